@@ -1,0 +1,40 @@
+#pragma once
+// The folders the programs use in place of the Windows, program, temp and
+// user folders.
+#include <filesystem>
+#include <string_view>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+// Where the build or install puts the programs and their shipped data: the
+// folder of the running executable, unless set_program_folder overrides it.
+fs::path program_folder();
+void set_program_folder(const fs::path& folder);
+
+// $SCRIVANE_HOME, else $XDG_CONFIG_HOME/scrivane, else ~/.config/scrivane.
+// Created on first use.
+fs::path settings_folder();
+
+// A per-user folder below $TMPDIR (or /tmp) created with mode 0700; every
+// fixed temp name of the programs lives here.
+fs::path temp_folder();
+
+// XDG user folders, falling back to $HOME.
+fs::path documents_folder();
+fs::path desktop_folder();
+
+// Finds a data file by exact name first, then without regard to case, in
+// the given folder. Returns an empty path when there is none.
+fs::path find_in_folder(const fs::path& folder, std::string_view name);
+
+// Data files: the settings folder first, then the program folder (which may
+// be read-only). Returns an empty path when the file exists in neither.
+fs::path find_data_file(std::string_view name);
+
+// Where a data file that the programs write goes: an existing file in the
+// settings folder, else a new one there.
+fs::path writable_data_file(std::string_view name);
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// Paths and switches in command lines and command texts, and file names
+// between the engine (Big5) and the system (UTF-8).
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A word is a switch only when it begins with "/" and the letters after the
+// slash, up to "=" or the end of the word, name one of the given switches
+// (compared without regard to case). Any other word beginning with "/" is a
+// path.
+bool is_switch_word(std::string_view word, std::initializer_list<std::string_view> switches);
+// The switch name of a switch word ("/TAB=4" -> "TAB") and its value ("4").
+std::string_view switch_name(std::string_view word);
+std::string_view switch_value(std::string_view word);
+
+// A Big5 file name as the system wants it (UTF-8); a name that does not
+// convert passes through unchanged.
+std::string name_to_system(std::string_view big5_name);
+// A system file name as the engine shows it (Big5); unchanged when it does
+// not convert.
+std::string name_from_system(std::string_view system_name);
+
+// "Absolute" means it begins with "/".
+inline bool is_absolute_path(std::string_view p) { return !p.empty() && p[0] == '/'; }
+std::string join_path(std::string_view folder, std::string_view name);
+
+// Case-insensitive ASCII comparison, used wherever names match regardless of case.
+bool equals_ignore_case(std::string_view a, std::string_view b);
+
+}  // namespace platform

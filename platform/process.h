@@ -1,0 +1,28 @@
+#pragma once
+// Starting other programs with an argument vector (never through a shell).
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct ProcessResult {
+  bool started = false;  // false: the program could not be started (error says why)
+  int exit_code = -1;    // with wait: the exit code (128 + signal when killed)
+  int pid = 0;
+  std::string error;
+};
+
+// argv[0] is the program path. With wait the call returns when it ends.
+ProcessResult start_process(const std::vector<std::string>& argv, bool wait,
+                            const std::filesystem::path& working_folder = {});
+
+// A companion program of the suite: by absolute path from the folder of the
+// running executable, never from the current folder or PATH.
+std::filesystem::path companion_program(std::string_view name);
+
+// Hands a document or URL to the desktop ("xdg-open"); false when that fails.
+bool open_with_desktop(std::string_view target);
+
+}  // namespace platform

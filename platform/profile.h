@@ -1,0 +1,44 @@
+#pragma once
+// INI files with the profile-API semantics the programs rely on: sections and
+// keys match without regard to case, blanks around names and values are
+// trimmed, one pair of surrounding quotes is removed on read, and a bare file
+// name (no "/") means a file in the settings folder. Values are bytes (Big5).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The value of key in section, or dflt when either is missing.
+std::string get_profile_string(std::string_view section, std::string_view key,
+                               std::string_view dflt, std::string_view file);
+
+// The leading integer of the value (as the profile API reads it: optional
+// sign, decimal digits, or 0x hex), or dflt when the key is missing.
+int get_profile_int(std::string_view section, std::string_view key, int dflt,
+                    std::string_view file);
+
+// Writes (creating the file, section or key as needed). The file is
+// replaced atomically. Returns false when it cannot be written.
+bool write_profile_string(std::string_view section, std::string_view key,
+                          std::string_view value, std::string_view file);
+bool write_profile_int(std::string_view section, std::string_view key, int value,
+                       std::string_view file);
+
+// The NULL-value and NULL-key forms of the profile API.
+bool delete_profile_key(std::string_view section, std::string_view key,
+                        std::string_view file);
+bool delete_profile_section(std::string_view section, std::string_view file);
+
+// Enumeration in file order.
+std::vector<std::string> profile_section_names(std::string_view file);
+std::vector<std::string> profile_key_names(std::string_view section, std::string_view file);
+
+// The enumeration results as the NUL-separated list (double NUL at the end)
+// that callers written against the profile API expect.
+std::string to_nul_list(const std::vector<std::string>& names);
+
+// The full path a profile file name stands for.
+std::string profile_path(std::string_view file);
+
+}  // namespace platform
