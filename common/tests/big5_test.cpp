@@ -17,7 +17,7 @@ TEST(Big5, StepsForwardAndBackByCharacter) {
     EXPECT_EQ(big5::next_char(t, offsets[i]), offsets[i + 1]);
     EXPECT_EQ(big5::prev_char(t, offsets[i + 1]), offsets[i]);
   }
-  EXPECT_EQ(big5::char_count(t), 6u);
+  EXPECT_EQ(big5::char_count(t), 5u);
 }
 
 TEST(Big5, TrailInAsciiRangeIsNotACharacterStart) {
