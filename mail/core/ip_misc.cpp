@@ -118,10 +118,14 @@ std::string EncodeLine(int mode, const unsigned char* bytes, std::size_t count) 
   static const char kBase64[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   if (count > 45) count = 45;
-  std::string out;
+  const bool base64 = mode == 1 || mode == 2;
+  // Written by index into a buffer of the final size: this runs once for
+  // every 45 bytes of every attachment.
+  char out[1 + 60];
+  std::size_t n = 0;
   std::size_t padded = count;
   if (mode == 0) {
-    out.push_back(static_cast<char>(32 + count));
+    out[n++] = static_cast<char>(32 + count);
     padded = (count + 2) / 3 * 3;
   }
   for (std::size_t i = 0; i < padded; i += 3) {
@@ -133,17 +137,17 @@ std::string EncodeLine(int mode, const unsigned char* bytes, std::size_t count) 
     // Only as many values as the bytes fill: 1 byte gives 2, 2 give 3.
     const std::size_t take = mode == 0 ? 4 : (i + 3 <= count ? 4 : count - i + 1);
     for (std::size_t k = 0; k < take; ++k) {
-      if (mode == 1 || mode == 2)
-        out.push_back(kBase64[v[k]]);
+      if (base64)
+        out[n++] = kBase64[v[k]];
       else if (mode == 0)
-        out.push_back(v[k] == 0 ? '`' : static_cast<char>(32 + v[k]));
+        out[n++] = v[k] == 0 ? '`' : static_cast<char>(32 + v[k]);
       else
-        out.push_back(static_cast<char>(v[k]));
+        out[n++] = static_cast<char>(v[k]);
     }
   }
-  if (mode == 1 || mode == 2)
-    while (out.size() % 4 != 0) out.push_back('=');
-  return out;
+  if (base64)
+    while (n % 4 != 0) out[n++] = '=';
+  return std::string(out, n);
 }
 
 bool EncodeFileBase64(std::FILE* file, std::vector<std::string>& lines) {

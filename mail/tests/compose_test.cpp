@@ -268,3 +268,71 @@ TEST(MailJob, InputErrorsAreReportedBeforeAnyConnection) {
 
 }  // namespace
 }  // namespace postrel
+
+namespace postrel {
+namespace {
+
+std::string DecodeBase64Lines(std::string_view text, std::size_t* longest_line) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  std::size_t n = 0;
+  unsigned acc = 0;
+  int bits = 0;
+  std::size_t line = 0;
+  *longest_line = 0;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      *longest_line = std::max(*longest_line, line);
+      line = 0;
+      continue;
+    }
+    ++line;
+    const int v = value(c);
+    if (v < 0) continue;
+    acc = (acc << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out[n++] = static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  out.resize(n);
+  return out;
+}
+
+TEST(SmtpWire, FiftyMegabyteAttachmentStreamsIntact) {
+  std::string data;
+  ScriptedPeer peer(test::SmtpScript(&data));
+  test::TempDir dir;
+  const std::string bytes = test::PatternBytes(50u << 20, 3);
+  test::WriteFile(dir.path + "/big.bin", bytes);
+  MailJob job = SimpleJob(peer.port());
+  job.read_timeout_ms = 20000;
+  job.attached_files = {dir.path + "/big.bin"};
+  MailJobRunner runner;
+  const JobReport r = runner.Run(job);
+  ASSERT_TRUE(r.sent) << r.error;
+  const std::string head =
+      "Content-Disposition: attachment; filename=\"big.bin\"\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\n";
+  const std::size_t start = data.find(head);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = data.find("\r\n\r\n--", start + head.size());
+  ASSERT_NE(end, std::string::npos);
+  std::size_t longest = 0;
+  const std::string decoded =
+      DecodeBase64Lines(std::string_view(data).substr(start + head.size(), end - start - head.size()),
+                        &longest);
+  EXPECT_EQ(longest, 60u);
+  EXPECT_TRUE(decoded == bytes) << "decoded " << decoded.size() << " bytes";
+}
+
+}  // namespace
+}  // namespace postrel

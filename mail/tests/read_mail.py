@@ -1,32 +1,40 @@
-"""Reads a saved message the way a mail reader does and prints what it shows
-as JSON (UTF-8): decoded headers, and for each part its type, file name and
-content (text decoded from its charset, attachments as hex).
+"""Reads a saved message the way a mail reader does and prints what it
+shows, one "key=value" line each (UTF-8; line breaks inside a value written
+as \\n): decoded headers, then for each part its type, file name and content
+(text decoded from its charset; attachments by size and SHA-256).
 
 usage: read_mail.py FILE
 """
 import email
 import email.policy
-import json
+import hashlib
 import sys
+
+
+def put(key, value):
+    value = str(value).replace("\r\n", "\n").replace("\n", "\\n")
+    sys.stdout.write(f"{key}={value}\n")
+
 
 with open(sys.argv[1], "rb") as f:
     msg = email.message_from_binary_file(f, policy=email.policy.default)
-out = {
-    "subject": str(msg["subject"]),
-    "from": str(msg["from"]),
-    "to": [str(a) for a in msg.get_all("to", [])],
-    "cc": [str(a) for a in msg.get_all("cc", [])],
-    "newsgroups": str(msg.get("newsgroups", "")),
-    "multipart": msg.is_multipart(),
-    "defects": [type(d).__name__ for d in msg.defects],
-    "parts": [],
-}
+for name in ("subject", "from", "reply-to", "newsgroups"):
+    if msg[name] is not None:
+        put(name, msg[name])
+for name in ("to", "cc"):
+    for value in msg.get_all(name, []):
+        put(name, value)
+put("multipart", msg.is_multipart())
+defects = [type(d).__name__ for d in msg.defects]
 for part in msg.iter_parts():
-    entry = {"type": part.get_content_type(), "filename": part.get_filename() or ""}
+    put("part", part.get_content_type())
+    put("filename", part.get_filename() or "")
     if part.get_content_maintype() == "text":
-        entry["text"] = part.get_content()
+        put("charset", part.get_content_charset())
+        put("text", part.get_content())
     else:
-        entry["hex"] = part.get_payload(decode=True).hex()
-    entry["defects"] = [type(d).__name__ for d in part.defects]
-    out["parts"].append(entry)
-json.dump(out, sys.stdout, ensure_ascii=False)
+        data = part.get_payload(decode=True)
+        put("size", len(data))
+        put("sha256", hashlib.sha256(data).hexdigest())
+    defects += [type(d).__name__ for d in part.defects]
+put("defects", ",".join(defects))

@@ -47,13 +47,15 @@ std::string PeerConn::ReadLine() {
 }
 
 std::string PeerConn::ReadData() {
+  std::size_t from = 0;
   for (;;) {
-    const std::size_t end = buf_.find("\r\n.\r\n");
+    const std::size_t end = buf_.find("\r\n.\r\n", from);
     if (end != std::string::npos) {
       std::string data = buf_.substr(0, end + 5);
       buf_.erase(0, end + 5);
       return data;
     }
+    from = buf_.size() < 4 ? 0 : buf_.size() - 4;
     if (!Fill()) return {};
   }
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,12 +50,17 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 }
 
 std::string PatternBytes(std::size_t size, unsigned seed) {
-  std::string s(size, '\0');
+  // A repeating block of pseudo-random bytes: quick to make in any size,
+  // and with a period (65521, a prime) that no line length divides.
+  std::string block(65521, '\0');
   unsigned x = seed;
-  for (auto& c : s) {
+  for (auto& c : block) {
     x = x * 1103515245u + 12345u;
     c = static_cast<char>(x >> 16);
   }
+  std::string s;
+  s.reserve(size);
+  while (s.size() < size) s.append(block, 0, std::min(block.size(), size - s.size()));
   return s;
 }
 
