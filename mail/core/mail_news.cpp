@@ -229,7 +229,10 @@ void TNews::Post() {
   if (From.empty() && ReplyTo.empty()) throw Exception(texts::kNoSender);
   outgoing_.clear();
   std::string groups;
-  for (const auto& g : Newsgroups) groups += (groups.empty() ? "" : ",") + Trim(g);
+  for (const auto& g : Newsgroups) {
+    if (!groups.empty()) groups.push_back(',');
+    groups.append(Trim(g));
+  }
   outgoing_.push_back("Newsgroups: " + groups);
   if (!Organization.empty())
     for (auto& l : EncodeHeader("Organization", Organization)) outgoing_.push_back(l);

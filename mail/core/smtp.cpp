@@ -12,7 +12,10 @@ std::string AngleAddress(const std::string& entry) {
     // A bare address: trim blanks and bracket it.
     const std::size_t b = entry.find_first_not_of(" \t");
     const std::size_t e = entry.find_last_not_of(" \t");
-    return b == std::string::npos ? "<>" : "<" + entry.substr(b, e - b + 1) + ">";
+    std::string bracketed = "<";
+    if (b != std::string::npos) bracketed.append(entry, b, e - b + 1);
+    bracketed.push_back('>');
+    return bracketed;
   }
   const std::size_t close = entry.find('>', open);
   return close == std::string::npos ? entry.substr(open) + ">"

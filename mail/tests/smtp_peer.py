@@ -4,7 +4,9 @@ Prints the port on the first line of stdout once it listens. Every message
 it accepts is saved in OUTDIR as N.eml (the data as received, dots removed)
 and N.json (envelope sender and recipients).
 
-usage: smtp_peer.py OUTDIR [--refuse TEXT] [--size BYTES]
+usage: smtp_peer.py OUTDIR [--refuse TEXT] [--size BYTES] [--discard]
+
+With --discard nothing is saved (for benchmarks).
 """
 import argparse
 import asyncio
@@ -16,9 +18,10 @@ from aiosmtpd.smtp import SMTP
 
 
 class Saver:
-    def __init__(self, outdir, refuse):
+    def __init__(self, outdir, refuse, discard):
         self.outdir = outdir
         self.refuse = refuse
+        self.discard = discard
         self.count = 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
@@ -29,6 +32,8 @@ class Saver:
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
+        if self.discard:
+            return "250 Message accepted for delivery"
         base = os.path.join(self.outdir, str(self.count))
         with open(base + ".eml.tmp", "wb") as f:
             f.write(envelope.original_content)
@@ -43,8 +48,9 @@ async def main():
     p.add_argument("outdir")
     p.add_argument("--refuse", default="")
     p.add_argument("--size", type=int, default=0)
+    p.add_argument("--discard", action="store_true")
     a = p.parse_args()
-    handler = Saver(a.outdir, a.refuse)
+    handler = Saver(a.outdir, a.refuse, a.discard)
     loop = asyncio.get_running_loop()
     server = await loop.create_server(
         lambda: SMTP(handler, data_size_limit=a.size or None, hostname="peer.test"),

@@ -76,8 +76,10 @@ TempDir::~TempDir() {
 }
 
 std::string ScriptDir() {
+  // Tests get the source folder from their environment; benchmarks, run
+  // by hand, fall back to where the build found it.
   const char* src = std::getenv("SCRIVANE_SOURCE_DIR");
-  return std::string(src ? src : ".") + "/mail/tests";
+  return std::string(src ? src : POSTREL_SOURCE_DIR) + "/mail/tests";
 }
 
 std::string RunCapture(const std::vector<std::string>& argv) {
