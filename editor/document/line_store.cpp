@@ -39,6 +39,16 @@ int last_start_below(const unsigned char* page, int limit) {
   return last;
 }
 
+// A null text gives a line of NUL bytes; nothing is written past the record,
+// which may be followed by another one.
+void copy_record_text(unsigned char* at, const char* text, int length) {
+  if (length <= 0) return;
+  if (text)
+    std::memcpy(at + 4, text, static_cast<std::size_t>(length));
+  else
+    std::memset(at + 4, 0, static_cast<std::size_t>(length));
+}
+
 // Writes a record at the end of a locked block.
 void put_record_at_end(LineBlock* block, const char* text, int length) {
   write_line_record(block_data(block) + block->used, text, length);
@@ -48,16 +58,6 @@ void put_record_at_end(LineBlock* block, const char* text, int length) {
 }
 
 }  // namespace
-
-// A null text gives a line of NUL bytes; nothing is written past the record,
-// which may be followed by another one.
-static void copy_record_text(unsigned char* at, const char* text, int length) {
-  if (length <= 0) return;
-  if (text)
-    std::memcpy(at + 4, text, static_cast<std::size_t>(length));
-  else
-    std::memset(at + 4, 0, static_cast<std::size_t>(length));
-}
 
 void write_line_record(unsigned char* at, const char* text, int length) {
   LineRecord::write_header(at, 0, length);

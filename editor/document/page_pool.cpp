@@ -116,6 +116,7 @@ int init_page_pool(int frame_count) {
 }
 
 int init_text_store(int frame_count) {
+  shutdown_text_store();  // a second start begins from a clean state
   if (init_page_pool(frame_count) != 0) return -1;
   line_header_size = 4;
   swap_file.next_slot_number = slot_base;

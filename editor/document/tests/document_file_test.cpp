@@ -73,6 +73,7 @@ TEST_F(DocumentFileTest, LoadSplitsLinesAsTheRulesSay) {
   const auto none = [](FileOptions&) {};
   const Case cases[] = {
       {"CR LF, LF and CR each end a line", "a\r\nb\nc\rd", none, {"a", "b", "c", "d"}},
+      {"CR-only line ends", "a\rb\rc\r", none, {"a", "b", "c"}},
       {"CR CR LF ends one line", "a\r\r\nb", none, {"a", "b"}},
       {"LF CR ends two", "a\n\rb", none, {"a", "", "b"}},
       {"final line end adds no empty line", "a\nb\n", none, {"a", "b"}},

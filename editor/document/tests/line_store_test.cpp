@@ -196,6 +196,16 @@ TEST_F(LineStoreTest, LongerReplacementInAFullBlockKeepsPositionNumberAndFlag) {
   }
 }
 
+TEST_F(LineStoreTest, EmptyLineWithoutTextLeavesTheNextRecordAlone) {
+  Document& doc = new_document();
+  ASSERT_EQ(append_all(doc, {"header", "body"}), 0);
+  LineRecord::write_header(current_record(doc), LINE_NON_REFLOW, 6);
+  ASSERT_EQ(insert_line(doc, nullptr, 0), 0);
+  ASSERT_EQ(next_line(doc), 0);
+  EXPECT_EQ(LineRecord::read(current_record(doc)).flags, LINE_NON_REFLOW);
+  EXPECT_EQ(all_lines(doc), (std::vector<std::string>{"", "header", "body"}));
+}
+
 TEST_F(LineStoreTest, MergePassAfterDeletionsLeavesNoMergeableNeighbours) {
   Document& doc = new_document();
   std::vector<std::string> lines;

@@ -11,10 +11,6 @@
 
 class TextStoreTest : public ::testing::Test {
  protected:
-  void start(int frames) {
-    shutdown_text_store();
-    ASSERT_EQ(init_text_store(frames), 0);
-  }
   void SetUp() override {
     error_number = 0;
     ASSERT_EQ(init_text_store(kFrames), 0);
