@@ -1,7 +1,8 @@
 #include "test_util.h"
 
+#include "platform/codec.h"
+
 #include <fcntl.h>
-#include <iconv.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,25 +18,8 @@ extern char** environ;
 
 namespace postrel::test {
 
-namespace {
-std::string Convert(std::string_view in, const char* from, const char* to) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
-  std::string out(in.size() * 4 + 16, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t left = in.size();
-  char* dst = out.data();
-  size_t room = out.size();
-  const size_t rc = iconv(cd, &src, &left, &dst, &room);
-  iconv_close(cd);
-  if (rc == static_cast<size_t>(-1)) throw std::runtime_error("iconv");
-  out.resize(out.size() - room);
-  return out;
-}
-}  // namespace
-
-std::string Big5(std::string_view utf8) { return Convert(utf8, "UTF-8", "CP950"); }
-std::string Utf8(std::string_view big5) { return Convert(big5, "CP950", "UTF-8"); }
+std::string Big5(std::string_view utf8) { return platform::utf8_to_big5(utf8); }
+std::string Utf8(std::string_view big5) { return platform::big5_to_utf8(big5); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
