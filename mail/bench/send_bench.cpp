@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <memory>
 
+#include <QCoreApplication>
+
 #include "mail/core/send_job.h"
+#include "mail/worker/mail_thread.h"
 #include "mail/tests/peer_process.h"
 #include "mail/tests/test_util.h"
 
@@ -88,6 +91,31 @@ void BM_Postrel(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The whole worker path: the job on the worker thread, each protocol line
+// copied to the debug port and handed to the window thread in batches.
+void BM_PostrelWorker(benchmark::State& state) {
+  Setup& s = Shared();
+  static int argc = 1;
+  static char name[] = "bench";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* app =
+      QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+  (void)app;
+  postrel::TMailThread worker;
+  qsizetype debug_lines = 0;
+  QObject::connect(&worker, &postrel::TMailThread::DebugLines, &worker,
+                   [&](const QList<QByteArray>& l) { debug_lines += l.size(); });
+  for (auto _ : state) {
+    worker.StartJob(s.job);
+    worker.WaitIdle(60000);
+    QCoreApplication::processEvents();
+    if (!worker.LastSendError().empty()) state.SkipWithError(worker.LastSendError().c_str());
+  }
+  state.counters["msgs_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["debug_lines"] = static_cast<double>(debug_lines);
+}
+
 void BM_Msmtp(benchmark::State& state) {
   Setup& s = Shared();
   const std::string port = std::to_string(s.job.port);
@@ -116,6 +144,7 @@ void BM_Swaks(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Postrel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_PostrelWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_Msmtp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_Swaks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 

@@ -17,6 +17,9 @@ namespace postrel {
 
 namespace {
 
+// The longest line SMTP and NNTP servers must take, without its CR LF.
+constexpr std::size_t kMaxLineLength = 998;
+
 bool IsAscii(std::string_view s) {
   for (unsigned char c : s)
     if (c >= 0x80) return false;
@@ -272,9 +275,22 @@ void TMime::ComposeAndSend() {
                   "Content-Type: multipart/mixed; boundary=\"" + boundary_ + "\"",
                   "Content-Transfer-Encoding: 7bit"};
   std::vector<PartStream::Segment> parts;
+  // The text goes as typed, unless a line is longer than mail allows
+  // (998 bytes); then the whole text part is base64, which keeps every byte.
+  bool too_long = false;
+  for (const auto& line : Mail->Body) too_long |= line.size() > kMaxLineLength;
   Lines text = {"--" + boundary_, "Content-Type: text/plain; charset=big5",
-                "Content-Transfer-Encoding: 8bit", ""};
-  text.insert(text.end(), Mail->Body.begin(), Mail->Body.end());
+                too_long ? "Content-Transfer-Encoding: base64" : "Content-Transfer-Encoding: 8bit",
+                ""};
+  if (too_long) {
+    std::string joined;
+    for (const auto& line : Mail->Body) joined += line + "\r\n";
+    for (std::size_t i = 0; i < joined.size(); i += 45)
+      text.push_back(EncodeLine(1, reinterpret_cast<const unsigned char*>(joined.data() + i),
+                                std::min<std::size_t>(45, joined.size() - i)));
+  } else {
+    text.insert(text.end(), Mail->Body.begin(), Mail->Body.end());
+  }
   parts.push_back({std::move(text), {}});
   for (const auto& path : AttachedFiles) {
     const std::string name = FileNameTail(path);

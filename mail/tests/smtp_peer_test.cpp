@@ -152,14 +152,27 @@ TEST_F(SmtpServer, Big5MessageWithTwoAttachmentsArrivesAsAReaderExpects) {
                                       Sha256(files_.path + "/data.bin")}));
 }
 
-TEST_F(SmtpServer, DotLinesArriveUnchanged) {
-  MailJob job = Job();
-  job.body = {".", ".hidden", "..", "end."};
-  ASSERT_TRUE(runner_.Run(job).sent);
-  const auto msgs = Messages();
-  ASSERT_EQ(msgs.size(), 1u);
-  const Shown shown = ReadAsMailReader(msgs[0] + ".eml");
-  EXPECT_EQ(All(shown, "text"), std::vector<std::string>{".\\n.hidden\\n..\\nend.\\n"});
+TEST_F(SmtpServer, BodyLinesArriveUnchanged) {
+  // Lines the dialogue must protect: dots, and a paragraph longer than a
+  // mail line may be.
+  std::string paragraph_utf8;
+  for (int i = 0; i < 400; ++i) paragraph_utf8 += "長段落";
+  const struct {
+    Lines body;
+    std::string shown;
+  } cases[] = {
+      {{".", ".hidden", "..", "end."}, ".\\n.hidden\\n..\\nend.\\n"},
+      {{Big5("短"), Big5(paragraph_utf8), "."}, "短\\n" + paragraph_utf8 + "\\n.\\n"},
+  };
+  for (const auto& c : cases) {
+    MailJob job = Job();
+    job.body = c.body;
+    const JobReport r = runner_.Run(job);
+    ASSERT_TRUE(r.sent) << r.error;
+    const auto msgs = Messages();
+    const Shown shown = ReadAsMailReader(msgs.back() + ".eml");
+    EXPECT_EQ(All(shown, "text"), std::vector<std::string>{c.shown});
+  }
 }
 
 TEST_F(SmtpServer, EachMessageOfARunCarriesItsOwnSenderAndAttachments) {
