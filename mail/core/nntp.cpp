@@ -50,12 +50,18 @@ void TNNTPX::ReadReply() {
 
 void TNNTPX::Login() {
   TTcpIp::Connect();
-  ReadReply();
-  SendText("MODE READER\r\n");
   try {
     ReadReply();
-  } catch (const EProtocolError&) {
-    // Servers that do not know MODE READER still take posts.
+    SendText("MODE READER\r\n");
+    try {
+      ReadReply();
+    } catch (const EProtocolError&) {
+      // Servers that do not know MODE READER still take posts.
+    }
+  } catch (...) {
+    // A server that failed the greeting gets no log-out later.
+    TTcpIp::Disconnect();
+    throw;
   }
 }
 

@@ -77,8 +77,10 @@ void tsmtp::Check() {
 void tsmtp::SendMail() {
   accepted_.clear();
   refused_.clear();
-  if (recipients_.empty() && cc_.empty()) return;
-  if ((data_.empty() && !source_) || EnvelopeSender.empty()) return;
+  // Nothing to send is an error the user hears of, never a quiet success.
+  if (recipients_.empty()) throw Exception(texts::kNoRecipients);
+  if (EnvelopeSender.empty()) throw Exception(texts::kNoSender);
+  if (data_.empty() && !source_) throw Exception("No message to send");
   Connect();
   try {
     ReadReply();

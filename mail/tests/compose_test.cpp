@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
+#include <regex>
 #include <thread>
 
 #include "mail/core/mail_news.h"
@@ -71,6 +73,24 @@ TEST(SmtpWire, EveryLineStartingWithADotIsStuffed) {
   // The message ends with exactly one terminating dot line.
   EXPECT_EQ(data.substr(data.size() - 5), "\r\n.\r\n");
   EXPECT_EQ(data.find("\r\n.\r\n"), data.size() - 5);
+}
+
+TEST(SmtpWire, MessageIdAndDateHaveTheirForms) {
+  std::string data;
+  ScriptedPeer peer(test::SmtpScript(&data));
+  MailJobRunner runner;
+  ASSERT_TRUE(runner.Run(SimpleJob(peer.port())).sent);
+  // <local seconds>-<a number below the day count since 1899-12-30>@host
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      data, m, std::regex("\r\nMessage-ID: <([0-9]+)-([0-9]+)@[^>\r\n]+>\r\n")));
+  const long long seconds = std::stoll(m[1]);
+  EXPECT_NEAR(static_cast<double>(seconds), static_cast<double>(std::time(nullptr)), 86400.0 * 1.1);
+  EXPECT_LE(std::stoll(m[2]), seconds / 86400 + 25569);
+  EXPECT_TRUE(std::regex_search(
+      data, std::regex("\r\nDate: (Sun|Mon|Tue|Wed|Thu|Fri|Sat), [1-9][0-9]? "
+                       "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
+                       "[0-9]{2}:[0-9]{2}:[0-9]{2} (GMT|[+-][0-9]{4})\r\n")));
 }
 
 // A server that answers HELO with a multi-line reply and records commands.
