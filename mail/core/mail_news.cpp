@@ -177,7 +177,8 @@ void TMailNews::BuildHeaders() {
 
   // Message-ID: local seconds, a random number below the day count since
   // 30 December 1899, and the host name.
-  static std::mt19937_64 generator{std::random_device{}()};
+  // One generator per thread: each composer window has its own worker.
+  thread_local std::mt19937_64 generator{std::random_device{}()};
   const std::int64_t seconds = LocalSeconds();
   const auto days = static_cast<std::int64_t>(std::llround(seconds / 86400.0 + 25569.0));
   std::uniform_int_distribution<std::int64_t> below(0, days - 1);
@@ -187,7 +188,7 @@ void TMailNews::BuildHeaders() {
   for (auto& l : EncodeHeader("Subject", Subject)) head.push_back(std::move(l));
   outgoing_.insert(outgoing_.begin(), head.begin(), head.end());
   if (!References.empty()) outgoing_.push_back("References: " + References);
-  if (!ReplyTo.empty()) outgoing_.push_back("Reply-To: " + ReplyTo);
+  if (!ReplyTo.empty()) outgoing_.push_back("Reply-To: " + EncodeMailbox(ReplyTo));
   outgoing_.insert(outgoing_.end(), Header.begin(), Header.end());
   outgoing_.push_back("");
 }
