@@ -102,9 +102,9 @@ void BM_PostrelWorker(benchmark::State& state) {
       QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
   (void)app;
   postrel::TMailThread worker;
-  qsizetype debug_lines = 0;
+  std::size_t debug_lines = 0;
   QObject::connect(&worker, &postrel::TMailThread::DebugLines, &worker,
-                   [&](const QList<QByteArray>& l) { debug_lines += l.size(); });
+                   [&](const std::vector<std::string>& l) { debug_lines += l.size(); });
   for (auto _ : state) {
     worker.StartJob(s.job);
     worker.WaitIdle(60000);

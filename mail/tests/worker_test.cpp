@@ -95,9 +95,9 @@ TEST_F(Worker, JobReportsOnTheWindowThreadInOrder) {
     on_window();
     events.push_back(r.sent ? "sent" : "failed: " + r.error);
   });
-  QObject::connect(&worker, &TMailThread::DebugLines, &worker, [&](const QList<QByteArray>& l) {
+  QObject::connect(&worker, &TMailThread::DebugLines, &worker, [&](const std::vector<std::string>& l) {
     on_window();
-    for (const auto& b : l) lines.emplace_back(b.constData(), static_cast<size_t>(b.size()));
+    lines.insert(lines.end(), l.begin(), l.end());
   });
 
   EXPECT_FALSE(worker.StartJob(Job(peer.port(), 5000)));

@@ -10,7 +10,7 @@ namespace postrel {
 namespace {
 // Debug lines are handed to the window in batches, so that a large
 // attachment does not flood its event queue with one event per line.
-constexpr qsizetype kDebugBatch = 512;
+constexpr std::size_t kDebugBatch = 512;
 }  // namespace
 
 TMailThread::TMailThread(std::uint16_t debug_port, QObject* parent)
@@ -18,7 +18,7 @@ TMailThread::TMailThread(std::uint16_t debug_port, QObject* parent)
   qRegisterMetaType<postrel::JobReport>();
   runner_.SetDebugSink([this](std::string_view line) {
     channel_.Send(line);
-    debug_batch_.append(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+    debug_batch_.emplace_back(line);
     // A reply ends a step of the dialogue: show what led to it now.
     if (debug_batch_.size() >= kDebugBatch ||
         line.substr(0, std::strlen(texts::kDebugReply)) == texts::kDebugReply)
@@ -68,9 +68,10 @@ void TMailThread::ClearLastSendError() {
 }
 
 void TMailThread::FlushDebug() {
-  if (debug_batch_.isEmpty()) return;
-  emit DebugLines(debug_batch_);
-  debug_batch_.clear();
+  if (debug_batch_.empty()) return;
+  std::vector<std::string> batch;
+  batch.swap(debug_batch_);
+  emit DebugLines(batch);
 }
 
 void TMailThread::Execute() {

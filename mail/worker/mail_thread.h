@@ -1,8 +1,6 @@
 #pragma once
 // The sending worker: runs one send job at a time off the window's thread
 // and reports to the window through queued signals.
-#include <QByteArray>
-#include <QList>
 #include <QObject>
 
 #include <condition_variable>
@@ -11,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "mail/core/debug_channel.h"
 #include "mail/core/send_job.h"
@@ -43,8 +42,9 @@ class TMailThread : public QObject {
   void UpdateWindow(bool busy, bool is_mail);
   // After each job, before the second UpdateWindow.
   void JobFinished(const postrel::JobReport& report);
-  // Protocol lines for the debug list, in dialogue order.
-  void DebugLines(const QList<QByteArray>& lines);
+  // Protocol lines (Big5) for the debug list, in dialogue order. Plain
+  // copies, so the two threads never share a buffer.
+  void DebugLines(const std::vector<std::string>& lines);
 
  private:
   void Execute();
@@ -60,7 +60,7 @@ class TMailThread : public QObject {
   // Touched by the worker thread only.
   MailJobRunner runner_;
   LocalDebugChannel channel_;
-  QList<QByteArray> debug_batch_;
+  std::vector<std::string> debug_batch_;
 
   std::thread thread_;
 };
