@@ -26,7 +26,9 @@ inline std::string ReplyTextOf(const std::string& line) {
 // An empty line from a connection that ended: says why, as the user sees it.
 inline void ThrowIfGone(const TTcpIp& conn, const std::string& line) {
   if (line.empty() && conn.IsClosed())
-    throw ETcpIpError(conn.TimedOut() ? texts::kReplyTimeout : texts::kConnectionClosed);
+    throw ETcpIpError(conn.Cancelled()  ? texts::kCancelled
+                      : conn.TimedOut() ? texts::kReplyTimeout
+                                        : texts::kConnectionClosed);
 }
 
 }  // namespace postrel

@@ -9,6 +9,8 @@ namespace postrel {
 MailJobRunner::MailJobRunner() {
   mail_.SMTP = &smtp_;
   news_.NNTP = &nntp_;
+  smtp_.Cancel = &cancel_;
+  nntp_.Cancel = &cancel_;
 }
 
 void MailJobRunner::SetDebugSink(DebugSink sink) {

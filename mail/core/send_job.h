@@ -49,8 +49,13 @@ class MailJobRunner {
   JobReport Run(const MailJob& job);
   // Receives every protocol line (the debug list).
   void SetDebugSink(DebugSink sink);
+  // From any thread: the running job (and every later one, until
+  // ResetCancel) stops waiting for its server and fails at once.
+  void Cancel() { cancel_.Cancel(); }
+  void ResetCancel() { cancel_.Reset(); }
 
  private:
+  CancelToken cancel_;
   TNNTPX nntp_;
   tsmtp smtp_;
   TMail mail_;

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ std::string ConnectErrorText(int err) {
   switch (err) {
     case ECONNREFUSED: return "Connection refused";
     case ETIMEDOUT: return "Connection timed out";
+    case ECANCELED: return texts::kCancelled;
     case ENETUNREACH: return "Network is unreachable";
     case EHOSTUNREACH: return "No route to host";
     case ENETDOWN: return "Network is down";
@@ -34,11 +36,32 @@ std::string ConnectErrorText(int err) {
   }
 }
 
-// Waits until fd is ready for events; false on time-out (errno ETIMEDOUT).
-bool WaitFor(int fd, short events, int timeout_ms) {
-  pollfd p{fd, events, 0};
+}  // namespace
+
+CancelToken::CancelToken() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+CancelToken::~CancelToken() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void CancelToken::Cancel() {
+  const std::uint64_t one = 1;
+  if (fd_ >= 0) (void)!::write(fd_, &one, sizeof one);
+}
+
+void CancelToken::Reset() {
+  std::uint64_t count = 0;
+  if (fd_ >= 0) (void)!::read(fd_, &count, sizeof count);
+}
+
+bool TTcpIp::WaitFor(int fd, short events, int timeout_ms) const {
+  pollfd p[2] = {{fd, events, 0}, {Cancel ? Cancel->fd() : -1, POLLIN, 0}};
   for (;;) {
-    int r = ::poll(&p, 1, timeout_ms < 0 ? -1 : timeout_ms);
+    const int r = ::poll(p, 2, timeout_ms < 0 ? -1 : timeout_ms);
+    if (r > 0 && p[1].revents != 0) {
+      errno = ECANCELED;
+      return false;
+    }
     if (r > 0) return true;
     if (r == 0) {
       errno = ETIMEDOUT;
@@ -47,8 +70,6 @@ bool WaitFor(int fd, short events, int timeout_ms) {
     if (errno != EINTR) return false;
   }
 }
-
-}  // namespace
 
 TTcpIp::TTcpIp(std::uint16_t port) : Port(port) {}
 
@@ -70,11 +91,13 @@ void TTcpIp::Connect() {
   OpenSocket(address_, Port);
   if (socket_ < 0) {
     err = errno;
+    if (err == ECANCELED) throw ETcpIpError(texts::kCancelled);
     throw ESocketError(static_cast<std::uint16_t>(err),
                        std::string(texts::kSocketError) + ": " + ConnectErrorText(err));
   }
   closed_ = false;
   timed_out_ = false;
+  cancelled_ = false;
   in_.clear();
   in_pos_ = 0;
   out_.clear();
@@ -144,6 +167,7 @@ bool TTcpIp::Receive() {
   for (;;) {
     if (!WaitFor(socket_, POLLIN, ReadTimeoutMs)) {
       timed_out_ = errno == ETIMEDOUT;
+      cancelled_ = errno == ECANCELED;
       closed_ = true;
       return false;
     }
@@ -220,6 +244,8 @@ void TTcpIp::SendBuffer(const char* bytes, std::size_t count) {
     const int err = errno;
     closed_ = true;
     timed_out_ = err == ETIMEDOUT;
+    cancelled_ = err == ECANCELED;
+    if (cancelled_) throw ETcpIpError(texts::kCancelled);
     throw ETcpIpError(std::string(texts::kSendFailed) +
                       (timed_out_ ? std::string(texts::kReplyTimeout) : ConnectErrorText(err)));
   }

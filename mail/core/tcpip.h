@@ -40,6 +40,22 @@ class EProtocolError : public ETcpIpError {
   std::string Protocol;
 };
 
+// Lets another thread stop every wait of the connections that share it:
+// connect, reply and send waits then fail at once. Stays set until Reset.
+class CancelToken {
+ public:
+  CancelToken();
+  ~CancelToken();
+  CancelToken(const CancelToken&) = delete;
+  CancelToken& operator=(const CancelToken&) = delete;
+  void Cancel();
+  void Reset();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 // Receives a copy of every protocol line (the debug list); may be empty.
 using DebugSink = std::function<void(std::string_view)>;
 
@@ -56,6 +72,8 @@ class TTcpIp {
   // cannot proceed fails; the peer is then treated as gone.
   int ConnectTimeoutMs = 30000;
   int ReadTimeoutMs = 60000;
+  // Optional: stops the waits of this connection from another thread.
+  const CancelToken* Cancel = nullptr;
   // Optional report of socket events (level 1 for all of them).
   std::function<void(std::string_view, int)> Log;
 
@@ -73,6 +91,7 @@ class TTcpIp {
   void Flush();
   // Why the last read or write stopped: set together with the closed state.
   bool TimedOut() const { return timed_out_; }
+  bool Cancelled() const { return cancelled_; }
   std::uint32_t ResolvedAddress() const { return address_; }
   int Socket() const { return socket_; }
 
@@ -85,12 +104,16 @@ class TTcpIp {
   bool Receive();
   void SendBuffer(const char* bytes, std::size_t count);
   void Report(const std::string& text) const;
+  // Waits until the socket is ready for events; false on time-out (errno
+  // ETIMEDOUT), cancellation (ECANCELED) or a poll error.
+  bool WaitFor(int fd, short events, int timeout_ms) const;
 
  private:
   int socket_ = -1;
   std::uint32_t address_ = 0xFFFFFFFFu;
   bool closed_ = true;
   bool timed_out_ = false;
+  bool cancelled_ = false;
   std::string in_;        // received, not yet consumed
   std::size_t in_pos_ = 0;
   std::string out_;       // written, not yet sent

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <regex>
@@ -236,6 +237,47 @@ TEST(SmtpDialogue, SlowButWithinTimeOutSucceeds) {
   const JobReport r = runner.Run(job);
   EXPECT_TRUE(r.sent) << r.error;
   EXPECT_NE(data.find("first line\r\nsecond line\r\n"), std::string::npos);
+}
+
+TEST(SmtpDialogue, CancelStopsAWaitingJob) {
+  // The server stalls at a step; the job waits with a long time-out until
+  // another thread cancels it.
+  std::atomic<bool> stalled{false};
+  struct Step {
+    const char* name;
+    ScriptedPeer::Script script;
+  } steps[] = {
+      {"greeting",
+       [&](PeerConn& c) {
+         stalled = true;
+         c.ReadLine();
+       }},
+      {"end of DATA",
+       [&](PeerConn& c) {
+         c.Send("220 hi\r\n");
+         for (int i = 0; i < 4; ++i) {
+           c.ReadLine();
+           c.Send(i == 3 ? "354 go\r\n" : "250 ok\r\n");
+         }
+         c.ReadData();
+         stalled = true;
+         c.ReadLine();
+       }},
+  };
+  for (auto& step : steps) {
+    stalled = false;
+    ScriptedPeer peer(step.script);
+    MailJob job = SimpleJob(peer.port());
+    job.read_timeout_ms = 600000;
+    MailJobRunner runner;
+    JobReport report;
+    std::thread sender([&] { report = runner.Run(job); });
+    while (!stalled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    runner.Cancel();
+    sender.join();
+    EXPECT_FALSE(report.sent) << step.name;
+    EXPECT_EQ(report.error, Big5("傳送已取消")) << step.name;
+  }
 }
 
 TEST(SmtpDialogue, UnreachableServersAreReported) {

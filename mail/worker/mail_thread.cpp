@@ -32,6 +32,8 @@ TMailThread::~TMailThread() {
     std::lock_guard lock(mutex_);
     terminate_ = true;
   }
+  // A job still waiting for its server is stopped rather than waited for.
+  runner_.Cancel();
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
@@ -80,7 +82,7 @@ void TMailThread::Execute() {
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return terminate_ || pending_.has_value(); });
-      if (terminate_ && !pending_) return;
+      if (terminate_) return;
       job = std::move(*pending_);
       pending_.reset();
     }

@@ -22,8 +22,7 @@ class TMailThread : public QObject {
  public:
   // debug_port: the loopback port that receives a copy of each protocol line.
   explicit TMailThread(std::uint16_t debug_port = kDebugPort, QObject* parent = nullptr);
-  // Tells the thread to end and waits for it; a running job ends first
-  // (bounded by its time-outs).
+  // Tells the thread to end and waits for it; a running job is cancelled.
   ~TMailThread() override;
 
   // Starts the job when idle. Returns the busy state from before the call:
