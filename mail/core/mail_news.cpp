@@ -182,8 +182,10 @@ void TMailNews::BuildHeaders() {
   const std::int64_t seconds = LocalSeconds();
   const auto days = static_cast<std::int64_t>(std::llround(seconds / 86400.0 + 25569.0));
   std::uniform_int_distribution<std::int64_t> below(0, days - 1);
+  // The name is looked up once: a slow resolver must not slow every message.
+  static const std::string host = LocalHostName();
   head.push_back("Message-ID: <" + std::to_string(seconds) + "-" +
-                 std::to_string(below(generator)) + "@" + LocalHostName() + ">");
+                 std::to_string(below(generator)) + "@" + host + ">");
   head.push_back("Date: " + InternetDate(std::time(nullptr)));
   for (auto& l : EncodeHeader("Subject", Subject)) head.push_back(std::move(l));
   outgoing_.insert(outgoing_.begin(), head.begin(), head.end());
