@@ -87,10 +87,9 @@ void TTcpIp::Connect() {
   address_ = LookupHost(Hostname);
   if (address_ == kNoAddress)
     throw ETcpIpError(std::string(texts::kNoHostName) + Hostname);
-  int err = 0;
   OpenSocket(address_, Port);
   if (socket_ < 0) {
-    err = errno;
+    const int err = errno;
     if (err == ECANCELED) throw ETcpIpError(texts::kCancelled);
     throw ESocketError(static_cast<std::uint16_t>(err),
                        std::string(texts::kSocketError) + ": " + ConnectErrorText(err));

@@ -23,7 +23,7 @@ class ETcpIpError : public Exception {
   using Exception::Exception;
 };
 
-// The connection could not be opened.
+// The connection could not be opened; ErrorCode is the system's errno.
 class ESocketError : public ETcpIpError {
  public:
   ESocketError(std::uint16_t code, const std::string& message)
