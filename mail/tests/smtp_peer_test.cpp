@@ -2,6 +2,8 @@
 // received and as a mail reader shows it.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -131,6 +133,28 @@ TEST_F(SmtpServer, Big5MessageWithTwoAttachmentsArrivesAsAReaderExpects) {
   EXPECT_EQ(raw.substr(raw.size() - 6), "==--\r\n");
   for (const auto& line : {std::string("From: =?big5?B?"), std::string("Subject: =?big5?B?")})
     EXPECT_NE(raw.find(line), std::string::npos) << line;
+  // Each attachment part: boundary, type, name (Big5 in RFC 2231 form),
+  // base64 lines of 60 characters.
+  const std::size_t b0 = raw.find("boundary=\"") + 10;
+  const std::string boundary = raw.substr(b0, raw.find('"', b0) - b0);
+  ASSERT_EQ(boundary.substr(boundary.size() - 2), "==");
+  std::string escaped;
+  for (unsigned char c : report_name) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", c);
+    escaped += std::isalnum(c) || c == '.' ? std::string(1, static_cast<char>(c)) : hex;
+  }
+  EXPECT_NE(raw.find("\r\n\r\n--" + boundary + "\r\nContent-Type: application/octet-stream; name=\"=?big5?B?"),
+            std::string::npos);
+  EXPECT_NE(raw.find("\"\r\nContent-Disposition: attachment; filename*=big5''" + escaped +
+                     "\r\nContent-Transfer-Encoding: base64\r\n\r\n"),
+            std::string::npos) << escaped;
+  EXPECT_NE(raw.find("\r\n\r\n--" + boundary +
+                     "\r\nContent-Type: application/octet-stream; name=\"data.bin\"\r\n"
+                     "Content-Disposition: attachment; filename=\"data.bin\"\r\n"
+                     "Content-Transfer-Encoding: base64\r\n\r\n"),
+            std::string::npos);
+  EXPECT_EQ(raw.substr(raw.size() - boundary.size() - 6), "--" + boundary + "--\r\n");
 
   // As a mail reader shows it.
   const Shown shown = ReadAsMailReader(msgs[0] + ".eml");
