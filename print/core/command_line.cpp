@@ -350,7 +350,7 @@ bool is_print_switch_word(const std::string& word) {
   if ((c == 'C' || c == 'G') && all_digits(tail)) return true;
   if ((c == 'L' || c == 'W') && !tail.empty() && all_digits(tail)) return true;
   if (c == 'F' && tail.size() == 1 && tail[0] >= 'A' && tail[0] <= 'Z') return true;
-  if (c == 'O' && (trim(tail) == "P" || trim(tail) == "L")) return true;
+  if (c == 'O' && (trim(tail).empty() || trim(tail) == "P" || trim(tail) == "L")) return true;
   if (c == 'P' && std::all_of(tail.begin(), tail.end(), [](char ch) { return digit(ch) || ch == ':'; }))
     return true;
   if (c == 'S')
@@ -367,10 +367,12 @@ ParseResult parse_print_command_line(const std::vector<std::string>& words, RunO
   }
   std::size_t k = 0;
   std::string path;
-  while (k < words.size() && !is_print_switch_word(words[k])) {
-    if (!path.empty()) path += ' ';
-    path += words[k];
-    ++k;
+  // The first word is the path unless it is a switch; words after it that
+  // do not begin with "/" continue it (a path with blanks split by a caller).
+  if (!is_print_switch_word(words[0])) {
+    path = words[0];
+    for (k = 1; k < words.size() && !words[k].empty() && words[k][0] != '/'; ++k)
+      path += ' ' + words[k];
   }
   std::string_view pv = trim(path);
   if (!pv.empty() && pv.front() == '@') {

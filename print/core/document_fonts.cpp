@@ -29,27 +29,39 @@ std::string to_utf8(std::string_view big5) {
       .text;
 }
 
-const std::set<std::string>& installed_families() {
-  static const std::set<std::string> families = [] {
-    std::set<std::string> out;
-    if (!FcInit()) return out;
+// The program's own fontconfig configuration, released at exit.
+struct Fontconfig {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  std::set<std::string> families;
+
+  Fontconfig() {
+    if (!config) return;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
-    if (set) {
+    if (FcFontSet* set = FcFontList(config, pattern, objects)) {
       for (int i = 0; i < set->nfont; ++i) {
         FcChar8* family = nullptr;
         for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
-          out.insert(reinterpret_cast<const char*>(family));
+          families.insert(reinterpret_cast<const char*>(family));
       }
       FcFontSetDestroy(set);
     }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
-    return out;
-  }();
-  return families;
+  }
+  ~Fontconfig() {
+    if (config) FcConfigDestroy(config);
+  }
+  Fontconfig(const Fontconfig&) = delete;
+  Fontconfig& operator=(const Fontconfig&) = delete;
+};
+
+Fontconfig& fontconfig() {
+  static Fontconfig fc;
+  return fc;
 }
+
+const std::set<std::string>& installed_families() { return fontconfig().families; }
 
 }  // namespace
 
@@ -68,13 +80,15 @@ std::string FontconfigFaces::resolve_family(std::string_view face) {
     if (name == s) return std::string(kMingFamily);
   // Anything else: fontconfig's best Traditional-Chinese match.
   std::string result(kMingFamily);
+  FcConfig* config = fontconfig().config;
+  if (!config) return result;
   FcPattern* p = FcPatternCreate();
   FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
   FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
-  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcConfigSubstitute(config, p, FcMatchPattern);
   FcDefaultSubstitute(p);
   FcResult res;
-  if (FcPattern* match = FcFontMatch(nullptr, p, &res)) {
+  if (FcPattern* match = FcFontMatch(config, p, &res)) {
     FcChar8* family = nullptr;
     if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
       result = reinterpret_cast<const char*>(family);

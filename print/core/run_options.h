@@ -68,9 +68,9 @@ struct ParseResult {
   std::string missing_name;  // what the "not found" message names
 };
 
-// The words of the command line (argv without the program). The document
-// path is made of the words before the first switch; a word beginning with
-// "/" is a path unless it is one of the program's switches.
+// The words of the command line (argv without the program). The first word
+// is the document path unless it is one of the program's switches (a word
+// beginning with "/" is a path otherwise); the rest are switches.
 ParseResult parse_print_command_line(const std::vector<std::string>& words, RunOptions& options);
 
 // Whether a word (beginning with "/") is one of the program's switches.
