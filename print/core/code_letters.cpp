@@ -144,12 +144,12 @@ void position_group(CodeState& s, std::string_view g, CPrentisDoc& doc) {
     p = num.next;
   }
   if (inches) {
-    value[0] = static_cast<int>(value[0] / 1000.0 * doc.emulated.x);
-    value[1] = static_cast<int>(value[1] / 1000.0 * doc.emulated.y);
+    value[0] = clamp_coord(static_cast<long long>(value[0] / 1000.0 * doc.emulated.x));
+    value[1] = clamp_coord(static_cast<long long>(value[1] / 1000.0 * doc.emulated.y));
   }
   s.has_position = 1;
-  s.pos_x = add[0] ? s.pos_x + value[0] : value[0];
-  s.pos_y = add[1] ? s.pos_y + value[1] : value[1];
+  s.pos_x = add[0] ? clamp_coord(static_cast<long long>(s.pos_x) + value[0]) : value[0];
+  s.pos_y = add[1] ? clamp_coord(static_cast<long long>(s.pos_y) + value[1]) : value[1];
 }
 
 void printer_group(std::string_view g, CPrentisDoc& doc) {

@@ -63,7 +63,13 @@ int mul_div(int a, int b, int c) {
   bool neg = (p < 0) != (q < 0);
   long long ap = std::llabs(p), aq = std::llabs(q);
   long long r = (ap + aq / 2) / aq;
-  return static_cast<int>(neg ? -r : r);
+  return clamp_coord(neg ? -r : r);
+}
+
+int clamp_coord(long long v) {
+  if (v > kMaxCoord) return static_cast<int>(kMaxCoord);
+  if (v < -kMaxCoord) return static_cast<int>(-kMaxCoord);
+  return static_cast<int>(v);
 }
 
 }  // namespace prentis

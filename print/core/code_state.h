@@ -72,8 +72,13 @@ inline EmulatedResolution emulated_resolution(ResolutionClass r, const CodeState
   return emulated_resolution(r, s.density, s.scale_x, s.scale_y);
 }
 
-// a * b / c rounded half away from zero; 0 when c is 0 (the multiply-divide
-// the layout arithmetic is written against).
+// Device coordinates are kept within +-2^28 pixels, so that sizes and
+// positions from hostile codes can never overflow the layout arithmetic.
+constexpr long long kMaxCoord = 1LL << 28;
+int clamp_coord(long long v);
+
+// a * b / c rounded half away from zero, within the coordinate range; 0 when
+// c is 0 (the multiply-divide the layout arithmetic is written against).
 int mul_div(int a, int b, int c);
 
 }  // namespace prentis

@@ -76,14 +76,15 @@ void measure_text_run(TextRun& run, const CodeState& s, CPrentisDoc& doc) {
   const EmulatedResolution e = doc.compute_emulated(s);
   const int advance = static_cast<int>(s.h_magnify * hs / 2.0 + s.char_gap / 2.0);
   const int bytes = static_cast<int>(run.text.size());
-  run.width = mul_div(advance, doc.dpi_x, e.x) * bytes;
+  run.width = clamp_coord(static_cast<long long>(mul_div(advance, doc.dpi_x, e.x)) * bytes);
   run.height = mul_div(static_cast<int>(s.v_magnify * vs + s.line_gap), doc.dpi_y, e.y);
-  run.bounds = {run.origin_x, run.origin_y, run.origin_x + run.width, run.origin_y + run.height};
+  run.bounds = {run.origin_x, run.origin_y, clamp_coord(static_cast<long long>(run.origin_x) + run.width),
+                clamp_coord(static_cast<long long>(run.origin_y) + run.height)};
   if (run.kind == TokenKind::Symbol && s.symbol_join == 2) {
     const int g = mul_div(s.char_gap, doc.dpi_x, e.x);
-    run.origin_x -= g;
-    run.bounds.left -= g;
-    run.bounds.right += g;
+    run.origin_x = clamp_coord(static_cast<long long>(run.origin_x) - g);
+    run.bounds.left = clamp_coord(static_cast<long long>(run.bounds.left) - g);
+    run.bounds.right = clamp_coord(static_cast<long long>(run.bounds.right) + g);
     run.origin_y -= mul_div(s.line_gap, doc.dpi_y, e.y) / 2;
   }
 }
@@ -113,7 +114,7 @@ void build_print_line(PrintLine& line, CPrentisDoc& doc, std::string_view text) 
       case TokenKind::UserChar: {
         auto run = std::make_unique<TextRun>(tok.kind, tok.text, x, 0);
         measure_text_run(*run, running, doc);
-        x += run->width;
+        x = clamp_coord(static_cast<long long>(x) + run->width);
         line.elements.push_back(std::move(run));
         only_codes = false;
         break;
@@ -138,7 +139,7 @@ void build_print_line(PrintLine& line, CPrentisDoc& doc, std::string_view text) 
         auto el = std::make_unique<PictureBoxElement>();
         el->bounds = {x, 0, x, 0};
         build_picture_box(*el, tok.text, running, doc);
-        if (el->width > 0) x += el->width;
+        if (el->width > 0) x = clamp_coord(static_cast<long long>(x) + el->width);
         line.elements.push_back(std::move(el));
         only_codes = false;
         break;
@@ -147,7 +148,7 @@ void build_print_line(PrintLine& line, CPrentisDoc& doc, std::string_view text) 
         auto el = std::make_unique<FieldElement>();
         el->bounds = {x, 0, x, 0};
         build_field(*el, tok.text, running, doc);
-        if (el->width > 0) x += el->width;
+        if (el->width > 0) x = clamp_coord(static_cast<long long>(x) + el->width);
         line.elements.push_back(std::move(el));
         only_codes = false;
         break;
@@ -167,7 +168,8 @@ void build_print_line(PrintLine& line, CPrentisDoc& doc, std::string_view text) 
 }
 
 void layout_print_line(PrintLine& line, CPrentisDoc& doc) {
-  int width = 0, height = 0;
+  long long width = 0;
+  int height = 0;
   bool content = false;
   int justify = doc.state_region->state.justify;
   const bool code_heights = doc.options && doc.options->line_height_from_codes;
@@ -182,20 +184,20 @@ void layout_print_line(PrintLine& line, CPrentisDoc& doc) {
       continue;
     }
     if (e->width < 0) continue;
-    width += e->width;
+    width = std::min<long long>(width + e->width, kMaxCoord);
     height = std::max(height, e->height);
     content = true;
   }
   const PrinterMetrics& m = doc.metrics();
   const int printable = static_cast<int>(m.printable_width * doc.dpi_x);
   if (justify == 1) {
-    line.rect.left = (printable - width) / 2;
+    line.rect.left = clamp_coord((printable - width) / 2);
   } else if (justify == 2) {
-    line.rect.left = printable - width -
-                     static_cast<int>((doc.margin_right - m.right_margin) * doc.dpi_x);
+    line.rect.left = clamp_coord(printable - width -
+                                 static_cast<long long>((doc.margin_right - m.right_margin) * doc.dpi_x));
   }
-  line.rect.right = line.rect.left + width;
-  line.rect.bottom = content ? line.rect.top + height : line.rect.top;
+  line.rect.right = clamp_coord(line.rect.left + width);
+  line.rect.bottom = content ? clamp_coord(static_cast<long long>(line.rect.top) + height) : line.rect.top;
 }
 
 }  // namespace prentis

@@ -181,6 +181,31 @@ TEST_F(PageModel, CopiesAreDeepAndBodyRegionsAreFound) {
   EXPECT_EQ(static_cast<const TextRun&>(*original.elements[0]).text, "ab");
 }
 
+TEST_F(PageModel, HostileLinesStayWithinRange) {
+  std::string huge = "~[R;1;1]W255Z255T255X255L-99999999;";
+  for (int i = 0; i < 1000; ++i) huge += "\xA4\xA4";
+  const std::vector<std::string> lines = {
+      huge,
+      "~[P;#99999999;#99999999];x",
+      "~[P;#99999999;#99999999];x",
+      "~[PP;-99999999;99999999];x",
+      "~[R;99999999;0]W255;" + std::string(2000, 'x'),
+      "~[J2];" + std::string(2000, 'y'),
+      "~[[[[{{{{]]]]}}}};~;",
+      "~" + std::string(5000, '['),
+      "~[CF;" + std::string(300, '\xA4') + "];\xA4",
+      std::string(10000, '~'),
+  };
+  for (const auto& text : lines) {
+    auto line = line_at(text);
+    for (int v : {line->rect.left, line->rect.top, line->rect.right, line->rect.bottom}) {
+      EXPECT_LE(v, kMaxCoord);
+      EXPECT_GE(v, -kMaxCoord);
+    }
+  }
+  EXPECT_EQ(doc.state_region->lead, '~') << "a run of tildes is one code that keeps the tilde";
+}
+
 TEST(EmulatedResolution, ClassesDensitiesAndScales) {
   struct C {
     int cls, density, sx, sy, ex, ey;
