@@ -30,6 +30,16 @@ std::deque<std::string> split_print_line(std::string_view text, std::size_t max)
   return pieces;
 }
 
+std::string with_default_code(std::string_view line, std::string_view codes) {
+  if (!codes.empty() && codes.back() == ';') codes.remove_suffix(1);
+  if (codes.empty()) return std::string(line);
+  std::string out = "~";
+  out += codes;
+  out += ';';
+  out += line;
+  return out;
+}
+
 bool LineReader::next(std::string& line) {
   if (pending_.empty()) {
     std::string raw;

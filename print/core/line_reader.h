@@ -19,6 +19,11 @@ std::string expand_tabs(std::string_view text);
 // characters.
 std::deque<std::string> split_print_line(std::string_view text, std::size_t max = kMaxPrintLine);
 
+// The first line of a document with the run's default codes in front:
+// "~" + codes + ";" + line (a trailing ";" of the codes dropped first).
+// Without codes the line is unchanged.
+std::string with_default_code(std::string_view line, std::string_view codes);
+
 class LineReader {
  public:
   explicit LineReader(std::istream& in) : in_(in) {}

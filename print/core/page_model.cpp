@@ -4,6 +4,7 @@
 
 #include "code_letters.h"
 #include "document_fonts.h"
+#include "element_groups.h"
 #include "print_document.h"
 #include "run_options.h"
 
@@ -92,10 +93,27 @@ void measure_text_run(TextRun& run, const CodeState& s, CPrentisDoc& doc) {
 void build_picture_box(PictureBoxElement& el, std::string_view token, const CodeState&,
                        CPrentisDoc&) {
   el.source_text = std::string(token);
+  const auto group = last_element_group(token, "GH");
+  if (!group) return;
+  if ((*group)[0] == 'H') {
+    el.box = true;
+    if (const auto b = parse_box_group(*group)) {
+      el.shape = b->shape, el.x1 = b->x1, el.y1 = b->y1, el.x2 = b->x2, el.y2 = b->y2;
+      el.pen_width = b->pen_width, el.pen_style = b->pen_style, el.grey = b->grey, el.hatch = b->hatch;
+    }
+    return;
+  }
+  const PictureGroup p = parse_picture_group(*group);
+  el.screen_only = p.screen_only;
+  el.line_relative = p.line_relative;
+  el.file_name = p.file.substr(0, 259);
+  el.pos_x = p.x.value_or(0);
+  el.pos_y = p.y.value_or(0);
+  el.scale = p.scale;
 }
 
 void build_field(FieldElement& el, std::string_view token, const CodeState&, CPrentisDoc&) {
-  el.text = std::string(token);
+  el.text = last_element_group(token, "F").value_or(std::string(token));
 }
 
 void build_print_line(PrintLine& line, CPrentisDoc& doc, std::string_view text) {

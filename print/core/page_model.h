@@ -160,9 +160,9 @@ PageRegion* find_body_region(PrintPage& page, const PageRegion* after = nullptr)
 // Sets a text run's size, bounds and origin for the given state.
 void measure_text_run(TextRun& run, const CodeState& state, CPrentisDoc& doc);
 
-// Builds a picture/box element or a field element from its code token.
-// Their readers and drawing come with the picture and field units; until
-// then the elements keep their text and take no room.
+// Builds a picture/box element or a field element from its code token: the
+// group's values are read here; sizes, picture files and field texts come
+// with the picture and field units, and until then the elements take no room.
 void build_picture_box(PictureBoxElement& element, std::string_view token,
                        const CodeState& state, CPrentisDoc& doc);
 void build_field(FieldElement& element, std::string_view token, const CodeState& state,

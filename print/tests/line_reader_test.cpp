@@ -57,5 +57,12 @@ TEST(LineReader, LineEnds) {
   EXPECT_EQ(read_all("a\fb\n"), (std::vector<std::string>{"a\fb"})) << "form feeds are the reader's";
 }
 
+TEST(DefaultCode, GoesInFrontOfTheFirstLine) {
+  EXPECT_EQ(with_default_code("text", "W2T30;"), "~W2T30;text");
+  EXPECT_EQ(with_default_code("text", "W2"), "~W2;text");
+  EXPECT_EQ(with_default_code("text", ""), "text");
+  EXPECT_EQ(with_default_code("text", ";"), "text");
+}
+
 }  // namespace
 }  // namespace prentis

@@ -181,6 +181,28 @@ TEST_F(PageModel, CopiesAreDeepAndBodyRegionsAreFound) {
   EXPECT_EQ(static_cast<const TextRun&>(*original.elements[0]).text, "ab");
 }
 
+TEST_F(PageModel, PictureBoxAndFieldTokensBecomeElements) {
+  auto line = line_at("~W2[G1;a.bmp;100;200;0.5];x~[H;1;0;0;500;500];~[FPAGE2];");
+  ASSERT_EQ(line->elements.size(), 4u);
+  const auto& pic = static_cast<const PictureBoxElement&>(*line->elements[0]);
+  EXPECT_EQ(pic.kind, TokenKind::PictureBox);
+  EXPECT_EQ(pic.file_name, "a.bmp");
+  EXPECT_TRUE(pic.line_relative);
+  EXPECT_EQ(pic.pos_x, 100);
+  EXPECT_FLOAT_EQ(pic.scale, 0.5f);
+  const auto& text = static_cast<const TextRun&>(*line->elements[1]);
+  EXPECT_EQ(text.width, 60) << "W2 in front of the picture group set nothing";
+  const auto& box = static_cast<const PictureBoxElement&>(*line->elements[2]);
+  EXPECT_TRUE(box.box);
+  EXPECT_EQ(box.x2, 500);
+  EXPECT_EQ(static_cast<const FieldElement&>(*line->elements[3]).text, "FPAGE2");
+
+  PrintLine copy(*line);
+  const auto& copied = static_cast<const PictureBoxElement&>(*copy.elements[2]);
+  EXPECT_EQ(copied.x2, 500);
+  EXPECT_TRUE(copied.box);
+}
+
 TEST_F(PageModel, HostileLinesStayWithinRange) {
   std::string huge = "~[R;1;1]W255Z255T255X255L-99999999;";
   for (int i = 0; i < 1000; ++i) huge += "\xA4\xA4";

@@ -83,6 +83,31 @@ TEST(Qxdll, ValuesStayInsideTheirArguments) {
   EXPECT_EQ(argv[3], "/P='p; rm -rf /'");
 }
 
+TEST(Qxdll, RunsFromTheProgramFolderWithAnArgumentVector) {
+  const fs::path folder = platform::settings_folder() / "qxdll_bin";
+  fs::create_directories(folder);
+  const fs::path script = folder / "qxdll";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n";
+  fs::permissions(script, fs::perms::owner_all);
+  const fs::path marker = folder / "injected";
+  fs::remove(marker);
+  const fs::path saved = platform::program_folder();
+  platform::set_program_folder(folder);
+
+  RunOptions o;
+  o.document_path = "/docs/in.txt";
+  o.qxdll_x = "x'; touch " + marker.string() + "; echo '";
+  o.qxdll_run = true;
+  const QxdllOutcome out = run_qxdll(o);
+  platform::set_program_folder(saved);
+
+  EXPECT_TRUE(out.ran) << out.error;
+  EXPECT_FALSE(out.wait_failed);
+  EXPECT_EQ(read_file(folder / "args.txt"), "/docs/in.txt\n/X='" + o.qxdll_x + "'\n");
+  EXPECT_FALSE(fs::exists(marker)) << "no shell ever sees the values";
+  EXPECT_EQ(o.document_path, "/docs/in.txt") << "no FileReturn: the path stays";
+}
+
 TEST(Qxdll, FileReturnNamesTheDocument) {
   RunOptions o;
   o.document_path = "/docs/in.txt";
