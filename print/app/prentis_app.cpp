@@ -21,6 +21,7 @@ void CPrentisApp::message_box(const std::string& text, const std::string& captio
 }
 
 bool CPrentisApp::open_document(PrentisRun& run) {
+  write_debug_log(run.options, run.options.document_path, LogFound::Check);
   // The document reader and the output devices are not part of this build:
   // say so instead of reporting a run that produced nothing as a success.
   run.error_text += " ==> <" + run.options.document_path + "> cannot be laid out: no document reader";

@@ -72,9 +72,10 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
 
   bool failed = false;
   if (!options.document_path.empty() && printer.has_settings()) {
-    write_debug_log(options, options.document_path, LogFound::Check);
     if (!parsed.document_ok) {
+      // The reader logs each document it opens; a missing one never gets there.
       error_text += " ==> <" + options.document_path + "> not found!";
+      write_debug_log(options, options.document_path, LogFound::Missing);
     } else {
       host.open_document(*this);
     }
