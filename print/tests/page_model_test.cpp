@@ -203,6 +203,23 @@ TEST_F(PageModel, PictureBoxAndFieldTokensBecomeElements) {
   EXPECT_TRUE(copied.box);
 }
 
+TEST_F(PageModel, LeadCharacterChangesHoldAcrossLines) {
+  line_at("~~#;");
+  auto coded = line_at("#W2;~W3 x");
+  ASSERT_EQ(coded->elements.size(), 2u);
+  EXPECT_EQ(static_cast<const TextRun&>(*coded->elements[1]).text, "~W3 x") << "the tilde is text now";
+  EXPECT_EQ(doc.state_region->state.h_magnify, 2);
+  auto back = line_at("#I;~W4;");
+  EXPECT_EQ(doc.state_region->lead, '~');
+  EXPECT_EQ(doc.state_region->state.h_magnify, 4);
+
+  line_at("~~");
+  EXPECT_EQ(doc.state_region->lead, '\0');
+  auto plain = line_at("~W2;");
+  ASSERT_EQ(plain->elements.size(), 1u);
+  EXPECT_EQ(plain->elements[0]->kind, TokenKind::Ascii) << "no code is recognised any more";
+}
+
 TEST_F(PageModel, HostileLinesStayWithinRange) {
   std::string huge = "~[R;1;1]W255Z255T255X255L-99999999;";
   for (int i = 0; i < 1000; ++i) huge += "\xA4\xA4";
