@@ -63,6 +63,7 @@ struct Table {
 inline Table parse(quadrell::LineFile& file) {
   Table t;
   t.count = BeginTableParse(&file);
+  t.fields.reserve(static_cast<std::size_t>(std::max(t.count, 0)));
   for (int i = 0; i < t.count; ++i) {
     t.fields.emplace_back();
     GetFormField(static_cast<unsigned short>(i), &t.fields.back());
