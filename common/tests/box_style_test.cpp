@@ -1,5 +1,7 @@
 #include "common/box_style.h"
 
+#include "platform/codec.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -68,6 +70,24 @@ TEST(BoxStyleTable, EveryLineStyleGlyphClassifiesToItsOwnCode) {
     }
     EXPECT_EQ(codes.size(), 11u) << "style " << s;
     EXPECT_EQ(table.glyph(s, box::kVertical), table.glyph(s, box::kVerticalRight));
+  }
+}
+
+// Each slot's codes decode (CP950) to the characters the style is known by,
+// which catches a mistyped code.
+TEST(BoxStyleTable, StandardSlotsDecodeToTheirLook) {
+  const char* const looks[box::kSlots] = {
+      "─└┴┘├┼┤┌┬┐││", "═╚╩╝╠╬╣╔╦╗║║", "═╘╧╛╞╪╡╒╤╕││",
+      "─╙╨╜╟╫╢╓╥╖║║", "─╰┴╯├┼┤╭┬╮││", "═╰╩╯╠╬╣╭╦╮║║",
+      "‥‧‧‧‧‧‧‧‧‧：：", "███▋██▋██▋▋▋", "                        ",
+  };
+  const BoxStyleTable& table = BoxStyleTable::standard();
+  for (int s = 0; s < box::kSlots; ++s) {
+    platform::Converted utf8 =
+        platform::convert(table.slot_text(s), platform::Codepage::Big5, platform::Codepage::Utf8,
+                          platform::Unconvertible::Fail);
+    EXPECT_TRUE(utf8.ok) << s;
+    EXPECT_EQ(utf8.text, looks[s]) << "slot " << s;
   }
 }
 
