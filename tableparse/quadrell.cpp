@@ -17,47 +17,35 @@ namespace {
 // thread at a time).
 std::vector<quadrell::Corner> g_corners;
 
-void free_line(tag_LINE* line) {
-  if (!line) return;
-  int cells = line->nCells;
-  if (cells < 0) cells = 0;
-  if (cells > QUADRELL_MAX_CELLS) cells = QUADRELL_MAX_CELLS;
-  for (int i = 0; i < cells; ++i) std::free(line->aCell[i].pszText);
-  std::free(line);
-}
-
-// Copies the built lines out; every cell gets its own copy of its text, so
-// each text has exactly one owner.
+// A line record and its cell texts are one allocation: the texts follow the
+// record, so releasing the record releases them, exactly once.
 bool hand_over(const std::vector<quadrell::LineCells>& lines, const tag_FIELD* fields,
                tag_LINE** out) {
   std::size_t made = 0;
-  bool ok = true;
-  for (; made < lines.size() && ok; ++made) {
+  for (; made < lines.size(); ++made) {
     const quadrell::LineCells& cells = lines[made];
-    auto* line = static_cast<tag_LINE*>(std::calloc(1, sizeof(tag_LINE)));
-    if (!line || cells.size() > QUADRELL_MAX_CELLS) {
-      std::free(line);
-      ok = false;
-      break;
-    }
-    out[made] = line;
+    if (cells.size() > QUADRELL_MAX_CELLS) break;
+    std::size_t text_bytes = 0;
+    for (const quadrell::CellWork& w : cells)
+      if (w.has_text) text_bytes += w.text.size() + 1;
+    auto* line = static_cast<tag_LINE*>(std::calloc(1, sizeof(tag_LINE) + text_bytes));
+    if (!line) break;
+    char* texts = reinterpret_cast<char*>(line + 1);
     for (const quadrell::CellWork& w : cells) {
       TableCell& c = line->aCell[line->nCells++];
       c = w.cell;
       c.pField = const_cast<tag_FIELD*>(&fields[w.field]);
       c.pszText = nullptr;
       if (!w.has_text) continue;
-      c.pszText = static_cast<char*>(std::malloc(w.text.size() + 1));
-      if (!c.pszText) {
-        ok = false;
-        break;
-      }
-      std::memcpy(c.pszText, w.text.c_str(), w.text.size() + 1);
+      std::memcpy(texts, w.text.c_str(), w.text.size() + 1);
+      c.pszText = texts;
+      texts += w.text.size() + 1;
     }
+    out[made] = line;
   }
-  if (ok) return true;
+  if (made == lines.size()) return true;
   for (std::size_t i = 0; i < made; ++i) {
-    free_line(out[i]);
+    std::free(out[i]);
     out[i] = nullptr;
   }
   return false;
@@ -115,7 +103,7 @@ int GenerateLineCell(quadrell::LineFile* file, tag_LINE** lines, unsigned short 
 void FreeLineArray(int n, tag_LINE** lines) {
   if (!lines) return;
   for (int i = 0; i < n; ++i) {
-    free_line(lines[i]);
+    std::free(lines[i]);
     lines[i] = nullptr;
   }
 }

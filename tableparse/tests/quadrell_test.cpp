@@ -379,6 +379,38 @@ TEST_F(QuadrellTest, TenThousandLineTables) {
   }
 }
 
+// More records than a 16-bit index reaches: refused, the last table kept.
+TEST_F(QuadrellTest, TablesBeyondTheRecordIndexAreRefused) {
+  MemoryLineFile small(big5("┌──┐\n│ab  │\n└──┘\n"));
+  ASSERT_EQ(BeginTableParse(&small), 4);
+  std::string rule = big5("├");
+  for (int i = 0; i < 99; ++i) rule += big5("┼");
+  rule += big5("┤\n");
+  std::string text = big5("┌");
+  for (int i = 0; i < 99; ++i) text += big5("┬");
+  text += big5("┐\n");
+  for (int r = 0; r < 700; ++r) text += rule;  // 101 records a line
+  MemoryLineFile big(text);
+  EXPECT_EQ(BeginTableParse(&big), -1);
+  tag_FIELD f;
+  GetFormField(3, &f);
+  EXPECT_EQ(f.nKind, 3);
+}
+
+// The text of a cell whose corner never closed is kept by the edge cell that
+// stands in its place.
+TEST_F(QuadrellTest, OpenCellTextLandsInAnEdgeCell) {
+  MemoryLineFile file(big5("┌──┬──┐\n│ab  │cd  │\n└──┴──\n"));
+  Table t = fixture::parse(file);
+  ASSERT_EQ(t.count, 4);
+  Lines lines(file, t);
+  ASSERT_EQ(lines.count(), 2);
+  EXPECT_EQ(cells(lines[1], t), (std::vector<std::string>{
+                                    "real0 0-5 1111 s3 r0 [ab  ]",
+                                    "edge0 6-11 0100 s0 r0 [cd  \n]",
+                                }));
+}
+
 TEST_F(QuadrellTest, BrokenTablesGiveTheirResultWithoutHarm) {
   struct Case {
     const char* name;
