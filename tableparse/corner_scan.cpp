@@ -30,7 +30,7 @@ class CornerScan {
   ScanResult run();
 
  private:
-  bool scan_line(std::string_view line, std::uint64_t line_pos, bool& ended_on_corner);
+  bool scan_line(std::string_view line, std::uint64_t line_pos, bool& rewind);
   void make_opening(const BoxGlyph& g, std::int32_t column, std::uint64_t line_pos);
   void make_closing(const BoxGlyph& g, std::int32_t column);
   void match_closing(std::int32_t column);
@@ -44,6 +44,7 @@ class CornerScan {
   std::vector<std::size_t> opened_this_line_;
   std::int32_t line_ = 0;        // L: lines counted without empty ones
   bool stop_ = false;            // a bottom-right corner or text in column 0 was met
+  bool ended_ = false;           // a top-left corner after the stop ended the scan
   std::int32_t last_top_right_ = 0;  // R: column of the last top-right corner
   // The last two columns on this line of glyphs that can be a cell's
   // bottom-left corner (only these two are ever consulted).
@@ -63,12 +64,12 @@ ScanResult CornerScan::run() {
     if (!file_.ReadString(buffer, sizeof buffer)) break;
     std::string_view line(buffer, std::strlen(buffer));
     if (!line.empty() && line[0] == '\n') continue;  // empty lines are not counted
-    bool ended_on_corner = false;
-    bool seen = scan_line(line, pos, ended_on_corner);
-    if (ended_on_corner) {
+    bool rewind = false;
+    bool seen = scan_line(line, pos, rewind);
+    if (ended_) {
       // A table directly below: leave the file at its first line so the
       // next parse finds it.
-      file_.Seek(pos);
+      if (rewind) file_.Seek(pos);
       break;
     }
     for (std::size_t i : opened_this_line_) open_[corners_[i].nColumn].push_back(i);
@@ -86,7 +87,7 @@ ScanResult CornerScan::run() {
 }
 
 // Returns whether the line held a glyph.
-bool CornerScan::scan_line(std::string_view line, std::uint64_t line_pos, bool& ended_on_corner) {
+bool CornerScan::scan_line(std::string_view line, std::uint64_t line_pos, bool& rewind) {
   const BoxStyleTable& table = BoxStyleTable::standard();
   bool seen = false;
   last_col_ = prev_col_ = -1;
@@ -109,6 +110,7 @@ bool CornerScan::scan_line(std::string_view line, std::uint64_t line_pos, bool& 
       c += static_cast<unsigned char>(line[c]) >= 0x80 ? 2 : 1;
       continue;
     }
+    const bool first_on_line = !seen;
     seen = true;
     if (box::in_set(box::kBottomLeftKinds, g.kind)) {
       prev_col_ = last_col_;
@@ -117,7 +119,10 @@ bool CornerScan::scan_line(std::string_view line, std::uint64_t line_pos, bool& 
     switch (g.kind) {
       case box::kTopLeft:
         if (stop_) {
-          ended_on_corner = true;
+          // Only a corner that opens its line starts a table the next
+          // parse can begin with; otherwise this line belongs to this table.
+          ended_ = true;
+          rewind = first_on_line;
           return seen;
         }
         make_opening(g, column, line_pos);

@@ -198,6 +198,14 @@ TEST_F(QuadrellTest, ScanEndsWhereTheTableEnds) {
     ASSERT_EQ(lines.count(), 2);
     EXPECT_EQ(cells(lines[1], second), std::vector<std::string>{"real0 0-7 1111 s3 r0 [cdefgh]"});
   }
+  // A ┌ after the ┘ on the same line ends the table there and then; parsing
+  // on from the file position always moves forward.
+  {
+    MemoryLineFile file(big5("┌──┐\n│ab  │\n└──┘┌──┐\n    │cd  │\n    └──┘\n"));
+    std::vector<int> counts;
+    for (int i = 0; i < 5; ++i) counts.push_back(fixture::parse(file).count);
+    EXPECT_EQ(counts, (std::vector<int>{4, -1, -1, -1, -1}));
+  }
   // Two tables side by side end together, after the taller one.
   {
     MemoryLineFile file(big5("┌──┐  ┌──┐\n│ab  │  │cd  │\n└──┘  │    │\n          └──┘\n"));
