@@ -347,7 +347,6 @@ TEST_F(QuadrellTest, LongCellTextIsCutOnACharacterBoundary) {
   EXPECT_EQ(whole.substr(0, 41), big5("x中中中中中中中中中中中中中中中中中中中 \n"));
 }
 
-// Cells taller than 255 lines still get their text.
 TEST_F(QuadrellTest, TenThousandLineTables) {
   // Two columns, 5,000 rows.
   {
@@ -368,26 +367,23 @@ TEST_F(QuadrellTest, TenThousandLineTables) {
     EXPECT_STREQ(lines[9999].aCell[1].pszText, "odd ");
     EXPECT_EQ(lines[9998].nCells, 0);
   }
-  // One box 20,000 lines tall with text only at the bottom, far right.
+  // One box 70,000 lines tall with text only on its last line: beyond the
+  // reach of 16-bit weights and extents.
   {
-    std::string rule;
-    for (int i = 0; i < 110; ++i) rule += big5("─");
-    std::string text = big5("┌") + rule + big5("┐\n");
-    std::string blank = big5("│") + std::string(220, ' ') + big5("│\n");
-    for (int r = 0; r < 19999; ++r) text += blank;
-    std::string last = blank;
-    last[200] = 'x';
-    text += last + big5("└") + rule + big5("┘\n");
+    std::string text = big5("┌──┐\n");
+    const std::string blank = big5("│    │\n");
+    text.reserve(70002 * blank.size());
+    for (int r = 0; r < 69999; ++r) text += blank;
+    text += big5("│  x │\n└──┘\n");
     MemoryLineFile file(text);
     Table t = fixture::parse(file);
     ASSERT_EQ(t.count, 4);
-    EXPECT_EQ(t.fields[0].bHasText, 1);
-    EXPECT_EQ(t.fields[0].nBottomLine, 20001);
-    EXPECT_EQ(t.fields[1].nBottomLine, 20001);  // ┐'s down extent
+    EXPECT_EQ(rec(t.fields[0]), (Rec{0, 1, 0, 1, 1, 0, 0, 7, 70001, 6, 0}));
+    EXPECT_EQ(t.fields[1].nBottomLine, 70001);  // ┐ reaches the bottom
+    EXPECT_EQ(t.fields[2].nRightColumn, 6);     // └ reaches the right side
   }
 }
 
-// More records than a 16-bit index reaches: refused, the last table kept.
 TEST_F(QuadrellTest, TablesBeyondTheRecordIndexAreRefused) {
   MemoryLineFile small(big5("┌──┐\n│ab  │\n└──┘\n"));
   ASSERT_EQ(BeginTableParse(&small), 4);
