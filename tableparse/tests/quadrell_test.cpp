@@ -566,7 +566,9 @@ TEST(QuadrellLibrary, ExportsTheSixFunctionsByName) {
   for (const char* name : {"BeginTableParse", "EndTableParse", "GetFormField", "GenerateLineCell",
                            "FreeLineArray", "IsBig5TableCorner"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
-  EXPECT_EQ(dlsym(lib, "_ZN8quadrell10parse_tableERNS_8LineFileE"), nullptr);  // internals stay hidden
+  // Internals and the linked-in helpers stay hidden.
+  EXPECT_EQ(dlsym(lib, "_ZN8quadrell11parse_tableERNS_8LineFileE"), nullptr);
+  EXPECT_EQ(dlsym(lib, "_ZN3box13BoxStyleTable8standardEv"), nullptr);
   using Corner = int (*)(const char*);
   auto corner = reinterpret_cast<Corner>(dlsym(lib, "IsBig5TableCorner"));
   ASSERT_NE(corner, nullptr);
