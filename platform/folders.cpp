@@ -144,6 +144,15 @@ fs::path temp_folder() {
   return folder;
 }
 
+fs::path create_temp_file(std::string_view prefix, std::string_view suffix) {
+  std::string pattern = (temp_folder() / (std::string(prefix) + "XXXXXX")).string();
+  pattern += suffix;
+  const int fd = ::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (fd < 0) return {};
+  ::close(fd);
+  return pattern;
+}
+
 fs::path documents_folder() { return user_folder("XDG_DOCUMENTS_DIR", "Documents"); }
 fs::path desktop_folder() { return user_folder("XDG_DESKTOP_DIR", "Desktop"); }
 

@@ -136,3 +136,21 @@ TEST(Folders, UserFoldersFallBackToHome) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Folders, TempFilesAreNewAndPrivate) {
+  ScratchFolder dir;
+  EnvOverride t("TMPDIR", dir.path().string());
+  const fs::path a = platform::create_temp_file("preview", ".tmp");
+  const fs::path b = platform::create_temp_file("preview", ".tmp");
+  ASSERT_FALSE(a.empty());
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.parent_path(), platform::temp_folder());
+  EXPECT_EQ(a.extension(), ".tmp");
+  EXPECT_EQ(a.filename().string().rfind("preview", 0), 0u);
+  EXPECT_EQ(mode_of(a), 0600u);
+  EXPECT_EQ(fs::file_size(b), 0u);
+}
+
+}  // namespace
