@@ -61,7 +61,10 @@ bool write_file_atomically(const fs::path& target_in, std::string_view bytes, st
 
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string temp_name = ".";  // built step by step: GCC 12 warns wrongly on "." + string
+    temp_name += target.filename().string();
+    temp_name += ".XXXXXX";
+    std::string temp = (folder / temp_name).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail(error, "cannot create a file in " + folder.string(), errno);
 

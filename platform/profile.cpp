@@ -1,6 +1,12 @@
 #include "platform/profile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/atomic_file.h"
@@ -155,14 +161,52 @@ struct Ini {
   }
 };
 
-bool load(const std::string& path, Ini& ini) {
+// Parsed files are kept while they are unchanged on disk, since the
+// programs read many keys one call at a time. A file is trusted from the
+// cache only when it was last changed well before it was read: a change
+// made later always gets a newer time stamp, even where time stamps are
+// coarse and an inode number is used again.
+struct Cached {
+  struct stat st {};
+  std::shared_ptr<const Ini> ini;
+};
+std::map<std::string, Cached> cache;  // by path, under profile_mutex
+constexpr std::size_t cache_limit = 32;
+constexpr time_t settle_seconds = 2;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The parsed file, or null when it cannot be read.
+std::shared_ptr<const Ini> load(const std::string& path) {
+  struct stat before {};
+  if (path.empty() || ::stat(path.c_str(), &before) != 0) {
+    cache.erase(path);
+    return nullptr;
+  }
+  if (auto it = cache.find(path); it != cache.end()) {
+    if (same_file(it->second.st, before)) return it->second.ini;
+    cache.erase(it);
+  }
   std::string bytes;
-  if (path.empty() || !read_whole_file(path, bytes)) return false;
-  ini.parse(bytes);
-  return true;
+  if (!read_whole_file(path, bytes)) return nullptr;
+  auto ini = std::make_shared<Ini>();
+  ini->parse(bytes);
+  struct stat after {};
+  const bool settled = ::stat(path.c_str(), &after) == 0 && same_file(before, after) &&
+                       std::max(after.st_mtim.tv_sec, after.st_ctim.tv_sec) + settle_seconds < std::time(nullptr);
+  if (settled) {
+    if (cache.size() >= cache_limit) cache.clear();
+    cache[path] = Cached{after, ini};
+  }
+  return ini;
 }
 
 bool store(const std::string& path, const Ini& ini) {
+  cache.erase(path);
   return !path.empty() && write_file_atomically(path, ini.serialize());
 }
 
@@ -197,12 +241,13 @@ std::string get_profile_string(std::string_view section, std::string_view key,
                                std::string_view dflt, std::string_view file) {
   section = trim(section);
   key = trim(key);
-  Ini ini;
+  const std::string path = profile_path(file);
   std::lock_guard lock(profile_mutex);
-  if (!load(profile_path(file), ini)) return std::string(dflt);
-  const std::size_t at = ini.find_key(section, key);
+  const std::shared_ptr<const Ini> ini = load(path);
+  if (!ini) return std::string(dflt);
+  const std::size_t at = ini->find_key(section, key);
   if (at == Line::npos) return std::string(dflt);
-  return strip_quotes(ini.lines[at].value);
+  return strip_quotes(ini->lines[at].value);
 }
 
 int get_profile_int(std::string_view section, std::string_view key, int dflt,
@@ -243,7 +288,7 @@ bool write_profile_string(std::string_view section, std::string_view key,
   const std::string path = profile_path(file);
   std::lock_guard lock(profile_mutex);
   Ini ini;
-  load(path, ini);  // a missing file starts empty
+  if (auto loaded = load(path)) ini = *loaded;  // a missing file starts empty
   const std::size_t at = ini.find_key(section, key);
   if (at != Line::npos && trim(ini.lines[at].text) == ini.lines[at].name + "=" + std::string(value))
     return true;  // already so
@@ -261,8 +306,9 @@ bool delete_profile_key(std::string_view section, std::string_view key, std::str
   key = trim(key);
   const std::string path = profile_path(file);
   std::lock_guard lock(profile_mutex);
-  Ini ini;
-  if (!load(path, ini)) return !path.empty();  // nothing to delete
+  const std::shared_ptr<const Ini> loaded = load(path);
+  if (!loaded) return !path.empty();  // nothing to delete
+  Ini ini = *loaded;
   if (!ini.remove_key(section, key)) return true;
   return store(path, ini);
 }
@@ -271,18 +317,20 @@ bool delete_profile_section(std::string_view section, std::string_view file) {
   section = trim(section);
   const std::string path = profile_path(file);
   std::lock_guard lock(profile_mutex);
-  Ini ini;
-  if (!load(path, ini)) return !path.empty();
+  const std::shared_ptr<const Ini> loaded = load(path);
+  if (!loaded) return !path.empty();
+  Ini ini = *loaded;
   if (!ini.remove_section(section)) return true;
   return store(path, ini);
 }
 
 std::vector<std::string> profile_section_names(std::string_view file) {
   std::vector<std::string> names;
-  Ini ini;
+  const std::string path = profile_path(file);
   std::lock_guard lock(profile_mutex);
-  if (!load(profile_path(file), ini)) return names;
-  for (const Line& l : ini.lines) {
+  const std::shared_ptr<const Ini> ini = load(path);
+  if (!ini) return names;
+  for (const Line& l : ini->lines) {
     if (l.kind != Line::Kind::Section) continue;
     bool seen = false;
     for (const std::string& n : names) seen = seen || equals_ignore_case(n, l.name);
@@ -294,11 +342,12 @@ std::vector<std::string> profile_section_names(std::string_view file) {
 std::vector<std::string> profile_key_names(std::string_view section, std::string_view file) {
   section = trim(section);
   std::vector<std::string> names;
-  Ini ini;
+  const std::string path = profile_path(file);
   std::lock_guard lock(profile_mutex);
-  if (!load(profile_path(file), ini)) return names;
-  for (const Line& l : ini.lines) {
-    if (l.kind != Line::Kind::Key || !ini.in_section(l, section)) continue;
+  const std::shared_ptr<const Ini> ini = load(path);
+  if (!ini) return names;
+  for (const Line& l : ini->lines) {
+    if (l.kind != Line::Kind::Key || !ini->in_section(l, section)) continue;
     bool seen = false;
     for (const std::string& n : names) seen = seen || equals_ignore_case(n, l.name);
     if (!seen) names.push_back(l.name);
