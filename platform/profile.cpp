@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -205,9 +207,24 @@ std::shared_ptr<const Ini> load(const std::string& path) {
   return ini;
 }
 
-bool store(const std::string& path, const Ini& ini) {
+// Changes the file under the lock that keeps other writers out, from its
+// contents as they are now. change returns false when it has nothing to do.
+bool modify(const std::string& path, const std::function<bool(Ini&)>& change) {
+  if (path.empty()) return false;
+  const bool ok = update_file_atomically(path, [&](std::string& bytes) {
+    Ini ini;
+    ini.parse(bytes);
+    if (!change(ini)) return false;
+    bytes = ini.serialize();
+    return true;
+  });
   cache.erase(path);
-  return !path.empty() && write_file_atomically(path, ini.serialize());
+  return ok;
+}
+
+bool missing(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
@@ -287,13 +304,13 @@ bool write_profile_string(std::string_view section, std::string_view key,
   if (!writable(section, key, value)) return false;
   const std::string path = profile_path(file);
   std::lock_guard lock(profile_mutex);
-  Ini ini;
-  if (auto loaded = load(path)) ini = *loaded;  // a missing file starts empty
-  const std::size_t at = ini.find_key(section, key);
-  if (at != Line::npos && trim(ini.lines[at].text) == ini.lines[at].name + "=" + std::string(value))
-    return true;  // already so
-  ini.set(section, key, value);
-  return store(path, ini);
+  return modify(path, [&](Ini& ini) {
+    const std::size_t at = ini.find_key(section, key);
+    if (at != Line::npos && trim(ini.lines[at].text) == ini.lines[at].name + "=" + std::string(value))
+      return false;  // already so
+    ini.set(section, key, value);
+    return true;
+  });
 }
 
 bool write_profile_int(std::string_view section, std::string_view key, int value,
@@ -305,23 +322,17 @@ bool delete_profile_key(std::string_view section, std::string_view key, std::str
   section = trim(section);
   key = trim(key);
   const std::string path = profile_path(file);
+  if (!path.empty() && missing(path)) return true;  // nothing to delete
   std::lock_guard lock(profile_mutex);
-  const std::shared_ptr<const Ini> loaded = load(path);
-  if (!loaded) return !path.empty();  // nothing to delete
-  Ini ini = *loaded;
-  if (!ini.remove_key(section, key)) return true;
-  return store(path, ini);
+  return modify(path, [&](Ini& ini) { return ini.remove_key(section, key); });
 }
 
 bool delete_profile_section(std::string_view section, std::string_view file) {
   section = trim(section);
   const std::string path = profile_path(file);
+  if (!path.empty() && missing(path)) return true;
   std::lock_guard lock(profile_mutex);
-  const std::shared_ptr<const Ini> loaded = load(path);
-  if (!loaded) return !path.empty();
-  Ini ini = *loaded;
-  if (!ini.remove_section(section)) return true;
-  return store(path, ini);
+  return modify(path, [&](Ini& ini) { return ini.remove_section(section); });
 }
 
 std::vector<std::string> profile_section_names(std::string_view file) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -21,7 +22,8 @@ namespace {
 //   @="the unnamed value"
 //
 // Every key has its own section, parents included. The whole file is read
-// for each call and replaced atomically after each change, under one lock.
+// for each call and replaced atomically after each change, with other
+// writers kept out.
 
 std::mutex registry_mutex;
 
@@ -138,10 +140,8 @@ std::optional<std::string_view> unquote(std::string_view s, std::string& out) {
 
 std::string store_path() { return (settings_folder() / "registry.ini").string(); }
 
-Store load() {
+Store parse(std::string_view bytes) {
   Store store;
-  std::string bytes;
-  if (!read_whole_file(store_path(), bytes)) return store;
   Key* current = nullptr;
   std::string_view rest = bytes;
   while (!rest.empty()) {
@@ -183,7 +183,7 @@ Store load() {
   return store;
 }
 
-bool save(const Store& store) {
+std::string serialize(const Store& store) {
   std::string out;
   for (const auto& [folded, key] : store) {
     out += "[" + key.path + "]\n";
@@ -201,7 +201,28 @@ bool save(const Store& store) {
     }
     out += '\n';
   }
-  return write_file_atomically(store_path(), out);
+  return out;
+}
+
+Store load() {
+  std::string bytes;
+  if (!read_whole_file(store_path(), bytes)) return {};
+  return parse(bytes);
+}
+
+// Changes the store from its contents as they are now, with other writers
+// (in this and other processes) kept out. change returns false when it
+// changed nothing; the result is then only change's own verdict.
+bool modify(const std::function<bool(Store&)>& change) {
+  bool verdict = false;
+  const bool written = update_file_atomically(store_path(), [&](std::string& bytes) {
+    Store store = parse(bytes);
+    verdict = change(store);
+    if (!verdict) return false;
+    bytes = serialize(store);
+    return true;
+  });
+  return written && verdict;
 }
 
 Key* find(Store& store, const std::string& path) {
@@ -243,15 +264,16 @@ bool set(RegistryRoot root, std::string_view key, Value value) {
   const std::string path = full_path(root, key);
   if (path.empty() || split_path(path).size() < 2) return false;  // no values on a root
   std::lock_guard lock(registry_mutex);
-  Store store = load();
-  Key& k = create(store, path);
-  if (Value* v = find_value(k, value.name)) {
-    value.name = v->name;  // keep the name as first written
-    *v = std::move(value);
-  } else {
-    k.values.push_back(std::move(value));
-  }
-  return save(store);
+  return modify([&](Store& store) {
+    Key& k = create(store, path);
+    if (Value* v = find_value(k, value.name)) {
+      value.name = v->name;  // keep the name as first written
+      *v = std::move(value);
+    } else {
+      k.values.push_back(std::move(value));
+    }
+    return true;
+  });
 }
 
 }  // namespace
@@ -301,36 +323,38 @@ bool registry_create_key(RegistryRoot root, std::string_view key) {
   if (path.empty()) return false;
   if (split_path(path).size() < 2) return true;
   std::lock_guard lock(registry_mutex);
-  Store store = load();
-  if (find(store, path)) return true;
-  create(store, path);
-  return save(store);
+  bool existed = false;
+  const bool ok = modify([&](Store& store) {
+    existed = find(store, path) != nullptr;
+    if (!existed) create(store, path);
+    return !existed;
+  });
+  return ok || existed;
 }
 
 bool registry_delete_value(RegistryRoot root, std::string_view key, std::string_view value) {
   const std::string path = full_path(root, key);
   if (path.empty()) return false;
   std::lock_guard lock(registry_mutex);
-  Store store = load();
-  Key* k = find(store, path);
-  if (!k) return false;
-  const std::size_t removed =
-      std::erase_if(k->values, [&](const Value& v) { return equals_ignore_case(v.name, value); });
-  return removed > 0 && save(store);
+  return modify([&](Store& store) {
+    Key* k = find(store, path);
+    return k && std::erase_if(k->values, [&](const Value& v) { return equals_ignore_case(v.name, value); }) > 0;
+  });
 }
 
 bool registry_delete_key(RegistryRoot root, std::string_view key) {
   const std::string path = full_path(root, key);
   if (path.empty() || split_path(path).size() < 2) return false;  // never a whole root
-  std::lock_guard lock(registry_mutex);
-  Store store = load();
   const std::string folded = fold_case(path);
-  if (!store.contains(folded)) return false;
   const std::string below = folded + "\\";
-  std::erase_if(store, [&](const auto& entry) {
-    return entry.first == folded || entry.first.compare(0, below.size(), below) == 0;
+  std::lock_guard lock(registry_mutex);
+  return modify([&](Store& store) {
+    if (!store.contains(folded)) return false;
+    std::erase_if(store, [&](const auto& entry) {
+      return entry.first == folded || entry.first.compare(0, below.size(), below) == 0;
+    });
+    return true;
   });
-  return save(store);
 }
 
 std::vector<std::string> registry_subkeys(RegistryRoot root, std::string_view key) {

@@ -1,5 +1,8 @@
 #include "platform/profile.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -147,6 +150,10 @@ TEST_F(Profile, RefusesWritesThatWouldBreakTheFile) {
   for (const Case& c : cases)
     EXPECT_FALSE(platform::write_profile_string(c.section, c.key, c.value, "r.ini")) << c.key;
   EXPECT_EQ(contents("r.ini"), "[S]\nk=v\n");
+  // A name that exists but is no readable file is left alone.
+  fs::create_directory(dir / "folder.ini");
+  EXPECT_FALSE(platform::write_profile_string("S", "k", "v", "folder.ini"));
+  EXPECT_TRUE(fs::is_directory(dir / "folder.ini"));
 }
 
 TEST_F(Profile, DeletesKeysAndSections) {
@@ -194,6 +201,31 @@ TEST_F(Profile, WritersInOneProcessKeepEachOthersChanges) {
     for (int i = 0; i < per_thread; ++i)
       EXPECT_EQ(platform::get_profile_int(section, "k" + std::to_string(i), -1, "shared.ini"), i)
           << section << i;
+}
+
+TEST_F(Profile, WritersInSeveralProcessesKeepEachOthersChanges) {
+  constexpr int processes = 3, per_process = 8;
+  std::vector<pid_t> children;
+  for (int p = 0; p < processes; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int i = 0; i < per_process; ++i)
+        ok = platform::write_profile_int("P" + std::to_string(p), "k" + std::to_string(i), i, "multi.ini") && ok;
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < processes; ++p)
+    for (int i = 0; i < per_process; ++i)
+      EXPECT_EQ(platform::get_profile_int("P" + std::to_string(p), "k" + std::to_string(i), -1, "multi.ini"), i)
+          << p << "/" << i;
 }
 
 }  // namespace
