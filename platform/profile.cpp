@@ -233,8 +233,7 @@ bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std:
 // plant other keys) are refused.
 bool writable(std::string_view section, std::string_view key, std::string_view value) {
   return !section.empty() && !key.empty() && !has_line_break(section) && !has_line_break(key) &&
-         !has_line_break(value) && section.find(']') == std::string_view::npos &&
-         key.find('=') == std::string_view::npos && key.front() != '[' && key.front() != ';';
+         !has_line_break(value) && key.find('=') == std::string_view::npos && key.front() != '[' && key.front() != ';';
 }
 
 std::string strip_quotes(std::string_view v) {

@@ -123,6 +123,16 @@ TEST_F(Profile, WritesChangeOnlyWhatTheyMust) {
   EXPECT_EQ(platform::get_profile_int("colors", "back", 0, "w.ini"), -3);
 }
 
+TEST_F(Profile, Big5NamesWithBracketTrailBytesRoundTrip) {
+  // 0xA4 0x5D has "]" as its second byte, 0xA4 0x5B "[".
+  const std::string section = "\xA4\x5D", key = "\xA4\x5B";
+  ASSERT_TRUE(platform::write_profile_string(section, key, "v", "b.ini"));
+  ASSERT_TRUE(platform::write_profile_string(section, "x", "w", "b.ini"));
+  EXPECT_EQ(platform::get_profile_string(section, key, "", "b.ini"), "v");
+  EXPECT_EQ(platform::profile_section_names("b.ini"), std::vector<std::string>{section});
+  EXPECT_EQ(platform::profile_key_names(section, "b.ini"), (std::vector<std::string>{key, "x"}));
+}
+
 TEST_F(Profile, WritesCreateTheFileAndKeepLineEnds) {
   ASSERT_TRUE(platform::write_profile_string("S", "k", "v", "new.ini"));
   EXPECT_EQ(contents("new.ini"), "[S]\nk=v\n");
@@ -144,7 +154,7 @@ TEST_F(Profile, RefusesWritesThatWouldBreakTheFile) {
   };
   const Case cases[] = {
       {"S", "k", "v\n[Other]\nx=1"}, {"S", "k\nj", "v"}, {"S\n", "k", "v"},
-      {"S]", "k", "v"},              {"S", "a=b", "v"},  {"", "k", "v"},
+      {"S", "[k]", "v"},             {"S", "a=b", "v"},  {"", "k", "v"},
       {"S", "", "v"},                {"S", ";k", "v"},
   };
   for (const Case& c : cases)
