@@ -2,10 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -163,47 +161,29 @@ struct Ini {
   }
 };
 
-// Parsed files are kept while they are unchanged on disk, since the
-// programs read many keys one call at a time. A file is trusted from the
-// cache only when it was last changed well before it was read: a change
-// made later always gets a newer time stamp, even where time stamps are
-// coarse and an inode number is used again.
+// Parsed files are kept with the bytes they came from, since the programs
+// read many keys one call at a time: reading the file again is cheap, and
+// when its bytes are the same the parse is reused. (Time stamps alone are
+// too coarse to tell two quick writes apart.)
 struct Cached {
-  struct stat st {};
+  std::string bytes;
   std::shared_ptr<const Ini> ini;
 };
 std::map<std::string, Cached> cache;  // by path, under profile_mutex
 constexpr std::size_t cache_limit = 32;
-constexpr time_t settle_seconds = 2;
-
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
 
 // The parsed file, or null when it cannot be read.
 std::shared_ptr<const Ini> load(const std::string& path) {
-  struct stat before {};
-  if (path.empty() || ::stat(path.c_str(), &before) != 0) {
+  std::string bytes;
+  if (path.empty() || !read_whole_file(path, bytes)) {
     cache.erase(path);
     return nullptr;
   }
-  if (auto it = cache.find(path); it != cache.end()) {
-    if (same_file(it->second.st, before)) return it->second.ini;
-    cache.erase(it);
-  }
-  std::string bytes;
-  if (!read_whole_file(path, bytes)) return nullptr;
+  if (auto it = cache.find(path); it != cache.end() && it->second.bytes == bytes) return it->second.ini;
   auto ini = std::make_shared<Ini>();
   ini->parse(bytes);
-  struct stat after {};
-  const bool settled = ::stat(path.c_str(), &after) == 0 && same_file(before, after) &&
-                       std::max(after.st_mtim.tv_sec, after.st_ctim.tv_sec) + settle_seconds < std::time(nullptr);
-  if (settled) {
-    if (cache.size() >= cache_limit) cache.clear();
-    cache[path] = Cached{after, ini};
-  }
+  if (cache.size() >= cache_limit && !cache.contains(path)) cache.clear();
+  cache[path] = Cached{std::move(bytes), ini};
   return ini;
 }
 

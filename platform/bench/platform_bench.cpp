@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
@@ -31,9 +30,6 @@ struct BenchHome {
       ini += "\n";
     }
     platform::write_file_atomically(path / "bench.ini", ini);
-    // Settings files are read long after they were written; a file changed
-    // in the last two seconds is never served from the cache.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
   }
   ~BenchHome() {
     std::error_code ec;
@@ -53,16 +49,22 @@ void BM_ProfileRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfileRead);
 
-// The same file changed just now: read and parsed every time.
-void BM_ProfileReadFresh(benchmark::State& state) {
+// A file that changed since the last read: read and parsed again.
+void BM_ProfileReadChanged(benchmark::State& state) {
   home();
-  std::string bytes;
-  platform::read_whole_file(home().path / "bench.ini", bytes);
-  platform::write_file_atomically(home().path / "fresh.ini", bytes);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(platform::get_profile_string("section19", "key14", "", "fresh.ini"));
+  std::string bytes[2];
+  platform::read_whole_file(home().path / "bench.ini", bytes[0]);
+  bytes[1] = bytes[0] + "\n";
+  const fs::path changing = home().path / "changing.ini";
+  int turn = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::write_file_atomically(changing, bytes[turn ^= 1]);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(platform::get_profile_string("section19", "key14", "", changing.string()));
+  }
 }
-BENCHMARK(BM_ProfileReadFresh);
+BENCHMARK(BM_ProfileReadChanged);
 
 void BM_ProfileWrite(benchmark::State& state) {
   home();

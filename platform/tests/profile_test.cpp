@@ -78,6 +78,16 @@ TEST_F(Profile, ReadsWithTheProfileApiRules) {
   EXPECT_EQ(platform::profile_path("scrivane.ini"), (dir / "scrivane.ini").string());
 }
 
+TEST_F(Profile, SeesAFileChangedBehindItsBack) {
+  // Same size, same second, rewritten by someone else: never the old value.
+  for (char v = '0'; v <= '5'; ++v) {
+    put("c.ini", std::string("[s]\nk=") + v + "\n");
+    EXPECT_EQ(platform::get_profile_string("s", "k", "", "c.ini"), std::string(1, v));
+  }
+  std::filesystem::remove(dir / "c.ini");
+  EXPECT_EQ(platform::get_profile_string("s", "k", "gone", "c.ini"), "gone");
+}
+
 TEST_F(Profile, ReadsIntegersAsTheProfileApiDoes) {
   put("n.ini",
       "[n]\nplain=42\nsigned=-17\nplus=+5\nhex=0x1F\nHEX=0XfF\ntrailing=12abc\nword=abc\n"
