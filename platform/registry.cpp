@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/atomic_file.h"
@@ -204,10 +205,20 @@ std::string serialize(const Store& store) {
   return out;
 }
 
-Store load() {
+// The store as it is on disk now. The parse is kept with the bytes it came
+// from and reused while they are the same (under registry_mutex).
+std::shared_ptr<const Store> load() {
+  static std::string cached_path, cached_bytes;
+  static std::shared_ptr<const Store> cached;
+  const std::string path = store_path();
   std::string bytes;
-  if (!read_whole_file(store_path(), bytes)) return {};
-  return parse(bytes);
+  if (!read_whole_file(path, bytes)) bytes.clear();
+  if (!cached || path != cached_path || bytes != cached_bytes) {
+    cached = std::make_shared<const Store>(parse(bytes));
+    cached_path = path;
+    cached_bytes = std::move(bytes);
+  }
+  return cached;
 }
 
 // Changes the store from its contents as they are now, with other writers
@@ -230,6 +241,11 @@ Key* find(Store& store, const std::string& path) {
   return it == store.end() ? nullptr : &it->second;
 }
 
+const Key* find(const Store& store, const std::string& path) {
+  auto it = store.find(fold_case(path));
+  return it == store.end() ? nullptr : &it->second;
+}
+
 // Creates the key and every key above it (below the root).
 Key& create(Store& store, const std::string& path) {
   const std::vector<std::string> parts = split_path(path);
@@ -248,12 +264,18 @@ Value* find_value(Key& key, std::string_view name) {
   return nullptr;
 }
 
+const Value* find_value(const Key& key, std::string_view name) {
+  for (const Value& v : key.values)
+    if (equals_ignore_case(v.name, name)) return &v;
+  return nullptr;
+}
+
 std::optional<Value> get(RegistryRoot root, std::string_view key, std::string_view value) {
   const std::string path = full_path(root, key);
   if (path.empty()) return std::nullopt;
   std::lock_guard lock(registry_mutex);
-  Store store = load();
-  Key* k = find(store, path);
+  const std::shared_ptr<const Store> store = load();
+  const Key* k = find(*store, path);
   if (!k) return std::nullopt;
   const Value* v = find_value(*k, value);
   if (!v) return std::nullopt;
@@ -314,8 +336,7 @@ bool registry_key_exists(RegistryRoot root, std::string_view key) {
   if (path.empty()) return false;
   if (split_path(path).size() < 2) return true;  // the root itself
   std::lock_guard lock(registry_mutex);
-  Store store = load();
-  return find(store, path) != nullptr;
+  return find(*load(), path) != nullptr;
 }
 
 bool registry_create_key(RegistryRoot root, std::string_view key) {
@@ -364,8 +385,8 @@ std::vector<std::string> registry_subkeys(RegistryRoot root, std::string_view ke
   const std::size_t depth = split_path(path).size();
   const std::string below = fold_case(path) + "\\";
   std::lock_guard lock(registry_mutex);
-  const Store store = load();
-  for (auto it = store.lower_bound(below); it != store.end(); ++it) {
+  const std::shared_ptr<const Store> store = load();
+  for (auto it = store->lower_bound(below); it != store->end(); ++it) {
     if (it->first.compare(0, below.size(), below) != 0) break;
     const std::vector<std::string> parts = split_path(it->second.path);
     if (parts.size() == depth + 1) names.push_back(parts.back());
@@ -378,8 +399,8 @@ std::vector<std::string> registry_value_names(RegistryRoot root, std::string_vie
   const std::string path = full_path(root, key);
   if (path.empty()) return names;
   std::lock_guard lock(registry_mutex);
-  Store store = load();
-  if (Key* k = find(store, path))
+  const std::shared_ptr<const Store> store = load();
+  if (const Key* k = find(*store, path))
     for (const Value& v : k->values) names.push_back(v.name);
   return names;
 }
