@@ -189,7 +189,10 @@ fs::path find_data_file(std::string_view name) {
 fs::path writable_data_file(std::string_view name) {
   fs::path settings = settings_folder();
   if (fs::path found = find_in_folder(settings, name); !found.empty()) return found;
-  return settings / fs::path(name);
+  fs::path target = settings / fs::path(name);
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);  // "dict/user.dat" gets its folder
+  return target;
 }
 
 }  // namespace platform

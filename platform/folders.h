@@ -39,7 +39,7 @@ fs::path find_in_folder(const fs::path& folder, std::string_view name);
 fs::path find_data_file(std::string_view name);
 
 // Where a data file that the programs write goes: an existing file in the
-// settings folder, else a new one there.
+// settings folder, else a new one there (its folder made when missing).
 fs::path writable_data_file(std::string_view name);
 
 }  // namespace platform

@@ -111,6 +111,8 @@ TEST(Folders, DataFilesLookInSettingsThenProgramFolder) {
   // Writing never goes to the program folder.
   EXPECT_EQ(platform::writable_data_file("menu.dat"), dir / "settings" / "menu.dat");
   EXPECT_EQ(platform::writable_data_file("BOTH.DAT"), dir / "settings" / "Both.dat");
+  EXPECT_EQ(platform::writable_data_file("dict/user.dat"), dir / "settings" / "dict" / "user.dat");
+  EXPECT_TRUE(fs::is_directory(dir / "settings" / "dict"));
   platform::set_program_folder(old_program);
 }
 
