@@ -16,7 +16,6 @@ namespace {
 constexpr std::size_t kCodesMax = 99;
 constexpr std::size_t kQxdllMax = 127;
 constexpr std::size_t kBinMax = 35;
-constexpr std::size_t kStatusIniMax = 255;
 
 std::string cut(std::string_view s, std::size_t max) {
   return std::string(s.substr(0, big5::safe_cut(s, max)));
@@ -159,7 +158,7 @@ void apply_switch(std::string_view t, RunOptions& o, ParseResult& r) {
       }
       break;
     case 'I':
-      if (t.size() >= 2 && t[1] == '=') o.status_ini = cut(read_quoted_value(t), kStatusIniMax);
+      if (t.size() >= 2 && t[1] == '=') o.status_ini = read_quoted_value(t);  // a path is never cut
       break;
     case 'L': {
       std::size_t p = 1;

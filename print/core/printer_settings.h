@@ -70,6 +70,9 @@ class PrinterSettings {
   // measured again. False when the printer reports no bins or none matches.
   bool select_bin_by_name(const std::string& name);
 
+  // The installed printers, for the settings dialogs.
+  std::vector<std::string> printer_names() { return source_.printer_names(); }
+
   bool has_settings() const { return devmode_.has_value(); }
   // False while the default page setup stands in for a missing printer.
   bool has_printer() const { return printer_present_; }
