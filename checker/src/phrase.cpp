@@ -21,7 +21,6 @@ constexpr int kClasses = 9;  // phrases of 2..10 characters
 struct PhraseTables {
   bool loaded = false;
   std::vector<std::uint32_t> index;  // offset of each slot's group
-  bool slot0_has_group = false;
   MappedFile groups;                 // phrase.dct while locked
 };
 
@@ -77,24 +76,13 @@ void free_phrase_index() {
   g_phrase.groups.close();
   g_phrase.index.clear();
   g_phrase.loaded = false;
-  g_phrase.slot0_has_group = false;
 }
 
 bool phrase_loaded() { return g_phrase.loaded; }
 
 int open_phrase_groups() {
   if (!g_phrase.loaded) return kErrPhraseLock;
-  if (!g_phrase.groups.open(data_path("phrase.dct"))) return kErrPhraseLock;
-  // The first slot's offset 0 names a group only when phrase.dct starts
-  // with that slot's group: then the next group begins after it.
-  g_phrase.slot0_has_group = false;
-  if (g_phrase.index[0] == 0 && g_phrase.groups.size() >= kGroupHeader) {
-    std::uint32_t smallest_other = 0xFFFFFFFFu;
-    for (int i = 1; i < kHanziCount; ++i)
-      if (g_phrase.index[i] != 0) smallest_other = std::min(smallest_other, g_phrase.index[i]);
-    g_phrase.slot0_has_group = smallest_other > 0;
-  }
-  return 0;
+  return g_phrase.groups.open(data_path("phrase.dct")) ? 0 : kErrPhraseLock;
 }
 
 void close_phrase_groups() { g_phrase.groups.close(); }
@@ -104,7 +92,7 @@ int lookup_phrase(const std::uint8_t* text, std::size_t avail) {
   int slot = hanzi_index(text[0], text[1]);
   if (slot < 0 || !g_phrase.loaded) return -1;
   std::uint32_t offset = g_phrase.index[slot];
-  if (offset == 0 && (slot != 0 || !g_phrase.slot0_has_group)) return 0;
+  if (offset == 0 && slot != 0) return 0;
   const MappedFile& f = g_phrase.groups;
   if (!f.is_open() || std::size_t{offset} + kGroupHeader > f.size()) return -1;
   const std::uint8_t* header = f.data() + offset;
@@ -145,6 +133,10 @@ int build_phrase_dictionary() {
 
   auto write_group = [&]() {
     if (group_slot < 0) return;
+    // Offset 0 stands for "no group" for every slot but the first (一): when
+    // another character's group would come first, an empty group for the
+    // first slot goes before it, so that no group is lost.
+    if (dct.empty() && group_slot != 0) dct.assign(kGroupHeader, '\0');
     index[group_slot] = static_cast<std::uint32_t>(dct.size());
     for (int k = 1; k <= kClasses; ++k) {
       dct.push_back(static_cast<char>(classes[k].size() & 0xFF));

@@ -136,7 +136,9 @@ void report_tokens(const Work& w) {
     const Token& t = w.tokens[i];
     if (t.kind() == kMerged || (!s.all && !t.flagged())) continue;
     std::int32_t start = w.offsets[t.off];
-    std::int32_t end = w.offsets[t.off + t.len];
+    // The end is just past the token's last byte, so that white space that
+    // vanished after it is not part of the report.
+    std::int32_t end = w.offsets[t.off + t.len - 1] + 1;
     TokenReport r{};
     if (wide) {
       std::int64_t u0 = wide_units_to(static_cast<std::size_t>(start));
