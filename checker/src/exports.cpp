@@ -417,3 +417,11 @@ int CreatePhraseDB(void) { return rebuild(build_phrase_dictionary, load_phrase_i
 int CreateEnglishDB(void) { return rebuild(build_english_dictionary, load_english_table, free_english_table); }
 
 }  // extern "C"
+
+// Unloading the library frees its tables as ExitBIG5Check does.
+__attribute__((destructor)) static void orthel_unload() {
+  try {
+    free_all_tables();
+  } catch (...) {
+  }
+}
