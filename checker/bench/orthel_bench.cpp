@@ -2,6 +2,7 @@
 // full dictionaries of the build.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,12 +24,18 @@ std::string ten_megabytes() {
   return text;
 }
 
+// Relative, so that a deep build folder stays within the 127-byte limit.
+const std::string& data_folder() {
+  static const std::string folder = std::filesystem::relative(ORTHEL_DATA_DIR).string();
+  return folder;
+}
+
 long g_reports = 0;
 void count(TokenReport*) { ++g_reports; }
 
 void BM_CheckThroughput(benchmark::State& state) {
   static const std::string text = ten_megabytes();
-  if (text.empty() || SetZephlintPath(ORTHEL_DATA_DIR) == 0 || InitBIG5Check() != 1) {
+  if (text.empty() || SetZephlintPath(data_folder().c_str()) == 0 || InitBIG5Check() != 1) {
     state.SkipWithError("dictionaries not built");
     return;
   }
@@ -46,7 +53,7 @@ void BM_CheckThroughput(benchmark::State& state) {
 BENCHMARK(BM_CheckThroughput)->Unit(benchmark::kMillisecond);
 
 void BM_StartUp(benchmark::State& state) {
-  SetZephlintPath(ORTHEL_DATA_DIR);
+  SetZephlintPath(data_folder().c_str());
   for (auto _ : state) {
     if (InitBIG5Check() != 1) {
       state.SkipWithError("dictionaries not built");

@@ -215,19 +215,15 @@ int PrepareBIG5Check(void) {
       set_error(kErrRepeatLock);
       return 0;
     }
+    // The batch keeps the repeat table: checks inside it leave it alone.
     e.batch_open = true;
-    e.held[kRepeatFamily] = true;
     reset_repeat_table();
     return 1;
   });
 }
 
 int FinishBIG5Check(void) {
-  Engine& e = engine();
-  if (e.batch_open) {
-    e.held[kRepeatFamily] = false;
-    e.batch_open = false;
-  }
+  engine().batch_open = false;
   return 1;
 }
 

@@ -192,10 +192,11 @@ void apply_merge_rules(Work& w, int first, int k) {
       absorb(i, i + 2);
     }
   }
-  // A run that is one numeral is a number.
+  // A run that is one numeral is a number; a known wrong word that begins
+  // with a numeral stays what it is, so that it is still reported.
   if (k == 1) {
     std::uint16_t a = ch(0, 0);
-    if (in(kNumerals1, a) || in(kNumerals2, a)) {
+    if ((in(kNumerals1, a) || in(kNumerals2, a)) && !t[0].flagged()) {
       t[0].len = 2;
       t[0].flags = 0x0010;
     }

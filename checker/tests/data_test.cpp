@@ -10,7 +10,9 @@ class ShippedData : public ::testing::Test {
   void SetUp() override {
     ExitBIG5Check();
     SetNoEnglishCheck(0);
-    ASSERT_GT(SetZephlintPath(ORTHEL_DATA_DIR), 0);
+    // Relative, so that a deep build folder stays within the 127-byte limit.
+    const std::string folder = std::filesystem::relative(ORTHEL_DATA_DIR).string();
+    ASSERT_GT(SetZephlintPath(folder.c_str()), 0) << folder;
     ASSERT_EQ(InitBIG5Check(), 1) << GetBIG5CheckError();
   }
   void TearDown() override { ExitBIG5Check(); }

@@ -63,7 +63,7 @@ class Dictionary : public ::testing::Test {
   std::vector<std::string> english_other_ = {"city", "hope", "make", "run", "stop", "test", "text", "wolf"};
   // UTF-8; converted to Big5 for phrase.db.
   std::vector<std::string> phrases_ = {"中文", "中文字", "高興", "千萬", "好不好", "今天", "天氣"};
-  std::vector<std::string> corrections_ = {"按步就班,按部就班", "迫不急待,迫不及待"};
+  std::vector<std::string> corrections_ = {"按步就班,按部就班", "迫不急待,迫不及待", "一股作氣,一鼓作氣"};
   fs::path folder_;
 };
 

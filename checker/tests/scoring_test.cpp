@@ -73,6 +73,13 @@ TEST_F(Scoring, AWordIsReportedThreeTimesPerTableOrBatch) {
   EXPECT_EQ(PrepareBIG5Check(), 0) << "one batch at a time";
   EXPECT_EQ(FinishBIG5Check(), 1);
   EXPECT_EQ(flagged_texts(check(wrong, 0)).size(), 1u);
+
+  // Leaving the library with a batch open closes the batch.
+  ASSERT_EQ(PrepareBIG5Check(), 1);
+  EXPECT_EQ(ExitBIG5Check(), 1);
+  ASSERT_EQ(InitBIG5Check(), 1);
+  EXPECT_EQ(PrepareBIG5Check(), 1);
+  EXPECT_EQ(flagged_texts(check(wrong, 0)).size(), 1u);
 }
 
 TEST_F(Scoring, TheRepeatCountDoesNotWrap) {

@@ -1,6 +1,8 @@
 // Compiles the dictionaries of an install folder from their Big5 sources
 // (english.com, english.odb, phrase.db, train.lst and the texts it names):
 // the same builders the library exports, run once at build time.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -12,8 +14,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: orthel_mkdata <install folder>\n");
     return 2;
   }
-  if (SetZephlintPath(argv[1]) == 0) {
-    std::fprintf(stderr, "orthel_mkdata: folder name too long (at most 127 bytes): %s\n", argv[1]);
+  // The install folder name is limited to 127 bytes; working inside it
+  // keeps the build independent of how deep the build folder lies.
+  if (chdir(argv[1]) != 0 || SetZephlintPath(".") == 0) {
+    std::fprintf(stderr, "orthel_mkdata: cannot work in %s\n", argv[1]);
     return 1;
   }
   auto step = [](const char* what, bool ok) {
@@ -25,7 +29,7 @@ int main(int argc, char** argv) {
   if (!step("empty corpus", orthel::write_empty_corpus() == 0)) return 1;
   if (!step("start", InitBIG5Check() == 1)) return 1;
   // Training counts from zero: drop the counts of an earlier run.
-  std::filesystem::path folder(argv[1]);
+  std::filesystem::path folder(".");
   std::error_code ec;
   std::filesystem::remove(folder / "corpus.map", ec);
   if (!step("corpus", CreateCorpusDB() == 1)) return 1;
