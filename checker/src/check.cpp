@@ -114,8 +114,8 @@ bool any_table_held() {
 int load_all_tables() {
   Engine& e = g_engine;
   free_all_tables();
-  e.work = new (std::nothrow) Work;
-  if (e.work == nullptr) return kErrWorkAlloc;
+  e.work.reset(new (std::nothrow) Work);
+  if (!e.work) return kErrWorkAlloc;
   reset_repeat_table();
   int err = load_phrase_index();
   if (!err) err = load_corpus_tables();
@@ -130,8 +130,7 @@ int load_all_tables() {
 
 void free_all_tables() {
   Engine& e = g_engine;
-  delete e.work;
-  e.work = nullptr;
+  e.work.reset();
   free_phrase_index();
   free_corpus_tables();
   free_english_table();

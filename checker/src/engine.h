@@ -3,6 +3,7 @@
 // scoring, the repeat table and the Check drivers.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "checker/orthel.h"
@@ -56,7 +57,9 @@ struct Engine {
   bool held[kFamilyCount] = {};
   WordList ignore{WordList::Kind::Ignore};
   WordList user{WordList::Kind::User};
-  Work* work = nullptr;
+  // Owned here, so that unloading the library frees every table as
+  // ExitBIG5Check does (through the destructors of this state).
+  std::unique_ptr<Work> work;
 };
 Engine& engine();
 void reset_options();

@@ -414,10 +414,3 @@ int CreateEnglishDB(void) { return rebuild(build_english_dictionary, load_englis
 
 }  // extern "C"
 
-// Unloading the library frees its tables as ExitBIG5Check does.
-__attribute__((destructor)) static void orthel_unload() {
-  try {
-    free_all_tables();
-  } catch (...) {
-  }
-}
