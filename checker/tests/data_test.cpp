@@ -46,10 +46,12 @@ TEST_F(ShippedData, ReportsPlantedMistakesWithSuggestions) {
 
 TEST_F(ShippedData, LeavesCorrectTextAlone) {
   const char* sentences[] = {
-      "今天早上天氣很好，我們一起到公園散步。",
+      // None of these is in the training texts.
+      "我們明天早上九點在學校門口見面。",
       "這是一個很好的方法，大家都很高興。",
       "這個軟體可以幫助學生檢查報告的錯字。",
-      "我們應該好好保護環境，少用塑膠袋。",
+      "如果明天下雨，我們就不去爬山了。",
+      "我們需要更多的時間來完成這個工作。",
       "我想要買一本新的書。",
       "請在這裡簽名。",
       "他已經在家裡睡覺了。",
