@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 
 #include "fixture.h"
+#include "platform/registry.h"
 
 namespace orthel_test {
 namespace {
@@ -140,6 +141,12 @@ TEST_F(Exports, InstallFolderComesFromTheCaller) {
   EXPECT_EQ(SetZephlintPath(""), 1);
   EXPECT_EQ(GetZephlintPath(out), 0) << "no folder set, none in the registry or beside the program";
   EXPECT_EQ(InitBIG5Check(), 0);
+
+  const char* key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\ZEPHLINT";
+  ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::LocalMachine, key, "Path", "/from/registry"));
+  ASSERT_EQ(GetZephlintPath(out), 1);
+  EXPECT_STREQ(out, "/from/registry");
+  platform::registry_delete_key(platform::RegistryRoot::LocalMachine, key);
 }
 
 TEST_F(Exports, ALaterSuccessClearsTheError) {
