@@ -1,5 +1,7 @@
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 #include "fixture.h"
 #include "platform/registry.h"
 
@@ -141,7 +143,13 @@ TEST_F(Exports, InstallFolderComesFromTheCaller) {
   EXPECT_EQ(SetZephlintPath(""), 1);
   EXPECT_EQ(GetZephlintPath(out), 0) << "no folder set, none in the registry or beside the program";
   EXPECT_EQ(InitBIG5Check(), 0);
+}
 
+TEST_F(Exports, InstallFolderFallsBackToTheRegistry) {
+  // The test writes the registry: only in the private settings folder ctest gives it.
+  if (std::getenv("SCRIVANE_HOME") == nullptr) GTEST_SKIP() << "SCRIVANE_HOME not set";
+  char out[128];
+  ASSERT_EQ(SetZephlintPath(""), 1);
   const char* key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\ZEPHLINT";
   ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::LocalMachine, key, "Path", "/from/registry"));
   ASSERT_EQ(GetZephlintPath(out), 1);
