@@ -56,8 +56,9 @@ std::size_t chunk_cut(const std::uint8_t* b, std::size_t n, bool at_end) {
     if (b[i] >= 0x80) {
       if (i + 1 >= n) return at_end ? n : i;
       std::uint16_t c = static_cast<std::uint16_t>(b[i] << 8 | b[i + 1]);
+      bool beyond = i > kChunkCutFrom;
       i += 2;
-      if (i > kChunkCutFrom && ((c >= 0xA141 && c <= 0xA159) || c == 0xA278)) return i;
+      if (beyond && ((c >= 0xA141 && c <= 0xA159) || c == 0xA278)) return i;
     } else {
       ++i;
     }
