@@ -14,6 +14,7 @@ packages=(
   python3-aiosmtpd python3-pyftpdlib poppler-utils poppler-data
   libcups2-dev libfontconfig-dev
   swaks msmtp
+  wamerican libchewing3-data fortunes-zh opencc
 )
 missing=()
 for p in "${packages[@]}"; do
