@@ -341,10 +341,15 @@ void TfmMain::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TfmMain::dropEvent(QDropEvent* event) {
-  const auto urls = event->mimeData()->urls();
-  for (auto it = urls.rbegin(); it != urls.rend(); ++it)
-    if (it->isLocalFile()) AddDroppedFile(it->toLocalFile());
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  DropFiles(paths);
   event->acceptProposedAction();
+}
+
+void TfmMain::DropFiles(const QStringList& paths) {
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) AddDroppedFile(*it);
 }
 
 void TfmMain::RemoveSelectedAttachments() {
@@ -372,11 +377,13 @@ int TfmMain::WmAppendAttachment() {
   platform::write_profile_string("postrel", "AppendAttach", "", program_.data_ini);
   if (path.empty()) return 0;
   const QString p = Q(path);
-  if (cbAttach->findText(p, Qt::MatchExactly) >= 0) return 1;
-  cbAttach->setEditText(p);
-  ExpandBox(cbAttach);
-  // Only a file that is there gets its item in the view.
-  if (QFileInfo(p).isFile() && cbAttach->findText(p, Qt::MatchExactly) >= 0) AddAttachmentItem(p);
+  if (QFileInfo(p).isFile()) {
+    AddDroppedFile(p);
+  } else if (cbAttach->findText(p, Qt::MatchExactly) < 0) {
+    // Kept in the box so the send names what is missing; no view item.
+    cbAttach->addItem(p);
+    cbAttach->setEditText(p);
+  }
   raise();
   activateWindow();
   return 1;

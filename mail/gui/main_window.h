@@ -75,6 +75,8 @@ class TfmMain : public QMainWindow {
   void AddDebugLine(const std::string& big5);
   // Adds a path as a drop does; false when the path is a folder.
   bool AddDroppedFile(const QString& path);
+  // Files dropped on the window (also from other programs), the last first.
+  void DropFiles(const QStringList& paths);
   void RemoveSelectedAttachments();
   int PostingMode() const;
   bool SendingMail() const { return sending_mail_; }

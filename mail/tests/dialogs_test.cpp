@@ -1,1 +1,1 @@
-#include <gtest/gtest.h>
+#include "gui_fixture.h"
