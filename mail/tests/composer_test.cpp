@@ -11,9 +11,12 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <future>
 
@@ -35,6 +38,23 @@ QStringList Items(QComboBox* box) {
 void Press(QWidget* w, int key) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
   QApplication::sendEvent(w, &press);
+}
+
+// Sends WM_APPEND_ATTACHMENT straight to a socket path, framed as the
+// channel frames it; 1 when an answer came, 0 when the listener closed
+// without one, 2 when the socket could not be reached.
+int RawSend(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  std::strncpy(sa.sun_path, path.c_str(), sizeof sa.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return 2;
+  const std::uint32_t frame[5] = {0x53435256u, WM_APPEND_ATTACHMENT, 0, 0, 0};
+  char answer[16];
+  const bool answered = ::write(fd, frame, sizeof frame) == sizeof frame &&
+                        ::read(fd, answer, sizeof answer) > 0;
+  ::close(fd);
+  return answered ? 1 : 0;
 }
 
 using Composer = GuiTest;
@@ -186,22 +206,33 @@ TEST_F(AppendAttachment, AnotherUserIsRefused) {
   const std::string file = home.path + "/doc.txt";
   WriteFile(file, "doc");
   platform::write_profile_string("postrel", "AppendAttach", file, data);
+  // Open the way to the socket for this test, so that the listener's own
+  // check of the sender is what stands between another user and the window.
+  const fs::path folder = platform::handover_folder();
+  const fs::path socket = folder / (name + ".sock");
+  const auto folder_mode = fs::status(folder).permissions();
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(socket, fs::perms::all);
   const pid_t child = ::fork();
   if (child == 0) {
-    // nobody: neither the folder nor the socket lets it in.
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    const auto r = platform::send_handover(name, {WM_APPEND_ATTACHMENT, 0, 0, {}},
-                                           std::chrono::seconds(2));
-    ::_exit(r.has_value() ? 1 : 0);
+    ::_exit(RawSend(socket));
   }
   int status = 0;
   for (int i = 0; i < 300 && ::waitpid(child, &status, WNOHANG) != child; ++i)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  fs::permissions(folder, folder_mode);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not reach the socket; 1: got an answer";
   QCoreApplication::processEvents();
   EXPECT_EQ(main().cbAttach->count(), 0);
   EXPECT_EQ(platform::get_profile_string("postrel", "AppendAttach", "", data), file);
+  // The same frame from this user is taken.
+  auto same_user = std::async(std::launch::async, [&] { return RawSend(socket); });
+  while (same_user.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(same_user.get(), 1);
+  EXPECT_EQ(main().cbAttach->count(), 1);
 }
 
 }  // namespace
