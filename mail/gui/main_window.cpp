@@ -399,13 +399,19 @@ void TfmMain::Tell(const QString& text, const QString& title, Icon icon) {
   program_.questions->Ask(text, title, Buttons::Ok, icon);
 }
 
-void TfmMain::AddDebugLine(const std::string& big5) {
+void TfmMain::AppendDebugList(const std::string& big5) {
   lbDebug->addItem(Q(big5));
   while (lbDebug->count() > kMaxDebugLines) delete lbDebug->takeItem(0);
 }
 
+void TfmMain::AddDebugLine(const std::string& big5) {
+  AppendDebugList(big5);
+  channel_.Send(big5);
+}
+
 void TfmMain::DebugLines(const std::vector<std::string>& lines) {
-  for (const auto& line : lines) AddDebugLine(line);
+  // The worker has sent these on the local channel already.
+  for (const auto& line : lines) AppendDebugList(line);
 }
 
 void TfmMain::UpdateWindow(bool busy, bool is_mail) {
@@ -554,9 +560,12 @@ bool TfmMain::CheckSendError(const QString& text, const QString& title) {
   const std::string error = worker_->LastSendError();
   if (error.empty()) return true;
   worker_->ClearLastSendError();
-  if (!program_.cmd.no_error_boxes)
+  if (!program_.cmd.no_error_boxes) {
+    channel_.Send("check exc1");
     program_.questions->Ask(text + QStringLiteral("\r\n\r\n") + Q(error), title, Buttons::Ok,
                             Icon::Error);
+    channel_.Send("check exc2");
+  }
   else
     std::fprintf(stderr, "postrel: %s %s\n", text.toUtf8().constData(), Q(error).toUtf8().constData());
   return false;
@@ -595,9 +604,9 @@ bool TfmMain::DoSendMail() {
 
   if (chkKnowEach->isChecked() || recipients.size() == 1) {
     for (const auto& entry : recipients) job.recipients.push_back(Angled(entry));
-    AddDebugLine("step1");
+    channel_.Send("step1");
     const JobReport report = RunJob(job);
-    AddDebugLine("step2");
+    channel_.Send("step2");
     record(report, recipients, true);
     CheckSendError(QStringLiteral("發信過程發生錯誤, 請重發"), QStringLiteral("發信失敗"));
   } else {
@@ -611,10 +620,10 @@ bool TfmMain::DoSendMail() {
       CheckSendError(Q(entry) + QStringLiteral("發信過程發生錯誤, 請重發"), QStringLiteral("發信失敗"));
     }
   }
-  AddDebugLine("step3");
+  channel_.Send("step3");
   pnlMail->setVisible(false);
   sending_mail_ = false;
-  AddDebugLine("step4");
+  channel_.Send("step4");
   // A run counts as sent only when some recipient really got the message.
   return !last_run.recipients.empty();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "mail/app/send_log.h"
+#include "mail/core/debug_channel.h"
 #include "mail/core/send_job.h"
 #include "mail/core/wsockets.h"
 #include "program.h"
@@ -72,6 +73,7 @@ class TfmMain : public QMainWindow {
   bool ProbeHost(const std::string& host, std::uint16_t port);
   bool DoSendMail();
   bool DoPostNews();
+  // To the debug list and the local debug channel.
   void AddDebugLine(const std::string& big5);
   // Adds a path as a drop does; false when the path is a folder.
   bool AddDroppedFile(const QString& path);
@@ -126,6 +128,7 @@ class TfmMain : public QMainWindow {
   JobReport RunJob(const MailJob& job);
   MailJob BaseJob(bool mail) const;
   bool CheckSendError(const QString& text, const QString& title);
+  void AppendDebugList(const std::string& big5);
   void SetStatus(const QString& text);
   bool Ask(const QString& text, const QString& title);  // Yes/No, true for Yes
   void Tell(const QString& text, const QString& title, Icon icon = Icon::None);
@@ -134,6 +137,7 @@ class TfmMain : public QMainWindow {
   bool first_;
   std::unique_ptr<TMailThread> worker_;
   TTCPClient probe_;
+  LocalDebugChannel channel_;
   bool sending_mail_ = false;
   bool posting_news_ = false;
   int action_choice_ = 0;
