@@ -71,12 +71,28 @@ class GuiTest : public ::testing::Test {
 
 namespace postrel::test {
 
-// Runs fn on the next modal dialog once it is up (the test's "user").
-inline void WhenModal(std::function<void(QWidget*)> fn, int tries = 200) {
-  QTimer::singleShot(10, [fn, tries] {
-    if (QWidget* w = QApplication::activeModalWidget()) fn(w);
-    else if (tries > 0) WhenModal(fn, tries - 1);
-  });
-}
+// While it lives, answers the next modal dialog that comes up with fn (the
+// test's "user"), once. Scoped, so that an answer meant for one dialog can
+// never reach a later one.
+class ModalAnswer {
+ public:
+  explicit ModalAnswer(std::function<void(QWidget*)> fn) : fn_(std::move(fn)) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget* w = QApplication::activeModalWidget()) {
+        timer_.stop();
+        used_ = true;
+        fn_(w);
+      }
+    });
+    timer_.start();
+  }
+  bool used() const { return used_; }
+
+ private:
+  std::function<void(QWidget*)> fn_;
+  QTimer timer_;
+  bool used_ = false;
+};
 
 }  // namespace postrel::test

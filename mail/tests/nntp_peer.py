@@ -13,6 +13,8 @@ import os
 import socketserver
 import sys
 
+from peer_watchdog import watch_parent
+
 
 class Handler(socketserver.StreamRequestHandler):
     def send(self, text):
@@ -71,6 +73,7 @@ def main():
     p.add_argument("--garbage", action="store_true")
     p.add_argument("--refuse-first", type=int, default=0)
     opts = p.parse_args()
+    watch_parent()
     socketserver.ThreadingTCPServer.allow_reuse_address = True
     server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Handler)
     server.opts = opts

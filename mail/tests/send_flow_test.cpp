@@ -207,8 +207,11 @@ TEST_F(SendFlow, NewsOneGroupAtATimeRetriesAFailedGroup) {
   SetBox(main().cbNews, {"tw.a", "tw.b"});
   main().edSubject->setText("post");
   windows->send_type->rbMode[1]->setChecked(true);
-  WhenModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
-  main().btnSendClick();  // the retry question is answered Yes
+  {
+    ModalAnswer answer([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    main().btnSendClick();  // the retry question is answered Yes
+    EXPECT_TRUE(answer.used());
+  }
   EXPECT_TRUE(questions.AskedAbout(QStringLiteral("貼新聞到群組tw.a過程發生錯誤, 是否重貼?")));
   const auto arts = SavedFiles(out.path, "art");
   ASSERT_EQ(arts.size(), 2u);
