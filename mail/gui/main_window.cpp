@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -42,6 +45,8 @@ namespace postrel {
 namespace {
 
 const QString kTitle = QStringLiteral("Tarvex電子郵遞系統");
+constexpr const char* kMakerWebAddress = "https://www.brenlow.example/";
+constexpr const char* kMakerSupportAddress = "support@brenlow.example";
 const QString kInputError = QStringLiteral("資料設定有誤");
 const std::string kPlusLine(41, '+');
 
@@ -189,11 +194,19 @@ void TfmMain::FormCreate() {
     if (Ask(QStringLiteral("確定關閉程式?"), QStringLiteral("對話盒"))) close();
   });
   auto* edit = menuBar()->addMenu(QStringLiteral("編輯(&E)"));
-  edit->addAction(QStringLiteral("剪下(&T)"), memBody, &QPlainTextEdit::cut);
-  edit->addAction(QStringLiteral("複製(&C)"), memBody, &QPlainTextEdit::copy);
-  edit->addAction(QStringLiteral("貼上(&P)"), memBody, &QPlainTextEdit::paste);
-  edit->addAction(QStringLiteral("刪除(&D)"), this, [this] { memBody->textCursor().removeSelectedText(); });
+  QAction* cut = edit->addAction(QStringLiteral("剪下(&T)"), memBody, &QPlainTextEdit::cut);
+  QAction* copy = edit->addAction(QStringLiteral("複製(&C)"), memBody, &QPlainTextEdit::copy);
+  QAction* paste = edit->addAction(QStringLiteral("貼上(&P)"), memBody, &QPlainTextEdit::paste);
+  QAction* del = edit->addAction(QStringLiteral("刪除(&D)"), this,
+                                 [this] { memBody->textCursor().removeSelectedText(); });
   edit->addAction(QStringLiteral("全選(&A)"), memBody, &QPlainTextEdit::selectAll);
+  connect(edit, &QMenu::aboutToShow, this, [=, this] {
+    const bool selected = memBody->textCursor().hasSelection();
+    cut->setEnabled(selected);
+    copy->setEnabled(selected);
+    del->setEnabled(selected);
+    paste->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+  });
   auto* insert = menuBar()->addMenu(QStringLiteral("插入(&I)"));
   insert->addAction(QStringLiteral("附加檔案(&A)..."), this, &TfmMain::mnuInsertFileClick);
   insert->addAction(QStringLiteral("文字檔(&T)..."), this, &TfmMain::mnuInsertTextClick);
@@ -204,6 +217,14 @@ void TfmMain::FormCreate() {
   auto* about = menuBar()->addMenu(QStringLiteral("關於(&A)"));
   about->addAction(QStringLiteral("特色介紹"), this, [this] { ShowHelp(true); });
   about->addAction(QStringLiteral("使用說明"), this, [this] { ShowHelp(false); });
+  about->addAction(QStringLiteral("連到Brenlow"), this, [] {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMakerWebAddress)));
+  });
+  about->addAction(QStringLiteral("寫信給Brenlow"), this, [this] {
+    TfmMain* w = NewComposer();
+    w->cbRecipient->addItem(QString::fromLatin1(kMakerSupportAddress));
+    w->cbRecipient->setEditText(w->cbRecipient->itemText(0));
+  });
   about->addAction(QStringLiteral("版本"), this, &TfmMain::mnuAboutClick);
 
   for (QComboBox* box : {cbRecipient, cbCC, cbNews, cbAttach}) box->lineEdit()->installEventFilter(this);
@@ -729,12 +750,15 @@ void TfmMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TfmMain::mnuNewMailClick() {
-  auto* w = new TfmMain(program_, false);
-  w->setAttribute(Qt::WA_DeleteOnClose, false);
+TfmMain* TfmMain::NewComposer() {
+  // A window of its own, freed with the first window; closing it hides it.
+  auto* w = new TfmMain(program_, false, this);
   w->move(pos() + QPoint(25, 25));
   w->show();
+  return w;
 }
+
+void TfmMain::mnuNewMailClick() { NewComposer(); }
 
 namespace {
 Lines ReadChosenLines(QWidget* parent) {

@@ -122,6 +122,7 @@ class TfmMain : public QMainWindow {
 
  private:
   void FormCreate();
+  TfmMain* NewComposer();
   void ReadHandoverIntoBoxes();
   void AddAttachmentItem(const QString& path);
   // Runs one job and waits, processing events, for its report.
