@@ -98,6 +98,26 @@ TEST_F(SendFlow, MailGoesOutUnderTheIdentityWithItsSignature) {
   EXPECT_EQ(debug.last(), plus);
 }
 
+// Every line of the message reaches the debug list; a large attachment must
+// not make the list grow without end.
+TEST_F(SendFlow, LargeAttachmentKeepsTheDebugListBounded) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path, "--discard"});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  Start();
+  const std::string big = out.path + "/big.bin";
+  WriteFile(big, PatternBytes(1 << 20));  // about 14,000 lines of base64
+  main().DropFiles({QString::fromStdString(big)});
+  SetBox(main().cbRecipient, {"ann@example.org"});
+  main().edSubject->setText("big");
+  main().btnSendClick();
+  EXPECT_TRUE(questions.asked.empty());
+  EXPECT_EQ(main().lbDebug->count(), TfmMain::kMaxDebugLines);
+  EXPECT_EQ(main().lbDebug->item(main().lbDebug->count() - 1)->text(), QString(41, '+'));
+}
+
 // One message per recipient, the second refused by the server: the user
 // hears of it (unless /noerr), the others get theirs, each CC one copy per
 // recipient, and the log keeps the refused one apart.
