@@ -12,8 +12,10 @@ int main(int argc, char** argv) {
   postrel::Program program;
   program.cmd = postrel::ParseCommandLine(args);
   std::unique_ptr<postrel::Questions> questions;
-  if (program.cmd.send_mode) questions = std::make_unique<postrel::LogQuestions>();
-  else questions = std::make_unique<postrel::BoxQuestions>();
+  if (program.cmd.send_mode)
+    questions = std::make_unique<postrel::LogQuestions>();
+  else
+    questions = std::make_unique<postrel::BoxQuestions>();
   program.questions = questions.get();
   postrel::Windows windows(program);
   if (program.cmd.send_mode) {

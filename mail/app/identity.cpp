@@ -11,9 +11,12 @@ namespace {
 std::string Escape(const std::string& piece) {
   std::string out;
   for (char c : piece) {
-    if (c == '%') out += "%25";
-    else if (c == '/') out += "%2F";
-    else out += c;
+    if (c == '%')
+      out += "%25";
+    else if (c == '/')
+      out += "%2F";
+    else
+      out += c;
   }
   return out;
 }

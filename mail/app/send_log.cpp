@@ -1,10 +1,10 @@
 #include "send_log.h"
 
-#include "mail/core/postrel_texts.h"
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "mail/core/postrel_texts.h"
 #include "platform/atomic_file.h"
 #include "platform/profile.h"
 
@@ -24,7 +24,8 @@ bool WriteMailLog(const MailLogEntry& e, std::time_t when, const std::string& lo
   // One entry stands under the bare key; several are numbered (recipients
   // from 1, CC entries from 0, as readers of the log expect).
   auto put_list = [&](const char* key, const Lines& list, int first) {
-    if (list.size() == 1) keys.emplace_back(key, list[0]);
+    if (list.size() == 1)
+      keys.emplace_back(key, list[0]);
     else
       for (std::size_t i = 0; i < list.size(); ++i)
         keys.emplace_back(key + std::to_string(first + static_cast<int>(i)), list[i]);
@@ -38,18 +39,21 @@ bool WriteMailLog(const MailLogEntry& e, std::time_t when, const std::string& lo
   if (std::find(names.begin(), names.end(), section) != names.end()) {
     // A second run in the same second goes into the same section.
     bool ok = true;
-    for (const auto& [k, v] : keys) ok = platform::write_profile_string(section, k, v, log_file) && ok;
+    for (const auto& [k, v] : keys)
+      ok = platform::write_profile_string(section, k, v, log_file) && ok;
     return ok;
   }
   // A new section is appended in one write: a run to a thousand recipients
   // must not rewrite the file a thousand times.
   std::string text = "[" + section + "]\r\n";
   for (const auto& [k, v] : keys) text += k + "=" + v + "\r\n";
-  return platform::update_file_atomically(platform::profile_path(log_file), [&](std::string& bytes) {
-    if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
-    bytes += text;
-    return true;
-  });
+  return platform::update_file_atomically(platform::profile_path(log_file),
+                                          [&](std::string& bytes) {
+                                            if (!bytes.empty() && bytes.back() != '\n')
+                                              bytes += "\r\n";
+                                            bytes += text;
+                                            return true;
+                                          });
 }
 
 }  // namespace postrel

@@ -42,8 +42,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (args.empty()) return cmd;
   cmd.param1 = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (SameNoCase(args[i], "/send")) cmd.send_mode = true;
-    else if (SameNoCase(args[i], "/noerr")) cmd.no_error_boxes = true;
+    if (SameNoCase(args[i], "/send"))
+      cmd.send_mode = true;
+    else if (SameNoCase(args[i], "/noerr"))
+      cmd.no_error_boxes = true;
   }
   return cmd;
 }

@@ -4,7 +4,6 @@
 // button that sends the debug list to the debugging server of the settings
 // ([setup] debugServer, empty by default: then nothing is sent).
 #include <QDialog>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,9 +37,11 @@ class TAboutBox : public QDialog {
   void SetDebugMode(bool on);
  public slots:
   void btnSendDebugClick();
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   Program& program_;
   std::function<std::vector<std::string>()> debug_list_;

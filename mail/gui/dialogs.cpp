@@ -48,7 +48,8 @@ TfmNewUser::TfmNewUser(Program& program, QWidget* parent) : QDialog(parent), pro
   form->addRow(QStringLiteral("連絡人名稱"), edName);
   form->addRow(QStringLiteral("電子郵件信箱"), edAddress);
   auto* row = new QHBoxLayout;
-  connect(Button(QStringLiteral("確定"), this, row), &QPushButton::clicked, this, &TfmNewUser::btnOKClick);
+  connect(Button(QStringLiteral("確定"), this, row), &QPushButton::clicked, this,
+          &TfmNewUser::btnOKClick);
   connect(Button(QStringLiteral("取消"), this, row), &QPushButton::clicked, this, &QDialog::reject);
   form->addRow(row);
 }
@@ -99,8 +100,9 @@ TfmUserList::TfmUserList(Program& program, QWidget* parent) : QDialog(parent), p
 void TfmUserList::FillAddressBook() {
   lbBook->clear();
   for (const auto& name : program_.settings.contact_names)
-    lbBook->addItem(Q(name) + "<" +
-                    Q(platform::get_profile_string("addressBook", name, "", program_.settings_ini)) + ">");
+    lbBook->addItem(
+        Q(name) + "<" +
+        Q(platform::get_profile_string("addressBook", name, "", program_.settings_ini)) + ">");
 }
 
 void TfmUserList::Edit(QComboBox* box, const QString& title) {
@@ -141,8 +143,10 @@ void TfmUserList::DeleteContact() {
 
 bool TfmUserList::eventFilter(QObject* watched, QEvent* event) {
   if (IsDeleteKey(event)) {
-    if (watched == lbList) delete lbList->takeItem(lbList->currentRow());
-    else DeleteContact();
+    if (watched == lbList)
+      delete lbList->takeItem(lbList->currentRow());
+    else
+      DeleteContact();
     return true;
   }
   return QDialog::eventFilter(watched, event);
@@ -158,17 +162,20 @@ TfmSetHost::TfmSetHost(Program& program, QWidget* parent) : QDialog(parent), pro
   layout->addWidget(lblPrompt);
   layout->addWidget(edHost);
   auto* row = new QHBoxLayout;
-  connect(Button(QStringLiteral("確定"), this, row), &QPushButton::clicked, this, &TfmSetHost::btnOKClick);
+  connect(Button(QStringLiteral("確定"), this, row), &QPushButton::clicked, this,
+          &TfmSetHost::btnOKClick);
   connect(Button(QStringLiteral("關閉"), this, row), &QPushButton::clicked, this, &QDialog::reject);
   layout->addLayout(row);
 }
 
 void TfmSetHost::ShowHostDialog(const QString& kind, bool put_current) {
   const bool smtp = kind.contains(QStringLiteral("郵件"));
-  const QString example = smtp ? QStringLiteral("(例:mail.example.com)") : QStringLiteral("(例:news.example.com)");
+  const QString example =
+      smtp ? QStringLiteral("(例:mail.example.com)") : QStringLiteral("(例:news.example.com)");
   lblPrompt->setText(QStringLiteral("請輸入") + kind + QStringLiteral("主機名稱") + example);
   setWindowTitle(QStringLiteral("設定") + kind + QStringLiteral("主機"));
-  if (put_current) edHost->setText(Q(smtp ? program_.settings.smtp_host : program_.settings.news_host));
+  if (put_current)
+    edHost->setText(Q(smtp ? program_.settings.smtp_host : program_.settings.news_host));
   edHost->setFocus();
   exec();
 }
@@ -187,15 +194,18 @@ void TfmSetHost::btnOKClick() {
 
 // --- attachment list --------------------------------------------------------
 
-TfmAttachList::TfmAttachList(Program& program, QWidget* parent) : QDialog(parent), program_(program) {
+TfmAttachList::TfmAttachList(Program& program, QWidget* parent)
+    : QDialog(parent), program_(program) {
   setObjectName(QStringLiteral("TfmAttachList"));
   setWindowTitle(QStringLiteral("附加檔整理盒"));
   auto* layout = new QVBoxLayout(this);
   lbAttach = new QListWidget(this);
   layout->addWidget(lbAttach);
   auto* row = new QHBoxLayout;
-  connect(Button(QStringLiteral("→"), this, row), &QPushButton::clicked, this, &TfmAttachList::btnBrowseClick);
-  connect(Button(QStringLiteral("關閉"), this, row), &QPushButton::clicked, this, &TfmAttachList::btnCloseClick);
+  connect(Button(QStringLiteral("→"), this, row), &QPushButton::clicked, this,
+          &TfmAttachList::btnBrowseClick);
+  connect(Button(QStringLiteral("關閉"), this, row), &QPushButton::clicked, this,
+          &TfmAttachList::btnCloseClick);
   layout->addLayout(row);
   setAcceptDrops(true);
   lbAttach->installEventFilter(this);
@@ -218,8 +228,8 @@ bool TfmAttachList::AddPath(const QString& path) {
 }
 
 void TfmAttachList::btnBrowseClick() {
-  const QString path = QFileDialog::getOpenFileName(
-      this, QString(), QString(), QStringLiteral("文件檔(*.txt);;所有檔(*.*)"));
+  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                    QStringLiteral("文件檔(*.txt);;所有檔(*.*)"));
   if (path.isEmpty()) return;
   AddPath(path);
   setWindowTitle(QString::number(path.size()));

@@ -25,6 +25,7 @@ class TfmNewUser : public QDialog {
   void btnOKClick();
  signals:
   void ContactsChanged();
+
  private:
   Program& program_;
 };
@@ -36,15 +37,17 @@ class TfmUserList : public QDialog {
   // Copies box's list to the right, runs the dialog; 確定 writes it back.
   void Edit(QComboBox* box, const QString& title);
   void FillAddressBook();
-  QListWidget* lbBook = nullptr;   // 通訊錄
-  QListWidget* lbList = nullptr;   // 收件者名單
+  QListWidget* lbBook = nullptr;  // 通訊錄
+  QListWidget* lbList = nullptr;  // 收件者名單
   QComboBox* target = nullptr;
  public slots:
   void btnAddClick();
   void btnOKClick();
   void DeleteContact();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   Program& program_;
 };
@@ -59,6 +62,7 @@ class TfmSetHost : public QDialog {
   QLineEdit* edHost = nullptr;
  public slots:
   void btnOKClick();
+
  private:
   Program& program_;
 };
@@ -73,10 +77,12 @@ class TfmAttachList : public QDialog {
  public slots:
   void btnBrowseClick();
   void btnCloseClick();
+
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   Program& program_;
   QComboBox* target_ = nullptr;
@@ -95,6 +101,7 @@ class TfmNewsList2 : public QDialog {
   void btnAddClick();
   void btnAllClick();
   void btnOKClick();
+
  private:
   Program& program_;
   QComboBox* target_ = nullptr;

@@ -2,7 +2,6 @@
 // Postrel's end of the one hand-over channel: listens under "postrel" and
 // hands WM_APPEND_ATTACHMENT (0x8003) to the first composer window.
 #include <QObject>
-
 #include <memory>
 
 #include "platform/handover.h"

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QMenu>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -14,11 +12,13 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -28,7 +28,6 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -152,10 +151,14 @@ void TfmMain::FormCreate() {
       grid->addWidget(b, row, 2);
     }
   };
-  add_row(0, QStringLiteral("收件者:"), cbRecipient, QStringLiteral("編輯收件者"), &TfmMain::btnUserClick);
-  add_row(1, QStringLiteral("副本抄送:"), cbCC, QStringLiteral("副本抄送編輯"), &TfmMain::btnCCClick);
-  add_row(2, QStringLiteral("新聞群組:"), cbNews, QStringLiteral("編輯新聞群組"), &TfmMain::btnNewsClick);
-  add_row(3, QStringLiteral("主旨:"), edSubject, QStringLiteral("加入檔案附件"), &TfmMain::btnAttachClick);
+  add_row(0, QStringLiteral("收件者:"), cbRecipient, QStringLiteral("編輯收件者"),
+          &TfmMain::btnUserClick);
+  add_row(1, QStringLiteral("副本抄送:"), cbCC, QStringLiteral("副本抄送編輯"),
+          &TfmMain::btnCCClick);
+  add_row(2, QStringLiteral("新聞群組:"), cbNews, QStringLiteral("編輯新聞群組"),
+          &TfmMain::btnNewsClick);
+  add_row(3, QStringLiteral("主旨:"), edSubject, QStringLiteral("加入檔案附件"),
+          &TfmMain::btnAttachClick);
   auto* side = new QVBoxLayout;
   side->addWidget(btnSend);
   side->addWidget(chkCloseAfter);
@@ -186,7 +189,8 @@ void TfmMain::FormCreate() {
   auto* file = menuBar()->addMenu(QStringLiteral("檔案(&F)"));
   file->addAction(QStringLiteral("新郵件(&N)"), this, &TfmMain::mnuNewMailClick);
   file->addAction(QStringLiteral("寄出(&E)"), this, &TfmMain::SendMailAction);
-  file->addAction(QStringLiteral("匯入收件者名單(&U)..."), this, &TfmMain::mnuImportRecipientsClick);
+  file->addAction(QStringLiteral("匯入收件者名單(&U)..."), this,
+                  &TfmMain::mnuImportRecipientsClick);
   file->addAction(QStringLiteral("匯入新聞群組(&G)"), this, &TfmMain::mnuImportGroupsClick);
   file->addAction(QStringLiteral("看發信紀錄(&L)"), this, &TfmMain::mnuViewLogClick);
   file->addAction(QStringLiteral("清除發信紀錄(&D)"), this, &TfmMain::mnuClearLogClick);
@@ -217,9 +221,8 @@ void TfmMain::FormCreate() {
   auto* about = menuBar()->addMenu(QStringLiteral("關於(&A)"));
   about->addAction(QStringLiteral("特色介紹"), this, [this] { ShowHelp(true); });
   about->addAction(QStringLiteral("使用說明"), this, [this] { ShowHelp(false); });
-  about->addAction(QStringLiteral("連到Brenlow"), this, [] {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMakerWebAddress)));
-  });
+  about->addAction(QStringLiteral("連到Brenlow"), this,
+                   [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMakerWebAddress))); });
   about->addAction(QStringLiteral("寫信給Brenlow"), this, [this] {
     TfmMain* w = NewComposer();
     w->cbRecipient->addItem(QString::fromLatin1(kMakerSupportAddress));
@@ -227,7 +230,8 @@ void TfmMain::FormCreate() {
   });
   about->addAction(QStringLiteral("版本"), this, &TfmMain::mnuAboutClick);
 
-  for (QComboBox* box : {cbRecipient, cbCC, cbNews, cbAttach}) box->lineEdit()->installEventFilter(this);
+  for (QComboBox* box : {cbRecipient, cbCC, cbNews, cbAttach})
+    box->lineEdit()->installEventFilter(this);
   memBody->installEventFilter(this);
   lvAttach->installEventFilter(this);
   setAcceptDrops(true);
@@ -344,8 +348,10 @@ void TfmMain::AddAttachmentItem(const QString& path) {
 
 bool TfmMain::AddDroppedFile(const QString& path) {
   if (QFileInfo(path).isDir()) {
-    if (program_.cmd.send_mode) std::fprintf(stderr, "不可以加入目錄\n");
-    else Tell(QStringLiteral("不可以加入目錄"), kTitle);
+    if (program_.cmd.send_mode)
+      std::fprintf(stderr, "不可以加入目錄\n");
+    else
+      Tell(QStringLiteral("不可以加入目錄"), kTitle);
     return false;
   }
   // The path is one entry however many commas it holds: it is not split
@@ -491,9 +497,12 @@ bool TfmMain::AddressesValid() {
 void TfmMain::ChooseAction() {
   PrepareFields();
   const bool mail = cbRecipient->count() > 0, news = cbNews->count() > 0;
-  if (mail && news) action_choice_ = 2;
-  else if (mail) action_choice_ = 0;
-  else if (news) action_choice_ = 1;
+  if (mail && news)
+    action_choice_ = 2;
+  else if (mail)
+    action_choice_ = 0;
+  else if (news)
+    action_choice_ = 1;
   rbAction[action_choice_]->setChecked(true);
 }
 
@@ -586,9 +595,9 @@ bool TfmMain::CheckSendError(const QString& text, const QString& title) {
     program_.questions->Ask(text + QStringLiteral("\r\n\r\n") + Q(error), title, Buttons::Ok,
                             Icon::Error);
     channel_.Send("check exc2");
-  }
-  else
-    std::fprintf(stderr, "postrel: %s %s\n", text.toUtf8().constData(), Q(error).toUtf8().constData());
+  } else
+    std::fprintf(stderr, "postrel: %s %s\n", text.toUtf8().constData(),
+                 Q(error).toUtf8().constData());
   return false;
 }
 
@@ -638,7 +647,8 @@ bool TfmMain::DoSendMail() {
       QCoreApplication::processEvents();
       const JobReport report = RunJob(job);
       record(report, {recipients[i]}, i == 0);
-      CheckSendError(Q(entry) + QStringLiteral("發信過程發生錯誤, 請重發"), QStringLiteral("發信失敗"));
+      CheckSendError(Q(entry) + QStringLiteral("發信過程發生錯誤, 請重發"),
+                     QStringLiteral("發信失敗"));
     }
   }
   channel_.Send("step3");
@@ -673,7 +683,8 @@ void TfmMain::PostNewsAction() {
   SplitHostPort(program_.settings.news_host, 119, host, port);
   if (host.empty() || !ProbeHost(host, port)) {
     program_.questions->Ask(
-        QStringLiteral("找不到NNTP新聞主機\r\n錯誤原因可能是\r\n\r\n1.主機設定錯誤\r\n2.網路沒有連通"),
+        QStringLiteral(
+            "找不到NNTP新聞主機\r\n錯誤原因可能是\r\n\r\n1.主機設定錯誤\r\n2.網路沒有連通"),
         QStringLiteral("無法完成貼新聞動作"), Buttons::OkCancel, Icon::Error);
     program_.exit_code = 1;
     return;
@@ -708,15 +719,16 @@ bool TfmMain::DoPostNews() {
         return;
       }
       worker_->ClearLastSendError();
-      const Answer a = program_.questions->Ask(retry_text + QStringLiteral("\r\n\r\n") + Q(error),
-                                               QStringLiteral("貼新聞失敗"), Buttons::YesNo,
-                                               Icon::Error);
+      const Answer a =
+          program_.questions->Ask(retry_text + QStringLiteral("\r\n\r\n") + Q(error),
+                                  QStringLiteral("貼新聞失敗"), Buttons::YesNo, Icon::Error);
       if (a != Answer::Yes || program_.cmd.send_mode) return;
     }
   };
   if (PostingMode() == 1) {
     for (const auto& group : groups)
-      post({group}, QStringLiteral("貼新聞到群組") + Q(group) + QStringLiteral("過程發生錯誤, 是否重貼?"));
+      post({group},
+           QStringLiteral("貼新聞到群組") + Q(group) + QStringLiteral("過程發生錯誤, 是否重貼?"));
   } else {
     post(groups, QStringLiteral("貼新聞到群組過程發生錯誤, 是否重貼?"));
   }
@@ -737,8 +749,7 @@ void TfmMain::FormShow() {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
-  if (program_.debug_mode &&
-      !Ask(QStringLiteral("確定要關閉"), QStringLiteral("目前為偵錯模式"))) {
+  if (program_.debug_mode && !Ask(QStringLiteral("確定要關閉"), QStringLiteral("目前為偵錯模式"))) {
     event->ignore();
     return;
   }
@@ -762,8 +773,8 @@ void TfmMain::mnuNewMailClick() { NewComposer(); }
 
 namespace {
 Lines ReadChosenLines(QWidget* parent) {
-  const QString path = QFileDialog::getOpenFileName(
-      parent, QString(), QString(), QStringLiteral("文件檔(*.txt);;所有檔(*.*)"));
+  const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                                    QStringLiteral("文件檔(*.txt);;所有檔(*.*)"));
   Lines lines;
   if (!path.isEmpty()) ReadLines(path.toStdString(), lines);
   return lines;
@@ -773,7 +784,8 @@ Lines ReadChosenLines(QWidget* parent) {
 void TfmMain::mnuImportRecipientsClick() {
   for (const auto& line : ReadChosenLines(this))
     if (!line.empty()) cbRecipient->addItem(Q(line));
-  if (cbRecipient->count()) cbRecipient->setEditText(cbRecipient->itemText(cbRecipient->count() - 1));
+  if (cbRecipient->count())
+    cbRecipient->setEditText(cbRecipient->itemText(cbRecipient->count() - 1));
   chkKnowEach->setEnabled(cbRecipient->count() > 1);
 }
 
@@ -795,8 +807,12 @@ void TfmMain::mnuClearLogClick() {
   Tell(QStringLiteral("紀錄檔已經清除完畢!"), QStringLiteral("對話盒"));
 }
 
-void TfmMain::mnuSetSmtpClick() { program_.set_host->ShowHostDialog(QStringLiteral("SMTP郵件"), true); }
-void TfmMain::mnuSetNntpClick() { program_.set_host->ShowHostDialog(QStringLiteral("NNTP新聞"), true); }
+void TfmMain::mnuSetSmtpClick() {
+  program_.set_host->ShowHostDialog(QStringLiteral("SMTP郵件"), true);
+}
+void TfmMain::mnuSetNntpClick() {
+  program_.set_host->ShowHostDialog(QStringLiteral("NNTP新聞"), true);
+}
 void TfmMain::mnuIdentityClick() { program_.sender->EditIdentities(); }
 
 void TfmMain::mnuAboutClick() {
@@ -827,7 +843,8 @@ void TfmMain::btnNewsClick() {
   if (!text.isEmpty()) {
     if (cbNews->findText(text, Qt::MatchExactly) < 0) cbNews->addItem(text);
     auto& groups = program_.settings.news_groups;
-    if (std::find(groups.begin(), groups.end(), B5(text)) == groups.end()) groups.push_back(B5(text));
+    if (std::find(groups.begin(), groups.end(), B5(text)) == groups.end())
+      groups.push_back(B5(text));
   }
   program_.news_list->Edit(cbNews);
 }
@@ -838,8 +855,8 @@ void TfmMain::btnAttachClick() {
 }
 
 void TfmMain::mnuInsertFileClick() {
-  const QString path = QFileDialog::getOpenFileName(
-      this, QString(), QString(), QStringLiteral("文件檔(*.txt);;所有檔(*.*)"));
+  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                    QStringLiteral("文件檔(*.txt);;所有檔(*.*)"));
   if (!path.isEmpty()) AddDroppedFile(path);
 }
 

@@ -4,7 +4,6 @@
 // worker is busy.
 #include <QMainWindow>
 #include <QStringList>
-
 #include <memory>
 
 #include "mail/app/send_log.h"

@@ -6,9 +6,7 @@
 
 namespace postrel {
 
-QString Q(const std::string& big5) {
-  return QString::fromStdString(platform::big5_to_utf8(big5));
-}
+QString Q(const std::string& big5) { return QString::fromStdString(platform::big5_to_utf8(big5)); }
 
 std::string B5(const QString& text) { return platform::utf8_to_big5(text.toStdString()); }
 

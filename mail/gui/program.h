@@ -3,7 +3,6 @@
 // files, the settings read at start, the hand-over's reply texts and the
 // one place message boxes go through.
 #include <QString>
-
 #include <memory>
 #include <string>
 

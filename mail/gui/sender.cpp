@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cctype>
 
@@ -89,7 +88,8 @@ void TfmSender::ShowRow(QWidget* row) {
 
 void TfmSender::SetEditMode(bool edit) {
   edit_mode_ = edit;
-  for (QWidget* w : std::initializer_list<QWidget*>{edName, edReply}) static_cast<QLineEdit*>(w)->setReadOnly(!edit);
+  for (QWidget* w : std::initializer_list<QWidget*>{edName, edReply})
+    static_cast<QLineEdit*>(w)->setReadOnly(!edit);
   memSign->setReadOnly(!edit);
   cbNames->setVisible(!edit);
 }
@@ -150,8 +150,9 @@ bool TfmSender::SaveChanges(int mode) {
   if (!edit_mode_ || !Changed()) return true;
   Answer a = mode == 0 ? Answer::Yes : Answer::No;
   if (mode == 2) {
-    a = program_.questions->Ask(QStringLiteral("是否儲存剛剛所修改的值?"), QStringLiteral("確定異動"),
-                                Buttons::YesNoCancel, Icon::Information);
+    a = program_.questions->Ask(QStringLiteral("是否儲存剛剛所修改的值?"),
+                                QStringLiteral("確定異動"), Buttons::YesNoCancel,
+                                Icon::Information);
     if (a == Answer::Cancel) return false;
   }
   const std::string& ini = program_.settings_ini;
@@ -204,8 +205,8 @@ void TfmSender::btnEditClick() {
 void TfmSender::btnSaveClick() {
   renamed_.clear();
   if (edName->text().isEmpty() || edReply->text().isEmpty()) {
-    program_.questions->Ask(QStringLiteral("身份辨識, 回信地址, 不可以為空白"), QStringLiteral("不可刪除"),
-                            Buttons::Ok, Icon::Warning);
+    program_.questions->Ask(QStringLiteral("身份辨識, 回信地址, 不可以為空白"),
+                            QStringLiteral("不可刪除"), Buttons::Ok, Icon::Warning);
     return;
   }
   SaveChanges(0);
@@ -220,8 +221,8 @@ void TfmSender::btnCancelClick() {
     return;
   }
   if (edit_mode_ && Changed() &&
-      program_.questions->Ask(QStringLiteral("確定取消剛剛所作資料的變動?"), QStringLiteral("資料有變"),
-                              Buttons::YesNo) != Answer::Yes)
+      program_.questions->Ask(QStringLiteral("確定取消剛剛所作資料的變動?"),
+                              QStringLiteral("資料有變"), Buttons::YesNo) != Answer::Yes)
     return;
   SaveChanges(1);
   ShowRow(rowOps);
@@ -235,8 +236,8 @@ void TfmSender::btnDeleteClick() {
     return;
   }
   if (Count() == 0) return;
-  if (program_.questions->Ask(QStringLiteral("確定刪除 ") + edName->text(), QStringLiteral("刪除對話盒"),
-                              Buttons::OkCancel) != Answer::Ok)
+  if (program_.questions->Ask(QStringLiteral("確定刪除 ") + edName->text(),
+                              QStringLiteral("刪除對話盒"), Buttons::OkCancel) != Answer::Ok)
     return;
   DeleteIdentity(current_);
   LoadIdentities();
@@ -284,8 +285,10 @@ void TfmSender::EditIdentities() {
   from_menu_ = true;
   LoadIdentities();
   ShowRow(rowOps);
-  if (Count()) ShowIdentity(default_index_ >= 0 ? default_index_ : std::min(current_, Count() - 1));
-  else btnAddClick();
+  if (Count())
+    ShowIdentity(default_index_ >= 0 ? default_index_ : std::min(current_, Count() - 1));
+  else
+    btnAddClick();
   exec();
 }
 

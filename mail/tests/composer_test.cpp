@@ -1,8 +1,13 @@
 // The composer window: its boxes, attachments, drops, start-up from a
 // hand-over or an address, the bounded debug list and WM_APPEND_ATTACHMENT
 // through the hand-over channel.
-#include <QComboBox>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,12 +15,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QUrl>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -51,8 +50,8 @@ int RawSend(const std::string& path) {
   if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return 2;
   const std::uint32_t frame[5] = {0x53435256u, WM_APPEND_ATTACHMENT, 0, 0, 0};
   char answer[16];
-  const bool answered = ::write(fd, frame, sizeof frame) == sizeof frame &&
-                        ::read(fd, answer, sizeof answer) > 0;
+  const bool answered =
+      ::write(fd, frame, sizeof frame) == sizeof frame && ::read(fd, answer, sizeof answer) > 0;
   ::close(fd);
   return answered ? 1 : 0;
 }

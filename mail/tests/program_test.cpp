@@ -2,9 +2,8 @@
 // its list files and "/send", against a real SMTP server (aiosmtpd) and the
 // NNTP peer on 127.0.0.1. Checks what arrived, mail_log.txt, what was
 // consumed, and the exit status and messages of runs that cannot send.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -118,7 +117,8 @@ TEST_F(PostrelRun, SendDeliversTheHandoverAndConsumesIt) {
   TempDir out;
   PeerProcess smtp("smtp_peer.py", {out.path});
   ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()), ini);
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
+                                 ini);
   const std::string to = List("QX1A.TMP", {"ann@example.org", "Bob <bob@example.org>"});
   const std::string cc = List("QX1B.TMP", {"cid@example.org"});
   const std::string body = List("QX1C.TMP", {Big5("第一行"), "", "line three"});
@@ -160,7 +160,8 @@ TEST_F(PostrelRun, RefusedRecipientIsLoggedAsRefusedNotSent) {
   TempDir out;
   PeerProcess smtp("smtp_peer.py", {out.path, "--refuse", "nobody"});
   ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()), ini);
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
+                                 ini);
   Key("maillist", List("QX2.TMP", {"ann@example.org", "nobody@example.org"}));
   Key("subject", "s");
 
@@ -179,7 +180,8 @@ TEST_F(PostrelRun, ThousandRecipientsGoInOneMessage) {
   TempDir out;
   PeerProcess smtp("smtp_peer.py", {out.path});
   ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()), ini);
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
+                                 ini);
   std::vector<std::string> many;
   for (int i = 0; i < 1000; ++i) many.push_back("r" + std::to_string(i) + "@example.org");
   Key("maillist", List("QX3.TMP", many));
@@ -197,7 +199,8 @@ TEST_F(PostrelRun, NewsGroupsOfTheHandoverArePosted) {
   TempDir out;
   PeerProcess nntp("nntp_peer.py", {out.path});
   ASSERT_TRUE(nntp.running());
-  platform::write_profile_string("setup", "newsHostname", "127.0.0.1:" + std::to_string(nntp.port()), ini);
+  platform::write_profile_string("setup", "newsHostname",
+                                 "127.0.0.1:" + std::to_string(nntp.port()), ini);
   Key("news", List("QX4.TMP", {"tw.test", "tw.test2"}));
   Key("article", List("QX5.TMP", {"news body"}));
   Key("subject", "posted");
@@ -232,7 +235,8 @@ TEST_F(PostrelRun, RunsThatCannotSendSaySoAndLogNothing) {
       {"no recipients key", live, false, false, "沒有收信者名單資料!"},
       {"list file missing", live, true, false, "沒有收信者名單資料!"},
       {"unknown host", "no-such-host.invalid", true, true, "找不到SMTP主機"},
-      {"nothing listening", "127.0.0.1:" + std::to_string(closed_port), true, true, "Connection refused"},
+      {"nothing listening", "127.0.0.1:" + std::to_string(closed_port), true, true,
+       "Connection refused"},
       {"no host set", "", true, true, "找不到SMTP主機"},
       {"every recipient refused", live, true, true, "發信過程發生錯誤"},
   };

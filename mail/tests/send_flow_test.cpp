@@ -1,15 +1,14 @@
 // The send flow of the composer, driven as a person drives it, against a
 // real SMTP server (aiosmtpd) and the NNTP peer on 127.0.0.1, with the
 // message boxes answered by the test.
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -221,7 +220,8 @@ TEST_F(SendFlow, NewsOneGroupAtATimeRetriesAFailedGroup) {
   TempDir out;
   PeerProcess nntp("nntp_peer.py", {out.path, "--refuse-first", "1"});
   ASSERT_TRUE(nntp.running());
-  platform::write_profile_string("setup", "newsHostname", "127.0.0.1:" + std::to_string(nntp.port()), ini);
+  platform::write_profile_string("setup", "newsHostname",
+                                 "127.0.0.1:" + std::to_string(nntp.port()), ini);
   AddIdentity({"Me", "me@example.org", {}});
   Start();
   SetBox(main().cbNews, {"tw.a", "tw.b"});

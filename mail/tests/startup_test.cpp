@@ -1,12 +1,13 @@
 // Start-up files: the command line, postrel.ini, the hand-over and its list
 // files, the identities of [who am i] and the send log.
+#include "mail/app/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "mail/app/identity.h"
 #include "mail/app/send_log.h"
-#include "mail/app/startup.h"
 #include "platform/profile.h"
 #include "test_util.h"
 
@@ -77,7 +78,8 @@ TEST_F(HandoverFiles, LoadsListsDeletesTmpFilesAndKeys) {
   EXPECT_FALSE(fs::exists(body));  // ".tmp" in any case
   EXPECT_TRUE(fs::exists(news));
   // Only AppendAttach, which the running window reads later, is left.
-  EXPECT_EQ(platform::profile_key_names("postrel", ini), (std::vector<std::string>{"AppendAttach"}));
+  EXPECT_EQ(platform::profile_key_names("postrel", ini),
+            (std::vector<std::string>{"AppendAttach"}));
 }
 
 TEST_F(HandoverFiles, MissingDataIniAndEmptyListsGiveAnEmptyHandover) {

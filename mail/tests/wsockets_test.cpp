@@ -1,12 +1,11 @@
 // The probe and datagram clients against sockets of the test on 127.0.0.1.
-#include <gtest/gtest.h>
+#include "mail/core/wsockets.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include "mail/core/wsockets.h"
 
 namespace postrel {
 namespace {
