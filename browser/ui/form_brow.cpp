@@ -80,6 +80,8 @@ void TFormBrow::buildBrowserPage() {
   ComboBox1 = new QComboBox;
   for (const auto& entry : filter_entries()) ComboBox1->addItem(QString::fromUtf8(entry.caption));
   ComboBox1->setCurrentIndex(0);
+  ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ComboBox1->setMinimumContentsLength(16);
   connect(ComboBox1, &QComboBox::activated, this, &TFormBrow::ComboBox1Change);
   left->addWidget(ComboBox1);
 
@@ -152,7 +154,6 @@ void TFormBrow::buildStatusBar() {
   ProgressBar1->setFixedWidth(200);
   ProgressBar1->setValue(0);
   status_panels_[2] = new QLabel;
-  status_panels_[2]->setMinimumWidth(400);
   statusBar()->addWidget(status_panels_[0]);
   statusBar()->addWidget(ProgressBar1);
   statusBar()->addWidget(status_panels_[2], 1);

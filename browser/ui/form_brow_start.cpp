@@ -78,7 +78,10 @@ void TFormBrow::FormActivate() {
     g = default_geometry(RightMode, area.width(), area.height());
   }
   if (isMaximized()) showNormal();
-  setGeometry(g->left, g->top, g->width, g->height);
+  // Left and top place the window's frame, width and height its inside, as
+  // FormClose stores them.
+  move(g->left, g->top);
+  resize(g->width, g->height);
 }
 
 void TFormBrow::WMCopyData(int count, const std::string& text) {
@@ -110,8 +113,7 @@ void TFormBrow::receiveHandover() {
 }
 
 void TFormBrow::FormClose() {
-  const QRect g = geometry();
-  const WindowGeometry now{g.x(), g.y(), g.width(), g.height()};
+  const WindowGeometry now{x(), y(), width(), height()};
   if (RightMode) {
     if (viewerShown()) write_geometry(true, now);
   } else {

@@ -42,6 +42,8 @@ void TFormBrow::buildViewerPage() {
   top->addWidget(new QLabel(texts::type_label));
   ComboBox2 = new QComboBox;
   for (const auto& entry : filter_entries()) ComboBox2->addItem(QString::fromUtf8(entry.caption));
+  ComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ComboBox2->setMinimumContentsLength(16);
   connect(ComboBox2, &QComboBox::activated, this, &TFormBrow::ComboBox2Change);
   top->addWidget(ComboBox2);
   top->addStretch(1);
