@@ -31,10 +31,13 @@ void TPanelEdit::SetColor(const QColor& c) {
 }
 
 void TPanelEdit::FSetCheck(bool on) {
+  // Checking a checked panel again must not save the focus colour as its
+  // own: it would never get its colour back.
+  if (on && checked_) return;
   if (on) {
     saved_color_ = color_;
     color_ = FocusColor;
-  } else {
+  } else if (checked_) {
     color_ = saved_color_;
   }
   update();
