@@ -67,7 +67,7 @@ class Browser : public ::testing::Test {
 
   // A folder of n empty .bmp files (each unreadable) and two pictures.
   std::string big_folder(int n) {
-    for (int i = 0; i < n; ++i) many.write("e" + std::to_string(i) + ".bmp", QByteArray());
+    for (int i = 0; i < n; ++i) many.write(QStringLiteral("e%1.bmp").arg(i).toStdString(), QByteArray());
     many.write("p1.jpg", encoded({300, 200}, "JPG"));
     many.write("p2.jpg", encoded({300, 200}, "JPG"));
     return many.path();

@@ -13,7 +13,7 @@ class Loader : public ::testing::Test {
     test::ensure_app();
     const QByteArray jpg = test::encoded({300, 200}, "JPG");
     for (int i = 0; i < 40; ++i)
-      paths.push_back(folder.write("p" + std::to_string(i) + ".jpg", i % 5 == 3 ? QByteArray("broken") : jpg));
+      paths.push_back(folder.write(QStringLiteral("p%1.jpg").arg(i).toStdString(), i % 5 == 3 ? QByteArray("broken") : jpg));
     QObject::connect(&loader, &ThumbnailLoader::thumbnailReady,
                      [this](const ThumbnailResult& r) { results.push_back(r); });
     QObject::connect(&loader, &ThumbnailLoader::finished, [this] { ++finished; });
