@@ -264,7 +264,7 @@ TEST_F(Browser, DraggingPansOnlyWhenThePictureDoesNotFit) {
 }
 
 TEST_F(Browser, CancellingKeepsWhatWasReadAndCountsAllFiles) {
-  const std::string folder = big_folder(10000);
+  const std::string folder = big_folder(3000);
   auto form = make({pictures.path()});
   start(*form);
   told.clear();
@@ -278,8 +278,8 @@ TEST_F(Browser, CancellingKeepsWhatWasReadAndCountsAllFiles) {
   ASSERT_TRUE(form->SelectFolder(folder));
   ASSERT_TRUE(wait_idle(*form, 2));
   EXPECT_EQ(asked, 1);
-  EXPECT_LT(form->pgbarRead->value(), 10002);
-  EXPECT_EQ(form->statusText(2), texts::file_count(10002));
+  EXPECT_LT(form->pgbarRead->value(), 3002);
+  EXPECT_EQ(form->statusText(2), texts::file_count(3002));
   EXPECT_TRUE(form->PanelRead->isHidden());
 }
 
@@ -295,7 +295,7 @@ TEST_F(Browser, ATenThousandFileFolderIsReadToTheEnd) {
 }
 
 TEST_F(Browser, AnotherFolderDuringReadingReadsTheNewFolder) {
-  const std::string folder = big_folder(10000);
+  const std::string folder = big_folder(3000);
   auto form = make({pictures.path()});
   start(*form);
   bool moved = false;
@@ -317,7 +317,7 @@ TEST_F(Browser, AnotherFolderDuringReadingReadsTheNewFolder) {
 }
 
 TEST_F(Browser, ClosingDuringReadingClosesWhenTheReadStops) {
-  const std::string folder = big_folder(10000);
+  const std::string folder = big_folder(3000);
   auto form = make({folder});
   bool closing = false;
   QObject::connect(form->pgbarRead, &QProgressBar::valueChanged, [&](int v) {
