@@ -20,6 +20,8 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000);
 // "TIFF", "ICO"); a left half in colour and a right half in white, so
 // scaling mistakes show.
 QByteArray encoded(QSize size, const char* format, QColor colour = Qt::red);
+// A progressive JPEG.
+QByteArray progressive_jpeg(QSize size);
 // A 1 x 1 GIF (Qt has no GIF writer).
 QByteArray gif_bytes();
 // An ICO turned into a CUR (type 2 in the header).

@@ -125,6 +125,21 @@ TEST(PictureReader, HugeJpegIsDecodedReducedNeverAtFullSize) {
   EXPECT_EQ(thumb.image.size(), thumbnail_picture_size(QSize(20000, 20000)));
 }
 
+TEST(PictureReader, HugeProgressiveJpegIsRefusedAsTooLarge) {
+  // A progressive file needs full-size coefficient buffers whatever the
+  // output scale; libjpeg's memory bound turns that into a refusal.
+  test::ensure_app();
+  test::Folder folder;
+  const QByteArray small = test::progressive_jpeg({64, 64});
+  ASSERT_EQ(read_picture(folder.write("small.jpg", small)).error, PictureError::None);
+  const std::string path = folder.write("huge.jpg", test::with_jpeg_size(small, 20000, 20000));
+  for (const auto& wanted : {SizeWanted{}, SizeWanted{thumbnail_picture_size}}) {
+    const PictureResult r = read_picture(path, wanted);
+    EXPECT_EQ(r.error, PictureError::TooLarge) << r.detail;
+    EXPECT_EQ(r.natural, QSize(20000, 20000));
+  }
+}
+
 TEST(PictureReader, HugePngHeaderDoesNotDecodeAtFullSize) {
   test::ensure_app();
   test::Folder folder;
