@@ -153,6 +153,7 @@ void TFormBrow::buildStatusBar() {
   ProgressBar1 = new QProgressBar;
   ProgressBar1->setFixedWidth(200);
   ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
   status_panels_[2] = new QLabel;
   statusBar()->addWidget(status_panels_[0]);
   statusBar()->addWidget(ProgressBar1);
