@@ -7,7 +7,7 @@ SUDO=""
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-image-formats-plugins
+  qt6-base-dev
   libhpdf-dev libcurl4-openssl-dev libjpeg62-turbo-dev
   unixodbc-dev odbc-mdbtools libsqliteodbc libfreexl-dev sqlite3
   fonts-arphic-uming fonts-arphic-gbsn00lp
