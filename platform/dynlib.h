@@ -15,7 +15,8 @@ class DynamicLibrary {
   DynamicLibrary(DynamicLibrary&& other) noexcept;
   DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
 
-  // A bare name ("libtranzel.so") is looked up in the program folder first.
+  // A bare name ("libtranzel.so") is looked up in the program folder first
+  // (exact name, then without regard to case), then where the system looks.
   bool open(std::string_view name);
   void close();
   bool is_open() const { return handle_ != nullptr; }
@@ -27,7 +28,7 @@ class DynamicLibrary {
 
  private:
   void* handle_ = nullptr;
-  std::string error_;
+  mutable std::string error_;
 };
 
 }  // namespace platform

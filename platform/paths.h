@@ -27,7 +27,11 @@ std::string name_from_system(std::string_view system_name);
 inline bool is_absolute_path(std::string_view p) { return !p.empty() && p[0] == '/'; }
 std::string join_path(std::string_view folder, std::string_view name);
 
-// Case-insensitive ASCII comparison, used wherever names match regardless of case.
+// Case-insensitive ASCII comparison, used wherever names match regardless of
+// case. The byte after a lead byte (>= 0x80) is compared exactly, so two Big5
+// characters whose trail bytes are ASCII letters of different case stay apart.
 bool equals_ignore_case(std::string_view a, std::string_view b);
+// The form of a name that equals_ignore_case compares (for map keys).
+std::string fold_case(std::string_view name);
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 // Starting other programs with an argument vector (never through a shell).
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,13 @@ struct ProcessResult {
 // argv[0] is the program path. With wait the call returns when it ends.
 ProcessResult start_process(const std::vector<std::string>& argv, bool wait,
                             const std::filesystem::path& working_folder = {});
+
+// For a program started without waiting: its exit code once it has ended
+// (waiting up to timeout, forever when negative), or nullopt when it is
+// still running or was not started by start_process. A code is handed out
+// once.
+std::optional<int> wait_process(int pid, std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
+bool process_running(int pid);
 
 // A companion program of the suite: by absolute path from the folder of the
 // running executable, never from the current folder or PATH.

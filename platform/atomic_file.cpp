@@ -1,0 +1,127 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool fail(std::string* error, const std::string& what, int err) {
+  if (error) *error = what + ": " + std::strerror(err);
+  return false;
+}
+
+// The process umask, read without changing it (umask() would race with
+// other threads).
+mode_t current_umask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  return 022;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_file_atomically(const fs::path& target_in, std::string_view bytes, std::string* error) {
+  try {
+    fs::path target = target_in;
+    std::error_code ec;
+    // Write through a symbolic link to the file it names, keeping the link.
+    if (fs::is_symlink(target, ec)) {
+      fs::path resolved = fs::weakly_canonical(target, ec);
+      if (!ec) target = resolved;
+    }
+    if (target.filename().empty()) return fail(error, target.string(), EISDIR);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) return fail(error, target.string(), EISDIR);
+
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return fail(error, "cannot create a file in " + folder.string(), errno);
+
+    auto give_up = [&](const std::string& what) {
+      const int err = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return fail(error, what, err);
+    };
+    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~current_umask());
+    if (::fchmod(fd, mode) != 0) return give_up("cannot set the mode of " + temp);
+    if (!write_all(fd, bytes)) return give_up("cannot write " + temp);
+    if (::fsync(fd) != 0) return give_up("cannot flush " + temp);
+    if (::close(fd) != 0) {
+      const int err = errno;
+      ::unlink(temp.c_str());
+      return fail(error, "cannot close " + temp, err);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(temp.c_str());
+      return fail(error, "cannot replace " + target.string(), err);
+    }
+    // Make the rename itself durable; a failure here loses nothing.
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    if (error) error->clear();
+    return true;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+bool read_whole_file(const fs::path& path, std::string& bytes) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+#include "platform/paths.h"
+
+#include "platform/codec.h"
+
+namespace platform {
+
+namespace {
+
+bool is_ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string_view switch_name(std::string_view word) {
+  if (word.empty() || word[0] != '/') return {};
+  word.remove_prefix(1);
+  return word.substr(0, word.find('='));
+}
+
+std::string_view switch_value(std::string_view word) {
+  if (word.empty() || word[0] != '/') return {};
+  std::size_t eq = word.find('=');
+  return eq == std::string_view::npos ? std::string_view() : word.substr(eq + 1);
+}
+
+bool is_switch_word(std::string_view word, std::initializer_list<std::string_view> switches) {
+  if (word.empty() || word[0] != '/') return false;
+  std::string_view name = switch_name(word);
+  for (std::string_view s : switches)
+    if (equals_ignore_case(name, s)) return true;
+  return false;
+}
+
+std::string name_to_system(std::string_view big5_name) {
+  if (is_ascii(big5_name)) return std::string(big5_name);
+  Converted c = convert(big5_name, Codepage::Big5, Codepage::Utf8, Unconvertible::Fail);
+  return c.ok ? std::move(c.text) : std::string(big5_name);
+}
+
+std::string name_from_system(std::string_view system_name) {
+  if (is_ascii(system_name)) return std::string(system_name);
+  Converted c = convert(system_name, Codepage::Utf8, Codepage::Big5, Unconvertible::Fail);
+  return c.ok ? std::move(c.text) : std::string(system_name);
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  if (folder.empty() || is_absolute_path(name)) return std::string(name);
+  std::string out(folder);
+  if (out.back() != '/' && !name.empty()) out += '/';
+  out += name;
+  return out;
+}
+
+bool equals_ignore_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (static_cast<unsigned char>(a[i]) >= 0x80) {
+      // A two-byte character: both bytes must match exactly.
+      if (a[i] != b[i]) return false;
+      if (i + 1 < a.size()) {
+        ++i;
+        if (a[i] != b[i]) return false;
+      }
+      continue;
+    }
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string fold_case(std::string_view name) {
+  std::string out(name);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (static_cast<unsigned char>(out[i]) >= 0x80) {
+      ++i;  // keep the trail byte as it is
+      continue;
+    }
+    out[i] = lower(out[i]);
+  }
+  return out;
+}
+
+}  // namespace platform

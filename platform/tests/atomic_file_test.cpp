@@ -1,0 +1,91 @@
+#include "platform/atomic_file.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform_test::ScratchFolder;
+
+std::string read(const fs::path& p) {
+  std::string bytes;
+  EXPECT_TRUE(platform::read_whole_file(p, bytes)) << p;
+  return bytes;
+}
+
+std::size_t entries(const fs::path& folder) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
+  return n;
+}
+
+TEST(AtomicFile, WritesAndReplacesKeepingTheMode) {
+  ScratchFolder dir;
+  const fs::path target = dir / "a.ini";
+  const std::string bytes("line\0with nul\n\xA4\xA4", 16);
+  ASSERT_TRUE(platform::write_file_atomically(target, bytes));
+  EXPECT_EQ(read(target), bytes);
+
+  ::chmod(target.c_str(), 0640);
+  ASSERT_TRUE(platform::write_file_atomically(target, "second"));
+  EXPECT_EQ(read(target), "second");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries(dir.path()), 1u);  // no temporary left behind
+
+  ASSERT_TRUE(platform::write_file_atomically(target, ""));
+  EXPECT_EQ(read(target), "");
+}
+
+TEST(AtomicFile, WritesThroughASymbolicLink) {
+  ScratchFolder dir;
+  fs::create_directory(dir / "real");
+  ASSERT_TRUE(platform::write_file_atomically(dir / "real" / "f", "old"));
+  fs::create_symlink("real/f", dir / "link");
+  ASSERT_TRUE(platform::write_file_atomically(dir / "link", "new"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(read(dir / "real" / "f"), "new");
+}
+
+TEST(AtomicFile, FailuresLeaveTheOldFileAndNoTemporary) {
+  ScratchFolder dir;
+  std::string error;
+  EXPECT_FALSE(platform::write_file_atomically(dir / "missing" / "f", "x", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(platform::write_file_atomically(dir.path(), "x", &error));
+
+  // A write that breaks off half way: the file size limit stops it.
+  const fs::path target = dir / "keep.txt";
+  ASSERT_TRUE(platform::write_file_atomically(target, "good contents"));
+  rlimit old_limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = platform::write_file_atomically(target, std::string(8192, 'x'), &error);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_EQ(read(target), "good contents");
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(AtomicFile, ReadingWhatIsNotAFileFails) {
+  ScratchFolder dir;
+  std::string bytes = "stale";
+  EXPECT_FALSE(platform::read_whole_file(dir / "none", bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(platform::read_whole_file(dir.path(), bytes));
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "platform/events.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Event;
+using platform::EventType;
+
+Event key(std::uint32_t code) {
+  Event e;
+  e.type = EventType::Key;
+  e.code = code;
+  return e;
+}
+
+TEST(EventQueue, PeekTakeInOrder) {
+  platform::EventQueue q;
+  EXPECT_TRUE(q.empty());
+  EXPECT_FALSE(q.take());
+  q.push(key(1));
+  q.push(key(2));
+  EXPECT_EQ(q.peek()->code, 1u);
+  EXPECT_EQ(q.take()->code, 1u);
+  EXPECT_EQ(q.take()->code, 2u);
+  EXPECT_FALSE(q.peek());
+  q.push(key(3));
+  q.clear();
+  EXPECT_TRUE(q.empty());
+}
+
+TEST(EventQueue, WaitReturnsWhatAnotherThreadPushes) {
+  platform::EventQueue q;
+  std::thread pusher([&] { q.push(key(7)); });
+  const std::optional<Event> e = q.wait();  // forever: must come back with the event
+  pusher.join();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->code, 7u);
+  EXPECT_FALSE(q.wait(0ms));
+  EXPECT_FALSE(q.wait(5ms));
+}
+
+TEST(EventQueue, WaitCallsThePumpThatFeedsTheQueue) {
+  platform::EventQueue q;
+  int calls = 0;
+  q.set_pump([&](std::chrono::milliseconds) {
+    if (++calls == 3) {
+      Event m;
+      m.type = EventType::Message;
+      m.code = 0x8002;
+      m.payload = "file.txt";
+      q.push(m);
+    }
+  });
+  const std::optional<Event> e = q.wait();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->code, 0x8002u);
+  EXPECT_EQ(e->payload, "file.txt");
+  EXPECT_EQ(calls, 3);
+  // A pump that delivers nothing: the wait ends at its timeout.
+  q.set_pump([](std::chrono::milliseconds) {});
+  EXPECT_FALSE(q.wait(3ms));
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Paths, SwitchWordsAreOnlyTheNamedSwitches) {
+  struct Case {
+    const char* word;
+    bool is_switch;
+  };
+  const Case cases[] = {
+      {"/B", true},         {"/b", true},          {"/TAB=4", true},     {"/tab=", true},
+      {"/bin/ls", false},   {"/Tabs", false},      {"/", false},         {"B", false},
+      {"/home/x=1", false}, {"/tab/x", false},     {"", false},          {"/=4", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::is_switch_word(c.word, {"B", "TAB"}), c.is_switch) << c.word;
+}
+
+TEST(Paths, SwitchNameAndValue) {
+  EXPECT_EQ(platform::switch_name("/TAB=4"), "TAB");
+  EXPECT_EQ(platform::switch_value("/TAB=4"), "4");
+  EXPECT_EQ(platform::switch_value("/TAB=a=b"), "a=b");
+  EXPECT_EQ(platform::switch_name("/B"), "B");
+  EXPECT_EQ(platform::switch_value("/B"), "");
+}
+
+TEST(Paths, CaseInsensitiveComparisonLeavesBig5TrailBytesAlone) {
+  EXPECT_TRUE(platform::equals_ignore_case("B5FIX.DAT", "b5fix.dat"));
+  EXPECT_FALSE(platform::equals_ignore_case("b5fix.dat", "b5fix.da"));
+  // 0xA4 0x41 and 0xA4 0x61 are two different Big5 characters.
+  EXPECT_FALSE(platform::equals_ignore_case("\xA4\x41", "\xA4\x61"));
+  EXPECT_TRUE(platform::equals_ignore_case("X\xA4\x41y", "x\xA4\x41Y"));
+  EXPECT_EQ(platform::fold_case("AB\xA4\x41" "C"), "ab\xA4\x41" "c");
+}
+
+TEST(Paths, FileNamesConvertOrPassThrough) {
+  const std::string big5 = "\xA4\xA4\xA4\xE5.txt";
+  const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87.txt";
+  EXPECT_EQ(platform::name_to_system(big5), utf8);
+  EXPECT_EQ(platform::name_from_system(utf8), big5);
+  EXPECT_EQ(platform::name_to_system("plain.txt"), "plain.txt");
+  // Names that do not convert are kept whole, so they still name the file.
+  const std::string not_big5 = "a\xFFz.txt";
+  EXPECT_EQ(platform::name_to_system(not_big5), not_big5);
+  const std::string not_in_big5 = "\xF0\x9F\x98\x80.txt";
+  EXPECT_EQ(platform::name_from_system(not_in_big5), not_in_big5);
+}
+
+TEST(Paths, JoinPath) {
+  EXPECT_EQ(platform::join_path("/a", "b"), "/a/b");
+  EXPECT_EQ(platform::join_path("/a/", "b"), "/a/b");
+  EXPECT_EQ(platform::join_path("", "b"), "b");
+  EXPECT_EQ(platform::join_path("/a", "/c/d"), "/c/d");
+  EXPECT_TRUE(platform::is_absolute_path("/x"));
+  EXPECT_FALSE(platform::is_absolute_path("x/y"));
+}
+
+}  // namespace

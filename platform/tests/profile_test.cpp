@@ -1,0 +1,199 @@
+#include "platform/profile.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/atomic_file.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform_test::EnvOverride;
+using platform_test::ScratchFolder;
+
+class Profile : public ::testing::Test {
+ protected:
+  ScratchFolder dir;
+  EnvOverride home{"SCRIVANE_HOME", dir.path().string()};
+
+  void put(const std::string& name, const std::string& text) {
+    ASSERT_TRUE(platform::write_file_atomically(dir / name, text));
+  }
+  std::string contents(const std::string& name) {
+    std::string bytes;
+    platform::read_whole_file(dir / name, bytes);
+    return bytes;
+  }
+};
+
+const char* const sample =
+    "; settings of the editor\n"
+    "[Editor]\n"
+    "  Tab Size = 8  \n"
+    "Font=\"\xB2\xD3\xA9\xFA\xC5\xE9\"\n"
+    "Quoted=' spaced '\n"
+    "Half=\"open\n"
+    "Empty=\n"
+    "\n"
+    "[Paths]\n"
+    "Macro=/usr/share/x\n"
+    "[ editor ]\n"
+    "Extra=yes\n"
+    "Tab size=99\n";
+
+TEST_F(Profile, ReadsWithTheProfileApiRules) {
+  put("scrivane.ini", sample);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Editor", "Tab Size", "8"},
+      {"EDITOR", "tab size", "8"},  // case, and the first of two same-named sections wins
+      {" editor ", " tab size ", "8"},
+      {"Editor", "Font", "\xB2\xD3\xA9\xFA\xC5\xE9"},  // Big5 bytes, quotes removed
+      {"Editor", "Quoted", " spaced "},
+      {"Editor", "Half", "\"open"},
+      {"Editor", "Empty", ""},
+      {"Editor", "Extra", "yes"},  // from the second [ editor ]
+      {"Editor", "Missing", "dflt"},
+      {"Nowhere", "Macro", "dflt"},
+      {"Paths", "macro", "/usr/share/x"},
+      {"Editor", "; settings of the editor", "dflt"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::get_profile_string(c.section, c.key, "dflt", "scrivane.ini"), c.expected)
+        << c.section << "/" << c.key;
+  // A bare name finds the file without regard to case; a missing file gives defaults.
+  EXPECT_EQ(platform::get_profile_string("Paths", "Macro", "", "SCRIVANE.INI"), "/usr/share/x");
+  EXPECT_EQ(platform::get_profile_string("Paths", "Macro", "d", "absent.ini"), "d");
+  EXPECT_EQ(platform::get_profile_string("Paths", "Macro", "", (dir / "scrivane.ini").string()),
+            "/usr/share/x");
+  EXPECT_EQ(platform::profile_path("scrivane.ini"), (dir / "scrivane.ini").string());
+}
+
+TEST_F(Profile, ReadsIntegersAsTheProfileApiDoes) {
+  put("n.ini",
+      "[n]\nplain=42\nsigned=-17\nplus=+5\nhex=0x1F\nHEX=0XfF\ntrailing=12abc\nword=abc\n"
+      "empty=\nblank= 7 \nbig=4294967295\nquoted=\"9\"\n");
+  struct Case {
+    const char* key;
+    int expected;
+  };
+  const Case cases[] = {
+      {"plain", 42}, {"signed", -17}, {"plus", 5},     {"hex", 31},     {"trailing", 12},
+      {"word", 0},   {"empty", -1},   {"missing", -1}, {"blank", 7},    {"big", -1},
+      {"quoted", 9},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::get_profile_int("n", c.key, -1, "n.ini"), c.expected) << c.key;
+}
+
+TEST_F(Profile, WritesChangeOnlyWhatTheyMust) {
+  put("w.ini", sample);
+  ASSERT_TRUE(platform::write_profile_string("editor", "TAB SIZE", "4", "w.ini"));
+  ASSERT_TRUE(platform::write_profile_string("Paths", "Dict", "/d", "w.ini"));
+  ASSERT_TRUE(platform::write_profile_string("Editor", "New", "v", "w.ini"));
+  ASSERT_TRUE(platform::write_profile_int("Colors", "Back", -3, "w.ini"));
+  EXPECT_EQ(contents("w.ini"),
+            "; settings of the editor\n"
+            "[Editor]\n"
+            "Tab Size=4\n"
+            "Font=\"\xB2\xD3\xA9\xFA\xC5\xE9\"\n"
+            "Quoted=' spaced '\n"
+            "Half=\"open\n"
+            "Empty=\n"
+            "New=v\n"
+            "\n"
+            "[Paths]\n"
+            "Macro=/usr/share/x\n"
+            "Dict=/d\n"
+            "[ editor ]\n"
+            "Extra=yes\n"
+            "Tab size=99\n"
+            "\n"
+            "[Colors]\n"
+            "Back=-3\n");
+  EXPECT_EQ(platform::get_profile_int("colors", "back", 0, "w.ini"), -3);
+}
+
+TEST_F(Profile, WritesCreateTheFileAndKeepLineEnds) {
+  ASSERT_TRUE(platform::write_profile_string("S", "k", "v", "new.ini"));
+  EXPECT_EQ(contents("new.ini"), "[S]\nk=v\n");
+
+  put("dos.ini", "[A]\r\nx=1\r\n");
+  ASSERT_TRUE(platform::write_profile_string("A", "y", "2", "dos.ini"));
+  EXPECT_EQ(contents("dos.ini"), "[A]\r\nx=1\r\ny=2\r\n");
+  EXPECT_EQ(platform::get_profile_string("A", "x", "", "dos.ini"), "1");
+
+  EXPECT_FALSE(platform::write_profile_string("S", "k", "v", (dir / "no" / "f.ini").string()));
+}
+
+TEST_F(Profile, RefusesWritesThatWouldBreakTheFile) {
+  put("r.ini", "[S]\nk=v\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"S", "k", "v\n[Other]\nx=1"}, {"S", "k\nj", "v"}, {"S\n", "k", "v"},
+      {"S]", "k", "v"},              {"S", "a=b", "v"},  {"", "k", "v"},
+      {"S", "", "v"},                {"S", ";k", "v"},
+  };
+  for (const Case& c : cases)
+    EXPECT_FALSE(platform::write_profile_string(c.section, c.key, c.value, "r.ini")) << c.key;
+  EXPECT_EQ(contents("r.ini"), "[S]\nk=v\n");
+}
+
+TEST_F(Profile, DeletesKeysAndSections) {
+  put("d.ini", sample);
+  ASSERT_TRUE(platform::delete_profile_key("EDITOR", "tab size", "d.ini"));
+  ASSERT_TRUE(platform::delete_profile_section("paths", "d.ini"));
+  ASSERT_TRUE(platform::delete_profile_key("Nowhere", "x", "d.ini"));
+  ASSERT_TRUE(platform::delete_profile_section("Nowhere", "absent.ini"));
+  EXPECT_FALSE(fs::exists(dir / "absent.ini"));
+  EXPECT_EQ(contents("d.ini"),
+            "; settings of the editor\n"
+            "[Editor]\n"
+            "Font=\"\xB2\xD3\xA9\xFA\xC5\xE9\"\n"
+            "Quoted=' spaced '\n"
+            "Half=\"open\n"
+            "Empty=\n"
+            "\n"
+            "[ editor ]\n"
+            "Extra=yes\n");
+  ASSERT_TRUE(platform::delete_profile_section("Editor", "d.ini"));
+  EXPECT_EQ(contents("d.ini"), "; settings of the editor\n");
+}
+
+TEST_F(Profile, EnumeratesInFileOrder) {
+  put("e.ini", sample);
+  EXPECT_EQ(platform::profile_section_names("e.ini"), (std::vector<std::string>{"Editor", "Paths"}));
+  EXPECT_EQ(platform::profile_key_names("editor", "e.ini"),
+            (std::vector<std::string>{"Tab Size", "Font", "Quoted", "Half", "Empty", "Extra"}));
+  EXPECT_TRUE(platform::profile_key_names("none", "e.ini").empty());
+  EXPECT_TRUE(platform::profile_section_names("absent.ini").empty());
+  EXPECT_EQ(platform::to_nul_list({"a", "bc"}), std::string("a\0bc\0\0", 6));
+  EXPECT_EQ(platform::to_nul_list({}), std::string("\0\0", 2));
+}
+
+TEST_F(Profile, WritersInOneProcessKeepEachOthersChanges) {
+  constexpr int per_thread = 25;
+  auto writer = [](const std::string& section) {
+    for (int i = 0; i < per_thread; ++i)
+      platform::write_profile_int(section, "k" + std::to_string(i), i, "shared.ini");
+  };
+  std::thread a(writer, "A"), b(writer, "B");
+  a.join();
+  b.join();
+  for (const char* section : {"A", "B"})
+    for (int i = 0; i < per_thread; ++i)
+      EXPECT_EQ(platform::get_profile_int(section, "k" + std::to_string(i), -1, "shared.ini"), i)
+          << section << i;
+}
+
+}  // namespace
