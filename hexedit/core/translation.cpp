@@ -89,7 +89,26 @@ const Tables& tables() {
   return t;
 }
 
+// Windows-1252 0x80-0x9F; the rest of the code page is Latin-1.
+constexpr char32_t kAnsiHigh[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
 }  // namespace
+
+char32_t AnsiCodePoint(std::uint8_t b) {
+  return (b >= 0x80 && b < 0xA0) ? kAnsiHigh[b - 0x80] : b;
+}
+
+int AnsiFromCodePoint(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+  for (int i = 0; i < 32; ++i)
+    if (kAnsiHigh[i] == c && c != 0) return 0x80 + i;
+  return -1;
+}
 
 std::uint8_t AnsiToOem(std::uint8_t b) { return tables().ansi_to_oem[b]; }
 std::uint8_t OemToAnsi(std::uint8_t b) { return tables().oem_to_ansi[b]; }

@@ -31,4 +31,10 @@ std::uint8_t DisplayByte(TTranslationType type, std::uint8_t b);
 // came from an Alt+number sequence (taken as OEM, control codes allowed).
 int TypedByte(TTranslationType type, std::uint8_t ansi, bool alt_code);
 
+// The Unicode code point of an ANSI (Windows-1252) byte; 0 for the five
+// bytes that code page leaves undefined.
+char32_t AnsiCodePoint(std::uint8_t b);
+// The ANSI byte of a code point, or -1 when Windows-1252 has none.
+int AnsiFromCodePoint(char32_t c);
+
 }  // namespace octrune
