@@ -1,5 +1,6 @@
 // Octrune: a hex editor for any file, with a Big5 text column.
 #include <QApplication>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,14 @@
 #include "platform/folders.h"
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  const octrune::CommandLine cl = octrune::ParseCommandLine(args);
+  // A run without a window needs no display.
+  if (cl.close_when_done && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+      qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(octrune::kProgramTitle));
-  std::vector<std::string> args;
-  for (const QString& a : QApplication::arguments().mid(1)) args.push_back(a.toStdString());
-  const octrune::CommandLine cl = octrune::ParseCommandLine(args);
 
   // "w": no window; the switches are done and the program ends, so a run
   // without a window never lingers.

@@ -30,6 +30,15 @@ const QString kNotPrinting = QStringLiteral("Printing is not available in this b
 
 QString number(std::int64_t v) { return QString::number(static_cast<qlonglong>(v)); }
 
+// The hourglass while a long operation (load, save, search) runs.
+class Hourglass {
+ public:
+  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~Hourglass() { QApplication::restoreOverrideCursor(); }
+  Hourglass(const Hourglass&) = delete;
+  Hourglass& operator=(const Hourglass&) = delete;
+};
+
 }  // namespace
 
 TForm1::TForm1(const std::filesystem::path& temp_folder, std::unique_ptr<TDialogs> dialogs,
@@ -314,7 +323,12 @@ int TForm1::ApplyCommandLine(const CommandLine& cl) {
 // ---------------------------------------------------------------- files
 
 bool TForm1::LoadFile(const QString& name, bool read_only) {
-  if (!editor_.LoadFromFile(name.toStdString())) {
+  bool loaded;
+  {
+    Hourglass busy;
+    loaded = editor_.LoadFromFile(name.toStdString());
+  }
+  if (!loaded) {
     dialogs_->Error("Cannot open file\r\n" + name + "\r\n" +
                     QString::fromStdString(editor_.LastError()));
     return false;
@@ -343,7 +357,12 @@ bool TForm1::AskToSave() {
 }
 
 bool TForm1::SaveTo(const QString& name) {
-  if (editor_.SaveToFile(name.toStdString())) {
+  bool saved;
+  {
+    Hourglass busy;
+    saved = editor_.SaveToFile(name.toStdString());
+  }
+  if (saved) {
     HexEditor1StateChanged();
     return true;
   }
@@ -521,8 +540,12 @@ void TForm1::JumpBackward1Click() {
 }
 
 void TForm1::RunFind(std::int64_t start, bool translate) {
-  std::int64_t m = editor_.FindData(search_bytes_, translate && search_is_text_, search_ignore_case_,
-                                    editor_.DataSize() - 1, start);
+  std::int64_t m;
+  {
+    Hourglass busy;
+    m = editor_.FindData(search_bytes_, translate && search_is_text_, search_ignore_case_,
+                         editor_.DataSize() - 1, start);
+  }
   if (m < 0) {
     dialogs_->Message(QStringLiteral("Data not found."));
     return;

@@ -324,6 +324,14 @@ TEST(Program, RunsWithoutAWindowAndEnds) {
     EXPECT_EQ(p.exitCode(), c.status);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(c.says));
   }
+  // Without a window no display is needed.
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+  p.setProcessEnvironment(env);
+  p.start(OCTRUNE_PROGRAM, {file, "-c", "-w"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   EXPECT_EQ(ReadFile(dir / "a.bin"), "abc");
 }
 
