@@ -228,6 +228,24 @@ TEST_F(GridTest, BytesPerLineOutOfRangeChangesNothing) {
   EXPECT_EQ(grid.CellText(0, 1), "0x20:");
 }
 
+TEST_F(GridTest, HugeSparseFileScrollsToItsEnd) {
+  const long long size = (3LL << 30) + 5;
+  test::MakeSparseFile(dir / "big.bin", size, "END!!");
+  ASSERT_TRUE(grid.Editor().LoadFromFile(dir / "big.bin"));
+  grid.DataChanged();
+  ASSERT_TRUE(grid.SetBytesPerLine(1));  // more rows than a scroll bar counts
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(grid.Editor().CursorPosition(), size - 1);
+  EXPECT_EQ(grid.CursorRow(), size - 1);
+  EXPECT_GE(grid.TopRow() + grid.VisibleRows(), size);
+  EXPECT_EQ(grid.CellText(0, size - 1), "0xC0000004:");
+  EXPECT_EQ(grid.CellText(5, size - 1), "!");
+  Keys("3f");
+  EXPECT_EQ(grid.Editor().GetByte(size - 1), 0x3F);
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(grid.TopRow(), 0);
+}
+
 TEST_F(GridTest, StateChangesArriveAfterTheOperationMerged) {
   Load("abc");
   int count = 0;
