@@ -127,6 +127,12 @@ bool replace_file(const std::filesystem::path& target_name,
     error = target.string() + ": not a regular file";
     return false;
   }
+  // Renaming over a file would get past its own write protection; a file
+  // that may not be written is not replaced either.
+  if (exists && ::access(target.c_str(), W_OK) != 0) {
+    error = system_error(target.string());
+    return false;
+  }
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   std::filesystem::path temp;

@@ -596,6 +596,11 @@ QString THexEditorGrid::CharacterOf(std::int64_t pos) {
 }
 
 QString THexEditorGrid::CellText(int column, std::int64_t row) {
+  big5_first_ = -1;  // the data may have changed since the last parse
+  return PaintedText(column, row);
+}
+
+QString THexEditorGrid::PaintedText(int column, std::int64_t row) {
   const std::int64_t size = editor_.DataSize();
   if (column == 0) {
     if (size == 0) {
@@ -659,7 +664,7 @@ void THexEditorGrid::paintEvent(QPaintEvent*) {
       if (x + w < 0) continue;
       QRect cell(x, y, w, row_height_);
       QColor fg = text_color, bg = colors_.Background;
-      QString text = CellText(c, row);
+      QString text = PaintedText(c, row);
       QRect text_rect = cell;
       if (c == 0) {
         fg = colors_.Offset;

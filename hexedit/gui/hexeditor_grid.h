@@ -137,6 +137,8 @@ class THexEditorGrid : public QAbstractScrollArea {
   void ParseBig5(std::int64_t first, std::int64_t last);
   int Big5Role(std::int64_t pos) const;
   QString CharacterOf(std::int64_t pos);
+  // CellText with the Big5 roles parsed for this paint.
+  QString PaintedText(int column, std::int64_t row);
   int ColumnAt(int x) const;
 
   THexEditor editor_;

@@ -125,6 +125,9 @@ TEST_F(HexEditorTest, FilesThatCannotBeWrittenOrReadAreFlaggedOrRefused) {
   std::filesystem::permissions(dir / "ro.bin", std::filesystem::perms::owner_read);
   ASSERT_TRUE(ed.LoadFromFile(dir / "ro.bin"));
   EXPECT_TRUE(ed.ReadOnly());
+  ASSERT_TRUE(ed.ChangeByte(0, 2));
+  EXPECT_FALSE(ed.SaveToFile(dir / "ro.bin"));  // not even by renaming over it
+  EXPECT_EQ(ReadFile(dir / "ro.bin"), Hex("01"));
   WriteFile(dir / "secret.bin", Hex("01"));
   std::filesystem::permissions(dir / "secret.bin", std::filesystem::perms::none);
   EXPECT_FALSE(ed.LoadFromFile(dir / "secret.bin"));
