@@ -1,6 +1,7 @@
 #include "gui/hexeditor_grid.h"
 
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -472,28 +473,33 @@ void THexEditorGrid::keyPressEvent(QKeyEvent* e) {
   QAbstractScrollArea::keyPressEvent(e);
 }
 
+// Text composed by an input method (Chinese characters) is typed as it is
+// committed.
+void THexEditorGrid::inputMethodEvent(QInputMethodEvent* event) {
+  if (!event->commitString().isEmpty()) TypeText(event->commitString());
+  event->accept();
+}
+
 void THexEditorGrid::TypeText(const QString& text) {
   THexEditor& ed = editor_;
   if (ed.ReadOnlyView()) return;
   if (!ed.InCharArea()) {
     for (QChar c : text)
       if (c.unicode() < 0x80) ed.TypeHexDigit(static_cast<char>(c.unicode()));
-  } else if (encoding_ == esBig5) {
+  } else {
     for (QChar c : text) {
-      if (c.unicode() < 0x80) {
-        ed.TypeChar(static_cast<std::uint8_t>(c.unicode()), false);
+      // One byte where the character set has one (ASCII; in the ANSI view
+      // also the Windows-1252 letters); a Chinese character arrives as its
+      // two Big5 bytes, typed in turn.
+      int b = c.unicode() < 0x80 || encoding_ == esAnsi ? AnsiFromCodePoint(c.unicode()) : -1;
+      if (b >= 0) {
+        ed.TypeChar(static_cast<std::uint8_t>(b), false);
         continue;
       }
-      // A Chinese character arrives as its two Big5 bytes, typed in turn.
       auto big5 = platform::convert(QString(c).toStdString(), platform::Codepage::Utf8,
                                     platform::Codepage::Big5, platform::Unconvertible::Fail);
       if (!big5.ok) continue;
-      for (char b : big5.text) ed.TypeChar(static_cast<std::uint8_t>(b), false);
-    }
-  } else {
-    for (QChar c : text) {
-      int b = AnsiFromCodePoint(c.unicode());
-      if (b >= 0) ed.TypeChar(static_cast<std::uint8_t>(b), false);
+      for (char byte : big5.text) ed.TypeChar(static_cast<std::uint8_t>(byte), false);
     }
   }
   EnsureCursorVisible();

@@ -70,6 +70,19 @@ TEST_F(GridTest, TypingHexAndCharactersInBothModes) {
   EXPECT_EQ(Data(), "7900");
 }
 
+TEST_F(GridTest, ChineseCharactersAreTypedAsBig5) {
+  Load("ab");
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_Insert);
+  QInputMethodEvent composed;
+  composed.setCommitString(QString::fromUtf8("中文"));
+  QApplication::sendEvent(&grid, &composed);
+  EXPECT_EQ(Data(), "A4A4A4E56162");  // Big5 display not needed to type it
+  grid.SetEncodingStandard(esBig5);
+  QApplication::sendEvent(&grid, &composed);
+  EXPECT_EQ(Data().substr(0, 16), "A4A4A4E5A4A4A4E5");
+}
+
 TEST_F(GridTest, EmptyBufferTakesTypingOnlyInInsertMode) {
   grid.Editor().NewBuffer("Untitled");
   grid.DataChanged();
