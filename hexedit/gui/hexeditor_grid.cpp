@@ -473,6 +473,24 @@ void THexEditorGrid::keyPressEvent(QKeyEvent* e) {
   QAbstractScrollArea::keyPressEvent(e);
 }
 
+std::string THexEditorGrid::BytesOfText(const QString& text) const {
+  std::string bytes;
+  for (QChar c : text) {
+    // One byte where the character set has one (ASCII; in the ANSI view
+    // also the Windows-1252 letters); a Chinese character gives its two
+    // Big5 bytes; anything else "?".
+    int b = c.unicode() < 0x80 || encoding_ == esAnsi ? AnsiFromCodePoint(c.unicode()) : -1;
+    if (b >= 0) {
+      bytes.push_back(static_cast<char>(b));
+      continue;
+    }
+    auto big5 = platform::convert(QString(c).toStdString(), platform::Codepage::Utf8,
+                                  platform::Codepage::Big5, platform::Unconvertible::Fail);
+    bytes += big5.ok ? big5.text : std::string("?");
+  }
+  return bytes;
+}
+
 // Text composed by an input method (Chinese characters) is typed as it is
 // committed.
 void THexEditorGrid::inputMethodEvent(QInputMethodEvent* event) {
@@ -487,20 +505,7 @@ void THexEditorGrid::TypeText(const QString& text) {
     for (QChar c : text)
       if (c.unicode() < 0x80) ed.TypeHexDigit(static_cast<char>(c.unicode()));
   } else {
-    for (QChar c : text) {
-      // One byte where the character set has one (ASCII; in the ANSI view
-      // also the Windows-1252 letters); a Chinese character arrives as its
-      // two Big5 bytes, typed in turn.
-      int b = c.unicode() < 0x80 || encoding_ == esAnsi ? AnsiFromCodePoint(c.unicode()) : -1;
-      if (b >= 0) {
-        ed.TypeChar(static_cast<std::uint8_t>(b), false);
-        continue;
-      }
-      auto big5 = platform::convert(QString(c).toStdString(), platform::Codepage::Utf8,
-                                    platform::Codepage::Big5, platform::Unconvertible::Fail);
-      if (!big5.ok) continue;
-      for (char byte : big5.text) ed.TypeChar(static_cast<std::uint8_t>(byte), false);
-    }
+    for (char b : BytesOfText(text)) ed.TypeChar(static_cast<std::uint8_t>(b), false);
   }
   EnsureCursorVisible();
 }

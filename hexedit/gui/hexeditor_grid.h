@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/hexeditor.h"
@@ -92,6 +93,10 @@ class THexEditorGrid : public QAbstractScrollArea {
   // Sets the caret into the column and row (the grid's own move, with the
   // checks of a click or a key).
   void MoveToCell(int column, std::int64_t row, bool extend);
+
+  // The bytes that text stands for in the data: single bytes where the
+  // view's character set has them, else Big5 ("?" for neither).
+  std::string BytesOfText(const QString& text) const;
 
   // After a file is loaded, saved or replaced: relayout and repaint.
   void DataChanged();

@@ -484,16 +484,7 @@ void TForm1::Paste1Click() {
 void TForm1::PasteText1Click() {
   UpdateMenus();
   if (!PasteText1->isEnabled()) return;
-  QString text = QApplication::clipboard()->text();
-  std::string bytes;
-  if (HexEditor1->EncodingStandard() == esBig5) {
-    bytes = platform::utf8_to_big5(text.toStdString());
-  } else {
-    for (QChar c : text) {
-      int b = AnsiFromCodePoint(c.unicode());
-      bytes.push_back(static_cast<char>(b < 0 ? '?' : b));
-    }
-  }
+  std::string bytes = HexEditor1->BytesOfText(QApplication::clipboard()->text());
   if (!bytes.empty()) editor_.ReplaceSelection(bytes);
 }
 
@@ -564,16 +555,8 @@ void TForm1::Find1Click() {
                                    search_text_);
   if (!answer || answer->isEmpty()) return;
   search_text_ = *answer;
-  // The answer's characters as the data's bytes: Big5, or single ANSI bytes.
-  std::string raw;
-  if (HexEditor1->EncodingStandard() == esBig5) {
-    raw = platform::utf8_to_big5(answer->toStdString());
-  } else {
-    for (QChar c : *answer) {
-      int b = AnsiFromCodePoint(c.unicode());
-      raw.push_back(static_cast<char>(b < 0 ? '?' : b));
-    }
-  }
+  // The answer's characters as the data's bytes.
+  std::string raw = HexEditor1->BytesOfText(*answer);
   auto request = ParseFindAnswer(raw);
   if (!request) {
     search_bytes_.clear();

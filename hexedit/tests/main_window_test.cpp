@@ -233,6 +233,17 @@ TEST_F(MainWindowTest, FindAndFindNext) {
   EXPECT_FALSE(Ed().Modified());
 }
 
+TEST_F(MainWindowTest, TextSearchAndPasteTakeChineseAsBig5) {
+  Open("x" + Hex("A4 A4 A4 E5"));
+  script.inputs.push_back(QString::fromUtf8("t文"));
+  form->Find1Click();
+  EXPECT_EQ(Ed().SelStart(), 3);
+  EXPECT_EQ(Ed().SelEnd(), 4);
+  QApplication::clipboard()->setText(QString::fromUtf8("中"));
+  form->PasteText1Click();
+  EXPECT_EQ(Data(), "78A4A4A4A4");
+}
+
 TEST_F(MainWindowTest, BadFilesOnTheCommandLineGiveAMessage) {
   for (const std::string& name : {(dir / "missing.bin").string(), std::string("/dev/zero"),
                                   dir.path().string()}) {
