@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <new>
 
 #include "core/file_io.h"
 #include "core/hex_text.h"
@@ -199,7 +200,13 @@ std::optional<std::string> THexEditor::BufferFromFile(std::int64_t pos, std::int
     return std::nullopt;
   }
   length = std::min(length, size_ - pos);
-  std::string out(static_cast<size_t>(length), '\0');
+  std::string out;
+  try {
+    out.resize(static_cast<size_t>(length));
+  } catch (const std::bad_alloc&) {
+    error_ = "Not enough memory for " + std::to_string(length) + " bytes";
+    return std::nullopt;
+  }
   if (read_at(work_fd_, pos, out.data(), length) != length) {
     error_ = std::strerror(errno);
     return std::nullopt;
