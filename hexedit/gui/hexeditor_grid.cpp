@@ -715,7 +715,17 @@ void THexEditorGrid::paintEvent(QPaintEvent*) {
       p.fillRect(cell, bg);
       p.setPen(fg);
       p.setClipRect(text_rect.united(cell));
-      p.drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+      if (c == 1 && text != " ") {
+        // Marker digits in a smaller proportional face.
+        QFont marker(QStringLiteral("Arial"));
+        if (font().pixelSize() > 0) marker.setPixelSize(std::max(1, font().pixelSize() * 3 / 4));
+        else marker.setPointSizeF(font().pointSizeF() * 0.75);
+        p.setFont(marker);
+        p.drawText(text_rect, Qt::AlignCenter, text);
+        p.setFont(font());
+      } else {
+        p.drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+      }
       p.setClipping(false);
       if (grid_line_width_) {
         p.setPen(palette().color(QPalette::Mid));
