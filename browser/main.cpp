@@ -2,9 +2,11 @@
 // One browser per user: a second start hands its first argument to the
 // running one and ends.
 #include <QApplication>
+#include <QMessageBox>
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,7 +53,12 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("pictavo"));
-  pictavo::TFormBrow form(std::move(args), server.is_listening() ? &server : nullptr);
-  form.show();
-  return app.exec();
+  try {
+    pictavo::TFormBrow form(std::move(args), server.is_listening() ? &server : nullptr);
+    form.show();
+    return app.exec();
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, pictavo::texts::title, QString::fromLocal8Bit(e.what()));
+    return 1;
+  }
 }
