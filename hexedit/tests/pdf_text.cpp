@@ -23,8 +23,7 @@ std::optional<std::vector<PdfPage>> PdfPages(const QString& pdf) {
   const QString html = QString::fromUtf8(p.readAllStandardOutput());
   static const QRegularExpression word(
       R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
-  std::vector<PdfPage> pages;
-  std::map<double, QString>* lines = nullptr;
+  // Words of one line share their top; a page's lines sorted from the top.
   std::vector<std::map<double, QString>> by_page;
   for (const QString& row : html.split('\n')) {
     if (row.contains("<page ")) {
@@ -33,11 +32,11 @@ std::optional<std::vector<PdfPage>> PdfPages(const QString& pdf) {
     }
     auto m = word.match(row);
     if (!m.hasMatch() || by_page.empty()) continue;
-    lines = &by_page.back();
-    QString& line = (*lines)[m.captured(2).toDouble()];
+    QString& line = by_page.back()[m.captured(2).toDouble()];
     if (!line.isEmpty()) line += ' ';
     line += Unescape(m.captured(3));
   }
+  std::vector<PdfPage> pages;
   for (const auto& page : by_page) {
     PdfPage out;
     for (const auto& [y, text] : page) out.push_back({y, text});
