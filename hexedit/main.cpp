@@ -1,5 +1,6 @@
 // Octrune: a hex editor for any file, with a Big5 text column.
 #include <QApplication>
+#include <QPrinter>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
   // without a window never lingers.
   auto dialogs = cl.close_when_done ? octrune::MakeConsoleDialogs() : nullptr;
   octrune::TForm1 form(platform::temp_folder(), std::move(dialogs));
+  // Test seam: the tests print into this PDF file instead of a print queue.
+  const QString print_file = qEnvironmentVariable("OCTRUNE_TEST_PRINT_FILE");
+  if (!print_file.isEmpty()) {
+    form.Printer().setOutputFormat(QPrinter::PdfFormat);
+    form.Printer().setOutputFileName(print_file);
+  }
   const int status = form.ApplyCommandLine(cl);
   if (cl.close_when_done) return status;
   form.show();

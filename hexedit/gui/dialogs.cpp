@@ -7,8 +7,10 @@
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <cstdio>
 
+#include "gui/preview.h"
 #include "gui/sample2.h"
 
 namespace octrune {
@@ -68,6 +70,15 @@ class QtDialogs : public TDialogs {
     if (!ok) return std::nullopt;
     return f;
   }
+  bool PrinterSetup(QPrinter& printer) override {
+    QPrintDialog dialog(&printer, parent_);
+    dialog.setWindowTitle(QStringLiteral("Print setup"));
+    return dialog.exec() == QDialog::Accepted;
+  }
+  void ShowPreview(const QImage& page) override {
+    TfmPreview form(page, parent_);
+    form.exec();
+  }
 
  private:
   QWidget* parent_;
@@ -85,6 +96,8 @@ class ConsoleDialogs : public TDialogs {
   std::optional<QString> SaveFileName() override { return std::nullopt; }
   std::optional<std::pair<int, int>> ConvertTypes(const QString&) override { return std::nullopt; }
   std::optional<QFont> ChooseFont(const QFont&) override { return std::nullopt; }
+  bool PrinterSetup(QPrinter&) override { return false; }
+  void ShowPreview(const QImage&) override {}
 
  private:
   static void Print(QString text) {

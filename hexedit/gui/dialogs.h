@@ -3,11 +3,13 @@
 // dialogs, the console when the program runs without a window ("w"), or a
 // script in tests.
 #include <QFont>
+#include <QImage>
 #include <QString>
 #include <memory>
 #include <optional>
 #include <utility>
 
+class QPrinter;
 class QWidget;
 
 namespace octrune {
@@ -28,6 +30,10 @@ class TDialogs {
   // The conversion dialog: the "From :" and "To :" types.
   virtual std::optional<std::pair<int, int>> ConvertTypes(const QString& caption) = 0;
   virtual std::optional<QFont> ChooseFont(const QFont& current) = 0;
+  // The printer setup dialog; true when the user accepted new settings.
+  virtual bool PrinterSetup(QPrinter& printer) = 0;
+  // The print preview window with the first page, shown modally.
+  virtual void ShowPreview(const QImage& page) = 0;
 };
 
 std::unique_ptr<TDialogs> MakeQtDialogs(QWidget* parent);

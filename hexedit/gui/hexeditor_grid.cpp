@@ -21,15 +21,6 @@ namespace {
 
 constexpr std::int64_t kMaxScrollSteps = 1'000'000'000;
 
-int digit_count(std::uint64_t value, int base) {
-  int n = 1;
-  while (value >= static_cast<std::uint64_t>(base)) {
-    value /= static_cast<std::uint64_t>(base);
-    ++n;
-  }
-  return n;
-}
-
 // The digit a marker key stands for: Ctrl+Shift+1 arrives as "!" on many
 // layouts, so the shifted symbols of the digit row count too.
 int marker_digit(int key) {
@@ -183,15 +174,7 @@ int THexEditorGrid::VisibleRows() const {
 }
 
 int THexEditorGrid::OffsetLength() const {
-  std::int64_t last = (RowCount() - 1) * bytes_per_line_;
-  auto v = static_cast<std::uint64_t>(last);
-  switch (offset_display_) {
-    case odHex: return digit_count(v, 16) + 3;
-    case odDec: return digit_count(v, 10) + 1;
-    case odOctal: return (v ? digit_count(v, 8) + 1 : 1) + 3;
-    case odNone: return 0;
-  }
-  return 0;
+  return octrune::OffsetLength(offset_display_, (RowCount() - 1) * bytes_per_line_);
 }
 
 QString THexEditorGrid::OffsetText(std::int64_t row) const {
@@ -598,11 +581,8 @@ QString THexEditorGrid::CharacterOf(std::int64_t pos) {
       return QString(mask_char_);
     }
   }
-  std::uint8_t shown = DisplayByte(editor_.Translation(), static_cast<std::uint8_t>(b));
-  if (shown == 0 && b != 0) return QString(mask_char_);
-  if (mask_white_spaces_ && shown < 0x20) return QString(mask_char_);
-  char32_t cp = AnsiCodePoint(shown);
-  if (cp == 0 && shown != 0) return QString(mask_char_);
+  char32_t cp = DisplayCharacter(editor_.Translation(), static_cast<std::uint8_t>(b),
+                                 mask_white_spaces_, mask_char_.unicode());
   return QString::fromUcs4(&cp, 1);
 }
 

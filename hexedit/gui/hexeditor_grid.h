@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/dump_line.h"
 #include "core/hexeditor.h"
 
 namespace octrune {
 
-enum TOffsetDisplayStyle { odHex, odDec, odOctal, odNone };
 enum TCaretStyle { csFull, csLeftLine, csBottomLine };
 enum TEncodingStandard { esAnsi, esBig5 };
 
@@ -85,6 +85,8 @@ class THexEditorGrid : public QAbstractScrollArea {
   int ColumnCount() const { return 3 * bytes_per_line_ + 3; }
   std::int64_t TopRow() const { return top_row_; }
   int VisibleRows() const;
+  // Characters of the offset column, for the offset of the last row.
+  int OffsetLength() const;
   int CursorColumn() const;
   std::int64_t CursorRow() const;
   // The text a cell shows (what paint draws), for the offset, marker, hex
@@ -128,7 +130,6 @@ class THexEditorGrid : public QAbstractScrollArea {
   void RecomputeColumns();
   void UpdateScrollBars();
   void EnsureCursorVisible();
-  int OffsetLength() const;
   QString OffsetText(std::int64_t row) const;
   int ColumnX(int column) const { return column_x_[static_cast<size_t>(column)]; }
   int ColumnWidth(int column) const;

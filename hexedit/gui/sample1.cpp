@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
 #include <QStatusBar>
 #include <algorithm>
 #include <filesystem>
@@ -26,7 +28,7 @@ namespace {
 // bytes would not be a sensible clipboard and could exhaust memory.
 constexpr std::int64_t kMaxClipboardBytes = 16 << 20;
 
-const QString kNotPrinting = QStringLiteral("Printing is not available in this build.");
+const QString kNoPrinter = QStringLiteral("No printer is installed: nothing was printed.");
 
 QString number(std::int64_t v) { return QString::number(static_cast<qlonglong>(v)); }
 
@@ -45,6 +47,7 @@ TForm1::TForm1(const std::filesystem::path& temp_folder, std::unique_ptr<TDialog
                QWidget* parent)
     : QMainWindow(parent),
       HexEditor1(new THexEditorGrid(temp_folder, this)),
+      HexToCanvas1(new THexToCanvas(this)),
       dialogs_(dialogs ? std::move(dialogs) : MakeQtDialogs(this)),
       editor_(HexEditor1->Editor()) {
   setWindowTitle(QString::fromUtf8(kProgramTitle));
@@ -69,6 +72,9 @@ TForm1::TForm1(const std::filesystem::path& temp_folder, std::unique_ptr<TDialog
   colors.ChangedText = Qt::red;
   colors.CursorFrame = Qt::black;
   HexEditor1->SetColors(colors);
+  HexToCanvas1->HexEditor = HexEditor1;
+  HexToCanvas1->Font.setFamily(QStringLiteral("Courier New"));
+  HexToCanvas1->StretchToFit = false;
 
   const int widths[6] = {120, 150, 30, 30, 38, 50};
   for (int i = 0; i < 6; ++i) {
@@ -312,10 +318,7 @@ int TForm1::ApplyCommandLine(const CommandLine& cl) {
     HexEditor1->SetEncodingStandard(esBig5);
     EncodingBig51->setChecked(true);
   }
-  if (cl.print) {
-    dialogs_->Error(kNotPrinting);
-    status = 1;
-  }
+  if (cl.print && !PrintFile()) status = 1;
   HexEditor1StateChanged();
   return status;
 }
@@ -429,9 +432,93 @@ void TForm1::ImportHexText1Click() {
   HexEditor1->DataChanged();
 }
 
-void TForm1::PrintPreview1Click() { dialogs_->Error(kNotPrinting); }
-void TForm1::PrinterSetup1Click() { dialogs_->Error(kNotPrinting); }
-void TForm1::Print1Click() { dialogs_->Error(kNotPrinting); }
+// ---------------------------------------------------------------- printing
+
+QPrinter& TForm1::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
+
+void TForm1::PrepareRenderer(int page_width, int page_height) {
+  HexToCanvas1->AssignFromEditor();
+  HexToCanvas1->StretchToFit = false;
+  static const TOffsetDisplayStyle kStyles[3] = {odHex, odDec, odOctal};
+  HexToCanvas1->MemFieldDisplay = kStyles[std::clamp(print_style_, 0, 2)];
+  const TPageArea area = InsetArea(page_width, page_height);
+  HexToCanvas1->TopY = area.TopY;
+  HexToCanvas1->LeftX = area.LeftX;
+  HexToCanvas1->BottomY = area.BottomY;
+  HexToCanvas1->RightX = area.RightX;
+}
+
+QString TForm1::PrintHeader() const {
+  return QString::fromUtf8(kProgramTitle) + ":" +
+         QString::fromStdString(std::filesystem::path(editor_.FileName()).filename().string());
+}
+
+bool TForm1::PrintFile() {
+  if (editor_.DataSize() == 0) return true;
+  QPrinter& printer = Printer();
+  // Without a print queue Qt falls back to a PDF file; with no file named
+  // there is nowhere to print to.
+  if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
+    dialogs_->Error(kNoPrinter);
+    return false;
+  }
+  printer.setDocName(PrintHeader());
+  Hourglass busy;
+  QPainter canvas;
+  if (!canvas.begin(&printer)) {
+    dialogs_->Error(QStringLiteral("Cannot print: the printer could not be started."));
+    return false;
+  }
+  const QRect page(0, 0, printer.width(), printer.height());
+  PrepareRenderer(page.width(), page.height());
+  const std::int64_t last = editor_.DataSize() - 1;
+  std::int64_t p = 0;
+  for (int number = 1;; ++number) {
+    canvas.fillRect(page, Qt::white);
+    const std::int64_t next = HexToCanvas1->DrawPage(canvas, p, "Page " + QString::number(number),
+                                                     PrintHeader(), last);
+    // A page without a single line would start the same page for ever.
+    if (next <= p) {
+      canvas.end();
+      dialogs_->Error(QStringLiteral("The page is too small for a line of the dump: "
+                                     "the printing stopped."));
+      return false;
+    }
+    p = next;
+    if (p > last) break;
+    printer.newPage();
+  }
+  canvas.end();
+  return true;
+}
+
+QImage TForm1::PreviewBitmap() {
+  const QPrinter& printer = Printer();
+  QImage bitmap(kPreviewWidth, PreviewHeight(printer.width(), printer.height()),
+                QImage::Format_RGB32);
+  bitmap.fill(Qt::white);
+  if (editor_.DataSize() == 0) return bitmap;
+  PrepareRenderer(bitmap.width(), bitmap.height());
+  QPainter canvas(&bitmap);
+  HexToCanvas1->DrawPage(canvas, 0, QStringLiteral("Page 1"), PrintHeader(),
+                         editor_.DataSize() - 1);
+  return bitmap;
+}
+
+void TForm1::PrintPreview1Click() {
+  if (editor_.DataSize() == 0) return;
+  dialogs_->ShowPreview(PreviewBitmap());
+}
+
+void TForm1::PrinterSetup1Click() { dialogs_->PrinterSetup(Printer()); }
+
+void TForm1::Print1Click() {
+  if (editor_.DataSize() > 0) PrintFile();
+}
+
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {

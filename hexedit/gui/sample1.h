@@ -10,9 +10,11 @@
 
 #include "core/command_line.h"
 #include "gui/dialogs.h"
+#include "gui/hex_to_canvas.h"
 #include "gui/hexeditor_grid.h"
 
 class QAction;
+class QPrinter;
 class QActionGroup;
 class QLabel;
 class QMenu;
@@ -39,8 +41,17 @@ class TForm1 : public QMainWindow {
   // Saves under the file's own name, or asks for one; false on failure.
   bool SaveFile();
   bool LoadFile(const QString& name, bool read_only);
+  // Prints the whole data on the current printer; false (with a message)
+  // when there is no printer or the job failed.
+  bool PrintFile();
+  // The preview's bitmap: the first page, 1000 pixels wide.
+  QImage PreviewBitmap();
+  // The current printer (the system's default until print setup changes
+  // it), made when first needed.
+  QPrinter& Printer();
 
   THexEditorGrid* HexEditor1;
+  THexToCanvas* HexToCanvas1;
   std::array<QLabel*, 6> StatusPanels{};
   QMenu *File1, *Edit1, *View1, *Help1;
   QAction *New1, *Open1, *Save1, *SaveAsAnyFile1, *SaveAsHexText1, *ImportHexText1,
@@ -102,8 +113,12 @@ class TForm1 : public QMainWindow {
   // Selected bytes, or nothing (with a message) when there are too many for
   // the clipboard.
   std::optional<std::string> SelectedBytes();
+  // The renderer set up for printing, drawing into a page of this size.
+  void PrepareRenderer(int page_width, int page_height);
+  QString PrintHeader() const;
 
   std::unique_ptr<TDialogs> dialogs_;
+  std::unique_ptr<QPrinter> printer_;
   THexEditor& editor_;
   QString search_text_;
   std::string search_bytes_;

@@ -54,6 +54,8 @@ class ScriptedDialogs : public TDialogs {
   std::optional<QString> SaveFileName() override { return Next(s_.file_names); }
   std::optional<std::pair<int, int>> ConvertTypes(const QString&) override { return s_.convert; }
   std::optional<QFont> ChooseFont(const QFont&) override { return std::nullopt; }
+  bool PrinterSetup(QPrinter&) override { return false; }
+  void ShowPreview(const QImage&) override {}
 
  private:
   static std::optional<QString> Next(std::deque<std::optional<QString>>& q) {
@@ -254,10 +256,6 @@ TEST_F(MainWindowTest, BadFilesOnTheCommandLineGiveAMessage) {
     EXPECT_TRUE(script.errors[0].startsWith("Cannot open file\r\n"));
     EXPECT_EQ(Ed().FileName(), "Untitled");
   }
-  // "p" is accepted and says printing is not available.
-  script.errors.clear();
-  EXPECT_EQ(form->ApplyCommandLine(ParseCommandLine({Fixture("z").toStdString(), "-p"})), 1);
-  EXPECT_EQ(script.errors, QStringList{"Printing is not available in this build."});
 }
 
 TEST_F(MainWindowTest, JumpsCopyPasteAndAppend) {
@@ -314,7 +312,7 @@ TEST(ConvertDialog, OkOnlyForTwoDifferentTypes) {
 }
 
 // The program as the editor starts it: "w" runs without a window and always
-// ends; "p" reports that printing is not available.
+// ends (printing is tested with the printing).
 TEST(Program, RunsWithoutAWindowAndEnds) {
   test::ScratchFolder dir;
   WriteFile(dir / "a.bin", "abc");
@@ -322,7 +320,6 @@ TEST(Program, RunsWithoutAWindowAndEnds) {
   struct Case { QStringList args; int status; const char* says; };
   const Case cases[] = {
       {{file, "-w"}, 0, ""},
-      {{file, "-p", "-w"}, 1, "Printing is not available"},
       {{"-w"}, 1, "Cannot open file"},
       {{QString::fromStdString((dir / "none").string()), "-r", "-w"}, 1, "No such file"},
   };
