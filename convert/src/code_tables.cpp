@@ -57,11 +57,21 @@ std::uint16_t CodeTables::big5_to_gb(unsigned b5) const {
 }
 
 void CodeTables::table_pass(std::string_view in, Direction d, std::string& out) const {
+  std::size_t start = out.size();
+  out.resize(start + in.size());
+  out.resize(start + table_pass(in, d, out.data() + start));
+}
+
+std::size_t CodeTables::table_pass(std::string_view in, Direction d, char* out) const {
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   const std::size_t n = in.size();
-  std::size_t start = out.size();
-  out.resize(start + n);
-  char* w = out.data() + start;
+  // One table, indexed from its first code; everything outside it is the
+  // white square.
+  const std::uint16_t* table = d == GbToBig5 ? gb2b5_.data() : b52gb_.data();
+  const unsigned first = d == GbToBig5 ? 0x8140 : 0xA140;
+  const unsigned last = d == GbToBig5 ? 0xFEFE : 0xF9FE;
+  const std::uint16_t square = d == GbToBig5 ? kBig5WhiteSquare : kGbWhiteSquare;
+  char* w = out;
   std::size_t i = 0;
   while (i < n) {
     unsigned char c = p[i];
@@ -72,12 +82,12 @@ void CodeTables::table_pass(std::string_view in, Direction d, std::string& out) 
     }
     if (i + 1 >= n) break;  // a lone lead byte at the end is dropped
     unsigned code = static_cast<unsigned>(c) << 8 | p[i + 1];
-    std::uint16_t r = d == GbToBig5 ? gb_to_big5(code) : big5_to_gb(code);
+    std::uint16_t r = (code >= first && code <= last) ? table[code - first] : square;
     *w++ = static_cast<char>(r >> 8);
     *w++ = static_cast<char>(r & 0xFF);
     i += 2;
   }
-  out.resize(static_cast<std::size_t>(w - out.data()));
+  return static_cast<std::size_t>(w - out);
 }
 
 void CodeTables::rewrite_in_place(std::string& text, Direction d) const {

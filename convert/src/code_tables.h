@@ -45,6 +45,8 @@ class CodeTables {
   // end is dropped; characters out of range or without a counterpart become
   // the white square of the target side.
   void table_pass(std::string_view in, Direction d, std::string& out) const;
+  // The same into a buffer of at least in.size() bytes; returns the length.
+  std::size_t table_pass(std::string_view in, Direction d, char* out) const;
 
   // The same rule written over the text itself; a lone last byte stays.
   void rewrite_in_place(std::string& text, Direction d) const;

@@ -156,10 +156,11 @@ void BuildGBFixIndex(bool force) { build_side(state().gb_side, force); }
 void ConvertStream(std::string& buffer, Direction d) {
   ConverterState& s = state();
   if (!s.tables_loaded) LoadCodeTables();
-  std::string table_out;
-  s.tables.table_pass(buffer, d, table_out);
-  buffer.clear();
-  (d == GbToBig5 ? s.big5_side : s.gb_side).apply(table_out, buffer);
+  if (s.scratch.size() < buffer.size()) s.scratch.resize(buffer.size());
+  std::size_t n = s.tables.table_pass(buffer, d, s.scratch.data());
+  s.fixed.clear();
+  (d == GbToBig5 ? s.big5_side : s.gb_side).apply(std::string_view(s.scratch.data(), n), s.fixed);
+  std::swap(buffer, s.fixed);
 }
 
 std::u32string ConvertGlyphs(std::u32string_view text, int typeface) {

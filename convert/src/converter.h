@@ -17,6 +17,11 @@ struct ConverterState {
   FixIndex gb_side{Side::Gb};
   bool tables_loaded = false;
   bool initialised = false;
+  // Kept between conversions so that converting large texts over and over
+  // does not fetch fresh memory each time.
+  std::string scratch;  // the table pass writes here
+  std::string fixed;    // the fix pass writes here; then swapped with the input
+  std::string buffer;   // the exports' copy of the input
 };
 
 ConverterState& state();

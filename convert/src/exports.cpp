@@ -40,7 +40,7 @@ bool take_input(const char* in, int in_len, bool wide, std::string& buf) {
 
 int convert_export(const char* in, int in_len, char* out, int out_size, Direction d) {
   try {
-    std::string buf;
+    std::string& buf = state().buffer;
     if (!take_input(in, in_len, false, buf)) return -1;
     if (out_size < 0) return -1;
     InitConverter();

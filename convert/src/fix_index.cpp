@@ -24,6 +24,70 @@ void FixIndex::clear() {
   sources_.clear();
   targets_.clear();
   slots_.assign(static_cast<std::size_t>(info_->slot_count), Range{});
+  lookup_.assign(slots_.size(), SlotLookup{});
+  has_rows_.assign(slots_.size(), 0);
+  groups_.clear();
+  rows_.clear();
+}
+
+namespace {
+
+std::size_t char_len(std::string_view s, std::size_t i) {
+  return (static_cast<unsigned char>(s[i]) >= 0x81 && i + 1 < s.size()) ? 2 : 1;
+}
+
+constexpr unsigned kPairBits = 1u << 20;
+
+unsigned pair_hash(unsigned slot, std::uint32_t second) {
+  return ((slot * 0x9E3779B1u) ^ (second * 0x85EBCA77u)) >> 12 & (kPairBits - 1);
+}
+
+std::uint32_t char_code(std::string_view s, std::size_t i, std::size_t len) {
+  auto b = static_cast<unsigned char>(s[i]);
+  return len == 2 ? (static_cast<std::uint32_t>(b) << 8 | static_cast<unsigned char>(s[i + 1])) : b;
+}
+
+}  // namespace
+
+void FixIndex::build_lookup() {
+  lookup_.assign(slots_.size(), SlotLookup{});
+  has_rows_.assign(slots_.size(), 0);
+  pair_bits_.assign(kPairBits / 64, 0);
+  groups_.clear();
+  rows_.clear();
+  std::vector<std::pair<std::uint32_t, std::int32_t>> longer;  // (second, row)
+  for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+    const Range range = slots_[slot];
+    if (range.first < 0) continue;
+    longer.clear();
+    SlotLookup& l = lookup_[slot];
+    l.singles_begin = static_cast<std::uint32_t>(rows_.size());
+    for (std::int32_t r = range.first; r <= range.last; ++r) {
+      const std::string& src = sources_[static_cast<std::size_t>(r)];
+      if (src.empty() || slot_of(src) != static_cast<int>(slot)) continue;
+      std::size_t first_len = char_len(src, 0);
+      if (src.size() == first_len) {
+        rows_.push_back(r);
+      } else {
+        longer.emplace_back(char_code(src, first_len, char_len(src, first_len)), r);
+      }
+    }
+    l.singles_end = static_cast<std::uint32_t>(rows_.size());
+    std::stable_sort(longer.begin(), longer.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    l.groups_begin = static_cast<std::uint32_t>(groups_.size());
+    for (std::size_t k = 0; k < longer.size(); ++k) {
+      if (k == 0 || longer[k].first != longer[k - 1].first) {
+        groups_.push_back({longer[k].first, static_cast<std::uint32_t>(rows_.size()), 0});
+        unsigned h = pair_hash(static_cast<unsigned>(slot), longer[k].first);
+        pair_bits_[h / 64] |= std::uint64_t{1} << (h % 64);
+      }
+      rows_.push_back(longer[k].second);
+      groups_.back().end = static_cast<std::uint32_t>(rows_.size());
+    }
+    l.groups_end = static_cast<std::uint32_t>(groups_.size());
+    has_rows_[slot] = l.singles_begin < l.singles_end || l.groups_begin < l.groups_end;
+  }
 }
 
 int FixIndex::slot_of(std::string_view text) const {
@@ -53,6 +117,7 @@ void FixIndex::set_rows(std::vector<std::string> sources, std::vector<std::strin
     if (range.first < 0) range.first = static_cast<std::int32_t>(r);
     range.last = static_cast<std::int32_t>(r);
   }
+  build_lookup();
 }
 
 bool FixIndex::load(std::string_view key_file, std::string_view source_file,
@@ -81,34 +146,86 @@ bool FixIndex::load(std::string_view key_file, std::string_view source_file,
   sources_ = std::move(src);
   targets_ = std::move(tgt);
   slots_ = std::move(slots);
+  build_lookup();
   return true;
 }
 
 void FixIndex::apply(std::string_view text, std::string& out) const {
   const std::size_t n = text.size();
-  out.reserve(out.size() + n + n / 8);
-  const char* p = text.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::uint8_t* has = has_rows_.data();
+  const unsigned first_code = info_->first_code, last_code = info_->last_code;
+  const unsigned single_base = last_code - first_code + 1;
+  // Written through a pointer into a buffer that always has room for the
+  // rest of the text, so characters without rows are copied without checks.
+  std::size_t start = out.size();
+  out.resize(start + n + n / 8 + 16);
+  char* w = out.data() + start;
   std::size_t i = 0;
   while (i < n) {
-    std::size_t clen = (static_cast<unsigned char>(p[i]) >= 0x81 && i + 1 < n) ? 2 : 1;
-    int slot = slot_of(text.substr(i, clen));
-    bool matched = false;
-    if (slot >= 0) {
-      const Range& range = slots_[static_cast<std::size_t>(slot)];
-      for (std::int32_t r = range.first; r >= 0 && r <= range.last; ++r) {
-        const std::string& s = sources_[static_cast<std::size_t>(r)];
-        if (s.empty() || s.size() > n - i || std::memcmp(s.data(), p + i, s.size()) != 0) continue;
-        out += targets_[static_cast<std::size_t>(r)];
-        i += s.size();
-        matched = true;
-        break;
+    const unsigned char c = p[i];
+    std::size_t clen;
+    unsigned slot;
+    if (c < 0x81) {
+      clen = 1;
+      slot = single_base + c;
+    } else if (i + 1 < n) {
+      clen = 2;
+      const unsigned code = static_cast<unsigned>(c) << 8 | p[i + 1];
+      slot = (code >= first_code && code <= last_code) ? code - first_code : ~0u;
+    } else {
+      clen = 1;
+      slot = ~0u;
+    }
+    if (slot == ~0u || !has[slot]) {
+      *w++ = static_cast<char>(c);
+      if (clen == 2) *w++ = static_cast<char>(p[i + 1]);
+      i += clen;
+      continue;
+    }
+    const SlotLookup& l = lookup_[slot];
+    const std::string* match = nullptr;
+    std::size_t match_row = 0;
+    auto try_rows = [&](std::uint32_t b, std::uint32_t e) {
+      for (std::uint32_t k = b; k < e && !match; ++k) {
+        const auto r = static_cast<std::size_t>(rows_[k]);
+        const std::string& s = sources_[r];
+        if (s.size() <= n - i && std::memcmp(s.data(), p + i, s.size()) == 0) {
+          match = &s;
+          match_row = r;
+        }
+      }
+    };
+    if (i + clen < n && l.groups_begin < l.groups_end) {
+      const std::size_t len2 = char_len(text, i + clen);
+      const std::uint32_t second = char_code(text, i + clen, len2);
+      const unsigned h = pair_hash(slot, second);
+      if (pair_bits_[h / 64] >> (h % 64) & 1) {
+        const Group* gb = groups_.data() + l.groups_begin;
+        const Group* ge = groups_.data() + l.groups_end;
+        const Group* g = std::lower_bound(gb, ge, second, [](const Group& x, std::uint32_t v) { return x.second < v; });
+        if (g != ge && g->second == second) try_rows(g->begin, g->end);
       }
     }
-    if (!matched) {
-      out.append(p + i, clen);
+    if (!match) try_rows(l.singles_begin, l.singles_end);
+    if (!match) {
+      *w++ = static_cast<char>(c);
+      if (clen == 2) *w++ = static_cast<char>(p[i + 1]);
       i += clen;
+      continue;
     }
+    const std::string& t = targets_[match_row];
+    i += match->size();
+    // Keep room for this target and everything after it.
+    const std::size_t used = static_cast<std::size_t>(w - out.data());
+    if (out.size() - used < t.size() + (n - i)) {
+      out.resize((used + t.size() + (n - i)) * 2);
+      w = out.data() + used;
+    }
+    std::memcpy(w, t.data(), t.size());
+    w += t.size();
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 std::vector<FixRow> parse_fix_rows(const std::vector<std::string>& lines) {

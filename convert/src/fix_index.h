@@ -61,10 +61,31 @@ class FixIndex {
   void apply(std::string_view text, std::string& out) const;
 
  private:
+  // Builds the lookup that the fix pass uses: within a slot, the rows of
+  // each second character, and the rows of the one character alone, each in
+  // index order.
+  void build_lookup();
+
   Side side_;
   const SideInfo* info_;
   std::vector<std::string> sources_, targets_;
   std::vector<Range> slots_;
+
+  struct Group {
+    std::uint32_t second;            // the code of the source's second character
+    std::uint32_t begin, end;        // into rows_
+  };
+  struct SlotLookup {
+    std::uint32_t groups_begin = 0, groups_end = 0;    // into groups_
+    std::uint32_t singles_begin = 0, singles_end = 0;  // into rows_
+  };
+  std::vector<SlotLookup> lookup_;
+  std::vector<std::uint8_t> has_rows_;  // per slot: 1 when the slot has rows
+  // A bit for each hashed (slot, second character) that has a group: most
+  // character pairs of a text begin no row, and this says so in one look.
+  std::vector<std::uint64_t> pair_bits_;
+  std::vector<Group> groups_;
+  std::vector<std::int32_t> rows_;
 };
 
 // One parsed fix row.

@@ -81,11 +81,11 @@ TEST_F(ShippedTable, TablePassEdgeCases) {
   // Full-width space and an ASCII letter after it.
   EXPECT_EQ(pass(t(), bytes({0xA1, 0xA1, 0x41}), GbToBig5), bytes({0xA1, 0x40, 0x41}));
   // 0x80 stands alone; 81 30 is one character below 0x8140.
-  EXPECT_EQ(pass(t(), bytes({0x80, 0x81, 0x30}), GbToBig5), "\x80" + square_b5);
+  EXPECT_EQ(pass(t(), bytes({0x80, 0x81, 0x30}), GbToBig5), bytes({0x80}) + square_b5);
   // A trail byte of 0x7F is listed nowhere.
   EXPECT_EQ(pass(t(), bytes({0x81, 0x7F}), GbToBig5), square_b5);
   // A lone lead byte at the end is dropped.
-  EXPECT_EQ(pass(t(), "a" + bytes({0xA4}), Big5ToGb), "a");
+  EXPECT_EQ(pass(t(), bytes({0x61, 0xA4}), Big5ToGb), "a");
   // Big5 codes out of range.
   EXPECT_EQ(pass(t(), bytes({0x81, 0x40, 0xFA, 0x40}), Big5ToGb), square_gb + square_gb);
   EXPECT_EQ(pass(t(), tranzel_test::gb("国家"), GbToBig5), tranzel_test::big5("國家"));

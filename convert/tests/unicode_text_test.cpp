@@ -75,7 +75,7 @@ TEST(CodePages, DecodeAsIconvDoes) {
 TEST(CodePages, WhatAPageLacksIsReplaced) {
   std::string out;
   tranzel::encode_codepage(U"国國😀", CodePage::Big5, out);
-  EXPECT_EQ(out, "?" + tranzel_test::big5("國") + "?");
+  EXPECT_EQ(out, std::string("?").append(tranzel_test::big5("國")).append("?"));
   // Broken bytes: a lead without a trail, a lead before an ASCII byte.
   EXPECT_EQ(tranzel::decode_codepage("\xA4\nA\xA4", CodePage::Big5), U"\uFFFD\nA\uFFFD");
   EXPECT_EQ(tranzel::codepage_code(U'中', CodePage::Gbk), 0xD6D0u);
