@@ -1,6 +1,10 @@
-// GB -> Big5 and Big5 -> GB with the fix lists on a 50 MB text, beside
-// glibc's iconv (table conversion, in process) and the opencc command
-// (phrase conversion, on the same text in UTF-8, as it reads only UTF-8).
+// GB -> Big5 and Big5 -> GB on a 50 MB text, side by side:
+//  - TranzelTable: the table pass alone, against Iconv: glibc's iconv
+//    (CP936 <-> CP950, in process), the table conversion;
+//  - Tranzel: the exports with the fix lists, both calls of the size
+//    protocol; TranzelOnce: one such conversion. Against OpenCC: the opencc
+//    command with s2twp / tw2sp on the same text in UTF-8 (it reads only
+//    UTF-8), the phrase conversion.
 //
 //   build/bench/tranzel_bench --benchmark_counters_tabular=true
 //
@@ -89,6 +93,15 @@ void run_core(benchmark::State& state, tranzel::Direction d, const std::string& 
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
 }
 
+// The table pass alone, without the fix lists.
+void run_table(benchmark::State& state, tranzel::Direction d, const std::string& in) {
+  tranzel::InitConverter();
+  std::string out(in.size(), '\0');
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tranzel::state().tables.table_pass(in, d, out.data()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+
 // The table conversion of iconv, as "iconv -c" does it: what the target
 // lacks is left out.
 void run_iconv(benchmark::State& state, const char* from, const char* to, const std::string& in) {
@@ -140,6 +153,8 @@ void run_opencc(benchmark::State& state, const char* config, const fs::path& in,
 }
 
 void BM_Tranzel_GbToBig5(benchmark::State& s) { run_tranzel(s, gbtobig5, texts().gb); }
+void BM_TranzelTable_GbToBig5(benchmark::State& s) { run_table(s, tranzel::GbToBig5, texts().gb); }
+void BM_TranzelTable_Big5ToGb(benchmark::State& s) { run_table(s, tranzel::Big5ToGb, texts().big5); }
 void BM_TranzelOnce_GbToBig5(benchmark::State& s) { run_core(s, tranzel::GbToBig5, texts().gb); }
 void BM_TranzelOnce_Big5ToGb(benchmark::State& s) { run_core(s, tranzel::Big5ToGb, texts().big5); }
 void BM_Iconv_GbToBig5(benchmark::State& s) { run_iconv(s, "CP936", "CP950", texts().gb); }
@@ -149,13 +164,15 @@ void BM_Iconv_Big5ToGb(benchmark::State& s) { run_iconv(s, "CP950", "CP936", tex
 void BM_OpenCC_tw2sp(benchmark::State& s) { run_opencc(s, "tw2sp.json", texts().folder / "big5.txt", texts().big5_utf8); }
 
 #define TIMED(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()
-TIMED(BM_Tranzel_GbToBig5)->MinTime(2.0);
-TIMED(BM_TranzelOnce_GbToBig5)->MinTime(2.0);
-TIMED(BM_Iconv_GbToBig5)->MinTime(2.0);
+TIMED(BM_TranzelTable_GbToBig5);
+TIMED(BM_Tranzel_GbToBig5);
+TIMED(BM_TranzelOnce_GbToBig5);
+TIMED(BM_Iconv_GbToBig5);
 TIMED(BM_OpenCC_s2twp)->Iterations(2);
-TIMED(BM_Tranzel_Big5ToGb)->MinTime(2.0);
-TIMED(BM_TranzelOnce_Big5ToGb)->MinTime(2.0);
-TIMED(BM_Iconv_Big5ToGb)->MinTime(2.0);
+TIMED(BM_TranzelTable_Big5ToGb);
+TIMED(BM_Tranzel_Big5ToGb);
+TIMED(BM_TranzelOnce_Big5ToGb);
+TIMED(BM_Iconv_Big5ToGb);
 TIMED(BM_OpenCC_tw2sp)->Iterations(2);
 
 }  // namespace

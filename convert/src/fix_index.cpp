@@ -10,6 +10,28 @@
 
 namespace tranzel {
 
+namespace {
+
+std::size_t char_len(std::string_view s, std::size_t i) {
+  return (static_cast<unsigned char>(s[i]) >= 0x81 && i + 1 < s.size()) ? 2 : 1;
+}
+
+// Small enough to stay in the first-level cache.
+constexpr unsigned kPairBits = 1u << 17;
+
+unsigned pair_hash(std::uint32_t first, std::uint32_t second) {
+  return ((first << 16 | second) * 0x9E3779B1u) >> 15;
+}
+
+void set_bit(std::vector<std::uint64_t>& bits, unsigned k) { bits[k / 64] |= std::uint64_t{1} << (k % 64); }
+
+std::uint32_t char_code(std::string_view s, std::size_t i, std::size_t len) {
+  auto b = static_cast<unsigned char>(s[i]);
+  return len == 2 ? (static_cast<std::uint32_t>(b) << 8 | static_cast<unsigned char>(s[i + 1])) : b;
+}
+
+}  // namespace
+
 const SideInfo& side_info(Side side) {
   static const SideInfo big5{"b5fix.dat", "b5_1.ndx", "b5_2.ndx", "key1.ndx", "Ageb5fix",
                              "B5fix.dat not found!", 0xA140, 0xF9FE, 22848};
@@ -25,34 +47,17 @@ void FixIndex::clear() {
   targets_.clear();
   slots_.assign(static_cast<std::size_t>(info_->slot_count), Range{});
   lookup_.assign(slots_.size(), SlotLookup{});
-  has_rows_.assign(slots_.size(), 0);
+  pair_bits_.assign(kPairBits / 64, 0);
+  single_bits_.assign(0x10000 / 64, 0);
   groups_.clear();
   rows_.clear();
 }
 
-namespace {
-
-std::size_t char_len(std::string_view s, std::size_t i) {
-  return (static_cast<unsigned char>(s[i]) >= 0x81 && i + 1 < s.size()) ? 2 : 1;
-}
-
-constexpr unsigned kPairBits = 1u << 20;
-
-unsigned pair_hash(unsigned slot, std::uint32_t second) {
-  return ((slot * 0x9E3779B1u) ^ (second * 0x85EBCA77u)) >> 12 & (kPairBits - 1);
-}
-
-std::uint32_t char_code(std::string_view s, std::size_t i, std::size_t len) {
-  auto b = static_cast<unsigned char>(s[i]);
-  return len == 2 ? (static_cast<std::uint32_t>(b) << 8 | static_cast<unsigned char>(s[i + 1])) : b;
-}
-
-}  // namespace
 
 void FixIndex::build_lookup() {
   lookup_.assign(slots_.size(), SlotLookup{});
-  has_rows_.assign(slots_.size(), 0);
   pair_bits_.assign(kPairBits / 64, 0);
+  single_bits_.assign(0x10000 / 64, 0);
   groups_.clear();
   rows_.clear();
   std::vector<std::pair<std::uint32_t, std::int32_t>> longer;  // (second, row)
@@ -62,12 +67,15 @@ void FixIndex::build_lookup() {
     longer.clear();
     SlotLookup& l = lookup_[slot];
     l.singles_begin = static_cast<std::uint32_t>(rows_.size());
+    std::uint32_t first_code = 0;
     for (std::int32_t r = range.first; r <= range.last; ++r) {
       const std::string& src = sources_[static_cast<std::size_t>(r)];
       if (src.empty() || slot_of(src) != static_cast<int>(slot)) continue;
       std::size_t first_len = char_len(src, 0);
+      first_code = char_code(src, 0, first_len);
       if (src.size() == first_len) {
         rows_.push_back(r);
+        set_bit(single_bits_, first_code);
       } else {
         longer.emplace_back(char_code(src, first_len, char_len(src, first_len)), r);
       }
@@ -79,14 +87,12 @@ void FixIndex::build_lookup() {
     for (std::size_t k = 0; k < longer.size(); ++k) {
       if (k == 0 || longer[k].first != longer[k - 1].first) {
         groups_.push_back({longer[k].first, static_cast<std::uint32_t>(rows_.size()), 0});
-        unsigned h = pair_hash(static_cast<unsigned>(slot), longer[k].first);
-        pair_bits_[h / 64] |= std::uint64_t{1} << (h % 64);
+        set_bit(pair_bits_, pair_hash(first_code, longer[k].first));
       }
       rows_.push_back(longer[k].second);
       groups_.back().end = static_cast<std::uint32_t>(rows_.size());
     }
     l.groups_end = static_cast<std::uint32_t>(groups_.size());
-    has_rows_[slot] = l.singles_begin < l.singles_end || l.groups_begin < l.groups_end;
   }
 }
 
@@ -153,9 +159,8 @@ bool FixIndex::load(std::string_view key_file, std::string_view source_file,
 void FixIndex::apply(std::string_view text, std::string& out) const {
   const std::size_t n = text.size();
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::uint8_t* has = has_rows_.data();
-  const unsigned first_code = info_->first_code, last_code = info_->last_code;
-  const unsigned single_base = last_code - first_code + 1;
+  const std::uint64_t* pairs = pair_bits_.data();
+  const std::uint64_t* singles = single_bits_.data();
   // Written through a pointer into a buffer that always has room for the
   // rest of the text, so characters without rows are copied without checks.
   std::size_t start = out.size();
@@ -163,27 +168,23 @@ void FixIndex::apply(std::string_view text, std::string& out) const {
   char* w = out.data() + start;
   std::size_t i = 0;
   while (i < n) {
-    const unsigned char c = p[i];
-    std::size_t clen;
-    unsigned slot;
-    if (c < 0x81) {
-      clen = 1;
-      slot = single_base + c;
-    } else if (i + 1 < n) {
-      clen = 2;
-      const unsigned code = static_cast<unsigned>(c) << 8 | p[i + 1];
-      slot = (code >= first_code && code <= last_code) ? code - first_code : ~0u;
-    } else {
-      clen = 1;
-      slot = ~0u;
+    const unsigned c = p[i];
+    const std::size_t clen = (c >= 0x81 && i + 1 < n) ? 2 : 1;
+    const std::uint32_t code = clen == 2 ? (c << 8 | p[i + 1]) : c;
+    std::uint32_t second = 0;
+    if (const std::size_t j = i + clen; j < n) {
+      const unsigned c2 = p[j];
+      second = (c2 >= 0x81 && j + 1 < n) ? (c2 << 8 | p[j + 1]) : c2;
     }
-    if (slot == ~0u || !has[slot]) {
+    const unsigned h = pair_hash(code, second);
+    const bool pair_may = pairs[h / 64] >> (h % 64) & 1;
+    if (!pair_may && !(singles[code / 64] >> (code % 64) & 1)) {
       *w++ = static_cast<char>(c);
       if (clen == 2) *w++ = static_cast<char>(p[i + 1]);
       i += clen;
       continue;
     }
-    const SlotLookup& l = lookup_[slot];
+    const int slot = slot_of(text.substr(i, clen));
     const std::string* match = nullptr;
     std::size_t match_row = 0;
     auto try_rows = [&](std::uint32_t b, std::uint32_t e) {
@@ -196,18 +197,16 @@ void FixIndex::apply(std::string_view text, std::string& out) const {
         }
       }
     };
-    if (i + clen < n && l.groups_begin < l.groups_end) {
-      const std::size_t len2 = char_len(text, i + clen);
-      const std::uint32_t second = char_code(text, i + clen, len2);
-      const unsigned h = pair_hash(slot, second);
-      if (pair_bits_[h / 64] >> (h % 64) & 1) {
+    if (slot >= 0) {
+      const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
+      if (pair_may && i + clen < n) {
         const Group* gb = groups_.data() + l.groups_begin;
         const Group* ge = groups_.data() + l.groups_end;
         const Group* g = std::lower_bound(gb, ge, second, [](const Group& x, std::uint32_t v) { return x.second < v; });
         if (g != ge && g->second == second) try_rows(g->begin, g->end);
       }
+      if (!match) try_rows(l.singles_begin, l.singles_end);
     }
-    if (!match) try_rows(l.singles_begin, l.singles_end);
     if (!match) {
       *w++ = static_cast<char>(c);
       if (clen == 2) *w++ = static_cast<char>(p[i + 1]);

@@ -80,10 +80,12 @@ class FixIndex {
     std::uint32_t singles_begin = 0, singles_end = 0;  // into rows_
   };
   std::vector<SlotLookup> lookup_;
-  std::vector<std::uint8_t> has_rows_;  // per slot: 1 when the slot has rows
-  // A bit for each hashed (slot, second character) that has a group: most
-  // character pairs of a text begin no row, and this says so in one look.
+  // Filters that let the fix pass copy most characters after one look: a
+  // bit for each hashed pair of first and second character that begins a
+  // row of two or more characters, and a bit for each character that is a
+  // whole source by itself.
   std::vector<std::uint64_t> pair_bits_;
+  std::vector<std::uint64_t> single_bits_;
   std::vector<Group> groups_;
   std::vector<std::int32_t> rows_;
 };
