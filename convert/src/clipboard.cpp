@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +25,10 @@ ClipboardBackend& backend() {
 // Runs argv[0] (an absolute path) with input on its stdin, collecting its
 // stdout; true when it exits with 0.
 bool run(const std::vector<std::string>& argv, std::string_view input, std::string* output) {
+  // The helper's stdin is a socket, so that writing to a helper that died
+  // gives an error rather than a SIGPIPE in the calling program.
   int in_pipe[2], out_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0) return false;
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in_pipe) != 0) return false;
   if (pipe2(out_pipe, O_CLOEXEC) != 0) {
     close(in_pipe[0]);
     close(in_pipe[1]);
@@ -34,7 +37,12 @@ bool run(const std::vector<std::string>& argv, std::string_view input, std::stri
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, in_pipe[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
+  // A helper that keeps serving the clipboard in the background (xclip -i,
+  // wl-copy) keeps its stdout: without an output to read it goes nowhere.
+  if (output)
+    posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -55,15 +63,16 @@ bool run(const std::vector<std::string>& argv, std::string_view input, std::stri
     close(in_fd);
     in_fd = -1;
   }
-  bool reading = true;
+  bool reading = output != nullptr;
   char buf[65536];
   while (reading || in_fd >= 0) {
     pollfd fds[2] = {{reading ? out_pipe[0] : -1, POLLIN, 0}, {in_fd, POLLOUT, 0}};
     if (poll(fds, 2, 5000) <= 0) break;  // a stuck helper: give up
     if (fds[1].revents) {
-      ssize_t n = write(in_fd, input.data() + written, input.size() - written);
+      ssize_t n = send(in_fd, input.data() + written, input.size() - written, MSG_NOSIGNAL);
       if (n > 0) written += static_cast<std::size_t>(n);
       if (n <= 0 || written == input.size()) {
+        shutdown(in_fd, SHUT_WR);
         close(in_fd);
         in_fd = -1;
       }
