@@ -34,6 +34,7 @@ void LoadCodeTables() {
   else if (p.kind == TableLoadProblem::BadBig5Code)
     show_message(MessageKind::Warning, "Invalid Big5 code in line " + std::to_string(p.line));
   s.tables_loaded = true;
+  ++s.generation;
 }
 
 void InitConverter() {
@@ -91,6 +92,7 @@ void write_index_file(const char* name, std::string_view bytes) {
 }
 
 void build_side(FixIndex& index, bool force) {
+  ++state().generation;
   const Side side = index.side();
   const SideInfo& info = side_info(side);
   index.clear();

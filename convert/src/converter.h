@@ -22,6 +22,14 @@ struct ConverterState {
   std::string scratch;  // the table pass writes here
   std::string fixed;    // the fix pass writes here; then swapped with the input
   std::string buffer;   // the exports' copy of the input
+  // Callers convert each text twice (size query, then the copy): the second
+  // call takes the result of the first when nothing changed in between.
+  struct LastResult {
+    int key = -1;                 // which conversion (direction and codes)
+    unsigned generation = 0;      // of the tables and indexes it used
+    std::string input, result;
+  } last;
+  unsigned generation = 1;        // raised whenever tables or an index change
 };
 
 ConverterState& state();

@@ -38,13 +38,31 @@ bool take_input(const char* in, int in_len, bool wide, std::string& buf) {
   return true;
 }
 
+// Runs convert over buf (the input) unless the same conversion of the same
+// input was the last one made; leaves the result in buf.
+template <class Convert>
+void convert_or_reuse(std::string& buf, int key, Convert convert) {
+  ConverterState& s = state();
+  auto& last = s.last;
+  if (last.key == key && last.generation == s.generation && last.input == buf) {
+    buf = last.result;
+    return;
+  }
+  last.key = -1;
+  last.input = buf;
+  convert(buf);
+  last.result = buf;
+  last.key = key;
+  last.generation = s.generation;
+}
+
 int convert_export(const char* in, int in_len, char* out, int out_size, Direction d) {
   try {
     std::string& buf = state().buffer;
     if (!take_input(in, in_len, false, buf)) return -1;
     if (out_size < 0) return -1;
     InitConverter();
-    ConvertStream(buf, d);
+    convert_or_reuse(buf, d, [d](std::string& b) { ConvertStream(b, d); });
     return deliver(buf, false, out, out_size, "outbufsize is not big enough");
   } catch (...) {
     return -1;
@@ -110,7 +128,8 @@ TRANZEL_EXPORT int uniconvert(const char* in, int in_len, char* out, int out_siz
     if (out_size < 0) return -1;
     if (wide_in && buf.size() % 2) buf.pop_back();  // half a unit is no character
     InitConverter();
-    UniConvertStream(buf, incode, outcode, bom != 0, typeface);
+    const int key = 100 + ((incode * 5 + outcode) * 3 + typeface) * 2 + (bom != 0);
+    convert_or_reuse(buf, key, [&](std::string& b) { UniConvertStream(b, incode, outcode, bom != 0, typeface); });
     return deliver(buf, outcode <= 1, out, out_size, "size of outbufsize is not big enough");
   } catch (...) {
     return -1;

@@ -49,6 +49,7 @@ void FixIndex::clear() {
   lookup_.assign(slots_.size(), SlotLookup{});
   pair_bits_.assign(kPairBits / 64, 0);
   single_bits_.assign(0x10000 / 64, 0);
+  first_bits_.assign(0x10000 / 64, 0);
   groups_.clear();
   rows_.clear();
 }
@@ -58,6 +59,7 @@ void FixIndex::build_lookup() {
   lookup_.assign(slots_.size(), SlotLookup{});
   pair_bits_.assign(kPairBits / 64, 0);
   single_bits_.assign(0x10000 / 64, 0);
+  first_bits_.assign(0x10000 / 64, 0);
   groups_.clear();
   rows_.clear();
   std::vector<std::pair<std::uint32_t, std::int32_t>> longer;  // (second, row)
@@ -73,6 +75,7 @@ void FixIndex::build_lookup() {
       if (src.empty() || slot_of(src) != static_cast<int>(slot)) continue;
       std::size_t first_len = char_len(src, 0);
       first_code = char_code(src, 0, first_len);
+      set_bit(first_bits_, first_code);
       if (src.size() == first_len) {
         rows_.push_back(r);
         set_bit(single_bits_, first_code);
@@ -161,6 +164,7 @@ void FixIndex::apply(std::string_view text, std::string& out) const {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::uint64_t* pairs = pair_bits_.data();
   const std::uint64_t* singles = single_bits_.data();
+  const std::uint64_t* firsts = first_bits_.data();
   // Written through a pointer into a buffer that always has room for the
   // rest of the text, so characters without rows are copied without checks.
   std::size_t start = out.size();
@@ -171,6 +175,12 @@ void FixIndex::apply(std::string_view text, std::string& out) const {
     const unsigned c = p[i];
     const std::size_t clen = (c >= 0x81 && i + 1 < n) ? 2 : 1;
     const std::uint32_t code = clen == 2 ? (c << 8 | p[i + 1]) : c;
+    if (!(firsts[code / 64] >> (code % 64) & 1)) {
+      *w++ = static_cast<char>(c);
+      if (clen == 2) *w++ = static_cast<char>(p[i + 1]);
+      i += clen;
+      continue;
+    }
     std::uint32_t second = 0;
     if (const std::size_t j = i + clen; j < n) {
       const unsigned c2 = p[j];

@@ -86,6 +86,7 @@ class FixIndex {
   // whole source by itself.
   std::vector<std::uint64_t> pair_bits_;
   std::vector<std::uint64_t> single_bits_;
+  std::vector<std::uint64_t> first_bits_;  // characters that begin any row
   std::vector<Group> groups_;
   std::vector<std::int32_t> rows_;
 };
