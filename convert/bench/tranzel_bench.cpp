@@ -2,7 +2,8 @@
 //  - TranzelTable: the table pass alone, against Iconv: glibc's iconv
 //    (CP936 <-> CP950, in process), the table conversion;
 //  - Tranzel: the exports with the fix lists, both calls of the size
-//    protocol; TranzelOnce: one such conversion. Against OpenCC: the opencc
+//    protocol (the second reuses the first's result); TranzelOnce: the
+//    conversion alone. Against OpenCC: the opencc
 //    command with s2twp / tw2sp on the same text in UTF-8 (it reads only
 //    UTF-8), the phrase conversion.
 //
@@ -75,6 +76,7 @@ const Texts& texts() {
 void run_tranzel(benchmark::State& state, int (*fn)(const char*, int, char*, int), const std::string& in) {
   std::string out;
   for (auto _ : state) {
+    tranzel::state().last.key = -1;  // a new text each time: no earlier result to reuse
     int n = fn(in.data(), static_cast<int>(in.size()), nullptr, 0);
     out.resize(static_cast<std::size_t>(n));
     benchmark::DoNotOptimize(fn(in.data(), static_cast<int>(in.size()), out.data(), n));

@@ -26,6 +26,9 @@ TEST_F(Exports, SizeProtocol) {
   EXPECT_EQ(big5togb("ABC", -1, nullptr, 0), 4);
   EXPECT_EQ(big5togb("ABC", -1, out, 4), 4);
   EXPECT_STREQ(out, "ABC");
+  // The second call may reuse the first's result, but only for the same text.
+  EXPECT_EQ(big5togb("XYZ", -1, out, 4), 4);
+  EXPECT_STREQ(out, "XYZ");
   // One byte short: message, -1, out untouched.
   std::memset(out, 'x', sizeof out);
   EXPECT_EQ(big5togb("ABC", 3, out, 3), -1);
