@@ -1,0 +1,3 @@
+#include "editor/command/errors.h"
+
+int error_number = 0;

@@ -1,0 +1,321 @@
+#include "editor/document/document_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "editor/command/errors.h"
+#include "editor/document/file_services.h"
+#include "editor/document/line_store.h"
+
+FileOptions file_options;
+
+namespace {
+
+constexpr unsigned char TAB = 9, LF = 10, CR = 13, CTRL_Z = 26;
+
+// Builds the lines of a load, cutting them at the line limit or the wrap
+// width without splitting a Big5 character.
+class LineAssembler {
+ public:
+  explicit LineAssembler(Document& doc) : doc_(doc) {}
+
+  bool end_line() {
+    if (append_line(doc_, line_, count_) != 0) return false;
+    appended_ = true;
+    count_ = 0;
+    return true;
+  }
+
+  bool tab(int width) {
+    const int stop = (count_ / width + 1) * width;
+    if (stop < LINE_MAX_LENGTH) {  // a stop at 4096 or beyond drops the TAB
+      std::memset(line_ + count_, ' ', static_cast<std::size_t>(stop - count_));
+      count_ = stop;
+    }
+    return true;
+  }
+
+  bool ordinary(unsigned char b, int wrap_width) {
+    if (count_ >= LOAD_LINE_MAX_LENGTH || (wrap_width > 0 && count_ >= wrap_width)) {
+      line_[count_] = static_cast<char>(b);
+      int last_lead = -1;
+      for (int i = 0; i <= count_;) {
+        if (static_cast<unsigned char>(line_[i]) & 0x80) {
+          last_lead = i;
+          i += 2;
+        } else {
+          i += 1;
+        }
+      }
+      if (last_lead == count_ - 1 && last_lead > 0) {
+        // b would be the trail of the last character: it moves down whole.
+        const char lead = line_[last_lead];
+        if (append_line(doc_, line_, count_ - 1) != 0) return false;
+        appended_ = true;
+        line_[0] = lead;
+        count_ = 1;
+      } else if (last_lead != count_ - 1) {
+        if (!end_line()) return false;
+      }
+      // else: a wrap width of 1 holding a lone lead byte keeps its trail.
+    }
+    line_[count_++] = static_cast<char>(b);
+    return true;
+  }
+
+  // Takes as many ordinary bytes as fit below the line limit at once;
+  // returns how many (0 when the line is full and the next byte must go
+  // through ordinary()).
+  std::size_t ordinary_run(const unsigned char* bytes, std::size_t n, int wrap_width) {
+    int limit = LOAD_LINE_MAX_LENGTH;
+    if (wrap_width > 0 && wrap_width < limit) limit = wrap_width;
+    if (count_ >= limit) return 0;
+    const std::size_t k = std::min(n, static_cast<std::size_t>(limit - count_));
+    std::memcpy(line_ + count_, bytes, k);
+    count_ += static_cast<int>(k);
+    return k;
+  }
+
+  bool finish() { return (count_ != 0 || !appended_) ? end_line() : true; }
+
+ private:
+  Document& doc_;
+  char line_[LINE_MAX_LENGTH];
+  int count_ = 0;
+  bool appended_ = false;
+};
+
+}  // namespace
+
+std::int64_t file_size_of_stream(std::FILE* stream) {
+  struct stat st;
+  if (!stream || ::fstat(::fileno(stream), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+int load_document_file(Document& doc) {
+  if (!doc.file) return -1;
+  const int buffer = get_page_frame();
+  if (buffer < 0) return -1;
+  unsigned char* chunk = frame_data(buffer);
+  const std::int64_t length = file_size_of_stream(doc.file);
+  const bool expand_tabs = file_options.tab_expand && file_options.load_tab_width > 0;
+  const int tab_width = file_options.load_tab_width;
+  const int wrap_width = file_options.wrap_width;
+  const bool ignore_eof = file_options.ignore_eof;
+
+  // Bytes with a meaning of their own; all others are ordinary text.
+  bool special[256] = {};
+  special[CR] = special[LF] = special[0] = true;
+  special[TAB] = expand_tabs;
+  special[CTRL_Z] = !ignore_eof;
+
+  LineAssembler lines(doc);
+  std::int64_t consumed = 0;
+  int previous = -1;
+  bool ok = true;
+  bool at_end = false;
+  while (ok && !at_end && (length < 0 || consumed < length)) {
+    std::size_t want = PAGE_SIZE;
+    if (length >= 0) want = static_cast<std::size_t>(std::min<std::int64_t>(PAGE_SIZE, length - consumed));
+    const std::size_t got = std::fread(chunk, 1, want, doc.file);
+    if (got == 0) {
+      ok = !std::ferror(doc.file);
+      break;
+    }
+    consumed += static_cast<std::int64_t>(got);
+    for (std::size_t i = 0; i < got && ok;) {
+      const unsigned char b = chunk[i];
+      if (!special[b]) {
+        std::size_t end = i + 1;
+        while (end < got && !special[chunk[end]]) ++end;
+        std::size_t taken = lines.ordinary_run(chunk + i, end - i, wrap_width);
+        if (taken == 0) {
+          ok = lines.ordinary(b, wrap_width);
+          taken = 1;
+        }
+        i += taken;
+        previous = chunk[i - 1];
+        continue;
+      }
+      if (b == TAB) {
+        ok = lines.tab(tab_width);
+      } else if (b == CR || b == LF) {
+        // CR LF, LF and CR each end one line; a CR or LF after a CR ends none.
+        if (previous != CR) ok = lines.end_line();
+      } else if (b == CTRL_Z) {
+        at_end = true;
+        break;
+      }
+      // NUL bytes are dropped.
+      previous = b;
+      ++i;
+    }
+    show_file_progress(0, doc, consumed, length);
+  }
+  if (ok) ok = lines.finish();
+  free_page_frame(buffer);
+  if (!ok) return -1;
+  // The last line is the current record; keep its number in step with it.
+  doc.current_line = doc.line_count - 1;
+  return 0;
+}
+
+int write_document_file(Document& doc, std::FILE* stream) {
+  const int buffer = get_page_frame();
+  if (buffer < 0) return -1;
+  char* out = reinterpret_cast<char*>(frame_data(buffer));
+  std::size_t used = 0;
+  bool ok = true;
+  auto flush = [&] {
+    if (used > 0 && ok && std::fwrite(out, 1, used, stream) != used) ok = false;
+    used = 0;
+  };
+  // Copies bytes into the transfer buffer, flushing it whenever it is full,
+  // so even a fixed length wider than a page cannot overrun it.
+  auto put = [&](const char* bytes, char fill, std::size_t n) {
+    while (n > 0) {
+      if (used == PAGE_SIZE) flush();
+      const std::size_t k = std::min(n, PAGE_SIZE - used);
+      if (bytes) {
+        std::memcpy(out + used, bytes, k);
+        bytes += k;
+      } else {
+        std::memset(out + used, fill, k);
+      }
+      used += k;
+      n -= k;
+    }
+  };
+
+  const int fix = std::max(file_options.fix_length, 0);
+  const bool with_cr = !file_options.save_without_cr;
+  const bool with_lf = !(fix > 0 && file_options.save_without_cr);
+  const bool compress = file_options.blank_compress == 1;
+  char copy[LINE_MAX_LENGTH];
+  std::int64_t done = 0;
+  int result = 0;
+  for (LineBlock* block = doc.first_block; block && ok; block = block->next) {
+    if (lock_block_page(block) != 0) {
+      result = -1;
+      break;
+    }
+    const unsigned char* page = frame_data(block->frame);
+    for (std::uint32_t at = 0; at < block->used;) {
+      const LineRecord record = LineRecord::read(page + at);
+      const char* text = reinterpret_cast<const char*>(LineRecord::text(page + at));
+      int n = std::clamp<int>(record.length, 0, LINE_MAX_LENGTH);
+      at += static_cast<std::uint32_t>(line_header_size + record.length);
+      if (compress) {
+        std::memcpy(copy, text, static_cast<std::size_t>(n));
+        n = spaces_to_tabs(copy, n);
+        text = copy;
+      }
+      const std::size_t width = fix > 0 ? static_cast<std::size_t>(fix) : static_cast<std::size_t>(n);
+      if (used + width + 2 > PAGE_SIZE) flush();
+      if (fix > 0) {
+        const std::size_t kept = std::min<std::size_t>(static_cast<std::size_t>(n), width);
+        put(text, 0, kept);
+        put(nullptr, ' ', width - kept);
+      } else {
+        put(text, 0, width);
+      }
+      if (with_cr) put("\r", 0, 1);
+      if (with_lf) put("\n", 0, 1);
+    }
+    unlock_page_frame(block->frame);
+    done += block->used;
+    show_file_progress(1, doc, done, doc.total_bytes);
+  }
+  flush();
+  free_page_frame(buffer);
+  if (result != 0) return -1;
+  if (!ok || std::fflush(stream) != 0 || std::ferror(stream)) {
+    error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;
+  }
+  return 0;
+}
+
+int read_document_file(Document& doc, const std::filesystem::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      error_number = ERR_BAD_FILE_NAME;
+      return -1;
+    }
+    st.st_size = 0;  // a missing file opens as one empty line
+  } else if (S_ISDIR(st.st_mode)) {
+    error_number = ERR_BAD_FILE_NAME;
+    return -1;
+  } else {
+    doc.file = std::fopen(path.c_str(), "rb");
+    if (!doc.file) {
+      error_number = ERR_BAD_FILE_NAME;
+      return -1;
+    }
+  }
+  int result = 0;
+  if (doc.file && file_size_of_stream(doc.file) > 0) {
+    result = load_document_file(doc);
+    if (result != 0) error_number = ERR_LOAD_FAILED;
+  } else if (append_line(doc, "", 0) != 0) {
+    result = -1;
+  }
+  if (doc.file) std::fclose(doc.file);
+  doc.file = nullptr;
+  if (result == 0) seek_line(doc, 0);
+  return result == 0 ? 0 : -1;
+}
+
+int save_document_file(Document& doc, const std::filesystem::path& path) {
+  if (check_page_frames() != 0) return -1;
+  std::error_code ec;
+  // Saving through a link writes the file it points to.
+  std::filesystem::path target = path;
+  if (std::filesystem::is_symlink(path, ec)) {
+    target = std::filesystem::weakly_canonical(path, ec);
+    if (ec) target = path;
+  }
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string temp_name = ".";
+  temp_name += target.filename().string();
+  temp_name += ".XXXXXX";
+  std::string temp = (folder / temp_name).string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;
+  }
+  // The new file keeps the permissions of the one it replaces.
+  struct stat st;
+  mode_t mode;
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
+
+  std::FILE* stream = ::fdopen(fd, "wb");
+  if (!stream) ::close(fd);
+  // write_document_file sets its own error; the steps after it report 29.
+  bool written = stream && write_document_file(doc, stream) == 0;
+  bool ok = written && ::fsync(::fileno(stream)) == 0;
+  if (stream && std::fclose(stream) != 0) ok = false;
+  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    if (!stream || written) error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;
+  }
+  return 0;
+}

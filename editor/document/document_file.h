@@ -1,0 +1,39 @@
+#pragma once
+// Reading a file into a document's lines and writing them back.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+#include "editor/document/document.h"
+
+// The set options and per-load settings that reading and writing follow,
+// with their initial values. The options table fills them in.
+struct FileOptions {
+  bool tab_expand = true;    // TABEXPAND: a TAB read becomes blanks
+  int load_tab_width = 8;    // tab stops of a load ("/TAB=n")
+  int wrap_width = 0;        // lines of a load are cut at this width; 0 = none
+  bool ignore_eof = false;   // IGNOREEOF: a ^Z byte is ordinary
+  int fix_length = 0;        // FIXLEN: fixed record length of a save; 0 = off
+  bool save_without_cr = false;  // SAVEWITHOUTCR
+  int blank_compress = 0;    // BLANKCOMPRESS: 0 off, 1 on, 2 "NULL" (trailing blanks kept)
+};
+extern FileOptions file_options;
+
+// Reads doc.file into the (empty) document. 0, or -1 with the lines read so
+// far kept.
+int load_document_file(Document& doc);
+// Writes every line of doc to an open stream. 0, or -1 when a page cannot be
+// had or the stream reports a write error.
+int write_document_file(Document& doc, std::FILE* stream);
+// Length in bytes of an open stream's file, -1 when unknown.
+std::int64_t file_size_of_stream(std::FILE* stream);
+
+// Opens, reads and closes a file into an empty document and makes its first
+// line current. A missing or empty file gives one empty line. -1 with
+// error 25 (the name cannot be opened) or 48 (the file cannot be read).
+int read_document_file(Document& doc, const std::filesystem::path& path);
+
+// Writes the document to a temporary file beside path and renames it over
+// path, so that a failed save leaves the old file as it was. -1 with the
+// pool's error or error 29.
+int save_document_file(Document& doc, const std::filesystem::path& path);

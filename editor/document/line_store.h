@@ -1,0 +1,68 @@
+#pragma once
+// The lines of a document: a doubly linked list of LineBlocks, each backed
+// by one page of the pool, holding LineRecords back to back. Every operation
+// works at the document's current position (block, offset, line number).
+#include <cstdint>
+
+#include "editor/document/document.h"
+#include "editor/document/page_pool.h"
+
+struct LineBlock {
+  LineBlock* prev;
+  LineBlock* next;
+  Document* owner;
+  std::uint32_t used;        // bytes of the page taken by records
+  std::int32_t line_count;
+  std::int32_t frame;        // PageFrame index, -1 when not resident
+  SwapSlot* slot;            // null until the first page-out
+};
+
+// A record in a page: flags (16-bit), length (signed 16-bit), then the text
+// without terminator; little-endian, no alignment.
+struct LineRecord {
+  std::uint16_t flags;
+  std::int16_t length;
+
+  static LineRecord read(const unsigned char* at);
+  static void write_header(unsigned char* at, std::uint16_t flags, int length);
+  static const unsigned char* text(const unsigned char* at) { return at + 4; }
+};
+
+// LineRecord::flags bit: a paragraph header that reflow leaves alone.
+constexpr std::uint16_t LINE_NON_REFLOW = 1;
+// The longest record text; a line read from a file holds at most 4095 bytes.
+constexpr int LINE_MAX_LENGTH = 4096;
+constexpr int LOAD_LINE_MAX_LENGTH = 4095;
+
+extern int line_header_size;
+
+// Block primitives.
+LineBlock* new_line_block(Document& doc);
+void free_line_block(LineBlock* block);
+void link_block_last(LineBlock* block, Document& doc);
+void link_block_before(LineBlock* block, LineBlock* at, Document& doc);
+void link_block_after(LineBlock* block, LineBlock* at, Document& doc);
+int unlink_block(LineBlock* block);
+LineBlock* split_block(LineBlock* block, int offset);
+int merge_blocks(Document& doc);
+int count_block_lines(LineBlock* block);
+int last_record_offset(LineBlock* block);
+int record_offset_of(const unsigned char* page, int k);
+void write_line_record(unsigned char* at, const char* text, int length);
+
+// Line operations at the current position.
+int append_line(Document& doc, const char* text, int length);
+int insert_line(Document& doc, const char* text, int length, bool no_merge = false);
+int delete_line(Document& doc, bool no_merge = false);
+int replace_line(Document& doc, const char* text, int length);
+int next_line(Document& doc);
+int previous_line(Document& doc);
+int step_line(Document& doc, int n);
+int seek_line(Document& doc, int n);
+// The current record in its page, made resident first; valid until the next
+// pool operation. Null when the page cannot be read.
+unsigned char* current_record(Document& doc);
+
+// Frees every block of the document (frames and slots go back to the pool)
+// and leaves it with no lines.
+void free_document_lines(Document& doc);

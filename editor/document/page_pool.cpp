@@ -1,0 +1,314 @@
+#include "editor/document/page_pool.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+#include "editor/command/errors.h"
+#include "editor/document/line_store.h"
+#include "platform/folders.h"
+
+PagePool page_pool;
+SwapFile swap_file;
+int max_xms = -1;
+
+namespace {
+
+std::filesystem::path swap_folder_override;
+
+bool on_lru_list(int index) {
+  const PageFrame& f = page_pool.frames[index];
+  return (f.state & FRAME_IN_USE) && !(f.state & FRAME_LOCKED) &&
+         (page_pool.lru_head == index || f.prev != -1);
+}
+
+void unlink_lru(int index) {
+  PageFrame* frames = page_pool.frames;
+  PageFrame& f = frames[index];
+  if (f.prev != -1)
+    frames[f.prev].next = f.next;
+  else
+    page_pool.lru_head = f.next;
+  if (f.next != -1)
+    frames[f.next].prev = f.prev;
+  else
+    page_pool.lru_tail = f.prev;
+  f.next = f.prev = -1;
+}
+
+off_t slot_offset(const SwapSlot* slot) {
+  return static_cast<off_t>(slot->slot_number - slot_base) * PAGE_SIZE;
+}
+
+bool write_all_at(int fd, const unsigned char* data, std::size_t size, off_t offset) {
+  while (size > 0) {
+    ssize_t n = ::pwrite(fd, data, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool read_all_at(int fd, unsigned char* data, std::size_t size, off_t offset) {
+  while (size > 0) {
+    ssize_t n = ::pread(fd, data, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+// The swap file gets a unique name in the private temp folder, so two
+// editors never share one.
+bool create_swap_file() {
+  std::filesystem::path folder = swap_folder_override;
+  if (folder.empty()) {
+    try {
+      folder = platform::temp_folder();
+    } catch (...) {
+      return false;
+    }
+  }
+  std::string name = (folder / "qxXXXXXX.QX_").string();
+  int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+  if (fd < 0) return false;
+  swap_file.fd = fd;
+  swap_file.path = name;
+  swap_file.state = SwapState::Open;
+  swap_file.next_slot_number = slot_base;
+  swap_file.free_slots = nullptr;
+  return true;
+}
+
+}  // namespace
+
+void set_swap_folder(const std::filesystem::path& folder) { swap_folder_override = folder; }
+
+int init_page_pool(int frame_count) {
+  free_frame_table();
+  std::free(page_pool.memory);
+  page_pool = PagePool{};
+  if (frame_count <= 0) frame_count = POOL_FRAME_COUNT;
+  page_pool.memory = static_cast<unsigned char*>(
+      std::malloc(static_cast<std::size_t>(frame_count) * PAGE_SIZE));
+  page_pool.frames = new (std::nothrow) PageFrame[static_cast<std::size_t>(frame_count)];
+  if (!page_pool.memory || !page_pool.frames) {
+    std::free(page_pool.memory);
+    delete[] page_pool.frames;
+    page_pool = PagePool{};
+    error_number = ERR_LOAD_FAILED;
+    return -1;
+  }
+  page_pool.frame_count = frame_count;
+  for (int i = 0; i < frame_count; ++i)
+    page_pool.frames[i] = PageFrame{-1, -1, 0, nullptr,
+                                    page_pool.memory + static_cast<std::size_t>(i) * PAGE_SIZE};
+  return 0;
+}
+
+int init_text_store(int frame_count) {
+  shutdown_text_store();  // a second start begins from a clean state
+  if (init_page_pool(frame_count) != 0) return -1;
+  line_header_size = 4;
+  swap_file.next_slot_number = slot_base;
+  swap_file.state = SwapState::NotCreated;
+  swap_file.fd = -1;
+  swap_file.path.clear();
+  swap_file.free_slots = nullptr;
+  return 0;
+}
+
+void shutdown_text_store() {
+  std::free(page_pool.memory);
+  page_pool.memory = nullptr;
+  if (swap_file.state == SwapState::Open) {
+    ::close(swap_file.fd);
+    ::unlink(swap_file.path.c_str());
+  }
+  while (swap_file.all_slots) {
+    SwapSlot* s = swap_file.all_slots;
+    swap_file.all_slots = s->chain;
+    delete s;
+  }
+  swap_file = SwapFile{};
+}
+
+void free_frame_table() {
+  delete[] page_pool.frames;
+  page_pool.frames = nullptr;
+  page_pool.frame_count = 0;
+  page_pool.high_water = 0;
+  page_pool.free_head = page_pool.lru_head = page_pool.lru_tail = -1;
+}
+
+int get_page_frame() {
+  PagePool& p = page_pool;
+  int index;
+  if (p.free_head != -1) {
+    index = p.free_head;
+    p.free_head = p.frames[index].prev;
+  } else if (p.high_water < p.frame_count) {
+    index = p.high_water++;
+  } else {
+    index = p.lru_head;
+    if (index == -1) {
+      error_number = ERR_ALL_FRAMES_LOCKED;
+      return -1;
+    }
+    unlink_lru(index);
+    PageFrame& victim = p.frames[index];
+    LineBlock* owner = victim.owner;
+    // A clean page whose block already has a slot is there on disk as it is.
+    if (owner && ((victim.state & FRAME_DIRTY) || !owner->slot)) {
+      // On failure the frame stays with its block, resident but off the list.
+      if (write_block_page(owner) != 0) return -1;
+    }
+    if (owner) owner->frame = -1;
+  }
+  PageFrame& f = p.frames[index];
+  f.state = FRAME_IN_USE | FRAME_LOCKED;
+  f.owner = nullptr;
+  f.next = f.prev = -1;
+  return index;
+}
+
+int lock_block_page(LineBlock* block) {
+  if (!block) {
+    error_number = ERR_SWAP_READ;
+    return -1;
+  }
+  if (block->frame >= 0) {
+    if (on_lru_list(block->frame)) unlink_lru(block->frame);
+    page_pool.frames[block->frame].state |= FRAME_IN_USE | FRAME_LOCKED;
+    return 0;
+  }
+  if (!block->slot) {
+    error_number = ERR_SWAP_READ;
+    return -1;
+  }
+  int index = get_page_frame();
+  if (index < 0) return -1;
+  if (swap_file.state != SwapState::Open ||
+      !read_all_at(swap_file.fd, page_pool.frames[index].data, PAGE_SIZE,
+                   slot_offset(block->slot))) {
+    free_page_frame(index);
+    error_number = ERR_SWAP_READ;
+    return -1;
+  }
+  block->frame = index;
+  page_pool.frames[index].owner = block;
+  return 0;
+}
+
+void unlock_page_frame(int index) {
+  if (index < 0 || index >= page_pool.frame_count) return;
+  PageFrame& f = page_pool.frames[index];
+  if (!(f.state & FRAME_IN_USE) || on_lru_list(index)) return;
+  f.prev = page_pool.lru_tail;
+  f.next = -1;
+  if (page_pool.lru_tail != -1)
+    page_pool.frames[page_pool.lru_tail].next = index;
+  else
+    page_pool.lru_head = index;
+  page_pool.lru_tail = index;
+  f.state &= static_cast<std::uint8_t>(~FRAME_LOCKED);
+}
+
+void mark_frame_dirty(int index) {
+  if (index >= 0) page_pool.frames[index].state |= FRAME_DIRTY;
+}
+
+unsigned char* frame_data(int index) { return page_pool.frames[index].data; }
+
+int write_block_page(LineBlock* block) {
+  SwapSlot* slot = block->slot;
+  if (!slot) {
+    if (swap_file.free_slots) {
+      slot = swap_file.free_slots;
+      swap_file.free_slots = slot->next;
+    } else {
+      if (swap_file.state != SwapState::Open) {
+        if (!create_swap_file()) {
+          swap_file.state = SwapState::Failed;
+          error_number = ERR_SWAP_CREATE;
+          return -1;
+        }
+      }
+      slot = new (std::nothrow) SwapSlot{nullptr, nullptr, swap_file.next_slot_number, nullptr};
+      if (!slot) {
+        error_number = ERR_OUT_OF_MEMORY;
+        return -1;
+      }
+      ++swap_file.next_slot_number;
+      slot->chain = swap_file.all_slots;
+      swap_file.all_slots = slot;
+    }
+    slot->next = nullptr;
+    slot->owner = block;
+    block->slot = slot;
+  }
+  PageFrame& f = page_pool.frames[block->frame];
+  if (!write_all_at(swap_file.fd, f.data, PAGE_SIZE, slot_offset(slot))) {
+    // The slot no longer holds this page: make sure it is written again.
+    f.state |= FRAME_DIRTY;
+    error_number = ERR_SWAP_WRITE;
+    return -1;
+  }
+  f.state &= static_cast<std::uint8_t>(~FRAME_DIRTY);
+  return 0;
+}
+
+void free_page_frame(int index) {
+  if (index < 0 || index >= page_pool.frame_count) return;
+  if (on_lru_list(index)) unlink_lru(index);
+  PageFrame& f = page_pool.frames[index];
+  f.state = 0;
+  f.owner = nullptr;
+  f.next = f.prev = -1;
+  if (index != 0 && index == page_pool.high_water - 1) {
+    --page_pool.high_water;
+  } else {
+    f.prev = page_pool.free_head;
+    page_pool.free_head = index;
+  }
+}
+
+void release_swap_slot(SwapSlot* slot) {
+  if (!slot) return;
+  slot->owner = nullptr;
+  slot->next = swap_file.free_slots;
+  swap_file.free_slots = slot;
+}
+
+int check_page_frames() {
+  int a = get_page_frame();
+  if (a < 0) return -1;
+  int b = get_page_frame();
+  if (b < 0) {
+    free_page_frame(a);
+    return -1;
+  }
+  free_page_frame(b);
+  free_page_frame(a);
+  return 0;
+}
+
+void update_pool_usage() {}
+
+void setopt_MAXXMS(std::string_view value) {
+  int n = 0;
+  for (char ch : value) {
+    if (ch < '0' || ch > '9') break;
+    if (n < 100000000) n = n * 10 + (ch - '0');
+  }
+  max_xms = n == 0 ? -1 : n;
+}

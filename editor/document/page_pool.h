@@ -1,0 +1,87 @@
+#pragma once
+// The page pool and its swap file. Every line of every document lives in a
+// 16 KB page; a fixed pool of frames keeps the pages in memory and moves the
+// ones unused longest to slots of a swap file, so documents much larger than
+// the pool can be edited.
+//
+// Lock discipline: lock_block_page(block), frame_data(block->frame), read or
+// change the bytes, mark_frame_dirty when they changed, unlock_page_frame.
+// Locks are not counted; a locked frame is never evicted.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+struct LineBlock;
+
+constexpr int PAGE_SIZE = 0x4000;
+constexpr int POOL_FRAME_COUNT = 512;
+
+// PageFrame::state bits.
+enum : std::uint8_t { FRAME_IN_USE = 1, FRAME_DIRTY = 2, FRAME_LOCKED = 4 };
+
+struct PageFrame {
+  std::int32_t next;   // more recently used frame on the LRU list, -1 for none
+  std::int32_t prev;   // less recently used frame; on the free list: next free frame
+  std::uint8_t state;
+  LineBlock* owner;    // none for a transfer buffer
+  unsigned char* data; // this frame's PAGE_SIZE bytes, fixed for the whole run
+};
+
+struct SwapSlot {
+  SwapSlot* next;      // next slot on the free-slot list
+  LineBlock* owner;
+  std::int32_t slot_number;
+  SwapSlot* chain;     // every slot ever made, so teardown can free them
+};
+
+struct PagePool {
+  unsigned char* memory = nullptr;  // frame_count x PAGE_SIZE, one allocation
+  PageFrame* frames = nullptr;
+  int frame_count = 0;
+  int high_water = 0;  // frames 0 .. high_water-1 have been handed out
+  int free_head = -1;
+  int lru_head = -1;   // least recently unlocked: the next victim
+  int lru_tail = -1;   // most recently unlocked
+};
+
+enum class SwapState { NotCreated, Open, Failed };
+
+struct SwapFile {
+  SwapState state = SwapState::NotCreated;
+  int fd = -1;
+  std::string path;
+  std::int32_t next_slot_number = 0;
+  SwapSlot* free_slots = nullptr;
+  SwapSlot* all_slots = nullptr;
+};
+
+extern PagePool page_pool;
+extern SwapFile swap_file;
+constexpr std::int32_t slot_base = 0;
+
+// Start-up and teardown. The frame count defaults to the pool's 512 frames;
+// tests pass a small count to exercise eviction.
+int init_page_pool(int frame_count = POOL_FRAME_COUNT);
+int init_text_store(int frame_count = POOL_FRAME_COUNT);
+void shutdown_text_store();
+void free_frame_table();
+
+// Where the swap file is created; empty (the default) means the private
+// temp folder.
+void set_swap_folder(const std::filesystem::path& folder);
+
+int get_page_frame();
+int lock_block_page(LineBlock* block);
+void unlock_page_frame(int index);
+void mark_frame_dirty(int index);
+unsigned char* frame_data(int index);
+int write_block_page(LineBlock* block);
+void free_page_frame(int index);
+void release_swap_slot(SwapSlot* slot);
+int check_page_frames();
+
+void update_pool_usage();
+// MAXXMS: an upper bound of extended memory; kept, but changes nothing here.
+extern int max_xms;
+void setopt_MAXXMS(std::string_view value);

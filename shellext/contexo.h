@@ -1,0 +1,17 @@
+#pragma once
+// Contexo: the file manager's context-menu entry that opens the selected
+// files in the editor.
+#include "shellext/com.h"
+
+#define CONTEXO_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+CONTEXO_EXPORT HRESULT DllGetClassObject(const CLSID* clsid, const IID* iid, void** out);
+CONTEXO_EXPORT HRESULT DllCanUnloadNow(void);
+CONTEXO_EXPORT HRESULT DllRegisterServer(void);
+CONTEXO_EXPORT HRESULT DllUnregisterServer(void);
+}
+
+// The handler's class identifier and the library identifier.
+extern const CLSID CLSID_SxContextMenu1;
+extern const GUID LIBID_Contexo;

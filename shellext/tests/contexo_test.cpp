@@ -1,0 +1,191 @@
+// A small host plays the file manager: it loads the library, gets the class
+// object, initialises a handler with a selection, shows its menu item and
+// invokes it.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "shellext/context_menu.h"
+#include "shellext/contexo.h"
+#include "shellext/registration.h"
+
+namespace fs = std::filesystem;
+using platform::RegistryRoot;
+
+namespace {
+
+struct Library {
+  void* handle = dlopen(CONTEXO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ~Library() {
+    if (handle) dlclose(handle);
+  }
+  template <class F> F fn(const char* name) { return reinterpret_cast<F>(dlsym(handle, name)); }
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ContexoTest : public ::testing::Test {
+ protected:
+  fs::path scratch;
+  void SetUp() override {
+    scratch = fs::temp_directory_path() / ("contexo-test-" + std::to_string(::getpid()));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch / "home");
+    ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    platform::registry_delete_key(RegistryRoot::LocalMachine, contexo::kHomeKey);
+  }
+  void TearDown() override {
+    platform::registry_delete_key(RegistryRoot::LocalMachine, contexo::kHomeKey);
+    fs::remove_all(scratch);
+  }
+  void set_home(const fs::path& folder) {
+    ASSERT_TRUE(platform::registry_set_string(RegistryRoot::LocalMachine, contexo::kHomeKey,
+                                              "HomeDir", folder.string()));
+  }
+};
+
+int insert_item(void* host, UINT, UINT id, const char* caption) {
+  auto* items = static_cast<std::vector<std::pair<UINT, std::string>>*>(host);
+  items->emplace_back(id, caption);
+  return 0;
+}
+
+TEST_F(ContexoTest, HostInvokeStartsTheEditorOncePerSelectedFile) {
+  // The editor's folder holds our stand-in, which records how it was started.
+  fs::create_symlink(FAKE_EDITOR, scratch / "home" / contexo::kEditorProgram);
+  set_home(scratch / "home");
+  fs::path record = scratch / "starts.txt";
+  ::setenv("CONTEXO_RECORD", record.c_str(), 1);
+
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  auto get_class = lib.fn<decltype(&DllGetClassObject)>("DllGetClassObject");
+  auto can_unload = lib.fn<decltype(&DllCanUnloadNow)>("DllCanUnloadNow");
+  ASSERT_TRUE(get_class && can_unload);
+
+  IClassFactory* factory = nullptr;
+  GUID other = CLSID_SxContextMenu1;
+  other.Data1 ^= 1;
+  EXPECT_EQ(get_class(&other, &IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+            CLASS_E_CLASSNOTAVAILABLE);
+  ASSERT_EQ(get_class(&CLSID_SxContextMenu1, &IID_IClassFactory,
+                      reinterpret_cast<void**>(&factory)), S_OK);
+
+  IShellExtInit* init = nullptr;
+  ASSERT_EQ(factory->lpVtbl->CreateInstance(factory, nullptr, &IID_IShellExtInit,
+                                            reinterpret_cast<void**>(&init)), S_OK);
+  EXPECT_EQ(can_unload(), S_FALSE);
+
+  const char* files[] = {"/srv/a.txt", "/srv/with blank/b c.txt", "/srv/d;rm -rf x.txt"};
+  ShellSelection selection{files, 3};
+  ASSERT_EQ(init->lpVtbl->Initialize(init, nullptr, &selection), S_OK);
+
+  IContextMenu* menu = nullptr;
+  ASSERT_EQ(init->lpVtbl->QueryInterface(init, &IID_IContextMenu,
+                                         reinterpret_cast<void**>(&menu)), S_OK);
+  std::vector<std::pair<UINT, std::string>> items;
+  HostMenu host{&items, insert_item};
+  EXPECT_EQ(menu->lpVtbl->QueryContextMenu(menu, &host, 0, 100, 200, CMF_NORMAL), 1);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].first, 100u);
+  EXPECT_EQ(items[0].second, "開啟【TarvexXP】");
+
+  CMINVOKECOMMANDINFO info{sizeof(CMINVOKECOMMANDINFO), 0, nullptr, nullptr, 1};
+  ASSERT_EQ(menu->lpVtbl->InvokeCommand(menu, &info), S_OK);
+
+  // Starts are asynchronous: wait (bounded) for the three records.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 200 && lines.size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::stringstream s(read_file(record));
+    lines.clear();
+    for (std::string l; std::getline(s, l);) lines.push_back(l);
+  }
+  std::sort(lines.begin(), lines.end());
+  // Each start carries exactly one argument: the whole path, blanks and all.
+  EXPECT_EQ(lines, (std::vector<std::string>{"1|/srv/a.txt", "1|/srv/d;rm -rf x.txt",
+                                             "1|/srv/with blank/b c.txt"}));
+
+  menu->lpVtbl->Release(menu);
+  init->lpVtbl->Release(init);
+  EXPECT_EQ(can_unload(), S_OK);
+}
+
+TEST_F(ContexoTest, CommandStartsInSelectionOrderWithAbsoluteEditorPath) {
+  set_home("/opt/suite");
+  std::vector<std::vector<std::string>> starts;
+  auto hr = contexo::N1Click({"/x/1", "/x/2", "/x/3"}, [&](const std::vector<std::string>& a) {
+    starts.push_back(a);
+    return true;
+  });
+  EXPECT_EQ(hr, S_OK);
+  ASSERT_EQ(starts.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(starts[i], (std::vector<std::string>{"/opt/suite/scrivane",
+                                                   "/x/" + std::to_string(i + 1)}));
+}
+
+TEST_F(ContexoTest, RefusesWithoutTheEditorsFolder) {
+  int calls = 0;
+  auto starter = [&](const std::vector<std::string>&) { return ++calls, true; };
+  EXPECT_EQ(contexo::N1Click({"/x/1"}, starter), E_FAIL);  // no key at all
+  set_home("");
+  EXPECT_EQ(contexo::N1Click({"/x/1"}, starter), E_FAIL);  // empty value
+  set_home("relative/folder");
+  EXPECT_EQ(contexo::N1Click({"/x/1"}, starter), E_FAIL);  // not an absolute place
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ContexoTest, RegistrationIsUndoneByUnregistration) {
+  set_home(scratch / "home");
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  auto reg = lib.fn<decltype(&DllRegisterServer)>("DllRegisterServer");
+  auto unreg = lib.fn<decltype(&DllUnregisterServer)>("DllUnregisterServer");
+  ASSERT_TRUE(reg && unreg);
+  fs::path store = platform::settings_folder() / "registry.ini";
+  const std::string before = read_file(store);
+
+  ASSERT_EQ(reg(), S_OK);
+  const std::string clsid = contexo::guid_text(CLSID_SxContextMenu1);
+  EXPECT_EQ(clsid, "{36DF3E90-4AC9-42E7-9B48-73A3EA110B94}");
+  EXPECT_EQ(platform::registry_get_string(RegistryRoot::ClassesRoot, "CLSID\\" + clsid, ""),
+            "Velnor Context Menu Handler");
+  EXPECT_EQ(platform::registry_get_string(RegistryRoot::ClassesRoot,
+                                          "*\\shellex\\ContextMenuHandlers\\QXContextMenu", ""),
+            clsid);
+  EXPECT_EQ(platform::registry_get_string(
+                RegistryRoot::ClassesRoot,
+                "TypeLib\\{57B2CDCD-48B7-466C-A072-CDF4C20328C3}\\1.0", ""),
+            "Contexo Library");
+  auto server = platform::registry_get_string(RegistryRoot::ClassesRoot,
+                                              "CLSID\\" + clsid + "\\InprocServer32", "");
+  ASSERT_TRUE(server);
+  EXPECT_TRUE(fs::equivalent(*server, CONTEXO_LIBRARY));
+  const std::string entry = read_file(contexo::desktop_entry_path());
+  EXPECT_NE(entry.find("Exec=\"" + (scratch / "home" / "scrivane").string() + "\" %f\n"),
+            std::string::npos) << entry;
+
+  ASSERT_EQ(unreg(), S_OK);
+  EXPECT_FALSE(fs::exists(contexo::desktop_entry_path()));
+  EXPECT_FALSE(platform::registry_key_exists(RegistryRoot::ClassesRoot, "CLSID\\" + clsid));
+  EXPECT_EQ(read_file(store), before);
+}
+
+}  // namespace
