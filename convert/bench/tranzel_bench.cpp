@@ -170,11 +170,11 @@ TIMED(BM_TranzelTable_GbToBig5);
 TIMED(BM_Tranzel_GbToBig5);
 TIMED(BM_TranzelOnce_GbToBig5);
 TIMED(BM_Iconv_GbToBig5);
-TIMED(BM_OpenCC_s2twp)->Iterations(2);
+TIMED(BM_OpenCC_s2twp)->Iterations(1);
 TIMED(BM_TranzelTable_Big5ToGb);
 TIMED(BM_Tranzel_Big5ToGb);
 TIMED(BM_TranzelOnce_Big5ToGb);
 TIMED(BM_Iconv_Big5ToGb);
-TIMED(BM_OpenCC_tw2sp)->Iterations(2);
+TIMED(BM_OpenCC_tw2sp)->Iterations(1);
 
 }  // namespace
