@@ -168,6 +168,19 @@ TEST_F(FixIndexFiles, DamagedIndexIsRebuiltFromTheLists) {
   }
 }
 
+// An index written in a case-blind order splits the rows of "A" around
+// those of "a": the slot of "A" still reaches both of its rows.
+TEST(FixRows, SlotCoversRowsThatAreNotContiguous) {
+  tranzel::FixIndex index(Side::Big5);
+  index.set_rows({"AB", "a", "A"}, {"1", "2", "3"});
+  const auto& slot = index.slots()[static_cast<std::size_t>(index.slot_of("A"))];
+  EXPECT_EQ(slot.first, 0);
+  EXPECT_EQ(slot.last, 2);
+  std::string out;
+  index.apply("AB a A", out);
+  EXPECT_EQ(out, "1 2 3");
+}
+
 TEST(FixRows, IndexOrderPutsEachSourceBeforeItsPrefixes) {
   std::vector<tranzel::FixRow> rows = {{"a", "1"}, {"abc", "2"}, {"ab", "3"}, {"b", "4"}, {"ab", "5"}, {"a!", "6"}};
   tranzel::sort_into_index_order(rows);
