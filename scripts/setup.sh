@@ -14,7 +14,7 @@ packages=(
   python3-aiosmtpd python3-pyftpdlib poppler-utils poppler-data
   libcups2-dev libfontconfig-dev
   swaks msmtp
-  opencc libopencc1.1
+  opencc libopencc1.1 xvfb xclip
 )
 missing=()
 for p in "${packages[@]}"; do
