@@ -1,0 +1,129 @@
+#include "export/core/record_export.h"
+
+#include "export/core/query_text.h"
+#include "platform/atomic_file.h"
+#include "platform/codec.h"
+
+namespace dabrix {
+
+namespace {
+
+// Text reaches the file in Big5; converting in blocks keeps the copy small,
+// and a block of plain ASCII passes through untouched.
+class Big5Sink {
+ public:
+  void flush(std::string& utf8) {
+    bool ascii = true;
+    for (unsigned char c : utf8)
+      if (c >= 0x80) {
+        ascii = false;
+        break;
+      }
+    if (ascii) {
+      out_ += utf8;
+    } else {
+      out_ += platform::convert(utf8, platform::Codepage::Utf8, platform::Codepage::Big5,
+                                platform::Unconvertible::Replace)
+                  .text;
+    }
+    utf8.clear();
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+constexpr std::size_t kBlock = 1 << 20;
+
+ExportResult write_out(const std::string& path, const std::string& bytes, ExportResult result) {
+  std::string error;
+  if (!platform::write_file_atomically(path, bytes, &error)) {
+    result.write_error = error.empty() ? "cannot write " + path : error;
+    return result;
+  }
+  result.written = true;
+  return result;
+}
+
+}  // namespace
+
+void append_field(std::string& line, std::string_view text, char separator) {
+  if (text.find_first_of(std::string_view("\"\r\n\0", 3)) == std::string_view::npos &&
+      text.find(separator) == std::string_view::npos) {
+    line += text;
+    return;
+  }
+  line += '"';
+  for (char c : text) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
+}
+
+void FormatRecordLine(std::string& out, const std::vector<FieldValue>& values, char separator) {
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += separator;
+    if (values[i].code == kVtString) {
+      append_field(out, values[i].text, separator);
+    } else {
+      text.clear();
+      append_formatted(text, values[i]);
+      append_field(out, text, separator);
+    }
+  }
+  out += "\r\n";
+}
+
+std::string export_text(Recordset& records, const ExportOptions& options, ExportResult& result) {
+  const char separator = options.comma ? ',' : '\t';
+  Big5Sink sink;
+  std::string block;
+  std::vector<FieldValue> values;
+  std::optional<EngineError> error;
+  bool first = true;
+  while (records.fetch(values, error)) {
+    // The field-name line only comes with a first record: an empty result
+    // gives an empty file.
+    if (first && options.field_name_line) {
+      const auto& fields = records.fields();
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) block += separator;
+        append_field(block, fields[i].name, separator);
+      }
+      block += "\r\n";
+    }
+    first = false;
+    FormatRecordLine(block, values, separator);
+    ++result.records;
+    if (block.size() >= kBlock) sink.flush(block);
+  }
+  result.engine_error = error;
+  sink.flush(block);
+  return sink.take();
+}
+
+ExportResult ExportRecords(Recordset& records, const std::string& output_path, const ExportOptions& options) {
+  ExportResult result;
+  std::string bytes = export_text(records, options, result);
+  if (result.engine_error) return result;  // nothing is written from a broken read
+  return write_out(output_path, bytes, result);
+}
+
+ExportResult ExportTableNames(const std::vector<std::string>& tables, const std::string& output_path) {
+  std::string text;
+  ExportResult result;
+  for (const auto& name : tables) {
+    if (is_system_table(name)) continue;
+    text += name;
+    text += "\r\n";
+    ++result.records;
+  }
+  Big5Sink sink;
+  sink.flush(text);
+  return write_out(output_path, sink.take(), result);
+}
+
+}  // namespace dabrix
