@@ -8,31 +8,22 @@ namespace dabrix {
 
 namespace {
 
-// Text reaches the file in Big5; converting in blocks keeps the copy small,
-// and a block of plain ASCII passes through untouched.
-class Big5Sink {
- public:
-  void flush(std::string& utf8) {
-    bool ascii = true;
-    for (unsigned char c : utf8)
-      if (c >= 0x80) {
-        ascii = false;
-        break;
-      }
-    if (ascii) {
-      out_ += utf8;
-    } else {
-      out_ += platform::convert(utf8, platform::Codepage::Utf8, platform::Codepage::Big5,
-                                platform::Unconvertible::Replace)
-                  .text;
+// Text reaches the file in Big5. The text is built in UTF-8 and each new
+// stretch is converted once it is complete; plain ASCII stays as it is.
+void to_big5_from(std::string& text, std::size_t from) {
+  bool ascii = true;
+  for (std::size_t i = from; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      ascii = false;
+      break;
     }
-    utf8.clear();
-  }
-  std::string take() { return std::move(out_); }
-
- private:
-  std::string out_;
-};
+  if (ascii) return;
+  std::string big5 = platform::convert(std::string_view(text).substr(from), platform::Codepage::Utf8,
+                                       platform::Codepage::Big5, platform::Unconvertible::Replace)
+                         .text;
+  text.resize(from);
+  text += big5;
+}
 
 constexpr std::size_t kBlock = 1 << 20;
 
@@ -79,8 +70,8 @@ void FormatRecordLine(std::string& out, const std::vector<FieldValue>& values, c
 
 std::string export_text(Recordset& records, const ExportOptions& options, ExportResult& result) {
   const char separator = options.comma ? ',' : '\t';
-  Big5Sink sink;
   std::string block;
+  std::size_t converted = 0;
   std::vector<FieldValue> values;
   std::optional<EngineError> error;
   bool first = true;
@@ -98,11 +89,14 @@ std::string export_text(Recordset& records, const ExportOptions& options, Export
     first = false;
     FormatRecordLine(block, values, separator);
     ++result.records;
-    if (block.size() >= kBlock) sink.flush(block);
+    if (block.size() - converted >= kBlock) {
+      to_big5_from(block, converted);
+      converted = block.size();
+    }
   }
   result.engine_error = error;
-  sink.flush(block);
-  return sink.take();
+  to_big5_from(block, converted);
+  return block;
 }
 
 ExportResult ExportRecords(Recordset& records, const std::string& output_path, const ExportOptions& options) {
@@ -121,9 +115,8 @@ ExportResult ExportTableNames(const std::vector<std::string>& tables, const std:
     text += "\r\n";
     ++result.records;
   }
-  Big5Sink sink;
-  sink.flush(text);
-  return write_out(output_path, sink.take(), result);
+  to_big5_from(text, 0);
+  return write_out(output_path, text, result);
 }
 
 }  // namespace dabrix

@@ -153,7 +153,11 @@ class SheetSource final : public DataSource {
       }
       std::string name = cell_text(c);
       // An empty heading gets the engine's usual stand-in name.
-      if (name.empty()) name = "F" + std::to_string(col + 1);
+      if (name.empty()) {
+        char stand_in[16];
+        std::snprintf(stand_in, sizeof stand_in, "F%u", static_cast<unsigned>(col) + 1);
+        name = stand_in;
+      }
       fields.push_back({name, 255});
     }
     return std::make_unique<SheetRecordset>(handle_, rows, static_cast<unsigned short>(fields.size()),

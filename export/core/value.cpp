@@ -90,17 +90,15 @@ void append_formatted(std::string& out, const FieldValue& v) {
     }
     case kVtSingle:
     case kVtDouble: {
-      // A huge value prints more than 10 characters; snprintf reports the
-      // whole length, so fall back to a heap buffer then.
-      const int n = std::snprintf(buf, sizeof buf, "%10.2f", v.real);
-      if (n >= 0 && static_cast<std::size_t>(n) < sizeof buf) {
-        out.append(buf, static_cast<std::size_t>(n));
-      } else if (n > 0) {
-        std::string big(static_cast<std::size_t>(n) + 1, '\0');
-        std::snprintf(big.data(), big.size(), "%10.2f", v.real);
-        big.pop_back();
-        out += big;
+      // "%10.2f": two decimals, correctly rounded, padded to 10 with blanks.
+      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.real, std::chars_format::fixed, 2);
+      if (ec != std::errc()) {
+        out += "Unk type 5";
+        return;
       }
+      const std::size_t n = static_cast<std::size_t>(end - buf);
+      if (n < 10) out.append(10 - n, ' ');
+      out.append(buf, n);
       return;
     }
     case kVtCurrency:
