@@ -39,10 +39,10 @@ struct ColumnPlan {
 
 ColumnPlan plan_for(SQLSMALLINT sql_type) {
   switch (sql_type) {
-    case SQL_SMALLINT: return {kVtInt16, SQL_C_SBIGINT};
+    case SQL_SMALLINT: return {kVtInt16, SQL_C_SLONG};
     case SQL_INTEGER: return {kVtInt32, SQL_C_SBIGINT};
     case SQL_BIGINT: return {kVtInt64, SQL_C_SBIGINT};
-    case SQL_TINYINT: return {kVtByte, SQL_C_SBIGINT};
+    case SQL_TINYINT: return {kVtByte, SQL_C_SLONG};
     case SQL_REAL: return {kVtSingle, SQL_C_DOUBLE};
     case SQL_FLOAT:
     case SQL_DOUBLE: return {kVtDouble, SQL_C_DOUBLE};
@@ -61,7 +61,7 @@ ColumnPlan plan_for(SQLSMALLINT sql_type) {
     case SQL_WVARCHAR:
     case SQL_WLONGVARCHAR:
     case SQL_GUID: return {kVtString, SQL_C_CHAR};
-    case SQL_BIT: return {kVtBool, SQL_C_SBIGINT};
+    case SQL_BIT: return {kVtBool, SQL_C_SLONG};
     case SQL_BINARY:
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY: return {kVtByteArray, SQL_C_BINARY};
@@ -100,13 +100,27 @@ class OdbcRecordset final : public Recordset {
     return false;
   }
 
-  bool read(SQLUSMALLINT col, const ColumnPlan& plan, FieldValue& v, std::optional<EngineError>& error) {
+  bool read(SQLUSMALLINT col, ColumnPlan& plan, FieldValue& v, std::optional<EngineError>& error) {
     SQLLEN ind = 0;
     v.code = plan.code;
     switch (plan.c_type) {
+      case SQL_C_SLONG: {
+        // Not every driver converts to 64 bits, so the narrower types ask
+        // for 32.
+        SQLINTEGER n = 0;
+        if (!ok(SQLGetData(stmt_, col, SQL_C_SLONG, &n, 0, &ind))) return fail(error, "SQLGetData failed");
+        v.integer = n;
+        break;
+      }
       case SQL_C_SBIGINT: {
+        // Some stores (SQLite) keep 64-bit values in INTEGER columns, so
+        // those are read whole where the driver can.
         SQLBIGINT n = 0;
-        if (!ok(SQLGetData(stmt_, col, SQL_C_SBIGINT, &n, 0, &ind))) return fail(error, "SQLGetData failed");
+        if (!ok(SQLGetData(stmt_, col, SQL_C_SBIGINT, &n, 0, &ind))) {
+          if (plan.code == kVtInt64) return fail(error, "SQLGetData failed");
+          plan.c_type = SQL_C_SLONG;
+          return read(col, plan, v, error);
+        }
         v.integer = n;
         break;
       }

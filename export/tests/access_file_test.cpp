@@ -4,6 +4,7 @@
 #include "export/core/document.h"
 #include "export/core/odbc_source.h"
 #include "fixtures.h"
+#include "platform/process.h"
 
 namespace dabrix::test {
 namespace {
@@ -38,6 +39,66 @@ TEST(AccessFile, MissingOrForeignFilesAreReported) {
       EXPECT_FALSE(host.errors[0].description.empty());
     }
   }
+}
+
+// A small Jet 3 database that make_mdb.py writes byte by byte.
+class AccessExport : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = fresh_folder("access_export");
+    mdb_ = folder_ / "Shop.MDB";
+    const auto r = platform::start_process(
+        {"/usr/bin/python3", std::string(DABRIX_TESTS_DIR) + "/make_mdb.py", mdb_.string()}, true);
+    ASSERT_TRUE(r.started && r.exit_code == 0) << r.error;
+  }
+  static inline fs::path folder_, mdb_;
+};
+
+TEST_F(AccessExport, ListsUserTablesInCatalogOrder) {
+  RecordingHost host;
+  CDabrixDoc doc(settings("", false, false, true), host);
+  ASSERT_TRUE(doc.OnOpenDocument(mdb_.string()));
+  EXPECT_EQ(doc.source_kind(), kAccessFile);
+  ASSERT_TRUE(doc.ExportTableNames((folder_ / "list.tmp").string()).written);
+  EXPECT_EQ(read_file(folder_ / "list.tmp"), "Fruit\r\nEmpty Table\r\n");
+  EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(AccessExport, ExportsEveryColumnType) {
+  struct Case {
+    const char* query;
+    bool comma, names;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"select * from [Fruit]", true, true,
+       "Name,Price,Qty,Paid,Cost,Day\r\n"
+       "Apple,      3.50,2,TRUE,3.5,2024/3/5\r\n"
+       "\"Pear, green\",----,----,FALSE,----,----\r\n"
+       "Plum,  -1234.57,5000,TRUE,-0.0001,2024/3/5 12:00:00\r\n"},
+      {"select * from [fruit]", false, false,
+       "Apple\t      3.50\t2\tTRUE\t3.5\t2024/3/5\r\n"
+       "Pear, green\t----\t----\tFALSE\t----\t----\r\n"
+       "Plum\t  -1234.57\t5000\tTRUE\t-0.0001\t2024/3/5 12:00:00\r\n"},
+      {"select * from [Empty Table]", true, true, ""},
+  };
+  for (const Case& c : cases) {
+    RecordingHost host;
+    CDabrixDoc doc(settings(c.query, c.comma, c.names), host);
+    ASSERT_TRUE(doc.OnOpenDocument(mdb_.string())) << c.query;
+    const fs::path out = folder_ / "out.txt";
+    ASSERT_TRUE(doc.ExportRecords(out.string()).written) << c.query;
+    EXPECT_EQ(read_file(out), c.text) << c.query;
+    EXPECT_TRUE(host.errors.empty());
+  }
+}
+
+TEST_F(AccessExport, UnknownTableIsRefusedBeforeAnySql) {
+  RecordingHost host;
+  CDabrixDoc doc(settings("select * from [Fruit]; drop table Fruit; select * from [Fruit]"), host);
+  EXPECT_FALSE(doc.OnOpenDocument(mdb_.string()));
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].code, 3078);
 }
 
 }  // namespace
