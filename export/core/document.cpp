@@ -5,11 +5,14 @@
 #include <fstream>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "export/core/biff_sniff.h"
 #include "export/core/odbc_source.h"
 #include "export/core/query_text.h"
 #include "export/core/sheet_source.h"
 #include "export/core/text_encoding.h"
+#include "platform/folders.h"
 #include "platform/paths.h"
 
 namespace dabrix {
@@ -103,8 +106,24 @@ bool CDabrixDoc::OpenAccessFile() {
     database_open_ = false;
     return false;
   }
+  // The driver's connection string cannot quote a ";", so a path holding
+  // one is reached through a link in the private temp folder while the
+  // driver opens the file.
+  std::string target = fs::absolute(path_).string();
+  fs::path link;
+  if (target.find(';') != std::string::npos) {
+    std::error_code ec;
+    link = platform::temp_folder() / ("dabrix-" + std::to_string(::getpid()) + ".mdb");
+    fs::remove(link, ec);
+    fs::create_symlink(target, link, ec);
+    if (!ec) target = link.string();
+  }
   EngineError error;
-  database_ = open_odbc(access_connection_string(fs::absolute(path_).string()), error);
+  database_ = open_odbc(access_connection_string(target), error);
+  if (!link.empty()) {
+    std::error_code ec;
+    fs::remove(link, ec);
+  }
   if (!database_) {
     // The driver often gives no diagnostic for a file it cannot read.
     if (error.code == -1) error = {3343, error.source, "'" + path_ + "' is not a readable Access database."};

@@ -93,6 +93,18 @@ TEST_F(AccessExport, ExportsEveryColumnType) {
   }
 }
 
+TEST_F(AccessExport, PathHoldingASemicolon) {
+  // A ";" ends a value in a connection string.
+  const fs::path odd = folder_ / "a;DBQ=elsewhere" / "Shop.mdb";
+  fs::create_directories(odd.parent_path());
+  fs::copy_file(mdb_, odd, fs::copy_options::overwrite_existing);
+  RecordingHost host;
+  CDabrixDoc doc(settings("select * from [Empty Table]", true, true), host);
+  EXPECT_TRUE(doc.OnOpenDocument(odd.string()));
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_TRUE(doc.connected());
+}
+
 TEST_F(AccessExport, UnknownTableIsRefusedBeforeAnySql) {
   RecordingHost host;
   CDabrixDoc doc(settings("select * from [Fruit]; drop table Fruit; select * from [Fruit]"), host);
