@@ -15,12 +15,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include "platform/profile.h"
 
 namespace dabrix {
 
 namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+constexpr const char* kIni = "dabrix.ini";
+constexpr const char* kRecentSection = "Recent File List";
+constexpr int kRecentCount = 4;
 }  // namespace
 
 CTableChooserDialog::CTableChooserDialog(const std::vector<std::string>& tables, QWidget* parent)
@@ -114,9 +123,46 @@ CMainFrame::CMainFrame(const DabrixSettings& settings)
   file->addAction("Export Table Name ...", this, &CMainFrame::OnExportTableNames);
   file->addAction("Export ...", this, &CMainFrame::OnExport);
   file->addAction("DAO Dis&connect", this, &CMainFrame::OnDisconnect);
+  recent_ = file->addMenu("Recent Files");
   file->addAction("E&xit", this, &QWidget::close);
   menuBar()->addMenu("&Edit")->addAction("Options", this, &CMainFrame::OnOptions);
+  setAcceptDrops(true);
+  FillRecentMenu();
   resize(800, 600);
+}
+
+std::vector<std::string> CMainFrame::RecentFiles() const {
+  std::vector<std::string> files;
+  for (int i = 1; i <= kRecentCount; ++i) {
+    std::string f = platform::get_profile_string(kRecentSection, "File" + std::to_string(i), "", kIni);
+    if (!f.empty()) files.push_back(f);
+  }
+  return files;
+}
+
+void CMainFrame::RememberRecentFile(const std::string& path) {
+  std::vector<std::string> files = RecentFiles();
+  std::erase(files, path);
+  files.insert(files.begin(), path);
+  if (files.size() > static_cast<std::size_t>(kRecentCount)) files.resize(kRecentCount);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    platform::write_profile_string(kRecentSection, "File" + std::to_string(i + 1), files[i], kIni);
+  FillRecentMenu();
+}
+
+void CMainFrame::FillRecentMenu() {
+  recent_->clear();
+  for (const auto& f : RecentFiles()) recent_->addAction(qs(f), this, [this, f] { OpenDocument(f); });
+  recent_->setEnabled(!recent_->isEmpty());
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) OpenDocument(url.toLocalFile().toStdString());
 }
 
 void CMainFrame::OpenDocument(const std::string& path) {
@@ -128,10 +174,15 @@ void CMainFrame::OpenDocument(const std::string& path) {
   // The window stays even when opening failed, so the query can be fixed.
   child->document().OnOpenDocument(path);
   child->RefreshViews();
+  // Files only: a connection string may hold a password.
+  if (child->document().source_kind() != kOdbcSource) RememberRecentFile(path);
 }
 
 CChildFrame* CMainFrame::active_child() {
+  // Without focus (the frame minimised, or not yet shown) no child is
+  // active; the newest one is meant then.
   auto* sub = mdi_->activeSubWindow();
+  if (!sub && !mdi_->subWindowList().isEmpty()) sub = mdi_->subWindowList().back();
   return sub ? qobject_cast<CChildFrame*>(sub->widget()) : nullptr;
 }
 

@@ -17,6 +17,9 @@ class QMdiArea;
 class QCheckBox;
 class QRadioButton;
 class QLabel;
+class QMenu;
+class QDragEnterEvent;
+class QDropEvent;
 
 namespace dabrix {
 
@@ -70,6 +73,13 @@ class CMainFrame : public QMainWindow {
   explicit CMainFrame(const DabrixSettings& settings);
   void OpenDocument(const std::string& path);
   QLineEdit* query_edit() { return query_; }
+  CChildFrame* active_child();
+  // The recent-file list: 4 entries, newest first, kept in dabrix.ini.
+  std::vector<std::string> RecentFiles() const;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private slots:
   void OnFileOpen();
@@ -80,9 +90,11 @@ class CMainFrame : public QMainWindow {
   void OnDisconnect();
 
  private:
-  CChildFrame* active_child();
+  void RememberRecentFile(const std::string& path);
+  void FillRecentMenu();
 
   DabrixSettings settings_;
+  QMenu* recent_ = nullptr;
   QMdiArea* mdi_;
   QLineEdit* query_;
 };
