@@ -43,6 +43,12 @@ TEST_F(Window, OpensTheSourceWithTheQuery) {
   EXPECT_TRUE(child->document().OnRequery());
   EXPECT_EQ(child->document().row_count(), 2);
   EXPECT_EQ(child->document().field_count(), 1);
+  // The bar's text is taken whole, however long.
+  std::string long_query = "select Name from Items where Name <> '" + std::string(250, 'x') + "' and Price > 2";
+  frame.query_edit()->setText(QString::fromStdString(long_query));
+  EXPECT_TRUE(child->document().OnRequery());
+  EXPECT_EQ(child->document().query(), long_query);
+  EXPECT_EQ(child->document().row_count(), 2);
   // A connection string is not a file, so it is not remembered.
   const auto recent = frame.RecentFiles();
   EXPECT_EQ(std::find(recent.begin(), recent.end(), sqlite_connection(db_)), recent.end());
