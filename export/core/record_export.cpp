@@ -40,7 +40,7 @@ ExportResult write_out(const std::string& path, const std::string& bytes, Export
 }  // namespace
 
 void append_field(std::string& line, std::string_view text, char separator) {
-  if (text.find_first_of(std::string_view("\"\r\n\0", 3)) == std::string_view::npos &&
+  if (text.find_first_of("\"\r\n") == std::string_view::npos &&
       text.find(separator) == std::string_view::npos) {
     line += text;
     return;
