@@ -18,6 +18,7 @@ std::string current_command_text;
 InterpreterFlags interpreter_flags;
 const char* command_restart_position = nullptr;
 void (*debug_step_hook)(const char* command_text) = nullptr;
+std::uint64_t bracket_commands_run = 0;
 
 namespace {
 
@@ -239,7 +240,29 @@ int scan_to_delimiter(const char* text, const char* end, char c) {
   return -1;
 }
 
+namespace {
+// Macro texts running inside each other (a macro calling a macro). A macro
+// that calls itself without end would otherwise exhaust the stack.
+int macro_nesting = 0;
+constexpr int MAX_MACRO_NESTING = 200;
+int walk_macro_text(const char* text, int length);
+}  // namespace
+
 int execute_macro_text(const char* text, int length) {
+  if (macro_nesting >= MAX_MACRO_NESTING) {
+    set_error_detail("[macros nested more than 200 deep]");
+    error_number = ERR_BAD_COMMAND;
+    return -1;
+  }
+  ++macro_nesting;
+  const int r = walk_macro_text(text, length);
+  --macro_nesting;
+  return r;
+}
+
+namespace {
+
+int walk_macro_text(const char* text, int length) {
   if (length < 0) length = -length;
   const int entry_level = block_level;
   const char* p = text;
@@ -318,6 +341,8 @@ int execute_macro_text(const char* text, int length) {
   return error_number != 0 ? -1 : 0;
 }
 
+}  // namespace
+
 int run_macro(const char* text) {
   const int r = execute_macro_text(text, static_cast<int>(std::strlen(text)));
   if (r == -1) reset_interpreter_state();
@@ -335,6 +360,7 @@ int run_macro_quietly(const char* text) {
 }
 
 int execute_bracket_command(const char* text, int length) {
+  ++bracket_commands_run;
   if (text[0] == '%' && branch_skipped()) return 0;
   const std::int32_t h = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
   const BlockKeyword kw = block_keyword_of(h, text, length);
@@ -383,7 +409,9 @@ int execute_bracket_command(const char* text, int length) {
   if (result != 0 && error_number == 0) {
     error_number = ERR_UNKNOWN_COMMAND;
     // The command as it stands in the macro text, from its "[".
-    const std::string shown = "[" + std::string(text, static_cast<std::size_t>(length)) + "]";
+    std::string shown(1, '[');
+    shown.append(text, static_cast<std::size_t>(length));
+    shown.push_back(']');
     if (show_error_prompt(shown.c_str()) == 0 && error_number == 0) result = 0;
   }
   pop_argument_frame();

@@ -56,6 +56,10 @@ int check_block_depth();
 // run they are carried out.
 int run_locate_shorthand(const char* text, const char* end, int run);
 
+// Bracket commands handed to execute_bracket_command since start (a
+// measure for benchmarks and batch reports).
+extern std::uint64_t bracket_commands_run;
+
 // Called before every command that runs (stepping modes hook in here).
 extern void (*debug_step_hook)(const char* command_text);
 

@@ -11,6 +11,8 @@
 #include "editor/command/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/line_store.h"
+#include <cerrno>
 #include "editor/host/host.h"
 #include "common/big5.h"
 #include "platform/atomic_file.h"
@@ -21,6 +23,7 @@
 MessageLine message_line;
 std::string horizontal_bracket_pairs;
 std::string vertical_bracket_pairs;
+std::string report_text;
 bool command_from_keyboard = false;
 bool command_from_menu = false;
 
@@ -106,7 +109,7 @@ int load_message_file(char letter) {
     editor_host().message_box_ok(std::string(name) + " open error", "Scrivane");
     return -1;
   }
-  command_results.language = letter == 'C' ? "C" : "E";
+  command_results.language.assign(1, letter == 'C' ? 'C' : 'E');
   return 0;
 }
 
@@ -338,7 +341,7 @@ int cmd_contexthelp(const char* text, int length) {
     while (i >= 0 && a.text[i] != '%' && a.text[i] != '[' && a.text[i] != ' ') --i;
     if (i < 0 || a.text[i] == ' ') return 0;
     if (a.text[i] == '%') {
-      subject = "%";
+      subject.assign(1, '%');
       for (int j = i + 1; j < LINE_BUFFER_SIZE && subject.size() < 128; ++j) {
         const unsigned char d = static_cast<unsigned char>(a.text[j]);
         if (!(std::isalnum(d) || d == '_' || d == '@' || d == '*')) break;
@@ -370,6 +373,24 @@ int cmd_contexthelp(const char* text, int length) {
     editor_host().message_box_ok("User Command. Not Found. Maybe profile not loaded", "Scrivane");
   }
   return 0;
+}
+
+void append_output_line(Document* doc, const char* text) {
+  std::string line = text ? text : "";
+  const auto last = line.find_last_not_of(' ');
+  line.resize(last == std::string::npos ? 0 : last + 1);
+  if (!doc) {
+    report_text += line + "\r\n";
+    return;
+  }
+  const int keep = doc->current_line;
+  append_line(*doc, line.data(), static_cast<int>(line.size()));
+  seek_line(*doc, keep);
+}
+
+void show_windows_error(int code) {
+  const std::string text = std::strerror(code == 0 ? errno : code);
+  editor_host().message_box_ok(text.substr(0, 256), "Scrivane");
 }
 
 void load_bracket_pair_texts() {

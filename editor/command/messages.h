@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+struct Document;
+
 constexpr int HINT_TIMER_ID = 9902;
 constexpr int HINT_TIMER_MS = 3000;
 constexpr int MESSAGE_TEXT_LIMIT = 256;
@@ -67,6 +69,12 @@ void show_progress_text(int n, const char* text);
 // 0: go on (error cleared), -1: stop.
 int show_error_prompt(const char* text);
 int show_debug_prompt(const char* text);
+// Appends text (up to its last non-blank) as a new last line of doc, or,
+// without a document, to the report text with CR LF.
+void append_output_line(Document* doc, const char* text);
+extern std::string report_text;
+// The system's text for an error code (0: errno), shown in a box.
+void show_windows_error(int code);
 int cmd_contexthelp(const char* text, int length);
 void load_bracket_pair_texts();
 extern std::string horizontal_bracket_pairs;

@@ -1,12 +1,16 @@
 #include "editor/command/system_variables.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <ctime>
 #include <filesystem>
 #include <string_view>
 
 #include "editor/command/arguments.h"
+#include "editor/command/interpreter.h"
+#include "editor/document/typing_basics.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/margin_hooks.h"
@@ -325,9 +329,32 @@ void get_drive(SystemVariable& r) {
   if (r.text.size() > 2) r.text.resize(2);
 }
 void get_temp_path(SystemVariable& r) { r.text = without_trailing_slash(platform::temp_folder().string()); }
-void get_exe_path(SystemVariable& r) { r.text = without_trailing_slash(platform::program_folder().string()); }
-void get_my_document(SystemVariable& r) { r.text = without_trailing_slash(platform::documents_folder().string()); }
-void get_desk_top(SystemVariable& r) { r.text = without_trailing_slash(platform::desktop_folder().string()); }
+// While a quoted text is typed its escapes halve backslashes, so the
+// folder variables double theirs to come out whole.
+std::string folder_text(const std::filesystem::path& folder) {
+  std::string text = platform::name_from_system(without_trailing_slash(folder.string()));
+  if (!interpreter_flags.quoted_typing) return text;
+  std::string doubled;
+  for (char c : text) {
+    doubled += c;
+    if (c == '\\') doubled += c;
+  }
+  return doubled;
+}
+void get_exe_path(SystemVariable& r) { r.text = folder_text(platform::program_folder()); }
+void get_my_document(SystemVariable& r) { r.text = folder_text(platform::documents_folder()); }
+void get_desk_top(SystemVariable& r) { r.text = folder_text(platform::desktop_folder()); }
+// A fresh name in the temp folder; the file made to reserve it is removed.
+void get_temp_file(SystemVariable& r) {
+  std::string pattern = (platform::temp_folder() / "scrXXXXXX").string();
+  const int fd = ::mkstemp(pattern.data());
+  r.text.clear();
+  if (fd < 0) return;
+  ::close(fd);
+  ::unlink(pattern.c_str());
+  r.text = platform::name_from_system(pattern);
+}
+void get_replace_mode(SystemVariable& r) { r.number = replace_mode ? 1 : 0; }
 
 std::tm local_now() {
   const std::time_t t = std::time(nullptr);
@@ -387,7 +414,7 @@ const GetterBinding core_getters[] = {
     {"UserName", get_user_name}, {"OS", get_os}, {"Margins", get_margins},
     {"Lmargin", get_lmargin}, {"Rmargin", get_rmargin}, {"Pmargin", get_pmargin},
     {"NonReflowLine", get_non_reflow_line}, {"Vtyping", get_vtyping}, {"InRange", get_in_range},
-    {"DoubleStrike", get_double_strike},
+    {"DoubleStrike", get_double_strike}, {"TempFile", get_temp_file}, {"ReplaceMode", get_replace_mode},
 };
 
 SystemVariable* row_named(const char* name) {

@@ -113,3 +113,14 @@ TEST_F(CommandTable, FindingAUserMacroClearsTheErrorBeforeItRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommandTable, MacroCallingItselfStopsWithAnErrorNotACrash) {
+  define_user_macro("again", "[again]");
+  EXPECT_EQ(run("[again]"), ERR_BAD_COMMAND);
+  EXPECT_EQ(block_level, 0);
+  EXPECT_EQ(run("[%ok=1]"), 0);  // the interpreter still works afterwards
+}
+
+}  // namespace
