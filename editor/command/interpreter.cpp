@@ -19,6 +19,7 @@ InterpreterFlags interpreter_flags;
 const char* command_restart_position = nullptr;
 void (*debug_step_hook)(const char* command_text) = nullptr;
 std::uint64_t bracket_commands_run = 0;
+int (*xdef_alias_hook)(const char* word, int word_length) = nullptr;
 
 namespace {
 
@@ -316,7 +317,15 @@ int walk_macro_text(const char* text, int length) {
       if (interpreter_flags.exiting) return 0;
       if (interpreter_flags.loop_back) {
         interpreter_flags.loop_back = false;
-        p = block_stack[block_level].restart;
+        const char* restart = block_stack[block_level].restart;
+        // A loop closed by an [end] of another macro text cannot go back
+        // into this one.
+        if (!restart || restart < text || restart > end) {
+          error_number = ERR_BLOCKS_NOT_CLOSED;
+          block_level = 0;
+          return -1;
+        }
+        p = restart;
         continue;
       }
       if (interpreter_flags.popup_failure) {
@@ -390,7 +399,12 @@ int execute_bracket_command(const char* text, int length) {
       run_block_keyword(kw, frame->text, frame->text_length);
     } else {
       result = -2;  // not found yet
-      if (interpreter_flags.typed_command) {
+      if (xdef_alias_hook) {
+        const int word = static_cast<int>(command.find(' '));
+        const int r = xdef_alias_hook(command.c_str(), word < 0 ? static_cast<int>(command.size()) : word);
+        if (r != -2) result = r;
+      }
+      if (result == -2 && interpreter_flags.typed_command) {
         interpreter_flags.typed_command = false;
         std::string underscored = "_" + command;
         if (find_user_macro(command_hash(underscored.c_str()), underscored.c_str(), 1) == 0) result = 0;

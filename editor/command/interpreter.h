@@ -63,5 +63,10 @@ extern std::uint64_t bracket_commands_run;
 // Called before every command that runs (stepping modes hook in here).
 extern void (*debug_step_hook)(const char* command_text);
 
+// The aliases of the xdef table, consulted before every built-in: the
+// result of the alias run for the command word, or -2 when no alias
+// matches. Unset until the definition reader installs it.
+extern int (*xdef_alias_hook)(const char* word, int word_length);
+
 // Back to the start state (tests and batch runs).
 void reset_interpreter();

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -209,12 +211,31 @@ int cmd_edit(const char* text, int length) {
     }
     return 0;
   }
-  // The name is the first word, or the whole rest of the line when more
-  // words follow, so that names with blanks open.
-  const char* name = frame->count == 2 ? argument_text(1) : argument_text(10);
-  if (!name) {
-    error_number = ERR_BAD_FILE_NAME;
-    return -1;
+  // With exactly two arguments the second may be a setting of this load:
+  // TABS (no tab expansion), /TAB=n (tab width) or a number (wrap width).
+  // Otherwise the name is the first word, or the whole rest of the line
+  // when more words follow, so that names with blanks open.
+  const FileOptions saved = file_options;
+  std::string name;
+  if (frame->count == 3) {
+    const std::string setting = argument_text(2) ? argument_text(2) : "";
+    const auto upper4 = platform::fold_case(setting.substr(0, 4));
+    if (upper4 == "tabs") {
+      file_options.tab_expand = false;
+    } else if (platform::fold_case(setting.substr(0, 5)) == "/tab=") {
+      file_options.load_tab_width = std::max(1, std::atoi(setting.c_str() + 5));
+    } else if (!setting.empty() && std::isdigit(static_cast<unsigned char>(setting[0]))) {
+      file_options.wrap_width = std::atoi(setting.c_str());
+    } else if (const char* rest = argument_text(10)) {
+      name = rest;
+    }
+    if (name.empty() && argument_text(1)) name = argument_text(1);
+  } else if (const char* word = frame->count == 2 ? argument_text(1) : argument_text(10)) {
+    name = word;
   }
-  return edit_document(name) ? 0 : -1;
+  int result = -1;
+  if (name.empty()) error_number = ERR_BAD_FILE_NAME;
+  else result = edit_document(name) ? 0 : -1;
+  file_options = saved;
+  return result;
 }

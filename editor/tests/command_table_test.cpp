@@ -124,3 +124,13 @@ TEST_F(CommandTable, MacroCallingItselfStopsWithAnErrorNotACrash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommandTable, LoopCannotBeClosedFromAnotherMacroText) {
+  define_user_macro("closer", "[end]");
+  EXPECT_EQ(run("[repeat 2][closer]"), ERR_BLOCKS_NOT_CLOSED);
+  EXPECT_EQ(block_level, 0);
+}
+
+}  // namespace
