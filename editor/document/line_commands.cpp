@@ -257,6 +257,13 @@ int cmd_join(const char*, int) {
   suspend_undo_recording();
   if (whole) {
     const int r = cmd_delete_line(nullptr, -1);
+    if (r < 0) {
+      // The next line stays; nothing is pulled onto this one.
+      resume_undo_recording();
+      move_to_line(*doc, line);
+      if (was_in_command) doc->flags |= DOC_IN_COMMAND_LINE;
+      return -1;
+    }
     if (r == 0) move_to_line(*doc, line);
   } else {
     std::memmove(line_buffer + lead, line_buffer + lead + room, static_cast<std::size_t>(line_length - lead - room));
