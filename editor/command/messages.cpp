@@ -17,6 +17,7 @@
 #include "common/big5.h"
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
+#include "platform/events.h"
 #include "platform/folders.h"
 
 
@@ -278,6 +279,15 @@ void set_command_error(int code, int value) {
 
 void raise_out_of_memory() { error_number = ERR_OUT_OF_MEMORY; }
 void raise_user_break() { error_number = ERR_USER_BREAK; }
+
+int check_user_break() {
+  constexpr std::uint32_t BREAK_KEY = 0xFFFF;
+  if (auto e = platform::event_queue().take()) {
+    if (e->type == platform::EventType::Key && e->code == BREAK_KEY) raise_user_break();
+    else if (e->type == platform::EventType::Timer && e->code == HINT_TIMER_ID) handle_hint_timer();
+  }
+  return error_number == ERR_USER_BREAK ? 1 : 0;
+}
 void set_quiet_run(bool flag) { message_line.quiet_run = flag; }
 void enable_progress_line(bool flag) { message_line.progress_enabled = flag; }
 

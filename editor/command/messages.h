@@ -63,6 +63,9 @@ void set_pending_message(int n);
 void set_command_error(int code, int value);
 void raise_out_of_memory();
 void raise_user_break();
+// Handles one waiting event (a break key raises error 186); 1 when
+// error_number is then 186.
+int check_user_break();
 void set_quiet_run(bool flag);
 void enable_progress_line(bool flag);
 void show_progress_text(int n, const char* text);

@@ -151,3 +151,18 @@ TEST_F(LineCommands, NewDocumentLandsAfterTheCurrentOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LineCommands, EraseBeginLineKeepsIndentWithMarginsOn) {
+  Document* doc = open_lines({"    abc def"});
+  margin_state.on = 1;
+  ASSERT_EQ(run("[column 9][erase begin line]"), 0);
+  EXPECT_EQ(line(doc, 0), "    def");
+  EXPECT_EQ(doc->cursor_column, 4);
+  margin_state.on = 0;
+  ASSERT_EQ(run("[column 7][erase begin line]"), 0);
+  EXPECT_EQ(line(doc, 0), "f");
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "editor/tests/engine_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
+#include "platform/events.h"
 
 namespace {
 
@@ -135,6 +136,23 @@ TEST_F(Messages, ErrorPromptLetsTheUserContinue) {
   EXPECT_EQ(run_macro_quietly("[OnType]"), -1);
   EXPECT_EQ(error_number, 0);
   EXPECT_EQ(host.boxes.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Messages, BreakKeyWaitingInTheQueueIsAUserBreak) {
+  platform::Event key;
+  key.type = platform::EventType::Key;
+  key.code = 0x1E61;
+  platform::event_queue().push(key);
+  key.code = 0xFFFF;
+  platform::event_queue().push(key);
+  EXPECT_EQ(check_user_break(), 0);
+  EXPECT_EQ(check_user_break(), 1);
+  EXPECT_EQ(error_number, ERR_USER_BREAK);
+  error_number = 0;
 }
 
 }  // namespace
