@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,7 +62,10 @@ bool write_file_atomically(const fs::path& target_in, std::string_view bytes, st
 
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string temp_name = ".";  // built step by step: GCC 12 warns wrongly on "." + string
+    temp_name += target.filename().string();
+    temp_name += ".XXXXXX";
+    std::string temp = (folder / temp_name).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail(error, "cannot create a file in " + folder.string(), errno);
 
@@ -98,13 +102,55 @@ bool write_file_atomically(const fs::path& target_in, std::string_view bytes, st
   }
 }
 
+bool update_file_atomically(const fs::path& target_in,
+                            const std::function<bool(std::string& bytes)>& update,
+                            std::string* error) {
+  try {
+    fs::path target = target_in;
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+      fs::path resolved = fs::weakly_canonical(target, ec);
+      if (!ec) target = resolved;
+    }
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    // The folder is the lock: unlike the file it is not replaced by the
+    // rename, and locking it leaves no lock files behind.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return fail(error, "cannot open " + folder.string(), errno);
+    struct Unlock {
+      int fd;
+      ~Unlock() { ::close(fd); }
+    } unlock{dir};
+    while (::flock(dir, LOCK_EX) != 0)
+      if (errno != EINTR) return fail(error, "cannot lock " + folder.string(), errno);
+
+    std::string bytes;
+    if (!read_whole_file(target, bytes)) {
+      const int err = errno;
+      if (err != ENOENT) return fail(error, "cannot read " + target.string(), err);
+      bytes.clear();  // a file not there yet starts empty
+    }
+    if (!update(bytes)) {
+      if (error) error->clear();
+      return true;
+    }
+    return write_file_atomically(target, bytes, error);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
 bool read_whole_file(const fs::path& path, std::string& bytes) {
   bytes.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
+    errno = err;
     return false;
   }
   if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -113,8 +159,10 @@ bool read_whole_file(const fs::path& path, std::string& bytes) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int err = errno;
       ::close(fd);
       bytes.clear();
+      errno = err;
       return false;
     }
     if (n == 0) break;

@@ -144,6 +144,15 @@ fs::path temp_folder() {
   return folder;
 }
 
+fs::path create_temp_file(std::string_view prefix, std::string_view suffix) {
+  std::string pattern = (temp_folder() / (std::string(prefix) + "XXXXXX")).string();
+  pattern += suffix;
+  const int fd = ::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (fd < 0) return {};
+  ::close(fd);
+  return pattern;
+}
+
 fs::path documents_folder() { return user_folder("XDG_DOCUMENTS_DIR", "Documents"); }
 fs::path desktop_folder() { return user_folder("XDG_DESKTOP_DIR", "Desktop"); }
 
@@ -180,7 +189,10 @@ fs::path find_data_file(std::string_view name) {
 fs::path writable_data_file(std::string_view name) {
   fs::path settings = settings_folder();
   if (fs::path found = find_in_folder(settings, name); !found.empty()) return found;
-  return settings / fs::path(name);
+  fs::path target = settings / fs::path(name);
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);  // "dict/user.dat" gets its folder
+  return target;
 }
 
 }  // namespace platform

@@ -21,6 +21,11 @@ fs::path settings_folder();
 // fixed temp name of the programs lives here.
 fs::path temp_folder();
 
+// Creates a new empty file prefix + XXXXXX + suffix in the temp folder
+// (mode 0600, a name nobody else has) and returns its path; empty on
+// failure.
+fs::path create_temp_file(std::string_view prefix, std::string_view suffix = {});
+
 // XDG user folders, falling back to $HOME.
 fs::path documents_folder();
 fs::path desktop_folder();
@@ -34,7 +39,7 @@ fs::path find_in_folder(const fs::path& folder, std::string_view name);
 fs::path find_data_file(std::string_view name);
 
 // Where a data file that the programs write goes: an existing file in the
-// settings folder, else a new one there.
+// settings folder, else a new one there (its folder made when missing).
 fs::path writable_data_file(std::string_view name);
 
 }  // namespace platform

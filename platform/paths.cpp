@@ -28,11 +28,12 @@ std::string_view switch_value(std::string_view word) {
   return eq == std::string_view::npos ? std::string_view() : word.substr(eq + 1);
 }
 
-bool is_switch_word(std::string_view word, std::initializer_list<std::string_view> switches) {
+bool is_switch_word(std::string_view word, std::initializer_list<std::string_view> switches,
+                    bool ignore_case) {
   if (word.empty() || word[0] != '/') return false;
   std::string_view name = switch_name(word);
   for (std::string_view s : switches)
-    if (equals_ignore_case(name, s)) return true;
+    if (ignore_case ? equals_ignore_case(name, s) : name == s) return true;
   return false;
 }
 

@@ -10,8 +10,9 @@ namespace platform {
 // A word is a switch only when it begins with "/" and the letters after the
 // slash, up to "=" or the end of the word, name one of the given switches
 // (compared without regard to case). Any other word beginning with "/" is a
-// path.
-bool is_switch_word(std::string_view word, std::initializer_list<std::string_view> switches);
+// path. Programs whose switches are capitals only pass ignore_case = false.
+bool is_switch_word(std::string_view word, std::initializer_list<std::string_view> switches,
+                    bool ignore_case = true);
 // The switch name of a switch word ("/TAB=4" -> "TAB") and its value ("4").
 std::string_view switch_name(std::string_view word);
 std::string_view switch_value(std::string_view word);

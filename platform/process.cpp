@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <system_error>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "platform/folders.h"
+#include "platform/paths.h"
 
 extern char** environ;
 
@@ -66,7 +69,7 @@ void reap_in_background(int pid) {
 }  // namespace
 
 ProcessResult start_process(const std::vector<std::string>& argv, bool wait,
-                            const std::filesystem::path& working_folder) {
+                            const std::filesystem::path& working_folder, bool quiet) {
   ProcessResult result;
   if (argv.empty() || argv[0].empty()) {
     result.error = "no program to start";
@@ -80,6 +83,11 @@ ProcessResult start_process(const std::vector<std::string>& argv, bool wait,
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   if (!working_folder.empty())
     posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
   // The child starts with no blocked signals and with SIGPIPE at its
@@ -126,6 +134,75 @@ std::optional<int> wait_process(int pid, std::chrono::milliseconds timeout) {
 bool process_running(int pid) {
   std::lock_guard lock(children_mutex);
   return running_children.contains(pid);
+}
+
+std::vector<std::string> split_command_line(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false, quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      word += c;
+      if (i + 1 < text.size()) word += text[++i];
+      in_word = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (in_word) words.push_back(std::move(word));
+      word.clear();
+      in_word = false;
+    } else if (c == '\\') {
+      std::size_t n = 0;
+      while (i < text.size() && text[i] == '\\') ++n, ++i;
+      if (i < text.size() && text[i] == '"') {
+        word.append(n / 2, '\\');
+        if (n % 2) word += '"';
+        else --i;  // the quote groups; read it next round
+      } else {
+        word.append(n, '\\');
+        --i;
+      }
+      in_word = true;
+    } else if (c == '"') {
+      if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+        word += '"';  // "" inside quotes is a literal quote
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+      in_word = true;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(std::move(word));
+  return words;
+}
+
+std::filesystem::path find_program(std::string_view name) {
+  namespace fs = std::filesystem;
+  if (name.empty()) return {};
+  auto runnable = [](const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
+  };
+  if (name.find('/') != std::string_view::npos) return fs::path(name);
+  std::vector<std::string> names{std::string(name)};
+  if (name.size() > 4 && equals_ignore_case(name.substr(name.size() - 4), ".exe"))
+    names.emplace_back(name.substr(0, name.size() - 4));
+  for (const std::string& n : names)
+    if (fs::path p = find_in_folder(program_folder(), n); !p.empty() && runnable(p)) return p;
+  const char* path_env = std::getenv("PATH");
+  std::string_view dirs = path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    if (dir.empty() || dir[0] != '/') continue;  // never the current folder
+    for (const std::string& n : names)
+      if (fs::path p = fs::path(dir) / n; runnable(p)) return p;
+  }
+  return {};
 }
 
 std::filesystem::path companion_program(std::string_view name) {

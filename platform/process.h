@@ -16,9 +16,25 @@ struct ProcessResult {
   std::string error;
 };
 
-// argv[0] is the program path. With wait the call returns when it ends.
+// argv[0] is the program path (a bare name is looked up on PATH: use
+// companion_program or find_program for anything else). With wait the call
+// returns when it ends. quiet: the program reads from and writes to
+// /dev/null instead of this process's standard streams.
 ProcessResult start_process(const std::vector<std::string>& argv, bool wait,
-                            const std::filesystem::path& working_folder = {});
+                            const std::filesystem::path& working_folder = {}, bool quiet = false);
+
+// Splits a command-line text into words as the Windows programs did: blanks
+// separate words, double quotes group (and are removed), 2n backslashes
+// before a quote give n backslashes and a quote that groups, 2n+1 give n
+// backslashes and a literal quote, other backslashes stay as they are. The
+// byte after a Big5 lead byte is always part of the word.
+std::vector<std::string> split_command_line(std::string_view text);
+
+// The program a command line names: a name with "/" as it stands; a bare
+// name in the program folder first (exact, then without regard to case, and
+// without a trailing ".exe"), then in the absolute folders of PATH. Empty
+// when there is none.
+std::filesystem::path find_program(std::string_view name);
 
 // For a program started without waiting: its exit code once it has ended
 // (waiting up to timeout, forever when negative), or nullopt when it is

@@ -1,6 +1,12 @@
 #include "platform/profile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/atomic_file.h"
@@ -155,15 +161,50 @@ struct Ini {
   }
 };
 
-bool load(const std::string& path, Ini& ini) {
+// Parsed files are kept with the bytes they came from, since the programs
+// read many keys one call at a time: reading the file again is cheap, and
+// when its bytes are the same the parse is reused. (Time stamps alone are
+// too coarse to tell two quick writes apart.)
+struct Cached {
   std::string bytes;
-  if (path.empty() || !read_whole_file(path, bytes)) return false;
-  ini.parse(bytes);
-  return true;
+  std::shared_ptr<const Ini> ini;
+};
+std::map<std::string, Cached> cache;  // by path, under profile_mutex
+constexpr std::size_t cache_limit = 32;
+
+// The parsed file, or null when it cannot be read.
+std::shared_ptr<const Ini> load(const std::string& path) {
+  std::string bytes;
+  if (path.empty() || !read_whole_file(path, bytes)) {
+    cache.erase(path);
+    return nullptr;
+  }
+  if (auto it = cache.find(path); it != cache.end() && it->second.bytes == bytes) return it->second.ini;
+  auto ini = std::make_shared<Ini>();
+  ini->parse(bytes);
+  if (cache.size() >= cache_limit && !cache.contains(path)) cache.clear();
+  cache[path] = Cached{std::move(bytes), ini};
+  return ini;
 }
 
-bool store(const std::string& path, const Ini& ini) {
-  return !path.empty() && write_file_atomically(path, ini.serialize());
+// Changes the file under the lock that keeps other writers out, from its
+// contents as they are now. change returns false when it has nothing to do.
+bool modify(const std::string& path, const std::function<bool(Ini&)>& change) {
+  if (path.empty()) return false;
+  const bool ok = update_file_atomically(path, [&](std::string& bytes) {
+    Ini ini;
+    ini.parse(bytes);
+    if (!change(ini)) return false;
+    bytes = ini.serialize();
+    return true;
+  });
+  cache.erase(path);
+  return ok;
+}
+
+bool missing(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
@@ -172,8 +213,7 @@ bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std:
 // plant other keys) are refused.
 bool writable(std::string_view section, std::string_view key, std::string_view value) {
   return !section.empty() && !key.empty() && !has_line_break(section) && !has_line_break(key) &&
-         !has_line_break(value) && section.find(']') == std::string_view::npos &&
-         key.find('=') == std::string_view::npos && key.front() != '[' && key.front() != ';';
+         !has_line_break(value) && key.find('=') == std::string_view::npos && key.front() != '[' && key.front() != ';';
 }
 
 std::string strip_quotes(std::string_view v) {
@@ -197,12 +237,13 @@ std::string get_profile_string(std::string_view section, std::string_view key,
                                std::string_view dflt, std::string_view file) {
   section = trim(section);
   key = trim(key);
-  Ini ini;
+  const std::string path = profile_path(file);
   std::lock_guard lock(profile_mutex);
-  if (!load(profile_path(file), ini)) return std::string(dflt);
-  const std::size_t at = ini.find_key(section, key);
+  const std::shared_ptr<const Ini> ini = load(path);
+  if (!ini) return std::string(dflt);
+  const std::size_t at = ini->find_key(section, key);
   if (at == Line::npos) return std::string(dflt);
-  return strip_quotes(ini.lines[at].value);
+  return strip_quotes(ini->lines[at].value);
 }
 
 int get_profile_int(std::string_view section, std::string_view key, int dflt,
@@ -242,13 +283,13 @@ bool write_profile_string(std::string_view section, std::string_view key,
   if (!writable(section, key, value)) return false;
   const std::string path = profile_path(file);
   std::lock_guard lock(profile_mutex);
-  Ini ini;
-  load(path, ini);  // a missing file starts empty
-  const std::size_t at = ini.find_key(section, key);
-  if (at != Line::npos && trim(ini.lines[at].text) == ini.lines[at].name + "=" + std::string(value))
-    return true;  // already so
-  ini.set(section, key, value);
-  return store(path, ini);
+  return modify(path, [&](Ini& ini) {
+    const std::size_t at = ini.find_key(section, key);
+    if (at != Line::npos && trim(ini.lines[at].text) == ini.lines[at].name + "=" + std::string(value))
+      return false;  // already so
+    ini.set(section, key, value);
+    return true;
+  });
 }
 
 bool write_profile_int(std::string_view section, std::string_view key, int value,
@@ -260,29 +301,26 @@ bool delete_profile_key(std::string_view section, std::string_view key, std::str
   section = trim(section);
   key = trim(key);
   const std::string path = profile_path(file);
+  if (!path.empty() && missing(path)) return true;  // nothing to delete
   std::lock_guard lock(profile_mutex);
-  Ini ini;
-  if (!load(path, ini)) return !path.empty();  // nothing to delete
-  if (!ini.remove_key(section, key)) return true;
-  return store(path, ini);
+  return modify(path, [&](Ini& ini) { return ini.remove_key(section, key); });
 }
 
 bool delete_profile_section(std::string_view section, std::string_view file) {
   section = trim(section);
   const std::string path = profile_path(file);
+  if (!path.empty() && missing(path)) return true;
   std::lock_guard lock(profile_mutex);
-  Ini ini;
-  if (!load(path, ini)) return !path.empty();
-  if (!ini.remove_section(section)) return true;
-  return store(path, ini);
+  return modify(path, [&](Ini& ini) { return ini.remove_section(section); });
 }
 
 std::vector<std::string> profile_section_names(std::string_view file) {
   std::vector<std::string> names;
-  Ini ini;
+  const std::string path = profile_path(file);
   std::lock_guard lock(profile_mutex);
-  if (!load(profile_path(file), ini)) return names;
-  for (const Line& l : ini.lines) {
+  const std::shared_ptr<const Ini> ini = load(path);
+  if (!ini) return names;
+  for (const Line& l : ini->lines) {
     if (l.kind != Line::Kind::Section) continue;
     bool seen = false;
     for (const std::string& n : names) seen = seen || equals_ignore_case(n, l.name);
@@ -294,11 +332,12 @@ std::vector<std::string> profile_section_names(std::string_view file) {
 std::vector<std::string> profile_key_names(std::string_view section, std::string_view file) {
   section = trim(section);
   std::vector<std::string> names;
-  Ini ini;
+  const std::string path = profile_path(file);
   std::lock_guard lock(profile_mutex);
-  if (!load(profile_path(file), ini)) return names;
-  for (const Line& l : ini.lines) {
-    if (l.kind != Line::Kind::Key || !ini.in_section(l, section)) continue;
+  const std::shared_ptr<const Ini> ini = load(path);
+  if (!ini) return names;
+  for (const Line& l : ini->lines) {
+    if (l.kind != Line::Kind::Key || !ini->in_section(l, section)) continue;
     bool seen = false;
     for (const std::string& n : names) seen = seen || equals_ignore_case(n, l.name);
     if (!seen) names.push_back(l.name);

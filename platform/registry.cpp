@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/atomic_file.h"
@@ -21,7 +23,8 @@ namespace {
 //   @="the unnamed value"
 //
 // Every key has its own section, parents included. The whole file is read
-// for each call and replaced atomically after each change, under one lock.
+// for each call and replaced atomically after each change, with other
+// writers kept out.
 
 std::mutex registry_mutex;
 
@@ -138,10 +141,8 @@ std::optional<std::string_view> unquote(std::string_view s, std::string& out) {
 
 std::string store_path() { return (settings_folder() / "registry.ini").string(); }
 
-Store load() {
+Store parse(std::string_view bytes) {
   Store store;
-  std::string bytes;
-  if (!read_whole_file(store_path(), bytes)) return store;
   Key* current = nullptr;
   std::string_view rest = bytes;
   while (!rest.empty()) {
@@ -183,7 +184,7 @@ Store load() {
   return store;
 }
 
-bool save(const Store& store) {
+std::string serialize(const Store& store) {
   std::string out;
   for (const auto& [folded, key] : store) {
     out += "[" + key.path + "]\n";
@@ -201,10 +202,46 @@ bool save(const Store& store) {
     }
     out += '\n';
   }
-  return write_file_atomically(store_path(), out);
+  return out;
+}
+
+// The store as it is on disk now. The parse is kept with the bytes it came
+// from and reused while they are the same (under registry_mutex).
+std::shared_ptr<const Store> load() {
+  static std::string cached_path, cached_bytes;
+  static std::shared_ptr<const Store> cached;
+  const std::string path = store_path();
+  std::string bytes;
+  if (!read_whole_file(path, bytes)) bytes.clear();
+  if (!cached || path != cached_path || bytes != cached_bytes) {
+    cached = std::make_shared<const Store>(parse(bytes));
+    cached_path = path;
+    cached_bytes = std::move(bytes);
+  }
+  return cached;
+}
+
+// Changes the store from its contents as they are now, with other writers
+// (in this and other processes) kept out. change returns false when it
+// changed nothing; the result is then only change's own verdict.
+bool modify(const std::function<bool(Store&)>& change) {
+  bool verdict = false;
+  const bool written = update_file_atomically(store_path(), [&](std::string& bytes) {
+    Store store = parse(bytes);
+    verdict = change(store);
+    if (!verdict) return false;
+    bytes = serialize(store);
+    return true;
+  });
+  return written && verdict;
 }
 
 Key* find(Store& store, const std::string& path) {
+  auto it = store.find(fold_case(path));
+  return it == store.end() ? nullptr : &it->second;
+}
+
+const Key* find(const Store& store, const std::string& path) {
   auto it = store.find(fold_case(path));
   return it == store.end() ? nullptr : &it->second;
 }
@@ -227,12 +264,18 @@ Value* find_value(Key& key, std::string_view name) {
   return nullptr;
 }
 
+const Value* find_value(const Key& key, std::string_view name) {
+  for (const Value& v : key.values)
+    if (equals_ignore_case(v.name, name)) return &v;
+  return nullptr;
+}
+
 std::optional<Value> get(RegistryRoot root, std::string_view key, std::string_view value) {
   const std::string path = full_path(root, key);
   if (path.empty()) return std::nullopt;
   std::lock_guard lock(registry_mutex);
-  Store store = load();
-  Key* k = find(store, path);
+  const std::shared_ptr<const Store> store = load();
+  const Key* k = find(*store, path);
   if (!k) return std::nullopt;
   const Value* v = find_value(*k, value);
   if (!v) return std::nullopt;
@@ -243,15 +286,16 @@ bool set(RegistryRoot root, std::string_view key, Value value) {
   const std::string path = full_path(root, key);
   if (path.empty() || split_path(path).size() < 2) return false;  // no values on a root
   std::lock_guard lock(registry_mutex);
-  Store store = load();
-  Key& k = create(store, path);
-  if (Value* v = find_value(k, value.name)) {
-    value.name = v->name;  // keep the name as first written
-    *v = std::move(value);
-  } else {
-    k.values.push_back(std::move(value));
-  }
-  return save(store);
+  return modify([&](Store& store) {
+    Key& k = create(store, path);
+    if (Value* v = find_value(k, value.name)) {
+      value.name = v->name;  // keep the name as first written
+      *v = std::move(value);
+    } else {
+      k.values.push_back(std::move(value));
+    }
+    return true;
+  });
 }
 
 }  // namespace
@@ -292,8 +336,7 @@ bool registry_key_exists(RegistryRoot root, std::string_view key) {
   if (path.empty()) return false;
   if (split_path(path).size() < 2) return true;  // the root itself
   std::lock_guard lock(registry_mutex);
-  Store store = load();
-  return find(store, path) != nullptr;
+  return find(*load(), path) != nullptr;
 }
 
 bool registry_create_key(RegistryRoot root, std::string_view key) {
@@ -301,36 +344,38 @@ bool registry_create_key(RegistryRoot root, std::string_view key) {
   if (path.empty()) return false;
   if (split_path(path).size() < 2) return true;
   std::lock_guard lock(registry_mutex);
-  Store store = load();
-  if (find(store, path)) return true;
-  create(store, path);
-  return save(store);
+  bool existed = false;
+  const bool ok = modify([&](Store& store) {
+    existed = find(store, path) != nullptr;
+    if (!existed) create(store, path);
+    return !existed;
+  });
+  return ok || existed;
 }
 
 bool registry_delete_value(RegistryRoot root, std::string_view key, std::string_view value) {
   const std::string path = full_path(root, key);
   if (path.empty()) return false;
   std::lock_guard lock(registry_mutex);
-  Store store = load();
-  Key* k = find(store, path);
-  if (!k) return false;
-  const std::size_t removed =
-      std::erase_if(k->values, [&](const Value& v) { return equals_ignore_case(v.name, value); });
-  return removed > 0 && save(store);
+  return modify([&](Store& store) {
+    Key* k = find(store, path);
+    return k && std::erase_if(k->values, [&](const Value& v) { return equals_ignore_case(v.name, value); }) > 0;
+  });
 }
 
 bool registry_delete_key(RegistryRoot root, std::string_view key) {
   const std::string path = full_path(root, key);
   if (path.empty() || split_path(path).size() < 2) return false;  // never a whole root
-  std::lock_guard lock(registry_mutex);
-  Store store = load();
   const std::string folded = fold_case(path);
-  if (!store.contains(folded)) return false;
   const std::string below = folded + "\\";
-  std::erase_if(store, [&](const auto& entry) {
-    return entry.first == folded || entry.first.compare(0, below.size(), below) == 0;
+  std::lock_guard lock(registry_mutex);
+  return modify([&](Store& store) {
+    if (!store.contains(folded)) return false;
+    std::erase_if(store, [&](const auto& entry) {
+      return entry.first == folded || entry.first.compare(0, below.size(), below) == 0;
+    });
+    return true;
   });
-  return save(store);
 }
 
 std::vector<std::string> registry_subkeys(RegistryRoot root, std::string_view key) {
@@ -340,8 +385,8 @@ std::vector<std::string> registry_subkeys(RegistryRoot root, std::string_view ke
   const std::size_t depth = split_path(path).size();
   const std::string below = fold_case(path) + "\\";
   std::lock_guard lock(registry_mutex);
-  const Store store = load();
-  for (auto it = store.lower_bound(below); it != store.end(); ++it) {
+  const std::shared_ptr<const Store> store = load();
+  for (auto it = store->lower_bound(below); it != store->end(); ++it) {
     if (it->first.compare(0, below.size(), below) != 0) break;
     const std::vector<std::string> parts = split_path(it->second.path);
     if (parts.size() == depth + 1) names.push_back(parts.back());
@@ -354,8 +399,8 @@ std::vector<std::string> registry_value_names(RegistryRoot root, std::string_vie
   const std::string path = full_path(root, key);
   if (path.empty()) return names;
   std::lock_guard lock(registry_mutex);
-  Store store = load();
-  if (Key* k = find(store, path))
+  const std::shared_ptr<const Store> store = load();
+  if (const Key* k = find(*store, path))
     for (const Value& v : k->values) names.push_back(v.name);
   return names;
 }

@@ -12,6 +12,7 @@ packages=(
   unixodbc-dev odbc-mdbtools libsqliteodbc libfreexl-dev sqlite3
   fonts-arphic-uming fonts-arphic-gbsn00lp
   python3-aiosmtpd python3-pyftpdlib poppler-utils poppler-data
+  libcups2-dev libfontconfig-dev
 )
 missing=()
 for p in "${packages[@]}"; do

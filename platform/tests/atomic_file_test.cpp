@@ -80,6 +80,33 @@ TEST(AtomicFile, FailuresLeaveTheOldFileAndNoTemporary) {
   EXPECT_EQ(entries(dir.path()), 1u);
 }
 
+TEST(AtomicFile, UpdateSeesTheCurrentContents) {
+  ScratchFolder dir;
+  const fs::path target = dir / "counter";
+  auto append_x = [](std::string& bytes) {
+    bytes += "x";
+    return true;
+  };
+  ASSERT_TRUE(platform::update_file_atomically(target, append_x));  // missing: starts empty
+  ASSERT_TRUE(platform::update_file_atomically(target, append_x));
+  EXPECT_EQ(read(target), "xx");
+
+  // Nothing changed: nothing written, nothing created.
+  const fs::path untouched = dir / "untouched";
+  EXPECT_TRUE(platform::update_file_atomically(untouched, [](std::string&) { return false; }));
+  EXPECT_FALSE(fs::exists(untouched));
+
+  // A target that exists but cannot be read is never replaced.
+  fs::create_directory(dir / "a-folder");
+  std::string error;
+  bool called = false;
+  EXPECT_FALSE(platform::update_file_atomically(dir / "a-folder", [&](std::string&) { return called = true; }, &error));
+  EXPECT_FALSE(called);
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(fs::is_directory(dir / "a-folder"));
+  EXPECT_FALSE(platform::update_file_atomically(dir / "missing" / "f", append_x));
+}
+
 TEST(AtomicFile, ReadingWhatIsNotAFileFails) {
   ScratchFolder dir;
   std::string bytes = "stale";

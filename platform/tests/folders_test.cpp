@@ -111,6 +111,8 @@ TEST(Folders, DataFilesLookInSettingsThenProgramFolder) {
   // Writing never goes to the program folder.
   EXPECT_EQ(platform::writable_data_file("menu.dat"), dir / "settings" / "menu.dat");
   EXPECT_EQ(platform::writable_data_file("BOTH.DAT"), dir / "settings" / "Both.dat");
+  EXPECT_EQ(platform::writable_data_file("dict/user.dat"), dir / "settings" / "dict" / "user.dat");
+  EXPECT_TRUE(fs::is_directory(dir / "settings" / "dict"));
   platform::set_program_folder(old_program);
 }
 
@@ -133,6 +135,24 @@ TEST(Folders, UserFoldersFallBackToHome) {
   touch(dir / "cfg" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
   fs::create_directory(dir / "Bureau");
   EXPECT_EQ(platform::desktop_folder(), dir / "Bureau");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Folders, TempFilesAreNewAndPrivate) {
+  ScratchFolder dir;
+  EnvOverride t("TMPDIR", dir.path().string());
+  const fs::path a = platform::create_temp_file("preview", ".tmp");
+  const fs::path b = platform::create_temp_file("preview", ".tmp");
+  ASSERT_FALSE(a.empty());
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.parent_path(), platform::temp_folder());
+  EXPECT_EQ(a.extension(), ".tmp");
+  EXPECT_EQ(a.filename().string().rfind("preview", 0), 0u);
+  EXPECT_EQ(mode_of(a), 0600u);
+  EXPECT_EQ(fs::file_size(b), 0u);
 }
 
 }  // namespace

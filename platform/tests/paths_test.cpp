@@ -16,6 +16,8 @@ TEST(Paths, SwitchWordsAreOnlyTheNamedSwitches) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::is_switch_word(c.word, {"B", "TAB"}), c.is_switch) << c.word;
+  EXPECT_FALSE(platform::is_switch_word("/b", {"B"}, false));
+  EXPECT_TRUE(platform::is_switch_word("/B", {"B"}, false));
 }
 
 TEST(Paths, SwitchNameAndValue) {

@@ -86,3 +86,59 @@ TEST(Process, CompanionProgramsComeFromTheProgramFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, SplitsAsTheWindowsProgramsDid) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"prentis.exe a.txt  /P", {"prentis.exe", "a.txt", "/P"}},
+      {"  \"my file.txt\" x", {"my file.txt", "x"}},
+      {"a\"b c\"d", {"ab cd"}},
+      {"\"\"", {""}},
+      {"say \"a \"\"quoted\"\" word\"", {"say", "a \"quoted\" word"}},
+      {"C:\\dir\\ x", {"C:\\dir\\", "x"}},
+      {"\\\\\"a b\"", {"\\a b"}},          // 2 backslashes + quote: one backslash, grouping
+      {"\\\"a b", {"\"a", "b"}},           // 1 backslash + quote: a literal quote
+      {"\\\\\\\"x", {"\\\"x"}},            // 3 backslashes + quote
+      {"\xB3\\\" b\"", {"\xB3\\ b"}},      // 0xB3 0x5C is one Big5 character
+      {"", {}},
+      {"   ", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::split_command_line(c.text), c.words) << c.text;
+}
+
+TEST(CommandLine, FindsProgramsInTheProgramFolderThenOnPath) {
+  ScratchFolder dir;
+  auto make_program = [](const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "#!/bin/sh\n";
+    fs::permissions(p, fs::perms::owner_all);
+  };
+  make_program(dir / "prog" / "Prentis");
+  make_program(dir / "bin" / "tool");
+  make_program(dir / "rel" / "hidden");
+  std::ofstream(dir / "prog" / "data.txt") << "not runnable";
+  const fs::path old_program = platform::program_folder();
+  platform::set_program_folder(dir / "prog");
+  // A relative PATH entry (here the current folder's "rel") is never searched.
+  platform_test::EnvOverride path("PATH", (dir / "bin").string() + "::rel");
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(dir.path());
+
+  EXPECT_EQ(platform::find_program("prentis"), dir / "prog" / "Prentis");
+  EXPECT_EQ(platform::find_program("PRENTIS.EXE"), dir / "prog" / "Prentis");
+  EXPECT_EQ(platform::find_program("tool"), dir / "bin" / "tool");
+  EXPECT_EQ(platform::find_program("hidden"), fs::path());
+  EXPECT_EQ(platform::find_program("data.txt"), fs::path());
+  EXPECT_EQ(platform::find_program("./rel/hidden"), fs::path("./rel/hidden"));
+  EXPECT_EQ(platform::find_program("none"), fs::path());
+
+  fs::current_path(old_cwd);
+  platform::set_program_folder(old_program);
+}
+
+}  // namespace

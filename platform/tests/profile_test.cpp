@@ -1,5 +1,8 @@
 #include "platform/profile.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -75,6 +78,16 @@ TEST_F(Profile, ReadsWithTheProfileApiRules) {
   EXPECT_EQ(platform::profile_path("scrivane.ini"), (dir / "scrivane.ini").string());
 }
 
+TEST_F(Profile, SeesAFileChangedBehindItsBack) {
+  // Same size, same second, rewritten by someone else: never the old value.
+  for (char v = '0'; v <= '5'; ++v) {
+    put("c.ini", std::string("[s]\nk=") + v + "\n");
+    EXPECT_EQ(platform::get_profile_string("s", "k", "", "c.ini"), std::string(1, v));
+  }
+  std::filesystem::remove(dir / "c.ini");
+  EXPECT_EQ(platform::get_profile_string("s", "k", "gone", "c.ini"), "gone");
+}
+
 TEST_F(Profile, ReadsIntegersAsTheProfileApiDoes) {
   put("n.ini",
       "[n]\nplain=42\nsigned=-17\nplus=+5\nhex=0x1F\nHEX=0XfF\ntrailing=12abc\nword=abc\n"
@@ -120,6 +133,16 @@ TEST_F(Profile, WritesChangeOnlyWhatTheyMust) {
   EXPECT_EQ(platform::get_profile_int("colors", "back", 0, "w.ini"), -3);
 }
 
+TEST_F(Profile, Big5NamesWithBracketTrailBytesRoundTrip) {
+  // 0xA4 0x5D has "]" as its second byte, 0xA4 0x5B "[".
+  const std::string section = "\xA4\x5D", key = "\xA4\x5B";
+  ASSERT_TRUE(platform::write_profile_string(section, key, "v", "b.ini"));
+  ASSERT_TRUE(platform::write_profile_string(section, "x", "w", "b.ini"));
+  EXPECT_EQ(platform::get_profile_string(section, key, "", "b.ini"), "v");
+  EXPECT_EQ(platform::profile_section_names("b.ini"), std::vector<std::string>{section});
+  EXPECT_EQ(platform::profile_key_names(section, "b.ini"), (std::vector<std::string>{key, "x"}));
+}
+
 TEST_F(Profile, WritesCreateTheFileAndKeepLineEnds) {
   ASSERT_TRUE(platform::write_profile_string("S", "k", "v", "new.ini"));
   EXPECT_EQ(contents("new.ini"), "[S]\nk=v\n");
@@ -141,12 +164,16 @@ TEST_F(Profile, RefusesWritesThatWouldBreakTheFile) {
   };
   const Case cases[] = {
       {"S", "k", "v\n[Other]\nx=1"}, {"S", "k\nj", "v"}, {"S\n", "k", "v"},
-      {"S]", "k", "v"},              {"S", "a=b", "v"},  {"", "k", "v"},
+      {"S", "[k]", "v"},             {"S", "a=b", "v"},  {"", "k", "v"},
       {"S", "", "v"},                {"S", ";k", "v"},
   };
   for (const Case& c : cases)
     EXPECT_FALSE(platform::write_profile_string(c.section, c.key, c.value, "r.ini")) << c.key;
   EXPECT_EQ(contents("r.ini"), "[S]\nk=v\n");
+  // A name that exists but is no readable file is left alone.
+  fs::create_directory(dir / "folder.ini");
+  EXPECT_FALSE(platform::write_profile_string("S", "k", "v", "folder.ini"));
+  EXPECT_TRUE(fs::is_directory(dir / "folder.ini"));
 }
 
 TEST_F(Profile, DeletesKeysAndSections) {
@@ -194,6 +221,31 @@ TEST_F(Profile, WritersInOneProcessKeepEachOthersChanges) {
     for (int i = 0; i < per_thread; ++i)
       EXPECT_EQ(platform::get_profile_int(section, "k" + std::to_string(i), -1, "shared.ini"), i)
           << section << i;
+}
+
+TEST_F(Profile, WritersInSeveralProcessesKeepEachOthersChanges) {
+  constexpr int processes = 3, per_process = 8;
+  std::vector<pid_t> children;
+  for (int p = 0; p < processes; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int i = 0; i < per_process; ++i)
+        ok = platform::write_profile_int("P" + std::to_string(p), "k" + std::to_string(i), i, "multi.ini") && ok;
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < processes; ++p)
+    for (int i = 0; i < per_process; ++i)
+      EXPECT_EQ(platform::get_profile_int("P" + std::to_string(p), "k" + std::to_string(i), -1, "multi.ini"), i)
+          << p << "/" << i;
 }
 
 }  // namespace

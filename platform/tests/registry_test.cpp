@@ -81,6 +81,15 @@ TEST_F(Registry, DeletesValues) {
   EXPECT_EQ(platform::registry_value_names(cu, "K"), std::vector<std::string>{"b"});
 }
 
+TEST_F(Registry, SeesTheFileChangedByAnotherProgram) {
+  ASSERT_TRUE(platform::registry_set_string(cu, "A", "v", "1"));
+  EXPECT_EQ(platform::registry_get_string(cu, "A", "v"), "1");
+  ASSERT_TRUE(platform::write_file_atomically(dir / "registry.ini", "[HKEY_CURRENT_USER\\A]\n\"v\"=\"2\"\n"));
+  EXPECT_EQ(platform::registry_get_string(cu, "A", "v"), "2");
+  fs::remove(dir / "registry.ini");
+  EXPECT_FALSE(platform::registry_key_exists(cu, "A"));
+}
+
 TEST_F(Registry, ADamagedFileLosesOnlyTheDamagedLines) {
   ASSERT_TRUE(platform::write_file_atomically(dir / "registry.ini",
                                               "garbage before any key\n"

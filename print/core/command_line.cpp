@@ -1,0 +1,399 @@
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "common/big5.h"
+#include "platform/paths.h"
+#include "prentis_files.h"
+#include "run_options.h"
+
+namespace prentis {
+
+namespace {
+
+constexpr std::size_t kCodesMax = 99;
+constexpr std::size_t kQxdllMax = 127;
+constexpr std::size_t kBinMax = 35;
+
+std::string cut(std::string_view s, std::size_t max) {
+  return std::string(s.substr(0, big5::safe_cut(s, max)));
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+bool starts_with_ci(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && platform::equals_ignore_case(s.substr(0, prefix.size()), prefix);
+}
+
+// The text after "='" up to the next quote (the rest of the token when there
+// is none); leading blanks dropped. closed tells whether the quote was there.
+std::string read_quoted_value(std::string_view token, bool* closed = nullptr) {
+  if (closed) *closed = false;
+  const auto at = token.find("='");
+  if (at == std::string_view::npos) return {};
+  std::string_view v = token.substr(at + 2);
+  const auto end = v.find('\'');
+  if (end != std::string_view::npos) {
+    v = v.substr(0, end);
+    if (closed) *closed = true;
+  }
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  return std::string(v);
+}
+
+// A number of digits at s[pos]; false when there is none.
+bool read_digits(std::string_view s, std::size_t& pos, int& value) {
+  std::size_t p = pos;
+  long long v = 0;
+  while (p < s.size() && digit(s[p])) {
+    if (v < 100000000) v = v * 10 + (s[p] - '0');
+    ++p;
+  }
+  if (p == pos) return false;
+  value = static_cast<int>(v);
+  pos = p;
+  return true;
+}
+
+struct PaperName {
+  std::string_view name;
+  int paper;
+  int length;
+  int width;
+};
+constexpr PaperName kPaperNames[] = {
+    {"LETTER", 1, 0, 2159}, {"A4", 9, 0, 0},    {"B4", 12, 0, 0},    {"A3", 8, 0, 0},
+    {"80", 1, 0, 2159},     {"132", 39, 0, 3556}, {"B5", 13, 0, 0}, {"USER", 256, 2794, 2159},
+};
+
+bool is_getpage(std::string_view t) {
+  if (t.size() < 7) return false;
+  const std::string_view head = t.substr(0, 7);
+  return head == "getpage" || head == "GETPAGE" || head == "GetPage" || head == "Getpage";
+}
+
+// /P forms: "P", "Pa", "Pa:b", "Pa:b:c", "Pa::c", "P::c".
+void parse_page_range(std::string_view t, RunOptions& o) {
+  o.print_now = true;
+  std::size_t p = 1;
+  int a = 0, b = 0, c = 0;
+  const bool has_a = read_digits(t, p, a);
+  if (has_a) o.first_page = a;
+  if (p < t.size() && t[p] == ':') {
+    ++p;
+    if (read_digits(t, p, b)) o.last_page = b;
+    if (p < t.size() && t[p] == ':') {
+      ++p;
+      if (read_digits(t, p, c)) {
+        o.page_base_set = true;
+        o.page_base = has_a ? c - a + 1 : c;
+      }
+    }
+  }
+}
+
+void apply_switch(std::string_view t, RunOptions& o, ParseResult& r) {
+  if (t.empty()) return;
+  const char first = upper(t[0]);
+  switch (first) {
+    case 'A':
+      o.line_height_from_codes = true;
+      break;
+    case 'C': {
+      std::size_t p = 1;
+      int n = 0;
+      if (read_digits(t, p, n)) {
+        o.copies = n;
+        o.copies_set = true;
+      }
+      break;
+    }
+    case 'D':
+      if (platform::equals_ignore_case(t, "Del")) {
+        o.delete_after = true;
+      } else if (starts_with_ci(t, "Debug")) {
+        const std::string_view rest = t.substr(5);
+        if (rest.empty()) {
+          o.debug = true;
+          o.debug_log = kDebugLogName;
+        } else if (rest.substr(0, 2) == "='") {
+          o.debug = true;
+          o.debug_log = read_quoted_value(t);
+          if (o.debug_log.empty()) o.debug_log = kDebugLogName;
+        }
+      }
+      break;
+    case 'E':
+      o.english = true;
+      break;
+    case 'F':
+      if (t.size() >= 3 && upper(t[1]) == 'N' && t[2] == '=') {
+        bool closed = false;
+        std::string name = read_quoted_value(t, &closed);
+        if (closed) {
+          o.display_name = name;
+          if (!r.document_ok) r.missing_name = name;
+        }
+      } else if (t.size() >= 2 && t[1] >= 'A' && t[1] <= 'Z') {
+        o.default_font_letter = t[1];
+      }
+      break;
+    case 'G':
+      if (is_getpage(t)) {
+        o.page_count_mode = true;
+      } else {
+        std::size_t p = 1;
+        int n = 0;
+        if (read_digits(t, p, n)) o.preview_start_page = n;
+        else if (t.size() == 1) o.preview_start_page = 0;
+      }
+      break;
+    case 'I':
+      if (t.size() >= 2 && t[1] == '=') o.status_ini = read_quoted_value(t);  // a path is never cut
+      break;
+    case 'L': {
+      std::size_t p = 1;
+      int n = 0;
+      if (read_digits(t, p, n)) {
+        o.paper = 256;
+        o.paper_length = n;
+        if (o.paper_width <= 127) o.paper_width = 2159;
+      }
+      break;
+    }
+    case 'M':
+      o.minimised_status = true;
+      break;
+    case 'N': {
+      std::size_t p = 1;
+      bool f = false, tt = false;
+      if (p < t.size() && upper(t[p]) == 'L') {
+        if (t.size() > 2 && t[2] == '=') o.queue_list_file = read_quoted_value(t);
+        break;
+      }
+      if (p < t.size() && upper(t[p]) == 'F') f = true, ++p;
+      if (p < t.size() && upper(t[p]) == 'T') tt = true, ++p;
+      if (p < t.size() && t[p] == '=') {
+        std::string folder = read_quoted_value(t);
+        if (folder.empty()) break;
+        o.spool_switch = o.spool_mode = true;
+        if (folder.back() != '/') folder += '/';
+        o.spool_folder = folder;
+        o.spool_delete_only = tt;
+        o.spool_sort_by_name = f && tt;
+      }
+      break;
+    }
+    case 'O': {
+      std::size_t p = 1;
+      while (p < t.size() && t[p] == ' ') ++p;
+      if (p < t.size() && t[p] == 'P') o.orientation = 1;
+      else if (p < t.size() && t[p] == 'L') o.orientation = 2;
+      break;
+    }
+    case 'P':
+      if (t.size() >= 2 && t[1] == '=') {
+        o.qxdll_p = cut(read_quoted_value(t), kQxdllMax);
+        o.qxdll_run = true;
+      } else {
+        parse_page_range(t, o);
+      }
+      break;
+    case 'S':
+      if (starts_with_ci(t, "SOURCE") && t.size() > 6) {
+        std::string_view bin = t.substr(7);
+        o.bin_name = cut(bin, kBinMax);
+      } else {
+        const std::string_view name = t.substr(1);
+        for (const auto& p : kPaperNames) {
+          if (name == p.name) {
+            o.paper = p.paper;
+            if (p.length) o.paper_length = p.length;
+            if (p.width) o.paper_width = p.width;
+          }
+        }
+      }
+      break;
+    case 'T':
+      o.table_continuation = true;
+      break;
+    case 'U':
+      if (t.size() >= 2 && upper(t[1]) == 'P') {
+        o.qxdll_run = true;
+        if (t.find("='") != std::string_view::npos) o.qxdll_u = cut(read_quoted_value(t), kQxdllMax);
+      } else if (t.size() >= 2 && t[1] == '=') {
+        std::string v(trim(t.substr(2)));
+        if (!v.empty() && v.front() == '\'') v = read_quoted_value(t);
+        if (platform::equals_ignore_case(v, "NULL")) {
+          o.user_char_file.clear();
+        } else if (!v.empty()) {
+          if (v.find("usrfont.24m") == std::string::npos) v = platform::join_path(v, "usrfont.24m");
+          o.user_char_file = v;
+        }
+      }
+      break;
+    case 'W': {
+      std::size_t p = 1;
+      int n = 0;
+      if (read_digits(t, p, n)) {
+        o.paper = 256;
+        o.paper_width = n;
+      }
+      break;
+    }
+    case 'X':
+      if (t.size() >= 2 && t[1] == '=') {
+        o.qxdll_x = cut(read_quoted_value(t), kQxdllMax);
+        o.qxdll_run = true;
+      } else if (t.size() >= 3 && upper(t[1]) == 'N' && t[2] == '=') {
+        o.printer_by_name = true;
+        o.printer_name = kFaxPrinterName;
+        o.fax_number = read_quoted_value(t);
+        write_fax_settings(o);
+      } else if (t.size() >= 3 && upper(t[1]) == 'P' && t[2] == '=') {
+        o.pdf_file = read_quoted_value(t);
+        o.pdf_export = !o.pdf_file.empty();
+      }
+      break;
+    case 'Z':
+      if (t.size() >= 3 && upper(t[1]) == 'N' && t[2] == '=') {
+        o.printer_by_name = true;
+        o.printer_name = read_quoted_value(t);
+      } else {
+        o.use_saved_printer = true;
+      }
+      break;
+    case '~':
+      o.extra_codes = cut(t.substr(1), kCodesMax);
+      o.codes_given = true;
+      break;
+    default:
+      break;  // any other token is ignored
+  }
+}
+
+// Splits the switch text at "/" outside single quotes. Values that are
+// unquoted paths (/U=, /SOURCE=) run to the next " /".
+std::vector<std::string_view> split_switches(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t p = 0;
+  while (p < s.size()) {
+    if (s[p] != '/') {
+      ++p;
+      continue;
+    }
+    const std::size_t start = p + 1;
+    std::string_view rest = s.substr(start);
+    std::size_t end;
+    if ((starts_with_ci(rest, "U=") && rest.size() > 2 && rest[2] != '\'') ||
+        starts_with_ci(rest, "SOURCE=")) {
+      const auto next = rest.find(" /");
+      end = next == std::string_view::npos ? s.size() : start + next;
+    } else {
+      std::size_t q = start;
+      bool quoted = false;
+      while (q < s.size() && (quoted || s[q] != '/')) {
+        if (s[q] == '\'') quoted = !quoted;
+        ++q;
+      }
+      end = q;
+    }
+    out.push_back(s.substr(start, end - start));
+    p = end;
+  }
+  return out;
+}
+
+bool file_readable(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(platform::name_to_system(path), ec)) return false;
+  std::ifstream in(platform::name_to_system(path), std::ios::binary);
+  return in.good();
+}
+
+}  // namespace
+
+bool is_print_switch_word(const std::string& word) {
+  if (word.size() < 2 || word[0] != '/') return false;
+  // The switch text ends at the next "/" or "=" (a quoted value is part of it).
+  std::string_view s(word);
+  s.remove_prefix(1);
+  const auto stop = s.find_first_of("/=");
+  const std::string_view name = s.substr(0, stop);
+  const bool has_value = stop != std::string_view::npos && s[stop] == '=';
+  if (name.empty()) return false;
+  auto all_digits = [](std::string_view v) {
+    return std::all_of(v.begin(), v.end(), [](char c) { return digit(c); });
+  };
+  const std::string_view bare[] = {"A", "E", "M", "T", "Z", "Del", "Debug", "UP"};
+  for (auto b : bare)
+    if (platform::equals_ignore_case(name, b)) return true;
+  const std::string_view valued[] = {"FN", "I", "N", "NF", "NT", "NFT", "NL", "P",
+                                     "U", "UP", "X", "XN", "XP", "ZN", "SOURCE", "Debug"};
+  if (has_value)
+    for (auto v : valued)
+      if (platform::equals_ignore_case(name, v)) return true;
+  if (is_getpage(name)) return true;
+  if (name[0] == '~') return true;
+  const char c = upper(name[0]);
+  const std::string_view tail = name.substr(1);
+  if ((c == 'C' || c == 'G') && all_digits(tail)) return true;
+  if ((c == 'L' || c == 'W') && !tail.empty() && all_digits(tail)) return true;
+  if (c == 'F' && tail.size() == 1 && tail[0] >= 'A' && tail[0] <= 'Z') return true;
+  if (c == 'O' && (trim(tail).empty() || trim(tail) == "P" || trim(tail) == "L")) return true;
+  if (c == 'P' && std::all_of(tail.begin(), tail.end(), [](char ch) { return digit(ch) || ch == ':'; }))
+    return true;
+  if (c == 'S')
+    for (const auto& p : kPaperNames)
+      if (tail == p.name) return true;
+  return false;
+}
+
+ParseResult parse_print_command_line(const std::vector<std::string>& words, RunOptions& o) {
+  ParseResult r;
+  if (words.empty()) {
+    o.print_now = false;
+    return r;
+  }
+  std::size_t k = 0;
+  std::string path;
+  // The first word is the path unless it is a switch; words after it that
+  // do not begin with "/" continue it (a path with blanks split by a caller).
+  if (!is_print_switch_word(words[0])) {
+    path = words[0];
+    for (k = 1; k < words.size() && !words[k].empty() && words[k][0] != '/'; ++k)
+      path += ' ' + words[k];
+  }
+  std::string_view pv = trim(path);
+  if (!pv.empty() && pv.front() == '@') {
+    o.list_mode = true;
+    o.print_now = true;
+    pv.remove_prefix(1);
+    pv = trim(pv);
+  }
+  if (!pv.empty()) {
+    o.document_path = std::string(pv);
+    if (!file_readable(o.document_path)) {
+      r.document_ok = false;
+      r.missing_name = o.document_path;
+    }
+  }
+  std::string rest;
+  for (std::size_t i = k; i < words.size(); ++i) {
+    if (!rest.empty()) rest += ' ';
+    rest += words[i];
+  }
+  for (std::string_view token : split_switches(rest)) apply_switch(trim(token), o, r);
+  return r;
+}
+
+}  // namespace prentis

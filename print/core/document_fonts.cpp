@@ -1,0 +1,176 @@
+#include "document_fonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cctype>
+#include <set>
+
+#include "platform/codec.h"
+#include "print_document.h"
+
+namespace prentis {
+
+namespace {
+
+FontTable g_font_table;
+FontconfigFaces g_fontconfig;
+FaceProvider* g_provider = nullptr;
+
+// The Traditional-Chinese faces documents name, drawn with the installed
+// Ming face.
+constexpr std::string_view kMingFamily = "AR PL UMing TW";
+constexpr std::string_view kSubstituted[] = {
+    "細明體", "新細明體", "明體", "標楷體", "MingLiU", "PMingLiU", "DFKai-SB", "Ming(for ISO10646)",
+};
+
+std::string to_utf8(std::string_view big5) {
+  return platform::convert(big5, platform::Codepage::Big5, platform::Codepage::Utf8,
+                           platform::Unconvertible::Keep)
+      .text;
+}
+
+// The program's own fontconfig configuration, released at exit.
+struct Fontconfig {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  std::set<std::string> families;
+
+  Fontconfig() {
+    if (!config) return;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (FcFontSet* set = FcFontList(config, pattern, objects)) {
+      for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* family = nullptr;
+        for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
+          families.insert(reinterpret_cast<const char*>(family));
+      }
+      FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+  }
+  ~Fontconfig() {
+    if (config) FcConfigDestroy(config);
+  }
+  Fontconfig(const Fontconfig&) = delete;
+  Fontconfig& operator=(const Fontconfig&) = delete;
+};
+
+Fontconfig& fontconfig() {
+  static Fontconfig fc;
+  return fc;
+}
+
+const std::set<std::string>& installed_families() { return fontconfig().families; }
+
+}  // namespace
+
+std::optional<LogFont> FontconfigFaces::find_face(std::string_view face) {
+  if (face.empty() || !installed_families().count(to_utf8(face))) return std::nullopt;
+  LogFont f;
+  f.face = std::string(face);
+  return f;
+}
+
+std::string FontconfigFaces::resolve_family(std::string_view face) {
+  if (!face.empty() && face.front() == '@') face.remove_prefix(1);  // vertical form
+  const std::string name = to_utf8(face);
+  if (installed_families().count(name)) return name;
+  for (auto s : kSubstituted)
+    if (name == s) return std::string(kMingFamily);
+  // Anything else: fontconfig's best Traditional-Chinese match.
+  std::string result(kMingFamily);
+  FcConfig* config = fontconfig().config;
+  if (!config) return result;
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
+  FcConfigSubstitute(config, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult res;
+  if (FcPattern* match = FcFontMatch(config, p, &res)) {
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+      result = reinterpret_cast<const char*>(family);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(p);
+  return result;
+}
+
+FaceProvider& face_provider() { return g_provider ? *g_provider : g_fontconfig; }
+void set_face_provider(FaceProvider* provider) { g_provider = provider; }
+
+FontTable& font_table() { return g_font_table; }
+
+DocumentFonts::DocumentFonts() {
+  const std::string letter(1, static_cast<char>(startup_font_letter()));
+  for (DocumentFont* f : {&chinese_h, &chinese_v, &symbol, &english}) f->request.name = letter;
+}
+
+void DocumentFonts::mark_stale() {
+  for (DocumentFont* f : {&chinese_h, &chinese_v, &symbol, &english}) f->stale = true;
+}
+
+std::optional<LogFont> find_printer_face(std::string_view face) {
+  return face_provider().find_face(face);
+}
+
+bool request_document_font(DocumentFont& font, const FontRequest& req) {
+  if (req == font.request && !font.stale) return true;
+  LogFont tmpl;
+  if (req.is_letter) {
+    if (req.name.empty() || req.name[0] == '\0') return false;
+    const LogFont* rec = font_table().for_letter(req.name[0]);
+    if (!rec) return false;
+    tmpl = *rec;
+  } else if (req.english_entry) {
+    tmpl = font_table().english();
+  } else if (auto found = find_printer_face(req.name)) {
+    tmpl = *found;
+  } else {
+    tmpl = *font_table().for_letter('A');
+  }
+  font.request = req;
+  font.stale = false;
+  CreatedFont created;
+  created.log = tmpl;
+  created.log.lfWidth = req.width;
+  created.log.lfHeight = req.height;
+  created.log.lfWeight = req.weight == 2 ? 700 : 400;
+  created.log.lfQuality = 1;
+  created.log.lfOutPrecision = 4;
+  created.family = face_provider().resolve_family(tmpl.face);
+  font.font = std::move(created);
+  ++font.creations;
+  return true;
+}
+
+void select_document_fonts(CPrentisDoc& doc, const CodeState& s, int) {
+  doc.state_region->state = s;
+  const EmulatedResolution e = doc.compute_emulated(s);
+  const int hs = s.size_x > 0 ? s.size_x : s.char_size;
+  const int vs = s.size_y > 0 ? s.size_y : s.char_size;
+  const int h = mul_div(s.v_magnify * vs, doc.dpi_y, e.y);
+  const int w = mul_div((s.h_magnify * hs) / 2, doc.dpi_x, e.x);
+  const int sym_h = mul_div(s.v_magnify * hs + s.line_gap + 1, doc.dpi_y, e.y);
+  const int sym_w = mul_div((s.h_magnify * vs) / 2 + s.char_gap + 1, doc.dpi_x, e.x);
+  if (s.font_letter <= 128) {
+    const char letter = static_cast<char>(s.font_letter);
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    request_document_font(doc.fonts.chinese_h, {w, -h, s.weight, 0, std::string(1, letter), true, 0, 0});
+    request_document_font(doc.fonts.chinese_v, {w, -h, s.weight, 0, std::string(1, lower), true, 0, 0});
+    request_document_font(doc.fonts.english, {w, -h, s.weight, 0, "EG", false, 0, 1});
+    request_document_font(doc.fonts.symbol, {sym_w, -sym_h, s.weight, 0, std::string(1, letter), true, 1, 0});
+    return;
+  }
+  const FontRequest req{w, -h, s.weight, 0, s.face_name, false, 0, 0};
+  if (s.font_letter == kChineseFaceLetter && request_document_font(doc.fonts.chinese_h, req)) {
+    FontRequest vertical = req;
+    vertical.name = "@" + req.name;
+    request_document_font(doc.fonts.chinese_v, vertical);
+  }
+  request_document_font(doc.fonts.english, req);
+}
+
+}  // namespace prentis

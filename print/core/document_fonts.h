@@ -1,0 +1,83 @@
+#pragma once
+// The four fonts of a document (Chinese horizontal, Chinese vertical,
+// symbol, English), asked for the sizes and font letter of each code state
+// that becomes current and recreated only when the request changes.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "code_state.h"
+#include "font_table.h"
+
+namespace prentis {
+
+class CPrentisDoc;
+
+struct FontRequest {
+  int width = 0;
+  int height = 0;  // negative: character height
+  int weight = 0;  // 2: bold
+  int escapement = 0;
+  std::string name;  // a font letter (one byte) or a face name
+  bool is_letter = true;
+  int symbol = 0;
+  int english_entry = 0;
+
+  bool operator==(const FontRequest&) const = default;
+};
+
+// A created font: the template record with the requested sizes and weight,
+// and the installed family the output devices draw with.
+struct CreatedFont {
+  LogFont log;
+  std::string family;  // UTF-8, an installed family
+};
+
+// Where faces come from: the fonts the output can use.
+class FaceProvider {
+ public:
+  virtual ~FaceProvider() = default;
+  // The record of a face known exactly by this name (case-sensitive).
+  virtual std::optional<LogFont> find_face(std::string_view face) = 0;
+  // The installed family to draw a face with (substitutions applied).
+  virtual std::string resolve_family(std::string_view face) = 0;
+};
+
+// Faces through fontconfig; the Traditional-Chinese Ming and Kai names the
+// documents use are drawn with the installed Ming face.
+class FontconfigFaces : public FaceProvider {
+ public:
+  std::optional<LogFont> find_face(std::string_view face) override;
+  std::string resolve_family(std::string_view face) override;
+};
+// The face provider of the program (fontconfig unless replaced by a test).
+FaceProvider& face_provider();
+void set_face_provider(FaceProvider* provider);
+
+struct DocumentFont {
+  FontRequest request;
+  bool stale = true;
+  std::optional<CreatedFont> font;
+  int creations = 0;
+};
+
+struct DocumentFonts {
+  DocumentFont chinese_h;
+  DocumentFont chinese_v;
+  DocumentFont symbol;
+  DocumentFont english;
+
+  DocumentFonts();
+  void mark_stale();
+};
+
+// The program's font map (loaded at start-up).
+FontTable& font_table();
+
+void select_document_fonts(CPrentisDoc& doc, const CodeState& state, int flag = 0);
+// Keeps or recreates one font; false when the request names nothing usable.
+bool request_document_font(DocumentFont& font, const FontRequest& request);
+std::optional<LogFont> find_printer_face(std::string_view face);
+
+}  // namespace prentis

@@ -1,0 +1,221 @@
+#include "page_model.h"
+
+#include <algorithm>
+
+#include "code_letters.h"
+#include "document_fonts.h"
+#include "element_groups.h"
+#include "print_document.h"
+#include "run_options.h"
+
+namespace prentis {
+
+FieldElement::FieldElement(const FieldElement& o)
+    : PageElement(o), bounds(o.bounds), pos_x(o.pos_x), pos_y(o.pos_y), text(o.text) {
+  for (const auto& r : o.runs) runs.push_back(std::make_unique<TextRun>(*r));
+}
+
+PrintLine::PrintLine(const PrintLine& o) : rect(o.rect) {
+  for (const auto& e : o.elements) elements.push_back(e->clone());
+}
+
+PageRegion::PageRegion(const PageRegion& o)
+    : source(nullptr),
+      type(o.type),
+      rect(o.rect),
+      state(o.state),
+      lead(o.lead),
+      indent(o.indent),
+      content_kind(o.content_kind),
+      content(o.content) {
+  for (const auto& l : o.lines) lines.push_back(std::make_unique<PrintLine>(*l));
+}
+
+void TextRun::draw(PaintDevice*, CPrentisDoc&, const PrintLine&) {
+  // Text output belongs to the run renderer of the output devices.
+}
+
+void CodeElement::draw(PaintDevice*, CPrentisDoc& d, const PrintLine&) {
+  select_document_fonts(d, state);
+}
+
+void PictureBoxElement::draw(PaintDevice*, CPrentisDoc&, const PrintLine&) {}
+
+void FieldElement::draw(PaintDevice* device, CPrentisDoc& d, const PrintLine& line) {
+  for (auto& r : runs) r->draw(device, d, line);
+}
+
+void PrintLine::draw(PaintDevice* device, CPrentisDoc& doc) {
+  for (auto& e : elements) e->draw(device, doc, *this);
+}
+
+void PageRegion::draw(PaintDevice* device, CPrentisDoc& doc) {
+  doc.state_region = source ? source : this;
+  for (auto& l : lines) l->draw(device, doc);
+}
+
+void PrintPage::draw(PaintDevice* device, CPrentisDoc& doc) {
+  doc.fonts.mark_stale();
+  for (auto& r : regions) r->draw(device, doc);
+}
+
+PageRegion* find_body_region(PrintPage& page, const PageRegion* after) {
+  bool passed = after == nullptr;
+  for (auto& r : page.regions) {
+    if (!passed) {
+      passed = r.get() == after;
+      continue;
+    }
+    if (r->type == RegionType::Body) return r.get();
+  }
+  return nullptr;
+}
+
+void measure_text_run(TextRun& run, const CodeState& s, CPrentisDoc& doc) {
+  const int hs = s.size_x > 0 ? s.size_x : s.char_size;
+  const int vs = s.size_y > 0 ? s.size_y : s.char_size;
+  const EmulatedResolution e = doc.compute_emulated(s);
+  const int advance = static_cast<int>(s.h_magnify * hs / 2.0 + s.char_gap / 2.0);
+  const int bytes = static_cast<int>(run.text.size());
+  run.width = clamp_coord(static_cast<long long>(mul_div(advance, doc.dpi_x, e.x)) * bytes);
+  run.height = mul_div(static_cast<int>(s.v_magnify * vs + s.line_gap), doc.dpi_y, e.y);
+  run.bounds = {run.origin_x, run.origin_y, clamp_coord(static_cast<long long>(run.origin_x) + run.width),
+                clamp_coord(static_cast<long long>(run.origin_y) + run.height)};
+  if (run.kind == TokenKind::Symbol && s.symbol_join == 2) {
+    const int g = mul_div(s.char_gap, doc.dpi_x, e.x);
+    run.origin_x = clamp_coord(static_cast<long long>(run.origin_x) - g);
+    run.bounds.left = clamp_coord(static_cast<long long>(run.bounds.left) - g);
+    run.bounds.right = clamp_coord(static_cast<long long>(run.bounds.right) + g);
+    run.origin_y -= mul_div(s.line_gap, doc.dpi_y, e.y) / 2;
+  }
+}
+
+void build_picture_box(PictureBoxElement& el, std::string_view token, const CodeState&,
+                       CPrentisDoc&) {
+  el.source_text = std::string(token);
+  const auto group = last_element_group(token, "GH");
+  if (!group) return;
+  if ((*group)[0] == 'H') {
+    el.box = true;
+    if (const auto b = parse_box_group(*group)) {
+      el.shape = b->shape, el.x1 = b->x1, el.y1 = b->y1, el.x2 = b->x2, el.y2 = b->y2;
+      el.pen_width = b->pen_width, el.pen_style = b->pen_style, el.grey = b->grey, el.hatch = b->hatch;
+    }
+    return;
+  }
+  const PictureGroup p = parse_picture_group(*group);
+  el.screen_only = p.screen_only;
+  el.line_relative = p.line_relative;
+  el.file_name = p.file.substr(0, 259);
+  el.pos_x = p.x.value_or(0);
+  el.pos_y = p.y.value_or(0);
+  el.scale = p.scale;
+}
+
+void build_field(FieldElement& el, std::string_view token, const CodeState&, CPrentisDoc&) {
+  el.text = last_element_group(token, "F").value_or(std::string(token));
+}
+
+void build_print_line(PrintLine& line, CPrentisDoc& doc, std::string_view text) {
+  CodeState running = doc.state_region->state;
+  int x = 0;
+  bool only_codes = true;
+  std::string last_text;
+  PrintTokenizer tokens(text, doc.state_region->lead);
+  PrintToken tok;
+  while (tokens.next(tok)) {
+    last_text = tok.text;
+    switch (tok.kind) {
+      case TokenKind::Ascii:
+      case TokenKind::Big5:
+      case TokenKind::Symbol:
+      case TokenKind::UserChar: {
+        auto run = std::make_unique<TextRun>(tok.kind, tok.text, x, 0);
+        measure_text_run(*run, running, doc);
+        x = clamp_coord(static_cast<long long>(x) + run->width);
+        line.elements.push_back(std::move(run));
+        only_codes = false;
+        break;
+      }
+      case TokenKind::Code: {
+        CodeState st = doc.state_region->state;
+        apply_code_letters(st, tok.text, doc);
+        running = st;
+        if (st.has_position) {
+          const EmulatedResolution e = emulated_resolution(doc.resolution_class, st.density, 100, 100);
+          line.rect.left = mul_div(st.pos_x, doc.dpi_x, e.x);
+          line.rect.top = mul_div(st.pos_y, doc.dpi_y, e.y);
+          line.rect.right = line.rect.left;
+          line.rect.bottom = line.rect.top;
+        }
+        line.elements.push_back(std::make_unique<CodeElement>(st, &doc));
+        select_document_fonts(doc, running);
+        tokens.set_lead(doc.state_region->lead);
+        break;
+      }
+      case TokenKind::PictureBox: {
+        auto el = std::make_unique<PictureBoxElement>();
+        el->bounds = {x, 0, x, 0};
+        build_picture_box(*el, tok.text, running, doc);
+        if (el->width > 0) x = clamp_coord(static_cast<long long>(x) + el->width);
+        line.elements.push_back(std::move(el));
+        only_codes = false;
+        break;
+      }
+      case TokenKind::Field: {
+        auto el = std::make_unique<FieldElement>();
+        el->bounds = {x, 0, x, 0};
+        build_field(*el, tok.text, running, doc);
+        if (el->width > 0) x = clamp_coord(static_cast<long long>(x) + el->width);
+        line.elements.push_back(std::move(el));
+        only_codes = false;
+        break;
+      }
+      default:
+        break;
+    }
+    doc.state_region->state = running;
+  }
+  const bool ends_with_semicolon = !text.empty() && text.back() == ';';
+  if (line.elements.empty() || (only_codes && ends_with_semicolon)) {
+    auto filler = std::make_unique<TextRun>(TokenKind::Filler, last_text, x, 0);
+    measure_text_run(*filler, running, doc);
+    line.elements.push_back(std::move(filler));
+  }
+  layout_print_line(line, doc);
+}
+
+void layout_print_line(PrintLine& line, CPrentisDoc& doc) {
+  long long width = 0;
+  int height = 0;
+  bool content = false;
+  int justify = doc.state_region->state.justify;
+  const bool code_heights = doc.options && doc.options->line_height_from_codes;
+  for (const auto& e : line.elements) {
+    if (e->kind == TokenKind::Code) {
+      const auto& st = static_cast<const CodeElement&>(*e).state;
+      justify = st.justify;
+      if (code_heights) {
+        const EmulatedResolution em = emulated_resolution(doc.resolution_class, st);
+        height = mul_div(st.v_magnify * st.char_size, doc.dpi_y, em.y);
+      }
+      continue;
+    }
+    if (e->width < 0) continue;
+    width = std::min<long long>(width + e->width, kMaxCoord);
+    height = std::max(height, e->height);
+    content = true;
+  }
+  const PrinterMetrics& m = doc.metrics();
+  const int printable = static_cast<int>(m.printable_width * doc.dpi_x);
+  if (justify == 1) {
+    line.rect.left = clamp_coord((printable - width) / 2);
+  } else if (justify == 2) {
+    line.rect.left = clamp_coord(printable - width -
+                                 static_cast<long long>((doc.margin_right - m.right_margin) * doc.dpi_x));
+  }
+  line.rect.right = clamp_coord(line.rect.left + width);
+  line.rect.bottom = content ? clamp_coord(static_cast<long long>(line.rect.top) + height) : line.rect.top;
+}
+
+}  // namespace prentis

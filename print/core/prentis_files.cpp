@@ -1,0 +1,96 @@
+#include "prentis_files.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "common/big5.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+
+namespace prentis {
+
+ProfileSettings load_profile_settings(std::string_view ini) {
+  ProfileSettings s;
+  s.editor_program = platform::get_profile_string("Editor", "Program", "NOTEPAD.EXE", ini);
+  std::string codes = platform::get_profile_string("ET", "INIT", "", ini);
+  s.init_codes = codes.substr(0, big5::safe_cut(codes, 100));
+  s.preview_pages = platform::get_profile_int("PREVIEW", "NumPreviewPages", 2, ini);
+  return s;
+}
+
+bool save_profile_settings(const ProfileSettings& s, std::string_view ini) {
+  bool ok = platform::write_profile_string("Editor", "Program", s.editor_program, ini);
+  ok = platform::write_profile_string("ET", "INIT", s.init_codes, ini) && ok;
+  ok = platform::write_profile_int("PREVIEW", "NumPreviewPages", s.preview_pages, ini) && ok;
+  return ok;
+}
+
+bool write_status_ini(const RunOptions& o, std::string_view status) {
+  if (o.status_ini.empty()) return false;
+  bool ok = platform::write_profile_string("System", "Status", status, o.status_ini);
+  ok = platform::write_profile_string("System", "PrintFile", o.document_path, o.status_ini) && ok;
+  return ok;
+}
+
+bool write_page_count(int pages, std::string_view ini) {
+  return platform::write_profile_int("DOC", "pagecount", pages, ini);
+}
+
+void write_debug_log(const RunOptions& o, std::string_view path, LogFound found) {
+  if (o.debug_log.empty()) return;
+  std::filesystem::path log = platform::is_absolute_path(o.debug_log)
+                                  ? std::filesystem::path(o.debug_log)
+                                  : platform::settings_folder() / o.debug_log;
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
+  std::string line;
+  std::error_code ec;
+  const auto sys = platform::name_to_system(path);
+  if (found == LogFound::Missing) {
+    line = "*" + std::string(path) + " not Found!, Time=" + stamp + "\n";
+  } else if (std::filesystem::is_regular_file(sys, ec)) {
+    line = std::string(path) + ",  Size=" + std::to_string(std::filesystem::file_size(sys, ec)) +
+           ", Time=" + stamp + "\n";
+  } else {
+    line = "*" + std::string(path) + " not Found!,  Time=" + stamp + "\n";
+  }
+  std::ofstream out(log, std::ios::app | std::ios::binary);
+  out << line;
+}
+
+bool write_fax_settings(const RunOptions& o) {
+  using platform::RegistryRoot;
+  constexpr std::string_view key = "Software\\QxFax32\\DrvSetting";
+  bool ok = platform::registry_create_key(RegistryRoot::CurrentUser, key);
+  // No step of the run names a source file for the driver; it stays empty.
+  ok = platform::registry_set_string(RegistryRoot::CurrentUser, key, "SourceFileName", "") && ok;
+  ok = platform::registry_set_string(RegistryRoot::CurrentUser, key, "FaxNumber", o.fax_number) && ok;
+  ok = platform::registry_set_string(RegistryRoot::CurrentUser, key, "UserIniName", o.status_ini) && ok;
+  if (!o.debug_log.empty())
+    ok = platform::registry_set_string(RegistryRoot::CurrentUser, key, "DebugLogName", o.debug_log) && ok;
+  return ok;
+}
+
+}  // namespace prentis
+
+namespace prentis {
+bool delete_run_input(std::string_view path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(platform::name_to_system(path), ec);
+  if (ec) return false;
+  const fs::path temp = fs::weakly_canonical(platform::temp_folder(), ec);
+  if (ec) return false;
+  const auto rel = file.lexically_relative(temp);
+  if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") return false;
+  if (!fs::is_regular_file(fs::symlink_status(file, ec))) return false;
+  return fs::remove(file, ec);
+}
+}  // namespace prentis

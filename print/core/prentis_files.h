@@ -1,0 +1,48 @@
+#pragma once
+// The small files and values through which the print program keeps its
+// settings and reports to its caller: prentis.ini, the status INI, the debug
+// log and the fax driver's registry values.
+#include <string>
+#include <string_view>
+
+#include "run_options.h"
+
+namespace prentis {
+
+inline constexpr std::string_view kPrentisIni = "prentis.ini";
+inline constexpr std::string_view kFaxPrinterName = "QxFax Driver";
+// /Debug without a name logs to this file in the settings folder.
+inline constexpr std::string_view kDebugLogName = "prentis_debug.log";
+
+// Profile keys outside the font map and the printer section.
+struct ProfileSettings {
+  std::string editor_program = "NOTEPAD.EXE";
+  std::string init_codes;  // [ET] INIT, at most 100 bytes
+  int preview_pages = 2;
+};
+ProfileSettings load_profile_settings(std::string_view ini = kPrentisIni);
+bool save_profile_settings(const ProfileSettings& s, std::string_view ini = kPrentisIni);
+
+// Writes section "System" of the status INI: Status and PrintFile. Does
+// nothing when no status INI was named.
+bool write_status_ini(const RunOptions& o, std::string_view status);
+
+// Page-count mode's result: [DOC] pagecount of prentis.ini.
+bool write_page_count(int pages, std::string_view ini = kPrentisIni);
+
+enum class LogFound { Check, Missing };
+// Appends one line for a document to the debug log (when one is named).
+void write_debug_log(const RunOptions& o, std::string_view path, LogFound found);
+
+// The fax driver's values under HKEY_CURRENT_USER "Software\QxFax32\DrvSetting".
+bool write_fax_settings(const RunOptions& o);
+
+}  // namespace prentis
+
+namespace prentis {
+// Deletes an input file of the run (/Del), but only a regular file inside
+// the private temp folder: the caller's copies live there, and a list must
+// not be able to name any other file for deletion. False when refused or
+// when deleting fails.
+bool delete_run_input(std::string_view path);
+}  // namespace prentis

@@ -1,0 +1,111 @@
+#include "prentis_startup.h"
+
+#include <iostream>
+
+#include "code_state.h"
+#include "document_fonts.h"
+#include "font_table.h"
+#include "qxdll.h"
+
+namespace prentis {
+
+std::string no_printer_message(bool english) {
+  return english ? "No printer, or printer name error！" : "沒有印表機，或是印表機名稱錯誤！";
+}
+
+PrentisRun::PrentisRun(PrinterSource& printers, std::string ini_file)
+    : printer(printers, error_text, ini_file), ini(std::move(ini_file)) {}
+
+RunMode PrentisRun::mode() const {
+  if (options.spool_mode) return RunMode::Spool;
+  if (options.page_count_mode) return RunMode::PageCount;
+  if (options.pdf_export) return RunMode::PdfExport;
+  if (options.print_now) return RunMode::PrintNow;
+  return RunMode::Interactive;
+}
+
+std::string PrentisRun::default_codes() const {
+  return options.codes_given ? options.extra_codes : profile.init_codes;
+}
+
+void PrentisRun::report(StartupHost& host, const std::string& text, const std::string& caption) {
+  if (unattended()) {
+    std::cerr << "prentis: " << text << "\n";
+    return;
+  }
+  host.message_box(text, caption);
+}
+
+StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, StartupHost& host) {
+  StartupResult result;
+  options = RunOptions{};
+  const ParseResult parsed = parse_print_command_line(words, options);
+  if (!parsed.document_ok) {
+    if (options.debug_log.empty() && !unattended())
+      host.message_box("<" + parsed.missing_name + "> not found!", "Prentis");
+  } else if (options.qxdll_run) {
+    const QxdllOutcome q = run_qxdll(options);
+    if (q.wait_failed) report(host, "WaitForSingleObject() 執行失敗", "Quillar");
+  }
+  set_startup_font_letter(static_cast<std::uint8_t>(options.default_font_letter));
+  profile = load_profile_settings(ini);
+
+  // The printer: the default one, then the saved one or one by name, with
+  // the command line's orientation and paper.
+  const PaperOverride ov{options.orientation, options.paper, options.paper_length,
+                         options.paper_width};
+  printer.load_default_printer();
+  if (options.use_saved_printer) printer.restore_printer_settings(ov);
+  else if (options.printer_by_name) printer.select_printer_by_name(options.printer_name, ov);
+  else printer.apply_paper_override(ov);
+  if (printer.has_settings()) printer.measure_printer();
+  if (!options.bin_name.empty()) printer.select_bin_by_name(options.bin_name);
+  load_font_table(font_table(), ini);
+
+  result.mode = mode();
+  // Printing needs a printer; layout, preview and PDF export do not.
+  const bool prints = result.mode == RunMode::PrintNow || result.mode == RunMode::Spool;
+  if (prints && printer.has_settings() && !printer.has_printer()) {
+    error_text += " ==> no printer installed";
+    printer.drop_settings();
+  }
+
+  bool failed = false;
+  if (!options.document_path.empty() && printer.has_settings()) {
+    if (!parsed.document_ok) {
+      // The reader logs each document it opens; a missing one never gets there.
+      error_text += " ==> <" + options.document_path + "> not found!";
+      write_debug_log(options, options.document_path, LogFound::Missing);
+    } else {
+      host.open_document(*this);
+    }
+    if (!error_text.empty()) {
+      failed = true;
+      printer.drop_settings();
+    }
+  }
+  if (!failed && result.mode != RunMode::Interactive && result.mode != RunMode::Spool) {
+    options.print_now = false;
+    result.close_now = true;
+  }
+  if (!printer.has_settings()) {
+    if (!options.status_ini.empty()) {
+      write_status_ini(options, error_text);
+    } else if (parsed.document_ok) {
+      report(host, no_printer_message(options.english), "Prentis");
+    }
+    result.close_now = true;
+    result.succeeded = false;
+    return result;
+  }
+  result.succeeded = true;
+  if (!options.status_ini.empty()) write_status_ini(options, "OK");
+  return result;
+}
+
+void PrentisRun::exit_instance() {
+  save_profile_settings(profile, ini);
+  save_font_table(font_table(), ini);
+}
+
+}  // namespace prentis

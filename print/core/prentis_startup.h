@@ -1,0 +1,62 @@
+#pragma once
+// Start-up and exit of the print program, without its windows: the command
+// line, the profile, the printer, the run mode, and the reports to the
+// caller. The program's application object drives it with a host that
+// supplies message boxes and the document reader.
+#include <string>
+#include <vector>
+
+#include "prentis_files.h"
+#include "printer_settings.h"
+#include "run_options.h"
+
+namespace prentis {
+
+enum class RunMode { Interactive, PrintNow, PdfExport, PageCount, Spool };
+
+class PrentisRun;
+
+class StartupHost {
+ public:
+  virtual ~StartupHost() = default;
+  // A message the user must see; never called in unattended runs.
+  virtual void message_box(const std::string& text, const std::string& caption) = 0;
+  // Opens the run's document (reads it and does the run's hand-offs);
+  // failures are appended to run.error_text.
+  virtual bool open_document(PrentisRun& run) = 0;
+};
+
+struct StartupResult {
+  RunMode mode = RunMode::Interactive;
+  bool succeeded = false;
+  bool close_now = false;  // the main frame is asked to close
+};
+
+class PrentisRun {
+ public:
+  PrentisRun(PrinterSource& printers, std::string ini = std::string(kPrentisIni));
+
+  StartupResult init_instance(const std::vector<std::string>& words, StartupHost& host);
+  // Writes the profile's own sections and the font map.
+  void exit_instance();
+
+  RunMode mode() const;
+  // Unattended runs report through the status INI and never block.
+  bool unattended() const { return !options.status_ini.empty() || options.spool_mode; }
+  // The control codes put in front of each document's first line.
+  std::string default_codes() const;
+
+  RunOptions options;
+  std::string error_text;
+  ProfileSettings profile;
+  PrinterSettings printer;
+  std::string ini;
+
+ private:
+  void report(StartupHost& host, const std::string& text, const std::string& caption);
+};
+
+// The user-visible messages of start-up.
+std::string no_printer_message(bool english);
+
+}  // namespace prentis

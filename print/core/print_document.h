@@ -1,0 +1,82 @@
+#pragma once
+// The print program's document: the laid-out pages, the region templates,
+// the four fonts and the resolution state that codes and layout share.
+// Reading a file into pages is the document reader's job; this class holds
+// what reading, layout, codes and drawing work on.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_state.h"
+#include "document_fonts.h"
+#include "page_model.h"
+#include "printer_record.h"
+
+namespace prentis {
+
+class PrinterSettings;
+struct RunOptions;
+
+class CPrentisDoc {
+ public:
+  // settings and options may be null (a document laid out on fixed metrics).
+  CPrentisDoc(PrinterSettings* settings, RunOptions* options);
+  virtual ~CPrentisDoc();
+  CPrentisDoc(const CPrentisDoc&) = delete;
+  CPrentisDoc& operator=(const CPrentisDoc&) = delete;
+
+  static int live_count();
+
+  // The printer geometry layout works with.
+  const PrinterMetrics& metrics() const;
+  // Fixed metrics for a document without printer settings (tests, tools).
+  void set_metrics(const PrinterMetrics& m) { own_metrics_ = m; }
+
+  // Device resolution from the metrics, class 9, default state, fonts.
+  void reset_document_resolution();
+  // Emulated resolution of the class with a state's density and scales;
+  // stored as the document's.
+  EmulatedResolution compute_emulated(const CodeState& s);
+
+  // Raises each margin to the printer's unprintable offset on its side.
+  void clamp_margins();
+  // The body rectangle from the margins and the metrics (device pixels).
+  Rect body_rect() const;
+  // Creates the body template (first reading step) and makes it current.
+  PageRegion& start_body_template();
+  // Recomputes the body template's rectangle, and the current page's body's.
+  void recompute_body_rects();
+  // Adds a header (3) or footer (4) template from a group.
+  void add_header_footer_region(RegionType type, int content_kind, const std::string& text);
+
+  void delete_pages();
+
+  // Lays out a header or footer copy on the current page; the reader
+  // provides it.
+  virtual void layout_header_footer(PageRegion& region);
+
+  std::vector<std::unique_ptr<PrintPage>> pages;
+  std::vector<std::unique_ptr<PageRegion>> templates;
+  DocumentFonts fonts;
+  CodeState default_state;
+  int dpi_x = 600;
+  int dpi_y = 600;
+  EmulatedResolution emulated;
+  ResolutionClass resolution_class = kDefaultResolutionClass;
+  bool class_set = false;
+  PageRegion* current_region = nullptr;
+  PrintPage* current_page = nullptr;
+  PageRegion* state_region = nullptr;
+  float margin_left = 0, margin_top = 0, margin_bottom = 0, margin_right = 0;
+  std::string display_name;
+  std::string path;
+
+  PrinterSettings* settings = nullptr;
+  RunOptions* options = nullptr;
+
+ private:
+  PageRegion fallback_region_{RegionType::Body, Rect{}};
+  PrinterMetrics own_metrics_;
+};
+
+}  // namespace prentis

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "code_letters.h"
+#include "document_fonts.h"
+#include "font_table.h"
+#include "platform/profile.h"
+#include "print_document.h"
+
+namespace prentis {
+namespace {
+
+// Faces the "printer" has: a fixed set, drawn with their own name.
+class FakeFaces : public FaceProvider {
+ public:
+  std::set<std::string> faces{"Known Face", "Courier"};
+  std::optional<LogFont> find_face(std::string_view face) override {
+    if (!faces.count(std::string(face))) return std::nullopt;
+    LogFont f;
+    f.face = std::string(face);
+    return f;
+  }
+  std::string resolve_family(std::string_view face) override { return "family:" + std::string(face); }
+};
+
+class DocumentFontsTest : public ::testing::Test {
+ protected:
+  DocumentFontsTest() : doc(nullptr, nullptr) {
+    set_face_provider(&faces);
+    font_table() = FontTable{};
+    font_table().horizontal[0].face = "Letter A face";
+    font_table().horizontal[1].face = "Letter B face";
+    font_table().vertical[1].face = "@Letter b face";
+    PrinterMetrics m;
+    m.dpi_x = m.dpi_y = 600;
+    doc.set_metrics(m);
+    doc.reset_document_resolution();
+    doc.start_body_template();
+  }
+  ~DocumentFontsTest() override { set_face_provider(nullptr); }
+
+  CodeState with(std::string_view codes) {
+    CodeState s;
+    reset_code_state(s, 9);
+    apply_code_letters(s, codes, doc);
+    select_document_fonts(doc, s);
+    return s;
+  }
+
+  FakeFaces faces;
+  CPrentisDoc doc;
+};
+
+TEST_F(DocumentFontsTest, SizesFollowTheCodeState) {
+  with("FBTX48TY24");
+  const LogFont& h = doc.fonts.chinese_h.font->log;
+  EXPECT_EQ(h.lfHeight, -80) << "24 emulated dots high";
+  EXPECT_EQ(h.lfWidth, 80) << "48 / 2 dots wide";
+  EXPECT_EQ(h.face, "Letter B face");
+  EXPECT_EQ(doc.fonts.chinese_v.font->log.face, "@Letter b face");
+  EXPECT_EQ(doc.fonts.english.font->log.face, font_table().english().face);
+  const LogFont& sym = doc.fonts.symbol.font->log;
+  EXPECT_EQ(sym.lfHeight, -mul_div(48 + 6 + 1, 600, 180)) << "height follows the horizontal size";
+  EXPECT_EQ(sym.lfWidth, mul_div(12 + 12 + 1, 600, 180)) << "width follows the vertical size";
+  EXPECT_EQ(h.lfOutPrecision, 4);
+  EXPECT_EQ(h.lfQuality, 1);
+}
+
+TEST_F(DocumentFontsTest, BoldOnlyForWeightTwo) {
+  for (auto [codes, weight] : {std::pair{"S2", 700}, std::pair{"S1", 400}, std::pair{"S3", 400}}) {
+    with(codes);
+    for (const DocumentFont* f : {&doc.fonts.chinese_h, &doc.fonts.chinese_v, &doc.fonts.symbol,
+                                  &doc.fonts.english})
+      EXPECT_EQ(f->font->log.lfWeight, weight) << codes;
+  }
+}
+
+TEST_F(DocumentFontsTest, NamedFaces) {
+  with("[CF;No Such Face]");
+  EXPECT_EQ(doc.fonts.chinese_h.font->log.face, "Letter A face") << "a missing face gives letter A";
+  EXPECT_EQ(doc.fonts.chinese_h.font->log.lfHeight, -80);
+  EXPECT_EQ(doc.fonts.english.font->log.face, "Letter A face");
+
+  with("[CF;Known Face]");
+  EXPECT_EQ(doc.fonts.chinese_h.font->log.face, "Known Face");
+  EXPECT_EQ(doc.fonts.chinese_h.font->family, "family:Known Face");
+  EXPECT_EQ(doc.fonts.chinese_v.request.name, "@Known Face");
+
+  const int chinese = doc.fonts.chinese_h.creations;
+  const int symbol = doc.fonts.symbol.creations;
+  with("[CF;Known Face][EF;Courier]");
+  EXPECT_EQ(doc.fonts.chinese_h.creations, chinese) << "[EF] leaves the Chinese fonts alone";
+  EXPECT_EQ(doc.fonts.symbol.creations, symbol);
+  EXPECT_EQ(doc.fonts.english.font->log.face, "Courier");
+}
+
+TEST_F(DocumentFontsTest, FontsAreRecreatedOncePerPage) {
+  PrintPage page(0);
+  page.regions.push_back(std::make_unique<PageRegion>(*doc.templates[0]));
+  page.regions[0]->source = doc.templates[0].get();
+  for (const char* text : {"~W2;a", "~W2;b", "~W2;c"}) {
+    auto line = std::make_unique<PrintLine>(0, 0);
+    build_print_line(*line, doc, text);
+    page.regions[0]->lines.push_back(std::move(line));
+  }
+  const int before = doc.fonts.chinese_h.creations;
+  page.draw(nullptr, doc);
+  page.draw(nullptr, doc);
+  EXPECT_EQ(doc.fonts.chinese_h.creations - before, 2) << "equal requests cost nothing within a page";
+  EXPECT_EQ(doc.state_region, doc.templates[0].get());
+  EXPECT_EQ(doc.state_region->state.h_magnify, 2);
+}
+
+TEST(FontTable, ProfileEntries) {
+  const std::string ini = "fonts_test.ini";
+  platform::write_profile_string("FONT", "B", "-40,0,0,0,700,0,0,0,136,3,2,1,49,Some Face", ini);
+  platform::write_profile_string("FONT", "C", "-40,0,0", ini);  // too few numbers
+  platform::write_profile_string("FONT", "D", "0,0,0,0,400,0,0,0,136,3,2,1,49,Zero", ini);
+  FontTable t;
+  load_font_table(t, ini);
+  EXPECT_EQ(t.horizontal[1].lfHeight, -40);
+  EXPECT_EQ(t.horizontal[1].face, "Some Face");
+  EXPECT_EQ(t.horizontal[2], default_log_font(false));
+  EXPECT_EQ(t.vertical[0].face, "@" + std::string(kDefaultMingFace));
+  EXPECT_TRUE(save_font_table(t, ini));
+  EXPECT_EQ(platform::get_profile_string("FONT", "EG", "", ini),
+            "-33,0,0,0,400,0,0,0,136,3,2,1,49," + std::string(kDefaultMingFace))
+      << "a missing key is written back with its default";
+  EXPECT_EQ(platform::get_profile_string("FONT", "zz", "", ini).substr(0, 4), "-33,");
+  FontTable again;
+  load_font_table(again, ini);
+  EXPECT_EQ(again.horizontal, t.horizontal);
+  EXPECT_EQ(again.vertical, t.vertical);
+}
+
+TEST(FontconfigFaces, MingNamesResolveToTheInstalledMingFace) {
+  FontconfigFaces fc;
+  EXPECT_EQ(fc.resolve_family(kDefaultMingFace), "AR PL UMing TW");
+  EXPECT_EQ(fc.resolve_family("@" + std::string(kDefaultMingFace)), "AR PL UMing TW");
+  EXPECT_TRUE(fc.find_face("AR PL UMing TW").has_value());
+  EXPECT_FALSE(fc.find_face("No Such Face 123").has_value());
+  EXPECT_FALSE(fc.find_face(kDefaultMingFace).has_value()) << "the Windows face is not installed";
+}
+
+}  // namespace
+}  // namespace prentis

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fake_printer_source.h"
+#include "platform/folders.h"
+#include "platform/profile.h"
+#include "prentis_startup.h"
+
+namespace prentis {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakePrinter;
+using testing::FakePrinterSource;
+
+class RecordingHost : public StartupHost {
+ public:
+  std::vector<std::string> messages;
+  int opened = 0;
+  std::string fail_with;
+  void message_box(const std::string& text, const std::string&) override { messages.push_back(text); }
+  bool open_document(PrentisRun& run) override {
+    ++opened;
+    run.error_text += fail_with;
+    return fail_with.empty();
+  }
+};
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ini = "startup_" + name + ".ini";
+    fs::remove(platform::profile_path(ini));
+    status = (platform::settings_folder() / ("status_" + name + ".ini")).string();
+    fs::remove(status);
+    doc = (platform::settings_folder() / "startup_doc.txt").string();
+    std::ofstream(doc) << "~W2;text\n";
+  }
+  void add_printer() {
+    FakePrinter p;
+    p.devmode.dmDeviceName = "Laser";
+    source.printers["Laser"] = p;
+  }
+  std::string status_of() const { return platform::get_profile_string("System", "Status", "", status); }
+
+  FakePrinterSource source;
+  RecordingHost host;
+  std::string ini, status, doc;
+};
+
+TEST_F(Startup, PdfExportWorksWithoutAnyPrinter) {
+  PrentisRun run(source, ini);
+  const auto r = run.init_instance({doc, "/XP='/tmp/out.pdf'", "/I='" + status + "'"}, host);
+  EXPECT_EQ(r.mode, RunMode::PdfExport);
+  EXPECT_TRUE(r.succeeded);
+  EXPECT_TRUE(r.close_now);
+  EXPECT_EQ(host.opened, 1);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(status_of(), "OK");
+  EXPECT_EQ(run.printer.metrics().dpi_x, 600);
+}
+
+TEST_F(Startup, PrintingWithoutAPrinterFailsThroughTheStatusIni) {
+  PrentisRun run(source, ini);
+  const auto r = run.init_instance({doc, "/P", "/I='" + status + "'"}, host);
+  EXPECT_EQ(r.mode, RunMode::PrintNow);
+  EXPECT_FALSE(r.succeeded);
+  EXPECT_TRUE(r.close_now);
+  EXPECT_EQ(host.opened, 0);
+  EXPECT_TRUE(host.messages.empty()) << "unattended runs never show a message box";
+  EXPECT_EQ(status_of(), "==> no printer installed");
+  EXPECT_EQ(platform::get_profile_string("System", "PrintFile", "", status), doc);
+}
+
+TEST_F(Startup, PrintingWithoutAPrinterInteractivelyShowsTheMessage) {
+  PrentisRun run(source, ini);
+  run.init_instance({doc, "/P", "/E"}, host);
+  EXPECT_EQ(host.messages, std::vector<std::string>{no_printer_message(true)});
+}
+
+TEST_F(Startup, MissingDocument) {
+  add_printer();
+  PrentisRun quiet(source, ini);
+  quiet.init_instance({"/no/such/doc.txt", "/P", "/I='" + status + "'"}, host);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(status_of(), "==> </no/such/doc.txt> not found!");
+
+  PrentisRun shown(source, ini);
+  const auto r = shown.init_instance({"/no/such/doc.txt", "/FN='Report'"}, host);
+  EXPECT_FALSE(r.succeeded);
+  EXPECT_EQ(host.messages, std::vector<std::string>{"<Report> not found!"})
+      << "only the not-found message, not the no-printer one";
+  EXPECT_EQ(host.opened, 0);
+}
+
+TEST_F(Startup, UnknownPrinterNameFailsTheRun) {
+  add_printer();
+  PrentisRun run(source, ini);
+  const auto r = run.init_instance({doc, "/ZN='Nobody/Here'", "/XP='/tmp/x.pdf'", "/I='" + status + "'"}, host);
+  EXPECT_FALSE(r.succeeded);
+  EXPECT_EQ(host.opened, 0);
+  EXPECT_EQ(status_of(), "==> OpenPrinter() error 1801");
+}
+
+TEST_F(Startup, ReaderErrorsFailTheRun) {
+  add_printer();
+  host.fail_with = " ==> broken";
+  PrentisRun run(source, ini);
+  const auto r = run.init_instance({doc, "/Getpage", "/I='" + status + "'"}, host);
+  EXPECT_EQ(r.mode, RunMode::PageCount);
+  EXPECT_FALSE(r.succeeded);
+  EXPECT_FALSE(run.printer.has_settings());
+  EXPECT_EQ(status_of(), "==> broken");
+}
+
+TEST_F(Startup, InteractiveRunKeepsGoingAndWritesTheProfileAtExit) {
+  add_printer();
+  platform::write_profile_string("ET", "INIT", "T30;", ini);
+  PrentisRun run(source, ini);
+  const auto r = run.init_instance({doc}, host);
+  EXPECT_EQ(r.mode, RunMode::Interactive);
+  EXPECT_TRUE(r.succeeded);
+  EXPECT_FALSE(r.close_now);
+  EXPECT_EQ(run.default_codes(), "T30;");
+  run.exit_instance();
+  EXPECT_EQ(platform::get_profile_string("Editor", "Program", "", ini), "NOTEPAD.EXE");
+  EXPECT_EQ(platform::get_profile_string("ET", "INIT", "", ini), "T30;");
+  EXPECT_FALSE(platform::get_profile_string("FONT", "A", "", ini).empty());
+  EXPECT_FALSE(platform::get_profile_string("FONT", "mm", "", ini).empty());
+
+  PrentisRun codes(source, ini);
+  codes.init_instance({doc, "/~W2;"}, host);
+  EXPECT_EQ(codes.default_codes(), "W2;") << "the command line's codes win";
+}
+
+TEST_F(Startup, SpoolModeIsUnattended) {
+  PrentisRun run(source, ini);
+  const auto r = run.init_instance({"/N='/tmp/spool'"}, host);
+  EXPECT_EQ(r.mode, RunMode::Spool);
+  EXPECT_FALSE(r.succeeded) << "spooling prints, and there is no printer";
+  EXPECT_TRUE(host.messages.empty());
+}
+
+}  // namespace
+}  // namespace prentis
