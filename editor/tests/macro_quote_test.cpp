@@ -2,6 +2,8 @@
 // its command.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -42,7 +44,7 @@ TEST(MacroQuote, QuotesWhatItCanCarryAndRefusesTheRest) {
 class QuotedNames : public EngineTest {};
 
 TEST_F(QuotedNames, FileNamesReachTheEditCommandUnchanged) {
-  const auto folder = std::filesystem::temp_directory_path() / "scrivane_quote_test";
+  const auto folder = std::filesystem::temp_directory_path() / ("scrivane_quote_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::string name = (folder / "odd \xA4\x5D name.txt").string();
   std::ofstream(name) << "content\n";

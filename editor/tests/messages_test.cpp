@@ -2,6 +2,8 @@
 // pending errors and the error prompt.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -46,7 +48,7 @@ TEST_F(Messages, TextsAreLookedUpByNumberWithinTheFile) {
 }
 
 TEST_F(Messages, DamagedFileNeverReadsOutsideItself) {
-  const auto path = std::filesystem::temp_directory_path() / "scrivane_bad_message.dat";
+  const auto path = std::filesystem::temp_directory_path() / ("scrivane_bad_message_" + std::to_string(::getpid()) + ".dat");
   const struct {
     std::string bytes;
   } files[] = {
