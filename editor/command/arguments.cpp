@@ -21,7 +21,6 @@ bool is_trail_free_lead(char c) { return static_cast<unsigned char>(c) >= 0x80; 
 // Expands the references of [p, end) into out. An assignment keeps its name
 // and unquoted value as written. False when the copy would pass its limit.
 bool expand(const char* p, const char* end, int mode, std::string& out, bool& changed) {
-  const char* const start = p;
   const bool assignment = mode != EXPAND_ALL && p < end && *p == '%';
   const char* equals = nullptr;
   if (assignment) {
@@ -59,7 +58,6 @@ bool expand(const char* p, const char* end, int mode, std::string& out, bool& ch
     }
     if (out.size() >= static_cast<std::size_t>(EXPANDED_TEXT_LIMIT)) return false;
   }
-  (void)start;
   return true;
 }
 

@@ -58,7 +58,6 @@ int resolve_argument(const char* p, const char* end, bool expanding) {
   variable_ref.value = "";
   variable_ref.value_length = 0;
   variable_ref.ref_length = 2;
-  bool has_value = false;
   // A value that is itself an argument reference is resolved one frame out.
   for (int hops = 0; f && hops < 64; ++hops) {
     const char* v = "";
@@ -75,10 +74,8 @@ int resolve_argument(const char* p, const char* end, bool expanding) {
     }
     variable_ref.value = v;
     variable_ref.value_length = len;
-    has_value = true;
     break;
   }
-  (void)has_value;
   if (p + 2 < end && (p[2] == 'd' || p[2] == 'D') && variable_ref.value_length > 0 &&
       std::isdigit(static_cast<unsigned char>(variable_ref.value[0]))) {
     const ArgumentFrame* cf = caller_frame(expanding);
@@ -126,7 +123,6 @@ int resolve_variable_reference(const char* p, const char* end, bool expanding) {
   while (q < end && (is_letter_or_digit(*q) || (user && *q == '_'))) name += *q++;
   if (name.empty() || name == "@") return 0;
   // Indexes: %a[%i+1] names "a[3]" when %i is 2.
-  bool rebuilt = false;
   while (q < end && *q == '[') {
     const char* close = index_end(q, end);
     if (!close) break;
@@ -137,10 +133,8 @@ int resolve_variable_reference(const char* p, const char* end, bool expanding) {
     if (!ok) return 0;
     name += '[' + std::to_string(index) + ']';
     if (name.size() > REBUILT_NAME_LIMIT) return 0;
-    rebuilt = true;
     q = close + 1;
   }
-  (void)rebuilt;
   variable_ref.name = name;
   variable_ref.ref_length = static_cast<int>(q - start);
   if (user) {
