@@ -15,6 +15,7 @@ packages=(
   libcups2-dev libfontconfig-dev
   swaks msmtp
   wamerican libchewing3-data fortunes-zh opencc
+  imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do
