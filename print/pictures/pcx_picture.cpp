@@ -30,6 +30,15 @@ bool PcxPicture::read_header(std::span<const std::uint8_t> file) {
   else
     return fail("this PCX layout of bits and planes cannot be read");
   set_layout(planes, bits, colours);
+  // Lines are as long as the file says when that holds the width's pixels:
+  // writers differ on rounding the length up to an even number.
+  std::size_t stored_line = in.u16(66);
+  std::size_t minimum = (static_cast<std::size_t>(width_) * bits + 7) / 8;
+  if (stored_line >= minimum) {
+    if (stored_line * planes * height_ > 4 * kMaxPicturePixels)
+      return fail("the PCX line length is damaged");
+    bytes_per_line_ = static_cast<int>(stored_line);
+  }
   x_dpi_ = in.u16(12);
   y_dpi_ = in.u16(14);
 

@@ -81,7 +81,7 @@ class Picture {
   int planes() const { return planes_; }
   int bits_per_pixel() const { return bits_per_pixel_; }  // per plane
   int colours() const { return colours_; }                // palette entries; 0: direct colour
-  int bytes_per_line() const { return bytes_per_line_; }  // per plane, even
+  int bytes_per_line() const { return bytes_per_line_; }  // per plane
   int width() const { return width_; }
   int height() const { return height_; }
   std::size_t data_size() const;
