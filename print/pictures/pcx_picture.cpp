@@ -34,11 +34,7 @@ bool PcxPicture::read_header(std::span<const std::uint8_t> file) {
   // writers differ on rounding the length up to an even number.
   std::size_t stored_line = in.u16(66);
   std::size_t minimum = (static_cast<std::size_t>(width_) * bits + 7) / 8;
-  if (stored_line >= minimum) {
-    if (stored_line * planes * height_ > 4 * kMaxPicturePixels)
-      return fail("the PCX line length is damaged");
-    bytes_per_line_ = static_cast<int>(stored_line);
-  }
+  if (stored_line >= minimum) bytes_per_line_ = static_cast<int>(stored_line);
   x_dpi_ = in.u16(12);
   y_dpi_ = in.u16(14);
 
@@ -57,26 +53,45 @@ bool PcxPicture::read_header(std::span<const std::uint8_t> file) {
   return true;
 }
 
-bool PcxPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& image) {
-  ByteView in(file);
-  const std::size_t line = static_cast<std::size_t>(bytes_per_line_) * planes_;
-  std::vector<std::uint8_t> data(line * height_, 0);
-  // Runs may cross lines but never go past the end of the image data.
-  std::size_t out = 0, at = kHeader;
-  while (out < data.size() && in.has(at, 1)) {
-    std::uint8_t b = in.u8(at++);
-    std::size_t count = 1;
-    if ((b & 0xC0) == 0xC0) {
-      count = b & 0x3F;
-      if (!in.has(at, 1)) break;
-      b = in.u8(at++);
+namespace {
+
+// The run-length decoded bytes of the image data. Runs may cross lines;
+// past the end of the file every byte is 0.
+class RunReader {
+ public:
+  RunReader(const ByteView& in, std::size_t at) : in_(in), at_(at) {}
+  bool exhausted() const { return count_ == 0 && !in_.has(at_, 1); }
+  std::uint8_t next() {
+    while (count_ == 0) {  // a run of 0 gives nothing
+      if (!in_.has(at_, 1)) return 0;
+      std::uint8_t b = in_.u8(at_++);
+      if ((b & 0xC0) != 0xC0) return b;
+      count_ = b & 0x3F;
+      value_ = in_.has(at_, 1) ? in_.u8(at_++) : 0;
     }
-    for (; count > 0 && out < data.size(); --count) data[out++] = b;
+    --count_;
+    return value_;
   }
 
+ private:
+  const ByteView& in_;
+  std::size_t at_;
+  std::size_t count_ = 0;
+  std::uint8_t value_ = 0;
+};
+
+}  // namespace
+
+bool PcxPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& image) {
+  ByteView in(file);
+  // One line at a time: the image data end with the last line, whatever
+  // run is still open.
+  const std::size_t line = static_cast<std::size_t>(bytes_per_line_) * planes_;
+  std::vector<std::uint8_t> row(line, 0);
+  RunReader runs(in, kHeader);
   start_image(image);
-  for (int y = 0; y < height_; ++y) {
-    const std::uint8_t* row = &data[line * y];
+  for (int y = 0; y < height_ && !runs.exhausted(); ++y) {
+    for (std::uint8_t& b : row) b = runs.next();
     std::uint32_t* dst = &image.pixels[static_cast<std::size_t>(y) * width_];
     for (int x = 0; x < width_; ++x) {
       if (colours_ == 0) {
@@ -86,10 +101,10 @@ bool PcxPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& im
         // One bit from each plane, the first plane in the lowest bit.
         unsigned index = 0;
         for (int p = 0; p < planes_; ++p)
-          index |= packed_index(row + static_cast<std::size_t>(p) * bytes_per_line_, x, 1) << p;
+          index |= packed_index(&row[static_cast<std::size_t>(p) * bytes_per_line_], x, 1) << p;
         dst[x] = colour_of(index);
       } else {
-        dst[x] = colour_of(packed_index(row, x, bits_per_pixel_));
+        dst[x] = colour_of(packed_index(row.data(), x, bits_per_pixel_));
       }
     }
   }
