@@ -20,6 +20,7 @@ constexpr std::size_t kMaxSavedStates = 64;
 // Bounds on what one metafile may record, whatever its records say.
 constexpr std::size_t kMaxShapes = 200000;
 constexpr std::size_t kMaxPoints = 4000000;
+constexpr double kMaxDeviceCoordinate = 1e8;
 
 // Record functions of the metafile format that the player knows.
 enum : std::uint16_t {
@@ -444,12 +445,15 @@ void PlaceableMetafile::parse_records(std::span<const std::uint8_t> bits) {
 
 bool PlaceableMetafile::play(MetafileDevice& device, const PictureRect& rect) {
   if (!load()) return false;
+  // Devices turn the numbers into integers: keep them well inside that range.
+  auto bound = [](double v) { return std::clamp(v, -kMaxDeviceCoordinate, kMaxDeviceCoordinate); };
   for (const MetaRecord& r : records_) {
     MetaRecord shape = r;
-    for (MetaPoint& p : shape.points) p = {rect.x + p.x * rect.width, rect.y + p.y * rect.height};
-    shape.corner = {shape.corner.x * rect.width, shape.corner.y * rect.height};
-    shape.pen.width *= std::abs(rect.width);
-    shape.font.height *= std::abs(rect.height);
+    for (MetaPoint& p : shape.points)
+      p = {bound(rect.x + p.x * rect.width), bound(rect.y + p.y * rect.height)};
+    shape.corner = {bound(shape.corner.x * rect.width), bound(shape.corner.y * rect.height)};
+    shape.pen.width = bound(shape.pen.width * std::abs(rect.width));
+    shape.font.height = bound(shape.font.height * std::abs(rect.height));
     device.draw_shape(shape);
   }
   return !damaged_;

@@ -71,7 +71,7 @@ struct MetaRecord {
 };
 
 // Draws one shape whose coordinates, pen width and font height are device
-// pixels.
+// pixels (each within +-1e8).
 class MetafileDevice {
  public:
   virtual ~MetafileDevice() = default;
