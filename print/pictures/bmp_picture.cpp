@@ -1,4 +1,4 @@
-// Windows bitmaps of 1, 2, 4 or 8 bits a pixel without compression.
+// Windows bitmaps of 1, 2, 4, 8, 24 or 32 bits a pixel without compression.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,12 +23,13 @@ bool BmpPicture::read_header(std::span<const std::uint8_t> file) {
   long long height = in.s32(22);
   int bits = in.u16(28);
   if (in.u16(26) != 1) return fail("the bitmap header is damaged");
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8)
-    return fail("only bitmaps of 1, 2, 4 or 8 bits a pixel can be read");
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+    return fail("only bitmaps of 1, 2, 4, 8, 24 or 32 bits a pixel can be read");
   if (in.u32(30) != 0) return fail("compressed bitmaps cannot be read");
   top_down_ = height < 0;
   if (!set_size(width, std::llabs(height))) return false;
-  set_layout(1, bits, 1 << bits);
+  // Deeper bitmaps hold their colours in the pixels and have no palette.
+  set_layout(1, bits, bits <= 8 ? 1 << bits : 0);
 
   // The palette always has 2^bits colours; the file holds those that lie
   // between the headers and the pixels (the rest stay black).
@@ -59,7 +60,13 @@ bool BmpPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& im
     const std::uint8_t* src = in.data(pixel_offset_ + stride * static_cast<std::size_t>(row));
     int y = top_down_ ? row : height_ - 1 - row;
     std::uint32_t* dst = &image.pixels[static_cast<std::size_t>(y) * width_];
-    for (int x = 0; x < width_; ++x) dst[x] = colour_of(packed_index(src, x, bits_per_pixel_));
+    if (bits_per_pixel_ > 8) {
+      const std::size_t step = static_cast<std::size_t>(bits_per_pixel_) / 8;
+      for (int x = 0; x < width_; ++x, src += step)
+        dst[x] = 0xFF000000u | (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
+    } else {
+      for (int x = 0; x < width_; ++x) dst[x] = colour_of(packed_index(src, x, bits_per_pixel_));
+    }
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "byte_view.h"
+#include "picture_readers.h"
 
 namespace prentis {
 
@@ -21,6 +22,31 @@ constexpr std::size_t kMaxSavedStates = 64;
 constexpr std::size_t kMaxShapes = 200000;
 constexpr std::size_t kMaxPoints = 4000000;
 constexpr double kMaxDeviceCoordinate = 1e8;
+constexpr std::size_t kMaxImagePixels = std::size_t{1} << 26;
+
+// A bitmap stored in a record (information header, colours, pixels),
+// decoded by the bitmap reader behind a file header made for it.
+std::shared_ptr<const ArgbImage> decode_dib(const ByteView& in, std::size_t at, std::size_t size) {
+  if (size < 40 || !in.has(at, size)) return nullptr;
+  std::uint32_t info = in.u32(at);
+  int bits = in.u16(at + 14);
+  std::uint32_t used = in.u32(at + 32);
+  if (info < 40 || info > size) return nullptr;
+  std::size_t colours = bits <= 8 ? (used > 0 && used <= (1u << bits) ? used : 1u << bits) : 0;
+  std::size_t offset = 14 + info + 4 * colours;
+  std::vector<std::uint8_t> file{'B', 'M'};
+  auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  put32(static_cast<std::uint32_t>(14 + size));
+  put32(0);
+  put32(static_cast<std::uint32_t>(offset));
+  file.insert(file.end(), in.data(at), in.data(at) + size);
+  auto picture = picture_from_memory(PictureKind::Bmp, file);
+  if (!picture->loaded()) return nullptr;
+  auto image = picture->decode(file);
+  return image ? std::make_shared<const ArgbImage>(std::move(*image)) : nullptr;
+}
 
 // Record functions of the metafile format that the player knows.
 enum : std::uint16_t {
@@ -49,6 +75,9 @@ enum : std::uint16_t {
   kPie = 0x081A,
   kChord = 0x0830,
   kExtTextOut = 0x0A32,
+  kDibBitBlt = 0x0940,
+  kDibStretchBlt = 0x0B41,
+  kStretchDib = 0x0F43,
   // Records that create an object the player does not draw with; they
   // still take a slot in the object table.
   kCreatePalette = 0x00F7,
@@ -98,6 +127,9 @@ class Params {
   std::uint16_t u16(std::size_t i) const { return in_.u16(at_ + 2 * i); }
   std::uint32_t u32(std::size_t i) const { return in_.u32(at_ + 2 * i); }
   std::uint8_t byte(std::size_t offset) const { return in_.u8(at_ + offset); }
+  std::shared_ptr<const ArgbImage> dib(std::size_t first_word) const {
+    return decode_dib(in_, at_ + 2 * first_word, 2 * (words_ - first_word));
+  }
   std::string bytes(std::size_t offset, std::size_t count) const {
     return std::string(reinterpret_cast<const char*>(in_.data(at_ + offset)), count);
   }
@@ -223,6 +255,16 @@ class RecordPlayer {
         text(p.bytes(2 * at, count), p.s16(1), p.s16(0));
         return true;
       }
+      case kStretchDib:
+        // Raster operation, colour use, source rectangle, destination.
+        if (!p.has(11) || p.u16(2) != 0) return p.has(11);  // palette-index colours: not drawn
+        return image(p, 11, p.s16(10), p.s16(9), p.s16(8), p.s16(7));
+      case kDibStretchBlt:
+        if (!p.has(10)) return false;
+        return image(p, 10, p.s16(9), p.s16(8), p.s16(7), p.s16(6));
+      case kDibBitBlt:
+        if (!p.has(8)) return false;
+        return image(p, 8, p.s16(7), p.s16(6), p.s16(5), p.s16(4));
       case kCreatePen: {
         if (!p.has(5)) return false;
         GdiObject o{GdiObject::Pen, {}, {}, {}};
@@ -308,6 +350,21 @@ class RecordPlayer {
     MetaRecord& r = add(MetaShape::Text, {point(x, y)});
     r.text = std::move(bytes);
   }
+  // A bitmap drawn at (x, y) in a width x height rectangle; the DIB starts
+  // at word `first`. A bitmap that cannot be read is left out.
+  bool image(const Params& p, std::size_t first, int x, int y, int width, int height) {
+    if (p.size() <= first) return true;  // a raster operation without a bitmap
+    auto decoded = p.dib(first);
+    if (!decoded) return true;
+    image_pixels_ += decoded->pixels.size();
+    if (image_pixels_ > kMaxImagePixels) {
+      full_ = true;
+      return true;
+    }
+    MetaRecord& r = add(MetaShape::Image, {point(x, y), point(x + width, y + height)});
+    r.image = std::move(decoded);
+    return true;
+  }
   bool poly_polygon(const Params& p) {
     if (!p.has(1)) return false;
     std::size_t polygons = p.u16(0);
@@ -368,6 +425,7 @@ class RecordPlayer {
   std::size_t object_limit_;
   std::vector<GdiObject> objects_;  // grows up to the header's object count
   std::size_t points_ = 0;
+  std::size_t image_pixels_ = 0;
   std::vector<MetaRecord>& out_;
   bool full_ = false;
 };

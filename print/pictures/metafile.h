@@ -5,6 +5,7 @@
 // metafile's frame; playing maps them into a destination rectangle.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,13 +51,13 @@ struct MetaFont {
   std::string face;
 };
 
-enum class MetaShape { Polyline, Polygon, Rectangle, RoundRectangle, Ellipse, Arc, Pie, Chord, Text };
+enum class MetaShape { Polyline, Polygon, Rectangle, RoundRectangle, Ellipse, Arc, Pie, Chord, Text, Image };
 
 struct MetaRecord {
   MetaShape shape = MetaShape::Polyline;
   // Polyline, polygon: its points. Rectangle, round rectangle, ellipse: two
   // corners. Arc, pie, chord: two corners, the start and the end point.
-  // Text: the reference point.
+  // Text: the reference point. Image: the corners it is stretched to.
   std::vector<MetaPoint> points;
   MetaPoint corner;  // round rectangle: width and height of the corner ellipse
   MetaPen pen;
@@ -68,6 +69,7 @@ struct MetaRecord {
   int text_align = 0;  // the metafile's alignment flags
   bool opaque_background = true;
   std::uint32_t background = 0xFFFFFF;
+  std::shared_ptr<const ArgbImage> image;  // a bitmap the metafile holds
 };
 
 // Draws one shape whose coordinates, pen width and font height are device

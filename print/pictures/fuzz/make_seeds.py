@@ -131,6 +131,14 @@ def metafiles():
         (0x0A32, ext_text),
         (0x01F0, [1]), (0x02F7, [0x300, 0]), (0x012D, [1]),
     ]))
+    dib = struct.pack("<IiiHHIIiiII", 40, 3, 2, 1, 4, 0, 0, 0, 0, 16, 0)
+    dib += b"".join(bytes([i * 16, 255 - i * 16, i * 8, 0]) for i in range(16)) + bytes([0x12, 0x30, 0, 0, 0x45, 0x60, 0, 0])
+    dib24 = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 0, 0, 0, 0, 0) + bytes(range(16))
+    out("wmf", "bitmaps.wmf", wmf([
+        (0x0F43, struct.pack("<IH8h", 0xCC0020, 0, 2, 3, 0, 0, 400, 300, 100, 100) + dib),
+        (0x0B41, struct.pack("<I8h", 0xCC0020, 2, 2, 0, 0, 200, 200, 0, 0) + dib24),
+        (0x0940, struct.pack("<I6h", 0xCC0020, 0, 0, 2, 3, 500, 500) + dib),
+    ]))
     out("wmf", "lines.wmf", wmf([(0x0214, [i, i * 2]) if i % 2 else (0x0213, [i * 3, i]) for i in range(40)],
                                 box=(-100, -100, 100, 100)))
 

@@ -178,6 +178,55 @@ TEST(MetafileTest, ObjectTableReusesTheLowestFreeSlot) {
   EXPECT_EQ(device.shapes[2].pen.colour, 0x020000u);
 }
 
+TEST(MetafileTest, BitmapsInRecordsBecomeImages) {
+  // A 2 x 2 bitmap of 4 bits: information header, 16 colours, two rows of
+  // 4 bytes, bottom row first.
+  Bytes dib;
+  put32(dib, 40);
+  put32(dib, 2);
+  put32(dib, 2);
+  put16(dib, 1);
+  put16(dib, 4);
+  for (int i = 0; i < 6; ++i) put32(dib, 0);
+  for (unsigned i = 0; i < 16; ++i) {
+    auto c = test_colour(i);
+    dib.insert(dib.end(), {c.blue, c.green, c.red, 0});
+  }
+  dib.insert(dib.end(), {0x23, 0, 0, 0, 0x01, 0, 0, 0});  // bottom: 2 3; top: 0 1
+  auto record = [&](unsigned function, std::vector<int> fields) {
+    Bytes r;
+    put32(r, static_cast<std::uint32_t>(3 + fields.size() + dib.size() / 2));
+    put16(r, function);
+    for (int v : fields) put16(r, static_cast<unsigned>(v & 0xFFFF));
+    r.insert(r.end(), dib.begin(), dib.end());
+    return r;
+  };
+  // StretchDIB: raster operation (2 words), colour use, source h, w, y, x,
+  // then destination h, w, y, x.
+  Bytes stretch = record(0x0F43, {0x0020, 0x00CC, 0, 2, 2, 0, 0, 50, 40, 10, 20});
+  // DIBBitBlt: raster operation, source y, x, then height, width, y, x.
+  Bytes blt = record(0x0940, {0x0020, 0x00CC, 0, 0, 2, 2, 0, 0});
+  Bytes palette_indexes = record(0x0F43, {0x0020, 0x00CC, 1, 2, 2, 0, 0, 50, 40, 10, 20});
+  Bytes damaged = record(0x0F43, {0x0020, 0x00CC, 0, 2, 2, 0, 0, 50, 40, 10, 20});
+  set16(damaged, 6 + 22 + 14, 16);  // 16 bits a pixel
+  Bytes file = MetafileWriter(0, 0, 100, 100).raw(stretch).raw(blt).raw(palette_indexes).raw(damaged).bytes();
+  PlaceableMetafile metafile(file);
+  RecordingDevice device;
+  ASSERT_TRUE(metafile.play(device, {0, 0, 100, 100}));
+  ASSERT_EQ(device.shapes.size(), 2u);
+  const MetaRecord& image = device.shapes[0];
+  EXPECT_EQ(image.shape, MetaShape::Image);
+  expect_point(image.points[0], 20, 10);
+  expect_point(image.points[1], 60, 60);
+  ASSERT_TRUE(image.image);
+  ASSERT_EQ(image.image->width, 2);
+  EXPECT_EQ(image.image->at(0, 0), argb(test_colour(0)));
+  EXPECT_EQ(image.image->at(1, 0), argb(test_colour(1)));
+  EXPECT_EQ(image.image->at(0, 1), argb(test_colour(2)));
+  EXPECT_EQ(image.image->at(1, 1), argb(test_colour(3)));
+  expect_point(device.shapes[1].points[1], 2, 2);
+}
+
 TEST(MetafileTest, UnreadableAndDamagedFiles) {
   Bytes good = MetafileWriter(0, 0, 10, 10).record(0x0213, {5, 5}).bytes();
   auto with_size_words = [&](std::uint32_t words) {

@@ -175,6 +175,35 @@ TEST(BmpReaderTest, DecodesEachBitDepthBothRowOrders) {
   }
 }
 
+TEST(BmpReaderTest, DeepBitmapsHoldTheirColoursInThePixels) {
+  for (int bits : {24, 32}) {
+    const int width = 3, height = 2;
+    std::size_t stride = (width * bits / 8 + 3) / 4 * 4;
+    Bytes file = bmp_file(IndexPicture{0, 0, {}}, bits, 0);
+    set32(file, 18, width);
+    set32(file, 22, height);
+    for (int row = 0; row < height; ++row) {  // bottom row first
+      Bytes line(stride, 0);
+      for (int x = 0; x < width; ++x) {
+        auto c = test_colour(static_cast<unsigned>(x + 10 * (height - 1 - row)));
+        std::size_t at = static_cast<std::size_t>(x) * bits / 8;
+        line[at] = c.blue;
+        line[at + 1] = c.green;
+        line[at + 2] = c.red;
+      }
+      file.insert(file.end(), line.begin(), line.end());
+    }
+    auto picture = picture_from_memory(PictureKind::Bmp, file);
+    ASSERT_TRUE(picture->loaded()) << picture->error();
+    EXPECT_EQ(picture->colours(), 0);
+    auto image = picture->decode(file);
+    ASSERT_TRUE(image) << bits;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        EXPECT_EQ(image->at(x, y), argb(test_colour(static_cast<unsigned>(x + 10 * y)))) << bits;
+  }
+}
+
 TEST(BmpReaderTest, PaletteHasTwoToTheBitsColoursAndPixelsStartAtTheirOffset) {
   IndexPicture p = pattern(4, 4, 16);
   // The header says 2 colours but 16 are stored before the pixels.
@@ -361,7 +390,7 @@ TEST(MalformedPictureTest, RefusedOrDecodedWithinBounds) {
       {"bmp huge width", PictureKind::Bmp, with(bmp, 18, {0xFF, 0xFF, 0xFF, 0x7F}), false, false},
       {"bmp negative width", PictureKind::Bmp, with(bmp, 18, {0xFF, 0xFF, 0xFF, 0xFF}), false, false},
       {"bmp height of minus 2^31", PictureKind::Bmp, with(bmp, 22, {0, 0, 0, 0x80}), false, false},
-      {"bmp 24 bits", PictureKind::Bmp, with(bmp, 28, {24, 0}), false, false},
+      {"bmp 24 bits with 4-bit data", PictureKind::Bmp, with(bmp, 28, {24, 0}), true, false},
       {"bmp 16 bits into a palette", PictureKind::Bmp, with(bmp, 28, {16, 0}), false, false},
       {"bmp compressed", PictureKind::Bmp, with(bmp, 30, {2, 0}), false, false},
       {"bmp pixel offset past the end", PictureKind::Bmp, with(bmp, 10, {0xFF, 0xFF, 0, 0}), false, false},
