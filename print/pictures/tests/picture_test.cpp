@@ -147,6 +147,12 @@ TEST(PictureDrawTest, DrawDecodesFromTheFileEachTimeAndHandsTheImageToTheDevice)
   ASSERT_EQ(device.images.size(), 1u);
   EXPECT_EQ(device.rects[0], (PictureRect{10, 20, 50, 30}));
   expect_pixels(device.images[0], p, [](unsigned i) { return argb(test_colour(i)); });
+  // What a PDF image takes: red, green, blue, rows top-down.
+  auto rgb = device.images[0].rgb_bytes();
+  ASSERT_EQ(rgb.size(), 5u * 3 * 3);
+  auto last = test_colour(p.at(4, 2));
+  EXPECT_EQ((std::vector<std::uint8_t>(rgb.end() - 3, rgb.end())),
+            (std::vector<std::uint8_t>{last.red, last.green, last.blue}));
   EXPECT_TRUE(picture->drawn());
   EXPECT_EQ(picture->draw_flags(), 3);
 
