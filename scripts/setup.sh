@@ -13,6 +13,7 @@ packages=(
   fonts-arphic-uming fonts-arphic-gbsn00lp
   python3-aiosmtpd python3-pyftpdlib poppler-utils poppler-data
   libcups2-dev libfontconfig-dev
+  cups cups-bsd printer-driver-cups-pdf
 )
 missing=()
 for p in "${packages[@]}"; do
