@@ -52,9 +52,12 @@ void PdfDevice::library_error(unsigned long code, unsigned long detail) {
 
 void PdfDevice::fail(const std::string& what) {
   if (!error_.empty()) return;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, " (libharu error 0x%04lX, detail %lu)", lib_code_, lib_detail_);
-  error_ = what + buf;
+  error_ = what;
+  if (lib_code_ != 0) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " (libharu error 0x%04lX, detail %lu)", lib_code_, lib_detail_);
+    error_ += buf;
+  }
 }
 
 bool PdfDevice::check(unsigned long status, const char* what) {
