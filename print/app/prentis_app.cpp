@@ -1,5 +1,7 @@
 #include "prentis_app.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 
 #include <iostream>
@@ -81,6 +83,17 @@ bool CPrentisApp::show_document() {
   frame_->setWindowTitle(QString::fromStdString(doc_->title));
   auto* view = new CPrentisSView(*doc_, &run_.printer, &run_.options, frame_.get());
   frame_->setCentralWidget(view);
+  const bool english = run_.options.english;
+  QMenu* file = frame_->menuBar()->addMenu(english ? "&File" : QStringLiteral("檔案(&F)"));
+  file->addAction(english ? "&Print..." : QStringLiteral("列印(&P)..."), QKeySequence::Print, view,
+                  [view] { view->print_document(); });
+  file->addAction(english ? "Export &PDF..." : QStringLiteral("轉存 PDF(&D)..."), view,
+                  [view] { view->export_pdf(); });
+  file->addAction(english ? "Page &Up" : QStringLiteral("上一頁(&U)"), QKeySequence(Qt::Key_PageUp), view,
+                  [view] { view->page_up(); });
+  file->addAction(english ? "Page &Down" : QStringLiteral("下一頁(&N)"), QKeySequence(Qt::Key_PageDown),
+                  view, [view] { view->page_down(); });
+  file->addAction(english ? "E&xit" : QStringLiteral("結束(&X)"), frame_.get(), &QWidget::close);
   frame_->resize(900, 1000);
   frame_->show();
   return true;

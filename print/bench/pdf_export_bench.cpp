@@ -25,13 +25,19 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kPages = 200;
 
+// The run's files, removed at exit.
+struct WorkDir {
+  fs::path path = fs::temp_directory_path() / ("prentis-bench-" + std::to_string(::getpid()));
+  WorkDir() { fs::create_directories(path); }
+  ~WorkDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 fs::path work_dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("prentis-bench-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const WorkDir dir;
+  return dir.path;
 }
 
 // 200 pages: a header with a page field, body text, a box table on every
@@ -43,7 +49,7 @@ const std::string& big5_document() {
     for (int p = 0; p < kPages; ++p) {
       d += b5("~T32;第") + std::to_string(p + 1) + b5("章：控制碼文件的轉換") + "\r\n";
       for (int l = 0; l < 30; ++l)
-        d += b5("這是測試用的內文，含有全形標點「引號」、逗號，以及句號。English 123.") + "\r\n";
+        d += b5("內文含全形標點「引號」、逗號，句號。Text 123.") + "\r\n";
       d += "\xA2\x7A\xA2\x77\xA2\x77\xA2\x73\xA2\x77\xA2\x77\xA2\x7B\r\n";
       d += "\xA2\x78" + b5("甲乙") + "\xA2\x78" + b5("丙丁") + "\xA2\x78\r\n";
       d += "\xA2\x7C\xA2\x77\xA2\x77\xA2\x72\xA2\x77\xA2\x77\xA2\x7D\r\n";
@@ -92,7 +98,8 @@ int pages_with_text(const fs::path& pdf) {
   std::size_t start = 0;
   while (start < text.size()) {
     const auto ff = text.find('\f', start);
-    const std::string page = text.substr(start, ff == std::string::npos ? std::string::npos : ff - start);
+    std::string page = text.substr(start, ff == std::string::npos ? std::string::npos : ff - start);
+    std::erase_if(page, [](char c) { return c == ' ' || c == '\n'; });
     if (page.find("控制碼文件的轉換") != std::string::npos && page.find("「引號」") != std::string::npos) ++pages;
     if (ff == std::string::npos) break;
     start = ff + 1;
@@ -105,6 +112,9 @@ void BM_PrentisToPdf(benchmark::State& state) {
   for (auto _ : state) {
     prentis::RunOptions options;
     prentis::CPrentisDoc doc(nullptr, &options);
+    prentis::DevMode a4;  // A4 portrait at 600 dpi, as without a printer
+    doc.set_metrics(prentis::page_metrics(a4, 600));
+    doc.reset_document_resolution();
     if (!doc.read_print_document(in.string())) state.SkipWithError("the document could not be read");
     std::string error;
     if (!prentis::export_pdf_pages(doc, out, error)) state.SkipWithError(error.c_str());

@@ -97,7 +97,9 @@ bool PdfDevice::save(const fs::path& target) {
   if (ok() && pages_ == 0) fail("the document has no pages");
   if (!ok()) return false;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name.append(target.filename().string()).append(".XXXXXX");
+  std::string tmpl = (folder / name).string();
   const int fd = mkstemp(tmpl.data());
   if (fd < 0) {
     fail("cannot create a file in " + folder.string());
@@ -182,6 +184,10 @@ void PdfDevice::fill_hatch(const Rect& r, const Brush& b) {
         "HPDF_Page_SetRGBStroke");
   check(HPDF_Page_SetLineWidth(p, 0.5f), "HPDF_Page_SetLineWidth");
   check(HPDF_Page_SetDash(p, nullptr, 0, 0), "HPDF_Page_SetDash");
+  const auto segment = [&](float ax, float ay, float bx, float by) {
+    check(HPDF_Page_MoveTo(p, ax, ay), "HPDF_Page_MoveTo");
+    check(HPDF_Page_LineTo(p, bx, by), "HPDF_Page_LineTo");
+  };
   const int pattern = b.hatch;
   const float span = (x1 - x0) + (y1 - y0);
   const bool horizontal = pattern == 0 || pattern == 4;
@@ -189,20 +195,16 @@ void PdfDevice::fill_hatch(const Rect& r, const Brush& b) {
   const bool forward = pattern == 2 || pattern == 5;
   const bool backward = pattern == 3 || pattern == 5;
   for (float y = y0; horizontal && y <= y1; y += kHatchStep) {
-    HPDF_Page_MoveTo(p, x0, y);
-    check(HPDF_Page_LineTo(p, x1, y), "HPDF_Page_LineTo");
+    segment(x0, y, x1, y);
   }
   for (float x = x0; vertical && x <= x1; x += kHatchStep) {
-    HPDF_Page_MoveTo(p, x, y0);
-    check(HPDF_Page_LineTo(p, x, y1), "HPDF_Page_LineTo");
+    segment(x, y0, x, y1);
   }
   for (float d = 0; forward && d <= span; d += kHatchStep) {
-    HPDF_Page_MoveTo(p, x0 + d, y0);
-    check(HPDF_Page_LineTo(p, x0 + d - span, y0 + span), "HPDF_Page_LineTo");
+    segment(x0 + d, y0, x0 + d - span, y0 + span);
   }
   for (float d = 0; backward && d <= span; d += kHatchStep) {
-    HPDF_Page_MoveTo(p, x1 - d, y0);
-    check(HPDF_Page_LineTo(p, x1 - d + span, y0 + span), "HPDF_Page_LineTo");
+    segment(x1 - d, y0, x1 - d + span, y0 + span);
   }
   check(HPDF_Page_Stroke(p), "HPDF_Page_Stroke");
   check(HPDF_Page_GRestore(p), "HPDF_Page_GRestore");

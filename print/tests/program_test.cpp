@@ -8,6 +8,7 @@
 
 #include "common/box_style.h"
 #include "layout_doc.h"
+#include "platform/folders.h"
 #include "program_runner.h"
 
 namespace prentis {
@@ -107,6 +108,12 @@ TEST_F(Program, MissingDocumentsAndFontsAreErrorsOrFallbacks) {
   EXPECT_NE(testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"))
                 .find("缺字型abc"),
             std::string::npos);
+}
+
+TEST_F(Program, PageCountModeWritesTheCount) {
+  ASSERT_EQ(prentis({(dir / "sample.txt").string(), "/Getpage"}), 0);
+  const std::string ini = testing::file_text(platform::settings_folder() / "prentis.ini");
+  EXPECT_NE(ini.find("pagecount=2"), std::string::npos) << ini;
 }
 
 }  // namespace
