@@ -1,0 +1,128 @@
+#include "fixture.h"
+
+namespace orthel_test {
+namespace {
+
+class WordLists : public Dictionary {
+ protected:
+  void SetUp() override {
+    Dictionary::SetUp();
+    build();
+  }
+};
+
+TEST_F(WordLists, AddAndDeleteKeepOneCopyAndEmptyListsVanish) {
+  EXPECT_EQ(SearchIgnoreDB("abc"), -1) << "no list yet";
+  EXPECT_EQ(AddIgnoreWord("abc"), 1);
+  EXPECT_EQ(AddIgnoreWord("abc"), 1);
+  EXPECT_EQ(SearchIgnoreDB("abc"), 3);
+  EXPECT_EQ(SearchIgnoreDB("ab"), 0);
+  ASSERT_EQ(SaveIgnoreDB(file("ignore.dct").c_str(), 0), 1);
+  EXPECT_EQ(read_file(file("ignore.dct")), "abc\n");
+  EXPECT_EQ(DeleteIgnoreWord("abc"), 1);
+  EXPECT_EQ(DeleteIgnoreWord("abc"), 1);
+  EXPECT_EQ(SearchIgnoreDB("abc"), -1) << "deleting the last word leaves no list";
+  EXPECT_EQ(SaveIgnoreDB(file("ignore2.dct").c_str(), 0), 0);
+  EXPECT_EQ(GetBIG5CheckError(), -236);
+  EXPECT_EQ(SaveIgnoreDB(nullptr, 0), 1);
+}
+
+TEST_F(WordLists, UserWordsMatchAtTheStartOfTheText) {
+  write_file(file("user.dic"), B5("中文\r\n  中文字  \r\n\tab\r\n\r\n"));
+  ASSERT_EQ(SelectUserdefDB(file("user.dic").c_str()), 1);
+  struct Case {
+    std::string text;
+    int expected;
+  };
+  const Case cases[] = {
+      {B5("中文字典"), 6}, {B5("中文書"), 4}, {B5("中"), 0}, {B5("英文"), 0}, {"abc", 2}, {"ab", 2}, {"a", 0}, {"b", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SearchUserdefDB(c.text.c_str()), c.expected) << c.text;
+  char out[32];
+  ASSERT_EQ(GetUserdefWord(0, out), 1);
+  EXPECT_STREQ(out, "ab");
+  ASSERT_EQ(GetUserdefWord(2, out), 1);
+  EXPECT_EQ(std::string(out), B5("中文字"));
+  EXPECT_EQ(GetUserdefWord(3, out), 0);
+  EXPECT_EQ(GetUserdefWord(-1, out), 0);
+}
+
+TEST_F(WordLists, SaveWritesFileOrderOrSortOrder) {
+  write_file(file("user.dic"), "pear\napple\n");
+  ASSERT_EQ(SelectUserdefDB(file("user.dic").c_str()), 1);
+  ASSERT_EQ(AddUserdefWord("fig"), 1);
+  ASSERT_EQ(AddUserdefWord("zest"), 1);
+  ASSERT_EQ(DeleteUserdefWord("apple"), 1);
+  ASSERT_EQ(SaveUserdefDB(file("stored.dic").c_str(), 0), 1);
+  ASSERT_EQ(SaveUserdefDB(file("sorted.dic").c_str(), 1), 1);
+  EXPECT_EQ(read_file(file("stored.dic")), "pear\nfig\nzest\n");
+  EXPECT_EQ(read_file(file("sorted.dic")), "fig\npear\nzest\n");
+  EXPECT_EQ(SearchUserdefDB("zesty"), 4);
+  EXPECT_EQ(SearchUserdefDB("apple"), 0);
+}
+
+TEST_F(WordLists, LoadRules) {
+  struct Case {
+    const char* name;
+    bool ignore;
+    std::string content;
+    int result, error;
+    int search;  // SearchIgnoreDB / SearchUserdefDB of "word" afterwards
+  };
+  const std::string long_word(32, 'x');
+  const Case cases[] = {
+      {"user file of 2 bytes", false, "ab", 1, 0, -1},
+      {"ignore word of 32 bytes", true, "word\n" + long_word + "\n", 0, -502, -1},
+      {"user word of 32 bytes", false, "word\n" + long_word + "\n", 0, -504, -1},
+      {"ignore file of 64 KB", true, "word\n" + std::string(65536, 'a'), 0, -501, -1},
+      {"user file of 256 KB", false, "word\n" + std::string(262144, 'a'), 0, -503, -1},
+      {"single Big5 character skipped", false, "word\n" + B5("中") + "\n", 1, -505, 4},
+      {"ignore list", true, "other\nword\n", 1, 0, 4},
+  };
+  for (const Case& c : cases) {
+    write_file(file("list.dic"), c.content);
+    int r = c.ignore ? SelectIgnoreDB(file("list.dic").c_str()) : SelectUserdefDB(file("list.dic").c_str());
+    EXPECT_EQ(r, c.result) << c.name;
+    EXPECT_EQ(GetBIG5CheckError(), c.error) << c.name;
+    EXPECT_EQ(c.ignore ? SearchIgnoreDB("word") : SearchUserdefDB("word"), c.search) << c.name;
+    SelectUserdefDB(nullptr);
+    DeleteIgnoreWord("word");
+    DeleteIgnoreWord("other");
+  }
+  EXPECT_EQ(SelectIgnoreDB(file("missing.dic").c_str()), 0);
+  EXPECT_EQ(GetBIG5CheckError(), -430);
+  EXPECT_EQ(SelectUserdefDB(file("missing.dic").c_str()), 0);
+  EXPECT_EQ(GetBIG5CheckError(), -440);
+}
+
+TEST_F(WordLists, AWordTheFileCouldNotHoldIsRefusedAtEntry) {
+  ASSERT_EQ(AddUserdefWord("fine"), 1);
+  EXPECT_EQ(AddUserdefWord(std::string(32, 'x').c_str()), 0);
+  EXPECT_EQ(GetBIG5CheckError(), -504);
+  EXPECT_EQ(AddUserdefWord("two\nlines"), 0);
+  EXPECT_EQ(AddIgnoreWord(std::string(32, 'y').c_str()), 0);
+  EXPECT_EQ(GetBIG5CheckError(), -502);
+  EXPECT_EQ(AddUserdefWord(std::string(31, 'x').c_str()), 1);
+  // The saved list loads again.
+  ASSERT_EQ(SaveUserdefDB(file("user.dic").c_str(), 1), 1);
+  EXPECT_EQ(SelectUserdefDB(file("user.dic").c_str()), 1);
+  EXPECT_EQ(SearchUserdefDB("fine"), 4);
+}
+
+TEST_F(WordLists, AdditionsStopAtTheListLimit) {
+  std::string content;
+  for (int i = 0; content.size() + 64 <= 65536; ++i) content += std::string(26, 'a') + std::to_string(10000 + i) + "\n";
+  // 65,536 - content.size() bytes are left: one more word fits exactly, then none.
+  std::size_t left = 65536 - content.size();
+  ASSERT_GT(left, 1u);
+  ASSERT_LE(left, 32u);
+  content.pop_back();  // the file must stay below 64 KB: the last line has no LF
+  write_file(file("ignore.dct"), content);
+  ASSERT_EQ(SelectIgnoreDB(file("ignore.dct").c_str()), 1);
+  EXPECT_EQ(AddIgnoreWord(std::string(left - 1, 'z').c_str()), 1);
+  EXPECT_EQ(AddIgnoreWord("q"), 0);
+  EXPECT_EQ(GetBIG5CheckError(), -501);
+}
+
+}  // namespace
+}  // namespace orthel_test

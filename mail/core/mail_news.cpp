@@ -1,0 +1,328 @@
+#include "mail_news.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <random>
+
+#include "common/big5.h"
+#include "ip_misc.h"
+#include "nntp.h"
+#include "postrel_texts.h"
+#include "smtp.h"
+#include "tcpip.h"
+
+namespace postrel {
+
+namespace {
+
+// The longest line SMTP and NNTP servers must take, without its CR LF.
+constexpr std::size_t kMaxLineLength = 998;
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+std::string Base64(std::string_view bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 45) {
+    const std::size_t n = std::min<std::size_t>(45, bytes.size() - i);
+    out += EncodeLine(1, reinterpret_cast<const unsigned char*>(bytes.data() + i), n);
+  }
+  return out;
+}
+
+// RFC 2047 words of at most 42 bytes (75 characters) each, never splitting
+// a character.
+Lines EncodedWords(std::string_view text) {
+  Lines words;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t cut = big5::safe_cut(text.substr(pos), 42);
+    if (cut == 0) cut = std::min<std::size_t>(2, text.size() - pos);
+    words.push_back("=?big5?B?" + Base64(text.substr(pos, cut)) + "?=");
+    pos += cut;
+  }
+  return words;
+}
+
+// RFC 2231 value: big5''%XX for every byte outside the plain set.
+std::string ExtendedValue(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "big5''";
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) !=
+                               std::string_view::npos) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string Trim(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  const std::size_t e = s.find_last_not_of(" \t");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+// Reads the lines of a list of segments: fixed lines, or a file whose bytes
+// are base64-encoded 45 at a time as they are asked for.
+class PartStream {
+ public:
+  struct Segment {
+    Lines lines;
+    std::string file;  // non-empty: encode this file
+  };
+  explicit PartStream(std::vector<Segment> segments) : segments_(std::move(segments)) {}
+
+  bool Next(std::string& line) {
+    while (seg_ < segments_.size()) {
+      Segment& s = segments_[seg_];
+      if (s.file.empty()) {
+        if (pos_ < s.lines.size()) {
+          line = s.lines[pos_++];
+          return true;
+        }
+      } else {
+        if (!file_) {
+          file_.reset(std::fopen(s.file.c_str(), "rb"));
+          if (!file_) throw Exception(texts::kAttachmentUnreadable + s.file);
+        }
+        unsigned char block[45];
+        const std::size_t n = std::fread(block, 1, sizeof block, file_.get());
+        if (n > 0) {
+          line = EncodeLine(1, block, n);
+          return true;
+        }
+        if (std::ferror(file_.get())) throw Exception(texts::kAttachmentUnreadable + s.file);
+        file_.reset();
+      }
+      ++seg_;
+      pos_ = 0;
+    }
+    return false;
+  }
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::vector<Segment> segments_;
+  std::size_t seg_ = 0;
+  std::size_t pos_ = 0;
+  std::unique_ptr<std::FILE, Closer> file_;
+};
+
+}  // namespace
+
+Lines EncodeHeader(const std::string& name, const std::string& text) {
+  if (IsAscii(text)) return {name + ": " + text};
+  Lines words = EncodedWords(text);
+  Lines out;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    out.push_back((i == 0 ? name + ": " : std::string(" ")) + words[i]);
+  return out;
+}
+
+std::string EncodeMailbox(const std::string& entry) {
+  const std::size_t open = entry.find('<');
+  if (open == std::string::npos) return entry;
+  std::string phrase = Trim(std::string_view(entry).substr(0, open));
+  const std::string address = entry.substr(open);
+  if (phrase.size() >= 2 && phrase.front() == '"' && phrase.back() == '"')
+    phrase = phrase.substr(1, phrase.size() - 2);
+  if (phrase.empty()) return address;
+  std::string shown;
+  if (!IsAscii(phrase)) {
+    for (const auto& w : EncodedWords(phrase)) shown += (shown.empty() ? "" : " ") + w;
+  } else if (phrase.find_first_of("()<>[]:;@\\,.\"") != std::string::npos) {
+    shown = Quoted(phrase);
+  } else {
+    shown = phrase;
+  }
+  return shown + " " + address;
+}
+
+std::int64_t LocalSeconds() {
+  const std::time_t now = std::time(nullptr);
+  std::tm lt{};
+  ::localtime_r(&now, &lt);
+  return static_cast<std::int64_t>(now) + lt.tm_gmtoff;
+}
+
+void TMailNews::BuildHeaders() {
+  // From carries the address: a bare display name is joined with ReplyTo.
+  std::string from = From;
+  if (from.find('@') == std::string::npos && !ReplyTo.empty())
+    from = from.empty() ? AngleAddress(ReplyTo) : from + " " + AngleAddress(ReplyTo);
+  Lines head = EncodeHeader("From", EncodeMailbox(from));
+
+  // Message-ID: local seconds, a random number below the day count since
+  // 30 December 1899, and the host name.
+  // One generator per thread: each composer window has its own worker.
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  const std::int64_t seconds = LocalSeconds();
+  const auto days = static_cast<std::int64_t>(std::llround(seconds / 86400.0 + 25569.0));
+  std::uniform_int_distribution<std::int64_t> below(0, days - 1);
+  // The name is looked up once: a slow resolver must not slow every message.
+  static const std::string host = LocalHostName();
+  head.push_back("Message-ID: <" + std::to_string(seconds) + "-" +
+                 std::to_string(below(generator)) + "@" + host + ">");
+  head.push_back("Date: " + InternetDate(std::time(nullptr)));
+  for (auto& l : EncodeHeader("Subject", Subject)) head.push_back(std::move(l));
+  outgoing_.insert(outgoing_.begin(), head.begin(), head.end());
+  if (!References.empty()) outgoing_.push_back("References: " + References);
+  if (!ReplyTo.empty()) outgoing_.push_back("Reply-To: " + EncodeMailbox(ReplyTo));
+  outgoing_.insert(outgoing_.end(), Header.begin(), Header.end());
+  outgoing_.push_back("");
+}
+
+LineSource TMailNews::MessageSource() {
+  // Header lines first, then the body (streamed or the Body lines).
+  auto state = std::make_shared<std::pair<std::size_t, LineSource>>(0, nullptr);
+  return [this, state](std::string& line) {
+    if (state->first < outgoing_.size()) {
+      line = outgoing_[state->first++];
+      return true;
+    }
+    if (!state->second) state->second = body_source_ ? body_source_ : SourceOf(Body);
+    return state->second(line);
+  };
+}
+
+void TMail::Send() {
+  if (!SMTP) throw Exception("No SMTP client");
+  if (Recipients.empty()) throw Exception(texts::kNoRecipients);
+  if (ReplyTo.empty() && From.find('@') == std::string::npos) throw Exception(texts::kNoSender);
+  SMTP->SetRecipients(Recipients);
+  SMTP->SetCC(CC);
+  // The envelope follows the sender chosen for this message.
+  SMTP->EnvelopeSender = AngleAddress(ReplyTo.empty() ? From : ReplyTo);
+  outgoing_.clear();
+  if (Disclose_Receipts) {
+    outgoing_.push_back("To: " + EncodeMailbox(DisCloseName));
+  } else {
+    for (const auto& r : Recipients) outgoing_.push_back("To: " + EncodeMailbox(r));
+  }
+  for (const auto& c : CC) outgoing_.push_back("cc: " + EncodeMailbox(c));
+  BuildHeaders();
+  SMTP->SetData(MessageSource());
+  SMTP->SendMail();
+  outgoing_.clear();
+}
+
+void TNews::Post() {
+  if (!NNTP) throw Exception("No NNTP client");
+  if (Newsgroups.empty()) throw Exception(texts::kNoNewsGroups);
+  if (From.empty() && ReplyTo.empty()) throw Exception(texts::kNoSender);
+  outgoing_.clear();
+  std::string groups;
+  for (const auto& g : Newsgroups) {
+    if (!groups.empty()) groups.push_back(',');
+    groups.append(Trim(g));
+  }
+  outgoing_.push_back("Newsgroups: " + groups);
+  if (!Organization.empty())
+    for (auto& l : EncodeHeader("Organization", Organization)) outgoing_.push_back(l);
+  BuildHeaders();
+  try {
+    NNTP->Login();
+    NNTP->SetArticle(MessageSource());
+    NNTP->PostArticle();
+    NNTP->Logout();
+  } catch (...) {
+    NNTP->TTcpIp::Disconnect();
+    outgoing_.clear();
+    throw;
+  }
+  outgoing_.clear();
+}
+
+TMime::TMime() {
+  // The address bytes (network order) read as a little-endian number.
+  const std::uint32_t a = LocalAddress();
+  const auto* b = reinterpret_cast<const unsigned char*>(&a);
+  const std::uint32_t le = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08X", le);
+  boundary_ = std::to_string(LocalSeconds()) + hex + "==";
+}
+
+void TMime::ComposeAndSend() {
+  if (!Mail) throw Exception("No message to send");
+  // Every attachment must be readable before anything goes out.
+  for (const auto& path : AttachedFiles) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw Exception(texts::kAttachmentUnreadable + path);
+    std::fclose(f);
+  }
+  Mail->Header = {"MIME-Version: 1.0",
+                  "Content-Type: multipart/mixed; boundary=\"" + boundary_ + "\"",
+                  "Content-Transfer-Encoding: 7bit"};
+  std::vector<PartStream::Segment> parts;
+  // The text goes as typed, unless a line is longer than mail allows
+  // (998 bytes); then the whole text part is base64, which keeps every byte.
+  bool too_long = false;
+  for (const auto& line : Mail->Body) too_long |= line.size() > kMaxLineLength;
+  Lines text = {"--" + boundary_, "Content-Type: text/plain; charset=big5",
+                too_long ? "Content-Transfer-Encoding: base64" : "Content-Transfer-Encoding: 8bit",
+                ""};
+  if (too_long) {
+    std::string joined;
+    for (const auto& line : Mail->Body) joined += line + "\r\n";
+    for (std::size_t i = 0; i < joined.size(); i += 45)
+      text.push_back(EncodeLine(1, reinterpret_cast<const unsigned char*>(joined.data() + i),
+                                std::min<std::size_t>(45, joined.size() - i)));
+  } else {
+    text.insert(text.end(), Mail->Body.begin(), Mail->Body.end());
+  }
+  parts.push_back({std::move(text), {}});
+  for (const auto& path : AttachedFiles) {
+    const std::string name = FileNameTail(path);
+    Lines head = {"", "--" + boundary_};
+    if (IsAscii(name)) {
+      head.push_back("Content-Type: application/octet-stream; name=" + Quoted(name));
+      head.push_back("Content-Disposition: attachment; filename=" + Quoted(name));
+    } else {
+      // A Big5 name in both forms mail readers know.
+      std::string words;
+      for (const auto& w : EncodedWords(name)) words += w;
+      head.push_back("Content-Type: application/octet-stream; name=\"" + words + "\"");
+      head.push_back("Content-Disposition: attachment; filename*=" + ExtendedValue(name));
+    }
+    head.push_back("Content-Transfer-Encoding: base64");
+    head.push_back("");
+    parts.push_back({std::move(head), {}});
+    parts.push_back({{}, path});
+  }
+  parts.push_back({{"", "--" + boundary_ + "--"}, {}});
+  auto stream = std::make_shared<PartStream>(std::move(parts));
+  Mail->SetBodySource([stream](std::string& line) { return stream->Next(line); });
+  try {
+    Mail->Transmit();
+  } catch (...) {
+    Mail->SetBodySource(nullptr);
+    throw;
+  }
+  Mail->SetBodySource(nullptr);
+}
+
+}  // namespace postrel

@@ -1,0 +1,94 @@
+#pragma once
+// Message composition: RFC 822 headers, the MIME multipart wrapping with
+// base64 attachments, and the hand-over to the SMTP or NNTP client.
+#include <cstdint>
+#include <string>
+
+#include "lines.h"
+
+namespace postrel {
+
+class tsmtp;
+class TNNTPX;
+
+// A header text as it goes on the wire: ASCII unchanged, Big5 as RFC 2047
+// encoded words (folded into continuation lines when long).
+Lines EncodeHeader(const std::string& name, const std::string& big5_text);
+// "name <addr>" with the name encoded when it is not plain ASCII.
+std::string EncodeMailbox(const std::string& entry);
+
+class TMailNews {
+ public:
+  virtual ~TMailNews() = default;
+
+  Lines Header;
+  std::string Sender;  // not used
+  // The sender's display name, or a whole "name <address>" entry.
+  std::string From;
+  Lines Body;
+  std::string Subject;
+  std::string References;
+  // The sender's address ("<addr>"); also the envelope sender of a mail.
+  std::string ReplyTo;
+  std::string SignFilename;  // not used
+
+  // Transmits the message (mail or article). Raises on every failure.
+  virtual void Transmit() { BuildHeaders(); }
+  // Streams the body in place of Body for one transmission (attachments).
+  void SetBodySource(LineSource source) { body_source_ = std::move(source); }
+
+  // The header block and body as they go out, for the last BuildHeaders.
+  const Lines& Outgoing() const { return outgoing_; }
+
+ protected:
+  void BuildHeaders();
+  // The whole message: the outgoing header lines, then the body.
+  LineSource MessageSource();
+
+  Lines outgoing_;
+  LineSource body_source_;
+};
+
+class TMail : public TMailNews {
+ public:
+  tsmtp* SMTP = nullptr;
+  bool Disclose_Receipts = false;
+  std::string DisCloseName;
+  Lines Recipients;
+  Lines CC;
+
+  void Transmit() override { Send(); }
+  void Send();
+};
+
+class TNews : public TMailNews {
+ public:
+  TNNTPX* NNTP = nullptr;
+  Lines Newsgroups;
+  std::string Organization;
+
+  void Transmit() override { Post(); }
+  void Post();
+};
+
+class TMime {
+ public:
+  TMime();
+
+  TMailNews* Mail = nullptr;
+  Lines AttachedFiles;
+
+  const std::string& Boundary() const { return boundary_; }
+  // Wraps the message of Mail and transmits it; Mail's Body is left as it
+  // was. An attachment that cannot be read fails the message before any
+  // connection is made.
+  void ComposeAndSend();
+
+ private:
+  std::string boundary_;
+};
+
+// Seconds since 1970 of the local clock (no zone correction).
+std::int64_t LocalSeconds();
+
+}  // namespace postrel

@@ -1,0 +1,66 @@
+#pragma once
+// One send job as the worker runs it: the message to send, where to, and
+// what became of it. Plain data, copied into the worker so the two threads
+// share nothing while the job runs.
+#include <cstdint>
+#include <string>
+
+#include "lines.h"
+#include "mail_news.h"
+#include "nntp.h"
+#include "smtp.h"
+
+namespace postrel {
+
+struct MailJob {
+  enum class Kind { Mail, News };
+  Kind kind = Kind::Mail;
+  std::string host;
+  std::uint16_t port = 0;  // 0: 25 for mail, 119 for news
+  int connect_timeout_ms = 30000;
+  int read_timeout_ms = 60000;
+
+  std::string from;      // display name, or "name <address>"
+  std::string reply_to;  // sender address
+  std::string subject;
+  Lines body;
+  Lines recipients;
+  Lines cc;
+  Lines newsgroups;
+  std::string organization;
+  Lines attached_files;
+};
+
+struct JobReport {
+  bool is_mail = true;
+  // The server took the message (for at least the accepted recipients).
+  bool sent = false;
+  // Empty when everything went out; else the text to show the user.
+  std::string error;
+  Lines accepted;                         // mail: recipients the server took
+  std::vector<RefusedRecipient> refused;  // mail: those it refused
+};
+
+// Owns the protocol clients and message components and runs jobs on the
+// calling thread; never raises.
+class MailJobRunner {
+ public:
+  MailJobRunner();
+  JobReport Run(const MailJob& job);
+  // Receives every protocol line (the debug list).
+  void SetDebugSink(DebugSink sink);
+  // From any thread: the running job (and every later one, until
+  // ResetCancel) stops waiting for its server and fails at once.
+  void Cancel() { cancel_.Cancel(); }
+  void ResetCancel() { cancel_.Reset(); }
+
+ private:
+  CancelToken cancel_;
+  TNNTPX nntp_;
+  tsmtp smtp_;
+  TMail mail_;
+  TNews news_;
+  TMime mime_;
+};
+
+}  // namespace postrel

@@ -1,0 +1,127 @@
+#include "smtp.h"
+
+#include "ip_misc.h"
+#include "postrel_texts.h"
+#include "reply.h"
+
+namespace postrel {
+
+std::string AngleAddress(const std::string& entry) {
+  const std::size_t open = entry.find('<');
+  if (open == std::string::npos) {
+    // A bare address: trim blanks and bracket it.
+    const std::size_t b = entry.find_first_not_of(" \t");
+    const std::size_t e = entry.find_last_not_of(" \t");
+    std::string bracketed = "<";
+    if (b != std::string::npos) bracketed.append(entry, b, e - b + 1);
+    bracketed.push_back('>');
+    return bracketed;
+  }
+  const std::size_t close = entry.find('>', open);
+  return close == std::string::npos ? entry.substr(open) + ">"
+                                    : entry.substr(open, close - open + 1);
+}
+
+tsmtp::tsmtp() : TTcpIp(25), greeting_name_(LocalHostName()) {}
+
+tsmtp::~tsmtp() = default;
+
+void tsmtp::SetData(const Lines& lines) {
+  data_ = lines;
+  source_ = nullptr;
+}
+
+void tsmtp::SetData(LineSource source) {
+  data_.clear();
+  source_ = std::move(source);
+}
+
+void tsmtp::DebugLine(std::string_view prefix, std::string_view line) {
+  if (!Debug) return;
+  try {
+    std::string text(prefix);
+    text.append(line);
+    Debug(text);
+  } catch (...) {
+    // The debug copy never stops a dialogue.
+  }
+}
+
+void tsmtp::SendText(std::string_view line) {
+  // The debug copy leaves off the CR LF.
+  DebugLine(texts::kDebugSent, line.size() >= 2 ? line.substr(0, line.size() - 2) : line);
+  TTcpIp::SendText(line);
+}
+
+void tsmtp::ReadReply() {
+  std::string line = ReadLine();
+  DebugLine(texts::kDebugReply, line);
+  // Continuation lines: three digits and a hyphen.
+  while (line.size() >= 4 && line[3] == '-' && ReplyCodeOf(line) >= 0) {
+    line = ReadLine();
+    DebugLine(texts::kDebugReply, line);
+  }
+  ThrowIfGone(*this, line);
+  const int code = ReplyCodeOf(line);
+  if (code < 0) throw EProtocolError(0, "SMTP", texts::kBadReply + line);
+  reply_code_ = code;
+  reply_text_ = ReplyTextOf(line);
+}
+
+void tsmtp::Check() {
+  ReadReply();
+  if (reply_code_ > 299)
+    throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "SMTP", reply_text_);
+}
+
+void tsmtp::SendMail() {
+  accepted_.clear();
+  refused_.clear();
+  // Nothing to send is an error the user hears of, never a quiet success.
+  if (recipients_.empty()) throw Exception(texts::kNoRecipients);
+  if (EnvelopeSender.empty()) throw Exception(texts::kNoSender);
+  if (data_.empty() && !source_) throw Exception("No message to send");
+  Connect();
+  try {
+    ReadReply();
+    SendText("HELO " + greeting_name_ + "\r\n");
+    Check();
+    SendText("MAIL FROM: " + EnvelopeSender + "\r\n");
+    Check();
+    auto offer = [this](const std::string& entry) {
+      SendText("RCPT TO: " + AngleAddress(entry) + "\r\n");
+      ReadReply();
+      if (reply_code_ < 300)
+        accepted_.push_back(entry);
+      else
+        refused_.push_back({entry, reply_code_, reply_text_});
+    };
+    for (const auto& r : recipients_) offer(r);
+    for (const auto& c : cc_) offer(c);
+    if (accepted_.empty())
+      throw EProtocolError(355, "SMTP", texts::kRecipientsNotAccepted);
+    SendText("DATA\r\n");
+    ReadReply();
+    if (reply_code_ != 354)
+      throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "SMTP", reply_text_);
+    LineSource next = source_ ? source_ : SourceOf(data_);
+    std::string line;
+    while (next(line)) {
+      // Every line that begins with "." gets one more, which the server
+      // removes again; a lone "." would otherwise end the message early.
+      if (!line.empty() && line[0] == '.') line.insert(line.begin(), '.');
+      line += "\r\n";
+      SendText(line);
+    }
+    SendText(".\r\n");
+    Check();
+    SendText("QUIT\r\n");
+    ReadReply();
+  } catch (...) {
+    TTcpIp::Disconnect();
+    throw;
+  }
+  TTcpIp::Disconnect();
+}
+
+}  // namespace postrel

@@ -1,0 +1,254 @@
+#include "tcpip.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "ip_misc.h"
+#include "postrel_texts.h"
+
+namespace postrel {
+
+namespace {
+
+// Pending output is sent once it reaches this size, so a large message goes
+// out in few system calls while memory stays bounded.
+constexpr std::size_t kFlushAt = 64 * 1024;
+
+// The WinSock-style cause shown after "Error creating socket".
+std::string ConnectErrorText(int err) {
+  switch (err) {
+    case ECONNREFUSED: return "Connection refused";
+    case ETIMEDOUT: return "Connection timed out";
+    case ECANCELED: return texts::kCancelled;
+    case ENETUNREACH: return "Network is unreachable";
+    case EHOSTUNREACH: return "No route to host";
+    case ENETDOWN: return "Network is down";
+    case EADDRNOTAVAIL: return "Can't assign requested address";
+    default: return std::strerror(err);
+  }
+}
+
+}  // namespace
+
+CancelToken::CancelToken() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+CancelToken::~CancelToken() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void CancelToken::Cancel() {
+  const std::uint64_t one = 1;
+  if (fd_ >= 0) (void)!::write(fd_, &one, sizeof one);
+}
+
+void CancelToken::Reset() {
+  std::uint64_t count = 0;
+  if (fd_ >= 0) (void)!::read(fd_, &count, sizeof count);
+}
+
+bool TTcpIp::WaitFor(int fd, short events, int timeout_ms) const {
+  pollfd p[2] = {{fd, events, 0}, {Cancel ? Cancel->fd() : -1, POLLIN, 0}};
+  for (;;) {
+    const int r = ::poll(p, 2, timeout_ms < 0 ? -1 : timeout_ms);
+    if (r > 0 && p[1].revents != 0) {
+      errno = ECANCELED;
+      return false;
+    }
+    if (r > 0) return true;
+    if (r == 0) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    if (errno != EINTR) return false;
+  }
+}
+
+TTcpIp::TTcpIp(std::uint16_t port) : Port(port) {}
+
+TTcpIp::~TTcpIp() {
+  // Only the base's own close here: a subclass's log-out cannot run from a
+  // base destructor, so subclasses disconnect in their own destructors.
+  CloseSocket();
+}
+
+void TTcpIp::Report(const std::string& text) const {
+  if (Log) Log(text, 1);
+}
+
+void TTcpIp::Connect() {
+  address_ = LookupHost(Hostname);
+  if (address_ == kNoAddress)
+    throw ETcpIpError(std::string(texts::kNoHostName) + Hostname);
+  OpenSocket(address_, Port);
+  if (socket_ < 0) {
+    const int err = errno;
+    if (err == ECANCELED) throw ETcpIpError(texts::kCancelled);
+    throw ESocketError(static_cast<std::uint16_t>(err),
+                       std::string(texts::kSocketError) + ": " + ConnectErrorText(err));
+  }
+  closed_ = false;
+  timed_out_ = false;
+  cancelled_ = false;
+  in_.clear();
+  in_pos_ = 0;
+  out_.clear();
+}
+
+void TTcpIp::Disconnect() { CloseSocket(); }
+
+bool TTcpIp::IsClosed() const { return closed_ || SocketState(socket_) != 2; }
+
+int TTcpIp::SocketState(int socket) {
+  if (socket < 0) return 0;
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &len) == 0) return 2;
+  return errno == ENOTCONN ? 1 : 3;
+}
+
+void TTcpIp::OpenSocket(std::uint32_t address, std::uint16_t port) {
+  CloseSocket();
+  const std::string where = std::to_string(port) + " to host " + DottedQuad(address);
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    Report("Failed to open output socket " + where);
+    return;
+  }
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  sa.sin_addr.s_addr = address;
+  int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  if (rc != 0 && errno == EINPROGRESS) {
+    // Connect without blocking and wait at most the connect time-out.
+    if (WaitFor(fd, POLLOUT, ConnectTimeoutMs)) {
+      int soerr = 0;
+      socklen_t len = sizeof soerr;
+      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
+      rc = soerr == 0 ? 0 : -1;
+      errno = soerr;
+    } else {
+      rc = -1;
+    }
+  }
+  if (rc != 0) {
+    int err = errno;
+    ::close(fd);
+    Report("Failed to open output socket " + where);
+    errno = err;
+    return;
+  }
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  socket_ = fd;
+  Report("Opened output socket " + where + " successfully; ID " + std::to_string(fd));
+}
+
+void TTcpIp::CloseSocket() {
+  if (socket_ < 0) return;
+  ::close(socket_);
+  Report("Closed socket ID " + std::to_string(socket_));
+  socket_ = -1;
+  closed_ = true;
+}
+
+bool TTcpIp::Receive() {
+  if (socket_ < 0 || closed_) return false;
+  char buf[4096];
+  for (;;) {
+    if (!WaitFor(socket_, POLLIN, ReadTimeoutMs)) {
+      timed_out_ = errno == ETIMEDOUT;
+      cancelled_ = errno == ECANCELED;
+      closed_ = true;
+      return false;
+    }
+    ssize_t n = ::recv(socket_, buf, sizeof buf, 0);
+    if (n > 0) {
+      in_.erase(0, in_pos_);
+      in_pos_ = 0;
+      in_.append(buf, static_cast<std::size_t>(n));
+      Report("Received " + std::to_string(n) + " bytes on socket ID " + std::to_string(socket_));
+      return true;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+    closed_ = true;
+    return false;
+  }
+}
+
+std::string TTcpIp::ReadLine() {
+  Flush();
+  std::string line;
+  bool after_cr = false;
+  for (;;) {
+    if (in_pos_ >= in_.size() && !Receive()) return {};  // partial line dropped
+    char c = in_[in_pos_++];
+    if (c == '\r') {
+      after_cr = true;
+    } else if (c == '\n') {
+      if (after_cr) return line;
+      // A bare LF ends nothing and is dropped.
+    } else {
+      line.push_back(c);
+      after_cr = false;
+    }
+  }
+}
+
+std::string TTcpIp::ReadAll() {
+  Connect();
+  std::string all;
+  while (Receive()) {
+    all.append(in_, in_pos_, std::string::npos);
+    in_pos_ = in_.size();
+  }
+  return all;
+}
+
+void TTcpIp::SendText(std::string_view text) {
+  out_.append(text);
+  if (out_.size() >= kFlushAt) Flush();
+}
+
+void TTcpIp::Flush() {
+  if (out_.empty()) return;
+  std::string pending;
+  pending.swap(out_);
+  SendBuffer(pending.data(), pending.size());
+}
+
+void TTcpIp::SendBuffer(const char* bytes, std::size_t count) {
+  if (socket_ < 0 || closed_) throw ETcpIpError(texts::kConnectionClosed);
+  // Every byte goes out, however the kernel splits the writes; a peer that
+  // stops reading fails the send after the read time-out.
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::send(socket_, bytes + done, count - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+        WaitFor(socket_, POLLOUT, ReadTimeoutMs))
+      continue;
+    const int err = errno;
+    closed_ = true;
+    timed_out_ = err == ETIMEDOUT;
+    cancelled_ = err == ECANCELED;
+    if (cancelled_) throw ETcpIpError(texts::kCancelled);
+    throw ETcpIpError(std::string(texts::kSendFailed) +
+                      (timed_out_ ? std::string(texts::kReplyTimeout) : ConnectErrorText(err)));
+  }
+  Report("Sent " + std::to_string(count) + " bytes on socket ID " + std::to_string(socket_));
+}
+
+}  // namespace postrel

@@ -1,0 +1,122 @@
+#pragma once
+// The blocking TCP connection under the SMTP and NNTP clients, and the
+// exception classes through which every protocol failure reaches the worker.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace postrel {
+
+// The common base of every failure the protocol code raises; the worker turns
+// its message (Big5 text) into the error it reports.
+class Exception : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Host name cannot be resolved, or the connection failed while in use.
+class ETcpIpError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The connection could not be opened; ErrorCode is the system's errno.
+class ESocketError : public ETcpIpError {
+ public:
+  ESocketError(std::uint16_t code, const std::string& message)
+      : ETcpIpError(message), ErrorCode(code) {}
+  std::uint16_t ErrorCode;
+};
+
+// A server reply was refused.
+class EProtocolError : public ETcpIpError {
+ public:
+  EProtocolError(std::uint16_t code, std::string protocol, const std::string& message)
+      : ETcpIpError(message), ReplyCode(code), Protocol(std::move(protocol)) {}
+  std::uint16_t ReplyCode;
+  std::string Protocol;
+};
+
+// Lets another thread stop every wait of the connections that share it:
+// connect, reply and send waits then fail at once. Stays set until Reset.
+class CancelToken {
+ public:
+  CancelToken();
+  ~CancelToken();
+  CancelToken(const CancelToken&) = delete;
+  CancelToken& operator=(const CancelToken&) = delete;
+  void Cancel();
+  void Reset();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Receives a copy of every protocol line (the debug list); may be empty.
+using DebugSink = std::function<void(std::string_view)>;
+
+class TTcpIp {
+ public:
+  explicit TTcpIp(std::uint16_t port);
+  virtual ~TTcpIp();
+  TTcpIp(const TTcpIp&) = delete;
+  TTcpIp& operator=(const TTcpIp&) = delete;
+
+  std::string Hostname;
+  std::uint16_t Port;
+  // Bounds (milliseconds) after which a connect, a reply wait or a send that
+  // cannot proceed fails; the peer is then treated as gone.
+  int ConnectTimeoutMs = 30000;
+  int ReadTimeoutMs = 60000;
+  // Optional: stops the waits of this connection from another thread.
+  const CancelToken* Cancel = nullptr;
+  // Optional report of socket events (level 1 for all of them).
+  std::function<void(std::string_view, int)> Log;
+
+  virtual void SendText(std::string_view text);
+  // Connects, reads everything until the peer closes, and returns it.
+  virtual std::string ReadAll();
+  virtual void Connect();
+  virtual void Disconnect();
+  virtual bool IsClosed() const;
+
+  // Reads one line ended by CR LF (CR removed, a bare LF ignored); an empty
+  // text when the connection closed or timed out before the line ended.
+  std::string ReadLine();
+  // Writes out what SendText buffered; replies are read only after a flush.
+  void Flush();
+  // Why the last read or write stopped: set together with the closed state.
+  bool TimedOut() const { return timed_out_; }
+  bool Cancelled() const { return cancelled_; }
+  std::uint32_t ResolvedAddress() const { return address_; }
+  int Socket() const { return socket_; }
+
+  static int SocketState(int socket);
+
+ protected:
+  void OpenSocket(std::uint32_t address, std::uint16_t port);
+  void CloseSocket();
+  // Receives at least one byte into the read buffer; false when closed.
+  bool Receive();
+  void SendBuffer(const char* bytes, std::size_t count);
+  void Report(const std::string& text) const;
+  // Waits until the socket is ready for events; false on time-out (errno
+  // ETIMEDOUT), cancellation (ECANCELED) or a poll error.
+  bool WaitFor(int fd, short events, int timeout_ms) const;
+
+ private:
+  int socket_ = -1;
+  std::uint32_t address_ = 0xFFFFFFFFu;
+  bool closed_ = true;
+  bool timed_out_ = false;
+  bool cancelled_ = false;
+  std::string in_;        // received, not yet consumed
+  std::size_t in_pos_ = 0;
+  std::string out_;       // written, not yet sent
+};
+
+}  // namespace postrel

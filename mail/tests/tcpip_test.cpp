@@ -1,0 +1,160 @@
+#include "mail/core/tcpip.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "mail/core/ip_misc.h"
+#include "scripted_peer.h"
+#include "test_util.h"
+
+namespace postrel {
+namespace {
+
+using test::PeerConn;
+using test::ScriptedPeer;
+
+
+TEST(ReadLine, EndsOnlyAtCrLf) {
+  struct Case {
+    std::string sent;
+    std::vector<std::string> lines;  // what ReadLine returns, in order
+  } cases[] = {
+      {"220 ready\r\n", {"220 ready"}},
+      {std::string("250 A\rB\r\n"), {"250 AB"}},          // a CR inside is dropped
+      {"250 one\ntwo\r\n", {"250 onetwo"}},               // a bare LF ends nothing
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"\r\n", {""}},
+      {"250 partial", {""}},                              // closed mid-line
+  };
+  for (const auto& c : cases) {
+    ScriptedPeer peer([&](PeerConn& conn) { conn.Send(c.sent); });
+    TTcpIp tcp(peer.port());
+    tcp.Hostname = "127.0.0.1";
+    tcp.ReadTimeoutMs = 5000;
+    tcp.Connect();
+    for (const auto& want : c.lines) EXPECT_EQ(tcp.ReadLine(), want) << c.sent;
+    EXPECT_FALSE(tcp.TimedOut());
+  }
+}
+
+TEST(ReadLine, SilentPeerTimesOut) {
+  ScriptedPeer peer([](PeerConn& conn) { conn.ReadLine(); });
+  TTcpIp tcp(peer.port());
+  tcp.Hostname = "127.0.0.1";
+  tcp.ReadTimeoutMs = 200;
+  tcp.Connect();
+  EXPECT_EQ(tcp.ReadLine(), "");
+  EXPECT_TRUE(tcp.TimedOut());
+  EXPECT_TRUE(tcp.IsClosed());
+}
+
+TEST(Connect, FailuresCarryTheirCause) {
+  TTcpIp tcp(test::ClosedPort());
+  tcp.Hostname = "127.0.0.1";
+  try {
+    tcp.Connect();
+    FAIL() << "connected to a closed port";
+  } catch (const ESocketError& e) {
+    EXPECT_EQ(std::string(e.what()), "Error creating socket: Connection refused");
+    EXPECT_EQ(e.ErrorCode, ECONNREFUSED);
+  }
+  EXPECT_EQ(tcp.Socket(), -1);
+
+  tcp.Hostname = "no-such-host.invalid";
+  try {
+    tcp.Connect();
+    FAIL() << "resolved an invalid name";
+  } catch (const ESocketError&) {
+    FAIL() << "wrong class";
+  } catch (const ETcpIpError& e) {
+    EXPECT_EQ(std::string(e.what()), test::Big5("無法判別主機名稱") + "no-such-host.invalid");
+  }
+}
+
+TEST(Connect, UnansweredConnectTimesOut) {
+  // A listener that never accepts, with its queue already full: the next
+  // connection attempt gets no answer at all.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_EQ(::listen(fd, 0), 0);
+  socklen_t len = sizeof sa;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  std::vector<std::unique_ptr<TTcpIp>> fillers;
+  bool timed_out = false;
+  // The kernel lets a few through before the queue counts as full.
+  for (int i = 0; i < 8 && !timed_out; ++i) {
+    auto tcp = std::make_unique<TTcpIp>(ntohs(sa.sin_port));
+    tcp->Hostname = "127.0.0.1";
+    tcp->ConnectTimeoutMs = 200;
+    try {
+      tcp->Connect();
+      fillers.push_back(std::move(tcp));
+    } catch (const ESocketError& e) {
+      EXPECT_EQ(std::string(e.what()), "Error creating socket: Connection timed out");
+      timed_out = true;
+    }
+  }
+  ::close(fd);
+  if (!timed_out) GTEST_SKIP() << "this kernel answered every connection attempt";
+}
+
+TEST(Connect, SecondConnectClosesTheFirst) {
+  std::string first_end;
+  ScriptedPeer peer(
+      [&](PeerConn& conn) {
+        if (first_end.empty()) {
+          conn.ReadLine();  // returns when the client closes
+          first_end = conn.closed() ? "closed" : "open";
+        }
+      },
+      2);
+  TTcpIp tcp(peer.port());
+  tcp.Hostname = "127.0.0.1";
+  tcp.Connect();
+  tcp.Connect();
+  EXPECT_GE(tcp.Socket(), 0);
+  EXPECT_EQ(TTcpIp::SocketState(tcp.Socket()), 2);
+  tcp.Disconnect();
+  EXPECT_EQ(TTcpIp::SocketState(tcp.Socket()), 0);
+  // The peer saw the first connection end before the second was made.
+  for (int i = 0; i < 100 && peer.accepted() < 2; ++i) usleep(10000);
+  EXPECT_EQ(first_end, "closed");
+}
+
+TEST(ReadAll, ReadsUntilThePeerCloses) {
+  ScriptedPeer peer([](PeerConn& conn) { conn.Send("first\r\nsecond\nno end"); });
+  TTcpIp tcp(peer.port());
+  tcp.Hostname = "127.0.0.1";
+  EXPECT_EQ(tcp.ReadAll(), "first\r\nsecond\nno end");
+  EXPECT_TRUE(tcp.IsClosed());
+}
+
+TEST(SendText, LargeWritesGoOutWhole) {
+  std::string got;
+  ScriptedPeer peer([&](PeerConn& conn) {
+    got = conn.ReadData();
+    conn.Send("250 ok\r\n");
+  });
+  TTcpIp tcp(peer.port());
+  tcp.Hostname = "127.0.0.1";
+  tcp.Connect();
+  std::string sent;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = "line " + std::to_string(i) + " " + std::string(50, 'x') + "\r\n";
+    sent += line;
+    tcp.SendText(line);
+  }
+  tcp.SendText(".\r\n");
+  EXPECT_EQ(tcp.ReadLine(), "250 ok");  // reading flushes what is pending
+  EXPECT_EQ(got, sent + ".\r\n");
+}
+
+}  // namespace
+}  // namespace postrel

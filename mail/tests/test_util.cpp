@@ -1,0 +1,95 @@
+#include "test_util.h"
+
+#include "platform/codec.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace postrel::test {
+
+std::string Big5(std::string_view utf8) { return platform::utf8_to_big5(utf8); }
+std::string Utf8(std::string_view big5) { return platform::big5_to_utf8(big5); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string PatternBytes(std::size_t size, unsigned seed) {
+  // A repeating block of pseudo-random bytes: quick to make in any size,
+  // and with a period (65521, a prime) that no line length divides.
+  std::string block(65521, '\0');
+  unsigned x = seed;
+  for (auto& c : block) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  std::string s;
+  s.reserve(size);
+  while (s.size() < size) s.append(block, 0, std::min(block.size(), size - s.size()));
+  return s;
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "postrel-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+  path = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+std::string ScriptDir() {
+  // Tests get the source folder from their environment; benchmarks, run
+  // by hand, fall back to where the build found it.
+  const char* src = std::getenv("SCRIVANE_SOURCE_DIR");
+  return std::string(src ? src : POSTREL_SOURCE_DIR) + "/mail/tests";
+}
+
+std::string RunCapture(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  std::string out;
+  if (rc == 0) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  close(fds[0]);
+  return out;
+}
+
+}  // namespace postrel::test

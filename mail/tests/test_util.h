@@ -1,0 +1,30 @@
+#pragma once
+// Small helpers shared by Postrel's tests.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postrel::test {
+
+// UTF-8 test text as the Big5 bytes the program works with, and back.
+std::string Big5(std::string_view utf8);
+std::string Utf8(std::string_view big5);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, std::string_view bytes);
+// Deterministic bytes of every value, for attachments.
+std::string PatternBytes(std::size_t size, unsigned seed = 1);
+
+// A fresh folder, removed with its contents at the end.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  std::string path;
+};
+
+// Where the test scripts live (mail/tests in the source tree).
+std::string ScriptDir();
+// Runs a program (no shell) and returns its standard output.
+std::string RunCapture(const std::vector<std::string>& argv);
+
+}  // namespace postrel::test
