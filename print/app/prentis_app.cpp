@@ -57,7 +57,8 @@ bool CPrentisApp::hand_off(CPrentisDoc& doc) {
     req.to = o.last_page;
     req.copies = o.copies;
     req.job_name = print_job_name(doc.title);
-    const PrintOutcome out = print_on_printer(doc, run_.printer, req);
+    const PrintOutcome out =
+        print_on_printer(doc, run_.printer, req, !o.spool_mode, o.minimised_status);
     if (!out.ok && req.copies > 0) {
       run_.error_text += " ==> " + out.error;
       return false;

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QCoreApplication>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QThread>
@@ -20,14 +22,51 @@
 
 namespace prentis {
 
-PrintOutcome print_on_printer(CPrentisDoc& doc, PrinterSettings& printer, const PrintRequest& req) {
+namespace {
+
+// The printing status window: document, printer, the page being printed,
+// and Cancel.
+class StatusPrintTarget : public CupsPrintTarget {
+ public:
+  StatusPrintTarget(const std::string& printer, const CPrentisDoc& doc, bool minimised)
+      : CupsPrintTarget(printer, doc.metrics(), doc.dpi_x, doc.dpi_y),
+        label_(QString::fromStdString(doc.title) + "\non the " +
+               QString::fromStdString(printer)) {
+    dialog_.setWindowTitle(QStringLiteral("Prentis"));
+    dialog_.setLabelText(QStringLiteral("Printing\n") + label_);
+    dialog_.setRange(0, 0);
+    dialog_.setMinimumDuration(0);
+    if (minimised) dialog_.showMinimized();
+    else dialog_.show();
+  }
+  bool cancelled() override {
+    QCoreApplication::processEvents();
+    return dialog_.wasCanceled();
+  }
+  void show_page(int page) override {
+    dialog_.setLabelText(QStringLiteral("Printing\n") + label_ + QStringLiteral("\nPage %1").arg(page));
+    QCoreApplication::processEvents();
+  }
+
+ private:
+  QString label_;
+  QProgressDialog dialog_;
+};
+
+}  // namespace
+
+PrintOutcome print_on_printer(CPrentisDoc& doc, PrinterSettings& printer, const PrintRequest& req,
+                              bool status_window, bool minimised) {
   PrintOutcome out;
   if (!printer.has_printer()) {
     out.error = "No printer, or printer name error";
     return out;
   }
   const std::string name = printer.printer_name();
-  CupsPrintTarget target(name, doc.metrics(), doc.dpi_x, doc.dpi_y);
+  std::unique_ptr<CupsPrintTarget> owned =
+      status_window ? std::make_unique<StatusPrintTarget>(name, doc, minimised)
+                    : std::make_unique<CupsPrintTarget>(name, doc.metrics(), doc.dpi_x, doc.dpi_y);
+  CupsPrintTarget& target = *owned;
   out = run_print_job(doc, target, req, [&] { return cups_printer_readiness(name); },
                       [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); });
   if (!out.ok && !target.error().empty()) out.error += " (" + target.error() + ")";
@@ -159,7 +198,7 @@ PrintOutcome CPrentisSView::print_document() {
   req = dialog.request();
   if (options_) options_->copies = req.copies;
   req.job_name = print_job_name(doc_.title);
-  out = print_on_printer(doc_, *printer_, req);
+  out = print_on_printer(doc_, *printer_, req, true, options_ && options_->minimised_status);
   if (!out.ok && !(options_ && options_->spool_mode))
     QMessageBox::warning(this, QStringLiteral("Prentis"), QStringLiteral("Could not start print job."));
   return out;

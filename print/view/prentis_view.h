@@ -17,7 +17,10 @@ struct RunOptions;
 
 // Prints pages from..to of the document, copies times, on the current
 // printer through CUPS. The outcome says whether every copy was accepted.
-PrintOutcome print_on_printer(CPrentisDoc& doc, PrinterSettings& printer, const PrintRequest& request);
+// With a status window, it shows the document, the printer and the page,
+// and its Cancel aborts the copy being printed.
+PrintOutcome print_on_printer(CPrentisDoc& doc, PrinterSettings& printer, const PrintRequest& request,
+                              bool status_window = false, bool minimised = false);
 
 // The range dialog of interactive printing.
 class PrintRangeDialog : public QDialog {
