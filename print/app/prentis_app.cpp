@@ -6,7 +6,7 @@
 
 #include <iostream>
 
-#include "pdf_device.h"
+#include "hand_offs.h"
 #include "prentis_view.h"
 #include "reading_progress_dialog.h"
 
@@ -47,35 +47,10 @@ std::unique_ptr<ReadProgress> CPrentisApp::make_progress() {
 }
 
 bool CPrentisApp::hand_off(CPrentisDoc& doc) {
-  RunOptions& o = run_.options;
-  // A document whose reading was cancelled is not the whole document: it is
-  // never printed, exported or counted as if it were.
-  if (doc.read_cancelled && (o.print_now || o.pdf_export || o.page_count_mode)) return false;
-  if (o.print_now) {
-    PrintRequest req;
-    req.from = o.first_page;
-    req.to = o.last_page;
-    req.copies = o.copies;
-    req.job_name = print_job_name(doc.title);
-    const PrintOutcome out =
-        print_on_printer(doc, run_.printer, req, !o.spool_mode, o.minimised_status);
-    if (!out.ok && req.copies > 0) {
-      run_.error_text += " ==> " + out.error;
-      return false;
-    }
-  }
-  if (o.pdf_export) {
-    std::string error;
-    if (!export_pdf_pages(doc, o.pdf_file, error)) {
-      run_.error_text += " ==> PDF export to <" + o.pdf_file + "> failed: " + error;
-      return false;
-    }
-  }
-  if (o.page_count_mode && !write_page_count(static_cast<int>(doc.pages.size()), run_.ini)) {
-    run_.error_text += " ==> the page count could not be written";
-    return false;
-  }
-  return true;
+  const RunOptions& o = run_.options;
+  return run_hand_offs(doc, run_, [&](CPrentisDoc& d, const PrintRequest& req) {
+    return print_on_printer(d, run_.printer, req, !o.spool_mode, o.minimised_status);
+  });
 }
 
 bool CPrentisApp::show_document() {
