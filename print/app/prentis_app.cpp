@@ -65,6 +65,9 @@ bool CPrentisApp::show_document() {
                   [view] { view->print_document(); });
   file->addAction(english ? "Export &PDF..." : QStringLiteral("轉存 PDF(&D)..."), view,
                   [view] { view->export_pdf(); });
+  const std::string editor = run_.profile.editor_program;
+  file->addAction(english ? "&Edit source" : QStringLiteral("編輯原稿(&E)"), view,
+                  [view, editor] { view->edit_source(editor); });
   file->addAction(english ? "Page &Up" : QStringLiteral("上一頁(&U)"), QKeySequence(Qt::Key_PageUp), view,
                   [view] { view->page_up(); });
   file->addAction(english ? "Page &Down" : QStringLiteral("下一頁(&N)"), QKeySequence(Qt::Key_PageDown),

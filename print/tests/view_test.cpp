@@ -8,6 +8,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
+
+#include <cstdio>
+#include <fstream>
 
 #include "layout_doc.h"
 #include "prentis_view.h"
@@ -82,6 +86,33 @@ TEST_F(QtSide, ThePageViewPagesWithinTheDocument) {
   EXPECT_EQ(view.shown_page(), 3) << "page down on the last page does nothing";
   view.page_up();
   EXPECT_EQ(view.shown_page(), 2);
+}
+
+TEST_F(QtSide, TheEditorOpensTheSourceAndTheDocumentIsReadAgain) {
+  testing::LayoutDoc d;
+  const std::string file = ::testing::TempDir() + "prentis-edit.txt";
+  std::ofstream(file, std::ios::binary) << "one\r\n\ftwo\r\n";
+  ASSERT_TRUE(d.doc.read_print_document(file));
+  QWidget frame;
+  auto* view = new CPrentisSView(d.doc, nullptr, &d.options, &frame);
+  QStringList messages;
+  view->show_message = [&](const QString& m) { messages << m; };
+  EXPECT_FALSE(view->edit_source("no-such-editor-anywhere"));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("no-such-editor-anywhere"));
+
+  // The "editor" adds a page to the file, then ends.
+  const std::string editor = "/bin/sh -c \"printf '\\fthree\\r\\n' >> \\\"$0\\\"\"";
+  ASSERT_TRUE(view->edit_source(editor));
+  EXPECT_FALSE(frame.isEnabled()) << "the frame waits for the editor";
+  for (int i = 0; i < 200 && view->waiting_for_editor(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(20);
+  }
+  EXPECT_FALSE(view->waiting_for_editor());
+  EXPECT_TRUE(frame.isEnabled());
+  EXPECT_EQ(d.doc.pages.size(), 3u) << "the document was read again";
+  std::remove(file.c_str());
 }
 
 TEST_F(QtSide, ThePrintRangeDialogOrdersTheRange) {

@@ -16,6 +16,7 @@
 
 #include "cups_print_target.h"
 #include "pdf_device.h"
+#include "platform/process.h"
 #include "printer_settings.h"
 #include "qt_paint_device.h"
 #include "run_options.h"
@@ -120,6 +121,9 @@ PrintRequest PrintRangeDialog::request() const {
 CPrentisSView::CPrentisSView(CPrentisDoc& doc, PrinterSettings* printer, RunOptions* options,
                              QWidget* parent)
     : QAbstractScrollArea(parent), doc_(doc), printer_(printer), options_(options) {
+  show_message = [this](const QString& text) {
+    QMessageBox::critical(this, QStringLiteral("Prentis"), text);
+  };
   viewport()->setBackgroundRole(QPalette::Dark);
   setFocusPolicy(Qt::StrongFocus);
   update_scroll();
@@ -211,6 +215,45 @@ void CPrentisSView::export_pdf() {
   std::string error;
   if (!export_pdf_pages(doc_, file.toStdString(), error))
     QMessageBox::warning(this, QStringLiteral("Prentis"), QString::fromStdString(error));
+}
+
+}  // namespace prentis
+
+namespace prentis {
+
+bool CPrentisSView::edit_source(const std::string& editor) {
+  std::vector<std::string> argv = platform::split_command_line(editor);
+  const std::filesystem::path program = argv.empty() ? std::filesystem::path() : platform::find_program(argv[0]);
+  platform::ProcessResult started;
+  if (!program.empty()) {
+    argv[0] = program.string();
+    argv.push_back(doc_.path);
+    started = platform::start_process(argv, false);
+  }
+  if (!started.started) {
+    show_message(QStringLiteral("您選用的編輯器 %1 無法被成功地執行，可能因為記憶體不足或執行檔檔名有誤。請檢查錯誤！")
+                     .arg(QString::fromStdString(editor)));
+    return false;
+  }
+  editor_pid_ = started.pid;
+  QWidget* frame = window();
+  frame->showMinimized();
+  frame->setEnabled(false);
+  if (!editor_timer_) {
+    editor_timer_ = new QTimer(this);
+    connect(editor_timer_, &QTimer::timeout, this, [this] {
+      if (!platform::wait_process(editor_pid_, std::chrono::milliseconds(0))) return;
+      editor_timer_->stop();
+      editor_pid_ = 0;
+      window()->setEnabled(true);
+      window()->showNormal();
+      doc_.reload_print_document();
+      shown_page_ = std::min(shown_page_, std::max(1, static_cast<int>(doc_.pages.size())));
+      viewport()->update();
+    });
+  }
+  editor_timer_->start(500);
+  return true;
 }
 
 }  // namespace prentis

@@ -3,6 +3,10 @@
 // with its own job loop, and PDF export.
 #include <QAbstractScrollArea>
 #include <QDialog>
+#include <QTimer>
+
+#include <functional>
+#include <string>
 
 #include "print_document.h"
 #include "print_job.h"
@@ -54,6 +58,14 @@ class CPrentisSView : public QAbstractScrollArea {
   PrintOutcome print_document();
   // The PDF export command with a save dialog.
   void export_pdf();
+  // The edit command: the document's source opens in the editor program;
+  // the frame waits minimised and disabled until the editor ends, then the
+  // document is read again. False (after a message) when it cannot start.
+  bool edit_source(const std::string& editor_program);
+  bool waiting_for_editor() const { return editor_pid_ > 0; }
+
+  // Messages to the user (a message box unless replaced).
+  std::function<void(const QString&)> show_message;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -68,6 +80,8 @@ class CPrentisSView : public QAbstractScrollArea {
   PrinterSettings* printer_;
   RunOptions* options_;
   int shown_page_ = 1;
+  int editor_pid_ = 0;
+  QTimer* editor_timer_ = nullptr;
 };
 
 }  // namespace prentis
