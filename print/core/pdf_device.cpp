@@ -307,10 +307,20 @@ void PdfDevice::image(const Rect& dest, const RgbImage& img) {
   if (!drawing() || img.empty()) return;
   if (img.pixels.size() < static_cast<std::size_t>(img.width) * img.height * 3) return;
   flush_path();
-  HPDF_Image im = checked(HPDF_LoadRawImageFromMem(doc_of(pdf_), img.pixels.data(), img.width,
-                                                   img.height, HPDF_CS_DEVICE_RGB, 8),
-                          "HPDF_LoadRawImageFromMem");
-  if (!im) return;
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over size and pixels
+  for (int v : {img.width, img.height}) hash = (hash ^ static_cast<std::uint64_t>(v)) * 1099511628211ull;
+  for (std::uint8_t b : img.pixels) hash = (hash ^ b) * 1099511628211ull;
+  const auto key = std::make_pair(hash, img.pixels.size());
+  HPDF_Image im = nullptr;
+  if (const auto it = images_.find(key); it != images_.end()) {
+    im = static_cast<HPDF_Image>(it->second);
+  } else {
+    im = checked(HPDF_LoadRawImageFromMem(doc_of(pdf_), img.pixels.data(), img.width, img.height,
+                                          HPDF_CS_DEVICE_RGB, 8),
+                 "HPDF_LoadRawImageFromMem");
+    if (!im) return;
+    images_[key] = im;
+  }
   check(HPDF_Page_DrawImage(page_of(page_), im, px(dest.left), py(dest.bottom), len_x(dest.width()),
                             len_y(dest.height())),
         "HPDF_Page_DrawImage");

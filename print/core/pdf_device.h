@@ -5,7 +5,9 @@
 // Every library call is checked; the first failure stops all further output
 // and is kept as the device's error. The file is written to a temporary
 // name in the target's folder and renamed over the target only on success.
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "paint_device.h"
@@ -80,6 +82,9 @@ class PdfDevice : public PaintDevice {
   std::string error_;
   unsigned long lib_code_ = 0, lib_detail_ = 0;
   int pages_ = 0;
+  // Pictures already in the file, by content: a page frame drawn on every
+  // page is stored once.
+  std::map<std::pair<std::uint64_t, std::size_t>, void*> images_;
 };
 
 // Draws every page of the document into a PDF file at path. False, with

@@ -110,6 +110,19 @@ TEST_F(PdfExport, PicturesKeepTheirColours) {
   EXPECT_EQ(pixel(5, 5), (std::array<int, 3>{255, 255, 255}));
 }
 
+TEST_F(PdfExport, APictureOnEveryPageIsStoredOnce) {
+  const std::string frame = "~[G;" + (dir / "bands.bmp").string() + ";300;300;300;300;-1];\r\n";
+  ASSERT_TRUE(read(frame + "one\r\n\f" + frame + "two\r\n\f" + frame + "three\r\n"));
+  ASSERT_EQ(d.doc.pages.size(), 3u);
+  std::string error;
+  const fs::path out = dir / "frames.pdf";
+  ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+  // pdfimages lists each placement with the object that holds the picture.
+  const std::string objects =
+      run("pdfimages -list " + out.string() + " | awk 'NR>2{print $11}' | sort | uniq -c");
+  EXPECT_NE(objects.find("      3 "), std::string::npos) << "one object placed three times:\n" << objects;
+}
+
 TEST_F(PdfExport, AFailedExportLeavesNoFileThatLooksFinished) {
   ASSERT_TRUE(read("abc\r\n"));
   std::string error;
