@@ -79,6 +79,7 @@ bool CupsPrintTarget::end_doc() {
   qprinter_.reset();
   cups_option_t* options = nullptr;
   int count = cupsAddOption("copies", "1", 0, &options);
+  if (!media_.empty()) count = cupsAddOption("media", media_.c_str(), count, &options);
   last_job_ = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer_.c_str(), file_.c_str(), job_name_.c_str(),
                              count, options);
   cupsFreeOptions(count, options);

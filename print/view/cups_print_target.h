@@ -25,6 +25,8 @@ class CupsPrintTarget : public PrintTarget {
   bool end_doc() override;
   void abort_doc() override;
 
+  // The paper name the queue is asked for ("A4", "Letter"; empty: its default).
+  void set_media(std::string media) { media_ = std::move(media); }
   // The CUPS job id of the last copy handed over (0: none).
   int last_job() const { return last_job_; }
   const std::string& error() const { return error_; }
@@ -36,6 +38,7 @@ class CupsPrintTarget : public PrintTarget {
   PrinterMetrics metrics_;
   int dpi_x_, dpi_y_;
   std::string job_name_;
+  std::string media_;
   std::string file_;
   std::unique_ptr<QPrinter> qprinter_;
   std::unique_ptr<QPainter> painter_;

@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "printer_settings.h"
 #include "qt_paint_device.h"
+#include "qt_printer_source.h"
 #include "run_options.h"
 
 namespace prentis {
@@ -68,6 +69,10 @@ PrintOutcome print_on_printer(CPrentisDoc& doc, PrinterSettings& printer, const 
       status_window ? std::make_unique<StatusPrintTarget>(name, doc, minimised)
                     : std::make_unique<CupsPrintTarget>(name, doc.metrics(), doc.dpi_x, doc.dpi_y);
   CupsPrintTarget& target = *owned;
+  if (const DevMode* mode = printer.devmode()) {
+    const QPageSize size = qt_page_size(*mode);
+    if (size.isValid() && size.id() != QPageSize::Custom) target.set_media(size.key().toStdString());
+  }
   out = run_print_job(doc, target, req, [&] { return cups_printer_readiness(name); },
                       [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); });
   if (!out.ok && !target.error().empty()) out.error += " (" + target.error() + ")";
