@@ -1,21 +1,18 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the programs and the tests need.
-# Run as root on Debian 12; safe to run again.
+# Run as root on Debian 12; safe to run again. Each deliverable lists its own
+# packages in scripts/packages/<folder>.txt (blank-separated, # comments).
 set -euo pipefail
+cd "$(dirname "$0")"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-packages=(
-  cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev
-  libhpdf-dev libcurl4-openssl-dev libjpeg62-turbo-dev
-  unixodbc-dev odbc-mdbtools libsqliteodbc libfreexl-dev sqlite3
-  fonts-arphic-uming fonts-arphic-gbsn00lp
-  python3-aiosmtpd python3-pyftpdlib poppler-utils poppler-data
-  libcups2-dev libfontconfig-dev
-  swaks msmtp
-  wamerican libchewing3-data fortunes-zh opencc
-)
+packages=()
+for list in packages/*.txt; do
+  while read -r line; do
+    line=${line%%#*}
+    for p in $line; do packages+=("$p"); done
+  done < "$list"
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

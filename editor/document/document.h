@@ -1,11 +1,21 @@
 #pragma once
-// The parts of a document record that the line store works with. The full
-// record (cursor, view, command line, flags) grows around these fields.
+// One open text: its lines (through the line store), the cursor and the view
+// of it, its own command line, its margins command and a few mode flags.
+// All open documents form a ring; see document_ring.h.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 struct LineBlock;
+
+// Bits of Document::flags.
+constexpr std::uint32_t DOC_IN_COMMAND_LINE = 0x01;  // the cursor is in the command line
+constexpr std::uint32_t DOC_MODIFIED = 0x02;         // modified since the last save
+constexpr std::uint32_t DOC_FORM_MODE = 0x04;        // the cursor moves between form fields
+constexpr std::uint32_t DOC_VERTICAL_TYPING = 0x08;
+constexpr std::uint32_t DOC_GB_CONVERTED = 0x20;     // read as GB text and converted
+
+constexpr int COMMAND_LINE_WIDTH = 4096;
 
 struct Document {
   Document* prev = nullptr;  // neighbours in the ring of open documents
@@ -18,5 +28,20 @@ struct Document {
   std::int32_t total_bytes = 0;       // sum of used bytes of the blocks
   std::int32_t line_count = 0;
   std::int32_t current_line = 0;      // 0-based
+  std::int32_t cursor_column = 0;     // 0-based byte column in the current line
   std::int32_t current_offset = 0;    // offset of the current record in its page
+  std::int32_t cursor_row = 0;        // row in the window, 0 = first text row
+  std::int32_t cursor_screen_column = 0;  // cursor_column - left_column
+  std::int32_t left_column = 0;       // first text column shown
+  // The document's own command line: 4096 bytes, blank-filled when empty.
+  std::string command_line = std::string(COMMAND_LINE_WIDTH, ' ');
+  std::int32_t command_column = 0;
+  std::int32_t command_left_column = 0;
+  std::uint8_t margins_on = 0;
+  std::string margins_command;        // "[set margins l r p]", run when the document becomes current
+  std::int64_t file_time = 0;         // last-write time of the file when read or saved
+  std::int32_t non_reflow_lines = 0;  // 0, or 1 + the number of leading non-reflow lines
+  std::uint32_t flags = 0;
+
+  bool is_work_document() const { return !name.empty() && name[0] == '.'; }
 };

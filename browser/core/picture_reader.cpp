@@ -1,0 +1,181 @@
+#include "browser/core/picture_reader.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "browser/core/jpeg_reader.h"
+
+namespace pictavo {
+
+namespace {
+
+bool starts_with(std::string_view head, std::string_view magic) {
+  return head.size() >= magic.size() && head.substr(0, magic.size()) == magic;
+}
+
+unsigned byte_at(std::string_view head, std::size_t i) {
+  return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u;
+}
+
+// Opens for reading; a folder or anything but a plain file is refused here,
+// before a reader could block on it (a FIFO) or misread it.
+int open_picture(const std::string& path, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "not a plain file";
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string read_head(int fd) {
+  char buffer[64];
+  const ssize_t got = ::pread(fd, buffer, sizeof buffer, 0);
+  return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+}
+
+void read_jpeg(int fd, const SizeWanted& wanted, PictureResult& result) {
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) {
+    ::close(fd);
+    result.error = PictureError::CannotOpen;
+    return;
+  }
+  JpegDecode decoded = decode_jpeg(file, wanted, max_decoded_pixels);
+  std::fclose(file);
+  result.natural = decoded.natural;
+  result.detail = decoded.message;
+  if (!decoded.ok) {
+    result.error = decoded.too_large ? PictureError::TooLarge : PictureError::BadFormat;
+    return;
+  }
+  const QSize want = wanted ? wanted(decoded.natural) : QSize();
+  if (want.isValid()) {
+    result.image = decoded.image.size() == want
+                       ? decoded.image
+                       : decoded.image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  } else {
+    result.image = std::move(decoded.image);
+    result.reduction = decoded.scale_denominator;
+  }
+}
+
+void read_with_qt(int fd, const SizeWanted& wanted, PictureResult& result) {
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    result.error = PictureError::CannotOpen;
+    return;
+  }
+  // No format given: the reader decides from the content alone.
+  QImageReader reader(&file);
+  if (!reader.canRead()) {
+    result.error = PictureError::BadFormat;
+    result.detail = reader.errorString().toStdString();
+    return;
+  }
+  result.natural = reader.size();
+  const bool can_scale = reader.supportsOption(QImageIOHandler::ScaledSize);
+  const QSize want = wanted && result.natural.isValid() ? wanted(result.natural) : QSize();
+  if (result.natural.isValid()) {
+    const qint64 count = static_cast<qint64>(result.natural.width()) * result.natural.height();
+    if (want.isValid()) {
+      if (can_scale)
+        reader.setScaledSize(want);
+      else if (count > max_decoded_pixels)
+        result.error = PictureError::TooLarge;
+    } else if (count > max_decoded_pixels) {
+      if (can_scale) {
+        result.reduction = reduction_for(result.natural, max_decoded_pixels);
+        reader.setScaledSize(result.natural / result.reduction);
+      } else {
+        result.error = PictureError::TooLarge;
+      }
+    }
+    if (result.error != PictureError::None) {
+      result.detail = std::to_string(result.natural.width()) + "x" + std::to_string(result.natural.height()) +
+                      " pixels";
+      return;
+    }
+  }
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) {
+    result.error = PictureError::BadFormat;
+    result.detail = reader.errorString().toStdString();
+    return;
+  }
+  if (!result.natural.isValid()) result.natural = image.size();
+  if (want.isValid() && image.size() != want)
+    image = image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  result.image = std::move(image);
+}
+
+}  // namespace
+
+PictureFormat sniff_picture(std::string_view head) {
+  if (byte_at(head, 0) == 0xFF && byte_at(head, 1) == 0xD8 && byte_at(head, 2) == 0xFF) return PictureFormat::Jpeg;
+  // PCX: manufacturer 10, version 0 to 5, run-length encoding, 1 to 8 bits.
+  if (byte_at(head, 0) == 0x0A && byte_at(head, 1) <= 5 && byte_at(head, 2) == 1) {
+    const unsigned bits = byte_at(head, 3);
+    if (bits == 1 || bits == 2 || bits == 4 || bits == 8) return PictureFormat::Pcx;
+  }
+  // Placeable metafile, plain metafile (memory or disk type, 9-word header), EMF.
+  if (starts_with(head, std::string_view("\xD7\xCD\xC6\x9A", 4))) return PictureFormat::Metafile;
+  if ((byte_at(head, 0) == 1 || byte_at(head, 0) == 2) && byte_at(head, 1) == 0 && byte_at(head, 2) == 9 &&
+      byte_at(head, 3) == 0 && (byte_at(head, 5) == 1 || byte_at(head, 5) == 3))
+    return PictureFormat::Metafile;
+  if (starts_with(head, std::string_view("\x01\0\0\0", 4)) && head.size() >= 44 && head.substr(40, 4) == " EMF")
+    return PictureFormat::Metafile;
+  return head.empty() ? PictureFormat::Unknown : PictureFormat::QtReadable;
+}
+
+int reduction_for(QSize natural, qint64 max_pixels) {
+  int r = 1;
+  while (static_cast<qint64>(natural.width() / r) * (natural.height() / r) > max_pixels) ++r;
+  return r;
+}
+
+PictureResult read_picture(const std::string& path, const SizeWanted& wanted) {
+  PictureResult result;
+  const int fd = open_picture(path, result.detail);
+  if (fd < 0) {
+    result.error = PictureError::CannotOpen;
+    return result;
+  }
+  result.format = sniff_picture(read_head(fd));
+  switch (result.format) {
+    case PictureFormat::Jpeg:
+      read_jpeg(fd, wanted, result);
+      break;
+    case PictureFormat::QtReadable:
+      read_with_qt(fd, wanted, result);
+      break;
+    case PictureFormat::Pcx:
+    case PictureFormat::Metafile:
+      ::close(fd);
+      result.error = PictureError::Unsupported;
+      break;
+    case PictureFormat::Unknown:
+      ::close(fd);
+      result.error = PictureError::BadFormat;
+      result.detail = "empty file";
+      break;
+  }
+  if (!result.ok()) result.image = QImage();
+  return result;
+}
+
+}  // namespace pictavo

@@ -1,0 +1,163 @@
+#include "browser/tests/fixture.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QThread>
+#include <fstream>
+
+namespace pictavo::test {
+
+void ensure_app() {
+  if (QApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "pictavo_tests";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+QByteArray encoded(QSize size, const char* format, QColor colour) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    p.fillRect(0, 0, size.width() / 2 + 1, size.height(), colour);
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format, 95);
+  return bytes;
+}
+
+QByteArray progressive_jpeg(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "JPG");
+  writer.setProgressiveScanWrite(true);
+  writer.write(image);
+  return bytes;
+}
+
+QByteArray gif_bytes() {
+  static const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                                      0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00,
+                                      0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+  return QByteArray(reinterpret_cast<const char*>(gif), sizeof gif);
+}
+
+QByteArray cur_bytes() {
+  QByteArray ico = encoded(QSize(32, 32), "ICO");
+  ico[2] = 2;
+  return ico;
+}
+
+QByteArray pcx_bytes() {
+  QByteArray pcx(128 + 16, '\0');
+  pcx[0] = 0x0A;
+  pcx[1] = 5;
+  pcx[2] = 1;
+  pcx[3] = 8;
+  return pcx;
+}
+
+QByteArray wmf_bytes() {
+  QByteArray wmf(64, '\0');
+  const char magic[] = {'\xD7', '\xCD', '\xC6', '\x9A'};
+  wmf.replace(0, 4, QByteArray(magic, 4));
+  return wmf;
+}
+
+QByteArray emf_bytes() {
+  QByteArray emf(88, '\0');
+  emf[0] = 1;
+  emf.replace(40, 4, QByteArray(" EMF"));
+  return emf;
+}
+
+namespace {
+
+void put_be16(QByteArray& b, int at, int v) {
+  b[at] = static_cast<char>((v >> 8) & 0xFF);
+  b[at + 1] = static_cast<char>(v & 0xFF);
+}
+void put_be32(QByteArray& b, int at, quint32 v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+}
+void put_le32(QByteArray& b, int at, qint32 v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((static_cast<quint32>(v) >> (8 * i)) & 0xFF);
+}
+
+quint32 crc32(const QByteArray& data) {
+  quint32 crc = 0xFFFFFFFFu;
+  for (char c : data) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+QByteArray with_jpeg_size(QByteArray jpeg, int w, int h) {
+  // The frame header: FF C0 (or C2), length, precision, height, width.
+  for (int i = 2; i + 9 < jpeg.size(); ++i) {
+    const auto m = static_cast<unsigned char>(jpeg[i + 1]);
+    if (static_cast<unsigned char>(jpeg[i]) == 0xFF && (m == 0xC0 || m == 0xC1 || m == 0xC2)) {
+      put_be16(jpeg, i + 5, h);
+      put_be16(jpeg, i + 7, w);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+QByteArray with_bmp_size(QByteArray bmp, int w, int h) {
+  put_le32(bmp, 18, w);
+  put_le32(bmp, 22, h);
+  return bmp;
+}
+
+QByteArray with_png_size(QByteArray png, int w, int h) {
+  // Signature (8), IHDR length (4), "IHDR" at 12, width at 16, height at 20,
+  // its CRC over type and data at 29.
+  put_be32(png, 16, static_cast<quint32>(w));
+  put_be32(png, 20, static_cast<quint32>(h));
+  put_be32(png, 29, crc32(png.mid(12, 17)));
+  return png;
+}
+
+Folder::Folder() : path_(QFile::encodeName(dir_.path()).toStdString()) {}
+
+std::string Folder::write(const std::string& name, const QByteArray& bytes) const {
+  const std::string full = path_ + "/" + name;
+  std::ofstream out(full, std::ios::binary);
+  out.write(bytes.constData(), bytes.size());
+  return full;
+}
+
+std::string Folder::make_folder(const std::string& name) const {
+  const std::string full = path_ + "/" + name;
+  QDir().mkpath(QFile::decodeName(QByteArray::fromStdString(full)));
+  return full;
+}
+
+}  // namespace pictavo::test

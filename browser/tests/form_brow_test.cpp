@@ -1,0 +1,429 @@
+// The browser window under the offscreen platform: browsing a folder,
+// reading thumbnails with cancel, restart and close, the viewer, start
+// arguments, settings and the hand-over of a second start.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <cstdlib>
+
+#include "browser/core/browser_settings.h"
+#include "browser/core/texts.h"
+#include "browser/tests/fixture.h"
+#include "browser/ui/form_brow.h"
+#include "platform/handover.h"
+#include "platform/registry.h"
+
+namespace pictavo {
+namespace {
+
+using test::encoded;
+
+class Browser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensure_app();
+    platform::registry_delete_key(platform::RegistryRoot::ClassesRoot, settings_key);
+    pictures.write("a.jpg", encoded({300, 200}, "JPG"));
+    pictures.write("b.bmp", encoded({40, 30}, "BMP"));
+    pictures.write("c.gif", test::gif_bytes());
+    pictures.write("d.tif", encoded({200, 300}, "TIFF"));
+    pictures.write("e.ico", encoded({32, 32}, "ICO"));
+    pictures.write("f.pcx", test::pcx_bytes());
+    pictures.write("g.jpg", "broken");
+    pictures.write("notes.txt", "x");
+    pictures.make_folder("x.bmp");
+  }
+
+  std::unique_ptr<TFormBrow> make(std::vector<std::string> args, platform::HandoverServer* server = nullptr) {
+    auto form = std::make_unique<TFormBrow>(std::move(args), server);
+    form->setPrompts({[this](const QString& text, const QString& caption) { told.emplace_back(text, caption); },
+                      [this](const QString&, const QString&) {
+                        ++asked;
+                        return answer;
+                      }});
+    QObject::connect(form.get(), &TFormBrow::readFinished, [this] { ++reads_finished; });
+    return form;
+  }
+
+  // Shows the window and waits for its start's work (and any read) to end.
+  void start(TFormBrow& form) {
+    form.show();
+    ASSERT_TRUE(test::wait_until([&] { return form.activationCount() == 1 && form.readState == ReadState::Idle; }));
+  }
+
+  bool wait_idle(TFormBrow& form, int reads) {
+    return test::wait_until([&] { return reads_finished >= reads && form.readState == ReadState::Idle; });
+  }
+
+  // A folder of n empty .bmp files (each unreadable) and two pictures.
+  std::string big_folder(int n) {
+    for (int i = 0; i < n; ++i) many.write(QStringLiteral("e%1.bmp").arg(i).toStdString(), QByteArray());
+    many.write("p1.jpg", encoded({300, 200}, "JPG"));
+    many.write("p2.jpg", encoded({300, 200}, "JPG"));
+    return many.path();
+  }
+
+  static std::vector<QString> captions(const TFormBrow& form) {
+    std::vector<QString> out;
+    for (int i = 0; i < form.ListView1->count(); ++i) out.push_back(form.ListView1->item(i)->text());
+    return out;
+  }
+
+  test::Folder pictures;
+  test::Folder many;
+  std::vector<std::pair<QString, QString>> told;
+  int asked = 0;
+  bool answer = true;
+  int reads_finished = 0;
+};
+
+TEST_F(Browser, BrowsesAFolderShowingWhatItCanAndSayingWhatItCannot) {
+  auto form = make({pictures.path()});
+  start(*form);
+  EXPECT_FALSE(form->viewerShown());
+  EXPECT_EQ(form->Edit1->text().toStdString(), pictures.path());
+  EXPECT_EQ(form->PictureList.size(), 8u);
+  EXPECT_EQ(form->statusText(2), texts::file_count(8));
+  EXPECT_TRUE(form->PanelRead->isHidden());
+  // Thumbnails for every readable picture and a note for the PCX file, in scan order.
+  EXPECT_EQ(captions(*form), (std::vector<QString>{"b.bmp", "c.gif", "a.jpg", "f.pcx", "d.tif", "e.ico"}));
+  EXPECT_EQ(form->ListView1->iconSize(), QSize(140, 120));
+  // The broken file and the folder named like a picture: one message for both.
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].first.startsWith(texts::format_error));
+  EXPECT_TRUE(told[0].first.contains("g.jpg"));
+  EXPECT_TRUE(told[0].first.contains("x.bmp"));
+
+  // Selecting a thumbnail previews it at most 180 wide.
+  form->ListView1->setCurrentRow(2);
+  EXPECT_EQ(form->CurrentPicture, pictures.path() + "/a.jpg");
+  EXPECT_EQ(form->statusText(0), "a.jpg");
+  EXPECT_EQ(form->Image1->size(), QSize(180, 120));
+
+  // Another filter reads the folder again.
+  form->ComboBox1->setCurrentIndex(3);
+  form->ComboBox1Change();
+  ASSERT_TRUE(wait_idle(*form, 2));
+  EXPECT_EQ(captions(*form), (std::vector<QString>{"a.jpg"}));
+  EXPECT_EQ(form->statusText(2), texts::file_count(2));
+}
+
+TEST_F(Browser, ViewerStepsThroughTheFolder) {
+  auto form = make({pictures.path()});
+  start(*form);
+  told.clear();
+  form->ListView1->setCurrentRow(2);  // a.jpg, fourth of the eight
+  form->ListView1KeyUp(Qt::Key_Return);
+  ASSERT_TRUE(form->viewerShown());
+  EXPECT_EQ(form->PictureIndex, 3);
+  EXPECT_EQ(form->statusText(0), "a.jpg(4/8)");
+  EXPECT_EQ(form->ImageShow->size(), QSize(300, 200));
+  EXPECT_TRUE(form->btnPrevPic->isEnabled());
+  EXPECT_TRUE(form->btnNextPic->isEnabled());
+
+  // Space and Page Down step on, Page Up back; a broken file is reported.
+  QTest::keyRelease(form->ScrollBox1, Qt::Key_Space);
+  EXPECT_EQ(form->CurrentPicture, pictures.path() + "/g.jpg");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, texts::format_error);
+  QTest::keyRelease(form->ScrollBox1, Qt::Key_PageDown);
+  EXPECT_EQ(form->statusText(0), "f.pcx(6/8)");
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1].first, texts::not_supported);
+  QTest::keyRelease(form->ScrollBox1, Qt::Key_PageUp);
+  EXPECT_EQ(form->PictureIndex, 4);
+
+  form->btnNextPicClick();
+  form->btnNextPicClick();
+  form->btnNextPicClick();
+  EXPECT_EQ(form->PictureIndex, 7);
+  EXPECT_FALSE(form->btnNextPic->isEnabled());
+  form->btnNextPicClick();  // at the end nothing moves
+  EXPECT_EQ(form->PictureIndex, 7);
+
+  // Esc goes back to the browser page; the filters agree, so no new read.
+  const int reads = reads_finished;
+  QTest::keyRelease(form->ScrollBox1, Qt::Key_Escape);
+  EXPECT_FALSE(form->viewerShown());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(reads_finished, reads);
+}
+
+TEST_F(Browser, EnterWithoutASelectedThumbnailDoesNothing) {
+  auto form = make({pictures.path()});
+  start(*form);
+  form->ListView1->setCurrentItem(nullptr);
+  form->ListView1KeyUp(Qt::Key_Return);
+  EXPECT_FALSE(form->viewerShown());
+}
+
+TEST_F(Browser, StartedOnAPictureShowsItsFolderInTheViewer) {
+  test::Folder one;
+  const std::string only = one.write("only.jpg", encoded({100, 60}, "JPG"));
+  {
+    auto form = make({only});
+    start(*form);
+    ASSERT_TRUE(form->viewerShown());
+    EXPECT_TRUE(form->ViewerOnly);
+    EXPECT_EQ(form->statusText(0), "only.jpg(1/1)");
+    EXPECT_FALSE(form->btnPrevPic->isEnabled());
+    EXPECT_FALSE(form->btnNextPic->isEnabled());
+    // First start ever: the whole screen.
+    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    EXPECT_EQ(form->size(), form->screen()->geometry().size());
+    form->move(5, 6);
+    // Esc of a program started on a file closes it, keeping the folder and geometry.
+    QTest::keyRelease(form->ScrollBox1, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(read_last_dir(), one.path() + "/");
+    ASSERT_TRUE(read_geometry(false));
+    EXPECT_EQ(read_geometry(false)->left, 5);
+  }
+  {
+    // The viewer's own filter: a .bmp shown with "JPG" goes to the first .jpg.
+    auto form = make({pictures.path() + "/b.bmp"});
+    start(*form);
+    EXPECT_EQ(form->statusText(0), "b.bmp(1/8)");
+    form->ComboBox2->setCurrentIndex(3);
+    form->ComboBox2Change();
+    EXPECT_EQ(form->CurrentPicture, pictures.path() + "/a.jpg");
+    EXPECT_EQ(form->statusText(0), "a.jpg(1/2)");
+    EXPECT_EQ(form->statusText(2), texts::file_count(2));
+    // An empty filter result: nothing shown, (0/0).
+    form->ComboBox2->setCurrentIndex(7);
+    form->ComboBox2Change();
+    EXPECT_FALSE(form->btnPrevPic->isEnabled());
+    EXPECT_FALSE(form->btnNextPic->isEnabled());
+    EXPECT_EQ(form->statusText(0), "(0/0)");
+    // Back to the browser page: the viewer's filter becomes the browser's,
+    // and the picture's folder is read.
+    form->ComboBox2->setCurrentIndex(3);
+    form->ComboBox2Change();
+    form->btnBrowClick();
+    EXPECT_FALSE(form->ViewerOnly);
+    EXPECT_EQ(form->ComboBox1->currentIndex(), 3);
+    ASSERT_TRUE(wait_idle(*form, 1));
+    EXPECT_EQ(captions(*form), (std::vector<QString>{"a.jpg"}));
+    // The stored geometry of the first run is used.
+    EXPECT_TRUE(form->isMaximized());
+  }
+}
+
+TEST_F(Browser, HugeAndBrokenPicturesInTheViewer) {
+  const std::string huge = pictures.write("huge.jpg", test::with_jpeg_size(encoded({64, 64}, "JPG"), 20000, 20000));
+  auto form = make({huge});
+  start(*form);
+  EXPECT_TRUE(form->statusText(0).endsWith(texts::reduced(4)));
+  EXPECT_EQ(form->ImageShow->size(), QSize(5000, 5000));
+  EXPECT_TRUE(told.empty());
+  form->ComboBox2->setCurrentIndex(0);
+  while (form->CurrentPicture != pictures.path() + "/g.jpg" && form->btnPrevPic->isEnabled())
+    form->btnPrevPicClick();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].second.toStdString(), pictures.path() + "/g.jpg");
+  EXPECT_EQ(form->ImageShow->size(), QSize(0, 0));
+}
+
+TEST_F(Browser, DraggingPansOnlyWhenThePictureDoesNotFit) {
+  const std::string big = pictures.write("big.jpg", encoded({2000, 1500}, "JPG"));
+  auto form = make({big});
+  start(*form);
+  QCoreApplication::processEvents();
+  QScrollBar* h = form->ScrollBox1->horizontalScrollBar();
+  QScrollBar* v = form->ScrollBox1->verticalScrollBar();
+  ASSERT_TRUE(h->isVisible());
+  form->ImageShowMouseDown({300, 300});
+  form->ScrollBox1MouseMove({200, 250});
+  EXPECT_EQ(h->value(), 100);
+  EXPECT_EQ(v->value(), 50);
+  form->ScrollBox1MouseMove({400, 400});  // never below 0
+  EXPECT_EQ(h->value(), 0);
+  form->ScrollBox1MouseUp();
+  form->ScrollBox1MouseMove({0, 0});
+  EXPECT_EQ(h->value(), 0);
+  QTest::keyPress(form->ScrollBox1, Qt::Key_Right);
+  EXPECT_EQ(h->value(), h->singleStep());
+
+  form->ComboBox2->setCurrentIndex(1);  // b.bmp, 40 x 30, fits
+  form->ComboBox2Change();
+  QCoreApplication::processEvents();
+  form->ImageShowMouseDown({300, 300});
+  form->ScrollBox1MouseMove({200, 250});
+  EXPECT_EQ(h->value(), 0);
+  EXPECT_EQ(v->value(), 0);
+}
+
+TEST_F(Browser, CancellingKeepsWhatWasReadAndCountsAllFiles) {
+  const std::string folder = big_folder(3000);
+  auto form = make({pictures.path()});
+  start(*form);
+  told.clear();
+  bool cancelled = false;
+  QObject::connect(form->pgbarRead, &QProgressBar::valueChanged, [&](int v) {
+    if (v > 0 && !cancelled) {
+      cancelled = true;
+      form->btnReadCancelClick();
+    }
+  });
+  ASSERT_TRUE(form->SelectFolder(folder));
+  ASSERT_TRUE(wait_idle(*form, 2));
+  EXPECT_EQ(asked, 1);
+  EXPECT_LT(form->pgbarRead->value(), 3002);
+  EXPECT_EQ(form->statusText(2), texts::file_count(3002));
+  EXPECT_TRUE(form->PanelRead->isHidden());
+}
+
+TEST_F(Browser, ATenThousandFileFolderIsReadToTheEnd) {
+  const std::string folder = big_folder(10000);
+  auto form = make({folder});
+  start(*form);
+  EXPECT_EQ(form->statusText(2), texts::file_count(10002));
+  EXPECT_EQ(captions(*form), (std::vector<QString>{"p1.jpg", "p2.jpg"}));
+  // One message, its list cut short.
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].first.contains(texts::more_failures.arg(10000 - 20)));
+}
+
+TEST_F(Browser, AnotherFolderDuringReadingReadsTheNewFolder) {
+  const std::string folder = big_folder(3000);
+  auto form = make({pictures.path()});
+  start(*form);
+  bool moved = false;
+  QObject::connect(form->pgbarRead, &QProgressBar::valueChanged, [&](int v) {
+    if (v > 0 && !moved && form->Edit1->text().toStdString() == folder) {
+      moved = true;
+      form->SelectFolder(pictures.path());
+    }
+  });
+  const int before = reads_finished;
+  ASSERT_TRUE(form->SelectFolder(folder));
+  ASSERT_TRUE(test::wait_until([&] {
+    return reads_finished >= before + 2 && form->readState == ReadState::Idle;
+  }));
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(form->Edit1->text().toStdString(), pictures.path());
+  EXPECT_EQ(form->statusText(2), texts::file_count(8));
+  EXPECT_EQ(form->ListView1->count(), 6);
+}
+
+TEST_F(Browser, ClosingDuringReadingClosesWhenTheReadStops) {
+  const std::string folder = big_folder(3000);
+  auto form = make({folder});
+  bool closing = false;
+  QObject::connect(form->pgbarRead, &QProgressBar::valueChanged, [&](int v) {
+    if (v > 0 && !closing) {
+      closing = true;
+      form->close();
+      EXPECT_TRUE(form->isVisible());
+      EXPECT_EQ(form->readState, ReadState::CloseAsked);
+    }
+  });
+  form->show();
+  ASSERT_TRUE(test::wait_until([&] { return closing && !form->isVisible(); }));
+  EXPECT_TRUE(read_geometry(false));
+}
+
+TEST_F(Browser, StartWorkRunsOncePerStartAndPerHandOverNotOnEveryActivation) {
+  auto form = make({pictures.path()});
+  start(*form);
+  form->ListView1->setCurrentRow(0);
+  form->move(10, 20);
+  form->resize(640, 480);
+  const int reads = reads_finished;
+  for (int i = 0; i < 3; ++i) {
+    QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(form.get(), &deactivate);
+    QCoreApplication::sendEvent(form.get(), &activate);
+    form->hide();
+    form->show();
+    form->activateWindow();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(form->activationCount(), 1);
+  EXPECT_EQ(reads_finished, reads);
+  EXPECT_EQ(form->ListView1->currentRow(), 0);
+  EXPECT_EQ(form->pos(), QPoint(10, 20));
+  EXPECT_EQ(form->size(), QSize(640, 480));
+
+  form->WMCopyData(1, pictures.path() + "/a.jpg");
+  EXPECT_EQ(form->activationCount(), 2);
+  EXPECT_TRUE(form->viewerShown());
+}
+
+TEST_F(Browser, RightEdgeModeKeepsItsOwnGeometry) {
+  auto form = make({pictures.path(), "right"});
+  start(*form);
+  EXPECT_TRUE(form->RightMode);
+  const QRect screen = form->screen()->geometry();
+  const int width = screen.width() * 3 / 4;
+  EXPECT_EQ(form->pos(), QPoint(screen.width() - width, 0));
+  EXPECT_EQ(form->size(), QSize(width, screen.height()));
+  // Closing from the browser page stores nothing.
+  form->close();
+  EXPECT_FALSE(read_geometry(true));
+  EXPECT_FALSE(read_geometry(false));
+
+  auto viewer = make({pictures.path() + "/a.jpg", "right"});
+  start(*viewer);
+  viewer->close();
+  EXPECT_TRUE(read_geometry(true));
+  EXPECT_FALSE(read_geometry(false));
+}
+
+TEST_F(Browser, AnArgumentThatIsNeitherFileNorFolderIsReported) {
+  auto form = make({pictures.path() + "/missing"});
+  form->show();
+  ASSERT_TRUE(test::wait_until([&] { return form->activationCount() == 1; }));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].first.startsWith(texts::cannot_select));
+}
+
+// The real program as a second start, through the one hand-over channel.
+TEST_F(Browser, ASecondStartHandsItsFileOverAndEnds) {
+  const QByteArray runtime = QFile::encodeName(many.path().c_str()) + "/run";
+  QDir().mkpath(QString::fromUtf8(runtime));
+  QFile::setPermissions(QString::fromUtf8(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ::setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
+
+  platform::HandoverServer server;
+  ASSERT_TRUE(server.listen("pictavo")) << server.error();
+  auto form = make({pictures.path()}, &server);
+  start(*form);
+
+  auto second_start = [&](const QStringList& args) {
+    QProcess second;
+    second.setWorkingDirectory(QString::fromStdString(pictures.path()));
+    second.start(QStringLiteral(PICTAVO_PROGRAM), args);
+    EXPECT_TRUE(test::wait_until([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    return second.exitCode();
+  };
+
+  // A relative name is the second start's own folder's file.
+  EXPECT_EQ(second_start({"a.jpg"}), 0);
+  ASSERT_TRUE(test::wait_until([&] { return form->activationCount() == 2; }));
+  EXPECT_TRUE(form->viewerShown());
+  EXPECT_TRUE(form->ViewerOnly);
+  EXPECT_EQ(form->CurrentPicture, pictures.path() + "/a.jpg");
+  EXPECT_EQ(form->statusText(0), "a.jpg(4/8)");
+
+  // Without arguments: back to the browser page.
+  EXPECT_EQ(second_start({}), 0);
+  ASSERT_TRUE(test::wait_until([&] { return form->activationCount() == 3 && form->readState == ReadState::Idle; }));
+  EXPECT_FALSE(form->viewerShown());
+  EXPECT_FALSE(form->ViewerOnly);
+  ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
+}  // namespace pictavo

@@ -1,0 +1,181 @@
+// Reading pictures of every kind the browser lists, good and bad.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include "browser/core/picture_reader.h"
+#include "browser/core/thumbnail.h"
+#include "browser/tests/fixture.h"
+
+namespace pictavo {
+namespace {
+
+using test::encoded;
+
+struct ReadCase {
+  const char* label;
+  const char* name;
+  std::function<QByteArray()> bytes;
+  PictureError error;
+  QSize natural;  // checked when valid
+};
+
+class ReadTable : public ::testing::TestWithParam<ReadCase> {
+ protected:
+  void SetUp() override { test::ensure_app(); }
+};
+
+TEST_P(ReadTable, NaturalAndThumbnailReads) {
+  const ReadCase& c = GetParam();
+  test::Folder folder;
+  const std::string path = folder.write(c.name, c.bytes());
+
+  const PictureResult natural = read_picture(path);
+  EXPECT_EQ(natural.error, c.error) << natural.detail;
+  if (c.natural.isValid()) {
+    EXPECT_EQ(natural.natural, c.natural);
+  }
+  if (c.error == PictureError::None) {
+    EXPECT_EQ(natural.image.size(), c.natural);
+    EXPECT_EQ(natural.reduction, 1);
+  } else {
+    EXPECT_TRUE(natural.image.isNull());
+  }
+
+  const PictureResult thumb = read_picture(path, thumbnail_picture_size);
+  EXPECT_EQ(thumb.error, c.error);
+  if (c.error == PictureError::None) {
+    EXPECT_EQ(thumb.image.size(), thumbnail_picture_size(c.natural));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ReadTable,
+    ::testing::Values(
+        ReadCase{"jpeg", "a.jpg", [] { return encoded({300, 200}, "JPG"); }, PictureError::None, {300, 200}},
+        ReadCase{"big_jpeg", "big.jpg", [] { return encoded({1600, 1200}, "JPG"); }, PictureError::None, {1600, 1200}},
+        ReadCase{"grey_jpeg", "g.jpg", [] {
+                   QImage grey(64, 48, QImage::Format_Grayscale8);
+                   grey.fill(128);
+                   QByteArray b;
+                   QBuffer buf(&b);
+                   buf.open(QIODevice::WriteOnly);
+                   grey.save(&buf, "JPG");
+                   return b;
+                 }, PictureError::None, {64, 48}},
+        ReadCase{"bmp", "a.bmp", [] { return encoded({40, 30}, "BMP"); }, PictureError::None, {40, 30}},
+        ReadCase{"png", "a.png", [] { return encoded({500, 100}, "PNG"); }, PictureError::None, {500, 100}},
+        ReadCase{"gif", "a.gif", test::gif_bytes, PictureError::None, {1, 1}},
+        ReadCase{"tiff", "a.tif", [] { return encoded({200, 300}, "TIFF"); }, PictureError::None, {200, 300}},
+        ReadCase{"ico", "a.ico", [] { return encoded({32, 32}, "ICO"); }, PictureError::None, {32, 32}},
+        ReadCase{"cur", "a.cur", test::cur_bytes, PictureError::None, {32, 32}},
+        // Mislabelled: the content decides.
+        ReadCase{"png_named_jpg", "p.jpg", [] { return encoded({50, 40}, "PNG"); }, PictureError::None, {50, 40}},
+        ReadCase{"jpeg_named_bmp", "j.bmp", [] { return encoded({50, 40}, "JPG"); }, PictureError::None, {50, 40}},
+        ReadCase{"text_named_jpg", "t.jpg", [] { return QByteArray("this is not a picture\n"); },
+                 PictureError::BadFormat, {}},
+        ReadCase{"empty_gif", "e.gif", [] { return QByteArray(); }, PictureError::BadFormat, {}},
+        ReadCase{"jpeg_magic_then_garbage", "x.jpg", [] { return QByteArray("\xFF\xD8\xFF\x00garbage", 11); },
+                 PictureError::BadFormat, {}},
+        ReadCase{"png_header_only", "h.png", [] { return encoded({50, 40}, "PNG").left(40); },
+                 PictureError::BadFormat, {}},
+        ReadCase{"bmp_cut_short", "c.bmp", [] { return encoded({50, 40}, "BMP").left(30); },
+                 PictureError::BadFormat, {}},
+        ReadCase{"pcx", "a.pcx", test::pcx_bytes, PictureError::Unsupported, {}},
+        ReadCase{"wmf", "a.wmf", test::wmf_bytes, PictureError::Unsupported, {}},
+        ReadCase{"emf", "a.emf", test::emf_bytes, PictureError::Unsupported, {}},
+        // A header claiming a huge size over a few bytes of data: refused
+        // where the reader cannot reduce, never decoded at full size. (Qt's
+        // BMP reader itself refuses anything above 16384 x 16384.)
+        ReadCase{"huge_bmp", "huge.bmp", [] { return test::with_bmp_size(encoded({8, 8}, "BMP"), 12000, 12000); },
+                 PictureError::TooLarge, {12000, 12000}},
+        ReadCase{"huger_bmp", "huger.bmp",
+                 [] { return test::with_bmp_size(encoded({8, 8}, "BMP"), 20000, 20000); },
+                 PictureError::BadFormat, {}}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
+
+TEST(PictureReader, TruncatedJpegShowsWhatWasDecodedAndSaysSo) {
+  test::ensure_app();
+  test::Folder folder;
+  const QByteArray whole = encoded({400, 300}, "JPG");
+  const std::string path = folder.write("cut.jpg", whole.left(whole.size() * 6 / 10));
+  const PictureResult r = read_picture(path);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.image.size(), QSize(400, 300));
+  EXPECT_NE(r.detail.find("Premature end"), std::string::npos) << r.detail;
+  // The top rows decoded: the left half red.
+  EXPECT_GT(qRed(r.image.pixel(10, 5)), 200);
+  EXPECT_LT(qGreen(r.image.pixel(10, 5)), 60);
+}
+
+TEST(PictureReader, HugeJpegIsDecodedReducedNeverAtFullSize) {
+  test::ensure_app();
+  test::Folder folder;
+  const std::string path = folder.write("huge.jpg", test::with_jpeg_size(encoded({64, 64}, "JPG"), 20000, 20000));
+
+  const PictureResult viewer = read_picture(path);
+  ASSERT_TRUE(viewer.ok()) << viewer.detail;
+  EXPECT_EQ(viewer.natural, QSize(20000, 20000));
+  EXPECT_EQ(viewer.reduction, 4);
+  EXPECT_EQ(viewer.image.size(), QSize(5000, 5000));
+  EXPECT_LE(static_cast<qint64>(viewer.image.width()) * viewer.image.height(), max_decoded_pixels);
+
+  const PictureResult thumb = read_picture(path, thumbnail_picture_size);
+  ASSERT_TRUE(thumb.ok());
+  EXPECT_EQ(thumb.image.size(), thumbnail_picture_size(QSize(20000, 20000)));
+}
+
+TEST(PictureReader, HugeProgressiveJpegIsRefusedAsTooLarge) {
+  // A progressive file needs full-size coefficient buffers whatever the
+  // output scale; libjpeg's memory bound turns that into a refusal.
+  test::ensure_app();
+  test::Folder folder;
+  const QByteArray small = test::progressive_jpeg({64, 64});
+  ASSERT_EQ(read_picture(folder.write("small.jpg", small)).error, PictureError::None);
+  const std::string path = folder.write("huge.jpg", test::with_jpeg_size(small, 20000, 20000));
+  for (const auto& wanted : {SizeWanted{}, SizeWanted{thumbnail_picture_size}}) {
+    const PictureResult r = read_picture(path, wanted);
+    EXPECT_EQ(r.error, PictureError::TooLarge) << r.detail;
+    EXPECT_EQ(r.natural, QSize(20000, 20000));
+  }
+}
+
+TEST(PictureReader, HugePngHeaderDoesNotDecodeAtFullSize) {
+  test::ensure_app();
+  test::Folder folder;
+  const std::string path = folder.write("huge.png", test::with_png_size(encoded({8, 8}, "PNG"), 20000, 20000));
+  for (const auto& wanted : {SizeWanted{}, SizeWanted{thumbnail_picture_size}}) {
+    const PictureResult r = read_picture(path, wanted);
+    EXPECT_EQ(r.natural, QSize(20000, 20000));
+    // Its few bytes of data cannot fill the picture; what matters is that
+    // the read ends with an answer and a bounded image.
+    if (r.ok()) {
+      EXPECT_LE(static_cast<qint64>(r.image.width()) * r.image.height(), max_decoded_pixels);
+    }
+  }
+}
+
+TEST(PictureReader, FoldersAndMissingFilesCannotBeOpened) {
+  test::Folder folder;
+  EXPECT_EQ(read_picture(folder.make_folder("x.bmp")).error, PictureError::CannotOpen);
+  EXPECT_EQ(read_picture(folder.path() + "/missing.jpg").error, PictureError::CannotOpen);
+}
+
+TEST(PictureReader, SniffsByContent) {
+  EXPECT_EQ(sniff_picture(std::string_view("\xFF\xD8\xFF\xE0", 4)), PictureFormat::Jpeg);
+  EXPECT_EQ(sniff_picture(test::pcx_bytes().toStdString()), PictureFormat::Pcx);
+  EXPECT_EQ(sniff_picture(test::wmf_bytes().toStdString()), PictureFormat::Metafile);
+  EXPECT_EQ(sniff_picture(test::emf_bytes().toStdString()), PictureFormat::Metafile);
+  EXPECT_EQ(sniff_picture(std::string_view("\x01\x00\x09\x00\x00\x03", 6)), PictureFormat::Metafile);
+  EXPECT_EQ(sniff_picture("BM...."), PictureFormat::QtReadable);
+  EXPECT_EQ(sniff_picture(""), PictureFormat::Unknown);
+}
+
+TEST(PictureReader, ReductionKeepsWithinTheBound) {
+  EXPECT_EQ(reduction_for({1000, 1000}, 1'000'000), 1);
+  EXPECT_EQ(reduction_for({1001, 1000}, 1'000'000), 2);
+  EXPECT_EQ(reduction_for({20000, 20000}, max_decoded_pixels), 3);
+}
+
+}  // namespace
+}  // namespace pictavo

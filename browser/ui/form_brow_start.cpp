@@ -1,0 +1,126 @@
+// Start, hand-over from a second start, and the settings kept at close.
+#include <QComboBox>
+#include <QFile>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QStackedWidget>
+#include <QTimer>
+#include <sys/stat.h>
+
+#include "browser/core/browser_settings.h"
+#include "browser/core/folder_scan.h"
+#include "browser/core/texts.h"
+#include "browser/ui/form_brow.h"
+#include "platform/folders.h"
+#include "platform/handover.h"
+
+namespace pictavo {
+
+namespace {
+
+// The hand-over message of a second start (the number of WM_COPYDATA).
+constexpr std::uint32_t browser_handover = 0x4A;
+
+bool is_existing_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string program_folder() {
+  std::string folder = platform::program_folder().string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+void TFormBrow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The start's work runs once, when the window first shows; later
+  // activations (switching back to the window) leave it as the user left it.
+  if (activation_pending_) {
+    activation_pending_ = false;
+    QTimer::singleShot(0, this, &TFormBrow::FormActivate);
+  }
+}
+
+void TFormBrow::FormActivate() {
+  ++activation_count_;
+  if (ArgCount == 0) {
+    ViewerOnly = false;
+    PageControl1->setCurrentWidget(TabSheet1);
+    std::string last = read_last_dir();
+    while (last.size() > 1 && last.back() == '/') last.pop_back();
+    if (!SelectFolder(last)) SelectFolder(program_folder());
+  } else {
+    RightMode = ArgCount > 1;
+    // A bare name is looked for in the program's folder; the program itself
+    // makes its arguments absolute before they get here.
+    const std::string path = ArgText.find('/') == std::string::npos && !ArgText.empty()
+                                 ? join_folder(program_folder(), ArgText)
+                                 : ArgText;
+    if (!ArgText.empty() && is_existing_file(path)) {
+      PageControl1->setCurrentWidget(TabSheet2);
+      ViewerOnly = true;
+      ComboBox2->setCurrentIndex(0);
+      CurrentPicture = path;
+      ComboBox2Change();
+    } else {
+      ViewerOnly = false;
+      PageControl1->setCurrentWidget(TabSheet1);
+      if (!SelectFolder(ArgText))
+        prompts_.inform(texts::cannot_select + QFile::decodeName(QByteArray::fromStdString(ArgText)), texts::title);
+    }
+  }
+  std::optional<WindowGeometry> g = read_geometry(RightMode);
+  if (!g) {
+    const QRect area = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
+    g = default_geometry(RightMode, area.width(), area.height());
+  }
+  if (isMaximized()) showNormal();
+  // Left and top place the window's frame, width and height its inside, as
+  // FormClose stores them.
+  move(g->left, g->top);
+  resize(g->width, g->height);
+}
+
+void TFormBrow::WMCopyData(int count, const std::string& text) {
+  ArgCount = count;
+  ArgText = count > 0 ? text : std::string();
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+  FormActivate();
+  ScrollBox1Resize();
+}
+
+void TFormBrow::initHandover() {
+  handover_notifier_ = new QSocketNotifier(handover_->fd(), QSocketNotifier::Read, this);
+  connect(handover_notifier_, &QSocketNotifier::activated, this, &TFormBrow::receiveHandover);
+}
+
+void TFormBrow::receiveHandover() {
+  // The second start is answered at once and the hand-over acted on
+  // afterwards, so a message box it may lead to never keeps that start
+  // waiting.
+  handover_->handle_one([this](const platform::HandoverMessage& m) -> std::int32_t {
+    if (m.number != browser_handover) return 0;
+    const int count = m.lparam;
+    std::string text = m.payload.substr(0, m.payload.find('\0'));
+    QTimer::singleShot(0, this, [this, count, text] { WMCopyData(count, text); });
+    return 1;
+  });
+}
+
+void TFormBrow::FormClose() {
+  const WindowGeometry now{x(), y(), width(), height()};
+  if (RightMode) {
+    if (viewerShown()) write_geometry(true, now);
+  } else {
+    write_geometry(false, now);
+  }
+  const std::string folder = folder_of(CurrentPicture);
+  if (!folder.empty()) write_last_dir(folder == "/" ? folder : folder + "/");
+}
+
+}  // namespace pictavo

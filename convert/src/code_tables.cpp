@@ -1,0 +1,110 @@
+#include "convert/src/code_tables.h"
+
+namespace tranzel {
+
+bool IsGB2312Code(unsigned code, int mode) {
+  unsigned trail = code & 0xFF;
+  if (mode == 0) return code >= 0xA1A1 && code <= 0xF7FE && trail >= 0xA1;
+  if (mode == 1) return code >= 0x8140 && code <= 0xFEFE && trail >= 0x40;
+  return false;
+}
+
+bool IsBig5Code(unsigned code) {
+  return code >= 0xA140 && code <= 0xF9FE && (code & 0xFF) >= 0x40;
+}
+
+CodeTables::CodeTables()
+    : gb2b5_(kGbEntries, kBig5WhiteSquare), b52gb_(kBig5Entries, kGbWhiteSquare) {}
+
+TableLoadProblem CodeTables::load(std::string_view strtbl) {
+  std::size_t pos = 0;
+  int line_no = 0;
+  while (pos < strtbl.size()) {
+    std::size_t end = strtbl.find('\n', pos);
+    if (end == std::string_view::npos) end = strtbl.size();
+    std::string_view line = strtbl.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = end + 1;
+    auto code_at = [&](std::size_t i) {
+      return static_cast<unsigned>(static_cast<unsigned char>(line[i])) << 8 |
+             static_cast<unsigned char>(line[i + 1]);
+    };
+    // A line too short for even the GB code has nothing to set.
+    if (line.size() >= 2) {
+      unsigned g = code_at(0);
+      if (!IsGB2312Code(g, 1)) return {TableLoadProblem::BadGbCode, line_no};
+      std::size_t count = line.size() / 2 - 1;  // a stray odd byte is ignored
+      for (std::size_t k = 0; k < count; ++k) {
+        unsigned b = code_at(2 + 2 * k);
+        if (!IsBig5Code(b)) return {TableLoadProblem::BadBig5Code, line_no};
+        b52gb_[b - kBig5First] = static_cast<std::uint16_t>(g);
+      }
+      if (count > 0) gb2b5_[g - kGbFirst] = static_cast<std::uint16_t>(code_at(2));
+    }
+    ++line_no;
+  }
+  return {};
+}
+
+std::uint16_t CodeTables::gb_to_big5(unsigned gb) const {
+  if (gb < 0x8140 || gb > 0xFEFE) return kBig5WhiteSquare;
+  return gb2b5_[gb - kGbFirst];
+}
+
+std::uint16_t CodeTables::big5_to_gb(unsigned b5) const {
+  if (b5 < 0xA140 || b5 > 0xF9FE) return kGbWhiteSquare;
+  return b52gb_[b5 - kBig5First];
+}
+
+void CodeTables::table_pass(std::string_view in, Direction d, std::string& out) const {
+  std::size_t start = out.size();
+  out.resize(start + in.size());
+  out.resize(start + table_pass(in, d, out.data() + start));
+}
+
+std::size_t CodeTables::table_pass(std::string_view in, Direction d, char* out) const {
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  const std::size_t n = in.size();
+  // One table, indexed from its first code; everything outside it is the
+  // white square.
+  const std::uint16_t* table = d == GbToBig5 ? gb2b5_.data() : b52gb_.data();
+  const unsigned first = d == GbToBig5 ? 0x8140 : 0xA140;
+  const unsigned last = d == GbToBig5 ? 0xFEFE : 0xF9FE;
+  const std::uint16_t square = d == GbToBig5 ? kBig5WhiteSquare : kGbWhiteSquare;
+  char* w = out;
+  std::size_t i = 0;
+  while (i < n) {
+    unsigned char c = p[i];
+    if (c < 0x81) {
+      *w++ = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (i + 1 >= n) break;  // a lone lead byte at the end is dropped
+    unsigned code = static_cast<unsigned>(c) << 8 | p[i + 1];
+    std::uint16_t r = (code >= first && code <= last) ? table[code - first] : square;
+    *w++ = static_cast<char>(r >> 8);
+    *w++ = static_cast<char>(r & 0xFF);
+    i += 2;
+  }
+  return static_cast<std::size_t>(w - out);
+}
+
+void CodeTables::rewrite_in_place(std::string& text, Direction d) const {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x81) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= text.size()) break;  // a lone last byte stays as it is
+    unsigned code = static_cast<unsigned>(c) << 8 | static_cast<unsigned char>(text[i + 1]);
+    std::uint16_t r = d == GbToBig5 ? gb_to_big5(code) : big5_to_gb(code);
+    text[i] = static_cast<char>(r >> 8);
+    text[i + 1] = static_cast<char>(r & 0xFF);
+    i += 2;
+  }
+}
+
+}  // namespace tranzel

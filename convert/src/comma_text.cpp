@@ -1,0 +1,107 @@
+#include "convert/src/comma_text.h"
+
+namespace tranzel {
+
+namespace {
+
+bool is_blank(unsigned char c) { return c >= 0x01 && c <= 0x20; }
+bool ends_field(unsigned char c) { return c <= 0x20 || c == ','; }
+
+bool needs_quotes(std::string_view f) {
+  if (f.empty()) return false;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    auto c = static_cast<unsigned char>(f[i]);
+    if (c >= 0x81) {
+      ++i;  // a trail byte is never a separator
+      continue;
+    }
+    if (c <= 0x20 || c == '"' || c == ',') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> split_comma_text(std::string_view s) {
+  std::vector<std::string> fields;
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  while (i < n && is_blank(at(i))) ++i;
+  while (i < n) {
+    std::string field;
+    if (s[i] == '"') {
+      ++i;
+      while (i < n) {
+        if (s[i] == '"') {
+          if (i + 1 < n && s[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        if (at(i) >= 0x81 && i + 1 < n) {
+          field.append(s.substr(i, 2));
+          i += 2;
+        } else {
+          field += s[i++];
+        }
+      }
+    } else {
+      while (i < n && !ends_field(at(i))) {
+        std::size_t len = (at(i) >= 0x81 && i + 1 < n) ? 2 : 1;
+        field.append(s.substr(i, len));
+        i += len;
+      }
+    }
+    fields.push_back(std::move(field));
+    // Skip blanks, then one comma and the blanks after it.
+    while (i < n && is_blank(at(i))) ++i;
+    if (i < n && s[i] == ',') {
+      ++i;
+      while (i < n && is_blank(at(i))) ++i;
+      if (i >= n) break;  // "A," reads as one field
+    } else if (i < n && at(i) == 0) {
+      break;
+    }
+  }
+  return fields;
+}
+
+std::string join_comma_text(const std::vector<std::string>& fields) {
+  if (fields.size() == 1 && fields[0].empty()) return "\"\"";
+  std::string out;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (k) out += ',';
+    const std::string& f = fields[k];
+    if (!needs_quotes(f)) {
+      out += f;
+      continue;
+    }
+    out += '"';
+    for (char c : f) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
+  return out;
+}
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\n' && c != '\r') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+}  // namespace tranzel

@@ -1,0 +1,157 @@
+// The twelve exports. Each one catches everything: no exception may cross
+// into a caller that loaded the library by name.
+#include "convert/tranzel.h"
+
+#include "convert/src/clipboard.h"
+#include "convert/src/converter.h"
+#include "convert/src/detect.h"
+#include "convert/src/messages.h"
+#include "convert/src/unicode_text.h"
+
+#include <cstring>
+#include <string>
+
+#define TRANZEL_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using namespace tranzel;
+
+// The input as a buffer of its own; false for a bad length.
+bool take_input(const char* in, int in_len, bool wide, std::string& buf) {
+  if (in_len < -1) return false;
+  if (in == nullptr) {
+    buf.clear();
+    return true;  // no input is an empty input
+  }
+  if (in_len == -1) {
+    if (!wide) {
+      buf.assign(in);
+    } else {
+      std::size_t n = 0;
+      while (in[n] != 0 || in[n + 1] != 0) n += 2;
+      buf.assign(in, n);
+    }
+  } else {
+    buf.assign(in, static_cast<std::size_t>(in_len));
+  }
+  return true;
+}
+
+// Runs convert over buf (the input) unless the same conversion of the same
+// input was the last one made; leaves the result in buf.
+template <class Convert>
+void convert_or_reuse(std::string& buf, int key, Convert convert) {
+  ConverterState& s = state();
+  auto& last = s.last;
+  if (last.key == key && last.generation == s.generation && last.input == buf) {
+    buf = last.result;
+    return;
+  }
+  last.key = -1;
+  last.input = buf;
+  convert(buf);
+  last.result = buf;
+  last.key = key;
+  last.generation = s.generation;
+}
+
+int convert_export(const char* in, int in_len, char* out, int out_size, Direction d) {
+  try {
+    std::string& buf = state().buffer;
+    if (!take_input(in, in_len, false, buf)) return -1;
+    if (out_size < 0) return -1;
+    InitConverter();
+    convert_or_reuse(buf, d, [d](std::string& b) { ConvertStream(b, d); });
+    return deliver(buf, false, out, out_size, "outbufsize is not big enough");
+  } catch (...) {
+    return -1;
+  }
+}
+
+void genkey(void (*build)(bool)) {
+  try {
+    build(true);
+  } catch (...) {
+  }
+}
+
+// The system clipboard holds Unicode text: GB to Big5 means simplified to
+// traditional forms through the same tables and fix lists, and back.
+void clipboard_export(int typeface) {
+  try {
+    InitConverter();
+    std::string text;
+    if (!clipboard_get_text(text)) return;
+    if (auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+    if (text.empty()) return;
+    std::string out;
+    encode_utf8(ConvertGlyphs(decode_utf8(text), typeface), out);
+    clipboard_set_text(out);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+TRANZEL_EXPORT int getcodemethod(const char* text) {
+  try {
+    if (text == nullptr) return 5;
+    return DetectCodeMethod(std::string_view(text, std::strlen(text)));
+  } catch (...) {
+    return 5;
+  }
+}
+
+TRANZEL_EXPORT int gbtobig5(const char* in, int in_len, char* out, int out_size) {
+  return convert_export(in, in_len, out, out_size, GbToBig5);
+}
+
+TRANZEL_EXPORT int big5togb(const char* in, int in_len, char* out, int out_size) {
+  return convert_export(in, in_len, out, out_size, Big5ToGb);
+}
+
+TRANZEL_EXPORT int uniconvert(const char* in, int in_len, char* out, int out_size, int incode,
+                              int outcode, int typeface, int bom) {
+  try {
+    if (incode > 4 || outcode > 4 || incode < 0 || outcode < 0) {
+      show_message(MessageKind::Error, "incode/outcode must be in the range of 0..4");
+      return -1;
+    }
+    if (typeface > 2 || typeface < 0) {
+      show_message(MessageKind::Error, "typeface must be in the range of 0..2");
+      return -1;
+    }
+    const bool wide_in = incode <= 1;
+    std::string buf;
+    if (!take_input(in, in_len, wide_in, buf)) return -1;
+    if (out_size < 0) return -1;
+    if (wide_in && buf.size() % 2) buf.pop_back();  // half a unit is no character
+    InitConverter();
+    const int key = 100 + ((incode * 5 + outcode) * 3 + typeface) * 2 + (bom != 0);
+    convert_or_reuse(buf, key, [&](std::string& b) { UniConvertStream(b, incode, outcode, bom != 0, typeface); });
+    return deliver(buf, outcode <= 1, out, out_size, "size of outbufsize is not big enough");
+  } catch (...) {
+    return -1;
+  }
+}
+
+TRANZEL_EXPORT void b5genkey(void) { genkey(BuildB5FixIndex); }
+
+TRANZEL_EXPORT void gbgenkey(void) {
+  try {
+    if (!state().tables_loaded) LoadCodeTables();
+  } catch (...) {
+    return;
+  }
+  genkey(BuildGBFixIndex);
+}
+
+TRANZEL_EXPORT void stgenkey(void) {}
+
+TRANZEL_EXPORT void showb5fixform(void*) {}
+TRANZEL_EXPORT void showgbfixform(void*) {}
+TRANZEL_EXPORT void showstfixform(void*) {}
+
+TRANZEL_EXPORT void clpbrd_g2b(void) { clipboard_export(0); }
+TRANZEL_EXPORT void clpbrd_b2g(void) { clipboard_export(1); }

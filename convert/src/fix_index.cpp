@@ -1,0 +1,283 @@
+#include "convert/src/fix_index.h"
+
+#include "convert/src/comma_text.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace tranzel {
+
+namespace {
+
+std::size_t char_len(std::string_view s, std::size_t i) {
+  return (static_cast<unsigned char>(s[i]) >= 0x81 && i + 1 < s.size()) ? 2 : 1;
+}
+
+// Small enough to stay in the first-level cache.
+constexpr unsigned kPairBits = 1u << 17;
+
+unsigned pair_hash(std::uint32_t first, std::uint32_t second) {
+  return ((first << 16 | second) * 0x9E3779B1u) >> 15;
+}
+
+void set_bit(std::vector<std::uint64_t>& bits, unsigned k) { bits[k / 64] |= std::uint64_t{1} << (k % 64); }
+
+std::uint32_t char_code(std::string_view s, std::size_t i, std::size_t len) {
+  auto b = static_cast<unsigned char>(s[i]);
+  return len == 2 ? (static_cast<std::uint32_t>(b) << 8 | static_cast<unsigned char>(s[i + 1])) : b;
+}
+
+}  // namespace
+
+const SideInfo& side_info(Side side) {
+  static const SideInfo big5{"b5fix.dat", "b5_1.ndx", "b5_2.ndx", "key1.ndx", "Ageb5fix",
+                             "B5fix.dat not found!", 0xA140, 0xF9FE, 22848};
+  static const SideInfo gb{"GBfix.dat", "gb_1.ndx", "gb_2.ndx", "key2.ndx", "Agegbfix",
+                           "GBfix.dat not found!", 0x8140, 0xFEFE, 32320};
+  return side == Side::Big5 ? big5 : gb;
+}
+
+FixIndex::FixIndex(Side side) : side_(side), info_(&side_info(side)) { clear(); }
+
+void FixIndex::clear() {
+  sources_.clear();
+  targets_.clear();
+  slots_.assign(static_cast<std::size_t>(info_->slot_count), Range{});
+  lookup_.assign(slots_.size(), SlotLookup{});
+  pair_bits_.assign(kPairBits / 64, 0);
+  single_bits_.assign(0x10000 / 64, 0);
+  first_bits_.assign(0x10000 / 64, 0);
+  groups_.clear();
+  rows_.clear();
+}
+
+
+void FixIndex::build_lookup() {
+  lookup_.assign(slots_.size(), SlotLookup{});
+  pair_bits_.assign(kPairBits / 64, 0);
+  single_bits_.assign(0x10000 / 64, 0);
+  first_bits_.assign(0x10000 / 64, 0);
+  groups_.clear();
+  rows_.clear();
+  std::vector<std::pair<std::uint32_t, std::int32_t>> longer;  // (second, row)
+  for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+    const Range range = slots_[slot];
+    if (range.first < 0) continue;
+    longer.clear();
+    SlotLookup& l = lookup_[slot];
+    l.singles_begin = static_cast<std::uint32_t>(rows_.size());
+    std::uint32_t first_code = 0;
+    for (std::int32_t r = range.first; r <= range.last; ++r) {
+      const std::string& src = sources_[static_cast<std::size_t>(r)];
+      if (src.empty() || slot_of(src) != static_cast<int>(slot)) continue;
+      std::size_t first_len = char_len(src, 0);
+      first_code = char_code(src, 0, first_len);
+      set_bit(first_bits_, first_code);
+      if (src.size() == first_len) {
+        rows_.push_back(r);
+        set_bit(single_bits_, first_code);
+      } else {
+        longer.emplace_back(char_code(src, first_len, char_len(src, first_len)), r);
+      }
+    }
+    l.singles_end = static_cast<std::uint32_t>(rows_.size());
+    std::stable_sort(longer.begin(), longer.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    l.groups_begin = static_cast<std::uint32_t>(groups_.size());
+    for (std::size_t k = 0; k < longer.size(); ++k) {
+      if (k == 0 || longer[k].first != longer[k - 1].first) {
+        groups_.push_back({longer[k].first, static_cast<std::uint32_t>(rows_.size()), 0});
+        set_bit(pair_bits_, pair_hash(first_code, longer[k].first));
+      }
+      rows_.push_back(longer[k].second);
+      groups_.back().end = static_cast<std::uint32_t>(rows_.size());
+    }
+    l.groups_end = static_cast<std::uint32_t>(groups_.size());
+  }
+}
+
+int FixIndex::slot_of(std::string_view text) const {
+  if (text.empty()) return -1;
+  auto b = static_cast<unsigned char>(text[0]);
+  // Single bytes 0x00..0x80 take the slots after the double-byte range.
+  const int single_base = static_cast<int>(info_->last_code - info_->first_code) + 1;
+  if (b < 0x81) return single_base + b;
+  if (text.size() < 2) return -1;
+  unsigned code = static_cast<unsigned>(b) << 8 | static_cast<unsigned char>(text[1]);
+  if (code < info_->first_code || code > info_->last_code) return -1;
+  return static_cast<int>(code - info_->first_code);
+}
+
+void FixIndex::set_rows(std::vector<std::string> sources, std::vector<std::string> targets) {
+  clear();
+  targets.resize(sources.size());
+  sources_ = std::move(sources);
+  targets_ = std::move(targets);
+  // Rows of one key lie together in index order; should a key come back
+  // after other keys all the same, its slot still covers every one of its
+  // rows (the rows between belong to other keys and simply do not match).
+  for (std::size_t r = 0; r < sources_.size(); ++r) {
+    int slot = slot_of(sources_[r]);
+    if (slot < 0) continue;
+    Range& range = slots_[static_cast<std::size_t>(slot)];
+    if (range.first < 0) range.first = static_cast<std::int32_t>(r);
+    range.last = static_cast<std::int32_t>(r);
+  }
+  build_lookup();
+}
+
+bool FixIndex::load(std::string_view key_file, std::string_view source_file,
+                    std::string_view target_file) {
+  clear();
+  std::vector<std::string> src = split_lines(source_file);
+  std::vector<std::string> tgt = split_lines(target_file);
+  if (src.size() != tgt.size() || key_file.size() % 12 != 0) return false;
+  std::vector<Range> slots(static_cast<std::size_t>(info_->slot_count));
+  auto int_at = [&](std::size_t off) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(key_file[off + static_cast<std::size_t>(k)]);
+    return static_cast<std::int32_t>(v);
+  };
+  const auto rows = static_cast<std::int32_t>(src.size());
+  for (std::size_t off = 0; off < key_file.size(); off += 12) {
+    std::int32_t slot = int_at(off), first = int_at(off + 4), last = int_at(off + 8);
+    if (slot < 0 || slot >= info_->slot_count || first < 0 || first > last || last >= rows)
+      return false;
+    // Every row of the range must begin with the slot's character.
+    for (std::int32_t r = first; r <= last; ++r)
+      if (src[static_cast<std::size_t>(r)].empty()) return false;
+    if (slot_of(src[static_cast<std::size_t>(first)]) != slot) return false;
+    slots[static_cast<std::size_t>(slot)] = {first, last};
+  }
+  sources_ = std::move(src);
+  targets_ = std::move(tgt);
+  slots_ = std::move(slots);
+  build_lookup();
+  return true;
+}
+
+void FixIndex::apply(std::string_view text, std::string& out) const {
+  const std::size_t n = text.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::uint64_t* pairs = pair_bits_.data();
+  const std::uint64_t* singles = single_bits_.data();
+  const std::uint64_t* firsts = first_bits_.data();
+  // Written through a pointer into a buffer that always has room for the
+  // rest of the text, so characters without rows are copied without checks.
+  std::size_t start = out.size();
+  out.resize(start + n + n / 8 + 16);
+  char* w = out.data() + start;
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned c = p[i];
+    const std::size_t clen = (c >= 0x81 && i + 1 < n) ? 2 : 1;
+    const std::uint32_t code = clen == 2 ? (c << 8 | p[i + 1]) : c;
+    if (!(firsts[code / 64] >> (code % 64) & 1)) {
+      *w++ = static_cast<char>(c);
+      if (clen == 2) *w++ = static_cast<char>(p[i + 1]);
+      i += clen;
+      continue;
+    }
+    std::uint32_t second = 0;
+    if (const std::size_t j = i + clen; j < n) {
+      const unsigned c2 = p[j];
+      second = (c2 >= 0x81 && j + 1 < n) ? (c2 << 8 | p[j + 1]) : c2;
+    }
+    const unsigned h = pair_hash(code, second);
+    const bool pair_may = pairs[h / 64] >> (h % 64) & 1;
+    if (!pair_may && !(singles[code / 64] >> (code % 64) & 1)) {
+      *w++ = static_cast<char>(c);
+      if (clen == 2) *w++ = static_cast<char>(p[i + 1]);
+      i += clen;
+      continue;
+    }
+    const int slot = slot_of(text.substr(i, clen));
+    const std::string* match = nullptr;
+    std::size_t match_row = 0;
+    auto try_rows = [&](std::uint32_t b, std::uint32_t e) {
+      for (std::uint32_t k = b; k < e && !match; ++k) {
+        const auto r = static_cast<std::size_t>(rows_[k]);
+        const std::string& s = sources_[r];
+        if (s.size() <= n - i && std::memcmp(s.data(), p + i, s.size()) == 0) {
+          match = &s;
+          match_row = r;
+        }
+      }
+    };
+    if (slot >= 0) {
+      const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
+      if (pair_may && i + clen < n) {
+        const Group* gb = groups_.data() + l.groups_begin;
+        const Group* ge = groups_.data() + l.groups_end;
+        const Group* g = std::lower_bound(gb, ge, second, [](const Group& x, std::uint32_t v) { return x.second < v; });
+        if (g != ge && g->second == second) try_rows(g->begin, g->end);
+      }
+      if (!match) try_rows(l.singles_begin, l.singles_end);
+    }
+    if (!match) {
+      *w++ = static_cast<char>(c);
+      if (clen == 2) *w++ = static_cast<char>(p[i + 1]);
+      i += clen;
+      continue;
+    }
+    const std::string& t = targets_[match_row];
+    i += match->size();
+    // Keep room for this target and everything after it.
+    const std::size_t used = static_cast<std::size_t>(w - out.data());
+    if (out.size() - used < t.size() + (n - i)) {
+      out.resize((used + t.size() + (n - i)) * 2);
+      w = out.data() + used;
+    }
+    std::memcpy(w, t.data(), t.size());
+    w += t.size();
+  }
+  out.resize(static_cast<std::size_t>(w - out.data()));
+}
+
+std::vector<FixRow> parse_fix_rows(const std::vector<std::string>& lines) {
+  std::vector<FixRow> rows;
+  rows.reserve(lines.size());
+  for (const std::string& line : lines) {
+    std::vector<std::string> f = split_comma_text(line);
+    if (f.empty() || f.size() > 2 || f[0].empty()) continue;
+    rows.push_back({std::move(f[0]), f.size() == 2 ? std::move(f[1]) : std::string()});
+  }
+  return rows;
+}
+
+void sort_into_index_order(std::vector<FixRow>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const FixRow& a, const FixRow& b) {
+    return std::string_view(a.source) > std::string_view(b.source);
+  });
+}
+
+std::vector<std::string> PrepareSTfixForGB(const std::vector<std::string>& lines,
+                                           const CodeTables& tables) {
+  std::string joined;
+  for (const std::string& line : lines) {
+    std::vector<std::string> f = split_comma_text(line);
+    if (f.size() != 2 || f[1].empty()) continue;
+    joined += join_comma_text({f[1], f[0]});
+    joined += "\r\n";
+  }
+  tables.rewrite_in_place(joined, Big5ToGb);
+  return split_lines(joined);
+}
+
+std::int32_t file_age(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
+  std::tm tm {};
+  time_t t = st.st_mtime;
+  localtime_r(&t, &tm);
+  int year = std::max(0, tm.tm_year + 1900 - 1980);
+  std::uint32_t v = static_cast<std::uint32_t>(year) << 25 | static_cast<std::uint32_t>(tm.tm_mon + 1) << 21 |
+                    static_cast<std::uint32_t>(tm.tm_mday) << 16 | static_cast<std::uint32_t>(tm.tm_hour) << 11 |
+                    static_cast<std::uint32_t>(tm.tm_min) << 5 | static_cast<std::uint32_t>(tm.tm_sec / 2);
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace tranzel

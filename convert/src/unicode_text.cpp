@@ -1,0 +1,217 @@
+#include "convert/src/unicode_text.h"
+
+#include "convert/src/resources.h"
+
+#include <array>
+#include <vector>
+#include <memory>
+#include <mutex>
+
+namespace tranzel {
+
+namespace {
+
+bool is_high_surrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low_surrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool is_surrogate(char32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+
+void put_unit(std::string& out, unsigned u, bool le) {
+  char a = static_cast<char>(u & 0xFF), b = static_cast<char>(u >> 8);
+  if (le) {
+    out += a;
+    out += b;
+  } else {
+    out += b;
+    out += a;
+  }
+}
+
+struct Page {
+  const std::uint16_t* single;
+  const std::uint16_t* dbl;
+  std::vector<std::uint16_t> encode;  // unit -> code, 0 = none
+};
+
+Page build_page(const std::uint16_t* single, const std::uint16_t* dbl,
+                const res::EncodeOverride* overrides, std::size_t n_overrides) {
+  Page p{single, dbl, std::vector<std::uint16_t>(0x10000, 0)};
+  for (unsigned b = 1; b < 0x80; ++b) p.encode[b] = static_cast<std::uint16_t>(b);
+  for (unsigned b = 0x80; b < 0x100; ++b) {
+    std::uint16_t u = single[b - 0x80];
+    if (u && !p.encode[u]) p.encode[u] = static_cast<std::uint16_t>(b);
+  }
+  for (unsigned i = 0; i < 126 * 256; ++i) {
+    std::uint16_t u = dbl[i];
+    if (u && !p.encode[u]) p.encode[u] = static_cast<std::uint16_t>((0x81 + i / 256) << 8 | (i % 256));
+  }
+  for (std::size_t k = 0; k < n_overrides; ++k) p.encode[overrides[k].unit] = overrides[k].code;
+  return p;
+}
+
+const Page& page(CodePage cp) {
+  // Built once; the library is used from one thread, but a test runner may
+  // not be, and call_once costs nothing after the first time.
+  static std::once_flag once;
+  static std::unique_ptr<Page> gbk, big5;
+  std::call_once(once, [] {
+    gbk = std::make_unique<Page>(build_page(res::kCp936Single, res::kCp936Double,
+                                            res::kCp936Overrides, res::kCp936OverrideCount));
+    big5 = std::make_unique<Page>(build_page(res::kCp950Single, res::kCp950Double,
+                                             res::kCp950Overrides, res::kCp950OverrideCount));
+  });
+  return cp == CodePage::Gbk ? *gbk : *big5;
+}
+
+}  // namespace
+
+std::u32string decode_utf16(std::string_view bytes, bool le) {
+  std::u32string out;
+  out.reserve(bytes.size() / 2);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t units = bytes.size() / 2;
+  auto unit = [&](std::size_t k) -> char32_t {
+    return le ? (p[2 * k] | p[2 * k + 1] << 8) : (p[2 * k] << 8 | p[2 * k + 1]);
+  };
+  for (std::size_t k = 0; k < units; ++k) {
+    char32_t u = unit(k);
+    if (is_high_surrogate(u) && k + 1 < units && is_low_surrogate(unit(k + 1))) {
+      out += 0x10000 + ((u - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
+      ++k;
+    } else {
+      out += u;
+    }
+  }
+  return out;
+}
+
+void encode_utf16(std::u32string_view text, bool le, std::string& out) {
+  out.reserve(out.size() + text.size() * 2);
+  for (char32_t c : text) {
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+      c -= 0x10000;
+      put_unit(out, 0xD800 + (c >> 10), le);
+      put_unit(out, 0xDC00 + (c & 0x3FF), le);
+    } else {
+      put_unit(out, c > 0x10FFFF ? kReplacement : c, le);
+    }
+  }
+}
+
+std::u32string decode_utf8(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      out += c;
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    char32_t cp, min;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2, cp = c & 0x1F, min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3, cp = c & 0x0F, min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4, cp = c & 0x07, min = 0x10000;
+    } else {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    std::size_t k = 1;
+    for (; k < len && i + k < n && (p[i + k] & 0xC0) == 0x80; ++k) cp = cp << 6 | (p[i + k] & 0x3F);
+    if (k < len) {  // cut off, or broken by a byte that continues nothing
+      out += kReplacement;
+      i += k;
+      continue;
+    }
+    // Overlong forms, encoded surrogates and values past U+10FFFF are not
+    // characters; the whole sequence stands for one replacement.
+    out += (cp < min || is_surrogate(cp) || cp > 0x10FFFF) ? kReplacement : cp;
+    i += len;
+  }
+  return out;
+}
+
+void encode_utf8(std::u32string_view text, std::string& out) {
+  out.reserve(out.size() + text.size() * 3);
+  for (char32_t c : text) {
+    if (is_surrogate(c) || c > 0x10FFFF) c = kReplacement;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+}
+
+std::u32string decode_codepage(std::string_view bytes, CodePage cp) {
+  const Page& pg = page(cp);
+  std::u32string out;
+  out.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      out += c;
+      ++i;
+    } else if (c == 0x80 || c == 0xFF || i + 1 >= n) {
+      std::uint16_t u = pg.single[c - 0x80];
+      out += u ? u : kReplacement;
+      ++i;
+    } else {
+      std::uint16_t u = pg.dbl[(c - 0x81) * 256 + p[i + 1]];
+      if (u) {
+        out += u;
+        i += 2;
+      } else {
+        // No character: the lead byte alone is replaced, so that an ASCII
+        // byte after it is not swallowed.
+        out += kReplacement;
+        i += p[i + 1] >= 0x40 ? 2 : 1;
+      }
+    }
+  }
+  return out;
+}
+
+unsigned codepage_code(char32_t c, CodePage cp) {
+  if (c >= 0x10000) return 0;
+  return page(cp).encode[c];
+}
+
+void encode_codepage(std::u32string_view text, CodePage cp, std::string& out) {
+  const Page& pg = page(cp);
+  out.reserve(out.size() + text.size() * 2);
+  for (char32_t c : text) {
+    unsigned code = c == 0 ? 0x100 : (c < 0x10000 ? pg.encode[c] : 0);
+    if (c == 0) {
+      out += '\0';
+    } else if (code == 0) {
+      out += '?';
+    } else if (code < 0x100) {
+      out += static_cast<char>(code);
+    } else {
+      out += static_cast<char>(code >> 8);
+      out += static_cast<char>(code & 0xFF);
+    }
+  }
+}
+
+}  // namespace tranzel

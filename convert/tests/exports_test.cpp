@@ -1,0 +1,150 @@
+#include "convert/src/clipboard.h"
+#include "convert/tranzel.h"
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tranzel_test;
+
+class Exports : public TranzelTest {};
+
+TEST_F(Exports, SizeProtocol) {
+  write_file(program_ / "b5fix.dat", fix_list({}));
+  write_file(program_ / "GBfix.dat", fix_list({}));
+  write_file(program_ / "STfix.dat", fix_list({}));
+  char out[16];
+  // Empty input: one zero byte.
+  EXPECT_EQ(gbtobig5("", 0, nullptr, 0), 1);
+  std::memset(out, 'x', sizeof out);
+  EXPECT_EQ(gbtobig5("", 0, out, 1), 1);
+  EXPECT_EQ(out[0], '\0');
+  // A zero byte at the end is the terminator already.
+  EXPECT_EQ(gbtobig5("AB\0", 3, nullptr, 0), 3);
+  // inLen -1: up to the first NUL.
+  EXPECT_EQ(big5togb("ABC", -1, nullptr, 0), 4);
+  EXPECT_EQ(big5togb("ABC", -1, out, 4), 4);
+  EXPECT_STREQ(out, "ABC");
+  // The second call may reuse the first's result, but only for the same text.
+  EXPECT_EQ(big5togb("XYZ", -1, out, 4), 4);
+  EXPECT_STREQ(out, "XYZ");
+  // One byte short: message, -1, out untouched.
+  std::memset(out, 'x', sizeof out);
+  EXPECT_EQ(big5togb("ABC", 3, out, 3), -1);
+  EXPECT_EQ(out[0], 'x');
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "outbufsize is not big enough\r\nrequired size: 4 bytes");
+  // Bad lengths and sizes.
+  EXPECT_EQ(gbtobig5("ABC", -2, nullptr, 0), -1);
+  EXPECT_EQ(gbtobig5("ABC", 3, out, -1), -1);
+  EXPECT_EQ(gbtobig5(nullptr, 0, nullptr, 0), 1);
+  // A truncated double-byte character at the end is dropped, not read past.
+  EXPECT_EQ(gbtobig5("A\xB9", 2, out, 16), 2);
+  EXPECT_STREQ(out, "A");
+}
+
+TEST_F(Exports, UniconvertChecksCodesAndTypeface) {
+  EXPECT_EQ(uniconvert("A", 1, nullptr, 0, 5, 0, 2, 0), -1);
+  EXPECT_EQ(uniconvert("A", 1, nullptr, 0, 0, 7, 2, 0), -1);
+  EXPECT_EQ(uniconvert("A", 1, nullptr, 0, 2, 0, 3, 0), -1);
+  EXPECT_EQ(messages_, (std::vector<std::string>{"incode/outcode must be in the range of 0..4",
+                                                 "incode/outcode must be in the range of 0..4",
+                                                 "typeface must be in the range of 0..2"}));
+}
+
+// Converts with uniconvert through both calls; the terminator is cut off.
+std::string uni(std::string_view in, int incode, int outcode, int typeface = 2, int bom = 0) {
+  int size = uniconvert(in.data(), static_cast<int>(in.size()), nullptr, 0, incode, outcode, typeface, bom);
+  if (size < 0) return "<error>";
+  std::string out(static_cast<std::size_t>(size), '\0');
+  EXPECT_EQ(uniconvert(in.data(), static_cast<int>(in.size()), out.data(), size, incode, outcode, typeface, bom), size);
+  out.resize(static_cast<std::size_t>(size) - (outcode <= 1 ? 2 : 1));
+  return out;
+}
+
+TEST_F(Exports, UniconvertBetweenUnicodeForms) {
+  install_shipped_lists();
+  EXPECT_EQ(uniconvert("A", 1, nullptr, 0, 2, 0, 2, 1), 6);
+  EXPECT_EQ(uni("A", 2, 0, 2, 1), std::string("\xFF\xFE" "A\0", 4));
+  // Characters beyond U+FFFF: four UTF-8 bytes <-> a surrogate pair.
+  const std::string smile8 = "\xF0\x9F\x98\x80", smile16le("\x3D\xD8\x00\xDE", 4);
+  EXPECT_EQ(uni(smile8, 2, 0), smile16le);
+  EXPECT_EQ(uni(smile16le, 0, 2), smile8);
+  EXPECT_EQ(uni(std::string("\xFF\xFE", 2) + smile16le, 0, 1), std::string("\xD8\x3D\xDE\x00", 4));
+  EXPECT_EQ(uni(smile8 + "\xE5\xA4\xB4", 2, 2, 0), smile8 + "\xE9\xA0\xAD");  // 头 -> 頭
+  // Odd UTF-16: the half unit is dropped; inLen -1 stops at the zero unit.
+  EXPECT_EQ(uni(std::string("A\0B", 3), 0, 2), "A");
+  EXPECT_EQ(uniconvert(std::string("A\0B\0\0\0C\0", 8).data(), -1, nullptr, 0, 0, 2, 2, 0), 3);
+  // UTF-8 mark skipped; broken UTF-8 becomes U+FFFD and loses no letter.
+  EXPECT_EQ(uni("\xEF\xBB\xBF" "a\xE4" "b", 2, 2, 0), "a\xEF\xBF\xBD" "b");
+}
+
+TEST_F(Exports, UniconvertCharacterForms) {
+  install_shipped_lists();
+  EXPECT_EQ(uni("头发和面条", 2, 2, 0), "頭髮和麵條");
+  EXPECT_EQ(uni("頭髮和麵條", 2, 2, 1), "头发和面条");
+  EXPECT_EQ(utf8_of(uni("头发", 2, 4), platform::Codepage::Big5), "頭髮");
+  EXPECT_EQ(utf8_of(uni(big5("頭髮"), 4, 3, 1), platform::Codepage::Gbk), "头发");
+  EXPECT_EQ(uni(gb("头发"), 3, 4), big5("頭髮"));
+  // Characters that GB lacks pass the change of forms untouched.
+  EXPECT_EQ(uni("😀头", 2, 2, 0), "😀頭");
+}
+
+// Big5 to Big5 keeps every character, also those GB lacks.
+TEST_F(Exports, Big5StaysBig5) {
+  install_shipped_lists();
+  // 干 would become 幹 through GB; the last code is one that GBK lacks.
+  const std::string text = big5("干杯，乾坤") + "\xA1\xC3";
+  for (int typeface : {0, 1, 2}) EXPECT_EQ(uni(text, 4, 4, typeface), text);
+  // From Unicode, what GB lacks but Big5 holds is kept too.
+  EXPECT_EQ(uni(utf8_of("\xA1\xC3", platform::Codepage::Big5), 2, 4), "\xA1\xC3");
+}
+
+TEST_F(Exports, DetectionAndKeyExports) {
+  EXPECT_EQ(getcodemethod(""), 5);
+  EXPECT_EQ(getcodemethod(nullptr), 5);
+  EXPECT_EQ(getcodemethod("\xFF\xFE" "A"), 0);
+  write_file(program_ / "b5fix.dat", fix_list({"A,B"}));
+  write_file(program_ / "GBfix.dat", fix_list({"C,D"}));
+  write_file(program_ / "STfix.dat", fix_list({}));
+  EXPECT_EQ(uni("A", 3, 4), "B");
+  write_file(program_ / "b5fix.dat", fix_list({"A,E"}));
+  EXPECT_EQ(uni("A", 3, 4), "B");  // initialisation happens once
+  stgenkey();
+  EXPECT_EQ(uni("A", 3, 4), "B");
+  b5genkey();
+  EXPECT_EQ(uni("A", 3, 4), "E");
+  write_file(program_ / "GBfix.dat", fix_list({"C,F"}));
+  gbgenkey();
+  char out[4];
+  EXPECT_EQ(big5togb("C", 1, out, 4), 2);
+  EXPECT_STREQ(out, "F");
+  showb5fixform(nullptr);
+  showgbfixform(nullptr);
+  showstfixform(nullptr);
+}
+
+TEST_F(Exports, ClipboardConvertsItsTextInPlace) {
+  install_shipped_lists();
+  std::string board = "头发 and 面条";
+  int sets = 0;
+  tranzel::set_clipboard_backend({[&](std::string& t) { t = board; return true; },
+                                  [&](std::string_view t) { board = t; ++sets; return true; }});
+  clpbrd_g2b();
+  EXPECT_EQ(board, "頭髮 and 麵條");
+  clpbrd_b2g();
+  EXPECT_EQ(board, "头发 and 面条");
+  board.clear();
+  clpbrd_g2b();
+  EXPECT_EQ(sets, 2);  // an empty clipboard stays as it is
+  tranzel::set_clipboard_backend({});
+}
+
+TEST_F(Exports, MissingDataFolderStillConvertsByTable) {
+  fs::remove_all(program_);
+  EXPECT_EQ(uni(gb("国家"), 3, 4), big5("國家"));
+  EXPECT_EQ(messages_.size(), 4u);  // each missing list reported
+}
+
+}  // namespace

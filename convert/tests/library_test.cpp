@@ -1,0 +1,46 @@
+// libtranzel.so as a caller meets it: loaded by file name, functions looked
+// up by their names.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Library, ExportsTheTwelveFunctionsByName) {
+  void* lib = dlopen(TRANZEL_SO, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  for (const char* name : {"getcodemethod", "gbtobig5", "big5togb", "uniconvert", "b5genkey", "gbgenkey",
+                           "stgenkey", "showgbfixform", "showb5fixform", "showstfixform", "clpbrd_g2b",
+                           "clpbrd_b2g"})
+    EXPECT_NE(dlsym(lib, name), nullptr) << name;
+  // Nothing of the library's insides leaks out.
+  EXPECT_EQ(dlsym(lib, "_ZN7tranzel13InitConverterEv"), nullptr);
+
+  // The settings folder is looked at first: put the shipped lists there.
+  const char* home = std::getenv("SCRIVANE_HOME");
+  ASSERT_NE(home, nullptr);
+  fs::create_directories(home);
+  for (const char* f : {"b5fix.dat", "GBfix.dat", "STfix.dat"})
+    fs::copy_file(fs::path(TRANZEL_DATA_DIR) / f, fs::path(home) / f, fs::copy_options::overwrite_existing);
+
+  using Convert = int (*)(const char*, int, char*, int);
+  auto gbtobig5 = reinterpret_cast<Convert>(dlsym(lib, "gbtobig5"));
+  const std::string gb = "\xCD\xB7\xB7\xA2";  // 头发
+  int size = gbtobig5(gb.data(), -1, nullptr, 0);
+  ASSERT_EQ(size, 5);
+  char out[5];
+  ASSERT_EQ(gbtobig5(gb.data(), -1, out, size), 5);
+  EXPECT_STREQ(out, "\xC0\x59\xBE\x76");  // 頭髮
+  using Detect = int (*)(const char*);
+  EXPECT_EQ(reinterpret_cast<Detect>(dlsym(lib, "getcodemethod"))("\xA3\xAC\xA1\xA3"), 3);
+  dlclose(lib);
+}
+
+}  // namespace

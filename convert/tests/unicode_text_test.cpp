@@ -1,0 +1,85 @@
+#include "convert/src/unicode_text.h"
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tranzel::CodePage;
+
+std::string utf8(std::u32string_view s) {
+  std::string out;
+  tranzel::encode_utf8(s, out);
+  return out;
+}
+
+TEST(Utf8, DecodesOneToFourBytesAndReplacesWhatIsBroken) {
+  struct Case { std::string bytes; std::u32string text; };
+  const Case cases[] = {
+      {"A\xC3\xA9\xE4\xB8\xAD", U"Aé中"},
+      {"\xF0\x9F\x98\x80!", U"😀!"},
+      {"\xF0\xA0\x80\x80", U"\U00020000"},          // a CJK character beyond the BMP
+      {"\xE4\xB8", U"\uFFFD"},                      // cut off by the end
+      {"\xE4" "AB", U"\uFFFDAB"},                   // broken: the letters survive
+      {"\xC0\x80", U"\uFFFD\uFFFD"},                // overlong
+      {"\xED\xA0\x80", U"\uFFFD"},                  // an encoded surrogate
+      {"\xF4\x90\x80\x80", U"\uFFFD"},              // past U+10FFFF
+      {"", U""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tranzel::decode_utf8(c.bytes), c.text) << c.bytes;
+}
+
+TEST(Utf8, EncodesCharactersBeyondTheBmpAsFourBytes) {
+  EXPECT_EQ(utf8(U"😀"), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(utf8(U"\U00020000z"), "\xF0\xA0\x80\x80z");
+  EXPECT_EQ(utf8(std::u32string(1, char32_t{0xD800})), "\xEF\xBF\xBD");
+}
+
+TEST(Utf16, PairsSurrogatesAndKeepsLoneOnes) {
+  // U+1F600 is D83D DE00.
+  EXPECT_EQ(tranzel::decode_utf16(std::string("\x3D\xD8\x00\xDE", 4), true), U"😀");
+  EXPECT_EQ(tranzel::decode_utf16(std::string("\xD8\x3D\xDE\x00", 4), false), U"😀");
+  std::u32string lone = tranzel::decode_utf16(std::string("\x3D\xD8" "A\x00", 4), true);
+  EXPECT_EQ(lone, (std::u32string{0xD83D, U'A'}));
+  std::string back;
+  tranzel::encode_utf16(lone, true, back);
+  EXPECT_EQ(back, std::string("\x3D\xD8" "A\x00", 4));
+  // An odd last byte is half a unit: ignored.
+  EXPECT_EQ(tranzel::decode_utf16(std::string("A\x00" "B", 3), true), U"A");
+  std::string pair;
+  tranzel::encode_utf16(U"😀", false, pair);
+  EXPECT_EQ(pair, std::string("\xD8\x3D\xDE\x00", 4));
+}
+
+// The built-in code pages agree with iconv on every double-byte code.
+TEST(CodePages, DecodeAsIconvDoes) {
+  for (auto [cp, pcp] : {std::pair{CodePage::Big5, platform::Codepage::Big5},
+                         std::pair{CodePage::Gbk, platform::Codepage::Gbk}}) {
+    std::string all;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        auto r = platform::convert(std::string_view(two, 2), pcp, platform::Codepage::Utf8,
+                                   platform::Unconvertible::Fail);
+        if (r.ok) all.append(two, 2);
+      }
+    std::string ours = utf8(tranzel::decode_codepage(all, cp));
+    EXPECT_EQ(ours, tranzel_test::utf8_of(all, pcp));
+    std::string again;
+    tranzel::encode_codepage(tranzel::decode_codepage(all, cp), cp, again);
+    auto theirs = platform::convert(ours, platform::Codepage::Utf8, pcp);
+    EXPECT_EQ(again, theirs.text);
+  }
+}
+
+TEST(CodePages, WhatAPageLacksIsReplaced) {
+  std::string out;
+  tranzel::encode_codepage(U"国國😀", CodePage::Big5, out);
+  EXPECT_EQ(out, std::string("?").append(tranzel_test::big5("國")).append("?"));
+  // Broken bytes: a lead without a trail, a lead before an ASCII byte.
+  EXPECT_EQ(tranzel::decode_codepage("\xA4\nA\xA4", CodePage::Big5), U"\uFFFD\nA\uFFFD");
+  EXPECT_EQ(tranzel::codepage_code(U'中', CodePage::Gbk), 0xD6D0u);
+  EXPECT_EQ(tranzel::codepage_code(U'国', CodePage::Big5), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+/* Tranzel: conversion of Chinese text between GB, Big5 and Unicode, with
+ * word fix lists, and guessing a text's encoding.
+ *
+ * Load libtranzel.so with dlopen and look the functions up by these names.
+ * The converters follow a two-call size protocol: call once with out_size 0
+ * to learn the size of the result (its terminating zero byte or unit
+ * included), allocate that many bytes, then call again with the same input.
+ * A buffer that is too small gets nothing and the call answers -1.
+ *
+ * Data files (b5fix.dat, GBfix.dat, STfix.dat, the .ndx index files and
+ * tranzel.ini) are looked up in the settings folder, then in the folder of
+ * the program that loaded the library. */
+#ifndef TRANZEL_H
+#define TRANZEL_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* EncodingCode */
+enum {
+  TRANZEL_UTF16LE = 0,
+  TRANZEL_UTF16BE = 1,
+  TRANZEL_UTF8 = 2,
+  TRANZEL_GB = 3,    /* GB2312 / GBK, code page 936 */
+  TRANZEL_BIG5 = 4,  /* code page 950 */
+  TRANZEL_PLAIN = 5  /* unknown or plain ASCII (detection only) */
+};
+
+/* Typeface of uniconvert */
+enum { TRANZEL_TRADITIONAL = 0, TRANZEL_SIMPLIFIED = 1, TRANZEL_KEEP_FORMS = 2 };
+
+/* The EncodingCode of the bytes before the first NUL. */
+int getcodemethod(const char* text);
+
+/* in_len -1: up to the first NUL. Result: the size, or -1. */
+int gbtobig5(const char* in, int in_len, char* out, int out_size);
+int big5togb(const char* in, int in_len, char* out, int out_size);
+
+/* Any EncodingCode 0..4 to any other. bom asks for a byte-order mark on
+ * UTF-16 and UTF-8 output. For incode 0 or 1, in_len -1 means up to the
+ * first zero unit. Big5 output takes traditional forms through the GB to
+ * Big5 table and fix pass, except that Big5 input stays as it is. */
+int uniconvert(const char* in, int in_len, char* out, int out_size, int incode, int outcode,
+               int typeface, int bom);
+
+/* Rebuild a side's fix index now, whatever the file ages. stgenkey does
+ * nothing. */
+void b5genkey(void);
+void gbgenkey(void);
+void stgenkey(void);
+
+/* The fix-list dialogs are not part of this build of the library: these
+ * return at once and show nothing. */
+void showb5fixform(void* host_window);
+void showgbfixform(void* host_window);
+void showstfixform(void* host_window);
+
+/* Convert the clipboard text (GB to Big5, Big5 to GB) in place. */
+void clpbrd_g2b(void);
+void clpbrd_b2g(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

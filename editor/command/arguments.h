@@ -1,0 +1,49 @@
+#pragma once
+// The words of a running command. Every bracket command gets one frame;
+// handlers read their arguments from the innermost one, and a user macro's
+// commands see the words of the command that called it through `outer`.
+#include <cstdint>
+#include <string>
+
+constexpr int ARGUMENT_REST = 10;            // word 10: the rest of the line from word 1
+constexpr int EXPANDED_TEXT_LIMIT = 8192;    // an expanded command text
+constexpr int ARGUMENT_TEXT_LIMIT = 260;     // argument_text refuses longer words
+
+struct ArgumentFrame {
+  const char* words[11] = {};
+  int lengths[11] = {};
+  std::uint8_t count = 0;       // words found, keyword included (1-10)
+  bool owns_copy = false;       // the words lie in `copy`
+  int text_length = 0;          // length of the (expanded) command text
+  ArgumentFrame* outer = nullptr;
+  ArgumentFrame* inner = nullptr;
+  const char* text = nullptr;   // the (expanded) command text
+  std::string copy;
+};
+
+extern ArgumentFrame* current_arguments;
+
+// Expansion modes of push_argument_frame.
+constexpr int EXPAND = 0;         // references expanded (an assignment keeps its name)
+constexpr int EXPAND_ALL = -1;    // references expanded everywhere
+constexpr int NO_EXPANSION = 1;   // block keywords and typed texts
+
+// Trims, expands (mode <= 0), splits and links a frame. Null on failure
+// with error_number set.
+ArgumentFrame* push_argument_frame(const char* text, int length, int mode);
+void pop_argument_frame();
+
+// Word n (n < count, or 10) without its surrounding double quotes, in a
+// shared buffer the next call overwrites; null when missing, empty or 260
+// bytes or longer. A leading "#" stands for the documents folder and "^"
+// for the desktop folder.
+const char* argument_text(int n);
+// Word n evaluated as an integer expression; 0 when missing.
+int argument_number(int n);
+void argument_quote_flags(int n, bool& begins, bool& ends);
+int rest_length_from_argument(int n);
+// The number of words of the current frame (0 without one).
+int argument_count();
+
+// Where %ArgvNo lives (the word count of the calling command).
+const std::int32_t* argv_number_address();

@@ -1,0 +1,566 @@
+#include "editor/command/command_table.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "editor/command/command_handlers.h"
+#include "editor/command/errors.h"
+#include "editor/command/interpreter.h"
+#include "editor/command/messages.h"
+#include "editor/links/document_links.h"
+#include "platform/paths.h"
+
+// Handlers owned by other files of the engine.
+int cmd_edit(const char* text, int length);
+
+CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
+    {"cd", 0, 0, cmd_not_available},
+    {"CD", 0, 0, cmd_not_available},
+    {"lcd", 0, 0, cmd_not_available},
+    {"md", 0, 0, cmd_not_available},
+    {"MD", 0, 0, cmd_not_available},
+    {"rd", 0, 0, cmd_not_available},
+    {"RD", 0, 0, cmd_not_available},
+    {"mdir", 0, 0, cmd_not_available},
+    {"dir.load", 0, 0, cmd_not_available},
+    {"dir.mark", 0, 0, cmd_not_available},
+    {"dir.marks", 0, 0, cmd_not_available},
+    {"dir.reset", 0, 0, cmd_not_available},
+    {"dir.delete", 0, 0, cmd_not_available},
+    {"dir.up", 0, 0, cmd_not_available},
+    {"dir.down", 0, 0, cmd_not_available},
+    {"dir.view", 0, 0, cmd_not_available},
+    {"redir", 0, 0, cmd_not_available},
+    {"dir", 0, 0, cmd_not_available},
+    {"DIR", 0, 0, cmd_not_available},
+    {"edit", 0, 0, cmd_edit},
+    {"EDIT", 0, 0, cmd_edit},
+    {"savemark", 0, 0, cmd_not_available},
+    {"e", 0, 0, cmd_edit},
+    {"E", 0, 0, cmd_edit},
+    {"file", 0, 0, cmd_not_available},
+    {"FILE", 0, 0, cmd_not_available},
+    {"save", 0, 0, cmd_not_available},
+    {"SAVE", 0, 0, cmd_not_available},
+    {"q", 0, 0, cmd_not_available},
+    {"Q", 0, 0, cmd_not_available},
+    {"quit", 0, 0, cmd_not_available},
+    {"QUIT", 0, 0, cmd_not_available},
+    {"force quit", 0, 0, cmd_not_available},
+    {"all quit", 0, 0, cmd_not_available},
+    {"all save", 0, 0, cmd_not_available},
+    {"n", 0, 0, cmd_not_available},
+    {"N", 0, 0, cmd_not_available},
+    {"name", 0, 0, cmd_not_available},
+    {"rename", 0, 0, cmd_not_available},
+    {"insert", 0, 0, cmd_not_available},
+    {"last edit", 0, 0, cmd_not_available},
+    {"exist", 0, 0, cmd_not_available},
+    {"browse", 0, 0, cmd_not_available},
+    {"list", 0, 0, cmd_not_available},
+    {"recent file", 0, 0, cmd_not_available},
+    {"prev file", 0, 0, cmd_not_available},
+    {"copy", 0, 0, cmd_not_available},
+    {"move", 0, 0, cmd_not_available},
+    {"playwav", 0, 0, cmd_not_available},
+    {"fontdlg", 0, 0, cmd_not_available},
+    {"autobackupdlg", 0, 0, cmd_not_available},
+    {"genfontlist", 0, 0, cmd_not_available},
+    {"printdialog", 0, 0, cmd_not_available},
+    {"print", 0, 0, cmd_not_available},
+    {"printmark", 0, 0, cmd_not_available},
+    {"preview", 0, 0, cmd_not_available},
+    {"previewmark", 0, 0, cmd_not_available},
+    {"worddialog", 0, 0, cmd_not_available},
+    {"wordtotxt", 0, 0, cmd_not_available},
+    {"txttoword", 0, 0, cmd_not_available},
+    {"txttopdf", 0, 0, cmd_not_available},
+    {"dabrixdialog", 0, 0, cmd_not_available},
+    {"mail", 0, 0, cmd_not_available},
+    {"maildoc", 0, 0, cmd_not_available},
+    {"mailnew", 0, 0, cmd_not_available},
+    {"readmail", 0, 0, cmd_not_available},
+    {"gotourl", 0, 0, cmd_not_available},
+    {"urllist", 0, 0, cmd_not_available},
+    {"faxdialog", 0, 0, cmd_not_available},
+    {"login", 0, 0, cmd_not_available},
+    {"logout", 0, 0, cmd_not_available},
+    {"download", 0, 0, cmd_not_available},
+    {"upload", 0, 0, cmd_not_available},
+    {"ftp.cd", 0, 0, cmd_not_available},
+    {"ftp.md", 0, 0, cmd_not_available},
+    {"ftp.rd", 0, 0, cmd_not_available},
+    {"ftp.del", 0, 0, cmd_not_available},
+    {"ftp.ren", 0, 0, cmd_not_available},
+    {"ftp.dir", 0, 0, cmd_not_available},
+    {"ls", 0, 0, cmd_not_available},
+    {"http.get", 0, 0, cmd_not_available},
+    {"geturl", 0, 0, cmd_not_available},
+    {"xml.use", 0, 0, cmd_not_available},
+    {"xml.load", 0, 0, cmd_not_available},
+    {"xml.save", 0, 0, cmd_not_available},
+    {"xml.repeat", 0, 0, cmd_not_available},
+    {"xml.get", 0, 0, cmd_not_available},
+    {"xml.getchild", 0, 0, cmd_not_available},
+    {"xml.getparent", 0, 0, cmd_not_available},
+    {"xml.getnext", 0, 0, cmd_not_available},
+    {"xml.count", 0, 0, cmd_not_available},
+    {"xml.root", 0, 0, cmd_not_available},
+    {"xml.tree", 0, 0, cmd_not_available},
+    {"xml.locate", 0, 0, cmd_not_available},
+    {"xml.replace", 0, 0, cmd_not_available},
+    {"xml.insert", 0, 0, cmd_not_available},
+    {"xml.delete", 0, 0, cmd_not_available},
+    {"xml.add", 0, 0, cmd_not_available},
+    {"xml.copy", 0, 0, cmd_not_available},
+    {"endtag", 0, 0, cmd_not_available},
+    {"playnext", 0, 0, cmd_not_available},
+    {"play", 0, 0, cmd_not_available},
+    {"sound", 0, 0, cmd_not_available},
+    {"mdelay", 0, 0, cmd_not_available},
+    {"loadwks", 0, 0, cmd_not_available},
+    {"loaddbf", 0, 0, cmd_not_available},
+    {"proof.toggle", 0, 0, cmd_not_available},
+    {"proof.addword", 0, 0, cmd_not_available},
+    {"proof.setup", 0, 0, cmd_not_available},
+    {"proof.nextstop", 0, 0, cmd_not_available},
+    {"proof.sugestmenu", 0, 0, cmd_not_available},
+    {"proof.addsugest", 0, 0, cmd_not_available},
+    {"longline", 0, 0, cmd_not_available},
+    {"systemdir", 0, 0, cmd_not_available},
+    {"big5togb", 0, 0, cmd_not_available},
+    {"gbtobig5", 0, 0, cmd_not_available},
+    {"getcode", 0, 0, cmd_not_available},
+    {"delete line", 0, 0, cmd_delete_line},
+    {"undelete line", 0, 0, cmd_undelete_line},
+    {"erase begin line", 0, 0, cmd_erase_begin_line},
+    {"erase end line", 0, 0, cmd_erase_end_line},
+    {"insert line", 0, 0, cmd_insert_line},
+    {"join", 0, 0, cmd_join},
+    {"exchange up", 0, 0, cmd_exchange_up},
+    {"exchange down", 0, 0, cmd_exchange_down},
+    {"line tab", 0, 0, cmd_line_tab},
+    {"line backtab", 0, 0, cmd_line_tab},
+    {"split", 0, 0, cmd_split},
+    {"rubout", 0, 0, cmd_not_available},
+    {"delete char", 0, 0, cmd_not_available},
+    {"undo", 0, 0, cmd_not_available},
+    {"redo", 0, 0, cmd_not_available},
+    {"begin line", 0, 0, cmd_begin_line},
+    {"end line", 0, 0, cmd_end_line},
+    {"up", 0, 0, cmd_up},
+    {"down", 0, 0, cmd_down},
+    {"left", 0, 0, cmd_left},
+    {"right", 0, 0, cmd_right},
+    {"page up", 0, 0, cmd_not_available},
+    {"page down", 0, 0, cmd_not_available},
+    {"tab", 0, 0, cmd_not_available},
+    {"backtab", 0, 0, cmd_not_available},
+    {"insert toggle", 0, 0, cmd_not_available},
+    {"insert mode", 0, 0, cmd_not_available},
+    {"replace mode", 0, 0, cmd_not_available},
+    {"center line", 0, 0, cmd_not_available},
+    {"first nonblank", 0, 0, cmd_not_available},
+    {"first nonblankplus", 0, 0, cmd_not_available},
+    {"position", 0, 0, cmd_not_available},
+    {"column", 0, 0, cmd_column},
+    {"cursor on", 0, 0, cmd_not_available},
+    {"cursor off", 0, 0, cmd_not_available},
+    {"line", 0, 0, cmd_line},
+    {"find blank line", 0, 0, cmd_not_available},
+    {"find nonblank line", 0, 0, cmd_not_available},
+    {"top", 0, 0, cmd_top},
+    {"bottom", 0, 0, cmd_bottom},
+    {"left edge", 0, 0, cmd_not_available},
+    {"right edge", 0, 0, cmd_not_available},
+    {"top edge", 0, 0, cmd_not_available},
+    {"bottom edge", 0, 0, cmd_not_available},
+    {"tab word", 0, 0, cmd_not_available},
+    {"backtab word", 0, 0, cmd_not_available},
+    {"begin word", 0, 0, cmd_not_available},
+    {"end word", 0, 0, cmd_not_available},
+    {"scrollup", 0, 0, cmd_not_available},
+    {"scrolldown", 0, 0, cmd_not_available},
+    {"scrollleft", 0, 0, cmd_not_available},
+    {"scrollright", 0, 0, cmd_not_available},
+    {"mark block", 0, 0, cmd_not_available},
+    {"mark char", 0, 0, cmd_not_available},
+    {"mark line", 0, 0, cmd_not_available},
+    {"mark eol", 0, 0, cmd_not_available},
+    {"mark word", 0, 0, cmd_not_available},
+    {"unmark", 0, 0, cmd_not_available},
+    {"remark", 0, 0, cmd_not_available},
+    {"begin mark", 0, 0, cmd_not_available},
+    {"end mark", 0, 0, cmd_not_available},
+    {"push mark", 0, 0, cmd_not_available},
+    {"pop mark", 0, 0, cmd_not_available},
+    {"clear mark", 0, 0, cmd_not_available},
+    {"copy mark", 0, 0, cmd_not_available},
+    {"delete mark", 0, 0, cmd_not_available},
+    {"move mark", 0, 0, cmd_not_available},
+    {"xmove mark", 0, 0, cmd_not_available},
+    {"overlay block", 0, 0, cmd_not_available},
+    {"interchange mark", 0, 0, cmd_not_available},
+    {"fill", 0, 0, cmd_not_available},
+    {"shift mark", 0, 0, cmd_not_available},
+    {"uppercase", 0, 0, cmd_not_available},
+    {"lowercase", 0, 0, cmd_not_available},
+    {"capitalize", 0, 0, cmd_not_available},
+    {"shift tab", 0, 0, cmd_not_available},
+    {"shift backtab", 0, 0, cmd_not_available},
+    {"shift left", 0, 0, cmd_not_available},
+    {"shift right", 0, 0, cmd_not_available},
+    {"shift up", 0, 0, cmd_not_available},
+    {"shift down", 0, 0, cmd_not_available},
+    {"cut clipboard", 0, 0, cmd_not_available},
+    {"copy clipboard", 0, 0, cmd_not_available},
+    {"paste clipboard", 0, 0, cmd_not_available},
+    {"cursor data", 0, 0, cmd_not_available},
+    {"copy from command", 0, 0, cmd_not_available},
+    {"command history", 0, 0, cmd_not_available},
+    {"previous command", 0, 0, cmd_not_available},
+    {"next command", 0, 0, cmd_not_available},
+    {"copy to command", 0, 0, cmd_not_available},
+    {"command toggle", 0, 0, cmd_not_available},
+    {"cursor command", 0, 0, cmd_not_available},
+    {"execute", 0, 0, cmd_not_available},
+    {"adjust", 0, 0, cmd_not_available},
+    {"center in margins", 0, 0, cmd_not_available},
+    {"setadjust", 0, 0, cmd_not_available},
+    {"clear char", 0, 0, cmd_not_available},
+    {"clear grid", 0, 0, cmd_not_available},
+    {"vtoh", 0, 0, cmd_not_available},
+    {"htov", 0, 0, cmd_not_available},
+    {"sort", 0, 0, cmd_not_available},
+    {"right bracket", 0, 0, cmd_not_available},
+    {"left bracket", 0, 0, cmd_not_available},
+    {"search", 0, 0, cmd_not_available},
+    {"find next", 0, 0, cmd_not_available},
+    {"find prev", 0, 0, cmd_not_available},
+    {"match", 0, 0, cmd_not_available},
+    {"goto found line", 0, 0, cmd_not_available},
+    {"help", 0, 0, cmd_not_available},
+    {"replace", 0, 0, cmd_not_available},
+    {"left margin", 0, 0, cmd_not_available},
+    {"right margin", 0, 0, cmd_not_available},
+    {"paragraph margin", 0, 0, cmd_not_available},
+    {"indent", 0, 0, cmd_not_available},
+    {"reflow", 0, 0, cmd_not_available},
+    {"force reflow", 0, 0, cmd_not_available},
+    {"next paraheader", 0, 0, cmd_not_available},
+    {"first paraheader", 0, 0, cmd_not_available},
+    {"box", 0, 0, cmd_not_available},
+    {"draw hline", 0, 0, cmd_not_available},
+    {"draw vline", 0, 0, cmd_not_available},
+    {"draw box", 0, 0, cmd_not_available},
+    {"erase box", 0, 0, cmd_not_available},
+    {"select border", 0, 0, cmd_not_available},
+    {"enlarge vgrid", 0, 0, cmd_not_available},
+    {"enlarge hgrid", 0, 0, cmd_not_available},
+    {"draw up", 0, 0, cmd_not_available},
+    {"draw down", 0, 0, cmd_not_available},
+    {"draw left", 0, 0, cmd_not_available},
+    {"draw right", 0, 0, cmd_not_available},
+    {"draw", 0, 0, cmd_not_available},
+    {"border", 0, 0, cmd_not_available},
+    {"form", 0, 0, cmd_not_available},
+    {"free form", 0, 0, cmd_not_available},
+    {"prev field", 0, 0, cmd_not_available},
+    {"next field", 0, 0, cmd_not_available},
+    {"top field", 0, 0, cmd_not_available},
+    {"bottom field", 0, 0, cmd_not_available},
+    {"begin field", 0, 0, cmd_not_available},
+    {"end field", 0, 0, cmd_not_available},
+    {"field fnb", 0, 0, cmd_not_available},
+    {"first field", 0, 0, cmd_not_available},
+    {"last field", 0, 0, cmd_not_available},
+    {"field up", 0, 0, cmd_not_available},
+    {"field down", 0, 0, cmd_not_available},
+    {"field left", 0, 0, cmd_not_available},
+    {"field right", 0, 0, cmd_not_available},
+    {"field pgup", 0, 0, cmd_not_available},
+    {"field pgdn", 0, 0, cmd_not_available},
+    {"mark as form", 0, 0, cmd_not_available},
+    {"force form", 0, 0, cmd_not_available},
+    {"field", 0, 0, cmd_not_available},
+    {"do", 0, 0, cmd_do},
+    {"repeat", 0, 0, cmd_repeat},
+    {"if", 0, 0, cmd_if},
+    {"elseif", 0, 0, cmd_elseif},
+    {"else", 0, 0, cmd_if},
+    {"break", 0, 0, cmd_break},
+    {"continue", 0, 0, cmd_continue},
+    {"enddef", 0, 0, cmd_enddef},
+    {"end", 0, 0, cmd_end},
+    {"put", 0, 0, cmd_put},
+    {"def", 0, 0, cmd_not_available},
+    {"xdef", 0, 0, cmd_not_available},
+    {"key", 0, 0, cmd_not_available},
+    {"escape", 0, 0, cmd_not_available},
+    {"set", 0, 0, cmd_not_available},
+    {"SET", 0, 0, cmd_not_available},
+    {"message", 0, 0, cmd_message},
+    {"hint", 0, 0, cmd_message},
+    {"contexthelp", 0, 0, cmd_contexthelp},
+    {"m", 0, 0, cmd_not_available},
+    {"M", 0, 0, cmd_not_available},
+    {"macro", 0, 0, cmd_not_available},
+    {"unload", 0, 0, cmd_not_available},
+    {"next entry", 0, 0, cmd_not_available},
+    {"waitkey", 0, 0, cmd_not_available},
+    {"input", 0, 0, cmd_not_available},
+    {"check event", 0, 0, cmd_not_available},
+    {"strstr", 0, 0, cmd_not_available},
+    {"strleft", 0, 0, cmd_not_available},
+    {"strright", 0, 0, cmd_not_available},
+    {"strmiddle", 0, 0, cmd_not_available},
+    {"strupr", 0, 0, cmd_not_available},
+    {"strlwr", 0, 0, cmd_not_available},
+    {"strlen", 0, 0, cmd_not_available},
+    {"strcmp", 0, 0, cmd_not_available},
+    {"atod", 0, 0, cmd_not_available},
+    {"htod", 0, 0, cmd_not_available},
+    {"dtoh", 0, 0, cmd_not_available},
+    {"beep", 0, 0, cmd_not_available},
+    {"delay", 0, 0, cmd_not_available},
+    {"asc", 0, 0, cmd_not_available},
+    {"random", 0, 0, cmd_not_available},
+    {"null", 0, 0, cmd_not_available},
+    {"win", 0, 0, cmd_not_available},
+    {"dos", 0, 0, cmd_not_available},
+    {"getenv", 0, 0, cmd_not_available},
+    {"cal", 0, 0, cmd_not_available},
+    {"mul", 0, 0, cmd_not_available},
+    {"sum", 0, 0, cmd_not_available},
+    {"avg", 0, 0, cmd_not_available},
+    {"dump", 0, 0, cmd_not_available},
+    {"eb", 0, 0, cmd_not_available},
+    {"rundll", 0, 0, cmd_not_available},
+    {"writeini", 0, 0, cmd_not_available},
+    {"getini", 0, 0, cmd_not_available},
+    {"getreg", 0, 0, cmd_not_available},
+    {"writereg", 0, 0, cmd_not_available},
+    {"delreg", 0, 0, cmd_not_available},
+    {"shellexec", 0, 0, cmd_not_available},
+    {"message_yn", 0, 0, cmd_not_available},
+    {"message_ok2", 0, 0, cmd_not_available},
+    {"message_ok", 0, 0, cmd_not_available},
+    {"filedlg", 0, 0, cmd_not_available},
+    {"filesdlg", 0, 0, cmd_not_available},
+    {"savedlg", 0, 0, cmd_not_available},
+    {"open_message", 0, 0, cmd_not_available},
+    {"change_message", 0, 0, cmd_not_available},
+    {"close_message", 0, 0, cmd_not_available},
+    {"dialogbox", 0, 0, cmd_not_available},
+    {"enddialog", 0, 0, cmd_not_available},
+    {"pushbutton", 0, 0, cmd_not_available},
+    {"defpushbutton", 0, 0, cmd_not_available},
+    {"checkbox", 0, 0, cmd_not_available},
+    {"groupbox", 0, 0, cmd_not_available},
+    {"radiobutton", 0, 0, cmd_not_available},
+    {"combobox", 0, 0, cmd_not_available},
+    {"listbox", 0, 0, cmd_not_available},
+    {"icon", 0, 0, cmd_not_available},
+    {"edittext", 0, 0, cmd_not_available},
+    {"ltext", 0, 0, cmd_not_available},
+    {"rtext", 0, 0, cmd_not_available},
+    {"ctext", 0, 0, cmd_not_available},
+    {"resetdialog", 0, 0, cmd_not_available},
+    {"dlg.setcheck", 0, 0, cmd_not_available},
+    {"setcheck", 0, 0, cmd_not_available},
+    {"dlg.setcursel", 0, 0, cmd_not_available},
+    {"setcursel", 0, 0, cmd_not_available},
+    {"dlg.setfont", 0, 0, cmd_not_available},
+    {"dialogfont", 0, 0, cmd_not_available},
+    {"dlg.gettext", 0, 0, cmd_not_available},
+    {"getdlgtext", 0, 0, cmd_not_available},
+    {"dlg.settext", 0, 0, cmd_not_available},
+    {"setdlgtext", 0, 0, cmd_not_available},
+    {"dlg.resetnext", 0, 0, cmd_not_available},
+    {"resetnextitem", 0, 0, cmd_not_available},
+    {"?", 0, 0, cmd_not_available},
+    {"repeat key", 0, 0, cmd_not_available},
+    {"demo slow", 0, 0, cmd_not_available},
+    {"demo fast", 0, 0, cmd_not_available},
+    {"demo step", 0, 0, cmd_not_available},
+    {"demo end", 0, 0, cmd_not_available},
+    {"enddemo", 0, 0, cmd_not_available},
+    {"debug", 0, 0, cmd_not_available},
+    {"enddebug", 0, 0, cmd_not_available},
+    {"record", 0, 0, cmd_not_available},
+    {"playback", 0, 0, cmd_not_available},
+    {"windowpos", 0, 0, cmd_not_available},
+    {"redraw", 0, 0, cmd_not_available},
+    {"areacolor", 0, 0, cmd_not_available},
+    {"marktowin", 0, 0, cmd_not_available},
+    {"window", 0, 0, cmd_not_available},
+    {"close", 0, 0, cmd_not_available},
+    {"split screen", 0, 0, cmd_not_available},
+    {"next window", 0, 0, cmd_not_available},
+    {"zoom window", 0, 0, cmd_not_available},
+    {"write", 0, 0, cmd_not_available},
+    {"getimm", 0, 0, cmd_not_available},
+    {"changeimm", 0, 0, cmd_not_available},
+    {"selectimm", 0, 0, cmd_not_available},
+    {"immdic", 0, 0, cmd_not_available},
+    {"push input", 0, 0, cmd_not_available},
+    {"pop input", 0, 0, cmd_not_available},
+    {"mark dragblock", 0, 0, cmd_not_available},
+    {"mark dragline", 0, 0, cmd_not_available},
+    {"mark dragchar", 0, 0, cmd_not_available},
+    {"goto mouse", 0, 0, cmd_not_available},
+    {"phon", 0, 0, cmd_not_available},
+    {"phrasedialog", 0, 0, cmd_not_available},
+    {"getphrase", 0, 0, cmd_not_available},
+    {"phrase", 0, 0, cmd_not_available},
+    {"phrases", 0, 0, cmd_not_available},
+    {"workview.add", 0, 0, cmd_not_available},
+    {"workview.del", 0, 0, cmd_not_available},
+    {"workview.list", 0, 0, cmd_not_available},
+    {"menu end", 0, 0, cmd_not_available},
+    {"menu", 0, 0, cmd_not_available},
+    {"item", 0, 0, cmd_not_available},
+    {"menu2d", 0, 0, cmd_not_available},
+    {"setmenuitem", 0, 0, cmd_not_available},
+    {"popupmenu", 0, 0, cmd_not_available},
+    {"poppntcode", 0, 0, cmd_not_available},
+    {"pulldown", 0, 0, cmd_not_available},
+    {"systest", 0, 0, cmd_not_available},
+    {"symbol table", 0, 0, cmd_not_available},
+    {"treeview", 0, 0, cmd_not_available},
+    {"xdel", 0, 0, cmd_not_available},
+    {"del", 0, 0, cmd_not_available},
+    {"erase", 0, 0, cmd_not_available},
+    {"here", 0, 0, cmd_not_available},
+    {"ret", 0, 0, cmd_not_available},
+    {nullptr, 0, 0, nullptr},
+};
+
+int command_count = 0;
+BlockKeywordHashes block_keyword_hashes;
+UserMacro* user_macros = nullptr;
+UserMacro* current_definition = nullptr;
+
+namespace {
+
+bool ends_word(char c) { return c == '\0' || c == ' ' || c == ']'; }
+
+int compare_command_entries(const void* a, const void* b) {
+  const auto* x = static_cast<const CommandEntry*>(a);
+  const auto* y = static_cast<const CommandEntry*>(b);
+  const auto hx = static_cast<std::uint32_t>(x->hash), hy = static_cast<std::uint32_t>(y->hash);
+  if (hx != hy) return hx < hy ? -1 : 1;
+  if (x->length != y->length) return x->length > y->length ? -1 : 1;
+  return std::strcmp(x->keyword, y->keyword);  // a stable order for equal rows
+}
+
+}  // namespace
+
+std::int32_t command_hash(std::string_view word) {
+  std::size_t n = 0;
+  while (n < word.size() && word[n] != '\0' && word[n] != ' ' && word[n] != '=' && word[n] != ']') ++n;
+  if (n == 0) return 0;
+  auto at = [&](std::size_t j) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(word[j])));
+  };
+  std::uint32_t sum = 0;
+  if (n < 7) {
+    for (std::size_t j = 0; j < std::min<std::size_t>(3, n); ++j) sum += at(j) << j;
+    if (n > 3) sum += at(n - 1) << 3;
+  } else {
+    sum = at(0) + (at(2) << 1) + (at(4) << 2) + (at(6) << 3);
+  }
+  return static_cast<std::int32_t>(sum * at(0));
+}
+
+std::int32_t command_hash(const char* text) {
+  return command_hash(std::string_view(text, std::strlen(text)));
+}
+
+void init_command_table() {
+  int n = 0;
+  for (CommandEntry* row = command_table; row->keyword; ++row, ++n) {
+    row->length = static_cast<std::uint16_t>(std::strlen(row->keyword));
+    row->hash = command_hash(row->keyword);
+    const std::string_view k = row->keyword;
+    if (k == "if") block_keyword_hashes.if_ = row->hash;
+    else if (k == "elseif") block_keyword_hashes.elseif = row->hash;
+    else if (k == "else") block_keyword_hashes.else_ = row->hash;
+    else if (k == "end") block_keyword_hashes.end = row->hash;
+    else if (k == "do") block_keyword_hashes.do_ = row->hash;
+    else if (k == "repeat") block_keyword_hashes.repeat = row->hash;
+    else if (k == "def") block_keyword_hashes.def = row->hash;
+    else if (k == "xdef") block_keyword_hashes.xdef = row->hash;
+    else if (k == "xml.repeat") block_keyword_hashes.xml_repeat = row->hash;
+  }
+  command_count = n;
+  std::qsort(command_table, static_cast<std::size_t>(n), sizeof(CommandEntry), compare_command_entries);
+}
+
+int find_builtin_command(std::int32_t hash, const char* text) {
+  int lo = 0, hi = command_count - 1, found = -1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (command_table[mid].hash == hash) {
+      found = mid;
+      break;
+    }
+    if (command_table[mid].hash < hash) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  if (found < 0) return -1;
+  while (found > 0 && command_table[found - 1].hash == hash) --found;
+  for (int i = found; i < command_count && command_table[i].hash == hash; ++i) {
+    const CommandEntry& row = command_table[i];
+    if (std::strncmp(row.keyword, text, row.length) == 0 && ends_word(text[row.length]))
+      return i;
+  }
+  return -1;
+}
+
+int find_user_macro(std::int32_t hash, const char* text, int run) {
+  for (UserMacro* m = user_macros; m; m = m->next) {
+    if (m->hash != hash) continue;
+    if (std::strncmp(m->name.c_str(), text, static_cast<std::size_t>(m->name_length)) != 0) continue;
+    if (!ends_word(text[m->name_length])) continue;
+    error_number = 0;
+    if (run) return execute_macro_text(m->text, std::abs(m->text_length));
+    current_definition = m;
+    return 0;
+  }
+  return -1;
+}
+
+UserMacro* define_user_macro(std::string_view name, std::string_view text) {
+  UserMacro* m = user_macros;
+  UserMacro** tail = &user_macros;
+  for (; m; tail = &m->next, m = m->next)
+    if (platform::equals_ignore_case(m->name, name)) break;
+  if (!m) {
+    m = new UserMacro;
+    m->name.assign(name);
+    m->name_length = static_cast<int>(name.size());
+    m->hash = command_hash(name);
+    *tail = m;
+  }
+  m->owned.assign(text);
+  m->text = m->owned.c_str();
+  m->text_length = -static_cast<int>(m->owned.size());
+  current_definition = m;
+  return m;
+}
+
+void free_user_macros() {
+  while (user_macros) {
+    UserMacro* m = user_macros;
+    user_macros = m->next;
+    delete m;
+  }
+  current_definition = nullptr;
+}
+
+int cmd_not_available(const char*, int) {
+  error_number = ERR_NOT_AVAILABLE;
+  return -1;
+}

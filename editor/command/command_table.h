@@ -1,0 +1,61 @@
+#pragma once
+// The vocabulary of the command language: the fixed table of built-in
+// keywords, the hash by which a command word is found, and the list of
+// user macros made by def name=text.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+using CommandHandler = int (*)(const char* text, int length);
+
+struct CommandEntry {
+  const char* keyword;     // the command word(s); null in the terminator row
+  std::uint16_t length;    // filled by init_command_table
+  std::int32_t hash;       // filled by init_command_table
+  CommandHandler handler;
+};
+
+constexpr int COMMAND_TABLE_SIZE = 419;
+extern CommandEntry command_table[COMMAND_TABLE_SIZE + 1];
+extern int command_count;
+
+// Hashes of the nine block keywords, remembered by init_command_table.
+struct BlockKeywordHashes {
+  std::int32_t if_ = 0, elseif = 0, else_ = 0, end = 0, do_ = 0, repeat = 0, def = 0, xdef = 0,
+               xml_repeat = 0;
+};
+extern BlockKeywordHashes block_keyword_hashes;
+
+// Lengths, hashes, block keyword hashes, then the sort (hash ascending as
+// unsigned, longer keyword first among equal hashes). Safe to call again.
+void init_command_table();
+// Hash of the command word at the start of text (up to NUL, blank, "=" or
+// "]"), bytes taken as signed, 32-bit wrap-around.
+std::int32_t command_hash(const char* text);
+std::int32_t command_hash(std::string_view word);
+// Row index of the built-in the command text names, or -1.
+int find_builtin_command(std::int32_t hash, const char* text);
+
+struct UserMacro {
+  std::string name;
+  int name_length = 0;
+  const char* text = nullptr;  // the owned copy below, or a pointer into the defining text
+  int text_length = 0;         // negative: the text is an owned copy of that many bytes
+  std::int32_t hash = 0;
+  UserMacro* next = nullptr;
+  std::string owned;
+};
+extern UserMacro* user_macros;
+extern UserMacro* current_definition;
+
+// Finds the user macro text names; with run != 0 runs it and returns the
+// result, with run == 0 makes it the current definition and returns 0.
+// -1 when not found (error_number untouched).
+int find_user_macro(std::int32_t hash, const char* text, int run);
+// Defines or replaces a user macro with an owned copy of its text; names
+// are matched without regard to case, as the definition reader does.
+UserMacro* define_user_macro(std::string_view name, std::string_view text);
+void free_user_macros();
+
+// The handler of every keyword whose command is not built yet: error 240.
+int cmd_not_available(const char* text, int length);

@@ -1,0 +1,678 @@
+#include "editor/command/interpreter.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "editor/command/arguments.h"
+#include "editor/command/command_handlers.h"
+#include "editor/command/command_table.h"
+#include "editor/command/errors.h"
+#include "editor/command/messages.h"
+#include "editor/command/minimal_evaluator.h"
+#include "editor/command/variables.h"
+#include "editor/document/typing_basics.h"
+
+BlockFrame block_stack[MAX_OPEN_BLOCKS + 1];
+int block_level = 0;
+std::string current_command_text;
+InterpreterFlags interpreter_flags;
+const char* command_restart_position = nullptr;
+void (*debug_step_hook)(const char* command_text) = nullptr;
+std::uint64_t bracket_commands_run = 0;
+int (*xdef_alias_hook)(const char* word, int word_length) = nullptr;
+
+namespace {
+
+enum class BlockKeyword { None, If, Elseif, Else, End, Do, Repeat, Def, Xdef, XmlRepeat };
+
+bool branch_skipped() { return block_level > 0 && !block_stack[block_level].run; }
+
+bool starts_with(const char* text, int length, std::string_view prefix) {
+  return static_cast<std::size_t>(length) >= prefix.size() &&
+         std::memcmp(text, prefix.data(), prefix.size()) == 0;
+}
+
+BlockKeyword block_keyword_of(std::int32_t h, const char* text, int length) {
+  const BlockKeywordHashes& k = block_keyword_hashes;
+  if (h == k.if_ && starts_with(text, length, "if ")) return BlockKeyword::If;
+  if (h == k.elseif && starts_with(text, length, "elseif ")) return BlockKeyword::Elseif;
+  if (h == k.else_ && starts_with(text, length, "else")) return BlockKeyword::Else;
+  if (h == k.end && starts_with(text, length, "end")) {
+    int i = 3;
+    while (i < length && text[i] == ' ') ++i;
+    if (i == length) return BlockKeyword::End;
+  }
+  if (h == k.do_ && starts_with(text, length, "do ")) return BlockKeyword::Do;
+  if (h == k.repeat && starts_with(text, length, "repeat ") && !starts_with(text, length, "repeat key"))
+    return BlockKeyword::Repeat;
+  if (h == k.def && starts_with(text, length, "def ")) return BlockKeyword::Def;
+  if (h == k.xdef && starts_with(text, length, "xdef ")) return BlockKeyword::Xdef;
+  if (h == k.xml_repeat && starts_with(text, length, "xml.repeat ")) return BlockKeyword::XmlRepeat;
+  return BlockKeyword::None;
+}
+
+// The handler of a built-in keyword by its exact text, for the block
+// keywords whose Parts own them elsewhere (def, xdef, xml.repeat).
+int run_named_builtin(const char* keyword, const char* text, int length) {
+  const int row = find_builtin_command(command_hash(keyword), keyword);
+  if (row < 0) return -1;
+  return command_table[row].handler(text, length);
+}
+
+void close_frame() {
+  if (block_level > 0) {
+    block_stack[block_level] = BlockFrame{};
+    --block_level;
+  }
+}
+
+bool open_frame(const BlockFrame& frame) {
+  if (check_block_depth() != 0) return false;
+  block_stack[++block_level] = frame;
+  return true;
+}
+
+bool enclosing_block_runs() { return block_level <= 1 || block_stack[block_level - 1].run; }
+
+// Tracks a block keyword met inside a skipped branch.
+void track_skipped_keyword(BlockKeyword kw, const char* text, int length) {
+  switch (kw) {
+    case BlockKeyword::End:
+      close_frame();
+      break;
+    case BlockKeyword::If:
+    case BlockKeyword::Do:
+    case BlockKeyword::Repeat:
+    case BlockKeyword::XmlRepeat:
+      open_frame(BlockFrame{});
+      break;
+    case BlockKeyword::Elseif:
+      cmd_elseif(text, length);
+      break;
+    case BlockKeyword::Def:
+      run_named_builtin("def", text, length);
+      break;
+    case BlockKeyword::Xdef:
+      run_named_builtin("xdef", text, length);
+      break;
+    case BlockKeyword::Else: {
+      BlockFrame& f = block_stack[block_level];
+      if (f.kind == 'I' && f.slot2 == 0 && enclosing_block_runs()) {
+        f.run = true;
+        f.slot2 = 1;
+      }
+      break;
+    }
+    case BlockKeyword::None:
+      break;
+  }
+}
+
+void run_block_keyword(BlockKeyword kw, const char* text, int length) {
+  switch (kw) {
+    case BlockKeyword::If:
+    case BlockKeyword::Else:
+      cmd_if(text, length);
+      break;
+    case BlockKeyword::Elseif:
+      cmd_elseif(text, length);
+      break;
+    case BlockKeyword::End:
+      cmd_end(text, length);
+      break;
+    case BlockKeyword::Do:
+      cmd_do(text, length);
+      break;
+    case BlockKeyword::Repeat:
+      cmd_repeat(text, length);
+      break;
+    case BlockKeyword::Def:
+      run_named_builtin("def", text, length);
+      break;
+    case BlockKeyword::Xdef:
+      run_named_builtin("xdef", text, length);
+      break;
+    case BlockKeyword::XmlRepeat:
+      run_named_builtin("xml.repeat", text, length);
+      break;
+    case BlockKeyword::None:
+      break;
+  }
+}
+
+void debug_step(const char* text) {
+  if (debug_step_hook) debug_step_hook(text);
+}
+
+// The end of a loop frame: the next pass, or the frame closed. With
+// keep_frame (a [continue]) a finished loop stays open with its run flag
+// down, so that the rest of its body is skipped up to its [end].
+int end_loop(bool keep_frame) {
+  BlockFrame& f = block_stack[block_level];
+  bool again = false;
+  if (f.kind == 'R') {
+    if (f.slot1 > 0) --f.slot1;
+    again = f.slot1 != 0;
+  } else if (f.kind == 'D') {
+    const char* step = reinterpret_cast<const char*>(f.slot3);
+    const int step_length = static_cast<int>(f.slot4);
+    const char* cond = reinterpret_cast<const char*>(f.slot1);
+    const int cond_length = static_cast<int>(f.slot2);
+    if (step_length <= 0 || step[0] != '%' ||
+        !std::memchr(step, '=', static_cast<std::size_t>(step_length)) ||
+        assign_variable(step, step_length) != 0) {
+      close_frame();
+      set_error_detail("[do]");
+      error_number = ERR_BAD_COMMAND;
+      return -1;
+    }
+    const int c = evaluate_condition(cond, cond_length);
+    if (c < 0) {
+      close_frame();
+      set_error_detail("[do]");
+      error_number = ERR_BAD_COMMAND;
+      return -1;
+    }
+    again = c == 1;
+  } else if (f.kind == 'X') {
+    return run_named_builtin("xml.repeat", "end", 3);
+  }
+  if (again) {
+    f.run = true;
+    interpreter_flags.loop_back = true;
+  } else if (keep_frame) {
+    f.run = false;
+  } else {
+    close_frame();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int check_block_depth() {
+  if (block_level >= MAX_OPEN_BLOCKS) {
+    error_number = ERR_TOO_MANY_BLOCKS;
+    return -1;
+  }
+  return 0;
+}
+
+int match_bracket(const char* text, const char* end, char open, char close) {
+  int depth = 1;
+  for (const char* p = text; p < end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '\0') return -1;
+    if (c == '\n') {
+      if (p + 1 >= end || (p[1] != ' ' && p[1] != '\t')) return -1;
+      continue;
+    }
+    if (c >= 0x80) {
+      ++p;
+      continue;
+    }
+    if (c == '\\' && p + 2 < end && (p[1] == open || p[1] == close) && p[2] == '\\') {
+      p += 2;
+      continue;
+    }
+    if (c == static_cast<unsigned char>(close)) {
+      if (--depth == 0) return static_cast<int>(p - text);
+    } else if (c == static_cast<unsigned char>(open)) {
+      if (open == '[') {
+        const int shorthand = run_locate_shorthand(p + 1, end, 0);
+        if (shorthand > 0) {
+          p += shorthand + 1;
+          continue;
+        }
+      }
+      ++depth;
+    }
+  }
+  return -1;
+}
+
+int scan_to_delimiter(const char* text, const char* end, char c) {
+  for (const char* p = text; p < end; ++p) {
+    const unsigned char b = static_cast<unsigned char>(*p);
+    if (b == static_cast<unsigned char>(c) || b == '\0') return static_cast<int>(p - text);
+    if (b == '\n' && (p + 1 >= end || (p[1] != ' ' && p[1] != '\t'))) return -1;
+    if (b >= 0x80) ++p;
+  }
+  return -1;
+}
+
+namespace {
+// Macro texts running inside each other (a macro calling a macro). A macro
+// that calls itself without end would otherwise exhaust the stack.
+int macro_nesting = 0;
+constexpr int MAX_MACRO_NESTING = 200;
+int walk_macro_text(const char* text, int length);
+}  // namespace
+
+int execute_macro_text(const char* text, int length) {
+  if (macro_nesting >= MAX_MACRO_NESTING) {
+    set_error_detail("[macros nested more than 200 deep]");
+    error_number = ERR_BAD_COMMAND;
+    return -1;
+  }
+  ++macro_nesting;
+  const int r = walk_macro_text(text, length);
+  --macro_nesting;
+  return r;
+}
+
+namespace {
+
+int walk_macro_text(const char* text, int length) {
+  if (length < 0) length = -length;
+  const int entry_level = block_level;
+  const char* p = text;
+  const char* const end = text + length;
+  bool stopped = false;
+  while (p < end && *p != '\0') {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\'' || c == 0x01) {
+      const int close = scan_to_delimiter(p + 1, end, static_cast<char>(c));
+      if (close < 0 || p + 1 + close >= end || static_cast<unsigned char>(p[1 + close]) != c) {
+        error_number = ERR_NO_CLOSING_QUOTE;
+        stopped = true;
+        break;
+      }
+      if (!branch_skipped()) type_quoted_text(p + 1, close);
+      p += close + 2;
+      if (error_number != 0) return -1;
+      continue;
+    }
+    if (c == ';' && p + 1 < end && p[1] == ';') {
+      while (p < end && *p != '\n') ++p;
+      if (p < end) ++p;
+      continue;
+    }
+    if (c == '[') {
+      const int shorthand = run_locate_shorthand(p + 1, end, 1);
+      if (shorthand > 0) {
+        p += shorthand + 2;
+        if (error_number != 0) return -1;
+        continue;
+      }
+      const int close = match_bracket(p + 1, end, '[', ']');
+      if (close < 0) {
+        error_number = ERR_NO_MATCHING_BRACKET;
+        stopped = true;
+        break;
+      }
+      if (close == 0) {
+        p += 2;
+        continue;
+      }
+      command_restart_position = p + close + 2;
+      if (execute_bracket_command(p + 1, close) != 0) return -1;
+      // A failed assignment or block keyword ends the macro here, before
+      // any further command can run.
+      if (error_number != 0) return -1;
+      if (interpreter_flags.abort_macros) {
+        block_level = 0;
+        return 0;
+      }
+      if (interpreter_flags.exiting) return 0;
+      if (interpreter_flags.loop_back) {
+        interpreter_flags.loop_back = false;
+        const char* restart = block_stack[block_level].restart;
+        // A loop closed by an [end] of another macro text cannot go back
+        // into this one.
+        if (!restart || restart < text || restart > end) {
+          error_number = ERR_BLOCKS_NOT_CLOSED;
+          block_level = 0;
+          return -1;
+        }
+        p = restart;
+        continue;
+      }
+      if (interpreter_flags.popup_failure) {
+        interpreter_flags.popup_failure = false;
+        return -1;
+      }
+      if (interpreter_flags.enddef) {
+        interpreter_flags.enddef = false;
+        block_level = entry_level;
+        return 0;
+      }
+      p += close + 2;
+      continue;
+    }
+    p += c >= 0x80 && p + 1 < end ? 2 : 1;
+  }
+  if (stopped && error_number == 0) error_number = ERR_BAD_COMMAND;
+  if (block_level != entry_level && !interpreter_flags.definition_command) {
+    if (error_number == 0) error_number = ERR_BLOCKS_NOT_CLOSED;
+    block_level = 0;
+  }
+  return error_number != 0 ? -1 : 0;
+}
+
+}  // namespace
+
+int run_macro(const char* text) {
+  const int r = execute_macro_text(text, static_cast<int>(std::strlen(text)));
+  if (r == -1) reset_interpreter_state();
+  return r;
+}
+
+int run_macro_quietly(const char* text) {
+  const bool was = message_line.quiet_run;
+  set_quiet_run(true);
+  const int r = execute_macro_text(text, static_cast<int>(std::strlen(text)));
+  if (r == -1) reset_interpreter_state();
+  set_quiet_run(was);
+  if (error_number == ERR_UNKNOWN_COMMAND) error_number = 0;
+  return r;
+}
+
+int execute_bracket_command(const char* text, int length) {
+  ++bracket_commands_run;
+  if (text[0] == '%' && branch_skipped()) return 0;
+  const std::int32_t h = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
+  const BlockKeyword kw = block_keyword_of(h, text, length);
+  if (kw == BlockKeyword::None && branch_skipped()) return 0;
+  if (length > COMMAND_TEXT_LIMIT) {
+    set_error_detail("[command longer than 4095 bytes]");
+    error_number = ERR_BAD_COMMAND;
+    return -1;
+  }
+  ArgumentFrame* frame = push_argument_frame(text, length, kw != BlockKeyword::None ? NO_EXPANSION : EXPAND);
+  if (!frame) return -1;
+  // The command with a NUL after it, as handlers and lookups read it.
+  std::string command(frame->text, static_cast<std::size_t>(frame->text_length));
+  if (command.size() > COMMAND_TEXT_LIMIT) command.resize(COMMAND_TEXT_LIMIT);
+  current_command_text = command;
+  const char* restart = command_restart_position;
+  int result = 0;
+  if (!command.empty() && command[0] == '%' && kw == BlockKeyword::None) {
+    debug_step(command.c_str());
+    assign_variable(command.c_str(), static_cast<int>(command.size()));
+  } else if (kw != BlockKeyword::None && branch_skipped()) {
+    track_skipped_keyword(kw, frame->text, frame->text_length);
+  } else {
+    debug_step(command.c_str());
+    if (kw != BlockKeyword::None) {
+      command_restart_position = restart;
+      run_block_keyword(kw, frame->text, frame->text_length);
+    } else {
+      result = -2;  // not found yet
+      if (xdef_alias_hook) {
+        const int word = static_cast<int>(command.find(' '));
+        const int r = xdef_alias_hook(command.c_str(), word < 0 ? static_cast<int>(command.size()) : word);
+        if (r != -2) result = r;
+      }
+      if (result == -2 && interpreter_flags.typed_command) {
+        interpreter_flags.typed_command = false;
+        std::string underscored = "_" + command;
+        if (find_user_macro(command_hash(underscored.c_str()), underscored.c_str(), 1) == 0) result = 0;
+      }
+      if (result == -2) {
+        const int row = find_builtin_command(h, command.c_str());
+        if (row >= 0) {
+          command_table[row].handler(command.c_str(), static_cast<int>(command.size()));
+          result = error_number != 0 ? -1 : 0;
+        } else {
+          result = find_user_macro(h, command.c_str(), 1);
+        }
+      }
+    }
+  }
+  if (result != 0 && error_number == 0) {
+    error_number = ERR_UNKNOWN_COMMAND;
+    // The command as it stands in the macro text, from its "[".
+    std::string shown(1, '[');
+    shown.append(text, static_cast<std::size_t>(length));
+    shown.push_back(']');
+    if (show_error_prompt(shown.c_str()) == 0 && error_number == 0) result = 0;
+  }
+  pop_argument_frame();
+  return result;
+}
+
+void type_quoted_text(const char* text, int length) {
+  debug_step(text);
+  if (!push_argument_frame(text, length, NO_EXPANSION)) return;
+  const bool was_quoted = interpreter_flags.quoted_typing;
+  interpreter_flags.quoted_typing = true;
+  const char* p = text;
+  const char* end = text + length;
+  const bool in_command_line = typing_in_command_line();
+  while (p < end && *p != '\0' && error_number == 0) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (length > 1 && begins_variable_reference(p, end) && resolve_variable_reference(p, end)) {
+      const int used = variable_ref.ref_length;
+      if (variable_ref.is_text()) {
+        const std::string value(variable_ref.value ? variable_ref.value : "",
+                                static_cast<std::size_t>(variable_ref.value_length));
+        type_quoted_text(value.c_str(), static_cast<int>(value.size()));
+      } else {
+        for (char d : std::to_string(variable_ref.number)) type_character(static_cast<unsigned char>(d), 0);
+      }
+      p += used;
+      continue;
+    }
+    if (c >= 0x80 && p + 1 < end) {
+      type_character(c, 0);
+      type_character(static_cast<unsigned char>(p[1]), 0);
+      p += 2;
+      continue;
+    }
+    if (c == '\\' && p + 1 < end) {
+      const char e = p[1];
+      p += 2;
+      if (in_command_line) {
+        if (e == '\\') {
+          type_character('\\', 0);
+        } else {
+          type_character('\\', 0);
+          --p;
+        }
+        continue;
+      }
+      switch (e) {
+        case '2': cmd_down(nullptr, -1); break;
+        case '4': cmd_left(nullptr, -1); break;
+        case '6': cmd_right(nullptr, -1); break;
+        case '8': cmd_up(nullptr, -1); break;
+        case 'I': set_replace_mode(false); break;
+        case 'R': set_replace_mode(true); break;
+        case 'e': type_character(27, 0); break;
+        case 'f': type_character(12, 0); break;
+        case 'n': cmd_split(nullptr, -1); break;
+        case 'r': cmd_begin_line(nullptr, -1); break;
+        case 't': type_tab(); break;
+        default: type_character(static_cast<unsigned char>(e), 0); break;
+      }
+      continue;
+    }
+    if (c == '\r' && p + 1 < end && p[1] == '\n') {
+      cmd_split(nullptr, -1);
+      p += 2;
+      continue;
+    }
+    type_character(c, 0);
+    ++p;
+  }
+  interpreter_flags.quoted_typing = was_quoted;
+  pop_argument_frame();
+}
+
+void reset_interpreter_state() {
+  for (int i = 1; i <= MAX_OPEN_BLOCKS; ++i) block_stack[i] = BlockFrame{};
+  block_level = 0;
+  interpreter_flags.loop_back = false;
+  interpreter_flags.enddef = false;
+  interpreter_flags.popup_failure = false;
+}
+
+void reset_interpreter() {
+  reset_interpreter_state();
+  interpreter_flags = InterpreterFlags{};
+  while (current_arguments) pop_argument_frame();
+  current_command_text.clear();
+  command_restart_position = nullptr;
+}
+
+// Block handlers.
+
+int cmd_if(const char* text, int length) {
+  if (length >= 2 && text[1] == 'l') {
+    // [else]: the running branch ends.
+    if (block_level == 0 || block_stack[block_level].kind != 'I') {
+      error_number = ERR_BLOCKS_NOT_CLOSED;
+      return -1;
+    }
+    block_stack[block_level].run = false;
+    block_stack[block_level].slot2 = 1;
+    return 0;
+  }
+  if (length >= 3 && std::memcmp(text, "end", 3) == 0) {
+    close_frame();
+    return 0;
+  }
+  if (check_block_depth() != 0) return -1;
+  const int c = length > 3 ? evaluate_condition(text + 3, length - 3) : (error_number = ERR_EXPRESSION_SYNTAX, -1);
+  if (c < 0) {
+    error_number = ERR_BAD_IF_CONDITION;
+    return -1;
+  }
+  BlockFrame f;
+  f.kind = 'I';
+  f.run = c == 1;
+  open_frame(f);
+  return 0;
+}
+
+int cmd_elseif(const char* text, int length) {
+  if (block_level == 0) {
+    error_number = ERR_BLOCKS_NOT_CLOSED;
+    return -1;
+  }
+  BlockFrame& f = block_stack[block_level];
+  if (f.kind != 'I' || f.slot2 != 0) return 0;
+  if (f.run) {
+    f.run = false;
+    f.slot2 = 1;
+    return 0;
+  }
+  if (!enclosing_block_runs()) return 0;
+  const int c = length > 7 ? evaluate_condition(text + 7, length - 7) : -1;
+  if (c < 0) {
+    if (error_number == 0) error_number = ERR_EXPRESSION_SYNTAX;
+    return -1;
+  }
+  f.run = c == 1;
+  return 0;
+}
+
+int cmd_repeat(const char* text, int length) {
+  if (check_block_depth() != 0) return -1;
+  const ArgumentFrame* a = current_arguments;
+  std::int32_t count = 0;
+  if (a && a->count >= 2 && a->lengths[1] == 1 && a->words[1][0] == '*') {
+    count = -1;
+  } else {
+    const char* rest = a && a->count >= 2 ? a->words[ARGUMENT_REST] : text + length;
+    const int rest_length = a && a->count >= 2 ? a->lengths[ARGUMENT_REST] : 0;
+    const int saved = error_number;
+    if (!evaluate_expression_checked(rest, rest_length, count) || expression_result_type != 0 || count < 0) {
+      error_number = ERR_BAD_REPEAT_COUNT;
+      return -1;
+    }
+    error_number = saved;
+  }
+  BlockFrame f;
+  f.kind = 'R';
+  f.restart = command_restart_position;
+  f.slot1 = count;
+  f.run = count != 0;
+  open_frame(f);
+  return 0;
+}
+
+int cmd_do(const char* text, int length) {
+  if (check_block_depth() != 0) return -1;
+  auto fail = [] {
+    set_error_detail("[do]");
+    error_number = ERR_BAD_COMMAND;
+    return -1;
+  };
+  const ArgumentFrame* a = current_arguments;
+  if (!a || a->count < 2) return fail();
+  const char* start = a->words[1];
+  const char* end = text + length;
+  const char* first = static_cast<const char*>(std::memchr(start, ';', static_cast<std::size_t>(end - start)));
+  if (!first) return fail();
+  const char* second = static_cast<const char*>(std::memchr(first + 1, ';', static_cast<std::size_t>(end - first - 1)));
+  if (!second) return fail();
+  const char* init_end = first;
+  while (init_end > start && (init_end[-1] == ' ' || init_end[-1] == '\t')) --init_end;
+  if (start[0] != '%' || assign_variable(start, static_cast<int>(init_end - start)) != 0) return fail();
+  const char* step = second + 1;
+  while (step < end && (*step == ' ' || *step == '\t')) ++step;
+  const int c = evaluate_condition(first + 1, static_cast<int>(second - first - 1));
+  if (c < 0) return fail();
+  BlockFrame f;
+  f.kind = 'D';
+  f.run = c == 1;
+  f.restart = command_restart_position;
+  f.slot1 = reinterpret_cast<std::intptr_t>(first + 1);
+  f.slot2 = second - first - 1;
+  f.slot3 = reinterpret_cast<std::intptr_t>(step);
+  f.slot4 = end - step;
+  open_frame(f);
+  return 0;
+}
+
+int cmd_end(const char* text, int length) {
+  if (block_level == 0) {
+    error_number = ERR_BLOCKS_NOT_CLOSED;
+    return -1;
+  }
+  switch (block_stack[block_level].kind) {
+    case 'I':
+      return cmd_if(text, length);
+    case 'R':
+    case 'D':
+    case 'X':
+      return end_loop(false);
+    default:
+      close_frame();
+      return 0;
+  }
+}
+
+int cmd_break(const char*, int) {
+  for (int i = block_level; i >= 1; --i) {
+    block_stack[i].run = false;
+    if (block_stack[i].kind != 'I') break;
+  }
+  return 0;
+}
+
+int cmd_continue(const char*, int) {
+  int loop = block_level;
+  while (loop >= 1 && block_stack[loop].kind == 'I') --loop;
+  if (loop < 1) {
+    error_number = block_level == 0 ? ERR_BLOCKS_NOT_CLOSED : ERR_CONTINUE_OUTSIDE_LOOP;
+    return -1;
+  }
+  while (block_level > loop) close_frame();
+  return end_loop(true);
+}
+
+int cmd_enddef(const char*, int) {
+  interpreter_flags.enddef = true;
+  return 0;
+}
+
+int cmd_put(const char*, int) {
+  const ArgumentFrame* a = current_arguments;
+  if (!a) return 0;
+  for (int i = 0; i < a->lengths[ARGUMENT_REST]; ++i)
+    type_character(static_cast<unsigned char>(a->words[ARGUMENT_REST][i]), 0);
+  return 0;
+}

@@ -1,0 +1,413 @@
+#include "editor/command/messages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "editor/command/arguments.h"
+#include "editor/command/command_table.h"
+#include "editor/command/errors.h"
+#include "editor/command/interpreter.h"
+#include "editor/command/system_variables.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/line_store.h"
+#include <cerrno>
+#include "editor/host/host.h"
+#include "common/big5.h"
+#include "platform/atomic_file.h"
+#include "platform/codec.h"
+#include "platform/events.h"
+#include "platform/folders.h"
+
+
+MessageLine message_line;
+std::string horizontal_bracket_pairs;
+std::string vertical_bracket_pairs;
+std::string report_text;
+bool command_from_keyboard = false;
+bool command_from_menu = false;
+
+namespace {
+
+std::string message_file;    // the whole file
+std::string detail_text;     // completes message 79
+char result_buffer[MESSAGE_TEXT_LIMIT * 2 + 8];
+
+// Fixed Big5 texts of this part, converted once from their UTF-8 source.
+const std::string& big5_text(const char* utf8) {
+  static std::vector<std::pair<const char*, std::string>> cache;
+  for (auto& [key, value] : cache)
+    if (key == utf8) return value;
+  cache.emplace_back(utf8, platform::utf8_to_big5(utf8));
+  return cache.back().second;
+}
+
+int table_entry(std::size_t n) {
+  const auto lo = static_cast<unsigned char>(message_file[2 * n]);
+  const auto hi = static_cast<unsigned char>(message_file[2 * n + 1]);
+  return static_cast<std::int16_t>(lo | hi << 8);
+}
+
+void write_message_line(std::string text) {
+  const std::size_t width = static_cast<std::size_t>(std::max(editor_host().window_width(), 1));
+  if (text.size() > width) {
+    // Never end the line on half a Big5 character.
+    std::size_t cut = 0;
+    while (cut < text.size()) {
+      const std::size_t step = static_cast<unsigned char>(text[cut]) >= 0x80 ? 2 : 1;
+      if (cut + step > width) break;
+      cut += step;
+    }
+    text.resize(cut);
+  }
+  message_line.shown = text;
+  editor_host().show_message_line(text);
+}
+
+// Cuts "!keyname!" marks out of a message and remembers them.
+std::string cut_key_marks(std::string_view text) {
+  std::string out;
+  if (text.find('!') == std::string_view::npos) {
+    message_line.key_marks.clear();
+    return std::string(text);
+  }
+  message_line.key_marks.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 && i + 1 < text.size()) {
+      out += text.substr(i, 2);
+      ++i;
+      continue;
+    }
+    if (c == '!') {
+      const std::size_t close = text.find('!', i + 1);
+      if (close != std::string_view::npos) {
+        message_line.key_marks.emplace_back(static_cast<int>(out.size()),
+                                            std::string(text.substr(i + 1, close - i - 1)));
+        i = close;
+        continue;
+      }
+    }
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+int load_message_file_from(const std::string& path) {
+  std::string bytes;
+  if (!platform::read_whole_file(path, bytes) || bytes.size() < 2) return -1;
+  message_file = std::move(bytes);
+  return 0;
+}
+
+int load_message_file(char letter) {
+  const char* name = letter == 'C' ? "CMESSAGE.DAT" : "EMESSAGE.DAT";
+  const auto path = platform::find_data_file(name);
+  if (path.empty() || load_message_file_from(path.string()) != 0) {
+    editor_host().message_box_ok(std::string(name) + " open error", "Scrivane");
+    return -1;
+  }
+  command_results.language.assign(1, letter == 'C' ? 'C' : 'E');
+  return 0;
+}
+
+void free_message_file() {
+  message_file.clear();
+  message_file.shrink_to_fit();
+}
+
+const char* message_file_text(int n) {
+  result_buffer[0] = '\0';
+  std::size_t used = 0;
+  // The index must lie inside the offset table, and the offset inside the
+  // file past the table; anything else reads as an empty text.
+  if (n >= 0 && message_file.size() >= 2) {
+    const int table_end = table_entry(0);
+    const std::size_t entry_end = 2 * static_cast<std::size_t>(n) + 2;
+    if (table_end > 0 && entry_end <= static_cast<std::size_t>(table_end) &&
+        entry_end <= message_file.size()) {
+      const int offset = table_entry(static_cast<std::size_t>(n));
+      if (offset >= table_end && static_cast<std::size_t>(offset) < message_file.size()) {
+        const char* start = message_file.data() + offset;
+        const void* lf = std::memchr(start, '\n', message_file.size() - static_cast<std::size_t>(offset));
+        std::size_t len = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start)
+                             : message_file.size() - static_cast<std::size_t>(offset);
+        len = std::min<std::size_t>(len, MESSAGE_TEXT_LIMIT - 1);
+        std::memcpy(result_buffer, start, len);
+        used = len;
+      }
+    }
+  }
+  if (n == ERR_BAD_COMMAND) {
+    const std::string tail = " -- " + detail_text.substr(0, MESSAGE_TEXT_LIMIT - 1);
+    std::memcpy(result_buffer + used, tail.data(), tail.size());
+    used += tail.size();
+  }
+  result_buffer[used] = '\0';
+  return result_buffer;
+}
+
+void set_error_detail(std::string_view detail) {
+  detail_text.assign(detail.substr(0, MESSAGE_TEXT_LIMIT - 1));
+}
+
+void show_numbered_message(int n) { cmd_message(message_file_text(n), -1); }
+
+int cmd_message(const char* text, int length) {
+  editor_host().kill_timer(HINT_TIMER_ID);
+  message_line.hint_timer_pending = false;
+  message_line.state = MESSAGE_LINE_SHOWING;
+  std::string body;
+  if (length > 0 && current_arguments) {
+    // The commands [message] and [hint].
+    if (error_number != 0) return 0;
+    const ArgumentFrame& f = *current_arguments;
+    const bool hint = f.lengths[0] == 4 && std::memcmp(f.words[0], "hint", 4) == 0;
+    body.assign(f.words[ARGUMENT_REST], static_cast<std::size_t>(f.lengths[ARGUMENT_REST]));
+    if (body.empty()) {
+      if (hint) message_line.standing_hint.clear();
+      write_message_line("");
+      return 0;
+    }
+    if (hint) {
+      set_standing_hint(body.data(), static_cast<int>(body.size()));
+      return 0;
+    }
+  } else {
+    body = text ? text : "";
+  }
+  write_message_line("");
+  if (body.size() > 255) body.resize(big5::safe_cut(body, 255));
+  write_message_line(cut_key_marks(body));
+  return 0;
+}
+
+void set_standing_hint(const char* text, int length) {
+  message_line.state = MESSAGE_LINE_RESTORE_HINT;
+  if (!text) {
+    message_line.standing_hint.clear();
+    write_message_line("");
+    return;
+  }
+  std::string hint(text, static_cast<std::size_t>(std::max(length, 0)));
+  if (hint.size() > 255) hint.resize(big5::safe_cut(hint, 255));
+  message_line.standing_hint = hint;
+}
+
+void drop_standing_hint() {
+  set_standing_hint(nullptr, 0);
+  message_line.state = MESSAGE_LINE_IDLE;
+}
+
+void clear_saved_message() {
+  message_line.standing_hint.clear();
+  write_message_line("");
+}
+
+void restore_message_line() {
+  if (message_line.standing_hint.empty()) {
+    write_message_line("");
+    return;
+  }
+  const signed char keep = message_line.state;
+  cmd_message(message_line.standing_hint.c_str(), -1);
+  message_line.state = keep;
+}
+
+void clear_message_line() {
+  write_message_line("");
+  message_line.pending_message = 0;
+}
+
+void hold_message_line() { message_line.state = MESSAGE_LINE_HOLD; }
+
+void activate_held_message() {
+  if (message_line.state == MESSAGE_LINE_HOLD) message_line.state = MESSAGE_LINE_RESTORE_HINT;
+}
+
+void settle_message_line() {
+  message_line.hint_timer_pending = false;
+  switch (message_line.state) {
+    case MESSAGE_LINE_SHOWING:
+      editor_host().start_timer(HINT_TIMER_ID, HINT_TIMER_MS);
+      message_line.hint_timer_pending = true;
+      break;
+    case MESSAGE_LINE_RESTORE_HINT:
+      restore_message_line();
+      break;
+    default:
+      break;
+  }
+  if (message_line.state != MESSAGE_LINE_HOLD) message_line.state = MESSAGE_LINE_IDLE;
+}
+
+void cancel_hint_timer() {
+  if (!message_line.hint_timer_pending) return;
+  editor_host().kill_timer(HINT_TIMER_ID);
+  message_line.hint_timer_pending = false;
+  if (message_line.state != MESSAGE_LINE_HOLD) restore_message_line();
+}
+
+void handle_hint_timer() {
+  editor_host().kill_timer(HINT_TIMER_ID);
+  message_line.hint_timer_pending = false;
+  restore_message_line();
+}
+
+void report_pending_error() {
+  if (error_number != 0) {
+    show_numbered_message(error_number);
+    editor_host().play_sound("ca.wav");
+    error_number = 0;
+  } else if (message_line.pending_message != 0) {
+    show_numbered_message(message_line.pending_message);
+    message_line.pending_message = 0;
+  } else {
+    editor_host().redraw_window();
+  }
+}
+
+void set_pending_message(int n) { message_line.pending_message = n; }
+
+void set_command_error(int code, int value) {
+  command_results.error = value;
+  if (command_from_keyboard || command_from_menu) error_number = code;
+}
+
+void raise_out_of_memory() { error_number = ERR_OUT_OF_MEMORY; }
+void raise_user_break() { error_number = ERR_USER_BREAK; }
+
+int check_user_break() {
+  constexpr std::uint32_t BREAK_KEY = 0xFFFF;
+  if (auto e = platform::event_queue().take()) {
+    if (e->type == platform::EventType::Key && e->code == BREAK_KEY) raise_user_break();
+    else if (e->type == platform::EventType::Timer && e->code == HINT_TIMER_ID) handle_hint_timer();
+  }
+  return error_number == ERR_USER_BREAK ? 1 : 0;
+}
+void set_quiet_run(bool flag) { message_line.quiet_run = flag; }
+void enable_progress_line(bool flag) { message_line.progress_enabled = flag; }
+
+void show_progress_text(int n, const char* text) {
+  if (!message_line.progress_enabled) return;
+  write_message_line(n != 0 ? message_file_text(n) : (text ? text : ""));
+}
+
+namespace {
+
+int error_prompt(const char* text, bool debug) {
+  if (message_line.quiet_run || !text) return 0;
+  if (error_number == 0 && !debug) return 0;
+  // The failing command, up to its matching "]".
+  // A bracket command is shown up to its matching "]"; other texts (an
+  // assignment's command text) to the end of their line.
+  std::string extent;
+  const std::size_t n = std::strlen(text);
+  const char* end = text + n;
+  const int close = text[0] == '[' ? match_bracket(text + 1, end, '[', ']') : -1;
+  if (close >= 0) {
+    extent.assign(text, static_cast<std::size_t>(close + 2));
+  } else {
+    const char* lf = static_cast<const char*>(std::memchr(text, '\n', n));
+    extent.assign(text, std::min<std::size_t>(lf ? static_cast<std::size_t>(lf - text) : n, 256));
+  }
+  const std::string box = extent + "\n\n" + big5_text("是否繼續？");
+  const std::string caption = debug ? std::string("Debug") : std::string(message_file_text(error_number));
+  if (!editor_host().ask_yes_no(box, caption)) return -1;
+  if (!debug) error_number = 0;
+  return 0;
+}
+
+}  // namespace
+
+int show_error_prompt(const char* text) { return error_prompt(text, false); }
+
+int show_debug_prompt(const char* text) {
+  message_line.debug_prompt = true;
+  const int r = error_prompt(text, true);
+  message_line.debug_prompt = false;
+  return r;
+}
+
+int cmd_contexthelp(const char* text, int length) {
+  (void)text;
+  (void)length;
+  std::string subject;
+  if (current_arguments && current_arguments->lengths[ARGUMENT_REST] > 0) {
+    subject.assign(current_arguments->words[ARGUMENT_REST],
+                   static_cast<std::size_t>(current_arguments->lengths[ARGUMENT_REST]));
+  } else {
+    // From the current line at the cursor.
+    const ActiveLine a = active_line();
+    const unsigned char c = a.column < LINE_BUFFER_SIZE ? static_cast<unsigned char>(a.text[a.column]) : ' ';
+    if (!(std::isalnum(c) || std::strchr("%@*_[]", c))) {
+      editor_host().message_box_ok(big5_text("無法辨識要查詢的內容"), "Scrivane");
+      return 0;
+    }
+    int i = a.column;
+    while (i >= 0 && a.text[i] != '%' && a.text[i] != '[' && a.text[i] != ' ') --i;
+    if (i < 0 || a.text[i] == ' ') return 0;
+    if (a.text[i] == '%') {
+      subject.assign(1, '%');
+      for (int j = i + 1; j < LINE_BUFFER_SIZE && subject.size() < 128; ++j) {
+        const unsigned char d = static_cast<unsigned char>(a.text[j]);
+        if (!(std::isalnum(d) || d == '_' || d == '@' || d == '*')) break;
+        subject += static_cast<char>(d);
+      }
+    } else {
+      for (int j = i + 1; j < LINE_BUFFER_SIZE && a.text[j] != ']' && subject.size() < 128; ++j)
+        subject += a.text[j];
+    }
+  }
+  if (subject.empty()) return 0;
+  if (subject[0] == '%') {
+    const char first = subject.size() > 1 ? subject[1] : 0;
+    if (std::isdigit(static_cast<unsigned char>(first)) || first == '*') {
+      editor_host().message_box_ok("Arguments Variable", "Scrivane");
+    } else if (first >= 'a' && first <= 'z') {
+      editor_host().message_box_ok("Local Variable", "Scrivane");
+    } else if (first == '@') {
+      editor_host().message_box_ok("Global Variable. Not Found. Maybe profile not loaded", "Scrivane");
+    } else {
+      editor_host().message_box_ok("System Variable. Not Found!", "Scrivane");
+    }
+    return 0;
+  }
+  const int row = find_builtin_command(command_hash(subject.c_str()), subject.c_str());
+  if (row >= 0) {
+    editor_host().message_box_ok("System Command. Not Found!", "Scrivane");
+  } else if (find_user_macro(command_hash(subject.c_str()), subject.c_str(), 0) == 0) {
+    editor_host().message_box_ok("User Command. Not Found. Maybe profile not loaded", "Scrivane");
+  }
+  return 0;
+}
+
+void append_output_line(Document* doc, const char* text) {
+  std::string line = text ? text : "";
+  const auto last = line.find_last_not_of(' ');
+  line.resize(last == std::string::npos ? 0 : last + 1);
+  if (!doc) {
+    report_text += line + "\r\n";
+    return;
+  }
+  const int keep = doc->current_line;
+  append_line(*doc, line.data(), static_cast<int>(line.size()));
+  seek_line(*doc, keep);
+}
+
+void show_windows_error(int code) {
+  const std::string text = std::strerror(code == 0 ? errno : code);
+  editor_host().message_box_ok(text.substr(0, 256), "Scrivane");
+}
+
+void load_bracket_pair_texts() {
+  horizontal_bracket_pairs = big5_text("（）｛｝【】《》〈〉「」『』");
+  vertical_bracket_pairs = big5_text("︵︶︷︸︻︼︽︾︿﹀﹁﹂﹃﹄");
+  const std::string h = message_file_text(101);
+  const std::string v = message_file_text(102);
+  if (!h.empty()) horizontal_bracket_pairs = h.substr(0, big5::safe_cut(h, 31));
+  if (!v.empty()) vertical_bracket_pairs = v.substr(0, big5::safe_cut(v, 31));
+}

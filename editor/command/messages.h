@@ -1,0 +1,89 @@
+#pragma once
+// Numbered messages: the message file of the current language, the detail
+// text of message 79, the message line with its standing hint and hint
+// timer, the error prompt and context help.
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Document;
+
+constexpr int HINT_TIMER_ID = 9902;
+constexpr int HINT_TIMER_MS = 3000;
+constexpr int MESSAGE_TEXT_LIMIT = 256;
+
+// Message-line states.
+enum MessageLineState : signed char {
+  MESSAGE_LINE_HOLD = -1,
+  MESSAGE_LINE_IDLE = 0,
+  MESSAGE_LINE_RESTORE_HINT = 1,
+  MESSAGE_LINE_SHOWING = 2,
+};
+
+struct MessageLine {
+  signed char state = MESSAGE_LINE_IDLE;
+  std::string standing_hint;     // at most 255 bytes; empty = none
+  bool hint_timer_pending = false;
+  int pending_message = 0;       // shown after the key when no error is pending
+  bool progress_enabled = true;
+  bool quiet_run = false;
+  bool debug_prompt = false;
+  std::string shown;             // what the line shows now (Big5)
+  // Clickable key names cut out of the last message: column and name.
+  std::vector<std::pair<int, std::string>> key_marks;
+};
+extern MessageLine message_line;
+
+// Loads CMESSAGE.DAT for "C", else EMESSAGE.DAT. -1 when the file is
+// missing or unreadable (the old file stays loaded).
+int load_message_file(char letter);
+// Loads the message file from an explicit path (tests, other editions).
+int load_message_file_from(const std::string& path);
+void free_message_file();
+// Message n, at most 256 bytes; empty for a number the file does not hold.
+// For 79 the detail text follows " -- ". The buffer is shared.
+const char* message_file_text(int n);
+void set_error_detail(std::string_view detail);
+
+void show_numbered_message(int n);
+int cmd_message(const char* text, int length);
+void set_standing_hint(const char* text, int length);
+void drop_standing_hint();
+void clear_saved_message();
+void restore_message_line();
+void clear_message_line();
+void hold_message_line();
+void activate_held_message();
+void settle_message_line();
+void cancel_hint_timer();
+// The frame window's timer event: the hint timer's expiry.
+void handle_hint_timer();
+void report_pending_error();
+void set_pending_message(int n);
+void set_command_error(int code, int value);
+void raise_out_of_memory();
+void raise_user_break();
+// Handles one waiting event (a break key raises error 186); 1 when
+// error_number is then 186.
+int check_user_break();
+void set_quiet_run(bool flag);
+void enable_progress_line(bool flag);
+void show_progress_text(int n, const char* text);
+// 0: go on (error cleared), -1: stop.
+int show_error_prompt(const char* text);
+int show_debug_prompt(const char* text);
+// Appends text (up to its last non-blank) as a new last line of doc, or,
+// without a document, to the report text with CR LF.
+void append_output_line(Document* doc, const char* text);
+extern std::string report_text;
+// The system's text for an error code (0: errno), shown in a box.
+void show_windows_error(int code);
+int cmd_contexthelp(const char* text, int length);
+void load_bracket_pair_texts();
+extern std::string horizontal_bracket_pairs;
+extern std::string vertical_bracket_pairs;
+
+// Whether the last command came from the keyboard or a menu (for
+// set_command_error).
+extern bool command_from_keyboard;
+extern bool command_from_menu;

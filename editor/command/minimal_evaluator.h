@@ -1,0 +1,23 @@
+#pragma once
+// Integer expressions and conditions of the command language, in the small
+// form the interpreter needs: + - * / with the usual precedence, parentheses,
+// % references and quoted texts; conditions with == === != < > <= >= && ||.
+// Kept in its own file so that the full evaluator can take its place.
+#include <cstdint>
+#include <string>
+
+constexpr std::int32_t EXPRESSION_ERROR = 0x7FFFFFFF;
+
+// What evaluate_expression produced: 0 a number, 1 a quoted text, 2 the text
+// of a text variable (the text is in expression_result_text).
+extern int expression_result_type;
+extern std::string expression_result_text;
+
+// The integer value, or EXPRESSION_ERROR with error 21, 22 or 23 set.
+// Arithmetic wraps around at 32 bits and never traps.
+std::int32_t evaluate_expression(const char* text, int length);
+// As above, telling failure apart from a value that equals the error value.
+bool evaluate_expression_checked(const char* text, int length, std::int32_t& value);
+// 1 true, 0 false, -1 error (error_number set). An unknown variable makes
+// the condition false without an error.
+int evaluate_condition(const char* text, int length);

@@ -1,0 +1,300 @@
+#include "editor/command/variables.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "editor/command/arguments.h"
+#include "editor/command/errors.h"
+#include "editor/command/interpreter.h"
+#include "editor/command/messages.h"
+#include "editor/command/minimal_evaluator.h"
+#include "editor/command/system_variables.h"
+
+UserVariable* user_variables = nullptr;
+VariableRef variable_ref;
+
+namespace {
+
+bool locals_flag = false;
+constexpr std::size_t REBUILT_NAME_LIMIT = 279;
+
+bool is_letter_or_digit(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u < 0x80 && std::isalnum(u);
+}
+
+// The matching "]" of an index opened at p, or null.
+const char* index_end(const char* p, const char* end) {
+  int depth = 0;
+  for (; p < end && *p; ++p) {
+    if (static_cast<unsigned char>(*p) >= 0x80) { ++p; continue; }
+    if (*p == '[') ++depth;
+    else if (*p == ']' && --depth == 0) return p;
+  }
+  return nullptr;
+}
+
+UserVariable* append_user_variable(const std::string& name) {
+  auto* v = new UserVariable;
+  v->name = name;
+  UserVariable** tail = &user_variables;
+  while (*tail) tail = &(*tail)->next;
+  *tail = v;
+  return v;
+}
+
+// The frame whose words are the macro arguments of the running commands.
+const ArgumentFrame* caller_frame(bool expanding) {
+  if (!current_arguments) return nullptr;
+  return expanding ? current_arguments : current_arguments->outer;
+}
+
+// Resolves "%0".."%9" and "%*" (p at the "%").
+int resolve_argument(const char* p, const char* end, bool expanding) {
+  const ArgumentFrame* f = caller_frame(expanding);
+  const char which = p[1];
+  variable_ref.kind = VAR_ARGUMENT;
+  variable_ref.type = 'S';
+  variable_ref.value = "";
+  variable_ref.value_length = 0;
+  variable_ref.ref_length = 2;
+  // A value that is itself an argument reference is resolved one frame out.
+  for (int hops = 0; f && hops < 64; ++hops) {
+    const char* v = "";
+    int len = 0;
+    if (which == '*') {
+      if (f->count > 1) { v = f->words[ARGUMENT_REST]; len = f->lengths[ARGUMENT_REST]; }
+    } else {
+      const int n = which - '0';
+      if (n < f->count) { v = f->words[n]; len = f->lengths[n]; }
+    }
+    if (len >= 2 && v[0] == '%' && (std::isdigit(static_cast<unsigned char>(v[1])) || v[1] == '*')) {
+      f = f->outer;
+      continue;
+    }
+    variable_ref.value = v;
+    variable_ref.value_length = len;
+    break;
+  }
+  if (p + 2 < end && (p[2] == 'd' || p[2] == 'D') && variable_ref.value_length > 0 &&
+      std::isdigit(static_cast<unsigned char>(variable_ref.value[0]))) {
+    const ArgumentFrame* cf = caller_frame(expanding);
+    if (which != '*' || (cf && cf->count <= 2)) {
+      std::uint32_t n = 0;
+      for (int i = 0; i < variable_ref.value_length && i < 43 &&
+                      std::isdigit(static_cast<unsigned char>(variable_ref.value[i]));
+           ++i)
+        n = n * 10u + static_cast<std::uint32_t>(variable_ref.value[i] - '0');
+      variable_ref.type = 'L';
+      variable_ref.number = static_cast<std::int32_t>(n);
+      variable_ref.ref_length = 3;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int begins_variable_reference(const char* p, const char* end) {
+  if (p >= end) return 0;
+  if (*p == '%') return 1;
+  return *p == '!' && p + 1 < end && p[1] == '%' ? 1 : 0;
+}
+
+int resolve_variable_reference(const char* p, const char* end, bool expanding) {
+  variable_ref = VariableRef{};
+  variable_ref.text = p;
+  const char* start = p;
+  if (*p == '!') {
+    variable_ref.bang = true;
+    ++p;
+  }
+  if (p >= end || *p != '%') return 0;
+  if (p + 1 < end && (std::isdigit(static_cast<unsigned char>(p[1])) || p[1] == '*')) {
+    resolve_argument(p, end, expanding);
+    variable_ref.ref_length += static_cast<int>(p - start);
+    return 1;
+  }
+  const char* q = p + 1;
+  if (q >= end) return 0;
+  const bool user = (*q >= 'a' && *q <= 'z') || *q == '@';
+  std::string name;
+  if (*q == '@') name += *q++;
+  while (q < end && (is_letter_or_digit(*q) || (user && *q == '_'))) name += *q++;
+  if (name.empty() || name == "@") return 0;
+  // Indexes: %a[%i+1] names "a[3]" when %i is 2.
+  while (q < end && *q == '[') {
+    const char* close = index_end(q, end);
+    if (!close) break;
+    const VariableRef saved = variable_ref;
+    std::int32_t index;
+    const bool ok = evaluate_expression_checked(q + 1, static_cast<int>(close - q - 1), index);
+    variable_ref = saved;
+    if (!ok) return 0;
+    name += '[' + std::to_string(index) + ']';
+    if (name.size() > REBUILT_NAME_LIMIT) return 0;
+    q = close + 1;
+  }
+  variable_ref.name = name;
+  variable_ref.ref_length = static_cast<int>(q - start);
+  if (user) {
+    UserVariable* v = find_user_variable(name);
+    if (!v) return 0;
+    variable_ref.kind = VAR_USER;
+    variable_ref.user_row = v;
+    variable_ref.type = v->type == 'S' ? 'S' : 'l';
+    if (v->type == 'S') {
+      variable_ref.value = v->text.c_str();
+      variable_ref.value_length = static_cast<int>(v->text.size());
+    } else {
+      variable_ref.number = v->number;
+    }
+    return 1;
+  }
+  SystemVariable* row = find_system_variable(name);
+  if (!row) return 0;
+  read_system_variable(*row);
+  variable_ref.kind = VAR_SYSTEM;
+  variable_ref.system_row = row;
+  variable_ref.type = row->type;
+  if (row->type == 'S') {
+    variable_ref.value = row->text.c_str();
+    variable_ref.value_length = static_cast<int>(row->text.size());
+    return 1;
+  }
+  std::int32_t value = row->number;
+  if (row->type == 'D') value = static_cast<std::int16_t>(value);
+  if (row->shown_one_higher) value += 1;
+  if (row->type == 'B' && variable_ref.bang) value = 1 - value;
+  variable_ref.number = value;
+  return 1;
+}
+
+const VariableRef* lookup_variable(const char* text) {
+  std::string ref = text[0] == '%' ? text : std::string("%") + text;
+  if (!resolve_variable_reference(ref.c_str(), ref.c_str() + ref.size())) return nullptr;
+  return &variable_ref;
+}
+
+UserVariable* find_user_variable(const std::string& name) {
+  for (UserVariable* v = user_variables; v; v = v->next)
+    if (v->name == name) return v;
+  return nullptr;
+}
+
+void set_user_variable_text(const std::string& name, const std::string& text) {
+  UserVariable* v = find_user_variable(name);
+  if (!v) v = append_user_variable(name);
+  v->type = 'S';
+  v->text = text;
+  v->number = 0;
+  if (name[0] != '@') locals_flag = true;
+}
+
+void set_user_variable_number(const std::string& name, std::int32_t value) {
+  UserVariable* v = find_user_variable(name);
+  if (!v) v = append_user_variable(name);
+  v->type = 'l';
+  v->text.clear();
+  v->number = value;
+  if (name[0] != '@') locals_flag = true;
+}
+
+int assign_variable(const char* text, int length) {
+  const char* end = text + length;
+  const char* p = text + 1;  // after "%"
+  if (p < end && *p >= 'A' && *p <= 'Z') {
+    error_number = ERR_UPPER_CASE_NAME;
+    return show_error_prompt(text);
+  }
+  const char* equals = static_cast<const char*>(std::memchr(text, '=', static_cast<std::size_t>(length)));
+  if (!equals) {
+    error_number = ERR_ASSIGNMENT_SYNTAX;
+    return -1;
+  }
+  const char* value = equals + 1;
+  while (value < end && (*value == ' ' || *value == '\t' || *value == '=')) ++value;
+  if (value >= end) {
+    error_number = ERR_ASSIGNMENT_SYNTAX;
+    return -1;
+  }
+  const char* name_end = equals;
+  while (name_end > text && (name_end[-1] == ' ' || name_end[-1] == '\t')) --name_end;
+  if (p < name_end && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '*')) {
+    error_number = ERR_MACRO_ARGUMENT_ASSIGNED;
+    return show_error_prompt(text);
+  }
+  // The name, with its indexes evaluated.
+  std::string name;
+  const char* q = p;
+  if (q < name_end && *q == '@') name += *q++;
+  while (q < name_end && (is_letter_or_digit(*q) || *q == '_')) name += *q++;
+  while (q < name_end && *q == '[') {
+    const char* close = index_end(q, name_end);
+    if (!close) break;
+    std::int32_t index;
+    if (!evaluate_expression_checked(q + 1, static_cast<int>(close - q - 1), index)) return -1;
+    name += '[' + std::to_string(index) + ']';
+    q = close + 1;
+  }
+  if (name.empty() || name == "@" || q != name_end || name.size() > REBUILT_NAME_LIMIT) {
+    set_error_detail("[%name=value]");
+    error_number = ERR_BAD_COMMAND;
+    return -1;
+  }
+  if (*value == '"' || *value == '\'') {
+    const int close = scan_to_delimiter(value + 1, end, *value);
+    if (close < 0 || value + 1 + close >= end) {
+      set_user_variable_text(name, "");
+      error_number = ERR_NO_CLOSING_QUOTE;
+      return show_error_prompt(text);
+    }
+    set_user_variable_text(name, std::string(value + 1, static_cast<std::size_t>(close)));
+    return 0;
+  }
+  std::int32_t number;
+  if (!evaluate_expression_checked(value, static_cast<int>(end - value), number)) return -1;
+  if (expression_result_type == 0) {
+    set_user_variable_number(name, number);
+    return 0;
+  }
+  UserVariable* existing = find_user_variable(name);
+  if (existing && existing->type == 'l') {
+    // A number variable takes the text's leading number.
+    const std::string& t = expression_result_text;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    std::uint32_t n = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+      n = n * 10u + static_cast<std::uint32_t>(t[i++] - '0');
+    set_user_variable_number(name, static_cast<std::int32_t>(negative ? 0u - n : n));
+    return 0;
+  }
+  set_user_variable_text(name, expression_result_text);
+  return 0;
+}
+
+void free_local_variables() {
+  if (!locals_flag) return;
+  locals_flag = false;
+  UserVariable** link = &user_variables;
+  while (*link) {
+    UserVariable* v = *link;
+    if (v->name[0] != '@') {
+      *link = v->next;
+      delete v;
+    } else {
+      link = &v->next;
+    }
+  }
+}
+
+void free_user_variables() {
+  while (user_variables) {
+    UserVariable* v = user_variables;
+    user_variables = v->next;
+    delete v;
+  }
+  locals_flag = false;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// % references: macro arguments (%0-%9, %*), user variables and system
+// variables, their resolution and assignment.
+#include <cstdint>
+#include <string>
+
+struct SystemVariable;
+struct UserVariable {
+  std::string name;     // without "%", indexes included ("a[3]")
+  char type = 'l';      // 'S' text, 'l' number
+  std::string text;
+  std::int32_t number = 0;
+  UserVariable* next = nullptr;
+};
+extern UserVariable* user_variables;
+
+enum VariableKind : int { VAR_NONE = 0, VAR_SYSTEM = 1, VAR_USER = 2, VAR_ARGUMENT = 3 };
+
+// The result of one resolution; a single shared record.
+struct VariableRef {
+  int kind = VAR_NONE;
+  char type = 0;                 // 'S', 'B', 'D', 'L', 'l'
+  const char* text = nullptr;    // the reference, at its "%" (or "!")
+  const char* value = nullptr;   // text value
+  int value_length = 0;
+  int ref_length = 0;            // bytes the reference occupies
+  std::int32_t number = 0;       // numeric value
+  bool bang = false;             // "!%": 1 - value for flags
+  SystemVariable* system_row = nullptr;
+  UserVariable* user_row = nullptr;
+  std::string name;              // the (rebuilt) name, without "%"
+  bool is_text() const { return type == 'S'; }
+};
+extern VariableRef variable_ref;
+
+// 1 when p starts "%" or "!%" (before end).
+int begins_variable_reference(const char* p, const char* end);
+// Resolves the reference at p into variable_ref; 1 when it resolves.
+// `expanding` tells that the command's own frame is not linked yet, so the
+// caller's words are those of current_arguments.
+int resolve_variable_reference(const char* p, const char* end, bool expanding = false);
+// The user or system variable named by text ("%name" or "name"), or null.
+const VariableRef* lookup_variable(const char* text);
+// The command %name=value. 0, or -1 with error_number set.
+int assign_variable(const char* text, int length);
+
+void free_local_variables();
+void free_user_variables();
+// Direct access for code and tests: the variable, or null.
+UserVariable* find_user_variable(const std::string& name);
+// Sets a user variable from code (created when missing).
+void set_user_variable_text(const std::string& name, const std::string& text);
+void set_user_variable_number(const std::string& name, std::int32_t value);

@@ -1,0 +1,235 @@
+#include "editor/document/cursor_motion.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "editor/command/arguments.h"
+#include "editor/command/command_handlers.h"
+#include "editor/command/errors.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_ring.h"
+#include "editor/host/host.h"
+#include "editor/links/document_links.h"
+
+namespace {
+
+int window_rows() { return std::max(editor_host().window_text_rows(), 1); }
+
+// The line number a command's argument names (1-based), or -1 without one.
+int argument_line() {
+  if (!current_arguments || current_arguments->count < 2) return -1;
+  return argument_number(1);
+}
+
+}  // namespace
+
+void set_cursor_cell(int row, int column) {
+  Document* doc = current_document;
+  if (!doc) return;
+  if (row >= 0) doc->cursor_row = row;
+  if (column >= 0) doc->cursor_screen_column = column;
+  editor_host().set_caret(doc->cursor_row, doc->cursor_screen_column);
+}
+
+int goto_column(int n) {
+  Document* doc = current_document;
+  if (!doc) return -1;
+  n = std::clamp(n, 0, LINE_BUFFER_SIZE);
+  const int width = std::max(editor_host().window_width(), 1);
+  if (doc->flags & DOC_IN_COMMAND_LINE) {
+    doc->command_column = std::min(n, COMMAND_LINE_WIDTH - 1);
+    if (n < doc->command_left_column || n >= doc->command_left_column + width)
+      doc->command_left_column = n - n % width;
+    editor_host().redraw_command_line();
+    return 0;
+  }
+  doc->cursor_column = n;
+  if (n < doc->left_column || n >= doc->left_column + width) {
+    doc->left_column = n - n % width;
+    editor_host().redraw_window();
+  }
+  set_cursor_cell(-1, n - doc->left_column);
+  return 0;
+}
+
+int refetch_current_line() {
+  Document* doc = current_document;
+  if (!doc) return 0;
+  if (doc->flags & DOC_IN_COMMAND_LINE) return 1;
+  const int c = doc->cursor_column;
+  if (c > 0 && c <= line_length) {
+    // On a trail byte when a character starts two bytes back.
+    int at = 0;
+    while (at < c - 1) at += static_cast<unsigned char>(line_buffer[at]) >= 0x80 ? 2 : 1;
+    if (at == c - 1 && static_cast<unsigned char>(line_buffer[at]) >= 0x80) goto_column(c - 1);
+  }
+  return 0;
+}
+
+int goto_line_in_window(int n) {
+  Document* doc = current_document;
+  if (!doc) return -1;
+  n = std::clamp(n, 0, doc->line_count - 1);
+  commit_current_line();
+  int row = n + doc->cursor_row - doc->current_line;
+  if (row < 0 || row >= window_rows()) row = std::min(window_rows() / 2, n);
+  seek_current_line(n);
+  doc->cursor_row = row;
+  reload_current_line();
+  set_cursor_cell(-1, -1);
+  return refetch_current_line();
+}
+
+int cursor_down_one() {
+  Document* doc = current_document;
+  if (!doc) return -1;
+  if (check_cursor_move(MOVE_COMMIT | MOVE_NOT_ON_LAST_LINE) != 0) return -1;
+  step_current_line(1);
+  if (doc->cursor_row < window_rows() - 1) ++doc->cursor_row;
+  reload_current_line();
+  set_cursor_cell(-1, -1);
+  return refetch_current_line();
+}
+
+int cursor_up_one() {
+  Document* doc = current_document;
+  if (!doc) return -1;
+  if (check_cursor_move(MOVE_COMMIT | MOVE_NOT_ON_FIRST_LINE) != 0) return -1;
+  step_current_line(-1);
+  if (doc->cursor_row > 0) --doc->cursor_row;
+  reload_current_line();
+  set_cursor_cell(-1, -1);
+  return refetch_current_line();
+}
+
+int next_tab_stop(int column) { return std::min((column / 8 + 1) * 8, LINE_BUFFER_SIZE); }
+int previous_tab_stop(int column) { return column <= 0 ? 0 : (column - 1) / 8 * 8; }
+
+bool leave_command_line() {
+  Document* doc = current_document;
+  if (!doc || !(doc->flags & DOC_IN_COMMAND_LINE)) return false;
+  doc->flags &= ~DOC_IN_COMMAND_LINE;
+  editor_host().redraw_command_line();
+  set_cursor_cell(-1, -1);
+  return true;
+}
+
+void enter_command_line() {
+  Document* doc = current_document;
+  if (!doc) return;
+  commit_current_line();
+  doc->flags |= DOC_IN_COMMAND_LINE;
+  editor_host().redraw_command_line();
+}
+
+// Commands.
+
+int cmd_line(const char* text, int length) {
+  Document* doc = current_document;
+  if (!doc) return 0;
+  int n = length < 0 ? (text ? std::atoi(text) : 1) : argument_line();
+  if (n < 0) n = doc->current_line + 1;
+  leave_command_line();
+  if (n - 1 == doc->current_line) return 0;
+  commit_current_line();
+  if (n <= 1) n = 1;
+  if (n - 1 >= doc->line_count - 1) return cmd_bottom(nullptr, -1);
+  goto_line_in_window(n - 1);
+  return 0;
+}
+
+int cmd_up(const char*, int length) {
+  Document* doc = current_document;
+  if (!doc) return 0;
+  const int k = length >= 0 ? argument_line() : -1;
+  if (k > 0) {
+    leave_command_line();
+    goto_line_in_window(std::max(doc->current_line - k, 0));
+    return 0;
+  }
+  return cursor_up_one();
+}
+
+int cmd_down(const char*, int length) {
+  Document* doc = current_document;
+  if (!doc) return 0;
+  const int k = length >= 0 ? argument_line() : -1;
+  if (k > 0) {
+    leave_command_line();
+    goto_line_in_window(std::min(doc->current_line + k, doc->line_count - 1));
+    return 0;
+  }
+  return cursor_down_one();
+}
+
+int cmd_top(const char*, int) {
+  Document* doc = current_document;
+  if (!doc) return 0;
+  commit_current_line();
+  leave_command_line();
+  seek_current_line(0);
+  doc->cursor_row = 0;
+  reload_current_line();
+  editor_host().redraw_window();
+  set_cursor_cell(-1, -1);
+  return 0;
+}
+
+int cmd_bottom(const char*, int) {
+  Document* doc = current_document;
+  if (!doc) return 0;
+  commit_current_line();
+  leave_command_line();
+  const int last = doc->line_count - 1;
+  seek_current_line(last);
+  doc->cursor_row = std::min(window_rows() - 2, last);
+  if (doc->cursor_row < 0) doc->cursor_row = 0;
+  reload_current_line();
+  editor_host().redraw_window();
+  set_cursor_cell(-1, -1);
+  return refetch_current_line();
+}
+
+int cmd_begin_line(const char*, int) { return goto_column(0); }
+
+int cmd_end_line(const char*, int) {
+  const ActiveLine a = active_line();
+  return goto_column(a.length);
+}
+
+int cmd_column(const char*, int length) {
+  const int n = length >= 0 ? argument_line() : 1;
+  goto_column(std::max(n, 1) - 1);
+  return refetch_current_line();
+}
+
+int cmd_right(const char*, int length) {
+  const int n = length >= 0 ? argument_line() : -1;
+  const ActiveLine a = active_line();
+  if (n > 0) {
+    goto_column(a.column + n);
+    return refetch_current_line();
+  }
+  const int width = a.column < LINE_BUFFER_SIZE - 1 && static_cast<unsigned char>(a.text[a.column]) >= 0x80 ? 2 : 1;
+  return goto_column(a.column + width);
+}
+
+int cmd_left(const char*, int length) {
+  const int n = length >= 0 ? argument_line() : -1;
+  const ActiveLine a = active_line();
+  if (n > 0) {
+    goto_column(a.column - n);
+    return refetch_current_line();
+  }
+  if (a.column == 0) {
+    error_number = ERR_LEFT_EDGE;
+    return -1;
+  }
+  int step = 1;
+  if (a.column >= 2) {
+    int at = 0;
+    while (at < a.column - 2) at += static_cast<unsigned char>(a.text[at]) >= 0x80 ? 2 : 1;
+    if (at == a.column - 2 && static_cast<unsigned char>(a.text[at]) >= 0x80) step = 2;
+  }
+  return goto_column(a.column - step);
+}

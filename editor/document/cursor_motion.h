@@ -1,0 +1,23 @@
+#pragma once
+// The cursor motions the line commands and the interpreter need: column and
+// line moves that keep the window's view consistent. The full set of motion
+// commands (pages, words, edges, modes) builds on these.
+
+// Puts the cursor on column n of the active line (text or command line),
+// scrolling the view sideways when n leaves the window.
+int goto_column(int n);
+// Steps back off the trail byte of a Big5 character; 1 in the command line.
+int refetch_current_line();
+// Moves to line n (0-based) inside the window.
+int goto_line_in_window(int n);
+// Stores the cursor's window cell; -1 keeps the document's value.
+void set_cursor_cell(int row, int column);
+int cursor_down_one();
+int cursor_up_one();
+// Tab stops every 8 columns.
+int next_tab_stop(int column);
+int previous_tab_stop(int column);
+// Leaves the command line for the text; true when the cursor was there.
+bool leave_command_line();
+// Puts the cursor into the command line.
+void enter_command_line();

@@ -1,0 +1,98 @@
+#include "editor/host/engine_session.h"
+
+#include "editor/command/arguments.h"
+#include "editor/command/command_table.h"
+#include "editor/command/errors.h"
+#include "editor/command/interpreter.h"
+#include "editor/command/macro_quote.h"
+#include "editor/command/messages.h"
+#include "editor/command/system_variables.h"
+#include "editor/command/variables.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/line_store.h"
+#include "editor/document/margin_hooks.h"
+#include "editor/document/typing_basics.h"
+#include "editor/links/document_links.h"
+
+int init_engine(char language) {
+  error_number = 0;
+  if (init_text_store() != 0) return -1;
+  init_command_table();
+  register_system_variables();
+  reset_current_line_buffer();
+  reset_interpreter();
+  margin_state = MarginState{};
+  replace_mode = false;
+  message_line = MessageLine{};
+  command_results = CommandResults{};
+  if (load_message_file(language) == 0) load_bracket_pair_texts();
+  error_number = 0;
+  return 0;
+}
+
+void shutdown_engine() {
+  free_all_documents();
+  free_user_variables();
+  free_user_macros();
+  reset_interpreter();
+  free_message_file();
+  shutdown_text_store();
+  free_frame_table();
+  error_number = 0;
+}
+
+std::string engine_report() {
+  std::string out;
+  commit_current_line();
+  if (Document* doc = first_document) {
+    do {
+      out += "== " + doc->name;
+      if (doc->flags & DOC_MODIFIED) out += " (modified)";
+      out += "\n";
+      const int keep = doc->current_line;
+      if (seek_line(*doc, 0) == 0) {
+        do {
+          const unsigned char* r = current_record(*doc);
+          if (!r) break;
+          out.append(reinterpret_cast<const char*>(LineRecord::text(r)),
+                     static_cast<std::size_t>(LineRecord::read(r).length));
+          out += "\n";
+        } while (next_line(*doc) == 0);
+      }
+      seek_line(*doc, keep);
+      doc = doc->next;
+    } while (doc && doc != first_document);
+    if (current_document) load_current_line(*current_document);
+  }
+  if (current_document) {
+    out += "current " + current_document->name + " line " + std::to_string(current_document->current_line + 1) +
+           " column " + std::to_string(current_document->cursor_column + 1) + "\n";
+  }
+  for (UserVariable* v = user_variables; v; v = v->next) {
+    out += "%" + v->name + "=";
+    out += v->type == 'S' ? "'" + v->text + "'" : std::to_string(v->number);
+    out += "\n";
+  }
+  return out;
+}
+
+HeadlessResult run_headless(const HeadlessRun& run) {
+  HeadlessResult result;
+  error_number = 0;
+  for (const std::string& file : run.files) {
+    run_macro(("[e " + quote_macro_argument(file) + "]").c_str());
+    if (error_number != 0) break;
+  }
+  if (error_number == 0) {
+    execute_macro_text(run.macro.data(), static_cast<int>(run.macro.size()));
+    result.error_number = error_number;
+    if (error_number != 0) reset_interpreter_state();
+  } else {
+    result.error_number = error_number;
+  }
+  result.report = engine_report();
+  report_pending_error();
+  settle_message_line();
+  return result;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Starting and stopping the engine without a window, and running a macro
+// text against a set of files: the ground that tests and batch runs stand on.
+#include <string>
+#include <vector>
+
+// Initialises the text store, the command table, the system variables, the
+// line buffer and the message file. 0, or -1 when page memory cannot be had.
+// The message file is optional here: without it messages read as empty.
+int init_engine(char language = 'E');
+// Frees documents, variables, macros and the text store.
+void shutdown_engine();
+
+struct HeadlessRun {
+  std::vector<std::string> files;  // opened in order with [e] before the macro
+  std::string macro;               // macro text (Big5)
+};
+
+struct HeadlessResult {
+  int error_number = 0;            // the macro's error, before it is reported
+  std::string report;              // documents, position and variables as text
+};
+
+// Opens the files, runs the macro like one key and reports.
+HeadlessResult run_headless(const HeadlessRun& run);
+// The state of the engine as text: every document of the ring with its
+// lines, the current position, and the user variables.
+std::string engine_report();

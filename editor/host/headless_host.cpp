@@ -1,0 +1,37 @@
+#include "editor/host/headless_host.h"
+
+#include "editor/command/messages.h"
+#include "platform/events.h"
+
+bool HeadlessHost::ask_yes_no(std::string_view text, std::string_view caption) {
+  boxes.push_back(std::string(caption) + "|" + std::string(text));
+  if (yes_no_answers.empty()) return false;
+  const bool answer = yes_no_answers.front();
+  yes_no_answers.pop_front();
+  return answer;
+}
+
+void HeadlessHost::message_box_ok(std::string_view text, std::string_view caption) {
+  boxes.push_back(std::string(caption) + "|" + std::string(text));
+}
+
+void HeadlessHost::advance_time(int milliseconds) {
+  now_ms += milliseconds;
+  for (auto it = timers.begin(); it != timers.end();) {
+    if (it->second <= now_ms) {
+      platform::Event e;
+      e.type = platform::EventType::Timer;
+      e.code = static_cast<std::uint32_t>(it->first);
+      platform::event_queue().push(e);
+      it = timers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void dispatch_pending_events() {
+  while (auto e = platform::event_queue().take()) {
+    if (e->type == platform::EventType::Timer && e->code == HINT_TIMER_ID) handle_hint_timer();
+  }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The one narrow interface between the engine and whatever shows it: window
+// drawing, the caret, the message line, timers, message boxes and sounds.
+// The Qt front end implements it over real windows; HeadlessHost (tests,
+// batch runs) records what would have been shown.
+#include <string>
+#include <string_view>
+
+class EditorHost {
+ public:
+  virtual ~EditorHost() = default;
+
+  // Size of the current document's window in text rows and columns.
+  virtual int window_text_rows() const { return 23; }
+  virtual int window_width() const { return 80; }
+
+  // Drawing. The engine says what changed; the host redraws when it likes.
+  virtual void redraw_window() {}
+  virtual void repaint_current_line() {}
+  virtual void redraw_command_line() {}
+  virtual void set_caret(int /*row*/, int /*column*/) {}
+
+  // The message line below the window; text is Big5.
+  virtual void show_message_line(std::string_view /*text*/) {}
+
+  // Window timers of the frame window (the hint timer 9902 and others).
+  // An expired timer comes back as a Timer event on the platform queue.
+  virtual void start_timer(int /*id*/, int /*milliseconds*/) {}
+  virtual void kill_timer(int /*id*/) {}
+
+  // A Yes/No message box without owner: true for Yes.
+  virtual bool ask_yes_no(std::string_view /*text*/, std::string_view /*caption*/) { return false; }
+  // An information box with an OK button.
+  virtual void message_box_ok(std::string_view /*text*/, std::string_view /*caption*/) {}
+
+  // A sound file by name ("ca.wav"); silent where there is no sound.
+  virtual void play_sound(std::string_view /*name*/) {}
+};
+
+// The host the engine talks to. A plain EditorHost (all no-ops) until one
+// is installed; installing null restores it.
+EditorHost& editor_host();
+void set_editor_host(EditorHost* host);

@@ -1,0 +1,241 @@
+#include "editor/links/document_links.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "editor/command/arguments.h"
+#include "editor/command/errors.h"
+#include "editor/command/interpreter.h"
+#include "editor/command/messages.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_file.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/line_store.h"
+#include "editor/host/host.h"
+#include "platform/paths.h"
+
+Document* previous_document = nullptr;
+
+namespace {
+
+void link_after_current(Document* doc) {
+  if (!current_document || !first_document) {
+    doc->prev = doc->next = doc;
+    if (!first_document) first_document = doc;
+    return;
+  }
+  Document* at = current_document;
+  doc->prev = at;
+  doc->next = at->next;
+  at->next->prev = doc;
+  at->next = doc;
+}
+
+void unlink(Document* doc) {
+  if (doc->next == doc || !doc->next) {
+    if (first_document == doc) first_document = nullptr;
+  } else {
+    doc->prev->next = doc->next;
+    doc->next->prev = doc->prev;
+    if (first_document == doc) first_document = doc->next;
+  }
+  doc->prev = doc->next = nullptr;
+}
+
+std::int64_t now_as_file_time() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::int64_t disk_time_of(const std::string& path) {
+  struct stat st;
+  if (::stat(platform::name_to_system(path).c_str(), &st) != 0) return 0;
+  return static_cast<std::int64_t>(st.st_mtime);
+}
+
+}  // namespace
+
+Document* load_document(std::string_view name) {
+  auto* doc = new (std::nothrow) Document;
+  if (!doc) {
+    error_number = ERR_OUT_OF_MEMORY;
+    return nullptr;
+  }
+  doc->name.assign(name);
+  link_after_current(doc);
+  bool from_file = false;
+  bool failed = false;
+  if (doc->is_work_document()) {
+    if (append_line(*doc, "", 0) != 0) {
+      if (error_number == 0) error_number = ERR_OUT_OF_MEMORY;
+      failed = true;
+    } else {
+      seek_line(*doc, 0);
+    }
+  } else {
+    const std::string path = platform::name_to_system(name);
+    struct stat st;
+    from_file = ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+    if (read_document_file(*doc, path) == 0) doc->file_time = from_file ? disk_time_of(doc->name) : 0;
+    else failed = true;
+  }
+  if (failed) {
+    // A half-built document is never left in the ring.
+    Document* keep = current_document == doc ? nullptr : current_document;
+    free_document_lines(*doc);
+    unlink(doc);
+    delete doc;
+    current_document = keep;
+    return nullptr;
+  }
+  if (!from_file && doc->file_time == 0) doc->file_time = now_as_file_time();
+  doc->flags |= DOC_IN_COMMAND_LINE;
+  document_count += 1;
+  if (doc->name != ".SEARCH") switch_document(doc);
+  if (!doc->is_work_document()) set_pending_message(from_file ? MSG_FILE_LOADED : MSG_NEW_FILE);
+  return doc;
+}
+
+void free_document(Document* doc) {
+  if (!doc) return;
+  free_document_lines(*doc);
+  const bool in_ring = doc->next != nullptr;
+  Document* successor = doc->next != doc ? doc->next : nullptr;
+  Document* predecessor = doc->prev != doc ? doc->prev : nullptr;
+  unlink(doc);
+  if (in_ring && document_count > 0) document_count -= 1;
+  if (previous_document == doc) previous_document = nullptr;
+  if (current_document == doc) {
+    current_document = predecessor ? predecessor : successor;
+    line_changed = false;
+    if (current_document) load_current_line(*current_document);
+  }
+  delete doc;
+}
+
+void free_all_documents() {
+  while (first_document) free_document(first_document);
+  current_document = nullptr;
+  previous_document = nullptr;
+  document_count = 0;
+}
+
+void switch_document(Document* doc) {
+  if (!doc) {
+    line_changed = false;
+    editor_host().redraw_window();
+    return;
+  }
+  current_document = doc;
+  // Keep the cursor inside the window.
+  const int width = std::max(editor_host().window_width(), 1);
+  const int rows = std::max(editor_host().window_text_rows(), 1);
+  if (doc->cursor_column - doc->left_column >= width || doc->cursor_column < doc->left_column) {
+    const int step = std::max(width / 4, 1);
+    doc->left_column = std::max(0, step * ((doc->cursor_column + 1) / step - 3));
+  }
+  if (doc->cursor_row >= rows) doc->cursor_row = rows / 2;
+  doc->cursor_row = std::min(doc->cursor_row, doc->current_line);
+  doc->cursor_screen_column = doc->cursor_column - doc->left_column;
+  if (doc->margins_on && !doc->margins_command.empty()) run_macro(doc->margins_command.c_str());
+  load_current_line(*doc);
+  line_changed = false;
+  editor_host().redraw_window();
+}
+
+int commit_current_line() {
+  if (!line_changed || !current_document) return 0;
+  store_current_line();
+  mark_document_modified();
+  line_changed = false;
+  return 1;
+}
+
+void mark_document_modified() {
+  if (current_document && !current_document->is_work_document())
+    current_document->flags |= DOC_MODIFIED;
+  line_changed = false;
+}
+
+int is_document_modified(Document* doc) {
+  if (!doc || doc == current_document) {
+    if (line_changed) return 1;
+    doc = current_document;
+  }
+  return doc && (doc->flags & DOC_MODIFIED) ? 1 : 0;
+}
+
+Document* find_document_by_name(std::string_view name) {
+  if (!current_document) return nullptr;
+  Document* doc = current_document;
+  do {
+    if (platform::equals_ignore_case(doc->name, name)) return doc;
+    doc = doc->next;
+  } while (doc && doc != current_document);
+  return nullptr;
+}
+
+Document* edit_document(std::string_view name) {
+  if (current_document) {
+    commit_current_line();
+    previous_document = current_document;
+  }
+  if (name.empty()) {
+    error_number = ERR_BAD_FILE_NAME;
+    return nullptr;
+  }
+  if (Document* open = find_document_by_name(name)) {
+    switch_document(open);
+    return open;
+  }
+  return load_document(name);
+}
+
+int cmd_edit(const char* text, int length) {
+  if (length < 0) return edit_document(text ? std::string_view(text) : std::string_view()) ? 0 : -1;
+  const ArgumentFrame* frame = current_arguments;
+  if (!frame || frame->count <= 1) {
+    // No name: the next document of the ring.
+    if (current_document) {
+      commit_current_line();
+      previous_document = current_document;
+      if (current_document->next && current_document->next != current_document)
+        switch_document(current_document->next);
+    }
+    return 0;
+  }
+  // With exactly two arguments the second may be a setting of this load:
+  // TABS (no tab expansion), /TAB=n (tab width) or a number (wrap width).
+  // Otherwise the name is the first word, or the whole rest of the line
+  // when more words follow, so that names with blanks open.
+  const FileOptions saved = file_options;
+  std::string name;
+  if (frame->count == 3) {
+    const std::string setting = argument_text(2) ? argument_text(2) : "";
+    const auto upper4 = platform::fold_case(setting.substr(0, 4));
+    if (upper4 == "tabs") {
+      file_options.tab_expand = false;
+    } else if (platform::fold_case(setting.substr(0, 5)) == "/tab=") {
+      file_options.load_tab_width = std::max(1, std::atoi(setting.c_str() + 5));
+    } else if (!setting.empty() && std::isdigit(static_cast<unsigned char>(setting[0]))) {
+      file_options.wrap_width = std::atoi(setting.c_str());
+    } else if (const char* rest = argument_text(10)) {
+      name = rest;
+    }
+    if (name.empty() && argument_text(1)) name = argument_text(1);
+  } else if (const char* word = frame->count == 2 ? argument_text(1) : argument_text(10)) {
+    name = word;
+  }
+  int result = -1;
+  if (name.empty()) error_number = ERR_BAD_FILE_NAME;
+  else result = edit_document(name) ? 0 : -1;
+  file_options = saved;
+  return result;
+}

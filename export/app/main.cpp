@@ -1,0 +1,22 @@
+// dabrix: with /O it runs unattended (no window, messages on stderr, exit
+// code for the caller); otherwise it opens its window.
+#include <QApplication>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "export/app/main_frame.h"
+#include "export/core/batch.h"
+#include "export/core/command_line.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const dabrix::DabrixSettings settings = dabrix::ParseDabrixCommandLine(dabrix::join_arguments(args));
+  if (settings.batch) return dabrix::run_batch(settings, std::cerr);
+
+  QApplication app(argc, argv);
+  dabrix::CMainFrame frame(settings);
+  frame.show();
+  if (!settings.input_path.empty()) frame.OpenDocument(settings.input_path);
+  return app.exec();
+}

@@ -1,0 +1,227 @@
+#include "export/app/main_frame.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "platform/profile.h"
+
+namespace dabrix {
+
+namespace {
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+constexpr const char* kIni = "dabrix.ini";
+constexpr const char* kRecentSection = "Recent File List";
+constexpr int kRecentCount = 4;
+}  // namespace
+
+CTableChooserDialog::CTableChooserDialog(const std::vector<std::string>& tables, QWidget* parent)
+    : QDialog(parent), list_(new QListWidget(this)) {
+  setWindowTitle(QString::fromUtf8("選擇表格"));
+  for (const auto& t : tables) list_->addItem(qs(t));
+  list_->setSortingEnabled(true);
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton(QString::fromUtf8("確定"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(list_);
+  layout->addWidget(buttons);
+}
+
+std::string CTableChooserDialog::chosen() const {
+  auto* item = list_->currentItem();
+  return item ? item->text().toStdString() : std::string();
+}
+
+COptionsDialog::COptionsDialog(bool comma, bool field_name_line, QWidget* parent)
+    : QDialog(parent), csv_(new QRadioButton("CSV", this)), field_names_(new QCheckBox("Include Field Name", this)) {
+  setWindowTitle("Options");
+  auto* tsv = new QRadioButton("TSV", this);
+  (comma ? csv_ : tsv)->setChecked(true);
+  field_names_->setChecked(field_name_line);
+  auto* group = new QGroupBox("Seperator", this);
+  auto* g = new QVBoxLayout(group);
+  g->addWidget(csv_);
+  g->addWidget(tsv);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(group);
+  layout->addWidget(field_names_);
+  layout->addWidget(buttons);
+}
+
+bool COptionsDialog::comma() const { return csv_->isChecked(); }
+bool COptionsDialog::field_name_line() const { return field_names_->isChecked(); }
+
+CChildFrame::CChildFrame(CMainFrame& frame, const DabrixSettings& settings)
+    : frame_(frame), doc_(settings, *this), layout_(new QLabel(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  layout->addWidget(layout_);
+}
+
+void CChildFrame::ShowDaoError(const EngineError& error) {
+  QMessageBox::warning(&frame_, "Dabrix", qs(describe(error)));
+}
+
+void CChildFrame::ShowMessage(const std::string& text) { QMessageBox::warning(&frame_, "Dabrix", qs(text)); }
+
+std::optional<std::string> CChildFrame::ChooseTable(const std::vector<std::string>& tables) {
+  CTableChooserDialog chooser(tables, &frame_);
+  if (chooser.exec() != QDialog::Accepted) return std::nullopt;
+  return chooser.chosen();
+}
+
+void CChildFrame::ShowQueryInBar(const std::string& query) { frame_.query_edit()->setText(qs(query)); }
+
+std::string CChildFrame::ReadQueryFromBar() { return frame_.query_edit()->text().toStdString(); }
+
+void CChildFrame::RefreshViews() {
+  QString text;
+  if (doc_.connected()) {
+    text = QString("%1\n%2 records\n\n").arg(qs(doc_.query())).arg(doc_.row_count() - 1);
+    for (int i = 0; i < doc_.field_count(); ++i)
+      text += QString("%1 (%2)\n").arg(qs(doc_.field_names()[i])).arg(doc_.field_widths()[i]);
+  } else if (doc_.database_open()) {
+    text = qs(doc_.connect());
+  }
+  layout_->setText(text);
+}
+
+CMainFrame::CMainFrame(const DabrixSettings& settings)
+    : settings_(settings), mdi_(new QMdiArea(this)), query_(new QLineEdit(this)) {
+  setWindowTitle("Dabrix");
+  setCentralWidget(mdi_);
+  auto* bar = addToolBar("Query");
+  bar->addWidget(new QLabel("Query", this));
+  bar->addWidget(query_);
+  bar->addAction("Requery", this, &CMainFrame::OnRequery);
+  QMenu* file = menuBar()->addMenu("&File");
+  file->addAction("&Open...", QKeySequence::Open, this, &CMainFrame::OnFileOpen);
+  file->addAction("Export Table Name ...", this, &CMainFrame::OnExportTableNames);
+  file->addAction("Export ...", this, &CMainFrame::OnExport);
+  file->addAction("DAO Dis&connect", this, &CMainFrame::OnDisconnect);
+  recent_ = file->addMenu("Recent Files");
+  file->addAction("E&xit", this, &QWidget::close);
+  menuBar()->addMenu("&Edit")->addAction("Options", this, &CMainFrame::OnOptions);
+  setAcceptDrops(true);
+  FillRecentMenu();
+  resize(800, 600);
+}
+
+std::vector<std::string> CMainFrame::RecentFiles() const {
+  std::vector<std::string> files;
+  for (int i = 1; i <= kRecentCount; ++i) {
+    std::string f = platform::get_profile_string(kRecentSection, "File" + std::to_string(i), "", kIni);
+    if (!f.empty()) files.push_back(f);
+  }
+  return files;
+}
+
+void CMainFrame::RememberRecentFile(const std::string& path) {
+  std::vector<std::string> files = RecentFiles();
+  std::erase(files, path);
+  files.insert(files.begin(), path);
+  if (files.size() > static_cast<std::size_t>(kRecentCount)) files.resize(kRecentCount);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    platform::write_profile_string(kRecentSection, "File" + std::to_string(i + 1), files[i], kIni);
+  FillRecentMenu();
+}
+
+void CMainFrame::FillRecentMenu() {
+  recent_->clear();
+  for (const auto& f : RecentFiles()) recent_->addAction(qs(f), this, [this, f] { OpenDocument(f); });
+  recent_->setEnabled(!recent_->isEmpty());
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) OpenDocument(url.toLocalFile().toStdString());
+}
+
+void CMainFrame::OpenDocument(const std::string& path) {
+  auto* child = new CChildFrame(*this, settings_);
+  QMdiSubWindow* sub = mdi_->addSubWindow(child);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowTitle(qs(path));
+  sub->show();
+  // The window stays even when opening failed, so the query can be fixed.
+  child->document().OnOpenDocument(path);
+  child->RefreshViews();
+  // Files only: a connection string may hold a password.
+  if (child->document().source_kind() != kOdbcSource) RememberRecentFile(path);
+}
+
+CChildFrame* CMainFrame::active_child() {
+  // Without focus (the frame minimised, or not yet shown) no child is
+  // active; the newest one is meant then.
+  auto* sub = mdi_->activeSubWindow();
+  if (!sub && !mdi_->subWindowList().isEmpty()) sub = mdi_->subWindowList().back();
+  return sub ? qobject_cast<CChildFrame*>(sub->widget()) : nullptr;
+}
+
+void CMainFrame::OnFileOpen() {
+  const QString path = QFileDialog::getOpenFileName(
+      this, "Open", QString(), "Access Database (*.mdb *.MDB);;Excel Files (*.xls *.XLS);;All files (*)");
+  if (!path.isEmpty()) OpenDocument(path.toStdString());
+}
+
+void CMainFrame::OnRequery() {
+  if (auto* child = active_child(); child && child->document().database_open()) child->document().OnRequery();
+}
+
+void CMainFrame::OnExport() {
+  auto* child = active_child();
+  if (!child || !child->document().connected()) return;
+  const QString path = QFileDialog::getSaveFileName(this, "Export", "xxx.TXT", "Text (*.TXT *.txt);;All files (*)");
+  if (!path.isEmpty()) child->document().ExportRecords(path.toStdString());
+}
+
+void CMainFrame::OnExportTableNames() {
+  auto* child = active_child();
+  if (!child || !child->document().database_open()) return;
+  const QString path =
+      QFileDialog::getSaveFileName(this, "Export Table Name", "xxx.TXT", "Text (*.TXT *.txt);;All files (*)");
+  if (!path.isEmpty()) child->document().ExportTableNames(path.toStdString());
+}
+
+void CMainFrame::OnOptions() {
+  auto* child = active_child();
+  if (!child) return;
+  COptionsDialog dialog(child->document().comma(), child->document().field_name_line(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  child->document().set_comma(dialog.comma());
+  child->document().set_field_name_line(dialog.field_name_line());
+}
+
+void CMainFrame::OnDisconnect() {
+  if (auto* child = active_child()) child->document().OnDisconnect();
+}
+
+}  // namespace dabrix

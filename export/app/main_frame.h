@@ -1,0 +1,102 @@
+#pragma once
+// The interactive window: an MDI frame with a query bar; each open source
+// is a child window over a CDabrixDoc. The row view that draws the records
+// comes in its own change; until then a child shows the field layout.
+#include <QDialog>
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/core/command_line.h"
+#include "export/core/document.h"
+
+class QLineEdit;
+class QListWidget;
+class QMdiArea;
+class QCheckBox;
+class QRadioButton;
+class QLabel;
+class QMenu;
+class QDragEnterEvent;
+class QDropEvent;
+
+namespace dabrix {
+
+class CTableChooserDialog : public QDialog {
+  Q_OBJECT
+ public:
+  CTableChooserDialog(const std::vector<std::string>& tables, QWidget* parent);
+  std::string chosen() const;
+
+ private:
+  QListWidget* list_;
+};
+
+class COptionsDialog : public QDialog {
+  Q_OBJECT
+ public:
+  COptionsDialog(bool comma, bool field_name_line, QWidget* parent);
+  bool comma() const;
+  bool field_name_line() const;
+
+ private:
+  QRadioButton* csv_;
+  QCheckBox* field_names_;
+};
+
+class CMainFrame;
+
+// One open source: its document and the child window that shows it.
+class CChildFrame : public QWidget, public DocumentHost {
+  Q_OBJECT
+ public:
+  CChildFrame(CMainFrame& frame, const DabrixSettings& settings);
+  CDabrixDoc& document() { return doc_; }
+
+  void ShowDaoError(const EngineError& error) override;
+  void ShowMessage(const std::string& text) override;
+  std::optional<std::string> ChooseTable(const std::vector<std::string>& tables) override;
+  void ShowQueryInBar(const std::string& query) override;
+  std::string ReadQueryFromBar() override;
+  void RefreshViews() override;
+
+ private:
+  CMainFrame& frame_;
+  CDabrixDoc doc_;
+  QLabel* layout_;
+};
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit CMainFrame(const DabrixSettings& settings);
+  void OpenDocument(const std::string& path);
+  QLineEdit* query_edit() { return query_; }
+  CChildFrame* active_child();
+  // The recent-file list: 4 entries, newest first, kept in dabrix.ini.
+  std::vector<std::string> RecentFiles() const;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private slots:
+  void OnFileOpen();
+  void OnRequery();
+  void OnExport();
+  void OnExportTableNames();
+  void OnOptions();
+  void OnDisconnect();
+
+ private:
+  void RememberRecentFile(const std::string& path);
+  void FillRecentMenu();
+
+  DabrixSettings settings_;
+  QMenu* recent_ = nullptr;
+  QMdiArea* mdi_;
+  QLineEdit* query_;
+};
+
+}  // namespace dabrix

@@ -1,0 +1,48 @@
+#include "export/core/batch.h"
+
+#include <ostream>
+
+#include "export/core/document.h"
+
+namespace dabrix {
+
+namespace {
+
+class BatchHost final : public DocumentHost {
+ public:
+  explicit BatchHost(std::ostream& out) : out_(out) {}
+  void ShowDaoError(const EngineError& error) override { out_ << "dabrix: " << describe(error) << '\n'; }
+  void ShowMessage(const std::string& text) override { out_ << "dabrix: " << text << '\n'; }
+  std::optional<std::string> ChooseTable(const std::vector<std::string>&) override {
+    // Nobody is there to choose.
+    out_ << "dabrix: no table named; give /S='select * from [table]' or /T\n";
+    return std::nullopt;
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+}  // namespace
+
+int run_batch(const DabrixSettings& settings, std::ostream& messages) {
+  if (settings.input_path.empty()) {
+    messages << "dabrix: no source named before the switches\n";
+    return kExitUsage;
+  }
+  BatchHost host(messages);
+  CDabrixDoc doc(settings, host);
+  doc.OnOpenDocument(settings.input_path);
+  if (settings.table_list_mode) {
+    if (!doc.database_open()) return kExitSourceFailed;
+    const ExportResult r = doc.ExportTableNames(settings.output_path);
+    if (r.engine_error) return kExitSourceFailed;
+    return r.written ? kExitDone : kExitOutputFailed;
+  }
+  if (!doc.connected()) return kExitSourceFailed;
+  const ExportResult r = doc.ExportRecords(settings.output_path);
+  if (r.engine_error) return kExitSourceFailed;
+  return r.written ? kExitDone : kExitOutputFailed;
+}
+
+}  // namespace dabrix

@@ -1,0 +1,20 @@
+#pragma once
+// The unattended run the editor starts: open, write, close, with an exit
+// code and messages on a stream instead of message boxes.
+#include <iosfwd>
+
+#include "export/core/command_line.h"
+
+namespace dabrix {
+
+// Exit codes of a batch run.
+enum BatchExit : int {
+  kExitDone = 0,          // the output file was written
+  kExitSourceFailed = 1,  // the source, the table or the query could not be read
+  kExitOutputFailed = 2,  // the output file could not be written
+  kExitUsage = 3,         // no source named
+};
+
+int run_batch(const DabrixSettings& settings, std::ostream& messages);
+
+}  // namespace dabrix

@@ -1,0 +1,338 @@
+#include "export/core/document.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "export/core/biff_sniff.h"
+#include "export/core/odbc_source.h"
+#include "export/core/query_text.h"
+#include "export/core/sheet_source.h"
+#include "export/core/text_encoding.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+
+namespace dabrix {
+
+namespace fs = std::filesystem;
+
+std::string describe(const EngineError& e) {
+  return "DAO error " + std::to_string(e.code) + ", SOURCE = " + e.source + ", DESCR = " + e.description;
+}
+
+SourceKind source_kind_of(const std::string& path) {
+  const std::string ext = fs::path(path).extension().string();
+  if (platform::equals_ignore_case(ext, ".mdb")) return kAccessFile;
+  if (platform::equals_ignore_case(ext, ".xls")) return kSpreadsheet;
+  return kOdbcSource;
+}
+
+namespace {
+
+// A file the engine is to open: it must be there and be a file, or the
+// driver would report something less clear (or nothing).
+std::optional<EngineError> check_source_file(const std::string& path) {
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) return EngineError{3024, "Dabrix", "Could not find file '" + path + "'."};
+  if (!fs::is_regular_file(status)) return EngineError{3024, "Dabrix", "'" + path + "' is not a file."};
+  return std::nullopt;
+}
+
+// Access files begin with a page whose bytes 4 to 18 name the engine; the
+// driver opens anything else as an empty database, so check first.
+bool has_jet_signature(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[19] = {0};
+  if (!in.read(head, sizeof head)) return false;
+  const std::string_view name(head + 4, 15);
+  return name == "Standard Jet DB" || name == "Standard ACE DB";
+}
+
+}  // namespace
+
+CDabrixDoc::CDabrixDoc(const DabrixSettings& app, DocumentHost& host)
+    : host_(host),
+      query_(text_to_utf8(app.query)),
+      table_list_mode_(app.table_list_mode),
+      batch_(app.batch),
+      comma_(app.comma),
+      field_name_line_(app.field_name_line) {}
+
+CDabrixDoc::~CDabrixDoc() = default;
+
+bool CDabrixDoc::OnOpenDocument(const std::string& path) {
+  source_kind_ = source_kind_of(path);
+  path_ = path_to_system(path);
+  host_.ShowQueryInBar(query_);
+  switch (source_kind_) {
+    case kAccessFile: return OpenAccessFile();
+    case kSpreadsheet: return OpenSpreadsheet();
+    default: connect_ = text_to_utf8(path); return OpenOdbcSource();
+  }
+}
+
+void CDabrixDoc::close_database() {
+  recordset_.reset();
+  database_.reset();
+  connected_ = false;
+  database_open_ = false;
+  row_count_ = 0;
+}
+
+void CDabrixDoc::OnCloseDocument() {
+  query_.clear();
+  host_.ShowQueryInBar(query_);
+  close_database();
+}
+
+void CDabrixDoc::OnDisconnect() {
+  if (!connected_) return;
+  close_database();
+  host_.RefreshViews();
+}
+
+bool CDabrixDoc::OpenAccessFile() {
+  if (auto missing = check_source_file(path_)) {
+    host_.ShowDaoError(*missing);
+    database_open_ = false;
+    return false;
+  }
+  if (!has_jet_signature(path_)) {
+    host_.ShowDaoError({3343, "Dabrix", "Unrecognized database format '" + path_ + "'."});
+    database_open_ = false;
+    return false;
+  }
+  // The driver's connection string cannot quote a ";", so a path holding
+  // one is reached through a link in the private temp folder while the
+  // driver opens the file.
+  std::string target = fs::absolute(path_).string();
+  fs::path link;
+  if (target.find(';') != std::string::npos) {
+    std::error_code ec;
+    link = platform::temp_folder() / ("dabrix-" + std::to_string(::getpid()) + ".mdb");
+    fs::remove(link, ec);
+    fs::create_symlink(target, link, ec);
+    if (!ec) target = link.string();
+  }
+  EngineError error;
+  database_ = open_odbc(access_connection_string(target), error);
+  if (!link.empty()) {
+    std::error_code ec;
+    fs::remove(link, ec);
+  }
+  if (!database_) {
+    // The driver often gives no diagnostic for a file it cannot read.
+    if (error.code == -1) error = {3343, error.source, "'" + path_ + "' is not a readable Access database."};
+    host_.ShowDaoError(error);
+    database_open_ = false;
+    return false;
+  }
+  database_open_ = true;
+  connect_ = database_->connect();
+  source_kind_ = kAccessFile;
+  return OpenTableRecordset();
+}
+
+bool CDabrixDoc::OpenOdbcSource() {
+  // A bare name is a data source name; text holding "=" is a whole
+  // connection string.
+  std::string connection = connect_;
+  if (connection.empty()) {
+    host_.ShowDaoError({3151, "Dabrix", "No ODBC data source named."});
+    return false;
+  }
+  if (connection.find('=') == std::string::npos) connection = "DSN=" + connection;
+  EngineError error;
+  database_ = open_odbc(connection, error);
+  if (!database_) {
+    host_.ShowDaoError(error);
+    database_open_ = false;
+    return false;
+  }
+  database_open_ = true;
+  connect_ = database_->connect();
+  source_kind_ = kOdbcSource;
+  return OpenTableRecordset();
+}
+
+bool CDabrixDoc::OpenSpreadsheet() {
+  if (auto missing = check_source_file(path_)) {
+    host_.ShowDaoError(*missing);
+    return false;
+  }
+  const int code = SniffBiffVersion(path_);
+  if (code == 4) {
+    host_.ShowDaoError({3274, "Dabrix", "'" + path_ + "' is an Excel 2.x (BIFF2) workbook, which cannot be opened."});
+    return false;
+  }
+  EngineError error;
+  database_ = open_sheet_file(path_, excel_format_name(code), error);
+  if (!database_) {
+    host_.ShowDaoError(error);
+    database_open_ = false;
+    return false;
+  }
+  database_open_ = true;
+  connect_ = database_->connect();
+  source_kind_ = kSpreadsheet;
+  return OpenTableRecordset();
+}
+
+std::optional<std::vector<std::string>> CDabrixDoc::TableNames() {
+  if (!database_) return std::nullopt;
+  EngineError error;
+  auto names = database_->list_tables(error);
+  if (!names) host_.ShowDaoError(error);
+  return names;
+}
+
+std::unique_ptr<Recordset> CDabrixDoc::open_recordset(EngineError& error) {
+  if (auto table = table_of_query(query_)) {
+    // A table name is only used once the source has listed it.
+    auto names = database_->list_tables(error);
+    if (!names) return nullptr;
+    auto listed = find_table(*names, *table);
+    if (!listed) {
+      error = {3078, "Dabrix", "The table '" + *table + "' does not exist in the source."};
+      return nullptr;
+    }
+    return database_->open_table(*listed, error);
+  }
+  if (!is_single_select(query_)) {
+    error = {3129, "Dabrix", "The query must be one SELECT statement."};
+    return nullptr;
+  }
+  return database_->open_query(query_, error);
+}
+
+bool CDabrixDoc::OpenTableRecordset() {
+  if (table_list_mode_) return true;
+  query_ = text_to_utf8(host_.ReadQueryFromBar());
+  if (query_.empty()) {
+    auto names = TableNames();
+    if (!names) {
+      close_database();
+      return false;
+    }
+    std::vector<std::string> offered;
+    std::copy_if(names->begin(), names->end(), std::back_inserter(offered),
+                 [](const std::string& n) { return !is_system_table(n); });
+    std::optional<std::string> chosen = names->empty() ? std::optional<std::string>("") : host_.ChooseTable(offered);
+    if (!chosen) {
+      close_database();
+      return false;
+    }
+    std::string table = *chosen;
+    if (table.empty()) table = fs::path(path_).stem().string() + "$";
+    query_ = table_query(table);
+    host_.ShowQueryInBar(query_);
+  }
+  EngineError error;
+  recordset_ = open_recordset(error);
+  if (!recordset_) {
+    host_.ShowDaoError(error);
+    host_.RefreshViews();
+    connected_ = false;
+    return false;
+  }
+  LoadFieldLayout();
+  row_count_ = batch_ ? 0 : CountRows();
+  host_.RefreshViews();
+  connected_ = true;
+  return true;
+}
+
+bool CDabrixDoc::OnRequery() {
+  if (!database_) return false;
+  query_ = text_to_utf8(host_.ReadQueryFromBar());
+  recordset_.reset();
+  EngineError error;
+  recordset_ = open_recordset(error);
+  if (!recordset_) {
+    host_.ShowDaoError(error);
+    row_count_ = 0;
+    connected_ = false;
+    host_.RefreshViews();
+    return false;
+  }
+  LoadFieldLayout();
+  row_count_ = CountRows();
+  connected_ = true;
+  host_.RefreshViews();
+  return true;
+}
+
+void CDabrixDoc::LoadFieldLayout() {
+  field_names_.clear();
+  field_widths_.clear();
+  if (!recordset_) return;
+  for (const auto& f : recordset_->fields()) {
+    field_names_.push_back(f.name);
+    const long size = std::min<long>(std::max<long>(f.declared_size, 0), 50);
+    const long name_length = static_cast<long>(f.name.size());
+    field_widths_.push_back(static_cast<std::int16_t>(std::min<long>(std::max(name_length, size), 32767)));
+  }
+  field_count_ = static_cast<int>(field_names_.size());
+}
+
+long CDabrixDoc::CountRows() {
+  if (!database_) return 0;
+  EngineError error;
+  auto counting = open_recordset(error);
+  if (!counting) return 0;
+  std::vector<FieldValue> values;
+  std::optional<EngineError> failure;
+  long rows = 1;
+  while (counting->fetch(values, failure)) ++rows;
+  return rows;
+}
+
+ExportResult CDabrixDoc::ExportRecords(const std::string& output_path) {
+  ExportResult result;
+  if (!connected_ || !database_) {
+    result.write_error = "No table or query is open.";
+    host_.ShowMessage(result.write_error);
+    return result;
+  }
+  // Each export reads the result afresh; the first uses the recordset that
+  // the open left unread.
+  if (!recordset_) {
+    EngineError error;
+    recordset_ = open_recordset(error);
+    if (!recordset_) {
+      result.engine_error = error;
+      host_.ShowDaoError(error);
+      return result;
+    }
+  }
+  std::unique_ptr<Recordset> records = std::move(recordset_);
+  result = dabrix::ExportRecords(*records, path_to_system(output_path), {comma_, field_name_line_});
+  if (result.engine_error) host_.ShowDaoError(*result.engine_error);
+  else if (!result.written) host_.ShowMessage("Cannot write " + output_path + ": " + result.write_error);
+  return result;
+}
+
+ExportResult CDabrixDoc::ExportTableNames(const std::string& output_path) {
+  ExportResult result;
+  if (!database_open_ || !database_) {
+    result.write_error = "No database is open.";
+    host_.ShowMessage(result.write_error);
+    return result;
+  }
+  EngineError error;
+  auto names = database_->list_tables(error);
+  if (!names) {
+    result.engine_error = error;
+    host_.ShowDaoError(error);
+    return result;
+  }
+  result = dabrix::ExportTableNames(*names, path_to_system(output_path));
+  if (!result.written) host_.ShowMessage("Cannot write " + output_path + ": " + result.write_error);
+  return result;
+}
+
+}  // namespace dabrix

@@ -1,0 +1,110 @@
+#pragma once
+// The exporter's document: which kind of source a path names, opening it,
+// the table or query it shows, and the field layout the view and the export
+// use. It has no window of its own; whatever it needs to ask or tell the
+// user goes through a DocumentHost (a window, or the batch run's stderr).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/core/command_line.h"
+#include "export/core/record_export.h"
+#include "export/core/recordset.h"
+
+namespace dabrix {
+
+enum SourceKind { kNoSource = 0, kAccessFile = 1, kSpreadsheet = 2, kOdbcSource = 3 };
+
+// By extension, without regard to case: ".mdb" 1, ".xls" 2, anything else 3.
+SourceKind source_kind_of(const std::string& path);
+
+class DocumentHost {
+ public:
+  virtual ~DocumentHost() = default;
+  // "DAO error %d, SOURCE = %s, DESCR = %s"
+  virtual void ShowDaoError(const EngineError& error) = 0;
+  // Any other failure (an output file that cannot be written).
+  virtual void ShowMessage(const std::string& text) = 0;
+  // The table chooser: the names to offer; nullopt on Cancel, "" for OK
+  // with nothing chosen.
+  virtual std::optional<std::string> ChooseTable(const std::vector<std::string>& tables) = 0;
+  virtual void ShowQueryInBar(const std::string& query) { bar_ = query; }
+  virtual std::string ReadQueryFromBar() { return bar_; }
+  virtual void RefreshViews() {}
+
+ private:
+  std::string bar_;
+};
+
+class CDabrixDoc {
+ public:
+  CDabrixDoc(const DabrixSettings& app, DocumentHost& host);
+  ~CDabrixDoc();
+
+  // Opens the source a path names; true when a database (and, unless in
+  // table-list mode, a recordset) is open.
+  bool OnOpenDocument(const std::string& path);
+  void OnCloseDocument();
+  void OnDisconnect();
+  // Reopens the recordset with the query bar's text.
+  bool OnRequery();
+
+  bool OpenAccessFile();
+  bool OpenSpreadsheet();
+  bool OpenOdbcSource();
+  bool OpenTableRecordset();
+  void LoadFieldLayout();
+
+  // The table names in the engine's order (system tables included).
+  std::optional<std::vector<std::string>> TableNames();
+
+  // Both writers report through the host and return the outcome; they do
+  // nothing without an open database or recordset.
+  ExportResult ExportRecords(const std::string& output_path);
+  ExportResult ExportTableNames(const std::string& output_path);
+
+  // Records + 1 (the field-name row); counted on demand, since that means
+  // reading the whole result once.
+  long CountRows();
+
+  const std::vector<std::string>& field_names() const { return field_names_; }
+  const std::vector<std::int16_t>& field_widths() const { return field_widths_; }
+  int field_count() const { return field_count_; }
+  long row_count() const { return row_count_; }
+  const std::string& path() const { return path_; }
+  const std::string& connect() const { return connect_; }
+  const std::string& query() const { return query_; }
+  bool connected() const { return connected_; }
+  SourceKind source_kind() const { return source_kind_; }
+  bool database_open() const { return database_open_; }
+  bool comma() const { return comma_; }
+  bool field_name_line() const { return field_name_line_; }
+  void set_comma(bool on) { comma_ = on; }
+  void set_field_name_line(bool on) { field_name_line_ = on; }
+
+ private:
+  void close_database();
+  std::unique_ptr<Recordset> open_recordset(EngineError& error);
+
+  DocumentHost& host_;
+  std::unique_ptr<Recordset> recordset_;  // opened and not yet read
+  std::unique_ptr<DataSource> database_;
+  std::vector<std::string> field_names_;
+  std::vector<std::int16_t> field_widths_;
+  int field_count_ = 0;
+  long row_count_ = 0;
+  std::string path_;
+  std::string connect_;
+  std::string query_;
+  bool connected_ = false;
+  SourceKind source_kind_ = kNoSource;
+  bool database_open_ = false;
+  bool table_list_mode_ = false;
+  bool batch_ = false;
+  bool comma_ = false;
+  bool field_name_line_ = false;
+};
+
+}  // namespace dabrix

@@ -1,0 +1,21 @@
+#pragma once
+// ODBC back end through unixODBC: any data source by connection string, and
+// Access files through the MDB Tools driver.
+#include <memory>
+#include <string>
+
+#include "export/core/recordset.h"
+
+namespace dabrix {
+
+// Connects read-only with a full ODBC connection string ("DSN=name" or
+// "DRIVER=/path/lib.so;Database=..."). Never prompts.
+std::unique_ptr<DataSource> open_odbc(const std::string& connection_string, EngineError& error);
+
+// The MDB Tools driver library: DABRIX_MDB_DRIVER when set, else the path
+// found when the program was built.
+std::string mdb_driver();
+// The connection string for an Access file through that driver.
+std::string access_connection_string(const std::string& path);
+
+}  // namespace dabrix

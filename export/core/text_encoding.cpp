@@ -1,0 +1,32 @@
+#include "export/core/text_encoding.h"
+
+#include "platform/codec.h"
+
+namespace dabrix {
+
+bool is_valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    int extra = 0;
+    if (c < 0x80) extra = 0;
+    else if (c >= 0xC2 && c <= 0xDF) extra = 1;
+    else if (c >= 0xE0 && c <= 0xEF) extra = 2;
+    else if (c >= 0xF0 && c <= 0xF4) extra = 3;
+    else return false;
+    if (extra > 0 && i + extra >= s.size()) return false;
+    for (int k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return true;
+}
+
+std::string text_to_utf8(std::string_view s) {
+  if (is_valid_utf8(s)) return std::string(s);
+  return platform::convert(s, platform::Codepage::Big5, platform::Codepage::Utf8, platform::Unconvertible::Keep).text;
+}
+
+std::string path_to_system(std::string_view path) { return text_to_utf8(path); }
+
+}  // namespace dabrix

@@ -1,0 +1,16 @@
+#pragma once
+// Texts that reach the exporter from the command line or the editor may be
+// Big5 (the editor's own text) or UTF-8 (a terminal); the engines want
+// UTF-8.
+#include <string>
+#include <string_view>
+
+namespace dabrix {
+
+bool is_valid_utf8(std::string_view s);
+// UTF-8 stays; anything else is read as Big5.
+std::string text_to_utf8(std::string_view s);
+// A path as the system knows it (UTF-8): a Big5 path is converted.
+std::string path_to_system(std::string_view path);
+
+}  // namespace dabrix

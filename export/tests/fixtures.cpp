@@ -1,0 +1,78 @@
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/codec.h"
+#include "platform/process.h"
+
+namespace dabrix::test {
+
+fs::path fresh_folder(const std::string& name) {
+  const fs::path p = fs::temp_directory_path() / ("dabrix_test_" + std::to_string(::getpid())) / name;
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
+std::string sqlite_connection(const fs::path& database) {
+  return std::string("DRIVER=") + DABRIX_SQLITE_DRIVER + ";Database=" + database.string();
+}
+
+void make_sqlite(const fs::path& database, const std::vector<std::string>& statements) {
+  fs::remove(database);
+  SQLHENV env;
+  SQLHDBC dbc;
+  SQLHSTMT stmt;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)));
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)));
+  std::string conn = sqlite_connection(database);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()), SQL_NTS,
+                                             nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
+      << conn;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)));
+  for (std::string s : statements)
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS))) << s;
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+void make_xls(const fs::path& path, const std::string& body) {
+  const std::string script = "import xlwt, datetime\nbook = xlwt.Workbook(encoding='utf-8')\npath = r'''" +
+                             path.string() + "'''\n" + body + "\nbook.save(path)\n";
+  const fs::path script_path = path.parent_path() / (path.filename().string() + ".py");
+  write_file(script_path, script);
+  const auto r = platform::start_process({"/usr/bin/python3", script_path.string()}, true);
+  ASSERT_TRUE(r.started) << r.error;
+  ASSERT_EQ(r.exit_code, 0) << "python3-xlwt failed on " << script_path;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string utf8_to_big5(const std::string& s) { return platform::utf8_to_big5(s); }
+
+DabrixSettings settings(const std::string& query, bool comma, bool names, bool list, bool batch) {
+  DabrixSettings s;
+  s.query = query;
+  s.comma = comma;
+  s.field_name_line = names;
+  s.table_list_mode = list;
+  s.batch = batch;
+  return s;
+}
+
+}  // namespace dabrix::test

@@ -1,0 +1,149 @@
+// The document over an ODBC source: a SQLite database the test writes
+// through the SQLite ODBC driver.
+#include <gtest/gtest.h>
+
+#include "export/core/document.h"
+#include "fixtures.h"
+
+namespace dabrix::test {
+namespace {
+
+class OdbcExport : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fresh_folder(testing::UnitTest::GetInstance()->current_test_info()->name());
+    db_ = folder_ / "shop.db";
+    make_sqlite(db_, {
+        "create table Customers(Name text)",
+        "create table MSysObjects(Id integer)",
+        "create table Orders(Name varchar(20), Price double, Qty integer, Small smallint, Code tinyint,"
+        " Paid bit, Day date, Stamp timestamp, Picture blob)",
+        "create table msysLocal(x text)",
+        "create table Empty(Name text, Price double)",
+        "insert into Orders values('Apple', 3.5, 2, 7, 1, 1, '2024-03-05', '2024-03-05 14:05:09', x'00')",
+        "insert into Orders values('a,b \"q\"', null, null, null, null, 0, null, null, null)",
+        "insert into Orders values('two\nlines', -1234.567, 5000000000, -3, null, null, null, null, null)",
+        "insert into Orders values('蘋果', 0, 0, 0, null, null, null, null, null)",
+    });
+  }
+
+  std::string open_and_export(const std::string& query, bool comma, bool names, RecordingHost& host) {
+    CDabrixDoc doc(settings(query, comma, names), host);
+    EXPECT_TRUE(doc.OnOpenDocument(sqlite_connection(db_)));
+    const fs::path out = folder_ / "out.txt";
+    const ExportResult r = doc.ExportRecords(out.string());
+    EXPECT_TRUE(r.written);
+    return read_file(out);
+  }
+
+  fs::path folder_, db_;
+};
+
+TEST_F(OdbcExport, TableListLeavesOutSystemTables) {
+  RecordingHost host;
+  CDabrixDoc doc(settings("", false, false, /*list=*/true), host);
+  ASSERT_TRUE(doc.OnOpenDocument(sqlite_connection(db_)));
+  EXPECT_FALSE(doc.connected());  // no recordset in table-list mode
+  ASSERT_TRUE(doc.ExportTableNames((folder_ / "list.tmp").string()).written);
+  EXPECT_EQ(read_file(folder_ / "list.tmp"), "Customers\r\nOrders\r\nmsysLocal\r\nEmpty\r\n");
+  EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(OdbcExport, CsvWithFieldNames) {
+  RecordingHost host;
+  const std::string text = open_and_export("select Name, Price from [Orders] where Qty = 2", true, true, host);
+  EXPECT_EQ(text, "Name,Price\r\nApple,      3.50\r\n");
+}
+
+TEST_F(OdbcExport, EveryTypeAndQuotingInTabText) {
+  RecordingHost host;
+  const std::string text = open_and_export("select * from [orders]", false, false, host);
+  const std::string expected =
+      "Apple\t      3.50\t2\t7\tUnk type 17\tTRUE\t2024/3/5\t2024/3/5 14:05:09\tUnk type 8209\r\n"
+      "\"a,b \"\"q\"\"\"\t----\t----\t----\t----\tFALSE\t----\t----\t----\r\n"
+      "\"two\nlines\"\t  -1234.57\t5000000000\t-3\t----\t----\t----\t----\t----\r\n" +
+      utf8_to_big5("蘋果") + "\t      0.00\t0\t0\t----\t----\t----\t----\t----\r\n";
+  EXPECT_EQ(text, expected);
+  EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(OdbcExport, CommaInTextIsQuotedInCsv) {
+  RecordingHost host;
+  const std::string text = open_and_export("select Name from Orders where Paid = 0", true, false, host);
+  EXPECT_EQ(text, "\"a,b \"\"q\"\"\"\r\n");
+}
+
+TEST_F(OdbcExport, EmptyResultGivesEmptyFileEvenWithFieldNames) {
+  RecordingHost host;
+  EXPECT_EQ(open_and_export("select * from [Empty]", true, true, host), "");
+}
+
+TEST_F(OdbcExport, FailuresAreReportedAndWriteNothing) {
+  struct Case {
+    const char* query;
+    long code;  // 0: any engine code
+  };
+  const Case cases[] = {
+      {"select * from [Nowhere]", 3078},
+      // A name that would change the SQL is not a listed table.
+      {"select * from [Orders]; drop table Customers; select * from [Orders]", 3078},
+      {"delete from Orders", 3129},
+      {"select NoSuchColumn from Orders", 0},
+  };
+  const fs::path out = folder_ / "kept.txt";
+  write_file(out, "earlier export\r\n");
+  for (const Case& c : cases) {
+    RecordingHost host;
+    CDabrixDoc doc(settings(c.query), host);
+    EXPECT_FALSE(doc.OnOpenDocument(sqlite_connection(db_))) << c.query;
+    EXPECT_FALSE(doc.connected());
+    ASSERT_EQ(host.errors.size(), 1u) << c.query;
+    if (c.code) {
+      EXPECT_EQ(host.errors[0].code, c.code) << c.query;
+    }
+    EXPECT_FALSE(host.errors[0].description.empty());
+    EXPECT_FALSE(doc.ExportRecords(out.string()).written);
+    EXPECT_EQ(read_file(out), "earlier export\r\n");
+  }
+  // Nothing above ran as SQL of its own.
+  RecordingHost host;
+  CDabrixDoc doc(settings("", false, false, true), host);
+  ASSERT_TRUE(doc.OnOpenDocument(sqlite_connection(db_)));
+  EXPECT_EQ(doc.TableNames()->size(), 5u);
+}
+
+TEST_F(OdbcExport, ChooserOffersUserTablesAndCancelCloses) {
+  RecordingHost host;
+  host.choice = std::nullopt;
+  CDabrixDoc doc(settings("", false, false, false, /*batch=*/false), host);
+  EXPECT_FALSE(doc.OnOpenDocument(sqlite_connection(db_)));
+  EXPECT_EQ(host.chooser_shown, 1);
+  EXPECT_EQ(host.offered, (std::vector<std::string>{"Customers", "Orders", "msysLocal", "Empty"}));
+  EXPECT_FALSE(doc.database_open());
+
+  RecordingHost chooses;
+  chooses.choice = "Orders";
+  CDabrixDoc doc2(settings("", false, false, false, false), chooses);
+  ASSERT_TRUE(doc2.OnOpenDocument(sqlite_connection(db_)));
+  EXPECT_EQ(doc2.query(), "select * from [Orders]");
+  EXPECT_EQ(doc2.row_count(), 5);  // four records and the field-name row
+  EXPECT_EQ(doc2.field_count(), 9);
+  EXPECT_EQ(doc2.field_names()[0], "Name");
+  EXPECT_EQ(doc2.field_widths()[0], 20);
+  // A second export reads the records afresh.
+  ASSERT_TRUE(doc2.ExportRecords((folder_ / "a.txt").string()).written);
+  ASSERT_TRUE(doc2.ExportRecords((folder_ / "b.txt").string()).written);
+  EXPECT_EQ(read_file(folder_ / "a.txt"), read_file(folder_ / "b.txt"));
+  EXPECT_FALSE(read_file(folder_ / "a.txt").empty());
+}
+
+TEST_F(OdbcExport, UnknownDataSourceIsReported) {
+  RecordingHost host;
+  CDabrixDoc doc(settings("select * from [Orders]"), host);
+  EXPECT_FALSE(doc.OnOpenDocument("NoSuchDsnForDabrixTests"));
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_FALSE(doc.database_open());
+}
+
+}  // namespace
+}  // namespace dabrix::test

@@ -1,0 +1,201 @@
+#include "core/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace octrune {
+
+namespace {
+
+constexpr std::int64_t kCopyBlock = 1 << 20;
+
+std::string system_error(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::int64_t read_at(int fd, std::int64_t offset, void* buffer, std::int64_t count) {
+  auto* out = static_cast<char*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd, out + done, static_cast<size_t>(count - done), offset + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+bool write_at(int fd, std::int64_t offset, const void* buffer, std::int64_t count) {
+  const auto* in = static_cast<const char*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(fd, in + done, static_cast<size_t>(count - done), offset + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset,
+                std::int64_t length, bool skip_holes) {
+  std::vector<char> buffer(static_cast<size_t>(std::min(length, kCopyBlock)));
+  std::int64_t pos = in_offset;
+  const std::int64_t end = in_offset + length;
+  while (pos < end) {
+    std::int64_t chunk_end = end;
+    if (skip_holes) {
+      off_t data = ::lseek(in, pos, SEEK_DATA);
+      if (data < 0) {
+        if (errno == ENXIO) return true;  // only a hole up to the end
+        data = pos;                       // no hole support: copy everything
+      }
+      if (data >= end) return true;
+      pos = data;
+      off_t hole = ::lseek(in, pos, SEEK_HOLE);
+      if (hole > pos) chunk_end = std::min<std::int64_t>(end, hole);
+    }
+    while (pos < chunk_end) {
+      std::int64_t n = std::min<std::int64_t>(chunk_end - pos, kCopyBlock);
+      std::int64_t got = read_at(in, pos, buffer.data(), n);
+      if (got != n) return false;
+      if (!write_at(out, out_offset + (pos - in_offset), buffer.data(), n)) return false;
+      pos += n;
+    }
+  }
+  return true;
+}
+
+int open_regular_file(const std::filesystem::path& name, std::string& error) {
+  if (name.empty()) {
+    error = "No file name given";
+    return -1;
+  }
+  // O_NONBLOCK so that a FIFO cannot hang the open; the type is checked on
+  // the descriptor itself so nothing can swap the file in between.
+  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = system_error(name.string());
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? name.string() + ": is a folder, not a file"
+                                : name.string() + ": not a regular file (device, pipe or socket)";
+    ::close(fd);
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+int make_temp_file(const std::filesystem::path& folder, const std::string& prefix,
+                   const std::string& suffix, std::filesystem::path& path) {
+  std::string pattern = (folder / (prefix + "XXXXXX" + suffix)).string();
+  int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) return -1;
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  path = pattern;
+  return fd;
+}
+
+bool replace_file(const std::filesystem::path& target_name,
+                  const std::function<bool(int fd)>& write_content, std::string& error) {
+  std::error_code ec;
+  std::filesystem::path target = target_name;
+  if (std::filesystem::is_symlink(target, ec)) {
+    auto resolved = std::filesystem::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  struct stat st {};
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    error = target.string() + ": not a regular file";
+    return false;
+  }
+  // Renaming over a file would get past its own write protection; a file
+  // that may not be written is not replaced either.
+  if (exists && ::access(target.c_str(), W_OK) != 0) {
+    error = system_error(target.string());
+    return false;
+  }
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::filesystem::path temp;
+  int fd = make_temp_file(folder, "." + target.filename().string() + ".", ".tmp", temp);
+  if (fd < 0) {
+    error = system_error("Cannot create a file in " + folder.string());
+    return false;
+  }
+  mode_t mode = exists ? (st.st_mode & 07777) : 0666;
+  if (!exists) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  bool ok = write_content(fd);
+  if (!ok) error = system_error("Cannot write " + target.string());
+  if (ok && ::fchmod(fd, mode) != 0) {
+    ok = false;
+    error = system_error("Cannot set the permissions of " + target.string());
+  }
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    error = system_error("Cannot flush " + target.string());
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = system_error("Cannot close " + target.string());
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    error = system_error("Cannot replace " + target.string());
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+bool copy_file_safely(const std::filesystem::path& source, const std::filesystem::path& target,
+                      std::string& error) {
+  int in = open_regular_file(source, error);
+  if (in < 0) return false;
+  struct stat st {};
+  if (::fstat(in, &st) != 0) {
+    error = system_error(source.string());
+    ::close(in);
+    return false;
+  }
+  bool ok = replace_file(
+      target,
+      [&](int out) {
+        return ::ftruncate(out, st.st_size) == 0 && copy_range(in, 0, out, 0, st.st_size, true);
+      },
+      error);
+  ::close(in);
+  return ok;
+}
+
+}  // namespace octrune

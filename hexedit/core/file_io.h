@@ -1,0 +1,45 @@
+#pragma once
+// Low-level file helpers with 64-bit offsets. Everything here streams
+// through a bounded buffer so files larger than memory work, and copies keep
+// holes of sparse files as holes.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace octrune {
+
+// Reads exactly count bytes at offset (fewer only at the end of the file).
+// Returns the number read, or -1 on an error.
+std::int64_t read_at(int fd, std::int64_t offset, void* buffer, std::int64_t count);
+// Writes all count bytes at offset; false on an error.
+bool write_at(int fd, std::int64_t offset, const void* buffer, std::int64_t count);
+
+// Copies length bytes from in (at in_offset) to out (at out_offset) through a
+// bounded buffer; holes in the source are skipped when the target range is
+// known to read as zeros (skip_holes), so a sparse file stays sparse.
+bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset,
+                std::int64_t length, bool skip_holes);
+
+// Opens a file for reading only when it is a regular file; error says why
+// not (missing, unreadable, a folder, a device ...). Returns the descriptor
+// or -1.
+int open_regular_file(const std::filesystem::path& name, std::string& error);
+
+// Replaces target with what write_content writes into a fresh temporary
+// file of the same folder, then flushes and renames it over target, so a
+// failure never leaves a half-written file over a good one. An existing
+// target keeps its permission bits; a symbolic link is followed.
+bool replace_file(const std::filesystem::path& target,
+                  const std::function<bool(int fd)>& write_content, std::string& error);
+
+// Copies the whole file source over target through replace_file.
+bool copy_file_safely(const std::filesystem::path& source, const std::filesystem::path& target,
+                      std::string& error);
+
+// A new empty file from mkstemp in folder: "<prefix>XXXXXX<suffix>". Returns
+// the descriptor (read-write, mode 0600) and sets path, or -1.
+int make_temp_file(const std::filesystem::path& folder, const std::string& prefix,
+                   const std::string& suffix, std::filesystem::path& path);
+
+}  // namespace octrune

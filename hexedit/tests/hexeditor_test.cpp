@@ -1,0 +1,481 @@
+// The data model on byte fixtures: files, every editing operation with its
+// undo, the permission gate, typing, search and large sparse files.
+#include "core/hexeditor.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "core/hex_text.h"
+#include "tests/test_support.h"
+
+namespace octrune {
+namespace {
+
+using test::Hex;
+using test::ReadFile;
+using test::ScratchFolder;
+using test::WriteFile;
+
+class HexEditorTest : public ::testing::Test {
+ protected:
+  // Loads bytes from a fixture file into the editor.
+  void Load(const std::string& bytes, const std::string& name = "data.bin") {
+    file = dir / name;
+    WriteFile(file, bytes);
+    ASSERT_TRUE(ed.LoadFromFile(file)) << ed.LastError();
+  }
+  std::string Data() { return ed.DataSize() ? *ed.BufferFromFile(0, ed.DataSize()) : ""; }
+
+  ScratchFolder dir;
+  ScratchFolder temp;
+  THexEditor ed{temp.path()};
+  std::filesystem::path file;
+};
+
+TEST_F(HexEditorTest, WorkingCopyIsPrivateAndRemovedWithTheEditor) {
+  std::filesystem::path work;
+  ScratchFolder own_temp;
+  {
+    THexEditor other(own_temp.path());
+    ASSERT_TRUE(other.Valid());
+    work = other.WorkingCopyName();
+    EXPECT_EQ(work.parent_path(), own_temp.path());
+    EXPECT_EQ(work.extension(), ".MPHT");
+    struct stat st {};
+    ASSERT_EQ(::stat(work.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(other.FileName(), "Untitled");
+    EXPECT_TRUE(other.ReadOnly());
+  }
+  EXPECT_FALSE(std::filesystem::exists(work));
+  EXPECT_TRUE(std::filesystem::is_empty(own_temp.path()));
+}
+
+TEST_F(HexEditorTest, EditsGoToTheWorkingCopyUntilSaved) {
+  Load(Hex("12 34 56"));
+  EXPECT_FALSE(ed.Modified());
+  ASSERT_TRUE(ed.ChangeByte(1, 0xAB));
+  EXPECT_TRUE(ed.Modified());
+  EXPECT_EQ(ReadFile(file), Hex("12 34 56"));
+  EXPECT_EQ(Data(), Hex("12 AB 56"));
+}
+
+TEST_F(HexEditorTest, SavingOverTheLoadedFileKeepsABackup) {
+  Load(Hex("12 34 56"), "data.bin");
+  ASSERT_TRUE(ed.ChangeByte(0, 0xFF));
+  ASSERT_TRUE(ed.SaveToFile(file)) << ed.LastError();
+  EXPECT_EQ(ReadFile(file), Hex("FF 34 56"));
+  EXPECT_EQ(ReadFile(dir / "data.bak"), Hex("12 34 56"));
+  EXPECT_FALSE(ed.Modified());
+  EXPECT_FALSE(ed.CanUndo());
+  EXPECT_EQ(ed.UndoDescription(), "No Undo");
+
+  // Under another name: no backup of either file.
+  ASSERT_TRUE(ed.ChangeByte(1, 0x00));
+  ASSERT_TRUE(ed.SaveToFile(dir / "other.bin"));
+  EXPECT_EQ(ReadFile(dir / "other.bin"), Hex("FF 00 56"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "other.bak"));
+  EXPECT_EQ(ReadFile(dir / "data.bak"), Hex("12 34 56"));
+  EXPECT_EQ(ed.FileName(), (dir / "other.bin").string());
+}
+
+TEST_F(HexEditorTest, FailedSaveKeepsTheFileTheEditsAndTheModifiedFlag) {
+  Load(Hex("12 34"));
+  ASSERT_TRUE(ed.ChangeByte(0, 0x99));
+  // The backup cannot be written (a folder holds its name): nothing is saved.
+  std::filesystem::create_directory(dir / "data.bak");
+  EXPECT_FALSE(ed.SaveToFile(file));
+  EXPECT_NE(ed.LastError(), "");
+  EXPECT_EQ(ReadFile(file), Hex("12 34"));
+  EXPECT_TRUE(ed.Modified());
+  EXPECT_EQ(Data(), Hex("99 34"));
+  // A target in a missing folder fails the same way.
+  EXPECT_FALSE(ed.SaveToFile(dir / "missing" / "x.bin"));
+  EXPECT_TRUE(ed.Modified());
+  EXPECT_TRUE(ed.CanUndo());
+}
+
+TEST_F(HexEditorTest, BadFilesAreRefusedAndTheBufferStays) {
+  Load(Hex("AA BB"));
+  ASSERT_TRUE(ed.ChangeByte(0, 0x01));
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  struct Case { std::filesystem::path name; const char* why; };
+  for (const Case& c : {Case{dir / "missing.bin", "No such file"},
+                        Case{dir / "folder", "folder"},
+                        Case{"/dev/zero", "not a regular file"},
+                        Case{dir / "fifo", "not a regular file"},
+                        Case{"", "No file name"}}) {
+    SCOPED_TRACE(c.name.string());
+    EXPECT_FALSE(ed.LoadFromFile(c.name));
+    EXPECT_NE(ed.LastError().find(c.why), std::string::npos) << ed.LastError();
+    EXPECT_EQ(Data(), Hex("01 BB"));
+    EXPECT_EQ(ed.FileName(), file.string());
+    EXPECT_TRUE(ed.Modified());
+  }
+}
+
+TEST_F(HexEditorTest, FilesThatCannotBeWrittenOrReadAreFlaggedOrRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  WriteFile(dir / "ro.bin", Hex("01"));
+  std::filesystem::permissions(dir / "ro.bin", std::filesystem::perms::owner_read);
+  ASSERT_TRUE(ed.LoadFromFile(dir / "ro.bin"));
+  EXPECT_TRUE(ed.ReadOnly());
+  ASSERT_TRUE(ed.ChangeByte(0, 2));
+  EXPECT_FALSE(ed.SaveToFile(dir / "ro.bin"));  // not even by renaming over it
+  EXPECT_EQ(ReadFile(dir / "ro.bin"), Hex("01"));
+  WriteFile(dir / "secret.bin", Hex("01"));
+  std::filesystem::permissions(dir / "secret.bin", std::filesystem::perms::none);
+  EXPECT_FALSE(ed.LoadFromFile(dir / "secret.bin"));
+  EXPECT_EQ(ed.FileName(), (dir / "ro.bin").string());
+}
+
+TEST_F(HexEditorTest, EmptyFileLoadsAndGrowsOnlyInInsertMode) {
+  Load("");
+  EXPECT_EQ(ed.DataSize(), 0);
+  EXPECT_FALSE(ed.ReadOnly());
+  EXPECT_FALSE(ed.TypeHexDigit('4'));
+  EXPECT_FALSE(ed.TypeChar('A', false));
+  EXPECT_FALSE(ed.DeleteSelection());
+  EXPECT_FALSE(ed.CanUndo());
+  ed.SetAllowInsertMode(true);
+  ed.ToggleInsertMode();
+  ASSERT_TRUE(ed.InsertMode());
+  EXPECT_TRUE(ed.TypeChar('A', false));
+  EXPECT_TRUE(ed.TypeChar('B', false));
+  EXPECT_EQ(Data(), "AB");
+  ASSERT_TRUE(ed.SaveToFile(file));
+  EXPECT_EQ(ReadFile(file), "AB");
+  // An unchanged file was empty before: the backup holds that.
+  EXPECT_EQ(ReadFile(dir / "data.bak"), "");
+}
+
+// Each editing operation on 12 34 56 78: what it gives, and that one undo
+// brings back the bytes, the cursor, the selection and the modified flag.
+TEST_F(HexEditorTest, EveryOperationAndItsUndo) {
+  using Op = std::function<bool(THexEditor&)>;
+  const Op none = [](THexEditor&) { return true; };
+  const Op select_1_2 = [](THexEditor& e) {
+    e.MoveCursor(1, false, 1, false);
+    return e.SetSelEnd(2);
+  };
+  struct Case {
+    const char* name;
+    Op setup, op;
+    std::string after;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"change byte", none, [](THexEditor& e) { return e.ChangeByte(2, 0xEE); }, "12 34 EE 78",
+       "Byte changed"},
+      {"insert buffer", none, [](THexEditor& e) { return e.InsertBuffer(Hex("AA BB"), 1); },
+       "12 AA BB 34 56 78", "Insert buffer"},
+      {"append buffer", none, [](THexEditor& e) { return e.AppendBuffer(Hex("FF")); },
+       "12 34 56 78 FF", "Append buffer"},
+      {"replace longer", select_1_2,
+       [](THexEditor& e) { return e.ReplaceSelection(Hex("01 02 03")); }, "12 01 02 03 78",
+       "Replace selection"},
+      {"replace same length", select_1_2,
+       [](THexEditor& e) { return e.ReplaceSelection(Hex("01 02")); }, "12 01 02 78",
+       "Replace selection"},
+      {"delete selection", select_1_2, [](THexEditor& e) { return e.DeleteSelection(); },
+       "12 78", "Byte(s) removed"},
+      {"delete at cursor", none, [](THexEditor& e) { return e.DeleteSelection(); },
+       "12 34 78", "Byte(s) removed"},
+      {"insert high nibble", none, [](THexEditor& e) { return e.InsertNibble(0, true); },
+       "01 23 45 67 80", "Insert nibble"},
+      {"insert low nibble", none, [](THexEditor& e) { return e.InsertNibble(1, false); },
+       "12 30 45 67 80", "Insert nibble"},
+      {"delete high nibble", none, [](THexEditor& e) { return e.DeleteNibble(0, true); },
+       "23 45 67 80", "Delete nibble"},
+      {"delete low nibble", none, [](THexEditor& e) { return e.DeleteNibble(2, false); },
+       "12 34 57 80", "Delete nibble"},
+      {"convert", none, [](THexEditor& e) { return e.ConvertRange(1, 2, ttEBCDIC, ttAnsi); },
+       "12 F4 E5 78", "Convert"},
+      {"set as hex", [](THexEditor& e) { e.SelectAll(); return true; }, [](THexEditor& e) { return e.SetAsHex("0a 0B"); }, "0A 0B",
+       "Replace selection"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(Hex("12 34 56 78"));
+    ed.MoveCursor(2, true, 0, false);
+    ASSERT_TRUE(c.setup(ed));
+    const auto cursor = ed.CursorPosition();
+    const bool char_area = ed.InCharArea();
+    const auto sel = std::make_pair(ed.SelStart(), ed.SelEnd());
+    ASSERT_TRUE(c.op(ed)) << ed.LastError();
+    EXPECT_EQ(BytesToHex(Data(), false), BytesToHex(Hex(c.after), false));
+    EXPECT_TRUE(ed.Modified());
+    EXPECT_EQ(ed.UndoDescription(), c.description);
+    ed.MoveCursor(0, false, 0, false);
+    ASSERT_TRUE(ed.Undo());
+    EXPECT_EQ(BytesToHex(Data(), false), "12345678");
+    EXPECT_FALSE(ed.Modified());
+    EXPECT_FALSE(ed.CanUndo());
+    EXPECT_EQ(ed.UndoDescription(), "No Undo");
+    EXPECT_EQ(ed.CursorPosition(), cursor);
+    EXPECT_EQ(ed.InCharArea(), char_area);
+    EXPECT_EQ(std::make_pair(ed.SelStart(), ed.SelEnd()), sel);
+  }
+}
+
+TEST_F(HexEditorTest, UndoRestoresTheSelectionAndChangedMarks) {
+  Load(Hex("00 11 22 33"));
+  ed.MoveCursor(1, false, 0, false);
+  ASSERT_TRUE(ed.SetSelEnd(2));
+  ASSERT_TRUE(ed.ChangeByte(3, 0x44));
+  EXPECT_TRUE(ed.ByteChanged(3));
+  ASSERT_TRUE(ed.DeleteSelection());
+  EXPECT_FALSE(ed.HasSelection());
+  EXPECT_FALSE(ed.ByteChanged(1));  // marks are cut at a structural change
+  ASSERT_TRUE(ed.Undo());
+  EXPECT_EQ(ed.SelStart(), 1);
+  EXPECT_EQ(ed.SelEnd(), 2);
+  EXPECT_TRUE(ed.Modified());  // the byte change before it is still there
+  ASSERT_TRUE(ed.Undo());
+  EXPECT_FALSE(ed.ByteChanged(3));
+  EXPECT_EQ(BytesToHex(Data(), false), "00112233");
+}
+
+TEST_F(HexEditorTest, JournalKeepsTheNewestHundredSteps) {
+  Load(std::string(200, '\0'));
+  for (int i = 0; i < 101; ++i) ASSERT_TRUE(ed.ChangeByte(i, 1));
+  EXPECT_EQ(ed.UndoCount(), 100);
+  int undone = 0;
+  while (ed.Undo()) ++undone;
+  EXPECT_EQ(undone, 100);
+  EXPECT_EQ(ed.GetByte(0), 1);  // the oldest step was dropped
+  EXPECT_EQ(ed.GetByte(1), 0);
+  EXPECT_EQ(ed.GetByte(100), 0);
+  EXPECT_EQ(ed.UndoDescription(), "No Undo");
+}
+
+TEST_F(HexEditorTest, ReadOnlyViewRefusesEveryEditingPath) {
+  const std::vector<std::pair<const char*, std::function<bool(THexEditor&)>>> paths = {
+      {"change byte", [](THexEditor& e) { return e.ChangeByte(0, 9); }},
+      {"insert", [](THexEditor& e) { return e.InsertBuffer("x", 0); }},
+      {"append", [](THexEditor& e) { return e.AppendBuffer("\xFF"); }},
+      {"replace", [](THexEditor& e) { e.SelectAll(); return e.ReplaceSelection("x"); }},
+      {"delete", [](THexEditor& e) { return e.DeleteSelection(); }},
+      {"insert nibble", [](THexEditor& e) { return e.InsertNibble(0, true); }},
+      {"delete nibble", [](THexEditor& e) { return e.DeleteNibble(0, true); }},
+      {"convert all", [](THexEditor& e) { return e.ConvertRange(0, 2, ttMac, ttAnsi); }},
+      {"import hex", [](THexEditor& e) { return e.SetAsHex("00"); }},
+      {"set text", [](THexEditor& e) { return e.SetAsText("x"); }},
+      {"type char", [](THexEditor& e) { return e.TypeChar('x', false); }},
+      {"type digit", [](THexEditor& e) { return e.TypeHexDigit('7'); }},
+      {"backspace", [](THexEditor& e) { e.MoveCursor(1, false, 0, false); return e.Backspace(); }},
+      {"delete key", [](THexEditor& e) { return e.DeleteKey(true); }},
+  };
+  Load("abc");
+  ed.SetAllowInsertMode(true);
+  ed.SetReadOnlyView(true);
+  for (bool insert : {false, true}) {
+    if (insert != ed.InsertMode()) ed.ToggleInsertMode();
+    for (const auto& [name, op] : paths) {
+      SCOPED_TRACE(name);
+      EXPECT_FALSE(op(ed));
+      EXPECT_EQ(Data(), "abc");
+      EXPECT_FALSE(ed.Modified());
+      EXPECT_FALSE(ed.CanUndo());
+    }
+  }
+}
+
+TEST_F(HexEditorTest, FixedSizeRefusesSizeChangesAndFitsPastes) {
+  Load(Hex("00 11 22 33 44"));
+  ed.SetAllowInsertMode(true);
+  ed.SetNoSizeChange(true);
+  EXPECT_FALSE(ed.AllowInsertMode());
+  EXPECT_FALSE(ed.InsertBuffer("x", 0));
+  EXPECT_FALSE(ed.AppendBuffer("x"));
+  EXPECT_FALSE(ed.DeleteSelection());
+  EXPECT_FALSE(ed.InsertNibble(0, true));
+  EXPECT_FALSE(ed.CanUndo());
+  // Longer than the selection: cut to it.
+  ed.MoveCursor(1, false, 0, false);
+  ed.SetSelEnd(2);
+  ASSERT_TRUE(ed.ReplaceSelection(Hex("AA BB CC")));
+  EXPECT_EQ(BytesToHex(Data(), false), "00AABB3344");
+  // Shorter: replaces only the first bytes of it.
+  ed.MoveCursor(1, false, 0, false);
+  ed.SetSelEnd(3);
+  ASSERT_TRUE(ed.ReplaceSelection(Hex("EE")));
+  EXPECT_EQ(BytesToHex(Data(), false), "00EEBB3344");
+  EXPECT_TRUE(ed.ConvertRange(0, 0, ttMac, ttAnsi));
+  // Switching the fixed size off again leaves insert mode unavailable.
+  ed.SetNoSizeChange(false);
+  ed.ToggleInsertMode();
+  EXPECT_FALSE(ed.InsertMode());
+  ed.SetAllowInsertMode(true);
+  ed.ToggleInsertMode();
+  EXPECT_TRUE(ed.InsertMode());
+}
+
+TEST_F(HexEditorTest, TypingInBothAreasAndModes) {
+  Load("");
+  ed.SetAllowInsertMode(true);
+  ed.ToggleInsertMode();
+  // Hex digits in insert mode build bytes at the end, nothing stray after.
+  for (char c : std::string("41a2")) ASSERT_TRUE(ed.TypeHexDigit(c));
+  EXPECT_EQ(BytesToHex(Data(), false), "41A2");
+  EXPECT_EQ(ed.CursorPosition(), 2);
+  EXPECT_FALSE(ed.TypeHexDigit('g'));
+  // Characters in insert mode go in at the cursor.
+  ed.MoveCursor(1, true, 0, false);
+  ASSERT_TRUE(ed.TypeChar('x', false));
+  EXPECT_EQ(Data(), "Ax\xA2");
+  EXPECT_FALSE(ed.TypeChar(0x0A, false));
+  // Overwrite mode changes bytes and marks them.
+  ed.ToggleInsertMode();
+  ed.MoveCursor(0, false, 1, false);
+  ASSERT_TRUE(ed.TypeHexDigit('F'));
+  EXPECT_EQ(ed.GetByte(0), 0x4F);
+  EXPECT_TRUE(ed.ByteChanged(0));
+  EXPECT_EQ(ed.CursorPosition(), 1);
+  ed.SetSwapNibbles(true);  // the first column now shows the low nibble
+  ASSERT_TRUE(ed.TypeHexDigit('3'));
+  EXPECT_EQ(ed.GetByte(1), 0x73);
+  ed.ToggleInsertMode();
+  EXPECT_FALSE(ed.ByteChanged(0));
+  // Backspace in insert mode removes the byte before the cursor.
+  ed.MoveCursor(2, true, 0, false);
+  ASSERT_TRUE(ed.Backspace());
+  EXPECT_EQ(BytesToHex(Data(), false), "4FA2");
+  EXPECT_EQ(ed.CursorPosition(), 1);
+}
+
+TEST_F(HexEditorTest, SelectingFollowsTheCaret) {
+  Load("abcdef");
+  ed.MoveCursor(1, true, 0, false);
+  ed.StartSelecting();
+  ed.MoveCursor(3, true, 0, true);
+  EXPECT_EQ(ed.SelStart(), 1);
+  EXPECT_EQ(ed.SelEnd(), 3);
+  ed.MoveCursor(0, true, 0, true);
+  EXPECT_EQ(ed.SelStart(), 0);
+  EXPECT_EQ(ed.SelEnd(), 1);
+  ed.MoveCursor(4, true, 0, false);
+  EXPECT_FALSE(ed.HasSelection());
+  // In insert mode the caret stands between bytes.
+  ed.SetAllowInsertMode(true);
+  ed.ToggleInsertMode();
+  ed.MoveCursor(1, true, 0, false);
+  ed.StartSelecting();
+  ed.MoveCursor(3, true, 0, true);
+  EXPECT_EQ(ed.SelStart(), 1);
+  EXPECT_EQ(ed.SelEnd(), 2);
+  EXPECT_FALSE(ed.SetSelStart(6));
+  EXPECT_EQ(ed.LastError(), "Invalid SelStart");
+  EXPECT_FALSE(ed.SetSelEnd(-1));
+  EXPECT_EQ(ed.LastError(), "Invalid SelEnd");
+}
+
+TEST_F(HexEditorTest, GotoPosition) {
+  struct Case { std::int64_t value; int mode; bool strict; bool ok; std::int64_t at; };
+  const Case cases[] = {
+      {5, 0, true, true, 5},    {9, 0, true, true, 9},    {10, 0, true, false, 3},
+      {10, 0, false, true, 9},  {-1, 0, true, false, 3},  {-4, 1, false, true, 0},
+      {4, 1, true, true, 7},    {-2, 2, true, true, 7},   {0, 3, true, true, 3},
+      {INT64_MAX, 1, false, true, 9},
+  };
+  Load("0123456789");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ed.MoveCursor(3, false, 0, false);
+    EXPECT_EQ(ed.GotoPosition(c.value, c.mode, c.strict), c.ok);
+    EXPECT_EQ(ed.CursorPosition(), c.at);
+  }
+  ed.NewBuffer("Untitled");
+  EXPECT_FALSE(ed.GotoPosition(0, 0, false));
+}
+
+TEST_F(HexEditorTest, FindData) {
+  // A match straddling the 1 MiB search blocks, near the end.
+  std::string data(3 << 20, 'x');
+  data.replace(10, 3, "abc");
+  data.replace(20, 3, "ABC");
+  data.replace((1 << 20) - 2, 4, "edge");
+  data.replace(data.size() - 5, 4, "tail");
+  Load(data);
+  const std::int64_t end = ed.DataSize() - 1;
+  struct Case { const char* pattern; bool ignore_case; std::int64_t first, last, found; };
+  const Case cases[] = {
+      {"abc", false, 0, end, 10},           {"ABC", false, 0, end, 20},
+      {"abc", true, 11, end, 20},           {"edge", false, 0, end, (1 << 20) - 2},
+      {"tail", false, 0, end, end - 4},     {"tail", false, 0, end - 2, -1},
+      {"nope", false, 0, end, -1},          {"abc", false, 11, 21, -1},
+      {"abc", false, 10, 12, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(ed.FindData(c.pattern, false, c.ignore_case, c.last, c.first), c.found);
+  }
+  // A text search in another character set translates the pattern first.
+  Load(Hex("00 C1 C2 C3"));
+  ed.SetTranslation(ttEBCDIC);
+  EXPECT_EQ(ed.FindData("ABC", true, false, 3, 0), 1);
+  EXPECT_EQ(ed.FindData("ABC", false, false, 3, 0), -1);
+}
+
+TEST_F(HexEditorTest, FilesBeyondTwoGigabytesOpenEditSearchAndSave) {
+  const long long size = (3LL << 30) + 7;  // past every 32-bit offset
+  test::MakeSparseFile(dir / "big.bin", size, "HEAD\x01tail");
+  // Data also just before a hole: a match may run from data into zeros.
+  {
+    int fd = ::open((dir / "big.bin").c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, "mid\x7F", 4, 1LL << 31), 4);
+    ::close(fd);
+  }
+  ASSERT_TRUE(ed.LoadFromFile(dir / "big.bin")) << ed.LastError();
+  EXPECT_EQ(ed.DataSize(), size);
+  EXPECT_EQ(ed.GetByte(size - 1), 'l');
+  EXPECT_EQ(ed.GetByte(1LL << 31), 'm');
+  EXPECT_EQ(ed.FindData("tail", false, false, size - 1, 0), size - 4);
+  EXPECT_EQ(ed.FindData(std::string("\x7F\0\0", 3), false, false, size - 1, 0), (1LL << 31) + 3);
+  EXPECT_EQ(ed.FindData(std::string("\0mid", 4), false, false, size - 1, 0), (1LL << 31) - 1);
+  ASSERT_TRUE(ed.GotoPosition(0, 2, true));
+  EXPECT_EQ(ed.CursorPosition(), size - 1);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(ed.ChangeByte(size - 1, 'L'));
+    ASSERT_TRUE(ed.InsertBuffer("++", size - 4));
+    if (round == 1) break;
+    ASSERT_TRUE(ed.Undo());
+    ASSERT_TRUE(ed.Undo());
+    EXPECT_EQ(ed.DataSize(), size);
+    EXPECT_EQ(ed.GetByte(size - 1), 'l');
+  }
+  ASSERT_TRUE(ed.SaveToFile(dir / "copy.bin")) << ed.LastError();
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "copy.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, size + 2);
+  int fd = ::open((dir / "copy.bin").c_str(), O_RDONLY);
+  char tail[6] = {};
+  ASSERT_EQ(::pread(fd, tail, 6, size - 4), 6);
+  ::close(fd);
+  EXPECT_EQ(std::string(tail, 6), "++taiL");
+  EXPECT_LT(st.st_blocks * 512LL, 64LL << 20);  // the holes stay holes
+}
+
+TEST_F(HexEditorTest, HexTextExportStreamsTheData) {
+  Load(Hex("01 AB FF"));
+  ASSERT_TRUE(ed.SaveAsHexText(dir / "out.txt"));
+  EXPECT_EQ(ReadFile(dir / "out.txt"), "01ABFF");
+  ed.SetSwapNibbles(true);
+  EXPECT_EQ(ed.GetAsHex(), "10BAFF");
+}
+
+TEST_F(HexEditorTest, MarkersHoldRowsAndRefuseBadIndexes) {
+  EXPECT_EQ(ed.Marker(0), -1);
+  EXPECT_TRUE(ed.SetMarker(9, 4));
+  EXPECT_EQ(ed.Marker(9), 4);
+  EXPECT_FALSE(ed.SetMarker(10, 1));
+  EXPECT_EQ(ed.LastError(), "SetMarker : Invalid marker index");
+}
+
+}  // namespace
+}  // namespace octrune

@@ -1,0 +1,347 @@
+// The main window with scripted dialogs, and the program run as the editor
+// runs it.
+#include "gui/sample1.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "core/hex_text.h"
+#include "gui/sample2.h"
+#include "tests/qt_app.h"
+#include "tests/test_support.h"
+
+namespace octrune {
+namespace {
+
+using test::App;
+using test::Hex;
+using test::ReadFile;
+using test::WriteFile;
+
+// Answers the window's questions from a script and records what it said.
+struct Script {
+  std::deque<std::optional<QString>> inputs;
+  std::deque<TDialogs::Answer> confirms;
+  std::deque<std::optional<QString>> file_names;
+  std::optional<std::pair<int, int>> convert;
+  QStringList errors, messages, questions;
+};
+
+class ScriptedDialogs : public TDialogs {
+ public:
+  explicit ScriptedDialogs(Script& s) : s_(s) {}
+  std::optional<QString> InputBox(const QString&, const QString&, const QString&) override {
+    return Next(s_.inputs);
+  }
+  Answer Confirm(const QString& text) override {
+    s_.questions << text;
+    if (s_.confirms.empty()) return Cancel;
+    Answer a = s_.confirms.front();
+    s_.confirms.pop_front();
+    return a;
+  }
+  void Error(const QString& text) override { s_.errors << text; }
+  void Message(const QString& text) override { s_.messages << text; }
+  std::optional<QString> OpenFileName(bool&) override { return Next(s_.file_names); }
+  std::optional<QString> SaveFileName() override { return Next(s_.file_names); }
+  std::optional<std::pair<int, int>> ConvertTypes(const QString&) override { return s_.convert; }
+  std::optional<QFont> ChooseFont(const QFont&) override { return std::nullopt; }
+  bool PrinterSetup(QPrinter&) override { return false; }
+  void ShowPreview(const QImage&) override {}
+
+ private:
+  static std::optional<QString> Next(std::deque<std::optional<QString>>& q) {
+    if (q.empty()) return std::nullopt;
+    auto v = q.front();
+    q.pop_front();
+    return v;
+  }
+  Script& s_;
+};
+
+class MainWindowTest : public ::testing::Test, test::WithApp {
+ protected:
+  MainWindowTest() {
+    App();
+    form = std::make_unique<TForm1>(temp.path(), std::make_unique<ScriptedDialogs>(script));
+    form->show();
+    form->HexEditor1->setFocus();
+  }
+  QString Fixture(const std::string& bytes, const std::string& name = "f.bin") {
+    WriteFile(dir / name, bytes);
+    return QString::fromStdString((dir / name).string());
+  }
+  void Open(const std::string& bytes, std::vector<std::string> switches = {}) {
+    switches.insert(switches.begin(), Fixture(bytes).toStdString());
+    ASSERT_EQ(form->ApplyCommandLine(ParseCommandLine(switches)), 0);
+  }
+  std::string Data() {
+    auto& e = form->HexEditor1->Editor();
+    return e.DataSize() ? BytesToHex(*e.BufferFromFile(0, e.DataSize()), false) : "";
+  }
+  void Keys(const QString& text) { QTest::keyClicks(form->HexEditor1, text); }
+  void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(form->HexEditor1, key, mods);
+  }
+  QString Panel(int i) {
+    QCoreApplication::processEvents();
+    return form->StatusPanels[static_cast<size_t>(i)]->text();
+  }
+  THexEditor& Ed() { return form->HexEditor1->Editor(); }
+
+  test::ScratchFolder dir, temp;
+  Script script;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(MainWindowTest, EditAndSaveWithABackup) {
+  Open(Hex("00 11 22"));
+  Keys("ff");
+  EXPECT_EQ(Panel(0), "Pos : 1");
+  EXPECT_EQ(Panel(2), "*");
+  EXPECT_EQ(Panel(3), "");
+  EXPECT_EQ(Panel(4), "OVW");
+  EXPECT_EQ(Panel(5), "Size : 3");
+  EXPECT_TRUE(form->windowTitle().startsWith("Tarvex Binary Editor ["));
+  EXPECT_TRUE(form->Save1->isEnabled());
+  form->Save1->trigger();
+  EXPECT_TRUE(script.errors.isEmpty()) << script.errors.join("|").toStdString();
+  EXPECT_EQ(ReadFile(dir / "f.bin"), Hex("FF 11 22"));
+  EXPECT_EQ(ReadFile(dir / "f.bak"), Hex("00 11 22"));
+  EXPECT_EQ(Panel(2), "");
+  // Undo is gone after the save; the caption says so.
+  form->Edit1Click();
+  EXPECT_FALSE(form->Undo1->isEnabled());
+  EXPECT_EQ(form->Undo1->text(), QString::fromUtf8("復原 : No Undo"));
+}
+
+TEST_F(MainWindowTest, ReadOnlySwitchHoldsForEveryEditingPath) {
+  Open("abcd", {"-r"});
+  EXPECT_TRUE(Ed().ReadOnly());
+  EXPECT_TRUE(Ed().ReadOnlyView());
+  EXPECT_EQ(Panel(3), "R");
+  QApplication::clipboard()->setText("4142");
+  Keys("12zz");
+  Key(Qt::Key_Insert);
+  Keys("34");
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  Key(Qt::Key_Backspace);
+  Key(Qt::Key_A, Qt::ControlModifier);  // appends FF when writable
+  Key(Qt::Key_End, Qt::ShiftModifier);  // a selection for cut and paste
+  form->Cut1Click();
+  form->Paste1Click();
+  form->PasteText1Click();
+  form->InsertNibble1Click();
+  form->DeleteNibble1Click();
+  script.convert = std::make_pair(0, 4);
+  form->ConvertFile1Click();
+  script.file_names.push_back(Fixture("0102", "hex.txt"));
+  form->ImportHexText1Click();
+  form->Undo1Click();
+  // The read-only mode cannot be switched off for this run.
+  form->ReadOnlyMode1Click();
+  EXPECT_TRUE(Ed().ReadOnlyView());
+  EXPECT_FALSE(form->ReadOnlyMode1->isEnabled());
+  EXPECT_EQ(Data(), BytesToHex("abcd", false));
+  EXPECT_FALSE(Ed().Modified());
+  // Another file opened in the same run is read-only as well.
+  script.file_names.push_back(Fixture("xy", "g.bin"));
+  form->Open1Click();
+  EXPECT_EQ(Ed().FileName(), (dir / "g.bin").string());
+  EXPECT_TRUE(Ed().ReadOnlyView());
+  EXPECT_TRUE(form->close());
+  EXPECT_TRUE(script.questions.isEmpty());
+  EXPECT_EQ(ReadFile(dir / "f.bin"), "abcd");
+  EXPECT_FALSE(std::filesystem::exists(dir / "f.bak"));
+}
+
+TEST_F(MainWindowTest, UntitledBufferWithTypedBytesIsOfferedForSaving) {
+  form->New1Click();
+  Key(Qt::Key_Insert);
+  Keys("4142");
+  EXPECT_EQ(Data(), "4142");
+  ASSERT_TRUE(Ed().ReadOnly());  // a new buffer has no file to write in place
+  script.confirms = {TDialogs::Cancel};
+  EXPECT_FALSE(form->close());
+  ASSERT_EQ(script.questions.size(), 1);
+  EXPECT_EQ(script.questions[0], "Save changes to\r\nUnnamed File ?");
+  script.confirms = {TDialogs::Yes};
+  script.file_names.push_back(QString::fromStdString((dir / "new.bin").string()));
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(ReadFile(dir / "new.bin"), "AB");
+}
+
+TEST_F(MainWindowTest, FailedSaveSaysSoAndKeepsTheEdits) {
+  Open("abc");
+  Keys("00");
+  script.file_names.push_back(QString::fromStdString((dir / "no" / "such" / "x.bin").string()));
+  form->SaveAsAnyFile1Click();
+  ASSERT_EQ(script.errors.size(), 1);
+  EXPECT_TRUE(script.errors[0].startsWith("Cannot save file\r\n"));
+  EXPECT_TRUE(Ed().Modified());
+  EXPECT_EQ(ReadFile(dir / "f.bin"), "abc");
+}
+
+TEST_F(MainWindowTest, GotoAnswers) {
+  Open(std::string(32, 'g'));
+  struct Case { const char* answer; std::int64_t at; bool error; };
+  for (const Case& c : {Case{"0x10", 16, false}, Case{"$1f", 31, false}, Case{"5", 5, false},
+                        Case{"32", 5, true}, Case{"-1", 5, true}, Case{"word", 5, true}}) {
+    SCOPED_TRACE(c.answer);
+    script.errors.clear();
+    script.inputs.push_back(QString(c.answer));
+    form->Goto1Click();
+    EXPECT_EQ(Ed().CursorPosition(), c.at);
+    EXPECT_EQ(script.errors, c.error ? QStringList{"Invalid position"} : QStringList{});
+  }
+}
+
+TEST_F(MainWindowTest, FindAndFindNext) {
+  Open("xxabcxxABCxxabc");
+  script.inputs.push_back(QString("Tabc"));
+  form->Find1Click();
+  EXPECT_EQ(Ed().SelStart(), 2);
+  EXPECT_EQ(Ed().SelEnd(), 4);
+  EXPECT_EQ(Ed().CursorPosition(), 4);
+  form->FindNext1Click();
+  EXPECT_EQ(Ed().SelStart(), 7);
+  form->FindNext1Click();
+  EXPECT_EQ(Ed().SelStart(), 12);
+  form->FindNext1Click();
+  EXPECT_EQ(script.messages, QStringList{"Data not found."});
+  // Case matters for "t"; hex answers search bytes.
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  script.inputs.push_back(QString("tABC"));
+  form->Find1Click();
+  EXPECT_EQ(Ed().SelStart(), 7);
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  script.inputs.push_back(QString("61 62"));
+  form->Find1Click();
+  EXPECT_EQ(Ed().SelStart(), 2);
+  // An odd number of hex digits is refused with a message, nothing moves.
+  script.inputs.push_back(QString("41 42 4"));
+  form->Find1Click();
+  ASSERT_EQ(script.errors.size(), 1);
+  EXPECT_TRUE(script.errors[0].contains("odd number"));
+  EXPECT_EQ(Ed().SelStart(), 2);
+  EXPECT_FALSE(Ed().Modified());
+}
+
+TEST_F(MainWindowTest, TextSearchAndPasteTakeChineseAsBig5) {
+  Open("x" + Hex("A4 A4 A4 E5"));
+  script.inputs.push_back(QString::fromUtf8("t文"));
+  form->Find1Click();
+  EXPECT_EQ(Ed().SelStart(), 3);
+  EXPECT_EQ(Ed().SelEnd(), 4);
+  QApplication::clipboard()->setText(QString::fromUtf8("中"));
+  form->PasteText1Click();
+  EXPECT_EQ(Data(), "78A4A4A4A4");
+}
+
+TEST_F(MainWindowTest, BadFilesOnTheCommandLineGiveAMessage) {
+  for (const std::string& name : {(dir / "missing.bin").string(), std::string("/dev/zero"),
+                                  dir.path().string()}) {
+    SCOPED_TRACE(name);
+    script.errors.clear();
+    EXPECT_EQ(form->ApplyCommandLine(ParseCommandLine({name})), 1);
+    ASSERT_EQ(script.errors.size(), 1);
+    EXPECT_TRUE(script.errors[0].startsWith("Cannot open file\r\n"));
+    EXPECT_EQ(Ed().FileName(), "Untitled");
+  }
+}
+
+TEST_F(MainWindowTest, JumpsCopyPasteAndAppend) {
+  form->New1Click();
+  Key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Data(), "FF");
+  Open(std::string(10, 'j'));
+  script.inputs.push_back(QString("4"));
+  form->JumpAmount1Click();
+  EXPECT_EQ(form->JumpAmount(), 4);
+  script.inputs.push_back(QString("many"));
+  form->JumpAmount1Click();
+  EXPECT_EQ(form->JumpAmount(), 4);
+  form->JumpForward1Click();
+  form->JumpForward1Click();
+  form->JumpForward1Click();
+  EXPECT_EQ(Ed().CursorPosition(), 9);  // stops on the last byte
+  form->JumpBackward1Click();
+  EXPECT_EQ(Ed().CursorPosition(), 5);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  form->Copy1Click();
+  EXPECT_EQ(QApplication::clipboard()->text(), "6A6A");
+  QApplication::clipboard()->setText("01 02 03");
+  form->Paste1Click();
+  EXPECT_EQ(Data(), "6A6A6A6A6A0102036A6A6A");
+  QApplication::clipboard()->setText("AB");
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  form->PasteText1Click();
+  EXPECT_EQ(Data().substr(0, 6), "41426A");
+}
+
+TEST_F(MainWindowTest, ConvertSelectionOrFile) {
+  Open("AB[");
+  script.convert = std::make_pair(0, 4);  // ANSI to EBCDIC
+  form->ConvertFile1Click();
+  EXPECT_EQ(Data(), "C1C200");
+  form->Undo1Click();
+  EXPECT_EQ(Data(), BytesToHex("AB[", false));
+}
+
+TEST(ConvertDialog, OkOnlyForTwoDifferentTypes) {
+  App();
+  TForm2 form;
+  EXPECT_FALSE(form.Button1->isEnabled());
+  form.ListBox1->setCurrentRow(1);
+  EXPECT_FALSE(form.Button1->isEnabled());
+  form.ListBox2->setCurrentRow(1);
+  EXPECT_FALSE(form.Button1->isEnabled());
+  form.ListBox2->setCurrentRow(4);
+  EXPECT_TRUE(form.Button1->isEnabled());
+  EXPECT_EQ(form.ListBox2->currentItem()->text(), "EBCDIC CP 038");
+}
+
+// The program as the editor starts it: "w" runs without a window and always
+// ends (printing is tested with the printing).
+TEST(Program, RunsWithoutAWindowAndEnds) {
+  test::ScratchFolder dir;
+  WriteFile(dir / "a.bin", "abc");
+  const QString file = QString::fromStdString((dir / "a.bin").string());
+  struct Case { QStringList args; int status; const char* says; };
+  const Case cases[] = {
+      {{file, "-w"}, 0, ""},
+      {{"-w"}, 1, "Cannot open file"},
+      {{QString::fromStdString((dir / "none").string()), "-r", "-w"}, 1, "No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QProcess p;
+    p.start(OCTRUNE_PROGRAM, c.args);
+    ASSERT_TRUE(p.waitForFinished(60000)) << "the program did not end";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), c.status);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(c.says));
+  }
+  // Without a window no display is needed.
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+  p.setProcessEnvironment(env);
+  p.start(OCTRUNE_PROGRAM, {file, "-c", "-w"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(ReadFile(dir / "a.bin"), "abc");
+}
+
+}  // namespace
+}  // namespace octrune

@@ -1,0 +1,74 @@
+// Windows bitmaps of 1, 2, 4, 8, 24 or 32 bits a pixel without compression.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "picture_readers.h"
+
+namespace prentis {
+
+namespace {
+constexpr std::size_t kFileHeader = 14;
+constexpr std::size_t kInfoHeader = 40;
+}  // namespace
+
+bool BmpPicture::read_header(std::span<const std::uint8_t> file) {
+  ByteView in(file);
+  if (!in.has(0, kFileHeader + kInfoHeader) || in.u8(0) != 'B' || in.u8(1) != 'M')
+    return fail("not a bitmap file");
+  std::uint32_t info_size = in.u32(14);
+  if (info_size < kInfoHeader || !in.has(kFileHeader, info_size))
+    return fail("the bitmap header is damaged");
+  long long width = in.s32(18);
+  long long height = in.s32(22);
+  int bits = in.u16(28);
+  if (in.u16(26) != 1) return fail("the bitmap header is damaged");
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+    return fail("only bitmaps of 1, 2, 4, 8, 24 or 32 bits a pixel can be read");
+  if (in.u32(30) != 0) return fail("compressed bitmaps cannot be read");
+  top_down_ = height < 0;
+  if (!set_size(width, std::llabs(height))) return false;
+  // Deeper bitmaps hold their colours in the pixels and have no palette.
+  set_layout(1, bits, bits <= 8 ? 1 << bits : 0);
+
+  // The palette always has 2^bits colours; the file holds those that lie
+  // between the headers and the pixels (the rest stay black).
+  std::size_t palette_at = kFileHeader + info_size;
+  pixel_offset_ = in.u32(10);
+  if (pixel_offset_ < palette_at || pixel_offset_ > in.size())
+    return fail("the bitmap's pixel offset lies outside the file");
+  std::size_t stored = std::min<std::size_t>(colours_, (pixel_offset_ - palette_at) / 4);
+  palette_.assign(static_cast<std::size_t>(colours_), Rgb{});
+  for (std::size_t i = 0; i < stored; ++i) {
+    std::size_t at = palette_at + 4 * i;
+    palette_[i] = Rgb{in.u8(at + 2), in.u8(at + 1), in.u8(at)};
+  }
+  int xppm = in.s32(38), yppm = in.s32(42);
+  x_dpi_ = xppm > 0 ? static_cast<int>(std::lround(xppm * 0.0254)) : 0;
+  y_dpi_ = yppm > 0 ? static_cast<int>(std::lround(yppm * 0.0254)) : 0;
+  return true;
+}
+
+bool BmpPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& image) {
+  ByteView in(file);
+  // File rows are padded to a multiple of 4 bytes.
+  std::size_t stride = (static_cast<std::size_t>(width_) * bits_per_pixel_ + 31) / 32 * 4;
+  if (!in.has(pixel_offset_, stride * static_cast<std::size_t>(height_)))
+    return fail("the bitmap's pixels are cut short");
+  start_image(image);
+  for (int row = 0; row < height_; ++row) {
+    const std::uint8_t* src = in.data(pixel_offset_ + stride * static_cast<std::size_t>(row));
+    int y = top_down_ ? row : height_ - 1 - row;
+    std::uint32_t* dst = &image.pixels[static_cast<std::size_t>(y) * width_];
+    if (bits_per_pixel_ > 8) {
+      const std::size_t step = static_cast<std::size_t>(bits_per_pixel_) / 8;
+      for (int x = 0; x < width_; ++x, src += step)
+        dst[x] = 0xFF000000u | (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
+    } else {
+      for (int x = 0; x < width_; ++x) dst[x] = colour_of(packed_index(src, x, bits_per_pixel_));
+    }
+  }
+  return true;
+}
+
+}  // namespace prentis
