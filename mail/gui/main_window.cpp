@@ -241,6 +241,8 @@ void TfmMain::FormCreate() {
   connect(worker_.get(), &TMailThread::DebugLines, this, &TfmMain::DebugLines);
   connect(worker_.get(), &TMailThread::JobFinished, this, &TfmMain::JobFinished);
 
+  setMinimumSize(450, 350);
+  resize(640, 480);
   if (!first_) return;
   if (program_.cmd.IsAddress()) {
     cbRecipient->addItem(QString::fromStdString(program_.cmd.param1));
@@ -349,7 +351,7 @@ void TfmMain::AddAttachmentItem(const QString& path) {
 bool TfmMain::AddDroppedFile(const QString& path) {
   if (QFileInfo(path).isDir()) {
     if (program_.cmd.send_mode)
-      std::fprintf(stderr, "不可以加入目錄\n");
+      std::printf("不可以加入目錄\n");
     else
       Tell(QStringLiteral("不可以加入目錄"), kTitle);
     return false;
