@@ -619,19 +619,20 @@ bool TfmMain::DoSendMail() {
   last_run = MailLogEntry{};
   last_run.subject = job.subject;
 
-  // Sorts each box entry by what the server said of it.
-  auto record = [&](const JobReport& report, const Lines& sent_to, bool with_cc) {
+  // Sorts each box entry by what the server said of it. A CC entry counts
+  // as delivered when any of the run's messages reached it.
+  const Lines cc = ItemsOf(cbCC);
+  std::set<std::string> cc_delivered;
+  auto record = [&](const JobReport& report, const Lines& sent_to) {
     std::set<std::string> refused;
     for (const auto& r : report.refused) refused.insert(r.Entry);
-    auto place = [&](const std::string& entry, Lines& delivered) {
-      if (!report.sent || refused.count(Angled(entry)) || refused.count(entry))
-        last_run.refused.push_back(entry);
-      else
-        delivered.push_back(entry);
+    auto took = [&](const std::string& entry) {
+      return report.sent && !refused.count(Angled(entry)) && !refused.count(entry);
     };
-    for (const auto& entry : sent_to) place(entry, last_run.recipients);
-    if (with_cc)
-      for (const auto& entry : ItemsOf(cbCC)) place(entry, last_run.cc);
+    for (const auto& entry : sent_to)
+      (took(entry) ? last_run.recipients : last_run.refused).push_back(entry);
+    for (const auto& entry : cc)
+      if (took(entry)) cc_delivered.insert(entry);
   };
 
   if (chkKnowEach->isChecked() || recipients.size() == 1) {
@@ -639,7 +640,7 @@ bool TfmMain::DoSendMail() {
     channel_.Send("step1");
     const JobReport report = RunJob(job);
     channel_.Send("step2");
-    record(report, recipients, true);
+    record(report, recipients);
     CheckSendError(QStringLiteral("發信過程發生錯誤, 請重發"), QStringLiteral("發信失敗"));
   } else {
     for (std::size_t i = 0; i < recipients.size(); ++i) {
@@ -648,11 +649,13 @@ bool TfmMain::DoSendMail() {
       SetStatus(QStringLiteral("發信給收件者(%1) ").arg(i + 1) + Q(entry));
       QCoreApplication::processEvents();
       const JobReport report = RunJob(job);
-      record(report, {recipients[i]}, i == 0);
+      record(report, {recipients[i]});
       CheckSendError(Q(entry) + QStringLiteral("發信過程發生錯誤, 請重發"),
                      QStringLiteral("發信失敗"));
     }
   }
+  for (const auto& entry : cc)
+    (cc_delivered.count(entry) ? last_run.cc : last_run.refused).push_back(entry);
   channel_.Send("step3");
   pnlMail->setVisible(false);
   sending_mail_ = false;
