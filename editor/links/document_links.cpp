@@ -29,12 +29,14 @@ Document* previous_document = nullptr;
 namespace {
 
 void link_after_current(Document* doc) {
-  if (!current_document || !first_document) {
+  if (!first_document) {
     doc->prev = doc->next = doc;
-    if (!first_document) first_document = doc;
+    first_document = doc;
     return;
   }
-  Document* at = current_document;
+  // Without a current document (only a result document not made current
+  // is open) the new one joins the ring at its end, never replacing it.
+  Document* at = current_document ? current_document : first_document->prev;
   doc->prev = at;
   doc->next = at->next;
   at->next->prev = doc;
@@ -207,12 +209,13 @@ int is_document_modified(Document* doc) {
 }
 
 Document* find_document_by_name(std::string_view name) {
-  if (!current_document) return nullptr;
-  Document* doc = current_document;
+  Document* start = current_document ? current_document : first_document;
+  if (!start) return nullptr;
+  Document* doc = start;
   do {
     if (platform::equals_ignore_case(doc->name, name)) return doc;
     doc = doc->next;
-  } while (doc && doc != current_document);
+  } while (doc && doc != start);
   return nullptr;
 }
 

@@ -259,4 +259,29 @@ TEST_F(FileLinks, CloseOfTheWindowAsksAboutEachModifiedDocument) {
   EXPECT_EQ(read(work_ / "m.txt"), "Xm\r\n");
 }
 
+TEST_F(FileLinks, FreshResultDocumentReplacesTheOldOneWithoutAsking) {
+  // A search result opens without becoming current; [e] goes to it.
+  ASSERT_EQ(run("[e .SEARCH][e " + path("n.txt") + "][e .SEARCH][line 1]'old result'"), 0);
+  ASSERT_EQ(run("[e " + path("n.txt") + "]"), 0);
+  ASSERT_EQ(document_count, 2);
+  Document* fresh = open_fresh_document(".SEARCH");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(document_count, 2);
+  EXPECT_EQ(fresh->line_count, 1);
+  EXPECT_EQ(engine_report().find("old result"), std::string::npos);
+  EXPECT_EQ(fresh->flags & DOC_IN_COMMAND_LINE, 0u);
+}
+
+TEST_F(FileLinks, InsertAsksForTheNameAndEscapeInsertsNothing) {
+  write(work_ / "part.txt", "p1\r\np2\r\n");
+  ASSERT_EQ(run("[e " + path("n.txt") + "][line 1]"), 0);
+  host.line_answers = {path("part.txt")};
+  EXPECT_EQ(run("[insert]"), 0);
+  EXPECT_EQ(current_document->line_count, 3);
+  EXPECT_EQ(run("[insert]"), 0);  // Esc at the prompt
+  EXPECT_EQ(current_document->line_count, 3);
+  EXPECT_EQ(run("[insert " + path("missing.txt") + "]"), ERR_BAD_FILE_NAME);
+  EXPECT_EQ(host.questions.size(), 2u);
+}
+
 }  // namespace
