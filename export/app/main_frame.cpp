@@ -21,6 +21,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinterInfo>
+#include <QStatusBar>
+
+#include "export/app/dabrix_view.h"
 #include "platform/profile.h"
 
 namespace dabrix {
@@ -30,6 +36,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kIni = "dabrix.ini";
 constexpr const char* kRecentSection = "Recent File List";
 constexpr int kRecentCount = 4;
+const QString kNoPrinter = QStringLiteral("No printer is installed: nothing was printed.");
 }  // namespace
 
 CTableChooserDialog::CTableChooserDialog(const std::vector<std::string>& tables, QWidget* parent)
@@ -76,10 +83,11 @@ bool COptionsDialog::comma() const { return csv_->isChecked(); }
 bool COptionsDialog::field_name_line() const { return field_names_->isChecked(); }
 
 CChildFrame::CChildFrame(CMainFrame& frame, const DabrixSettings& settings)
-    : frame_(frame), doc_(settings, *this), layout_(new QLabel(this)) {
+    : frame_(frame), doc_(settings, *this), view_(new CDabrixView(doc_, *this, this)) {
   auto* layout = new QVBoxLayout(this);
-  layout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  layout->addWidget(layout_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+  view_->OnInitialUpdate();
 }
 
 void CChildFrame::ShowDaoError(const EngineError& error) {
@@ -98,17 +106,7 @@ void CChildFrame::ShowQueryInBar(const std::string& query) { frame_.query_edit()
 
 std::string CChildFrame::ReadQueryFromBar() { return frame_.query_edit()->text().toStdString(); }
 
-void CChildFrame::RefreshViews() {
-  QString text;
-  if (doc_.connected()) {
-    text = QString("%1\n%2 records\n\n").arg(qs(doc_.query())).arg(doc_.row_count() - 1);
-    for (int i = 0; i < doc_.field_count(); ++i)
-      text += QString("%1 (%2)\n").arg(qs(doc_.field_names()[i])).arg(doc_.field_widths()[i]);
-  } else if (doc_.database_open()) {
-    text = qs(doc_.connect());
-  }
-  layout_->setText(text);
-}
+void CChildFrame::RefreshViews() { view_->OnUpdate(); }
 
 CMainFrame::CMainFrame(const DabrixSettings& settings)
     : settings_(settings), mdi_(new QMdiArea(this)), query_(new QLineEdit(this)) {
@@ -118,14 +116,25 @@ CMainFrame::CMainFrame(const DabrixSettings& settings)
   bar->addWidget(new QLabel("Query", this));
   bar->addWidget(query_);
   bar->addAction("Requery", this, &CMainFrame::OnRequery);
+  auto* tools = new QToolBar("Toolbar", this);
+  addToolBar(Qt::TopToolBarArea, tools);
+  insertToolBar(bar, tools);
+  tools->addAction("Open", this, &CMainFrame::OnFileOpen);
+  tools->addAction("Print", this, &CMainFrame::OnFilePrint);
+  tools->addAction("About", this, &CMainFrame::OnAbout);
+  statusBar()->showMessage("Ready");
   QMenu* file = menuBar()->addMenu("&File");
   file->addAction("&Open...", QKeySequence::Open, this, &CMainFrame::OnFileOpen);
   file->addAction("Export Table Name ...", this, &CMainFrame::OnExportTableNames);
   file->addAction("Export ...", this, &CMainFrame::OnExport);
+  file->addAction("&Print...", QKeySequence::Print, this, &CMainFrame::OnFilePrint);
+  file->addAction("Print Pre&view", this, &CMainFrame::OnFilePrintPreview);
+  file->addAction("P&rint Setup...", this, &CMainFrame::OnFilePrintSetup);
   file->addAction("DAO Dis&connect", this, &CMainFrame::OnDisconnect);
   recent_ = file->addMenu("Recent Files");
   file->addAction("E&xit", this, &QWidget::close);
   menuBar()->addMenu("&Edit")->addAction("Options", this, &CMainFrame::OnOptions);
+  menuBar()->addMenu("&Help")->addAction("&About Dabrix...", this, &CMainFrame::OnAbout);
   setAcceptDrops(true);
   FillRecentMenu();
   resize(800, 600);
@@ -174,6 +183,7 @@ void CMainFrame::OpenDocument(const std::string& path) {
   // The window stays even when opening failed, so the query can be fixed.
   child->document().OnOpenDocument(path);
   child->RefreshViews();
+  child->view().setFocus();
   // Files only: a connection string may hold a password.
   if (child->document().source_kind() != kOdbcSource) RememberRecentFile(path);
 }
@@ -222,6 +232,55 @@ void CMainFrame::OnOptions() {
 
 void CMainFrame::OnDisconnect() {
   if (auto* child = active_child()) child->document().OnDisconnect();
+}
+
+bool CMainFrame::PrintActiveView(QString* error) {
+  auto* child = active_child();
+  if (!child || child->view().RowCount() == 0) {
+    if (error) *error = QStringLiteral("There is no table to print.");
+    return false;
+  }
+  // Without a print queue Qt falls back to a PDF file; with no file named
+  // there is nowhere to print to.
+  if (printer_.outputFormat() == QPrinter::PdfFormat && printer_.outputFileName().isEmpty()) {
+    if (error) *error = kNoPrinter;
+    return false;
+  }
+  printer_.setDocName(child->windowTitle().isEmpty() ? QStringLiteral("Dabrix") : child->windowTitle());
+  return child->view().PrintRows(printer_, error);
+}
+
+void CMainFrame::OnFilePrint() {
+  auto* child = active_child();
+  if (!child || child->view().RowCount() == 0) return;
+  if (printer_.outputFormat() == QPrinter::NativeFormat || !printer_.outputFileName().isEmpty()) {
+    QPrintDialog dialog(&printer_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+  }
+  QString error;
+  if (!PrintActiveView(&error)) QMessageBox::warning(this, "Dabrix", error);
+}
+
+void CMainFrame::OnFilePrintPreview() {
+  auto* child = active_child();
+  if (!child) return;
+  QPrintPreviewDialog preview(&printer_, this);
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+          [child](QPrinter* printer) { child->view().PrintRows(*printer, nullptr); });
+  preview.exec();
+}
+
+void CMainFrame::OnFilePrintSetup() {
+  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    QMessageBox::warning(this, "Dabrix", QStringLiteral("No printer is installed."));
+    return;
+  }
+  QPrintDialog dialog(&printer_, this);
+  dialog.exec();
+}
+
+void CMainFrame::OnAbout() {
+  QMessageBox::about(this, "About Dabrix", "Dabrix: shows, prints and exports the tables of databases and sheets.");
 }
 
 }  // namespace dabrix

@@ -1,9 +1,10 @@
 #pragma once
-// The interactive window: an MDI frame with a query bar; each open source
-// is a child window over a CDabrixDoc. The row view that draws the records
-// comes in its own change; until then a child shows the field layout.
+// The interactive window: an MDI frame with a toolbar, a status bar and a
+// query bar; each open source is a child window whose CDabrixView shows the
+// rows of a CDabrixDoc.
 #include <QDialog>
 #include <QMainWindow>
+#include <QPrinter>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@ class COptionsDialog : public QDialog {
 };
 
 class CMainFrame;
+class CDabrixView;
 
 // One open source: its document and the child window that shows it.
 class CChildFrame : public QWidget, public DocumentHost {
@@ -53,6 +55,7 @@ class CChildFrame : public QWidget, public DocumentHost {
  public:
   CChildFrame(CMainFrame& frame, const DabrixSettings& settings);
   CDabrixDoc& document() { return doc_; }
+  CDabrixView& view() { return *view_; }
 
   void ShowDaoError(const EngineError& error) override;
   void ShowMessage(const std::string& text) override;
@@ -64,7 +67,7 @@ class CChildFrame : public QWidget, public DocumentHost {
  private:
   CMainFrame& frame_;
   CDabrixDoc doc_;
-  QLabel* layout_;
+  CDabrixView* view_;
 };
 
 class CMainFrame : public QMainWindow {
@@ -77,6 +80,14 @@ class CMainFrame : public QMainWindow {
   // The recent-file list: 4 entries, newest first, kept in dabrix.ini.
   std::vector<std::string> RecentFiles() const;
 
+  // The printer the print commands use: the system's default until Print
+  // Setup changes it.
+  QPrinter& Printer() { return printer_; }
+  // Prints the active child's rows on the printer as it is set up, without
+  // asking; false with *error when there was nothing to print or no
+  // printer to print on.
+  bool PrintActiveView(QString* error);
+
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -88,6 +99,10 @@ class CMainFrame : public QMainWindow {
   void OnExportTableNames();
   void OnOptions();
   void OnDisconnect();
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  void OnFilePrintSetup();
+  void OnAbout();
 
  private:
   void RememberRecentFile(const std::string& path);
@@ -97,6 +112,7 @@ class CMainFrame : public QMainWindow {
   QMenu* recent_ = nullptr;
   QMdiArea* mdi_;
   QLineEdit* query_;
+  QPrinter printer_{QPrinter::HighResolution};
 };
 
 }  // namespace dabrix
