@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,29 +113,78 @@ CMainFrame::CMainFrame(const DabrixSettings& settings)
     : settings_(settings), mdi_(new QMdiArea(this)), query_(new QLineEdit(this)) {
   setWindowTitle("Dabrix");
   setCentralWidget(mdi_);
+
+  // The commands that the program has no handler for stay visible but
+  // disabled, as the menus and toolbar of a read-only viewer.
+  const auto disabled = [this](const QString& text, QKeySequence key) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(key);
+    action->setEnabled(false);
+    return action;
+  };
+  auto* new_action = new QAction("&New", this);
+  new_action->setShortcut(QKeySequence::New);
+  connect(new_action, &QAction::triggered, this, &CMainFrame::OnFileNew);
+  auto* open_action = new QAction("&Open...", this);
+  open_action->setShortcut(QKeySequence::Open);
+  connect(open_action, &QAction::triggered, this, &CMainFrame::OnFileOpen);
+  auto* print_action = new QAction("&Print...", this);
+  print_action->setShortcut(QKeySequence::Print);
+  connect(print_action, &QAction::triggered, this, &CMainFrame::OnFilePrint);
+  auto* about_action = new QAction("&About Dabrix...", this);
+  connect(about_action, &QAction::triggered, this, &CMainFrame::OnAbout);
+  QAction* save_action = disabled("&Save", QKeySequence::Save);
+  QAction* undo_action = disabled("&Undo", QKeySequence::Undo);
+  QAction* cut_action = disabled("Cu&t", QKeySequence::Cut);
+  QAction* copy_action = disabled("&Copy", QKeySequence::Copy);
+  QAction* paste_action = disabled("&Paste", QKeySequence::Paste);
+
+  auto* tools = addToolBar("Toolbar");
+  tools->setObjectName("Toolbar");
+  for (QAction* a : {new_action, open_action, save_action}) tools->addAction(a);
+  tools->addSeparator();
+  for (QAction* a : {cut_action, copy_action, paste_action}) tools->addAction(a);
+  tools->addSeparator();
+  tools->addAction(print_action);
+  tools->addAction(about_action);
+  addToolBarBreak();
   auto* bar = addToolBar("Query");
-  bar->addWidget(new QLabel("Query", this));
+  bar->setObjectName("Query");
+  bar->addWidget(new QLabel("Query ", this));
   bar->addWidget(query_);
   bar->addAction("Requery", this, &CMainFrame::OnRequery);
-  auto* tools = new QToolBar("Toolbar", this);
-  addToolBar(Qt::TopToolBarArea, tools);
-  insertToolBar(bar, tools);
-  tools->addAction("Open", this, &CMainFrame::OnFileOpen);
-  tools->addAction("Print", this, &CMainFrame::OnFilePrint);
-  tools->addAction("About", this, &CMainFrame::OnAbout);
   statusBar()->showMessage("Ready");
+
   QMenu* file = menuBar()->addMenu("&File");
-  file->addAction("&Open...", QKeySequence::Open, this, &CMainFrame::OnFileOpen);
+  file->addAction(new_action);
+  file->addAction(open_action);
+  file->addAction("&Close", this, [this] { if (auto* sub = mdi_->activeSubWindow()) sub->close(); });
+  file->addSeparator();
   file->addAction("Export Table Name ...", this, &CMainFrame::OnExportTableNames);
   file->addAction("Export ...", this, &CMainFrame::OnExport);
-  file->addAction("&Print...", QKeySequence::Print, this, &CMainFrame::OnFilePrint);
+  file->addSeparator();
+  file->addAction(print_action);
   file->addAction("Print Pre&view", this, &CMainFrame::OnFilePrintPreview);
   file->addAction("P&rint Setup...", this, &CMainFrame::OnFilePrintSetup);
+  file->addSeparator();
   file->addAction("DAO Dis&connect", this, &CMainFrame::OnDisconnect);
   recent_ = file->addMenu("Recent Files");
+  file->addSeparator();
   file->addAction("E&xit", this, &QWidget::close);
-  menuBar()->addMenu("&Edit")->addAction("Options", this, &CMainFrame::OnOptions);
-  menuBar()->addMenu("&Help")->addAction("&About Dabrix...", this, &CMainFrame::OnAbout);
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  for (QAction* a : {undo_action, cut_action, copy_action, paste_action}) edit->addAction(a);
+  edit->addSeparator();
+  edit->addAction("Options", this, &CMainFrame::OnOptions);
+  QMenu* view = menuBar()->addMenu("&View");
+  view->addAction(tools->toggleViewAction());
+  QAction* status = view->addAction("&Status Bar");
+  status->setCheckable(true);
+  status->setChecked(true);
+  connect(status, &QAction::toggled, statusBar(), &QWidget::setVisible);
+  QMenu* window = menuBar()->addMenu("&Window");
+  window->addAction("&Cascade", mdi_, &QMdiArea::cascadeSubWindows);
+  window->addAction("&Tile", mdi_, &QMdiArea::tileSubWindows);
+  menuBar()->addMenu("&Help")->addAction(about_action);
   setAcceptDrops(true);
   FillRecentMenu();
   resize(800, 600);
@@ -194,6 +244,21 @@ CChildFrame* CMainFrame::active_child() {
   auto* sub = mdi_->activeSubWindow();
   if (!sub && !mdi_->subWindowList().isEmpty()) sub = mdi_->subWindowList().back();
   return sub ? qobject_cast<CChildFrame*>(sub->widget()) : nullptr;
+}
+
+void CMainFrame::OnFileNew() {
+  // A new document is empty: a child window without a source, for either
+  // kind of file.
+  bool ok = false;
+  const QString kind = QInputDialog::getItem(this, "New", "Document type:",
+                                             {"Access Database (*.MDB)", "Excel Files (*.xls)"}, 0, false, &ok);
+  if (!ok || kind.isEmpty()) return;
+  auto* child = new CChildFrame(*this, settings_);
+  QMdiSubWindow* sub = mdi_->addSubWindow(child);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowTitle("Untitled");
+  child->document().OnNewDocument();
+  sub->show();
 }
 
 void CMainFrame::OnFileOpen() {

@@ -93,6 +93,7 @@ class CMainFrame : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private slots:
+  void OnFileNew();
   void OnFileOpen();
   void OnRequery();
   void OnExport();

@@ -90,6 +90,15 @@ void CDabrixDoc::OnCloseDocument() {
   close_database();
 }
 
+void CDabrixDoc::OnNewDocument() {
+  close_database();
+  path_.clear();
+  connect_.clear();
+  query_.clear();
+  source_kind_ = kNoSource;
+  host_.RefreshViews();
+}
+
 void CDabrixDoc::OnDisconnect() {
   if (!connected_) return;
   close_database();

@@ -48,6 +48,8 @@ class CDabrixDoc {
   // table-list mode, a recordset) is open.
   bool OnOpenDocument(const std::string& path);
   void OnCloseDocument();
+  // An empty document: no source, no query.
+  void OnNewDocument();
   void OnDisconnect();
   // Reopens the recordset with the query bar's text.
   bool OnRequery();

@@ -140,6 +140,17 @@ TEST_F(RowView, ClicksBelowTheRowsAndSidewaysScrolling) {
   EXPECT_EQ(error, "There is no table to print.");
 }
 
+TEST_F(RowView, FocusShowsTheViewsOwnQuery) {
+  auto frame = Open(small_, "select * from [T]");
+  CChildFrame* first = frame->active_child();
+  frame->query_edit()->setText("select Word from T");
+  ASSERT_TRUE(first->document().OnRequery());
+  frame->query_edit()->setText("something typed");
+  QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+  QApplication::sendEvent(&first->view(), &focus);
+  EXPECT_EQ(frame->query_edit()->text(), "select Word from T");
+}
+
 // The text pdftotext finds, one string per page.
 QStringList PdfPages(const QString& pdf) {
   QProcess p;
