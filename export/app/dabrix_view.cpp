@@ -7,15 +7,25 @@
 namespace dabrix {
 
 CDabrixView::CDabrixView(CDabrixDoc& doc, DocumentHost& host, QWidget* parent)
-    : CRowView(parent), doc_(doc), host_(host) {}
+    : CRowView(parent), doc_(&doc), host_(&host) {}
 
-RowIndex CDabrixView::RowCount() const { return has_records_ && doc_.connected() ? doc_.row_count() : 0; }
+RowIndex CDabrixView::RowCount() const {
+  return doc_ && has_records_ && doc_->connected() ? doc_->row_count() : 0;
+}
+
+void CDabrixView::Detach() {
+  doc_ = nullptr;
+  host_ = nullptr;
+  has_records_ = false;
+  selected_ = -1;
+  viewport()->update();
+}
 
 void CDabrixView::OnUpdate() {
   verticalScrollBar()->setValue(0);
   horizontalScrollBar()->setValue(0);
   selected_ = -1;
-  has_records_ = doc_.connected();
+  has_records_ = doc_ && doc_->connected();
   ComputeRowMetrics(fontMetrics());
   AdjustScrollSizes();
   viewport()->update();
@@ -37,23 +47,25 @@ void CDabrixView::SelectRow(RowIndex row) {
 }
 
 RowMetrics CDabrixView::MeasureRow(const QFontMetrics& font_metrics) {
-  return dabrix::MeasureRow(doc_.field_widths(), font_metrics.averageCharWidth(), font_metrics.height());
+  static const std::vector<std::int16_t> kNoFields;
+  return dabrix::MeasureRow(doc_ ? doc_->field_widths() : kNoFields, font_metrics.averageCharWidth(),
+                            font_metrics.height());
 }
 
 void CDabrixView::DrawRow(QPainter& painter, RowIndex row, int y, bool) {
   if (RowCount() == 0) return;
   const int baseline = y + painter.fontMetrics().ascent();
-  const std::vector<std::int64_t> x = FieldPositions(doc_.field_widths(), metrics().char_width);
+  const std::vector<std::int64_t> x = FieldPositions(doc_->field_widths(), metrics().char_width);
   // Texts are not clipped to their column: a long value runs on.
   const auto draw_all = [&](const std::vector<std::string>& texts) {
     for (std::size_t i = 0; i < texts.size() && i < x.size(); ++i)
       painter.drawText(static_cast<int>(x[i]), baseline, QString::fromStdString(texts[i]));
   };
   if (row == 0) {
-    draw_all(doc_.field_names());
+    draw_all(doc_->field_names());
     return;
   }
-  const RecordRow record = doc_.ReadRecordRow(row - 1);
+  const RecordRow record = doc_->ReadRecordRow(row - 1);
   switch (record.status) {
     case RecordRow::kRecord: draw_all(record.texts); break;
     case RecordRow::kDeleted: painter.drawText(0, baseline, QStringLiteral("**RECORD DELETED**")); break;
@@ -62,7 +74,7 @@ void CDabrixView::DrawRow(QPainter& painter, RowIndex row, int y, bool) {
 }
 
 void CDabrixView::focusInEvent(QFocusEvent* event) {
-  host_.ShowQueryInBar(doc_.query());
+  if (doc_ && host_) host_->ShowQueryInBar(doc_->query());
   CRowView::focusInEvent(event);
 }
 

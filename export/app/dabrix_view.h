@@ -18,6 +18,10 @@ class CDabrixView : public CRowView {
   void OnUpdate();
   void OnInitialUpdate();
 
+  // The document is going away: the view shows nothing from now on.
+  void Detach();
+  DocumentHost* host() const { return host_; }
+
   RowIndex ActiveRow() const override { return selected_; }
   RowIndex RowCount() const override;
   void StepSelection(bool forward) override;
@@ -29,8 +33,8 @@ class CDabrixView : public CRowView {
   void focusInEvent(QFocusEvent* event) override;
 
  private:
-  CDabrixDoc& doc_;
-  DocumentHost& host_;
+  CDabrixDoc* doc_;
+  DocumentHost* host_;
   RowIndex selected_ = -1;
   bool has_records_ = false;  // the document had a table open at the last update
 };

@@ -107,7 +107,24 @@ void CChildFrame::ShowQueryInBar(const std::string& query) { frame_.query_edit()
 
 std::string CChildFrame::ReadQueryFromBar() { return frame_.query_edit()->text().toStdString(); }
 
-void CChildFrame::RefreshViews() { view_->OnUpdate(); }
+CChildFrame::~CChildFrame() {
+  for (const auto& view : more_views_)
+    if (view) {
+      view->Detach();
+      if (auto* window = view->parentWidget()) window->deleteLater();
+    }
+}
+
+void CChildFrame::AddView(CDabrixView* view) {
+  more_views_.emplace_back(view);
+  view->OnInitialUpdate();
+}
+
+void CChildFrame::RefreshViews() {
+  view_->OnUpdate();
+  for (const auto& view : more_views_)
+    if (view) view->OnUpdate();
+}
 
 CMainFrame::CMainFrame(const DabrixSettings& settings)
     : settings_(settings), mdi_(new QMdiArea(this)), query_(new QLineEdit(this)) {
@@ -182,6 +199,7 @@ CMainFrame::CMainFrame(const DabrixSettings& settings)
   status->setChecked(true);
   connect(status, &QAction::toggled, statusBar(), &QWidget::setVisible);
   QMenu* window = menuBar()->addMenu("&Window");
+  window->addAction("&New Window", this, &CMainFrame::OnWindowNew);
   window->addAction("&Cascade", mdi_, &QMdiArea::cascadeSubWindows);
   window->addAction("&Tile", mdi_, &QMdiArea::tileSubWindows);
   menuBar()->addMenu("&Help")->addAction(about_action);
@@ -238,12 +256,31 @@ void CMainFrame::OpenDocument(const std::string& path) {
   if (child->document().source_kind() != kOdbcSource) RememberRecentFile(path);
 }
 
-CChildFrame* CMainFrame::active_child() {
-  // Without focus (the frame minimised, or not yet shown) no child is
+CDabrixView* CMainFrame::active_view() {
+  // Without focus (the frame minimised, or not yet shown) no window is
   // active; the newest one is meant then.
   auto* sub = mdi_->activeSubWindow();
   if (!sub && !mdi_->subWindowList().isEmpty()) sub = mdi_->subWindowList().back();
-  return sub ? qobject_cast<CChildFrame*>(sub->widget()) : nullptr;
+  if (!sub) return nullptr;
+  if (auto* child = qobject_cast<CChildFrame*>(sub->widget())) return &child->view();
+  return qobject_cast<CDabrixView*>(sub->widget());
+}
+
+CChildFrame* CMainFrame::active_child() {
+  auto* view = active_view();
+  return view ? dynamic_cast<CChildFrame*>(view->host()) : nullptr;
+}
+
+void CMainFrame::OnWindowNew() {
+  CChildFrame* child = active_child();
+  if (!child) return;
+  auto* sub_of_child = child->parentWidget();
+  auto* view = new CDabrixView(child->document(), *child);
+  QMdiSubWindow* sub = mdi_->addSubWindow(view);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowTitle((sub_of_child ? sub_of_child->windowTitle() : QString("Untitled")) + ":2");
+  child->AddView(view);
+  sub->show();
 }
 
 void CMainFrame::OnFileNew() {
@@ -300,8 +337,8 @@ void CMainFrame::OnDisconnect() {
 }
 
 bool CMainFrame::PrintActiveView(QString* error) {
-  auto* child = active_child();
-  if (!child || child->view().RowCount() == 0) {
+  auto* view = active_view();
+  if (!view || view->RowCount() == 0) {
     if (error) *error = QStringLiteral("There is no table to print.");
     return false;
   }
@@ -311,13 +348,16 @@ bool CMainFrame::PrintActiveView(QString* error) {
     if (error) *error = kNoPrinter;
     return false;
   }
-  printer_.setDocName(child->windowTitle().isEmpty() ? QStringLiteral("Dabrix") : child->windowTitle());
-  return child->view().PrintRows(printer_, error);
+  QString title;
+  for (QWidget* w = view; w; w = w->parentWidget())
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) title = sub->windowTitle();
+  printer_.setDocName(title.isEmpty() ? QStringLiteral("Dabrix") : title);
+  return view->PrintRows(printer_, error);
 }
 
 void CMainFrame::OnFilePrint() {
-  auto* child = active_child();
-  if (!child || child->view().RowCount() == 0) return;
+  auto* view = active_view();
+  if (!view || view->RowCount() == 0) return;
   if (printer_.outputFormat() == QPrinter::NativeFormat || !printer_.outputFileName().isEmpty()) {
     QPrintDialog dialog(&printer_, this);
     if (dialog.exec() != QDialog::Accepted) return;
@@ -327,11 +367,13 @@ void CMainFrame::OnFilePrint() {
 }
 
 void CMainFrame::OnFilePrintPreview() {
-  auto* child = active_child();
-  if (!child) return;
+  QPointer<CDabrixView> view = active_view();
+  if (!view) return;
   QPrintPreviewDialog preview(&printer_, this);
   connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-          [child](QPrinter* printer) { child->view().PrintRows(*printer, nullptr); });
+          [view](QPrinter* printer) {
+            if (view) view->PrintRows(*printer, nullptr);
+          });
   preview.exec();
 }
 

@@ -4,6 +4,7 @@
 // rows of a CDabrixDoc.
 #include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPrinter>
 #include <memory>
 #include <string>
@@ -54,6 +55,10 @@ class CChildFrame : public QWidget, public DocumentHost {
   Q_OBJECT
  public:
   CChildFrame(CMainFrame& frame, const DabrixSettings& settings);
+  ~CChildFrame() override;
+  // Another window on this document (Window > New Window); it closes
+  // with the document.
+  void AddView(CDabrixView* view);
   CDabrixDoc& document() { return doc_; }
   CDabrixView& view() { return *view_; }
 
@@ -68,6 +73,7 @@ class CChildFrame : public QWidget, public DocumentHost {
   CMainFrame& frame_;
   CDabrixDoc doc_;
   CDabrixView* view_;
+  std::vector<QPointer<CDabrixView>> more_views_;
 };
 
 class CMainFrame : public QMainWindow {
@@ -76,7 +82,9 @@ class CMainFrame : public QMainWindow {
   explicit CMainFrame(const DabrixSettings& settings);
   void OpenDocument(const std::string& path);
   QLineEdit* query_edit() { return query_; }
+  // The child of the active window (or of the window a New Window shows).
   CChildFrame* active_child();
+  CDabrixView* active_view();
   // The recent-file list: 4 entries, newest first, kept in dabrix.ini.
   std::vector<std::string> RecentFiles() const;
 
@@ -87,6 +95,8 @@ class CMainFrame : public QMainWindow {
   // asking; false with *error when there was nothing to print or no
   // printer to print on.
   bool PrintActiveView(QString* error);
+  // Window > New Window: another view on the active document.
+  void OnWindowNew();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPrinterInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
@@ -149,6 +150,34 @@ TEST_F(RowView, FocusShowsTheViewsOwnQuery) {
   QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
   QApplication::sendEvent(&first->view(), &focus);
   EXPECT_EQ(frame->query_edit()->text(), "select Word from T");
+}
+
+TEST_F(RowView, NewWindowsShowTheSameDocumentAndCloseWithIt) {
+  auto frame = Open(small_, "select * from [T]");
+  CChildFrame* child = frame->active_child();
+  frame->OnWindowNew();
+  CDabrixView* second = frame->active_view();
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second, &child->view());
+  EXPECT_EQ(frame->active_child(), child);
+  EXPECT_EQ(second->RowCount(), 3);
+  // Each window has its own selection.
+  second->SelectRow(2);
+  child->view().SelectRow(1);
+  EXPECT_EQ(second->ActiveRow(), 2);
+  // A requery reaches every window.
+  frame->query_edit()->setText("select Word from T where Word = 'a'");
+  ASSERT_TRUE(child->document().OnRequery());
+  EXPECT_EQ(second->RowCount(), 2);
+  EXPECT_EQ(second->ActiveRow(), -1);
+
+  // Closing the document closes its other windows.
+  QPointer<CDabrixView> watch = second;
+  QPointer<CChildFrame> document_window = child;
+  child->parentWidget()->close();
+  for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(document_window.isNull());
+  EXPECT_TRUE(watch.isNull());
 }
 
 // The text pdftotext finds, one string per page.
