@@ -231,6 +231,38 @@ TEST_F(RowView, PrintsEveryRowOnceAcrossThePages) {
   EXPECT_EQ(view.metrics().row_height, view.fontMetrics().height());
 }
 
+// Past the rows the scroll bar can reach the view says so and stops; the
+// limit is shrunk here to see it.
+class LimitedView : public CDabrixView {
+ public:
+  using CDabrixView::CDabrixView;
+  RowIndex MaxViewableRow() const override { return 10; }
+};
+
+TEST_F(RowView, BeyondTheViewableRowsAMessageEndsTheRows) {
+  auto frame = Open(big_, "select * from [Items]");
+  CChildFrame* child = frame->active_child();
+  LimitedView view(child->document(), *child);
+  view.OnInitialUpdate();
+  view.resize(300, 200);
+  QTest::keyClick(view.viewport(), Qt::Key_End);
+  EXPECT_EQ(view.ActiveRow(), 8);
+  view.SelectRow(9);
+  EXPECT_EQ(view.ActiveRow(), 8);
+
+  const QString pdf = QString::fromStdString((folder_ / "limited.pdf").string());
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  ASSERT_TRUE(view.PrintRows(printer, nullptr));
+  const QStringList pages = PdfPages(pdf);
+  ASSERT_EQ(pages.size(), 1);
+  const QStringList lines = pages[0].split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 10);
+  EXPECT_TRUE(lines[8].simplified().startsWith("Item8 "));
+  EXPECT_EQ(lines[9].simplified(), "You have exceeded the storage capacity of the scrolling view");
+}
+
 TEST_F(RowView, PrintingWithoutAPrinterSaysSo) {
   if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
     GTEST_SKIP() << "a printer is installed";
