@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "editor/command/minimal_evaluator.h"
+#include "editor/command/expression_evaluator.h"
 #include "editor/command/variables.h"
 #include "editor/tests/engine_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "editor/command/minimal_evaluator.h"
+#include "editor/command/expression_evaluator.h"
 
 #include <cctype>
 #include <cstring>

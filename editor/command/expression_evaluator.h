@@ -1,8 +1,8 @@
 #pragma once
-// Integer expressions and conditions of the command language, in the small
-// form the interpreter needs: + - * / with the usual precedence, parentheses,
-// % references and quoted texts; conditions with == === != < > <= >= && ||.
-// Kept in its own file so that the full evaluator can take its place.
+// Integer expressions and conditions of the command language: + - * / with
+// the usual precedence, parentheses, % references and quoted texts;
+// conditions with == === != < > <= >= && ||. The error value is also a
+// legal result, so callers that store a value use the checked form.
 #include <cstdint>
 #include <string>
 
