@@ -8,6 +8,7 @@
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/messages.h"
+#include "editor/command/set_options.h"
 #include "editor/links/document_links.h"
 #include "platform/paths.h"
 
@@ -298,8 +299,8 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"xdef", 0, 0, cmd_not_available},
     {"key", 0, 0, cmd_not_available},
     {"escape", 0, 0, cmd_not_available},
-    {"set", 0, 0, cmd_not_available},
-    {"SET", 0, 0, cmd_not_available},
+    {"set", 0, 0, cmd_set},
+    {"SET", 0, 0, cmd_set},
     {"message", 0, 0, cmd_message},
     {"hint", 0, 0, cmd_message},
     {"contexthelp", 0, 0, cmd_contexthelp},
