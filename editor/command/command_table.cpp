@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "editor/command/command_handlers.h"
+#include "editor/command/definitions.h"
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/messages.h"
@@ -295,8 +296,8 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"enddef", 0, 0, cmd_enddef},
     {"end", 0, 0, cmd_end},
     {"put", 0, 0, cmd_put},
-    {"def", 0, 0, cmd_not_available},
-    {"xdef", 0, 0, cmd_not_available},
+    {"def", 0, 0, cmd_def},
+    {"xdef", 0, 0, cmd_xdef},
     {"key", 0, 0, cmd_not_available},
     {"escape", 0, 0, cmd_not_available},
     {"set", 0, 0, cmd_set},
