@@ -97,17 +97,22 @@ bool evaluate(const char* p, const char* end, std::int32_t& result, bool whole) 
         ++p;
       }
       if (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.') {
-        std::uint32_t value = 0;
+        // A literal that does not fit 32 bits is refused rather than read
+        // as some other number.
+        std::uint64_t value = 0;
         bool fraction = false;
         int taken = 0;
         while (p < end && taken < 30 && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.')) {
           if (*p == '.') fraction = true;
-          else if (!fraction) value = value * 10u + static_cast<std::uint32_t>(*p - '0');
+          else if (!fraction && value <= 0x80000000u) value = value * 10u + static_cast<std::uint64_t>(*p - '0');
           ++p;
           ++taken;
         }
-        std::int32_t v = static_cast<std::int32_t>(value);
-        if (negative) v = wrap(-static_cast<std::int64_t>(v));
+        if (value > (negative ? 0x80000000u : 0x7FFFFFFFu)) {
+          error_number = ERR_EXPRESSION_SYNTAX;
+          return false;
+        }
+        std::int32_t v = wrap(negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value));
         ev.values.push_back(v);
       } else if (begins_variable_reference(p, end)) {
         if (!resolve_variable_reference(p, end)) {

@@ -126,3 +126,19 @@ TEST(Big5Strings, NumbersInTexts) {
 }
 
 }  // namespace
+
+#include "editor/command/disk_space.h"
+
+namespace {
+
+TEST(DiskSpace, FolderAndMissingFolder) {
+  std::uint64_t free_kb = 1, total_kb = 1;
+  EXPECT_EQ(get_disk_space_kb(testing::TempDir().c_str(), free_kb, total_kb), 0);
+  EXPECT_GT(total_kb, 0u);
+  EXPECT_LE(free_kb, total_kb);
+  EXPECT_EQ(get_disk_space_kb("/no/such/folder/here", free_kb, total_kb), -1);
+  EXPECT_EQ(free_kb, 0u);
+  EXPECT_EQ(total_kb, 0u);
+}
+
+}  // namespace

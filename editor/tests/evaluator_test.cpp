@@ -25,7 +25,9 @@ TEST_F(Evaluator, ComputesIntegerExpressions) {
       {"5/0", 0, ERR_DIVISION_BY_ZERO}, {"5 x", 0, ERR_EXPRESSION_SYNTAX}, {"", 0, ERR_EXPRESSION_SYNTAX},
       {"1 +", 0, ERR_EXPRESSION_SYNTAX}, {"%nosuch+1", 0, ERR_UNKNOWN_VARIABLE}, {"(1+2", 0, ERR_EXPRESSION_SYNTAX},
       {"2147483647+1", INT_MIN, 0}, {"(0-2147483647-1)/(0-1)", INT_MIN, 0}, {"65536*65536", 0, 0},
-      {"99999999999", static_cast<std::int32_t>(99999999999LL & 0xFFFFFFFF), 0},
+      {"99999999999", 0, ERR_EXPRESSION_SYNTAX}, {"2147483648", 0, ERR_EXPRESSION_SYNTAX},
+      {"-2147483648", INT_MIN, 0}, {"9999999999999999999999999999999999999999", 0, ERR_EXPRESSION_SYNTAX},
+      {"2147483647", 2147483647, 0},  // the error value is also a legal result
   };
   for (const auto& c : cases) {
     error_number = 0;
