@@ -76,3 +76,27 @@ TEST_F(Evaluator, ComparesBig5TextsWithoutFoldingTrailBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Evaluator, XmlAttributeOnTheLeftSide) {
+  xml_attribute_value = [](std::string_view name, std::string& value) {
+    if (name == "size") value = "12";
+    else if (name == "kind") value = "Title";
+    else return false;
+    return true;
+  };
+  const struct {
+    const char* text;
+    int result;
+  } cases[] = {{"size == 12", 1}, {"size > 20", 0}, {"kind == 'title'", 1}, {"missing == 1", 0}};
+  for (const auto& c : cases) {
+    xml_attribute_flag = true;
+    EXPECT_EQ(compare_condition_term(c.text, static_cast<int>(std::strlen(c.text))), c.result) << c.text;
+    EXPECT_FALSE(xml_attribute_flag);  // good for one comparison only
+  }
+  xml_attribute_value = nullptr;
+  EXPECT_EQ(compare_condition_term("1 < 2", 5), 1);
+}
+
+}  // namespace
