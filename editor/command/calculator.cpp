@@ -151,23 +151,22 @@ double calculate_numbers(std::string_view text) {
 }
 
 std::string format_calc_result(double value) {
+  // The exponent after rounding to 10 significant digits decides the form,
+  // as in the shortest general format: below -4 or from 10 on, exponent.
   char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.9e", value);
+  const std::string rounded = buffer;
+  const std::size_t e = rounded.find('e');
+  const int exponent = std::atoi(rounded.c_str() + e + 1);
   std::string digits;
-  if (value != 0 && (std::fabs(value) >= 1e10 || std::fabs(value) < 1e-5)) {
-    // Exponent form: mantissa with up to 10 significant digits, e+NN.
-    std::snprintf(buffer, sizeof buffer, "%.9e", value);
-    std::string s = buffer;
-    const std::size_t e = s.find('e');
-    std::string mantissa = s.substr(0, e);
+  if (value != 0 && (exponent < -4 || exponent >= 10)) {
+    std::string mantissa = rounded.substr(0, e);
     while (mantissa.back() == '0') mantissa.pop_back();
     if (mantissa.back() == '.') mantissa.pop_back();
-    const int exponent = std::atoi(s.c_str() + e + 1);
     std::snprintf(buffer, sizeof buffer, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     digits = mantissa + buffer;
   } else {
-    const int magnitude = value == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(value))));
-    const int decimals = std::max(0, 9 - magnitude);
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::snprintf(buffer, sizeof buffer, "%.*f", value == 0 ? 0 : 9 - exponent, value);
     digits = buffer;
     if (digits.find('.') != std::string::npos) {
       while (digits.back() == '0') digits.pop_back();

@@ -42,6 +42,25 @@ TEST(Calculator, TextsGiveTheirFormattedResult) {
   }
 }
 
+TEST(Calculator, ShortestFormWithTenDigits) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},          {-2.5, "-2.5"},          {1234567890, "1234567890"},
+      {9999999999.9, "1e+10"}, {0.0001, "0.0001"}, {0.00001234, "1.234e-05"},
+      {-1e300, "-1e+300"}, {123.4567890123, "123.456789"},
+  };
+  for (const auto& c : cases) {
+    calculator_state = CalculatorState{};
+    EXPECT_EQ(format_calc_result(c.value), c.text) << c.value;
+  }
+  calculator_state = CalculatorState{};
+  calculator_state.thousands = true;
+  EXPECT_EQ(format_calc_result(-1234567.5), "-1,234,567.5");
+  calculator_state = CalculatorState{};
+}
+
 TEST(Calculator, DivisionByZeroIsAnErrorNotZero) {
   error_number = 0;
   std::string out;
