@@ -142,3 +142,34 @@ TEST(DiskSpace, FolderAndMissingFolder) {
 }
 
 }  // namespace
+
+#include "editor/command/arguments.h"
+#include "editor/command/interpreter.h"
+
+namespace {
+
+TEST(Big5Strings, OnOffArgumentOfTheRunningCommand) {
+  const struct {
+    const char* command;
+    int result;
+  } cases[] = {{"set sound On", 1}, {"set sound OFFLINE", 0}, {"set sound of", -2},
+               {"set sound", -1},   {"set sound on now", -1}};
+  for (const auto& c : cases) {
+    ASSERT_NE(push_argument_frame(c.command, static_cast<int>(std::strlen(c.command)), NO_EXPANSION), nullptr);
+    EXPECT_EQ(on_off_argument(), c.result) << c.command;
+    pop_argument_frame();
+  }
+}
+
+TEST(Big5Strings, BackslashesDoubledOnlyWhileQuotedTypingExpands) {
+  char out[16];
+  EXPECT_EQ(copy_escaping_backslashes(out, sizeof out, "a\\b"), 3);
+  EXPECT_STREQ(out, "a\\b");
+  interpreter_flags.quoted_typing = true;
+  EXPECT_EQ(copy_escaping_backslashes(out, sizeof out, "a\\b"), 4);
+  EXPECT_STREQ(out, "a\\\\b");
+  EXPECT_EQ(copy_escaping_backslashes(out, 4, "\\\\\\"), 2);  // never past the buffer
+  interpreter_flags.quoted_typing = false;
+}
+
+}  // namespace
