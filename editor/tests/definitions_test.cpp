@@ -106,6 +106,20 @@ TEST_F(Definitions, BadTextsGiveTheirErrorAndDefineNothing) {
   }
 }
 
+TEST_F(Definitions, ImmediateCommandsRunOnlyWithADocumentOpen) {
+  const std::string text = "[%seen=%seen+1]\r\n\"\"\r\ndef f7=[top]\r\n";
+  ASSERT_EQ(run("[%seen=0]"), 0);
+  ASSERT_EQ(load(text), 0);
+  EXPECT_EQ(number("%seen"), 0);
+  ASSERT_EQ(run("[e new.txt]"), 0);
+  ASSERT_EQ(load(text), 0);
+  EXPECT_EQ(number("%seen"), 1);
+  EXPECT_EQ(key_text("f7"), "[top]");
+  // A failing immediate command stops the reader before later definitions.
+  EXPECT_EQ(load("[nosuchcommand]\r\ndef f8=[top]\r\n"), 50);
+  EXPECT_EQ(key_text("f8"), "<none>");
+}
+
 TEST_F(Definitions, AnsweringYesSkipsTheBadLine) {
   host.yes_no_answers = {true};
   EXPECT_EQ(load("dog\ndef f4=[top]\n"), 0);
