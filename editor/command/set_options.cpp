@@ -357,6 +357,9 @@ int cmd_set(const char* text, int length) {
   int index = 0;
   OptionRow* row = find_option_row(std::string_view(f->words[1], static_cast<std::size_t>(f->lengths[1])), index);
   if (!row) return refuse();
+  // A refused value leaves the row as it was.
+  const std::string old_value = row->value;
+  const bool had_value = row->has_value;
   row->value.assign(value_start, static_cast<std::size_t>(value_end - value_start));
   row->has_value = true;
   current_option_row = row;
@@ -364,6 +367,10 @@ int cmd_set(const char* text, int length) {
   int result = 0;
   if (document_count > 0 || std::isupper(static_cast<unsigned char>(row->name[0])) || row->name[0] == '^')
     result = apply_set_option(row, index);
+  if (result < 0) {
+    row->value = old_value;
+    row->has_value = had_value;
+  }
   current_option_row = nullptr;
   return result;
 }

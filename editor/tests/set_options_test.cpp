@@ -79,7 +79,10 @@ TEST_F(SetOptions, BadSetsChangeNothing) {
   };
   for (const char* macro : bad) EXPECT_EQ(run(macro), 59) << macro;
   EXPECT_EQ(editor_options.caption, "kept");
+  EXPECT_EQ(value("CAPTION"), "kept");
   EXPECT_EQ(editor_options.autosave_ticks, 5460);
+  EXPECT_EQ(value("AUTOSAVE"), "5");
+  EXPECT_EQ(value("KEYBOARD"), "<none>");
   for (const std::string& hint : editor_options.user_hints) EXPECT_EQ(hint, "");
 }
 
