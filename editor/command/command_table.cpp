@@ -9,6 +9,7 @@
 #include "editor/command/interpreter.h"
 #include "editor/command/messages.h"
 #include "editor/links/document_links.h"
+#include "editor/document/redo_journal.h"
 #include "platform/paths.h"
 
 // Handlers owned by other files of the engine.
@@ -145,8 +146,8 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"split", 0, 0, cmd_split},
     {"rubout", 0, 0, cmd_not_available},
     {"delete char", 0, 0, cmd_not_available},
-    {"undo", 0, 0, cmd_not_available},
-    {"redo", 0, 0, cmd_not_available},
+    {"undo", 0, 0, cmd_undo},
+    {"redo", 0, 0, cmd_redo},
     {"begin line", 0, 0, cmd_begin_line},
     {"end line", 0, 0, cmd_end_line},
     {"up", 0, 0, cmd_up},

@@ -6,7 +6,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/undo_hooks.h"
+#include "editor/document/undo_journal.h"
 #include "editor/host/host.h"
 
 bool replace_mode = false;

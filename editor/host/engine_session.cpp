@@ -13,6 +13,7 @@
 #include "editor/document/line_store.h"
 #include "editor/document/margin_hooks.h"
 #include "editor/document/typing_basics.h"
+#include "editor/document/redo_journal.h"
 #include "editor/links/document_links.h"
 
 int init_engine(char language) {
@@ -24,6 +25,8 @@ int init_engine(char language) {
   reset_interpreter();
   margin_state = MarginState{};
   replace_mode = false;
+  reset_undo_state();
+  register_undo_variable();
   message_line = MessageLine{};
   command_results = CommandResults{};
   if (load_message_file(language) == 0) load_bracket_pair_texts();
@@ -32,6 +35,7 @@ int init_engine(char language) {
 }
 
 void shutdown_engine() {
+  reset_undo_state();
   free_all_documents();
   free_user_variables();
   free_user_macros();
