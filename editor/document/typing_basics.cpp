@@ -8,6 +8,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/undo_journal.h"
 #include "editor/host/host.h"
+#include "editor/links/document_links.h"
 
 bool replace_mode = false;
 
@@ -51,6 +52,9 @@ int type_character(int byte, int) {
     line_buffer[c] = b;
     if (c + 1 > line_length) line_length = c + 1;
   }
+  // Each keystroke is written back at once.
+  line_changed = true;
+  commit_current_line();
   line_changed = true;
   goto_column(c + 1);
   editor_host().repaint_current_line();
