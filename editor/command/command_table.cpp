@@ -10,6 +10,7 @@
 #include "editor/command/messages.h"
 #include "editor/links/document_links.h"
 #include "editor/document/redo_journal.h"
+#include "editor/document/typing_basics.h"
 #include "platform/paths.h"
 
 // Handlers owned by other files of the engine.
@@ -144,8 +145,8 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"line tab", 0, 0, cmd_line_tab},
     {"line backtab", 0, 0, cmd_line_tab},
     {"split", 0, 0, cmd_split},
-    {"rubout", 0, 0, cmd_not_available},
-    {"delete char", 0, 0, cmd_not_available},
+    {"rubout", 0, 0, cmd_rubout},
+    {"delete char", 0, 0, cmd_delete_char},
     {"undo", 0, 0, cmd_undo},
     {"redo", 0, 0, cmd_redo},
     {"begin line", 0, 0, cmd_begin_line},

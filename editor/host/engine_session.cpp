@@ -27,6 +27,7 @@ int init_engine(char language) {
   replace_mode = false;
   reset_undo_state();
   register_undo_variable();
+  register_typing_variables();
   message_line = MessageLine{};
   command_results = CommandResults{};
   if (load_message_file(language) == 0) load_bracket_pair_texts();
