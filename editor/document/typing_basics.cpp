@@ -70,6 +70,14 @@ int type_character(int byte, int) {
   return 0;
 }
 
+int type_big5_pair(int lead, int trail) {
+  if (!current_document) return -1;
+  pending_bytes.clear();
+  input_char = {static_cast<char>(lead), static_cast<char>(trail)};
+  run_type_hook();
+  return insert_chars(input_char.data(), 2);
+}
+
 int insert_char(int ch) {
   const char b = static_cast<char>(ch);
   return insert_chars(&b, 1);

@@ -13,6 +13,8 @@ int type_character(int byte, int flags);
 // error 192 at column 4096 or 39 when the line would pass 4096 bytes.
 int insert_chars(const char* bytes, int n);
 int insert_char(int ch);
+// Types the two bytes of a Big5 character from macro text as one character.
+int type_big5_pair(int lead, int trail);
 // True while the cursor is in the current document's command line.
 bool typing_in_command_line();
 void set_replace_mode(bool on);
