@@ -8,6 +8,7 @@
 #include "editor/command/errors.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/motion_commands.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
 
@@ -102,8 +103,8 @@ int cursor_up_one() {
   return refetch_current_line();
 }
 
-int next_tab_stop(int column) { return std::min((column / 8 + 1) * 8, LINE_BUFFER_SIZE); }
-int previous_tab_stop(int column) { return column <= 0 ? 0 : (column - 1) / 8 * 8; }
+int next_tab_stop(int column) { return next_tab_stop_from(column); }
+int previous_tab_stop(int column) { return previous_tab_stop_from(column); }
 
 bool leave_command_line() {
   Document* doc = current_document;
