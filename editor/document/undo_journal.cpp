@@ -391,10 +391,12 @@ bool undo_record(UndoGroup& g, Document& doc) {
       } else {
         if (r.first_line > doc.line_count) return false;
         record_redo_step(kind, back);
+        // Deleting every line left one empty line in their place.
+        const bool whole = r.line_count == n && doc.line_count == 1;
         for (int i = 0; i < n; ++i) {
           const int line = r.first_line + i;
           const std::string& text = r.lines[i].text;
-          const int rc = (r.flags & UNDO_LAST_LINE_DELETED) && doc.line_count == 1 && line == 0
+          const int rc = ((r.flags & UNDO_LAST_LINE_DELETED) || whole) && doc.line_count == 1 && line == 0
                              ? put_line_text(doc, 0, text)
                              : insert_line_text(doc, line, text);
           if (rc != 0) return false;
