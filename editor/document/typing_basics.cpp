@@ -11,6 +11,8 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/margin_hooks.h"
+#include "editor/command/command_handlers.h"
 #include "editor/document/undo_journal.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
@@ -38,6 +40,35 @@ void run_type_hook() {
   error_number = saved;
   in_type_hook = false;
 }
+// Word wrap after a keystroke: when the line passes the right margin it is
+// broken after a blank, before a Chinese character or after one, and the
+// cursor follows the typed character.
+void wrap_at_right_margin() {
+  Document* doc = current_document;
+  const int length = line_length, right = margin_state.right;
+  if (!doc || !margin_state.on || length <= 0 || length - 1 <= right || right + 1 >= length) return;
+  const char* t = line_buffer;
+  int w = right + 1;
+  if (t[w - 1] == ' ' || t[w] == ' ') {
+    while (w < length && t[w] == ' ') ++w;
+  } else {
+    while (w > 0 && t[w - 1] != ' ' && !is_double_byte_start(t, w, length) &&
+           !(w >= 2 && is_double_byte_start(t, w - 2, length)))
+      --w;
+  }
+  if (w == 0) return;
+  const int c0 = doc->cursor_column;
+  doc->cursor_column = w;
+  cmd_split(nullptr, -1);
+  const int indent = count_leading_blanks(line_buffer, line_length);
+  if (c0 >= w) {
+    goto_column(c0 - w + indent);
+  } else {
+    cursor_up_one();
+    goto_column(c0);
+  }
+}
+
 }  // namespace
 
 bool typing_in_command_line() { return cursor_in_command_line() != 0; }
@@ -133,6 +164,7 @@ int insert_chars(const char* bytes, int n) {
   line_changed = true;
   goto_column(c + n);
   editor_host().repaint_current_line();
+  if (!(doc->flags & DOC_VERTICAL_TYPING)) wrap_at_right_margin();
   return 0;
 }
 

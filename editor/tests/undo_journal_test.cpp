@@ -202,6 +202,44 @@ TEST_F(UndoJournalTest, TheLimitDropsTheOldestUnitsAndUndoStillWorks) {
   EXPECT_EQ(text(doc), states[states.size() - 11]);
 }
 
+TEST_F(UndoJournalTest, AWrappingKeystrokeIsTakenBackByOneUndo) {
+  struct Case {
+    const char* line;
+    int column;
+    const char* typed;
+    const char* first;
+    const char* second;
+    int cursor;  // column on the second line
+  };
+  // Right margin at column 10 (0-based 9).
+  for (const Case c : {Case{"one two three", 14, "'x'", "one two", "threex", 6},
+                       Case{"\xA4\xA4\xA4\xE5\xA6\x72\xA4\xA4\xA4\xE5", 11, "'\xA6\x72'",
+                            "\xA4\xA4\xA4\xE5\xA6\x72\xA4\xA4\xA4\xE5", "\xA6\x72", 2},
+                       Case{"abcdefghijkl", 13, "'m'", "abcdefghijklm", nullptr, 13}}) {
+    SCOPED_TRACE(c.line);
+    free_all_documents();
+    reset_undo_state();
+    Document* doc = open_lines(".wrap", {c.line});
+    margin_state.on = 1;
+    margin_state.right = 9;
+    run("[column " + std::to_string(c.column) + "]");
+    run(c.typed);
+    const auto lines = text(doc);
+    EXPECT_EQ(lines[0], c.first);
+    if (c.second) {
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_EQ(lines[1], c.second);
+      EXPECT_EQ(doc->current_line, 1);
+    } else {
+      EXPECT_EQ(lines.size(), 1u);  // no blank and no Chinese character: no break
+    }
+    EXPECT_EQ(doc->cursor_column, c.cursor);
+    run("[undo]");
+    EXPECT_EQ(text(doc), std::vector<std::string>{c.line});
+    margin_state = MarginState{};
+  }
+}
+
 TEST_F(UndoJournalTest, RefusedJoinLeavesNoStep) {
   Document* doc = open_lines(".refused", {"abcdef", "\xA4\xA4\xA4\xE5"});
   margin_state.on = 1;
