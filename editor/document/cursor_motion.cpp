@@ -22,6 +22,17 @@ int argument_line() {
   return argument_number(1);
 }
 
+// The view's left column once column n must show: unchanged while n is in
+// view; one scroll step (a quarter of the width) when n is just outside;
+// else a jump to the width multiple holding n.
+int view_edge_for(int edge, int n, int width) {
+  const int d = n - edge, step = std::max(width / 4, 1);
+  if (d >= 0 && d < width) return edge;
+  if (d >= -step && d < 0) return std::max(edge - step, 0);
+  if (d >= width && d < width + step) return edge + step;
+  return n - n % width;
+}
+
 }  // namespace
 
 void set_cursor_cell(int row, int column) {
@@ -39,14 +50,14 @@ int goto_column(int n) {
   const int width = std::max(editor_host().window_width(), 1);
   if (doc->flags & DOC_IN_COMMAND_LINE) {
     doc->command_column = std::min(n, COMMAND_LINE_WIDTH - 1);
-    if (n < doc->command_left_column || n >= doc->command_left_column + width)
-      doc->command_left_column = n - n % width;
+    doc->command_left_column = view_edge_for(doc->command_left_column, n, width);
     editor_host().redraw_command_line();
     return 0;
   }
   doc->cursor_column = n;
-  if (n < doc->left_column || n >= doc->left_column + width) {
-    doc->left_column = n - n % width;
+  const int edge = view_edge_for(doc->left_column, n, width);
+  if (edge != doc->left_column) {
+    doc->left_column = edge;
     editor_host().redraw_window();
   }
   set_cursor_cell(-1, n - doc->left_column);
