@@ -11,6 +11,7 @@
 #include "editor/command/command_handlers.h"
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -246,6 +247,23 @@ void save_named_position(const std::string& name) {
 }
 
 void free_saved_positions() { saved_positions.clear(); }
+
+namespace {
+// %FirstNonBlank: 1 + the leading blanks of the line, 0 for an empty line.
+void get_first_nonblank(SystemVariable& row) {
+  row.number = line_length == 0 || !current_document ? 0 : count_leading_blanks(line_buffer, line_length) + 1;
+}
+void get_in_normal(SystemVariable& row) {
+  row.number = current_document && (current_document->flags & DOC_FORM_MODE) ? 0 : 1;
+}
+}  // namespace
+
+void register_motion_variables() {
+  set_system_variable_getter("FirstNonBlank", get_first_nonblank);
+  set_system_variable_getter("InNormal", get_in_normal);
+  free_saved_positions();
+  tab_settings = TabSettings{};
+}
 
 int cmd_position(const char*, int) {
   const char* name = argument_count() >= 2 ? argument_text(1) : nullptr;

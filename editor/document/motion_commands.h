@@ -25,6 +25,8 @@ int find_line(int kind, bool report);
 // Stores the current place under a name, as a command that returns there.
 void save_named_position(const std::string& name);
 void free_saved_positions();
+// Binds %FirstNonBlank and %InNormal; start-up state of tabs and positions.
+void register_motion_variables();
 // 1 for a word delimiter (the blank, and NUL); SEMIWORD adds punctuation.
 int is_word_delimiter(int ch);
 extern bool semiword;
