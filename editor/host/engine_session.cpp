@@ -14,6 +14,8 @@
 #include "editor/document/line_store.h"
 #include "editor/document/margin_hooks.h"
 #include "editor/document/typing_basics.h"
+#include "editor/document/redo_journal.h"
+#include "editor/document/motion_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
@@ -29,6 +31,10 @@ int init_engine(char language) {
   reset_interpreter();
   margin_state = MarginState{};
   replace_mode = false;
+  reset_undo_state();
+  register_undo_variable();
+  register_typing_variables();
+  register_motion_variables();
   message_line = MessageLine{};
   command_results = CommandResults{};
   if (load_message_file(language) == 0) load_bracket_pair_texts();
@@ -37,6 +43,7 @@ int init_engine(char language) {
 }
 
 void shutdown_engine() {
+  reset_undo_state();
   free_all_documents();
   free_file_log();
   free_user_variables();
