@@ -178,6 +178,19 @@ TEST_F(FixForm, TextTheListCannotHoldIsRefused) {
   EXPECT_FALSE(fs::exists(settings_ / "b5fix.dat"));
 }
 
+// A list may hold one source twice: the row deleted is the one selected.
+TEST_F(FixForm, DeleteTakesTheSelectedRowOfASharedSource) {
+  write_file(program_ / "GBfix.dat", fix_list({"A,1", "A,2", "B,3"}));
+  open(showgbfixform, [](TFormB5fix& form) {
+    search(form, "2", 1);
+    form.btnDel->click();
+    EXPECT_EQ(form.selected_row(), 0u);  // the row above the deleted one
+    form.btnClose->click();
+  });
+  EXPECT_EQ(lines_of(settings_ / "GBfix.dat"),
+            (std::vector<std::string>{"-1,-1,-1,-1,-1,-1", gb("搜寻,替换成"), "A,1", "B,3"}));
+}
+
 TEST(MyComboBox, ItemTextsNameCaptionAndPicture) {
   struct Case { const char* text; const char* caption; int image; };
   const Case cases[] = {{"第一行|0", "第一行", 0}, {"全部| 2 ", "全部", 2}, {"a|b|1", "a|b", 1}, {"plain", "plain", 0},
