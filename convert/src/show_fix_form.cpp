@@ -13,8 +13,11 @@
 
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace tranzel {
 
@@ -52,9 +55,24 @@ bool cannot_show(const char* why) {
   return false;
 }
 
+// Qt sets the process locale from the environment when an application
+// starts; a host that had none gets its own locale back afterwards.
+class LocaleKeeper {
+ public:
+  LocaleKeeper() {
+    const char* now = std::setlocale(LC_ALL, nullptr);
+    saved_ = now ? now : "C";
+  }
+  ~LocaleKeeper() { std::setlocale(LC_ALL, saved_.c_str()); }
+
+ private:
+  std::string saved_;
+};
+
 }  // namespace
 
 bool ShowFixForm(FixFormMode mode, void* host_window) {
+  std::optional<LocaleKeeper> locale;
   std::unique_ptr<QApplication> own_app;
   if (QCoreApplication::instance() == nullptr) {
     // Qt ends the process when its platform does not start: make sure one
@@ -66,6 +84,7 @@ bool ShowFixForm(FixFormMode mode, void* host_window) {
     static int argc = 1;
     static char name[] = "tranzel";
     static char* argv[] = {name, nullptr};
+    locale.emplace();
     own_app = std::make_unique<QApplication>(argc, argv);
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
     return cannot_show("the host has no widget application");

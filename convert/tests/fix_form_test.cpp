@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <clocale>
+
 namespace {
 
 using namespace tranzel_test;
@@ -152,6 +154,9 @@ TEST_F(FixForm, SwitchAloneSavesAndRebuildsBothSides) {
 }
 
 TEST_F(FixForm, NewListKeepsItsRowAndUnchangedCloseWritesNothing) {
+  // The application made for the dialog leaves the host's locale alone.
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  std::setlocale(LC_ALL, "C");
   open(showb5fixform, [this](TFormB5fix& form) {
     EXPECT_EQ(count_label(form), "總共: 1 組修正詞");
     form.btnDel->click();
@@ -165,6 +170,8 @@ TEST_F(FixForm, NewListKeepsItsRowAndUnchangedCloseWritesNothing) {
   });
   EXPECT_FALSE(fs::exists(settings_ / "b5fix.dat"));
   EXPECT_FALSE(fs::exists(settings_ / "b5_1.ndx"));
+  EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+  ::unsetenv("LC_ALL");
 }
 
 TEST_F(FixForm, TextTheListCannotHoldIsRefused) {
