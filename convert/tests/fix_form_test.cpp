@@ -198,6 +198,20 @@ TEST_F(FixForm, DeleteTakesTheSelectedRowOfASharedSource) {
             (std::vector<std::string>{"-1,-1,-1,-1,-1,-1", gb("搜寻,替换成"), "A,1", "B,3"}));
 }
 
+// A list that cannot be saved keeps the dialog open with its rows.
+TEST_F(FixForm, FailedSaveIsReportedAndKeepsTheDialogOpen) {
+  fs::create_directories(settings_ / "b5fix.dat");  // in the way of the file
+  open(showb5fixform, [this](TFormB5fix& form) {
+    add(form, "A", "B");
+    form.btnClose->click();
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].rfind("Cannot save b5fix.dat: ", 0), 0u) << boxes_[0];
+    EXPECT_EQ(form.list().row(0).source, "A");
+  });
+  EXPECT_FALSE(fs::exists(settings_ / "b5_1.ndx"));
+}
+
 TEST(MyComboBox, ItemTextsNameCaptionAndPicture) {
   struct Case { const char* text; const char* caption; int image; };
   const Case cases[] = {{"第一行|0", "第一行", 0}, {"全部| 2 ", "全部", 2}, {"a|b|1", "a|b", 1}, {"plain", "plain", 0},
