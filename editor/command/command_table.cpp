@@ -6,7 +6,9 @@
 
 #include "editor/command/command_handlers.h"
 #include "editor/command/errors.h"
+#include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/key_table.h"
 #include "editor/command/messages.h"
 #include "editor/links/document_links.h"
 #include "platform/paths.h"
@@ -296,8 +298,8 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"put", 0, 0, cmd_put},
     {"def", 0, 0, cmd_not_available},
     {"xdef", 0, 0, cmd_not_available},
-    {"key", 0, 0, cmd_not_available},
-    {"escape", 0, 0, cmd_not_available},
+    {"key", 0, 0, cmd_key},
+    {"escape", 0, 0, cmd_escape},
     {"set", 0, 0, cmd_not_available},
     {"SET", 0, 0, cmd_not_available},
     {"message", 0, 0, cmd_message},
@@ -310,7 +312,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"next entry", 0, 0, cmd_not_available},
     {"waitkey", 0, 0, cmd_not_available},
     {"input", 0, 0, cmd_not_available},
-    {"check event", 0, 0, cmd_not_available},
+    {"check event", 0, 0, cmd_check_event},
     {"strstr", 0, 0, cmd_not_available},
     {"strleft", 0, 0, cmd_not_available},
     {"strright", 0, 0, cmd_not_available},

@@ -3,7 +3,9 @@
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
 #include "editor/command/errors.h"
+#include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/key_table.h"
 #include "editor/command/macro_quote.h"
 #include "editor/command/messages.h"
 #include "editor/command/system_variables.h"
@@ -22,6 +24,9 @@ int init_engine(char language) {
   register_system_variables();
   reset_current_line_buffer();
   reset_interpreter();
+  reset_key_table();
+  reset_key_dispatch();
+  reset_input_events();
   margin_state = MarginState{};
   replace_mode = false;
   message_line = MessageLine{};
