@@ -10,7 +10,11 @@
 #include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
 #include "editor/command/messages.h"
+#include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
+#include "editor/links/file_commands.h"
+#include "editor/links/file_log.h"
+#include "editor/links/save_quit.h"
 #include "platform/paths.h"
 
 // Handlers owned by other files of the engine.
@@ -41,30 +45,30 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"savemark", 0, 0, cmd_not_available},
     {"e", 0, 0, cmd_edit},
     {"E", 0, 0, cmd_edit},
-    {"file", 0, 0, cmd_not_available},
-    {"FILE", 0, 0, cmd_not_available},
-    {"save", 0, 0, cmd_not_available},
-    {"SAVE", 0, 0, cmd_not_available},
-    {"q", 0, 0, cmd_not_available},
-    {"Q", 0, 0, cmd_not_available},
-    {"quit", 0, 0, cmd_not_available},
-    {"QUIT", 0, 0, cmd_not_available},
-    {"force quit", 0, 0, cmd_not_available},
-    {"all quit", 0, 0, cmd_not_available},
-    {"all save", 0, 0, cmd_not_available},
-    {"n", 0, 0, cmd_not_available},
-    {"N", 0, 0, cmd_not_available},
-    {"name", 0, 0, cmd_not_available},
-    {"rename", 0, 0, cmd_not_available},
-    {"insert", 0, 0, cmd_not_available},
-    {"last edit", 0, 0, cmd_not_available},
-    {"exist", 0, 0, cmd_not_available},
+    {"file", 0, 0, cmd_file},
+    {"FILE", 0, 0, cmd_file},
+    {"save", 0, 0, cmd_save},
+    {"SAVE", 0, 0, cmd_save},
+    {"q", 0, 0, cmd_q},
+    {"Q", 0, 0, cmd_q},
+    {"quit", 0, 0, cmd_q},
+    {"QUIT", 0, 0, cmd_q},
+    {"force quit", 0, 0, cmd_q},
+    {"all quit", 0, 0, cmd_all_quit},
+    {"all save", 0, 0, cmd_all_save},
+    {"n", 0, 0, cmd_n},
+    {"N", 0, 0, cmd_n},
+    {"name", 0, 0, cmd_n},
+    {"rename", 0, 0, cmd_rename},
+    {"insert", 0, 0, cmd_insert},
+    {"last edit", 0, 0, cmd_last_edit},
+    {"exist", 0, 0, cmd_exist},
     {"browse", 0, 0, cmd_not_available},
     {"list", 0, 0, cmd_not_available},
-    {"recent file", 0, 0, cmd_not_available},
-    {"prev file", 0, 0, cmd_not_available},
-    {"copy", 0, 0, cmd_not_available},
-    {"move", 0, 0, cmd_not_available},
+    {"recent file", 0, 0, cmd_recent_file},
+    {"prev file", 0, 0, cmd_prev_file},
+    {"copy", 0, 0, cmd_copy},
+    {"move", 0, 0, cmd_copy},
     {"playwav", 0, 0, cmd_not_available},
     {"fontdlg", 0, 0, cmd_not_available},
     {"autobackupdlg", 0, 0, cmd_not_available},

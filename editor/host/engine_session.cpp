@@ -16,12 +16,15 @@
 #include "editor/document/margin_hooks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/links/document_links.h"
+#include "editor/links/file_log.h"
+#include "editor/links/save_quit.h"
 
 int init_engine(char language) {
   error_number = 0;
   if (init_text_store() != 0) return -1;
   init_command_table();
   register_system_variables();
+  init_file_commands();
   reset_current_line_buffer();
   reset_interpreter();
   reset_key_table();
@@ -38,6 +41,7 @@ int init_engine(char language) {
 
 void shutdown_engine() {
   free_all_documents();
+  free_file_log();
   free_user_variables();
   free_user_macros();
   reset_interpreter();

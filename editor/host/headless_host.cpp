@@ -15,6 +15,22 @@ void HeadlessHost::message_box_ok(std::string_view text, std::string_view captio
   boxes.push_back(std::string(caption) + "|" + std::string(text));
 }
 
+int HeadlessHost::ask_key(std::string_view text, std::string_view /*keys*/, int dflt) {
+  questions.emplace_back(text);
+  if (key_answers.empty()) return dflt;
+  const int key = key_answers.front();
+  key_answers.pop_front();
+  return key;
+}
+
+bool HeadlessHost::ask_line(std::string_view prompt, int /*max_length*/, std::string& answer) {
+  questions.emplace_back(prompt);
+  if (line_answers.empty()) return false;
+  answer = line_answers.front();
+  line_answers.pop_front();
+  return true;
+}
+
 void HeadlessHost::advance_time(int milliseconds) {
   now_ms += milliseconds;
   for (auto it = timers.begin(); it != timers.end();) {

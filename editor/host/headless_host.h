@@ -21,6 +21,10 @@ class HeadlessHost : public EditorHost {
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
   void message_box_ok(std::string_view text, std::string_view caption) override;
   void play_sound(std::string_view name) override { sounds.emplace_back(name); }
+  int ask_key(std::string_view text, std::string_view keys, int dflt) override;
+  bool ask_line(std::string_view prompt, int max_length, std::string& answer) override;
+  void start_program(const std::vector<std::string>& argv) override { started.push_back(argv); }
+  void end_editor(int code) override { ended_with = code; }
 
   // Moves the clock on; timers that come due are pushed as Timer events.
   void advance_time(int milliseconds);
@@ -33,6 +37,11 @@ class HeadlessHost : public EditorHost {
   std::deque<bool> yes_no_answers;   // answers to give; No when empty
   std::vector<std::string> boxes;    // "caption|text" of every box shown
   std::vector<std::string> sounds;
+  std::deque<int> key_answers;       // keys to give at questions; the default when empty
+  std::deque<std::string> line_answers;  // lines to give; Esc when empty
+  std::vector<std::string> questions;    // every question asked
+  std::vector<std::vector<std::string>> started;  // programs started
+  int ended_with = -2;               // the exit code once the editor ended
   std::map<int, long> timers;        // id -> due time
   long now_ms = 0;
 };

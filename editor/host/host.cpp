@@ -1,5 +1,7 @@
 #include "editor/host/host.h"
 
+#include "platform/process.h"
+
 namespace {
 EditorHost silent_host;
 EditorHost* installed = nullptr;
@@ -7,3 +9,7 @@ EditorHost* installed = nullptr;
 
 EditorHost& editor_host() { return installed ? *installed : silent_host; }
 void set_editor_host(EditorHost* host) { installed = host; }
+
+void EditorHost::start_program(const std::vector<std::string>& argv) {
+  if (!argv.empty()) platform::start_process(argv, false);
+}

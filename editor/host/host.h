@@ -5,6 +5,7 @@
 // batch runs) records what would have been shown.
 #include <string>
 #include <string_view>
+#include <vector>
 
 class EditorHost {
  public:
@@ -32,6 +33,25 @@ class EditorHost {
   virtual bool ask_yes_no(std::string_view /*text*/, std::string_view /*caption*/) { return false; }
   // An information box with an OK button.
   virtual void message_box_ok(std::string_view /*text*/, std::string_view /*caption*/) {}
+
+  // A question on the message line answered by one of keys (upper case):
+  // the key, or 27 for Esc. A host without a user gives the default.
+  virtual int ask_key(std::string_view /*text*/, std::string_view /*keys*/, int dflt) { return dflt; }
+  // A line of input on the message line (at most max_length bytes): false
+  // for Esc. A host without a user cancels.
+  virtual bool ask_line(std::string_view /*prompt*/, int /*max_length*/, std::string& /*answer*/) {
+    return false;
+  }
+  // Starts another program without waiting (argv[0] its path).
+  virtual void start_program(const std::vector<std::string>& argv);
+  // The frame window's rectangle (inclusive), whether it is maximised and
+  // the screen size; false without a window.
+  virtual bool frame_rectangle(int& /*left*/, int& /*top*/, int& /*right*/, int& /*bottom*/,
+                               bool& /*maximised*/, int& /*screen_width*/, int& /*screen_height*/) const {
+    return false;
+  }
+  // The editor has ended (exit code); the front end closes its windows.
+  virtual void end_editor(int /*code*/) {}
 
   // A sound file by name ("ca.wav"); silent where there is no sound.
   virtual void play_sound(std::string_view /*name*/) {}

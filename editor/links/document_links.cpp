@@ -18,6 +18,10 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/host/host.h"
+#include "editor/links/document_commands.h"
+#include "editor/links/file_log.h"
+#include "editor/links/file_messages.h"
+#include "editor/links/file_type.h"
 #include "platform/paths.h"
 
 Document* previous_document = nullptr;
@@ -25,12 +29,14 @@ Document* previous_document = nullptr;
 namespace {
 
 void link_after_current(Document* doc) {
-  if (!current_document || !first_document) {
+  if (!first_document) {
     doc->prev = doc->next = doc;
-    if (!first_document) first_document = doc;
+    first_document = doc;
     return;
   }
-  Document* at = current_document;
+  // Without a current document (only a result document not made current
+  // is open) the new one joins the ring at its end, never replacing it.
+  Document* at = current_document ? current_document : first_document->prev;
   doc->prev = at;
   doc->next = at->next;
   at->next->prev = doc;
@@ -63,6 +69,30 @@ std::int64_t disk_time_of(const std::string& path) {
 }  // namespace
 
 Document* load_document(std::string_view name) {
+  // The file side first: a macro of the extension may take the file, and a
+  // file that is not text goes to the hex editor, so no document is made.
+  bool gb = false;
+  if (name.empty() || name[0] != '.') {
+    if (!extension_macro_running) {
+      if (Document* taken = run_extension_macro(name)) return taken;
+    }
+    const std::string_view file = !name.empty() && name[0] == '?' ? name.substr(std::min<std::size_t>(6, name.size())) : name;
+    const std::string path = platform::name_to_system(file);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      std::FILE* probe = std::fopen(path.c_str(), "rb");
+      if (!probe) {
+        error_number = ERR_EXISTING_FILE_UNREADABLE;
+        return nullptr;
+      }
+      const bool text = is_text_file(probe, st.st_size, gb);
+      std::fclose(probe);
+      if (!text) {
+        open_in_hex_editor(file);
+        return current_document;
+      }
+    }
+  }
   auto* doc = new (std::nothrow) Document;
   if (!doc) {
     error_number = ERR_OUT_OF_MEMORY;
@@ -80,7 +110,8 @@ Document* load_document(std::string_view name) {
       seek_line(*doc, 0);
     }
   } else {
-    const std::string path = platform::name_to_system(name);
+    const std::string_view file = !name.empty() && name[0] == '?' ? name.substr(std::min<std::size_t>(6, name.size())) : name;
+    const std::string path = platform::name_to_system(file);
     struct stat st;
     from_file = ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
     if (read_document_file(*doc, path) == 0) doc->file_time = from_file ? disk_time_of(doc->name) : 0;
@@ -96,6 +127,11 @@ Document* load_document(std::string_view name) {
     return nullptr;
   }
   if (!from_file && doc->file_time == 0) doc->file_time = now_as_file_time();
+  if (gb) doc->flags |= DOC_GB_CONVERTED;
+  if (from_file && auto_position) {
+    restore_logged_position(*doc);
+    if (seek_line(*doc, doc->current_line) != 0) seek_line(*doc, 0);
+  }
   doc->flags |= DOC_IN_COMMAND_LINE;
   document_count += 1;
   if (doc->name != ".SEARCH") switch_document(doc);
@@ -173,12 +209,13 @@ int is_document_modified(Document* doc) {
 }
 
 Document* find_document_by_name(std::string_view name) {
-  if (!current_document) return nullptr;
-  Document* doc = current_document;
+  Document* start = current_document ? current_document : first_document;
+  if (!start) return nullptr;
+  Document* doc = start;
   do {
     if (platform::equals_ignore_case(doc->name, name)) return doc;
     doc = doc->next;
-  } while (doc && doc != current_document);
+  } while (doc && doc != start);
   return nullptr;
 }
 

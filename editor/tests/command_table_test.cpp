@@ -82,13 +82,13 @@ TEST_F(CommandTable, FindsTheLongestKeywordThatFits) {
 }
 
 TEST_F(CommandTable, BuiltInWinsOverUserMacroOfTheSameName) {
-  define_user_macro("save", "[%hit=1]");
-  EXPECT_EQ(run("[save]"), ERR_NOT_AVAILABLE);
+  define_user_macro("genfontlist", "[%hit=1]");
+  EXPECT_EQ(run("[genfontlist]"), ERR_NOT_AVAILABLE);
   EXPECT_EQ(find_user_variable("hit"), nullptr);
-  // A command typed on a window's command line reaches "_save" first.
-  define_user_macro("_save", "[%typed=1]");
+  // A command typed on a window's command line reaches "_genfontlist" first.
+  define_user_macro("_genfontlist", "[%typed=1]");
   interpreter_flags.typed_command = true;
-  EXPECT_EQ(run("[save]"), 0);
+  EXPECT_EQ(run("[genfontlist]"), 0);
   ASSERT_NE(find_user_variable("typed"), nullptr);
 }
 

@@ -2,9 +2,15 @@
 // macro text ("macro") and the expected outcome ("expected": the line
 // "error N", then every document of the ring with its lines, the current
 // position and the user variables). A new case is a new folder.
+// Optional parts of a case: "answers" (the keys given, one byte each, to the
+// questions the run asks; the default answer when they run out), "home/"
+// (files of the settings folder before the run), "after/" (files that must
+// be on disk after the run with exactly these bytes; "after/home/" for the
+// settings folder) and "absent" (names, one a line, that must not exist).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -41,18 +47,30 @@ class MacroCase : public EngineTest, public ::testing::WithParamInterface<std::s
     work_ = fs::temp_directory_path() / ("scrivane_case_" + std::to_string(::getpid()) + "_" + GetParam());
     fs::remove_all(work_);
     fs::create_directories(work_);
-    for (const auto& entry : fs::directory_iterator(fs::path(SCRIVANE_CASES_DIR) / GetParam())) {
+    const fs::path folder = fs::path(SCRIVANE_CASES_DIR) / GetParam();
+    for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
-      if (name != "macro" && name != "expected") fs::copy_file(entry.path(), work_ / name);
+      if (entry.is_regular_file() && name != "macro" && name != "expected" && name != "answers" && name != "absent")
+        fs::copy_file(entry.path(), work_ / name);
     }
+    fs::create_directories(work_ / "home");
+    if (fs::is_directory(folder / "home"))
+      fs::copy(folder / "home", work_ / "home", fs::copy_options::recursive);
+    const char* home = std::getenv("SCRIVANE_HOME");
+    old_home_ = home ? home : "";
+    ::setenv("SCRIVANE_HOME", (work_ / "home").c_str(), 1);
+    for (char key : read_file(folder / "answers")) host.key_answers.push_back(key);
     fs::current_path(work_);
   }
   void TearDown() override {
     EngineTest::TearDown();
+    if (old_home_.empty()) ::unsetenv("SCRIVANE_HOME");
+    else ::setenv("SCRIVANE_HOME", old_home_.c_str(), 1);
     fs::current_path(old_cwd_);
     fs::remove_all(work_);
   }
   fs::path old_cwd_, work_;
+  std::string old_home_;
 };
 
 TEST_P(MacroCase, GivesExpectedDocumentsAndError) {
@@ -63,6 +81,19 @@ TEST_P(MacroCase, GivesExpectedDocumentsAndError) {
   const std::string actual = "error " + std::to_string(result.error_number) + "\n" + result.report;
   EXPECT_EQ(actual, read_file(folder / "expected"));
   EXPECT_EQ(block_level, 0) << "blocks left open after the run";
+  if (fs::is_directory(folder / "after")) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "after")) {
+      if (!entry.is_regular_file()) continue;
+      const fs::path relative = fs::relative(entry.path(), folder / "after");
+      ASSERT_TRUE(fs::exists(work_ / relative)) << relative << " was not written";
+      EXPECT_EQ(read_file(work_ / relative), read_file(entry.path())) << relative;
+    }
+  }
+  std::istringstream absent(read_file(folder / "absent"));
+  for (std::string name; std::getline(absent, name);)
+    if (!name.empty()) {
+      EXPECT_FALSE(fs::exists(work_ / name)) << name << " should not exist";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MacroCase, ::testing::ValuesIn(case_names()),

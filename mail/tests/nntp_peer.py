@@ -4,12 +4,16 @@ Prints the port on the first line of stdout once it listens. Each posted
 article is saved in OUTDIR as N.art (lines as posted, dot-stuffing removed,
 CR LF line ends). With --refuse-post, POST is answered 440.
 
-usage: nntp_peer.py OUTDIR [--refuse-post] [--garbage]
+usage: nntp_peer.py OUTDIR [--refuse-post] [--refuse-first N] [--garbage]
+
+With --refuse-first N the first N posts are answered 441, later ones taken.
 """
 import argparse
 import os
 import socketserver
 import sys
+
+from peer_watchdog import watch_parent
 
 
 class Handler(socketserver.StreamRequestHandler):
@@ -30,6 +34,10 @@ class Handler(socketserver.StreamRequestHandler):
             elif cmd == b"POST":
                 if opts.refuse_post:
                     self.send("440 posting not permitted")
+                    continue
+                if self.server.refused < opts.refuse_first:
+                    self.server.refused += 1
+                    self.send("441 posting failed, try again")
                     continue
                 if opts.garbage:
                     self.send("hello there")
@@ -63,11 +71,14 @@ def main():
     p.add_argument("outdir")
     p.add_argument("--refuse-post", action="store_true")
     p.add_argument("--garbage", action="store_true")
+    p.add_argument("--refuse-first", type=int, default=0)
     opts = p.parse_args()
+    watch_parent()
     socketserver.ThreadingTCPServer.allow_reuse_address = True
     server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Handler)
     server.opts = opts
     server.count = 0
+    server.refused = 0
     print(server.server_address[1], flush=True)
     try:
         server.serve_forever()

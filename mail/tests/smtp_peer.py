@@ -14,6 +14,8 @@ import json
 import os
 import sys
 
+from peer_watchdog import watch_parent
+
 from aiosmtpd.smtp import SMTP
 
 
@@ -50,6 +52,7 @@ async def main():
     p.add_argument("--size", type=int, default=0)
     p.add_argument("--discard", action="store_true")
     a = p.parse_args()
+    watch_parent()
     handler = Saver(a.outdir, a.refuse, a.discard)
     loop = asyncio.get_running_loop()
     server = await loop.create_server(

@@ -92,4 +92,14 @@ std::string RunCapture(const std::vector<std::string>& argv) {
   return out;
 }
 
+std::vector<std::string> SavedFiles(const std::string& dir, const std::string& ext) {
+  std::vector<std::string> out;
+  for (int n = 1;; ++n) {
+    const std::string path = dir + "/" + std::to_string(n) + "." + ext;
+    if (::access(path.c_str(), F_OK) != 0) break;
+    out.push_back(ReadFile(path));
+  }
+  return out;
+}
+
 }  // namespace postrel::test

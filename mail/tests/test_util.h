@@ -22,6 +22,9 @@ struct TempDir {
   std::string path;
 };
 
+// What a peer saved: the contents of DIR/1.EXT, DIR/2.EXT, ... in order.
+std::vector<std::string> SavedFiles(const std::string& dir, const std::string& ext);
+
 // Where the test scripts live (mail/tests in the source tree).
 std::string ScriptDir();
 // Runs a program (no shell) and returns its standard output.

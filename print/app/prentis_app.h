@@ -1,6 +1,9 @@
 #pragma once
 // The application object of the print program: start-up from the command
-// line, the profile and the printer, and the profile written at exit.
+// line, the profile and the printer; the document and its hand-offs (print,
+// PDF export, page count); the page view of interactive runs; the profile
+// written at exit.
+#include <QMainWindow>
 #include <QObject>
 
 #include <memory>
@@ -8,11 +11,13 @@
 #include <vector>
 
 #include "prentis_startup.h"
+#include "print_document.h"
+#include "qt_picture_loader.h"
 #include "qt_printer_source.h"
 
 namespace prentis {
 
-class CPrentisApp : public QObject, public StartupHost {
+class CPrentisApp : public QObject, public StartupHost, public ReaderHost {
   Q_OBJECT
  public:
   explicit CPrentisApp(std::vector<std::string> words);
@@ -21,15 +26,23 @@ class CPrentisApp : public QObject, public StartupHost {
   // The start-up sequence; false when the program is to end at once.
   bool InitInstance();
   int exit_code() const { return result_.succeeded ? 0 : 1; }
+  // Shows the page view of an interactive run; false when there is nothing to show.
+  bool show_document();
 
   void message_box(const std::string& text, const std::string& caption) override;
   bool open_document(PrentisRun& run) override;
 
+  std::unique_ptr<ReadProgress> make_progress() override;
+  bool hand_off(CPrentisDoc& doc) override;
+
  private:
   std::vector<std::string> words_;
   QtPrinterSource printers_;
+  QtPictureLoader pictures_;
   PrentisRun run_;
   StartupResult result_;
+  std::unique_ptr<CPrentisDoc> doc_;
+  std::unique_ptr<QMainWindow> frame_;
 };
 
 }  // namespace prentis

@@ -11,7 +11,9 @@ const std::string_view kDefaultMingFace = "\xB2\xD3\xA9\xFA\xC5\xE9";
 
 LogFont default_log_font(bool vertical) {
   LogFont f;
-  f.face = vertical ? "@" + std::string(kDefaultMingFace) : std::string(kDefaultMingFace);
+  // The vertical face is the same face with "@" in front.
+  static constexpr std::string_view kVerticalMingFace = "@\xB2\xD3\xA9\xFA\xC5\xE9";
+  f.face = vertical ? kVerticalMingFace : kDefaultMingFace;
   return f;
 }
 

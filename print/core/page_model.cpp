@@ -5,8 +5,10 @@
 #include "code_letters.h"
 #include "document_fonts.h"
 #include "element_groups.h"
+#include "picture_element.h"
 #include "print_document.h"
 #include "run_options.h"
+#include "text_run_draw.h"
 
 namespace prentis {
 
@@ -31,15 +33,17 @@ PageRegion::PageRegion(const PageRegion& o)
   for (const auto& l : o.lines) lines.push_back(std::make_unique<PrintLine>(*l));
 }
 
-void TextRun::draw(PaintDevice*, CPrentisDoc&, const PrintLine&) {
-  // Text output belongs to the run renderer of the output devices.
+void TextRun::draw(PaintDevice* device, CPrentisDoc& d, const PrintLine& line) {
+  if (device) draw_text_run(*this, *device, d, line);
 }
 
 void CodeElement::draw(PaintDevice*, CPrentisDoc& d, const PrintLine&) {
   select_document_fonts(d, state);
 }
 
-void PictureBoxElement::draw(PaintDevice*, CPrentisDoc&, const PrintLine&) {}
+void PictureBoxElement::draw(PaintDevice* device, CPrentisDoc& d, const PrintLine& line) {
+  if (device) draw_picture_box_element(*this, *device, d, line);
+}
 
 void FieldElement::draw(PaintDevice* device, CPrentisDoc& d, const PrintLine& line) {
   for (auto& r : runs) r->draw(device, d, line);
@@ -88,32 +92,6 @@ void measure_text_run(TextRun& run, const CodeState& s, CPrentisDoc& doc) {
     run.bounds.right = clamp_coord(static_cast<long long>(run.bounds.right) + g);
     run.origin_y -= mul_div(s.line_gap, doc.dpi_y, e.y) / 2;
   }
-}
-
-void build_picture_box(PictureBoxElement& el, std::string_view token, const CodeState&,
-                       CPrentisDoc&) {
-  el.source_text = std::string(token);
-  const auto group = last_element_group(token, "GH");
-  if (!group) return;
-  if ((*group)[0] == 'H') {
-    el.box = true;
-    if (const auto b = parse_box_group(*group)) {
-      el.shape = b->shape, el.x1 = b->x1, el.y1 = b->y1, el.x2 = b->x2, el.y2 = b->y2;
-      el.pen_width = b->pen_width, el.pen_style = b->pen_style, el.grey = b->grey, el.hatch = b->hatch;
-    }
-    return;
-  }
-  const PictureGroup p = parse_picture_group(*group);
-  el.screen_only = p.screen_only;
-  el.line_relative = p.line_relative;
-  el.file_name = p.file.substr(0, 259);
-  el.pos_x = p.x.value_or(0);
-  el.pos_y = p.y.value_or(0);
-  el.scale = p.scale;
-}
-
-void build_field(FieldElement& el, std::string_view token, const CodeState&, CPrentisDoc&) {
-  el.text = last_element_group(token, "F").value_or(std::string(token));
 }
 
 void build_print_line(PrintLine& line, CPrentisDoc& doc, std::string_view text) {

@@ -161,8 +161,7 @@ PageRegion* find_body_region(PrintPage& page, const PageRegion* after = nullptr)
 void measure_text_run(TextRun& run, const CodeState& state, CPrentisDoc& doc);
 
 // Builds a picture/box element or a field element from its code token: the
-// group's values are read here; sizes, picture files and field texts come
-// with the picture and field units, and until then the elements take no room.
+// element is placed at its bounds' top-left, sized, and given its content.
 void build_picture_box(PictureBoxElement& element, std::string_view token,
                        const CodeState& state, CPrentisDoc& doc);
 void build_field(FieldElement& element, std::string_view token, const CodeState& state,

@@ -54,12 +54,12 @@ void write_debug_log(const RunOptions& o, std::string_view path, LogFound found)
   std::error_code ec;
   const auto sys = platform::name_to_system(path);
   if (found == LogFound::Missing) {
-    line = "*" + std::string(path) + " not Found!, Time=" + stamp + "\n";
+    line.append("*").append(path).append(" not Found!, Time=").append(stamp).append("\n");
   } else if (std::filesystem::is_regular_file(sys, ec)) {
     line = std::string(path) + ",  Size=" + std::to_string(std::filesystem::file_size(sys, ec)) +
            ", Time=" + stamp + "\n";
   } else {
-    line = "*" + std::string(path) + " not Found!,  Time=" + stamp + "\n";
+    line.append("*").append(path).append(" not Found!,  Time=").append(stamp).append("\n");
   }
   std::ofstream out(log, std::ios::app | std::ios::binary);
   out << line;

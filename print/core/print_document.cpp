@@ -105,8 +105,6 @@ void CPrentisDoc::add_header_footer_region(RegionType type, int content_kind,
   layout_header_footer(placed);
 }
 
-void CPrentisDoc::layout_header_footer(PageRegion&) {}
-
 void CPrentisDoc::delete_pages() {
   current_region = nullptr;
   current_page = nullptr;

@@ -16,6 +16,31 @@ namespace prentis {
 
 class PrinterSettings;
 struct RunOptions;
+class CPrentisDoc;
+
+// The reading progress shown for long documents (a dialog in the program).
+class ReadProgress {
+ public:
+  virtual ~ReadProgress() = default;
+  virtual void start() = 0;
+  // Serves one waiting event (the dialog's timer and Cancel button).
+  virtual void pump() = 0;
+  virtual bool cancelled() const = 0;
+  virtual void stop() = 0;
+};
+
+// What the program does around reading: the progress display and the
+// hand-offs once a document is read (print, PDF export, page count, preview).
+class ReaderHost {
+ public:
+  virtual ~ReaderHost() = default;
+  virtual std::unique_ptr<ReadProgress> make_progress() { return nullptr; }
+  // Runs after each document is read; false when a hand-off failed.
+  virtual bool hand_off(CPrentisDoc&) { return true; }
+};
+
+// Documents longer than this many lines show the reading progress.
+constexpr long kProgressLines = 501;
 
 class CPrentisDoc {
  public:
@@ -51,9 +76,16 @@ class CPrentisDoc {
 
   void delete_pages();
 
-  // Lays out a header or footer copy on the current page; the reader
-  // provides it.
-  virtual void layout_header_footer(PageRegion& region);
+  // Reads the document, or in list mode each document of the list in turn.
+  bool open_print_document(const std::string& path);
+  // Reads one document into pages (true also when reading was cancelled);
+  // false when the file is missing, empty or cannot be opened.
+  bool read_print_document(const std::string& path);
+  // Measures the printer again and reads the document again.
+  bool reload_print_document();
+
+  // Lays out a header or footer copy on the current page.
+  void layout_header_footer(PageRegion& region);
 
   std::vector<std::unique_ptr<PrintPage>> pages;
   std::vector<std::unique_ptr<PageRegion>> templates;
@@ -70,6 +102,15 @@ class CPrentisDoc {
   float margin_left = 0, margin_top = 0, margin_bottom = 0, margin_right = 0;
   std::string display_name;
   std::string path;
+  std::string title;
+
+  // Codes put in front of the first line of each document read.
+  std::string default_codes;
+  // Where failures are reported (the run's error text); may be null.
+  std::string* error_text = nullptr;
+  ReaderHost* host = nullptr;
+  // The last read was stopped by the user: its pages are not the document.
+  bool read_cancelled = false;
 
   PrinterSettings* settings = nullptr;
   RunOptions* options = nullptr;

@@ -122,7 +122,8 @@ TEST(FontTable, ProfileEntries) {
   EXPECT_EQ(t.horizontal[1].lfHeight, -40);
   EXPECT_EQ(t.horizontal[1].face, "Some Face");
   EXPECT_EQ(t.horizontal[2], default_log_font(false));
-  EXPECT_EQ(t.vertical[0].face, "@" + std::string(kDefaultMingFace));
+  EXPECT_EQ(t.vertical[0].face, default_log_font(true).face);
+  EXPECT_EQ(t.vertical[0].face.substr(1), kDefaultMingFace);
   EXPECT_TRUE(save_font_table(t, ini));
   EXPECT_EQ(platform::get_profile_string("FONT", "EG", "", ini),
             "-33,0,0,0,400,0,0,0,136,3,2,1,49," + std::string(kDefaultMingFace))
@@ -137,7 +138,9 @@ TEST(FontTable, ProfileEntries) {
 TEST(FontconfigFaces, MingNamesResolveToTheInstalledMingFace) {
   FontconfigFaces fc;
   EXPECT_EQ(fc.resolve_family(kDefaultMingFace), "AR PL UMing TW");
-  EXPECT_EQ(fc.resolve_family("@" + std::string(kDefaultMingFace)), "AR PL UMing TW");
+  std::string vertical = "@";
+  vertical.append(kDefaultMingFace);
+  EXPECT_EQ(fc.resolve_family(vertical), "AR PL UMing TW");
   EXPECT_TRUE(fc.find_face("AR PL UMing TW").has_value());
   EXPECT_FALSE(fc.find_face("No Such Face 123").has_value());
   EXPECT_FALSE(fc.find_face(kDefaultMingFace).has_value()) << "the Windows face is not installed";

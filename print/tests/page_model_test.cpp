@@ -186,20 +186,20 @@ TEST_F(PageModel, PictureBoxAndFieldTokensBecomeElements) {
   ASSERT_EQ(line->elements.size(), 4u);
   const auto& pic = static_cast<const PictureBoxElement&>(*line->elements[0]);
   EXPECT_EQ(pic.kind, TokenKind::PictureBox);
-  EXPECT_EQ(pic.file_name, "a.bmp");
+  EXPECT_TRUE(pic.file_name.ends_with("/a.bmp")) << pic.file_name;
   EXPECT_TRUE(pic.line_relative);
-  EXPECT_EQ(pic.pos_x, 100);
+  EXPECT_EQ(pic.pos_x, 60) << "a tenth of an inch at 600 dpi";
   EXPECT_FLOAT_EQ(pic.scale, 0.5f);
   const auto& text = static_cast<const TextRun&>(*line->elements[1]);
   EXPECT_EQ(text.width, 60) << "W2 in front of the picture group set nothing";
   const auto& box = static_cast<const PictureBoxElement&>(*line->elements[2]);
   EXPECT_TRUE(box.box);
-  EXPECT_EQ(box.x2, 500);
-  EXPECT_EQ(static_cast<const FieldElement&>(*line->elements[3]).text, "FPAGE2");
+  EXPECT_EQ(box.x2, 300);
+  EXPECT_EQ(static_cast<const FieldElement&>(*line->elements[3]).text, "\xA4\x40") << "page 1 as 一";
 
   PrintLine copy(*line);
   const auto& copied = static_cast<const PictureBoxElement&>(*copy.elements[2]);
-  EXPECT_EQ(copied.x2, 500);
+  EXPECT_EQ(copied.x2, 300);
   EXPECT_TRUE(copied.box);
 }
 

@@ -1,0 +1,269 @@
+#include "editor/links/document_commands.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "editor/command/arguments.h"
+#include "editor/command/command_table.h"
+#include "editor/command/errors.h"
+#include "editor/command/interpreter.h"
+#include "editor/command/macro_quote.h"
+#include "editor/command/messages.h"
+#include "editor/command/system_variables.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_file.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/line_store.h"
+#include "editor/host/host.h"
+#include "editor/links/document_links.h"
+#include "editor/links/file_messages.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+
+std::int32_t exist_flag = 0;
+std::int32_t path_exist_flag = 0;
+std::int32_t in_memory_flag = 0;
+bool extension_macro_running = false;
+
+namespace {
+
+bool file_exists(const std::string& name) {
+  struct stat st;
+  return ::stat(platform::name_to_system(name).c_str(), &st) == 0;
+}
+
+std::int64_t disk_time(const std::string& name) {
+  struct stat st;
+  if (::stat(platform::name_to_system(name).c_str(), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_mtime);
+}
+
+// The caller's text, or the rest of the command line.
+std::string name_argument(const char* text, int length) {
+  if (length < 0) return text ? text : "";
+  const char* rest = argument_text(ARGUMENT_REST);
+  return rest ? rest : "";
+}
+
+}  // namespace
+
+void register_document_file_variables() {
+  bind_system_variable("Exist", &exist_flag);
+  bind_system_variable("PathExist", &path_exist_flag);
+  bind_system_variable("InMemory", &in_memory_flag);
+}
+
+int cmd_prev_file(const char*, int) {
+  if (!current_document || document_count <= 1) return 0;
+  commit_current_line();
+  switch_document(current_document->prev);
+  return 0;
+}
+
+int cmd_last_edit(const char*, int) {
+  if (!previous_document || !current_document) return 0;
+  commit_current_line();
+  Document* left = current_document;
+  switch_document(previous_document);
+  previous_document = left;
+  return 0;
+}
+
+int cmd_n(const char* text, int length) {
+  const std::string name = name_argument(text, length);
+  if (!current_document || name.empty() || name == ".UNDO") {
+    error_number = ERR_BAD_FILE_NAME;
+    return -1;
+  }
+  const bool work = name[0] == '.' && name.compare(0, 3, "../") != 0;
+  if (!work) {
+    // A name must be usable as a file: not a folder, its folder existing.
+    std::error_code ec;
+    const std::filesystem::path p(platform::name_to_system(name));
+    const std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : ".";
+    if (std::filesystem::is_directory(p, ec) || !std::filesystem::is_directory(folder, ec)) {
+      error_number = ERR_BAD_FILE_NAME;
+      return 0;
+    }
+  }
+  if (Document* other = find_document_by_name(name); other && other != current_document) {
+    error_number = ERR_NAME_ALREADY_OPEN;
+    return -1;
+  }
+  commit_current_line();
+  current_document->name = name;
+  if (work) current_document->flags &= ~DOC_MODIFIED;
+  editor_host().redraw_window();
+  return 0;
+}
+
+int insert_file_into_document(std::string_view name) {
+  Document* doc = current_document;
+  if (!doc) return 0;
+  const std::string path = platform::name_to_system(name);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    error_number = ERR_BAD_FILE_NAME;
+    return -1;
+  }
+  Document scratch;
+  scratch.name = "._insert";
+  if (read_document_file(scratch, path) != 0) {
+    free_document_lines(scratch);
+    return -1;
+  }
+  commit_current_line();
+  int result = 0;
+  if (seek_line(scratch, 0) == 0) {
+    do {
+      const unsigned char* r = current_record(scratch);
+      if (!r) {
+        result = -1;
+        break;
+      }
+      const std::string line(reinterpret_cast<const char*>(LineRecord::text(r)),
+                             static_cast<std::size_t>(LineRecord::read(r).length));
+      int ok;
+      if (doc->current_line >= doc->line_count - 1) {
+        ok = append_line(*doc, line.data(), static_cast<int>(line.size()));
+        doc->current_line = doc->line_count - 1;
+      } else {
+        ok = step_line(*doc, 1);
+        if (ok == 0) ok = insert_line(*doc, line.data(), static_cast<int>(line.size()));
+      }
+      if (ok != 0) {
+        result = -1;
+        break;
+      }
+    } while (next_line(scratch) == 0);
+  }
+  free_document_lines(scratch);
+  load_current_line(*doc);
+  mark_document_modified();
+  editor_host().redraw_window();
+  if (result != 0 && error_number == 0) error_number = ERR_OUT_OF_MEMORY;
+  return result;
+}
+
+int cmd_insert(const char* text, int length) {
+  command_results.error = 0;
+  commit_current_line();
+  std::string name;
+  if (length < 0) {
+    name = text ? text : "";
+  } else if (argument_count() <= 1) {
+    if (!editor_host().ask_line(message_file_text(MSG_INSERT_FILE_PROMPT), 80, name)) return -1;
+  } else {
+    name = name_argument(text, length);
+  }
+  if (name.empty()) {
+    error_number = ERR_BAD_FILE_NAME;
+    command_results.error = 1;
+    return -1;
+  }
+  const int r = insert_file_into_document(name);
+  if (r != 0) command_results.error = 1;
+  return r;
+}
+
+int cmd_exist(const char* text, int length) {
+  const std::string name = name_argument(text, length);
+  const bool found = !name.empty() && file_exists(name);
+  if (length < 0) return found ? 1 : 0;
+  bool in_program_folder = false, on_path = false;
+  const bool relative = !name.empty() && name[0] != '.' && name[0] != '/';
+  if (!found && relative) {
+    in_program_folder = file_exists((platform::program_folder() / name).string());
+    if (!in_program_folder) {
+      const char* path = std::getenv("PATH");
+      std::string folders = path ? path : "";
+      std::size_t at = 0;
+      while (!on_path && at <= folders.size()) {
+        std::size_t end = folders.find(':', at);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = folders.substr(at, end - at);
+        if (!folder.empty() && folder[0] == '/') on_path = file_exists(folder + "/" + name);
+        at = end + 1;
+      }
+    }
+  }
+  exist_flag = found || in_program_folder ? 1 : 0;
+  path_exist_flag = found || in_program_folder || on_path ? 1 : 0;
+  in_memory_flag = !name.empty() && find_document_by_name(name) ? 1 : 0;
+  return exist_flag;
+}
+
+Document* open_fresh_document(std::string_view name) {
+  if (Document* old = find_document_by_name(name)) {
+    Document* predecessor = old->prev != old ? old->prev : nullptr;
+    if (old == current_document) line_changed = false;
+    free_document(old);
+    if (predecessor) switch_document(predecessor);
+  }
+  Document* doc = edit_document(name);
+  if (doc) doc->flags &= ~DOC_IN_COMMAND_LINE;
+  return doc;
+}
+
+Document* run_extension_macro(std::string_view file_name) {
+  if (extension_macro_running) return nullptr;
+  const std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || file_name.find('/', dot) != std::string_view::npos) return nullptr;
+  const std::string_view ext = file_name.substr(dot + 1);
+  for (UserMacro* m = user_macros; m; m = m->next) {
+    if (m->name.size() < 3 || m->name.compare(0, 2, "*.") != 0) continue;
+    if (!platform::equals_ignore_case(std::string_view(m->name).substr(2), ext)) continue;
+    extension_macro_running = true;
+    const int n = m->text_length < 0 ? -m->text_length : m->text_length;
+    const std::string text(m->text, static_cast<std::size_t>(n));
+    execute_macro_text(text.data(), static_cast<int>(text.size()));
+    extension_macro_running = false;
+    return current_document;
+  }
+  return nullptr;
+}
+
+int check_files_changed_on_disk() {
+  if (!current_document) return 0;
+  const std::string kept = current_document->name;
+  std::vector<std::string> changed;
+  Document* doc = current_document;
+  do {
+    if (!doc->is_work_document()) {
+      const std::int64_t t = disk_time(doc->name);
+      if (t > doc->file_time) {
+        // Offered once: the new disk time is taken whatever the answer.
+        doc->file_time = t;
+        if (changed.size() < 256) changed.push_back(doc->name);
+      }
+    }
+    doc = doc->next;
+  } while (doc && doc != current_document);
+  int reloaded = 0;
+  for (const std::string& name : changed) {
+    Document* d = find_document_by_name(name);
+    if (!d) continue;
+    if (!editor_host().ask_yes_no(name + " 已經更新，是否要載入新的？", "更新通知")) continue;
+    d->name = ".tmpquit";
+    d->flags &= ~DOC_MODIFIED;
+    if (d == current_document) line_changed = false;
+    run_macro(("[e " + quote_macro_argument(name) + "]").c_str());
+    run_macro("[q .tmpquit]");
+    ++reloaded;
+  }
+  if (reloaded > 0 && find_document_by_name(kept)) edit_document(kept);
+  return reloaded;
+}
+
+void open_dropped_files(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    // A dropped name becomes one quoted word; one that cannot be quoted
+    // safely is opened directly rather than pasted into the macro.
+    if (auto word = quote_macro_word(name)) run_macro(("[e " + *word + "]").c_str());
+    else edit_document(name);
+  }
+  editor_host().redraw_window();
+}

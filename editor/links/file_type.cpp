@@ -1,0 +1,106 @@
+#include "editor/links/file_type.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "convert/tranzel.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document.h"
+#include "editor/document/line_store.h"
+#include "editor/host/host.h"
+#include "platform/dynlib.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr std::size_t TEXT_SAMPLE = 8192;
+
+using DetectFunction = int (*)(const char*);
+
+// The converter library stays loaded until the editor exits.
+DetectFunction converter_detector() {
+  static platform::DynamicLibrary library;
+  static DetectFunction detect = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    if (library.open("libtranzel.so")) detect = library.function<DetectFunction>("getcodemethod");
+  }
+  return detect;
+}
+
+}  // namespace
+
+bool is_text_sample(const unsigned char* bytes, std::size_t n) {
+  bool lf = false, control = false;
+  std::size_t i = 0;
+  for (; i < n; ++i) {
+    const unsigned char b = bytes[i];
+    if (b == 0) break;
+    if (b == '\r' && i + 1 < n && bytes[i + 1] == '\n') return true;
+    if (b == '\n') lf = true;
+    else if (b < 0x20 && b != '\t' && b != '\f') control = true;
+  }
+  if (i == n) return (n < 1024 || lf) && !control;
+  return lf && !control;  // stopped at a NUL
+}
+
+int detect_text_encoding(const char* sample, std::size_t n) {
+  DetectFunction detect = converter_detector();
+  if (!detect) return -1;
+  const std::string text(sample, n);  // the detector reads up to a NUL
+  return detect(text.c_str());
+}
+
+bool is_text_file(std::FILE* stream, long long size, bool& gb) {
+  gb = false;
+  std::vector<unsigned char> sample(static_cast<std::size_t>(std::clamp<long long>(size, 0, TEXT_SAMPLE)));
+  const std::size_t got = std::fread(sample.data(), 1, sample.size(), stream);
+  std::rewind(stream);
+  const bool text = is_text_sample(sample.data(), got);
+  if (text) {
+    const std::size_t until_nul = std::find(sample.begin(), sample.begin() + static_cast<long>(got), 0) - sample.begin();
+    gb = detect_text_encoding(reinterpret_cast<const char*>(sample.data()), until_nul) == TRANZEL_GB;
+  }
+  return text;
+}
+
+int looks_like_program_text(Document& doc, std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && name.find('/', dot) == std::string_view::npos) {
+    const std::string_view ext = name.substr(dot + 1);
+    for (const char* e : {"C", "CPP", "JAVA", "PRO", "M2D", "H", "ASM", "BAT", "HTM", "PHTM"})
+      if (platform::equals_ignore_case(ext, e)) return 1;
+  }
+  const int keep = doc.current_line;
+  int count = 0;
+  int result = 0;
+  for (int line = 0; line < 26 && line < doc.line_count && !result; ++line) {
+    if (seek_line(doc, line) != 0) break;
+    const unsigned char* r = current_record(doc);
+    if (!r) break;
+    const unsigned char* t = LineRecord::text(r);
+    const int n = LineRecord::read(r).length;
+    for (int i = 0; i < n; ++i) {
+      if (t[i] & 0x80) {
+        ++i;  // both bytes of a Big5 character
+        continue;
+      }
+      if (std::strchr(";()[]#=\\", t[i]) && t[i] != 0 && ++count >= 20) {
+        result = 1;
+        break;
+      }
+    }
+  }
+  seek_line(doc, keep);
+  return result;
+}
+
+int open_in_hex_editor(std::string_view name) {
+  const std::filesystem::path program = platform::companion_program("octrune");
+  editor_host().start_program({program.string(), platform::name_to_system(name)});
+  return 0;
+}

@@ -1,0 +1,322 @@
+#include "editor/links/save_quit.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "editor/command/arguments.h"
+#include "editor/command/command_table.h"
+#include "editor/command/errors.h"
+#include "editor/command/interpreter.h"
+#include "editor/command/messages.h"
+#include "editor/command/system_variables.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_file.h"
+#include "editor/document/document_ring.h"
+#include "editor/host/host.h"
+#include "editor/links/document_commands.h"
+#include "editor/links/document_links.h"
+#include "editor/links/file_log.h"
+#include "editor/links/file_messages.h"
+#include "editor/links/main_ini.h"
+#include "platform/paths.h"
+
+bool editor_exited = false;
+std::int32_t push_button = 0;
+bool background_run = false;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool user_macro_exists(const char* name) {
+  for (UserMacro* m = user_macros; m; m = m->next)
+    if (platform::equals_ignore_case(m->name, name)) return true;
+  return false;
+}
+
+std::string file_name_of(const Document& doc) {
+  // A name beginning "?" carries a five-byte tag before the path.
+  if (!doc.name.empty() && doc.name[0] == '?') return doc.name.size() > 6 ? doc.name.substr(6) : "";
+  return doc.name;
+}
+
+std::string base_name(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::int64_t disk_time(const std::string& name) {
+  struct stat st;
+  if (::stat(platform::name_to_system(name).c_str(), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_mtime);
+}
+
+// Applies a per-save option word; false when the word is none.
+bool apply_save_option(const std::string& word) {
+  if (platform::equals_ignore_case(word, "NOTABS")) file_options.blank_compress = 0;
+  else if (platform::equals_ignore_case(word, "TABS")) file_options.blank_compress = 1;
+  else if (platform::equals_ignore_case(word, "CR")) file_options.save_without_cr = false;
+  else if (platform::equals_ignore_case(word, "NOCR")) file_options.save_without_cr = true;
+  else if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) file_options.fix_length = std::atoi(word.c_str());
+  else return false;
+  return true;
+}
+
+bool typed_keyword_is_force(int length) {
+  if (length < 0 || !current_arguments || current_arguments->count == 0) return false;
+  const char* w = current_arguments->words[0];
+  return w && (w[0] == 'f' || w[0] == 'F');
+}
+
+// Closes one document (no question); ends the editor when it was the last.
+void close_document(Document* doc, bool typed) {
+  if (typed && document_count == 1 && !background_run && user_macro_exists("OnQuit")) {
+    push_button = 0;
+    run_macro_quietly("[OnQuit]");
+    if (push_button == 2) return;
+  }
+  if (doc == current_document) line_changed = false;
+  free_document(doc);
+  if (current_document) switch_document(current_document);
+  else cmd_all_quit(nullptr, -1);
+}
+
+}  // namespace
+
+int quit_document(Document* doc, bool ask, bool typed);
+
+void register_save_quit_variables() { bind_system_variable("PushButton", &push_button); }
+
+void init_file_commands() {
+  register_save_quit_variables();
+  register_document_file_variables();
+  free_file_log();
+  editor_exited = false;
+  push_button = 0;
+}
+
+int check_disk_space_for_save(std::string_view path, std::int64_t total_bytes) {
+  const fs::path p(platform::name_to_system(path));
+  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  struct statvfs vfs;
+  if (::statvfs(folder.c_str(), &vfs) != 0) return 0;  // the drive does not say: let the write decide
+  std::int64_t need = total_bytes / 1024;
+  struct stat st;
+  if (::stat(p.c_str(), &st) == 0) need -= static_cast<std::int64_t>(st.st_size) / 1024;
+  const std::int64_t free_kb = static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize) / 1024;
+  if (free_kb < need) {
+    error_number = ERR_DISK_FULL;
+    return -1;
+  }
+  return 0;
+}
+
+int write_document_and_close(Document& doc, std::string_view path, bool real_save, bool own_name) {
+  if (save_document_file(doc, platform::name_to_system(path)) != 0) {
+    if (error_number == 0) error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;  // the document stays modified
+  }
+  if (real_save) {
+    if (auto_position) log_saved_document(doc);
+    if (own_name) {
+      doc.flags &= ~DOC_MODIFIED;
+      if (&doc == current_document) line_changed = false;
+    }
+  }
+  return 0;
+}
+
+int cmd_save(const char* text, int length) {
+  Document* doc = current_document;
+  if (!doc) return 0;
+  commit_current_line();
+  std::string target;
+  const FileOptions saved = file_options;
+  const int words = length < 0 ? 1 : argument_count();
+  if (length < 0 && text && *text) {
+    target = text;
+  } else if (words == 3) {
+    const char* option = argument_text(2);
+    if (!option || !apply_save_option(option)) {
+      const char* rest = argument_text(ARGUMENT_REST);
+      target = rest ? rest : "";
+    } else if (const char* first = argument_text(1)) {
+      target = first;
+    }
+  } else if (words == 2) {
+    if (const char* first = argument_text(1)) target = first;
+  } else if (words > 3) {
+    const char* rest = argument_text(ARGUMENT_REST);
+    target = rest ? rest : "";
+  }
+  const bool with_argument = words > 1 && length >= 0;
+  if (with_argument && target.empty()) {
+    file_options = saved;
+    error_number = ERR_BAD_FILE_NAME;
+    return -1;
+  }
+  const std::string own = file_name_of(*doc);
+  if (target.empty()) target = own;
+  // A folder as target takes the document's own base name.
+  std::error_code ec;
+  if (!target.empty() && target.back() == '/') target += base_name(own);
+  else if (fs::is_directory(platform::name_to_system(target), ec)) target += "/" + base_name(own);
+  const bool own_name = platform::equals_ignore_case(target, own);
+  int result = 0;
+  if (target.empty()) {
+    error_number = ERR_BAD_FILE_NAME;
+    result = -1;
+  } else if (target[0] == '.' && target.compare(0, 2, "..") != 0 && target.compare(0, 2, "./") != 0) {
+    error_number = ERR_WORK_NAME_TARGET;  // work documents are not files
+    result = -1;
+  } else if (check_disk_space_for_save(target, doc->total_bytes) != 0) {
+    result = -1;
+  } else {
+    result = write_document_and_close(*doc, target, true, own_name);
+  }
+  file_options = saved;
+  if (result != 0) return -1;
+  if (own_name) {
+    const std::int64_t t = disk_time(target);
+    if (t >= 0) doc->file_time = t;
+  }
+  editor_host().redraw_window();
+  set_pending_message(MSG_FILE_SAVED);
+  return 0;
+}
+
+int cmd_file(const char* text, int length) {
+  if (cmd_save(text, length) != 0 || error_number != 0) return -1;
+  cmd_q(nullptr, -1);
+  return 0;
+}
+
+int cmd_all_save(const char*, int) {
+  commit_current_line();
+  while (current_document && !editor_exited) {
+    if (is_document_modified(current_document)) {
+      if (cmd_file(nullptr, -1) != 0) return -1;
+    } else {
+      cmd_q(nullptr, -1);
+    }
+  }
+  return 0;
+}
+
+int ask_quit_modified(Document& doc) {
+  if (doc.is_work_document() || !is_document_modified(&doc)) return 'Y';
+  if (user_macro_exists("quitask")) {
+    push_button = 0;
+    run_macro_quietly("[quitask]");
+    return push_button == 2 ? 'N' : push_button == 1 ? 'S' : 'Y';
+  }
+  const std::string question = message_file_text(MSG_QUIT_MODIFIED_QUESTION);
+  const std::string shown = doc.name + ": " + question;
+  const int key = std::toupper(editor_host().ask_key(shown, "YNS", 'Y'));
+  if (key == 'Y' || key == 'N' || key == 'S') return key;
+  error_number = ERR_CANCELLED;
+  return 0;
+}
+
+// Closes doc after asking (when ask) about unsaved changes: the document
+// count left, 'N' when it is kept, 0 for Esc, -1 when S failed to save.
+int quit_document(Document* doc, bool ask, bool typed) {
+  int answer = 'Y';
+  if (ask) answer = ask_quit_modified(*doc);
+  if (answer == 0) return 0;
+  if (answer == 'N') return 'N';
+  if (answer == 'S') {
+    // S saves before closing; a failed save keeps the document open.
+    Document* keep = current_document;
+    if (doc != current_document) switch_document(doc);
+    const int saved = cmd_save(nullptr, -1);
+    if (keep != doc && keep) switch_document(keep);
+    if (saved != 0) return -1;
+  }
+  close_document(doc, typed);
+  return document_count;
+}
+
+int cmd_q(const char*, int length) {
+  if (!current_document) return 0;
+  commit_current_line();
+  const bool typed = length >= 0;
+  const bool force = typed_keyword_is_force(length);
+  Document* doc = current_document;
+  if (typed && !force && argument_count() == 2) {
+    const char* word = argument_text(1);
+    const std::string name = word ? word : "";
+    Document* named = find_document_by_name(name);
+    if (!named && !name.empty() && name[0] != '.') {
+      const std::string wanted = logged_path_of(name);
+      Document* d = current_document;
+      do {
+        if (platform::equals_ignore_case(logged_path_of(d->name), wanted)) named = d;
+        d = d->next;
+      } while (!named && d && d != current_document);
+    }
+    if (!named) return 0;
+    doc = named;
+  }
+  // Another modified document named here is asked about too.
+  return quit_document(doc, typed && !force, typed);
+}
+
+int cmd_all_quit(const char*, int) {
+  int left = 0, top = 0, right = 0, bottom = 0, screen_w = 0, screen_h = 0;
+  bool maximised = false;
+  if (editor_host().frame_rectangle(left, top, right, bottom, maximised, screen_w, screen_h)) {
+    if (maximised) {
+      main_ini_write("SET", "WindowX", "-999");
+    } else {
+      left = std::max(left, 0);
+      top = std::max(top, 0);
+      if (screen_w > 0 && left >= screen_w) left = screen_w / 2;
+      if (screen_h > 0 && top >= screen_h) top = screen_h / 2;
+      main_ini_write("SET", "WindowX", std::to_string(left));
+      main_ini_write("SET", "WindowY", std::to_string(top));
+      main_ini_write("SET", "WindowW", std::to_string(right - left + 1));
+      main_ini_write("SET", "WindowH", std::to_string(bottom - top + 1));
+    }
+  }
+  exit_editor(-1);
+  return 0;
+}
+
+int request_all_quit() {
+  bool any_modified = false;
+  if (Document* d = current_document) {
+    do {
+      if (!d->is_work_document() && is_document_modified(d)) any_modified = true;
+      d = d->next;
+    } while (d && d != current_document);
+  }
+  if (any_modified && user_macro_exists("allquitask")) return run_macro("[allquitask]");
+  // Without the user's hook every modified document is asked about, as [q]
+  // asks; a kept document stops the close.
+  while (any_modified && current_document && !editor_exited) {
+    const int r = quit_document(current_document, true, false);
+    if (r == 'N' || r < 0 || error_number != 0) return -1;
+  }
+  if (editor_exited) return 0;
+  if (user_macro_exists("OnQuit")) run_macro_quietly("[OnQuit]");
+  cmd_all_quit(nullptr, -1);
+  return 0;
+}
+
+void exit_editor(int code) {
+  if (editor_exited) return;
+  editor_exited = true;
+  interpreter_flags.exiting = true;
+  if (auto_position) save_file_log();
+  else free_file_log();
+  if (code != -1) editor_host().message_box_ok(message_file_text(code), "");
+  free_all_documents();
+  editor_host().end_editor(code);
+}

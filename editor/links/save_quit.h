@@ -1,0 +1,40 @@
+#pragma once
+// Saving, closing and ending: [save], [file], [all save], [q] and its
+// forms, [all quit], the close of the main window, and the end of the
+// editor. A save never puts a half-written file in place and never clears
+// the modified flag unless the write succeeded.
+#include <cstdint>
+#include <string_view>
+
+struct Document;
+
+int cmd_save(const char* text, int length);
+int cmd_file(const char* text, int length);
+int cmd_all_save(const char* text, int length);
+int cmd_q(const char* text, int length);
+int cmd_all_quit(const char* text, int length);
+
+// Writes doc to path through the safe save; with real_save and own_name
+// the document is no longer modified. 0, or -1 with error_number set.
+int write_document_and_close(Document& doc, std::string_view path, bool real_save, bool own_name);
+// Error 51 and -1 when the target's file system has less room than the
+// document needs beyond the file already there.
+int check_disk_space_for_save(std::string_view path, std::int64_t total_bytes);
+// What [q] asks about a modified document: 'Y' close, 'N' keep, 'S' save
+// and close, 0 for Esc (error 187).
+int ask_quit_modified(Document& doc);
+
+// The main window's close: asks through "[allquitask]" when the user has
+// that macro, else about each modified document; ends the editor unless a
+// document is kept.
+int request_all_quit();
+// The orderly end: writes the file log, frees the documents, tells the
+// host. code -1: no message.
+void exit_editor(int code);
+extern bool editor_exited;
+extern std::int32_t push_button;  // %PushButton of the hook dialogs
+extern bool background_run;       // the switch /B: no [OnQuit] at the last close
+void register_save_quit_variables();
+// Start state of the file commands (engine start-up): variables bound,
+// file log unloaded, not exited.
+void init_file_commands();

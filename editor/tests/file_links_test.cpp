@@ -1,0 +1,287 @@
+// The file side of the editor where a macro case cannot see it: the file log
+// across two runs and its table limits, the main INI's defaults, the text
+// test, extension macros, the changed-on-disk check and dropped files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "editor/command/command_table.h"
+#include "editor/document/document_ring.h"
+#include "editor/links/document_commands.h"
+#include "editor/links/document_links.h"
+#include "editor/links/file_log.h"
+#include "editor/links/file_type.h"
+#include "editor/links/main_ini.h"
+#include "editor/links/save_quit.h"
+#include "editor/tests/engine_fixture.h"
+#include "platform/profile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string numbered_lines(int n) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+class FileLinks : public EngineTest {
+ protected:
+  void SetUp() override {
+    work_ = fs::temp_directory_path() / ("scrivane_files_" + std::to_string(::getpid()));
+    fs::remove_all(work_);
+    fs::create_directories(work_ / "home");
+    const char* home = std::getenv("SCRIVANE_HOME");
+    old_home_ = home ? home : "";
+    ::setenv("SCRIVANE_HOME", (work_ / "home").c_str(), 1);
+    EngineTest::SetUp();
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    if (old_home_.empty()) ::unsetenv("SCRIVANE_HOME");
+    else ::setenv("SCRIVANE_HOME", old_home_.c_str(), 1);
+    fs::remove_all(work_);
+  }
+  // Ends one editor run and starts the next, as quitting and starting again.
+  void restart() {
+    shutdown_engine();
+    ASSERT_EQ(init_engine('E'), 0);
+  }
+  std::string path(const std::string& name) const { return (work_ / name).string(); }
+
+  fs::path work_;
+  std::string old_home_;
+};
+
+TEST_F(FileLinks, FileLogKeepsThePositionBetweenRunsClampedToTheFile) {
+  write(work_ / "long.txt", numbered_lines(30));
+  ASSERT_EQ(run("[e " + path("long.txt") + "][line 25][save][all quit]"), 0);
+  const std::string log = read(work_ / "home" / "FILE.INI");
+  const int row = std::atoi(log.c_str() + 8);
+  EXPECT_EQ(log.substr(0, 8), "24      ") << log;  // line 25, 0-based
+  EXPECT_GT(row, 0) << log;
+  EXPECT_NE(log.find(" " + path("long.txt") + "\r\n"), std::string::npos) << log;
+
+  restart();
+  ASSERT_EQ(run("[e " + path("long.txt") + "]"), 0);
+  EXPECT_EQ(current_document->current_line, 24);
+  EXPECT_EQ(current_document->cursor_row, row);
+  ASSERT_EQ(run("[q]"), 0);
+
+  // The file has become shorter: the cursor goes to its last line.
+  restart();
+  write(work_ / "long.txt", numbered_lines(10));
+  ASSERT_EQ(run("[e " + path("long.txt") + "]"), 0);
+  EXPECT_EQ(current_document->current_line, 9);
+  EXPECT_LE(current_document->cursor_row, 9);
+}
+
+TEST_F(FileLinks, FileLogTableHoldsSixtyNewestRowsAndSkipsGarbage) {
+  FileLog log;
+  std::string text;
+  for (int i = 0; i < 70; ++i)
+    text += "3       1   2020/01/01 00:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i % 60) + " /f" +
+            std::to_string(i) + ".txt\r\n";
+  text += "garbage line without a path\r\n12 x\r\n";
+  ASSERT_TRUE(parse_file_log(text, log));
+  EXPECT_EQ(log.rows.size(), 60u);
+
+  // A 61st logged file pushes the oldest row out.
+  file_log = log;
+  file_log.loaded = true;
+  Document doc;
+  doc.name = path("new file.txt");
+  doc.current_line = 7;
+  log_saved_document(doc);
+  ASSERT_EQ(file_log.rows.size(), 60u);
+  EXPECT_EQ(file_log.rows.front().path, doc.name);
+  EXPECT_EQ(file_log.rows.front().cursor_line, 7);
+
+  // The written form reads back the same rows, a path with blanks included.
+  FileLog again;
+  ASSERT_TRUE(parse_file_log(format_file_log(file_log), again));
+  ASSERT_EQ(again.rows.size(), 60u);
+  EXPECT_EQ(again.rows.front().path, doc.name);
+  EXPECT_FALSE(parse_file_log("[old format]\r\n", again));
+}
+
+TEST_F(FileLinks, ForeignFileLogIsDeletedAtStartAndUnloggedNamesStayOut) {
+  write(work_ / "home" / "FILE.INI", "[recent]\r\nfile=/x.txt\r\n");
+  load_file_log();
+  EXPECT_TRUE(file_log.rows.empty());
+  EXPECT_FALSE(fs::exists(work_ / "home" / "FILE.INI"));
+
+  struct Case {
+    std::string name;
+    bool unlogged;
+  } cases[] = {
+      {"/home/u/notes.txt", false}, {"relative.txt", true},  {"/home/u/_scratch.txt", true},
+      {"/home/u/a.bak", true},      {"/home/u/NONAME1", true}, {"/x/MyPhrase.dat", true},
+      {platform::temp_folder().string() + "/t.txt", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_unlogged_file_name(c.name), c.unlogged) << c.name;
+}
+
+TEST_F(FileLinks, RecentFileRowsAreKeyedAndOpenTheChosenPathQuoted) {
+  write(work_ / "a]b \"q\".txt", "x\r\n");
+  write(work_ / "plain.txt", "p\r\n");
+  file_log = FileLog{};
+  file_log.loaded = true;
+  file_log.rows.push_back({path("a]b \"q\".txt"), 0, 0, "2020/01/02 00:00:00"});
+  file_log.rows.push_back({path("plain.txt"), 0, 0, "2020/01/01 00:00:00"});
+  const auto rows = file_log_dialog_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], "1> plain.txt       =>" + work_.string() + "/");
+  // A name that cannot be one quoted macro word opens nothing and runs
+  // nothing of its text.
+  open_logged_file(0);
+  EXPECT_EQ(document_count, 0);
+  error_number = 0;
+  open_logged_file(1);
+  ASSERT_NE(current_document, nullptr);
+  EXPECT_EQ(current_document->name, path("plain.txt"));
+}
+
+TEST_F(FileLinks, MainIniDefaultsAndCaseInsensitiveKeys) {
+  EXPECT_EQ(main_ini_string("SET", "WindowX"), "-999");
+  EXPECT_EQ(main_ini_string("AUTOBACKUP", "MAXFILENO"), "200");
+  EXPECT_EQ(main_ini_string("FtpSite3", "Port"), "21");
+  EXPECT_EQ(main_ini_int("set", "ftpsite"), 0);
+  platform::write_profile_string("FtpSite1", "Password", "p1", main_ini_name());
+  EXPECT_EQ(main_ini_string("FtpSite1", "PassWord"), "p1");
+  EXPECT_EQ(platform::profile_path(main_ini_name()), (work_ / "home" / "SCRIVANE.INI").string());
+  main_ini_write("SET", "WindowX", "10");
+  EXPECT_EQ(main_ini_string("Set", "windowx"), "10");
+  fs::remove(work_ / "home" / "SCRIVANE.INI");
+  EXPECT_EQ(main_ini_string("SET", "WindowX"), "-999");
+}
+
+TEST_F(FileLinks, TextTestSeparatesTextFromBinary) {
+  struct Case {
+    std::string bytes;
+    bool text;
+  } cases[] = {
+      {std::string(900, 'a'), true},                    // short, no line end
+      {std::string(2000, 'a'), false},                  // long, no line end
+      {std::string(2000, 'a') + "\n", true},            // long with LF
+      {"abc\x01\x02\r\nmore", true},                    // CR LF decides before the control bytes
+      {std::string("ab\x01\ncd"), false},               // control byte, no CR LF
+      {std::string("ab\ncd\0\x01\x02", 8), true},       // stops at the NUL after an LF
+      {std::string("\xa4\xa4\xa4\xe5\t\f"), true},      // Big5, TAB, FF
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(is_text_sample(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()), c.text)
+        << c.bytes.substr(0, 20);
+}
+
+TEST_F(FileLinks, BinaryFileGoesToTheHexEditorByArgumentVector) {
+  write(work_ / "x; rm -rf y.bin", std::string("\x01\x02\x03", 3));
+  ASSERT_EQ(run("[e " + path("x; rm -rf y.bin") + "]"), 0);
+  EXPECT_EQ(document_count, 0);
+  ASSERT_EQ(host.started.size(), 1u);
+  ASSERT_EQ(host.started[0].size(), 2u);
+  EXPECT_EQ(fs::path(host.started[0][0]).filename(), "octrune");
+  EXPECT_EQ(host.started[0][1], path("x; rm -rf y.bin"));
+}
+
+TEST_F(FileLinks, ExtensionMacroTakesTheFileIgnoringCase) {
+  define_user_macro("*.log", "[%took=1][e .logview]");
+  write(work_ / "a.LOG", "x\r\n");
+  ASSERT_EQ(run("[e " + path("a.LOG") + "]"), 0);
+  ASSERT_NE(current_document, nullptr);
+  EXPECT_EQ(current_document->name, ".logview");
+  EXPECT_EQ(document_count, 1);
+}
+
+TEST_F(FileLinks, ChangedFileIsOfferedOnceAndReloadedOnYes) {
+  write(work_ / "c.txt", "old\r\n");
+  write(work_ / "d.txt", "keep\r\n");
+  ASSERT_EQ(run("[e " + path("d.txt") + "][e " + path("c.txt") + "][line 1]'X'[e " + path("d.txt") + "]"), 0);
+  // Both files move forward in time; only c.txt is reloaded.
+  write(work_ / "c.txt", "new\r\n");
+  write(work_ / "d.txt", "newer\r\n");
+  struct utimbuf later {std::time(nullptr) + 100, std::time(nullptr) + 100};
+  ::utime(path("c.txt").c_str(), &later);
+  ::utime(path("d.txt").c_str(), &later);
+  host.yes_no_answers = {false, true};  // d.txt (current first): No; c.txt: Yes
+  EXPECT_EQ(check_files_changed_on_disk(), 1);
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(current_document->name, path("d.txt"));  // back where it was
+  EXPECT_EQ(document_count, 2);
+  const std::string report = engine_report();
+  EXPECT_NE(report.find("== " + path("c.txt") + "\nnew\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("== " + path("d.txt") + "\nkeep\n"), std::string::npos) << report;
+  // Not offered again until the file changes again.
+  EXPECT_EQ(check_files_changed_on_disk(), 0);
+  EXPECT_EQ(host.boxes.size(), 2u);
+}
+
+TEST_F(FileLinks, DroppedNamesOpenAsOneQuotedWord) {
+  write(work_ / "drop me.txt", "d\r\n");
+  write(work_ / "b]c.txt", "e\r\n");
+  open_dropped_files({path("drop me.txt"), path("b]c.txt")});
+  EXPECT_EQ(document_count, 2);
+  EXPECT_NE(find_document_by_name(path("drop me.txt")), nullptr);
+  EXPECT_NE(find_document_by_name(path("b]c.txt")), nullptr);
+}
+
+TEST_F(FileLinks, CloseOfTheWindowAsksAboutEachModifiedDocument) {
+  write(work_ / "m.txt", "m\r\n");
+  ASSERT_EQ(run("[e " + path("m.txt") + "][line 1]'X'"), 0);
+  host.key_answers = {'N'};
+  EXPECT_EQ(request_all_quit(), -1);
+  EXPECT_EQ(document_count, 1);
+  EXPECT_FALSE(editor_exited);
+  host.key_answers = {'S'};
+  EXPECT_EQ(request_all_quit(), 0);
+  EXPECT_TRUE(editor_exited);
+  EXPECT_EQ(host.ended_with, -1);
+  EXPECT_EQ(read(work_ / "m.txt"), "Xm\r\n");
+}
+
+TEST_F(FileLinks, FreshResultDocumentReplacesTheOldOneWithoutAsking) {
+  // A search result opens without becoming current; [e] goes to it.
+  ASSERT_EQ(run("[e .SEARCH][e " + path("n.txt") + "][e .SEARCH][line 1]'old result'"), 0);
+  ASSERT_EQ(run("[e " + path("n.txt") + "]"), 0);
+  ASSERT_EQ(document_count, 2);
+  Document* fresh = open_fresh_document(".SEARCH");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(document_count, 2);
+  EXPECT_EQ(fresh->line_count, 1);
+  EXPECT_EQ(engine_report().find("old result"), std::string::npos);
+  EXPECT_EQ(fresh->flags & DOC_IN_COMMAND_LINE, 0u);
+}
+
+TEST_F(FileLinks, InsertAsksForTheNameAndEscapeInsertsNothing) {
+  write(work_ / "part.txt", "p1\r\np2\r\n");
+  ASSERT_EQ(run("[e " + path("n.txt") + "][line 1]"), 0);
+  host.line_answers = {path("part.txt")};
+  EXPECT_EQ(run("[insert]"), 0);
+  EXPECT_EQ(current_document->line_count, 3);
+  EXPECT_EQ(run("[insert]"), 0);  // Esc at the prompt
+  EXPECT_EQ(current_document->line_count, 3);
+  EXPECT_EQ(run("[insert " + path("missing.txt") + "]"), ERR_BAD_FILE_NAME);
+  EXPECT_EQ(host.questions.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// The send log mail_log.txt: an INI-form file with one section per mail run
+// that delivered at least one message, named by the run's date and time.
+// Only recipients the server took are listed as recipients; those it
+// refused are listed apart, so the log never claims a delivery that failed.
+#include <ctime>
+#include <string>
+
+#include "mail/core/lines.h"
+
+namespace postrel {
+
+inline constexpr const char* kMailLogName = "mail_log.txt";
+
+struct MailLogEntry {
+  Lines recipients;  // delivered
+  Lines cc;
+  Lines refused;
+  std::string subject;
+};
+
+// The section name: short date and long time, "2026/12/14 07:05:09".
+std::string MailLogSection(std::time_t when);
+bool WriteMailLog(const MailLogEntry& entry, std::time_t when,
+                  const std::string& log_file = kMailLogName);
+
+}  // namespace postrel

@@ -1,0 +1,135 @@
+#include "startup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/folders.h"
+#include "platform/profile.h"
+
+namespace postrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+std::string InProgramFolderOrBare(const char* name) {
+  const fs::path p = platform::program_folder() / name;
+  std::error_code ec;
+  return fs::exists(p, ec) ? p.string() : std::string(name);
+}
+
+Lines SectionLines(const std::string& section, const std::string& ini) {
+  Lines out;
+  for (const auto& key : platform::profile_key_names(section, ini))
+    out.push_back(key + "=" + platform::get_profile_string(section, key, "", ini));
+  return out;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cmd;
+  if (args.empty()) return cmd;
+  cmd.param1 = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (SameNoCase(args[i], "/send"))
+      cmd.send_mode = true;
+    else if (SameNoCase(args[i], "/noerr"))
+      cmd.no_error_boxes = true;
+  }
+  return cmd;
+}
+
+std::string SettingsIniName() { return InProgramFolderOrBare("postrel.ini"); }
+
+std::string DataIniName(const CommandLine& cmd) {
+  if (!cmd.param1.empty() && !cmd.IsAddress()) return cmd.param1;
+  return InProgramFolderOrBare("qx6.ini");
+}
+
+void ReloadContacts(Settings& s, const std::string& ini) {
+  s.contact_names = platform::profile_key_names("addressBook", ini);
+  s.contacts = SectionLines("addressBook", ini);
+}
+
+Settings ReadSettings(const std::string& ini) {
+  Settings s;
+  s.reply_address = platform::get_profile_string("setup", "replyEmail", "", ini);
+  s.reply_name = platform::get_profile_string("setup", "replyName", "", ini);
+  s.smtp_host = platform::get_profile_string("setup", "hostname", "", ini);
+  s.news_host = platform::get_profile_string("setup", "newsHostname", "", ini);
+  s.debug_server = platform::get_profile_string("setup", "debugServer", "", ini);
+  ReloadContacts(s, ini);
+  for (const auto& line : SectionLines("newsGroup", ini)) {
+    const auto eq = line.find('=');
+    s.news_groups.push_back(eq == std::string::npos ? line : line.substr(eq + 1));
+  }
+  return s;
+}
+
+void WriteNewsGroups(const Lines& groups, const std::string& ini) {
+  platform::delete_profile_section("newsGroup", ini);
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    platform::write_profile_string("Newsgroup", "group" + std::to_string(i), groups[i], ini);
+}
+
+bool ReadLines(const std::string& path, Lines& lines) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return true;
+}
+
+Handover ReadHandover(const std::string& data_ini) {
+  Handover h;
+  struct Target {
+    const char* key;
+    Lines* lines;
+    bool keep_empty;  // the body keeps its blank lines; lists do not
+  };
+  const Target targets[] = {{"maillist", &h.recipients, false},
+                            {"cc", &h.cc, false},
+                            {"article", &h.body, true},
+                            {"attach", &h.attachments, false},
+                            {"news", &h.news, false}};
+  for (const auto& t : targets) {
+    const std::string path = platform::get_profile_string("postrel", t.key, "", data_ini);
+    if (path.empty()) continue;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+      h.missing_files.push_back(path);
+      continue;
+    }
+    Lines lines;
+    if (!ReadLines(path, lines)) {
+      h.missing_files.push_back(path);
+      continue;
+    }
+    for (auto& line : lines)
+      if (t.keep_empty || !line.empty()) t.lines->push_back(std::move(line));
+    if (SameNoCase(fs::path(path).extension().string(), ".tmp")) fs::remove(path, ec);
+  }
+  h.reply_address = platform::get_profile_string("postrel", "replyEmail", "", data_ini);
+  h.reply_name = platform::get_profile_string("postrel", "replyName", "", data_ini);
+  h.subject = platform::get_profile_string("postrel", "subject", "", data_ini);
+  for (const char* key :
+       {"article", "mailList", "cc", "attach", "news", "subject", "replyEmail", "replyName"})
+    platform::delete_profile_key("postrel", key, data_ini);
+  return h;
+}
+
+}  // namespace postrel

@@ -1,0 +1,878 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <set>
+
+#include "about_box.h"
+#include "dialogs.h"
+#include "mail/worker/mail_thread.h"
+#include "platform/profile.h"
+#include "sender.h"
+
+namespace postrel {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Tarvex電子郵遞系統");
+constexpr const char* kMakerWebAddress = "https://www.brenlow.example/";
+constexpr const char* kMakerSupportAddress = "support@brenlow.example";
+const QString kInputError = QStringLiteral("資料設定有誤");
+const std::string kPlusLine(41, '+');
+
+QComboBox* NewBox(QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  return box;
+}
+
+QString HelpIntroduction() {
+  return QStringLiteral(
+      "Tarvex電子郵遞系統\n\n"
+      "寄送電子郵件 (SMTP) 與張貼新聞 (NNTP) 的程式。可以一次寄給多位收件者, "
+      "或逐一寄給每位收件者; 可以附加多個檔案; 可以設定多重身分與簽名; "
+      "有通訊錄與新聞群組清單。");
+}
+
+QString HelpUsage() {
+  return QStringLiteral(
+      "命令列: postrel [資料INI檔或email地址] [/send] [/noerr]\n"
+      "  /send 依資料INI檔的 [postrel] 段落寄出後結束; /noerr 不顯示錯誤訊息盒。\n"
+      "身分與簽名: 設定 > 設定身分/簽名。\n"
+      "主機: 設定 > 設定SMTP郵件主機 / 設定NNTP新聞主機 (可寫成 主機:埠號)。\n"
+      "多位收件者以 ; 或 , 分隔, 也可以寫成 名稱<地址>。\n"
+      "收件者相互知道: 勾選時一封信寄給全部收件者, 否則每位收件者各寄一封。\n"
+      "通訊錄存在 postrel.ini 的 [addressBook] 段落, 新聞群組在 [newsGroup]。\n"
+      "匯入收件者名單: 文字檔每行一個地址。\n"
+      "資料INI檔 [postrel] 的鍵: maillist, cc, article, attach, news, subject, "
+      "replyEmail, replyName, AppendAttach。");
+}
+
+std::string Angled(const std::string& entry) {
+  return entry.find('<') == std::string::npos ? "<" + entry + ">" : entry;
+}
+
+}  // namespace
+
+TfmMain::TfmMain(Program& program, bool first, QWidget* parent)
+    : QMainWindow(parent), program_(program), first_(first) {
+  setObjectName(QStringLiteral("TfmMain"));
+  setWindowTitle(kTitle);
+  FormCreate();
+}
+
+TfmMain::~TfmMain() {
+  if (!first_) return;
+  // The first window keeps the settings for the next start.
+  WriteNewsGroups(program_.settings.news_groups, program_.settings_ini);
+  platform::write_profile_string("setup", "replyEmail", program_.settings.reply_address,
+                                 program_.settings_ini);
+  platform::write_profile_string("setup", "replyName", program_.settings.reply_name,
+                                 program_.settings_ini);
+}
+
+void TfmMain::FormCreate() {
+  auto* central = new QWidget(this);
+  auto* grid = new QGridLayout(central);
+  cbRecipient = NewBox(central);
+  cbCC = NewBox(central);
+  cbNews = NewBox(central);
+  cbAttach = NewBox(central);
+  cbAttach->setVisible(false);  // the attachment view stands for it
+  edSubject = new QLineEdit(central);
+  memBody = new QPlainTextEdit(central);
+  memBody->setLineWrapMode(QPlainTextEdit::NoWrap);
+  lvAttach = new QListWidget(central);
+  lvAttach->setViewMode(QListView::IconMode);
+  lvAttach->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  lvAttach->setMaximumHeight(70);
+  lvAttach->setVisible(false);
+  btnSend = new QPushButton(QStringLiteral("寄出"), central);
+  chkCloseAfter = new QCheckBox(QStringLiteral("寄出後關閉"), central);
+  chkCloseAfter->setChecked(true);
+  chkKnowEach = new QCheckBox(QStringLiteral("收件者相互知道"), central);
+  chkKnowEach->setChecked(true);
+  chkKnowEach->setEnabled(false);
+  pnlMail = new QLabel(QStringLiteral("寄件中, 請稍待 (請確定網路連通)"), central);
+  pnlNews = new QLabel(QStringLiteral("貼新聞中, 請稍待 (請確定網路連通)"), central);
+  pnlMail->setVisible(false);
+  pnlNews->setVisible(false);
+  lbDebug = new QListWidget(central);
+  lbDebug->setVisible(false);
+  rgAction = new QWidget(central);
+  auto* actions = new QHBoxLayout(rgAction);
+  actions->addWidget(new QLabel(QStringLiteral("動作選項"), rgAction));
+  const QString action_names[3] = {QStringLiteral("寄發信件"), QStringLiteral("發送新聞"),
+                                   QStringLiteral("兩者皆要")};
+  for (int i = 0; i < 3; ++i) {
+    rbAction[i] = new QRadioButton(action_names[i], rgAction);
+    actions->addWidget(rbAction[i]);
+  }
+  rbAction[0]->setChecked(true);
+  rgAction->setVisible(false);
+
+  auto add_row = [&](int row, const QString& label, QWidget* field, const QString& button,
+                     void (TfmMain::*slot)()) {
+    grid->addWidget(new QLabel(label, central), row, 0);
+    grid->addWidget(field, row, 1);
+    if (slot) {
+      auto* b = new QPushButton(button, central);
+      connect(b, &QPushButton::clicked, this, slot);
+      grid->addWidget(b, row, 2);
+    }
+  };
+  add_row(0, QStringLiteral("收件者:"), cbRecipient, QStringLiteral("編輯收件者"),
+          &TfmMain::btnUserClick);
+  add_row(1, QStringLiteral("副本抄送:"), cbCC, QStringLiteral("副本抄送編輯"),
+          &TfmMain::btnCCClick);
+  add_row(2, QStringLiteral("新聞群組:"), cbNews, QStringLiteral("編輯新聞群組"),
+          &TfmMain::btnNewsClick);
+  add_row(3, QStringLiteral("主旨:"), edSubject, QStringLiteral("加入檔案附件"),
+          &TfmMain::btnAttachClick);
+  auto* side = new QVBoxLayout;
+  side->addWidget(btnSend);
+  side->addWidget(chkCloseAfter);
+  side->addWidget(chkKnowEach);
+  grid->addLayout(side, 0, 3, 4, 1);
+  grid->addWidget(memBody, 4, 0, 1, 4);
+  grid->addWidget(lvAttach, 5, 0, 1, 4);
+  grid->addWidget(pnlMail, 6, 0, 1, 2);
+  grid->addWidget(pnlNews, 6, 2, 1, 2);
+  grid->addWidget(rgAction, 7, 0, 1, 4);
+  grid->addWidget(lbDebug, 8, 0, 1, 4);
+  grid->addWidget(cbAttach, 9, 0, 1, 4);
+  pnlHelp = new QWidget(central);
+  auto* help = new QVBoxLayout(pnlHelp);
+  memHelp = new QTextEdit(pnlHelp);
+  memHelp->setReadOnly(true);
+  auto* close_help = new QPushButton(QStringLiteral("關閉"), pnlHelp);
+  connect(close_help, &QPushButton::clicked, pnlHelp, &QWidget::hide);
+  help->addWidget(memHelp);
+  help->addWidget(close_help);
+  pnlHelp->setVisible(false);
+  grid->addWidget(pnlHelp, 0, 0, 10, 4);
+  setCentralWidget(central);
+  statusBar()->showMessage(QString());
+  connect(btnSend, &QPushButton::clicked, this, &TfmMain::btnSendClick);
+
+  // Menus.
+  auto* file = menuBar()->addMenu(QStringLiteral("檔案(&F)"));
+  file->addAction(QStringLiteral("新郵件(&N)"), this, &TfmMain::mnuNewMailClick);
+  file->addAction(QStringLiteral("寄出(&E)"), this, &TfmMain::SendMailAction);
+  file->addAction(QStringLiteral("匯入收件者名單(&U)..."), this,
+                  &TfmMain::mnuImportRecipientsClick);
+  file->addAction(QStringLiteral("匯入新聞群組(&G)"), this, &TfmMain::mnuImportGroupsClick);
+  file->addAction(QStringLiteral("看發信紀錄(&L)"), this, &TfmMain::mnuViewLogClick);
+  file->addAction(QStringLiteral("清除發信紀錄(&D)"), this, &TfmMain::mnuClearLogClick);
+  file->addAction(QStringLiteral("關閉(&C)"), this, [this] {
+    if (Ask(QStringLiteral("確定關閉程式?"), QStringLiteral("對話盒"))) close();
+  });
+  auto* edit = menuBar()->addMenu(QStringLiteral("編輯(&E)"));
+  QAction* cut = edit->addAction(QStringLiteral("剪下(&T)"), memBody, &QPlainTextEdit::cut);
+  QAction* copy = edit->addAction(QStringLiteral("複製(&C)"), memBody, &QPlainTextEdit::copy);
+  QAction* paste = edit->addAction(QStringLiteral("貼上(&P)"), memBody, &QPlainTextEdit::paste);
+  QAction* del = edit->addAction(QStringLiteral("刪除(&D)"), this,
+                                 [this] { memBody->textCursor().removeSelectedText(); });
+  edit->addAction(QStringLiteral("全選(&A)"), memBody, &QPlainTextEdit::selectAll);
+  connect(edit, &QMenu::aboutToShow, this, [=, this] {
+    const bool selected = memBody->textCursor().hasSelection();
+    cut->setEnabled(selected);
+    copy->setEnabled(selected);
+    del->setEnabled(selected);
+    paste->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+  });
+  auto* insert = menuBar()->addMenu(QStringLiteral("插入(&I)"));
+  insert->addAction(QStringLiteral("附加檔案(&A)..."), this, &TfmMain::mnuInsertFileClick);
+  insert->addAction(QStringLiteral("文字檔(&T)..."), this, &TfmMain::mnuInsertTextClick);
+  auto* setup = menuBar()->addMenu(QStringLiteral("設定(&C)"));
+  setup->addAction(QStringLiteral("設定身分/簽名(&I)"), this, &TfmMain::mnuIdentityClick);
+  setup->addAction(QStringLiteral("設定SMTP郵件主機(&S)..."), this, &TfmMain::mnuSetSmtpClick);
+  setup->addAction(QStringLiteral("設定NNTP新聞主機(&N)..."), this, &TfmMain::mnuSetNntpClick);
+  auto* about = menuBar()->addMenu(QStringLiteral("關於(&A)"));
+  about->addAction(QStringLiteral("特色介紹"), this, [this] { ShowHelp(true); });
+  about->addAction(QStringLiteral("使用說明"), this, [this] { ShowHelp(false); });
+  about->addAction(QStringLiteral("連到Brenlow"), this,
+                   [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMakerWebAddress))); });
+  about->addAction(QStringLiteral("寫信給Brenlow"), this, [this] {
+    TfmMain* w = NewComposer();
+    w->cbRecipient->addItem(QString::fromLatin1(kMakerSupportAddress));
+    w->cbRecipient->setEditText(w->cbRecipient->itemText(0));
+  });
+  about->addAction(QStringLiteral("版本"), this, &TfmMain::mnuAboutClick);
+
+  for (QComboBox* box : {cbRecipient, cbCC, cbNews, cbAttach})
+    box->lineEdit()->installEventFilter(this);
+  memBody->installEventFilter(this);
+  lvAttach->installEventFilter(this);
+  setAcceptDrops(true);
+
+  worker_ = std::make_unique<TMailThread>();
+  connect(worker_.get(), &TMailThread::UpdateWindow, this, &TfmMain::UpdateWindow);
+  connect(worker_.get(), &TMailThread::DebugLines, this, &TfmMain::DebugLines);
+  connect(worker_.get(), &TMailThread::JobFinished, this, &TfmMain::JobFinished);
+
+  setMinimumSize(450, 350);
+  resize(640, 480);
+  if (!first_) return;
+  if (program_.cmd.IsAddress()) {
+    cbRecipient->addItem(QString::fromStdString(program_.cmd.param1));
+    cbRecipient->setEditText(cbRecipient->itemText(0));
+  } else {
+    ReadHandoverIntoBoxes();
+  }
+  if (program_.cmd.send_mode) {
+    setWindowFlag(Qt::FramelessWindowHint);
+    resize(0, 0);
+  }
+}
+
+void TfmMain::ReadHandoverIntoBoxes() {
+  const Handover h = ReadHandover(program_.data_ini);
+  SetItems(cbRecipient, h.recipients);
+  SetItems(cbCC, h.cc);
+  SetItems(cbNews, h.news);
+  QStringList body;
+  for (const auto& line : h.body) body << Q(line);
+  memBody->setPlainText(body.join('\n'));
+  for (const auto& path : h.attachments) {
+    const QString p = Q(path);
+    if (cbAttach->findText(p, Qt::MatchExactly) >= 0) continue;
+    cbAttach->addItem(p);
+    AddAttachmentItem(p);
+  }
+  if (cbAttach->count()) cbAttach->setEditText(cbAttach->itemText(0));
+  edSubject->setText(Q(h.subject));
+  program_.handover_reply_address = h.reply_address;
+  program_.handover_reply_name = h.reply_name;
+  chkKnowEach->setEnabled(cbRecipient->count() > 1);
+  for (const auto& missing : h.missing_files)
+    SetStatus(QStringLiteral("找不到清單檔 ") + Q(missing));
+  if (!h.missing_files.empty() && program_.cmd.send_mode)
+    for (const auto& missing : h.missing_files)
+      std::fprintf(stderr, "postrel: list file not found: %s\n", missing.c_str());
+}
+
+Lines TfmMain::ItemsOf(QComboBox* box) {
+  Lines out;
+  for (int i = 0; i < box->count(); ++i) out.push_back(B5(box->itemText(i)));
+  return out;
+}
+
+void TfmMain::SetItems(QComboBox* box, const Lines& lines) {
+  box->clear();
+  for (const auto& line : lines) box->addItem(Q(line));
+  box->setEditText(box->count() ? box->itemText(0) : QString());
+}
+
+void TfmMain::ExpandBox(QComboBox* box) {
+  const QString text = box->currentText();
+  if (text.isEmpty()) return;
+  // The box showing one of its entries (a dropped path, which may hold a
+  // comma) adds nothing: only typed text is split.
+  if (box->findText(text, Qt::MatchExactly) >= 0) return;
+  QStringList pieces = text.split(',');
+  if (pieces.size() == 1) pieces = text.split(';');
+  for (const QString& piece : pieces) {
+    if (piece.isEmpty()) continue;
+    if (box->findText(piece, Qt::MatchExactly) < 0) box->addItem(piece);
+  }
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == memBody && key->key() == Qt::Key_Tab) {
+      memBody->insertPlainText(QStringLiteral("    "));
+      return true;
+    }
+    if (watched == lvAttach && key->key() == Qt::Key_Delete) {
+      RemoveSelectedAttachments();
+      return true;
+    }
+    for (QComboBox* box : {cbRecipient, cbCC, cbNews, cbAttach}) {
+      if (watched != box->lineEdit()) continue;
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        ExpandBox(box);
+        chkKnowEach->setEnabled(cbRecipient->count() > 1);
+        return true;
+      }
+      if (key->key() == Qt::Key_Delete && !box->currentText().isEmpty()) {
+        const int i = box->findText(box->currentText(), Qt::MatchExactly);
+        if (i >= 0) {
+          box->removeItem(i);
+          box->setEditText(box->count() ? box->itemText(0) : QString());
+          chkKnowEach->setEnabled(cbRecipient->count() > 1);
+          return true;
+        }
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMain::AddAttachmentItem(const QString& path) {
+  if (!lvAttach->isVisible() && !program_.cmd.send_mode) lvAttach->setVisible(true);
+  static QFileIconProvider icons;
+  const QFileInfo info(path);
+  lvAttach->addItem(new QListWidgetItem(icons.icon(info), info.fileName()));
+  attachment_index << QString::number(lvAttach->count()) + QStringLiteral("-") + path;
+}
+
+bool TfmMain::AddDroppedFile(const QString& path) {
+  if (QFileInfo(path).isDir()) {
+    if (program_.cmd.send_mode)
+      std::printf("不可以加入目錄\n");
+    else
+      Tell(QStringLiteral("不可以加入目錄"), kTitle);
+    return false;
+  }
+  // The path is one entry however many commas it holds: it is not split
+  // like typed text.
+  if (cbAttach->findText(path, Qt::MatchExactly) >= 0) return true;
+  cbAttach->addItem(path);
+  cbAttach->setEditText(path);
+  AddAttachmentItem(path);
+  return true;
+}
+
+void TfmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TfmMain::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  DropFiles(paths);
+  event->acceptProposedAction();
+}
+
+void TfmMain::DropFiles(const QStringList& paths) {
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) AddDroppedFile(*it);
+}
+
+void TfmMain::RemoveSelectedAttachments() {
+  for (int row = lvAttach->count() - 1; row >= 0; --row) {
+    if (!lvAttach->item(row)->isSelected()) continue;
+    const QString entry = row < attachment_index.size() ? attachment_index[row] : QString();
+    const QString path = entry.mid(entry.indexOf('-') + 1).trimmed();
+    const int i = cbAttach->findText(path, Qt::MatchExactly);
+    if (i >= 0) cbAttach->removeItem(i);
+    if (row < attachment_index.size()) attachment_index.removeAt(row);
+    delete lvAttach->takeItem(row);
+  }
+  if (cbAttach->count() == 0) {
+    cbAttach->setEditText(QString());
+    lvAttach->setVisible(false);
+  } else {
+    cbAttach->setEditText(cbAttach->itemText(0));
+  }
+}
+
+int TfmMain::WmAppendAttachment() {
+  if (sending_mail_) return 0;  // the editor's key waits for the next message
+  const std::string path =
+      platform::get_profile_string("postrel", "AppendAttach", "", program_.data_ini);
+  platform::write_profile_string("postrel", "AppendAttach", "", program_.data_ini);
+  if (path.empty()) return 0;
+  const QString p = Q(path);
+  if (QFileInfo(p).isFile()) {
+    AddDroppedFile(p);
+  } else if (cbAttach->findText(p, Qt::MatchExactly) < 0) {
+    // Kept in the box so the send names what is missing; no view item.
+    cbAttach->addItem(p);
+    cbAttach->setEditText(p);
+  }
+  raise();
+  activateWindow();
+  return 1;
+}
+
+void TfmMain::SetStatus(const QString& text) { statusBar()->showMessage(text); }
+
+bool TfmMain::Ask(const QString& text, const QString& title) {
+  return program_.questions->Ask(text, title, Buttons::YesNo, Icon::Question) == Answer::Yes;
+}
+
+void TfmMain::Tell(const QString& text, const QString& title, Icon icon) {
+  program_.questions->Ask(text, title, Buttons::Ok, icon);
+}
+
+void TfmMain::AppendDebugList(const std::string& big5) {
+  lbDebug->addItem(Q(big5));
+  while (lbDebug->count() > kMaxDebugLines) delete lbDebug->takeItem(0);
+}
+
+void TfmMain::AddDebugLine(const std::string& big5) {
+  AppendDebugList(big5);
+  channel_.Send(big5);
+}
+
+void TfmMain::DebugLines(const std::vector<std::string>& lines) {
+  // The worker has sent these on the local channel already.
+  for (const auto& line : lines) AppendDebugList(line);
+}
+
+void TfmMain::UpdateWindow(bool busy, bool is_mail) {
+  (is_mail ? pnlMail : pnlNews)->setVisible(busy);
+  if (!first_) return;
+  for (QWidget* w : std::initializer_list<QWidget*>{cbRecipient, cbCC, cbNews, edSubject,
+                                                    chkCloseAfter, memBody, menuBar()})
+    w->setEnabled(!busy);
+  if (!busy) chkKnowEach->setEnabled(cbRecipient->count() > 1);
+}
+
+void TfmMain::JobFinished(const JobReport& report) {
+  job_report_ = report;
+  job_done_ = true;
+}
+
+JobReport TfmMain::RunJob(const MailJob& job) {
+  job_done_ = false;
+  if (worker_->StartJob(job)) {
+    JobReport busy;
+    busy.error = "busy";
+    return busy;
+  }
+  while (!job_done_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return job_report_;
+}
+
+MailJob TfmMain::BaseJob(bool mail) const {
+  MailJob job;
+  job.kind = mail ? MailJob::Kind::Mail : MailJob::Kind::News;
+  SplitHostPort(mail ? program_.settings.smtp_host : program_.settings.news_host, mail ? 25 : 119,
+                job.host, job.port);
+  job.connect_timeout_ms = program_.connect_timeout_ms;
+  job.read_timeout_ms = program_.read_timeout_ms;
+  job.reply_to = Angled(program_.settings.reply_address);
+  job.subject = B5(edSubject->text());
+  for (const QString& line : memBody->toPlainText().split('\n')) job.body.push_back(B5(line));
+  job.attached_files = ItemsOf(cbAttach);
+  return job;
+}
+
+bool TfmMain::PrepareFields() {
+  for (QComboBox* box : {cbRecipient, cbCC, cbNews, cbAttach}) ExpandBox(box);
+  for (int i = 0; i < cbAttach->count(); ++i)
+    if (!QFileInfo(cbAttach->itemText(i)).isFile()) return false;
+  return true;
+}
+
+bool TfmMain::AddressesValid() {
+  for (QComboBox* box : {cbRecipient, cbCC})
+    for (int i = 0; i < box->count(); ++i)
+      if (!box->itemText(i).contains('@')) return false;
+  return true;
+}
+
+void TfmMain::ChooseAction() {
+  PrepareFields();
+  const bool mail = cbRecipient->count() > 0, news = cbNews->count() > 0;
+  if (mail && news)
+    action_choice_ = 2;
+  else if (mail)
+    action_choice_ = 0;
+  else if (news)
+    action_choice_ = 1;
+  rbAction[action_choice_]->setChecked(true);
+}
+
+int TfmMain::ActionChoice() const { return action_choice_; }
+
+bool TfmMain::ProbeHost(const std::string& host, std::uint16_t port) {
+  probe_.Host = host;
+  probe_.Port = std::to_string(port);
+  const bool ok = probe_.Open();
+  probe_.Close();  // the attempt only tells the host is there
+  return ok;
+}
+
+void TfmMain::btnSendClick() {
+  btnSend->setEnabled(false);
+  struct Enable {
+    QPushButton* b;
+    ~Enable() { b->setEnabled(true); }
+  } enable{btnSend};
+  if (!program_.sender->ChooseIdentity()) return;
+  const Identity id = program_.sender->Chosen();
+  program_.settings.reply_address = id.reply_address;
+  program_.settings.reply_name = id.name;
+  for (const auto& line : id.signature) memBody->appendPlainText(Q(line));
+  AddDebugLine(kPlusLine);
+  AddDebugLine("++++++++++++++++" + B5(QStringLiteral("動作開始")) + "+++++++++++++++++");
+  AddDebugLine(kPlusLine);
+  ChooseAction();
+  if (action_choice_ != 1) SendMailAction();
+  if (action_choice_ != 0) PostNewsAction();
+  AddDebugLine(kPlusLine);
+  AddDebugLine("++++++++++++++++" + B5(QStringLiteral("動作完成")) + "+++++++++++++++++");
+  AddDebugLine(kPlusLine);
+  if (!id.signature.empty()) {
+    QStringList lines = memBody->toPlainText().split('\n');
+    for (std::size_t i = 0; i < id.signature.size() && !lines.isEmpty(); ++i) lines.removeLast();
+    memBody->setPlainText(lines.join('\n'));
+  }
+}
+
+void TfmMain::SendMailAction() {
+  if (!PrepareFields()) {
+    Tell(QStringLiteral("有些附件檔案不存在, 請再確定!"), kInputError);
+    program_.exit_code = 1;
+    return;
+  }
+  if (!AddressesValid()) {
+    Tell(QStringLiteral("有些收件者email地址設定錯誤(沒有@), 請再確定!"), kInputError);
+    program_.exit_code = 1;
+    return;
+  }
+  if (cbRecipient->count() == 0) {
+    Tell(QStringLiteral("沒有收信者名單資料!"), kInputError);
+    program_.exit_code = 1;
+    return;
+  }
+  if (edSubject->text().isEmpty() &&
+      !Ask(QStringLiteral("主旨空白, 確定寄出?"), QStringLiteral("Tarvex98"))) {
+    program_.exit_code = 1;
+    return;
+  }
+  if (program_.settings.smtp_host.empty() && !program_.cmd.send_mode)
+    program_.set_host->ShowHostDialog(QStringLiteral("SMTP郵件"), false);
+  std::string host;
+  std::uint16_t port = 25;
+  SplitHostPort(program_.settings.smtp_host, 25, host, port);
+  if (host.empty() || !ProbeHost(host, port)) {
+    program_.questions->Ask(
+        QStringLiteral("找不到SMTP主機\r\n錯誤原因可能是\r\n\r\n1.主機設定錯誤\r\n2.網路沒有連通"),
+        QStringLiteral("無法完成寄信動作"), Buttons::OkCancel, Icon::Error);
+    program_.exit_code = 1;
+    return;
+  }
+  AddDebugLine(">>" + B5(QStringLiteral("郵件主機")) + host + " " + B5(QStringLiteral("確實存在")));
+  if (DoSendMail()) {
+    WriteMailLog(last_run, std::time(nullptr));
+    SetStatus(QStringLiteral("已發出郵件"));
+    if (chkCloseAfter->isChecked() && !program_.cmd.send_mode) close();
+  } else {
+    program_.exit_code = 1;
+  }
+}
+
+bool TfmMain::CheckSendError(const QString& text, const QString& title) {
+  const std::string error = worker_->LastSendError();
+  if (error.empty()) return true;
+  worker_->ClearLastSendError();
+  if (!program_.cmd.no_error_boxes) {
+    channel_.Send("check exc1");
+    program_.questions->Ask(text + QStringLiteral("\r\n\r\n") + Q(error), title, Buttons::Ok,
+                            Icon::Error);
+    channel_.Send("check exc2");
+  } else
+    std::fprintf(stderr, "postrel: %s %s\n", text.toUtf8().constData(),
+                 Q(error).toUtf8().constData());
+  return false;
+}
+
+bool TfmMain::DoSendMail() {
+  if (sending_mail_) return false;
+  sending_mail_ = true;
+  pnlMail->setVisible(true);
+  QCoreApplication::processEvents();
+  if (!program_.handover_reply_address.empty())
+    program_.settings.reply_address = program_.handover_reply_address;
+  if (!program_.handover_reply_name.empty())
+    program_.settings.reply_name = program_.handover_reply_name;
+  MailJob job = BaseJob(true);
+  job.from = program_.settings.reply_name;
+  for (const auto& entry : ItemsOf(cbCC)) job.cc.push_back(Angled(entry));
+  const Lines recipients = ItemsOf(cbRecipient);
+  last_run = MailLogEntry{};
+  last_run.subject = job.subject;
+
+  // Sorts each box entry by what the server said of it. A CC entry counts
+  // as delivered when any of the run's messages reached it.
+  const Lines cc = ItemsOf(cbCC);
+  std::set<std::string> cc_delivered;
+  auto record = [&](const JobReport& report, const Lines& sent_to) {
+    std::set<std::string> refused;
+    for (const auto& r : report.refused) refused.insert(r.Entry);
+    auto took = [&](const std::string& entry) {
+      return report.sent && !refused.count(Angled(entry)) && !refused.count(entry);
+    };
+    for (const auto& entry : sent_to)
+      (took(entry) ? last_run.recipients : last_run.refused).push_back(entry);
+    for (const auto& entry : cc)
+      if (took(entry)) cc_delivered.insert(entry);
+  };
+
+  if (chkKnowEach->isChecked() || recipients.size() == 1) {
+    for (const auto& entry : recipients) job.recipients.push_back(Angled(entry));
+    channel_.Send("step1");
+    const JobReport report = RunJob(job);
+    channel_.Send("step2");
+    record(report, recipients);
+    CheckSendError(QStringLiteral("發信過程發生錯誤, 請重發"), QStringLiteral("發信失敗"));
+  } else {
+    for (std::size_t i = 0; i < recipients.size(); ++i) {
+      const std::string entry = Angled(recipients[i]);
+      job.recipients = {entry};
+      SetStatus(QStringLiteral("發信給收件者(%1) ").arg(i + 1) + Q(entry));
+      QCoreApplication::processEvents();
+      const JobReport report = RunJob(job);
+      record(report, {recipients[i]});
+      CheckSendError(Q(entry) + QStringLiteral("發信過程發生錯誤, 請重發"),
+                     QStringLiteral("發信失敗"));
+    }
+  }
+  for (const auto& entry : cc)
+    (cc_delivered.count(entry) ? last_run.cc : last_run.refused).push_back(entry);
+  channel_.Send("step3");
+  pnlMail->setVisible(false);
+  sending_mail_ = false;
+  channel_.Send("step4");
+  // A run counts as sent only when some recipient really got the message.
+  return !last_run.recipients.empty();
+}
+
+int TfmMain::PostingMode() const { return program_.send_type ? program_.send_type->Mode() : 0; }
+
+void TfmMain::PostNewsAction() {
+  if (!PrepareFields()) {
+    Tell(QStringLiteral("有些附件檔案不存在, 請再確定!"), kInputError);
+    program_.exit_code = 1;
+    return;
+  }
+  if (cbNews->count() == 0) {
+    Tell(QStringLiteral("沒有新聞群組名單!"), kInputError);
+    program_.exit_code = 1;
+    return;
+  }
+  if (cbNews->count() > 1 && !program_.cmd.send_mode) program_.send_type->exec();
+  if (edSubject->text().isEmpty() &&
+      !Ask(QStringLiteral("主旨空白, 確定貼出新聞?"), QStringLiteral("Tarvex98")))
+    return;
+  if (program_.settings.news_host.empty() && !program_.cmd.send_mode)
+    program_.set_host->ShowHostDialog(QStringLiteral("NNTP新聞"), false);
+  std::string host;
+  std::uint16_t port = 119;
+  SplitHostPort(program_.settings.news_host, 119, host, port);
+  if (host.empty() || !ProbeHost(host, port)) {
+    program_.questions->Ask(
+        QStringLiteral(
+            "找不到NNTP新聞主機\r\n錯誤原因可能是\r\n\r\n1.主機設定錯誤\r\n2.網路沒有連通"),
+        QStringLiteral("無法完成貼新聞動作"), Buttons::OkCancel, Icon::Error);
+    program_.exit_code = 1;
+    return;
+  }
+  if (DoPostNews()) {
+    SetStatus(QStringLiteral("已貼出新聞"));
+    if (chkCloseAfter->isChecked() && !program_.cmd.send_mode) close();
+  } else {
+    SetStatus(QStringLiteral("貼新聞過程有錯誤"));
+    program_.exit_code = 1;
+  }
+}
+
+bool TfmMain::DoPostNews() {
+  if (posting_news_) return false;
+  posting_news_ = true;
+  pnlNews->setVisible(true);
+  QCoreApplication::processEvents();
+  MailJob job = BaseJob(false);
+  job.from = "\"" + program_.settings.reply_name + "\" " + job.reply_to;
+  if (job.subject.empty()) job.subject = "News from " + program_.settings.reply_address;
+  const Lines groups = ItemsOf(cbNews);
+  bool result = false;
+  // Posts to the given groups until it goes out or the user gives up.
+  auto post = [&](const Lines& to, const QString& retry_text) {
+    for (;;) {
+      job.newsgroups = to;
+      RunJob(job);
+      const std::string error = worker_->LastSendError();
+      if (error.empty()) {
+        result = true;
+        return;
+      }
+      worker_->ClearLastSendError();
+      const Answer a =
+          program_.questions->Ask(retry_text + QStringLiteral("\r\n\r\n") + Q(error),
+                                  QStringLiteral("貼新聞失敗"), Buttons::YesNo, Icon::Error);
+      if (a != Answer::Yes || program_.cmd.send_mode) return;
+    }
+  };
+  if (PostingMode() == 1) {
+    for (const auto& group : groups)
+      post({group},
+           QStringLiteral("貼新聞到群組") + Q(group) + QStringLiteral("過程發生錯誤, 是否重貼?"));
+  } else {
+    post(groups, QStringLiteral("貼新聞到群組過程發生錯誤, 是否重貼?"));
+  }
+  pnlNews->setVisible(false);
+  posting_news_ = false;
+  return result;
+}
+
+void TfmMain::FormShow() {
+  if (!program_.cmd.send_mode) return;
+  // Every step that fails sets the exit status; the mail goes first, then
+  // the news groups the hand-over names.
+  program_.exit_code = 0;
+  ChooseAction();
+  if (action_choice_ != 1) SendMailAction();
+  if (action_choice_ != 0) PostNewsAction();
+  QApplication::exit(program_.exit_code);
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+  if (program_.debug_mode && !Ask(QStringLiteral("確定要關閉"), QStringLiteral("目前為偵錯模式"))) {
+    event->ignore();
+    return;
+  }
+  if (!first_) {
+    hide();
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+TfmMain* TfmMain::NewComposer() {
+  // A window of its own, freed with the first window; closing it hides it.
+  auto* w = new TfmMain(program_, false, this);
+  w->move(pos() + QPoint(25, 25));
+  w->show();
+  return w;
+}
+
+void TfmMain::mnuNewMailClick() { NewComposer(); }
+
+namespace {
+Lines ReadChosenLines(QWidget* parent) {
+  const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                                    QStringLiteral("文件檔(*.txt);;所有檔(*.*)"));
+  Lines lines;
+  if (!path.isEmpty()) ReadLines(path.toStdString(), lines);
+  return lines;
+}
+}  // namespace
+
+void TfmMain::mnuImportRecipientsClick() {
+  for (const auto& line : ReadChosenLines(this))
+    if (!line.empty()) cbRecipient->addItem(Q(line));
+  if (cbRecipient->count())
+    cbRecipient->setEditText(cbRecipient->itemText(cbRecipient->count() - 1));
+  chkKnowEach->setEnabled(cbRecipient->count() > 1);
+}
+
+void TfmMain::mnuImportGroupsClick() {
+  for (const auto& line : ReadChosenLines(this))
+    if (!line.empty()) cbNews->addItem(Q(line));
+  if (cbNews->count()) cbNews->setEditText(cbNews->itemText(cbNews->count() - 1));
+}
+
+void TfmMain::mnuViewLogClick() {
+  const std::string path = platform::profile_path(kMailLogName);
+  if (std::filesystem::exists(path))
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+void TfmMain::mnuClearLogClick() {
+  std::error_code ec;
+  std::filesystem::remove(platform::profile_path(kMailLogName), ec);
+  Tell(QStringLiteral("紀錄檔已經清除完畢!"), QStringLiteral("對話盒"));
+}
+
+void TfmMain::mnuSetSmtpClick() {
+  program_.set_host->ShowHostDialog(QStringLiteral("SMTP郵件"), true);
+}
+void TfmMain::mnuSetNntpClick() {
+  program_.set_host->ShowHostDialog(QStringLiteral("NNTP新聞"), true);
+}
+void TfmMain::mnuIdentityClick() { program_.sender->EditIdentities(); }
+
+void TfmMain::mnuAboutClick() {
+  program_.about->exec();
+  ApplyDebugMode();
+}
+
+void TfmMain::ApplyDebugMode() {
+  const bool on = program_.debug_mode;
+  lbDebug->setVisible(on);
+  rgAction->setVisible(on);
+  cbAttach->setVisible(on);
+}
+
+void TfmMain::btnUserClick() {
+  ExpandBox(cbRecipient);
+  program_.user_list->Edit(cbRecipient, QStringLiteral("整理收件者名單"));
+  chkKnowEach->setEnabled(cbRecipient->count() > 1);
+}
+
+void TfmMain::btnCCClick() {
+  ExpandBox(cbCC);
+  program_.user_list->Edit(cbCC, QStringLiteral("整理副本抄收名單"));
+}
+
+void TfmMain::btnNewsClick() {
+  const QString text = cbNews->currentText();
+  if (!text.isEmpty()) {
+    if (cbNews->findText(text, Qt::MatchExactly) < 0) cbNews->addItem(text);
+    auto& groups = program_.settings.news_groups;
+    if (std::find(groups.begin(), groups.end(), B5(text)) == groups.end())
+      groups.push_back(B5(text));
+  }
+  program_.news_list->Edit(cbNews);
+}
+
+void TfmMain::btnAttachClick() {
+  ExpandBox(cbAttach);
+  program_.attach_list->Edit(cbAttach);
+}
+
+void TfmMain::mnuInsertFileClick() {
+  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                    QStringLiteral("文件檔(*.txt);;所有檔(*.*)"));
+  if (!path.isEmpty()) AddDroppedFile(path);
+}
+
+void TfmMain::mnuInsertTextClick() {
+  for (const auto& line : ReadChosenLines(this)) memBody->appendPlainText(Q(line));
+}
+
+void TfmMain::ShowHelp(bool introduction) {
+  memHelp->setPlainText(introduction ? HelpIntroduction() : HelpUsage());
+  pnlHelp->setVisible(true);
+  pnlHelp->raise();
+}
+
+}  // namespace postrel

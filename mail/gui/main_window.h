@@ -1,0 +1,148 @@
+#pragma once
+// TfmMain: the composer window. Its send flow runs on the window's thread
+// and hands each message to the worker, processing window events while the
+// worker is busy.
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+
+#include "mail/app/send_log.h"
+#include "mail/core/debug_channel.h"
+#include "mail/core/send_job.h"
+#include "mail/core/wsockets.h"
+#include "program.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+class QWidget;
+
+namespace postrel {
+
+class TMailThread;
+
+class TfmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The first window of the program reads the hand-over; further composer
+  // windows (first == false) start empty.
+  TfmMain(Program& program, bool first, QWidget* parent = nullptr);
+  ~TfmMain() override;
+
+  // The debug list keeps at most this many lines: a large attachment must
+  // not make it grow without end.
+  static constexpr int kMaxDebugLines = 2000;
+
+  QComboBox* cbRecipient = nullptr;
+  QComboBox* cbCC = nullptr;
+  QComboBox* cbNews = nullptr;
+  QComboBox* cbAttach = nullptr;
+  QLineEdit* edSubject = nullptr;
+  QPlainTextEdit* memBody = nullptr;
+  QListWidget* lvAttach = nullptr;
+  QPushButton* btnSend = nullptr;
+  QCheckBox* chkCloseAfter = nullptr;
+  QCheckBox* chkKnowEach = nullptr;
+  QLabel* pnlMail = nullptr;
+  QLabel* pnlNews = nullptr;
+  QListWidget* lbDebug = nullptr;
+  QWidget* rgAction = nullptr;
+  QRadioButton* rbAction[3] = {};
+  QWidget* pnlHelp = nullptr;
+  QTextEdit* memHelp = nullptr;
+  QStringList attachment_index;
+
+  // Box lists as the program's Big5 lines.
+  static Lines ItemsOf(QComboBox* box);
+  static void SetItems(QComboBox* box, const Lines& lines);
+  // Splits the box's text at "," (or ";") and appends the new pieces.
+  static void ExpandBox(QComboBox* box);
+
+  bool PrepareFields();
+  bool AddressesValid();
+  void ChooseAction();
+  int ActionChoice() const;  // 0 mail, 1 news, 2 both
+  bool ProbeHost(const std::string& host, std::uint16_t port);
+  bool DoSendMail();
+  bool DoPostNews();
+  // To the debug list and the local debug channel.
+  void AddDebugLine(const std::string& big5);
+  // Adds a path as a drop does; false when the path is a folder.
+  bool AddDroppedFile(const QString& path);
+  // Files dropped on the window (also from other programs), the last first.
+  void DropFiles(const QStringList& paths);
+  void RemoveSelectedAttachments();
+  int PostingMode() const;
+  bool SendingMail() const { return sending_mail_; }
+
+  // What the last mail run delivered, refused, and whether the log was written.
+  MailLogEntry last_run;
+
+ public slots:
+  void btnSendClick();
+  void SendMailAction();
+  void PostNewsAction();
+  // WM_APPEND_ATTACHMENT (0x8003): the path comes from AppendAttach of the data INI.
+  int WmAppendAttachment();
+  void FormShow();
+  void mnuNewMailClick();
+  void mnuImportRecipientsClick();
+  void mnuImportGroupsClick();
+  void mnuViewLogClick();
+  void mnuClearLogClick();
+  void mnuSetSmtpClick();
+  void mnuSetNntpClick();
+  void mnuIdentityClick();
+  void mnuAboutClick();
+  void btnUserClick();
+  void btnCCClick();
+  void btnNewsClick();
+  void btnAttachClick();
+  void mnuInsertFileClick();
+  void mnuInsertTextClick();
+  void ShowHelp(bool introduction);
+  void UpdateWindow(bool busy, bool is_mail);
+  void DebugLines(const std::vector<std::string>& lines);
+  void JobFinished(const postrel::JobReport& report);
+  void ApplyDebugMode();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  TfmMain* NewComposer();
+  void ReadHandoverIntoBoxes();
+  void AddAttachmentItem(const QString& path);
+  // Runs one job and waits, processing events, for its report.
+  JobReport RunJob(const MailJob& job);
+  MailJob BaseJob(bool mail) const;
+  bool CheckSendError(const QString& text, const QString& title);
+  void AppendDebugList(const std::string& big5);
+  void SetStatus(const QString& text);
+  bool Ask(const QString& text, const QString& title);  // Yes/No, true for Yes
+  void Tell(const QString& text, const QString& title, Icon icon = Icon::None);
+
+  Program& program_;
+  bool first_;
+  std::unique_ptr<TMailThread> worker_;
+  TTCPClient probe_;
+  LocalDebugChannel channel_;
+  bool sending_mail_ = false;
+  bool posting_news_ = false;
+  int action_choice_ = 0;
+  bool job_done_ = false;
+  JobReport job_report_;
+};
+
+}  // namespace postrel

@@ -1,0 +1,29 @@
+// postrel: the mail and news sender.
+//   postrel [data INI or e-mail address] [/send] [/noerr]
+#include <QApplication>
+#include <QTimer>
+
+#include "mail/app/startup.h"
+#include "mail/gui/windows.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  postrel::Program program;
+  program.cmd = postrel::ParseCommandLine(args);
+  std::unique_ptr<postrel::Questions> questions;
+  if (program.cmd.send_mode)
+    questions = std::make_unique<postrel::LogQuestions>();
+  else
+    questions = std::make_unique<postrel::BoxQuestions>();
+  program.questions = questions.get();
+  postrel::Windows windows(program);
+  if (program.cmd.send_mode) {
+    // Unattended: the window is never shown; the send runs once the event
+    // loop is going and its result is the exit status.
+    QTimer::singleShot(0, windows.main.get(), &postrel::TfmMain::FormShow);
+    return app.exec();
+  }
+  windows.main->show();
+  return app.exec();
+}

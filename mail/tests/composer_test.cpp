@@ -1,0 +1,238 @@
+// The composer window: its boxes, attachments, drops, start-up from a
+// hand-over or an address, the bounded debug list and WM_APPEND_ATTACHMENT
+// through the hand-over channel.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
+#include <cstring>
+#include <filesystem>
+#include <future>
+
+#include "gui_fixture.h"
+#include "platform/handover.h"
+#include "platform/profile.h"
+
+namespace postrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QStringList Items(QComboBox* box) {
+  QStringList out;
+  for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+  return out;
+}
+
+void Press(QWidget* w, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+}
+
+// Sends WM_APPEND_ATTACHMENT straight to a socket path, framed as the
+// channel frames it; 1 when an answer came, 0 when the listener closed
+// without one, 2 when the socket could not be reached.
+int RawSend(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  std::strncpy(sa.sun_path, path.c_str(), sizeof sa.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return 2;
+  const std::uint32_t frame[5] = {0x53435256u, WM_APPEND_ATTACHMENT, 0, 0, 0};
+  char answer[16];
+  const bool answered =
+      ::write(fd, frame, sizeof frame) == sizeof frame && ::read(fd, answer, sizeof answer) > 0;
+  ::close(fd);
+  return answered ? 1 : 0;
+}
+
+using Composer = GuiTest;
+
+TEST_F(Composer, EnterSplitsTypedTextIntoEntries) {
+  Start();
+  struct Case {
+    QString typed;
+    QStringList entries;
+  } cases[] = {
+      {"a@x.org, b@x.org", {"a@x.org", " b@x.org"}},  // the blank stays
+      {"a@x.org;b@x.org", {"a@x.org", "b@x.org"}},
+      {"a@x.org", {"a@x.org"}},
+      {"a@x.org,,b@x.org;c", {"a@x.org", "b@x.org;c"}},
+  };
+  for (const auto& c : cases) {
+    main().cbRecipient->clear();
+    main().cbRecipient->setEditText(c.typed);
+    Press(main().cbRecipient->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Items(main().cbRecipient), c.entries) << c.typed.toStdString();
+  }
+  EXPECT_TRUE(main().chkKnowEach->isEnabled());
+  // Delete removes the shown entry and shows the first that is left.
+  main().cbRecipient->setEditText("b@x.org;c");
+  Press(main().cbRecipient->lineEdit(), Qt::Key_Delete);
+  EXPECT_EQ(Items(main().cbRecipient), QStringList{"a@x.org"});
+  EXPECT_FALSE(main().chkKnowEach->isEnabled());
+}
+
+TEST_F(Composer, DroppedFilesBecomeAttachmentsAndFoldersAreRefused) {
+  Start();
+  TempDir files;
+  const QString comma = QString::fromStdString(files.path + "/report,final.txt");
+  const QString plain = QString::fromStdString(files.path + "/plain.txt");
+  WriteFile(comma.toStdString(), "x");
+  WriteFile(plain.toStdString(), "y");
+  main().DropFiles({QString::fromStdString(files.path), comma, plain});
+  EXPECT_EQ(questions.asked.size(), 1u);
+  EXPECT_TRUE(questions.AskedAbout("不可以加入目錄"));
+  // Added last first; the comma does not split the path.
+  EXPECT_EQ(Items(main().cbAttach), (QStringList{plain, comma}));
+  EXPECT_EQ(main().lvAttach->count(), 2);
+  EXPECT_TRUE(main().PrepareFields());
+  EXPECT_EQ(Items(main().cbAttach), (QStringList{plain, comma}));
+  EXPECT_EQ(main().attachment_index.size(), 2);
+
+  // Removing both from the view empties the box and hides the view.
+  main().lvAttach->item(0)->setSelected(true);
+  Press(main().lvAttach, Qt::Key_Delete);
+  EXPECT_EQ(Items(main().cbAttach), QStringList{comma});
+  EXPECT_FALSE(main().lvAttach->isHidden());
+  main().lvAttach->item(0)->setSelected(true);
+  Press(main().lvAttach, Qt::Key_Delete);
+  EXPECT_TRUE(Items(main().cbAttach).isEmpty());
+  EXPECT_TRUE(main().lvAttach->isHidden());
+  EXPECT_TRUE(main().attachment_index.isEmpty());
+}
+
+TEST_F(Composer, HandoverStartFillsTheBoxes) {
+  const std::string data = home.path + "/qx.ini";
+  const std::string to = home.path + "/QX1.TMP";
+  WriteFile(to, "a@x.org\r\nb@x.org\r\n");
+  WriteFile(home.path + "/QX2.TMP", Big5("內文\r\n第二行\r\n"));
+  platform::write_profile_string("postrel", "maillist", to, data);
+  platform::write_profile_string("postrel", "article", home.path + "/QX2.TMP", data);
+  platform::write_profile_string("postrel", "subject", Big5("主旨"), data);
+  Start({data});
+  EXPECT_EQ(Items(main().cbRecipient), (QStringList{"a@x.org", "b@x.org"}));
+  EXPECT_EQ(main().cbRecipient->currentText(), "a@x.org");
+  EXPECT_EQ(main().memBody->toPlainText(), QStringLiteral("內文\n第二行"));
+  EXPECT_EQ(main().edSubject->text(), QStringLiteral("主旨"));
+  EXPECT_TRUE(main().chkKnowEach->isEnabled());
+  EXPECT_FALSE(fs::exists(to));
+}
+
+TEST_F(Composer, AddressStartReadsNoHandover) {
+  const std::string data = home.path + "/qx6.ini";
+  platform::write_profile_string("postrel", "subject", "kept", data);
+  Start({"ann@example.org"});
+  EXPECT_EQ(Items(main().cbRecipient), QStringList{"ann@example.org"});
+  EXPECT_EQ(main().edSubject->text(), "");
+  EXPECT_EQ(platform::get_profile_string("postrel", "subject", "", data), "kept");
+}
+
+TEST_F(Composer, SettingsAreWrittenBackAtTheEnd) {
+  Start();
+  program.settings.news_groups = {"tw.a", "tw.b"};
+  program.settings.reply_address = "r@x.org";
+  windows.reset();
+  EXPECT_EQ(platform::get_profile_string("newsgroup", "group1", "", ini), "tw.b");
+  EXPECT_EQ(platform::get_profile_string("setup", "replyEmail", "", ini), "r@x.org");
+}
+
+TEST_F(Composer, DebugListKeepsABoundedTail) {
+  Start();
+  const int total = TfmMain::kMaxDebugLines + 500;
+  for (int i = 0; i < total; ++i) main().AddDebugLine("line " + std::to_string(i));
+  EXPECT_EQ(main().lbDebug->count(), TfmMain::kMaxDebugLines);
+  EXPECT_EQ(main().lbDebug->item(main().lbDebug->count() - 1)->text().toStdString(),
+            "line " + std::to_string(total - 1));
+}
+
+// 0x8003 through the hand-over channel, sent as the editor sends it.
+class AppendAttachment : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    data = home.path + "/qx.ini";
+    Start({data});
+    link = std::make_unique<HandoverLink>(&main());
+    ASSERT_TRUE(link->Listen(name.c_str())) << link->Error();
+  }
+  void TearDown() override {
+    link.reset();
+    GuiTest::TearDown();
+  }
+  // Sends from another thread while this one handles the message.
+  std::optional<std::int32_t> Send() {
+    auto result = std::async(std::launch::async, [this] {
+      return platform::send_handover(name, {WM_APPEND_ATTACHMENT, 0, 0, {}},
+                                     std::chrono::seconds(5));
+    });
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return result.get();
+  }
+  std::string data;
+  std::string name = "postrel-test-" + std::to_string(::getpid());
+  std::unique_ptr<HandoverLink> link;
+};
+
+TEST_F(AppendAttachment, AddsTheFileNamedByTheDataIni) {
+  const std::string file = home.path + "/doc,1.txt";
+  WriteFile(file, "doc");
+  platform::write_profile_string("postrel", "AppendAttach", file, data);
+  ASSERT_EQ(Send(), 1);
+  EXPECT_EQ(Items(main().cbAttach), QStringList{QString::fromStdString(file)});
+  EXPECT_EQ(main().lvAttach->count(), 1);
+  EXPECT_EQ(platform::get_profile_string("postrel", "AppendAttach", "?", data), "");
+  // A path that is not a file goes into the box but gets no view item.
+  platform::write_profile_string("postrel", "AppendAttach", home.path + "/gone.txt", data);
+  ASSERT_TRUE(Send().has_value());
+  EXPECT_EQ(main().cbAttach->count(), 2);
+  EXPECT_EQ(main().lvAttach->count(), 1);
+}
+
+TEST_F(AppendAttachment, AnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string file = home.path + "/doc.txt";
+  WriteFile(file, "doc");
+  platform::write_profile_string("postrel", "AppendAttach", file, data);
+  // Open the way to the socket for this test, so that the listener's own
+  // check of the sender is what stands between another user and the window.
+  const fs::path folder = platform::handover_folder();
+  const fs::path socket = folder / (name + ".sock");
+  const auto folder_mode = fs::status(folder).permissions();
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(socket, fs::perms::all);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    ::_exit(RawSend(socket));
+  }
+  int status = 0;
+  for (int i = 0; i < 300 && ::waitpid(child, &status, WNOHANG) != child; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  fs::permissions(folder, folder_mode);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not reach the socket; 1: got an answer";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main().cbAttach->count(), 0);
+  EXPECT_EQ(platform::get_profile_string("postrel", "AppendAttach", "", data), file);
+  // The same frame from this user is taken.
+  auto same_user = std::async(std::launch::async, [&] { return RawSend(socket); });
+  while (same_user.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(same_user.get(), 1);
+  EXPECT_EQ(main().cbAttach->count(), 1);
+}
+
+}  // namespace
+}  // namespace postrel::test

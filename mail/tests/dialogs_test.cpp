@@ -1,0 +1,255 @@
+// The dialogs: address book and list editor, host, news groups, sender
+// identities and the about box, answered by the test.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "gui_fixture.h"
+#include "platform/profile.h"
+
+namespace postrel::test {
+namespace {
+
+using Dialogs = GuiTest;
+
+TEST_F(Dialogs, AddContactNeedsAnAtSign) {
+  Start();
+  TfmNewUser& add = *windows->new_user;
+  add.edName->setText("Ann");
+  add.edAddress->setText("ann.example.org");
+  add.btnOKClick();
+  EXPECT_TRUE(questions.AskedAbout(QStringLiteral("電子郵件地址有錯")));
+  EXPECT_TRUE(platform::profile_key_names("addressBook", ini).empty());
+  add.edAddress->setText("ann@example.org");
+  add.btnOKClick();
+  EXPECT_EQ(platform::get_profile_string("addressBook", "Ann", "", ini), "ann@example.org");
+  ASSERT_EQ(windows->user_list->lbBook->count(), 1);
+  EXPECT_EQ(windows->user_list->lbBook->item(0)->text(), "Ann<ann@example.org>");
+}
+
+TEST_F(Dialogs, ListEditorReplacesTheBoxList) {
+  platform::write_profile_string("addressBook", "Bob", "bob@example.org", ini);
+  Start();
+  main().cbCC->addItems({"x@example.org", "y@example.org"});
+  {
+    ModalAnswer answer([](QWidget* w) {
+      auto* d = static_cast<TfmUserList*>(w);
+      d->lbList->clear();
+      d->btnOKClick();
+    });
+    main().btnCCClick();
+  }
+  EXPECT_EQ(main().cbCC->count(), 0);
+  {
+    ModalAnswer answer([](QWidget* w) {
+      auto* d = static_cast<TfmUserList*>(w);
+      d->lbBook->setCurrentRow(0);
+      d->btnAddClick();
+      d->btnAddClick();  // once only
+      d->btnOKClick();
+    });
+    main().btnUserClick();
+  }
+  ASSERT_EQ(main().cbRecipient->count(), 1);
+  EXPECT_EQ(main().cbRecipient->itemText(0), "Bob<bob@example.org>");
+}
+
+TEST_F(Dialogs, HostDialogStoresTheKindItWasOpenedFor) {
+  Start();
+  {
+    ModalAnswer answer([](QWidget* w) {
+      auto* d = static_cast<TfmSetHost*>(w);
+      EXPECT_EQ(d->windowTitle(), QStringLiteral("設定NNTP新聞主機"));
+      d->edHost->setText("news.example.org");
+      d->btnOKClick();
+    });
+    main().mnuSetNntpClick();
+  }
+  EXPECT_EQ(program.settings.news_host, "news.example.org");
+  EXPECT_EQ(platform::get_profile_string("setup", "newsHostname", "", ini), "news.example.org");
+  EXPECT_EQ(platform::get_profile_string("setup", "hostname", "<none>", ini), "<none>");
+}
+
+TEST_F(Dialogs, NewsEditorUntickingAllKeepsTheKnownGroups) {
+  Start();
+  program.settings.news_groups = {"tw.a", "tw.b"};
+  main().cbNews->addItem("tw.c");
+  {
+    ModalAnswer answer([](QWidget* w) {
+      auto* d = static_cast<TfmNewsList2*>(w);
+      EXPECT_EQ(d->clbGroups->count(), 3);  // the box's group is added
+      QTest::keyClicks(d->edGroup, "TW.New");
+      EXPECT_EQ(d->edGroup->text(), "tw.new");
+      d->btnAddClick();
+      d->btnAllClick();  // all ticked
+      d->btnAllClick();  // none ticked
+      d->btnOKClick();
+    });
+    main().btnNewsClick();
+  }
+  EXPECT_EQ(main().cbNews->count(), 0);
+  EXPECT_EQ(program.settings.news_groups, (Lines{"tw.a", "tw.b", "tw.c", "tw.new"}));
+  EXPECT_EQ(platform::get_profile_string("newsGroup", "group3", "", ini), "tw.new");
+}
+
+class Identities : public GuiTest {
+ protected:
+  void Add(const std::string& name, const std::string& value) {
+    platform::write_profile_string("who am i", name, value, ini);
+  }
+  TfmSender& sender() { return *windows->sender; }
+};
+
+TEST_F(Identities, RenamingTheDefaultKeepsItTheDefault) {
+  Add("A", "a@example.org/sig");
+  Add("C", "c@example.org");
+  platform::write_profile_string("setup", "who am i", "A", ini);
+  Start();
+  {
+    ModalAnswer answer([](QWidget* w) {
+      auto* d = static_cast<TfmSender*>(w);
+      d->btnEditClick();
+      d->edName->setText("B");
+      d->btnSaveClick();
+      d->reject();
+    });
+    sender().EditIdentities();
+  }
+  const auto keys = platform::profile_key_names("who am i", ini);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "A"), 0);
+  EXPECT_EQ(platform::get_profile_string("who am i", "B", "", ini), "a@example.org/sig");
+  EXPECT_EQ(platform::get_profile_string("setup", "who am i", "", ini), "B");
+
+  // Deleting the other one keeps the default.
+  sender().LoadIdentities();
+  sender().ShowIdentity(sender().cbNames->findText("C"));
+  ASSERT_EQ(sender().edName->text(), "C");
+  sender().btnDeleteClick();
+  EXPECT_EQ(platform::get_profile_string("who am i", "C", "<gone>", ini), "<gone>");
+  EXPECT_EQ(platform::get_profile_string("setup", "who am i", "", ini), "B");
+  // The last one cannot go.
+  sender().btnDeleteClick();
+  EXPECT_TRUE(questions.AskedAbout(QStringLiteral("你必須至少有一個身分")));
+}
+
+TEST_F(Identities, ChoosingBeforeASend) {
+  Add("A", "a@example.org/Regards");
+  Add("B", "b@example.org");
+  platform::write_profile_string("setup", "who am i", "B", ini);
+  platform::write_profile_string("setup", "askEachTime", "0", ini);
+  Start();
+  // Asking off: the default, without the dialog.
+  {
+    ModalAnswer answer([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    ASSERT_TRUE(sender().ChooseIdentity());
+    EXPECT_FALSE(answer.used());
+  }
+  EXPECT_EQ(sender().Chosen().name, "B");
+  EXPECT_TRUE(sender().Chosen().signature.empty());
+  // Showing one without a signature after one with leaves none behind.
+  sender().ShowIdentity(0);
+  EXPECT_EQ(sender().Chosen().signature, Lines{"Regards"});
+  sender().ShowIdentity(1);
+  EXPECT_TRUE(sender().memSign->toPlainText().isEmpty());
+
+  // Asking on: 取消發送 cancels the send.
+  platform::write_profile_string("setup", "askEachTime", "1", ini);
+  {
+    ModalAnswer answer([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    EXPECT_FALSE(sender().ChooseIdentity());
+  }
+  {
+    ModalAnswer answer([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    EXPECT_TRUE(sender().ChooseIdentity());
+  }
+}
+
+TEST_F(Identities, SignatureWithAWebAddressAndEmptyLinesIsSavedWhole) {
+  Start();
+  {
+    ModalAnswer answer([](QWidget* w) {
+      auto* d = static_cast<TfmSender*>(w);
+      d->edName->setText("Me");
+      d->edReply->setText("me@example.org");
+      d->memSign->setPlainText("Me\n\nhttps://example.org/~me");
+      d->btnSaveClick();
+      d->reject();
+    });
+    sender().EditIdentities();  // no identity yet: opens for adding one
+  }
+  sender().LoadIdentities();
+  sender().ShowIdentity(0);
+  EXPECT_EQ(sender().Chosen().signature, (Lines{"Me", "", "https://example.org/~me"}));
+}
+
+TEST_F(Dialogs, AboutBoxWordsAndPictureSwitchDebugMode) {
+  Start();
+  TAboutBox& about = *windows->about;
+  QTest::keyClicks(&about, "VATXRO");
+  EXPECT_FALSE(program.debug_mode);
+  QTest::keyClicks(&about, "VATRO");
+  EXPECT_TRUE(program.debug_mode);
+  EXPECT_TRUE(about.windowTitle().contains(QStringLiteral("偵錯模式")));
+  QTest::keyClicks(&about, "silkmar");
+  EXPECT_FALSE(program.debug_mode);
+
+  auto double_click = [&] {
+    QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(about.imgPicture, &e);
+  };
+  double_click();
+  EXPECT_TRUE(program.debug_mode);
+  EXPECT_FALSE(about.btnSendDebug->isHidden());
+  main().ApplyDebugMode();
+  EXPECT_FALSE(main().lbDebug->isHidden());
+  double_click();
+  EXPECT_FALSE(program.debug_mode);
+  EXPECT_TRUE(about.btnSendDebug->isHidden());
+}
+
+TEST_F(Dialogs, DebugListGoesOnlyToAServerTheUserSet) {
+  Start();
+  main().AddDebugLine("one");
+  main().AddDebugLine("two");
+  TAboutBox& about = *windows->about;
+  about.btnSendDebugClick();
+  EXPECT_TRUE(about.btnSendDebug->text().contains(QStringLiteral("未設定偵錯伺服器")));
+
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(9999);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "port 9999 is taken";
+  }
+  program.settings.debug_server = "127.0.0.1";
+  about.btnSendDebugClick();
+  timeval tv{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  char buf[64];
+  std::vector<std::string> got;
+  for (int i = 0; i < 2; ++i) {
+    const auto n = ::recv(fd, buf, sizeof buf, 0);
+    if (n > 0) got.emplace_back(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  EXPECT_EQ(got, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(about.btnSendDebug->text(), QStringLiteral("傳錯誤訊息給Dravik"));
+}
+
+}  // namespace
+}  // namespace postrel::test

@@ -1,0 +1,260 @@
+// The program itself, started the way the editor starts it: a data INI with
+// its list files and "/send", against a real SMTP server (aiosmtpd) and the
+// NNTP peer on 127.0.0.1. Checks what arrived, mail_log.txt, what was
+// consumed, and the exit status and messages of runs that cannot send.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "peer_process.h"
+#include "platform/profile.h"
+#include "test_util.h"
+
+extern char** environ;
+
+namespace postrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string err;
+};
+
+// Runs postrel with its own settings folder; gives up after 60 s.
+RunResult RunPostrel(const std::string& home, const std::vector<std::string>& args) {
+  const std::string err_path = home + "/stderr.txt";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> env_store;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).substr(0, 13) != "SCRIVANE_HOME") env_store.emplace_back(*e);
+  env_store.push_back("SCRIVANE_HOME=" + home);
+  env_store.push_back("QT_QPA_PLATFORM=offscreen");
+  std::vector<char*> env;
+  for (auto& e : env_store) env.push_back(e.data());
+  env.push_back(nullptr);
+  std::vector<std::string> argv_store{POSTREL_EXE};
+  argv_store.insert(argv_store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_store) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  RunResult run;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env.data()) != 0) return run;
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  for (int i = 0; i < 600; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      run.err = ReadFile(err_path);
+      return run;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  run.err = ReadFile(err_path);
+  return run;
+}
+
+struct Received {
+  std::string eml;
+  std::string json;
+};
+
+std::vector<Received> Mails(const std::string& dir) {
+  std::vector<Received> out;
+  for (int n = 1; fs::exists(dir + "/" + std::to_string(n) + ".eml"); ++n)
+    out.push_back({ReadFile(dir + "/" + std::to_string(n) + ".eml"),
+                   ReadFile(dir + "/" + std::to_string(n) + ".json")});
+  return out;
+}
+
+class PostrelRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = tmp.path + "/home";
+    fs::create_directories(home);
+    data_ini = tmp.path + "/qx.ini";
+    ini = home + "/postrel.ini";
+    platform::write_profile_string("setup", "replyEmail", "me@example.org", ini);
+    platform::write_profile_string("setup", "replyName", "Me", ini);
+  }
+  // A list file as the editor writes it: CR LF lines.
+  std::string List(const std::string& name, const std::vector<std::string>& lines) {
+    const std::string path = tmp.path + "/" + name;
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    WriteFile(path, text);
+    return path;
+  }
+  void Key(const std::string& key, const std::string& value) {
+    platform::write_profile_string("postrel", key, value, data_ini);
+  }
+  std::vector<std::string> LogSections() {
+    return platform::profile_section_names(home + "/mail_log.txt");
+  }
+  std::string Log(const std::string& section, const std::string& utf8_key) {
+    return platform::get_profile_string(section, Big5(utf8_key), "<none>", home + "/mail_log.txt");
+  }
+
+  TempDir tmp;
+  std::string home, data_ini, ini;
+};
+
+TEST_F(PostrelRun, SendDeliversTheHandoverAndConsumesIt) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  ASSERT_TRUE(smtp.running());
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
+                                 ini);
+  const std::string to = List("QX1A.TMP", {"ann@example.org", "Bob <bob@example.org>"});
+  const std::string cc = List("QX1B.TMP", {"cid@example.org"});
+  const std::string body = List("QX1C.TMP", {Big5("第一行"), "", "line three"});
+  const std::string attachment = tmp.path + "/a,b.txt";  // a comma in the path
+  WriteFile(attachment, "attached text\n");
+  const std::string attach = List("attach.txt", {attachment});
+  Key("maillist", to);
+  Key("cc", cc);
+  Key("article", body);
+  Key("attach", attach);
+  Key("subject", Big5("測試主旨"));
+
+  const RunResult run = RunPostrel(home, {data_ini, "/SEND", "/NOERR"});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const auto mails = Mails(out.path);
+  ASSERT_EQ(mails.size(), 1u);
+  for (const char* rcpt : {"ann@example.org", "bob@example.org", "cid@example.org"})
+    EXPECT_NE(mails[0].json.find(rcpt), std::string::npos) << rcpt;
+  EXPECT_NE(mails[0].eml.find("a,b.txt"), std::string::npos);
+  EXPECT_NE(mails[0].eml.find("line three"), std::string::npos);
+
+  // The hand-over is consumed: .TMP lists gone, other lists kept, keys gone.
+  EXPECT_FALSE(fs::exists(to));
+  EXPECT_FALSE(fs::exists(cc));
+  EXPECT_FALSE(fs::exists(body));
+  EXPECT_TRUE(fs::exists(attach));
+  EXPECT_TRUE(platform::profile_key_names("postrel", data_ini).empty());
+
+  const auto sections = LogSections();
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(Log(sections[0], "收件人1"), "ann@example.org");
+  EXPECT_EQ(Log(sections[0], "收件人2"), "Bob <bob@example.org>");
+  EXPECT_EQ(Log(sections[0], "副本收件人"), "cid@example.org");
+  EXPECT_EQ(Log(sections[0], "主旨"), Big5("測試主旨"));
+}
+
+TEST_F(PostrelRun, RefusedRecipientIsLoggedAsRefusedNotSent) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path, "--refuse", "nobody"});
+  ASSERT_TRUE(smtp.running());
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
+                                 ini);
+  Key("maillist", List("QX2.TMP", {"ann@example.org", "nobody@example.org"}));
+  Key("subject", "s");
+
+  const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  EXPECT_EQ(run.status, 0) << run.err;  // ann got it
+  EXPECT_NE(run.err.find("nobody@example.org"), std::string::npos) << run.err;
+  ASSERT_EQ(Mails(out.path).size(), 1u);
+  EXPECT_EQ(Mails(out.path)[0].json.find("nobody"), std::string::npos);
+  const auto sections = LogSections();
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(Log(sections[0], "收件人"), "ann@example.org");
+  EXPECT_EQ(Log(sections[0], "被拒收件人"), "nobody@example.org");
+}
+
+TEST_F(PostrelRun, ThousandRecipientsGoInOneMessage) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  ASSERT_TRUE(smtp.running());
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
+                                 ini);
+  std::vector<std::string> many;
+  for (int i = 0; i < 1000; ++i) many.push_back("r" + std::to_string(i) + "@example.org");
+  Key("maillist", List("QX3.TMP", many));
+  Key("subject", "many");
+  const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(Mails(out.path).size(), 1u);
+  EXPECT_NE(Mails(out.path)[0].json.find("r999@example.org"), std::string::npos);
+  const auto sections = LogSections();
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(Log(sections[0], "收件人1000"), "r999@example.org");
+}
+
+TEST_F(PostrelRun, NewsGroupsOfTheHandoverArePosted) {
+  TempDir out;
+  PeerProcess nntp("nntp_peer.py", {out.path});
+  ASSERT_TRUE(nntp.running());
+  platform::write_profile_string("setup", "newsHostname",
+                                 "127.0.0.1:" + std::to_string(nntp.port()), ini);
+  Key("news", List("QX4.TMP", {"tw.test", "tw.test2"}));
+  Key("article", List("QX5.TMP", {"news body"}));
+  Key("subject", "posted");
+  const RunResult run = RunPostrel(home, {data_ini, "/send"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string art = ReadFile(out.path + "/1.art");
+  EXPECT_NE(art.find("Newsgroups: tw.test,tw.test2"), std::string::npos) << art;
+  EXPECT_NE(art.find("news body"), std::string::npos);
+  EXPECT_FALSE(fs::exists(out.path + "/2.art"));
+}
+
+// Runs that cannot send: a clear message on the error stream, a failing
+// exit status, and nothing in the send log.
+TEST_F(PostrelRun, RunsThatCannotSendSaySoAndLogNothing) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path, "--refuse", "example.org"});
+  ASSERT_TRUE(smtp.running());
+  // A port nothing listens on: take one and let it go.
+  int closed_port = 0;
+  {
+    PeerProcess gone("nntp_peer.py", {out.path});
+    closed_port = gone.port();
+  }
+  const std::string live = "127.0.0.1:" + std::to_string(smtp.port());
+  struct Case {
+    const char* name;
+    std::string host;
+    bool with_list;
+    bool list_there;
+    const char* message;
+  } cases[] = {
+      {"no recipients key", live, false, false, "沒有收信者名單資料!"},
+      {"list file missing", live, true, false, "沒有收信者名單資料!"},
+      {"unknown host", "no-such-host.invalid", true, true, "找不到SMTP主機"},
+      {"nothing listening", "127.0.0.1:" + std::to_string(closed_port), true, true,
+       "Connection refused"},
+      {"no host set", "", true, true, "找不到SMTP主機"},
+      {"every recipient refused", live, true, true, "發信過程發生錯誤"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::write_profile_string("setup", "hostname", c.host, ini);
+    const std::string list = tmp.path + "/QX6.TMP";
+    fs::remove(list);
+    if (c.list_there) List("QX6.TMP", {"x@example.org"});
+    if (c.with_list) Key("maillist", list);
+    Key("subject", "s");
+    const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(Mails(out.path).empty());
+    EXPECT_FALSE(fs::exists(home + "/mail_log.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace postrel::test

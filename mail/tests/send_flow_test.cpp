@@ -1,0 +1,304 @@
+// The send flow of the composer, driven as a person drives it, against a
+// real SMTP server (aiosmtpd) and the NNTP peer on 127.0.0.1, with the
+// message boxes answered by the test.
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "gui_fixture.h"
+#include "mail/app/identity.h"
+#include "peer_process.h"
+#include "platform/handover.h"
+#include "platform/profile.h"
+#include "scripted_peer.h"
+
+namespace postrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SendFlow : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    log = home.path + "/mail_log.txt";
+  }
+  void AddIdentity(const Identity& id) {
+    platform::write_profile_string("who am i", id.name, FormatIdentityValue(id), ini);
+  }
+  void UseSmtp(std::uint16_t port) {
+    platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(port), ini);
+  }
+  void SetBox(QComboBox* box, const QStringList& entries) {
+    box->clear();
+    box->addItems(entries);
+    box->setEditText(entries.isEmpty() ? QString() : entries.first());
+  }
+  std::string LogKey(const std::string& utf8_key) {
+    const auto sections = platform::profile_section_names(log);
+    if (sections.size() != 1) return "<" + std::to_string(sections.size()) + " sections>";
+    return platform::get_profile_string(sections[0], Big5(utf8_key), "<none>", log);
+  }
+  std::string log;
+};
+
+TEST_F(SendFlow, MailGoesOutUnderTheIdentityWithItsSignature) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {"-- ", "", "https://example.org/~me"}});
+  Start();
+  SetBox(main().cbRecipient, {"ann@example.org"});
+  main().edSubject->setText("hello");
+  main().memBody->setPlainText("text");
+  main().btnSendClick();
+
+  EXPECT_TRUE(questions.asked.empty()) << questions.asked[0].first.toStdString();
+  const auto mails = SavedFiles(out.path, "eml");
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_NE(mails[0].find("https://example.org/~me"), std::string::npos) << mails[0];
+  EXPECT_NE(SavedFiles(out.path, "json")[0].find("me@example.org"), std::string::npos);
+  // The signature is taken off the body again after the send.
+  EXPECT_EQ(main().memBody->toPlainText(), "text");
+  EXPECT_EQ(LogKey("收件人"), "ann@example.org");
+  EXPECT_EQ(LogKey("主旨"), "hello");
+
+  // The debug list tells the run in order.
+  QStringList debug;
+  for (int i = 0; i < main().lbDebug->count(); ++i) debug << main().lbDebug->item(i)->text();
+  const QString plus(41, '+');
+  ASSERT_GE(debug.size(), 8);
+  EXPECT_EQ(debug[0], plus);
+  EXPECT_TRUE(debug[1].contains(QStringLiteral("動作開始")));
+  EXPECT_EQ(debug[3], QStringLiteral(">>郵件主機127.0.0.1 確實存在"));
+  // The protocol's prefixes as the program's Big5 texts show them.
+  const QString sent = Q(Big5("送出訊號>")), reply = Q(Big5("回應>"));
+  const auto starts = [&](const QString& prefix) {
+    for (int i = 0; i < debug.size(); ++i)
+      if (debug[i].startsWith(prefix)) return i;
+    return -1;
+  };
+  const int first_command = starts(sent), first_reply = starts(reply);
+  EXPECT_GT(first_command, 3);
+  EXPECT_GT(first_reply, 3) << debug.join("\n").toStdString();
+  EXPECT_FALSE(debug.contains("step1"));  // markers go to the local channel only
+  EXPECT_TRUE(debug[debug.size() - 2].contains(QStringLiteral("動作完成")));
+  EXPECT_EQ(debug.last(), plus);
+}
+
+// Every line of the message reaches the debug list; a large attachment must
+// not make the list grow without end.
+TEST_F(SendFlow, LargeAttachmentKeepsTheDebugListBounded) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path, "--discard"});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  Start();
+  const std::string big = out.path + "/big.bin";
+  WriteFile(big, PatternBytes(1 << 20));  // about 14,000 lines of base64
+  main().DropFiles({QString::fromStdString(big)});
+  SetBox(main().cbRecipient, {"ann@example.org"});
+  main().edSubject->setText("big");
+  main().btnSendClick();
+  EXPECT_TRUE(questions.asked.empty());
+  EXPECT_EQ(main().lbDebug->count(), TfmMain::kMaxDebugLines);
+  EXPECT_EQ(main().lbDebug->item(main().lbDebug->count() - 1)->text(), QString(41, '+'));
+}
+
+// One message per recipient, the second refused by the server: the user
+// hears of it (unless /noerr), the others get theirs, each CC one copy per
+// recipient, and the log keeps the refused one apart.
+TEST_F(SendFlow, PerRecipientRunReportsTheRefusedOneAndDeliversTheRest) {
+  for (const bool noerr : {false, true}) {
+    SCOPED_TRACE(noerr ? "/noerr" : "boxes");
+    TempDir out;
+    PeerProcess smtp("smtp_peer.py", {out.path, "--refuse", "bob"});
+    ASSERT_TRUE(smtp.running());
+    UseSmtp(smtp.port());
+    fs::remove(log);
+    questions.asked.clear();
+    AddIdentity({"Me", "me@example.org", {}});
+    Start(noerr ? std::vector<std::string>{"qx.ini", "/noerr"} : std::vector<std::string>{});
+    SetBox(main().cbRecipient, {"ann@example.org", "bob@example.org", "cid@example.org"});
+    SetBox(main().cbCC, {"c1@example.org", "c2@example.org"});
+    main().chkKnowEach->setChecked(false);
+    main().edSubject->setText("each");
+    main().btnSendClick();
+
+    if (noerr) {
+      EXPECT_TRUE(questions.asked.empty());
+    } else {
+      ASSERT_EQ(questions.asked.size(), 1u);
+      EXPECT_TRUE(questions.asked[0].first.contains("bob@example.org"));
+    }
+    int to_ann = 0, to_bob = 0, to_cid = 0, to_c1 = 0;
+    for (const auto& json : SavedFiles(out.path, "json")) {
+      to_ann += json.find("ann@") != std::string::npos;
+      to_bob += json.find("bob@") != std::string::npos;
+      to_cid += json.find("cid@") != std::string::npos;
+      to_c1 += json.find("c1@") != std::string::npos;
+    }
+    EXPECT_EQ(to_ann, 1);
+    EXPECT_EQ(to_bob, 0);
+    EXPECT_EQ(to_cid, 1);
+    EXPECT_EQ(to_c1, 3);
+    EXPECT_EQ(LogKey("收件人1"), "ann@example.org");
+    EXPECT_EQ(LogKey("收件人2"), "cid@example.org");
+    EXPECT_EQ(LogKey("收件人3"), "<none>");
+    EXPECT_EQ(LogKey("被拒收件人"), "bob@example.org");
+    EXPECT_EQ(LogKey("副本收件人1"), "c2@example.org");
+    windows.reset();
+  }
+}
+
+TEST_F(SendFlow, InputErrorsStopBeforeTheNetwork) {
+  AddIdentity({"Me", "me@example.org", {}});
+  UseSmtp(9);  // never reached
+  Start();
+  // Nothing to send to: the mail path is taken and stops.
+  main().btnSendClick();
+  EXPECT_TRUE(questions.AskedAbout(QStringLiteral("沒有收信者名單資料!")));
+  EXPECT_EQ(main().ActionChoice(), 0);
+  // A news-only action, then nothing: the news path is kept.
+  SetBox(main().cbNews, {"tw.test"});
+  platform::write_profile_string("setup", "newsHostname", "", ini);
+  program.settings.news_host = "no-such-host.invalid";
+  main().btnSendClick();
+  EXPECT_EQ(main().ActionChoice(), 1);
+  EXPECT_TRUE(questions.AskedAbout(QStringLiteral("找不到NNTP新聞主機")));
+  SetBox(main().cbNews, {});
+  questions.asked.clear();
+  main().btnSendClick();
+  EXPECT_TRUE(questions.AskedAbout(QStringLiteral("沒有新聞群組名單!")));
+
+  struct Case {
+    QStringList to;
+    QString attach;
+    QString message;
+  } cases[] = {
+      {{"no-at-sign"}, {}, QStringLiteral("沒有@")},
+      {{"a@x.org"}, "/no/such/file", QStringLiteral("有些附件檔案不存在")},
+  };
+  for (const auto& c : cases) {
+    questions.asked.clear();
+    SetBox(main().cbRecipient, c.to);
+    SetBox(main().cbAttach, c.attach.isEmpty() ? QStringList{} : QStringList{c.attach});
+    main().SendMailAction();
+    EXPECT_TRUE(questions.AskedAbout(c.message)) << c.message.toStdString();
+  }
+  EXPECT_FALSE(fs::exists(log));
+}
+
+TEST_F(SendFlow, EmptySubjectAnsweredNoSendsNothing) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  Start();
+  SetBox(main().cbRecipient, {"ann@example.org"});
+  questions.answers = {Answer::No};
+  main().btnSendClick();
+  EXPECT_TRUE(questions.AskedAbout(QStringLiteral("主旨空白, 確定寄出?")));
+  EXPECT_TRUE(SavedFiles(out.path, "eml").empty());
+  EXPECT_FALSE(fs::exists(log));
+}
+
+TEST_F(SendFlow, NewsOneGroupAtATimeRetriesAFailedGroup) {
+  TempDir out;
+  PeerProcess nntp("nntp_peer.py", {out.path, "--refuse-first", "1"});
+  ASSERT_TRUE(nntp.running());
+  platform::write_profile_string("setup", "newsHostname",
+                                 "127.0.0.1:" + std::to_string(nntp.port()), ini);
+  AddIdentity({"Me", "me@example.org", {}});
+  Start();
+  SetBox(main().cbNews, {"tw.a", "tw.b"});
+  main().edSubject->setText("post");
+  windows->send_type->rbMode[1]->setChecked(true);
+  {
+    ModalAnswer answer([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    main().btnSendClick();  // the retry question is answered Yes
+    EXPECT_TRUE(answer.used());
+  }
+  EXPECT_TRUE(questions.AskedAbout(QStringLiteral("貼新聞到群組tw.a過程發生錯誤, 是否重貼?")));
+  const auto arts = SavedFiles(out.path, "art");
+  ASSERT_EQ(arts.size(), 2u);
+  EXPECT_NE(arts[0].find("Newsgroups: tw.a\r\n"), std::string::npos) << arts[0];
+  EXPECT_NE(arts[1].find("Newsgroups: tw.b\r\n"), std::string::npos) << arts[1];
+}
+
+// WM_APPEND_ATTACHMENT that arrives during a mail run is left for later.
+TEST_F(SendFlow, AppendAttachmentWaitsForTheMailRun) {
+  std::atomic<bool> release{false};
+  ScriptedPeer peer(
+      [&](PeerConn& c) {
+        for (int i = 0; i < 500 && !release; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        c.Send("220 hi\r\n");
+        for (;;) {
+          const std::string line = c.ReadLine();
+          if (c.closed()) return;
+          if (line == "DATA") {
+            c.Send("354 go\r\n");
+            c.ReadData();
+            c.Send("250 ok\r\n");
+          } else if (line == "QUIT") {
+            c.Send("221 bye\r\n");
+            return;
+          } else {
+            c.Send("250 ok\r\n");
+          }
+        }
+      },
+      2);  // the host probe, then the dialogue
+  UseSmtp(peer.port());
+  const std::string data = home.path + "/qx.ini";
+  const std::string file = home.path + "/doc.txt";
+  WriteFile(file, "doc");
+  platform::write_profile_string("postrel", "AppendAttach", file, data);
+  Start({data});
+  const std::string name = "postrel-flow-" + std::to_string(::getpid());
+  HandoverLink link(&main());
+  ASSERT_TRUE(link.Listen(name.c_str()));
+  auto send = [&] {
+    return platform::send_handover(name, {WM_APPEND_ATTACHMENT, 0, 0, {}}, std::chrono::seconds(5));
+  };
+  std::future<std::optional<std::int32_t>> during;
+  QTimer::singleShot(20, [&] {
+    during = std::async(std::launch::async, [&] {
+      auto r = send();
+      release = true;
+      return r;
+    });
+  });
+  program.settings.reply_address = "me@example.org";
+  SetBox(main().cbRecipient, {"ann@example.org"});
+  main().edSubject->setText("s");
+  main().SendMailAction();
+  ASSERT_TRUE(during.valid());
+  EXPECT_EQ(during.get(), 0);
+  EXPECT_EQ(main().cbAttach->count(), 0);
+  EXPECT_EQ(platform::get_profile_string("postrel", "AppendAttach", "", data), file);
+  EXPECT_EQ(LogKey("收件人"), "ann@example.org");
+
+  auto after = std::async(std::launch::async, send);
+  while (after.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(after.get(), 1);
+  EXPECT_EQ(main().cbAttach->count(), 1);
+}
+
+}  // namespace
+}  // namespace postrel::test

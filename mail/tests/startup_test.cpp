@@ -1,0 +1,160 @@
+// Start-up files: the command line, postrel.ini, the hand-over and its list
+// files, the identities of [who am i] and the send log.
+#include "mail/app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "mail/app/identity.h"
+#include "mail/app/send_log.h"
+#include "platform/profile.h"
+#include "test_util.h"
+
+namespace postrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CommandLine, SwitchesAndParameterOne) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string param1;
+    bool send, noerr, address;
+  } cases[] = {
+      {{}, "", false, false, false},
+      {{"ann@example.org"}, "ann@example.org", false, false, true},
+      {{"/tmp/qx.ini", "/SEND", "/NoErr"}, "/tmp/qx.ini", true, true, false},
+      {{"/tmp/qx.ini", "/noerr", "/send", "/other"}, "/tmp/qx.ini", true, true, false},
+      // A lone switch is a data-INI name, and nothing is sent.
+      {{"/send"}, "/send", false, false, false},
+  };
+  for (const auto& c : cases) {
+    const CommandLine cmd = ParseCommandLine(c.args);
+    EXPECT_EQ(cmd.param1, c.param1);
+    EXPECT_EQ(cmd.send_mode, c.send) << c.param1;
+    EXPECT_EQ(cmd.no_error_boxes, c.noerr) << c.param1;
+    EXPECT_EQ(cmd.IsAddress(), c.address) << c.param1;
+  }
+  CommandLine named;
+  named.param1 = "/tmp/qx.ini";
+  EXPECT_EQ(DataIniName(named), "/tmp/qx.ini");
+  CommandLine address;
+  address.param1 = "a@b";
+  EXPECT_EQ(DataIniName(address), "qx6.ini");
+}
+
+struct HandoverFiles : ::testing::Test {
+  std::string List(const std::string& name, const std::string& text) {
+    const std::string path = tmp.path + "/" + name;
+    WriteFile(path, text);
+    return path;
+  }
+  TempDir tmp;
+  std::string ini = tmp.path + "/qx6.ini";
+};
+
+TEST_F(HandoverFiles, LoadsListsDeletesTmpFilesAndKeys) {
+  const std::string to = List("QX12.TMP", "a@x.org\r\nBob <b@x.org>\r\n\r\n");
+  const std::string news = List("groups.txt", "tw.bbs\r\n");
+  const std::string body = List("QXB.tmp", "one\r\n\r\nthree");
+  platform::write_profile_string("postrel", "MAILLIST", to, ini);
+  platform::write_profile_string("postrel", "news", news, ini);
+  platform::write_profile_string("postrel", "article", body, ini);
+  platform::write_profile_string("postrel", "cc", tmp.path + "/QXgone.TMP", ini);
+  platform::write_profile_string("postrel", "subject", "hi", ini);
+  platform::write_profile_string("postrel", "replyEmail", "r@x.org", ini);
+  platform::write_profile_string("postrel", "AppendAttach", "/keep/me", ini);
+
+  const Handover h = ReadHandover(ini);
+  EXPECT_EQ(h.recipients, (Lines{"a@x.org", "Bob <b@x.org>"}));
+  EXPECT_EQ(h.news, (Lines{"tw.bbs"}));
+  EXPECT_EQ(h.body, (Lines{"one", "", "three"}));
+  EXPECT_TRUE(h.cc.empty());
+  EXPECT_EQ(h.missing_files, (Lines{tmp.path + "/QXgone.TMP"}));
+  EXPECT_EQ(h.subject, "hi");
+  EXPECT_EQ(h.reply_address, "r@x.org");
+  EXPECT_FALSE(fs::exists(to));
+  EXPECT_FALSE(fs::exists(body));  // ".tmp" in any case
+  EXPECT_TRUE(fs::exists(news));
+  // Only AppendAttach, which the running window reads later, is left.
+  EXPECT_EQ(platform::profile_key_names("postrel", ini),
+            (std::vector<std::string>{"AppendAttach"}));
+}
+
+TEST_F(HandoverFiles, MissingDataIniAndEmptyListsGiveAnEmptyHandover) {
+  const Handover none = ReadHandover(tmp.path + "/absent.ini");
+  EXPECT_TRUE(none.recipients.empty() && none.body.empty() && none.missing_files.empty());
+  EXPECT_FALSE(fs::exists(tmp.path + "/absent.ini"));
+  platform::write_profile_string("postrel", "maillist", List("QX1.TMP", ""), ini);
+  EXPECT_TRUE(ReadHandover(ini).recipients.empty());
+}
+
+TEST_F(HandoverFiles, SettingsAndNewsGroupsRoundTrip) {
+  const std::string settings = tmp.path + "/postrel.ini";
+  platform::write_profile_string("setup", "hostname", "mail.x.org", settings);
+  platform::write_profile_string("addressBook", "Ann", "a@x.org", settings);
+  Lines groups;
+  for (int i = 0; i < 10; ++i) groups.push_back("tw.g" + std::to_string(i));
+  WriteNewsGroups(groups, settings);
+  const Settings s = ReadSettings(settings);
+  EXPECT_EQ(s.smtp_host, "mail.x.org");
+  EXPECT_EQ(s.debug_server, "");  // nothing is sent anywhere unless set
+  EXPECT_EQ(s.contacts, (Lines{"Ann=a@x.org"}));
+  EXPECT_EQ(s.news_groups, groups);
+  EXPECT_EQ(platform::get_profile_string("newsGroup", "group9", "", settings), "tw.g9");
+  WriteNewsGroups({"only"}, settings);
+  EXPECT_EQ(ReadSettings(settings).news_groups, (Lines{"only"}));
+}
+
+TEST(Identities, SignaturesWithSlashesAndEmptyLinesSurvive) {
+  const Identity cases[] = {
+      {"A", "a@x.org", {}},
+      {"B", "b@x.org", {"Bee", "", "https://www.example.org/~bee", ""}},
+      {"C", "c@x.org", {"100% sure", "%2F stays", Big5("許功蓋/測試")}},
+  };
+  for (const auto& id : cases) {
+    const Identity back = ParseIdentity(id.name, FormatIdentityValue(id));
+    EXPECT_EQ(back.reply_address, id.reply_address);
+    EXPECT_EQ(back.signature, id.signature) << id.name;
+  }
+  // Values written before the escaping read the same when they hold no "%".
+  const Identity old = ParseIdentity("D", "d@x.org/line one/line two");
+  EXPECT_EQ(old.signature, (Lines{"line one", "line two"}));
+}
+
+TEST(MailLog, SectionPerRunWithNumberedKeys) {
+  TempDir tmp;
+  const std::string log = tmp.path + "/mail_log.txt";
+  const std::time_t when = 1700000000;
+  MailLogEntry e;
+  e.recipients = {"a@x", "b@x", "c@x", "d@x"};
+  e.cc = {"c1@x", "c2@x"};
+  e.subject = "s";
+  ASSERT_TRUE(WriteMailLog(e, when, log));
+  const std::string sec = MailLogSection(when);
+  auto key = [&](const std::string& k) {
+    return platform::get_profile_string(sec, Big5(k), "<none>", log);
+  };
+  EXPECT_EQ(key("收件人1"), "a@x");
+  EXPECT_EQ(key("收件人4"), "d@x");
+  EXPECT_EQ(key("副本收件人0"), "c1@x");
+  EXPECT_EQ(key("副本收件人1"), "c2@x");
+  EXPECT_EQ(key("主旨"), "s");
+  EXPECT_EQ(key("被拒收件人"), "<none>");
+  // A second run in the same second writes into the same section.
+  MailLogEntry second;
+  second.recipients = {"z@x"};
+  second.refused = {"no@x"};
+  second.subject = "t";
+  ASSERT_TRUE(WriteMailLog(second, when, log));
+  EXPECT_EQ(platform::profile_section_names(log).size(), 1u);
+  EXPECT_EQ(key("收件人"), "z@x");
+  EXPECT_EQ(key("被拒收件人"), "no@x");
+  EXPECT_EQ(key("主旨"), "t");
+  ASSERT_TRUE(WriteMailLog(second, when + 1, log));
+  EXPECT_EQ(platform::profile_section_names(log).size(), 2u);
+}
+
+}  // namespace
+}  // namespace postrel::test

@@ -1,0 +1,94 @@
+// The probe and datagram clients against sockets of the test on 127.0.0.1.
+#include "mail/core/wsockets.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace postrel {
+namespace {
+
+// A socket of the test bound to a free loopback port.
+struct Bound {
+  explicit Bound(int type) {
+    fd = ::socket(AF_INET, type, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    port = ntohs(sa.sin_port);
+  }
+  ~Bound() { ::close(fd); }
+  int fd = -1;
+  std::uint16_t port = 0;
+};
+
+TEST(WSockets, ResolvesServiceNamesAndNumbers) {
+  TTCPClient c;
+  std::uint32_t addr = 0;
+  std::uint16_t port = 0;
+  ASSERT_TRUE(c.Resolve("127.0.0.1", "smtp", addr, port));
+  EXPECT_EQ(port, 25);
+  EXPECT_EQ(addr, 0x7F000001u);
+  ASSERT_TRUE(c.Resolve("localhost", "8888", addr, port));
+  EXPECT_EQ(port, 8888);
+  EXPECT_FALSE(c.Resolve("127.0.0.1", "no-such-service", addr, port));
+  EXPECT_EQ(c.LastError(), 10022);
+}
+
+TEST(WSockets, UnknownHostReportsHostNotFound) {
+  TTCPClient c;
+  int reported = 0;
+  std::string text;
+  c.OnError = [&](TCustomSocket&, int code, const std::string& t) {
+    reported = code;
+    text = t;
+  };
+  c.Host = "no-such-host.invalid";
+  c.Port = "25";
+  EXPECT_FALSE(c.Open());
+  EXPECT_EQ(reported, 11001);
+  EXPECT_EQ(text, "Host not found");
+  EXPECT_EQ(c.State(), TCustomSocket::kClosed);
+  c.Close();  // never connected: fine
+  EXPECT_EQ(TCustomSocket::ErrorText(10061), "Connection refused");
+  EXPECT_EQ(TCustomSocket::ErrorText(12345), "Not a Winsock error");
+}
+
+TEST(WSockets, ProbeStartsAConnectionToAListener) {
+  Bound server(SOCK_STREAM);
+  ASSERT_EQ(::listen(server.fd, 1), 0);
+  TTCPClient c;
+  c.Host = "127.0.0.1";
+  c.Port = std::to_string(server.port);
+  EXPECT_TRUE(c.Open());
+  EXPECT_EQ(c.State(), TCustomSocket::kOpen);
+  c.Close();
+  EXPECT_EQ(c.State(), TCustomSocket::kClosed);
+}
+
+TEST(WSockets, UdpClientSendsOneDatagramPerText) {
+  Bound receiver(SOCK_DGRAM);
+  TUDPClient c;
+  c.Host = "127.0.0.1";
+  c.Port = std::to_string(receiver.port);
+  ASSERT_TRUE(c.Open());
+  ASSERT_TRUE(c.Send("first"));
+  ASSERT_TRUE(c.Send("second line"));
+  char buf[64];
+  timeval tv{2, 0};
+  ::setsockopt(receiver.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ASSERT_EQ(::recv(receiver.fd, buf, sizeof buf, 0), 5);
+  EXPECT_EQ(std::string(buf, 5), "first");
+  ASSERT_EQ(::recv(receiver.fd, buf, sizeof buf, 0), 11);
+  TUDPClient closed;
+  EXPECT_FALSE(closed.Send("x"));
+  EXPECT_EQ(closed.LastError(), 10057);
+}
+
+}  // namespace
+}  // namespace postrel

@@ -1,0 +1,167 @@
+// Pages per second converting a 200-page Big5 control-code document to PDF,
+// next to LibreOffice converting the same text (as UTF-8 plain text) in the
+// same run. The PDF's text is checked page by page with pdftotext first.
+//
+// Counters: pages_per_second for each; the LibreOffice case is skipped when
+// soffice is not installed.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "pdf_device.h"
+#include "platform/codec.h"
+#include "print_document.h"
+#include "run_options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kPages = 200;
+
+// The run's files, removed at exit.
+struct WorkDir {
+  fs::path path = fs::temp_directory_path() / ("prentis-bench-" + std::to_string(::getpid()));
+  WorkDir() { fs::create_directories(path); }
+  ~WorkDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+fs::path work_dir() {
+  static const WorkDir dir;
+  return dir.path;
+}
+
+// 200 pages: a header with a page field, body text, a box table on every
+// page; pages end with form feeds.
+const std::string& big5_document() {
+  static const std::string doc = [] {
+    const auto b5 = [](const char* s) { return platform::utf8_to_big5(s); };
+    std::string d = b5("~[MT;1000][ML;1000]{UT;年度報告 第~[FPAGE4];頁};") + "\r\n";
+    for (int p = 0; p < kPages; ++p) {
+      d += b5("~T32;第") + std::to_string(p + 1) + b5("章：控制碼文件的轉換") + "\r\n";
+      for (int l = 0; l < 30; ++l)
+        d += b5("內文含全形標點「引號」、逗號，句號。Text 123.") + "\r\n";
+      d += "\xA2\x7A\xA2\x77\xA2\x77\xA2\x73\xA2\x77\xA2\x77\xA2\x7B\r\n";
+      d += "\xA2\x78" + b5("甲乙") + "\xA2\x78" + b5("丙丁") + "\xA2\x78\r\n";
+      d += "\xA2\x7C\xA2\x77\xA2\x77\xA2\x72\xA2\x77\xA2\x77\xA2\x7D\r\n";
+      if (p + 1 < kPages) d += "\f";
+    }
+    return d;
+  }();
+  return doc;
+}
+
+fs::path document_file() {
+  const fs::path p = work_dir() / "report.txt";
+  if (!fs::exists(p)) std::ofstream(p, std::ios::binary) << big5_document();
+  return p;
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+int run(const std::vector<std::string>& argv) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Pages of the PDF whose text pdftotext extracts (every page has text).
+int pages_with_text(const fs::path& pdf) {
+  const std::string text = output_of("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
+  int pages = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto ff = text.find('\f', start);
+    std::string page = text.substr(start, ff == std::string::npos ? std::string::npos : ff - start);
+    std::erase_if(page, [](char c) { return c == ' ' || c == '\n'; });
+    if (page.find("控制碼文件的轉換") != std::string::npos && page.find("「引號」") != std::string::npos) ++pages;
+    if (ff == std::string::npos) break;
+    start = ff + 1;
+  }
+  return pages;
+}
+
+void BM_PrentisToPdf(benchmark::State& state) {
+  const fs::path in = document_file(), out = work_dir() / "prentis.pdf";
+  for (auto _ : state) {
+    prentis::RunOptions options;
+    prentis::CPrentisDoc doc(nullptr, &options);
+    prentis::DevMode a4;  // A4 portrait at 600 dpi, as without a printer
+    doc.set_metrics(prentis::page_metrics(a4, 600));
+    doc.reset_document_resolution();
+    if (!doc.read_print_document(in.string())) state.SkipWithError("the document could not be read");
+    std::string error;
+    if (!prentis::export_pdf_pages(doc, out, error)) state.SkipWithError(error.c_str());
+    if (doc.pages.size() != kPages) state.SkipWithError("wrong page count");
+  }
+  const int extracted = pages_with_text(out);
+  state.counters["pages_with_text"] = extracted;
+  if (extracted != kPages) state.SkipWithError("not every page's text extracts");
+  state.counters["pages_per_second"] =
+      benchmark::Counter(static_cast<double>(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PrentisToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program itself, start-up included, as LibreOffice is measured.
+void BM_PrentisProgramToPdf(benchmark::State& state) {
+  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "prentis";
+  const fs::path in = document_file(), out = work_dir() / "program.pdf";
+  ::setenv("SCRIVANE_HOME", (work_dir() / "home").c_str(), 1);
+  for (auto _ : state)
+    if (run({program.string(), in.string(), "/XP='" + out.string() + "'"}) != 0)
+      state.SkipWithError("prentis failed");
+  state.counters["pages_per_second"] =
+      benchmark::Counter(static_cast<double>(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PrentisProgramToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_LibreOfficeToPdf(benchmark::State& state) {
+  if (run({"sh", "-c", "command -v soffice >/dev/null"}) != 0) {
+    state.SkipWithError("soffice is not installed (Debian libreoffice-writer-nogui)");
+    return;
+  }
+  // The same text, codes and all, as UTF-8 plain text.
+  const fs::path txt = work_dir() / "report-utf8.txt";
+  std::ofstream(txt, std::ios::binary) << platform::big5_to_utf8(big5_document());
+  const fs::path profile = work_dir() / "lo-profile";
+  int pages = 0;
+  for (auto _ : state) {
+    if (run({"soffice", "-env:UserInstallation=file://" + profile.string(), "--headless", "--convert-to",
+             "pdf", "--outdir", work_dir().string(), txt.string()}) != 0)
+      state.SkipWithError("soffice failed");
+  }
+  const std::string info = output_of("pdfinfo '" + (work_dir() / "report-utf8.pdf").string() + "'");
+  if (const auto at = info.find("Pages:"); at != std::string::npos) pages = std::stoi(info.substr(at + 6));
+  state.counters["its_pages"] = pages;
+  state.counters["pages_per_second"] =
+      benchmark::Counter(static_cast<double>(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LibreOfficeToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,296 @@
+// Reading a control-code document into pages: the file pre-pass, the line
+// loop with its form feeds and page breaks, headers and footers, list mode.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "document_fonts.h"
+#include "line_reader.h"
+#include "prentis_files.h"
+#include "print_document.h"
+#include "printer_settings.h"
+#include "run_options.h"
+
+namespace prentis {
+
+namespace {
+
+void append_error(CPrentisDoc& doc, const std::string& text) {
+  if (doc.error_text) *doc.error_text += text;
+}
+
+std::string file_name_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The pre-pass on the file's bytes: a trailing form feed followed only by
+// blanks and control bytes is cut, a leading form feed gets a blank in front
+// (so it still gives an empty first page), and a doubled carriage return
+// before a line end becomes an empty line of its own.
+std::string prepare_text(std::string bytes) {
+  const auto ff = bytes.rfind('\f');
+  if (ff != std::string::npos &&
+      std::all_of(bytes.begin() + static_cast<long>(ff) + 1, bytes.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < '!'; })) {
+    bytes.resize(ff);
+    bytes += "\r\n";
+  }
+  if (!bytes.empty() && bytes.front() == '\f') bytes.insert(0, 1, ' ');
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 2 < bytes.size() + 0 && bytes[i + 1] == '\r' && bytes[i + 2] == '\n') {
+      out += "\r\n\r\n";
+      i += 2;
+    } else {
+      out += bytes[i];
+    }
+  }
+  return out;
+}
+
+void move_line(PrintLine& line, int dx, int dy) {
+  line.rect.left += dx, line.rect.right += dx;
+  line.rect.top += dy, line.rect.bottom += dy;
+}
+
+}  // namespace
+
+bool CPrentisDoc::open_print_document(const std::string& list_or_path) {
+  if (!options || !options->list_mode) return read_print_document(list_or_path);
+  std::ifstream list(list_or_path, std::ios::binary);
+  if (!list) {
+    append_error(*this, " ==> <" + list_or_path + "> not found!");
+    write_debug_log(*options, list_or_path, LogFound::Missing);
+    return false;
+  }
+  std::string entry;
+  bool ok = true;
+  while (std::getline(list, entry)) {
+    while (!entry.empty() && (entry.back() == '\r' || entry.back() == '\n')) entry.pop_back();
+    if (entry.empty()) continue;
+    if (entry.size() > 255) entry.resize(255);
+    if (!read_print_document(entry)) {
+      ok = false;
+      break;
+    }
+    delete_pages();
+    if (options->delete_after) delete_run_input(entry);
+  }
+  list.close();
+  if (options->delete_after) delete_run_input(list_or_path);
+  return ok;
+}
+
+bool CPrentisDoc::read_print_document(const std::string& file) {
+  read_cancelled = false;
+  std::unique_ptr<std::istream> in;
+  if (options && options->spool_mode) {
+    auto f = std::make_unique<std::ifstream>(file, std::ios::binary);
+    if (!*f) return false;
+    in = std::move(f);
+  } else {
+    std::string bytes;
+    {
+      std::ifstream f(file, std::ios::binary);
+      if (f) {
+        std::ostringstream all;
+        all << f.rdbuf();
+        bytes = all.str();
+      }
+      if (!f || bytes.empty()) {
+        append_error(*this, " ==> <" + file + "> not found!");
+        if (options) write_debug_log(*options, file, LogFound::Missing);
+        return false;
+      }
+    }
+    if (options) write_debug_log(*options, file, LogFound::Check);
+    in = std::make_unique<std::istringstream>(prepare_text(std::move(bytes)));
+  }
+
+  path = file;
+  if (options && !options->display_name.empty()) {
+    display_name = options->display_name;
+    title = display_name;
+    options->display_name.clear();
+  } else {
+    title = file_name_of(file);
+  }
+
+  PageRegion& body = start_body_template();
+  int x = body.rect.left, y = body.rect.top;
+  current_region = nullptr;
+  current_page = nullptr;
+
+  LineReader reader(*in);
+  std::unique_ptr<ReadProgress> progress;
+  std::string raw;
+  long line_no = 0;
+  long last_ff_line = -2;
+  bool force_new_page = false;
+  while (true) {
+    if (progress) {
+      progress->pump();
+      if (progress->cancelled()) {
+        read_cancelled = true;
+        break;
+      }
+    }
+    if (!reader.next(raw)) break;
+    ++line_no;
+    if (line_no > kProgressLines && !progress && host) {
+      progress = host->make_progress();
+      if (progress) progress->start();
+    }
+    if (line_no == 1) raw = with_default_code(raw, default_codes);
+
+    std::string rest = std::move(raw);
+    bool more = true;
+    while (more) {
+      std::string segment;
+      const std::uint8_t indent = state_region->indent;
+      if (indent > 0) segment.assign(indent, ' ');
+      segment += rest;
+      if (segment.size() > kMaxPrintLine) segment.resize(kMaxPrintLine);
+      const auto ff = segment.find('\f');
+      const bool ends_at_ff = ff != std::string::npos;
+      more = false;
+      if (ends_at_ff) {
+        // The text after the form feed (if any) is the next segment.
+        const auto raw_ff = rest.find('\f');
+        if (raw_ff != std::string::npos && raw_ff + 1 < rest.size()) {
+          rest = rest.substr(raw_ff + 1);
+          more = true;
+        }
+        segment.resize(ff);
+      }
+      bool skipped = false;
+      if (ends_at_ff) {
+        skipped = segment.empty() && last_ff_line != line_no - 1;
+        last_ff_line = line_no;
+      }
+      const CodeState snapshot = state_region->state;
+      std::unique_ptr<PrintLine> line;
+      const int built_x = x, built_y = y;
+      if (!skipped) {
+        line = std::make_unique<PrintLine>(x, y);
+        build_print_line(*line, *this, segment);
+      }
+      const bool fits = current_region && !force_new_page &&
+                        (skipped || current_region->rect.bottom >= line->rect.bottom);
+      if (!fits) {
+        force_new_page = false;
+        auto page = std::make_unique<PrintPage>(static_cast<int>(pages.size()));
+        current_page = page.get();
+        const Rect r = body_rect();
+        for (auto& t : templates) {
+          if (t->type != RegionType::Body) continue;
+          t->rect = r;
+          auto copy = std::make_unique<PageRegion>(*t);
+          copy->source = t.get();
+          copy->lines.clear();
+          copy->rect = r;
+          page->regions.push_back(std::move(copy));
+        }
+        pages.push_back(std::move(page));
+        for (std::size_t i = 0; i < templates.size(); ++i) {
+          PageRegion* t = templates[i].get();
+          if (t->type == RegionType::Body) continue;
+          auto copy = std::make_unique<PageRegion>(*t);
+          copy->source = t;
+          PageRegion& placed = *copy;
+          current_page->regions.push_back(std::move(copy));
+          layout_header_footer(placed);
+        }
+        current_region = find_body_region(*current_page);
+        x = current_region->rect.left;
+        y = current_region->rect.top;
+        if (line) {
+          // The first page's margins may have been set by this very line.
+          if (pages.size() == 1) move_line(*line, x - built_x, y - built_y);
+          else move_line(*line, 0, y - line->rect.top);
+        }
+        auto start = std::make_unique<PrintLine>();
+        start->rect = {1, 1, 1, 1};
+        start->elements.push_back(std::make_unique<CodeElement>(snapshot, this));
+        current_region->lines.push_back(std::move(start));
+      }
+      if (line) {
+        y = line->rect.bottom;
+        current_region->lines.push_back(std::move(line));
+      }
+      if (ends_at_ff) force_new_page = true;
+    }
+  }
+  if (progress) progress->stop();
+  progress.reset();
+  reset_code_state(state_region->state, resolution_class);
+  state_region->lead = '~';
+  select_document_fonts(*this, state_region->state);
+  if (read_cancelled) append_error(*this, " ==> reading of <" + file + "> cancelled");
+  if (host && !host->hand_off(*this)) return false;
+  return true;
+}
+
+bool CPrentisDoc::reload_print_document() {
+  const std::string file = path;
+  delete_pages();
+  if (settings) settings->measure_printer();
+  reset_document_resolution();
+  if (file.empty()) return false;
+  return read_print_document(file);
+}
+
+void CPrentisDoc::layout_header_footer(PageRegion& region) {
+  PageRegion* body = current_page ? find_body_region(*current_page) : nullptr;
+  if (!body) return;
+  std::vector<std::string> texts;
+  if (region.content_kind == 1) {
+    std::ifstream f(region.content.value_or(std::string()), std::ios::binary);
+    if (!f) return;  // the region stays empty
+    std::string line;
+    while (std::getline(f, line)) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+      line = expand_tabs(line);
+      if (const auto ff = line.find('\f'); ff != std::string::npos) line.resize(ff);
+      if (line.size() > kMaxPrintLine) line.resize(kMaxPrintLine);
+      texts.push_back(std::move(line));
+    }
+  } else {
+    texts.push_back(region.content.value_or(std::string()));
+  }
+  PageRegion* previous = state_region;
+  state_region = &region;
+  const int left = body->rect.left;
+  int y = body->rect.top;
+  for (const auto& text : texts) {
+    auto line = std::make_unique<PrintLine>(left, y);
+    build_print_line(*line, *this, text);
+    y = line->rect.bottom;
+    region.lines.push_back(std::move(line));
+  }
+  state_region = previous;
+  const Rect b = body->rect;
+  if (region.type == RegionType::Header) {
+    region.rect = {b.left, b.top, b.right, y};
+    if (region.rect.height() > 0) body->rect.top = y;
+    return;
+  }
+  // The footer sits below the body in the bottom margin; when the margin is
+  // too small for it, it is lifted to the printable area's bottom and the
+  // body ends above it.
+  const int h = y - b.top;
+  if (h <= 0) {
+    region.rect = {b.left, b.bottom, b.right, b.bottom};
+    return;
+  }
+  const int printable_bottom = static_cast<int>(metrics().printable_height * dpi_y);
+  int top = b.bottom;
+  if (top + h > printable_bottom) top = std::max(b.top, printable_bottom - h);
+  for (auto& l : region.lines) move_line(*l, 0, top - b.top);
+  region.rect = {b.left, top, b.right, top + h};
+  if (body->rect.bottom > top) body->rect.bottom = top;
+}
+
+}  // namespace prentis

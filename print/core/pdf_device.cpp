@@ -1,0 +1,342 @@
+#include "pdf_device.h"
+
+#include <hpdf.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "print_document.h"
+
+namespace prentis {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Spacing of hatch lines, in points.
+constexpr float kHatchStep = 6.0f;
+
+void HPDF_STDCALL on_error(HPDF_STATUS code, HPDF_STATUS detail, void* user) {
+  static_cast<PdfDevice*>(user)->library_error(code, detail);
+}
+
+HPDF_Doc doc_of(void* p) { return static_cast<HPDF_Doc>(p); }
+HPDF_Page page_of(void* p) { return static_cast<HPDF_Page>(p); }
+
+float unit(std::uint8_t v) { return v / 255.0f; }
+
+}  // namespace
+
+PdfDevice::PdfDevice(int dpi_x, int dpi_y) : dpi_x_(dpi_x > 0 ? dpi_x : 600), dpi_y_(dpi_y > 0 ? dpi_y : 600) {
+  pdf_ = checked(HPDF_New(on_error, this), "HPDF_New");
+  if (!pdf_) return;
+  check(HPDF_SetCompressionMode(doc_of(pdf_), HPDF_COMP_ALL), "HPDF_SetCompressionMode");
+  check(HPDF_UseCNTFonts(doc_of(pdf_)), "HPDF_UseCNTFonts");
+  check(HPDF_UseCNTEncodings(doc_of(pdf_)), "HPDF_UseCNTEncodings");
+  if (!ok()) return;
+  font_regular_ = checked(HPDF_GetFont(doc_of(pdf_), "MingLiU", "ETen-B5-H"), "HPDF_GetFont MingLiU");
+  font_bold_ = checked(HPDF_GetFont(doc_of(pdf_), "MingLiU,Bold", "ETen-B5-H"), "HPDF_GetFont MingLiU,Bold");
+}
+
+PdfDevice::~PdfDevice() {
+  if (pdf_) HPDF_Free(doc_of(pdf_));
+}
+
+void PdfDevice::library_error(unsigned long code, unsigned long detail) {
+  lib_code_ = code;
+  lib_detail_ = detail;
+}
+
+void PdfDevice::fail(const std::string& what) {
+  if (!error_.empty()) return;
+  error_ = what;
+  if (lib_code_ != 0) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " (libharu error 0x%04lX, detail %lu)", lib_code_, lib_detail_);
+    error_ += buf;
+  }
+}
+
+bool PdfDevice::check(unsigned long status, const char* what) {
+  if (status == HPDF_OK && lib_code_ == 0) return true;
+  fail(what);
+  return false;
+}
+
+bool PdfDevice::begin_page(const PrinterMetrics& m) {
+  if (!ok()) return false;
+  flush_path();
+  page_ = checked(HPDF_AddPage(doc_of(pdf_)), "HPDF_AddPage");
+  if (!page_) return false;
+  const float w = std::max(1.0f, m.physical_width * 72.0f);
+  const float h = std::max(1.0f, m.physical_height * 72.0f);
+  check(HPDF_Page_SetWidth(page_of(page_), w), "HPDF_Page_SetWidth");
+  check(HPDF_Page_SetHeight(page_of(page_), h), "HPDF_Page_SetHeight");
+  page_h_ = h;
+  off_x_ = m.left_offset * 72.0;
+  off_y_ = m.top_offset * 72.0;
+  visible_ = {static_cast<int>(-m.left_offset * dpi_x_), static_cast<int>(-m.top_offset * dpi_y_),
+              static_cast<int>((m.physical_width - m.left_offset) * dpi_x_) + 1,
+              static_cast<int>((m.physical_height - m.top_offset) * dpi_y_) + 1};
+  pen_applied_ = false;
+  ++pages_;
+  return ok();
+}
+
+bool PdfDevice::end_page() {
+  flush_path();
+  page_ = nullptr;
+  return ok();
+}
+
+bool PdfDevice::save(const fs::path& target) {
+  end_page();
+  if (ok() && pages_ == 0) fail("the document has no pages");
+  if (!ok()) return false;
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string name = ".";
+  name.append(target.filename().string()).append(".XXXXXX");
+  std::string tmpl = (folder / name).string();
+  const int fd = mkstemp(tmpl.data());
+  if (fd < 0) {
+    fail("cannot create a file in " + folder.string());
+    return false;
+  }
+  ::close(fd);
+  std::error_code ec;
+  if (!check(HPDF_SaveToFile(doc_of(pdf_), tmpl.c_str()), "HPDF_SaveToFile")) {
+    fs::remove(tmpl, ec);
+    return false;
+  }
+  fs::rename(tmpl, target, ec);
+  if (ec) {
+    fs::remove(tmpl, ec);
+    fail("cannot rename the PDF to " + target.string());
+    return false;
+  }
+  return true;
+}
+
+void PdfDevice::flush_path() {
+  if (!path_open_) return;
+  path_open_ = false;
+  if (page_) check(HPDF_Page_Stroke(page_of(page_)), "HPDF_Page_Stroke");
+}
+
+void PdfDevice::set_pen(const Pen& pen) {
+  if (pen.colour == pen_.colour && pen.width == pen_.width && pen.style == pen_.style &&
+      pen.cap == pen_.cap && pen_applied_)
+    return;
+  flush_path();
+  pen_ = pen;
+  pen_applied_ = false;
+}
+
+void PdfDevice::apply_pen() {
+  if (pen_applied_ || !drawing()) return;
+  HPDF_Page p = page_of(page_);
+  check(HPDF_Page_SetRGBStroke(p, unit(pen_.colour.r), unit(pen_.colour.g), unit(pen_.colour.b)),
+        "HPDF_Page_SetRGBStroke");
+  check(HPDF_Page_SetLineWidth(p, std::max(0.1f, len_x(pen_.width))), "HPDF_Page_SetLineWidth");
+  const HPDF_LineCap cap = pen_.cap == PenCap::Round    ? HPDF_ROUND_END
+                           : pen_.cap == PenCap::Square ? HPDF_PROJECTING_SCUARE_END
+                                                        : HPDF_BUTT_END;
+  check(HPDF_Page_SetLineCap(p, cap), "HPDF_Page_SetLineCap");
+  const float w = std::max(1.0f, len_x(pen_.width));
+  HPDF_UINT16 dash[4] = {0, 0, 0, 0};
+  HPDF_UINT n = 0;
+  const auto d = [&](float v) { return static_cast<HPDF_UINT16>(std::clamp(v, 1.0f, 60000.0f)); };
+  switch (pen_.style) {
+    case PenStyle::Dot: dash[0] = d(w), dash[1] = d(2 * w), n = 2; break;
+    case PenStyle::Dash: dash[0] = d(6 * w), dash[1] = d(3 * w), n = 2; break;
+    case PenStyle::DashDot: dash[0] = d(6 * w), dash[1] = d(2 * w), dash[2] = d(w), dash[3] = d(2 * w), n = 4; break;
+    case PenStyle::DashDotDot: dash[0] = d(6 * w), dash[1] = d(2 * w), dash[2] = d(w), dash[3] = d(2 * w), n = 4; break;
+    default: break;
+  }
+  check(HPDF_Page_SetDash(p, n ? dash : nullptr, n, 0), "HPDF_Page_SetDash");
+  pen_applied_ = true;
+}
+
+void PdfDevice::line_to(Point to) {
+  if (!drawing()) return;
+  if (pen_.style != PenStyle::None) {
+    apply_pen();
+    HPDF_Page p = page_of(page_);
+    check(HPDF_Page_MoveTo(p, px(at_.x), py(at_.y)), "HPDF_Page_MoveTo");
+    check(HPDF_Page_LineTo(p, px(to.x), py(to.y)), "HPDF_Page_LineTo");
+    path_open_ = true;
+  }
+  at_ = to;
+}
+
+void PdfDevice::fill_hatch(const Rect& r, const Brush& b) {
+  HPDF_Page p = page_of(page_);
+  const float l = px(r.left), t = py(r.top), rt = px(r.right), bt = py(r.bottom);
+  const float x0 = std::min(l, rt), x1 = std::max(l, rt), y0 = std::min(t, bt), y1 = std::max(t, bt);
+  check(HPDF_Page_GSave(p), "HPDF_Page_GSave");
+  check(HPDF_Page_Rectangle(p, x0, y0, x1 - x0, y1 - y0), "HPDF_Page_Rectangle");
+  check(HPDF_Page_Clip(p), "HPDF_Page_Clip");
+  check(HPDF_Page_EndPath(p), "HPDF_Page_EndPath");
+  check(HPDF_Page_SetRGBStroke(p, unit(b.colour.r), unit(b.colour.g), unit(b.colour.b)),
+        "HPDF_Page_SetRGBStroke");
+  check(HPDF_Page_SetLineWidth(p, 0.5f), "HPDF_Page_SetLineWidth");
+  check(HPDF_Page_SetDash(p, nullptr, 0, 0), "HPDF_Page_SetDash");
+  const auto segment = [&](float ax, float ay, float bx, float by) {
+    check(HPDF_Page_MoveTo(p, ax, ay), "HPDF_Page_MoveTo");
+    check(HPDF_Page_LineTo(p, bx, by), "HPDF_Page_LineTo");
+  };
+  const int pattern = b.hatch;
+  const float span = (x1 - x0) + (y1 - y0);
+  const bool horizontal = pattern == 0 || pattern == 4;
+  const bool vertical = pattern == 1 || pattern == 4;
+  const bool forward = pattern == 2 || pattern == 5;
+  const bool backward = pattern == 3 || pattern == 5;
+  for (float y = y0; horizontal && y <= y1; y += kHatchStep) {
+    segment(x0, y, x1, y);
+  }
+  for (float x = x0; vertical && x <= x1; x += kHatchStep) {
+    segment(x, y0, x, y1);
+  }
+  for (float d = 0; forward && d <= span; d += kHatchStep) {
+    segment(x0 + d, y0, x0 + d - span, y0 + span);
+  }
+  for (float d = 0; backward && d <= span; d += kHatchStep) {
+    segment(x1 - d, y0, x1 - d + span, y0 + span);
+  }
+  check(HPDF_Page_Stroke(p), "HPDF_Page_Stroke");
+  check(HPDF_Page_GRestore(p), "HPDF_Page_GRestore");
+  pen_applied_ = false;
+}
+
+void PdfDevice::fill_rect(const Rect& r, const Brush& b) {
+  if (!drawing() || b.kind == BrushKind::None) return;
+  flush_path();
+  if (b.kind == BrushKind::Hatch) {
+    fill_hatch(r, b);
+    return;
+  }
+  HPDF_Page p = page_of(page_);
+  check(HPDF_Page_SetRGBFill(p, unit(b.colour.r), unit(b.colour.g), unit(b.colour.b)), "HPDF_Page_SetRGBFill");
+  check(HPDF_Page_Rectangle(p, px(r.left), py(r.bottom), len_x(r.width()), len_y(r.height())),
+        "HPDF_Page_Rectangle");
+  check(HPDF_Page_Fill(p), "HPDF_Page_Fill");
+}
+
+void PdfDevice::rectangle(const Rect& r) {
+  if (!drawing()) return;
+  flush_path();
+  if (brush_.kind != BrushKind::None) fill_rect(r, brush_);
+  if (pen_.style == PenStyle::None) return;
+  apply_pen();
+  HPDF_Page p = page_of(page_);
+  check(HPDF_Page_Rectangle(p, px(std::min(r.left, r.right)), py(std::max(r.top, r.bottom)),
+                            len_x(std::abs(r.width())), len_y(std::abs(r.height()))),
+        "HPDF_Page_Rectangle");
+  check(HPDF_Page_Stroke(p), "HPDF_Page_Stroke");
+}
+
+bool PdfDevice::polygon(const std::vector<Point>& pts) {
+  if (pts.empty()) return false;
+  if (!drawing()) return true;
+  flush_path();
+  apply_pen();
+  HPDF_Page p = page_of(page_);
+  const Colour c = brush_.kind == BrushKind::Solid ? brush_.colour : pen_.colour;
+  check(HPDF_Page_SetRGBFill(p, unit(c.r), unit(c.g), unit(c.b)), "HPDF_Page_SetRGBFill");
+  check(HPDF_Page_MoveTo(p, px(pts[0].x), py(pts[0].y)), "HPDF_Page_MoveTo");
+  for (std::size_t i = 1; i < pts.size(); ++i)
+    check(HPDF_Page_LineTo(p, px(pts[i].x), py(pts[i].y)), "HPDF_Page_LineTo");
+  check(HPDF_Page_ClosePathFillStroke(p), "HPDF_Page_ClosePathFillStroke");
+  return true;
+}
+
+void PdfDevice::arc(const Rect& box, Point start, Point end) {
+  const auto pts = arc_points(box, start, end);
+  const Point saved = at_;
+  move_to(pts.front());
+  for (std::size_t i = 1; i < pts.size(); ++i) line_to(pts[i]);
+  at_ = saved;
+}
+
+void* PdfDevice::font_for(const DeviceFont& f) { return f.bold ? font_bold_ : font_regular_; }
+
+void PdfDevice::text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+                     const TextStyle& style) {
+  if (!drawing() || font.height <= 0) return;
+  flush_path();
+  HPDF_Page p = page_of(page_);
+  if (style.opaque) fill_rect(style.box, {BrushKind::Solid, style.background, 0});
+  HPDF_Font f = static_cast<HPDF_Font>(font_for(font));
+  const float size = std::clamp(len_y(font.height), 0.5f, 1000.0f);
+  // Glyphs are drawn two half-widths wide: the font's width against its height.
+  float scaling = 100.0f;
+  if (font.width > 0) scaling = std::clamp(200.0f * font.width / font.height, 10.0f, 300.0f);
+  const float ascent = std::max(0, HPDF_Font_GetAscent(f)) * size / 1000.0f;
+  check(HPDF_Page_BeginText(p), "HPDF_Page_BeginText");
+  check(HPDF_Page_SetFontAndSize(p, f, size), "HPDF_Page_SetFontAndSize");
+  check(HPDF_Page_SetHorizontalScalling(p, scaling), "HPDF_Page_SetHorizontalScalling");
+  check(HPDF_Page_SetRGBFill(p, unit(style.colour.r), unit(style.colour.g), unit(style.colour.b)),
+        "HPDF_Page_SetRGBFill");
+  const float base = py(y) - (ascent > 0 ? ascent : size * 0.88f);
+  char buf[3] = {0, 0, 0};
+  int cx = x;
+  for (std::size_t i = 0; i < big5.size() && ok();) {
+    const unsigned char c = static_cast<unsigned char>(big5[i]);
+    std::size_t n = 1;
+    bool write = true;
+    if (c >= 0x81 && c <= 0xFE && i + 1 < big5.size()) {
+      n = 2;
+    } else if (c >= 0x80 || c < 0x20) {
+      write = false;  // a stray lead byte or a control byte has no glyph
+    }
+    if (write && !(n == 1 && c == ' ')) {
+      buf[0] = big5[i];
+      buf[1] = n == 2 ? big5[i + 1] : '\0';
+      check(HPDF_Page_TextOut(p, px(cx), base, buf), "HPDF_Page_TextOut");
+    }
+    cx += advance * static_cast<int>(n);
+    i += n;
+  }
+  check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
+}
+
+void PdfDevice::image(const Rect& dest, const RgbImage& img) {
+  if (!drawing() || img.empty()) return;
+  if (img.pixels.size() < static_cast<std::size_t>(img.width) * img.height * 3) return;
+  flush_path();
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over size and pixels
+  for (int v : {img.width, img.height}) hash = (hash ^ static_cast<std::uint64_t>(v)) * 1099511628211ull;
+  for (std::uint8_t b : img.pixels) hash = (hash ^ b) * 1099511628211ull;
+  const auto key = std::make_pair(hash, img.pixels.size());
+  HPDF_Image im = nullptr;
+  if (const auto it = images_.find(key); it != images_.end()) {
+    im = static_cast<HPDF_Image>(it->second);
+  } else {
+    im = checked(HPDF_LoadRawImageFromMem(doc_of(pdf_), img.pixels.data(), img.width, img.height,
+                                          HPDF_CS_DEVICE_RGB, 8),
+                 "HPDF_LoadRawImageFromMem");
+    if (!im) return;
+    images_[key] = im;
+  }
+  check(HPDF_Page_DrawImage(page_of(page_), im, px(dest.left), py(dest.bottom), len_x(dest.width()),
+                            len_y(dest.height())),
+        "HPDF_Page_DrawImage");
+}
+
+bool export_pdf_pages(CPrentisDoc& doc, const fs::path& path, std::string& error) {
+  PdfDevice pdf(doc.dpi_x, doc.dpi_y);
+  const PrinterMetrics& m = doc.metrics();
+  for (auto& page : doc.pages) {
+    if (!pdf.begin_page(m)) break;
+    page->draw(&pdf, doc);
+    if (!pdf.end_page()) break;
+  }
+  if (pdf.ok() && pdf.save(path)) return true;
+  error = pdf.error();
+  return false;
+}
+
+}  // namespace prentis

@@ -1,0 +1,94 @@
+#pragma once
+// The PDF output device over libharu. Big5 text is written with the
+// Traditional-Chinese CID font and the ETen-B5-H encoding, so every Big5
+// character (punctuation included) is in the file and extracts as text.
+// Every library call is checked; the first failure stops all further output
+// and is kept as the device's error. The file is written to a temporary
+// name in the target's folder and renamed over the target only on success.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "paint_device.h"
+#include "printer_record.h"
+
+namespace prentis {
+
+class PdfDevice : public PaintDevice {
+ public:
+  // dpi: device pixels per inch of the coordinates drawn with.
+  PdfDevice(int dpi_x, int dpi_y);
+  ~PdfDevice() override;
+  PdfDevice(const PdfDevice&) = delete;
+  PdfDevice& operator=(const PdfDevice&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  // A page of the paper's size; drawing coordinates start at the printable
+  // area's top-left, the given offsets (inches) from the paper's corner.
+  bool begin_page(const PrinterMetrics& m);
+  bool end_page();
+  // Writes the document; false (target untouched) on any failure.
+  bool save(const std::filesystem::path& target);
+
+  Rect visible_area() const override { return visible_; }
+  void set_pen(const Pen& pen) override;
+  void set_brush(const Brush& brush) override { brush_ = brush; }
+  void move_to(Point p) override { at_ = p; }
+  void line_to(Point p) override;
+  void fill_rect(const Rect& r, const Brush& brush) override;
+  void rectangle(const Rect& r) override;
+  bool polygon(const std::vector<Point>& points) override;
+  void arc(const Rect& box, Point start, Point end) override;
+  void text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+            const TextStyle& style) override;
+  void image(const Rect& dest, const RgbImage& image) override;
+
+  // Called by the library's error handler.
+  void library_error(unsigned long code, unsigned long detail);
+
+ private:
+  bool check(unsigned long status, const char* what);
+  template <typename H>
+  H checked(H handle, const char* what) {
+    if (!handle) fail(what);
+    return handle;
+  }
+  void fail(const std::string& what);
+  bool drawing() const { return ok() && page_ != nullptr; }
+  float px(int x) const { return static_cast<float>(off_x_ + x * 72.0 / dpi_x_); }
+  float py(int y) const { return static_cast<float>(page_h_ - (off_y_ + y * 72.0 / dpi_y_)); }
+  float len_x(int v) const { return static_cast<float>(v * 72.0 / dpi_x_); }
+  float len_y(int v) const { return static_cast<float>(v * 72.0 / dpi_y_); }
+  void flush_path();
+  void apply_pen();
+  void fill_hatch(const Rect& r, const Brush& brush);
+  void* font_for(const DeviceFont& font);
+
+  void* pdf_ = nullptr;   // HPDF_Doc
+  void* page_ = nullptr;  // HPDF_Page
+  void* font_regular_ = nullptr;
+  void* font_bold_ = nullptr;
+  int dpi_x_, dpi_y_;
+  double page_h_ = 0, off_x_ = 0, off_y_ = 0;
+  Rect visible_;
+  Pen pen_;
+  bool pen_applied_ = false;
+  Brush brush_;
+  Point at_;
+  bool path_open_ = false;
+  std::string error_;
+  unsigned long lib_code_ = 0, lib_detail_ = 0;
+  int pages_ = 0;
+  // Pictures already in the file, by content: a page frame drawn on every
+  // page is stored once.
+  std::map<std::pair<std::uint64_t, std::size_t>, void*> images_;
+};
+
+// Draws every page of the document into a PDF file at path. False, with
+// the reason in error, when anything fails; no file is left at path then.
+bool export_pdf_pages(CPrentisDoc& doc, const std::filesystem::path& path, std::string& error);
+
+}  // namespace prentis

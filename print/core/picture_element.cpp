@@ -1,0 +1,197 @@
+#include "picture_element.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "element_groups.h"
+#include "print_document.h"
+
+namespace prentis {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+PictureLoader* g_loader = nullptr;
+
+bool is_metafile(const std::string& path) { return path.find("WMF") != std::string::npos; }
+
+bool file_exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+PenStyle pen_style(int style) {
+  switch (style) {
+    case 1: return PenStyle::None;
+    case 2: return PenStyle::Dot;
+    case 3:
+    case 4: return PenStyle::Dash;
+    case 5: return PenStyle::DashDot;
+    case 6:
+    case 7: return PenStyle::DashDotDot;
+    default: return PenStyle::Solid;  // 8 and anything unknown
+  }
+}
+
+PenCap pen_cap(int cap) {
+  switch (cap) {
+    case 1: return PenCap::Round;
+    case 2: return PenCap::Square;
+    case 3: return PenCap::Flat;
+    default: return PenCap::Default;
+  }
+}
+
+}  // namespace
+
+void set_picture_loader(PictureLoader* loader) { g_loader = loader; }
+PictureLoader* picture_loader() { return g_loader; }
+
+std::string resolve_picture_path(const std::string& name, const CPrentisDoc& doc) {
+  if (name.empty()) return name;
+  fs::path p(name);
+  if (p.is_relative() && !doc.display_name.empty()) {
+    const fs::path base = fs::path(doc.display_name).parent_path();
+    if (!base.empty()) p = base / p;
+  }
+  std::error_code ec;
+  fs::path full = fs::absolute(p, ec);
+  if (ec) full = p;
+  if (!file_exists(full) && !doc.path.empty())
+    full = fs::path(doc.path).parent_path() / fs::path(name).filename();
+  return full.string().substr(0, 259);
+}
+
+void build_picture_box(PictureBoxElement& el, std::string_view token, const CodeState&,
+                       CPrentisDoc& doc) {
+  el.source_text = std::string(token);
+  el.width = el.height = 0;
+  const int place_x = el.bounds.left, place_y = el.bounds.top;
+  const auto group = last_element_group(token, "GH");
+  if (!group) return;
+  const int dx = doc.dpi_x, dy = doc.dpi_y;
+  if ((*group)[0] == 'H') {
+    if (const auto b = parse_box_group(*group)) {
+      el.box = true;
+      el.shape = b->shape;
+      el.x1 = static_cast<int>(static_cast<long long>(b->x1) * dx / 1000);
+      el.y1 = static_cast<int>(static_cast<long long>(b->y1) * dy / 1000);
+      el.x2 = static_cast<int>(static_cast<long long>(b->x2) * dx / 1000);
+      el.y2 = static_cast<int>(static_cast<long long>(b->y2) * dy / 1000);
+      el.pen_width = b->count >= 8 ? b->pen_width : 1;
+      el.pen_style = b->count >= 8 ? b->pen_style : 8;
+      if (b->count >= 8) el.grey = b->grey, el.end_cap = b->grey;
+      if (b->count == 9) el.hatch = b->hatch;
+    }
+    el.bounds = {place_x, place_y, place_x, place_y};
+    return;
+  }
+  const PictureGroup p = parse_picture_group(*group);
+  el.screen_only = p.screen_only;
+  el.line_relative = p.line_relative;
+  el.file_name = resolve_picture_path(p.file, doc);
+  el.scale = p.scale;
+  long long x = static_cast<long long>(p.x.value_or(0)) * dx / 1000;
+  long long y = static_cast<long long>(p.y.value_or(0)) * dy / 1000;
+  long long w = static_cast<long long>(p.w.value_or(0)) * dx / 1000;
+  long long h = static_cast<long long>(p.h.value_or(0)) * dy / 1000;
+  if (el.scale > 0) {
+    w = static_cast<long long>(w * el.scale);
+    h = static_cast<long long>(h * el.scale);
+  }
+  if (w == 0) {
+    // The natural size; a metafile or a file that is no picture takes none.
+    w = h = 0;
+    if (!is_metafile(el.file_name) && g_loader) {
+      if (auto img = g_loader->load(el.file_name)) {
+        const double s = el.scale > 0 ? el.scale : 1.0;
+        w = static_cast<long long>(img->width * s);
+        h = static_cast<long long>(img->height * s);
+      }
+    }
+  }
+  const int wi = clamp_coord(w), hi = clamp_coord(h);
+  if (x != 0 || el.line_relative) {
+    el.pos_x = x != 0 ? clamp_coord(x) : place_x;
+    el.pos_y = x != 0 ? clamp_coord(y) : place_y;
+    el.width = -std::abs(wi);
+    el.height = -std::abs(hi);
+    el.bounds = {place_x, place_y, place_x, place_y};
+  } else {
+    el.pos_x = place_x;
+    el.pos_y = place_y;
+    el.width = wi;
+    el.height = hi;
+    el.bounds = {place_x, place_y, clamp_coord(static_cast<long long>(place_x) + wi),
+                 clamp_coord(static_cast<long long>(place_y) + hi)};
+  }
+}
+
+void draw_box_shape(const PictureBoxElement& el, PaintDevice& device, int dpi_x) {
+  const std::uint8_t g = static_cast<std::uint8_t>(el.grey & 0xFF);
+  const int width = std::max(1, el.pen_width * dpi_x / 100);
+  device.set_pen({{g, g, g}, width, pen_style(el.pen_style), pen_cap(el.end_cap)});
+  if (el.hatch > 0) device.set_brush({BrushKind::Hatch, {0, 0, 0}, (el.hatch - 1) % 6});
+  switch (el.shape) {
+    case 0:
+      device.move_to({el.x1, el.y1});
+      device.line_to({el.x2, el.y2});
+      break;
+    case 1:
+      device.move_to({el.x1, el.y1});
+      device.line_to({el.x1, el.y2});
+      device.line_to({el.x2, el.y2});
+      device.line_to({el.x2, el.y1});
+      device.line_to({el.x1, el.y1});
+      break;
+    case 2:
+      device.rectangle({el.x1, el.y1, el.x2, el.y2});
+      break;
+    default:
+      break;
+  }
+}
+
+void draw_picture_box_element(const PictureBoxElement& el, PaintDevice& device, CPrentisDoc& doc,
+                              const PrintLine& line) {
+  if (el.box) {
+    draw_box_shape(el, device, doc.dpi_x);
+    return;
+  }
+  if (el.file_name.empty() || (el.screen_only && device.is_printing())) return;
+  if (is_metafile(el.file_name) || !g_loader) return;
+  const int w = std::abs(el.width), h = std::abs(el.height);
+  Rect dest;
+  if (el.scale > 0) {
+    if (el.width >= 0) {
+      dest.left = el.pos_x + line.rect.left;
+      dest.top = el.pos_y + line.rect.top + line.rect.height() - h;
+    } else if (el.line_relative) {
+      dest.left = el.pos_x + line.rect.left;
+      dest.top = el.pos_y + line.rect.top;
+    } else {
+      dest.left = el.pos_x;
+      dest.top = el.pos_y;
+    }
+    dest.right = dest.left + w;
+    dest.bottom = dest.top + h;
+  } else {
+    // Fill mode: x, y, w and h are distances from the paper's edges.
+    const PrinterMetrics& m = doc.metrics();
+    const int lo = static_cast<int>(m.left_offset * doc.dpi_x);
+    const int to = static_cast<int>(m.top_offset * doc.dpi_y);
+    const int ro = static_cast<int>(m.right_margin * doc.dpi_x);
+    const int bo = static_cast<int>(m.bottom_margin * doc.dpi_y);
+    const int pw = static_cast<int>(m.printable_width * doc.dpi_x);
+    const int ph = static_cast<int>(m.printable_height * doc.dpi_y);
+    dest.left = el.pos_x - lo;
+    dest.top = el.pos_y - to;
+    dest.right = dest.left + (pw - dest.left - w + ro);
+    dest.bottom = dest.top + (ph - dest.top - h + bo);
+  }
+  if (dest.width() <= 0 || dest.height() <= 0) return;
+  if (auto img = g_loader->load(el.file_name)) device.image(dest, *img);
+}
+
+}  // namespace prentis

@@ -1,0 +1,147 @@
+#include "pdf_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "layout_doc.h"
+#include "picture_element.h"
+
+namespace prentis {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::b5;
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::string without_blanks(std::string s) {
+  std::erase_if(s, [](char c) { return c == ' ' || c == '\n' || c == '\f' || c == '\r'; });
+  return s;
+}
+
+// A picture in three colour bands: red, green, blue from top to bottom.
+class BandsLoader : public PictureLoader {
+ public:
+  std::optional<RgbImage> load(const fs::path& file) override {
+    if (file.filename() != "bands.bmp") return std::nullopt;
+    RgbImage img;
+    img.width = 30;
+    img.height = 30;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 30; ++x) {
+        img.pixels.push_back(y < 10 ? 255 : 0);
+        img.pixels.push_back(y >= 10 && y < 20 ? 255 : 0);
+        img.pixels.push_back(y >= 20 ? 255 : 0);
+      }
+    return img;
+  }
+};
+
+class PdfExport : public ::testing::Test {
+ protected:
+  PdfExport() : dir(fs::temp_directory_path() / ("prentis-pdf-" + std::to_string(::getpid()))) {
+    fs::create_directories(dir);
+    set_picture_loader(&loader);
+  }
+  ~PdfExport() override {
+    set_picture_loader(nullptr);
+    fs::remove_all(dir);
+  }
+  bool read(const std::string& bytes) {
+    const fs::path p = dir / "doc.txt";
+    std::ofstream(p, std::ios::binary) << bytes;
+    return d.doc.read_print_document(p.string());
+  }
+
+  fs::path dir;
+  BandsLoader loader;
+  testing::LayoutDoc d;
+};
+
+TEST_F(PdfExport, EveryBig5CharacterAndPunctuationExtracts) {
+  const std::string body = "中文：「引號」、逗號，句號。（括號）…※＠ ABC abc 123";
+  ASSERT_TRUE(read(b5(body) + "\r\n\f" + b5("第二頁：龜鑑") + "\r\n"));
+  std::string error;
+  const fs::path out = dir / "out.pdf";
+  ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+  EXPECT_NE(run("pdfinfo " + out.string()).find("Pages:           2"), std::string::npos);
+  const std::string text = without_blanks(run("pdftotext -enc UTF-8 " + out.string() + " -"));
+  EXPECT_NE(text.find(without_blanks(body)), std::string::npos) << text;
+  EXPECT_NE(text.find("第二頁：龜鑑"), std::string::npos) << text;
+}
+
+TEST_F(PdfExport, PicturesKeepTheirColours) {
+  // A 2 x 2 inch picture placed 1 inch from the printable area's corner.
+  ASSERT_TRUE(read("~[G;" + (dir / "bands.bmp").string() + ";1000;1000;2000;2000];\r\n"));
+  std::string error;
+  const fs::path out = dir / "pic.pdf";
+  ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+  // At 10 dpi the picture covers pixels 12..32 both ways (quarter-inch border).
+  run("pdftoppm -r 10 -singlefile " + out.string() + " " + (dir / "pic").string());
+  std::ifstream in(dir / "pic.ppm", std::ios::binary);
+  const std::string ppm((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(ppm.size(), 20u);
+  const auto header_end = [&] {
+    std::size_t pos = 0;
+    for (int fields = 0; fields < 4; ++fields) pos = ppm.find_first_of(" \n", pos) + 1;
+    return pos;
+  }();
+  const int width = 85;  // 8.5 inches
+  const auto pixel = [&](int x, int y) {
+    const std::size_t at = header_end + (static_cast<std::size_t>(y) * width + x) * 3;
+    return std::array<int, 3>{static_cast<unsigned char>(ppm[at]), static_cast<unsigned char>(ppm[at + 1]),
+                              static_cast<unsigned char>(ppm[at + 2])};
+  };
+  EXPECT_EQ(pixel(22, 15), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(pixel(22, 22), (std::array<int, 3>{0, 255, 0}));
+  EXPECT_EQ(pixel(22, 29), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_EQ(pixel(5, 5), (std::array<int, 3>{255, 255, 255}));
+}
+
+TEST_F(PdfExport, APictureOnEveryPageIsStoredOnce) {
+  const std::string frame = "~[G;" + (dir / "bands.bmp").string() + ";300;300;300;300;-1];\r\n";
+  ASSERT_TRUE(read(frame + "one\r\n\f" + frame + "two\r\n\f" + frame + "three\r\n"));
+  ASSERT_EQ(d.doc.pages.size(), 3u);
+  std::string error;
+  const fs::path out = dir / "frames.pdf";
+  ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+  // pdfimages lists each placement with the object that holds the picture.
+  const std::string objects =
+      run("pdfimages -list " + out.string() + " | awk 'NR>2{print $11}' | sort | uniq -c");
+  EXPECT_NE(objects.find("      3 "), std::string::npos) << "one object placed three times:\n" << objects;
+}
+
+TEST_F(PdfExport, AFailedExportLeavesNoFileThatLooksFinished) {
+  ASSERT_TRUE(read("abc\r\n"));
+  std::string error;
+  EXPECT_FALSE(export_pdf_pages(d.doc, dir / "no" / "such" / "folder.pdf", error));
+  EXPECT_FALSE(error.empty());
+
+  const fs::path good = dir / "good.pdf";
+  std::ofstream(good) << "the earlier export";
+  d.doc.delete_pages();
+  error.clear();
+  EXPECT_FALSE(export_pdf_pages(d.doc, good, error)) << "a document without pages";
+  EXPECT_NE(error.find("no pages"), std::string::npos);
+  std::ifstream in(good);
+  std::string kept((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(kept, "the earlier export");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 2) << "doc.txt and good.pdf; no temporary file is left behind";
+}
+
+}  // namespace
+}  // namespace prentis

@@ -1,0 +1,65 @@
+#pragma once
+// Running the built program and the poppler tools from tests.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace prentis::testing {
+
+// The folder of the build's programs, beside the folder of this test.
+inline std::filesystem::path program_folder() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+}
+
+// Runs a program with arguments (no shell); its exit code, or -1.
+inline int run_program(const std::vector<std::string>& argv) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The output of a shell command line built by the test itself.
+inline std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+inline std::string file_text(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+inline std::string without_blanks(std::string s) {
+  std::erase_if(s, [](char c) { return c == ' ' || c == '\n' || c == '\f' || c == '\r'; });
+  return s;
+}
+
+// The number of pages pdfinfo reports; -1 when it cannot read the file.
+inline int pdf_pages(const std::filesystem::path& pdf) {
+  const std::string info = command_output("pdfinfo '" + pdf.string() + "' 2>/dev/null");
+  const auto at = info.find("Pages:");
+  if (at == std::string::npos) return -1;
+  return std::stoi(info.substr(at + 6));
+}
+
+}  // namespace prentis::testing

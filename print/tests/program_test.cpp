@@ -1,0 +1,120 @@
+// The program end to end: a Big5 control-code document with headers,
+// fields, a box table and symbols becomes a PDF whose text extracts and
+// whose pages render; a failed export is reported and leaves no file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/box_style.h"
+#include "layout_doc.h"
+#include "platform/folders.h"
+#include "program_runner.h"
+
+namespace prentis {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::b5;
+
+// A sample document as the editor would hand it over.
+std::string sample_document() {
+  const auto& box = box::BoxStyleTable::standard();
+  const auto g = [&](int style, int kind) { return std::string(box.glyph(style, kind)); };
+  const std::string h = g(0, box::kHorizontal), v = g(0, box::kVertical);
+  std::string doc = "~[MT;1000][ML;1000][MD;1000]" + b5("{UT;~T32;季報 第~[FPAGE4];頁}") +
+                    b5("{DT;~T20;第~[FPAGE];頁 ~[FNAMES];};") + "\r\n";
+  doc += b5("~T36;標題：控制碼測試文件") + "\r\n";
+  doc += b5("內文含全形標點：「引號」、逗號，句號。") + "\r\n";
+  doc += g(0, box::kTopLeft) + h + g(0, box::kTopT) + h + g(0, box::kTopRight) + "\r\n";
+  doc += v + b5("甲") + v + b5("乙") + v + "\r\n";
+  doc += g(0, box::kBottomLeft) + h + g(0, box::kBottomT) + h + g(0, box::kBottomRight) + "\r\n";
+  doc += b5("~O12;紅字~O0; ↑→") + "\r\n\f";
+  doc += b5("第二頁") + "\r\n";
+  return doc;
+}
+
+class Program : public ::testing::Test {
+ protected:
+  Program() : dir(fs::temp_directory_path() / ("prentis-program-" + std::to_string(::getpid()))) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "sample.txt", std::ios::binary) << sample_document();
+  }
+  ~Program() override { fs::remove_all(dir); }
+
+  int prentis(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{(testing::program_folder() / "prentis").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing::run_program(argv);
+  }
+
+  fs::path dir;
+};
+
+TEST_F(Program, ExportsASampleDocumentAsPdf) {
+  const fs::path pdf = dir / "out.pdf", status = dir / "status.ini";
+  ASSERT_EQ(prentis({(dir / "sample.txt").string(), "/XP='" + pdf.string() + "'",
+                     "/I='" + status.string() + "'"}),
+            0);
+  EXPECT_NE(testing::file_text(status).find("Status=OK"), std::string::npos);
+  EXPECT_EQ(testing::pdf_pages(pdf), 2);
+  const std::string text =
+      testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
+  for (const char* expected : {"季報第一頁", "標題：控制碼測試文件", "內文含全形標點：「引號」、逗號，句號。",
+                               "甲", "乙", "紅字", "第1頁sample.txt", "季報第二頁", "第二頁"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
+  // The rendered page shows the layout: ink in the header, the body and the footer.
+  testing::command_output("pdftoppm -r 20 -gray -f 1 -l 1 -singlefile '" + pdf.string() + "' '" +
+                          (dir / "page").string() + "'");
+  // Without a printer the page is A4 (8.27 x 11.69 inches): 166 x 234 pixels.
+  const std::string pgm = testing::file_text(dir / "page.pgm");
+  const int width = 166, height = 234;
+  ASSERT_GE(pgm.size(), static_cast<std::size_t>(width * height));
+  const std::size_t pixels = pgm.size() - static_cast<std::size_t>(width * height);
+  const auto ink_in_rows = [&](int from, int to) {
+    int ink = 0;
+    for (int y = from; y < to; ++y)
+      for (int x = 0; x < width; ++x)
+        if (static_cast<unsigned char>(pgm[pixels + static_cast<std::size_t>(y) * width + x]) < 230) ++ink;
+    return ink;
+  };
+  EXPECT_EQ(ink_in_rows(0, 17), 0) << "the one-inch top margin is empty";
+  EXPECT_GT(ink_in_rows(18, 24), 0) << "the header right below it";
+  EXPECT_GT(ink_in_rows(38, 50), 20) << "the box table";
+  EXPECT_EQ(ink_in_rows(70, 200), 0) << "nothing in the middle of the page";
+  EXPECT_GT(ink_in_rows(205, 225), 0) << "the footer in the bottom margin";
+}
+
+TEST_F(Program, AFailedExportIsReportedAndLeavesNoFile) {
+  const fs::path pdf = dir / "missing-folder" / "out.pdf", status = dir / "status.ini";
+  EXPECT_EQ(prentis({(dir / "sample.txt").string(), "/XP='" + pdf.string() + "'",
+                     "/I='" + status.string() + "'"}),
+            1);
+  EXPECT_FALSE(fs::exists(pdf));
+  const std::string ini = testing::file_text(status);
+  EXPECT_EQ(ini.find("Status=OK"), std::string::npos);
+  EXPECT_NE(ini.find("PDF export"), std::string::npos) << ini;
+}
+
+TEST_F(Program, MissingDocumentsAndFontsAreErrorsOrFallbacks) {
+  const fs::path pdf = dir / "out.pdf", status = dir / "status.ini";
+  EXPECT_EQ(prentis({(dir / "nothing.txt").string(), "/XP='" + pdf.string() + "'",
+                     "/I='" + status.string() + "'"}),
+            1);
+  EXPECT_FALSE(fs::exists(pdf));
+  std::ofstream(dir / "faces.txt", std::ios::binary)
+      << "~[CF;NoSuchFace]{EF;AlsoMissing};" << b5("缺字型") << "abc\r\n";
+  EXPECT_EQ(prentis({(dir / "faces.txt").string(), "/XP='" + pdf.string() + "'"}), 0);
+  EXPECT_NE(testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"))
+                .find("缺字型abc"),
+            std::string::npos);
+}
+
+TEST_F(Program, PageCountModeWritesTheCount) {
+  ASSERT_EQ(prentis({(dir / "sample.txt").string(), "/Getpage"}), 0);
+  const std::string ini = testing::file_text(platform::settings_folder() / "prentis.ini");
+  EXPECT_NE(ini.find("pagecount=2"), std::string::npos) << ini;
+}
+
+}  // namespace
+}  // namespace prentis

@@ -1,0 +1,55 @@
+#pragma once
+// Printing to a system printer: the pages are drawn with QPainter into a
+// print file (PDF, fonts embedded) and each copy is handed to the CUPS queue
+// as a job of its own. A job counts only when CUPS accepted it.
+#include <QPainter>
+#include <QPrinter>
+
+#include <memory>
+#include <string>
+
+#include "print_job.h"
+#include "printer_record.h"
+#include "qt_paint_device.h"
+
+namespace prentis {
+
+class CupsPrintTarget : public PrintTarget {
+ public:
+  CupsPrintTarget(std::string printer, const PrinterMetrics& metrics, int dpi_x, int dpi_y);
+  ~CupsPrintTarget() override;
+
+  bool start_doc(const std::string& job_name) override;
+  PaintDevice* start_page() override;
+  bool end_page() override { return true; }
+  bool end_doc() override;
+  void abort_doc() override;
+
+  // The paper name the queue is asked for ("A4", "Letter"; empty: its default).
+  void set_media(std::string media) { media_ = std::move(media); }
+  // The CUPS job id of the last copy handed over (0: none).
+  int last_job() const { return last_job_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  void cleanup();
+
+  std::string printer_;
+  PrinterMetrics metrics_;
+  int dpi_x_, dpi_y_;
+  std::string job_name_;
+  std::string media_;
+  std::string file_;
+  std::unique_ptr<QPrinter> qprinter_;
+  std::unique_ptr<QPainter> painter_;
+  std::unique_ptr<QtPaintDevice> device_;
+  int pages_ = 0;
+  int last_job_ = 0;
+  std::string error_;
+};
+
+// The readiness of a CUPS queue: idle is ready, processing busy, stopped or
+// unknown a failure.
+PrinterReadiness cups_printer_readiness(const std::string& printer);
+
+}  // namespace prentis
