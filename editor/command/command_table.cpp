@@ -9,6 +9,7 @@
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
+#include "editor/command/macro_files.h"
 #include "editor/command/messages.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
@@ -309,10 +310,10 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"message", 0, 0, cmd_message},
     {"hint", 0, 0, cmd_message},
     {"contexthelp", 0, 0, cmd_contexthelp},
-    {"m", 0, 0, cmd_not_available},
-    {"M", 0, 0, cmd_not_available},
-    {"macro", 0, 0, cmd_not_available},
-    {"unload", 0, 0, cmd_not_available},
+    {"m", 0, 0, cmd_m},
+    {"M", 0, 0, cmd_m},
+    {"macro", 0, 0, cmd_m},
+    {"unload", 0, 0, cmd_m},
     {"next entry", 0, 0, cmd_not_available},
     {"waitkey", 0, 0, cmd_not_available},
     {"input", 0, 0, cmd_not_available},

@@ -11,6 +11,7 @@
 #include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
 #include "editor/command/messages.h"
+#include "editor/command/timer_macros.h"
 #include "editor/command/variables.h"
 #include "platform/events.h"
 
@@ -21,19 +22,10 @@ bool quit_requested = false;
 int current_key = 0;
 int previous_key = 0;
 int event_kind = 0;
-bool in_timer = false;
-int pending_timer_error = 0;
 
 namespace {
 
 std::uint64_t (*test_clock)() = nullptr;
-
-struct TimerMacro {
-  int seconds = 0;
-  std::uint64_t due = 0;  // editor milliseconds
-  std::string name;       // the user macro holding the text
-};
-std::vector<TimerMacro> timer_macros;
 
 bool is_key_event(const platform::Event& e) { return e.type == platform::EventType::Key; }
 
@@ -46,18 +38,6 @@ void handle_event(const platform::Event& e) {
     case platform::EventType::Quit: quit_requested = true; break;
     default: break;
   }
-}
-
-const UserMacro* find_macro_named(const std::string& name) {
-  for (const UserMacro* m = user_macros; m; m = m->next) {
-    if (m->name.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(m->name[i])) ==
-             std::tolower(static_cast<unsigned char>(name[i]));
-    if (same) return m;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -243,75 +223,13 @@ int wait_ticks_or_key(int n) {
   return 0;
 }
 
-void register_timer_macro(std::string_view name, const char* /*text*/, int length) {
-  const int seconds = name.size() > 2 ? std::atoi(std::string(name.substr(2)).c_str()) : 0;
-  for (auto it = timer_macros.begin(); it != timer_macros.end(); ++it) {
-    if (it->seconds != seconds) continue;
-    if (length == 0) {
-      timer_macros.erase(it);
-      return;
-    }
-    it->name = std::string(name);
-    it->due = editor_milliseconds() + static_cast<std::uint64_t>(seconds) * 1000;
-    return;
-  }
-  if (length == 0) return;
-  timer_macros.push_back({seconds, editor_milliseconds() + static_cast<std::uint64_t>(seconds) * 1000,
-                          std::string(name)});
-}
-
-int timer_macro_count() { return static_cast<int>(timer_macros.size()); }
-void clear_timer_macros() { timer_macros.clear(); }
-
-void run_timer_macros() {
-  if (timer_macros.empty() || in_timer) return;
-  // A timer macro runs inside whatever macro is waiting: it must leave that
-  // macro's blocks, variable reference, command text and error untouched.
-  const VariableRef saved_ref = variable_ref;
-  BlockFrame saved_blocks[MAX_OPEN_BLOCKS + 1];
-  for (int i = 0; i <= MAX_OPEN_BLOCKS; ++i) saved_blocks[i] = block_stack[i];
-  const int saved_level = block_level;
-  const std::string saved_command = current_command_text;
-  const char* saved_restart = command_restart_position;
-  const InterpreterFlags saved_flags = interpreter_flags;
-  const int saved_error = error_number;
-  in_timer = true;
-  const std::uint64_t now = editor_milliseconds();
-  // The list may change while a macro runs: walk by period, looking each
-  // record up again, never through a record that could have been freed.
-  std::vector<int> periods;
-  for (const TimerMacro& t : timer_macros) periods.push_back(t.seconds);
-  for (int seconds : periods) {
-    TimerMacro* record = nullptr;
-    for (TimerMacro& t : timer_macros)
-      if (t.seconds == seconds) record = &t;
-    if (!record || now < record->due) continue;
-    record->due = now + static_cast<std::uint64_t>(seconds) * 1000;
-    const UserMacro* macro = find_macro_named(record->name);
-    if (!macro || macro->text_length == 0) continue;
-    const std::string text(macro->text, static_cast<std::size_t>(std::abs(macro->text_length)));
-    error_number = 0;
-    block_level = 0;
-    execute_macro_text(text.data(), static_cast<int>(text.size()));
-    if (error_number != 0 && pending_timer_error == 0) pending_timer_error = error_number;
-  }
-  in_timer = false;
-  for (int i = 0; i <= MAX_OPEN_BLOCKS; ++i) block_stack[i] = saved_blocks[i];
-  block_level = saved_level;
-  current_command_text = saved_command;
-  command_restart_position = saved_restart;
-  interpreter_flags = saved_flags;
-  variable_ref = saved_ref;
-  error_number = saved_error;
-}
-
 void run_idle_tasks() {
   if (!startup_files_opened) return;
   run_timer_macros();
 }
 
 void reset_input_events() {
-  timer_macros.clear();
+  clear_timer_macros();
   current_key = previous_key = event_kind = 0;
   in_timer = false;
   pending_timer_error = 0;

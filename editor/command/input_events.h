@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "editor/command/key_codes.h"
+#include "editor/command/timer_macros.h"
 
 // Milliseconds and ticks from a 64-bit monotonic clock: neither wraps.
 std::uint64_t editor_milliseconds();
@@ -34,7 +35,6 @@ extern bool quit_requested;
 extern int current_key;
 extern int previous_key;
 extern int event_kind;  // 1 keyboard, 2 mouse, 4 playback, 0 none
-extern bool in_timer;
 
 // Handles one queued platform event (stores keys, runs idle ticks); false
 // when none was queued.
@@ -54,13 +54,6 @@ int cmd_check_event(const char* text, int length);
 int wait_ticks_or_key(int n);
 int wait_interrupted();
 
-// Timer macros: name is the user macro's name ("*T30"); an empty text
-// removes the period. The record keeps the name, not the text, so a macro
-// that is redefined or unloaded never leaves it pointing at freed text.
-void register_timer_macro(std::string_view name, const char* text, int length);
-int timer_macro_count();
-void clear_timer_macros();
-void run_timer_macros();
 void run_idle_tasks();
 // The error a failing timer macro left, shown after the next key.
 extern int pending_timer_error;

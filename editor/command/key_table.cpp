@@ -290,6 +290,7 @@ void reset_key_table() {
   auto& t = table();
   const auto& rows = default_rows();
   for (std::size_t i = 0; i < t.size(); ++i) {
+    t[i].origin = 0;
     t[i].has_macro = rows[i].macro != nullptr;
     t[i].macro = rows[i].macro ? rows[i].macro : "";
   }
@@ -314,15 +315,6 @@ std::string key_name_of_code(int code) {
     if ((d.code & 0xFFFF) == static_cast<std::uint32_t>(code & 0xFFFF)) return d.name;
   if (last_char_text[0] != 0) return std::string(last_char_text, last_char_text[1] ? 2 : 1);
   return "null";
-}
-
-int define_key(std::string_view name, std::string_view macro_text) {
-  const int row = find_key_row(name);
-  if (row < 0) return -1;
-  KeyDefinition& d = table()[static_cast<std::size_t>(row)];
-  d.macro.assign(macro_text);
-  d.has_macro = !macro_text.empty();
-  return 0;
 }
 
 int dispatch_key(int code) {

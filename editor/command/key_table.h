@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "editor/command/key_codes.h"
+#include "editor/command/key_definitions.h"
 
 struct KeyDefinition {
   std::uint32_t code = 0;     // the low 16 bits are compared
@@ -14,6 +15,7 @@ struct KeyDefinition {
   std::string macro;          // always an owned copy: no row points into a macro file
   bool has_macro = false;
   int flags = 0;
+  int origin = 0;             // the macro file that bound it (0: none)
 };
 
 constexpr int KEY_TABLE_ROWS = 463;
@@ -36,9 +38,6 @@ int find_key_code(std::string_view name);
 // The name of the first row with this code; else the last typed character,
 // or "null".
 std::string key_name_of_code(int code);
-// Binds a macro text to a key by name (an empty text leaves the key without
-// a macro); -1 when no key has that name.
-int define_key(std::string_view name, std::string_view macro_text);
 
 int dispatch_key(int code);
 int cmd_key(const char* text, int length);

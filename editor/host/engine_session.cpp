@@ -6,6 +6,7 @@
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
+#include "editor/command/macro_files.h"
 #include "editor/command/macro_quote.h"
 #include "editor/command/messages.h"
 #include "editor/command/system_variables.h"
@@ -30,6 +31,7 @@ int init_engine(char language) {
   reset_key_table();
   reset_key_dispatch();
   reset_input_events();
+  free_macro_files();
   margin_state = MarginState{};
   replace_mode = false;
   message_line = MessageLine{};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -13,6 +14,7 @@
 #include "editor/command/input_events.h"
 #include "editor/command/key_codes.h"
 #include "editor/command/key_table.h"
+#include "editor/command/macro_files.h"
 #include "editor/command/variables.h"
 #include "editor/host/engine_session.h"
 #include "editor/tests/engine_fixture.h"
@@ -309,12 +311,8 @@ TEST_F(KeyInput, CheckEventSwallowsAWaitingKey) {
 TEST_F(KeyInput, TimerMacrosRunWhenDueAndFollowTheirDefinitions) {
   open_document();
   startup_files_opened = true;
-  auto define_timer = [](const char* name, const char* body) {
-    define_user_macro(name, body);
-    register_timer_macro(name, body, static_cast<int>(std::strlen(body)));
-  };
-  define_timer("*T5", "'5'");
-  define_timer("*T10", "'T'");
+  register_timer_macro(5, "'5'");
+  register_timer_macro(10, "'T'");
   run_idle_tasks();  // nothing due yet
   fake_now += 6000;
   run_idle_tasks();
@@ -322,7 +320,7 @@ TEST_F(KeyInput, TimerMacrosRunWhenDueAndFollowTheirDefinitions) {
   fake_now += 6000;
   run_idle_tasks();
   EXPECT_EQ(text(), "55T");
-  define_timer("*T5", "");  // removes the 5-second timer only
+  register_timer_macro(5, "");  // removes the 5-second timer only
   EXPECT_EQ(timer_macro_count(), 1);
   fake_now += 11000;
   run_idle_tasks();
@@ -337,8 +335,7 @@ TEST_F(KeyInput, TimerMacrosRunWhenDueAndFollowTheirDefinitions) {
 TEST_F(KeyInput, AFailingTimerMacroLeavesTheInterruptedMacroAlone) {
   open_document();
   startup_files_opened = true;
-  define_user_macro("*T3", "[no such command]");
-  register_timer_macro("*T3", "x", 1);
+  register_timer_macro(3, "[no such command]");
   fake_now += 4000;
   // The timer fires inside a running macro's block.
   ASSERT_EQ(run("[if 1]'a'[end]"), 0);
@@ -368,6 +365,61 @@ TEST_F(KeyInput, WaitsEndAtAKeyAndSkipInBatchMode) {
   batch_mode = true;
   post_key_code('z');
   EXPECT_EQ(wait_ticks_or_key(36), 0);
+}
+
+// A stand-in for the definition reader: "def NAME=text" lines only.
+int simple_loader(const char* text, int length) {
+  std::istringstream in(std::string(text, static_cast<std::size_t>(length)));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("def ", 0) != 0) continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) {
+      error_number = ERR_BAD_COMMAND;
+      return -1;
+    }
+    const std::string name = line.substr(4, eq - 4), body = line.substr(eq + 1);
+    if (define_key(name, body) == 0) continue;
+    define_user_macro(name, body);
+    if (name.rfind("*T", 0) == 0) register_timer_macro(std::atoi(name.c_str() + 2), body);
+  }
+  return 0;
+}
+
+TEST_F(KeyInput, MacroFilesAreCachedReloadedAndUnloaded) {
+  open_document();
+  definition_loader = simple_loader;
+  std::ofstream(work_ / "my.pro") << "def f5='five'\ndef hello='hi'\ndef *T7='t'\ndef autoexec='A'\n";
+  EXPECT_EQ(run("[m my.pro]"), 0);
+  EXPECT_EQ(run("[m my.pro]"), 0);
+  EXPECT_EQ(macro_file_reads, 1);  // unchanged: read once, its autoexec ran twice
+  EXPECT_EQ(text(), "AA");
+  // A changed file is read again; what it no longer binds stays as it was.
+  std::ofstream(work_ / "my.pro") << "def f5='FIVE'\ndef hello='hi'\ndef *T7='t'\n";
+  fs::last_write_time(work_ / "my.pro", fs::last_write_time(work_ / "my.pro") + std::chrono::seconds(5));
+  EXPECT_EQ(run("[m my.pro]"), 0);
+  EXPECT_EQ(macro_file_reads, 2);
+  EXPECT_EQ(key_table()[find_key_row("f5")].macro, "'FIVE'");
+  EXPECT_EQ(timer_macro_count(), 1);
+  // Unloading takes back the key, the macros and the timer.
+  EXPECT_EQ(run("[unload my.pro]"), 0);
+  EXPECT_FALSE(key_table()[find_key_row("f5")].has_macro);
+  EXPECT_EQ(timer_macro_count(), 0);
+  EXPECT_EQ(find_user_macro(command_hash("hello"), "hello", 0), -1);
+  EXPECT_EQ(macro_file_count(), 0);
+  const struct { const char* macro; int error; } errors[] = {
+      {"[unload my.pro]", ERR_MACRO_FILE_NOT_FOUND},
+      {"[m missing.pro]", ERR_MACRO_FILE_NOT_FOUND},
+  };
+  for (const auto& e : errors) EXPECT_EQ(run(e.macro), e.error) << e.macro;
+  std::ofstream(work_ / "bad.pro") << "def broken\n";
+  EXPECT_EQ(run("[m bad.pro]"), ERR_BAD_COMMAND);
+  fs::permissions(work_ / "bad.pro", fs::perms::none);
+  if (::geteuid() != 0) {
+    fs::last_write_time(work_ / "bad.pro", fs::last_write_time(work_ / "bad.pro") + std::chrono::seconds(5));
+    EXPECT_EQ(run("[m bad.pro]"), 28);
+  }
+  definition_loader = nullptr;
 }
 
 }  // namespace
