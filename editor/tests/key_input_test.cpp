@@ -15,6 +15,8 @@
 #include "editor/command/key_codes.h"
 #include "editor/command/key_table.h"
 #include "editor/command/macro_files.h"
+#include "editor/host/startup.h"
+#include "editor/links/save_quit.h"
 #include "editor/command/variables.h"
 #include "editor/host/engine_session.h"
 #include "editor/tests/engine_fixture.h"
@@ -420,6 +422,57 @@ TEST_F(KeyInput, MacroFilesAreCachedReloadedAndUnloaded) {
     EXPECT_EQ(run("[m bad.pro]"), 28);
   }
   definition_loader = nullptr;
+}
+
+TEST(StartupLine, SwitchesAndNames) {
+  StartupArguments a;
+  ASSERT_TRUE(parse_command_line("/B /P=job.pro a.txt \"c d.txt\" /D=[e x.txt][e y.txt]", a));
+  EXPECT_TRUE(a.batch);
+  EXPECT_EQ(a.macro_file_name, "job.pro");
+  EXPECT_EQ(a.startup_command, "[e x.txt]");
+  EXPECT_EQ(a.file_names, (std::vector<std::string>{"a.txt", "c d.txt", "[e", "y.txt]"}));
+  StartupArguments b;
+  EXPECT_FALSE(parse_command_line("/b x.txt", b));
+  EXPECT_FALSE(parse_command_line("/Q=1", b));
+  StartupArguments c;
+  ASSERT_TRUE(parse_command_line("two words.txt", c));
+  EXPECT_EQ(c.file_names, std::vector<std::string>{"two words.txt"});
+}
+
+// A batch run: the profile's autoexec edits, saves and quits; the run ends
+// because the macro quit, with the edited file on disk.
+TEST_F(KeyInput, BatchRunWithProfileEditsSavesAndQuits) {
+  definition_loader = simple_loader;
+  std::ofstream(work_ / "job.pro") << "def autoexec=[line 1]'done'[save][all quit]\n";
+  std::ofstream(work_ / "doc.txt") << "old\n";
+  StartupArguments args;
+  ASSERT_TRUE(parse_command_line("/B /P=job.pro doc.txt", args));
+  EXPECT_EQ(open_startup_files(args), 1);
+  EXPECT_TRUE(run_key_loop());
+  EXPECT_TRUE(editor_exited);
+  std::ifstream in(work_ / "doc.txt");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "doneold\r");  // saved with CR LF
+  definition_loader = nullptr;
+}
+
+// The same run through the program. Disabled until the definition reader
+// is linked into the program: without it the /P= file cannot define its
+// autoexec (the run then reports error 240 and is not quit).
+TEST(ProgramRun, DISABLED_BatchProfileRunLeavesTheEditedFile) {
+  const fs::path dir = fs::temp_directory_path() / ("scrivane_batch_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "job.pro") << "def autoexec=[line 1]'done'[save][all quit]\n";
+  std::ofstream(dir / "doc.txt") << "old\n";
+  const std::string command = "cd " + dir.string() + " && " SCRIVANE_BIN_DIR "/scrivane /B /P=job.pro doc.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dir / "doc.txt");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "doneold\r");
+  fs::remove_all(dir);
 }
 
 }  // namespace
