@@ -15,6 +15,7 @@
 #include "editor/command/key_codes.h"
 #include "editor/command/key_table.h"
 #include "editor/command/macro_files.h"
+#include "editor/command/platform_keys.h"
 #include "editor/host/startup.h"
 #include "editor/links/save_quit.h"
 #include "editor/command/variables.h"
@@ -235,6 +236,31 @@ TEST_F(KeyInput, TypedKeysAndInputMethodBig5ReachTheDocument) {
   process_all();
   EXPECT_EQ(text(), "hi!\xA4\xA4");
   EXPECT_EQ(std::string(last_char_text), "\xA4\xA4");
+}
+
+TEST_F(KeyInput, WindowSystemKeysBecomeKeyCodes) {
+  // X keyboard codes (evdev + 8) with the text the key produced.
+  const struct { const char* what; std::vector<PlatformKeyEvent> events; std::vector<KeyCode> codes; } cases[] = {
+      {"a", {{true, 38, "a"}, {false, 38, ""}}, {'a'}},
+      {"shift+a", {{true, 50, ""}, {true, 38, "A"}, {false, 38, ""}, {false, 50, ""}}, {'A'}},
+      {"ctrl+right", {{true, 37, ""}, {true, 114, ""}, {false, 114, ""}, {false, 37, ""}}, {0x4D11}},
+      {"right ctrl+a", {{true, 105, ""}, {true, 38, "\x01"}, {false, 38, ""}, {false, 105, ""}}, {0x1E01}},
+      {"alt+b", {{true, 64, ""}, {true, 56, "b"}, {false, 56, ""}, {false, 64, ""}}, {0x1D02}},
+      {"f2", {{true, 68, ""}}, {0x3C00}},
+      {"keypad enter", {{true, 104, "\r"}}, {0xE00D}},
+      {"num lock, keypad 8", {{true, 77, ""}, {false, 77, ""}, {true, 80, "8"}}, {0xFD45, '8'}},
+      {"grey up", {{true, 111, ""}}, {0x4810}},
+      {"super+e", {{true, 133, ""}, {true, 26, "e"}, {false, 26, ""}, {false, 133, ""}}, {0xFC45}},
+      {"input method", {{true, 0, "\xA4\xA4"}}, {0xA4, 0xA4}},
+  };
+  for (const auto& c : cases) {
+    reset_keyboard_layer();
+    platform::event_queue().clear();
+    for (const PlatformKeyEvent& e : c.events) feed_platform_key(e);
+    std::vector<KeyCode> got;
+    while (auto e = platform::event_queue().take()) got.push_back(static_cast<KeyCode>(e->code));
+    EXPECT_EQ(got, c.codes) << c.what;
+  }
 }
 
 TEST_F(KeyInput, NoKeyIsLostInAFlood) {
