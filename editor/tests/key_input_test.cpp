@@ -483,6 +483,15 @@ TEST_F(KeyInput, BatchRunWithProfileEditsSavesAndQuits) {
   definition_loader = nullptr;
 }
 
+// The shipped profile loads (from the program folder) and binds real keys.
+TEST_F(KeyInput, DefaultProfileLoadsFromTheProgramFolder) {
+  definition_loader = simple_loader;
+  EXPECT_EQ(load_profile("SCRIVANE.PRO"), 0);
+  EXPECT_EQ(key_table()[find_key_row("c-s")].macro, "[save]");
+  EXPECT_EQ(find_user_macro(command_hash("allquitask"), "allquitask", 0), 0);
+  definition_loader = nullptr;
+}
+
 // The same run through the program. Disabled until the definition reader
 // is linked into the program: without it the /P= file cannot define its
 // autoexec (the run then reports error 240 and is not quit).
