@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "editor/command/command_handlers.h"
+#include "editor/command/definitions.h"
 #include "editor/command/errors.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
 #include "editor/command/macro_files.h"
 #include "editor/command/messages.h"
+#include "editor/command/set_options.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/links/file_commands.h"
@@ -301,12 +303,12 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"enddef", 0, 0, cmd_enddef},
     {"end", 0, 0, cmd_end},
     {"put", 0, 0, cmd_put},
-    {"def", 0, 0, cmd_not_available},
-    {"xdef", 0, 0, cmd_not_available},
+    {"def", 0, 0, cmd_def},
+    {"xdef", 0, 0, cmd_xdef},
     {"key", 0, 0, cmd_key},
     {"escape", 0, 0, cmd_escape},
-    {"set", 0, 0, cmd_not_available},
-    {"SET", 0, 0, cmd_not_available},
+    {"set", 0, 0, cmd_set},
+    {"SET", 0, 0, cmd_set},
     {"message", 0, 0, cmd_message},
     {"hint", 0, 0, cmd_message},
     {"contexthelp", 0, 0, cmd_contexthelp},

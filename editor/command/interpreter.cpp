@@ -8,7 +8,7 @@
 #include "editor/command/command_table.h"
 #include "editor/command/errors.h"
 #include "editor/command/messages.h"
-#include "editor/command/minimal_evaluator.h"
+#include "editor/command/expression_evaluator.h"
 #include "editor/command/variables.h"
 #include "editor/document/typing_basics.h"
 

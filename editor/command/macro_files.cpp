@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/command/command_table.h"
+#include "editor/command/definitions.h"
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
@@ -20,7 +21,10 @@
 namespace fs = std::filesystem;
 
 int loading_macro_file_id = 0;
-DefinitionLoader definition_loader = nullptr;
+namespace {
+int read_definitions(const char* text, int length) { return load_definitions(DefinitionTable::Keys, text, length); }
+}  // namespace
+DefinitionLoader definition_loader = read_definitions;
 int macro_file_reads = 0;
 
 namespace {

@@ -10,7 +10,8 @@ extern int loading_macro_file_id;
 
 // The definition reader run over a macro file's text: 0, or -1.
 using DefinitionLoader = int (*)(const char* text, int length);
-// Null until the reader is linked in; [m] then fails with error 240.
+// The definition reader by default; tests may put in their own. Null:
+// [m] fails with error 240.
 extern DefinitionLoader definition_loader;
 
 // [m], [M], [macro] and [unload]. Start-up passes the profile path as text

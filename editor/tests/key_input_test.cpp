@@ -416,6 +416,7 @@ int simple_loader(const char* text, int length) {
 
 TEST_F(KeyInput, MacroFilesAreCachedReloadedAndUnloaded) {
   open_document();
+  const DefinitionLoader saved_loader = definition_loader;
   definition_loader = simple_loader;
   std::ofstream(work_ / "my.pro") << "def f5='five'\ndef hello='hi'\ndef *T7='t'\ndef autoexec='A'\n";
   EXPECT_EQ(run("[m my.pro]"), 0);
@@ -447,7 +448,7 @@ TEST_F(KeyInput, MacroFilesAreCachedReloadedAndUnloaded) {
     fs::last_write_time(work_ / "bad.pro", fs::last_write_time(work_ / "bad.pro") + std::chrono::seconds(5));
     EXPECT_EQ(run("[m bad.pro]"), 28);
   }
-  definition_loader = nullptr;
+  definition_loader = saved_loader;
 }
 
 TEST(StartupLine, SwitchesAndNames) {
@@ -468,6 +469,7 @@ TEST(StartupLine, SwitchesAndNames) {
 // A batch run: the profile's autoexec edits, saves and quits; the run ends
 // because the macro quit, with the edited file on disk.
 TEST_F(KeyInput, BatchRunWithProfileEditsSavesAndQuits) {
+  const DefinitionLoader saved_loader = definition_loader;
   definition_loader = simple_loader;
   std::ofstream(work_ / "job.pro") << "def autoexec=[line 1]'done'[save][all quit]\n";
   std::ofstream(work_ / "doc.txt") << "old\n";
@@ -480,22 +482,21 @@ TEST_F(KeyInput, BatchRunWithProfileEditsSavesAndQuits) {
   std::string first;
   std::getline(in, first);
   EXPECT_EQ(first, "doneold\r");  // saved with CR LF
-  definition_loader = nullptr;
+  definition_loader = saved_loader;
 }
 
 // The shipped profile loads (from the program folder) and binds real keys.
 TEST_F(KeyInput, DefaultProfileLoadsFromTheProgramFolder) {
+  const DefinitionLoader saved_loader = definition_loader;
   definition_loader = simple_loader;
   EXPECT_EQ(load_profile("SCRIVANE.PRO"), 0);
   EXPECT_EQ(key_table()[find_key_row("c-s")].macro, "[save]");
   EXPECT_EQ(find_user_macro(command_hash("allquitask"), "allquitask", 0), 0);
-  definition_loader = nullptr;
+  definition_loader = saved_loader;
 }
 
-// The same run through the program. Disabled until the definition reader
-// is linked into the program: without it the /P= file cannot define its
-// autoexec (the run then reports error 240 and is not quit).
-TEST(ProgramRun, DISABLED_BatchProfileRunLeavesTheEditedFile) {
+// The same run through the program and its definition reader.
+TEST(ProgramRun, BatchProfileRunLeavesTheEditedFile) {
   const fs::path dir = fs::temp_directory_path() / ("scrivane_batch_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);

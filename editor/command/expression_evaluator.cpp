@@ -1,6 +1,7 @@
-#include "editor/command/minimal_evaluator.h"
+#include "editor/command/expression_evaluator.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +10,8 @@
 
 int expression_result_type = 0;
 std::string expression_result_text;
+bool xml_attribute_flag = false;
+bool (*xml_attribute_value)(std::string_view name, std::string& value) = nullptr;
 
 namespace {
 
@@ -97,17 +100,22 @@ bool evaluate(const char* p, const char* end, std::int32_t& result, bool whole) 
         ++p;
       }
       if (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.') {
-        std::uint32_t value = 0;
+        // A literal that does not fit 32 bits is refused rather than read
+        // as some other number.
+        std::uint64_t value = 0;
         bool fraction = false;
         int taken = 0;
         while (p < end && taken < 30 && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.')) {
           if (*p == '.') fraction = true;
-          else if (!fraction) value = value * 10u + static_cast<std::uint32_t>(*p - '0');
+          else if (!fraction && value <= 0x80000000u) value = value * 10u + static_cast<std::uint64_t>(*p - '0');
           ++p;
           ++taken;
         }
-        std::int32_t v = static_cast<std::int32_t>(value);
-        if (negative) v = wrap(-static_cast<std::int64_t>(v));
+        if (value > (negative ? 0x80000000u : 0x7FFFFFFFu)) {
+          error_number = ERR_EXPRESSION_SYNTAX;
+          return false;
+        }
+        std::int32_t v = wrap(negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value));
         ev.values.push_back(v);
       } else if (begins_variable_reference(p, end)) {
         if (!resolve_variable_reference(p, end)) {
@@ -202,7 +210,7 @@ int compare_texts(const std::string& a, const std::string& b, bool exact) {
   return fold_ascii(a).compare(fold_ascii(b));
 }
 
-int compare_condition_term(const char* p, const char* end) {
+int term(const char* p, const char* end) {
   static const char* const operators[] = {"===", "==", ">=", "<=", "!=", ">", "<"};
   const char* op_at = nullptr;
   const char* op = nullptr;
@@ -222,7 +230,23 @@ int compare_condition_term(const char* p, const char* end) {
     }
   }
   Operand left;
-  if (!evaluate_operand(p, op_at ? op_at : end, left)) return -1;
+  if (xml_attribute_flag) {
+    // The left side names an attribute of the current XML element.
+    xml_attribute_flag = false;
+    const char* a = skip_blanks(p, op_at ? op_at : end);
+    const char* b = op_at ? op_at : end;
+    while (b > a && (b[-1] == ' ' || b[-1] == '\t')) --b;
+    std::string value;
+    if (!xml_attribute_value || !xml_attribute_value(std::string_view(a, static_cast<std::size_t>(b - a)), value))
+      return 0;
+    const bool numeric = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
+                         value.size() < 10;
+    left.is_text = !numeric;
+    left.number = numeric ? std::atoi(value.c_str()) : 0;
+    left.text = value;
+  } else if (!evaluate_operand(p, op_at ? op_at : end, left)) {
+    return -1;
+  }
   if (!op_at) return left.is_text || left.number != 0 ? 1 : 0;
   Operand right;
   if (!evaluate_operand(op_at + std::strlen(op), end, right)) return -1;
@@ -255,7 +279,7 @@ int condition_part(const char* p, const char* end) {
   }
   const int saved = error_number;
   error_number = 0;
-  int r = compare_condition_term(p, last);
+  int r = term(p, last);
   if (r < 0 && error_number == ERR_UNKNOWN_VARIABLE) {
     r = 0;
     error_number = 0;
@@ -334,6 +358,14 @@ std::int32_t evaluate_expression(const char* text, int length) {
   std::int32_t value;
   evaluate_expression_checked(text, length, value);
   return value;
+}
+
+int compare_condition_term(const char* text, int length) {
+  if (!text || length <= 0) {
+    error_number = ERR_EXPRESSION_SYNTAX;
+    return -1;
+  }
+  return term(text, text + length);
 }
 
 int evaluate_condition(const char* text, int length) {

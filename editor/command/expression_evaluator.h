@@ -1,10 +1,11 @@
 #pragma once
-// Integer expressions and conditions of the command language, in the small
-// form the interpreter needs: + - * / with the usual precedence, parentheses,
-// % references and quoted texts; conditions with == === != < > <= >= && ||.
-// Kept in its own file so that the full evaluator can take its place.
+// Integer expressions and conditions of the command language: + - * / with
+// the usual precedence, parentheses, % references and quoted texts;
+// conditions with == === != < > <= >= && ||. The error value is also a
+// legal result, so callers that store a value use the checked form.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr std::int32_t EXPRESSION_ERROR = 0x7FFFFFFF;
 
@@ -21,3 +22,12 @@ bool evaluate_expression_checked(const char* text, int length, std::int32_t& val
 // 1 true, 0 false, -1 error (error_number set). An unknown variable makes
 // the condition false without an error.
 int evaluate_condition(const char* text, int length);
+// One comparison of a condition: 1, 0, or -1 with error_number set.
+int compare_condition_term(const char* text, int length);
+
+// Raised by the XML engine for one comparison whose left side names an
+// attribute of the current XML element; xml_attribute_value gives that
+// attribute's value (false when the element has none, making the term
+// false).
+extern bool xml_attribute_flag;
+extern bool (*xml_attribute_value)(std::string_view name, std::string& value);
