@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/command/command_table.h"
+#include "editor/command/definitions.h"
 #include "editor/command/errors.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
@@ -337,6 +338,22 @@ int dispatch_key(int code) {
         row = &d;
         break;
       }
+    if (xdef_count > 0) {
+      // A key macro asked for one of a few keys: only those count now.
+      const XdefEntry* entry = row ? find_xdef_key(row->name) : nullptr;
+      if (!entry) {
+        key_beep();
+        return 0;
+      }
+      const std::string text = entry->text;
+      const int before = xdef_count;
+      free_xdef_keys(0, before);
+      if (execute_macro_text(text.data(), static_cast<int>(text.size())) < 0 || error_number != 0)
+        reset_interpreter_state();
+      free_xdef_keys(1, before);
+      after_key();
+      return 0;
+    }
     if (row && row->has_macro) {
       // Run a copy: the macro may redefine its own key or unload the file
       // its text came from.

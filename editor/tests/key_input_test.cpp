@@ -285,6 +285,18 @@ TEST_F(KeyInput, BoundKeysRunTheirMacros) {
   EXPECT_EQ(text(), "bound!");
 }
 
+TEST_F(KeyInput, XdefBindingsTakeTheNextKeystroke) {
+  open_document();
+  ASSERT_EQ(define_key("c-f5", "[xdef f1='one'][xdef f2='two']"), 0);
+  post_key_code(static_cast<KeyCode>(find_key_code("c-f5")));
+  post_key_code('a');  // not one of the offered keys: beeps, the offer stays
+  post_key_code(static_cast<KeyCode>(find_key_code("f2")));
+  post_key_code('b');  // the offer is gone: typed
+  process_all();
+  EXPECT_EQ(text(), "twob");
+  EXPECT_EQ(key_beep_count, 1);
+}
+
 TEST_F(KeyInput, EscapeTakesTheNextKeyLiterally) {
   open_document();
   ASSERT_EQ(define_key("lbracket", "'X'"), 0);
@@ -487,12 +499,10 @@ TEST_F(KeyInput, BatchRunWithProfileEditsSavesAndQuits) {
 
 // The shipped profile loads (from the program folder) and binds real keys.
 TEST_F(KeyInput, DefaultProfileLoadsFromTheProgramFolder) {
-  const DefinitionLoader saved_loader = definition_loader;
-  definition_loader = simple_loader;
+  open_document();  // its immediate commands need a document
   EXPECT_EQ(load_profile("SCRIVANE.PRO"), 0);
   EXPECT_EQ(key_table()[find_key_row("c-s")].macro, "[save]");
   EXPECT_EQ(find_user_macro(command_hash("allquitask"), "allquitask", 0), 0);
-  definition_loader = saved_loader;
 }
 
 // The same run through the program and its definition reader.
