@@ -7,7 +7,10 @@
 #include "editor/command/command_handlers.h"
 #include "editor/command/definitions.h"
 #include "editor/command/errors.h"
+#include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/key_table.h"
+#include "editor/command/macro_files.h"
 #include "editor/command/messages.h"
 #include "editor/command/set_options.h"
 #include "editor/links/document_commands.h"
@@ -305,21 +308,21 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"put", 0, 0, cmd_put},
     {"def", 0, 0, cmd_def},
     {"xdef", 0, 0, cmd_xdef},
-    {"key", 0, 0, cmd_not_available},
-    {"escape", 0, 0, cmd_not_available},
+    {"key", 0, 0, cmd_key},
+    {"escape", 0, 0, cmd_escape},
     {"set", 0, 0, cmd_set},
     {"SET", 0, 0, cmd_set},
     {"message", 0, 0, cmd_message},
     {"hint", 0, 0, cmd_message},
     {"contexthelp", 0, 0, cmd_contexthelp},
-    {"m", 0, 0, cmd_not_available},
-    {"M", 0, 0, cmd_not_available},
-    {"macro", 0, 0, cmd_not_available},
-    {"unload", 0, 0, cmd_not_available},
+    {"m", 0, 0, cmd_m},
+    {"M", 0, 0, cmd_m},
+    {"macro", 0, 0, cmd_m},
+    {"unload", 0, 0, cmd_m},
     {"next entry", 0, 0, cmd_not_available},
     {"waitkey", 0, 0, cmd_not_available},
     {"input", 0, 0, cmd_not_available},
-    {"check event", 0, 0, cmd_not_available},
+    {"check event", 0, 0, cmd_check_event},
     {"strstr", 0, 0, cmd_not_available},
     {"strleft", 0, 0, cmd_not_available},
     {"strright", 0, 0, cmd_not_available},

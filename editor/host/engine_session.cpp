@@ -3,7 +3,10 @@
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
 #include "editor/command/errors.h"
+#include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/key_table.h"
+#include "editor/command/macro_files.h"
 #include "editor/command/macro_quote.h"
 #include "editor/command/messages.h"
 #include "editor/command/system_variables.h"
@@ -29,6 +32,10 @@ int init_engine(char language) {
   install_file_option_handlers();
   reset_current_line_buffer();
   reset_interpreter();
+  reset_key_table();
+  reset_key_dispatch();
+  reset_input_events();
+  free_macro_files();
   margin_state = MarginState{};
   replace_mode = false;
   reset_undo_state();

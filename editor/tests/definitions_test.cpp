@@ -8,6 +8,7 @@
 #include "editor/command/definitions.h"
 #include "editor/command/expression_evaluator.h"
 #include "editor/command/key_definitions.h"
+#include "editor/command/key_table.h"
 #include "editor/command/open_macros.h"
 #include "editor/command/set_options.h"
 #include "editor/command/timer_macros.h"
@@ -26,8 +27,8 @@ class Definitions : public EngineTest {
     EngineTest::TearDown();
   }
   static void clear() {
-    key_definitions.clear();
-    timer_macros.clear();
+    reset_key_table();
+    clear_timer_macros();
     open_macros.clear();
     free_all_xdef_entries();
     reset_set_options();
@@ -40,9 +41,13 @@ class Definitions : public EngineTest {
     return r < 0 ? e : 0;
   }
   static std::string key_text(const std::string& name) {
-    for (const auto& [k, t] : key_definitions)
-      if (k == name) return t;
-    return "<none>";
+    const int row = find_key_row(name);
+    return row >= 0 && key_table()[row].has_macro ? key_table()[row].macro : "<none>";
+  }
+  static int bound_key_count() {
+    int n = 0;
+    for (int i = 0; i < key_table_size(); ++i) n += key_table()[i].has_macro ? 1 : 0;
+    return n;
   }
   static int number(const char* expression) {
     return evaluate_expression(expression, static_cast<int>(std::strlen(expression)));
@@ -62,7 +67,7 @@ TEST_F(Definitions, MacroFileMakesMacrosKeysAndOptions) {
       "%count=7 ;; start\r\n"
       "def f2=[mark block]\r\n"
       "def mine=[%hits=%hits+1]\r\n"
-      "def ^A=[top]\r\n"
+      "def c-a=[top]\r\n"
       " [bottom]\r\n"
       "def *.txt=[%opened=1]\r\n"
       "def *T5=[%ticks=1]\r\n"
@@ -74,9 +79,8 @@ TEST_F(Definitions, MacroFileMakesMacrosKeysAndOptions) {
   EXPECT_EQ(editor_options.caption, "My Editor");
   EXPECT_EQ(number("%count"), 7);
   EXPECT_EQ(key_text("f2"), "[mark block]");
-  EXPECT_EQ(key_text("^A"), "[top]\r\n [bottom]");
-  ASSERT_EQ(timer_macros.size(), 1u);
-  EXPECT_EQ(timer_macros[0].first, 5);
+  EXPECT_EQ(key_text("c-a"), "[top]\r\n [bottom]");
+  EXPECT_EQ(timer_macro_count(), 1);
   ASSERT_NE(find_open_macro("TXT"), nullptr);
   EXPECT_EQ(*find_open_macro("TXT"), "[%opened=1]");
   // Mine replaced mine's text under the old name.
@@ -102,7 +106,7 @@ TEST_F(Definitions, BadTextsGiveTheirErrorAndDefineNothing) {
   for (const auto& c : cases) {
     EXPECT_EQ(load(c.text), c.error) << c.text;
     EXPECT_EQ(user_macro_count(), macros) << c.text;
-    EXPECT_TRUE(key_definitions.empty()) << c.text;
+    EXPECT_EQ(bound_key_count(), 139) << c.text;  // the defaults only
   }
 }
 
