@@ -65,7 +65,9 @@ TEST_F(PictureDrawing, PicturesAndMetafilesKeepPlaceAndColourInThePdf) {
   testing::write_bytes(dir / "orange.wmf", testing::filled_metafile(255, 128, 0));
   ASSERT_TRUE(read("~[G;" + (dir / "WMF" / "bands.bmp").string() + ";1000;1000;2000;2000];\r\n" +
                    "~[G;" + (dir / "chart.dat").string() + ";4000;1000;2000;1000];\r\n" +
-                   "~[G;" + (dir / "orange.wmf").string() + ";4000;3000;2000;1000];\r\n"));
+                   "~[G;" + (dir / "orange.wmf").string() + ";4000;3000;2000;1000];\r\n" +
+                   // A black line a fifth of an inch wide, 4 inches down.
+                   "~[H;0;1000;4000;3000;4000;20;8;0];\r\n"));
   std::string error;
   const fs::path out = dir / "pictures.pdf";
   ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
@@ -84,6 +86,8 @@ TEST_F(PictureDrawing, PicturesAndMetafilesKeepPlaceAndColourInThePdf) {
       {52, 37, {255, 128, 0}, "metafile known by extension"},
       {5, 5, {255, 255, 255}, "outside every picture"},
       {52, 27, {255, 255, 255}, "between the metafiles"},
+      {22, 42, {0, 0, 0}, "the box line"},
+      {22, 46, {255, 255, 255}, "below the box line"},
   };
   for (const auto& s : samples)
     EXPECT_TRUE(near(page.at(s.x, s.y), s.colour))
