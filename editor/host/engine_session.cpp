@@ -12,7 +12,7 @@
 #include "editor/command/system_variables.h"
 #include "editor/command/variables.h"
 #include "editor/document/current_line.h"
-#include "editor/links/file_option_wiring.h"
+#include "editor/host/option_wiring.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/margin_hooks.h"
@@ -29,7 +29,7 @@ int init_engine(char language) {
   init_command_table();
   register_system_variables();
   init_file_commands();
-  install_file_option_handlers();
+  install_option_handlers();
   reset_current_line_buffer();
   reset_interpreter();
   reset_key_table();
