@@ -1,6 +1,8 @@
 #include "editor/host/engine_session.h"
 
 #include "editor/command/arguments.h"
+#include "editor/command/definitions.h"
+#include "editor/command/set_options.h"
 #include "editor/command/command_table.h"
 #include "editor/command/errors.h"
 #include "editor/command/input_events.h"
@@ -55,6 +57,8 @@ void shutdown_engine() {
   free_file_log();
   free_user_variables();
   free_user_macros();
+  free_all_xdef_entries();
+  free_option_values();
   reset_interpreter();
   free_message_file();
   shutdown_text_store();
