@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "hand_offs.h"
+#include "main_frame.h"
 #include "prentis_view.h"
 #include "reading_progress_dialog.h"
 
@@ -18,6 +19,7 @@ CPrentisApp::CPrentisApp(std::vector<std::string> words)
 }
 
 CPrentisApp::~CPrentisApp() {
+  spool_frame_.reset();
   frame_.reset();
   doc_.reset();
   set_picture_loader(nullptr);
@@ -51,6 +53,34 @@ bool CPrentisApp::hand_off(CPrentisDoc& doc) {
   return run_hand_offs(doc, run_, [&](CPrentisDoc& d, const PrintRequest& req) {
     return print_on_printer(d, run_.printer, req, !o.spool_mode, o.minimised_status);
   });
+}
+
+bool CPrentisApp::start_spool() {
+  if (run_.mode() != RunMode::Spool) return false;
+  spool_frame_ = std::make_unique<CMainFrame>(run_.options.english);
+  spool_frame_->setWindowTitle("Prentis");
+  spool_frame_->enter_spool_mode(run_.options, *this);
+  return true;
+}
+
+SpoolPrintResult CPrentisApp::print_spool_file(const std::filesystem::path& path) {
+  RunOptions& o = run_.options;
+  o.document_path = path.string();
+  o.print_now = true;
+  run_.error_text.clear();
+  const bool opened = open_document(run_);
+  doc_.reset();
+  o.print_now = false;
+  SpoolPrintResult r;
+  r.printed = opened && run_.error_text.empty();
+  r.error = run_.error_text;
+  if (!r.printed && r.error.empty()) r.error = " ==> <" + o.document_path + "> not printed";
+  if (!r.error.empty()) std::cerr << "prentis:" << r.error << "\n";
+  return r;
+}
+
+void CPrentisApp::show_tip(const std::string& text) {
+  if (spool_frame_) spool_frame_->set_tray_tip(text);
 }
 
 bool CPrentisApp::show_document() {
