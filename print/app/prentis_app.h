@@ -19,6 +19,7 @@
 namespace prentis {
 
 class CMainFrame;
+class CPrentisSView;
 
 class CPrentisApp : public QObject, public StartupHost, public ReaderHost, public SpoolHost {
   Q_OBJECT
@@ -46,6 +47,10 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
   void show_tip(const std::string& text) override;
 
  private:
+  void open_preview(CPrentisSView* view);
+  bool edit_default_codes();
+  bool choose_printer();
+
   std::vector<std::string> words_;
   QtPrinterSource printers_;
   QtPictureLoader pictures_;
