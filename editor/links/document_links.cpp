@@ -1,5 +1,8 @@
 #include "editor/links/document_links.h"
 
+#include "editor/command/key_table.h"
+#include "editor/document/undo_journal.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -237,6 +240,26 @@ Document* edit_document(std::string_view name) {
   return load_document(name);
 }
 
+namespace {
+
+void fill_key_listing(Document& doc) {
+  const std::string listing = key_definitions_listing();
+  bool first = true;
+  for (std::size_t start = 0; start < listing.size();) {
+    std::size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    const int length = static_cast<int>(std::min<std::size_t>(end - start, LINE_MAX_LENGTH));
+    if (first) replace_line(doc, listing.data() + start, length);
+    else append_line(doc, listing.data() + start, length);
+    first = false;
+    start = end + 1;
+  }
+  seek_line(doc, 0);
+  load_current_line(doc);
+}
+
+}  // namespace
+
 int cmd_edit(const char* text, int length) {
   if (length < 0) return edit_document(text ? std::string_view(text) : std::string_view()) ? 0 : -1;
   const ArgumentFrame* frame = current_arguments;
@@ -273,8 +296,14 @@ int cmd_edit(const char* text, int length) {
     name = word;
   }
   int result = -1;
+  const bool key_listing = name == ".KEYDEFS";
+  // The key listing is rebuilt each time it is opened, so it shows the
+  // definitions as they are now.
+  if (key_listing) free_document(find_document_by_name(name));
   if (name.empty()) error_number = ERR_BAD_FILE_NAME;
   else result = edit_document(name) ? 0 : -1;
   file_options = saved;
+  if (result == 0 && key_listing) fill_key_listing(*current_document);
+  else if (result == 0 && name == ".UNDO") result = list_undo_journal();
   return result;
 }
