@@ -1,9 +1,8 @@
-// Scrivane. Without a window for now: with --headless MACRO [FILE...] it
-// opens the files, runs the macro file's text against them and prints the
-// documents, the position, the user variables and the error number; the
-// exit status is 1 when the macro failed. Otherwise it opens each file
-// named on its command line through the text store and prints its line
-// count.
+// Scrivane. By default the editor window with the files of the command
+// line. With --headless MACRO [FILE...] it opens the files, runs the macro
+// file's text against them and prints the documents, the position, the
+// user variables and the error number; the exit status is 1 when the macro
+// failed. With --count-lines FILE... it prints each file's line count.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +14,7 @@
 #include "editor/host/engine_session.h"
 #include "editor/host/headless_host.h"
 #include "platform/atomic_file.h"
+#include "editor/qt/front_end.h"
 
 namespace {
 
@@ -49,6 +49,9 @@ int run_headless_mode(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return run_headless_mode(argc, argv);
+  if (!(argc >= 2 && std::strcmp(argv[1], "--count-lines") == 0)) return run_editor_window(argc, argv);
+  --argc;
+  ++argv;
   if (init_text_store() != 0) {
     std::fprintf(stderr, "scrivane: page memory cannot be allocated (error %d)\n", error_number);
     return 1;
