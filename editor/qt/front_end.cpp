@@ -45,6 +45,7 @@ const char* key_command(std::uint32_t code) {
 
 void show_error_box() {
   if (error_number == 0) return;
+  std::fprintf(stderr, "scrivane: %s\n", message_file_text(error_number));
   QMessageBox::warning(nullptr, "Scrivane", QString::fromStdString(platform::big5_to_utf8(message_file_text(error_number))));
   error_number = 0;
 }
@@ -128,9 +129,13 @@ int run_editor_window(int argc, char** argv) {
     message.number = WM_INSTANCE_COMMAND;
     message.payload = command_line;
     if (command_line.empty() || platform::send_handover("scrivane", message)) return 0;
+    std::fprintf(stderr, "scrivane: the running editor did not answer; this one goes on alone\n");
+  } else if (!server.is_listening()) {
+    std::fprintf(stderr, "scrivane: %s; no single instance\n", server.error().c_str());
   }
   const StartupCommandLine line = parse_command_line(command_line);
   if (!line.ok) {
+    std::fprintf(stderr, "scrivane: Argument Error\n");
     QMessageBox::warning(nullptr, "Scrivane", "Argument Error");
     return 1;
   }
@@ -152,7 +157,7 @@ int run_editor_window(int argc, char** argv) {
         platform::event_queue().push(std::move(e));
         dispatch_front_end_events();
         return 1;
-      });
+      }, std::chrono::milliseconds(2000));  // the sender is there: wait for its message
     });
   }
   frame->show();

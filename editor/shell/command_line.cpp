@@ -33,31 +33,32 @@ std::string take_token(const std::string& text, std::size_t& pos) {
   return name;
 }
 
+// A '/' at the start of a word is a switch when a capital letter follows and
+// then '=' (or the word is /B); any other word that begins with '/' is an
+// absolute path.
+bool is_switch(const std::string& text, std::size_t pos) {
+  if (text[pos] != '/' || pos + 1 >= text.size()) return false;
+  const char letter = text[pos + 1];
+  if (letter < 'A' || letter > 'Z') return false;
+  if (letter == 'B' && (pos + 2 == text.size() || text[pos + 2] == ' ')) return true;
+  return pos + 2 < text.size() && text[pos + 2] == '=';
+}
+
 }  // namespace
 
 StartupCommandLine parse_command_line(const std::string& text) {
   StartupCommandLine line;
   if (text.empty()) return line;
-  if (text.find('/') == std::string::npos) {
-    std::string name = text;
-    if (name[0] == '"') name = name.size() >= 2 ? name.substr(1, name.size() - 2) : std::string();
-    line.files.push_back(name);
-    return line;
-  }
   std::size_t pos = 0;
   while (pos < text.size()) {
     const char c = text[pos];
     if (c == ' ') {
       ++pos;
-    } else if (c == '/') {
-      if (pos + 1 < text.size() && text[pos + 1] == 'B') {
+    } else if (is_switch(text, pos)) {
+      if (text[pos + 1] == 'B' && (pos + 2 == text.size() || text[pos + 2] == ' ')) {
         line.batch_mode = true;
         pos += 2;
         continue;
-      }
-      if (pos + 2 >= text.size() || text[pos + 2] != '=') {
-        line.ok = false;
-        return line;
       }
       const char letter = text[pos + 1];
       pos += 3;

@@ -2,6 +2,9 @@
 // The editor's command line: file names and the switches /B, /D=[...],
 // /P=, /U= and /X=. A second start hands its command line over as this
 // same text, and it is parsed the same way (never run as macro text).
+// Program arguments arrive one by one and are joined with names that hold
+// blanks in quotes, so every word is one name; a word beginning with '/' is
+// a switch only in the switch forms, otherwise an absolute path.
 #include <string>
 #include <vector>
 

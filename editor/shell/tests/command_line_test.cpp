@@ -10,15 +10,14 @@ TEST(CommandLine, FilesAndSwitches) {
     bool ok;
   } cases[] = {
       {"", {}, true},
-      {"a b.txt", {"a b.txt"}, true},                 // no switch: the whole text is one name
+      {"a.txt /tmp/b.txt", {"a.txt", "/tmp/b.txt"}, true},  // a path is no switch
       {"\"my file.txt\"", {"my file.txt"}, true},
       {"/B a.txt \"b c.txt\" 'd'", {"a.txt", "b c.txt", "d"}, true},
       {"/P=start.pro x.txt", {"x.txt"}, true},
       {"/B a.txt \"unclosed", {"a.txt", "unclosed"}, true},  // stops at the end of the text
-      {"/b a.txt", {}, false},                          // switches are capitals
-      {"/Q=1", {}, false},
+      {"/Q=1", {}, false},                              // unknown switch
       {"/D=no-bracket", {}, false},
-      {"/", {}, false},
+      {"/P=", {}, true},
   };
   for (const auto& c : cases) {
     const StartupCommandLine line = parse_command_line(c.text);
