@@ -87,8 +87,16 @@ void Velnor::paint_row(QPainter& painter, int row) {
       if (!draw_box_glyph(painter, c * w, y, lead, trail, fg)) {
         const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
         const QString glyph = QString::fromStdString(platform::big5_to_utf8(std::string_view(bytes, 2)));
+        // Each half in its own cell's colour: the glyph is drawn twice,
+        // clipped to the lead cell and then to the trail cell.
+        const QRect box(c * w, y, 2 * w, char_height_);
+        painter.setClipRect(QRect(c * w, y, w, row_height()));
         painter.setPen(fg);
-        painter.drawText(QRect(c * w, y, 2 * w, char_height_), Qt::AlignCenter | Qt::TextDontClip, glyph);
+        painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, glyph);
+        painter.setClipRect(QRect((c + 1) * w, y, w, row_height()));
+        painter.setPen(palette_colour(cells[2 * c + 3]));
+        painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, glyph);
+        painter.setClipping(false);
       }
     } else if (lead == 0x0C) {
       painter.setPen(fg);
