@@ -106,6 +106,32 @@ TEST_F(EditorWindowTest, ABig5LineIsDrawnInPixels) {
   EXPECT_EQ(blank_pixels, 0);
 }
 
+TEST_F(EditorWindowTest, EachHalfOfABig5CharacterKeepsItsCellsColours) {
+  // Lead cell white on blue, trail cell black on yellow, straight on the display.
+  unsigned char* previous = draw_to_display();
+  put_cell(2, 10, 0xA4, 0x1F);
+  put_cell(2, 11, 0xA4, 0xE0);
+  set_draw_target(previous);
+  Velnor* edit = frame_->edit_window();
+  const QImage image = edit->grab().toImage();
+  const int w = edit->cell_width();
+  const int y = 2 * edit->row_height();
+  int left_blue = 0, right_yellow = 0, left_white = 0, right_black = 0;
+  for (int x = 0; x < w; ++x) {
+    for (int dy = 0; dy < edit->row_height(); ++dy) {
+      const QRgb l = image.pixel(10 * w + x, y + dy), r = image.pixel(11 * w + x, y + dy);
+      left_blue += l == qRgb(0, 0, 160);
+      left_white += l == qRgb(255, 255, 255);
+      right_yellow += r == qRgb(255, 255, 0);
+      right_black += r == qRgb(0, 0, 0);
+    }
+  }
+  EXPECT_GT(left_blue, 0);
+  EXPECT_GT(left_white, 0);
+  EXPECT_GT(right_yellow, 0);
+  EXPECT_GT(right_black, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
