@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <memory>
@@ -20,6 +21,8 @@
 #include "editor/qt/qt_host.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/command_line.h"
+#include "editor/shell/window_geometry.h"
+#include "editor/links/main_ini.h"
 #include "editor/shell/window_display.h"
 #include "platform/codec.h"
 #include "platform/events.h"
@@ -67,6 +70,24 @@ void open_files(const std::vector<std::string>& files) {
     error_number = 0;
   }
   if (cursor_in_command_line()) leave_command_line();
+}
+
+// The frame where the settings say, or maximised; never off every screen.
+void place_frame(FrameWindow* frame) {
+  std::vector<ScreenRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect r = screen->availableGeometry();
+    screens.push_back({r.x(), r.y(), r.width(), r.height()});
+  }
+  const FrameGeometry g = frame_geometry_from_settings(
+      main_ini_string("SET", "WindowX"), main_ini_string("SET", "WindowY"), main_ini_string("SET", "WindowW"),
+      main_ini_string("SET", "WindowH"), screens, frame->width(), frame->height());
+  frame->setGeometry(g.rect.x, g.rect.y, g.rect.width, g.rect.height);
+  if (g.maximised) {
+    frame->showMaximized();
+  } else {
+    frame->show();
+  }
 }
 
 }  // namespace
@@ -160,7 +181,7 @@ int run_editor_window(int argc, char** argv) {
       }, std::chrono::milliseconds(2000));  // the sender is there: wait for its message
     });
   }
-  frame->show();
+  place_frame(frame);
   frame->edit_window()->setFocus();
   const int code = app.exec();
   notifier.reset();
