@@ -50,8 +50,13 @@ void b5genkey(void);
 void gbgenkey(void);
 void stgenkey(void);
 
-/* The fix-list dialogs are not part of this build of the library: these
- * return at once and show nothing. */
+/* The modal fix-list dialogs (b5fix.dat, GBfix.dat, STfix.dat). host_window
+ * is the host's QWidget (or the native id of one of its windows) that the
+ * dialog stays above; NULL or an unknown handle centres it on the screen.
+ * A host without a QApplication gets one for the dialog's time when a
+ * display can be had; otherwise the call reports that it cannot show the
+ * dialog and returns. Closing after a change saves the list and rebuilds
+ * the affected index. */
 void showb5fixform(void* host_window);
 void showgbfixform(void* host_window);
 void showstfixform(void* host_window);

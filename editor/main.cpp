@@ -1,8 +1,11 @@
-// Scrivane. By default the editor window with the files of the command
-// line. With --headless MACRO [FILE...] it opens the files, runs the macro
-// file's text against them and prints the documents, the position, the
-// user variables and the error number; the exit status is 1 when the macro
-// failed. With --count-lines FILE... it prints each file's line count.
+// Scrivane. Without a window for now: with --headless MACRO [FILE...] it
+// opens the files, runs the macro file's text against them and prints the
+// documents, the position, the user variables and the error number; the
+// exit status is 1 when the macro failed. A batch run (/B) starts as the
+// editor does (/B, /D=, /P=, /U= and file names) without a window: it loads
+// the macro file, opens the files, runs [autoexec] and handles keys until a
+// macro quits, and ends with status 1 when no macro quit. Otherwise the
+// editor window opens with the named files.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +16,7 @@
 #include "editor/document/line_store.h"
 #include "editor/host/engine_session.h"
 #include "editor/host/headless_host.h"
+#include "editor/host/startup.h"
 #include "platform/atomic_file.h"
 #include "editor/qt/front_end.h"
 
@@ -45,31 +49,36 @@ int run_headless_mode(int argc, char** argv) {
   return result.error_number == 0 ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return run_headless_mode(argc, argv);
-  if (!(argc >= 2 && std::strcmp(argv[1], "--count-lines") == 0)) return run_editor_window(argc, argv);
-  --argc;
-  ++argv;
-  if (init_text_store() != 0) {
+int run_startup(int argc, char** argv) {
+  StartupArguments args;
+  if (!parse_command_line(join_command_line(argc, argv), args)) {
+    std::fprintf(stderr, "scrivane: Argument Error\n");
+    return 2;
+  }
+  HeadlessHost host;
+  set_editor_host(&host);
+  if (init_engine('C') != 0) {
     std::fprintf(stderr, "scrivane: page memory cannot be allocated (error %d)\n", error_number);
     return 1;
   }
   int status = 0;
-  for (int i = 1; i < argc; ++i) {
-    Document doc;
-    doc.name = argv[i];
-    error_number = 0;
-    if (read_document_file(doc, argv[i]) == 0) {
-      std::printf("%s: %d lines\n", argv[i], doc.line_count);
-    } else {
-      std::fprintf(stderr, "scrivane: %s: cannot be read (error %d)\n", argv[i], error_number);
-      status = 1;
-    }
-    free_document_lines(doc);
+  open_startup_files(args);
+  if (!run_key_loop()) {
+    // No window: once the start-up macros are done no further key can come.
+    std::fprintf(stderr, "scrivane: no key input without a display; the editor was not quit\n");
+    status = 1;
   }
-  shutdown_text_store();
-  free_frame_table();
+  for (const std::string& box : host.boxes) std::fprintf(stderr, "scrivane: %s\n", box.c_str());
+  shutdown_engine();
+  set_editor_host(nullptr);
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return run_headless_mode(argc, argv);
+  StartupArguments args;
+  if (parse_command_line(join_command_line(argc, argv), args) && args.batch) return run_startup(argc, argv);
+  return run_editor_window(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "convert/src/converter.h"
 #include "convert/src/detect.h"
 #include "convert/src/messages.h"
+#include "convert/src/show_fix_form.h"
 #include "convert/src/unicode_text.h"
 
 #include <cstring>
@@ -92,6 +93,13 @@ void clipboard_export(int typeface) {
   }
 }
 
+void show_form(FixFormMode mode, void* host_window) {
+  try {
+    ShowFixForm(mode, host_window);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 TRANZEL_EXPORT int getcodemethod(const char* text) {
@@ -149,9 +157,9 @@ TRANZEL_EXPORT void gbgenkey(void) {
 
 TRANZEL_EXPORT void stgenkey(void) {}
 
-TRANZEL_EXPORT void showb5fixform(void*) {}
-TRANZEL_EXPORT void showgbfixform(void*) {}
-TRANZEL_EXPORT void showstfixform(void*) {}
+TRANZEL_EXPORT void showb5fixform(void* host_window) { show_form(FixFormMode::B5fix, host_window); }
+TRANZEL_EXPORT void showgbfixform(void* host_window) { show_form(FixFormMode::GBfix, host_window); }
+TRANZEL_EXPORT void showstfixform(void* host_window) { show_form(FixFormMode::STfix, host_window); }
 
 TRANZEL_EXPORT void clpbrd_g2b(void) { clipboard_export(0); }
 TRANZEL_EXPORT void clpbrd_b2g(void) { clipboard_export(1); }

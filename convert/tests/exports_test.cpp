@@ -120,9 +120,6 @@ TEST_F(Exports, DetectionAndKeyExports) {
   char out[4];
   EXPECT_EQ(big5togb("C", 1, out, 4), 2);
   EXPECT_STREQ(out, "F");
-  showb5fixform(nullptr);
-  showgbfixform(nullptr);
-  showstfixform(nullptr);
 }
 
 TEST_F(Exports, ClipboardConvertsItsTextInPlace) {

@@ -40,7 +40,22 @@ TEST(Library, ExportsTheTwelveFunctionsByName) {
   EXPECT_STREQ(out, "\xC0\x59\xBE\x76");  // 頭髮
   using Detect = int (*)(const char*);
   EXPECT_EQ(reinterpret_cast<Detect>(dlsym(lib, "getcodemethod"))("\xA3\xAC\xA1\xA3"), 3);
-  dlclose(lib);
+  // Left loaded, as hosts keep it: Qt inside it does not unload cleanly.
+}
+
+// A host without a QApplication and without a display: the dialog is not
+// shown, the host hears why and goes on.
+TEST(Library, FixFormWithoutDisplayReportsAndReturns) {
+  void* lib = dlopen(TRANZEL_SO, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  for (const char* var : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) unsetenv(var);
+  using Show = void (*)(void*);
+  for (const char* name : {"showb5fixform", "showgbfixform", "showstfixform"}) {
+    testing::internal::CaptureStderr();
+    reinterpret_cast<Show>(dlsym(lib, name))(nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be shown: no display"), std::string::npos)
+        << name;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "editor/command/errors.h"
 #include "editor/command/messages.h"
-#include "editor/command/minimal_evaluator.h"
+#include "editor/command/expression_evaluator.h"
 #include "editor/command/system_variables.h"
 #include "editor/command/variables.h"
 #include "platform/folders.h"

@@ -8,7 +8,7 @@
 #include "editor/command/command_table.h"
 #include "editor/command/errors.h"
 #include "editor/command/messages.h"
-#include "editor/command/minimal_evaluator.h"
+#include "editor/command/expression_evaluator.h"
 #include "editor/command/variables.h"
 #include "editor/document/typing_basics.h"
 
@@ -455,8 +455,7 @@ void type_quoted_text(const char* text, int length) {
       continue;
     }
     if (c >= 0x80 && p + 1 < end) {
-      type_character(c, 0);
-      type_character(static_cast<unsigned char>(p[1]), 0);
+      type_big5_pair(c, static_cast<unsigned char>(p[1]));
       p += 2;
       continue;
     }

@@ -10,6 +10,7 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/set_options.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
@@ -436,6 +437,7 @@ void register_system_variables() {
   bind_system_variable("Found", &command_results.found);
   bind_system_variable("CalResult", &command_results.cal_result);
   bind_system_variable("Language", &command_results.language);
+  register_set_option_variables();
 }
 
 void bind_system_variable(const char* name, const std::string* text) {

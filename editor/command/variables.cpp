@@ -7,7 +7,7 @@
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/messages.h"
-#include "editor/command/minimal_evaluator.h"
+#include "editor/command/expression_evaluator.h"
 #include "editor/command/system_variables.h"
 
 UserVariable* user_variables = nullptr;

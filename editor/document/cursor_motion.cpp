@@ -8,6 +8,7 @@
 #include "editor/command/errors.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/motion_commands.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
 
@@ -19,6 +20,17 @@ int window_rows() { return std::max(editor_host().window_text_rows(), 1); }
 int argument_line() {
   if (!current_arguments || current_arguments->count < 2) return -1;
   return argument_number(1);
+}
+
+// The view's left column once column n must show: unchanged while n is in
+// view; one scroll step (a quarter of the width) when n is just outside;
+// else a jump to the width multiple holding n.
+int view_edge_for(int edge, int n, int width) {
+  const int d = n - edge, step = std::max(width / 4, 1);
+  if (d >= 0 && d < width) return edge;
+  if (d >= -step && d < 0) return std::max(edge - step, 0);
+  if (d >= width && d < width + step) return edge + step;
+  return n - n % width;
 }
 
 }  // namespace
@@ -38,14 +50,14 @@ int goto_column(int n) {
   const int width = std::max(editor_host().window_width(), 1);
   if (doc->flags & DOC_IN_COMMAND_LINE) {
     doc->command_column = std::min(n, COMMAND_LINE_WIDTH - 1);
-    if (n < doc->command_left_column || n >= doc->command_left_column + width)
-      doc->command_left_column = n - n % width;
+    doc->command_left_column = view_edge_for(doc->command_left_column, n, width);
     editor_host().redraw_command_line();
     return 0;
   }
   doc->cursor_column = n;
-  if (n < doc->left_column || n >= doc->left_column + width) {
-    doc->left_column = n - n % width;
+  const int edge = view_edge_for(doc->left_column, n, width);
+  if (edge != doc->left_column) {
+    doc->left_column = edge;
     editor_host().redraw_window();
   }
   set_cursor_cell(-1, n - doc->left_column);
@@ -102,8 +114,8 @@ int cursor_up_one() {
   return refetch_current_line();
 }
 
-int next_tab_stop(int column) { return std::min((column / 8 + 1) * 8, LINE_BUFFER_SIZE); }
-int previous_tab_stop(int column) { return column <= 0 ? 0 : (column - 1) / 8 * 8; }
+int next_tab_stop(int column) { return next_tab_stop_from(column); }
+int previous_tab_stop(int column) { return previous_tab_stop_from(column); }
 
 bool leave_command_line() {
   Document* doc = current_document;

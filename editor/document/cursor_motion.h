@@ -14,7 +14,7 @@ int goto_line_in_window(int n);
 void set_cursor_cell(int row, int column);
 int cursor_down_one();
 int cursor_up_one();
-// Tab stops every 8 columns.
+// The next and previous tab stops ([set tabs]; every 8 columns by default).
 int next_tab_stop(int column);
 int previous_tab_stop(int column);
 // Leaves the command line for the text; true when the cursor was there.

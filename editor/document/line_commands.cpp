@@ -12,7 +12,7 @@
 #include "editor/document/margin_hooks.h"
 #include "editor/document/mark_hooks.h"
 #include "editor/document/proof_mark_hooks.h"
-#include "editor/document/undo_hooks.h"
+#include "editor/document/undo_journal.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
 
@@ -87,6 +87,8 @@ int cmd_undelete_line(const char*, int) {
   Document* doc = current_document;
   if (!doc) return 0;
   commit_current_line();
+  // Recorded, or an undo of older steps would land one line off.
+  record_line_insert(doc->current_line);
   std::memcpy(line_buffer, undelete_buffer, LINE_BUFFER_SIZE);
   line_buffer[LINE_BUFFER_SIZE] = '\0';
   insert_current_line();
@@ -201,7 +203,7 @@ int cmd_insert_line(const char*, int length) {
   commit_current_line();
   const bool as_command = length >= 0;
   if (as_command) {
-    record_undo_step(UNDO_LINES_INSERTED, doc->current_line + 1);
+    record_line_insert(doc->current_line + 1);
     adjust_marks_for_lines(1);
   }
   clear_line_buffer();
@@ -248,6 +250,7 @@ int cmd_join(const char*, int) {
   // Never split a Big5 character at the cut.
   if (room > 0 && !whole && is_lead_at(line_buffer + lead, room - 1)) room -= 1;
   if (room <= 0 && m > 0) {
+    cancel_undo_step();  // nothing moves, so no step may be left behind
     move_to_line(*doc, line);
     if (was_in_command) doc->flags |= DOC_IN_COMMAND_LINE;
     return 0;
@@ -260,6 +263,7 @@ int cmd_join(const char*, int) {
     if (r < 0) {
       // The next line stays; nothing is pulled onto this one.
       resume_undo_recording();
+      cancel_undo_step();
       move_to_line(*doc, line);
       if (was_in_command) doc->flags |= DOC_IN_COMMAND_LINE;
       return -1;

@@ -1,14 +1,43 @@
 #pragma once
-// Typing one byte at the cursor, in insert or replace mode, into the text or
-// the command line. The full typing commands (word wrap, vertical typing,
-// [rubout], [delete char]) come later and build on this.
+// Typing at the cursor, in insert or replace mode, into the text or the
+// command line: gathering the two bytes of a Big5 character, the [OnType]
+// hook, keeping Big5 characters whole, and the byte-level Big5 helpers.
+#include <string>
 
 extern bool replace_mode;
+extern std::string input_char;  // %InputChar: the character being typed
 
-// Types one byte; 0, or -1 with error 192 at column 4096.
+// Types one byte (key dispatch, macro text). 0, or -1 with error_number set.
 int type_character(int byte, int flags);
+// Puts n bytes (1 or 2) at the cursor of the active line. 0, or -1 with
+// error 192 at column 4096 or 39 when the line would pass 4096 bytes.
+int insert_chars(const char* bytes, int n);
+int insert_char(int ch);
+// Types the two bytes of a Big5 character from macro text as one character.
+int type_big5_pair(int lead, int trail);
 // True while the cursor is in the current document's command line.
 bool typing_in_command_line();
 void set_replace_mode(bool on);
 // Moves the cursor to the next tab stop, as [tab] does.
 void type_tab();
+bool is_chinese_language();
+
+// Big5 helpers. 1 when pos is the lead byte of a two-byte character of text
+// (length bytes), counted in units from the start.
+int is_double_byte_start(const char* text, int pos, int length);
+int is_double_byte_start_in_active_line(int pos);
+// 2 in Chinese mode on a high-bit byte followed by a non-blank, else 1.
+int char_width_at(const char* text, int pos);
+// 1 when line_buffer holds a blank or the full-width blank at pos.
+int is_blank_at(int pos);
+// Turns every full-width blank in the first n bytes into two blanks.
+void blank_fullwidth_spaces(char* text, int n);
+// Writes bytes over line_buffer at the cursor without shifting; a LF opens a
+// new line below, a CR is skipped, a NUL is written as "=" (or a blank before
+// a near "=").
+void write_text_at_cursor(const char* text, int n);
+void write_char_at_cursor(int ch);
+void register_typing_variables();
+
+int cmd_delete_char(const char* text, int length);
+int cmd_rubout(const char* text, int length);

@@ -3,16 +3,22 @@
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
 #include "editor/command/errors.h"
+#include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/key_table.h"
+#include "editor/command/macro_files.h"
 #include "editor/command/macro_quote.h"
 #include "editor/command/messages.h"
 #include "editor/command/system_variables.h"
 #include "editor/command/variables.h"
 #include "editor/document/current_line.h"
+#include "editor/links/file_option_wiring.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/margin_hooks.h"
 #include "editor/document/typing_basics.h"
+#include "editor/document/redo_journal.h"
+#include "editor/document/motion_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
@@ -23,10 +29,19 @@ int init_engine(char language) {
   init_command_table();
   register_system_variables();
   init_file_commands();
+  install_file_option_handlers();
   reset_current_line_buffer();
   reset_interpreter();
+  reset_key_table();
+  reset_key_dispatch();
+  reset_input_events();
+  free_macro_files();
   margin_state = MarginState{};
   replace_mode = false;
+  reset_undo_state();
+  register_undo_variable();
+  register_typing_variables();
+  register_motion_variables();
   message_line = MessageLine{};
   command_results = CommandResults{};
   if (load_message_file(language) == 0) load_bracket_pair_texts();
@@ -35,6 +50,7 @@ int init_engine(char language) {
 }
 
 void shutdown_engine() {
+  reset_undo_state();
   free_all_documents();
   free_file_log();
   free_user_variables();

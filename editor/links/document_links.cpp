@@ -18,6 +18,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/host/host.h"
+#include "editor/document/undo_journal.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/file_log.h"
 #include "editor/links/file_messages.h"
@@ -141,6 +142,7 @@ Document* load_document(std::string_view name) {
 
 void free_document(Document* doc) {
   if (!doc) return;
+  forget_document_undo(doc);  // no step may point at a freed document
   free_document_lines(*doc);
   const bool in_ring = doc->next != nullptr;
   Document* successor = doc->next != doc ? doc->next : nullptr;

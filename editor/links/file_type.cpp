@@ -20,9 +20,10 @@ constexpr std::size_t TEXT_SAMPLE = 8192;
 
 using DetectFunction = int (*)(const char*);
 
-// The converter library stays loaded until the editor exits.
+// The converter library stays loaded until the process ends: it carries
+// Qt for its dialogs, which does not unload cleanly, so it is never closed.
 DetectFunction converter_detector() {
-  static platform::DynamicLibrary library;
+  static platform::DynamicLibrary& library = *new platform::DynamicLibrary;
   static DetectFunction detect = nullptr;
   static bool tried = false;
   if (!tried) {

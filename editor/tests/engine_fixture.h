@@ -7,6 +7,7 @@
 
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
+#include "editor/document/undo_journal.h"
 #include "editor/host/engine_session.h"
 #include "editor/host/headless_host.h"
 #include "platform/folders.h"
@@ -25,6 +26,7 @@ class EngineTest : public ::testing::Test {
   // Runs macro text like one key; returns error_number before reporting.
   int run(const std::string& macro) {
     error_number = 0;
+    raise_undo_boundary();  // as every dispatched key does
     execute_macro_text(macro.data(), static_cast<int>(macro.size()));
     const int e = error_number;
     if (e != 0) reset_interpreter_state();

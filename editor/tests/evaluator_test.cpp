@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "editor/command/minimal_evaluator.h"
+#include "editor/command/expression_evaluator.h"
 #include "editor/command/variables.h"
 #include "editor/tests/engine_fixture.h"
 
@@ -25,7 +25,9 @@ TEST_F(Evaluator, ComputesIntegerExpressions) {
       {"5/0", 0, ERR_DIVISION_BY_ZERO}, {"5 x", 0, ERR_EXPRESSION_SYNTAX}, {"", 0, ERR_EXPRESSION_SYNTAX},
       {"1 +", 0, ERR_EXPRESSION_SYNTAX}, {"%nosuch+1", 0, ERR_UNKNOWN_VARIABLE}, {"(1+2", 0, ERR_EXPRESSION_SYNTAX},
       {"2147483647+1", INT_MIN, 0}, {"(0-2147483647-1)/(0-1)", INT_MIN, 0}, {"65536*65536", 0, 0},
-      {"99999999999", static_cast<std::int32_t>(99999999999LL & 0xFFFFFFFF), 0},
+      {"99999999999", 0, ERR_EXPRESSION_SYNTAX}, {"2147483648", 0, ERR_EXPRESSION_SYNTAX},
+      {"-2147483648", INT_MIN, 0}, {"9999999999999999999999999999999999999999", 0, ERR_EXPRESSION_SYNTAX},
+      {"2147483647", 2147483647, 0},  // the error value is also a legal result
   };
   for (const auto& c : cases) {
     error_number = 0;
@@ -71,6 +73,30 @@ TEST_F(Evaluator, ComparesBig5TextsWithoutFoldingTrailBytes) {
   set_user_variable_text("x", "\xA4\x41");
   EXPECT_EQ(evaluate_condition("%x == '\xA4\x61'", 11), 0);
   EXPECT_EQ(evaluate_condition("%x == '\xA4\x41'", 11), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Evaluator, XmlAttributeOnTheLeftSide) {
+  xml_attribute_value = [](std::string_view name, std::string& value) {
+    if (name == "size") value = "12";
+    else if (name == "kind") value = "Title";
+    else return false;
+    return true;
+  };
+  const struct {
+    const char* text;
+    int result;
+  } cases[] = {{"size == 12", 1}, {"size > 20", 0}, {"kind == 'title'", 1}, {"missing == 1", 0}};
+  for (const auto& c : cases) {
+    xml_attribute_flag = true;
+    EXPECT_EQ(compare_condition_term(c.text, static_cast<int>(std::strlen(c.text))), c.result) << c.text;
+    EXPECT_FALSE(xml_attribute_flag);  // good for one comparison only
+  }
+  xml_attribute_value = nullptr;
+  EXPECT_EQ(compare_condition_term("1 < 2", 5), 1);
 }
 
 }  // namespace

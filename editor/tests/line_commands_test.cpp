@@ -11,7 +11,7 @@
 #include "editor/document/line_store.h"
 #include "editor/document/margin_hooks.h"
 #include "editor/document/mark_hooks.h"
-#include "editor/document/undo_hooks.h"
+#include "editor/document/undo_journal.h"
 #include "editor/links/document_links.h"
 #include "editor/tests/engine_fixture.h"
 
@@ -44,15 +44,15 @@ class LineCommands : public EngineTest {
 
 TEST_F(LineCommands, RecordUndoStepsAndMoveMarksAsTheyChangeLines) {
   Document* doc = open_lines({"one", "two", "three"});
-  const int steps = undo_steps_recorded, marks = mark_line_shift_total;
+  const int steps = static_cast<int>(undo_journal.record_count), marks = mark_line_shift_total;
   ASSERT_EQ(run("[line 2][delete line]"), 0);
-  EXPECT_EQ(undo_steps_recorded, steps + 1);
+  EXPECT_EQ(static_cast<int>(undo_journal.record_count), steps + 1);
   EXPECT_EQ(mark_line_shift_total, marks - 1);
-  ASSERT_EQ(run("[undelete line]"), 0);  // no undo step of its own
-  EXPECT_EQ(undo_steps_recorded, steps + 1);
+  ASSERT_EQ(run("[undelete line]"), 0);  // recorded as an inserted line
+  EXPECT_EQ(static_cast<int>(undo_journal.record_count), steps + 2);
   EXPECT_EQ(mark_line_shift_total, marks);
   ASSERT_EQ(run("[insert line]"), 0);
-  EXPECT_EQ(undo_steps_recorded, steps + 2);
+  EXPECT_EQ(static_cast<int>(undo_journal.record_count), steps + 3);
   EXPECT_EQ(mark_line_shift_total, marks + 1);
   EXPECT_EQ(doc->line_count, 4);
 }
@@ -73,11 +73,11 @@ TEST_F(LineCommands, RefusedDeletionLeavesNoUndoStepOrMovedMarks) {
     locked.push_back(b);
   }
   ASSERT_LT(doc->current_block->frame, 0) << "the current block should have been paged out";
-  const int steps = undo_steps_recorded, marks = mark_line_shift_total;
+  const int steps = static_cast<int>(undo_journal.record_count), marks = mark_line_shift_total;
   error_number = 0;
   EXPECT_EQ(cmd_delete_line("delete line", 11), -1);
   EXPECT_EQ(error_number, ERR_ALL_FRAMES_LOCKED);
-  EXPECT_EQ(undo_steps_recorded, steps);
+  EXPECT_EQ(static_cast<int>(undo_journal.record_count), steps);
   EXPECT_EQ(mark_line_shift_total, marks);
   EXPECT_EQ(doc->line_count, 4000);
   for (LineBlock* b : locked) unlock_page_frame(b->frame);

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinterInfo>
+#include <QStatusBar>
+
+#include "export/app/dabrix_view.h"
 #include "platform/profile.h"
 
 namespace dabrix {
@@ -30,6 +37,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kIni = "dabrix.ini";
 constexpr const char* kRecentSection = "Recent File List";
 constexpr int kRecentCount = 4;
+const QString kNoPrinter = QStringLiteral("No printer is installed: nothing was printed.");
 }  // namespace
 
 CTableChooserDialog::CTableChooserDialog(const std::vector<std::string>& tables, QWidget* parent)
@@ -76,10 +84,11 @@ bool COptionsDialog::comma() const { return csv_->isChecked(); }
 bool COptionsDialog::field_name_line() const { return field_names_->isChecked(); }
 
 CChildFrame::CChildFrame(CMainFrame& frame, const DabrixSettings& settings)
-    : frame_(frame), doc_(settings, *this), layout_(new QLabel(this)) {
+    : frame_(frame), doc_(settings, *this), view_(new CDabrixView(doc_, *this, this)) {
   auto* layout = new QVBoxLayout(this);
-  layout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  layout->addWidget(layout_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+  view_->OnInitialUpdate();
 }
 
 void CChildFrame::ShowDaoError(const EngineError& error) {
@@ -98,34 +107,102 @@ void CChildFrame::ShowQueryInBar(const std::string& query) { frame_.query_edit()
 
 std::string CChildFrame::ReadQueryFromBar() { return frame_.query_edit()->text().toStdString(); }
 
+CChildFrame::~CChildFrame() {
+  for (const auto& view : more_views_)
+    if (view) {
+      view->Detach();
+      if (auto* window = view->parentWidget()) window->deleteLater();
+    }
+}
+
+void CChildFrame::AddView(CDabrixView* view) {
+  more_views_.emplace_back(view);
+  view->OnInitialUpdate();
+}
+
 void CChildFrame::RefreshViews() {
-  QString text;
-  if (doc_.connected()) {
-    text = QString("%1\n%2 records\n\n").arg(qs(doc_.query())).arg(doc_.row_count() - 1);
-    for (int i = 0; i < doc_.field_count(); ++i)
-      text += QString("%1 (%2)\n").arg(qs(doc_.field_names()[i])).arg(doc_.field_widths()[i]);
-  } else if (doc_.database_open()) {
-    text = qs(doc_.connect());
-  }
-  layout_->setText(text);
+  view_->OnUpdate();
+  for (const auto& view : more_views_)
+    if (view) view->OnUpdate();
 }
 
 CMainFrame::CMainFrame(const DabrixSettings& settings)
     : settings_(settings), mdi_(new QMdiArea(this)), query_(new QLineEdit(this)) {
   setWindowTitle("Dabrix");
   setCentralWidget(mdi_);
+
+  // The commands that the program has no handler for stay visible but
+  // disabled, as the menus and toolbar of a read-only viewer.
+  const auto disabled = [this](const QString& text, QKeySequence key) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(key);
+    action->setEnabled(false);
+    return action;
+  };
+  auto* new_action = new QAction("&New", this);
+  new_action->setShortcut(QKeySequence::New);
+  connect(new_action, &QAction::triggered, this, &CMainFrame::OnFileNew);
+  auto* open_action = new QAction("&Open...", this);
+  open_action->setShortcut(QKeySequence::Open);
+  connect(open_action, &QAction::triggered, this, &CMainFrame::OnFileOpen);
+  auto* print_action = new QAction("&Print...", this);
+  print_action->setShortcut(QKeySequence::Print);
+  connect(print_action, &QAction::triggered, this, &CMainFrame::OnFilePrint);
+  auto* about_action = new QAction("&About Dabrix...", this);
+  connect(about_action, &QAction::triggered, this, &CMainFrame::OnAbout);
+  QAction* save_action = disabled("&Save", QKeySequence::Save);
+  QAction* undo_action = disabled("&Undo", QKeySequence::Undo);
+  QAction* cut_action = disabled("Cu&t", QKeySequence::Cut);
+  QAction* copy_action = disabled("&Copy", QKeySequence::Copy);
+  QAction* paste_action = disabled("&Paste", QKeySequence::Paste);
+
+  auto* tools = addToolBar("Toolbar");
+  tools->setObjectName("Toolbar");
+  for (QAction* a : {new_action, open_action, save_action}) tools->addAction(a);
+  tools->addSeparator();
+  for (QAction* a : {cut_action, copy_action, paste_action}) tools->addAction(a);
+  tools->addSeparator();
+  tools->addAction(print_action);
+  tools->addAction(about_action);
+  addToolBarBreak();
   auto* bar = addToolBar("Query");
-  bar->addWidget(new QLabel("Query", this));
+  bar->setObjectName("Query");
+  bar->addWidget(new QLabel("Query ", this));
   bar->addWidget(query_);
   bar->addAction("Requery", this, &CMainFrame::OnRequery);
+  statusBar()->showMessage("Ready");
+
   QMenu* file = menuBar()->addMenu("&File");
-  file->addAction("&Open...", QKeySequence::Open, this, &CMainFrame::OnFileOpen);
+  file->addAction(new_action);
+  file->addAction(open_action);
+  file->addAction("&Close", this, [this] { if (auto* sub = mdi_->activeSubWindow()) sub->close(); });
+  file->addSeparator();
   file->addAction("Export Table Name ...", this, &CMainFrame::OnExportTableNames);
   file->addAction("Export ...", this, &CMainFrame::OnExport);
+  file->addSeparator();
+  file->addAction(print_action);
+  file->addAction("Print Pre&view", this, &CMainFrame::OnFilePrintPreview);
+  file->addAction("P&rint Setup...", this, &CMainFrame::OnFilePrintSetup);
+  file->addSeparator();
   file->addAction("DAO Dis&connect", this, &CMainFrame::OnDisconnect);
   recent_ = file->addMenu("Recent Files");
+  file->addSeparator();
   file->addAction("E&xit", this, &QWidget::close);
-  menuBar()->addMenu("&Edit")->addAction("Options", this, &CMainFrame::OnOptions);
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  for (QAction* a : {undo_action, cut_action, copy_action, paste_action}) edit->addAction(a);
+  edit->addSeparator();
+  edit->addAction("Options", this, &CMainFrame::OnOptions);
+  QMenu* view = menuBar()->addMenu("&View");
+  view->addAction(tools->toggleViewAction());
+  QAction* status = view->addAction("&Status Bar");
+  status->setCheckable(true);
+  status->setChecked(true);
+  connect(status, &QAction::toggled, statusBar(), &QWidget::setVisible);
+  QMenu* window = menuBar()->addMenu("&Window");
+  window->addAction("&New Window", this, &CMainFrame::OnWindowNew);
+  window->addAction("&Cascade", mdi_, &QMdiArea::cascadeSubWindows);
+  window->addAction("&Tile", mdi_, &QMdiArea::tileSubWindows);
+  menuBar()->addMenu("&Help")->addAction(about_action);
   setAcceptDrops(true);
   FillRecentMenu();
   resize(800, 600);
@@ -174,16 +251,51 @@ void CMainFrame::OpenDocument(const std::string& path) {
   // The window stays even when opening failed, so the query can be fixed.
   child->document().OnOpenDocument(path);
   child->RefreshViews();
+  child->view().setFocus();
   // Files only: a connection string may hold a password.
   if (child->document().source_kind() != kOdbcSource) RememberRecentFile(path);
 }
 
-CChildFrame* CMainFrame::active_child() {
-  // Without focus (the frame minimised, or not yet shown) no child is
+CDabrixView* CMainFrame::active_view() {
+  // Without focus (the frame minimised, or not yet shown) no window is
   // active; the newest one is meant then.
   auto* sub = mdi_->activeSubWindow();
   if (!sub && !mdi_->subWindowList().isEmpty()) sub = mdi_->subWindowList().back();
-  return sub ? qobject_cast<CChildFrame*>(sub->widget()) : nullptr;
+  if (!sub) return nullptr;
+  if (auto* child = qobject_cast<CChildFrame*>(sub->widget())) return &child->view();
+  return qobject_cast<CDabrixView*>(sub->widget());
+}
+
+CChildFrame* CMainFrame::active_child() {
+  auto* view = active_view();
+  return view ? dynamic_cast<CChildFrame*>(view->host()) : nullptr;
+}
+
+void CMainFrame::OnWindowNew() {
+  CChildFrame* child = active_child();
+  if (!child) return;
+  auto* sub_of_child = child->parentWidget();
+  auto* view = new CDabrixView(child->document(), *child);
+  QMdiSubWindow* sub = mdi_->addSubWindow(view);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowTitle((sub_of_child ? sub_of_child->windowTitle() : QString("Untitled")) + ":2");
+  child->AddView(view);
+  sub->show();
+}
+
+void CMainFrame::OnFileNew() {
+  // A new document is empty: a child window without a source, for either
+  // kind of file.
+  bool ok = false;
+  const QString kind = QInputDialog::getItem(this, "New", "Document type:",
+                                             {"Access Database (*.MDB)", "Excel Files (*.xls)"}, 0, false, &ok);
+  if (!ok || kind.isEmpty()) return;
+  auto* child = new CChildFrame(*this, settings_);
+  QMdiSubWindow* sub = mdi_->addSubWindow(child);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowTitle("Untitled");
+  child->document().OnNewDocument();
+  sub->show();
 }
 
 void CMainFrame::OnFileOpen() {
@@ -222,6 +334,60 @@ void CMainFrame::OnOptions() {
 
 void CMainFrame::OnDisconnect() {
   if (auto* child = active_child()) child->document().OnDisconnect();
+}
+
+bool CMainFrame::PrintActiveView(QString* error) {
+  auto* view = active_view();
+  if (!view || view->RowCount() == 0) {
+    if (error) *error = QStringLiteral("There is no table to print.");
+    return false;
+  }
+  // Without a print queue Qt falls back to a PDF file; with no file named
+  // there is nowhere to print to.
+  if (printer_.outputFormat() == QPrinter::PdfFormat && printer_.outputFileName().isEmpty()) {
+    if (error) *error = kNoPrinter;
+    return false;
+  }
+  QString title;
+  for (QWidget* w = view; w; w = w->parentWidget())
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) title = sub->windowTitle();
+  printer_.setDocName(title.isEmpty() ? QStringLiteral("Dabrix") : title);
+  return view->PrintRows(printer_, error);
+}
+
+void CMainFrame::OnFilePrint() {
+  auto* view = active_view();
+  if (!view || view->RowCount() == 0) return;
+  if (printer_.outputFormat() == QPrinter::NativeFormat || !printer_.outputFileName().isEmpty()) {
+    QPrintDialog dialog(&printer_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+  }
+  QString error;
+  if (!PrintActiveView(&error)) QMessageBox::warning(this, "Dabrix", error);
+}
+
+void CMainFrame::OnFilePrintPreview() {
+  QPointer<CDabrixView> view = active_view();
+  if (!view) return;
+  QPrintPreviewDialog preview(&printer_, this);
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+          [view](QPrinter* printer) {
+            if (view) view->PrintRows(*printer, nullptr);
+          });
+  preview.exec();
+}
+
+void CMainFrame::OnFilePrintSetup() {
+  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    QMessageBox::warning(this, "Dabrix", QStringLiteral("No printer is installed."));
+    return;
+  }
+  QPrintDialog dialog(&printer_, this);
+  dialog.exec();
+}
+
+void CMainFrame::OnAbout() {
+  QMessageBox::about(this, "About Dabrix", "Dabrix: shows, prints and exports the tables of databases and sheets.");
 }
 
 }  // namespace dabrix

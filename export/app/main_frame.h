@@ -1,9 +1,11 @@
 #pragma once
-// The interactive window: an MDI frame with a query bar; each open source
-// is a child window over a CDabrixDoc. The row view that draws the records
-// comes in its own change; until then a child shows the field layout.
+// The interactive window: an MDI frame with a toolbar, a status bar and a
+// query bar; each open source is a child window whose CDabrixView shows the
+// rows of a CDabrixDoc.
 #include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
+#include <QPrinter>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,13 +48,19 @@ class COptionsDialog : public QDialog {
 };
 
 class CMainFrame;
+class CDabrixView;
 
 // One open source: its document and the child window that shows it.
 class CChildFrame : public QWidget, public DocumentHost {
   Q_OBJECT
  public:
   CChildFrame(CMainFrame& frame, const DabrixSettings& settings);
+  ~CChildFrame() override;
+  // Another window on this document (Window > New Window); it closes
+  // with the document.
+  void AddView(CDabrixView* view);
   CDabrixDoc& document() { return doc_; }
+  CDabrixView& view() { return *view_; }
 
   void ShowDaoError(const EngineError& error) override;
   void ShowMessage(const std::string& text) override;
@@ -64,7 +72,8 @@ class CChildFrame : public QWidget, public DocumentHost {
  private:
   CMainFrame& frame_;
   CDabrixDoc doc_;
-  QLabel* layout_;
+  CDabrixView* view_;
+  std::vector<QPointer<CDabrixView>> more_views_;
 };
 
 class CMainFrame : public QMainWindow {
@@ -73,21 +82,38 @@ class CMainFrame : public QMainWindow {
   explicit CMainFrame(const DabrixSettings& settings);
   void OpenDocument(const std::string& path);
   QLineEdit* query_edit() { return query_; }
+  // The child of the active window (or of the window a New Window shows).
   CChildFrame* active_child();
+  CDabrixView* active_view();
   // The recent-file list: 4 entries, newest first, kept in dabrix.ini.
   std::vector<std::string> RecentFiles() const;
+
+  // The printer the print commands use: the system's default until Print
+  // Setup changes it.
+  QPrinter& Printer() { return printer_; }
+  // Prints the active child's rows on the printer as it is set up, without
+  // asking; false with *error when there was nothing to print or no
+  // printer to print on.
+  bool PrintActiveView(QString* error);
+  // Window > New Window: another view on the active document.
+  void OnWindowNew();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private slots:
+  void OnFileNew();
   void OnFileOpen();
   void OnRequery();
   void OnExport();
   void OnExportTableNames();
   void OnOptions();
   void OnDisconnect();
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  void OnFilePrintSetup();
+  void OnAbout();
 
  private:
   void RememberRecentFile(const std::string& path);
@@ -97,6 +123,7 @@ class CMainFrame : public QMainWindow {
   QMenu* recent_ = nullptr;
   QMdiArea* mdi_;
   QLineEdit* query_;
+  QPrinter printer_{QPrinter::HighResolution};
 };
 
 }  // namespace dabrix

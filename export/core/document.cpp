@@ -76,6 +76,7 @@ bool CDabrixDoc::OnOpenDocument(const std::string& path) {
 }
 
 void CDabrixDoc::close_database() {
+  rows_.reset();
   recordset_.reset();
   database_.reset();
   connected_ = false;
@@ -87,6 +88,15 @@ void CDabrixDoc::OnCloseDocument() {
   query_.clear();
   host_.ShowQueryInBar(query_);
   close_database();
+}
+
+void CDabrixDoc::OnNewDocument() {
+  close_database();
+  path_.clear();
+  connect_.clear();
+  query_.clear();
+  source_kind_ = kNoSource;
+  host_.RefreshViews();
 }
 
 void CDabrixDoc::OnDisconnect() {
@@ -241,8 +251,9 @@ bool CDabrixDoc::OpenTableRecordset() {
   }
   LoadFieldLayout();
   row_count_ = batch_ ? 0 : CountRows();
-  host_.RefreshViews();
   connected_ = true;
+  if (!batch_) start_rows();
+  host_.RefreshViews();
   return true;
 }
 
@@ -250,6 +261,7 @@ bool CDabrixDoc::OnRequery() {
   if (!database_) return false;
   query_ = text_to_utf8(host_.ReadQueryFromBar());
   recordset_.reset();
+  rows_.reset();
   EngineError error;
   recordset_ = open_recordset(error);
   if (!recordset_) {
@@ -262,6 +274,7 @@ bool CDabrixDoc::OnRequery() {
   LoadFieldLayout();
   row_count_ = CountRows();
   connected_ = true;
+  start_rows();
   host_.RefreshViews();
   return true;
 }
@@ -289,6 +302,17 @@ long CDabrixDoc::CountRows() {
   long rows = 1;
   while (counting->fetch(values, failure)) ++rows;
   return rows;
+}
+
+void CDabrixDoc::start_rows() {
+  rows_ = std::make_unique<RecordRows>([this](EngineError& error) { return open_recordset(error); });
+}
+
+RecordRow CDabrixDoc::ReadRecordRow(std::int64_t index) {
+  if (!connected_ || !rows_ || !database_) return {};
+  RecordRow row = rows_->Read(index);
+  if (row.status == RecordRow::kFailed) row_count_ = static_cast<long>(row.readable_records) + 1;
+  return row;
 }
 
 ExportResult CDabrixDoc::ExportRecords(const std::string& output_path) {

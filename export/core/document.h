@@ -11,6 +11,7 @@
 
 #include "export/core/command_line.h"
 #include "export/core/record_export.h"
+#include "export/core/record_rows.h"
 #include "export/core/recordset.h"
 
 namespace dabrix {
@@ -47,6 +48,8 @@ class CDabrixDoc {
   // table-list mode, a recordset) is open.
   bool OnOpenDocument(const std::string& path);
   void OnCloseDocument();
+  // An empty document: no source, no query.
+  void OnNewDocument();
   void OnDisconnect();
   // Reopens the recordset with the query bar's text.
   bool OnRequery();
@@ -69,6 +72,11 @@ class CDabrixDoc {
   // reading the whole result once.
   long CountRows();
 
+  // Record `index` (0-based) for the row view; nothing without an open
+  // table or query. When the engine fails on the way, the row count
+  // becomes what could be read (+ 1).
+  RecordRow ReadRecordRow(std::int64_t index);
+
   const std::vector<std::string>& field_names() const { return field_names_; }
   const std::vector<std::int16_t>& field_widths() const { return field_widths_; }
   int field_count() const { return field_count_; }
@@ -87,10 +95,12 @@ class CDabrixDoc {
  private:
   void close_database();
   std::unique_ptr<Recordset> open_recordset(EngineError& error);
+  void start_rows();
 
   DocumentHost& host_;
   std::unique_ptr<Recordset> recordset_;  // opened and not yet read
   std::unique_ptr<DataSource> database_;
+  std::unique_ptr<RecordRows> rows_;  // what the view reads, by position
   std::vector<std::string> field_names_;
   std::vector<std::int16_t> field_widths_;
   int field_count_ = 0;

@@ -18,7 +18,7 @@ class Window : public testing::Test {
     static int argc = 1;
     static char name[] = "dabrix_window_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    if (!QApplication::instance()) new QApplication(argc, argv);
     folder_ = fresh_folder("window");
     db_ = folder_ / "shop.db";
     make_sqlite(db_, {"create table Items(Name text, Price double)", "insert into Items values('Apple', 3.5)",

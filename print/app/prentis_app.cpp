@@ -13,14 +13,11 @@
 namespace prentis {
 
 CPrentisApp::CPrentisApp(std::vector<std::string> words)
-    : words_(std::move(words)), run_(printers_) {
-  set_picture_loader(&pictures_);
-}
+    : words_(std::move(words)), run_(printers_) {}
 
 CPrentisApp::~CPrentisApp() {
   frame_.reset();
   doc_.reset();
-  set_picture_loader(nullptr);
   run_.exit_instance();
 }
 

@@ -12,7 +12,6 @@
 
 #include "prentis_startup.h"
 #include "print_document.h"
-#include "qt_picture_loader.h"
 #include "qt_printer_source.h"
 
 namespace prentis {
@@ -38,7 +37,6 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost {
  private:
   std::vector<std::string> words_;
   QtPrinterSource printers_;
-  QtPictureLoader pictures_;
   PrentisRun run_;
   StartupResult result_;
   std::unique_ptr<CPrentisDoc> doc_;

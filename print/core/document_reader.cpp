@@ -2,6 +2,7 @@
 // loop with its form feeds and page breaks, headers and footers, list mode.
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "document_fonts.h"
@@ -10,6 +11,7 @@
 #include "print_document.h"
 #include "printer_settings.h"
 #include "run_options.h"
+#include "table_border.h"
 
 namespace prentis {
 
@@ -53,6 +55,18 @@ std::string prepare_text(std::string bytes) {
 void move_line(PrintLine& line, int dx, int dy) {
   line.rect.left += dx, line.rect.right += dx;
   line.rect.top += dy, line.rect.bottom += dy;
+}
+
+// A table border line built in the code state of the table line it comes
+// from; the running state is left as it was.
+std::unique_ptr<PrintLine> border_line(CPrentisDoc& doc, const std::string& text, const CodeState& state,
+                                       int x, int y) {
+  const CodeState running = doc.state_region->state;
+  doc.state_region->state = state;
+  auto line = std::make_unique<PrintLine>(x, y);
+  build_print_line(*line, doc, text);
+  doc.state_region->state = running;
+  return line;
 }
 
 }  // namespace
@@ -129,6 +143,8 @@ bool CPrentisDoc::read_print_document(const std::string& file) {
   long line_no = 0;
   long last_ff_line = -2;
   bool force_new_page = false;
+  const bool continue_tables = options && options->table_continuation;
+  std::string previous_text;  // the body line last placed, for table borders
   while (true) {
     if (progress) {
       progress->pump();
@@ -179,6 +195,22 @@ bool CPrentisDoc::read_print_document(const std::string& file) {
       }
       const bool fits = current_region && !force_new_page &&
                         (skipped || current_region->rect.bottom >= line->rect.bottom);
+      // A table cut by the page break is closed on this page and opened
+      // again on the next.
+      std::optional<TableBorder> opening;
+      if (!fits && continue_tables && current_region && line && !force_new_page) {
+        const TableBorder closing = derive_table_border(previous_text, true);
+        if (closing.had_glyph && !current_region->lines.empty()) {
+          if (closing.left_corner) {
+            y = current_region->lines.back()->rect.top;
+            current_region->lines.pop_back();
+          }
+          auto border = border_line(*this, closing.text, snapshot, x, y);
+          current_region->lines.push_back(std::move(border));
+        }
+        opening = derive_table_border(segment, false);
+        if (!opening->had_glyph) opening.reset();
+      }
       if (!fits) {
         force_new_page = false;
         auto page = std::make_unique<PrintPage>(static_cast<int>(pages.size()));
@@ -215,8 +247,21 @@ bool CPrentisDoc::read_print_document(const std::string& file) {
         start->rect = {1, 1, 1, 1};
         start->elements.push_back(std::make_unique<CodeElement>(snapshot, this));
         current_region->lines.push_back(std::move(start));
+        if (opening) {
+          auto border = border_line(*this, opening->text, snapshot, x, y);
+          y = border->rect.bottom;
+          current_region->lines.push_back(std::move(border));
+          // A row separator is replaced by the opening border.
+          if (opening->left_corner) {
+            line.reset();
+            previous_text.clear();
+          } else if (line) {
+            move_line(*line, 0, y - line->rect.top);
+          }
+        }
       }
       if (line) {
+        previous_text = segment;
         y = line->rect.bottom;
         current_region->lines.push_back(std::move(line));
       }

@@ -4,22 +4,16 @@
 #include <system_error>
 
 #include "element_groups.h"
+#include "picture_drawing.h"
+#include "picture_lookup.h"
 #include "print_document.h"
+#include "run_options.h"
 
 namespace prentis {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-PictureLoader* g_loader = nullptr;
-
-bool is_metafile(const std::string& path) { return path.find("WMF") != std::string::npos; }
-
-bool file_exists(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
 
 PenStyle pen_style(int style) {
   switch (style) {
@@ -45,22 +39,16 @@ PenCap pen_cap(int cap) {
 
 }  // namespace
 
-void set_picture_loader(PictureLoader* loader) { g_loader = loader; }
-PictureLoader* picture_loader() { return g_loader; }
-
 std::string resolve_picture_path(const std::string& name, const CPrentisDoc& doc) {
   if (name.empty()) return name;
-  fs::path p(name);
-  if (p.is_relative() && !doc.display_name.empty()) {
-    const fs::path base = fs::path(doc.display_name).parent_path();
-    if (!base.empty()) p = base / p;
-  }
-  std::error_code ec;
-  fs::path full = fs::absolute(p, ec);
-  if (ec) full = p;
-  if (!file_exists(full) && !doc.path.empty())
-    full = fs::path(doc.path).parent_path() / fs::path(name).filename();
-  return full.string().substr(0, 259);
+  PictureLookup lookup;
+  if (!doc.display_name.empty()) lookup.start_folder = fs::path(doc.display_name).parent_path();
+  // A spooled document comes from anyone who may write to the spool
+  // folder: it may name only pictures there and in the program's own folders.
+  if (doc.options && doc.options->spool_mode)
+    lookup.allowed_folders = spool_picture_folders(doc.options->spool_folder);
+  const fs::path document_folder = doc.path.empty() ? fs::path{} : fs::path(doc.path).parent_path();
+  return find_picture_file(name, document_folder, lookup).string().substr(0, 259);
 }
 
 void build_picture_box(PictureBoxElement& el, std::string_view token, const CodeState&,
@@ -101,14 +89,13 @@ void build_picture_box(PictureBoxElement& el, std::string_view token, const Code
     h = static_cast<long long>(h * el.scale);
   }
   if (w == 0) {
-    // The natural size; a metafile or a file that is no picture takes none.
+    // The natural size; a file that is no picture takes none.
     w = h = 0;
-    if (!is_metafile(el.file_name) && g_loader) {
-      if (auto img = g_loader->load(el.file_name)) {
-        const double s = el.scale > 0 ? el.scale : 1.0;
-        w = static_cast<long long>(img->width * s);
-        h = static_cast<long long>(img->height * s);
-      }
+    if (!el.file_name.empty()) {
+      const PictureSize size = natural_picture_size(el.file_name);
+      const double s = el.scale > 0 ? el.scale : 1.0;
+      w = static_cast<long long>(size.width * s);
+      h = static_cast<long long>(size.height * s);
     }
   }
   const int wi = clamp_coord(w), hi = clamp_coord(h);
@@ -160,7 +147,6 @@ void draw_picture_box_element(const PictureBoxElement& el, PaintDevice& device, 
     return;
   }
   if (el.file_name.empty() || (el.screen_only && device.is_printing())) return;
-  if (is_metafile(el.file_name) || !g_loader) return;
   const int w = std::abs(el.width), h = std::abs(el.height);
   Rect dest;
   if (el.scale > 0) {
@@ -191,7 +177,7 @@ void draw_picture_box_element(const PictureBoxElement& el, PaintDevice& device, 
     dest.bottom = dest.top + (ph - dest.top - h + bo);
   }
   if (dest.width() <= 0 || dest.height() <= 0) return;
-  if (auto img = g_loader->load(el.file_name)) device.image(dest, *img);
+  draw_picture_file(el.file_name, dest, device);
 }
 
 }  // namespace prentis

@@ -6,6 +6,7 @@
 #include "document_fonts.h"
 #include "font_table.h"
 #include "qxdll.h"
+#include "user_chars.h"
 
 namespace prentis {
 
@@ -48,6 +49,8 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
     if (q.wait_failed) report(host, "WaitForSingleObject() 執行失敗", "Quillar");
   }
   set_startup_font_letter(static_cast<std::uint8_t>(options.default_font_letter));
+  free_user_chars();
+  if (!options.user_char_file.empty()) load_user_chars(options.user_char_file);
   profile = load_profile_settings(ini);
 
   // The printer: the default one, then the saved one or one by name, with
@@ -104,6 +107,7 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
 }
 
 void PrentisRun::exit_instance() {
+  free_user_chars();
   save_profile_settings(profile, ini);
   save_font_table(font_table(), ini);
 }

@@ -68,6 +68,7 @@ void RecordingDevice::image(const Rect& dest, const RgbImage& image) {
   op.kind = RecordedOp::Image;
   op.rect = dest;
   op.advance = image.width;
+  op.image = image;
   ops.push_back(std::move(op));
 }
 

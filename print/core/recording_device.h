@@ -19,6 +19,7 @@ struct RecordedOp {
   int advance = 0;
   DeviceFont font;
   TextStyle style;
+  RgbImage image;  // an image's pixels
 };
 
 class RecordingDevice : public PaintDevice {

@@ -7,6 +7,7 @@
 #include "document_fonts.h"
 #include "print_document.h"
 #include "symbol_glyphs.h"
+#include "user_chars.h"
 
 namespace prentis {
 
@@ -117,6 +118,18 @@ void draw_text_run(const TextRun& run, PaintDevice& device, CPrentisDoc& doc,
       draw_symbol(device, static_cast<unsigned char>(txt[i]), static_cast<unsigned char>(txt[i + 1]),
                   c, colour);
       c.left += 2 * w;
+    }
+  } else if (run.kind == TokenKind::UserChar) {
+    int fore = s.text_colour, back = s.back_colour;
+    if (reverse) std::swap(fore, back);
+    const Colour background = reverse ? palette_colour(back) : Colour{255, 255, 255};
+    Rect c{x0, y0, x0 + 2 * w, y0 + r.height()};
+    const std::string& txt = run.text;
+    for (std::size_t i = 0; i + 1 < txt.size(); i += 2) {
+      draw_user_char(device, user_chars(), c, static_cast<unsigned char>(txt[i]),
+                     static_cast<unsigned char>(txt[i + 1]), s.direction != 'H', background,
+                     palette_colour(fore));
+      c.left += 2 * w, c.right += 2 * w;
     }
   } else {
     int fore = s.text_colour, back = s.back_colour;

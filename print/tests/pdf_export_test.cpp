@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "layout_doc.h"
-#include "picture_element.h"
+#include "picture_files.h"
 
 namespace prentis {
 namespace {
@@ -31,34 +31,13 @@ std::string without_blanks(std::string s) {
   return s;
 }
 
-// A picture in three colour bands: red, green, blue from top to bottom.
-class BandsLoader : public PictureLoader {
- public:
-  std::optional<RgbImage> load(const fs::path& file) override {
-    if (file.filename() != "bands.bmp") return std::nullopt;
-    RgbImage img;
-    img.width = 30;
-    img.height = 30;
-    for (int y = 0; y < 30; ++y)
-      for (int x = 0; x < 30; ++x) {
-        img.pixels.push_back(y < 10 ? 255 : 0);
-        img.pixels.push_back(y >= 10 && y < 20 ? 255 : 0);
-        img.pixels.push_back(y >= 20 ? 255 : 0);
-      }
-    return img;
-  }
-};
-
 class PdfExport : public ::testing::Test {
  protected:
   PdfExport() : dir(fs::temp_directory_path() / ("prentis-pdf-" + std::to_string(::getpid()))) {
     fs::create_directories(dir);
-    set_picture_loader(&loader);
+    testing::write_bytes(dir / "bands.bmp", testing::bands_bmp());
   }
-  ~PdfExport() override {
-    set_picture_loader(nullptr);
-    fs::remove_all(dir);
-  }
+  ~PdfExport() override { fs::remove_all(dir); }
   bool read(const std::string& bytes) {
     const fs::path p = dir / "doc.txt";
     std::ofstream(p, std::ios::binary) << bytes;
@@ -66,7 +45,6 @@ class PdfExport : public ::testing::Test {
   }
 
   fs::path dir;
-  BandsLoader loader;
   testing::LayoutDoc d;
 };
 
@@ -140,7 +118,7 @@ TEST_F(PdfExport, AFailedExportLeavesNoFileThatLooksFinished) {
   EXPECT_EQ(kept, "the earlier export");
   int files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
-  EXPECT_EQ(files, 2) << "doc.txt and good.pdf; no temporary file is left behind";
+  EXPECT_EQ(files, 3) << "doc.txt, bands.bmp and good.pdf; no temporary file is left behind";
 }
 
 }  // namespace

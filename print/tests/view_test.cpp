@@ -11,9 +11,14 @@
 #include <QThread>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "layout_doc.h"
+#include "picture_drawing.h"
+#include "picture_files.h"
 #include "prentis_view.h"
 #include "qt_paint_device.h"
 #include "reading_progress_dialog.h"
@@ -72,6 +77,29 @@ TEST_F(QtSide, TextAndGlyphsLandInTheirCells) {
   EXPECT_GT(red, 50) << "red glyphs over the yellow box";
   EXPECT_GT(ink(img, QRect(200, 0, 60, 60), qRgb(0, 0, 255)), 100) << "the cross's strokes";
   EXPECT_EQ(ink(img, QRect(300, 0, 100, 200), qRgb(255, 255, 255)), 100 * 200) << "nothing elsewhere";
+}
+
+TEST_F(QtSide, PicturesAndMetafilesOnThePainter) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("prentis-qtpic-" + std::to_string(::getpid()));
+  testing::write_bytes(dir / "bands.bmp", testing::bands_bmp());
+  testing::write_bytes(dir / "chart.wmf", testing::filled_metafile(0, 128, 0));
+  QImage img(400, 200, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    QtPaintDevice device(p, {0, 0, 400, 200}, false);
+    EXPECT_TRUE(draw_picture_file(dir / "bands.bmp", {0, 0, 90, 90}, device));
+    EXPECT_TRUE(draw_picture_file(dir / "chart.wmf", {200, 0, 300, 50}, device));
+    EXPECT_FALSE(draw_picture_file(dir / "missing.bmp", {0, 100, 50, 150}, device));
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(img.pixel(45, 15), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(45, 45), qRgb(0, 255, 0));
+  EXPECT_EQ(img.pixel(45, 75), qRgb(0, 0, 255));
+  EXPECT_EQ(img.pixel(250, 25), qRgb(0, 128, 0));
+  EXPECT_EQ(img.pixel(250, 75), qRgb(255, 255, 255));
+  EXPECT_EQ(ink(img, QRect(0, 100, 100, 100), qRgb(255, 255, 255)), 100 * 100) << "nothing for a missing file";
 }
 
 TEST_F(QtSide, ThePageViewPagesWithinTheDocument) {

@@ -1,0 +1,99 @@
+#include "convert/src/gui_platform.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace tranzel {
+
+namespace {
+
+std::vector<std::string> split(std::string_view s, char sep) {
+  std::vector<std::string> parts;
+  while (!s.empty()) {
+    std::size_t k = s.find(sep);
+    std::string_view part = s.substr(0, k);
+    if (!part.empty()) parts.emplace_back(part);
+    if (k == std::string_view::npos) break;
+    s.remove_prefix(k + 1);
+  }
+  return parts;
+}
+
+std::string env_or(const GuiEnvironment& env, const char* name) {
+  const char* v = env.getenv(name);
+  return v ? v : "";
+}
+
+// DISPLAY ":N", ":N.S" or "unix:N" on this machine: its socket must answer.
+// A display on another host is taken as reachable (checking it would mean
+// talking X11).
+bool x_display_reachable(const GuiEnvironment& env) {
+  const std::string display = env_or(env, "DISPLAY");
+  const std::size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return false;
+  const std::string host = display.substr(0, colon);
+  std::string number = display.substr(colon + 1);
+  number = number.substr(0, number.find('.'));
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (!host.empty() && host != "unix") return true;
+  const std::string socket = "/tmp/.X11-unix/X" + number;
+  return local_socket_listens("@" + socket) || local_socket_listens(socket);
+}
+
+bool wayland_reachable(const GuiEnvironment& env) {
+  std::string name = env_or(env, "WAYLAND_DISPLAY");
+  if (name.empty()) name = "wayland-0";
+  if (name[0] != '/') {
+    const std::string runtime = env_or(env, "XDG_RUNTIME_DIR");
+    if (runtime.empty()) return false;
+    name = runtime + "/" + name;
+  }
+  return local_socket_listens(name);
+}
+
+bool platform_usable(const GuiEnvironment& env, const std::string& name) {
+  if (!env.has_plugin(name)) return false;
+  if (name == "xcb") return x_display_reachable(env);
+  if (name.rfind("wayland", 0) == 0) return wayland_reachable(env);
+  return true;  // offscreen, minimal, vnc, eglfs, linuxfb: no server to reach
+}
+
+}  // namespace
+
+bool local_socket_listens(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+  if (path[0] == '@') {
+    addr.sun_path[0] = '\0';
+  } else {
+    ++len;  // the terminating zero of a path
+  }
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool gui_platform_available(const GuiEnvironment& env) {
+  std::vector<std::string> names;
+  for (const std::string& item : split(env_or(env, "QT_QPA_PLATFORM"), ';'))
+    names.push_back(item.substr(0, item.find(':')));  // "vnc:size=800x600"
+  if (names.empty()) {
+    if (env_or(env, "XDG_SESSION_TYPE") == "wayland") names.push_back("wayland");
+    names.push_back("xcb");
+  }
+  for (const std::string& name : names)
+    if (platform_usable(env, name)) return true;
+  return false;
+}
+
+}  // namespace tranzel

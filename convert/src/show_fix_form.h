@@ -1,0 +1,15 @@
+#pragma once
+// The entry to the fix-list dialog, free of Qt so that the exports need
+// none of it.
+namespace tranzel {
+
+enum class FixFormMode { B5fix = 0, GBfix = 1, STfix = 2 };
+
+// Shows the modal dialog of one fix list over the host's window (a QWidget
+// of the host, or the native id of one of its windows; anything else is
+// ignored). Makes a QApplication for the dialog's time when the host has
+// none and a display can be had; otherwise reports through the message
+// sink that the dialog cannot be shown and returns false.
+bool ShowFixForm(FixFormMode mode, void* host_window);
+
+}  // namespace tranzel

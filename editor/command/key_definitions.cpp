@@ -1,0 +1,17 @@
+#include "editor/command/key_definitions.h"
+
+#include "editor/command/key_table.h"
+#include "editor/command/macro_files.h"
+
+int define_key(std::string_view name, std::string_view macro_text) {
+  const int row = find_key_row(name);
+  if (row < 0) return -1;
+  KeyDefinition& d = key_table()[row];
+  d.macro.assign(macro_text);
+  d.has_macro = !macro_text.empty();
+  // Remember which macro file made the binding, so [unload] can take it back.
+  d.origin = loading_macro_file_id;
+  return 0;
+}
+
+bool is_key_name(std::string_view name) { return find_key_row(name) >= 0; }

@@ -1,0 +1,228 @@
+#include "editor/command/macro_files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "editor/command/command_table.h"
+#include "editor/command/definitions.h"
+#include "editor/command/errors.h"
+#include "editor/command/interpreter.h"
+#include "editor/command/key_table.h"
+#include "editor/command/messages.h"
+#include "editor/command/timer_macros.h"
+#include "editor/document/document_ring.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+int loading_macro_file_id = 0;
+namespace {
+int read_definitions(const char* text, int length) { return load_definitions(DefinitionTable::Keys, text, length); }
+}  // namespace
+DefinitionLoader definition_loader = read_definitions;
+int macro_file_reads = 0;
+
+namespace {
+
+constexpr int ERR_MACRO_FILE_UNREADABLE = 28;
+constexpr int ERR_MACRO_FILE_READ = 71;
+
+struct MacroFile {
+  int id = 0;
+  std::string path;
+  fs::file_time_type time{};
+  std::string text;
+  // User macros this file made or changed, removed again by [unload].
+  std::vector<std::string> user_macro_names;
+};
+
+std::vector<MacroFile> macro_files;  // in load order
+int next_id = 1;
+
+std::map<std::string, std::string> user_macro_snapshot() {
+  std::map<std::string, std::string> snap;
+  for (const UserMacro* m = user_macros; m; m = m->next)
+    snap[m->name] = std::string(m->text ? m->text : "", static_cast<std::size_t>(std::abs(m->text_length)));
+  return snap;
+}
+
+UserMacro* find_named_macro(std::string_view name) {
+  for (UserMacro* m = user_macros; m; m = m->next)
+    if (platform::equals_ignore_case(m->name, name)) return m;
+  return nullptr;
+}
+
+void remove_user_macro(const std::string& name) {
+  for (UserMacro** link = &user_macros; *link; link = &(*link)->next) {
+    if (!platform::equals_ignore_case((*link)->name, name)) continue;
+    UserMacro* m = *link;
+    *link = m->next;
+    if (current_definition == m) current_definition = nullptr;
+    if (name.size() > 2 && (name[0] == '*') && (name[1] == 'T' || name[1] == 't'))
+      register_timer_macro(std::atoi(name.c_str() + 2), "");
+    delete m;
+    return;
+  }
+}
+
+// Everything the file bound goes: no key, macro or timer keeps its text.
+void unload_definitions(const MacroFile& file) {
+  for (int i = 0; i < key_table_size(); ++i) {
+    KeyDefinition& d = key_table()[i];
+    if (d.origin != file.id) continue;
+    d.macro.clear();
+    d.has_macro = false;
+    d.origin = 0;
+  }
+  for (const std::string& name : file.user_macro_names) remove_user_macro(name);
+}
+
+bool read_text(const fs::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error_number = ERR_MACRO_FILE_UNREADABLE;
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) {
+    error_number = ERR_MACRO_FILE_READ;
+    return false;
+  }
+  out = s.str();
+  ++macro_file_reads;
+  return true;
+}
+
+std::string argument_of(std::string_view text) {
+  // Skip the keyword, then the blanks; the name runs to the "]".
+  std::size_t i = 0;
+  while (i < text.size() && text[i] != ' ' && text[i] != ']') ++i;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::size_t end = text.find(']', i);
+  if (end == std::string_view::npos) end = text.size();
+  std::string name(text.substr(i, end - i));
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+  if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+    name = name.substr(1, name.size() - 2);
+  return name;
+}
+
+int load(const std::string& name, bool profile, bool unload) {
+  std::error_code ec;
+  fs::path path = name;
+  if (!fs::exists(path, ec)) path = platform::program_folder() / name;
+  if (!fs::is_regular_file(path, ec)) {
+    error_number = ERR_MACRO_FILE_NOT_FOUND;
+    return -1;
+  }
+  path = fs::absolute(path, ec).lexically_normal();
+  const std::string full = path.string();
+  auto found = macro_files.end();
+  for (auto it = macro_files.begin(); it != macro_files.end(); ++it)
+    if (platform::equals_ignore_case(it->path, full)) found = it;
+  if (unload) {
+    if (found == macro_files.end()) {
+      error_number = ERR_MACRO_FILE_NOT_FOUND;
+      return -1;
+    }
+    unload_definitions(*found);
+    macro_files.erase(found);
+    return 0;
+  }
+  const fs::file_time_type time = fs::last_write_time(path, ec);
+  std::size_t index = 0;
+  if (found != macro_files.end() && found->time == time) {
+    index = static_cast<std::size_t>(found - macro_files.begin());
+  } else {
+    std::string text;
+    if (!read_text(path, text)) {
+      // A changed file that cannot be read again leaves the cache.
+      if (found != macro_files.end()) macro_files.erase(found);
+      return -1;
+    }
+    if (found != macro_files.end()) {
+      found->text = std::move(text);
+      index = static_cast<std::size_t>(found - macro_files.begin());
+    } else {
+      MacroFile f;
+      f.id = next_id++;
+      f.path = full;
+      f.text = std::move(text);
+      macro_files.push_back(std::move(f));
+      index = macro_files.size() - 1;
+    }
+  }
+  if (!definition_loader) {
+    error_number = ERR_NOT_AVAILABLE;
+    return -1;
+  }
+  macro_files[index].time = time;
+  // An autoexec of an earlier file does not run for this one.
+  std::string stashed_autoexec;
+  bool stashed = false;
+  if (index != 0) {
+    if (UserMacro* a = find_named_macro("autoexec")) {
+      stashed_autoexec.assign(a->text ? a->text : "", static_cast<std::size_t>(std::abs(a->text_length)));
+      define_user_macro("autoexec", "");
+      stashed = true;
+    }
+  }
+  const auto before = user_macro_snapshot();
+  const int id = macro_files[index].id;
+  loading_macro_file_id = id;
+  // The reader runs over a copy: an immediate command may reload or unload
+  // this very file.
+  const std::string text = macro_files[index].text;
+  const int r = definition_loader(text.data(), static_cast<int>(text.size()));
+  loading_macro_file_id = 0;
+  for (MacroFile& f : macro_files) {
+    if (f.id != id) continue;
+    for (const auto& [macro_name, macro_text] : user_macro_snapshot()) {
+      auto old = before.find(macro_name);
+      if ((old == before.end() || old->second != macro_text) && !macro_text.empty())
+        f.user_macro_names.push_back(macro_name);
+    }
+  }
+  if (r < 0) return -1;
+  UserMacro* autoexec = find_named_macro("autoexec");
+  if (!profile && error_number == 0 && autoexec && autoexec->text_length != 0) {
+    static const char run_autoexec[] = "[autoexec]";
+    return execute_macro_text(run_autoexec, static_cast<int>(sizeof run_autoexec - 1)) < 0 || error_number != 0
+               ? -1
+               : 0;
+  }
+  if (stashed && autoexec) define_user_macro("autoexec", stashed_autoexec);
+  return 0;
+}
+
+}  // namespace
+
+int cmd_m(const char* text, int length) {
+  if (length < 0) return load(std::string(text, static_cast<std::size_t>(-length)), true, false);
+  const std::string_view command(text, static_cast<std::size_t>(length));
+  const bool unload = !command.empty() && (command[0] == 'u' || command[0] == 'U');
+  std::string name = argument_of(command);
+  if (name.empty()) {
+    // A macro file being edited is its own argument.
+    if (!current_document) return -1;
+    const std::string& doc = current_document->name;
+    if (doc.find(".PRO") == std::string::npos && doc.find(".pro") == std::string::npos) return -1;
+    name = doc;
+  }
+  return load(name, false, unload);
+}
+
+int load_profile(const std::string& path) { return load(path, true, false); }
+int load_macro_file(const std::string& path) { return load(path, false, false); }
+int macro_file_count() { return static_cast<int>(macro_files.size()); }
+
+void free_macro_files() {
+  macro_files.clear();
+  loading_macro_file_id = 0;
+}

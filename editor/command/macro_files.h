@@ -1,0 +1,27 @@
+#pragma once
+// Macro files (.PRO): loaded through the definition reader and kept in a
+// cache keyed by path and modification time. [m file] loads or reloads
+// one, [unload file] removes it and every definition it made.
+#include <string>
+
+// The macro file being loaded (its cache id), 0 outside a load: the key
+// table notes it in each row a file binds.
+extern int loading_macro_file_id;
+
+// The definition reader run over a macro file's text: 0, or -1.
+using DefinitionLoader = int (*)(const char* text, int length);
+// The definition reader by default; tests may put in their own. Null:
+// [m] fails with error 240.
+extern DefinitionLoader definition_loader;
+
+// [m], [M], [macro] and [unload]. Start-up passes the profile path as text
+// with a negative length (profile mode: no autoexec).
+int cmd_m(const char* text, int length);
+// Loads the profile macro file (profile mode).
+int load_profile(const std::string& path);
+// Loads a macro file as [m file] does (its autoexec runs).
+int load_macro_file(const std::string& path);
+int macro_file_count();
+// How often a cached file was read from disk (cache tests).
+extern int macro_file_reads;
+void free_macro_files();

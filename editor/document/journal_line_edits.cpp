@@ -1,0 +1,112 @@
+#include "editor/document/journal_line_edits.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "editor/document/current_line.h"
+#include "editor/document/cursor_motion.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/line_store.h"
+#include "editor/document/typing_basics.h"
+#include "editor/host/host.h"
+#include "editor/links/document_links.h"
+
+std::string read_line_text(Document& doc, int n) {
+  if (&doc == current_document && n == doc.current_line)
+    return std::string(line_buffer, static_cast<std::size_t>(line_length));
+  const int keep = doc.current_line;
+  std::string text;
+  if (seek_line(doc, n) == 0) {
+    if (const unsigned char* r = current_record(doc))
+      text.assign(reinterpret_cast<const char*>(LineRecord::text(r)),
+                  static_cast<std::size_t>(std::max<int>(LineRecord::read(r).length, 0)));
+  }
+  seek_line(doc, keep);
+  return text;
+}
+
+void go_to_line(Document& doc, int n) {
+  leave_command_line();
+  commit_current_line();
+  if (n != doc.current_line) goto_line_in_window(n);
+  load_current_line(doc);
+}
+
+namespace {
+
+int finish_at(Document& doc, int n) {
+  seek_line(doc, std::clamp(n, 0, std::max(doc.line_count - 1, 0)));
+  load_current_line(doc);
+  line_changed = false;
+  return 0;
+}
+
+}  // namespace
+
+int put_line_text(Document& doc, int n, const std::string& text) {
+  go_to_line(doc, n);
+  const int length = std::min<int>(static_cast<int>(text.size()), LINE_MAX_LENGTH);
+  if (replace_line(doc, text.data(), length) != 0) return -1;
+  return finish_at(doc, n);
+}
+
+int insert_line_text(Document& doc, int n, const std::string& text) {
+  go_to_line(doc, std::min(n, doc.line_count - 1));
+  const int length = std::min<int>(static_cast<int>(text.size()), LINE_MAX_LENGTH);
+  if (n >= doc.line_count) {
+    if (append_line(doc, text.data(), length) != 0) return -1;
+    return finish_at(doc, doc.line_count - 1);
+  }
+  seek_line(doc, n);
+  if (insert_line(doc, text.data(), length) != 0) return -1;
+  return finish_at(doc, n);
+}
+
+int delete_line_at(Document& doc, int n) {
+  go_to_line(doc, n);
+  if (doc.line_count <= 1) {
+    if (replace_line(doc, "", 0) != 0) return -1;
+    return finish_at(doc, 0);
+  }
+  if (delete_line(doc) != 0) return -1;
+  return finish_at(doc, std::min(n, doc.line_count - 1));
+}
+
+UndoRecord capture_line(Document& doc, int n) {
+  UndoRecord r;
+  r.line = n;
+  r.text = read_line_text(doc, n);
+  r.length = static_cast<std::int32_t>(r.text.size());
+  r.column = doc.cursor_column;
+  r.left_column = doc.left_column;
+  r.cursor_row = doc.cursor_row;
+  r.in_form = (doc.flags & DOC_FORM_MODE) != 0;
+  r.line_count = doc.line_count;
+  r.mode = replace_mode ? 'R' : 'I';
+  return r;
+}
+
+UndoRecord capture_line_record(Document& doc) {
+  if (!(doc.flags & DOC_IN_COMMAND_LINE)) return capture_line(doc, doc.current_line);
+  UndoRecord r;
+  r.line = -1;
+  r.column = doc.command_column;
+  r.left_column = doc.command_left_column;
+  const std::string& c = doc.command_line;
+  const auto last = c.find_last_not_of(' ');
+  r.text = last == std::string::npos ? std::string() : c.substr(0, last + 1);
+  r.length = static_cast<std::int32_t>(r.text.size());
+  r.line_count = doc.line_count;
+  r.mode = replace_mode ? 'R' : 'I';
+  return r;
+}
+
+void put_command_line(Document& doc, const std::string& text, int column) {
+  commit_current_line();
+  doc.flags |= DOC_IN_COMMAND_LINE;
+  doc.command_line.assign(COMMAND_LINE_WIDTH, ' ');
+  doc.command_line.replace(0, std::min<std::size_t>(text.size(), COMMAND_LINE_WIDTH), text, 0,
+                           std::min<std::size_t>(text.size(), COMMAND_LINE_WIDTH));
+  doc.command_column = std::clamp(column, 0, COMMAND_LINE_WIDTH - 1);
+  editor_host().redraw_command_line();
+}

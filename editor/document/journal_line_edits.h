@@ -1,0 +1,22 @@
+#pragma once
+// Line-level edits the undo and redo journals replay on the current
+// document: reading, replacing, inserting and deleting a line by number,
+// each leaving the cursor on the line it touched with line_buffer loaded.
+#include <string>
+
+#include "editor/document/document.h"
+#include "editor/document/undo_journal.h"
+
+std::string read_line_text(Document& doc, int n);
+// Leaves the command line, stores the current line and moves to line n.
+void go_to_line(Document& doc, int n);
+int put_line_text(Document& doc, int n, const std::string& text);
+// Inserts before line n, or appends when n is past the last line.
+int insert_line_text(Document& doc, int n, const std::string& text);
+int delete_line_at(Document& doc, int n);
+// A line record of the cursor's line (text or command line) as it is now.
+UndoRecord capture_line_record(Document& doc);
+// A line record of line n of doc as it is now.
+UndoRecord capture_line(Document& doc, int n);
+// Puts a saved command line back.
+void put_command_line(Document& doc, const std::string& text, int column);

@@ -1,0 +1,279 @@
+#include "editor/document/motion_commands.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <strings.h>
+#include <vector>
+
+#include "editor/command/arguments.h"
+#include "editor/command/command_handlers.h"
+#include "editor/command/errors.h"
+#include "editor/command/interpreter.h"
+#include "editor/command/system_variables.h"
+#include "editor/document/current_line.h"
+#include "editor/document/cursor_motion.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/line_store.h"
+#include "editor/document/typing_basics.h"
+#include "editor/host/host.h"
+#include "editor/links/document_links.h"
+
+TabSettings tab_settings;
+
+namespace {
+
+constexpr int ERR_BAD_TAB_STOPS = 81;
+constexpr int ERR_NO_SUCH_LINE = 198;
+
+int window_rows() { return std::max(editor_host().window_text_rows(), 1); }
+
+struct SavedPosition {
+  std::string name;
+  std::string command;
+};
+std::vector<SavedPosition> saved_positions;
+
+}  // namespace
+
+int next_tab_stop_from(int c) {
+  const int fallback = c / 8 * 8 + 8;
+  if (!tab_settings.on) return std::min(fallback, LINE_BUFFER_SIZE);
+  if (tab_settings.increment) {
+    const int f = tab_settings.first, m = std::max(tab_settings.step, 1);
+    return std::min(c < f ? f : f + ((c - f) / m + 1) * m, LINE_BUFFER_SIZE);
+  }
+  for (int i = 0; i < tab_settings.stop_count; ++i)
+    if (tab_settings.stops[i] > c) return tab_settings.stops[i];
+  return std::min(fallback, LINE_BUFFER_SIZE);
+}
+
+int previous_tab_stop_from(int c) {
+  const int fallback = c <= 0 ? 0 : (c - 1) / 8 * 8;
+  if (!tab_settings.on) return fallback;
+  if (tab_settings.increment) {
+    const int f = tab_settings.first, m = std::max(tab_settings.step, 1);
+    if (f >= c) return 0;
+    if (c <= f + m) return f;
+    return f + ((c - f - 1) / m) * m;
+  }
+  if (tab_settings.stop_count == 0) return fallback;
+  if (tab_settings.stops[0] >= c) return 0;
+  int last = tab_settings.stops[0];
+  for (int i = 0; i < tab_settings.stop_count && tab_settings.stops[i] < c; ++i) last = tab_settings.stops[i];
+  if (c > tab_settings.stops[tab_settings.stop_count - 1]) return std::max(last, fallback);
+  return last;
+}
+
+int setopt_TABS(const char* words) {
+  std::istringstream in(words ? words : "");
+  std::vector<std::string> w;
+  for (std::string s; in >> s;) w.push_back(s);
+  auto fail = [] {
+    tab_settings.on = false;
+    error_number = ERR_BAD_TAB_STOPS;
+    return -1;
+  };
+  if (w.size() == 1 && strcasecmp(w[0].c_str(), "on") == 0) return tab_settings.on = true, 0;
+  if (w.size() == 1 && strcasecmp(w[0].c_str(), "off") == 0) return tab_settings.on = false, 0;
+  if (w.size() == 2 && w[1][0] == '+') {
+    const int n = std::atoi(w[0].c_str()), m = std::atoi(w[1].c_str() + 1);
+    if (n < 1 || m < 1) return fail();
+    tab_settings = TabSettings{};
+    tab_settings.on = tab_settings.increment = true;
+    tab_settings.first = n - 1;
+    tab_settings.step = m;
+    return 0;
+  }
+  if (w.empty() || (w.size() == 1 && std::atoi(w[0].c_str()) < 1)) return fail();
+  TabSettings t;
+  t.on = true;
+  for (const std::string& s : w) {
+    const int n = std::atoi(s.c_str());
+    if (n < 1 || (t.stop_count > 0 && n - 1 <= t.stops[t.stop_count - 1])) return fail();
+    if (t.stop_count == 20) break;
+    t.stops[t.stop_count++] = n - 1;
+  }
+  tab_settings = t;
+  return 0;
+}
+
+int cmd_page_up(const char*, int) {
+  Document* doc = current_document;
+  if (!doc) return 0;
+  commit_current_line();
+  leave_command_line();
+  if (doc->current_line == 0) {
+    error_number = ERR_FIRST_LINE;
+    return -1;
+  }
+  const int page = std::max(window_rows() - 1, 1);
+  int target = doc->current_line - page;
+  // The view stops at the top: line 0 stays the window's first line.
+  if (target - doc->cursor_row <= 0) target = std::min(doc->cursor_row, doc->current_line);
+  seek_current_line(target);
+  doc->cursor_row = std::min(doc->cursor_row, target);
+  reload_current_line();
+  editor_host().redraw_window();
+  set_cursor_cell(-1, -1);
+  return refetch_current_line();
+}
+
+int cmd_page_down(const char*, int) {
+  Document* doc = current_document;
+  if (!doc) return 0;
+  if (check_cursor_move(MOVE_COMMIT | MOVE_NOT_ON_LAST_LINE) != 0) return -1;
+  leave_command_line();
+  const int target = doc->current_line + std::max(window_rows() - 1, 1);
+  if (target < doc->line_count - 1) {
+    seek_current_line(target);
+    reload_current_line();
+    editor_host().redraw_window();
+    set_cursor_cell(-1, -1);
+    return refetch_current_line();
+  }
+  cmd_bottom(nullptr, -1);
+  error_number = ERR_LAST_LINE;
+  return -1;
+}
+
+int cmd_tab(const char*, int) {
+  if (!current_document) return 0;
+  const int t = next_tab_stop(active_line().column);
+  // A stop inside a Big5 character moves past it rather than split it.
+  return goto_column(t > 0 && is_double_byte_start_in_active_line(t - 1) ? t + 1 : t);
+}
+
+int cmd_backtab(const char*, int) {
+  if (!current_document) return 0;
+  goto_column(previous_tab_stop(active_line().column));
+  return refetch_current_line();
+}
+
+int cmd_insert_toggle(const char*, int) {
+  set_replace_mode(!replace_mode);
+  return 0;
+}
+int cmd_insert_mode(const char*, int) {
+  set_replace_mode(false);
+  return 0;
+}
+int cmd_replace_mode(const char*, int) {
+  set_replace_mode(true);
+  return 0;
+}
+
+int cmd_first_nonblank(const char*, int) {
+  if (!current_document) return 0;
+  const ActiveLine a = active_line();
+  const int n = count_leading_blanks(a.text, a.length);
+  return goto_column(n >= a.length ? 0 : n);
+}
+
+int cmd_first_nonblankplus(const char*, int) {
+  if (!current_document) return 0;
+  const ActiveLine a = active_line();
+  int i = 0;
+  while (i < a.length) {
+    if (a.text[i] == ' ') ++i;
+    else if (i + 1 < a.length && a.text[i] == '\xA1' && a.text[i + 1] == '\x40') i += 2;
+    else break;
+  }
+  return goto_column(i >= a.length ? 0 : i);
+}
+
+int cmd_center_line(const char*, int) {
+  Document* doc = current_document;
+  if (!doc) return 0;
+  if (check_cursor_move(MOVE_COMMIT | MOVE_NOT_IN_COMMAND_LINE) != 0) return -1;
+  doc->cursor_row = std::min(window_rows() / 2, doc->current_line);
+  set_cursor_cell(-1, -1);
+  editor_host().redraw_window();
+  return 0;
+}
+
+int find_line(int kind, bool report) {
+  Document* doc = current_document;
+  if (!doc) return -1;
+  commit_current_line();
+  const int keep = doc->current_line;
+  int found = -1;
+  for (int n = keep; n < doc->line_count; ++n) {
+    if (n > keep && next_line(*doc) != 0) break;
+    const unsigned char* r = current_record(*doc);
+    if (!r) break;
+    const bool empty = LineRecord::read(r).length == 0;
+    if ((kind == 0 && empty) || (kind == 1 && !empty)) {
+      found = n;
+      break;
+    }
+  }
+  seek_current_line(keep);
+  load_current_line(*doc);
+  if (found < 0 && report) error_number = ERR_NO_SUCH_LINE;
+  return found;
+}
+
+namespace {
+int find_and_go(int kind) {
+  Document* doc = current_document;
+  if (!doc) return 0;
+  if (check_cursor_move(MOVE_COMMIT | MOVE_NOT_IN_COMMAND_LINE) != 0) return -1;
+  const int n = find_line(kind, true);
+  if (n < 0) return -1;
+  if (n != doc->current_line) goto_line_in_window(n);
+  return 0;
+}
+}  // namespace
+
+int cmd_find_blank_line(const char*, int) { return find_and_go(0); }
+int cmd_find_nonblank_line(const char*, int) { return find_and_go(1); }
+
+void save_named_position(const std::string& name) {
+  Document* doc = current_document;
+  if (!doc) return;
+  const bool in_command = doc->flags & DOC_IN_COMMAND_LINE;
+  std::string command = "[e \"" + doc->name + "\"][line " + std::to_string(doc->current_line + 1) + "][column " +
+                        std::to_string((in_command ? doc->command_column : doc->cursor_column) + 1) + "]";
+  if (in_command) command += "[cursor command]";
+  for (SavedPosition& p : saved_positions) {
+    if (p.name == name) {
+      p.command = command;
+      return;
+    }
+  }
+  saved_positions.push_back({name, command});
+}
+
+void free_saved_positions() { saved_positions.clear(); }
+
+namespace {
+// %FirstNonBlank: 1 + the leading blanks of the line, 0 for an empty line.
+void get_first_nonblank(SystemVariable& row) {
+  row.number = line_length == 0 || !current_document ? 0 : count_leading_blanks(line_buffer, line_length) + 1;
+}
+void get_in_normal(SystemVariable& row) {
+  row.number = current_document && (current_document->flags & DOC_FORM_MODE) ? 0 : 1;
+}
+}  // namespace
+
+void register_motion_variables() {
+  set_system_variable_getter("FirstNonBlank", get_first_nonblank);
+  set_system_variable_getter("InNormal", get_in_normal);
+  free_saved_positions();
+  tab_settings = TabSettings{};
+}
+
+int cmd_position(const char*, int) {
+  const char* name = argument_count() >= 2 ? argument_text(1) : nullptr;
+  if (!name) return 0;
+  for (const SavedPosition& p : saved_positions) {
+    if (p.name == name) {
+      commit_current_line();
+      const std::string command = p.command;  // the run may change the list
+      return run_macro(command.c_str());
+    }
+  }
+  return 0;  // an unknown name does nothing
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Cursor commands beyond single steps: pages, tab stops, first non-blank,
+// centring, finding blank lines, named positions and the typing mode; and
+// the view commands: scrolling, window edges and word motion.
+#include <string>
+
+// Tab stops: off gives every 8 columns; on uses either the list or the
+// increment form (first stop, step).
+struct TabSettings {
+  bool on = false;
+  bool increment = false;
+  int first = 0, step = 8;
+  int stops[20] = {};
+  int stop_count = 0;
+};
+extern TabSettings tab_settings;
+// [set tabs ...]: 0, or -1 with error 81 (the flag then off).
+int setopt_TABS(const char* words);
+int next_tab_stop_from(int c);
+int previous_tab_stop_from(int c);
+
+// The first line from the current one on that is empty (kind 0), not empty
+// (1); -1 at the end, with error 198 when report is set.
+int find_line(int kind, bool report);
+// Stores the current place under a name, as a command that returns there.
+void save_named_position(const std::string& name);
+void free_saved_positions();
+// Binds %FirstNonBlank and %InNormal; start-up state of tabs and positions.
+void register_motion_variables();
+// 1 for a word delimiter (the blank, and NUL); SEMIWORD adds punctuation.
+int is_word_delimiter(int ch);
+extern bool semiword;
+// 1 when the two bytes at text form a full-width symbol or box character.
+int is_fullwidth_symbol(const char* text);
+
+int cmd_page_up(const char* text, int length);
+int cmd_page_down(const char* text, int length);
+int cmd_tab(const char* text, int length);
+int cmd_backtab(const char* text, int length);
+int cmd_insert_toggle(const char* text, int length);
+int cmd_insert_mode(const char* text, int length);
+int cmd_replace_mode(const char* text, int length);
+int cmd_first_nonblank(const char* text, int length);
+int cmd_first_nonblankplus(const char* text, int length);
+int cmd_center_line(const char* text, int length);
+int cmd_find_blank_line(const char* text, int length);
+int cmd_find_nonblank_line(const char* text, int length);
+int cmd_position(const char* text, int length);
+
+int cmd_scrollup(const char* text, int length);
+int cmd_scrolldown(const char* text, int length);
+int cmd_scrollleft(const char* text, int length);
+int cmd_scrollright(const char* text, int length);
+int cmd_top_edge(const char* text, int length);
+int cmd_bottom_edge(const char* text, int length);
+int cmd_left_edge(const char* text, int length);
+int cmd_right_edge(const char* text, int length);
+int cmd_begin_word(const char* text, int length);
+int cmd_end_word(const char* text, int length);
+int cmd_tab_word(const char* text, int length);
+int cmd_backtab_word(const char* text, int length);

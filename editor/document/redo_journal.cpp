@@ -1,0 +1,142 @@
+#include "editor/document/redo_journal.h"
+
+#include <algorithm>
+
+#include "editor/command/command_handlers.h"
+#include "editor/command/errors.h"
+#include "editor/document/current_line.h"
+#include "editor/document/cursor_motion.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/journal_line_edits.h"
+#include "editor/document/line_store.h"
+#include "editor/document/typing_basics.h"
+#include "editor/host/host.h"
+#include "editor/links/document_links.h"
+
+RedoJournal redo_journal;
+
+void record_redo_step(int kind, RedoRecord record) {
+  Document* doc = current_document;
+  if (!undo_enabled || !doc || (doc->flags & DOC_VERTICAL_TYPING)) return;
+  record.flags &= ~UNDO_UNIT_START;
+  if (undo_boundary) record.flags |= UNDO_UNIT_START;
+  undo_boundary = false;
+  redo_journal.add(kind, doc, std::move(record));
+  redo_journal.trim(undo_record_limit, undo_byte_limit);
+}
+
+void clear_redo_journal() {
+  if (!undo_enabled) return;
+  redo_journal.clear();
+}
+
+namespace {
+
+bool line_exists(const Document& doc, int n) { return n >= 0 && n < doc.line_count; }
+
+void to_column(Document& doc, int column) {
+  if (!(doc.flags & DOC_IN_COMMAND_LINE)) goto_column(column);
+}
+
+// Replays one record; false when it no longer fits the document.
+bool redo_record(int kind, const RedoRecord& r, Document& doc) {
+  switch (kind) {
+    case UNDO_LINE_CHANGE:
+    case UNDO_REPLACE_CHANGE:
+      if (r.line < 0) {
+        commit_current_line();
+        doc.flags |= DOC_IN_COMMAND_LINE;
+        record_undo_step(kind);
+        put_command_line(doc, r.text, r.column);
+        return true;
+      }
+      if (!line_exists(doc, r.line)) return false;
+      go_to_line(doc, r.line);
+      record_undo_step(kind);
+      if (put_line_text(doc, r.line, r.text) != 0) return false;
+      mark_document_modified();
+      to_column(doc, r.column);
+      return true;
+    case UNDO_LINE_DELETED:
+    case UNDO_REPLACE_DELETED:
+      if (r.line < 0) {
+        commit_current_line();
+        doc.flags |= DOC_IN_COMMAND_LINE;
+      } else {
+        if (!line_exists(doc, r.line)) return false;
+        go_to_line(doc, r.line);
+      }
+      cmd_delete_line(nullptr, -1);
+      if (r.line >= 0) to_column(doc, r.column);
+      return true;
+    case UNDO_SPLIT:
+    case UNDO_JOIN:
+      if (!line_exists(doc, r.line)) return false;
+      go_to_line(doc, r.line);
+      goto_column(r.column);
+      if (kind == UNDO_SPLIT) cmd_split(nullptr, -1);
+      else cmd_join(nullptr, -1);
+      return true;
+    case UNDO_EXCHANGE_UP:
+    case UNDO_EXCHANGE_DOWN:
+      if (!line_exists(doc, r.line)) return false;
+      go_to_line(doc, r.line);
+      if (kind == UNDO_EXCHANGE_UP) cmd_exchange_up(nullptr, -1);
+      else cmd_exchange_down(nullptr, -1);
+      to_column(doc, r.column);
+      return true;
+    default: {  // ranges
+      const int n = r.last_line - r.first_line + 1;
+      if (r.first_line > doc.line_count) return false;
+      commit_current_line();
+      set_undo_range(&doc, r.first_line, r.last_line, r.second_line, r.return_line);
+      record_undo_step(kind);
+      for (int i = 0; i < n; ++i) {
+        const int line = r.first_line + i;
+        if (kind == UNDO_RANGE_DELETED) {
+          if (!line_exists(doc, r.first_line) || delete_line_at(doc, r.first_line) != 0) return false;
+          continue;
+        }
+        const SavedLine& s = r.lines[static_cast<std::size_t>(i)];
+        if (s.length < 0) continue;
+        const bool replace = kind == UNDO_RANGE_CHANGED && line_exists(doc, line);
+        if ((replace ? put_line_text(doc, line, s.text) : insert_line_text(doc, line, s.text)) != 0) return false;
+      }
+      go_to_line(doc, std::min(r.return_line, doc.line_count - 1));
+      doc.cursor_row = r.cursor_row;
+      editor_host().redraw_window();
+      to_column(doc, r.column);
+      mark_document_modified();
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+int cmd_redo(const char*, int) {
+  if (!undo_enabled) return 0;
+  while (!redo_journal.empty()) {
+    UndoGroup& g = redo_journal.groups.back();
+    Document* doc = g.document;
+    if (doc != current_document) {
+      switch_document(doc);
+      return 0;
+    }
+    const int kind = g.kind;
+    const RedoRecord r = std::move(g.records.back());
+    g.records.pop_back();
+    redo_journal.record_count -= 1;
+    redo_journal.saved_bytes -= r.saved_bytes();
+    if (g.records.empty()) redo_journal.groups.pop_back();
+    if (!redo_record(kind, r, *doc)) {
+      // The journal no longer matches this document's text.
+      forget_document_undo(doc);
+      error_number = ERR_DOCUMENT_INCONSISTENT;
+      return 0;
+    }
+    set_replace_mode(r.mode != 'I');
+    if (r.flags & UNDO_UNIT_START) return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The undo journal: every editing primitive records, before it changes text,
+// enough of the old state to put it back. One journal spans all documents,
+// newest group last; a group holds records of one kind made in one document.
+// [undo] takes back everything recorded since the last key (one unit).
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "editor/document/document.h"
+
+// Undo step kinds.
+enum UndoKind : int {
+  UNDO_LINE_CHANGE = 0,
+  UNDO_LINE_DELETED = 1,
+  UNDO_SPLIT = 2,
+  UNDO_JOIN = 3,
+  UNDO_EXCHANGE_UP = 4,
+  UNDO_EXCHANGE_DOWN = 5,
+  UNDO_RANGE_CHANGED = 6,
+  UNDO_RANGE_DELETED = 7,
+  UNDO_LINES_INSERTED = 8,
+  UNDO_REPLACE_CHANGE = 10,
+  UNDO_REPLACE_DELETED = 11,
+};
+
+// Bits of UndoRecord::flags.
+constexpr std::uint8_t UNDO_UNIT_START = 0x01;
+constexpr std::uint8_t UNDO_WAS_MODIFIED = 0x02;
+constexpr std::uint8_t UNDO_LAST_LINE_DELETED = 0x04;  // a range deletion of the single last line
+
+// One saved line of a range record; length -1 when nothing was saved.
+struct SavedLine {
+  std::int32_t length = -1;
+  std::string text;
+};
+
+// A line record (kinds 0-5, 10, 11) or a range record (kinds 6-8, which fill
+// the range fields). The same shape serves the redo journal.
+struct UndoRecord {
+  std::int32_t line = 0;  // -1: the document's command line
+  std::int32_t column = 0;
+  std::int32_t left_column = 0;
+  std::int32_t cursor_row = 0;
+  std::int32_t length = 0;
+  bool in_form = false;
+  std::string text;
+  char mode = 'I';
+  std::uint8_t flags = 0;
+  // The document's line count when recorded: tells a join that moved the
+  // whole next line from one that moved only part of it.
+  std::int32_t line_count = 0;
+  // Range records.
+  std::int32_t return_line = 0;
+  std::int32_t second_line = 0;
+  std::int32_t first_line = 0;
+  std::int32_t last_line = 0;
+  std::vector<SavedLine> lines;
+
+  std::size_t saved_bytes() const;
+};
+using UndoRangeRecord = UndoRecord;
+
+struct UndoGroup {
+  std::deque<UndoRecord> records;  // oldest first
+  int kind = 0;
+  Document* document = nullptr;
+};
+
+// Groups oldest first; the head is the back. Also the redo journal's shape.
+struct UndoJournal {
+  std::deque<UndoGroup> groups;
+  std::size_t record_count = 0;
+  std::size_t saved_bytes = 0;
+
+  int last_kind() const { return groups.empty() ? 255 : groups.back().kind; }
+  bool empty() const { return groups.empty(); }
+  // Adds a record to the head group, opening a new group when the kind or
+  // document differs from the head's.
+  UndoRecord& add(int kind, Document* doc, UndoRecord record);
+  // Removes the newest record of the head group (the group too when empty).
+  void drop_newest();
+  // Forgets every record made in doc.
+  void forget_document(const Document* doc);
+  // Drops whole units from the oldest end until within the limits.
+  void trim(std::size_t max_records, std::size_t max_bytes);
+  void clear();
+};
+using RedoJournal = UndoJournal;
+using RedoRecord = UndoRecord;
+using RedoRangeRecord = UndoRecord;
+
+extern UndoJournal undo_journal;
+extern std::uint8_t undo_enabled;   // %Backup; nothing is recorded while 0
+extern bool undo_boundary;          // set per key: the next record starts a unit
+
+// The journal keeps at most this many records and bytes of saved text; the
+// oldest units go first.
+extern std::size_t undo_record_limit;
+extern std::size_t undo_byte_limit;
+
+// Records one step of the given kind for the current line (or, for kinds
+// 6-8, the range set with set_undo_range) before the change is made.
+void record_undo_step(int kind);
+void set_undo_range(Document* doc, int first, int last, int second, int return_line);
+// Records that line n of the current document is about to be inserted.
+void record_line_insert(int n);
+// Takes back the step just recorded when the change it announced failed.
+void cancel_undo_step();
+// Nested: recording stays off until every suspension is resumed.
+void suspend_undo_recording();
+void resume_undo_recording();
+bool undo_recording_suspended();
+// Sets undo_boundary, as every dispatched key does.
+void raise_undo_boundary();
+
+void clear_undo_journal();
+// Start and exit: both journals empty, recording on, default limits.
+void reset_undo_state();
+// Drops every undo and redo record of a document that is being closed.
+void forget_document_undo(const Document* doc);
+// [set backup on|off]: 0, or -1 when the command is not three words.
+int setopt_BACKUP(const char* state);
+void register_undo_variable();
+// Lists the saved texts into the work document ".UNDO", emptying the journal.
+int list_undo_journal();
+
+int cmd_undo(const char* text, int length);

@@ -1,0 +1,34 @@
+#include "editor/links/file_option_wiring.h"
+
+#include "editor/command/set_options.h"
+#include "editor/document/document_file.h"
+#include "editor/links/file_log.h"
+
+namespace {
+
+// The options table has already stored the value and updated
+// editor_options when these run; they copy the result across.
+int copy_file_options(OptionRow&, int, int, int) {
+  const EditorOptions& o = editor_options;
+  file_options.tab_expand = o.tab_expand != 0;
+  file_options.ignore_eof = o.ignore_eof != 0;
+  file_options.fix_length = o.fix_length;
+  file_options.save_without_cr = o.save_without_cr != 0;
+  file_options.blank_compress = o.blank_compress;
+  return 0;
+}
+
+int copy_auto_position(OptionRow&, int, int, int) {
+  auto_position = editor_options.auto_position;
+  return 0;
+}
+
+}  // namespace
+
+void install_file_option_handlers() {
+  for (const char* name : {"TABEXPAND", "IGNOREEOF", "FIXLEN", "SAVEWITHOUTCR", "BLANKCOMPRESS"})
+    set_option_handler(name, copy_file_options);
+  set_option_handler("AUTOPOSITION", copy_auto_position);
+  // The file log is on until an option says otherwise.
+  editor_options.auto_position = auto_position;
+}

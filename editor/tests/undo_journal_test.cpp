@@ -1,0 +1,253 @@
+// The undo and redo journals where a case folder cannot show the fault: many
+// keys in a row (each run() is one key, one unit), random edit sequences on a
+// document spanning many blocks, closed documents and the journal's limits.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/command/command_handlers.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/line_store.h"
+#include "editor/document/margin_hooks.h"
+#include "editor/document/redo_journal.h"
+#include "editor/document/undo_journal.h"
+#include "editor/links/document_links.h"
+#include "editor/tests/engine_fixture.h"
+
+namespace {
+
+class UndoJournalTest : public EngineTest {
+ protected:
+  Document* open_lines(const char* name, const std::vector<std::string>& lines) {
+    Document* doc = load_document(name);
+    EXPECT_NE(doc, nullptr);
+    replace_line(*doc, lines[0].data(), static_cast<int>(lines[0].size()));
+    for (std::size_t i = 1; i < lines.size(); ++i)
+      append_line(*doc, lines[i].data(), static_cast<int>(lines[i].size()));
+    seek_line(*doc, 0);
+    doc->flags &= ~DOC_IN_COMMAND_LINE;
+    load_current_line(*doc);
+    return doc;
+  }
+  // Every line of the document, one per entry.
+  std::vector<std::string> text(Document* doc) {
+    commit_current_line();
+    const int keep = doc->current_line;
+    std::vector<std::string> out;
+    seek_line(*doc, 0);
+    for (int n = 0; n < doc->line_count; ++n) {
+      if (n > 0) next_line(*doc);
+      const unsigned char* r = current_record(*doc);
+      out.emplace_back(reinterpret_cast<const char*>(LineRecord::text(r)), LineRecord::read(r).length);
+    }
+    seek_line(*doc, keep);
+    load_current_line(*doc);
+    return out;
+  }
+};
+
+// The first line where two texts differ, for readable failures.
+std::string first_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string x = i < a.size() ? a[i] : "<none>", y = i < b.size() ? b[i] : "<none>";
+    if (x != y) return "line " + std::to_string(i) + ": \"" + x + "\" vs \"" + y + "\"";
+  }
+  return "";
+}
+
+std::vector<std::string> numbered_lines(int count, int width) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    std::string s = "line " + std::to_string(i) + " ";
+    while (static_cast<int>(s.size()) < width) s += static_cast<char>('a' + (i + s.size()) % 26);
+    lines.push_back(s);
+  }
+  return lines;
+}
+
+TEST_F(UndoJournalTest, RandomEditsUndoAndRedoToIdenticalText) {
+  const char* edits[] = {"'xy'",        "'\xA4\xA4'",       "[delete line]", "[split]",
+                         "[join]",      "[insert line]",  "[exchange up]", "[exchange down]",
+                         "[erase end line]", "[undelete line]", "[erase begin line]", "[line tab]",
+                         "\\R'q'\\I",     "[split][join]"};
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    free_all_documents();
+    reset_undo_state();
+    // Enough text for many blocks.
+    Document* doc = open_lines(".random", numbered_lines(300, 70));
+    ASSERT_NE(doc->first_block, doc->last_block) << "the text should span several blocks";
+    std::mt19937 random(seed);
+    std::vector<std::vector<std::string>> states{text(doc)};
+    std::vector<std::string> log;
+    for (int step = 0; step < 60; ++step) {
+      const int line = static_cast<int>(random() % static_cast<unsigned>(doc->line_count)) + 1;
+      const int column = static_cast<int>(random() % 80) + 1;
+      const std::string edit = edits[random() % std::size(edits)];
+      run("[line " + std::to_string(line) + "][column " + std::to_string(column) + "]");
+      const std::size_t before = undo_journal.record_count;
+      run(edit);
+      if (undo_journal.record_count == before) continue;  // refused: no unit to take back
+      log.push_back(edit + " at " + std::to_string(line) + ":" + std::to_string(column));
+      states.push_back(text(doc));
+    }
+    const int steps = static_cast<int>(log.size());
+    for (int step = steps; step > 0; --step) {
+      run("[undo]");
+      ASSERT_EQ(first_difference(text(doc), states[static_cast<std::size_t>(step - 1)]), "")
+          << "undo back to state " << step - 1 << " after " << log[static_cast<std::size_t>(step - 1)];
+    }
+    for (int step = 1; step <= steps; ++step) {
+      run("[redo]");
+      ASSERT_EQ(first_difference(text(doc), states[static_cast<std::size_t>(step)]), "")
+          << "redo forward to state " << step << " after " << log[static_cast<std::size_t>(step - 1)];
+    }
+  }
+}
+
+TEST_F(UndoJournalTest, EachKeyIsOneUnitAndTheFirstStateIsUnmodified) {
+  Document* doc = open_lines("plain.txt", {"abc"});
+  run("[column 4]");
+  for (const char* key : {"'x'", "'y'", "'z'"}) run(key);
+  EXPECT_EQ(text(doc)[0], "abcxyz");
+  run("[undo]");
+  EXPECT_EQ(text(doc)[0], "abcxy");
+  EXPECT_TRUE(is_document_modified(doc));
+  run("[undo]");
+  run("[undo]");
+  EXPECT_EQ(text(doc)[0], "abc");
+  EXPECT_FALSE(is_document_modified(doc)) << "back to the unmodified text";
+  EXPECT_EQ(run("[undo][redo]"), 0);  // empty undo journal: nothing, no error
+  EXPECT_EQ(text(doc)[0], "abcx");
+  EXPECT_TRUE(is_document_modified(doc));
+}
+
+TEST_F(UndoJournalTest, PartialJoinUndoesWithoutDuplicatingText) {
+  Document* doc = open_lines(".join", {"ab", "one two three", "end"});
+  margin_state.on = 1;
+  margin_state.right = 6;  // room for part of the next line only
+  ASSERT_EQ(run("[join]"), 0);
+  ASSERT_EQ(doc->line_count, 3);
+  ASSERT_NE(text(doc)[1], "one two three");
+  run("[undo]");
+  EXPECT_EQ(text(doc), (std::vector<std::string>{"ab", "one two three", "end"}));
+  run("[redo]");
+  run("[undo]");
+  EXPECT_EQ(text(doc), (std::vector<std::string>{"ab", "one two three", "end"}));
+}
+
+TEST_F(UndoJournalTest, ClosingADocumentDropsItsStepsAndUndoSwitchesFirst) {
+  Document* a = open_lines(".a", {"alpha"});
+  run("[column 6]'A'");
+  Document* b = open_lines(".b", {"beta"});
+  run("[column 5]'B'");
+  switch_document(a);
+  run("[undo]");  // the newest step is in .b: only switches
+  EXPECT_EQ(current_document, b);
+  EXPECT_EQ(text(b)[0], "betaB");
+  free_document(b);
+  ASSERT_EQ(current_document, a);
+  EXPECT_EQ(run("[undo]"), 0);
+  EXPECT_EQ(text(a)[0], "alpha");
+  EXPECT_TRUE(undo_journal.empty());
+  for (const UndoGroup& g : redo_journal.groups) EXPECT_NE(g.document, b);
+}
+
+TEST_F(UndoJournalTest, AnEditMadeWithBackupOffDropsTheOlderSteps) {
+  Document* doc = open_lines(".off", {"one", "two"});
+  run("[line 2][delete line]");
+  setopt_BACKUP("OFF");
+  run("[line 1][insert line]");
+  setopt_BACKUP("ON");
+  // Re-inserting "two" at its old number would now land in the wrong place.
+  EXPECT_EQ(run("[undo]"), 0);
+  EXPECT_EQ(text(doc), (std::vector<std::string>{"one", ""}));
+}
+
+TEST_F(UndoJournalTest, SuspensionNests) {
+  Document* doc = open_lines(".nest", {"abc"});
+  suspend_undo_recording();
+  suspend_undo_recording();
+  resume_undo_recording();
+  run("[column 4]'x'");  // still suspended once
+  resume_undo_recording();
+  EXPECT_TRUE(undo_journal.empty());
+  run("'y'");
+  run("[undo]");
+  EXPECT_EQ(text(doc)[0], "abcx");
+}
+
+TEST_F(UndoJournalTest, TheLimitDropsTheOldestUnitsAndUndoStillWorks) {
+  Document* doc = open_lines(".limit", numbered_lines(5, 10));
+  undo_record_limit = 10;
+  const std::vector<std::string> start = text(doc);
+  std::vector<std::vector<std::string>> states{start};
+  for (int i = 0; i < 30; ++i) {
+    run("[line " + std::to_string(i % 5 + 1) + "][column 3]'" + std::string(1, static_cast<char>('a' + i % 26)) + "'");
+    states.push_back(text(doc));
+  }
+  EXPECT_LE(undo_journal.record_count, 10u);
+  EXPECT_GT(undo_journal.record_count, 0u);
+  int undone = 0;
+  while (!undo_journal.empty()) {
+    run("[undo]");
+    ++undone;
+    ASSERT_EQ(text(doc), states[states.size() - 1 - static_cast<std::size_t>(undone)]);
+  }
+  EXPECT_EQ(undone, 10);
+  EXPECT_EQ(run("[undo]"), 0);  // nothing left: no error, no change
+  EXPECT_EQ(text(doc), states[states.size() - 11]);
+}
+
+TEST_F(UndoJournalTest, AWrappingKeystrokeIsTakenBackByOneUndo) {
+  struct Case {
+    const char* line;
+    int column;
+    const char* typed;
+    const char* first;
+    const char* second;
+    int cursor;  // column on the second line
+  };
+  // Right margin at column 10 (0-based 9).
+  for (const Case c : {Case{"one two three", 14, "'x'", "one two", "threex", 6},
+                       Case{"\xA4\xA4\xA4\xE5\xA6\x72\xA4\xA4\xA4\xE5", 11, "'\xA6\x72'",
+                            "\xA4\xA4\xA4\xE5\xA6\x72\xA4\xA4\xA4\xE5", "\xA6\x72", 2},
+                       Case{"abcdefghijkl", 13, "'m'", "abcdefghijklm", nullptr, 13}}) {
+    SCOPED_TRACE(c.line);
+    free_all_documents();
+    reset_undo_state();
+    Document* doc = open_lines(".wrap", {c.line});
+    margin_state.on = 1;
+    margin_state.right = 9;
+    run("[column " + std::to_string(c.column) + "]");
+    run(c.typed);
+    const auto lines = text(doc);
+    EXPECT_EQ(lines[0], c.first);
+    if (c.second) {
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_EQ(lines[1], c.second);
+      EXPECT_EQ(doc->current_line, 1);
+    } else {
+      EXPECT_EQ(lines.size(), 1u);  // no blank and no Chinese character: no break
+    }
+    EXPECT_EQ(doc->cursor_column, c.cursor);
+    run("[undo]");
+    EXPECT_EQ(text(doc), std::vector<std::string>{c.line});
+    margin_state = MarginState{};
+  }
+}
+
+TEST_F(UndoJournalTest, RefusedJoinLeavesNoStep) {
+  Document* doc = open_lines(".refused", {"abcdef", "\xA4\xA4\xA4\xE5"});
+  margin_state.on = 1;
+  margin_state.right = 5;  // room for one byte: half a character, refused
+  const std::size_t before = undo_journal.record_count;
+  run("[join]");
+  EXPECT_EQ(undo_journal.record_count, before);
+  EXPECT_EQ(doc->line_count, 2);
+}
+
+}  // namespace
