@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/command/errors.h"
+#include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"
 #include "editor/host/engine_session.h"
 #include "editor/host/host.h"
@@ -168,6 +169,12 @@ TEST(WindowDisplay, DocumentTextAndStatusLineInTheCells) {
   const bool in_command = current_document->flags & DOC_IN_COMMAND_LINE;
   EXPECT_EQ(caret_row, in_command ? status_geometry.message_row : current_document->cursor_row);
   EXPECT_NE(std::string(frame_title()).find("a.txt"), std::string::npos);
+  // [redraw] writes the window again over whatever was drawn into it.
+  put_cell_string(0, 0, "garbage", 0x4F);
+  run_macro("[redraw]");
+  read_display_cells(row, 80, 0, 0);
+  EXPECT_EQ(row[0], 0xA4);
+  EXPECT_EQ(row[1], color_items[0]);
   shutdown_engine();
   free_work_cells();
   set_editor_host(nullptr);
