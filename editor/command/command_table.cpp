@@ -405,7 +405,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"playback", 0, 0, cmd_not_available},
     {"windowpos", 0, 0, cmd_not_available},
     {"redraw", 0, 0, cmd_redraw},
-    {"areacolor", 0, 0, cmd_not_available},
+    {"areacolor", 0, 0, cmd_areacolor},
     {"marktowin", 0, 0, cmd_not_available},
     {"window", 0, 0, cmd_not_available},
     {"close", 0, 0, cmd_not_available},

@@ -175,6 +175,22 @@ TEST(WindowDisplay, DocumentTextAndStatusLineInTheCells) {
   read_display_cells(row, 80, 0, 0);
   EXPECT_EQ(row[0], 0xA4);
   EXPECT_EQ(row[1], color_items[0]);
+  // [areacolor] colours a rectangle of the cells; a bad colour word is error 79.
+  const struct { const char* macro; int error; int attribute; } areas[] = {
+      {"[areacolor 1,1,1+1,3,white+,blue]", 0, 15 + 16 * 1},
+      {"[areacolor 1,1,2,3,pink,blue]", ERR_BAD_COMMAND, -1},
+      {"[areacolor 1,1,2]", ERR_BAD_COMMAND, -1},
+  };
+  for (const auto& a : areas) {
+    error_number = 0;
+    run_macro(a.macro);
+    EXPECT_EQ(error_number, a.error) << a.macro;
+    if (a.attribute >= 0) {
+      EXPECT_EQ(cell_address(1, 2)[1], a.attribute);
+      EXPECT_EQ(cell_address(1, 3)[1], color_items[0]);
+    }
+  }
+  error_number = 0;
   shutdown_engine();
   free_work_cells();
   set_editor_host(nullptr);
