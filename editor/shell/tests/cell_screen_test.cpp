@@ -191,6 +191,15 @@ TEST(WindowDisplay, DocumentTextAndStatusLineInTheCells) {
     }
   }
   error_number = 0;
+  // [set color] by the item's two letters: "BK" has the key of item 0.
+  run_macro("[set color BK white+ blue]");
+  EXPECT_EQ(error_number, 0);
+  EXPECT_EQ(color_items[0], 15 + 16 * 1);
+  error_number = 0;
+  run_macro("[set color BK pink blue]");
+  EXPECT_NE(error_number, 0);
+  EXPECT_EQ(color_items[0], 15 + 16 * 1);
+  error_number = 0;
   shutdown_engine();
   free_work_cells();
   set_editor_host(nullptr);
