@@ -1,6 +1,8 @@
 #include "editor/host/engine_session.h"
 
 #include "editor/command/arguments.h"
+#include "editor/command/definitions.h"
+#include "editor/command/set_options.h"
 #include "editor/command/command_table.h"
 #include "editor/command/errors.h"
 #include "editor/command/input_events.h"
@@ -12,7 +14,7 @@
 #include "editor/command/system_variables.h"
 #include "editor/command/variables.h"
 #include "editor/document/current_line.h"
-#include "editor/links/file_option_wiring.h"
+#include "editor/host/option_wiring.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/margin_hooks.h"
@@ -30,7 +32,7 @@ int init_engine(char language) {
   init_command_table();
   register_system_variables();
   init_file_commands();
-  install_file_option_handlers();
+  install_option_handlers();
   install_screen_option_handlers();
   reset_current_line_buffer();
   reset_interpreter();
@@ -57,6 +59,8 @@ void shutdown_engine() {
   free_file_log();
   free_user_variables();
   free_user_macros();
+  free_all_xdef_entries();
+  free_option_values();
   reset_interpreter();
   free_message_file();
   shutdown_text_store();

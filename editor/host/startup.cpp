@@ -1,5 +1,7 @@
 #include "editor/host/startup.h"
 
+#include "editor/command/set_options.h"
+
 #include <cctype>
 
 #include "editor/command/errors.h"
@@ -132,6 +134,9 @@ int open_startup_files(const StartupArguments& args) {
       return 0;
     }
   }
+  // Options the profile set before any document was open take effect now.
+  apply_deferred_options();
+  error_number = 0;
   if (!args.startup_command.empty()) run_macro(args.startup_command.c_str());
   if (r == 0 && !editor_exited) r = run_macro_quietly("[autoexec]");
   startup_files_opened = true;

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   prentis::CPrentisApp prentis_app(std::move(words));
   if (!prentis_app.InitInstance()) return prentis_app.exit_code();
+  if (prentis_app.start_spool()) return app.exec() == 0 ? 0 : 1;
   if (prentis_app.show_document()) return app.exec() == 0 ? prentis_app.exit_code() : 1;
   return prentis_app.exit_code();
 }

@@ -1,13 +1,15 @@
-#include "editor/links/file_option_wiring.h"
+#include "editor/host/option_wiring.h"
 
 #include "editor/command/set_options.h"
 #include "editor/document/document_file.h"
+#include "editor/document/motion_commands.h"
+#include "editor/document/undo_journal.h"
 #include "editor/links/file_log.h"
 
 namespace {
 
 // The options table has already stored the value and updated
-// editor_options when these run; they copy the result across.
+// editor_options when these run; they carry the result across.
 int copy_file_options(OptionRow&, int, int, int) {
   const EditorOptions& o = editor_options;
   file_options.tab_expand = o.tab_expand != 0;
@@ -23,12 +25,24 @@ int copy_auto_position(OptionRow&, int, int, int) {
   return 0;
 }
 
+int apply_backup(OptionRow& row, int, int, int) { return setopt_BACKUP(row.value.c_str()); }
+
+int apply_tabs(OptionRow& row, int, int, int) { return setopt_TABS(row.value.c_str()); }
+
+int apply_semiword(OptionRow&, int, int state, int) {
+  if (state != 255) semiword = state == 1;
+  return 0;
+}
+
 }  // namespace
 
-void install_file_option_handlers() {
+void install_option_handlers() {
   for (const char* name : {"TABEXPAND", "IGNOREEOF", "FIXLEN", "SAVEWITHOUTCR", "BLANKCOMPRESS"})
     set_option_handler(name, copy_file_options);
   set_option_handler("AUTOPOSITION", copy_auto_position);
+  set_option_handler("BACKUP", apply_backup);
+  set_option_handler("TABS", apply_tabs);
+  set_option_handler("SEMIWORD", apply_semiword);
   // The file log is on until an option says otherwise.
   editor_options.auto_position = auto_position;
 }

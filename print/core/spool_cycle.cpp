@@ -1,0 +1,138 @@
+#include "spool_cycle.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+#include "platform/atomic_file.h"
+
+namespace prentis {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::int64_t unix_seconds(fs::file_time_type t) {
+  const auto sys = fs::file_time_type::clock::to_sys(t);
+  return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+}
+
+std::size_t leading_underscores(const std::string& name) {
+  const auto n = name.find_first_not_of('_');
+  return n == std::string::npos ? name.size() : n;
+}
+
+bool same_file_state(const SpoolEntry& a, const SpoolEntry& b) {
+  return a.size == b.size && a.write_time == b.write_time;
+}
+
+}  // namespace
+
+std::vector<SpoolEntry> read_spool_folder(const fs::path& folder) {
+  std::vector<SpoolEntry> out;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return out;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code e;
+    if (!it->is_regular_file(e) || e) continue;
+    const auto size = it->file_size(e);
+    if (e || size == 0) continue;
+    const auto time = it->last_write_time(e);
+    if (e) continue;
+    out.push_back({it->path().filename().string(), unix_seconds(time), size});
+    if (out.size() >= kSpoolQueueMax) break;
+  }
+  return out;
+}
+
+void sort_spool_queue(std::vector<SpoolEntry>& queue, bool by_name) {
+  std::stable_sort(queue.begin(), queue.end(), [by_name](const SpoolEntry& a, const SpoolEntry& b) {
+    const auto ua = leading_underscores(a.name), ub = leading_underscores(b.name);
+    if (ua != ub) return ua > ub;
+    if (by_name) return a.name < b.name;
+    return a.write_time < b.write_time;
+  });
+}
+
+std::string format_queue_list(const std::vector<SpoolEntry>& queue) {
+  std::string out;
+  char line[96];
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const std::time_t t = static_cast<std::time_t>(queue[i].write_time);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    std::snprintf(line, sizeof line, "%03d,", static_cast<int>(i));
+    out += line;
+    out += queue[i].name;
+    std::snprintf(line, sizeof line, ",%d-%d-%d %02d:%02d:%02d\n", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    out += line;
+  }
+  out += "EOF";
+  return out;
+}
+
+SpoolCycle::SpoolCycle(const RunOptions& options, SpoolHost& host, std::int64_t now_ms)
+    : options_(options), host_(host), last_list_ms_(now_ms), last_scan_ms_(now_ms) {}
+
+void SpoolCycle::tick(std::int64_t now_ms) {
+  step();
+  if (now_ms - last_list_ms_ >= kQueueListEveryMs) {
+    last_list_ms_ = now_ms;
+    write_queue_list();
+  }
+  if (now_ms - last_scan_ms_ >= kScanEveryMs) {
+    last_scan_ms_ = now_ms;
+    scan();
+  }
+}
+
+void SpoolCycle::scan() {
+  std::vector<SpoolEntry> found = read_spool_folder(options_.spool_folder);
+  std::map<std::string, SpoolEntry> now;
+  queue_.clear();
+  for (const SpoolEntry& e : found) {
+    const auto before = seen_.find(e.name);
+    if (before != seen_.end() && same_file_state(before->second, e)) queue_.push_back(e);
+    now.emplace(e.name, e);
+  }
+  seen_ = std::move(now);
+  sort_spool_queue(queue_, options_.spool_sort_by_name);
+}
+
+bool SpoolCycle::write_queue_list() const {
+  if (options_.queue_list_file.empty()) return false;
+  return platform::write_file_atomically(options_.queue_list_file, format_queue_list(queue_));
+}
+
+bool SpoolCycle::step() {
+  if (host_.open_documents() > 0 || queue_.empty()) return false;
+  const SpoolEntry entry = queue_.front();
+  queue_.erase(queue_.begin());
+  const fs::path path = fs::path(options_.spool_folder) / entry.name;
+  last_error_.clear();
+
+  // The file may have changed or gone since the scan; leave it to the next one.
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec || size != entry.size) {
+    seen_.erase(entry.name);
+    return true;
+  }
+
+  if (!options_.spool_delete_only) {
+    SpoolPrintResult r = host_.print_spool_file(path);
+    if (!r.printed) last_error_ = r.error.empty() ? " ==> " + entry.name + " not printed" : r.error;
+  }
+  if (last_error_.empty()) {
+    if (!fs::remove(path, ec) || ec) last_error_ = " ==> " + entry.name + " cannot be removed";
+  }
+  if (!last_error_.empty()) host_.show_tip(last_error_);
+  return true;
+}
+
+}  // namespace prentis

@@ -1,0 +1,81 @@
+#pragma once
+// The unattended spool mode without its windows: the folder scan and its
+// queue order, the queue list file, and the step that prints one file. The
+// frame drives it from timers; tests drive it with their own clock.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_options.h"
+
+namespace prentis {
+
+constexpr std::size_t kSpoolQueueMax = 2048;
+constexpr std::int64_t kQueueListEveryMs = 5000;
+constexpr std::int64_t kScanEveryMs = 10000;
+
+struct SpoolEntry {
+  std::string name;
+  std::int64_t write_time = 0;  // seconds since 1970, UTC
+  std::uintmax_t size = 0;
+};
+
+// The files of the folder in the order the system lists them, without
+// empty files and folders, at most kSpoolQueueMax of them.
+std::vector<SpoolEntry> read_spool_folder(const std::filesystem::path& folder);
+
+// More leading "_" first; then by name (byte order) or by write time, oldest first.
+void sort_spool_queue(std::vector<SpoolEntry>& queue, bool by_name);
+
+// "%03d,name,Y-M-D hh:mm:ss\n" per entry (UTC), then "EOF" without line end.
+std::string format_queue_list(const std::vector<SpoolEntry>& queue);
+
+// What printing one spool file came to; an empty error means it printed.
+struct SpoolPrintResult {
+  bool printed = false;
+  std::string error;
+};
+
+class SpoolHost {
+ public:
+  virtual ~SpoolHost() = default;
+  // Documents open in the program; the step waits while there are any.
+  virtual int open_documents() = 0;
+  // Reads and prints one file, synchronously.
+  virtual SpoolPrintResult print_spool_file(const std::filesystem::path& path) = 0;
+  // The tray tip (at most 63 characters are shown).
+  virtual void show_tip(const std::string& text) = 0;
+};
+
+class SpoolCycle {
+ public:
+  SpoolCycle(const RunOptions& options, SpoolHost& host, std::int64_t now_ms);
+
+  // One pass of the schedule at time now_ms: one spool step, then the queue
+  // list every 5 s and the scan every 10 s.
+  void tick(std::int64_t now_ms);
+
+  // Rescans the folder. A file joins the queue only once its size and time
+  // were the same at the previous scan, so one still being written is left alone.
+  void scan();
+  // Writes the queue list file when one is named; false when it cannot be written.
+  bool write_queue_list() const;
+  // Handles the first queued file; false when nothing was handled.
+  bool step();
+
+  const std::vector<SpoolEntry>& queue() const { return queue_; }
+  const std::string& last_error() const { return last_error_; }
+
+ private:
+  const RunOptions& options_;
+  SpoolHost& host_;
+  std::vector<SpoolEntry> queue_;
+  std::map<std::string, SpoolEntry> seen_;  // each file as the previous scan found it
+  std::int64_t last_list_ms_;
+  std::int64_t last_scan_ms_;
+  std::string last_error_;
+};
+
+}  // namespace prentis

@@ -1,0 +1,238 @@
+#include "spool_cycle.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+
+#include "platform/atomic_file.h"
+
+namespace prentis {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A print device that records what it was asked to print and fails the
+// files it is told to fail, as a refused job or a missing printer would.
+struct FakeSpoolHost : SpoolHost {
+  int documents = 0;
+  std::set<std::string> failing;
+  std::vector<std::string> printed;
+  std::vector<std::string> tips;
+
+  int open_documents() override { return documents; }
+  SpoolPrintResult print_spool_file(const fs::path& path) override {
+    const std::string name = path.filename().string();
+    if (failing.count(name)) return {false, " ==> OpenPrinter() error 1801"};
+    printed.push_back(name);
+    return {true, {}};
+  }
+  void show_tip(const std::string& text) override { tips.push_back(text); }
+};
+
+class SpoolCycleTest : public ::testing::Test {
+ protected:
+  SpoolCycleTest() : dir(fs::temp_directory_path() / ("prentis-spool-" + std::to_string(::getpid()))) {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "in");
+    options.spool_mode = true;
+    options.spool_folder = (dir / "in").string() + "/";
+  }
+  ~SpoolCycleTest() override { fs::remove_all(dir); }
+
+  // A file whose last-write time is `when` seconds after 2020-01-01 00:00:00 UTC.
+  void put(const std::string& name, std::int64_t when, const std::string& text = "text\n") {
+    const fs::path p = dir / "in" / name;
+    std::ofstream(p, std::ios::binary) << text;
+    set_time(name, when);
+  }
+  void set_time(const std::string& name, std::int64_t when) {
+    const auto sys = std::chrono::system_clock::time_point(std::chrono::seconds(kBase + when));
+    fs::last_write_time(dir / "in" / name, fs::file_time_type::clock::from_sys(sys));
+  }
+  bool exists(const std::string& name) const { return fs::exists(dir / "in" / name); }
+  static std::vector<std::string> names(const std::vector<SpoolEntry>& q) {
+    std::vector<std::string> out;
+    for (const auto& e : q) out.push_back(e.name);
+    return out;
+  }
+
+  static constexpr std::int64_t kBase = 1577836800;  // 2020-01-01 00:00:00 UTC
+  fs::path dir;
+  RunOptions options;
+  FakeSpoolHost host;
+};
+
+TEST_F(SpoolCycleTest, QueueOrderPutsMoreUnderscoresFirstThenNameOrAge) {
+  struct Case {
+    bool by_name;
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : {Case{false, {"__c.txt", "_b.txt", "_a.txt", "z.txt", "a.txt"}},
+                        Case{true, {"__c.txt", "_a.txt", "_b.txt", "a.txt", "z.txt"}}}) {
+    put("a.txt", 50);
+    put("_b.txt", 10);
+    put("__c.txt", 90);
+    put("z.txt", 5);
+    put("_a.txt", 20);
+    options.spool_sort_by_name = c.by_name;
+    SpoolCycle cycle(options, host, 0);
+    cycle.scan();
+    cycle.scan();
+    EXPECT_EQ(names(cycle.queue()), c.expected) << "by name " << c.by_name;
+  }
+}
+
+TEST_F(SpoolCycleTest, StepsPrintAndRemoveInQueueOrderOneAtATime) {
+  put("a.txt", 1);
+  put("_b.txt", 2);
+  put("__c.txt", 3);
+  SpoolCycle cycle(options, host, 0);
+  cycle.scan();
+  cycle.scan();
+  ASSERT_TRUE(cycle.step());
+  EXPECT_EQ(host.printed, std::vector<std::string>{"__c.txt"});
+  EXPECT_FALSE(exists("__c.txt"));
+  EXPECT_TRUE(exists("_b.txt"));
+  EXPECT_TRUE(cycle.step());
+  EXPECT_TRUE(cycle.step());
+  EXPECT_FALSE(cycle.step());
+  EXPECT_EQ(host.printed, (std::vector<std::string>{"__c.txt", "_b.txt", "a.txt"}));
+  EXPECT_TRUE(fs::is_empty(dir / "in"));
+  EXPECT_TRUE(host.tips.empty());
+}
+
+TEST_F(SpoolCycleTest, FailedPrintKeepsTheFileShowsTheErrorAndIsRetriedAfterTheNextScan) {
+  put("bad.txt", 1);
+  put("good.txt", 2);
+  host.failing = {"bad.txt"};
+  SpoolCycle cycle(options, host, 0);
+  cycle.scan();
+  cycle.scan();
+  cycle.step();
+  cycle.step();
+  EXPECT_TRUE(exists("bad.txt"));
+  EXPECT_FALSE(exists("good.txt"));
+  EXPECT_EQ(host.tips, std::vector<std::string>{" ==> OpenPrinter() error 1801"});
+  EXPECT_TRUE(cycle.queue().empty());
+
+  cycle.scan();
+  EXPECT_EQ(names(cycle.queue()), std::vector<std::string>{"bad.txt"});
+  host.failing.clear();
+  cycle.step();
+  EXPECT_FALSE(exists("bad.txt"));
+  EXPECT_TRUE(cycle.last_error().empty());
+}
+
+TEST_F(SpoolCycleTest, FileStillBeingWrittenWaitsUntilSizeAndTimeHoldAcrossTwoScans) {
+  put("growing.txt", 1, "part");
+  put("empty.txt", 1, "");
+  SpoolCycle cycle(options, host, 0);
+  cycle.scan();
+  EXPECT_TRUE(cycle.queue().empty()) << "first sight is never taken";
+
+  put("growing.txt", 1, "part and more");  // grew, same time
+  cycle.scan();
+  EXPECT_TRUE(cycle.queue().empty());
+  set_time("growing.txt", 7);  // same size, new time
+  cycle.scan();
+  EXPECT_TRUE(cycle.queue().empty());
+
+  cycle.scan();
+  EXPECT_EQ(names(cycle.queue()), std::vector<std::string>{"growing.txt"});
+  cycle.step();
+  cycle.scan();
+  cycle.scan();
+  EXPECT_FALSE(cycle.step());
+  EXPECT_TRUE(exists("empty.txt")) << "an empty file is never printed nor removed";
+  EXPECT_EQ(host.printed, std::vector<std::string>{"growing.txt"});
+}
+
+TEST_F(SpoolCycleTest, FileChangedAfterTheScanIsLeftForALaterScan) {
+  put("a.txt", 1, "short");
+  SpoolCycle cycle(options, host, 0);
+  cycle.scan();
+  cycle.scan();
+  put("a.txt", 1, "now longer");
+  EXPECT_TRUE(cycle.step());
+  EXPECT_TRUE(host.printed.empty());
+  EXPECT_TRUE(exists("a.txt"));
+}
+
+TEST_F(SpoolCycleTest, NoStepWhileADocumentIsOpen) {
+  put("a.txt", 1);
+  SpoolCycle cycle(options, host, 0);
+  cycle.scan();
+  cycle.scan();
+  host.documents = 1;
+  EXPECT_FALSE(cycle.step());
+  EXPECT_TRUE(exists("a.txt"));
+  host.documents = 0;
+  EXPECT_TRUE(cycle.step());
+  EXPECT_FALSE(exists("a.txt"));
+}
+
+TEST_F(SpoolCycleTest, DeleteWithoutPrintingRemovesUnprinted) {
+  options.spool_delete_only = true;
+  put("a.txt", 1);
+  SpoolCycle cycle(options, host, 0);
+  cycle.scan();
+  cycle.scan();
+  cycle.step();
+  EXPECT_FALSE(exists("a.txt"));
+  EXPECT_TRUE(host.printed.empty());
+}
+
+TEST_F(SpoolCycleTest, QueueListFormat) {
+  std::vector<SpoolEntry> q = {{"__c.txt", kBase + 3600 * 13 + 62, 5},
+                               {"b.txt", 1700000000, 9}};
+  EXPECT_EQ(format_queue_list(q),
+            "000,__c.txt,2020-1-1 13:01:02\n"
+            "001,b.txt,2023-11-14 22:13:20\n"
+            "EOF");
+  EXPECT_EQ(format_queue_list({}), "EOF");
+}
+
+TEST_F(SpoolCycleTest, ScheduleWritesTheListEvery5sAndScansEvery10s) {
+  const fs::path list = dir / "queue.lst";
+  options.queue_list_file = list.string();
+  put("a.txt", 0);
+  const std::int64_t t0 = 1'000'000;
+  SpoolCycle cycle(options, host, t0);
+
+  cycle.tick(t0 + 4999);
+  EXPECT_FALSE(fs::exists(list));
+  cycle.tick(t0 + 5000);
+  std::string text;
+  ASSERT_TRUE(platform::read_whole_file(list, text));
+  EXPECT_EQ(text, "EOF");
+
+  cycle.tick(t0 + 10000);  // first scan: seen
+  cycle.tick(t0 + 19999);
+  EXPECT_TRUE(host.printed.empty());
+  cycle.tick(t0 + 20000);  // second scan: queued
+  EXPECT_EQ(names(cycle.queue()), std::vector<std::string>{"a.txt"});
+  cycle.tick(t0 + 20001);  // the next pass prints it
+  EXPECT_EQ(host.printed, std::vector<std::string>{"a.txt"});
+  EXPECT_FALSE(exists("a.txt"));
+}
+
+TEST_F(SpoolCycleTest, NoQueueListFileNamedWritesNothing) {
+  put("a.txt", 0);
+  SpoolCycle cycle(options, host, 0);
+  cycle.tick(5000);
+  cycle.tick(10000);
+  EXPECT_FALSE(cycle.write_queue_list());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(SpoolCycleTest, AtMost2048FilesAreQueuedAtATime) {
+  for (int i = 0; i < 2100; ++i) std::ofstream(dir / "in" / ("f" + std::to_string(i))) << "x";
+  EXPECT_EQ(read_spool_folder(dir / "in").size(), kSpoolQueueMax);
+  EXPECT_TRUE(read_spool_folder(dir / "missing").empty());
+}
+
+}  // namespace
+}  // namespace prentis
