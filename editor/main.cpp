@@ -1,10 +1,11 @@
 // Scrivane. Without a window for now: with --headless MACRO [FILE...] it
 // opens the files, runs the macro file's text against them and prints the
 // documents, the position, the user variables and the error number; the
-// exit status is 1 when the macro failed. Otherwise it starts as the
-// editor does (/B, /D=, /P=, /U= and file names), loads the macro file,
-// opens the files, runs [autoexec] and handles keys until a macro quits;
-// without a display it ends with status 1 when no macro quit.
+// exit status is 1 when the macro failed. A batch run (/B) starts as the
+// editor does (/B, /D=, /P=, /U= and file names) without a window: it loads
+// the macro file, opens the files, runs [autoexec] and handles keys until a
+// macro quits, and ends with status 1 when no macro quit. Otherwise the
+// editor window opens with the named files.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "editor/host/headless_host.h"
 #include "editor/host/startup.h"
 #include "platform/atomic_file.h"
+#include "editor/qt/front_end.h"
 
 namespace {
 
@@ -76,5 +78,7 @@ int run_startup(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return run_headless_mode(argc, argv);
-  return run_startup(argc, argv);
+  StartupArguments args;
+  if (parse_command_line(join_command_line(argc, argv), args) && args.batch) return run_startup(argc, argv);
+  return run_editor_window(argc, argv);
 }

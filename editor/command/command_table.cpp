@@ -21,6 +21,7 @@
 #include "editor/links/file_commands.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
+#include "editor/shell/screen_commands.h"
 #include "platform/paths.h"
 
 // Handlers owned by other files of the engine.
@@ -403,8 +404,8 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"record", 0, 0, cmd_not_available},
     {"playback", 0, 0, cmd_not_available},
     {"windowpos", 0, 0, cmd_not_available},
-    {"redraw", 0, 0, cmd_not_available},
-    {"areacolor", 0, 0, cmd_not_available},
+    {"redraw", 0, 0, cmd_redraw},
+    {"areacolor", 0, 0, cmd_areacolor},
     {"marktowin", 0, 0, cmd_not_available},
     {"window", 0, 0, cmd_not_available},
     {"close", 0, 0, cmd_not_available},

@@ -24,6 +24,7 @@
 #include "editor/links/document_links.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
+#include "editor/shell/screen_options.h"
 
 int init_engine(char language) {
   error_number = 0;
@@ -32,6 +33,7 @@ int init_engine(char language) {
   register_system_variables();
   init_file_commands();
   install_option_handlers();
+  install_screen_option_handlers();
   reset_current_line_buffer();
   reset_interpreter();
   reset_key_table();

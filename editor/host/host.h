@@ -20,6 +20,10 @@ class EditorHost {
   virtual void repaint_current_line() {}
   virtual void redraw_command_line() {}
   virtual void set_caret(int /*row*/, int /*column*/) {}
+  // Rows first..last of the display cells changed: paint them.
+  virtual void paint_cell_rows(int /*first*/, int /*last*/) {}
+  // The frame title may have changed.
+  virtual void update_title() {}
 
   // The message line below the window; text is Big5.
   virtual void show_message_line(std::string_view /*text*/) {}

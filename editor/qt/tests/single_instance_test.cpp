@@ -1,0 +1,77 @@
+// A second start of the real program hands its command line to the running
+// editor over the hand-over channel and ends; the running one answers once
+// it has opened the named files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/handover.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+pid_t start(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+int wait_exit(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 200; ++i) {  // at most 10 s
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -2;
+}
+
+}  // namespace
+
+TEST(SingleInstance, SecondStartHandsItsFilesToTheRunningEditor) {
+  const fs::path dir = fs::temp_directory_path() / ("edinst_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "run");
+  fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+  setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::ofstream(dir / "a.txt") << "first\n";
+  std::ofstream(dir / "b c.txt") << "second\n";
+  const std::string program = std::string(SCRIVANE_BIN_DIR) + "/scrivane";
+
+  const pid_t running = start({program, (dir / "a.txt").string()});
+  ASSERT_GT(running, 0);
+  bool listening = false;
+  for (int i = 0; i < 200 && !listening; ++i) {  // at most 10 s for the window to come up
+    listening = platform::handover_listener_exists("scrivane");
+    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(listening);
+
+  // The second start ends at once with status 0: the running one took over.
+  EXPECT_EQ(wait_exit(start({program, (dir / "b c.txt").string()})), 0);
+  // A direct hand-over: a known message is answered 1, any other 0.
+  platform::HandoverMessage message;
+  message.number = 0x8002;
+  message.payload = "\"" + (dir / "a.txt").string() + "\"";
+  EXPECT_EQ(platform::send_handover("scrivane", message, std::chrono::seconds(10)), 1);
+  message.number = 0x1234;
+  EXPECT_EQ(platform::send_handover("scrivane", message, std::chrono::seconds(10)), 0);
+
+  kill(running, SIGTERM);
+  wait_exit(running);
+  fs::remove_all(dir);
+}

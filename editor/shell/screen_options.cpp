@@ -1,0 +1,50 @@
+#include "editor/shell/screen_options.h"
+
+#include <cctype>
+#include <sstream>
+#include <string>
+
+#include "editor/command/set_options.h"
+#include "editor/document/document_ring.h"
+#include "editor/links/document_links.h"
+#include "editor/shell/cell_screen.h"
+#include "editor/shell/window_display.h"
+
+namespace {
+
+constexpr int item_keys[COLOR_ITEM_COUNT] = {291, 272, 304, 284, 335, 306, 299, 303, 324, 278, 273, 295};
+
+// "*" as a foreground is black; as a background, the text background.
+int pair_part(const std::string& word, int star) {
+  if (word == "*") return star;
+  return colour_index(word.data(), static_cast<int>(word.size()));
+}
+
+}  // namespace
+
+int setopt_COLOR(OptionRow& row, int, int, int) {
+  std::istringstream words(row.value);
+  std::string item_word, fg_word, bg_word;
+  if (!(words >> item_word >> fg_word >> bg_word) || item_word.size() < 2) return -1;
+  const int key = std::toupper(static_cast<unsigned char>(item_word[0])) +
+                  3 * std::toupper(static_cast<unsigned char>(item_word[1]));
+  int item = -1;
+  for (int i = 0; i < COLOR_ITEM_COUNT && item < 0; ++i) {
+    if (item_keys[i] == key) item = i;
+  }
+  if (item < 0) return -1;
+  const int fg = pair_part(fg_word, 0);
+  const int bg = pair_part(bg_word, (color_items[0] >> 4) & 15);
+  if (fg < 0 || bg < 0) return -1;
+  color_items[item] = fg + 16 * bg;
+  if (current_document) {
+    commit_current_line();
+    draw_text_window();
+    draw_status_line();
+  } else {
+    color_items[item] |= COLOR_ITEM_USER_MARK;
+  }
+  return 0;
+}
+
+void install_screen_option_handlers() { set_option_handler("COLOR", setopt_COLOR); }
