@@ -1,5 +1,6 @@
 // The main frame offscreen: toolbar, the tray stand-in, spool mode driven
 // by a test clock, its pause and exit, and the editor start.
+#include "qt_app_fixture.h"
 #include "main_frame.h"
 
 #include <gtest/gtest.h>
@@ -29,19 +30,8 @@ struct FailingHost : SpoolHost {
   std::string tip;
 };
 
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public QtAppTest {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "prentis_frame_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
-  static inline QApplication* app_ = nullptr;
   MainFrameTest() : dir(fs::temp_directory_path() / ("prentis-frame-" + std::to_string(::getpid()))) {
     fs::remove_all(dir);
     fs::create_directories(dir);

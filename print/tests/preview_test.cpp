@@ -1,5 +1,6 @@
 // The print preview offscreen: paging by toolbar and keys, the go-to
 // answers, one or two pages, and the setup change that reopens it.
+#include "qt_app_fixture.h"
 #include "preview_view.h"
 
 #include <gtest/gtest.h>
@@ -16,19 +17,8 @@
 namespace prentis {
 namespace {
 
-class PreviewTest : public ::testing::Test {
+class PreviewTest : public QtAppTest {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "prentis_preview_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
-  static inline QApplication* app_ = nullptr;
 
   PreviewTest() {
     for (int i = 0; i < 5; ++i) d.doc.pages.push_back(std::make_unique<PrintPage>(i));

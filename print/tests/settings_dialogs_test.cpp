@@ -1,5 +1,6 @@
 // The settings dialogs offscreen: the font map's buttons and records, the
 // default codes, the setup chooser.
+#include "qt_app_fixture.h"
 #include "settings_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,8 @@ namespace {
 
 using testing::b5;
 
-class SettingsDialogs : public ::testing::Test {
+class SettingsDialogs : public QtAppTest {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "prentis_settings_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
-  static inline QApplication* app_ = nullptr;
 };
 
 TEST_F(SettingsDialogs, FontMapButtonsEditTheirRecordsAndCancelKeepsThem) {

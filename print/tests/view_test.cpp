@@ -1,5 +1,6 @@
 // The Qt side: drawing through QPainter, the page view's paging, the print
 // range dialog and the reading progress dialog.
+#include "qt_app_fixture.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,19 +30,8 @@ namespace {
 
 using testing::b5;
 
-class QtSide : public ::testing::Test {
+class QtSide : public QtAppTest {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "view_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
-  static inline QApplication* app_ = nullptr;
 };
 
 int ink(const QImage& img, const QRect& r, QRgb colour) {
