@@ -1,5 +1,8 @@
 #include "editor/links/save_quit.h"
 
+#include "editor/document/redo_journal.h"
+#include "editor/document/undo_journal.h"
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -123,6 +126,9 @@ int write_document_and_close(Document& doc, std::string_view path, bool real_sav
     return -1;  // the document stays modified
   }
   if (real_save) {
+    // What was saved is the new starting point: earlier steps are gone.
+    clear_undo_journal();
+    clear_redo_journal();
     if (auto_position) log_saved_document(doc);
     if (own_name) {
       doc.flags &= ~DOC_MODIFIED;
