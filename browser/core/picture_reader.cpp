@@ -1,5 +1,10 @@
 #include "browser/core/picture_reader.h"
 
+#include <cstring>
+#include <optional>
+
+#include "print/pictures/picture.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <fcntl.h>
@@ -148,6 +153,32 @@ int reduction_for(QSize natural, qint64 max_pixels) {
   return r;
 }
 
+// PCX files go through the print program's own readers, which check every
+// header field and never decode beyond their pixel limit.
+void read_with_print_readers(const std::string& path, const SizeWanted& wanted, PictureResult& result) {
+  std::string error;
+  const std::optional<prentis::ArgbImage> argb = prentis::read_picture_file(path, &error);
+  if (!argb || argb->width <= 0 || argb->height <= 0) {
+    result.error = PictureError::BadFormat;
+    result.detail = error;
+    return;
+  }
+  QImage image(argb->width, argb->height, QImage::Format_ARGB32);
+  if (image.isNull()) {
+    result.error = PictureError::TooLarge;
+    return;
+  }
+  // Both hold one 0xAARRGGBB word a pixel, row by row.
+  for (int y = 0; y < argb->height; ++y)
+    std::memcpy(image.scanLine(y), argb->pixels.data() + static_cast<std::size_t>(y) * argb->width,
+                static_cast<std::size_t>(argb->width) * sizeof(std::uint32_t));
+  result.natural = image.size();
+  const QSize want = wanted ? wanted(result.natural) : QSize();
+  result.image = want.isValid() && want != result.natural
+                     ? image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     : image;
+}
+
 PictureResult read_picture(const std::string& path, const SizeWanted& wanted) {
   PictureResult result;
   const int fd = open_picture(path, result.detail);
@@ -164,6 +195,9 @@ PictureResult read_picture(const std::string& path, const SizeWanted& wanted) {
       read_with_qt(fd, wanted, result);
       break;
     case PictureFormat::Pcx:
+      ::close(fd);
+      read_with_print_readers(path, wanted, result);
+      break;
     case PictureFormat::Metafile:
       ::close(fd);
       result.error = PictureError::Unsupported;

@@ -70,13 +70,25 @@ QByteArray cur_bytes() {
   return ico;
 }
 
+// A 2 x 1 PCX of 8 bits with its 256-colour palette at the end: one red
+// pixel, then a run of one blue pixel.
 QByteArray pcx_bytes() {
-  QByteArray pcx(128 + 16, '\0');
-  pcx[0] = 0x0A;
-  pcx[1] = 5;
-  pcx[2] = 1;
-  pcx[3] = 8;
-  return pcx;
+  QByteArray pcx(128, '\0');
+  pcx[0] = 0x0A;   // manufacturer
+  pcx[1] = 5;      // version
+  pcx[2] = 1;      // run-length encoded
+  pcx[3] = 8;      // bits a pixel
+  pcx[8] = 1;      // xmax = 1 (xmin, ymin, ymax stay 0)
+  pcx[65] = 1;     // planes
+  pcx[66] = 2;     // bytes a line
+  pcx[68] = 1;     // colour palette
+  pcx.append('\x05');                    // pixel 0: colour 5
+  pcx.append('\xC1').append('\x06');     // a run of one: colour 6
+  pcx.append('\x0C');
+  QByteArray palette(768, '\0');
+  palette[5 * 3] = '\xFF';      // 5: red
+  palette[6 * 3 + 2] = '\xFF';  // 6: blue
+  return pcx + palette;
 }
 
 QByteArray wmf_bytes() {

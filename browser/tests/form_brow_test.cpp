@@ -95,7 +95,7 @@ TEST_F(Browser, BrowsesAFolderShowingWhatItCanAndSayingWhatItCannot) {
   EXPECT_EQ(form->PictureList.size(), 8u);
   EXPECT_EQ(form->statusText(2), texts::file_count(8));
   EXPECT_TRUE(form->PanelRead->isHidden());
-  // Thumbnails for every readable picture and a note for the PCX file, in scan order.
+  // Thumbnails for every readable picture, in scan order.
   EXPECT_EQ(captions(*form), (std::vector<QString>{"b.bmp", "c.gif", "a.jpg", "f.pcx", "d.tif", "e.ico"}));
   EXPECT_EQ(form->ListView1->iconSize(), QSize(140, 120));
   // The broken file and the folder named like a picture: one message for both.
@@ -138,8 +138,7 @@ TEST_F(Browser, ViewerStepsThroughTheFolder) {
   EXPECT_EQ(told[0].first, texts::format_error);
   QTest::keyRelease(form->ScrollBox1, Qt::Key_PageDown);
   EXPECT_EQ(form->statusText(0), "f.pcx(6/8)");
-  ASSERT_EQ(told.size(), 2u);
-  EXPECT_EQ(told[1].first, texts::not_supported);
+  EXPECT_EQ(told.size(), 1u);  // a PCX picture shows like any other
   QTest::keyRelease(form->ScrollBox1, Qt::Key_PageUp);
   EXPECT_EQ(form->PictureIndex, 4);
 

@@ -81,7 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
                  PictureError::BadFormat, {}},
         ReadCase{"bmp_cut_short", "c.bmp", [] { return encoded({50, 40}, "BMP").left(30); },
                  PictureError::BadFormat, {}},
-        ReadCase{"pcx", "a.pcx", test::pcx_bytes, PictureError::Unsupported, {}},
+        ReadCase{"pcx", "a.pcx", test::pcx_bytes, PictureError::None, {2, 1}},
+        // Pixel data cut short: the rows read so far show, the rest stays dark.
+        ReadCase{"pcx_data_cut_short", "h.pcx", [] { return test::pcx_bytes().left(128); },
+                 PictureError::None, {2, 1}},
+        ReadCase{"pcx_header_cut_short", "c.pcx", [] { return test::pcx_bytes().left(60); },
+                 PictureError::BadFormat, {}},
         ReadCase{"wmf", "a.wmf", test::wmf_bytes, PictureError::Unsupported, {}},
         ReadCase{"emf", "a.emf", test::emf_bytes, PictureError::Unsupported, {}},
         // A header claiming a huge size over a few bytes of data: refused
@@ -175,6 +180,20 @@ TEST(PictureReader, ReductionKeepsWithinTheBound) {
   EXPECT_EQ(reduction_for({1000, 1000}, 1'000'000), 1);
   EXPECT_EQ(reduction_for({1001, 1000}, 1'000'000), 2);
   EXPECT_EQ(reduction_for({20000, 20000}, max_decoded_pixels), 3);
+}
+
+}  // namespace
+}  // namespace pictavo
+
+namespace pictavo {
+namespace {
+
+TEST(PictureReader, PcxKeepsItsPaletteColours) {
+  test::Folder folder;
+  const PictureResult r = read_picture(folder.write("p.pcx", test::pcx_bytes()));
+  ASSERT_TRUE(r.ok()) << r.detail;
+  EXPECT_EQ(r.image.pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(r.image.pixel(1, 0), qRgb(0, 0, 255));
 }
 
 }  // namespace
