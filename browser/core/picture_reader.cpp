@@ -3,7 +3,11 @@
 #include <cstring>
 #include <optional>
 
+#include "print/core/picture_drawing.h"
 #include "print/pictures/picture.h"
+#include "print/view/qt_paint_device.h"
+
+#include <QPainter>
 
 #include <QFile>
 #include <QImageReader>
@@ -179,6 +183,40 @@ void read_with_print_readers(const std::string& path, const SizeWanted& wanted, 
                      : image;
 }
 
+// Placeable metafiles are played by the print program's metafile reader onto
+// a white image; other metafile kinds (EMF, plain WMF) stay unsupported.
+void play_metafile(const std::string& path, const SizeWanted& wanted, PictureResult& result) {
+  const prentis::PictureSize size = prentis::natural_picture_size(path);
+  if (size.width <= 0 || size.height <= 0) {
+    result.error = PictureError::Unsupported;
+    return;
+  }
+  result.natural = QSize(size.width, size.height);
+  QSize want = wanted ? wanted(result.natural) : QSize();
+  if (!want.isValid()) want = result.natural;
+  if (static_cast<qint64>(want.width()) * want.height() > max_decoded_pixels) {
+    result.error = PictureError::TooLarge;
+    return;
+  }
+  QImage image(want, QImage::Format_ARGB32);
+  if (image.isNull()) {
+    result.error = PictureError::TooLarge;
+    return;
+  }
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  const prentis::Rect area{0, 0, want.width(), want.height()};
+  prentis::QtPaintDevice device(painter, area, false);
+  const bool drawn = prentis::draw_picture_file(path, area, device);
+  painter.end();
+  if (!drawn) {
+    result.error = PictureError::BadFormat;
+    result.detail = prentis::kMetafileUnreadableText;
+    return;
+  }
+  result.image = image;
+}
+
 PictureResult read_picture(const std::string& path, const SizeWanted& wanted) {
   PictureResult result;
   const int fd = open_picture(path, result.detail);
@@ -200,7 +238,7 @@ PictureResult read_picture(const std::string& path, const SizeWanted& wanted) {
       break;
     case PictureFormat::Metafile:
       ::close(fd);
-      result.error = PictureError::Unsupported;
+      play_metafile(path, wanted, result);
       break;
     case PictureFormat::Unknown:
       ::close(fd);

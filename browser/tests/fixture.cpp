@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QThread>
 #include <fstream>
+#include <initializer_list>
 
 namespace pictavo::test {
 
@@ -96,6 +97,44 @@ QByteArray wmf_bytes() {
   const char magic[] = {'\xD7', '\xCD', '\xC6', '\x9A'};
   wmf.replace(0, 4, QByteArray(magic, 4));
   return wmf;
+}
+
+// A placeable metafile of a 1000 x 500 frame filled by one red rectangle.
+QByteArray placeable_wmf_bytes() {
+  QByteArray recs, b;
+  const auto put16 = [](QByteArray& out, unsigned v) {
+    out.append(static_cast<char>(v & 0xFF)).append(static_cast<char>((v >> 8) & 0xFF));
+  };
+  const auto put32 = [&](QByteArray& out, unsigned v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+  };
+  const auto record = [&](unsigned function, std::initializer_list<unsigned> params) {
+    put32(recs, static_cast<unsigned>(3 + params.size()));
+    put16(recs, function);
+    for (unsigned v : params) put16(recs, v);
+  };
+  record(0x02FC, {0, 0x00FF, 0, 0});  // CreateBrushIndirect: solid red
+  record(0x02FA, {5, 0, 0, 0, 0});    // CreatePenIndirect: null pen
+  record(0x012D, {0});                // SelectObject
+  record(0x012D, {1});
+  record(0x041B, {500, 1000, 0, 0});  // Rectangle: bottom, right, top, left
+  put32(recs, 3);
+  put16(recs, 0);                     // end of file
+  put32(b, 0x9AC6CDD7);
+  put16(b, 0);
+  for (unsigned v : {0u, 0u, 1000u, 500u}) put16(b, v);
+  put16(b, 1440);
+  put32(b, 0);
+  put16(b, 0);
+  put16(b, 1);
+  put16(b, 9);
+  put16(b, 0x300);
+  put32(b, static_cast<unsigned>((18 + recs.size()) / 2));
+  put16(b, 2);
+  put32(b, 0);
+  put16(b, 0);
+  return b + recs;
 }
 
 QByteArray emf_bytes() {

@@ -29,6 +29,7 @@ QByteArray cur_bytes();
 // Headers of the formats that are recognised but not read.
 QByteArray pcx_bytes();
 QByteArray wmf_bytes();
+QByteArray placeable_wmf_bytes();
 QByteArray emf_bytes();
 // A picture whose header claims another size (the data stays as it was).
 QByteArray with_jpeg_size(QByteArray jpeg, int w, int h);

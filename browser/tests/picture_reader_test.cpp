@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                  PictureError::None, {2, 1}},
         ReadCase{"pcx_header_cut_short", "c.pcx", [] { return test::pcx_bytes().left(60); },
                  PictureError::BadFormat, {}},
-        ReadCase{"wmf", "a.wmf", test::wmf_bytes, PictureError::Unsupported, {}},
+        ReadCase{"wmf", "a.wmf", test::placeable_wmf_bytes, PictureError::None, {1000, 500}},
+        ReadCase{"wmf_broken", "b.wmf", test::wmf_bytes, PictureError::BadFormat, {}},
         ReadCase{"emf", "a.emf", test::emf_bytes, PictureError::Unsupported, {}},
         // A header claiming a huge size over a few bytes of data: refused
         // where the reader cannot reduce, never decoded at full size. (Qt's
@@ -194,6 +195,14 @@ TEST(PictureReader, PcxKeepsItsPaletteColours) {
   ASSERT_TRUE(r.ok()) << r.detail;
   EXPECT_EQ(r.image.pixel(0, 0), qRgb(255, 0, 0));
   EXPECT_EQ(r.image.pixel(1, 0), qRgb(0, 0, 255));
+}
+
+TEST(PictureReader, PlaceableMetafileIsPlayedInItsColours) {
+  test::ensure_app();
+  test::Folder folder;
+  const PictureResult r = read_picture(folder.write("m.wmf", test::placeable_wmf_bytes()));
+  ASSERT_TRUE(r.ok()) << r.detail;
+  EXPECT_EQ(r.image.pixel(500, 250), qRgb(255, 0, 0));
 }
 
 }  // namespace
