@@ -24,6 +24,14 @@ class EditorHost {
   virtual void paint_cell_rows(int /*first*/, int /*last*/) {}
   // The frame title may have changed.
   virtual void update_title() {}
+  // The caret's shape: visible -1 hides it; otherwise a solid caret of the
+  // given scan rows (first..last of a cell) and width in cells.
+  virtual void set_caret_shape(int /*first_scan*/, int /*last_scan*/, int /*width_cells*/,
+                               int /*visible*/) {}
+  // The grid size changed ([set display]): resize the frame around it.
+  virtual void fit_frame_to_grid() {}
+  // The vertical scroll bar follows the current document.
+  virtual void update_scroll_bar(long /*line_count*/, long /*current_line*/) {}
 
   // The message line below the window; text is Big5.
   virtual void show_message_line(std::string_view /*text*/) {}
