@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor/command/errors.h"
 #include "editor/command/messages.h"
@@ -49,26 +50,29 @@ int run_headless_mode(int argc, char** argv) {
   return result.error_number == 0 ? 0 : 1;
 }
 
-int run_startup(int argc, char** argv) {
-  StartupArguments args;
-  if (!parse_command_line(join_command_line(argc, argv), args)) {
-    std::fprintf(stderr, "scrivane: Argument Error\n");
-    return 2;
-  }
+int run_startup(const std::vector<std::string>& words) {
   HeadlessHost host;
   set_editor_host(&host);
   if (init_engine('C') != 0) {
     std::fprintf(stderr, "scrivane: page memory cannot be allocated (error %d)\n", error_number);
     return 1;
   }
-  int status = 0;
-  open_startup_files(args);
-  if (!run_key_loop()) {
-    // No window: once the start-up macros are done no further key can come.
-    std::fprintf(stderr, "scrivane: no key input without a display; the editor was not quit\n");
-    status = 1;
+  if (message_file_missing) {
+    std::fprintf(stderr, "scrivane: the message file CMESSAGE.DAT cannot be read; messages show by number\n");
   }
-  for (const std::string& box : host.boxes) std::fprintf(stderr, "scrivane: %s\n", box.c_str());
+  int status = 0;
+  if (!prepare_program_arguments(words)) {
+    status = 2;
+  } else {
+    open_startup_files(startup_arguments);
+    enter_startup_input_state();
+    if (!run_key_loop()) {
+      // No window: once the start-up macros are done no further key can come.
+      std::fprintf(stderr, "scrivane: no key input without a display; the editor was not quit\n");
+      status = 1;
+    }
+  }
+  for (const std::string& box : host.boxes) std::fprintf(stderr, "scrivane: %s\n", box.c_str() + (box[0] == '|'));
   shutdown_engine();
   set_editor_host(nullptr);
   return status;
@@ -78,7 +82,8 @@ int run_startup(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return run_headless_mode(argc, argv);
+  const std::vector<std::string> words(argv + 1, argv + argc);
   StartupArguments args;
-  if (parse_command_line(join_command_line(argc, argv), args) && args.batch) return run_startup(argc, argv);
+  if (parse_program_arguments(words, args) && args.batch_mode) return run_startup(words);
   return run_editor_window(argc, argv);
 }

@@ -21,6 +21,7 @@
 #include "editor/links/file_commands.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
+#include "editor/host/window_position.h"
 #include "editor/shell/screen_commands.h"
 #include "platform/paths.h"
 
@@ -403,7 +404,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"enddebug", 0, 0, cmd_not_available},
     {"record", 0, 0, cmd_not_available},
     {"playback", 0, 0, cmd_not_available},
-    {"windowpos", 0, 0, cmd_not_available},
+    {"windowpos", 0, 0, cmd_windowpos},
     {"redraw", 0, 0, cmd_redraw},
     {"areacolor", 0, 0, cmd_areacolor},
     {"marktowin", 0, 0, cmd_not_available},

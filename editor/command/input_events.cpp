@@ -225,6 +225,8 @@ int wait_ticks_or_key(int n) {
 
 void run_idle_tasks() {
   if (!startup_files_opened) return;
+  // In this order: the status-line clock (still to come with the status
+  // line), the auto-save check (still to come with auto-save), the timer macros.
   run_timer_macros();
 }
 

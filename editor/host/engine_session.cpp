@@ -15,6 +15,9 @@
 #include "editor/command/variables.h"
 #include "editor/document/current_line.h"
 #include "editor/host/option_wiring.h"
+#include "editor/host/startup.h"
+#include "editor/host/user_glyphs.h"
+#include "editor/host/palette_option.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/margin_hooks.h"
@@ -25,6 +28,8 @@
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
 #include "editor/shell/screen_options.h"
+
+bool message_file_missing = false;
 
 int init_engine(char language) {
   error_number = 0;
@@ -39,6 +44,9 @@ int init_engine(char language) {
   reset_key_table();
   reset_key_dispatch();
   reset_input_events();
+  reset_startup_state();
+  reset_user_glyphs();
+  reset_palette();
   free_macro_files();
   margin_state = MarginState{};
   replace_mode = false;
@@ -48,7 +56,8 @@ int init_engine(char language) {
   register_motion_variables();
   message_line = MessageLine{};
   command_results = CommandResults{};
-  if (load_message_file(language) == 0) load_bracket_pair_texts();
+  message_file_missing = load_message_file(language) != 0;
+  if (!message_file_missing) load_bracket_pair_texts();
   error_number = 0;
   return 0;
 }

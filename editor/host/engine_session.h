@@ -8,6 +8,8 @@
 // line buffer and the message file. 0, or -1 when page memory cannot be had.
 // The message file is optional here: without it messages read as empty.
 int init_engine(char language = 'E');
+// Set by init_engine when the message file could not be read.
+extern bool message_file_missing;
 // Frees documents, variables, macros and the text store.
 void shutdown_engine();
 

@@ -1,5 +1,6 @@
 #include "editor/host/host.h"
 
+#include "editor/host/frame_messages.h"
 #include "platform/process.h"
 
 namespace {
@@ -13,3 +14,5 @@ void set_editor_host(EditorHost* host) { installed = host; }
 void EditorHost::start_program(const std::vector<std::string>& argv) {
   if (!argv.empty()) platform::start_process(argv, false);
 }
+
+void EditorHost::post_frame_message(unsigned number) { handle_frame_message(number, ""); }

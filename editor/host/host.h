@@ -62,6 +62,12 @@ class EditorHost {
                                bool& /*maximised*/, int& /*screen_width*/, int& /*screen_height*/) const {
     return false;
   }
+  // Moves the frame window (outer rectangle, screen pixels).
+  virtual void move_frame(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
+  // Posts a numbered message to the frame window (0x8004 ...): it is
+  // handled once the running command has finished. Without a window it is
+  // handled at once.
+  virtual void post_frame_message(unsigned number);
   // The editor has ended (exit code); the front end closes its windows.
   virtual void end_editor(int /*code*/) {}
 

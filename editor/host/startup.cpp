@@ -1,146 +1,152 @@
 #include "editor/host/startup.h"
 
-#include "editor/command/set_options.h"
+#include <cstdint>
 
-#include <cctype>
-
+#include "editor/command/command_table.h"
 #include "editor/command/errors.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/macro_files.h"
 #include "editor/command/macro_quote.h"
 #include "editor/command/messages.h"
+#include "editor/command/set_options.h"
+#include "editor/command/system_variables.h"
+#include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/host/host.h"
 #include "editor/links/save_quit.h"
 #include "platform/events.h"
 
+std::int32_t instance_counter = 1;
+StartupArguments startup_arguments;
+
 namespace {
 
-constexpr std::size_t TOKEN_LIMIT = 259;
+// A message box without owner holding message n.
+void show_message_box(int n) { editor_host().message_box_ok(message_or_number(n), ""); }
 
-bool ends_with_txt(const std::string& s) {
-  if (s.size() < 4) return false;
-  std::string tail = s.substr(s.size() - 4);
-  for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return tail == ".TXT";
+// The [e] of one start-up name: a name that ends with a double quote is cut
+// at its last one; the name goes in quoted, never as macro text.
+void open_one(std::string name) {
+  if (!name.empty() && name.back() == '"') name.resize(name.rfind('"'));
+  run_macro(("[e " + quote_macro_argument(name) + "]").c_str());
 }
 
-// One name from text at i; i moves past it.
-std::string take_token(const std::string& text, std::size_t& i) {
-  const std::string rest = text.substr(i);
-  std::string name;
-  if (rest.size() > 1 && rest[1] == ':' && ends_with_txt(rest)) {
-    name = rest;  // a drive path with blanks
-    i = text.size();
-  } else if (!rest.empty() && (rest[0] == '"' || rest[0] == '\'')) {
-    const std::size_t close = rest.find(rest[0], 1);
-    name = rest.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    i += close == std::string::npos ? rest.size() : close + 1;
-  } else {
-    const std::size_t blank = rest.find(' ');
-    name = rest.substr(0, blank);
-    i += name.size();
+// /X=: the XML file's AutoExec value, "NULL" for none.
+std::string xml_autoexec(const std::string& file) {
+  error_number = 0;
+  run_macro(("[xml.load " + quote_macro_argument(file) + "]").c_str());
+  if (error_number == 0) run_macro("[xml.get AutoExec]");
+  if (error_number != 0) {
+    show_message_box(error_number);
+    error_number = 0;
+    return "NULL";
   }
-  if (name.size() > TOKEN_LIMIT) name.resize(TOKEN_LIMIT);
-  return name;
+  return command_results.string_value;
 }
 
 }  // namespace
 
-bool parse_command_line(const std::string& text, StartupArguments& args) {
-  args.file_names.clear();
-  args.startup_command.clear();
-  if (!text.empty() && text.find('/') == std::string::npos) {
-    std::string name = text;
-    if (name.front() == '"' && name.size() >= 2) name = name.substr(1, name.size() - 2);
-    args.file_names.push_back(name);
-    return true;
-  }
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == ' ') {
-      ++i;
-      continue;
-    }
-    if (c == '/') {
-      if (i + 1 < text.size() && text[i + 1] == 'B') {
-        args.batch = true;
-        i += 2;
-        continue;
-      }
-      if (i + 2 >= text.size() || text[i + 2] != '=') return false;
-      const char letter = text[i + 1];
-      i += 3;
-      if (letter == 'D') {
-        if (i >= text.size() || text[i] != '[') return false;
-        const std::size_t close = text.find(']', i);
-        args.startup_command = text.substr(i, close == std::string::npos ? std::string::npos : close - i) + "]";
-        i = close == std::string::npos ? text.size() : close + 1;
-      } else if (letter == 'P') {
-        args.macro_file_name = take_token(text, i);
-        args.macro_file_given = true;
-      } else if (letter == 'U') {
-        args.user_profile = take_token(text, i);
-      } else {
-        return false;
-      }
-      continue;
-    }
-    std::string name = take_token(text, i);
-    if (args.file_names.size() < 10) args.file_names.push_back(name);
-  }
-  return true;
+std::string message_or_number(int n) {
+  const char* text = message_file_text(n);
+  if (text && *text) return text;
+  return "error " + std::to_string(n);
 }
 
-std::string join_command_line(int argc, char** argv) {
-  std::string line;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!line.empty()) line += ' ';
-    if (arg.find(' ') != std::string::npos && arg.find('"') == std::string::npos) line += '"' + arg + '"';
-    else line += arg;
-  }
-  return line;
+bool prepare_startup_arguments(const std::string& text) {
+  if (parse_command_line(text, startup_arguments)) return true;
+  editor_host().message_box_ok("Argument Error", "");
+  return false;
+}
+
+bool prepare_program_arguments(const std::vector<std::string>& words) {
+  if (parse_program_arguments(words, startup_arguments)) return true;
+  editor_host().message_box_ok("Argument Error", "");
+  return false;
 }
 
 int open_startup_files(const StartupArguments& args) {
-  batch_mode = args.batch;
-  background_run = args.batch;
+  // The first run in this engine: the core is fresh, nothing is open yet.
+  const bool first_run = !startup_files_opened;
+  if (args.batch_mode) {
+    batch_mode = true;
+    background_run = true;
+  }
   int r = 0;
   error_number = 0;
-  // A missing default profile is no error; a named one is.
-  if (load_profile(args.macro_file_name) != 0) {
-    if (args.macro_file_given) {
-      editor_host().message_box_ok(message_file_text(error_number), "");
-      r = -1;
-    }
-    error_number = 0;
-    reset_interpreter_state();
-  }
-  for (const std::string& name : args.file_names) {
-    run_macro(("[e " + quote_macro_argument(name) + "]").c_str());
-    if (error_number != 0) {
-      editor_host().message_box_ok(message_file_text(error_number), "");
+  if (first_run) {
+    // A missing default profile is no error; a named one is.
+    if (load_profile(args.macro_file_name) != 0) {
+      if (args.macro_file_given) {
+        show_message_box(error_number);
+        r = -1;
+      }
       error_number = 0;
+      reset_interpreter_state();
+    }
+  }
+  bool noname = first_run && args.file_names.empty();
+  for (const std::string& name : args.file_names) {
+    open_one(name);
+    if (editor_exited) return 0;
+    if (error_number != 0) {
+      // The remaining names are not opened.
+      show_message_box(error_number);
+      error_number = 0;
+      noname = true;
       break;
     }
   }
-  if (document_count == 0) {
+  if (!args.file_names.empty() && document_count == 0) noname = true;
+  if (noname && document_count == 0) {
+    error_number = 0;
     run_macro("[e NONAME]");
     if (document_count == 0) {
-      exit_editor(error_number);
+      // Nothing can be edited: the editor ends here, and nothing further
+      // of the start-up runs on the freed state.
+      exit_editor(error_number != 0 ? error_number : -1);
       return 0;
     }
   }
-  // Options the profile set before any document was open take effect now.
-  apply_deferred_options();
   error_number = 0;
-  if (!args.startup_command.empty()) run_macro(args.startup_command.c_str());
-  if (r == 0 && !editor_exited) r = run_macro_quietly("[autoexec]");
+  if (first_run) apply_deferred_options();
+  error_number = 0;
+  if (!args.startup_command.empty() && !editor_exited) {
+    run_macro(args.startup_command.c_str());
+    if (&args == &startup_arguments) startup_arguments.startup_command.clear();
+  }
+  if (editor_exited) return 0;
+  if ((first_run && r == 0) || !first_run) {
+    r = run_macro_quietly(instance_counter == 1 ? "[autoexec]" : "[visitagain]");
+    if (!editor_exited && !args.xml_file_name.empty()) {
+      const std::string autoexec = xml_autoexec(args.xml_file_name);
+      if (autoexec != "NULL") r = run_macro(autoexec.c_str());
+    }
+  }
   startup_files_opened = true;
+  if (!editor_exited && current_document && r == 0) report_pending_error();
   return r == -1 ? 0 : 1;
+}
+
+int open_handed_over_command_line(const std::string& text) {
+  ++instance_counter;
+  // A wrong line has been shown; whatever it named before the wrong switch
+  // is still opened.
+  prepare_startup_arguments(text);
+  return open_startup_files(startup_arguments);
+}
+
+void enter_startup_input_state() {
+  if (!current_document || editor_exited) return;
+  error_number = 0;
+  run_macro("[insert mode]");
+  // The editor starts on the command line, but only once a key can take
+  // the cursor from there to the text; until then it starts in the text.
+  const int row = find_builtin_command(command_hash("command toggle"), "command toggle");
+  const bool toggle_built = row >= 0 && command_table[row].handler != cmd_not_available;
+  if (toggle_built && !cursor_in_command_line()) enter_command_line();
+  if (!toggle_built && cursor_in_command_line()) leave_command_line();
+  error_number = 0;
 }
 
 bool run_key_loop() {
@@ -149,4 +155,11 @@ bool run_key_loop() {
     process_next_key(1);
   }
   return true;
+}
+
+void reset_startup_state() {
+  instance_counter = 1;
+  startup_arguments = StartupArguments{};
+  bind_system_variable("Instance", &instance_counter);
+  bind_system_variable("UserProfile", &startup_arguments.user_profile);
 }

@@ -1,25 +1,40 @@
 #pragma once
-// Start-up without a window: the command line (/B, /D=, /P=, /U= and the
-// file names), the profile macro file and its autoexec, the named files,
-// and the key loop that runs until a macro quits the editor.
+// Start-up, the same for the window and the batch run (/B): the command
+// line (one parser, shell/command_line.h), the profile macro file, the
+// named files or NONAME, the /D= command and [autoexec]; the hand-over of a
+// second start runs the same routine without the first-run steps and runs
+// [visitagain]. Then the key loop of a run without a window.
 #include <string>
 #include <vector>
 
-struct StartupArguments {
-  bool batch = false;
-  std::string startup_command;              // the bracket command of /D=
-  std::string macro_file_name = "SCRIVANE.PRO";
-  bool macro_file_given = false;
-  std::string user_profile = "NULL";
-  std::vector<std::string> file_names;      // at most 10
-};
+#include "editor/shell/command_line.h"
 
-// Parses a command line; false ("Argument Error") for a wrong switch.
-bool parse_command_line(const std::string& text, StartupArguments& args);
-// Joins program arguments into one command line, quoting names with blanks.
-std::string join_command_line(int argc, char** argv);
-// Loads the macro file, opens the files (or NONAME), runs the /D= command
-// and [autoexec]: 1, or 0 when a start-up macro failed.
+// %Instance: 1, raised by one for every hand-over received.
+extern int instance_counter;
+// The editor's one record of its start-up arguments.
+extern StartupArguments startup_arguments;
+
+// Parses text into startup_arguments. False for a wrong switch, after
+// "Argument Error" was shown in a message box.
+bool prepare_startup_arguments(const std::string& text);
+// The same for program arguments, one word each.
+bool prepare_program_arguments(const std::vector<std::string>& words);
+
+// Loads the macro file (first run), opens the files (or NONAME), runs the
+// /D= command and [autoexec] ([visitagain] for a hand-over): 1, or 0 when
+// a start-up macro failed or the editor had to end (no NONAME).
 int open_startup_files(const StartupArguments& args);
+// The hand-over of a second start: %Instance rises by one, its command
+// line is parsed and opened; a wrong line is shown and opens nothing more.
+int open_handed_over_command_line(const std::string& text);
+// Leaves the editor as a start leaves it: the cursor on the command line of
+// the first window, in insert mode.
+void enter_startup_input_state();
+
+// The text of message n; "error n" when the message file lacks it.
+std::string message_or_number(int n);
+
 // Handles keys until the editor is quit; false when input ran out first.
 bool run_key_loop();
+// Back to the start state (engine start).
+void reset_startup_state();

@@ -1,31 +1,42 @@
 #include "editor/qt/edit_window.h"
 
+#include <QFocusEvent>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QPainter>
+#include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <cstdlib>
 
 #include "common/box_style.h"
+#include "editor/command/key_codes.h"
+#include "editor/host/mouse_hooks.h"
+#include "editor/host/scroll_bar.h"
+#include "editor/host/user_glyphs.h"
 #include "editor/qt/front_end.h"
 #include "editor/shell/cell_screen.h"
 #include "platform/codec.h"
-#include "platform/events.h"
 
 namespace {
 
 QColor palette_colour(int index) { return QColor::fromRgb(palette[index & 15]); }
 
-// The key codes the front end puts on the queue for keys that are not text.
-std::uint32_t key_code(int qt_key) {
-  switch (qt_key) {
-    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right:
-    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_Return: case Qt::Key_Enter:
-    case Qt::Key_Backspace: case Qt::Key_Delete: case Qt::Key_PageUp: case Qt::Key_PageDown:
-    case Qt::Key_Escape: case Qt::Key_Tab: case Qt::Key_Insert:
-      return static_cast<std::uint32_t>(qt_key);
-    default:
-      return 0;
-  }
+// The MK_ bits of a mouse event.
+int key_state(const QMouseEvent& e) {
+  int s = 0;
+  if (e.buttons() & Qt::LeftButton) s |= MK_LBUTTON;
+  if (e.buttons() & Qt::RightButton) s |= MK_RBUTTON;
+  if (e.buttons() & Qt::MiddleButton) s |= MK_MBUTTON;
+  if (e.modifiers() & Qt::ShiftModifier) s |= MK_SHIFT;
+  if (e.modifiers() & Qt::ControlModifier) s |= MK_CONTROL;
+  return s;
+}
+
+void clear_modifier_sides() {
+  modifier_state.shift_side = modifier_state.ctrl_side = modifier_state.alt_side = modifier_state.win_side = 0;
+  modifier_state.apps_pressed = false;
 }
 
 }  // namespace
@@ -36,6 +47,10 @@ Velnor::Velnor(QWidget* parent) : QWidget(parent), font_("細明體") {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_InputMethodEnabled);
   setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setCursor(Qt::IBeamCursor);
+  glyph_pair_width = pair_width_;
+  caret_width_ = cell_width();
 }
 
 void Velnor::set_caret(int row, int column) {
@@ -50,6 +65,30 @@ void Velnor::repaint_rows(int first, int last) {
   update(QRect(0, first * row_height(), width(), (last - first + 1) * row_height()));
 }
 
+void Velnor::set_cursor_shape(int first_scan, int last_scan, int width_cells, int visible) {
+  if (first_scan == first_scan_ && last_scan == last_scan_ && width_cells == width_cells_ && visible == visible_)
+    return;
+  if (visible != -1 && (first_scan != first_scan_ || last_scan != last_scan_ || width_cells != width_cells_)) {
+    const int scan_rows = std::abs(last_scan - first_scan);
+    caret_height_ = scan_rows < 3 ? scan_rows + 1 : char_height_;
+    caret_width_ = width_cells * cell_width();
+  }
+  first_scan_ = first_scan;
+  last_scan_ = last_scan;
+  width_cells_ = width_cells;
+  visible_ = visible;
+  repaint_rows(caret_row_, caret_row_);
+}
+
+void Velnor::reset_cursor_shape() { first_scan_ = last_scan_ = width_cells_ = visible_ = 0; }
+
+QRect Velnor::caret_rect() const {
+  if (visible_ == -1) return {};
+  // At the bottom of the row's band, over the line gap.
+  return QRect(caret_column_ * cell_width(), (caret_row_ + 1) * row_height() - caret_height_, caret_width_,
+               caret_height_);
+}
+
 void Velnor::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setFont(font_);
@@ -60,12 +99,13 @@ void Velnor::paintEvent(QPaintEvent* event) {
   const int first = std::max(0, area.top() / row_height());
   const int last = std::min(cell_screen.rows - 1, area.bottom() / row_height());
   for (int r = first; r <= last; ++r) paint_row(painter, r);
-  if (caret_row_ >= first && caret_row_ <= last && hasFocus()) {
+  // The pop-up frames and the menu highlight are drawn over the cells here.
+  if (caret_row_ >= first && caret_row_ <= last && hasFocus() && visible_ != -1) {
     const unsigned char* cell = display_cell_address(caret_row_, caret_column_);
     const int fg = cell ? cell[1] & 15 : 0;
-    painter.fillRect(caret_column_ * cell_width(), (caret_row_ + 1) * row_height() - 2, cell_width(), 2,
-                     palette_colour(fg));
+    painter.fillRect(caret_rect(), palette_colour(fg));
   }
+  front_end_painted();
 }
 
 void Velnor::paint_row(QPainter& painter, int row) {
@@ -76,38 +116,55 @@ void Velnor::paint_row(QPainter& painter, int row) {
     const unsigned lead = cells[2 * c];
     const int attribute = cells[2 * c + 1];
     // A lead byte followed by a trail (0x40 or above) is one character over
-    // two cells; each half keeps the background of its own cell.
+    // two cells; a lead before a smaller byte, or in the last column, stands
+    // alone.
     const bool pair = lead >= 0x81 && lead <= 0xFE && c + 1 < cell_screen.columns && cells[2 * c + 2] >= 0x40;
-    const int span = pair ? 2 : 1;
     painter.fillRect(c * w, y, w, row_height(), palette_colour(attribute >> 4));
-    if (pair) painter.fillRect((c + 1) * w, y, w, row_height(), palette_colour(cells[2 * c + 3] >> 4));
     const QColor fg = palette_colour(attribute);
     if (pair) {
-      const unsigned trail = cells[2 * c + 2];
-      if (!draw_box_glyph(painter, c * w, y, lead, trail, fg)) {
-        const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        const QString glyph = QString::fromStdString(platform::big5_to_utf8(std::string_view(bytes, 2)));
-        // Each half in its own cell's colour: the glyph is drawn twice,
-        // clipped to the lead cell and then to the trail cell.
-        const QRect box(c * w, y, 2 * w, char_height_);
-        painter.setClipRect(QRect(c * w, y, w, row_height()));
-        painter.setPen(fg);
-        painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, glyph);
-        painter.setClipRect(QRect((c + 1) * w, y, w, row_height()));
-        painter.setPen(palette_colour(cells[2 * c + 3]));
-        painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, glyph);
-        painter.setClipping(false);
-      }
-    } else if (lead == 0x0C) {
-      painter.setPen(fg);
-      painter.drawText(QRect(c * w, y, w, char_height_), Qt::AlignCenter, QString(QChar(0x2640)));
+      draw_pair(painter, c, y, cells);
+      c += 2;
+      continue;
+    }
+    if (lead == 0x0C) {
+      draw_form_feed_symbol(painter, c * w, y, fg);
     } else if (lead > 0x20 && lead < 0x7F) {
       painter.setPen(fg);
       painter.drawText(QRect(c * w, y, w, char_height_), Qt::AlignCenter | Qt::TextDontClip,
                        QString(QChar(static_cast<char16_t>(lead))));
     }
-    c += span;
+    // Other bytes below 0x20, and lone lead bytes, show as blanks.
+    ++c;
   }
+}
+
+// One Big5 character over cells c and c + 1: each half is drawn clipped to
+// its own cell in that cell's colours.
+void Velnor::draw_pair(QPainter& painter, int c, int y, const unsigned char* cells) {
+  const int w = cell_width();
+  const unsigned lead = cells[2 * c], trail = cells[2 * c + 2];
+  const int attributes[2] = {cells[2 * c + 1], cells[2 * c + 3]};
+  painter.fillRect((c + 1) * w, y, w, row_height(), palette_colour(attributes[1] >> 4));
+  QString glyph;
+  const bool user = is_user_glyph_code(static_cast<int>(lead), static_cast<int>(trail));
+  if (!user) {
+    const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    glyph = QString::fromStdString(platform::big5_to_utf8(std::string_view(bytes, 2)));
+  }
+  for (int half = 0; half < 2; ++half) {
+    // The second half is drawn again only when its colours differ.
+    if (half == 1 && attributes[1] == attributes[0]) break;
+    const QColor fg = palette_colour(attributes[half]);
+    painter.setClipRect(half == 0 && attributes[1] == attributes[0] ? QRect(c * w, y, 2 * w, row_height())
+                                                                      : QRect((c + half) * w, y, w, row_height()));
+    if (user) {
+      draw_user_glyph(painter, c * w, y, lead, trail, fg);
+    } else if (!draw_box_glyph(painter, c * w, y, lead, trail, fg)) {
+      painter.setPen(fg);
+      painter.drawText(QRect(c * w, y, 2 * w, char_height_), Qt::AlignCenter | Qt::TextDontClip, glyph);
+    }
+  }
+  painter.setClipping(false);
 }
 
 // The CJK fonts draw box-drawing characters narrow, which leaves gaps in
@@ -126,32 +183,53 @@ bool Velnor::draw_box_glyph(QPainter& painter, int x, int y, unsigned lead, unsi
   return true;
 }
 
-void Velnor::keyPressEvent(QKeyEvent* event) {
-  platform::Event e;
-  if (const std::uint32_t code = key_code(event->key())) {
-    e.type = platform::EventType::Key;
-    e.code = code;
-    e.modifiers = static_cast<std::uint32_t>(event->modifiers());
-  } else if (!event->text().isEmpty() && event->text()[0].isPrint()) {
-    e.type = platform::EventType::Char;
-    e.payload = platform::utf8_to_big5(event->text().toStdString());
-  } else {
-    QWidget::keyPressEvent(event);
+// A user-defined character from its dot bitmap, scaled from S x S dots to
+// the pair; without a glyph a crossed box.
+void Velnor::draw_user_glyph(QPainter& painter, int x, int y, unsigned lead, unsigned trail, const QColor& colour) {
+  const int s = pair_width_ < 24 ? 16 : 24;
+  const int index = eudc_glyph_index(static_cast<int>(lead), static_cast<int>(trail));
+  const std::uint8_t* bits = index >= 0 ? find_user_glyph(index) : nullptr;
+  const bool right_size = user_glyph_table.bitmap_bytes == (s == 16 ? 30 : 72);
+  if (!bits || !right_size) {
+    painter.setPen(colour);
+    painter.drawRect(x, y, s - 1, s - 1);
+    painter.drawLine(x, y, x + s - 1, y + s - 1);
+    painter.drawLine(x + s - 1, y, x, y + s - 1);
     return;
   }
-  platform::event_queue().push(std::move(e));
+  QImage image(s, s, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  const int rows = s == 16 ? 15 : 24, row_bytes = s / 8;
+  for (int r = 0; r < rows; ++r) {
+    for (int k = 0; k < s; ++k) {
+      if (bits[r * row_bytes + k / 8] & (0x80 >> (k % 8))) image.setPixelColor(k, r, colour);
+    }
+  }
+  painter.drawImage(QRect(x, y, pair_width_, char_height_), image);
+}
+
+void Velnor::draw_form_feed_symbol(QPainter& painter, int x, int y, const QColor& colour) {
+  const int e = cell_width(), d = char_height_ / 8;
+  painter.setPen(colour);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawEllipse(x, y + d, e, e);
+  painter.drawLine(x + e / 2, y + d + e, x + e / 2, y + 3 * d + e + 1);
+  painter.drawLine(x + 1, y + e + 2 * d, x + e - 1, y + e + 2 * d);
+}
+
+void Velnor::keyPressEvent(QKeyEvent* event) {
+  front_end_key(*event, true);
   event->accept();
-  dispatch_front_end_events();
+}
+
+void Velnor::keyReleaseEvent(QKeyEvent* event) {
+  // A held key repeats its key-down only, as the keyboard layer expects.
+  if (!event->isAutoRepeat()) front_end_key(*event, false);
+  event->accept();
 }
 
 void Velnor::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty()) {
-    platform::Event e;
-    e.type = platform::EventType::Char;
-    e.payload = platform::utf8_to_big5(event->commitString().toStdString());
-    platform::event_queue().push(std::move(e));
-      dispatch_front_end_events();
-  }
+  if (!event->commitString().isEmpty()) front_end_text(platform::utf8_to_big5(event->commitString().toStdString()));
   event->accept();
 }
 
@@ -160,4 +238,59 @@ QVariant Velnor::inputMethodQuery(Qt::InputMethodQuery query) const {
     return QRect(caret_column_ * cell_width(), caret_row_ * row_height(), cell_width(), row_height());
   }
   return QWidget::inputMethodQuery(query);
+}
+
+// While a pop-up text window is open only clicks on the cells count; the
+// mouse block (after a question box) stops presses and releases.
+bool Velnor::mouse_allowed(const QPoint& p, bool blocked_by_mouse_block) const {
+  if (blocked_by_mouse_block && mouse_block) return false;
+  const bool in_cells = p.x() >= 0 && p.y() >= 0 && p.x() < cell_screen.columns * cell_width() &&
+                        p.y() < (cell_screen.rows - 3) * row_height();
+  return !popup_window_open || in_cells;
+}
+
+void Velnor::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (!mouse_allowed(p, true)) return;
+  setFocus();
+  on_mouse_button_down(p.x(), p.y(), key_state(*event));
+  front_end_after_input();
+}
+
+void Velnor::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (!mouse_allowed(p, true)) return;
+  on_mouse_button_up(p.x(), p.y(), key_state(*event));
+  front_end_after_input();
+}
+
+void Velnor::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (!mouse_allowed(p, false)) return;
+  on_mouse_double_click(p.x(), p.y(), key_state(*event));
+  front_end_after_input();
+}
+
+void Velnor::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  on_mouse_move(p.x(), p.y(), key_state(*event));
+}
+
+void Velnor::wheelEvent(QWheelEvent* event) {
+  const int turn = event->angleDelta().y();
+  if (turn != 0) front_end_wheel(turn);
+  event->accept();
+}
+
+void Velnor::focusInEvent(QFocusEvent* event) {
+  clear_modifier_sides();
+  clear_mouse_buttons();
+  front_end_focus_in(event->reason() == Qt::ActiveWindowFocusReason);
+  QWidget::focusInEvent(event);
+}
+
+void Velnor::focusOutEvent(QFocusEvent* event) {
+  clear_modifier_sides();
+  clear_mouse_buttons();
+  QWidget::focusOutEvent(event);
 }

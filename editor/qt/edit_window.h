@@ -1,8 +1,10 @@
 #pragma once
 // The edit window: paints the display cells of the cell grid, one cell per
-// byte at a fixed advance, a Big5 character across its two cells, runs of
-// equal attribute on their background, and the caret at the bottom of its
-// row. Keys and composed text go to the platform event queue.
+// byte at a fixed advance, a Big5 character across its two cells (each half
+// in its own cell's colours), user-defined characters from their dot
+// bitmaps, the form-feed symbol, and the caret at the bottom of its row.
+// Keys and composed text go through the keyboard layer; mouse messages to
+// the mouse handlers.
 #include <QFont>
 #include <QWidget>
 
@@ -10,24 +12,49 @@ class Velnor : public QWidget {
  public:
   explicit Velnor(QWidget* parent = nullptr);
 
-  // Cell geometry in pixels: w = half the pair width, the row band H + G.
+  // Cell geometry in pixels: W the pair width, w = W / 2 one cell, H the
+  // character height and G the gap below it.
+  int pair_width() const { return pair_width_; }
   int cell_width() const { return pair_width_ / 2; }
+  int char_height() const { return char_height_; }
   int row_height() const { return char_height_ + line_gap_; }
   void set_caret(int row, int column);
   void repaint_rows(int first, int last);
 
+  // The caret as scan rows of a cell: its height is the scan rows when they
+  // are fewer than 3, else the whole character height; visible -1 hides it.
+  void set_cursor_shape(int first_scan, int last_scan, int width_cells, int visible);
+  // Zeroes the shape so that the next one is taken whatever it is.
+  void reset_cursor_shape();
+  // The caret's rectangle in window pixels (empty while hidden).
+  QRect caret_rect() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a key
 
  private:
   void paint_row(class QPainter& painter, int row);
+  void draw_pair(QPainter& painter, int column, int y, const unsigned char* cells);
   bool draw_box_glyph(QPainter& painter, int x, int y, unsigned lead, unsigned trail, const QColor& colour);
+  void draw_user_glyph(QPainter& painter, int x, int y, unsigned lead, unsigned trail, const QColor& colour);
+  void draw_form_feed_symbol(QPainter& painter, int x, int y, const QColor& colour);
+  bool mouse_allowed(const QPoint& point, bool blocked_by_mouse_block) const;
 
   QFont font_;
   int pair_width_ = 16, char_height_ = 16, line_gap_ = 2;
   int caret_row_ = 0, caret_column_ = 0;
+  int first_scan_ = 12, last_scan_ = 13, width_cells_ = 1, visible_ = 0;
+  int caret_width_ = 8, caret_height_ = 2;
 };

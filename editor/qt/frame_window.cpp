@@ -1,25 +1,124 @@
 #include "editor/qt/frame_window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 
+#include "editor/command/input_events.h"
+#include "editor/host/frame_messages.h"
+#include "editor/host/scroll_bar.h"
 #include "editor/qt/edit_window.h"
+#include "editor/qt/front_end.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/window_display.h"
 
-FrameWindow::FrameWindow() : edit_(new Velnor(this)) {
-  setCentralWidget(edit_);
+FrameWindow::FrameWindow() : edit_(new Velnor), scroll_bar_(new QScrollBar(Qt::Vertical)) {
+  auto* client = new QWidget(this);
+  auto* layout = new QHBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(edit_, 1);
+  layout->addWidget(scroll_bar_);
+  setCentralWidget(client);
+  // The keys belong to the edit window.
+  scroll_bar_->setFocusPolicy(Qt::NoFocus);
+  scroll_bar_->setRange(0, 99);
+  scroll_bar_->setPageStep(10);
+  scroll_bar_->setValue(0);
+  edit_->installEventFilter(this);
+  connect(scroll_bar_, &QAbstractSlider::actionTriggered, this, [this](int action) { on_scroll_action(action); });
   // 80 x 25 cells to start with.
-  resize(80 * edit_->cell_width(), 25 * edit_->row_height());
+  resize(80 * edit_->cell_width() + scroll_bar_->sizeHint().width(), 25 * edit_->row_height());
   setWindowTitle("Scrivane");
+  start_timer(IDLE_TIMER_ID, 3000);
 }
 
 void FrameWindow::layout_main_window() {
-  const int columns = std::max(20, edit_->width() / edit_->cell_width());
-  const int rows = std::max(10, edit_->height() / edit_->row_height());
+  int columns = std::max(20, edit_->width() / edit_->cell_width());
+  int rows = std::max(10, edit_->height() / edit_->row_height());
+  if (columns > MAX_GRID_COLUMNS) columns = 120;
+  if (rows > MAX_GRID_ROWS) rows = 36;
   if (columns == cell_screen.columns && rows == cell_screen.rows) return;
   set_grid_size(columns, rows);
+  edit_->reset_cursor_shape();
   redraw_screen();
+  edit_->update();
+}
+
+void FrameWindow::start_timer(int id, int milliseconds) {
+  QTimer*& timer = timers_[id];
+  if (!timer) {
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, id] {
+      // A minimised frame does nothing on its timers.
+      if (!isMinimized()) front_end_timer(id);
+    });
+  }
+  timer->start(milliseconds);
+}
+
+void FrameWindow::kill_timer(int id) {
+  const auto it = timers_.find(id);
+  if (it != timers_.end() && it->second) it->second->stop();
+}
+
+bool FrameWindow::timer_running(int id) const {
+  const auto it = timers_.find(id);
+  return it != timers_.end() && it->second && it->second->isActive();
+}
+
+int FrameWindow::timer_interval(int id) const {
+  const auto it = timers_.find(id);
+  return it != timers_.end() && it->second ? it->second->interval() : 0;
+}
+
+void FrameWindow::update_scroll_bar(long line_count, long current_line) {
+  const ScrollBarSetting s = scroll_bar_setting(cell_screen.rows, line_count, current_line);
+  // The bar's range includes the page; Qt's maximum is the last position
+  // the thumb can take.
+  const long last = std::max(s.minimum, s.maximum - s.page + 1);
+  const QSignalBlocker block(scroll_bar_);
+  scroll_bar_->setRange(static_cast<int>(s.minimum), static_cast<int>(last));
+  scroll_bar_->setPageStep(static_cast<int>(std::max(1L, s.page)));
+  scroll_bar_->setSliderPosition(static_cast<int>(s.position));
+  scroll_bar_->setValue(static_cast<int>(s.position));
+}
+
+void FrameWindow::on_scroll_action(int action) {
+  int code = -1;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+    case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+    default: break;
+  }
+  if (code >= 0) front_end_scroll(code, scroll_bar_->sliderPosition());
+}
+
+void FrameWindow::fit_frame_to_grid() {
+  const int w = edit_->cell_width();
+  const QSize client(cell_screen.columns * w + scroll_bar_->sizeHint().width(),
+                     cell_screen.rows * edit_->row_height());
+  if (frame_window_state == 1) {
+    showMaximized();
+    layout_main_window();
+  } else {
+    showNormal();
+    resize(client);
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize outer = frameGeometry().size();
+    move(std::max(work.x(), work.x() + (work.width() - outer.width()) / 2),
+         std::max(work.y(), work.y() + (work.height() - outer.height()) / 2));
+  }
   edit_->update();
 }
 
@@ -28,6 +127,18 @@ void FrameWindow::resizeEvent(QResizeEvent* event) {
   if (cell_screen.draw_target) layout_main_window();
 }
 
+// The grid follows the edit window's own size, which the layout sets after
+// the frame's.
+bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_ && event->type() == QEvent::Resize && cell_screen.draw_target) layout_main_window();
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void FrameWindow::closeEvent(QCloseEvent* event) {
-  event->accept();
+  if (on_frame_close()) {
+    kill_timer(IDLE_TIMER_ID);
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }

@@ -1,20 +1,45 @@
 #pragma once
-// The frame window: holds the edit window and keeps the grid sized to it.
+// The frame window: the edit window and the vertical scroll bar beside it,
+// the window timers (the idle timer 9901 every 3 s, the hint timer 9902),
+// the close with its questions, and sizing the frame around the grid.
 #include <QMainWindow>
+#include <map>
 
+class QScrollBar;
+class QTimer;
 class Velnor;
 
 class FrameWindow : public QMainWindow {
  public:
   FrameWindow();
   Velnor* edit_window() const { return edit_; }
+  QScrollBar* scroll_bar() const { return scroll_bar_; }
   // The grid that fits the edit window now.
   void layout_main_window();
+
+  // Window timers: a running timer of the same id starts again.
+  void start_timer(int id, int milliseconds);
+  void kill_timer(int id);
+  bool timer_running(int id) const;
+  int timer_interval(int id) const;
+
+  // Range, page and position from the current document.
+  void update_scroll_bar(long line_count, long current_line);
+  // The frame sized around the grid, centred on the screen, or maximised.
+  void fit_frame_to_grid();
+
+  // 1 maximised, 2 normal.
+  int frame_window_state = 2;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void on_scroll_action(int action);
+
   Velnor* edit_;
+  QScrollBar* scroll_bar_;
+  std::map<int, QTimer*> timers_;
 };

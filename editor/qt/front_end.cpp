@@ -2,74 +2,63 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "editor/command/errors.h"
-#include "editor/command/interpreter.h"
-#include "editor/command/macro_quote.h"
+#include "editor/command/input_events.h"
+#include "editor/command/key_table.h"
 #include "editor/command/messages.h"
-#include "editor/document/cursor_motion.h"
+#include "editor/command/platform_keys.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/typing_basics.h"
 #include "editor/host/engine_session.h"
+#include "editor/host/frame_messages.h"
+#include "editor/host/scroll_bar.h"
+#include "editor/host/startup.h"
+#include "editor/host/user_glyphs.h"
+#include "editor/links/document_commands.h"
+#include "editor/links/main_ini.h"
+#include "editor/links/save_quit.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/qt_host.h"
+#include "editor/qt/qt_keys.h"
 #include "editor/shell/cell_screen.h"
-#include "editor/shell/command_line.h"
-#include "editor/shell/window_geometry.h"
-#include "editor/links/main_ini.h"
 #include "editor/shell/window_display.h"
+#include "editor/shell/window_geometry.h"
 #include "platform/codec.h"
 #include "platform/events.h"
 #include "platform/handover.h"
 
 namespace {
 
-constexpr std::uint32_t WM_INSTANCE_COMMAND = 0x8002;
+constexpr KeyCode KEY_WHEEL_FORWARD = 0xFE11;  // "mouse-wd"
+constexpr KeyCode KEY_WHEEL_BACKWARD = 0xFE12;  // "mouse-wu"
 
-// Keys that are not text run the command of the same motion or edit.
-const char* key_command(std::uint32_t code) {
-  switch (code) {
-    case Qt::Key_Up: return "[up]";
-    case Qt::Key_Down: return "[down]";
-    case Qt::Key_Left: return "[left]";
-    case Qt::Key_Right: return "[right]";
-    case Qt::Key_Home: return "[begin line]";
-    case Qt::Key_End: return "[end line]";
-    case Qt::Key_Return: case Qt::Key_Enter: return "[split]";
-    default: return nullptr;
-  }
+FrameWindow* the_frame = nullptr;
+std::unique_ptr<QtHost> the_host;
+// Above 0 while the engine runs something the windows handed it; keys that
+// arrive meanwhile wait on the queue.
+int processing_depth = 0;
+
+bool engine_busy() { return processing_depth > 0 || in_key_read != 0; }
+
+// After every input the screen shows what changed, and the scroll bar
+// follows the document.
+void show_changes() {
+  if (editor_exited || !current_document || !the_frame) return;
+  redraw_screen();
+  the_frame->update_scroll_bar(current_document->line_count, current_document->current_line);
 }
 
-void show_error_box() {
-  if (error_number == 0) return;
-  std::fprintf(stderr, "scrivane: %s\n", message_file_text(error_number));
-  QMessageBox::warning(nullptr, "Scrivane", QString::fromStdString(platform::big5_to_utf8(message_file_text(error_number))));
-  error_number = 0;
-}
-
-// Opens each file with [e]; the first that fails shows its message and
-// stops the rest. The cursor goes to the text so that typing edits it.
-void open_files(const std::vector<std::string>& files) {
-  for (const std::string& name : files) {
-    error_number = 0;
-    run_macro(("[e " + quote_macro_argument(name) + "]").c_str());
-    if (error_number != 0) {
-      show_error_box();
-      break;
-    }
-  }
-  if (document_count == 0) {
-    error_number = 0;
-    run_macro("[e NONAME]");
-    error_number = 0;
-  }
-  if (cursor_in_command_line()) leave_command_line();
+bool is_modifier_key(int key) {
+  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+         key == Qt::Key_AltGr;
 }
 
 // The frame where the settings say, or maximised; never off every screen.
@@ -83,110 +72,222 @@ void place_frame(FrameWindow* frame) {
       main_ini_string("SET", "WindowX"), main_ini_string("SET", "WindowY"), main_ini_string("SET", "WindowW"),
       main_ini_string("SET", "WindowH"), screens, frame->width(), frame->height());
   frame->setGeometry(g.rect.x, g.rect.y, g.rect.width, g.rect.height);
-  if (g.maximised) {
-    frame->showMaximized();
-  } else {
-    frame->show();
-  }
+  frame->frame_window_state = g.maximised ? 1 : 2;
+  if (g.maximised) frame->showMaximized();
+  else frame->show();
+}
+
+void bring_to_front(FrameWindow* frame) {
+  if (frame->isMinimized()) frame->showNormal();
+  frame->raise();
+  frame->activateWindow();
 }
 
 }  // namespace
 
 void dispatch_front_end_events() {
-  while (std::optional<platform::Event> e = platform::event_queue().take()) {
-    error_number = 0;
-    switch (e->type) {
-      case platform::EventType::Key:
-        if (const char* command = key_command(e->code)) run_macro(command);
-        break;
-      case platform::EventType::Char:
-        for (const char byte : e->payload) type_character(static_cast<unsigned char>(byte), 0);
-        break;
-      case platform::EventType::Message:
-        if (e->code == WM_INSTANCE_COMMAND) open_command_line_files(e->payload);
-        break;
-      default:
-        break;
+  if (engine_busy()) return;
+  ++processing_depth;
+  while (!editor_exited) {
+    while (pump_one_event()) {
     }
-    if (error_number != 0) editor_host().show_message_line(message_file_text(error_number));
-    error_number = 0;
+    if (pending_key_count() == 0) break;
+    process_next_key(0);
   }
-  redraw_screen();
+  --processing_depth;
+  show_changes();
 }
 
-int open_command_line_files(const std::string& command_line) {
-  const StartupCommandLine line = parse_command_line(command_line);
-  if (!line.ok) {
-    QMessageBox::warning(nullptr, "Scrivane", "Argument Error");
-    return 0;
+void front_end_key(const QKeyEvent& event, bool press) {
+  if (press) cancel_hint_timer();
+  if (!is_modifier_key(event.key())) sync_modifiers(static_cast<unsigned>(event.modifiers()));
+  const PlatformKeyEvent key = platform_key_event(event, press);
+  if (key.xkb_keycode == 0 && (!press || key.text.empty())) return;
+  feed_platform_key(key);
+  dispatch_front_end_events();
+}
+
+void front_end_text(const std::string& big5) {
+  if (big5.empty()) return;
+  cancel_hint_timer();
+  PlatformKeyEvent text;
+  text.text = big5;  // no key: the input method's characters
+  feed_platform_key(text);
+  dispatch_front_end_events();
+}
+
+void front_end_wheel(int turn) {
+  const KeyCode code = turn > 0 ? KEY_WHEEL_FORWARD : KEY_WHEEL_BACKWARD;
+  if (engine_busy()) {
+    post_key_code(code);  // a waiting command reads it as a key
+    return;
   }
-  open_files(line.files);
-  redraw_screen();
-  return 1;
+  ++processing_depth;
+  current_key = code;
+  dispatch_key(code);
+  --processing_depth;
+  show_changes();
+}
+
+void front_end_scroll(int code, int position) {
+  if (engine_busy() || !the_frame) return;
+  ++processing_depth;
+  on_vertical_scroll(code, position);
+  --processing_depth;
+  show_changes();
+}
+
+void front_end_timer(int id) {
+  on_timer(id);
+  if (!engine_busy()) show_changes();
+}
+
+void front_end_focus_in(bool from_outside) {
+  if (!current_document || engine_busy()) return;
+  if (from_outside) {
+    ++processing_depth;
+    check_files_changed_on_disk();
+    --processing_depth;
+  }
+  show_changes();
+}
+
+void front_end_after_input() {
+  if (!engine_busy()) show_changes();
+}
+
+void front_end_painted() {
+  if (current_document && the_frame && !editor_exited)
+    the_frame->update_scroll_bar(current_document->line_count, current_document->current_line);
+}
+
+FrameWindow* open_editor_window(const StartupArguments& args) {
+  auto* frame = new FrameWindow();
+  the_frame = frame;
+  the_host = std::make_unique<QtHost>(frame);
+  set_editor_host(the_host.get());
+  // While a command waits for a key, the windows go on receiving events.
+  input_can_block = true;
+  platform::event_queue().set_pump([](std::chrono::milliseconds slice) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(slice.count()));
+  });
+  init_cell_screen(80, 25);
+  frame->layout_main_window();
+  glyph_pair_width = frame->edit_window()->pair_width();
+  load_user_font_glyphs(glyph_pair_width);
+  ++processing_depth;
+  open_startup_files(args);
+  enter_startup_input_state();
+  --processing_depth;
+  if (editor_exited) {
+    close_editor_window(frame);
+    return nullptr;
+  }
+  if (message_file_missing) editor_host().show_message_line("The message file cannot be read: messages show by number.");
+  if (args.skipped_file_count > 0) editor_host().show_message_line("Only the first 10 files are opened.");
+  show_changes();
+  return frame;
 }
 
 FrameWindow* open_editor_window(const std::vector<std::string>& files) {
-  auto* frame = new FrameWindow();
-  static std::unique_ptr<QtHost> host;
-  host = std::make_unique<QtHost>(frame);
-  set_editor_host(host.get());
-  init_cell_screen(80, 25);
-  frame->layout_main_window();
-  open_files(files);
-  redraw_screen();
-  return frame;
+  StartupArguments args;
+  args.file_names = files;
+  return open_editor_window(args);
+}
+
+void close_editor_window(FrameWindow* frame) {
+  platform::event_queue().set_pump(nullptr);
+  input_can_block = false;
+  if (frame == the_frame) the_frame = nullptr;
+  delete frame;
+  set_editor_host(nullptr);
+  the_host.reset();
+}
+
+std::string handover_command_line(const std::vector<std::string>& words) {
+  std::vector<std::string> absolute;
+  std::error_code ec;
+  for (const std::string& w : words) {
+    if (is_switch_word(w) || w.empty() || w[0] == '/') {
+      absolute.push_back(w);
+    } else {
+      const std::filesystem::path p = std::filesystem::absolute(w, ec);
+      absolute.push_back(ec ? w : p.string());
+    }
+  }
+  return join_arguments(absolute);
 }
 
 int run_editor_window(int argc, char** argv) {
   QApplication app(argc, argv);
   QFont::insertSubstitution("細明體", "AR PL UMing TW");
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  const std::string command_line = join_arguments(arguments);
+  const std::vector<std::string> words(argv + 1, argv + argc);
 
-  // One editor per user: a second start hands its command line over.
+  // One editor per user: a second start hands its command line over,
+  // unless the settings allow more than one editor.
+  bool extra_instance = false;
   platform::HandoverServer server;
   if (!server.listen("scrivane") && server.error().empty()) {
-    platform::HandoverMessage message;
-    message.number = WM_INSTANCE_COMMAND;
-    message.payload = command_line;
-    if (command_line.empty() || platform::send_handover("scrivane", message)) return 0;
-    std::fprintf(stderr, "scrivane: the running editor did not answer; this one goes on alone\n");
+    const std::string multi = main_ini_string("Set", "MultiInstance");
+    if (!multi.empty() && multi[0] != '0') {
+      extra_instance = true;
+    } else {
+      platform::HandoverMessage message;
+      message.number = WM_INSTANCE_COMMAND;
+      message.payload = handover_command_line(words);
+      if (platform::send_handover("scrivane", message)) return 0;
+      std::fprintf(stderr, "scrivane: the running editor did not answer; this one goes on alone\n");
+    }
   } else if (!server.is_listening()) {
     std::fprintf(stderr, "scrivane: %s; no single instance\n", server.error().c_str());
   }
-  const StartupCommandLine line = parse_command_line(command_line);
-  if (!line.ok) {
+
+  StartupArguments args;
+  if (!parse_program_arguments(words, args)) {
+    // A wrong switch: no window.
     std::fprintf(stderr, "scrivane: Argument Error\n");
     QMessageBox::warning(nullptr, "Scrivane", "Argument Error");
-    return 1;
+    return 2;
   }
-  if (init_engine('E') != 0) {
+  if (args.skipped_file_count > 0) {
+    std::fprintf(stderr, "scrivane: more than 10 files named; only the first 10 are opened\n");
+  }
+  if (init_engine('C') != 0) {
     std::fprintf(stderr, "scrivane: page memory cannot be allocated\n");
     return 1;
   }
-  FrameWindow* frame = open_editor_window(line.files);
+  if (message_file_missing) {
+    std::fprintf(stderr, "scrivane: the message file CMESSAGE.DAT cannot be read; messages show by number\n");
+  }
+  if (extra_instance) instance_counter = 2;
+  startup_arguments = args;
+  FrameWindow* frame = open_editor_window(startup_arguments);
+  if (!frame) {
+    // The editor ended during its start (no document could be opened).
+    shutdown_engine();
+    free_work_cells();
+    return 1;
+  }
   std::unique_ptr<QSocketNotifier> notifier;
   if (server.is_listening()) {
     notifier = std::make_unique<QSocketNotifier>(server.fd(), QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [&server] {
       server.handle_one([](const platform::HandoverMessage& m) -> std::int32_t {
-        if (m.number != WM_INSTANCE_COMMAND) return 0;
-        platform::Event e;
-        e.type = platform::EventType::Message;
-        e.code = m.number;
-        e.payload = m.payload;
-        platform::event_queue().push(std::move(e));
-        dispatch_front_end_events();
+        if (m.number != WM_INSTANCE_COMMAND || !the_frame) return 0;
+        bring_to_front(the_frame);
+        ++processing_depth;
+        handle_frame_message(m.number, m.payload);
+        --processing_depth;
+        show_changes();
         return 1;
       }, std::chrono::milliseconds(2000));  // the sender is there: wait for its message
     });
   }
   place_frame(frame);
   frame->edit_window()->setFocus();
-  const int code = app.exec();
+  const int code = editor_exited ? 0 : app.exec();
   notifier.reset();
-  delete frame;
-  set_editor_host(nullptr);
+  close_editor_window(the_frame ? the_frame : frame);
   shutdown_engine();
   free_work_cells();
   return code;

@@ -1,24 +1,43 @@
 #pragma once
-// Starting the editor with its windows, and handing the events the windows
-// put on the platform queue to the engine.
+// Starting the editor with its windows, and routing what the windows
+// receive to the engine: keys through the keyboard layer to the input
+// routine and dispatch_key, the wheel as key codes, the scroll bar, the
+// timers and the hand-over of a second start.
 #include <string>
 #include <vector>
 
-class FrameWindow;
+#include "editor/shell/command_line.h"
 
-// Takes every event waiting on the platform queue and runs it: keys move
-// the cursor or edit, text is typed, timers and hand-over messages are
-// handled; then the changed rows are repainted.
+class FrameWindow;
+class QKeyEvent;
+
+// Runs every key waiting in the keyboard layer through dispatch_key, then
+// shows what changed. Does nothing while a command runs: a command that
+// waits for a key takes it from the queue itself.
 void dispatch_front_end_events();
 
-// Creates the frame window (not shown), sizes the grid to it, opens the
-// files. The engine must be initialised. Null when the window cannot be had.
-FrameWindow* open_editor_window(const std::vector<std::string>& files);
+// What the windows hand over.
+void front_end_key(const QKeyEvent& event, bool press);
+void front_end_text(const std::string& big5);
+void front_end_wheel(int turn);
+void front_end_scroll(int code, int position);
+void front_end_timer(int id);
+void front_end_focus_in(bool from_outside);
+void front_end_after_input();
+void front_end_painted();
 
-// The whole program with windows: QApplication, single instance, files from
-// the command line, the message loop. The exit code.
+// Creates the frame window (not shown), sizes the grid to it and runs the
+// start-up: profile, files (or NONAME), the /D= command and [autoexec].
+// The engine must be initialised. Null when the editor ended during it.
+FrameWindow* open_editor_window(const StartupArguments& args);
+FrameWindow* open_editor_window(const std::vector<std::string>& files);
+// Deletes the frame and disconnects the engine from it.
+void close_editor_window(FrameWindow* frame);
+
+// The whole program with windows: QApplication, single instance, the
+// command line, the message loop. The exit code.
 int run_editor_window(int argc, char** argv);
 
-// Hands a second start's command line to the running editor: each word
-// that is not a switch is a file to open.
-int open_command_line_files(const std::string& command_line);
+// The command line a second start hands over: its words, each name made
+// absolute against the second start's own folder.
+std::string handover_command_line(const std::vector<std::string>& words);

@@ -11,10 +11,18 @@ class QtHost : public EditorHost {
   int window_width() const override;
   void paint_cell_rows(int first, int last) override;
   void set_caret(int row, int column) override;
+  void set_caret_shape(int first_scan, int last_scan, int width_cells, int visible) override;
+  void fit_frame_to_grid() override;
+  void update_scroll_bar(long line_count, long current_line) override;
   void update_title() override;
   void show_message_line(std::string_view text) override;
+  void start_timer(int id, int milliseconds) override;
+  void kill_timer(int id) override;
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
   void message_box_ok(std::string_view text, std::string_view caption) override;
+  void play_sound(std::string_view name) override;
+  void move_frame(int x, int y, int width, int height) override;
+  void post_frame_message(unsigned number) override;
   void end_editor(int code) override;
   bool frame_rectangle(int& left, int& top, int& right, int& bottom, bool& maximised, int& screen_width,
                        int& screen_height) const override;

@@ -466,7 +466,7 @@ TEST_F(KeyInput, MacroFilesAreCachedReloadedAndUnloaded) {
 TEST(StartupLine, SwitchesAndNames) {
   StartupArguments a;
   ASSERT_TRUE(parse_command_line("/B /P=job.pro a.txt \"c d.txt\" /D=[e x.txt][e y.txt]", a));
-  EXPECT_TRUE(a.batch);
+  EXPECT_TRUE(a.batch_mode);
   EXPECT_EQ(a.macro_file_name, "job.pro");
   EXPECT_EQ(a.startup_command, "[e x.txt]");
   EXPECT_EQ(a.file_names, (std::vector<std::string>{"a.txt", "c d.txt", "[e", "y.txt]"}));

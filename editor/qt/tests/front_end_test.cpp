@@ -20,46 +20,14 @@
 #include "editor/qt/front_end.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/document/document_ring.h"
+#include "editor/qt/tests/window_fixture.h"
 
-namespace fs = std::filesystem;
+using namespace window_test;
 
 namespace {
 
-std::string row_text(int row, int n) {
-  unsigned char cells[512];
-  const int got = read_display_cells(cells, 2 * n, row, 0);
-  std::string s;
-  for (int i = 0; i < got / 2; ++i) s += static_cast<char>(cells[2 * i]);
-  return s;
-}
-
-class EditorWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("edwin_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    file_ = (dir_ / "a.txt").string();
-    std::ofstream(file_, std::ios::binary) << "\xA4\xA4\xA4\xE5\xA4\xE5\xA6\x72 line\r\nsecond\r\n";
-    ASSERT_EQ(init_engine('E'), 0);
-    frame_ = open_editor_window({file_});
-    ASSERT_NE(frame_, nullptr);
-    frame_->show();
-    frame_->edit_window()->setFocus();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    delete frame_;
-    set_editor_host(nullptr);
-    shutdown_engine();
-    free_work_cells();
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-  std::string file_;
-  FrameWindow* frame_ = nullptr;
-};
-
 TEST_F(EditorWindowTest, ShowsTheFileAndTypingChangesTheCells) {
+  open({file_});
   EXPECT_EQ(row_text(0, 13), "\xA4\xA4\xA4\xE5\xA4\xE5\xA6\x72 line");
   EXPECT_EQ(row_text(1, 6), "second");
   EXPECT_TRUE(frame_->windowTitle().contains("a.txt"));
@@ -84,6 +52,7 @@ TEST_F(EditorWindowTest, ShowsTheFileAndTypingChangesTheCells) {
 }
 
 TEST_F(EditorWindowTest, ABig5LineIsDrawnInPixels) {
+  open({file_});
   frame_->resize(640, 400);
   QApplication::processEvents();
   const QImage image = frame_->edit_window()->grab().toImage();
@@ -107,6 +76,7 @@ TEST_F(EditorWindowTest, ABig5LineIsDrawnInPixels) {
 }
 
 TEST_F(EditorWindowTest, EachHalfOfABig5CharacterKeepsItsCellsColours) {
+  open({file_});
   // Lead cell white on blue, trail cell black on yellow, straight on the display.
   unsigned char* previous = draw_to_display();
   put_cell(2, 10, 0xA4, 0x1F);

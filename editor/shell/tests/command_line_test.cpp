@@ -20,22 +20,23 @@ TEST(CommandLine, FilesAndSwitches) {
       {"/P=", {}, true},
   };
   for (const auto& c : cases) {
-    const StartupCommandLine line = parse_command_line(c.text);
-    EXPECT_EQ(line.ok, c.ok) << c.text;
+    StartupArguments line;
+    EXPECT_EQ(parse_command_line(c.text, line), c.ok) << c.text;
     if (c.ok) {
-      EXPECT_EQ(line.files, c.files) << c.text;
+      EXPECT_EQ(line.file_names, c.files) << c.text;
     }
   }
 }
 
 TEST(CommandLine, StartupCommandProfileAndTheTenFileLimit) {
-  StartupCommandLine line = parse_command_line("/D=[goto 5] /U=me f.txt /D=[x");
+  StartupArguments line;
+  ASSERT_TRUE(parse_command_line("/D=[goto 5] /U=me f.txt /D=[x", line));
   EXPECT_EQ(line.startup_command, "[x]");  // a missing ] takes the rest
   EXPECT_EQ(line.user_profile, "me");
-  EXPECT_EQ(line.files, std::vector<std::string>{"f.txt"});
-  line = parse_command_line("/B 1 2 3 4 5 6 7 8 9 10 11");
+  EXPECT_EQ(line.file_names, std::vector<std::string>{"f.txt"});
+  ASSERT_TRUE(parse_command_line("/B 1 2 3 4 5 6 7 8 9 10 11", line));
   EXPECT_TRUE(line.batch_mode);
-  ASSERT_EQ(line.files.size(), 10u);
-  EXPECT_EQ(line.files.back(), "10");
+  ASSERT_EQ(line.file_names.size(), 10u);
+  EXPECT_EQ(line.file_names.back(), "10");
   EXPECT_EQ(join_arguments({"a", "b c"}), "a \"b c\"");
 }

@@ -1,0 +1,91 @@
+#pragma once
+// The real editor window under the offscreen platform, on a private folder
+// with one Big5 file, for the front-end tests.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "editor/command/errors.h"
+#include "editor/host/engine_session.h"
+#include "editor/host/host.h"
+#include "editor/qt/edit_window.h"
+#include "editor/qt/frame_window.h"
+#include "editor/qt/front_end.h"
+#include "editor/shell/cell_screen.h"
+
+namespace window_test {
+
+namespace fs = std::filesystem;
+
+// The character bytes of display row `row`, `n` cells from the left.
+inline std::string row_text(int row, int n) {
+  unsigned char cells[512];
+  const int got = read_display_cells(cells, 2 * n, row, 0);
+  std::string s;
+  for (int i = 0; i < got / 2; ++i) s += static_cast<char>(cells[2 * i]);
+  return s;
+}
+
+// Message boxes are answered at once, their texts kept: a test never waits
+// for a user.
+class BoxCloser {
+ public:
+  BoxCloser() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts.push_back(box->text().toStdString());
+        box->done(QMessageBox::No);
+      }
+    });
+    timer_.start();
+  }
+  std::vector<std::string> texts;
+
+ private:
+  QTimer timer_;
+};
+
+class EditorWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("edwin_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    file_ = (dir_ / "a.txt").string();
+    std::ofstream(file_, std::ios::binary) << "\xA4\xA4\xA4\xE5\xA4\xE5\xA6\x72 line\r\nsecond\r\n";
+    ASSERT_EQ(init_engine('E'), 0);
+  }
+  // Opens the window with the files or the start-up arguments.
+  void open(const std::vector<std::string>& files) {
+    frame_ = open_editor_window(files);
+    show();
+  }
+  void open(const StartupArguments& args) {
+    frame_ = open_editor_window(args);
+    show();
+  }
+  void show() {
+    ASSERT_NE(frame_, nullptr);
+    frame_->show();
+    frame_->edit_window()->setFocus();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (frame_) close_editor_window(frame_);
+    shutdown_engine();
+    free_work_cells();
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+  std::string file_;
+  FrameWindow* frame_ = nullptr;
+};
+
+}  // namespace window_test
