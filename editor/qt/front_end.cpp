@@ -175,17 +175,19 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   frame->layout_main_window();
   glyph_pair_width = frame->edit_window()->pair_width();
   load_user_font_glyphs(glyph_pair_width);
+  // The editor's one record of its arguments (%UserProfile reads it).
+  if (&args != &startup_arguments) startup_arguments = args;
   ++processing_depth;
-  open_startup_files(args);
+  open_startup_files(startup_arguments);
   enter_startup_input_state();
   --processing_depth;
   if (editor_exited) {
     close_editor_window(frame);
     return nullptr;
   }
+  show_changes();
   if (message_file_missing) editor_host().show_message_line("The message file cannot be read: messages show by number.");
   if (args.skipped_file_count > 0) editor_host().show_message_line("Only the first 10 files are opened.");
-  show_changes();
   return frame;
 }
 
@@ -246,7 +248,8 @@ int run_editor_window(int argc, char** argv) {
   if (!parse_program_arguments(words, args)) {
     // A wrong switch: no window.
     std::fprintf(stderr, "scrivane: Argument Error\n");
-    QMessageBox::warning(nullptr, "Scrivane", "Argument Error");
+    // Without a screen nobody could close the box.
+    if (QGuiApplication::platformName() != "offscreen") QMessageBox::warning(nullptr, "Scrivane", "Argument Error");
     return 2;
   }
   if (args.skipped_file_count > 0) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ class EditorWindowTest : public ::testing::Test {
     file_ = (dir_ / "a.txt").string();
     std::ofstream(file_, std::ios::binary) << "\xA4\xA4\xA4\xE5\xA4\xE5\xA6\x72 line\r\nsecond\r\n";
     ASSERT_EQ(init_engine('E'), 0);
+    boxes_ = std::make_unique<BoxCloser>();
   }
   // Opens the window with the files or the start-up arguments.
   void open(const std::vector<std::string>& files) {
@@ -78,6 +80,7 @@ class EditorWindowTest : public ::testing::Test {
     QApplication::processEvents();
   }
   void TearDown() override {
+    boxes_.reset();
     if (frame_) close_editor_window(frame_);
     shutdown_engine();
     free_work_cells();
@@ -86,6 +89,7 @@ class EditorWindowTest : public ::testing::Test {
   fs::path dir_;
   std::string file_;
   FrameWindow* frame_ = nullptr;
+  std::unique_ptr<BoxCloser> boxes_;  // every box shown is answered No
 };
 
 }  // namespace window_test

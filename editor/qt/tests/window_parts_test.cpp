@@ -1,1 +1,215 @@
-#include <gtest/gtest.h>
+// The frame's parts on the real window: the scroll bar's arithmetic and
+// moves, the timers, the caret's shape, user-defined characters, the
+// palette, sizing and moving the frame, the mouse block and the close.
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+#include "editor/command/command_table.h"
+#include "editor/command/input_events.h"
+#include "editor/command/interpreter.h"
+#include "editor/command/messages.h"
+#include "editor/command/timer_macros.h"
+#include "editor/document/document_ring.h"
+#include "editor/host/frame_messages.h"
+#include "editor/host/mouse_hooks.h"
+#include "editor/host/scroll_bar.h"
+#include "editor/host/user_glyphs.h"
+#include "editor/links/save_quit.h"
+#include "editor/qt/tests/window_fixture.h"
+
+using namespace window_test;
+
+namespace {
+
+TEST(ScrollBar, RangePageAndPositionFromTheDocument) {
+  const struct {
+    int rows;
+    long lines, current;
+    long maximum, page, position;
+  } cases[] = {
+      {30, 10, 0, 9, 1, 0},                // shorter than the window: page 1, range 0..9
+      {30, 10, 9, 9, 1, 9},
+      {30, 26, 3, 50, 26, 3},              // as long as the window: page R - 4
+      {30, 1000, 499, 1024, 26, 499},      // the position is the line
+      {30, 100000, 49999, 100, 0, 50},     // percent from 32768 lines on
+      {30, 32768, 0, 100, 0, 0},
+      {30, 0, 0, 0, 1, 0},
+  };
+  for (const auto& c : cases) {
+    const ScrollBarSetting s = scroll_bar_setting(c.rows, c.lines, c.current);
+    EXPECT_EQ(s.minimum, 0) << c.lines;
+    EXPECT_EQ(s.maximum, c.maximum) << c.lines;
+    EXPECT_EQ(s.page, c.page) << c.lines;
+    EXPECT_EQ(s.position, c.position) << c.lines;
+  }
+}
+
+TEST_F(EditorWindowTest, TheScrollBarFollowsAndMovesTheDocument) {
+  std::string text;
+  for (int i = 1; i <= 100; ++i) text += "line " + std::to_string(i) + "\r\n";
+  std::ofstream(file_, std::ios::binary) << text;
+  open({file_});
+  QScrollBar* bar = frame_->scroll_bar();
+  // 100 lines: the thumb runs over the lines.
+  EXPECT_EQ(bar->minimum(), 0);
+  EXPECT_EQ(bar->maximum(), 99);
+  EXPECT_EQ(bar->value(), 0);
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(current_document->current_line, 99);
+  EXPECT_EQ(bar->value(), 99);
+  bar->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(current_document->current_line, 0);
+  bar->setSliderPosition(40);  // dragging the thumb
+  EXPECT_EQ(current_document->current_line, 40);
+  EXPECT_EQ(bar->value(), 40);
+  // The page areas page through the document.
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_GT(current_document->current_line, 40);
+  // A pop-up text window holds the bar still.
+  popup_window_open = true;
+  const int line = current_document->current_line;
+  on_vertical_scroll(SB_TOP, 0);
+  EXPECT_EQ(current_document->current_line, line);
+  popup_window_open = false;
+}
+
+TEST_F(EditorWindowTest, TheIdleTimerRunsTimerMacros) {
+  open({file_});
+  EXPECT_TRUE(frame_->timer_running(IDLE_TIMER_ID));
+  EXPECT_EQ(frame_->timer_interval(IDLE_TIMER_ID), 3000);
+  static std::uint64_t now = 1000000;
+  set_editor_clock([] { return now; });
+  register_timer_macro(1, "'T'");
+  now += 1500;
+  front_end_timer(IDLE_TIMER_ID);  // the tick, run directly
+  EXPECT_EQ(row_text(0, 3), "T\xA4\xA4");
+  front_end_timer(IDLE_TIMER_ID);  // not due again yet
+  EXPECT_EQ(row_text(0, 3), "T\xA4\xA4");
+  set_editor_clock(nullptr);
+  // The hint timer is the host's to start and kill.
+  editor_host().start_timer(HINT_TIMER_ID, 3000);
+  EXPECT_TRUE(frame_->timer_running(HINT_TIMER_ID));
+  editor_host().kill_timer(HINT_TIMER_ID);
+  EXPECT_FALSE(frame_->timer_running(HINT_TIMER_ID));
+}
+
+TEST_F(EditorWindowTest, TheCaretTakesItsShapeAtTheBottomOfItsRow) {
+  open({file_});
+  Velnor* edit = frame_->edit_window();
+  set_caret_cell(2, 5, 0);
+  editor_host().set_caret(2, 5);
+  const int w = edit->cell_width(), band = edit->row_height();
+  // The start shape: two pixels high, one cell wide.
+  EXPECT_EQ(edit->caret_rect(), QRect(5 * w, 3 * band - 2, w, 2));
+  editor_host().set_caret_shape(1, 13, 1, 0);  // more than three scan rows: the whole height
+  EXPECT_EQ(edit->caret_rect(), QRect(5 * w, 3 * band - edit->char_height(), w, edit->char_height()));
+  editor_host().set_caret_shape(11, 13, 2, 0);  // three rows, two cells wide
+  EXPECT_EQ(edit->caret_rect(), QRect(5 * w, 3 * band - 3, 2 * w, 3));
+  editor_host().set_caret_shape(11, 13, 2, -1);
+  EXPECT_TRUE(edit->caret_rect().isEmpty());
+}
+
+TEST(UserGlyphs, GlyphIndexOfUserDefinedCodes) {
+  const struct { int lead, trail, index; } cases[] = {
+      {0xFA, 0x40, 0},    {0xFA, 0xA1, 63},  {0xFE, 0xFE, 784}, {0x8E, 0x40, 785},
+      {0xA0, 0xFE, 3767}, {0x81, 0x40, 3768}, {0x8D, 0xFE, 5808}, {0xA4, 0x40, -1},
+      {0xFA, 0x3F, -1},   {0xFA, 0x7F, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(eudc_glyph_index(c.lead, c.trail), c.index) << std::hex << c.lead << c.trail;
+}
+
+TEST_F(EditorWindowTest, UserDefinedCharactersAreDrawnFromTheirDots) {
+  // usrfont.15m with one glyph, FA40: its top dot row all set.
+  std::string file(256, '\0');
+  std::string record(34, '\0');
+  record[2] = '\x00';
+  record[3] = '\xE0';  // U+E000: glyph index 0
+  record[4] = record[5] = '\xFF';
+  file += record;
+  std::ofstream(dir_ / "usrfont.15m", std::ios::binary) << file;
+  open({file_});
+  ASSERT_EQ(apply_dos_user_font(dir_.string(), 16), 0);
+  EXPECT_EQ(user_glyph_table.count, 1);
+  EXPECT_TRUE(is_user_glyph_code(0xFA, 0x40));
+  unsigned char* previous = draw_to_display();
+  put_cell(3, 0, 0xFA, 0x0F);  // white on black
+  put_cell(3, 1, 0x40, 0x0F);
+  put_cell(3, 4, 0xFA, 0x0F);  // no glyph for FA41: a crossed box
+  put_cell(3, 5, 0x41, 0x0F);
+  set_draw_target(previous);
+  Velnor* edit = frame_->edit_window();
+  const QImage image = edit->grab().toImage();
+  const int y = 3 * edit->row_height(), w = edit->cell_width();
+  int top_row_white = 0, second_row_white = 0;
+  for (int x = 0; x < 2 * w; ++x) {
+    top_row_white += image.pixel(x, y) == qRgb(255, 255, 255);
+    second_row_white += image.pixel(x, y + 1) == qRgb(255, 255, 255);
+  }
+  EXPECT_EQ(top_row_white, 2 * w);
+  EXPECT_EQ(second_row_white, 0);
+  // The crossed box: its diagonal crosses the middle of the square.
+  EXPECT_EQ(image.pixel(4 * w + 8, y + 8), qRgb(255, 255, 255));
+  // Switched off, the codes are plain text again.
+  ASSERT_EQ(apply_dos_user_font("OFF", 16), 0);
+  EXPECT_FALSE(is_user_glyph_code(0xFA, 0x40));
+}
+
+TEST_F(EditorWindowTest, BasicColorChangesOnePaletteEntry) {
+  open({file_});
+  const std::uint32_t saved = palette[1];
+  EXPECT_EQ(run_macro("[set basiccolor 1 10 20 30]"), 0);
+  EXPECT_EQ(palette[1], 0x0A141Eu);
+  for (const char* bad : {"[set basiccolor 16 0 0 0]", "[set basiccolor 1 0 256 0]", "[set basiccolor 1 0 0]"}) {
+    error_number = 0;
+    run_macro(bad);
+    EXPECT_EQ(error_number, ERR_BAD_COMMAND) << bad;
+    EXPECT_EQ(palette[1], 0x0A141Eu) << bad;
+  }
+  error_number = 0;
+  palette[1] = saved;
+}
+
+TEST_F(EditorWindowTest, TheFrameFitsTheGridAndMovesWhereAsked) {
+  open({file_});
+  set_grid_size(60, 20);
+  editor_host().fit_frame_to_grid();
+  QApplication::processEvents();
+  Velnor* edit = frame_->edit_window();
+  EXPECT_EQ(edit->width(), 60 * edit->cell_width());
+  EXPECT_EQ(edit->height(), 20 * edit->row_height());
+  EXPECT_EQ(cell_screen.columns, 60);
+  EXPECT_EQ(cell_screen.rows, 20);
+  EXPECT_EQ(run_macro("[windowpos 10,20,700,500]"), 0);
+  QApplication::processEvents();
+  EXPECT_EQ(frame_->frameGeometry(), QRect(10, 20, 700, 500));
+  EXPECT_EQ(run_macro("[windowpos 30,40]"), 0);  // the size stays
+  EXPECT_EQ(frame_->frameGeometry(), QRect(30, 40, 700, 500));
+  EXPECT_EQ(run_macro("[windowpos UL]"), 0);
+  EXPECT_EQ(frame_->frameGeometry().topLeft(), QPoint(0, 0));
+}
+
+TEST_F(EditorWindowTest, TheMouseBlockEndsWithItsMessage) {
+  open({file_});
+  mouse_block = true;
+  editor_host().post_frame_message(WM_RELEASE_MOUSE_BLOCK);
+  EXPECT_TRUE(mouse_block);  // not before the running command is done
+  QApplication::processEvents();
+  EXPECT_FALSE(mouse_block);
+}
+
+TEST_F(EditorWindowTest, ClosingAsksAndAFailedQuestionKeepsTheEditor) {
+  open({file_});
+  QTest::keyClicks(frame_->edit_window(), "x");
+  // The quit question's hook fails: the editor stays.
+  define_user_macro("allquitask", "[no_such_command]");
+  EXPECT_FALSE(frame_->close());
+  EXPECT_FALSE(editor_exited);
+  EXPECT_TRUE(frame_->isVisible());
+  // A hook that quits everything lets the window go.
+  define_user_macro("allquitask", "[all quit]");
+  EXPECT_TRUE(frame_->close());
+  EXPECT_TRUE(editor_exited);
+}
+
+}  // namespace
