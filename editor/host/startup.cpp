@@ -18,6 +18,7 @@
 #include "platform/events.h"
 
 std::int32_t instance_counter = 1;
+std::int32_t full_screen_width = 0, full_screen_height = 0;
 StartupArguments startup_arguments;
 
 namespace {
@@ -162,4 +163,6 @@ void reset_startup_state() {
   startup_arguments = StartupArguments{};
   bind_system_variable("Instance", &instance_counter);
   bind_system_variable("UserProfile", &startup_arguments.user_profile);
+  for (const char* name : {"ScrDotsX", "ScrRatioX"}) bind_system_variable(name, &full_screen_width);
+  for (const char* name : {"ScrDotsY", "ScrRatioY"}) bind_system_variable(name, &full_screen_height);
 }

@@ -4,6 +4,7 @@
 // named files or NONAME, the /D= command and [autoexec]; the hand-over of a
 // second start runs the same routine without the first-run steps and runs
 // [visitagain]. Then the key loop of a run without a window.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 
 // %Instance: 1, raised by one for every hand-over received.
 extern int instance_counter;
+// The screen's work area in pixels (%ScrDotsX, %ScrDotsY and the ratios);
+// the front end sets them, 0 without a screen.
+extern std::int32_t full_screen_width, full_screen_height;
 // The editor's one record of its start-up arguments.
 extern StartupArguments startup_arguments;
 

@@ -24,6 +24,7 @@
 #include "editor/host/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
+#include "platform/folders.h"
 #include "editor/links/file_log.h"
 #include "editor/links/file_messages.h"
 #include "editor/links/main_ini.h"
@@ -323,6 +324,9 @@ void exit_editor(int code) {
   if (auto_position) save_file_log();
   else free_file_log();
   if (code != -1) editor_host().message_box_ok(message_file_text(code), "");
+  // The print program's work file goes with the editor.
+  std::error_code removed;
+  std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
   free_all_documents();
   editor_host().end_editor(code);
 }

@@ -1,6 +1,10 @@
 #include "editor/qt/frame_window.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QResizeEvent>
@@ -35,6 +39,23 @@ FrameWindow::FrameWindow() : edit_(new Velnor), scroll_bar_(new QScrollBar(Qt::V
   resize(80 * edit_->cell_width() + scroll_bar_->sizeHint().width(), 25 * edit_->row_height());
   setWindowTitle("Scrivane");
   start_timer(IDLE_TIMER_ID, 3000);
+  setAcceptDrops(true);
+}
+
+void FrameWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+// Files dropped on the frame open as [e] would open them.
+void FrameWindow::dropEvent(QDropEvent* event) {
+  std::vector<std::string> names;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) names.push_back(url.toLocalFile().toStdString());
+  }
+  if (names.empty()) return;
+  event->acceptProposedAction();
+  activateWindow();
+  front_end_drop(names);
 }
 
 void FrameWindow::layout_main_window() {

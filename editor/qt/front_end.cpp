@@ -161,6 +161,20 @@ void front_end_painted() {
     the_frame->update_scroll_bar(current_document->line_count, current_document->current_line);
 }
 
+void front_end_drop(const std::vector<std::string>& names) {
+  if (engine_busy()) return;
+  // Names in the engine are Big5; one that does not convert stays as it is.
+  std::vector<std::string> big5;
+  for (const std::string& name : names) {
+    const std::string converted = platform::utf8_to_big5(name);
+    big5.push_back(platform::big5_to_utf8(converted) == name ? converted : name);
+  }
+  ++processing_depth;
+  open_dropped_files(big5);
+  --processing_depth;
+  show_changes();
+}
+
 FrameWindow* open_editor_window(const StartupArguments& args) {
   auto* frame = new FrameWindow();
   the_frame = frame;
@@ -171,6 +185,10 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(slice.count()));
   });
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    full_screen_width = screen->availableGeometry().width();
+    full_screen_height = screen->availableGeometry().height();
+  }
   init_cell_screen(80, 25);
   frame->layout_main_window();
   glyph_pair_width = frame->edit_window()->pair_width();

@@ -25,6 +25,8 @@ void front_end_timer(int id);
 void front_end_focus_in(bool from_outside);
 void front_end_after_input();
 void front_end_painted();
+// Files dropped on the frame (names as the system gives them).
+void front_end_drop(const std::vector<std::string>& names);
 
 // Creates the frame window (not shown), sizes the grid to it and runs the
 // start-up: profile, files (or NONAME), the /D= command and [autoexec].

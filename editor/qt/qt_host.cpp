@@ -1,6 +1,11 @@
 #include "editor/qt/qt_host.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <functional>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -17,7 +22,25 @@
 #include "platform/sound.h"
 
 namespace {
+
 QString from_big5(std::string_view text) { return QString::fromStdString(platform::big5_to_utf8(text)); }
+
+// Takes the key presses of a window for a question on the message line.
+class KeyCatcher : public QObject {
+ public:
+  explicit KeyCatcher(std::function<void(const QKeyEvent&)> on_key) : on_key_(std::move(on_key)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      on_key_(static_cast<const QKeyEvent&>(*event));
+      return true;
+    }
+    return event->type() == QEvent::KeyRelease || event->type() == QEvent::InputMethod;
+  }
+
+ private:
+  std::function<void(const QKeyEvent&)> on_key_;
+};
+
 }  // namespace
 
 int QtHost::window_text_rows() const { return status_geometry.message_row; }
@@ -62,6 +85,39 @@ void QtHost::play_sound(std::string_view name) {
   // A sound file the installation does not have stays silent.
   const std::filesystem::path wave = platform::find_data_file(name);
   if (!wave.empty()) platform::play_sound(wave, false);
+}
+
+int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {
+  // Nobody can answer a window that is not shown: as Esc.
+  if (!frame_->isVisible()) return 27;
+  // The question stays on the message line until one of its keys or Esc.
+  show_message_line(text);
+  int answer = -1;
+  QEventLoop loop;
+  KeyCatcher catcher([&](const QKeyEvent& key) {
+    const QString typed = key.text().toUpper();
+    if (key.key() == Qt::Key_Escape) answer = 27;
+    else if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) answer = dflt;
+    else if (typed.size() == 1 && typed[0].unicode() < 128 && keys.find(static_cast<char>(typed[0].unicode())) != std::string_view::npos)
+      answer = typed[0].unicode();
+    if (answer >= 0) loop.quit();
+  });
+  QPointer<FrameWindow> frame = frame_;
+  frame_->edit_window()->installEventFilter(&catcher);
+  QObject::connect(frame_, &QObject::destroyed, &loop, &QEventLoop::quit);
+  loop.exec();
+  if (frame) frame->edit_window()->removeEventFilter(&catcher);
+  return answer >= 0 ? answer : 27;
+}
+
+bool QtHost::ask_line(std::string_view prompt, int max_length, std::string& answer) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(frame_, "Scrivane", from_big5(prompt), QLineEdit::Normal,
+                                             QString::fromStdString(platform::big5_to_utf8(answer)), &ok);
+  if (!ok) return false;
+  answer = platform::utf8_to_big5(text.toStdString());
+  if (max_length >= 0 && answer.size() > static_cast<std::size_t>(max_length)) answer.resize(static_cast<std::size_t>(max_length));
+  return true;
 }
 
 void QtHost::move_frame(int x, int y, int width, int height) {

@@ -21,6 +21,8 @@ class QtHost : public EditorHost {
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
   void message_box_ok(std::string_view text, std::string_view caption) override;
   void play_sound(std::string_view name) override;
+  int ask_key(std::string_view text, std::string_view keys, int dflt) override;
+  bool ask_line(std::string_view prompt, int max_length, std::string& answer) override;
   void move_frame(int x, int y, int width, int height) override;
   void post_frame_message(unsigned number) override;
   void end_editor(int code) override;

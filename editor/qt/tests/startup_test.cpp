@@ -36,6 +36,7 @@ TEST_F(EditorWindowTest, ProfileStartupCommandAndAutoexecRunInTheWindow) {
   EXPECT_TRUE(boxes_->texts.empty());
   EXPECT_EQ(system_text("UserProfile"), "anne");
   EXPECT_EQ(system_text("Instance"), "1");
+  EXPECT_GT(std::stoi(system_text("ScrDotsX")), 0);
   // The editor is left in insert mode, ready for keys.
   QTest::keyClicks(frame_->edit_window(), "k");
   EXPECT_EQ(row_text(0, 3), "k\xA4\xA4");
@@ -53,6 +54,15 @@ TEST_F(EditorWindowTest, ASecondStartsFilesOpenInTheRunningEditor) {
   // An empty hand-over only brings the editor to the front.
   EXPECT_EQ(handle_frame_message(WM_INSTANCE_COMMAND, ""), 1);
   EXPECT_EQ(system_text("Instance"), "2");
+}
+
+TEST_F(EditorWindowTest, DroppedFilesOpen) {
+  open({file_});
+  std::ofstream(dir_ / "dropped.txt", std::ios::binary) << "drop\r\n";
+  front_end_drop({(dir_ / "dropped.txt").string()});
+  ASSERT_NE(current_document, nullptr);
+  EXPECT_NE(current_document->name.find("dropped.txt"), std::string::npos);
+  EXPECT_EQ(document_count, 2);
 }
 
 TEST_F(EditorWindowTest, BadStartsAreReportedAndTheEditorStillOpens) {

@@ -5,7 +5,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
+#include "editor/document/document_ring.h"
 #include "editor/qt/tests/window_fixture.h"
 
 using namespace window_test;
@@ -84,6 +86,25 @@ TEST_F(EditorWindowTest, TheWheelRunsTheMouseWheelKeys) {
                       Qt::NoScrollPhase, false);
   QApplication::sendEvent(edit, &towards);
   EXPECT_EQ(row_text(0, 3), "DU\xA4");
+}
+
+TEST_F(EditorWindowTest, AQuestionOnTheMessageLineWaitsForItsKey) {
+  open({file_});
+  Velnor* edit = frame_->edit_window();
+  QTest::keyClicks(edit, "x");
+  // [q] on the changed file asks; N keeps it open and changed.
+  QTimer::singleShot(20, edit, [edit] { QTest::keyClick(edit, Qt::Key_N); });
+  run_macro("[q]");
+  ASSERT_EQ(document_count, 1);
+  EXPECT_EQ(row_text(0, 2), "x\xA4");
+  // Keys that are not answers are passed over; Esc cancels as well.
+  QTimer::singleShot(20, edit, [edit] {
+    QTest::keyClick(edit, Qt::Key_Z);
+    QTest::keyClick(edit, Qt::Key_Escape);
+  });
+  run_macro("[q]");
+  EXPECT_EQ(document_count, 1);
+  error_number = 0;
 }
 
 }  // namespace
