@@ -14,6 +14,7 @@
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/host/host.h"
+#include "editor/links/main_ini.h"
 #include "editor/links/save_quit.h"
 #include "platform/events.h"
 
@@ -76,6 +77,7 @@ int open_startup_files(const StartupArguments& args) {
   int r = 0;
   error_number = 0;
   if (first_run) {
+    main_ini_write("system", "version", "8.0");
     // A missing default profile is no error; a named one is.
     if (load_profile(args.macro_file_name) != 0) {
       if (args.macro_file_given) {

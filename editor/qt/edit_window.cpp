@@ -93,9 +93,19 @@ void Velnor::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setFont(font_);
   const QRect area = event->rect();
-  // Outside the grid: the text background.
+  // Outside the grid: the text background, and beside the three status
+  // rows and below the grid their own backgrounds, so no stale pixels stay.
   painter.fillRect(area, palette_colour((color_items[0] >> 4) & 15));
   if (!cell_screen.display_cells) return;
+  const int grid_right = cell_screen.columns * cell_width();
+  const int status_items[3] = {2, 4, 3};
+  for (int i = 0; i < 3; ++i) {
+    const int row = cell_screen.rows - 3 + i;
+    painter.fillRect(QRect(grid_right, row * row_height(), width() - grid_right, row_height()),
+                     palette_colour((color_items[status_items[i]] >> 4) & 15));
+  }
+  const int grid_bottom = cell_screen.rows * row_height();
+  painter.fillRect(QRect(0, grid_bottom, width(), height() - grid_bottom), palette_colour((color_items[3] >> 4) & 15));
   const int first = std::max(0, area.top() / row_height());
   const int last = std::min(cell_screen.rows - 1, area.bottom() / row_height());
   for (int r = first; r <= last; ++r) paint_row(painter, r);

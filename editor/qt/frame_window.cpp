@@ -148,6 +148,13 @@ void FrameWindow::resizeEvent(QResizeEvent* event) {
   if (cell_screen.draw_target) layout_main_window();
 }
 
+// Maximising the frame is remembered as its state; restoring does not
+// change it (the display options choose the normal state).
+void FrameWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && isMaximized()) frame_window_state = 1;
+  QMainWindow::changeEvent(event);
+}
+
 // The grid follows the edit window's own size, which the layout sets after
 // the frame's.
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
