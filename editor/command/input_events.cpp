@@ -225,8 +225,9 @@ int wait_ticks_or_key(int n) {
 
 void run_idle_tasks() {
   if (!startup_files_opened) return;
-  // In this order: the status-line clock (still to come with the status
-  // line), the auto-save check (still to come with auto-save), the timer macros.
+  // In this order: the status-line clock, the auto-save check, the timer
+  // macros. The clock's call goes on the next line once the status line
+  // has one, the auto-save check's once auto-save is built.
   run_timer_macros();
 }
 

@@ -284,10 +284,11 @@ int run_editor_window(int argc, char** argv) {
   startup_arguments = args;
   FrameWindow* frame = open_editor_window(startup_arguments);
   if (!frame) {
-    // The editor ended during its start (no document could be opened).
+    // The editor ended during its start: a start-up macro quit it, or no
+    // document could be opened (its message has been shown).
     shutdown_engine();
     free_work_cells();
-    return 1;
+    return 0;
   }
   std::unique_ptr<QSocketNotifier> notifier;
   if (server.is_listening()) {

@@ -155,6 +155,30 @@ TEST_F(EditorWindowTest, UserDefinedCharactersAreDrawnFromTheirDots) {
   EXPECT_FALSE(is_user_glyph_code(0xFA, 0x40));
 }
 
+TEST_F(EditorWindowTest, ControlBytesShowAsBlanksAndFormFeedAsItsSymbol) {
+  open({file_});
+  unsigned char* previous = draw_to_display();
+  fill_cell_blanks(4, 0, 10, 0x0F);
+  put_cell(4, 1, 0x0C, 0x0F);  // form feed
+  put_cell(4, 3, 0x01, 0x0F);  // other control bytes: blanks
+  put_cell(4, 5, 0xA4, 0x0F);  // a lead before a byte below 0x40 stands alone
+  put_cell(4, 6, 0x31, 0x0F);
+  set_draw_target(previous);
+  Velnor* edit = frame_->edit_window();
+  const QImage image = edit->grab().toImage();
+  const int w = edit->cell_width(), y = 4 * edit->row_height();
+  auto lit = [&](int column) {
+    int n = 0;
+    for (int x = column * w; x < (column + 1) * w; ++x)
+      for (int dy = 0; dy < edit->row_height(); ++dy) n += image.pixel(x, y + dy) == qRgb(255, 255, 255);
+    return n;
+  };
+  EXPECT_GT(lit(1), 5);
+  EXPECT_EQ(lit(3), 0);
+  EXPECT_EQ(lit(5), 0);
+  EXPECT_GT(lit(6), 0);  // the "1" after it is drawn as itself
+}
+
 TEST_F(EditorWindowTest, BasicColorChangesOnePaletteEntry) {
   open({file_});
   const std::uint32_t saved = palette[1];
