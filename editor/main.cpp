@@ -8,6 +8,7 @@
 // editor window opens with the named files.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "editor/document/document_file.h"
 #include "editor/document/line_store.h"
 #include "editor/host/engine_session.h"
+#include "editor/host/edition.h"
 #include "editor/host/headless_host.h"
 #include "editor/host/startup.h"
 #include "platform/atomic_file.h"
@@ -81,6 +83,8 @@ int run_startup(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::error_code no_path;
+  select_edition_names(std::filesystem::read_symlink("/proc/self/exe", no_path));
   if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return run_headless_mode(argc, argv);
   const std::vector<std::string> words(argv + 1, argv + argc);
   StartupArguments args;

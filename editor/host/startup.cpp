@@ -13,6 +13,7 @@
 #include "editor/command/system_variables.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/host/edition.h"
 #include "editor/host/host.h"
 #include "editor/links/main_ini.h"
 #include "editor/links/save_quit.h"
@@ -79,7 +80,8 @@ int open_startup_files(const StartupArguments& args) {
   if (first_run) {
     main_ini_write("system", "version", "8.0");
     // A missing default profile is no error; a named one is.
-    if (load_profile(args.macro_file_name) != 0) {
+    const std::string profile = args.macro_file_given ? args.macro_file_name : default_macro_file_name();
+    if (load_profile(profile) != 0) {
       if (args.macro_file_given) {
         show_message_box(error_number);
         r = -1;

@@ -8,7 +8,9 @@
 #include "editor/command/messages.h"
 #include "editor/command/system_variables.h"
 #include "editor/document/document_ring.h"
+#include "editor/host/edition.h"
 #include "editor/host/frame_messages.h"
+#include "editor/links/main_ini.h"
 #include "editor/host/startup.h"
 #include "editor/qt/tests/window_fixture.h"
 #include "editor/shell/window_display.h"
@@ -109,6 +111,35 @@ TEST(StartupProgram, AWrongSwitchEndsWithoutAWindow) {
   const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(err.find("Argument Error"), std::string::npos);
   fs::remove_all(run);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Edition, ChosenFromTheProgramPath) {
+  const fs::path dir = fs::temp_directory_path() / ("edition_" + std::to_string(::getpid()));
+  reset_edition();
+  select_edition_names("/opt/OrNaVeL/bin/scrivane");
+  EXPECT_TRUE(is_alternate_edition());
+  EXPECT_EQ(main_ini_name(), "ORNAVEL.INI");
+  EXPECT_STREQ(default_macro_file_name(), "ORNAVEL.PRO");
+  EXPECT_EQ(edition_identity.product_title, "Zuve視窗文書處理系統");
+  reset_edition();
+  // The law-office edition: the companion program beside the editor.
+  fs::create_directories(dir / "melbric");
+  std::ofstream(dir / "melbric" / "melbric.exe") << "x";
+  select_edition_names(dir / "scrivane");
+  EXPECT_FALSE(is_alternate_edition());
+  EXPECT_EQ(main_ini_name(), "SCRIVANE.INI");
+  EXPECT_EQ(edition_identity.product_title, "Olmestra");
+  reset_edition();
+  fs::create_directories(dir / "koldera");
+  std::ofstream(dir / "koldera" / "phonmin.tte") << "x";
+  select_edition_names(dir / "scrivane");
+  EXPECT_EQ(edition_identity.product_title, "TarvexXP(V8.0)");
+  reset_edition();
+  fs::remove_all(dir);
 }
 
 }  // namespace
