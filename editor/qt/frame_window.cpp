@@ -101,10 +101,11 @@ void FrameWindow::update_scroll_bar(long line_count, long current_line) {
   const ScrollBarSetting s = scroll_bar_setting(cell_screen.rows, line_count, current_line);
   // The bar's range includes the page; Qt's maximum is the last position
   // the thumb can take.
-  const long last = std::max(s.minimum, s.maximum - s.page + 1);
+  const long page = std::max(1L, s.page);
+  const long last = std::max(s.minimum, s.maximum - page + 1);
   const QSignalBlocker block(scroll_bar_);
   scroll_bar_->setRange(static_cast<int>(s.minimum), static_cast<int>(last));
-  scroll_bar_->setPageStep(static_cast<int>(std::max(1L, s.page)));
+  scroll_bar_->setPageStep(static_cast<int>(page));
   scroll_bar_->setSliderPosition(static_cast<int>(s.position));
   scroll_bar_->setValue(static_cast<int>(s.position));
 }

@@ -74,6 +74,19 @@ TEST_F(EditorWindowTest, TheScrollBarFollowsAndMovesTheDocument) {
   popup_window_open = false;
 }
 
+TEST_F(EditorWindowTest, ALongDocumentScrollsByPercent) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "x\r\n";
+  std::ofstream(file_, std::ios::binary) << text;
+  open({file_});
+  QScrollBar* bar = frame_->scroll_bar();
+  EXPECT_EQ(bar->maximum(), 100);
+  bar->setSliderPosition(50);
+  EXPECT_EQ(current_document->current_line, 20000);
+  bar->setSliderPosition(100);  // the end of the scale: the last line
+  EXPECT_EQ(current_document->current_line, 39999);
+}
+
 TEST_F(EditorWindowTest, TheIdleTimerRunsTimerMacros) {
   open({file_});
   EXPECT_TRUE(frame_->timer_running(IDLE_TIMER_ID));
