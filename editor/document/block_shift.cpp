@@ -54,16 +54,16 @@ int shift_block(int top, int left, int bottom, int right, int key, int count) {
   for (int i = 0; i < rows; ++i) {
     const int from = key == SHIFT_KEY_UP ? i + count : i - count;
     const std::string& moved = from >= 0 && from < rows ? columns[static_cast<std::size_t>(from)] : blanks;
+    if (moved == columns[static_cast<std::size_t>(i)]) continue;
     std::string text = before[static_cast<std::size_t>(i)];
     if (text.size() < static_cast<std::size_t>(left + width)) text.resize(static_cast<std::size_t>(left + width), ' ');
     text.replace(static_cast<std::size_t>(left), static_cast<std::size_t>(width), moved);
-    // The blanks that only filled the line out to the block go again.
+    // A changed line is stored as any stored line: trailing blanks go
+    // unless BLANKCOMPRESS NULL keeps them.
     if (file_options.blank_compress != 2) {
       const auto last = text.find_last_not_of(' ');
-      const std::size_t end = std::max(last == std::string::npos ? 0 : last + 1, before[static_cast<std::size_t>(i)].size());
-      if (end < text.size()) text.erase(end);
+      text.erase(last == std::string::npos ? 0 : last + 1);
     }
-    if (text == before[static_cast<std::size_t>(i)]) continue;
     if (seek_line(*doc, top + i) != 0 ||
         replace_line(*doc, text.data(), static_cast<int>(text.size())) != 0) {
       seek_line(*doc, keep);
