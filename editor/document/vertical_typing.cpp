@@ -10,6 +10,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
+#include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
 
@@ -68,7 +69,12 @@ int vertical_delete() {
 int vertical_after_type(bool wide) {
   Document* doc = current_document;
   if (!doc) return -1;
-  goto_column(doc->cursor_column - (wide ? 2 : 1));
+  int back = wide ? 2 : 1;
+  // In a form field a wide character may have gone in one byte after a lead.
+  if (wide && (doc->flags & DOC_FORM_MODE) &&
+      is_double_byte_start(line_buffer, doc->cursor_column - 1, line_length))
+    back = 1;
+  goto_column(doc->cursor_column - back);
   const int column = doc->cursor_column;
   if (doc->current_line >= doc->line_count - 1) {
     cmd_insert_line(nullptr, -1);
