@@ -89,7 +89,7 @@ int goto_column(int n) {
   const int edge = view_edge_for(doc->left_column, n, width);
   if (edge != doc->left_column) {
     doc->left_column = edge;
-    store_current_line();
+    if (line_changed) store_current_line();  // the redrawn window shows the line as edited
     editor_host().redraw_window();
   }
   set_cursor_cell(-1, n - doc->left_column);

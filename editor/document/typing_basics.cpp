@@ -127,7 +127,7 @@ void wrap_at_right_margin(const char* bytes, int n) {
   }
 }
 
-// Steps 2 to 12 of typing: the bytes go in at the cursor, the cursor moves
+// The body of typing: the bytes go in at the cursor, the cursor moves
 // on, and the line wraps at the right margin.
 int put_typed_bytes(Document& document, const char* bytes, int n, bool in_command, bool no_wrap) {
   Document* doc = &document;

@@ -91,14 +91,16 @@ int cmd_rubout(const char*, int) {
   ActiveLine a = active_line();
   const int c = a.column;
   if (in_text && margin_state.on) {
+    int first = 0;
+    while (first < a.length && a.text[first] == ' ') ++first;
+    const bool all_blank = first == a.length;
     // Right after Enter on a blank line: to the paragraph margin.
     if ((previous_key == KEY_ENTER_MAIN || previous_key == KEY_ENTER_KEYPAD) &&
-        margin_state.paragraph < margin_state.left && count_leading_blanks(a.text, a.length) == a.length)
+        margin_state.paragraph < margin_state.left && all_blank)
       return goto_column(margin_state.paragraph);
     // At the start of a paragraph's text: back to the end of the line above,
     // where reflow takes over.
-    const int first = count_leading_blanks(a.text, a.length);
-    if (margin_state.auto_reflow && c == first && c < a.length && detect_paragraph_header(a.text, a.length) == 0) {
+    if (margin_state.auto_reflow && !all_blank && c == first && detect_paragraph_header(a.text, a.length) == 0) {
       if (doc->current_line == 0) return 0;
       cursor_up_one();
       return cmd_end_line(nullptr, -1);

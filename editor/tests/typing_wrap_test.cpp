@@ -149,6 +149,20 @@ TEST_F(TypingTest, RuboutAtTheStartOfAParagraphGoesToTheLineAbove) {
   EXPECT_EQ(text(doc), (Lines{"first", " second"}));
 }
 
+TEST_F(TypingTest, RuboutRightAfterEnterOnABlankLineGoesToTheParagraphMargin) {
+  Document* doc = open_lines({"    "});
+  margin_state.on = 1;
+  margin_state.left = 4;
+  margin_state.paragraph = 1;
+  previous_key = 0x1C0D;
+  run("[column 5][rubout]");
+  EXPECT_EQ(doc->cursor_column, 1);
+  EXPECT_EQ(text(doc)[0], "    ") << "nothing deleted";
+  previous_key = 0;
+  run("[column 5][rubout]");
+  EXPECT_EQ(doc->cursor_column, 3) << "an ordinary rubout steps back";
+}
+
 TEST_F(TypingTest, TheAdjustCharacterCallsTheAdjustStop) {
   open_lines({"12"});
   run("[column 3]");
