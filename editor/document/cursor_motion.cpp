@@ -6,13 +6,13 @@
 #include "editor/command/arguments.h"
 #include "editor/command/command_handlers.h"
 #include "editor/command/errors.h"
+#include "editor/command/set_options.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/form_hooks.h"
 #include "editor/document/line_rule_hooks.h"
-#include "editor/command/set_options.h"
-#include "editor/document/typing_basics.h"
 #include "editor/document/motion_commands.h"
+#include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
 
@@ -42,6 +42,7 @@ int view_edge_for(int edge, int n, int width) {
 }
 
 int goal_column = 0;
+const Document* goal_document = nullptr;  // whose cursor the goal column is
 
 // One line up (-1) or down (1), keeping the cursor row in the window and the
 // column remembered across vertical moves.
@@ -98,13 +99,16 @@ int goto_column(int n) {
 }
 
 void save_goal_column() {
-  if (current_document) goal_column = current_document->cursor_column;
+  if (!current_document) return;
+  goal_column = current_document->cursor_column;
+  goal_document = current_document;
 }
 
 void restore_goal_column() {
   const Document* doc = current_document;
   // Only Big5 text moves the cursor off its column (off a trail byte).
-  if (doc && is_chinese_language() && doc->cursor_column != goal_column) goto_column(goal_column);
+  if (doc && doc == goal_document && is_chinese_language() && doc->cursor_column != goal_column)
+    goto_column(goal_column);
 }
 
 void step_over_line_rules(int direction) {
