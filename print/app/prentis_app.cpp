@@ -28,7 +28,6 @@ CPrentisApp::~CPrentisApp() {
   // The preview draws the document: it goes first, even when its close is
   // still waiting to be carried out.
   delete preview_.data();
-  spool_frame_.reset();
   frame_.reset();
   doc_.reset();
   run_.exit_instance();
@@ -65,9 +64,9 @@ bool CPrentisApp::hand_off(CPrentisDoc& doc) {
 
 bool CPrentisApp::start_spool(CMainFrame::Clock clock, int interval_ms) {
   if (run_.mode() != RunMode::Spool) return false;
-  spool_frame_ = std::make_unique<CMainFrame>(run_.options.english);
-  spool_frame_->setWindowTitle("Prentis");
-  spool_frame_->enter_spool_mode(run_.options, *this, std::move(clock), interval_ms);
+  // The same frame as interactive runs: once spooling is paused it works as one.
+  build_frame();
+  frame_->enter_spool_mode(run_.options, *this, std::move(clock), interval_ms);
   return true;
 }
 
@@ -94,11 +93,26 @@ SpoolPrintResult CPrentisApp::print_spool_file(const std::filesystem::path& path
 }
 
 void CPrentisApp::show_tip(const std::string& text) {
-  if (spool_frame_) spool_frame_->set_tray_tip(text);
+  if (frame_) frame_->set_tray_tip(text);
 }
 
 bool CPrentisApp::show_document() {
   if (run_.mode() != RunMode::Interactive || !result_.succeeded) return false;
+  build_frame();
+  if (doc_) {
+    // Started with a document: the maximised frame goes straight into
+    // preview, and that preview's close ends the run.
+    attach_view();
+    close_after_preview_ = true;
+    frame_->showMaximized();
+    open_preview(view_);
+  } else {
+    frame_->show();
+  }
+  return true;
+}
+
+void CPrentisApp::build_frame() {
   const bool english = run_.options.english;
   frame_ = std::make_unique<CMainFrame>(english);
   frame_->setWindowTitle(english ? QStringLiteral("Quillar 3.0") : QStringLiteral("Tarvex列印系統"));
@@ -159,17 +173,6 @@ bool CPrentisApp::show_document() {
     QMessageBox::about(frame_.get(), "Prentis", QStringLiteral("Tarvex列印系統 3.0 版"));
   });
   frame_->resize(900, 1000);
-  if (doc_) {
-    // Started with a document: the maximised frame goes straight into
-    // preview, and that preview's close ends the run.
-    attach_view();
-    close_after_preview_ = true;
-    frame_->showMaximized();
-    open_preview(view_);
-  } else {
-    frame_->show();
-  }
-  return true;
 }
 
 bool CPrentisApp::open_file(const std::string& path) {

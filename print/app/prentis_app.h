@@ -43,7 +43,7 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
   bool start_spool(CMainFrame::Clock clock = {}, int interval_ms = 500);
 
   CMainFrame* frame() const { return frame_.get(); }
-  CMainFrame* spool_frame() const { return spool_frame_.get(); }
+  CMainFrame* spool_frame() const { return frame_ && frame_->in_spool_mode() ? frame_.get() : nullptr; }
   // The preview on show (null when none).
   MyPreviewView* preview() const { return preview_.data(); }
   CPrentisSView* page_view() const { return view_; }
@@ -60,6 +60,8 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
 
  private:
   void open_preview(CPrentisSView* view);
+  // The main frame with its menus and toolbar commands.
+  void build_frame();
   void attach_view();
   bool edit_default_codes();
   bool choose_printer();
@@ -70,7 +72,6 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
   StartupResult result_;
   std::unique_ptr<CPrentisDoc> doc_;
   std::unique_ptr<CMainFrame> frame_;
-  std::unique_ptr<CMainFrame> spool_frame_;
   CPrentisSView* view_ = nullptr;
   QPointer<MyPreviewView> preview_;
   // Set by an interactive start with a document: the preview's close ends the run.

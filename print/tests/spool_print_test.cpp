@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QMenuBar>
+
 #include <filesystem>
 #include <fstream>
 
@@ -130,6 +133,13 @@ TEST_F(SpoolPrinting, DroppedFilesArePrintedAndRemovedAndFailuresStay) {
   tick_at(60100, 4);
   EXPECT_FALSE(there("c.txt"));
   EXPECT_EQ(outputs.size(), 4u);
+
+  // "暫停集中列印": the frame comes out and works as in interactive runs.
+  frame.tray_menu()->actions().front()->trigger();
+  EXPECT_EQ(app->spool_frame(), nullptr);
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(frame.isEnabled());
+  EXPECT_GE(frame.menuBar()->actions().size(), 3);
   app.reset();
 }
 
