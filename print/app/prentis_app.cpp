@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QApplication>
 #include <QFileDialog>
+#include <QStackedWidget>
 
 #include <iostream>
 
@@ -139,14 +140,16 @@ void CPrentisApp::build_frame() {
   file->addAction(english ? "&Edit source" : QStringLiteral("編輯原稿(&E)"), frame_.get(), [this] {
     if (view_) view_->edit_source(run_.profile.editor_program);
   });
-  file->addAction(english ? "Page &Up" : QStringLiteral("上一頁(&U)"), QKeySequence(Qt::Key_PageUp), frame_.get(),
-                  [this] {
-                    if (view_) view_->page_up();
-                  });
-  file->addAction(english ? "Page &Down" : QStringLiteral("下一頁(&N)"), QKeySequence(Qt::Key_PageDown),
-                  frame_.get(), [this] {
-                    if (view_) view_->page_down();
-                  });
+  page_keys_ = {
+      file->addAction(english ? "Page &Up" : QStringLiteral("上一頁(&U)"), QKeySequence(Qt::Key_PageUp),
+                      frame_.get(),
+                      [this] {
+                        if (view_) view_->page_up();
+                      }),
+      file->addAction(english ? "Page &Down" : QStringLiteral("下一頁(&N)"), QKeySequence(Qt::Key_PageDown),
+                      frame_.get(), [this] {
+                        if (view_) view_->page_down();
+                      })};
   file->addAction(english ? "E&xit" : QStringLiteral("結束(&X)"), frame_.get(), &QWidget::close);
   QMenu* settings = frame_->menuBar()->addMenu(english ? "&Setup" : QStringLiteral("設定(&S)"));
   settings->addAction(english ? "&Chinese Font" : QStringLiteral("設定中文對應字型 (&S)"), frame_.get(), [this] {
@@ -172,6 +175,9 @@ void CPrentisApp::build_frame() {
   QObject::connect(frame_->about_action(), &QAction::triggered, frame_.get(), [this] {
     QMessageBox::about(frame_.get(), "Prentis", QStringLiteral("Tarvex列印系統 3.0 版"));
   });
+  // The page view, and in its place while it is shown the print preview.
+  pages_ = new QStackedWidget(frame_.get());
+  frame_->setCentralWidget(pages_);
   frame_->resize(900, 1000);
 }
 
@@ -179,11 +185,14 @@ bool CPrentisApp::open_file(const std::string& path) {
   if (!frame_) return false;
   if (preview_) {
     // The preview of the document being replaced goes without ending the run.
-    QObject::disconnect(preview_, &MyPreviewView::finished, nullptr, nullptr);
+    const bool ends_run = close_after_preview_;
+    close_after_preview_ = false;
     preview_->close();
+    close_after_preview_ = ends_run;
   }
   if (view_) {
-    delete frame_->takeCentralWidget();
+    pages_->removeWidget(view_);
+    delete view_;
     view_ = nullptr;
   }
   doc_.reset();
@@ -202,8 +211,9 @@ bool CPrentisApp::open_file(const std::string& path) {
 }
 
 void CPrentisApp::attach_view() {
-  view_ = new CPrentisSView(*doc_, &run_.printer, &run_.options, frame_.get());
-  frame_->setCentralWidget(view_);
+  view_ = new CPrentisSView(*doc_, &run_.printer, &run_.options, pages_);
+  pages_->addWidget(view_);
+  pages_->setCurrentWidget(view_);
   frame_->setWindowTitle(QString::fromStdString(doc_->title));
 }
 
@@ -212,11 +222,8 @@ void CPrentisApp::attach_view() {
 namespace prentis {
 
 void CPrentisApp::open_preview(CPrentisSView* view) {
-  if (preview_) {
-    preview_->raise();
-    return;
-  }
-  auto* preview = new MyPreviewView(*doc_, run_.options.english, run_.options.preview_start_page);
+  if (preview_) return;
+  auto* preview = new MyPreviewView(*doc_, run_.options.english, run_.options.preview_start_page, pages_);
   preview_ = preview;
   preview->setAttribute(Qt::WA_DeleteOnClose);
   preview->on_print = [view] { view->print_document(); };
@@ -230,7 +237,13 @@ void CPrentisApp::open_preview(CPrentisSView* view) {
     }
     return true;
   };
-  QObject::connect(preview, &MyPreviewView::finished, view, [this, view](bool setup_changed) {
+  QObject::connect(preview, &MyPreviewView::finished, view, [this, view, preview](bool setup_changed) {
+    // The page view takes its place again, with the frame's own keys.
+    preview_ = nullptr;
+    pages_->removeWidget(preview);
+    pages_->setCurrentWidget(view);
+    for (QAction* a : page_keys_) a->setEnabled(true);
+    frame_->setWindowTitle(QString::fromStdString(doc_->title));
     if (!setup_changed) {
       if (close_after_preview_ && frame_) {
         frame_->close();
@@ -245,7 +258,13 @@ void CPrentisApp::open_preview(CPrentisSView* view) {
     view->viewport()->update();
     QMetaObject::invokeMethod(view, [this, view] { open_preview(view); }, Qt::QueuedConnection);
   });
-  preview->show();
+  // The preview takes the page view's place in the frame; its keys (Esc,
+  // Page Up, Page Down) stand in for the frame's.
+  for (QAction* a : page_keys_) a->setEnabled(false);
+  pages_->addWidget(preview);
+  pages_->setCurrentWidget(preview);
+  frame_->setWindowTitle(run_.options.english ? QStringLiteral("Quillar 3.0") : QStringLiteral("Tarvex列印系統(V3.0)"));
+  preview->setFocus();
 }
 
 bool CPrentisApp::edit_default_codes() {

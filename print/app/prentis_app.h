@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QPointer>
 
+class QAction;
+class QStackedWidget;
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,7 +75,9 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
   StartupResult result_;
   std::unique_ptr<CPrentisDoc> doc_;
   std::unique_ptr<CMainFrame> frame_;
+  QStackedWidget* pages_ = nullptr;
   CPrentisSView* view_ = nullptr;
+  std::vector<QAction*> page_keys_;  // the frame's Page Up and Page Down
   QPointer<MyPreviewView> preview_;
   // Set by an interactive start with a document: the preview's close ends the run.
   bool close_after_preview_ = false;

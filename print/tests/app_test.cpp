@@ -14,6 +14,7 @@
 
 #include "layout_doc.h"
 #include "prentis_app.h"
+#include "prentis_view.h"
 
 namespace prentis {
 namespace {
@@ -50,6 +51,7 @@ TEST_F(AppTest, StartWithADocumentPreviewsAtOnceAndItsCloseEndsTheRun) {
   EXPECT_EQ(app.preview()->shown_page(), 2) << "/G2";
   EXPECT_TRUE(app.frame()->isVisible());
   EXPECT_TRUE(app.frame()->isEnabled());
+  EXPECT_EQ(app.preview()->window(), app.frame()) << "inside the frame";
 
   MyPreviewView* preview = app.preview();
   QTimer::singleShot(0, preview, [preview] {
@@ -74,7 +76,10 @@ TEST_F(AppTest, StartWithoutADocumentWaitsAndClosingAPreviewKeepsTheRun) {
   ASSERT_NE(app.page_view(), nullptr);
   app.frame()->preview_action()->trigger();
   ASSERT_NE(app.preview(), nullptr);
+  EXPECT_FALSE(app.page_view()->isVisible()) << "the preview takes the page view's place";
   app.preview()->close();
+  EXPECT_EQ(app.preview(), nullptr);
+  EXPECT_TRUE(app.page_view()->isVisible());
   EXPECT_EQ(run_loop(300), 99) << "the program keeps running";
   EXPECT_TRUE(app.frame()->isVisible());
   EXPECT_TRUE(app.frame()->isEnabled());
