@@ -247,7 +247,8 @@ void CPrentisApp::open_preview(CPrentisSView* view) {
     if (!setup_changed) {
       if (close_after_preview_ && frame_) {
         frame_->close();
-        QCoreApplication::quit();
+        // Queued, so that it holds even before the event loop runs.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
       }
       return;
     }

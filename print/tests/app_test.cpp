@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -15,6 +17,7 @@
 #include "layout_doc.h"
 #include "prentis_app.h"
 #include "prentis_view.h"
+#include "settings_dialogs.h"
 
 namespace prentis {
 namespace {
@@ -60,6 +63,41 @@ TEST_F(AppTest, StartWithADocumentPreviewsAtOnceAndItsCloseEndsTheRun) {
   });
   EXPECT_EQ(run_loop(5000), 0) << "closing the preview ends the program";
   EXPECT_FALSE(app.frame()->isVisible());
+}
+
+TEST_F(AppTest, ASetupChangeReopensThePreviewAndItsLaterCloseStillEndsTheRun) {
+  CPrentisApp app({doc.string()});
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_TRUE(app.show_document());
+  MyPreviewView* first = app.preview();
+  ASSERT_NE(first, nullptr);
+
+  // Answers the setup chooser with "default codes", then the codes dialog.
+  QTimer answer;
+  std::string dialogs;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* chooser = qobject_cast<SetupChooserDialog*>(modal)) {
+      dialogs += "chooser ";
+      chooser->items[1]->setChecked(true);
+      chooser->accept();
+    } else if (auto* codes = qobject_cast<DefaultCodesDialog*>(modal)) {
+      dialogs += "codes";
+      codes->edit->setText("~[J1];");
+      codes->accept();
+    }
+  });
+  answer.start(10);
+  first->setup();
+  answer.stop();
+  EXPECT_EQ(dialogs, "chooser codes");
+  EXPECT_EQ(run_loop(300), 99) << "a setup change does not end the run";
+  ASSERT_NE(app.preview(), nullptr) << "the preview opened again";
+  EXPECT_TRUE(app.preview()->isVisible());
+  EXPECT_EQ(app.preview()->window(), app.frame());
+
+  app.preview()->close();
+  EXPECT_EQ(run_loop(5000), 0);
 }
 
 TEST_F(AppTest, StartWithoutADocumentWaitsAndClosingAPreviewKeepsTheRun) {
