@@ -71,6 +71,10 @@ void init_cell_screen(int columns, int rows) {
   init_default_colors();
 }
 
+void ensure_cell_screen() {
+  if (!cell_screen.draw_target) init_cell_screen(80, 25);
+}
+
 void free_work_cells() {
   reset_popup_windows();
   work_cells.reset();

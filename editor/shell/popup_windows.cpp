@@ -210,6 +210,7 @@ void popup_place_cursor() {
 }
 
 int cmd_window(const char* text, int length) {
+  ensure_cell_screen();
   const std::string args = argument_part(text, length);
   std::vector<std::string> fields;
   std::size_t start = 0;

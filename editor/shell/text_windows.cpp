@@ -186,6 +186,7 @@ void mark_current_pane(int on) {
 
 int cmd_split_screen(const char*, int) {
   if (!current_document) return 0;
+  ensure_cell_screen();
   commit_current_line();
   save_pane_view();
   switch (split_state) {
