@@ -14,6 +14,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
+#include "editor/links/document_links.h"
 #include "editor/shell/caret_modes.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/popup_windows.h"
@@ -92,7 +93,7 @@ void draw_status_file_name() {
     status_text_length = 0;
     return;
   }
-  const bool modified = (doc->flags & DOC_MODIFIED) != 0;
+  const bool modified = is_document_modified(doc) != 0;
   std::string text = system_text("File");
   text += modified ? " *" : "  ";
   text += system_number("InRecord") ? " R" : "  ";
@@ -211,7 +212,7 @@ void update_title_bar() {
   } else if (Document* doc = current_document) {
     title += doc->name;
     title += ' ';
-    title += (doc->flags & DOC_MODIFIED) ? '*' : ' ';
+    title += is_document_modified(doc) ? '*' : ' ';
   }
   if (title.size() > 259) title.resize(259);
   title_dirty = false;

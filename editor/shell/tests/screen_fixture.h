@@ -18,6 +18,7 @@
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/text_windows.h"
 #include "editor/shell/window_display.h"
+#include "platform/folders.h"
 
 struct ScreenHost : EditorHost {
   struct Shape {
@@ -45,6 +46,7 @@ class ScreenTest : public ::testing::Test {
            ("screen_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
+    platform::set_program_folder(SCRIVANE_BIN_DIR);
     set_editor_host(&host);
     ASSERT_EQ(init_engine('E'), 0);
     init_cell_screen(80, 25);
