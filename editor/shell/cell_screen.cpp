@@ -8,6 +8,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/host/host.h"
 #include "editor/shell/caret_modes.h"
+#include "editor/shell/display_options.h"
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/status_line.h"
 #include "editor/shell/text_windows.h"
@@ -63,6 +64,7 @@ void init_cell_screen(int columns, int rows) {
   cell_screen.draw_target = work_cells.get();
   reset_popup_windows();
   reset_caret_modes();
+  reset_display_options();
   reset_status_line();
   split_state = SPLIT_FULL;
   set_grid_size(columns, rows);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include "editor/command/arguments.h"
 #include "editor/command/errors.h"
@@ -12,11 +13,17 @@
 #include "editor/document/document_ring.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
+#include "editor/links/main_ini.h"
 #include "editor/shell/caret_modes.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/window_display.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
 
 ScreenMetrics screen_metrics;
+std::string eudc_font_path;
 int frame_window_state = 0;
 
 namespace {
@@ -205,6 +212,22 @@ int setopt_BASICCOLOR(OptionRow&, int, int, int) {
   return 0;
 }
 
+int setopt_WINUSERFONT(OptionRow&, int, int, int) {
+  static const char* const kFace = "\xB2\xD3\xA9\xFA\xC5\xE9";  // 細明體
+  std::string path = argument_count() > 2 ? word_text(2) : std::string();
+  if (platform::equals_ignore_case(path, "old")) path.clear();
+  if (path.empty()) path = platform::get_profile_string("USERFONT", kFace, "", main_ini_name()).substr(0, 259);
+  if (path.empty()) path = platform::name_from_system((platform::program_folder() / "KOLDERA" / "PHONMIN.TTE").string());
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(platform::name_to_system(path), ec)) {
+    editor_host().message_box_ok("\xA7\xE4\xA4\xA3\xA8\xEC\xB3\x79\xA6\x72\xC0\xC9", "Scrivane");  // 找不到造字檔
+    return 0;
+  }
+  eudc_font_path = path;
+  platform::registry_set_string(platform::RegistryRoot::CurrentUser, "EUDC\\950", kFace, path);
+  return 0;
+}
+
 int setopt_CURSOR(OptionRow&, int, int state, int) {
   if (state == 1) return cmd_cursor_on(nullptr, -1);
   if (state == 0) return cmd_cursor_off(nullptr, -1);
@@ -223,4 +246,5 @@ int setopt_CURSORTOGGLE(OptionRow&, int, int, int) {
 void reset_display_options() {
   screen_metrics = ScreenMetrics{};
   frame_window_state = 0;
+  eudc_font_path.clear();
 }

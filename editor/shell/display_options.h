@@ -31,6 +31,13 @@ int set_display_size(const DisplayRequest& request);
 
 int setopt_DISPLAY(OptionRow& row, int index, int state, int number);
 int setopt_BASICCOLOR(OptionRow& row, int index, int state, int number);
+// [set winuserfont file] / [set winuserfont old]: the font file of the
+// user-defined characters. "old" (or nothing) takes the file from the main
+// INI ([USERFONT], 細明體) or the default under the program folder. A missing
+// file is said in a message box and changes nothing.
+int setopt_WINUSERFONT(OptionRow& row, int index, int state, int number);
+// The file last registered (Big5); empty before one.
+extern std::string eudc_font_path;
 int setopt_CURSOR(OptionRow& row, int index, int state, int number);
 int setopt_CURSORTOGGLE(OptionRow& row, int index, int state, int number);
 // Start-up metrics and modes.

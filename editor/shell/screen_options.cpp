@@ -54,5 +54,6 @@ void install_screen_option_handlers() {
   set_option_handler("DISPLAY", setopt_DISPLAY);
   set_option_handler("BASICCOLOR", setopt_BASICCOLOR);
   set_option_handler("CURSOR", setopt_CURSOR);
+  set_option_handler("WINUSERFONT", setopt_WINUSERFONT);
   set_option_handler("CURSORTOGGLE", setopt_CURSORTOGGLE);
 }

@@ -114,6 +114,8 @@ void relayout_text_windows() {
   reset_cursor_shape();
   init_window_records();
   current_window->mode_letter = mode;
+  // The cursor stays inside the window that shrank.
+  if (Document* doc = current_document) doc->cursor_row = std::min(doc->cursor_row, text_window_rows() - 1);
   if (split_state != SPLIT_FULL && current_document) {
     // The pane with the cursor is rebuilt from its saved view.
     static const int window_of[] = {PANE_FULL, PANE_RIGHT, PANE_LEFT, PANE_UP, PANE_DOWN};

@@ -6,6 +6,7 @@
 #include "editor/document/typing_basics.h"
 #include "editor/shell/caret_modes.h"
 #include "editor/shell/display_options.h"
+#include "platform/registry.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -133,6 +134,23 @@ TEST_F(DisplayTest, BasicColourSetsOnePaletteEntry) {
   EXPECT_EQ(palette[3], 0x010203u);
   EXPECT_EQ(palette[1], saved[1]);
   std::memcpy(palette, saved, sizeof saved);
+}
+
+TEST_F(DisplayTest, UserFontFileIsRegisteredOnlyWhenItExists) {
+  open_numbered(3);
+  const std::string missing = (dir_ / "none.tte").string();
+  ASSERT_EQ(run(("[set winuserfont " + missing + "]").c_str()), 0);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0], "\xA7\xE4\xA4\xA3\xA8\xEC\xB3\x79\xA6\x72\xC0\xC9");
+  EXPECT_TRUE(eudc_font_path.empty());
+  const std::string font = (dir_ / "eudc.tte").string();
+  { std::ofstream(font) << "x"; }
+  ASSERT_EQ(run(("[set winuserfont " + font + "]").c_str()), 0);
+  EXPECT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(eudc_font_path, font);
+  EXPECT_EQ(platform::registry_get_string(platform::RegistryRoot::CurrentUser, "EUDC\\950",
+                                          "\xB2\xD3\xA9\xFA\xC5\xE9"),
+            font);
 }
 
 }  // namespace

@@ -32,10 +32,12 @@ struct ScreenHost : EditorHost {
   void fit_frame_to_grid() override { ++fits; }
   void play_sound(std::string_view name) override { sounds.emplace_back(name); }
   void update_title() override { ++titles; }
+  void message_box_ok(std::string_view text, std::string_view) override { boxes.emplace_back(text); }
   void paint_cell_rows(int first, int last) override { painted.emplace_back(first, last); }
   std::vector<Shape> shapes;
   std::vector<std::string> sounds;
   std::vector<std::pair<int, int>> painted;
+  std::vector<std::string> boxes;
   int fits = 0, titles = 0;
 };
 
