@@ -9,6 +9,7 @@
 #include "editor/links/document_links.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
+#include "editor/shell/text_windows.h"
 #include "editor/shell/status_line.h"
 #include "editor/shell/window_display.h"
 
@@ -50,6 +51,7 @@ int setopt_COLOR(OptionRow& row, int, int, int) {
 }
 
 void install_screen_option_handlers() {
+  register_screen_variables();
   set_option_handler("COLOR", setopt_COLOR);
   set_option_handler("DISPLAY", setopt_DISPLAY);
   set_option_handler("BASICCOLOR", setopt_BASICCOLOR);

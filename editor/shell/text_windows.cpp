@@ -126,6 +126,13 @@ void relayout_text_windows() {
   }
 }
 
+void register_screen_variables() {
+  bind_window_type();
+  bind_system_variable("WindowType", &window_type_text);
+  bind_system_variable("IsColor", &is_color);
+  reset_popup_windows();
+}
+
 int text_window_rows() { return current_window ? std::max(current_window->height, 1) : 1; }
 int text_window_columns() { return current_window ? std::max(current_window->width, 1) : 1; }
 

@@ -58,6 +58,8 @@ void set_text_window_rect(TextWindow& window, int top, int left, int bottom, int
 void relayout_text_windows();
 // Start-up state: full window, no panes saved, %WindowType bound.
 void reset_text_windows();
+// Binds %WindowType, %WindowOpen and %IsColor (engine start-up).
+void register_screen_variables();
 
 // The current window's text rows and columns (what motion scrolls by).
 int text_window_rows();
