@@ -200,9 +200,15 @@ void popup_new_line() {
 }
 
 void popup_put_char(int character) {
-  if (!top_popup) return;
-  put_cell(top_popup->write_row, top_popup->write_column, character, color_items[5] & 0xFF);
-  ++top_popup->write_column;
+  TextWindow* w = top_popup;
+  if (!w) return;
+  // Text runs on without wrapping, but only the window's own cells take it:
+  // a cell outside would not be given back when the window closes.
+  const int s = (w->flags & POPUP_SHADOW) ? 1 : 0;
+  if (w->write_row >= w->top && w->write_row <= w->bottom - s && w->write_column >= w->left &&
+      w->write_column <= w->right - 2 * s)
+    put_cell(w->write_row, w->write_column, character, color_items[5] & 0xFF);
+  ++w->write_column;
 }
 
 void popup_place_cursor() {

@@ -44,6 +44,11 @@ TEST_F(PopupTest, FramedWindowWithShadowTitleAndTypedText) {
   EXPECT_EQ(text(7, 12, 2), "yo");
   EXPECT_EQ(attribute(6, 12), body);
   EXPECT_FALSE(current_document->flags & DOC_MODIFIED);
+  // Text past the window's edge is not written outside it.
+  const auto open_cells = snapshot();
+  run("\"\\n0123456789012345678901234567890123456789\"");
+  EXPECT_EQ(text(8, 12, 10), "0123456789");
+  for (int c = 41; c < 80; ++c) EXPECT_EQ(cell_address(8, c)[0], open_cells[2 * (8 * 80 + c)]) << c;
   // [close] gives back every covered cell and the frame goes.
   ASSERT_EQ(run("[close]"), 0);
   EXPECT_EQ(snapshot(), before);
