@@ -121,6 +121,27 @@ TEST_F(PaneTest, MotionStaysInsideThePaneAndAResizeKeepsTheSplit) {
   EXPECT_EQ(text(0, 52, 4), "line");
 }
 
+TEST_F(PaneTest, APaneWhoseDocumentWasClosedShowsTheCurrentOne) {
+  open_numbered(10);
+  {
+    std::ofstream out(dir_ / "b.txt", std::ios::binary);
+    out << "bee\r\n";
+  }
+  run("[line 1][split screen]");
+  ASSERT_EQ(run(("[e " + quote_macro_argument((dir_ / "b.txt").string()) + "]").c_str()), 0);
+  run("[next window]");   // the right pane keeps a.txt
+  EXPECT_NE(current_document->name.find("a.txt"), std::string::npos);
+  run("[next window]");   // back to b.txt on the left
+  ASSERT_NE(current_document->name.find("b.txt"), std::string::npos);
+  ASSERT_EQ(run("[q]"), 0);
+  ASSERT_EQ(document_count, 1);
+  run("[next window][next window]");
+  EXPECT_EQ(error_number, 0);
+  EXPECT_NE(current_document->name.find("a.txt"), std::string::npos);
+  redraw_screen();
+  EXPECT_EQ(text(0, 0, 6), "line 1");
+}
+
 TEST_F(PaneTest, OnlyTheOutermostRestoreOfNestedSnapshotsRedraws) {
   open_numbered(40);
   run("[line 10]");
