@@ -127,15 +127,15 @@ TEST_F(PaneTest, APaneWhoseDocumentWasClosedShowsTheCurrentOne) {
     std::ofstream out(dir_ / "b.txt", std::ios::binary);
     out << "bee\r\n";
   }
+  const std::string edit_b = "[e " + quote_macro_argument((dir_ / "b.txt").string()) + "]";
   run("[line 1][split screen]");
-  ASSERT_EQ(run(("[e " + quote_macro_argument((dir_ / "b.txt").string()) + "]").c_str()), 0);
-  run("[next window]");   // the right pane keeps a.txt
+  ASSERT_EQ(run(edit_b.c_str()), 0);
+  run("[next window]");   // the left pane keeps b.txt, the right one shows a.txt
   EXPECT_NE(current_document->name.find("a.txt"), std::string::npos);
-  run("[next window]");   // back to b.txt on the left
-  ASSERT_NE(current_document->name.find("b.txt"), std::string::npos);
-  ASSERT_EQ(run("[q]"), 0);
+  ASSERT_EQ(run(edit_b.c_str()), 0);
+  ASSERT_EQ(run("[q]"), 0);   // b.txt closes while the left pane still names it
   ASSERT_EQ(document_count, 1);
-  run("[next window][next window]");
+  run("[next window]");
   EXPECT_EQ(error_number, 0);
   EXPECT_NE(current_document->name.find("a.txt"), std::string::npos);
   redraw_screen();
