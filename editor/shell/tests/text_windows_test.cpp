@@ -92,13 +92,17 @@ TEST_F(PaneTest, AnEditShowsInTheOtherPaneAndKeepsTheDocumentModified) {
   EXPECT_EQ(text(4, 0, 7), "Xline 5");
   EXPECT_EQ(text(4, 42, 7), "Xline 5");
   EXPECT_TRUE(is_document_modified(nullptr));
-  // Switching panes brings back each pane's own place but never forgets
-  // that the document changed.
-  run("\"Y\"[next window]");
+}
+
+TEST_F(PaneTest, SwitchingPanesNeverForgetsThatTheDocumentChanged) {
+  open_numbered(40);
+  run("[line 5][split screen]");
+  run("[line 9]\"Y\"[next window]");  // the other pane's view was saved before the edit
   EXPECT_TRUE(is_document_modified(nullptr));
+  EXPECT_EQ(current_document->current_line, 4) << "each pane comes back to its own place";
   run("[next window]");
   EXPECT_TRUE(is_document_modified(nullptr));
-  EXPECT_EQ(current_document->current_line, 4);
+  EXPECT_EQ(current_document->current_line, 8);
 }
 
 TEST_F(PaneTest, MotionStaysInsideThePaneAndAResizeKeepsTheSplit) {
