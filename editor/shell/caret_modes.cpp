@@ -1,5 +1,9 @@
 #include "editor/shell/caret_modes.h"
 
+#include <cstdlib>
+
+#include "editor/shell/display_options.h"
+
 #include "editor/command/set_options.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/typing_basics.h"
@@ -66,6 +70,13 @@ void update_caret_shape() {
 
 void set_cursor_shape(const CursorShape& shape) {
   if (shape == current_cursor_shape) return;
+  if (shape.visible != -1) {
+    // A shape of a few scan rows is that many pixels high at the bottom of
+    // the row band; a taller one takes the whole character height.
+    const int rows = std::abs(shape.last_scan - static_cast<int>(shape.first_scan)) + 1;
+    screen_metrics.caret_height = static_cast<std::uint16_t>(rows < 4 ? rows : screen_metrics.char_height);
+    screen_metrics.caret_width = static_cast<std::uint16_t>(shape.width_cells * (screen_metrics.pair_width / 2));
+  }
   current_cursor_shape = shape;
   editor_host().set_caret_shape(shape.first_scan, shape.last_scan, shape.width_cells, shape.visible);
 }

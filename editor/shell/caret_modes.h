@@ -33,6 +33,8 @@ char window_mode_letter();
 // The typing mode follows the current window's mode letter.
 void sync_replace_mode_from_window();
 
+// Applies a shape (nothing when it is the current one): the caret's pixel
+// size goes into screen_metrics, the shape to the host.
 void set_cursor_shape(const CursorShape& shape);
 // Forgets the current shape so that the next one is applied (after a resize).
 void reset_cursor_shape();

@@ -59,6 +59,13 @@ TEST_F(CaretTest, ModeCommandsSetTheWindowsModeAndTheHostsCaret) {
   EXPECT_EQ(caret_code, 8192);
   run("[set cursor on]");
   EXPECT_EQ(caret_code, 269);
+  // Scan rows 1..13 take the character height; 11..13 three pixels.
+  run("[insert mode]");
+  EXPECT_EQ(screen_metrics.caret_height, screen_metrics.char_height);
+  run("[replace mode]");
+  EXPECT_EQ(screen_metrics.caret_height, 3);
+  EXPECT_EQ(screen_metrics.caret_width, screen_metrics.pair_width / 2);
+  run("[insert mode]");
   // The same shape twice is not sent again.
   const std::size_t sent = host.shapes.size();
   run("[insert mode]");
