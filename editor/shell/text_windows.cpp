@@ -127,6 +127,12 @@ void relayout_text_windows() {
 }
 
 void register_screen_variables() {
+  // A new engine session starts in the full window with no pane views.
+  pane_views[0] = pane_views[1] = PaneView{};
+  current_pane = 0;
+  split_state = SPLIT_FULL;
+  current_window = &pane_windows[PANE_FULL];
+  view_nesting = 0;
   bind_window_type();
   bind_system_variable("WindowType", &window_type_text);
   bind_system_variable("IsColor", &is_color);

@@ -58,7 +58,8 @@ void set_text_window_rect(TextWindow& window, int top, int left, int bottom, int
 void relayout_text_windows();
 // Start-up state: full window, no panes saved, %WindowType bound.
 void reset_text_windows();
-// Binds %WindowType, %WindowOpen and %IsColor (engine start-up).
+// Engine start-up: the full window, no pane views or pop-ups; binds
+// %WindowType, %WindowOpen and %IsColor.
 void register_screen_variables();
 
 // The current window's text rows and columns (what motion scrolls by).
