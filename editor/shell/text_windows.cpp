@@ -178,7 +178,9 @@ void switch_to_pane(int pane, int state) {
     seek_line(*doc, line);
     doc->current_line = line;
     doc->cursor_column = v.cursor_column;
-    doc->cursor_row = std::min(v.cursor_row, line);
+    // A view saved in a taller window keeps its line inside this one.
+    const int row = v.cursor_row >= current_window->height ? current_window->height / 2 : v.cursor_row;
+    doc->cursor_row = std::min(row, line);
     doc->cursor_screen_column = v.cursor_screen_column;
     doc->left_column = v.left_column;
   }

@@ -65,6 +65,13 @@ TEST_F(PaneTest, SplitCyclesFullSideBySideAboveBelowAndFull) {
   EXPECT_EQ(current_window, &pane_windows[PANE_FULL]);
   EXPECT_EQ(text(12, 0, 7), "line 13");
   EXPECT_EQ(text(23, 0, 5), "a.txt");
+
+  // A place low in the full window comes into the short pane.
+  run("[line 20][split screen][split screen]");
+  ASSERT_EQ(split_state, SPLIT_UP);
+  EXPECT_LE(current_document->cursor_row, pane_windows[PANE_UP].height - 1);
+  redraw_screen();
+  EXPECT_EQ(text(current_document->cursor_row, 0, 7), "line 20");
 }
 
 TEST_F(PaneTest, NextWindowAndSplitFromTheRightPaneKeepTheCursorThere) {
