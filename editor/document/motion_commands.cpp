@@ -20,6 +20,7 @@
 #include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
+#include "editor/shell/caret_modes.h"
 
 TabSettings tab_settings;
 
@@ -163,15 +164,15 @@ int cmd_backtab(const char*, int) {
 }
 
 int cmd_insert_toggle(const char*, int) {
-  set_replace_mode(!replace_mode);
+  set_caret_mode(replace_mode ? 'I' : 'R');
   return 0;
 }
 int cmd_insert_mode(const char*, int) {
-  set_replace_mode(false);
+  set_caret_mode('I');
   return 0;
 }
 int cmd_replace_mode(const char*, int) {
-  set_replace_mode(true);
+  set_caret_mode('R');
   return 0;
 }
 

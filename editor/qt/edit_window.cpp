@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 
 #include "common/box_style.h"
+#include "editor/qt/frame_decorations.h"
 #include "editor/qt/front_end.h"
 #include "editor/shell/cell_screen.h"
 #include "platform/codec.h"
@@ -66,6 +67,7 @@ void Velnor::paintEvent(QPaintEvent* event) {
     painter.fillRect(caret_column_ * cell_width(), (caret_row_ + 1) * row_height() - 2, cell_width(), 2,
                      palette_colour(fg));
   }
+  draw_frame_decorations(painter, cell_width(), row_height(), window()->isEnabled());
 }
 
 void Velnor::paint_row(QPainter& painter, int row) {
