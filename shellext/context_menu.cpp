@@ -1,9 +1,13 @@
 #include "shellext/context_menu.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
+#include "platform/handover.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 
@@ -104,9 +108,48 @@ ULONG ContextMenuHandler::release() {
   return left;
 }
 
+namespace {
+
+// Each started editor is reaped by a thread running this library's code for
+// as long as the editor runs, so once one is started the library must stay
+// loaded whatever the file manager decides about unloading it.
+void keep_library_loaded() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&keep_library_loaded), &info) && info.dli_fname)
+      ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  });
+}
+
+// How long one start may hold the file manager's thread.
+constexpr std::chrono::seconds kStartLimit{10};
+
+}  // namespace
+
+bool start_editor_and_settle(const std::vector<std::string>& argv,
+                             std::chrono::milliseconds limit) {
+  const bool editor_running = platform::handover_listener_exists(kEditorChannel);
+  const platform::ProcessResult started = platform::start_process(argv, false);
+  if (!started.started) return false;
+  keep_library_loaded();
+  // Started all at once, the copies would race for the channel: the files
+  // could arrive in any order, and a copy that finds the channel claimed but
+  // not yet open goes on as a second editor. So each start waits, as the
+  // desktop's start call waits for a program to be ready for input.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (platform::wait_process(started.pid, std::chrono::milliseconds(20)) ||
+        !platform::process_running(started.pid))
+      break;
+    if (!editor_running && platform::handover_listener_exists(kEditorChannel)) break;
+  }
+  return true;
+}
+
 HRESULT N1Click(const std::vector<std::string>& files) {
   return N1Click(files, [](const std::vector<std::string>& argv) {
-    return platform::start_process(argv, false).started;
+    return start_editor_and_settle(argv, kStartLimit);
   });
 }
 

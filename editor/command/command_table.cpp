@@ -23,6 +23,9 @@
 #include "editor/links/save_quit.h"
 #include "editor/host/window_position.h"
 #include "editor/shell/screen_commands.h"
+#include "editor/shell/caret_modes.h"
+#include "editor/shell/popup_windows.h"
+#include "editor/shell/text_windows.h"
 #include "platform/paths.h"
 
 // Handlers owned by other files of the engine.
@@ -179,8 +182,8 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"first nonblankplus", 0, 0, cmd_first_nonblankplus},
     {"position", 0, 0, cmd_position},
     {"column", 0, 0, cmd_column},
-    {"cursor on", 0, 0, cmd_not_available},
-    {"cursor off", 0, 0, cmd_not_available},
+    {"cursor on", 0, 0, cmd_cursor_on},
+    {"cursor off", 0, 0, cmd_cursor_off},
     {"line", 0, 0, cmd_line},
     {"find blank line", 0, 0, cmd_find_blank_line},
     {"find nonblank line", 0, 0, cmd_find_nonblank_line},
@@ -408,12 +411,12 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"redraw", 0, 0, cmd_redraw},
     {"areacolor", 0, 0, cmd_areacolor},
     {"marktowin", 0, 0, cmd_not_available},
-    {"window", 0, 0, cmd_not_available},
-    {"close", 0, 0, cmd_not_available},
-    {"split screen", 0, 0, cmd_not_available},
-    {"next window", 0, 0, cmd_not_available},
-    {"zoom window", 0, 0, cmd_not_available},
-    {"write", 0, 0, cmd_not_available},
+    {"window", 0, 0, cmd_window},
+    {"close", 0, 0, cmd_close},
+    {"split screen", 0, 0, cmd_split_screen},
+    {"next window", 0, 0, cmd_next_window},
+    {"zoom window", 0, 0, cmd_zoom_window},
+    {"write", 0, 0, cmd_write},
     {"getimm", 0, 0, cmd_not_available},
     {"changeimm", 0, 0, cmd_not_available},
     {"selectimm", 0, 0, cmd_not_available},

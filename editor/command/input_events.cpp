@@ -13,6 +13,7 @@
 #include "editor/command/messages.h"
 #include "editor/command/timer_macros.h"
 #include "editor/command/variables.h"
+#include "editor/shell/status_line.h"
 #include "platform/events.h"
 
 bool input_can_block = false;
@@ -225,9 +226,10 @@ int wait_ticks_or_key(int n) {
 
 void run_idle_tasks() {
   if (!startup_files_opened) return;
-  // In this order: the status-line clock, the auto-save check, the timer
-  // macros. The clock's call goes on the next line once the status line
-  // has one, the auto-save check's once auto-save is built.
+  // In this order: the status-line clock, the auto-save check (its call
+  // goes on the line after the clock once auto-save is built), the timer
+  // macros.
+  status_line_idle_tick();
   run_timer_macros();
 }
 

@@ -11,6 +11,7 @@
 #include "editor/command/expression_evaluator.h"
 #include "editor/command/variables.h"
 #include "editor/document/typing_basics.h"
+#include "editor/shell/popup_windows.h"
 
 BlockFrame block_stack[MAX_OPEN_BLOCKS + 1];
 int block_level = 0;
@@ -454,6 +455,11 @@ void type_quoted_text(const char* text, int length) {
       p += used;
       continue;
     }
+    if (is_popup_open() && c != '\r') {
+      // Typed text goes into an open pop-up window, "\n" to its next row.
+      if (c == '\\' && p + 1 < end && p[1] == 'n') { popup_new_line(); p += 2; continue; }
+      if (c != '\\' || p + 1 >= end) { popup_put_char(c); ++p; continue; }
+    }
     if (c >= 0x80 && p + 1 < end) {
       type_big5_pair(c, static_cast<unsigned char>(p[1]));
       p += 2;
@@ -488,7 +494,8 @@ void type_quoted_text(const char* text, int length) {
       continue;
     }
     if (c == '\r' && p + 1 < end && p[1] == '\n') {
-      cmd_split(nullptr, -1);
+      if (is_popup_open()) popup_new_line();
+      else cmd_split(nullptr, -1);
       p += 2;
       continue;
     }
@@ -505,6 +512,7 @@ void reset_interpreter_state() {
   interpreter_flags.loop_back = false;
   interpreter_flags.enddef = false;
   interpreter_flags.popup_failure = false;
+  close_all_popup_windows();
 }
 
 void reset_interpreter() {

@@ -6,11 +6,17 @@
 #include "editor/command/arguments.h"
 #include "editor/command/command_handlers.h"
 #include "editor/command/errors.h"
+#include "editor/command/set_options.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
+#include "editor/document/line_rule_hooks.h"
 #include "editor/document/motion_commands.h"
+#include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
+
+bool goal_flag = true;
 
 namespace {
 
@@ -22,15 +28,34 @@ int argument_line() {
   return argument_number(1);
 }
 
-// The view's left column once column n must show: unchanged while n is in
-// view; one scroll step (a quarter of the width) when n is just outside;
-// else a jump to the width multiple holding n.
+// The view's left column once column n must show. With HSCROLL off the view
+// moves one scroll step (a quarter of the width) when n is just outside,
+// else it jumps to the width multiple holding n; with HSCROLL on it moves
+// just far enough to show n at its edge.
 int view_edge_for(int edge, int n, int width) {
   const int d = n - edge, step = std::max(width / 4, 1);
   if (d >= 0 && d < width) return edge;
+  if (editor_options.hscroll) return d < 0 ? n : n - width + 1;
   if (d >= -step && d < 0) return std::max(edge - step, 0);
   if (d >= width && d < width + step) return edge + step;
   return n - n % width;
+}
+
+int goal_column = 0;
+const Document* goal_document = nullptr;  // whose cursor the goal column is
+
+// One line up (-1) or down (1), keeping the cursor row in the window and the
+// column remembered across vertical moves.
+void step_one_line(Document& doc, int direction) {
+  step_current_line(direction);
+  if (direction < 0 && doc.cursor_row > 0) --doc.cursor_row;
+  if (direction > 0 && doc.cursor_row < window_rows() - 1) ++doc.cursor_row;
+  reload_current_line();
+  goal_flag = false;
+  restore_goal_column();
+  set_cursor_cell(-1, -1);
+  refetch_current_line();
+  goal_flag = true;
 }
 
 }  // namespace
@@ -46,22 +71,52 @@ void set_cursor_cell(int row, int column) {
 int goto_column(int n) {
   Document* doc = current_document;
   if (!doc) return -1;
-  n = std::clamp(n, 0, LINE_BUFFER_SIZE);
+  if (n < 0) {
+    error_number = ERR_LEFT_EDGE;
+    n = 0;
+  } else if (n > LINE_BUFFER_SIZE - 1) {
+    error_number = ERR_COLUMN_LIMIT;
+    n = LINE_BUFFER_SIZE - 1;
+  }
   const int width = std::max(editor_host().window_width(), 1);
   if (doc->flags & DOC_IN_COMMAND_LINE) {
-    doc->command_column = std::min(n, COMMAND_LINE_WIDTH - 1);
+    doc->command_column = n;
     doc->command_left_column = view_edge_for(doc->command_left_column, n, width);
     editor_host().redraw_command_line();
     return 0;
   }
+  if (doc->flags & DOC_FORM_MODE) n = keep_column_in_field(n);
   doc->cursor_column = n;
   const int edge = view_edge_for(doc->left_column, n, width);
   if (edge != doc->left_column) {
     doc->left_column = edge;
+    if (line_changed) store_current_line();  // the redrawn window shows the line as edited
     editor_host().redraw_window();
   }
   set_cursor_cell(-1, n - doc->left_column);
+  if (goal_flag) save_goal_column();
   return 0;
+}
+
+void save_goal_column() {
+  if (!current_document) return;
+  goal_column = current_document->cursor_column;
+  goal_document = current_document;
+}
+
+void restore_goal_column() {
+  const Document* doc = current_document;
+  // Only Big5 text moves the cursor off its column (off a trail byte).
+  if (doc && doc == goal_document && is_chinese_language() && doc->cursor_column != goal_column)
+    goto_column(goal_column);
+}
+
+void step_over_line_rules(int direction) {
+  Document* doc = current_document;
+  while (doc && current_line_matches_line_rule(direction)) {
+    if (direction < 0 ? doc->current_line == 0 : doc->current_line >= doc->line_count - 1) break;
+    step_one_line(*doc, direction);
+  }
 }
 
 int refetch_current_line() {
@@ -69,7 +124,7 @@ int refetch_current_line() {
   if (!doc) return 0;
   if (doc->flags & DOC_IN_COMMAND_LINE) return 1;
   const int c = doc->cursor_column;
-  if (c > 0 && c <= line_length) {
+  if (c > 0 && c < line_length) {
     // On a trail byte when a character starts two bytes back.
     int at = 0;
     while (at < c - 1) at += static_cast<unsigned char>(line_buffer[at]) >= 0x80 ? 2 : 1;
@@ -96,22 +151,18 @@ int cursor_down_one() {
   Document* doc = current_document;
   if (!doc) return -1;
   if (check_cursor_move(MOVE_COMMIT | MOVE_NOT_ON_LAST_LINE) != 0) return -1;
-  step_current_line(1);
-  if (doc->cursor_row < window_rows() - 1) ++doc->cursor_row;
-  reload_current_line();
-  set_cursor_cell(-1, -1);
-  return refetch_current_line();
+  step_one_line(*doc, 1);
+  step_over_line_rules(1);
+  return 0;
 }
 
 int cursor_up_one() {
   Document* doc = current_document;
   if (!doc) return -1;
   if (check_cursor_move(MOVE_COMMIT | MOVE_NOT_ON_FIRST_LINE) != 0) return -1;
-  step_current_line(-1);
-  if (doc->cursor_row > 0) --doc->cursor_row;
-  reload_current_line();
-  set_cursor_cell(-1, -1);
-  return refetch_current_line();
+  step_one_line(*doc, -1);
+  step_over_line_rules(-1);
+  return 0;
 }
 
 int next_tab_stop(int column) { return next_tab_stop_from(column); }
@@ -184,6 +235,7 @@ int cmd_top(const char*, int) {
   reload_current_line();
   editor_host().redraw_window();
   set_cursor_cell(-1, -1);
+  step_over_line_rules(1);
   return 0;
 }
 
@@ -199,7 +251,9 @@ int cmd_bottom(const char*, int) {
   reload_current_line();
   editor_host().redraw_window();
   set_cursor_cell(-1, -1);
-  return refetch_current_line();
+  const int result = refetch_current_line();
+  step_over_line_rules(-1);
+  return result;
 }
 
 int cmd_begin_line(const char*, int) { return goto_column(0); }

@@ -4,8 +4,17 @@
 // commands (pages, words, edges, modes) builds on these.
 
 // Puts the cursor on column n of the active line (text or command line),
-// scrolling the view sideways when n leaves the window.
+// scrolling the view sideways when n leaves the window (as HSCROLL says).
+// Below 0: error 191 and column 0; above 4095: error 192 and column 4095.
 int goto_column(int n);
+// The column remembered across vertical moves; while the flag is on (always,
+// except inside a vertical move) every column move saves it.
+extern bool goal_flag;
+void save_goal_column();
+// In Chinese mode puts the cursor back on the remembered column.
+void restore_goal_column();
+// Steps on up (-1) or down (1) while the current line matches a LINE rule.
+void step_over_line_rules(int direction);
 // Steps back off the trail byte of a Big5 character; 1 in the command line.
 int refetch_current_line();
 // Moves to line n (0-based) inside the window.

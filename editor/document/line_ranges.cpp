@@ -106,35 +106,55 @@ Document* copy_block_range(LineBlock* first, LineBlock* last) {
   return carrier;
 }
 
-int insert_document(Document* carrier) {
-  Document* doc = current_document;
-  if (!doc || !carrier || !carrier->first_block) return 0;
-  commit_current_line();
+namespace {
+
+// Links the carrier's blocks after the last line (at_end) or before the
+// current line.
+int link_carrier(Document& doc, Document* carrier, bool at_end, int return_line) {
   const int count = carrier->line_count;
-  const bool at_end = doc->current_line >= doc->line_count - 1;
   LineBlock* before = nullptr;
-  if (!at_end && split_blocks_at_line(*doc, doc->current_line, &before) != 0) return -1;
-  const int first_new = at_end ? doc->line_count : doc->current_line;
+  if (!at_end && split_blocks_at_line(doc, doc.current_line, &before) != 0) return -1;
+  const int first_new = at_end ? doc.line_count : doc.current_line;
   // Recorded, so that older undo steps still find their lines.
-  set_undo_range(doc, first_new, first_new + count - 1, first_new, doc->current_line);
+  set_undo_range(&doc, first_new, first_new + count - 1, first_new, return_line);
   record_undo_step(UNDO_LINES_INSERTED);
-  move_chain(carrier->first_block, carrier->last_block, *doc, before);
-  doc->total_bytes += carrier->total_bytes;
-  doc->line_count += count;
+  move_chain(carrier->first_block, carrier->last_block, doc, before);
+  doc.total_bytes += carrier->total_bytes;
+  doc.line_count += count;
   carrier->first_block = carrier->last_block = carrier->current_block = nullptr;
   carrier->line_count = carrier->total_bytes = 0;
-  merge_blocks(*doc);
-  seek_line(*doc, doc->current_line);
+  merge_blocks(doc);
+  seek_line(doc, doc.current_line);
   if (at_end) {
     cmd_bottom(nullptr, -1);
   } else {
-    seek_line(*doc, doc->current_line + count - 1);
-    load_current_line(*doc);
-    doc->cursor_row = std::min(doc->cursor_row + count - 1, window_rows() - 1);
+    seek_line(doc, doc.current_line + count - 1);
+    load_current_line(doc);
+    doc.cursor_row = std::min(doc.cursor_row + count - 1, window_rows() - 1);
     editor_host().redraw_window();
   }
   mark_document_modified();
   return 1;
+}
+
+}  // namespace
+
+int insert_document(Document* carrier) {
+  Document* doc = current_document;
+  if (!doc || !carrier || !carrier->first_block) return 0;
+  commit_current_line();
+  return link_carrier(*doc, carrier, doc->current_line >= doc->line_count - 1, doc->current_line);
+}
+
+int insert_document_after_current_line(Document* carrier) {
+  Document* doc = current_document;
+  if (!doc || !carrier || !carrier->first_block) return 0;
+  commit_current_line();
+  const int line = doc->current_line;
+  if (line >= doc->line_count - 1) return link_carrier(*doc, carrier, true, line);
+  seek_line(*doc, line + 1);
+  if (doc->cursor_row < window_rows() - 1) doc->cursor_row += 1;
+  return link_carrier(*doc, carrier, false, line);
 }
 
 int delete_line_range(Document& doc, int top, int bottom) {

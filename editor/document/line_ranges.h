@@ -20,6 +20,9 @@ Document* copy_block_range(LineBlock* first, LineBlock* last);
 // Moves every block of the carrier into the current document around the
 // current line. 1, 0 when the carrier is empty, -1 on failure.
 int insert_document(Document* carrier);
+// The same, always after the current line (an insert file): the cursor ends
+// on the last inserted line.
+int insert_document_after_current_line(Document* carrier);
 // Deletes lines top..bottom (0-based) of doc; the whole document leaves one
 // empty line. 0 or -1.
 int delete_line_range(Document& doc, int top, int bottom);

@@ -15,10 +15,12 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/line_rule_hooks.h"
 #include "editor/document/line_store.h"
 #include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
+#include "editor/shell/caret_modes.h"
 
 TabSettings tab_settings;
 
@@ -34,6 +36,18 @@ struct SavedPosition {
   std::string command;
 };
 std::vector<SavedPosition> saved_positions;
+
+// The end of a page move: the remembered column, the window redrawn, and
+// LINE-rule lines stepped over in the direction of the move.
+void finish_vertical_move(int direction) {
+  goal_flag = false;
+  restore_goal_column();
+  editor_host().redraw_window();
+  set_cursor_cell(-1, -1);
+  refetch_current_line();
+  goal_flag = true;
+  step_over_line_rules(direction);
+}
 
 }  // namespace
 
@@ -115,9 +129,8 @@ int cmd_page_up(const char*, int) {
   seek_current_line(target);
   doc->cursor_row = std::min(doc->cursor_row, target);
   reload_current_line();
-  editor_host().redraw_window();
-  set_cursor_cell(-1, -1);
-  return refetch_current_line();
+  finish_vertical_move(-1);
+  return 0;
 }
 
 int cmd_page_down(const char*, int) {
@@ -129,9 +142,8 @@ int cmd_page_down(const char*, int) {
   if (target < doc->line_count - 1) {
     seek_current_line(target);
     reload_current_line();
-    editor_host().redraw_window();
-    set_cursor_cell(-1, -1);
-    return refetch_current_line();
+    finish_vertical_move(1);
+    return 0;
   }
   cmd_bottom(nullptr, -1);
   error_number = ERR_LAST_LINE;
@@ -152,15 +164,15 @@ int cmd_backtab(const char*, int) {
 }
 
 int cmd_insert_toggle(const char*, int) {
-  set_replace_mode(!replace_mode);
+  set_caret_mode(replace_mode ? 'I' : 'R');
   return 0;
 }
 int cmd_insert_mode(const char*, int) {
-  set_replace_mode(false);
+  set_caret_mode('I');
   return 0;
 }
 int cmd_replace_mode(const char*, int) {
-  set_replace_mode(true);
+  set_caret_mode('R');
   return 0;
 }
 
@@ -193,6 +205,28 @@ int cmd_center_line(const char*, int) {
   return 0;
 }
 
+int is_reflowable_text(const char* text, int length) {
+  if (length <= 0 || !text) return 0;
+  if (text[0] != 0 && std::strchr("~@#%^&\f", text[0])) return 0;
+  // A run of repeated characters (a rule drawn with one character) is no
+  // paragraph text.
+  int run = 0;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] == ' ') continue;
+    int j = i + 1;
+    while (j < length && text[j] == ' ') ++j;
+    run += j < length && text[j] == text[i] ? 1 : -1;
+    if (run >= 20) return 0;
+    if (run < -5) break;
+  }
+  return 1;
+}
+
+int is_reflowable_line() {
+  if (!current_document || current_line_matches_line_rule(1)) return 0;
+  return is_reflowable_text(line_buffer, line_length);
+}
+
 int find_line(int kind, bool report) {
   Document* doc = current_document;
   if (!doc) return -1;
@@ -203,8 +237,11 @@ int find_line(int kind, bool report) {
     if (n > keep && next_line(*doc) != 0) break;
     const unsigned char* r = current_record(*doc);
     if (!r) break;
-    const bool empty = LineRecord::read(r).length == 0;
-    if ((kind == 0 && empty) || (kind == 1 && !empty)) {
+    const LineRecord header = LineRecord::read(r);
+    const bool empty = header.length == 0;
+    const bool reflowable =
+        kind == 2 && is_reflowable_text(reinterpret_cast<const char*>(LineRecord::text(r)), header.length);
+    if ((kind == 0 && empty) || (kind == 1 && !empty) || reflowable) {
       found = n;
       break;
     }

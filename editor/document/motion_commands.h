@@ -20,8 +20,14 @@ int next_tab_stop_from(int c);
 int previous_tab_stop_from(int c);
 
 // The first line from the current one on that is empty (kind 0), not empty
-// (1); -1 at the end, with error 198 when report is set.
+// (1), or may take part in a paragraph (2); -1 at the end, with error 198
+// when report is set.
 int find_line(int kind, bool report);
+// 1 when the current line may take part in a paragraph: not a LINE-rule
+// line, not empty, not starting with one of "~@#%^&" or a form feed, and not
+// a run of repeated characters.
+int is_reflowable_line();
+int is_reflowable_text(const char* text, int length);
 // Stores the current place under a name, as a command that returns there.
 void save_named_position(const std::string& name);
 void free_saved_positions();

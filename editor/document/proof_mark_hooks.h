@@ -12,3 +12,7 @@ inline void proof_marks_join_lines(int, int) {}
 inline void proof_marks_exchange_up() {}
 inline void proof_marks_exchange_down() {}
 inline void proof_marks_shift_line(int, int) {}
+// Marks of a line right of the cursor move by n columns (line and column -1:
+// the cursor's); those under n columns from the cursor are dropped.
+inline void proof_marks_shift_columns(int, int, int) {}
+inline void proof_marks_drop_span(int, int, int) {}

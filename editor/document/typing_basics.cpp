@@ -11,7 +11,14 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/adjust_hooks.h"
+#include "editor/document/form_hooks.h"
+#include "editor/document/line_store.h"
 #include "editor/document/margin_hooks.h"
+#include "editor/document/motion_commands.h"
+#include "editor/document/proof_mark_hooks.h"
+#include "editor/document/reflow_hooks.h"
+#include "editor/document/vertical_typing.h"
 #include "editor/command/command_handlers.h"
 #include "editor/document/undo_journal.h"
 #include "editor/host/host.h"
@@ -19,6 +26,7 @@
 
 bool replace_mode = false;
 std::string input_char;
+std::int32_t in_entry_field = 0;
 
 namespace {
 std::string pending_bytes;  // the lead byte of a Big5 character waiting for its trail
@@ -40,13 +48,53 @@ void run_type_hook() {
   error_number = saved;
   in_type_hook = false;
 }
+// The line after the new one a wrap made, as word wrap asks about it.
+struct NextLine {
+  bool exists = false;
+  bool may_join = false;
+  bool non_reflow = false;
+  int length = 0;
+  int blanks = 0;
+  bool starts_wide = false;
+};
+
+NextLine look_at_next_line(Document& doc) {
+  NextLine next;
+  if (doc.current_line >= doc.line_count - 1) return next;
+  commit_current_line();
+  step_current_line(1);
+  reload_current_line();
+  next.exists = true;
+  next.may_join = is_reflowable_line() != 0;
+  next.non_reflow = (line_flags & LINE_NON_REFLOW) != 0;
+  next.length = line_length;
+  next.blanks = count_leading_blanks(line_buffer, line_length);
+  next.starts_wide = next.blanks < line_length && (static_cast<unsigned char>(line_buffer[next.blanks]) & 0x80);
+  step_current_line(-1);
+  reload_current_line();
+  return next;
+}
+
 // Word wrap after a keystroke: when the line passes the right margin it is
-// broken after a blank, before a Chinese character or after one, and the
+// broken after a blank, before a Chinese character or after one, the next
+// line of the paragraph is pulled up when it fits (REFLOWCHAR set), and the
 // cursor follows the typed character.
-void wrap_at_right_margin() {
+void wrap_at_right_margin(const char* bytes, int n) {
   Document* doc = current_document;
+  if (!doc || !margin_state.on) return;
+  bool reflowed = false;
+  if (margin_state.auto_reflow && !popup_window_open()) {
+    const bool blank = n == 1 && bytes[0] == ' ';
+    if (blank && (replace_mode || !(reflow_setting & REFLOW_ON_BLANK))) return;
+    const int key = command_key_code;
+    if (blank) command_key_code = ' ';  // reflow sees a blank key
+    const int answer = reflow(0);
+    command_key_code = key;
+    if (answer == 1) return;
+    reflowed = true;
+  }
   const int length = line_length, right = margin_state.right;
-  if (!doc || !margin_state.on || length <= 0 || length - 1 <= right || right + 1 >= length) return;
+  if (length <= 0 || length - 1 <= right || right + 1 >= length) return;
   const char* t = line_buffer;
   int w = right + 1;
   if (t[w - 1] == ' ' || t[w] == ' ') {
@@ -61,12 +109,93 @@ void wrap_at_right_margin() {
   doc->cursor_column = w;
   cmd_split(nullptr, -1);
   const int indent = count_leading_blanks(line_buffer, line_length);
+  // Pulls the next line of the paragraph up when it fits. Without a next
+  // line nothing joins, so none is made only to be joined again.
+  const NextLine next = look_at_next_line(*doc);
+  if (next.exists && reflow_chars_set() && !next.non_reflow && next.may_join &&
+      line_length + next.length - next.blanks + 1 <= right && (!reflowed || next.blanks == margin_state.left)) {
+    // Chinese text joins without a blank; other text keeps one between words.
+    const bool ends_wide = line_length > 0 && is_double_byte_start(line_buffer, line_length - 2, line_length);
+    doc->cursor_column = ends_wide && next.starts_wide ? line_length - 1 : line_length;
+    cmd_join(nullptr, -1);
+  }
   if (c0 >= w) {
     goto_column(c0 - w + indent);
   } else {
     cursor_up_one();
     goto_column(c0);
   }
+}
+
+// The body of typing: the bytes go in at the cursor, the cursor moves
+// on, and the line wraps at the right margin.
+int put_typed_bytes(Document& document, const char* bytes, int n, bool in_command, bool no_wrap) {
+  Document* doc = &document;
+  ActiveLine a = active_line();
+  const int c = a.column;
+  int length = a.length;
+  const int size = in_command ? COMMAND_LINE_WIDTH : LINE_BUFFER_SIZE;
+  if (c >= size) {
+    error_number = ERR_COLUMN_LIMIT;
+    return -1;
+  }
+  const bool wide = n != 1;
+  // Vertical typing makes room down the column instead of along the row.
+  const bool vertical = !in_command && (doc->flags & DOC_VERTICAL_TYPING);
+  // The length the line will have; refused before anything is recorded so
+  // that no byte is dropped and no character is cut at the line's end.
+  int new_length;
+  if (c >= length) new_length = c + n;
+  else if (replace_mode || vertical) new_length = std::max(length, c + n);
+  else new_length = length + n;
+  if (new_length > size) {
+    error_number = ERR_LINE_TOO_LONG;
+    return -1;
+  }
+  record_undo_step(UNDO_LINE_CHANGE);
+  if (vertical && !replace_mode && c < length) {
+    vertical_insert_shift(1);
+    a = active_line();
+    length = a.length;
+    new_length = std::max(length, c + n);
+  }
+  char* t = a.text;
+  if (c >= length) {
+    std::memset(t + length, ' ', static_cast<std::size_t>(c - length));
+    length = c;
+  }
+  if (c < length && (replace_mode || vertical)) {
+    if (!in_command) {
+      // Never leave half a character behind the overwritten bytes.
+      if (wide && c + 2 < length && is_double_byte_start(t, c + 1, length)) t[c + 2] = ' ';
+      if (c + 1 < length && is_double_byte_start(t, c, length)) t[c + 1] = ' ';
+    }
+  } else if (c < length) {
+    std::memmove(t + c + n, t + c, static_cast<std::size_t>(length - c));
+  }
+  std::memcpy(t + c, bytes, static_cast<std::size_t>(n));
+  if (in_command) {
+    editor_host().redraw_command_line();
+    goto_column(c + n);
+    return 0;
+  }
+  line_length = new_length;
+  line_changed = true;
+  commit_current_line();  // each keystroke is written back at once
+  line_changed = true;
+  if (is_proofing_document()) {
+    if (replace_mode) proof_marks_drop_span(-1, -1, n);
+    else proof_marks_shift_columns(-1, -1, n);
+  }
+  goto_column(c + n);
+  // In English mode every byte is a character of its own: the cursor stays
+  // after a lone high byte.
+  if (is_chinese_language()) refetch_current_line();
+  if (is_adjust_char(bytes, n)) align_to_adjust_stop();
+  editor_host().repaint_current_line();
+  if (vertical) return vertical_after_type(wide);
+  if (!no_wrap) wrap_at_right_margin(bytes, n);
+  return 0;
 }
 
 }  // namespace
@@ -79,6 +208,10 @@ bool is_chinese_language() { return command_results.language == "C"; }
 
 void register_typing_variables() {
   bind_system_variable("InputChar", &input_char);
+  bind_system_variable("InEntryField", &in_entry_field);
+  in_entry_field = 0;
+  install_typing_option();
+  reset_reflow_hooks();
   pending_bytes.clear();
   input_char.clear();
 }
@@ -118,54 +251,17 @@ int insert_chars(const char* bytes, int n) {
   Document* doc = current_document;
   if (!doc || n < 1 || n > 2) return -1;
   const bool in_command = (doc->flags & DOC_IN_COMMAND_LINE) != 0;
-  ActiveLine a = active_line();
-  const int c = a.column;
-  int length = a.length;
-  const int size = in_command ? COMMAND_LINE_WIDTH : LINE_BUFFER_SIZE;
-  if (c >= size) {
-    error_number = ERR_COLUMN_LIMIT;
-    return -1;
+  bool field_edit = false, no_wrap = false;
+  if (!in_command && (doc->flags & DOC_FORM_MODE)) {
+    if (typing_beyond_marker_field()) return 0;
+    no_wrap = on_marker_field_bottom_line();
+    extend_field_at_end();
+    field_edit = begin_field_edit();
   }
-  const bool wide = n != 1;
-  // The length the line will have; refused before anything is recorded so
-  // that no byte is dropped and no character is cut at the line's end.
-  int new_length;
-  if (c >= length) new_length = c + n;
-  else if (replace_mode) new_length = std::max(length, c + n);
-  else new_length = length + n;
-  if (new_length > size) {
-    error_number = ERR_LINE_TOO_LONG;
-    return -1;
-  }
-  record_undo_step(UNDO_LINE_CHANGE);
-  char* t = a.text;
-  if (c >= length) {
-    std::memset(t + length, ' ', static_cast<std::size_t>(c - length));
-    length = c;
-  }
-  if (c < length && replace_mode) {
-    if (!in_command) {
-      // Never leave half a character behind the overwritten bytes.
-      if (wide && c + 2 < length && is_double_byte_start(t, c + 1, length)) t[c + 2] = ' ';
-      if (c + 1 < length && is_double_byte_start(t, c, length)) t[c + 1] = ' ';
-    }
-  } else if (c < length) {
-    std::memmove(t + c + n, t + c, static_cast<std::size_t>(length - c));
-  }
-  std::memcpy(t + c, bytes, static_cast<std::size_t>(n));
-  if (in_command) {
-    editor_host().redraw_command_line();
-    goto_column(c + n);
-    return 0;
-  }
-  line_length = new_length;
-  line_changed = true;
-  commit_current_line();  // each keystroke is written back at once
-  line_changed = true;
-  goto_column(c + n);
-  editor_host().repaint_current_line();
-  if (!(doc->flags & DOC_VERTICAL_TYPING)) wrap_at_right_margin();
-  return 0;
+  in_entry_field = 0;
+  const int result = put_typed_bytes(*doc, bytes, n, in_command, no_wrap);
+  if (field_edit) end_field_edit();
+  return result;
 }
 
 void type_tab() {

@@ -2,10 +2,14 @@
 // Typing at the cursor, in insert or replace mode, into the text or the
 // command line: gathering the two bytes of a Big5 character, the [OnType]
 // hook, keeping Big5 characters whole, and the byte-level Big5 helpers.
+#include <cstdint>
 #include <string>
 
 extern bool replace_mode;
 extern std::string input_char;  // %InputChar: the character being typed
+extern std::int32_t in_entry_field;  // %InEntryField: typing leaves an entry field
+// The key that started the running command (0 when none).
+extern int command_key_code;
 
 // Types one byte (key dispatch, macro text). 0, or -1 with error_number set.
 int type_character(int byte, int flags);

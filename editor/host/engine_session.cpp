@@ -17,7 +17,6 @@
 #include "editor/host/option_wiring.h"
 #include "editor/host/startup.h"
 #include "editor/host/user_glyphs.h"
-#include "editor/host/palette_option.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/margin_hooks.h"
@@ -46,7 +45,6 @@ int init_engine(char language) {
   reset_input_events();
   reset_startup_state();
   reset_user_glyphs();
-  reset_palette();
   free_macro_files();
   margin_state = MarginState{};
   replace_mode = false;

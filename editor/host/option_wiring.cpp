@@ -5,7 +5,6 @@
 #include "editor/document/motion_commands.h"
 #include "editor/document/undo_journal.h"
 #include "editor/links/file_log.h"
-#include "editor/host/palette_option.h"
 #include "editor/host/user_glyphs.h"
 #include "editor/host/host.h"
 
@@ -37,8 +36,6 @@ int apply_semiword(OptionRow&, int, int state, int) {
   return 0;
 }
 
-int apply_basiccolor(OptionRow& row, int, int, int) { return apply_basic_color(row.value); }
-
 int apply_dosuserfont(OptionRow& row, int, int, int) {
   const int r = apply_dos_user_font(row.value, glyph_pair_width);
   editor_host().paint_cell_rows(0, 127);
@@ -54,7 +51,6 @@ void install_option_handlers() {
   set_option_handler("BACKUP", apply_backup);
   set_option_handler("TABS", apply_tabs);
   set_option_handler("SEMIWORD", apply_semiword);
-  set_option_handler("BASICCOLOR", apply_basiccolor);
   set_option_handler("DOSUSERFONT", apply_dosuserfont);
   // The file log is on until an option says otherwise.
   editor_options.auto_position = auto_position;

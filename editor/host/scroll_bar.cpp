@@ -8,8 +8,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
-
-bool popup_window_open = false;
+#include "editor/shell/popup_windows.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ ScrollBarSetting scroll_bar_setting(int rows, long line_count, long current_line
 
 void on_vertical_scroll(int code, long position) {
   Document* doc = current_document;
-  if (popup_window_open || !doc) return;
+  if (is_popup_open() || !doc) return;
   commit_current_line();
   error_number = 0;
   switch (code) {

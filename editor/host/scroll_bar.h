@@ -21,7 +21,3 @@ ScrollBarSetting scroll_bar_setting(int rows, long line_count, long current_line
 // The bar moved the document: nothing while a pop-up text window is open;
 // otherwise the current line is written back and the view moves by code.
 void on_vertical_scroll(int code, long position);
-
-// Set by the screen while a pop-up text window is open; the scroll bar and
-// clicks outside the cells are then ignored.
-extern bool popup_window_open;

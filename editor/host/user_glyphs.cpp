@@ -42,6 +42,15 @@ bool is_user_glyph_code(int lead, int trail) {
   return trail_ok && lead_ok;
 }
 
+void set_glyph_pair_width(int pair_width) {
+  const bool crossed = (glyph_pair_width >= 24) != (pair_width >= 24);
+  glyph_pair_width = pair_width;
+  if (crossed && user_glyph_table.enabled) {
+    free_user_font_glyphs();
+    load_user_font_glyphs(pair_width);
+  }
+}
+
 void free_user_font_glyphs() {
   user_glyph_table.count = 0;
   user_glyph_table.records.clear();

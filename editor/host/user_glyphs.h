@@ -26,6 +26,9 @@ extern int glyph_pair_width;
 int eudc_glyph_index(int lead, int trail);
 // The table is enabled and the pair lies in the user-defined ranges.
 bool is_user_glyph_code(int lead, int trail);
+// The painter's pair width changed: a table in use is loaded again from
+// the other glyph file when the width crosses 24.
+void set_glyph_pair_width(int pair_width);
 // Loads usrfont.24m when the pair width is 24 or more, else usrfont.15m.
 // A missing file changes nothing; a file of a wrong size leaves an enabled
 // table with no glyphs (every user character a crossed box).

@@ -16,6 +16,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/line_ranges.h"
 #include "editor/document/line_store.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
@@ -109,43 +110,25 @@ int insert_file_into_document(std::string_view name) {
     error_number = ERR_BAD_FILE_NAME;
     return -1;
   }
-  Document scratch;
-  scratch.name = "._insert";
-  if (read_document_file(scratch, path) != 0) {
-    free_document_lines(scratch);
+  // The file is read into a carrier whose blocks are then linked in after
+  // the current line as one undoable step.
+  Document* carrier = new_document_record();
+  if (!carrier) {
+    error_number = ERR_OUT_OF_MEMORY;
+    return -1;
+  }
+  if (read_document_file(*carrier, path) != 0) {
+    free_document_record(carrier);
     return -1;
   }
   commit_current_line();
-  int result = 0;
-  if (seek_line(scratch, 0) == 0) {
-    do {
-      const unsigned char* r = current_record(scratch);
-      if (!r) {
-        result = -1;
-        break;
-      }
-      const std::string line(reinterpret_cast<const char*>(LineRecord::text(r)),
-                             static_cast<std::size_t>(LineRecord::read(r).length));
-      int ok;
-      if (doc->current_line >= doc->line_count - 1) {
-        ok = append_line(*doc, line.data(), static_cast<int>(line.size()));
-        doc->current_line = doc->line_count - 1;
-      } else {
-        ok = step_line(*doc, 1);
-        if (ok == 0) ok = insert_line(*doc, line.data(), static_cast<int>(line.size()));
-      }
-      if (ok != 0) {
-        result = -1;
-        break;
-      }
-    } while (next_line(scratch) == 0);
+  const int r = insert_document_after_current_line(carrier);
+  free_document_record(carrier);
+  if (r < 0) {
+    if (error_number == 0) error_number = ERR_OUT_OF_MEMORY;
+    return -1;
   }
-  free_document_lines(scratch);
-  load_current_line(*doc);
-  mark_document_modified();
-  editor_host().redraw_window();
-  if (result != 0 && error_number == 0) error_number = ERR_OUT_OF_MEMORY;
-  return result;
+  return 0;
 }
 
 int cmd_insert(const char* text, int length) {

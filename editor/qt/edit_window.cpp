@@ -13,10 +13,12 @@
 #include "common/box_style.h"
 #include "editor/command/key_codes.h"
 #include "editor/host/mouse_hooks.h"
-#include "editor/host/scroll_bar.h"
 #include "editor/host/user_glyphs.h"
+#include "editor/qt/frame_decorations.h"
 #include "editor/qt/front_end.h"
 #include "editor/shell/cell_screen.h"
+#include "editor/shell/display_options.h"
+#include "editor/shell/popup_windows.h"
 #include "platform/codec.h"
 
 namespace {
@@ -41,16 +43,28 @@ void clear_modifier_sides() {
 
 }  // namespace
 
-Velnor::Velnor(QWidget* parent) : QWidget(parent), font_("細明體") {
-  font_.setPixelSize(char_height_);
-  font_.setStyleStrategy(QFont::NoAntialias);
+Velnor::Velnor(QWidget* parent) : QWidget(parent) {
+  sync_font();
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_InputMethodEnabled);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setCursor(Qt::IBeamCursor);
-  glyph_pair_width = pair_width_;
   caret_width_ = cell_width();
+}
+
+int Velnor::pair_width() const { return std::max<int>(2, screen_metrics.pair_width); }
+int Velnor::char_height() const { return std::max<int>(2, screen_metrics.char_height); }
+int Velnor::row_height() const { return char_height() + screen_metrics.line_gap; }
+
+void Velnor::sync_font() {
+  set_glyph_pair_width(pair_width());
+  if (font_face_ == screen_metrics.face && font_pixels_ == char_height()) return;
+  font_face_ = screen_metrics.face;
+  font_pixels_ = char_height();
+  font_ = QFont(QString::fromStdString(platform::big5_to_utf8(font_face_)));
+  font_.setPixelSize(font_pixels_);
+  font_.setStyleStrategy(QFont::NoAntialias);
 }
 
 void Velnor::set_caret(int row, int column) {
@@ -70,7 +84,7 @@ void Velnor::set_cursor_shape(int first_scan, int last_scan, int width_cells, in
     return;
   if (visible != -1 && (first_scan != first_scan_ || last_scan != last_scan_ || width_cells != width_cells_)) {
     const int scan_rows = std::abs(last_scan - first_scan);
-    caret_height_ = scan_rows < 3 ? scan_rows + 1 : char_height_;
+    caret_height_ = scan_rows < 3 ? scan_rows + 1 : char_height();
     caret_width_ = width_cells * cell_width();
   }
   first_scan_ = first_scan;
@@ -90,6 +104,7 @@ QRect Velnor::caret_rect() const {
 }
 
 void Velnor::paintEvent(QPaintEvent* event) {
+  sync_font();
   QPainter painter(this);
   painter.setFont(font_);
   const QRect area = event->rect();
@@ -109,12 +124,12 @@ void Velnor::paintEvent(QPaintEvent* event) {
   const int first = std::max(0, area.top() / row_height());
   const int last = std::min(cell_screen.rows - 1, area.bottom() / row_height());
   for (int r = first; r <= last; ++r) paint_row(painter, r);
-  // The pop-up frames and the menu highlight are drawn over the cells here.
   if (caret_row_ >= first && caret_row_ <= last && hasFocus() && visible_ != -1) {
     const unsigned char* cell = display_cell_address(caret_row_, caret_column_);
     const int fg = cell ? cell[1] & 15 : 0;
     painter.fillRect(caret_rect(), palette_colour(fg));
   }
+  draw_frame_decorations(painter, cell_width(), row_height(), window()->isEnabled());
   front_end_painted();
 }
 
@@ -140,7 +155,7 @@ void Velnor::paint_row(QPainter& painter, int row) {
       draw_form_feed_symbol(painter, c * w, y, fg);
     } else if (lead > 0x20 && lead < 0x7F) {
       painter.setPen(fg);
-      painter.drawText(QRect(c * w, y, w, char_height_), Qt::AlignCenter | Qt::TextDontClip,
+      painter.drawText(QRect(c * w, y, w, char_height()), Qt::AlignCenter | Qt::TextDontClip,
                        QString(QChar(static_cast<char16_t>(lead))));
     }
     // Other bytes below 0x20, and lone lead bytes, show as blanks.
@@ -171,7 +186,7 @@ void Velnor::draw_pair(QPainter& painter, int c, int y, const unsigned char* cel
       draw_user_glyph(painter, c * w, y, lead, trail, fg);
     } else if (!draw_box_glyph(painter, c * w, y, lead, trail, fg)) {
       painter.setPen(fg);
-      painter.drawText(QRect(c * w, y, 2 * w, char_height_), Qt::AlignCenter | Qt::TextDontClip, glyph);
+      painter.drawText(QRect(c * w, y, 2 * w, char_height()), Qt::AlignCenter | Qt::TextDontClip, glyph);
     }
   }
   painter.setClipping(false);
@@ -196,7 +211,7 @@ bool Velnor::draw_box_glyph(QPainter& painter, int x, int y, unsigned lead, unsi
 // A user-defined character from its dot bitmap, scaled from S x S dots to
 // the pair; without a glyph a crossed box.
 void Velnor::draw_user_glyph(QPainter& painter, int x, int y, unsigned lead, unsigned trail, const QColor& colour) {
-  const int s = pair_width_ < 24 ? 16 : 24;
+  const int s = pair_width() < 24 ? 16 : 24;
   const int index = eudc_glyph_index(static_cast<int>(lead), static_cast<int>(trail));
   const std::uint8_t* bits = index >= 0 ? find_user_glyph(index) : nullptr;
   const bool right_size = user_glyph_table.bitmap_bytes == (s == 16 ? 30 : 72);
@@ -215,11 +230,11 @@ void Velnor::draw_user_glyph(QPainter& painter, int x, int y, unsigned lead, uns
       if (bits[r * row_bytes + k / 8] & (0x80 >> (k % 8))) image.setPixelColor(k, r, colour);
     }
   }
-  painter.drawImage(QRect(x, y, pair_width_, char_height_), image);
+  painter.drawImage(QRect(x, y, pair_width(), char_height()), image);
 }
 
 void Velnor::draw_form_feed_symbol(QPainter& painter, int x, int y, const QColor& colour) {
-  const int e = cell_width(), d = char_height_ / 8;
+  const int e = cell_width(), d = char_height() / 8;
   painter.setPen(colour);
   painter.setBrush(Qt::NoBrush);
   painter.drawEllipse(x, y + d, e, e);
@@ -256,7 +271,7 @@ bool Velnor::mouse_allowed(const QPoint& p, bool blocked_by_mouse_block) const {
   if (blocked_by_mouse_block && mouse_block) return false;
   const bool in_cells = p.x() >= 0 && p.y() >= 0 && p.x() < cell_screen.columns * cell_width() &&
                         p.y() < (cell_screen.rows - 3) * row_height();
-  return !popup_window_open || in_cells;
+  return !is_popup_open() || in_cells;
 }
 
 void Velnor::mousePressEvent(QMouseEvent* event) {

@@ -7,17 +7,18 @@
 // the mouse handlers.
 #include <QFont>
 #include <QWidget>
+#include <string>
 
 class Velnor : public QWidget {
  public:
   explicit Velnor(QWidget* parent = nullptr);
 
-  // Cell geometry in pixels: W the pair width, w = W / 2 one cell, H the
-  // character height and G the gap below it.
-  int pair_width() const { return pair_width_; }
-  int cell_width() const { return pair_width_ / 2; }
-  int char_height() const { return char_height_; }
-  int row_height() const { return char_height_ + line_gap_; }
+  // Cell geometry in pixels from the screen metrics: W the pair width,
+  // w = W / 2 one cell, H the character height and G the gap below it.
+  int pair_width() const;
+  int cell_width() const { return pair_width() / 2; }
+  int char_height() const;
+  int row_height() const;
   void set_caret(int row, int column);
   void repaint_rows(int first, int last);
 
@@ -52,8 +53,12 @@ class Velnor : public QWidget {
   void draw_form_feed_symbol(QPainter& painter, int x, int y, const QColor& colour);
   bool mouse_allowed(const QPoint& point, bool blocked_by_mouse_block) const;
 
+  // The screen font follows the metrics' face and size.
+  void sync_font();
+
   QFont font_;
-  int pair_width_ = 16, char_height_ = 16, line_gap_ = 2;
+  std::string font_face_;
+  int font_pixels_ = 0;
   int caret_row_ = 0, caret_column_ = 0;
   int first_scan_ = 12, last_scan_ = 13, width_cells_ = 1, visible_ = 0;
   int caret_width_ = 8, caret_height_ = 2;

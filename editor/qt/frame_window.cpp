@@ -18,6 +18,7 @@
 #include "editor/qt/edit_window.h"
 #include "editor/qt/front_end.h"
 #include "editor/shell/cell_screen.h"
+#include "editor/shell/display_options.h"
 #include "editor/shell/window_display.h"
 
 FrameWindow::FrameWindow() : edit_(new Velnor), scroll_bar_(new QScrollBar(Qt::Vertical)) {
@@ -65,6 +66,8 @@ void FrameWindow::layout_main_window() {
   if (rows > MAX_GRID_ROWS) rows = 36;
   if (columns == cell_screen.columns && rows == cell_screen.rows) return;
   set_grid_size(columns, rows);
+  screen_metrics.columns = columns;
+  screen_metrics.rows = rows;
   edit_->reset_cursor_shape();
   redraw_screen();
   edit_->update();

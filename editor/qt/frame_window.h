@@ -28,9 +28,6 @@ class FrameWindow : public QMainWindow {
   // The frame sized around the grid, centred on the screen, or maximised.
   void fit_frame_to_grid();
 
-  // 1 maximised, 2 normal.
-  int frame_window_state = 2;
-
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;

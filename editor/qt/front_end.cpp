@@ -29,6 +29,7 @@
 #include "editor/qt/qt_host.h"
 #include "editor/qt/qt_keys.h"
 #include "editor/shell/cell_screen.h"
+#include "editor/shell/display_options.h"
 #include "editor/shell/window_display.h"
 #include "editor/shell/window_geometry.h"
 #include "platform/codec.h"
@@ -72,7 +73,7 @@ void place_frame(FrameWindow* frame) {
       main_ini_string("SET", "WindowX"), main_ini_string("SET", "WindowY"), main_ini_string("SET", "WindowW"),
       main_ini_string("SET", "WindowH"), screens, frame->width(), frame->height());
   frame->setGeometry(g.rect.x, g.rect.y, g.rect.width, g.rect.height);
-  frame->frame_window_state = g.maximised ? 1 : 2;
+  frame_window_state = g.maximised ? 1 : 2;
   if (g.maximised) frame->showMaximized();
   else frame->show();
 }

@@ -16,6 +16,7 @@
 #include "editor/qt/frame_window.h"
 #include "editor/qt/front_end.h"
 #include "editor/shell/cell_screen.h"
+#include "editor/shell/display_options.h"
 #include "editor/shell/window_display.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
@@ -122,7 +123,6 @@ bool QtHost::ask_line(std::string_view prompt, int max_length, std::string& answ
 
 void QtHost::move_frame(int x, int y, int width, int height) {
   frame_->showNormal();
-  frame_->frame_window_state = 2;
   frame_->move(x, y);
   // The outer size asked for, less the frame's decorations.
   const QSize decorations = frame_->frameGeometry().size() - frame_->size();

@@ -7,6 +7,11 @@
 #include "editor/command/errors.h"
 #include "editor/document/document_ring.h"
 #include "editor/host/host.h"
+#include "editor/shell/caret_modes.h"
+#include "editor/shell/display_options.h"
+#include "editor/shell/popup_windows.h"
+#include "editor/shell/status_line.h"
+#include "editor/shell/text_windows.h"
 
 CellScreen cell_screen;
 StatusGeometry status_geometry;
@@ -57,12 +62,23 @@ void init_cell_screen(int columns, int rows) {
   }
   cell_screen.display_cells = display_area;
   cell_screen.draw_target = work_cells.get();
+  reset_popup_windows();
+  reset_caret_modes();
+  reset_display_options();
+  reset_status_line();
+  split_state = SPLIT_FULL;
   set_grid_size(columns, rows);
+  reset_text_windows();
   caret_row = caret_column = 0;
   init_default_colors();
 }
 
+void ensure_cell_screen() {
+  if (!cell_screen.draw_target) init_cell_screen(80, 25);
+}
+
 void free_work_cells() {
+  reset_popup_windows();
   work_cells.reset();
   cell_screen.draw_target = nullptr;
   cell_screen.display_cells = nullptr;
@@ -79,17 +95,18 @@ void set_grid_size(int columns, int rows) {
   cell_screen.size_bytes = rows * columns * 2;
   for (int r = 0; r < MAX_GRID_ROWS; ++r) cell_screen.row_offset[r] = std::min(r, rows - 1) * columns * 2;
   clear_display_cells();
-  set_status_geometry();
+  relayout_text_windows();
 }
 
 void set_status_geometry() {
-  // One full window: its text ends three rows above the bottom of the grid.
-  const int bottom = cell_screen.rows - 4;
+  // The three rows under the current window's text.
+  const int bottom = current_window ? current_window->bottom : cell_screen.rows - 4;
+  const int width = current_window ? current_window->width : cell_screen.columns;
   status_geometry.message_row = bottom + 1;
   status_geometry.status_row = bottom + 2;
   status_geometry.third_row = bottom + 3;
-  status_geometry.status_width = cell_screen.columns;
-  status_geometry.status_quarter = cell_screen.columns / 4;
+  status_geometry.status_width = width;
+  status_geometry.status_quarter = width / 4;
 }
 
 unsigned char* cell_address(int row, int column) {
@@ -193,12 +210,12 @@ void clear_screen_area(int attribute) {
 void refresh_screen() {
   if (!current_document || refresh_busy || !cell_screen.draw_target) return;
   refresh_busy = true;
+  refresh_other_pane();
   if (!is_drawing_to_display()) paint_changed_rows(cell_screen.draw_target, cell_screen.size_bytes, 0, 0);
-  if (title_dirty) {
-    editor_host().update_title();
-    title_dirty = false;
-  }
+  draw_light_bar();
+  if (title_dirty) update_title_bar();
   set_caret_cell(0, 0, 1);
+  if (current_document) editor_host().update_scroll_bar(current_document->line_count, current_document->current_line);
   refresh_busy = false;
 }
 

@@ -41,6 +41,9 @@ extern bool title_dirty;
 // that grows never outruns them; the display cells have the same size.
 void init_cell_screen(int columns, int rows);
 void free_work_cells();
+// Commands that need cells (pop-ups, panes) in a run without a window get
+// an 80 x 25 grid.
+void ensure_cell_screen();
 // Changes the grid size (clamped to 256 x 128, at least 1 x 1) and clears
 // the display cells; the work cells keep their bytes.
 void set_grid_size(int columns, int rows);

@@ -9,11 +9,13 @@
 #include "editor/document/document_ring.h"
 #include "editor/links/document_links.h"
 #include "editor/shell/cell_screen.h"
+#include "editor/shell/popup_windows.h"
+#include "editor/shell/status_line.h"
 #include "editor/shell/window_display.h"
 
 int cmd_redraw(const char*, int) {
   Document* doc = current_document;
-  if (doc && !(doc->flags & (DOC_FORM_MODE | DOC_VERTICAL_TYPING))) {
+  if (doc && !is_popup_open() && !(doc->flags & (DOC_FORM_MODE | DOC_VERTICAL_TYPING))) {
     commit_current_line();
     draw_text_window();
   }

@@ -8,6 +8,9 @@
 #include "editor/document/document_ring.h"
 #include "editor/links/document_links.h"
 #include "editor/shell/cell_screen.h"
+#include "editor/shell/display_options.h"
+#include "editor/shell/text_windows.h"
+#include "editor/shell/status_line.h"
 #include "editor/shell/window_display.h"
 
 namespace {
@@ -47,4 +50,12 @@ int setopt_COLOR(OptionRow& row, int, int, int) {
   return 0;
 }
 
-void install_screen_option_handlers() { set_option_handler("COLOR", setopt_COLOR); }
+void install_screen_option_handlers() {
+  register_screen_variables();
+  set_option_handler("COLOR", setopt_COLOR);
+  set_option_handler("DISPLAY", setopt_DISPLAY);
+  set_option_handler("BASICCOLOR", setopt_BASICCOLOR);
+  set_option_handler("CURSOR", setopt_CURSOR);
+  set_option_handler("WINUSERFONT", setopt_WINUSERFONT);
+  set_option_handler("CURSORTOGGLE", setopt_CURSORTOGGLE);
+}

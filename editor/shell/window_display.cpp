@@ -1,95 +1,145 @@
 #include "editor/shell/window_display.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
+#include "editor/command/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/shell/cell_screen.h"
+#include "editor/shell/popup_windows.h"
+#include "editor/shell/status_line.h"
+#include "editor/shell/text_windows.h"
 
 namespace {
 
-// Control bytes show as blanks, except the form feed which shows its own
-// symbol (the painter draws it).
-void put_text_row(int row, const char* text, int length, int left_column, int attribute) {
-  std::string shown(static_cast<std::size_t>(cell_screen.columns), ' ');
-  for (int c = 0; c < cell_screen.columns && left_column + c < length; ++c) {
-    const unsigned char ch = static_cast<unsigned char>(text[left_column + c]);
-    shown[static_cast<std::size_t>(c)] = (ch < 0x20 && ch != 0x0C) ? ' ' : static_cast<char>(ch);
-  }
-  put_cell_field(row, 0, shown.c_str(), cell_screen.columns, attribute);
+bool lead_at(const char* text, int length, int index) {
+  if (index < 0 || index >= length) return false;
+  int i = 0;
+  while (i < index) i += static_cast<unsigned char>(text[i]) >= 0x81 ? 2 : 1;
+  return i == index && static_cast<unsigned char>(text[i]) >= 0x81;
 }
 
-std::string title_text;
+// One line of text on a window row from column c0: a Big5 character whose
+// other half lies outside the window shows as a blank. Control bytes other
+// than the form feed show as blanks.
+void put_text_row(int row, const char* text, int length, int c0, int attribute) {
+  const TextWindow& w = *current_window;
+  const int width = w.width;
+  if (c0 > 0 && c0 > length) {
+    fill_cell_blanks(row, w.left, width, attribute);
+    return;
+  }
+  const int k = (c0 > 0 && lead_at(text, length, c0 - 1)) ? 1 : 0;
+  const int r = (c0 + width < length && lead_at(text, length, c0 + width - 1)) ? 1 : 0;
+  std::string shown(static_cast<std::size_t>(width), ' ');
+  for (int c = k; c < width - r && c0 + c < length; ++c) {
+    const unsigned char ch = static_cast<unsigned char>(text[c0 + c]);
+    shown[static_cast<std::size_t>(c)] = (ch < 0x20 && ch != 0x0C) ? ' ' : static_cast<char>(ch);
+  }
+  put_cell_field(row, w.left, shown.c_str(), width, attribute);
+}
+
+int text_attribute() { return color_items[0] & 0xFF; }
 
 }  // namespace
 
-void draw_text_window() {
+void redraw_window() {
   Document* doc = current_document;
-  const int text_rows = status_geometry.message_row;
-  const int attribute = color_items[0] & 0xFF;
-  if (!doc) {
-    fill_cells(0, 0, text_rows - 1, cell_screen.columns - 1, attribute);
-    return;
-  }
+  const TextWindow& w = *current_window;
+  fill_cells(w.top, w.left, w.bottom, w.right, text_attribute());
+  gb_limit_row = status_geometry.message_row;
+  if (!doc) return;
   const int keep = doc->current_line;
   const int first = keep - doc->cursor_row;
-  for (int r = 0; r < text_rows; ++r) {
+  int last_row = -1;
+  for (int r = 0; r < w.height; ++r) {
     const int line = first + r;
+    if (line < 0) continue;
+    if (line >= doc->line_count) break;
     if (line == keep) {
-      put_text_row(r, line_buffer, line_length, doc->left_column, attribute);
-    } else if (line >= 0 && line < doc->line_count && seek_line(*doc, line) == 0 && current_record(*doc)) {
+      put_text_row(w.top + r, line_buffer, line_length, doc->left_column, text_attribute());
+    } else if (seek_line(*doc, line) == 0 && current_record(*doc)) {
       const unsigned char* record = current_record(*doc);
-      put_text_row(r, reinterpret_cast<const char*>(LineRecord::text(record)), LineRecord::read(record).length,
-                   doc->left_column, attribute);
-    } else {
-      fill_cell_blanks(r, 0, cell_screen.columns, attribute);
+      put_text_row(w.top + r, reinterpret_cast<const char*>(LineRecord::text(record)),
+                   LineRecord::read(record).length, doc->left_column, text_attribute());
     }
+    last_row = r;
   }
   seek_line(*doc, keep);
+  if (last_row + 1 < w.height) {
+    const int row = w.top + last_row + 1;
+    const std::string marker = message_file_text(112);
+    put_cell_field(row, w.left, marker.c_str(), std::min<int>(static_cast<int>(marker.size()), w.width),
+                   text_attribute() | 8);
+    gb_limit_row = row;
+  }
+}
+
+void draw_text_window() { redraw_window(); }
+
+void paint_current_line() {
+  Document* doc = current_document;
+  if (!doc || !current_window) return;
+  put_text_row(current_window->top + doc->cursor_row, line_buffer, line_length, doc->left_column, text_attribute());
+}
+
+void clear_cursor_row_highlight() {
+  Document* doc = current_document;
+  if (!doc || !current_window) return;
+  const int row = current_window->top + doc->cursor_row;
+  fill_cell_attributes(row, current_window->left, row, current_window->right, text_attribute());
+}
+
+void repaint_current_line() {
+  clear_cursor_row_highlight();
+  paint_current_line();
+}
+
+int is_line_outside_window(int line) {
+  Document* doc = current_document;
+  if (!doc || !current_window) return 1;
+  const int first = doc->current_line - doc->cursor_row;
+  return line < first || line >= first + current_window->height ? 1 : 0;
 }
 
 void draw_command_row() {
   Document* doc = current_document;
+  const TextWindow& w = *current_window;
   const int row = status_geometry.message_row;
-  if (!doc) return fill_cell_blanks(row, 0, cell_screen.columns, color_items[2] & 0xFF);
-  put_text_row(row, doc->command_line.data(), static_cast<int>(doc->command_line.size()), doc->command_left_column,
-               color_items[2] & 0xFF);
-}
-
-void draw_status_line() {
-  Document* doc = current_document;
-  const int row = status_geometry.status_row;
-  const int attribute = color_items[4] & 0xFF;
-  fill_cell_blanks(row, 0, cell_screen.columns, attribute);
-  if (!doc) return;
-  const std::string& name = doc->name;
-  put_cell_field(row, 0, name.c_str(), std::min<int>(static_cast<int>(name.size()), status_geometry.status_quarter * 2),
-                 (doc->flags & DOC_MODIFIED) ? (color_items[3] & 0xFF) : attribute);
-  char position[64];
-  std::snprintf(position, sizeof position, "Line %d  Col %d", doc->current_line + 1, doc->cursor_column + 1);
-  put_cell_string(row, status_geometry.status_quarter * 2, position, attribute);
-  const std::string title = "Scrivane - " + name;
-  if (title != title_text) {
-    title_text = title;
-    title_dirty = true;
+  const int attribute = color_items[2] & 0xFF;
+  if (!doc) return fill_cell_blanks(row, w.left, w.width, attribute);
+  const std::string& text = doc->command_line;
+  const int c0 = doc->command_left_column;
+  std::string shown(static_cast<std::size_t>(w.width), ' ');
+  for (int c = 0; c < w.width && c0 + c < static_cast<int>(text.size()); ++c) {
+    const unsigned char ch = static_cast<unsigned char>(text[static_cast<std::size_t>(c0 + c)]);
+    shown[static_cast<std::size_t>(c)] = ch < 0x20 ? ' ' : static_cast<char>(ch);
   }
+  put_cell_field(row, w.left, shown.c_str(), w.width, attribute);
 }
 
 void redraw_screen() {
-  draw_text_window();
+  if (is_popup_open()) {
+    popup_place_cursor();
+    refresh_screen();
+    return;
+  }
+  redraw_window();
   draw_command_row();
   draw_status_line();
+  if (split_state != SPLIT_FULL) mark_current_pane(1);
   Document* doc = current_document;
   if (doc) {
+    const TextWindow& w = *current_window;
     const bool in_command = (doc->flags & DOC_IN_COMMAND_LINE) != 0;
-    const int row = in_command ? status_geometry.message_row : doc->cursor_row;
-    const int column = in_command ? doc->command_column - doc->command_left_column : doc->cursor_column - doc->left_column;
+    const int row = in_command ? status_geometry.message_row : w.top + doc->cursor_row;
+    const int column = w.left + (in_command ? doc->command_column - doc->command_left_column
+                                            : doc->cursor_column - doc->left_column);
     set_caret_cell(row, column, 0);
   }
   refresh_screen();
 }
 
-const char* frame_title() { return title_text.c_str(); }
+const char* frame_title() { return last_frame_title().c_str(); }

@@ -1,15 +1,23 @@
 #pragma once
-// Writing the current document into the cells: its text window, its
-// command line, and the status line with the file name and the position.
-// Everything goes into the work cells; refresh_screen shows it.
+// Writing the current document into its text window: its lines, its
+// command line and the status line. Everything goes into the work cells;
+// refresh_screen shows it.
 
-// The document's lines from the window's first row, from its left column.
+// The document's lines from the window's first row, from its left column;
+// the end-of-text marker (message 112) after a text that ends inside.
+void redraw_window();
+// The same; kept for callers that name it so.
 void draw_text_window();
+// The cursor's line on its row, a Big5 character cut by an edge shown as a blank.
+void paint_current_line();
+void repaint_current_line();
+void clear_cursor_row_highlight();
+// 1 when the document line is not among those the window shows.
+int is_line_outside_window(int line);
 // The command line row under the window.
 void draw_command_row();
-// The status row: file name (modified in colour item 3), line and column.
-void draw_status_line();
-// All three, then refresh_screen.
+// Window, command line and status line, the caret, then refresh_screen.
+// While a pop-up window is open only the pop-up's caret and the refresh.
 void redraw_screen();
-// The frame title: the program name and the current file.
+// The frame title (Big5).
 const char* frame_title();

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QInputDialog>
 #include <QApplication>
+#include <QFileDialog>
+#include <QStackedWidget>
 
 #include <iostream>
 
@@ -24,7 +26,9 @@ CPrentisApp::CPrentisApp(std::vector<std::string> words)
     : words_(std::move(words)), run_(printers_) {}
 
 CPrentisApp::~CPrentisApp() {
-  spool_frame_.reset();
+  // The preview draws the document: it goes first, even when its close is
+  // still waiting to be carried out.
+  delete preview_.data();
   frame_.reset();
   doc_.reset();
   run_.exit_instance();
@@ -59,63 +63,102 @@ bool CPrentisApp::hand_off(CPrentisDoc& doc) {
   });
 }
 
-bool CPrentisApp::start_spool() {
+bool CPrentisApp::start_spool(CMainFrame::Clock clock, int interval_ms) {
   if (run_.mode() != RunMode::Spool) return false;
-  spool_frame_ = std::make_unique<CMainFrame>(run_.options.english);
-  spool_frame_->setWindowTitle("Prentis");
-  spool_frame_->enter_spool_mode(run_.options, *this);
+  // The same frame as interactive runs: once spooling is paused it works as one.
+  build_frame();
+  frame_->enter_spool_mode(run_.options, *this, std::move(clock), interval_ms);
   return true;
 }
 
 SpoolPrintResult CPrentisApp::print_spool_file(const std::filesystem::path& path) {
+  // A spool file may choose its own printer or codes; the next file starts
+  // again from the run's own settings, so one bad file cannot stop the rest.
+  const RunOptions saved_options = run_.options;
+  const PrinterState saved_printer = run_.printer.state();
   RunOptions& o = run_.options;
   o.document_path = path.string();
   o.print_now = true;
   run_.error_text.clear();
   const bool opened = open_document(run_);
   doc_.reset();
-  o.print_now = false;
   SpoolPrintResult r;
   r.printed = opened && run_.error_text.empty();
   r.error = run_.error_text;
   if (!r.printed && r.error.empty()) r.error = " ==> <" + o.document_path + "> not printed";
   if (!r.error.empty()) std::cerr << "prentis:" << r.error << "\n";
+  run_.options = saved_options;
+  run_.printer.restore_state(saved_printer);
+  run_.error_text.clear();
   return r;
 }
 
 void CPrentisApp::show_tip(const std::string& text) {
-  if (spool_frame_) spool_frame_->set_tray_tip(text);
+  if (frame_) frame_->set_tray_tip(text);
 }
 
 bool CPrentisApp::show_document() {
-  if (!doc_ || run_.mode() != RunMode::Interactive) return false;
-  frame_ = std::make_unique<QMainWindow>();
-  frame_->setWindowTitle(QString::fromStdString(doc_->title));
-  auto* view = new CPrentisSView(*doc_, &run_.printer, &run_.options, frame_.get());
-  frame_->setCentralWidget(view);
+  if (run_.mode() != RunMode::Interactive || !result_.succeeded) return false;
+  build_frame();
+  if (doc_) {
+    // Started with a document: the maximised frame goes straight into
+    // preview, and that preview's close ends the run.
+    attach_view();
+    close_after_preview_ = true;
+    frame_->showMaximized();
+    open_preview(view_);
+  } else {
+    frame_->show();
+  }
+  return true;
+}
+
+void CPrentisApp::build_frame() {
   const bool english = run_.options.english;
+  frame_ = std::make_unique<CMainFrame>(english);
+  frame_->setWindowTitle(english ? QStringLiteral("Quillar 3.0") : QStringLiteral("Tarvex列印系統"));
   QMenu* file = frame_->menuBar()->addMenu(english ? "&File" : QStringLiteral("檔案(&F)"));
-  file->addAction(english ? "&Print..." : QStringLiteral("列印(&P)..."), QKeySequence::Print, view,
-                  [view] { view->print_document(); });
-  file->addAction(english ? "Export &PDF..." : QStringLiteral("轉存 PDF(&D)..."), view,
-                  [view] { view->export_pdf(); });
-  const std::string editor = run_.profile.editor_program;
-  file->addAction(english ? "&Edit source" : QStringLiteral("編輯原稿(&E)"), view,
-                  [view, editor] { view->edit_source(editor); });
-  file->addAction(english ? "Page &Up" : QStringLiteral("上一頁(&U)"), QKeySequence(Qt::Key_PageUp), view,
-                  [view] { view->page_up(); });
-  file->addAction(english ? "Page &Down" : QStringLiteral("下一頁(&N)"), QKeySequence(Qt::Key_PageDown),
-                  view, [view] { view->page_down(); });
-  file->addAction(english ? "Print Pre&view" : QStringLiteral("預覽列印(&V)"), view, [this, view] { open_preview(view); });
+  file->addAction(frame_->open_action());
+  QObject::connect(frame_->open_action(), &QAction::triggered, frame_.get(), [this] {
+    const QString path = QFileDialog::getOpenFileName(
+        frame_.get(), QString(), QString(),
+        run_.options.english ? QStringLiteral("Documents (*.txt);;All files (*)")
+                             : QStringLiteral("Tarvex印表控制碼文件(*.txt);;所有檔案 (*)"));
+    if (!path.isEmpty()) open_file(path.toStdString());
+  });
+  file->addAction(frame_->print_action());
+  QObject::connect(frame_->print_action(), &QAction::triggered, frame_.get(), [this] {
+    if (view_) view_->print_document();
+  });
+  file->addAction(frame_->preview_action());
+  QObject::connect(frame_->preview_action(), &QAction::triggered, frame_.get(), [this] {
+    if (view_) open_preview(view_);
+  });
+  file->addAction(english ? "Export &PDF..." : QStringLiteral("轉存 PDF(&D)..."), frame_.get(), [this] {
+    if (view_) view_->export_pdf();
+  });
+  file->addAction(english ? "&Edit source" : QStringLiteral("編輯原稿(&E)"), frame_.get(), [this] {
+    if (view_) view_->edit_source(run_.profile.editor_program);
+  });
+  page_keys_ = {
+      file->addAction(english ? "Page &Up" : QStringLiteral("上一頁(&U)"), QKeySequence(Qt::Key_PageUp),
+                      frame_.get(),
+                      [this] {
+                        if (view_) view_->page_up();
+                      }),
+      file->addAction(english ? "Page &Down" : QStringLiteral("下一頁(&N)"), QKeySequence(Qt::Key_PageDown),
+                      frame_.get(), [this] {
+                        if (view_) view_->page_down();
+                      })};
   file->addAction(english ? "E&xit" : QStringLiteral("結束(&X)"), frame_.get(), &QWidget::close);
   QMenu* settings = frame_->menuBar()->addMenu(english ? "&Setup" : QStringLiteral("設定(&S)"));
-  settings->addAction(english ? "&Chinese Font" : QStringLiteral("設定中文對應字型 (&S)"), view, [this, view] {
+  settings->addAction(english ? "&Chinese Font" : QStringLiteral("設定中文對應字型 (&S)"), frame_.get(), [this] {
     FontMapDialog(font_table(), run_.options.english, frame_.get()).exec();
-    view->viewport()->update();
+    if (view_) view_->viewport()->update();
   });
-  settings->addAction(english ? "&Default Code" : QStringLiteral("設定預設控制碼 (&C)"), view,
+  settings->addAction(english ? "&Default Code" : QStringLiteral("設定預設控制碼 (&C)"), frame_.get(),
                       [this] { edit_default_codes(); });
-  settings->addAction(english ? "&Set Printer..." : QStringLiteral("設定印表機 (&R)..."), view,
+  settings->addAction(english ? "&Set Printer..." : QStringLiteral("設定印表機 (&R)..."), frame_.get(),
                       [this] { choose_printer(); });
   QMenu* help = frame_->menuBar()->addMenu(english ? "&Help" : QStringLiteral("說明(&H)"));
   help->addAction(english ? "&Readme" : QStringLiteral("使用說明 (&U)"), frame_.get(), [] {
@@ -124,12 +167,54 @@ bool CPrentisApp::show_document() {
   help->addAction(english ? "Read &me" : QStringLiteral("讀我 (&R)"), frame_.get(), [] {
     platform::open_with_desktop((platform::program_folder() / "QLReadme.TXT").string());
   });
-  help->addAction(english ? "&About" : QStringLiteral("關於(&A)"), frame_.get(), [this] {
+  help->addAction(frame_->help_action());
+  QObject::connect(frame_->help_action(), &QAction::triggered, frame_.get(), [] {
+    platform::open_with_desktop((platform::program_folder() / "QLReadme.TXT").string());
+  });
+  help->addAction(frame_->about_action());
+  QObject::connect(frame_->about_action(), &QAction::triggered, frame_.get(), [this] {
     QMessageBox::about(frame_.get(), "Prentis", QStringLiteral("Tarvex列印系統 3.0 版"));
   });
+  // The page view, and in its place while it is shown the print preview.
+  pages_ = new QStackedWidget(frame_.get());
+  frame_->setCentralWidget(pages_);
   frame_->resize(900, 1000);
-  frame_->show();
+}
+
+bool CPrentisApp::open_file(const std::string& path) {
+  if (!frame_) return false;
+  if (preview_) {
+    // The preview of the document being replaced goes without ending the run.
+    const bool ends_run = close_after_preview_;
+    close_after_preview_ = false;
+    preview_->close();
+    close_after_preview_ = ends_run;
+  }
+  if (view_) {
+    pages_->removeWidget(view_);
+    delete view_;
+    view_ = nullptr;
+  }
+  doc_.reset();
+  run_.options.document_path = path;
+  run_.error_text.clear();
+  const bool opened = open_document(run_) && run_.error_text.empty();
+  if (!opened) {
+    frame_->report(QString::fromStdString(run_.error_text.empty() ? " ==> <" + path + "> not found!"
+                                                                    : run_.error_text));
+    doc_.reset();
+    run_.error_text.clear();
+    return false;
+  }
+  attach_view();
   return true;
+}
+
+void CPrentisApp::attach_view() {
+  view_ = new CPrentisSView(*doc_, &run_.printer, &run_.options, pages_);
+  pages_->addWidget(view_);
+  pages_->setCurrentWidget(view_);
+  frame_->setWindowTitle(QString::fromStdString(doc_->title));
 }
 
 }  // namespace prentis
@@ -137,7 +222,9 @@ bool CPrentisApp::show_document() {
 namespace prentis {
 
 void CPrentisApp::open_preview(CPrentisSView* view) {
-  auto* preview = new MyPreviewView(*doc_, run_.options.english, run_.options.preview_start_page);
+  if (preview_) return;
+  auto* preview = new MyPreviewView(*doc_, run_.options.english, run_.options.preview_start_page, pages_);
+  preview_ = preview;
   preview->setAttribute(Qt::WA_DeleteOnClose);
   preview->on_print = [view] { view->print_document(); };
   preview->on_setup = [this, preview] {
@@ -150,8 +237,21 @@ void CPrentisApp::open_preview(CPrentisSView* view) {
     }
     return true;
   };
-  QObject::connect(preview, &MyPreviewView::finished, view, [this, view](bool setup_changed) {
-    if (!setup_changed) return;
+  QObject::connect(preview, &MyPreviewView::finished, view, [this, view, preview](bool setup_changed) {
+    // The page view takes its place again, with the frame's own keys.
+    preview_ = nullptr;
+    pages_->removeWidget(preview);
+    pages_->setCurrentWidget(view);
+    for (QAction* a : page_keys_) a->setEnabled(true);
+    frame_->setWindowTitle(QString::fromStdString(doc_->title));
+    if (!setup_changed) {
+      if (close_after_preview_ && frame_) {
+        frame_->close();
+        // Queued, so that it holds even before the event loop runs.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+      }
+      return;
+    }
     // Laid out again for the new setup, then shown anew.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     doc_->reload_print_document();
@@ -159,7 +259,13 @@ void CPrentisApp::open_preview(CPrentisSView* view) {
     view->viewport()->update();
     QMetaObject::invokeMethod(view, [this, view] { open_preview(view); }, Qt::QueuedConnection);
   });
-  preview->show();
+  // The preview takes the page view's place in the frame; its keys (Esc,
+  // Page Up, Page Down) stand in for the frame's.
+  for (QAction* a : page_keys_) a->setEnabled(false);
+  pages_->addWidget(preview);
+  pages_->setCurrentWidget(preview);
+  frame_->setWindowTitle(run_.options.english ? QStringLiteral("Quillar 3.0") : QStringLiteral("Tarvex列印系統(V3.0)"));
+  preview->setFocus();
 }
 
 bool CPrentisApp::edit_default_codes() {

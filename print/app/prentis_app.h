@@ -3,8 +3,11 @@
 // line, the profile and the printer; the document and its hand-offs (print,
 // PDF export, page count); the page view of interactive runs; the profile
 // written at exit.
-#include <QMainWindow>
 #include <QObject>
+#include <QPointer>
+
+class QAction;
+class QStackedWidget;
 
 #include <memory>
 #include <string>
@@ -13,11 +16,12 @@
 #include "prentis_startup.h"
 #include "print_document.h"
 #include "qt_printer_source.h"
+#include "main_frame.h"
+#include "preview_view.h"
 #include "spool_cycle.h"
 
 namespace prentis {
 
-class CMainFrame;
 class CPrentisSView;
 
 class CPrentisApp : public QObject, public StartupHost, public ReaderHost, public SpoolHost {
@@ -29,11 +33,23 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
   // The start-up sequence; false when the program is to end at once.
   bool InitInstance();
   int exit_code() const { return result_.succeeded ? 0 : 1; }
-  // Shows the page view of an interactive run; false when there is nothing to show.
+  // Interactive runs: the main frame; a document named on the command line
+  // opens straight into print preview, and closing that preview ends the
+  // program. Without a document the empty frame waits for Open. False when
+  // this is no interactive run.
   bool show_document();
+  // Opens a document in the frame of an interactive run (the Open command).
+  bool open_file(const std::string& path);
   // Spool runs: the hidden frame with its tray icon prints what arrives in
-  // the spool folder; false when this is no spool run.
-  bool start_spool();
+  // the spool folder; false when this is no spool run. Tests pass their own
+  // clock and timer interval.
+  bool start_spool(CMainFrame::Clock clock = {}, int interval_ms = 500);
+
+  CMainFrame* frame() const { return frame_.get(); }
+  CMainFrame* spool_frame() const { return frame_ && frame_->in_spool_mode() ? frame_.get() : nullptr; }
+  // The preview on show (null when none).
+  MyPreviewView* preview() const { return preview_.data(); }
+  CPrentisSView* page_view() const { return view_; }
 
   void message_box(const std::string& text, const std::string& caption) override;
   bool open_document(PrentisRun& run) override;
@@ -47,6 +63,9 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
 
  private:
   void open_preview(CPrentisSView* view);
+  // The main frame with its menus and toolbar commands.
+  void build_frame();
+  void attach_view();
   bool edit_default_codes();
   bool choose_printer();
 
@@ -55,8 +74,13 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
   PrentisRun run_;
   StartupResult result_;
   std::unique_ptr<CPrentisDoc> doc_;
-  std::unique_ptr<QMainWindow> frame_;
-  std::unique_ptr<CMainFrame> spool_frame_;
+  std::unique_ptr<CMainFrame> frame_;
+  QStackedWidget* pages_ = nullptr;
+  CPrentisSView* view_ = nullptr;
+  std::vector<QAction*> page_keys_;  // the frame's Page Up and Page Down
+  QPointer<MyPreviewView> preview_;
+  // Set by an interactive start with a document: the preview's close ends the run.
+  bool close_after_preview_ = false;
 };
 
 }  // namespace prentis

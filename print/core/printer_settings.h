@@ -48,6 +48,14 @@ struct PaperOverride {
 // Resolution of the page setup used when no printer is installed.
 constexpr int kFallbackDpi = 600;
 
+// The whole current setting, to be put back after a document changed it.
+struct PrinterState {
+  std::optional<DevMode> devmode;
+  std::optional<DevNames> devnames;
+  PrinterMetrics metrics;
+  bool present = false;
+};
+
 class PrinterSettings {
  public:
   PrinterSettings(PrinterSource& source, std::string& error_text,
@@ -78,6 +86,13 @@ class PrinterSettings {
   bool has_printer() const { return printer_present_; }
   // Drops the settings (a failed run has none).
   void drop_settings();
+  PrinterState state() const { return {devmode_, devnames_, metrics_, printer_present_}; }
+  void restore_state(const PrinterState& s) {
+    devmode_ = s.devmode;
+    devnames_ = s.devnames;
+    metrics_ = s.metrics;
+    printer_present_ = s.present;
+  }
 
   DevMode* devmode() { return devmode_ ? &*devmode_ : nullptr; }
   const std::optional<DevNames>& devnames() const { return devnames_; }

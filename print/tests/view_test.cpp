@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -21,6 +22,8 @@
 #include "picture_drawing.h"
 #include "picture_files.h"
 #include "prentis_view.h"
+#include "preview_dc.h"
+#include "recording_device.h"
 #include "qt_paint_device.h"
 #include "reading_progress_dialog.h"
 #include "symbol_glyphs.h"
@@ -67,6 +70,90 @@ TEST_F(QtSide, TextAndGlyphsLandInTheirCells) {
   EXPECT_GT(red, 50) << "red glyphs over the yellow box";
   EXPECT_GT(ink(img, QRect(200, 0, 60, 60), qRgb(0, 0, 255)), 100) << "the cross's strokes";
   EXPECT_EQ(ink(img, QRect(300, 0, 100, 200), qRgb(255, 255, 255)), 100 * 200) << "nothing elsewhere";
+}
+
+// Columns of an image that hold ink (anything but white) in rows top..bottom.
+std::vector<bool> inked_columns(const QImage& img, int top, int bottom) {
+  std::vector<bool> out(static_cast<std::size_t>(img.width()), false);
+  for (int x = 0; x < img.width(); ++x)
+    for (int y = std::max(0, top); y <= std::min(img.height() - 1, bottom) && !out[x]; ++y)
+      if (img.pixel(x, y) != qRgb(255, 255, 255)) out[x] = true;
+  return out;
+}
+
+TEST_F(QtSide, ThePreviewDrawsEachLineAsThePrinterDoes) {
+  // Narrowed and widened Chinese, plain text and a right-justified line.
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("prentis-previewdc-" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(file, std::ios::binary) << "~TX16;" + b5("窄字窄字窄字") + "abc\r\n~TX60;" + b5("寬字寬") +
+                                               "\r\n~[J2];" + b5("靠右對齊的一行") + "\r\n";
+  testing::LayoutDoc d;
+  ASSERT_TRUE(d.doc.read_print_document(file.string()));
+  std::filesystem::remove(file);
+  ASSERT_FALSE(d.doc.pages.empty());
+
+  RecordingDevice printed(RecordingDevice().visible_area(), true);
+  d.doc.pages[0]->draw(&printed, d.doc);
+  QImage printer_reference(1, 1, QImage::Format_RGB32);
+  printer_reference.setDotsPerMeterX(static_cast<int>(600 / 0.0254));
+  printer_reference.setDotsPerMeterY(static_cast<int>(600 / 0.0254));
+  RecordingDevice screen;
+  MyPreviewDC preview(screen, printer_reference, 0.25);
+  d.doc.pages[0]->draw(&preview, d.doc);
+
+  const auto a = printed.of(RecordedOp::Text), b = screen.of(RecordedOp::Text);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GE(a.size(), 3u);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(b[i].text, a[i].text);
+    EXPECT_EQ(b[i].from, a[i].from) << "each run starts where the printer puts it";
+    EXPECT_EQ(b[i].advance, a[i].advance) << "and every character advances alike";
+    EXPECT_EQ(b[i].font.width, a[i].font.width) << "the width the document asked for";
+    EXPECT_EQ(b[i].font.height, a[i].font.height);
+    EXPECT_EQ(b[i].font.family, QFontInfo(qt_device_font(a[i].font)).family().toStdString())
+        << "the family the printer resolves";
+  }
+
+  // Drawn for real: the narrowed line, at printer size and at a quarter of
+  // it through the preview, has its gaps between characters at the same
+  // places, so each glyph keeps to its cell as on paper.
+  const RecordedOp& narrow = a[0];
+  const int cell = narrow.advance * 2, chars = 6;
+  const int line_height = narrow.font.height + 8;
+  QImage big(cell * chars + 16, line_height, QImage::Format_RGB32), small(big.width() / 4, line_height / 4 + 1,
+                                                                          QImage::Format_RGB32);
+  big.fill(Qt::white);
+  small.fill(Qt::white);
+  const std::string text = narrow.text.substr(0, static_cast<std::size_t>(chars) * 2);
+  {
+    QPainter p(&big);
+    QtPaintDevice device(p, {0, 0, big.width(), big.height()}, true);
+    device.text(0, 0, text, narrow.advance, narrow.font, {});
+  }
+  {
+    QPainter p(&small);
+    QtPaintDevice::map_page(p, 600, 600, 600, 600, QPointF(0, 0), 0.25);
+    QtPaintDevice device(p, {0, 0, big.width(), big.height()}, false);
+    MyPreviewDC dc(device, printer_reference, 0.25);
+    dc.text(0, 0, text, narrow.advance, narrow.font, {});
+  }
+  const auto big_ink = inked_columns(big, 0, big.height() - 1);
+  const auto small_ink = inked_columns(small, 0, small.height() - 1);
+  for (int c = 0; c < chars; ++c) {
+    SCOPED_TRACE(c);
+    // The printed glyph's ink span inside its cell, and the preview's.
+    int first = -1, last = -1;
+    for (int x = c * cell; x < (c + 1) * cell; ++x)
+      if (big_ink[static_cast<std::size_t>(x)]) last = x, first = first < 0 ? x : first;
+    ASSERT_GE(first, 0) << "the printed glyph has ink";
+    int pfirst = -1, plast = -1;
+    for (int x = c * cell / 4; x < (c + 1) * cell / 4 && x < small.width(); ++x)
+      if (small_ink[static_cast<std::size_t>(x)]) plast = x, pfirst = pfirst < 0 ? x : pfirst;
+    ASSERT_GE(pfirst, 0) << "the preview's glyph has ink";
+    EXPECT_NEAR(pfirst * 4, first, 8);
+    EXPECT_NEAR(plast * 4, last, 8);
+  }
 }
 
 TEST_F(QtSide, PicturesAndMetafilesOnThePainter) {

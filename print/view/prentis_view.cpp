@@ -247,7 +247,10 @@ bool CPrentisSView::edit_source(const std::string& editor) {
   if (!editor_timer_) {
     editor_timer_ = new QTimer(this);
     connect(editor_timer_, &QTimer::timeout, this, [this] {
-      if (!platform::wait_process(editor_pid_, std::chrono::milliseconds(0))) return;
+      // Ended, or gone some other way: either way the frame is usable again.
+      if (!platform::wait_process(editor_pid_, std::chrono::milliseconds(0)) &&
+          platform::process_running(editor_pid_))
+        return;
       editor_timer_->stop();
       editor_pid_ = 0;
       window()->setEnabled(true);

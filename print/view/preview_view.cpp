@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
+#include "preview_dc.h"
 #include "qt_paint_device.h"
 
 namespace prentis {
@@ -42,7 +44,7 @@ int GotoPageDialog::page() const { return edit->text().toInt(); }
 MyPreviewView::MyPreviewView(CPrentisDoc& doc, bool english, int start_page, QWidget* parent)
     : QWidget(parent), doc_(doc), english_(english) {
   setObjectName("MyPreviewView");
-  setWindowTitle(english ? "Quillar 3.0" : QStringLiteral("Prentis(V3.0)"));
+  setWindowTitle(english ? "Quillar 3.0" : QStringLiteral("Tarvex列印系統(V3.0)"));
   toolbar_ = new QToolBar(this);
   toolbar_->setObjectName("MY_PREVIEW_TOOLBAR");
   auto add = [&](const char* en, const QString& zh, auto slot) {
@@ -69,6 +71,10 @@ MyPreviewView::MyPreviewView(CPrentisDoc& doc, bool english, int start_page, QWi
   new QShortcut(QKeySequence(Qt::Key_PageUp), this, this, &MyPreviewView::previous_page);
 
   page_ = clamp_goto_page(start_page, page_count());
+  // Fonts are measured as on the printer, at the document's resolution.
+  const int dots_per_metre = static_cast<int>(std::lround(doc_.dpi_x / 0.0254));
+  printer_reference_.setDotsPerMeterX(dots_per_metre);
+  printer_reference_.setDotsPerMeterY(static_cast<int>(std::lround(doc_.dpi_y / 0.0254)));
   resize(900, 1000);
 }
 
@@ -146,7 +152,8 @@ void MyPreviewView::paintEvent(QPaintEvent*) {
                       static_cast<int>(m.physical_width * doc_.dpi_x) + 1,
                       static_cast<int>(m.physical_height * doc_.dpi_y) + 1};
       QtPaintDevice device(painter, area, false);
-      doc_.pages[static_cast<std::size_t>(index)]->draw(&device, doc_);
+      MyPreviewDC dc(device, printer_reference_, z);
+      doc_.pages[static_cast<std::size_t>(index)]->draw(&dc, doc_);
     }
     painter.restore();
   }

@@ -4,6 +4,7 @@
 // Up) over the laid-out pages. Closing after a setup change asks for the
 // preview to be opened again with the new layout.
 #include <QDialog>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -73,6 +74,7 @@ class MyPreviewView : public QWidget {
   bool two_pages_ = false;
   double zoom_ = 1.0;
   bool setup_changed_ = false;
+  QImage printer_reference_{1, 1, QImage::Format_RGB32};
 };
 
 }  // namespace prentis

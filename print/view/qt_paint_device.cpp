@@ -30,6 +30,15 @@ QBrush qt_brush(const Brush& b) {
   return QBrush(qcolour(b.colour), kHatch[(b.hatch % 6 + 6) % 6]);
 }
 
+QFont qt_device_font(const DeviceFont& df) {
+  QFont font(QString::fromStdString(df.family));
+  font.setPixelSize(std::max(1, df.height));
+  font.setBold(df.bold);
+  font.setStyleStrategy(QFont::PreferAntialias);
+  if (df.width > 0 && df.height > 0) font.setStretch(std::clamp(200 * df.width / df.height, 1, 4000));
+  return font;
+}
+
 void QtPaintDevice::set_pen(const Pen& pen) {
   if (pen.style == PenStyle::None) {
     p_.setPen(Qt::NoPen);
@@ -85,11 +94,7 @@ void QtPaintDevice::text(int x, int y, std::string_view big5, int advance, const
                          const TextStyle& style) {
   if (df.height <= 0) return;
   if (style.opaque) p_.fillRect(qrect(style.box), qcolour(style.background));
-  QFont font(QString::fromStdString(df.family));
-  font.setPixelSize(df.height);
-  font.setBold(df.bold);
-  font.setStyleStrategy(QFont::PreferAntialias);
-  if (df.width > 0) font.setStretch(std::clamp(200 * df.width / df.height, 1, 4000));
+  const QFont font = qt_device_font(df);
   p_.save();
   p_.setFont(font);
   p_.setPen(qcolour(style.colour));

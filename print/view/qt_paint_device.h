@@ -42,5 +42,8 @@ class QtPaintDevice : public PaintDevice {
 };
 
 QBrush qt_brush(const Brush& brush);
+// The QFont of a device font: its family at its pixel height, stretched to
+// its width.
+QFont qt_device_font(const DeviceFont& font);
 
 }  // namespace prentis

@@ -2,23 +2,34 @@
 // object, initialises a handler with a selection, shows its menu item and
 // invokes it.
 #include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
 #include "platform/folders.h"
+#include "platform/handover.h"
 #include "platform/registry.h"
 #include "shellext/context_menu.h"
 #include "shellext/contexo.h"
 #include "shellext/registration.h"
+
+// The real editor, when the build has it (see CMakeLists.txt).
+#ifndef SCRIVANE_PROGRAM
+#define SCRIVANE_PROGRAM ""
+#endif
 
 namespace fs = std::filesystem;
 using platform::RegistryRoot;
@@ -48,6 +59,11 @@ class ContexoTest : public ::testing::Test {
     fs::remove_all(scratch);
     fs::create_directories(scratch / "home");
     ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    // A private hand-over folder: no editor of another test or of the user
+    // takes our files.
+    fs::create_directories(scratch / "run");
+    fs::permissions(scratch / "run", fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", (scratch / "run").c_str(), 1);
     platform::registry_delete_key(RegistryRoot::LocalMachine, contexo::kHomeKey);
   }
   void TearDown() override {
@@ -65,6 +81,96 @@ int insert_item(void* host, UINT, UINT id, const char* caption) {
   items->emplace_back(id, caption);
   return 0;
 }
+
+// The file manager's part: a handler for the selection, its command invoked.
+HRESULT invoke_through_host(Library& lib, const std::vector<std::string>& files) {
+  auto get_class = lib.fn<decltype(&DllGetClassObject)>("DllGetClassObject");
+  IClassFactory* factory = nullptr;
+  if (!get_class ||
+      get_class(&CLSID_SxContextMenu1, &IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK)
+    return E_FAIL;
+  IContextMenu* menu = nullptr;
+  if (factory->lpVtbl->CreateInstance(factory, nullptr, &IID_IContextMenu,
+                                      reinterpret_cast<void**>(&menu)) != S_OK)
+    return E_FAIL;
+  IShellExtInit* init = nullptr;
+  menu->lpVtbl->QueryInterface(menu, &IID_IShellExtInit, reinterpret_cast<void**>(&init));
+  std::vector<const char*> names;
+  for (const auto& f : files) names.push_back(f.c_str());
+  ShellSelection selection{names.data(), names.size()};
+  HRESULT hr = init ? init->lpVtbl->Initialize(init, nullptr, &selection) : E_FAIL;
+  if (hr == S_OK) {
+    CMINVOKECOMMANDINFO info{sizeof(CMINVOKECOMMANDINFO), 0, nullptr, nullptr, 1};
+    hr = menu->lpVtbl->InvokeCommand(menu, &info);
+  }
+  if (init) init->lpVtbl->Release(init);
+  menu->lpVtbl->Release(menu);
+  return hr;
+}
+
+// The files of watched folders that some process opened, each once, in the
+// order of their first opening.
+struct OpenWatch {
+  int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  std::map<int, fs::path> folders;
+  std::vector<std::string> opened;
+  ~OpenWatch() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool watch(const fs::path& folder) {
+    const int wd = ::inotify_add_watch(fd, folder.c_str(), IN_OPEN);
+    if (wd < 0) return false;
+    folders[wd] = folder;
+    return true;
+  }
+  void take_events(int wait_ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, wait_ms) <= 0) return;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(at);
+        if (e->len > 0 && folders.contains(e->wd)) {
+          const std::string path = (folders[e->wd] / e->name).string();
+          if (std::find(opened.begin(), opened.end(), path) == opened.end())
+            opened.push_back(path);
+        }
+        at += sizeof(inotify_event) + e->len;
+      }
+    }
+  }
+};
+
+// The live (not ended, not zombie) children of this process running program.
+std::vector<pid_t> running_copies(const fs::path& program) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const pid_t pid = std::atoi(entry.path().filename().c_str());
+    if (pid <= 0) continue;
+    const std::string stat = read_file(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+    if (parent != ::getpid() || state == 'Z') continue;
+    const fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
+    if (!ec && fs::equivalent(exe, program, ec)) out.push_back(pid);
+  }
+  return out;
+}
+
+// Ends whatever copies of the program the test left running, bounded.
+struct StopCopies {
+  fs::path program;
+  ~StopCopies() {
+    for (pid_t pid : running_copies(program)) ::kill(pid, SIGTERM);
+    for (int i = 0; i < 100 && !running_copies(program).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (pid_t pid : running_copies(program)) ::kill(pid, SIGKILL);
+  }
+};
 
 TEST_F(ContexoTest, HostInvokeStartsTheEditorOncePerSelectedFile) {
   // The editor's folder holds our stand-in, which records how it was started.
@@ -125,6 +231,42 @@ TEST_F(ContexoTest, HostInvokeStartsTheEditorOncePerSelectedFile) {
   menu->lpVtbl->Release(menu);
   init->lpVtbl->Release(init);
   EXPECT_EQ(can_unload(), S_OK);
+}
+
+TEST_F(ContexoTest, RealEditorGathersTheSelectedFilesInOneRunningCopy) {
+  const fs::path program = SCRIVANE_PROGRAM;
+  if (program.empty()) GTEST_SKIP() << "the editor is not part of this build";
+  if (!fs::exists(program)) GTEST_SKIP() << "the editor is not built: " << program;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ASSERT_FALSE(platform::handover_listener_exists(contexo::kEditorChannel));
+
+  const fs::path docs = scratch / "docs";
+  fs::create_directories(docs / "with blank");
+  const std::vector<std::string> files = {(docs / "a.txt").string(),
+                                          (docs / "with blank" / "b c.txt").string(),
+                                          (docs / "c.txt").string()};
+  for (const auto& f : files) std::ofstream(f) << "text of " << f << "\n";
+  // The editor reads a file when it opens it; the later starts only hand
+  // their command line over and never touch the file themselves.
+  OpenWatch watch;
+  ASSERT_GE(watch.fd, 0);
+  ASSERT_TRUE(watch.watch(docs) && watch.watch(docs / "with blank"));
+
+  set_home(program.parent_path());
+  StopCopies stop{program};
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  // Each later start waits for the running copy to take its file, so by the
+  // time the command returns every file has been handed over.
+  EXPECT_EQ(invoke_through_host(lib, files), S_OK);
+  for (int i = 0; i < 100 && watch.opened.size() < files.size(); ++i) watch.take_events(50);
+  watch.take_events(0);
+
+  // All three were opened, in the selection's order, by the one copy that
+  // is still running and holds the channel; the other starts have ended.
+  EXPECT_EQ(watch.opened, files);
+  EXPECT_EQ(running_copies(program).size(), 1u);
+  EXPECT_TRUE(platform::handover_listener_exists(contexo::kEditorChannel));
 }
 
 TEST_F(ContexoTest, CommandStartsInSelectionOrderWithAbsoluteEditorPath) {

@@ -17,6 +17,7 @@
 #include "editor/host/user_glyphs.h"
 #include "editor/links/save_quit.h"
 #include "editor/qt/tests/window_fixture.h"
+#include "editor/shell/popup_windows.h"
 
 using namespace window_test;
 
@@ -67,11 +68,12 @@ TEST_F(EditorWindowTest, TheScrollBarFollowsAndMovesTheDocument) {
   bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
   EXPECT_GT(current_document->current_line, 40);
   // A pop-up text window holds the bar still.
-  popup_window_open = true;
+  ASSERT_EQ(run_macro("[window 2,2,8,30,pop]"), 0);
+  ASSERT_TRUE(is_popup_open());
   const int line = current_document->current_line;
   on_vertical_scroll(SB_TOP, 0);
   EXPECT_EQ(current_document->current_line, line);
-  popup_window_open = false;
+  run_macro("[close]");
 }
 
 TEST_F(EditorWindowTest, ALongDocumentScrollsByPercent) {
@@ -113,7 +115,8 @@ TEST_F(EditorWindowTest, TheCaretTakesItsShapeAtTheBottomOfItsRow) {
   set_caret_cell(2, 5, 0);
   editor_host().set_caret(2, 5);
   const int w = edit->cell_width(), band = edit->row_height();
-  // The start shape: two pixels high, one cell wide.
+  // Two scan rows: two pixels high, one cell wide.
+  editor_host().set_caret_shape(12, 13, 1, 0);
   EXPECT_EQ(edit->caret_rect(), QRect(5 * w, 3 * band - 2, w, 2));
   editor_host().set_caret_shape(1, 13, 1, 0);  // more than three scan rows: the whole height
   EXPECT_EQ(edit->caret_rect(), QRect(5 * w, 3 * band - edit->char_height(), w, edit->char_height()));
@@ -190,21 +193,6 @@ TEST_F(EditorWindowTest, ControlBytesShowAsBlanksAndFormFeedAsItsSymbol) {
   EXPECT_EQ(lit(3), 0);
   EXPECT_EQ(lit(5), 0);
   EXPECT_GT(lit(6), 0);  // the "1" after it is drawn as itself
-}
-
-TEST_F(EditorWindowTest, BasicColorChangesOnePaletteEntry) {
-  open({file_});
-  const std::uint32_t saved = palette[1];
-  EXPECT_EQ(run_macro("[set basiccolor 1 10 20 30]"), 0);
-  EXPECT_EQ(palette[1], 0x0A141Eu);
-  for (const char* bad : {"[set basiccolor 16 0 0 0]", "[set basiccolor 1 0 256 0]", "[set basiccolor 1 0 0]"}) {
-    error_number = 0;
-    run_macro(bad);
-    EXPECT_EQ(error_number, ERR_BAD_COMMAND) << bad;
-    EXPECT_EQ(palette[1], 0x0A141Eu) << bad;
-  }
-  error_number = 0;
-  palette[1] = saved;
 }
 
 TEST_F(EditorWindowTest, TheFrameFitsTheGridAndMovesWhereAsked) {

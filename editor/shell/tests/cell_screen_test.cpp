@@ -162,7 +162,10 @@ TEST(WindowDisplay, DocumentTextAndStatusLineInTheCells) {
   EXPECT_EQ(text, big5_line);
   EXPECT_EQ(row[1], color_items[0]);
   read_display_cells(row, 80, status_geometry.status_row, 0);
-  EXPECT_EQ(row[0], static_cast<unsigned char>(current_document->name[0]));
+  // The status line begins with the file's name and extension.
+  std::string status;
+  for (int i = 0; i < 5; ++i) status += static_cast<char>(row[2 * i]);
+  EXPECT_EQ(status, "a.txt");
   int caret_row = -1, caret_column = -1;
   get_caret_cell(caret_row, caret_column);
   // The caret follows the cursor: in the text (second line) or on the command row.

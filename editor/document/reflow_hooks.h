@@ -1,0 +1,27 @@
+#pragma once
+// Paragraph reflow and paragraph headers as typing and deleting call them.
+// Reflow comes with its own work; until then these change nothing, while
+// the callers already decide when to call them from the options.
+
+// The reflow setting; bit 1 (on at start): a typed blank and a deletion that
+// reaches the right margin reflow too.
+extern int reflow_setting;
+constexpr int REFLOW_ON_BLANK = 0x02;
+// The width of the character just removed, published to the reflow that a
+// deletion starts.
+extern int reflow_published_width;
+// Calls of reflow so far (tests see the calls are made).
+extern int reflow_calls;
+
+// Reflows the paragraph being edited from the current line (mode 0: typing,
+// 1: after a deletion). 1 when the paragraph must be left alone and the
+// caller stops, else 0.
+int reflow(int mode);
+// The length of a paragraph header at the start of text, 0 when none.
+int detect_paragraph_header(const char* text, int length);
+// True while a pop-up text window is open.
+bool popup_window_open();
+// True when the option REFLOWCHAR holds characters.
+bool reflow_chars_set();
+// Start state, and the AUTOREFLOW option's handler.
+void reset_reflow_hooks();

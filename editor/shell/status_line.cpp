@@ -1,0 +1,251 @@
+#include "editor/shell/status_line.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "editor/command/messages.h"
+#include "editor/command/set_options.h"
+#include "editor/command/system_variables.h"
+#include "editor/command/variables.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/typing_basics.h"
+#include "editor/host/host.h"
+#include "editor/links/document_links.h"
+#include "editor/shell/caret_modes.h"
+#include "editor/shell/cell_screen.h"
+#include "editor/shell/popup_windows.h"
+#include "editor/shell/text_windows.h"
+#include "platform/codec.h"
+#include "platform/folders.h"
+
+int status_text_length = 0;
+bool chime_armed = true;
+int gb_limit_row = 0;
+
+namespace {
+
+std::string last_title;
+StatusClock status_clock = nullptr;
+
+constexpr const char* PRODUCT_TITLE = "Scrivane";
+
+int attr(int item) { return color_items[item] & 0xFF; }
+int window_left() { return current_window ? current_window->left : 0; }
+int window_right() { return current_window ? current_window->right : cell_screen.columns - 1; }
+bool narrow() { return status_geometry.status_width < 76; }
+
+std::string system_text(const char* name) {
+  SystemVariable* row = find_system_variable(name);
+  if (!row) return {};
+  read_system_variable(*row);
+  return row->text;
+}
+
+std::int32_t system_number(const char* name) {
+  SystemVariable* row = find_system_variable(name);
+  if (!row) return 0;
+  read_system_variable(*row);
+  return row->number;
+}
+
+const std::string* user_text(const char* name) {
+  const UserVariable* v = find_user_variable(name);
+  return v && v->type == 'S' ? &v->text : nullptr;
+}
+
+// Writes text at (row, column) cut at the window's right edge, so that a
+// pane's status line never runs into its neighbour.
+void put_status_text(int column, const std::string& text, int attribute) {
+  const int room = window_right() - column + 1;
+  const int n = std::min<int>(static_cast<int>(text.size()), room);
+  if (n <= 0) return;
+  put_cell_field(status_geometry.status_row, column, text.c_str(), n, attribute);
+}
+
+std::string to_big5_path(const std::filesystem::path& p) { return platform::utf8_to_big5(p.string()); }
+
+}  // namespace
+
+void clear_status_row(int row, int attribute) {
+  fill_cell_blanks(row, window_left(), status_geometry.status_width, attribute);
+}
+
+void draw_status_line() {
+  clear_status_row(status_geometry.status_row, attr(4));
+  draw_status_file_name();
+  draw_status_clock(1);
+  draw_status_folder();
+  draw_status_margins();
+  if (current_document) {
+    set_caret_mode(window_mode_letter());
+    show_line_column();
+  }
+}
+
+void draw_status_file_name() {
+  Document* doc = current_document;
+  title_dirty = true;
+  if (!doc) {
+    status_text_length = 0;
+    return;
+  }
+  const bool modified = is_document_modified(doc) != 0;
+  std::string text = system_text("File");
+  text += modified ? " *" : "  ";
+  text += system_number("InRecord") ? " R" : "  ";
+  put_status_text(window_left(), text, modified ? attr(3) : attr(4));
+  status_text_length = static_cast<int>(text.size());
+  draw_input_mode_status(0);
+}
+
+void draw_input_mode_status(int direct) {
+  if (!current_document) return;
+  // No input method is attached: the English mode, half shape.
+  std::string text = "\xA1\x69\xAD\x5E\xBC\xC6\xA1\x47";  // 【英數：
+  const std::string* ascii_type = user_text("@AsciiTYPE");
+  if (ascii_type && *ascii_type != "\xAD\x5E\xBC\xC6") text += *ascii_type;
+  else text += "\xA5\x62\xA7\xCE";  // 半形
+  text += "\xA1\x6A";               // 】
+  const int column = window_left() + status_text_length + 1;
+  if (direct) {
+    unsigned char* previous = draw_to_display();
+    put_status_text(column, text, attr(4));
+    set_draw_target(previous);
+  }
+  put_status_text(column, text, attr(4));
+}
+
+void draw_status_folder() {
+  if (!current_document) return;
+  std::string text;
+  const std::string* file_cmd = user_text("@FileCmd");
+  if (file_cmd && *file_cmd == "FTP") {
+    text = "FTP:~/" + system_text("FtpPath");
+  } else {
+    std::error_code ec;
+    text = to_big5_path(std::filesystem::current_path(ec));
+    const std::string documents = to_big5_path(platform::documents_folder());
+    const std::string desktop = to_big5_path(platform::desktop_folder());
+    if (!documents.empty() && text.rfind(documents, 0) == 0) {
+      text = "\xA7\xDA\xAA\xBA\xA4\xE5\xA5\xF3" + text.substr(documents.size());  // 我的文件
+    } else if (!desktop.empty() && text.rfind(desktop, 0) == 0) {
+      text = "\xAE\xE0\xAD\xB1" + text.substr(desktop.size());  // 桌面
+    }
+  }
+  text = text.substr(0, 260);
+  const int room = status_geometry.status_width - (status_text_length + 63);
+  if (room <= 10) return;
+  if (static_cast<int>(text.size()) > room) {
+    // Cut on a character boundary.
+    int keep = 0;
+    while (keep < room - 3) keep += (static_cast<unsigned char>(text[keep]) >= 0x81 && keep + 2 <= room - 3) ? 2 : 1;
+    text = text.substr(0, std::min(keep, room - 3)) + "...";
+  }
+  const int column = window_left() + status_text_length + 18;
+  put_status_text(column, "\xA4\x75\xA7\x40\xA5\xD8\xBF\xFD\xA1\x47", attr(4));  // 工作目錄：
+  put_status_text(column + 10, text, attr(4));
+}
+
+void draw_status_margins() {
+  Document* doc = current_document;
+  if (!doc || narrow() || system_number("Margins") == 0) return;
+  std::string numbers = doc->margins_command;
+  const std::string lead = "[set margins ";
+  if (numbers.size() >= lead.size() && std::equal(lead.begin(), lead.end(), numbers.begin(),
+                                                  [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+    numbers = numbers.substr(lead.size());
+  put_status_text(window_left() + status_geometry.status_width - 32, "\xC3\xE4\xAC\xC9 [" + numbers, attr(4));  // 邊界 [
+}
+
+void draw_status_clock(int direct) {
+  const int timer = editor_options.timer;
+  if (timer == 0 || narrow() || is_popup_open() || system_number("Margins") != 0 || !current_document) return;
+  const std::time_t now = status_clock ? status_clock() : std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  int hour = t.tm_hour;
+  if (timer <= 12 && hour > 12) hour -= 12;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d %02d:%02d", t.tm_mon + 1, t.tm_mday, hour, t.tm_min);
+  const int column = window_left() + status_geometry.status_width - 32;
+  if (direct) {
+    unsigned char* previous = draw_to_display();
+    put_status_text(column, text, attr(4));
+    set_draw_target(previous);
+  }
+  if (t.tm_min == 0 || t.tm_min == 30) {
+    if (chime_armed) {
+      chime_armed = false;
+      show_numbered_message(t.tm_min == 0 ? 181 : 182);
+      editor_host().play_sound("beep");
+    }
+  } else {
+    chime_armed = true;
+  }
+  put_status_text(column, text, attr(4));
+}
+
+void show_status_message(int n) {
+  if (!current_window || cell_screen.columns <= 0) return;
+  const int column = std::max(current_window->right - 6, current_window->left);
+  put_status_text(column, message_file_text(n), attr(4));
+}
+
+void show_line_column() {
+  Document* doc = current_document;
+  if (!doc) return;
+  char text[40];
+  std::snprintf(text, sizeof text, "%-6ld %-4d", static_cast<long>(doc->current_line) + 1, doc->cursor_column + 1);
+  const int offset = is_chinese_language() ? 18 : 19;
+  put_status_text(window_left() + status_geometry.status_width - offset, text, attr(4));
+}
+
+void update_title_bar() {
+  std::string title = PRODUCT_TITLE;
+  title += " \xA2\x77 ";  // ─
+  if (!editor_options.caption.empty()) {
+    title += editor_options.caption;
+  } else if (Document* doc = current_document) {
+    title += doc->name;
+    title += ' ';
+    title += is_document_modified(doc) ? '*' : ' ';
+  }
+  if (title.size() > 259) title.resize(259);
+  title_dirty = false;
+  if (title == last_title) return;
+  last_title = title;
+  editor_host().update_title();
+}
+
+const std::string& last_frame_title() { return last_title; }
+
+void draw_light_bar() {
+  Document* doc = current_document;
+  if (!doc || !editor_options.light_bar || (doc->flags & DOC_IN_COMMAND_LINE) || is_popup_open() || !current_window)
+    return;
+  const int row = current_window->top + doc->cursor_row;
+  if (row < 0 || row > current_window->bottom || row >= cell_screen.rows) return;
+  unsigned char* cells = display_cell_address(row, 0);
+  if (!cells) return;
+  const int bar = attr(11);
+  for (int c = current_window->left; c <= current_window->right && c < cell_screen.columns; ++c)
+    cells[2 * c + 1] = static_cast<unsigned char>(((cells[2 * c + 1] & 0x0F) + bar) & 0xFF);
+  editor_host().paint_cell_rows(row, row);
+}
+
+void status_line_idle_tick() {
+  draw_status_clock(1);
+}
+
+void set_status_clock(StatusClock clock) { status_clock = clock; }
+
+void reset_status_line() {
+  chime_armed = true;
+  last_title.clear();
+  status_text_length = 0;
+  gb_limit_row = 0;
+}

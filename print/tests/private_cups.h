@@ -1,0 +1,167 @@
+#pragma once
+// A private CUPS scheduler for tests: cupsd on its own configuration and a
+// free port of 127.0.0.1, with a cups-pdf queue that writes each job as a
+// PDF into a folder of the run. Needs root (the cups-pdf backend reads its
+// settings from /etc/cups only); start() says why not where it cannot run.
+#include <arpa/inet.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_runner.h"
+
+namespace prentis::testing {
+
+namespace cups_fs = std::filesystem;
+
+constexpr const char* kCupsd = "/usr/sbin/cupsd";
+constexpr const char* kBackend = "/usr/lib/cups/backend/cups-pdf";
+constexpr const char* kPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+constexpr const char* kQueue = "PrentisTest";
+
+inline int free_port() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = -1;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(s);
+  return port;
+}
+
+inline bool accepts(int port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return ok;
+}
+
+// The private scheduler of this test run.
+struct PrivateCups {
+  cups_fs::path root;
+  cups_fs::path out;
+  cups_fs::path instance_conf;  // cups-pdf reads its settings from /etc/cups only
+  int port = -1;
+  pid_t pid = -1;
+  std::string why_not;
+  // cupsd or cups-pdf is not installed, or not run as root: tests skip;
+  // any other failure to start is a test failure.
+  bool unavailable = false;
+
+  bool start() {
+    if (::geteuid() != 0) {
+      unavailable = true;
+      return fail("cupsd with the cups-pdf backend needs root");
+    }
+    for (const char* f : {kCupsd, kBackend, kPpd})
+      if (!cups_fs::exists(f)) {
+        unavailable = true;
+        return fail(std::string(f) + " is not installed");
+      }
+    if (!::getgrnam("lp")) return fail("there is no lp group");
+    port = free_port();
+    if (port <= 0) return fail("no free port");
+    root = cups_fs::temp_directory_path() / ("prentis-cups-" + std::to_string(::getpid()));
+    out = root / "out";
+    for (const char* sub : {"spool", "cache", "state", "log", "out"}) cups_fs::create_directories(root / sub);
+    ::chmod(root.c_str(), 0755);
+    const gid_t lp = ::getgrnam("lp")->gr_gid;
+    for (const char* sub : {"spool", "cache", "state"}) {
+      if (::chown((root / sub).c_str(), 0, lp) != 0) return fail("cannot hand the spool to lp");
+      ::chmod((root / sub).c_str(), 0770);
+    }
+    std::ofstream(root / "cupsd.conf")
+        << "LogLevel warn\nListen 127.0.0.1:" << port
+        << "\nBrowsing Off\nWebInterface No\nDefaultAuthType None\n"
+           "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+           "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+    std::ofstream(root / "cups-files.conf")
+        << "ServerRoot " << root.string() << "\nRequestRoot " << (root / "spool").string()
+        << "\nCacheDir " << (root / "cache").string() << "\nStateDir " << (root / "state").string()
+        << "\nTempDir " << (root / "spool").string() << "\nErrorLog " << (root / "log/error_log").string()
+        << "\nAccessLog " << (root / "log/access_log").string()
+        << "\nPageLog " << (root / "log/page_log").string()
+        << "\nUser lp\nGroup lp\nSystemGroup root\nSandboxing Relaxed\n";
+    const std::string instance = "prentis" + std::to_string(::getpid());
+    instance_conf = cups_fs::path("/etc/cups") / ("cups-pdf-" + instance + ".conf");
+    std::ofstream(instance_conf) << "Out " << out.string() << "\nAnonDirName " << out.string()
+                                 << "\nLabel 0\nGrp root\nLog " << (root / "log").string() << "\n";
+    if (!cups_fs::exists(instance_conf)) return fail("cannot write " + instance_conf.string());
+
+    pid = ::fork();
+    if (pid == 0) {
+      const std::string c = (root / "cupsd.conf").string(), s = (root / "cups-files.conf").string();
+      ::execl(kCupsd, kCupsd, "-f", "-c", c.c_str(), "-s", s.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (pid < 0) return fail("cannot start cupsd");
+    for (int i = 0; i < 100 && !accepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!accepts(port)) return fail("cupsd did not come up");
+    const std::string host = this->host();
+    if (run_program({"/usr/sbin/lpadmin", "-h", host, "-p", kQueue, "-E", "-v",
+                              "cups-pdf:/" + instance, "-P", kPpd}) != 0 ||
+        run_program({"/usr/sbin/lpadmin", "-h", host, "-d", kQueue}) != 0)
+      return fail("lpadmin could not add the cups-pdf queue");
+    ::setenv("CUPS_SERVER", host.c_str(), 1);
+    return true;
+  }
+
+  void stop() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    std::error_code ec;
+    if (!instance_conf.empty()) cups_fs::remove(instance_conf, ec);
+    if (!root.empty()) cups_fs::remove_all(root, ec);
+  }
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+
+  bool fail(std::string reason) {
+    why_not = std::move(reason);
+    return false;
+  }
+
+  // The PDFs the queue has written; waits until count of them exist.
+  std::vector<cups_fs::path> wait_for_output(std::size_t count) {
+    std::vector<cups_fs::path> files;
+    for (int i = 0; i < 300; ++i) {
+      files.clear();
+      for (const auto& e : cups_fs::directory_iterator(out))
+        if (e.path().extension() == ".pdf") files.push_back(e.path());
+      if (files.size() >= count && std::all_of(files.begin(), files.end(), [](const cups_fs::path& f) {
+            return pdf_pages(f) > 0;
+          }))
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return files;
+  }
+
+  void clear_output() {
+    for (const auto& e : cups_fs::directory_iterator(out)) cups_fs::remove(e.path());
+  }
+};
+
+}  // namespace prentis::testing

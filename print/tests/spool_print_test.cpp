@@ -1,0 +1,147 @@
+// Spool mode end to end: files dropped into the spool folder are printed
+// through a private cupsd's cups-pdf queue and removed; a file that cannot
+// be printed stays, with its error as the tray tip. The spool cycle runs on
+// the test's clock; each job is awaited before the next step.
+#include "qt_app_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include <filesystem>
+#include <fstream>
+
+#include "layout_doc.h"
+#include "prentis_app.h"
+#include "private_cups.h"
+
+namespace prentis {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::b5;
+using testing::kQueue;
+using testing::PrivateCups;
+
+PrivateCups* g_cups = nullptr;
+
+class SpoolPrinting : public QtAppTest {
+ protected:
+  static void SetUpTestSuite() {
+    // The scheduler first: the printing library reads CUPS_SERVER once.
+    g_cups = new PrivateCups;
+    if (!g_cups->start()) g_cups->stop();
+    QtAppTest::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    QtAppTest::TearDownTestSuite();
+    g_cups->stop();
+    delete g_cups;
+    g_cups = nullptr;
+  }
+  void SetUp() override {
+    if (g_cups->unavailable) GTEST_SKIP() << "no private cupsd: " << g_cups->why_not;
+    ASSERT_TRUE(g_cups->why_not.empty()) << "the private cupsd did not start: " << g_cups->why_not;
+    g_cups->clear_output();
+    inbox = g_cups->root / "inbox";
+    fs::remove_all(inbox);
+    fs::create_directories(inbox);
+  }
+
+  // A document of `pages` pages whose last-write time is `when` seconds into 2020.
+  void put(const std::string& name, int pages, int when, const std::string& first_line = {}) {
+    std::string text = first_line;
+    for (int i = 1; i <= pages; ++i) text += b5(name + " 第" + std::to_string(i) + "頁") + (i < pages ? "\r\n\f" : "\r\n");
+    std::ofstream(inbox / name, std::ios::binary) << text;
+    const auto t = std::chrono::system_clock::time_point(std::chrono::seconds(1577836800 + when));
+    fs::last_write_time(inbox / name, fs::file_time_type::clock::from_sys(t));
+  }
+  bool there(const std::string& name) const { return fs::exists(inbox / name); }
+
+  // One tick of the schedule at the test clock's time; a job it hands to
+  // the queue is awaited (bounded) so the next step finds the queue idle.
+  void tick_at(std::int64_t ms, std::size_t jobs_expected) {
+    now = ms;
+    app->spool_frame()->spool_tick();
+    outputs = g_cups->wait_for_output(jobs_expected);
+  }
+
+  fs::path inbox;
+  std::int64_t now = 0;
+  std::unique_ptr<CPrentisApp> app;
+  std::vector<fs::path> outputs;
+};
+
+TEST_F(SpoolPrinting, DroppedFilesArePrintedAndRemovedAndFailuresStay) {
+  const fs::path list = g_cups->root / "queue.lst";
+  app = std::make_unique<CPrentisApp>(std::vector<std::string>{
+      "/N='" + inbox.string() + "'", std::string("/ZN='") + kQueue + "'", "/NL='" + list.string() + "'"});
+  ASSERT_TRUE(app->InitInstance());
+  // The timer itself never fires during the test; the test clock drives it.
+  ASSERT_TRUE(app->start_spool([this] { return now; }, 24 * 3600 * 1000));
+  CMainFrame& frame = *app->spool_frame();
+  EXPECT_FALSE(frame.isVisible());
+
+  // Its own printer code names a printer that does not exist; it comes
+  // first, and the files after it still print on the run's printer.
+  put("_bad.txt", 1, 1, b5("~[Z  NoSuchPrinter];") + "\r\n");
+  put("_b.txt", 1, 2);
+  put("a.txt", 2, 3);
+  put("growing.txt", 1, 4);
+
+  tick_at(10000, 0);  // first sighting
+  std::ofstream(inbox / "growing.txt", std::ios::app | std::ios::binary) << "more\r\n";
+  tick_at(20000, 0);  // seen twice alike: queued, but the one still growing
+  EXPECT_EQ(app->spool_frame()->spool_cycle()->queue().size(), 3u);
+
+  tick_at(20100, 0);  // _bad.txt
+  EXPECT_TRUE(there("_bad.txt"));
+  EXPECT_NE(frame.tray_tip().toStdString().find("OpenPrinter() error"), std::string::npos)
+      << frame.tray_tip().toStdString();
+  tick_at(20200, 1);  // _b.txt
+  EXPECT_FALSE(there("_b.txt"));
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(testing::pdf_pages(outputs[0]), 1);
+  tick_at(20300, 2);  // a.txt
+  EXPECT_FALSE(there("a.txt"));
+  ASSERT_EQ(outputs.size(), 2u);
+  EXPECT_TRUE(there("growing.txt"));
+  EXPECT_NE(testing::file_text(list).find("EOF"), std::string::npos);
+
+  // Once it has stopped growing it is printed too; the bad one is tried
+  // again and stays.
+  tick_at(30000, 2);
+  tick_at(30100, 2);
+  tick_at(30200, 3);
+  EXPECT_FALSE(there("growing.txt"));
+  EXPECT_TRUE(there("_bad.txt"));
+  EXPECT_EQ(outputs.size(), 3u);
+
+  // A queue that refuses jobs: the file stays with CUPS's answer as the tip,
+  // and is printed once the queue accepts again.
+  fs::remove(inbox / "_bad.txt");
+  ASSERT_EQ(testing::run_program({"/usr/sbin/cupsreject", "-h", g_cups->host(), kQueue}), 0);
+  put("c.txt", 1, 5);
+  tick_at(40000, 3);
+  tick_at(50000, 3);
+  tick_at(50100, 3);
+  EXPECT_TRUE(there("c.txt"));
+  EXPECT_NE(frame.tray_tip().toStdString().find("handed to the printer"), std::string::npos) << frame.tray_tip().toStdString();
+  ASSERT_EQ(testing::run_program({"/usr/sbin/cupsaccept", "-h", g_cups->host(), kQueue}), 0);
+  tick_at(60000, 3);
+  tick_at(60100, 4);
+  EXPECT_FALSE(there("c.txt"));
+  EXPECT_EQ(outputs.size(), 4u);
+
+  // "暫停集中列印": the frame comes out and works as in interactive runs.
+  frame.tray_menu()->actions().front()->trigger();
+  EXPECT_EQ(app->spool_frame(), nullptr);
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(frame.isEnabled());
+  EXPECT_GE(frame.menuBar()->actions().size(), 3);
+  app.reset();
+}
+
+}  // namespace
+}  // namespace prentis
