@@ -17,6 +17,7 @@
 #include "editor/host/user_glyphs.h"
 #include "editor/links/save_quit.h"
 #include "editor/qt/tests/window_fixture.h"
+#include "editor/shell/display_options.h"
 #include "editor/shell/popup_windows.h"
 
 using namespace window_test;
@@ -205,6 +206,17 @@ TEST_F(EditorWindowTest, TheFrameFitsTheGridAndMovesWhereAsked) {
   EXPECT_EQ(edit->height(), 20 * edit->row_height());
   EXPECT_EQ(cell_screen.columns, 60);
   EXPECT_EQ(cell_screen.rows, 20);
+  // A larger font: the cells grow and the frame grows around them.
+  DisplayRequest bigger;
+  bigger.columns = 50;
+  bigger.rows = 15;
+  bigger.font_width = bigger.font_height = 24;
+  ASSERT_EQ(set_display_size(bigger), 1);
+  QApplication::processEvents();
+  EXPECT_EQ(edit->cell_width(), 12);
+  EXPECT_EQ(edit->width(), 50 * 12);
+  EXPECT_EQ(edit->height(), 15 * edit->row_height());
+  EXPECT_EQ(cell_screen.columns, 50);
   EXPECT_EQ(run_macro("[windowpos 10,20,700,500]"), 0);
   QApplication::processEvents();
   EXPECT_EQ(frame_->frameGeometry(), QRect(10, 20, 700, 500));
