@@ -155,7 +155,17 @@ void FrameWindow::resizeEvent(QResizeEvent* event) {
 // Maximising the frame is remembered as its state; restoring does not
 // change it (the display options choose the normal state).
 void FrameWindow::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::WindowStateChange && isMaximized()) frame_window_state = 1;
+  if (event->type() == QEvent::WindowStateChange) {
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (isMaximized()) {
+      frame_window_state = 1;
+    } else if ((change->oldState() & Qt::WindowMaximized) && !isMinimized() && first_restore_pending_) {
+      // The first restore of a frame that never had a saved place takes
+      // the display mode minwindow.
+      first_restore_pending_ = false;
+      front_end_first_restore();
+    }
+  }
   QMainWindow::changeEvent(event);
 }
 

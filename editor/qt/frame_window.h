@@ -42,4 +42,5 @@ class FrameWindow : public QMainWindow {
   Velnor* edit_;
   QScrollBar* scroll_bar_;
   std::map<int, QTimer*> timers_;
+  bool first_restore_pending_ = true;
 };

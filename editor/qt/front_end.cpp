@@ -12,6 +12,7 @@
 
 #include "editor/command/errors.h"
 #include "editor/command/input_events.h"
+#include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
 #include "editor/command/messages.h"
 #include "editor/command/platform_keys.h"
@@ -160,6 +161,17 @@ void front_end_after_input() {
 void front_end_painted() {
   if (current_document && the_frame && !editor_exited)
     the_frame->update_scroll_bar(current_document->line_count, current_document->current_line);
+}
+
+void front_end_first_restore() {
+  const std::string x = main_ini_string("SET", "WindowX");
+  if ((!x.empty() && x != "-999") || engine_busy() || !current_document) return;
+  ++processing_depth;
+  error_number = 0;
+  run_macro("[set display minwindow]");
+  error_number = 0;
+  --processing_depth;
+  show_changes();
 }
 
 void front_end_drop(const std::vector<std::string>& names) {

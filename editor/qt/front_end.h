@@ -25,6 +25,9 @@ void front_end_timer(int id);
 void front_end_focus_in(bool from_outside);
 void front_end_after_input();
 void front_end_painted();
+// The frame's first restore from maximised: without a saved place (WindowX
+// "-999" or missing) it becomes the display mode minwindow.
+void front_end_first_restore();
 // Files dropped on the frame (names as the system gives them).
 void front_end_drop(const std::vector<std::string>& names);
 

@@ -15,6 +15,7 @@
 #include "editor/host/mouse_hooks.h"
 #include "editor/host/scroll_bar.h"
 #include "editor/host/user_glyphs.h"
+#include "editor/links/main_ini.h"
 #include "editor/links/save_quit.h"
 #include "editor/qt/tests/window_fixture.h"
 #include "editor/shell/display_options.h"
@@ -224,6 +225,18 @@ TEST_F(EditorWindowTest, TheFrameFitsTheGridAndMovesWhereAsked) {
   EXPECT_EQ(frame_->frameGeometry(), QRect(30, 40, 700, 500));
   EXPECT_EQ(run_macro("[windowpos UL]"), 0);
   EXPECT_EQ(frame_->frameGeometry().topLeft(), QPoint(0, 0));
+}
+
+TEST_F(EditorWindowTest, TheFirstRestoreWithoutASavedPlaceIsMinwindow) {
+  main_ini_write("SET", "WindowX", "-999");
+  open({file_});
+  frame_->showMaximized();
+  QApplication::processEvents();
+  EXPECT_EQ(frame_window_state, 1);
+  frame_->showNormal();
+  QApplication::processEvents();
+  EXPECT_EQ(frame_window_state, 2);
+  EXPECT_EQ(cell_screen.columns, 80);
 }
 
 TEST_F(EditorWindowTest, TheMouseBlockEndsWithItsMessage) {
