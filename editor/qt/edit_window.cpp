@@ -16,6 +16,7 @@
 #include "editor/host/user_glyphs.h"
 #include "editor/qt/frame_decorations.h"
 #include "editor/qt/front_end.h"
+#include "editor/qt/window_placement.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/popup_windows.h"
@@ -276,6 +277,7 @@ bool Velnor::mouse_allowed(const QPoint& p, bool blocked_by_mouse_block) const {
 
 void Velnor::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
+  last_mouse_point = p;
   if (!mouse_allowed(p, true)) return;
   setFocus();
   on_mouse_button_down(p.x(), p.y(), key_state(*event));

@@ -18,6 +18,7 @@
 #include "editor/links/main_ini.h"
 #include "editor/links/save_quit.h"
 #include "editor/qt/tests/window_fixture.h"
+#include "editor/qt/window_placement.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/popup_windows.h"
 
@@ -237,6 +238,27 @@ TEST_F(EditorWindowTest, TheFirstRestoreWithoutASavedPlaceIsMinwindow) {
   QApplication::processEvents();
   EXPECT_EQ(frame_window_state, 2);
   EXPECT_EQ(cell_screen.columns, 80);
+}
+
+TEST_F(EditorWindowTest, DialogsOpenNearTheCursorOrCentred) {
+  open({file_});
+  Velnor* edit = frame_->edit_window();
+  QWidget dialog;
+  dialog.resize(100, 50);
+  event_kind = 1;  // the last event was a key: near the cursor at row 0, column 0
+  place_window_near_cursor(&dialog, 0);
+  EXPECT_EQ(dialog.pos(), QPoint(3 * edit->pair_width() / 2, 2 * edit->row_height() + edit->char_height() / 2));
+  EXPECT_EQ(caret_screen_point(), edit->mapToGlobal(QPoint(3 * edit->pair_width() / 2,
+                                                           2 * edit->row_height() + edit->char_height() / 2)));
+  event_kind = 2;  // after a click: below the clicked row
+  last_mouse_point = QPoint(40, 3 * edit->row_height() + 1);
+  place_window_near_cursor(&dialog, 0);
+  EXPECT_EQ(dialog.pos(), QPoint(40, 5 * edit->row_height() + edit->char_height() / 2));
+  frame_->setGeometry(0, 0, 700, 500);
+  QApplication::processEvents();
+  center_on_main_window(&dialog);
+  EXPECT_EQ(dialog.pos(), QPoint((frame_->frameGeometry().width() - 100) / 2, (frame_->frameGeometry().height() - 50) / 2));
+  event_kind = 0;
 }
 
 TEST_F(EditorWindowTest, TheMouseBlockEndsWithItsMessage) {
