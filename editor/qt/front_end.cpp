@@ -31,6 +31,7 @@
 #include "editor/qt/qt_keys.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
+#include "editor/shell/status_line.h"
 #include "editor/shell/window_display.h"
 #include "editor/shell/window_geometry.h"
 #include "platform/codec.h"
@@ -107,6 +108,8 @@ void front_end_key(const QKeyEvent& event, bool press) {
   if (key.xkb_keycode == 0 && (!press || key.text.empty())) return;
   feed_platform_key(key);
   dispatch_front_end_events();
+  // A released key may have changed the input mode the status line shows.
+  if (!press && current_document && !editor_exited && !engine_busy()) draw_input_mode_status(1);
 }
 
 void front_end_text(const std::string& big5) {
