@@ -117,6 +117,16 @@ TEST(StartupProgram, AWrongSwitchEndsWithoutAWindow) {
 
 namespace {
 
+TEST(Handover, NamesGoOverAbsoluteAndParseBack) {
+  const std::string cwd = fs::current_path().string();
+  const std::string line = handover_command_line({"/B", "rel.txt", "/tmp/x y.txt", "/P=my.pro"});
+  EXPECT_EQ(line, "/B " + cwd + "/rel.txt \"/tmp/x y.txt\" /P=my.pro");
+  StartupArguments args;
+  ASSERT_TRUE(parse_command_line(line, args));
+  EXPECT_EQ(args.file_names, (std::vector<std::string>{cwd + "/rel.txt", "/tmp/x y.txt"}));
+  EXPECT_EQ(args.macro_file_name, "my.pro");
+}
+
 TEST(Edition, ChosenFromTheProgramPath) {
   const fs::path dir = fs::temp_directory_path() / ("edition_" + std::to_string(::getpid()));
   reset_edition();
