@@ -17,6 +17,7 @@
 #include "editor/qt/front_end.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
+#include "editor/shell/text_windows.h"
 #include "editor/shell/window_display.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
@@ -44,8 +45,11 @@ class KeyCatcher : public QObject {
 
 }  // namespace
 
-int QtHost::window_text_rows() const { return status_geometry.message_row; }
-int QtHost::window_width() const { return cell_screen.columns; }
+// Motion scrolls by the current pane (or pop-up), not the whole grid.
+int QtHost::window_text_rows() const {
+  return current_window ? text_window_rows() : status_geometry.message_row;
+}
+int QtHost::window_width() const { return current_window ? text_window_columns() : cell_screen.columns; }
 
 void QtHost::paint_cell_rows(int first, int last) { frame_->edit_window()->repaint_rows(first, last); }
 void QtHost::set_caret(int row, int column) { frame_->edit_window()->set_caret(row, column); }
