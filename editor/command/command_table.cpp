@@ -13,6 +13,8 @@
 #include "editor/command/macro_files.h"
 #include "editor/command/messages.h"
 #include "editor/command/set_options.h"
+#include "editor/command/prompts.h"
+#include "editor/command/string_builtins.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/document/redo_journal.h"
@@ -325,25 +327,25 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"macro", 0, 0, cmd_m},
     {"unload", 0, 0, cmd_m},
     {"next entry", 0, 0, cmd_not_available},
-    {"waitkey", 0, 0, cmd_not_available},
-    {"input", 0, 0, cmd_not_available},
+    {"waitkey", 0, 0, cmd_waitkey},
+    {"input", 0, 0, cmd_input},
     {"check event", 0, 0, cmd_check_event},
-    {"strstr", 0, 0, cmd_not_available},
-    {"strleft", 0, 0, cmd_not_available},
-    {"strright", 0, 0, cmd_not_available},
-    {"strmiddle", 0, 0, cmd_not_available},
-    {"strupr", 0, 0, cmd_not_available},
-    {"strlwr", 0, 0, cmd_not_available},
-    {"strlen", 0, 0, cmd_not_available},
-    {"strcmp", 0, 0, cmd_not_available},
-    {"atod", 0, 0, cmd_not_available},
-    {"htod", 0, 0, cmd_not_available},
-    {"dtoh", 0, 0, cmd_not_available},
-    {"beep", 0, 0, cmd_not_available},
-    {"delay", 0, 0, cmd_not_available},
-    {"asc", 0, 0, cmd_not_available},
-    {"random", 0, 0, cmd_not_available},
-    {"null", 0, 0, cmd_not_available},
+    {"strstr", 0, 0, cmd_strstr},
+    {"strleft", 0, 0, cmd_strleft},
+    {"strright", 0, 0, cmd_strleft},
+    {"strmiddle", 0, 0, cmd_strleft},
+    {"strupr", 0, 0, cmd_strupr},
+    {"strlwr", 0, 0, cmd_strupr},
+    {"strlen", 0, 0, cmd_strlen},
+    {"strcmp", 0, 0, cmd_strcmp},
+    {"atod", 0, 0, cmd_atod},
+    {"htod", 0, 0, cmd_htod},
+    {"dtoh", 0, 0, cmd_dtoh},
+    {"beep", 0, 0, cmd_beep},
+    {"delay", 0, 0, cmd_delay},
+    {"asc", 0, 0, cmd_asc},
+    {"random", 0, 0, cmd_random},
+    {"null", 0, 0, cmd_null},
     {"win", 0, 0, cmd_not_available},
     {"dos", 0, 0, cmd_not_available},
     {"getenv", 0, 0, cmd_not_available},

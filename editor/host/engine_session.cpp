@@ -11,6 +11,7 @@
 #include "editor/command/macro_files.h"
 #include "editor/command/macro_quote.h"
 #include "editor/command/messages.h"
+#include "editor/command/prompts.h"
 #include "editor/command/system_variables.h"
 #include "editor/command/variables.h"
 #include "editor/document/current_line.h"
@@ -52,6 +53,7 @@ int init_engine(char language) {
   register_undo_variable();
   register_typing_variables();
   register_motion_variables();
+  register_prompt_variables();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;

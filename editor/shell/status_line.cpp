@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "editor/command/messages.h"
+#include "editor/command/prompts.h"
 #include "editor/command/set_options.h"
 #include "editor/command/system_variables.h"
 #include "editor/command/variables.h"
@@ -238,6 +239,7 @@ void draw_light_bar() {
 }
 
 void status_line_idle_tick() {
+  if (prompt_active) return;  // the prompt holds the status row
   draw_status_clock(1);
 }
 
