@@ -275,8 +275,9 @@ int cmd_beep(const char*, int) {
 }
 
 int cmd_delay(const char*, int) {
-  const int n = argument_count() >= 2 ? argument_number(1) : 18;
+  int n = argument_count() >= 2 ? argument_number(1) : 18;
   if (error_number != 0 || n == 0) return 0;
+  if (n == INT32_MIN) n = -INT32_MAX;  // the wait negates it
   hold_message_line();
   report_pending_error();
   wait_ticks_or_key(n);
