@@ -19,6 +19,7 @@
 #include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
 #include "editor/shell/cell_screen.h"
+#include "editor/shell/popup_windows.h"
 #include "editor/shell/status_line.h"
 #include "editor/shell/text_windows.h"
 
@@ -432,6 +433,12 @@ int cmd_waitkey(const char*, int) {
   cancel_hint_timer();
   hold_message_line();
   report_pending_error();
+  int caret_row = 0, caret_column = 0;
+  get_caret_cell(caret_row, caret_column);
+  if (is_popup_open()) {
+    popup_place_cursor();
+    set_caret_cell(0, 0, 1);  // shows the cell just recorded
+  }
   const bool chinese_was_on = chinese_input_hook(false);
   KeyCode key = 0;
   for (;;) {
@@ -457,7 +464,8 @@ int cmd_waitkey(const char*, int) {
     }
   }
   if (chinese_was_on) chinese_input_hook(true);
-  editor_host().set_caret(-1, -1);
+  set_caret_cell(caret_row, caret_column, 0);
+  set_caret_cell(caret_row, caret_column, 1);
   if (key == 0) return -1;
   current_key = key;
   if (key < 128 && std::isalpha(key)) wait_key_text.assign(1, static_cast<char>(std::toupper(key)));
