@@ -10,6 +10,7 @@
 #include "editor/command/input_events.h"
 #include "editor/command/key_table.h"
 #include "editor/command/prompts.h"
+#include "editor/command/set_options.h"
 #include "editor/command/string_builtins.h"
 #include "editor/command/system_variables.h"
 #include "editor/command/variables.h"
@@ -179,6 +180,19 @@ TEST_F(Prompts, LongOperandsAreCutAtTheResultLimit) {
   EXPECT_EQ(command_results.string_value.size(), static_cast<std::size_t>(STRING_RESULT_LIMIT));
   ASSERT_EQ(run("[strstr %s xy]"), 0);
   EXPECT_EQ(command_results.found, 0);
+}
+
+TEST_F(Prompts, BeepPlaysTheErrorSoundUnlessSilenced) {
+  host.sounds.clear();
+  ASSERT_EQ(run("[beep]"), 0);
+  EXPECT_EQ(host.sounds, std::vector<std::string>{"ca.wav"});
+  editor_options.sound = 0;
+  ASSERT_EQ(run("[beep]"), 0);
+  editor_options.sound = 1;
+  batch_mode = true;
+  ASSERT_EQ(run("[beep]"), 0);
+  batch_mode = false;
+  EXPECT_EQ(host.sounds.size(), 1u);
 }
 
 TEST(HexDigits, ParseOnlyWholeDigitRuns) {
