@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "editor/command/command_handlers.h"
+#include "editor/command/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -126,5 +127,6 @@ int cmd_copy_from_command(const char*, int) {
 
 void reset_command_line_window() {
   command_line_ime_flag = 0;
+  command_from_keyboard = false;
   free_command_history();
 }
