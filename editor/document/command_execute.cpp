@@ -87,6 +87,9 @@ int cmd_execute(const char*, int) {
   const ExecutingCopy running(command.text);
 
   const bool from_keyboard = current_key == KEY_ENTER || current_key == KEY_CTRL_ENTER;
+  // Errors of a command the user typed are reported, also those of the
+  // commands that run at once.
+  if (from_keyboard) command_from_keyboard = true;
   if (command.kind == 'R') {
     // The line, cal, cd and message commands run before the line clears.
     run_macro(command.text.c_str());
@@ -98,10 +101,7 @@ int cmd_execute(const char*, int) {
     redraw_command_line();
     editor_host().redraw_command_line();
   }
-  if (from_keyboard) {
-    command_from_keyboard = true;
-    add_command_history(typed.data(), static_cast<int>(typed.size()));
-  }
+  if (from_keyboard) add_command_history(typed.data(), static_cast<int>(typed.size()));
   int result = 0;
   if (command.kind != 'R') {
     interpreter_flags.typed_command = command.kind == 'B';
