@@ -18,6 +18,7 @@
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/document/redo_journal.h"
+#include "editor/document/command_line_window.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/motion_commands.h"
 #include "editor/document/margins.h"
@@ -237,15 +238,15 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"cut clipboard", 0, 0, cmd_not_available},
     {"copy clipboard", 0, 0, cmd_not_available},
     {"paste clipboard", 0, 0, cmd_not_available},
-    {"cursor data", 0, 0, cmd_not_available},
-    {"copy from command", 0, 0, cmd_not_available},
-    {"command history", 0, 0, cmd_not_available},
-    {"previous command", 0, 0, cmd_not_available},
-    {"next command", 0, 0, cmd_not_available},
-    {"copy to command", 0, 0, cmd_not_available},
-    {"command toggle", 0, 0, cmd_not_available},
-    {"cursor command", 0, 0, cmd_not_available},
-    {"execute", 0, 0, cmd_not_available},
+    {"cursor data", 0, 0, cmd_cursor_data},
+    {"copy from command", 0, 0, cmd_copy_from_command},
+    {"command history", 0, 0, cmd_command_history},
+    {"previous command", 0, 0, cmd_previous_command},
+    {"next command", 0, 0, cmd_next_command},
+    {"copy to command", 0, 0, cmd_copy_to_command},
+    {"command toggle", 0, 0, cmd_command_toggle},
+    {"cursor command", 0, 0, cmd_cursor_command},
+    {"execute", 0, 0, cmd_execute},
     {"adjust", 0, 0, cmd_not_available},
     {"center in margins", 0, 0, cmd_not_available},
     {"setadjust", 0, 0, cmd_not_available},

@@ -166,11 +166,10 @@ int put_typed_bytes(Document& document, const char* bytes, int n, bool in_comman
     length = c;
   }
   if (c < length && (replace_mode || vertical)) {
-    if (!in_command) {
-      // Never leave half a character behind the overwritten bytes.
-      if (wide && c + 2 < length && is_double_byte_start(t, c + 1, length)) t[c + 2] = ' ';
-      if (c + 1 < length && is_double_byte_start(t, c, length)) t[c + 1] = ' ';
-    }
+    // Never leave half a character behind the overwritten bytes (in the
+    // command line too: half a character would corrupt the command).
+    if (wide && c + 2 < length && is_double_byte_start(t, c + 1, length)) t[c + 2] = ' ';
+    if (c + 1 < length && is_double_byte_start(t, c, length)) t[c + 1] = ' ';
   } else if (c < length) {
     std::memmove(t + c + n, t + c, static_cast<std::size_t>(length - c));
   }

@@ -14,6 +14,7 @@
 #include "editor/command/prompts.h"
 #include "editor/command/system_variables.h"
 #include "editor/command/variables.h"
+#include "editor/document/command_line_window.h"
 #include "editor/document/current_line.h"
 #include "editor/host/option_wiring.h"
 #include "editor/host/startup.h"
@@ -58,6 +59,7 @@ int init_engine(char language) {
   register_typing_variables();
   register_motion_variables();
   register_prompt_variables();
+  reset_command_line_window();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -69,6 +71,7 @@ int init_engine(char language) {
 void shutdown_engine() {
   reset_undo_state();
   free_all_documents();
+  reset_command_line_window();
   free_file_log();
   free_user_variables();
   free_user_macros();
