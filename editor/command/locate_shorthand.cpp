@@ -1,7 +1,8 @@
-// Recognising the locate and change shorthands inside macro text. Searching
-// itself comes with the search commands; until then a shorthand that runs
-// reports that the command is not available.
+// Recognising the locate and change shorthands inside macro text; a
+// shorthand that runs is carried out by the search commands.
 #include <cstring>
+
+#include "editor/document/search_commands.h"
 
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
@@ -44,7 +45,7 @@ int run_locate_shorthand(const char* text, const char* end, int run) {
       continue;
     }
     if (*p == ']') {
-      if (run && (block_level == 0 || block_stack[block_level].run)) error_number = ERR_NOT_AVAILABLE;
+      if (run && (block_level == 0 || block_stack[block_level].run)) run_locate_command(text, static_cast<int>(p - text));
       return static_cast<int>(p - text);
     }
   }
