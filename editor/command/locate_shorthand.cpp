@@ -36,7 +36,9 @@ int run_locate_shorthand(const char* text, const char* end, int run) {
   for (; p < end; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == 0 || c == 7) return 0;
-    if (chinese && c >= 0x80 && p + 1 < end && p[1] != delimiter) {
+    // A Big5 character stays whole even when its second byte equals the
+    // delimiter ("\\" and "|" are common second bytes).
+    if (chinese && c >= 0x80 && p + 1 < end && p[1] != '\0') {
       ++p;
       continue;
     }

@@ -13,13 +13,14 @@
 namespace {
 
 // The text up to the next delimiter from at (moved past it); in Chinese mode
-// a Big5 character whose second byte equals the delimiter stays whole.
+// a Big5 character stays whole, also when its second byte equals the
+// delimiter.
 std::string take_field(const std::string& text, std::size_t& at, char delimiter) {
   const bool chinese = command_results.language == "C";
   std::string field;
   while (at < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[at]);
-    if (chinese && c >= 0x80 && at + 1 < text.size() && text[at + 1] != delimiter) {
+    if (chinese && c >= 0x80 && at + 1 < text.size()) {
       field.append(text, at, 2);
       at += 2;
       continue;

@@ -21,6 +21,7 @@ std::string without_subfolders(std::string pattern) {
   if (pattern.size() >= 2 && pattern[pattern.size() - 2] == '/' &&
       (pattern.back() == 'S' || pattern.back() == 's'))
     pattern.resize(pattern.size() - 2);
+  while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
   return pattern;
 }
 
