@@ -30,7 +30,7 @@ std::string without_subfolders(std::string pattern) {
 std::vector<SearchHistoryEntry> search_history_in_order() {
   std::vector<SearchHistoryEntry> out;
   for (int i = 0; i < search_history.count; ++i)
-    out.push_back(search_history.slots[(search_history.start + i) % SEARCH_HISTORY_SIZE]);
+    out.push_back(search_history.ring[(search_history.start + i) % SEARCH_HISTORY_SIZE]);
   return out;
 }
 
@@ -74,10 +74,10 @@ void add_search_history() {
   h.working.search_text = cut(h.working.search_text, SEARCH_ENTRY_TEXT_LIMIT);
   h.working.file_pattern = cut(h.working.file_pattern, SEARCH_ENTRY_TEXT_LIMIT);
   if (h.count < SEARCH_HISTORY_SIZE) {
-    h.slots[(h.start + h.count) % SEARCH_HISTORY_SIZE] = h.working;
+    h.ring[(h.start + h.count) % SEARCH_HISTORY_SIZE] = h.working;
     ++h.count;
   } else {
-    h.slots[h.start] = h.working;
+    h.ring[h.start] = h.working;
     h.start = (h.start + 1) % SEARCH_HISTORY_SIZE;
   }
 }

@@ -17,7 +17,7 @@ struct SearchHistoryEntry {
 };
 
 struct SearchHistory {
-  SearchHistoryEntry slots[SEARCH_HISTORY_SIZE];
+  SearchHistoryEntry ring[SEARCH_HISTORY_SIZE];
   int start = 0, count = 0;
   int selected = -1;  // -1: the dialog's content is no history entry
   SearchHistoryEntry working;
