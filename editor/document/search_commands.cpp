@@ -3,6 +3,7 @@
 #include "editor/document/search_commands.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +118,9 @@ void open_results_document() {
 void record_search_result(int what, int n) {
   if (!(search_state.result_flags & RESULT_RECORD) || !current_document) return;
   Document& doc = *current_document;
+  // Recording into the document being searched would feed the search its
+  // own results without end.
+  if (&doc == results_document()) return;
   if (what == 0) {
     if (n == 0) open_results_document();
     record_line_in_results(doc.current_line, line_buffer, line_length);
@@ -212,8 +216,10 @@ int cmd_find_next(const char*, int) {
   show_progress_text(0, format_numbered_message(196, {shorten_for_message(s.search_string, 40)}, {}).c_str());
   if (s.pattern_source == 255) {
     std::string copy = s.search_string;
-    if (s.upward) parse_pattern_anchors(copy, s.end_anchor, s.start_anchor);
-    else parse_pattern_anchors(copy, s.start_anchor, s.end_anchor);
+    parse_pattern_anchors(copy, s.start_anchor, s.end_anchor);
+    // Upward, marks alone name the other side of the walk; with text they
+    // keep their meaning (^abc: abc after leading blanks only).
+    if (s.upward && copy.empty()) std::swap(s.start_anchor, s.end_anchor);
     s.pattern = copy;
   } else {
     s.pattern = s.search_string;

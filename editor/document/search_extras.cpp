@@ -125,7 +125,10 @@ int cmd_match(const char*, int length) {
   const std::string wanted(f.text + (f.text_length - from), static_cast<std::size_t>(from));
   ensure_cell_screen();
   std::string cells;
+  // Only cells of the grid are read: a row or column past it compares as
+  // no cells at all.
   for (int i = 0; i < 132 && static_cast<int>(cells.size()) < static_cast<int>(wanted.size()); ++i) {
+    if (row >= MAX_GRID_ROWS || column + i >= MAX_GRID_COLUMNS) break;
     const unsigned char* cell = cell_address(row, column + i);
     if (!cell) break;
     cells += static_cast<char>(cell[0]);

@@ -22,7 +22,8 @@ void mark_char_starts(const char* text, int length) {
   length = std::clamp(length, 0, LINE_BUFFER_SIZE + 1);
   for (int i = 0; i < length;) {
     char_starts[i] = 1;
-    if ((static_cast<unsigned char>(text[i]) & 0x80) && i + 1 < length) {
+    // A lead byte before a blank stands alone, as the cursor motions count it.
+    if ((static_cast<unsigned char>(text[i]) & 0x80) && i + 1 < length && text[i + 1] != ' ') {
       char_starts[i + 1] = 0;
       i += 2;
     } else {
