@@ -20,6 +20,7 @@
 #include "editor/document/search_mark_hooks.h"
 #include "editor/document/search_state.h"
 #include "editor/links/document_links.h"
+#include "editor/shell/cell_screen.h"
 #include "editor/tests/engine_fixture.h"
 
 namespace fs = std::filesystem;
@@ -263,6 +264,28 @@ TEST_F(SearchEngineTest, HelpFindsTheTopicAndKeepsTheUserSearch) {
   EXPECT_EQ(search_state.search_string, "mine");
   EXPECT_EQ(run("[help nothing]"), 54);
   EXPECT_EQ(current_document->current_line, 0);
+}
+
+TEST_F(SearchEngineTest, MatchComparesScreenCells) {
+  ensure_cell_screen();
+  put_cell_string(2, 3, "hello world", 7);
+  struct Case {
+    const char* command;
+    int found;
+    int error;
+  };
+  const Case cases[] = {
+      {"[match 3 4 hello]", 1, 0},         {"[match 3 10 world]", 1, 0}, {"[match 3 4 help]", 0, 0},
+      {"[match 3 5000 hello]", 0, 0},      {"[match 500 4 hello]", 0, 0},  // outside the grid
+      {"[match 0 4 hello]", 0, ERR_BAD_COMMAND}, {"[match 3 4]", 0, ERR_BAD_COMMAND},
+  };
+  for (const Case& c : cases) {
+    command_results.found = 7;
+    EXPECT_EQ(run(c.command), c.error) << c.command;
+    if (c.error == 0) {
+      EXPECT_EQ(command_results.found, c.found) << c.command;
+    }
+  }
 }
 
 }  // namespace
