@@ -94,7 +94,8 @@ int search_folder(FolderSearch& run, const fs::path& folder) {
   std::sort(folders.begin(), folders.end());
   int total = 0;
   for (const fs::path& file : files) {
-    const int finds = search_one_file(run, file, file.string());
+    // Summary lines carry the path as the editor names files (Big5).
+    const int finds = search_one_file(run, file, platform::name_from_system(file.string()));
     if (finds < 0) return -1;
     total += finds;
   }
