@@ -19,6 +19,8 @@
 #include "editor/document/typing_basics.h"
 #include "editor/document/motion_commands.h"
 #include "editor/document/search_commands.h"
+#include "editor/document/margins.h"
+#include "editor/document/paraheader_commands.h"
 #include "editor/links/file_commands.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
@@ -260,14 +262,14 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"goto found line", 0, 0, cmd_goto_found_line},
     {"help", 0, 0, cmd_help},
     {"replace", 0, 0, cmd_not_available},
-    {"left margin", 0, 0, cmd_not_available},
-    {"right margin", 0, 0, cmd_not_available},
-    {"paragraph margin", 0, 0, cmd_not_available},
-    {"indent", 0, 0, cmd_not_available},
+    {"left margin", 0, 0, cmd_left_margin},
+    {"right margin", 0, 0, cmd_right_margin},
+    {"paragraph margin", 0, 0, cmd_paragraph_margin},
+    {"indent", 0, 0, cmd_indent},
     {"reflow", 0, 0, cmd_not_available},
     {"force reflow", 0, 0, cmd_not_available},
-    {"next paraheader", 0, 0, cmd_not_available},
-    {"first paraheader", 0, 0, cmd_not_available},
+    {"next paraheader", 0, 0, cmd_next_paraheader},
+    {"first paraheader", 0, 0, cmd_first_paraheader},
     {"box", 0, 0, cmd_not_available},
     {"draw hline", 0, 0, cmd_not_available},
     {"draw vline", 0, 0, cmd_not_available},

@@ -14,7 +14,7 @@
 #include "editor/document/adjust_hooks.h"
 #include "editor/document/form_hooks.h"
 #include "editor/document/line_store.h"
-#include "editor/document/margin_hooks.h"
+#include "editor/document/margins.h"
 #include "editor/document/motion_commands.h"
 #include "editor/document/proof_mark_hooks.h"
 #include "editor/document/reflow_hooks.h"
@@ -92,6 +92,7 @@ void wrap_at_right_margin(const char* bytes, int n) {
     command_key_code = key;
     if (answer == 1) return;
     reflowed = true;
+    reflow_noted = true;
   }
   const int length = line_length, right = margin_state.right;
   if (length <= 0 || length - 1 <= right || right + 1 >= length) return;
@@ -261,6 +262,7 @@ int insert_chars(const char* bytes, int n) {
   in_entry_field = 0;
   const int result = put_typed_bytes(*doc, bytes, n, in_command, no_wrap);
   if (field_edit) end_field_edit();
+  reflow_noted = false;
   return result;
 }
 

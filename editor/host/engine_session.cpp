@@ -19,7 +19,9 @@
 #include "editor/host/user_glyphs.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
-#include "editor/document/margin_hooks.h"
+#include "editor/document/margins.h"
+#include "editor/document/paragraph_headers.h"
+#include "editor/document/paraheader_commands.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/redo_journal.h"
 #include "editor/document/motion_commands.h"
@@ -47,7 +49,9 @@ int init_engine(char language) {
   reset_startup_state();
   reset_user_glyphs();
   free_macro_files();
-  margin_state = MarginState{};
+  reset_margins();
+  init_paragraph_headers();
+  register_paraheader_variables();
   replace_mode = false;
   reset_undo_state();
   register_undo_variable();
@@ -70,6 +74,7 @@ void shutdown_engine() {
   free_user_macros();
   free_all_xdef_entries();
   free_option_values();
+  free_paragraph_headers();
   reset_interpreter();
   free_message_file();
   shutdown_text_store();

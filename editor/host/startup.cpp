@@ -13,6 +13,7 @@
 #include "editor/command/system_variables.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/margins.h"
 #include "editor/host/edition.h"
 #include "editor/host/host.h"
 #include "editor/links/main_ini.h"
@@ -116,6 +117,8 @@ int open_startup_files(const StartupArguments& args) {
   error_number = 0;
   if (first_run) apply_deferred_options();
   error_number = 0;
+  // Margins the start-up macros set become every open document's.
+  const int right_margin_before = margin_state.right;
   if (!args.startup_command.empty() && !editor_exited) {
     run_macro(args.startup_command.c_str());
     if (&args == &startup_arguments) startup_arguments.startup_command.clear();
@@ -128,6 +131,7 @@ int open_startup_files(const StartupArguments& args) {
       if (autoexec != "NULL") r = run_macro(autoexec.c_str());
     }
   }
+  if (!editor_exited && margin_state.right != right_margin_before) init_all_document_margins();
   startup_files_opened = true;
   if (!editor_exited && current_document && r == 0) report_pending_error();
   return r == -1 ? 0 : 1;
