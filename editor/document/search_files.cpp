@@ -85,7 +85,9 @@ int search_folder(FolderSearch& run, const fs::path& folder) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (it->is_directory(ec)) {
-      if (run.subfolders) folders.push_back(it->path());
+      // A linked folder may lead back to its own parent: only real folders
+      // are entered, so the walk ends.
+      if (run.subfolders && !it->is_symlink(ec)) folders.push_back(it->path());
     } else if (::fnmatch(run.name_part.c_str(), name.c_str(), FNM_CASEFOLD) == 0) {
       files.push_back(it->path());
     }

@@ -169,6 +169,7 @@ TEST_F(SearchEngineTest, MultiFileSearchRecordsFilesWithCrLfLines) {
   write("b.txt", "abc in a file of LF lines\n");
   write("c.dat", "abc\r\n");
   write("sub/d.txt", "x\r\n\tabc\r\n");
+  fs::create_directory_symlink(work_, work_ / "sub" / "loop");  // never followed
   ASSERT_EQ(run("[e t.txt][l/abc/<*.txt]"), 0);
   EXPECT_EQ(search_state.count, 2);
   EXPECT_EQ(host.message_line, "Find 2 (abc) in 1 file");
