@@ -21,6 +21,7 @@
 #include "editor/document/command_line_window.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/motion_commands.h"
+#include "editor/document/search_commands.h"
 #include "editor/document/margins.h"
 #include "editor/document/paraheader_commands.h"
 #include "editor/links/file_commands.h"
@@ -255,14 +256,14 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"vtoh", 0, 0, cmd_not_available},
     {"htov", 0, 0, cmd_not_available},
     {"sort", 0, 0, cmd_not_available},
-    {"right bracket", 0, 0, cmd_not_available},
-    {"left bracket", 0, 0, cmd_not_available},
-    {"search", 0, 0, cmd_not_available},
-    {"find next", 0, 0, cmd_not_available},
-    {"find prev", 0, 0, cmd_not_available},
-    {"match", 0, 0, cmd_not_available},
-    {"goto found line", 0, 0, cmd_not_available},
-    {"help", 0, 0, cmd_not_available},
+    {"right bracket", 0, 0, cmd_right_bracket},
+    {"left bracket", 0, 0, cmd_left_bracket},
+    {"search", 0, 0, cmd_search},
+    {"find next", 0, 0, cmd_find_next},
+    {"find prev", 0, 0, cmd_find_prev},
+    {"match", 0, 0, cmd_match},
+    {"goto found line", 0, 0, cmd_goto_found_line},
+    {"help", 0, 0, cmd_help},
     {"replace", 0, 0, cmd_not_available},
     {"left margin", 0, 0, cmd_left_margin},
     {"right margin", 0, 0, cmd_right_margin},

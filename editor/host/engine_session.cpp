@@ -27,6 +27,7 @@
 #include "editor/document/typing_basics.h"
 #include "editor/document/redo_journal.h"
 #include "editor/document/motion_commands.h"
+#include "editor/document/search_state.h"
 #include "editor/links/document_links.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
@@ -60,6 +61,7 @@ int init_engine(char language) {
   register_motion_variables();
   register_prompt_variables();
   reset_command_line_window();
+  register_search_variables();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
