@@ -20,6 +20,7 @@
 #include "editor/document/redo_journal.h"
 #include "editor/document/command_line_window.h"
 #include "editor/document/typing_basics.h"
+#include "editor/document/box_commands.h"
 #include "editor/document/motion_commands.h"
 #include "editor/document/search_commands.h"
 #include "editor/document/margins.h"
@@ -274,19 +275,19 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"next paraheader", 0, 0, cmd_next_paraheader},
     {"first paraheader", 0, 0, cmd_first_paraheader},
     {"box", 0, 0, cmd_not_available},
-    {"draw hline", 0, 0, cmd_not_available},
-    {"draw vline", 0, 0, cmd_not_available},
-    {"draw box", 0, 0, cmd_not_available},
-    {"erase box", 0, 0, cmd_not_available},
+    {"draw hline", 0, 0, cmd_draw_hline},
+    {"draw vline", 0, 0, cmd_draw_hline},
+    {"draw box", 0, 0, cmd_draw_box},
+    {"erase box", 0, 0, cmd_draw_box},
     {"select border", 0, 0, cmd_not_available},
     {"enlarge vgrid", 0, 0, cmd_not_available},
     {"enlarge hgrid", 0, 0, cmd_not_available},
-    {"draw up", 0, 0, cmd_not_available},
-    {"draw down", 0, 0, cmd_not_available},
-    {"draw left", 0, 0, cmd_not_available},
-    {"draw right", 0, 0, cmd_not_available},
+    {"draw up", 0, 0, cmd_draw_up},
+    {"draw down", 0, 0, cmd_draw_up},
+    {"draw left", 0, 0, cmd_draw_up},
+    {"draw right", 0, 0, cmd_draw_up},
     {"draw", 0, 0, cmd_not_available},
-    {"border", 0, 0, cmd_not_available},
+    {"border", 0, 0, cmd_border},
     {"form", 0, 0, cmd_not_available},
     {"free form", 0, 0, cmd_not_available},
     {"prev field", 0, 0, cmd_not_available},

@@ -32,6 +32,7 @@
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
 #include "editor/shell/screen_options.h"
+#include "editor/document/box_drawing.h"
 
 bool message_file_missing = false;
 
@@ -58,6 +59,7 @@ int init_engine(char language) {
   reset_undo_state();
   register_undo_variable();
   register_typing_variables();
+  register_box_drawing();
   register_motion_variables();
   register_prompt_variables();
   reset_command_line_window();

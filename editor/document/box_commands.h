@@ -1,0 +1,10 @@
+#pragma once
+// The line-drawing commands: [border n], [draw up|down|left|right],
+// [draw hline], [draw vline], [draw box] and [erase box].
+
+int cmd_border(const char* text, int length);
+int cmd_draw_up(const char* text, int length);
+// length -1 .. -4 from code: -1 vertical (counted), -2 horizontal stopping
+// at crossings, -3 vertical without a count, -4 horizontal through crossings.
+int cmd_draw_hline(const char* text, int length);
+int cmd_draw_box(const char* text, int length);

@@ -1,0 +1,13 @@
+#pragma once
+// The block mark the box commands draw over. Marks are built elsewhere;
+// until they are wired in, no mark is active unless a source is installed.
+
+struct BoxMark {
+  bool block = false;  // a block (column) mark, as [draw box] needs
+  int top = 0, left = 0, bottom = 0, right = 0;  // 0-based lines and columns
+};
+
+using BoxMarkSource = bool (*)(BoxMark& mark);
+// The active mark of the current document; false when there is none.
+bool box_active_mark(BoxMark& mark);
+void set_box_mark_source(BoxMarkSource source);
