@@ -274,7 +274,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"force reflow", 0, 0, cmd_not_available},
     {"next paraheader", 0, 0, cmd_next_paraheader},
     {"first paraheader", 0, 0, cmd_first_paraheader},
-    {"box", 0, 0, cmd_not_available},
+    {"box", 0, 0, cmd_box},
     {"draw hline", 0, 0, cmd_draw_hline},
     {"draw vline", 0, 0, cmd_draw_hline},
     {"draw box", 0, 0, cmd_draw_box},

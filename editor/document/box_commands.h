@@ -8,3 +8,4 @@ int cmd_draw_up(const char* text, int length);
 // at crossings, -3 vertical without a count, -4 horizontal through crossings.
 int cmd_draw_hline(const char* text, int length);
 int cmd_draw_box(const char* text, int length);
+int cmd_box(const char* text, int length);

@@ -2,8 +2,22 @@
 
 namespace {
 BoxMarkSource mark_source = nullptr;
+bool has_override = false;
+BoxMark override_mark;
+}  // namespace
+
+void set_box_mark_override(const BoxMark& mark) {
+  override_mark = mark;
+  has_override = true;
 }
 
-bool box_active_mark(BoxMark& mark) { return mark_source != nullptr && mark_source(mark); }
+void clear_box_mark_override() { has_override = false; }
+
+bool box_active_mark(BoxMark& mark) {
+  if (has_override) {
+    mark = override_mark;
+    return true;
+  }
+  return mark_source != nullptr && mark_source(mark); }
 
 void set_box_mark_source(BoxMarkSource source) { mark_source = source; }

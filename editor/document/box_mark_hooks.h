@@ -11,3 +11,9 @@ using BoxMarkSource = bool (*)(BoxMark& mark);
 // The active mark of the current document; false when there is none.
 bool box_active_mark(BoxMark& mark);
 void set_box_mark_source(BoxMarkSource source);
+
+// A mark a command sets up for its own drawing ([box] walks its grid with
+// one-line and one-column marks); it stands in for the active mark until
+// cleared.
+void set_box_mark_override(const BoxMark& mark);
+void clear_box_mark_override();
