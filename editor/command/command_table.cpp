@@ -286,7 +286,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"draw down", 0, 0, cmd_draw_up},
     {"draw left", 0, 0, cmd_draw_up},
     {"draw right", 0, 0, cmd_draw_up},
-    {"draw", 0, 0, cmd_not_available},
+    {"draw", 0, 0, cmd_draw},
     {"border", 0, 0, cmd_border},
     {"form", 0, 0, cmd_not_available},
     {"free form", 0, 0, cmd_not_available},

@@ -5,6 +5,7 @@
 #include "editor/command/arguments.h"
 #include "editor/command/errors.h"
 #include "editor/command/messages.h"
+#include "editor/command/string_builtins.h"
 #include "editor/document/box_drawing.h"
 #include "editor/document/box_mark_hooks.h"
 #include "editor/document/current_line.h"
@@ -133,7 +134,7 @@ int cmd_draw_up(const char*, int) {
 int cmd_draw_hline(const char*, int length) {
   Document* doc = current_document;
   if (!doc) return -1;
-  if (in_form_mode()) return 0;
+  if (in_form_mode()) return cmd_beep(nullptr, -1);  // refused with the error sound
   int variant = length;
   if (length >= 0) variant = letter_of_word(1) == 'V' ? -1 : -2;
   if (variant < -4) return -1;

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "editor/command/key_codes.h"
+#include "editor/command/key_table.h"
+#include "editor/document/box_commands.h"
 #include "editor/document/box_drawing.h"
 #include "editor/document/box_mark_hooks.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
+#include "editor/document/typing_basics.h"
 #include "editor/links/document_links.h"
 #include "editor/tests/engine_fixture.h"
 
@@ -188,6 +192,32 @@ TEST_F(BoxDrawingTest, BorderTypesOneGlyphAndSetBorderTakesUserSets) {
   lines({""}, 0, 0);
   ASSERT_EQ(run("[border 0][border 10]"), 0);
   EXPECT_EQ(text()[0], "-|");
+}
+
+TEST_F(BoxDrawingTest, DrawModeDrawsByKeysAndEachKeyUndoesAlone) {
+  const auto keys = [](std::initializer_list<const char*> names) {
+    for (const char* n : names) store_pending_key(static_cast<KeyCode>(find_key_code(n)));
+  };
+  lines({"", "", ""}, 0, 0);
+  keys({"right", "right", "down", "esc"});
+  ASSERT_EQ(run("[draw]"), 0);
+  EXPECT_EQ(text(), big5_lines({"──┐", "", ""}));
+  EXPECT_FALSE(draw_mode_active);
+  EXPECT_FALSE(replace_mode);
+  ASSERT_EQ(run("[undo]"), 0);  // only the last key's cell
+  EXPECT_EQ(text(), big5_lines({"──", "", ""}));
+  // The key opposite to the last one only steps back.
+  lines({"", "", ""}, 0, 0);
+  keys({"down", "up", "esc"});
+  ASSERT_EQ(run("[draw]"), 0);
+  EXPECT_EQ(text(), big5_lines({"│", "", ""}));
+  EXPECT_EQ(current_document->current_line, 0);
+  // Ins erases; the style comes back afterwards.
+  lines(big5_lines({"────"}), 0, 0);
+  keys({"ins", "right", "esc"});
+  ASSERT_EQ(run("[draw]"), 0);
+  EXPECT_EQ(text(), (std::vector<std::string>{big5("  ───")}));
+  EXPECT_EQ(border_style, 0);
 }
 
 }  // namespace
