@@ -280,7 +280,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"draw box", 0, 0, cmd_draw_box},
     {"erase box", 0, 0, cmd_draw_box},
     {"select border", 0, 0, cmd_not_available},
-    {"enlarge vgrid", 0, 0, cmd_not_available},
+    {"enlarge vgrid", 0, 0, cmd_enlarge_vgrid},
     {"enlarge hgrid", 0, 0, cmd_not_available},
     {"draw up", 0, 0, cmd_draw_up},
     {"draw down", 0, 0, cmd_draw_up},
