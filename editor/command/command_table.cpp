@@ -281,7 +281,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"erase box", 0, 0, cmd_draw_box},
     {"select border", 0, 0, cmd_not_available},
     {"enlarge vgrid", 0, 0, cmd_enlarge_vgrid},
-    {"enlarge hgrid", 0, 0, cmd_not_available},
+    {"enlarge hgrid", 0, 0, cmd_enlarge_hgrid},
     {"draw up", 0, 0, cmd_draw_up},
     {"draw down", 0, 0, cmd_draw_up},
     {"draw left", 0, 0, cmd_draw_up},

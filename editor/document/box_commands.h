@@ -10,6 +10,7 @@ int cmd_draw_hline(const char* text, int length);
 int cmd_draw_box(const char* text, int length);
 int cmd_box(const char* text, int length);
 int cmd_enlarge_vgrid(const char* text, int length);
+int cmd_enlarge_hgrid(const char* text, int length);
 // The drawing mode: arrow keys draw, Ins toggles erasing, Esc ends.
 int cmd_draw(const char* text, int length);
 // Up while [draw] runs.
