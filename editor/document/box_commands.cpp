@@ -1,9 +1,11 @@
 #include "editor/document/box_commands.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "editor/command/arguments.h"
 #include "editor/command/errors.h"
+#include "editor/command/input_events.h"
 #include "editor/command/messages.h"
 #include "editor/command/string_builtins.h"
 #include "editor/document/box_drawing.h"
@@ -69,6 +71,15 @@ int move_to(int line, int column) {
 }
 
 int failed() { return error_number != 0 ? -1 : 0; }
+
+// Where the last [draw hline] or [draw vline] ended: the same key pressed
+// again goes on from there.
+struct LineEnd {
+  bool known = false;
+  Document* document = nullptr;
+  int line = 0, column = 0;
+};
+LineEnd last_line_end;
 
 // A vertical line down to the next horizontal line it meets.
 void draw_vertical(int variant) {
@@ -141,6 +152,12 @@ int cmd_draw_hline(const char*, int length) {
   const bool vertical = variant == -1 || variant == -3;
   DrawSession session;
   reload_current_line();
+  if (length >= 0 && current_key != 0 && current_key == previous_key && last_line_end.known &&
+      last_line_end.document == doc) {
+    if (vertical) move_to_line(std::min(last_line_end.line, doc->line_count - 1));
+    else goto_column(last_line_end.column);
+    if (error_number != 0) return -1;
+  }
   const int start_line = doc->current_line, start_column = doc->cursor_column;
   BoxMark mark;
   const bool marked = box_active_mark(mark);
@@ -161,6 +178,7 @@ int cmd_draw_hline(const char*, int length) {
   if (error_number != 0) return -1;
   draw_step(DRAW_NONE);
   if (error_number != 0) return -1;
+  last_line_end = {true, doc, doc->current_line, doc->cursor_column};
   if (vertical) move_to_line(start_line);
   else goto_column(start_column);
   return failed();
