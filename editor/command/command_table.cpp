@@ -15,6 +15,9 @@
 #include "editor/command/set_options.h"
 #include "editor/command/prompts.h"
 #include "editor/command/string_builtins.h"
+#include "editor/command/system_builtins.h"
+#include "editor/command/external_programs.h"
+#include "editor/command/hex_dump.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/document/redo_journal.h"
@@ -350,22 +353,22 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"asc", 0, 0, cmd_asc},
     {"random", 0, 0, cmd_random},
     {"null", 0, 0, cmd_null},
-    {"win", 0, 0, cmd_not_available},
-    {"dos", 0, 0, cmd_not_available},
-    {"getenv", 0, 0, cmd_not_available},
-    {"cal", 0, 0, cmd_not_available},
-    {"mul", 0, 0, cmd_not_available},
-    {"sum", 0, 0, cmd_not_available},
-    {"avg", 0, 0, cmd_not_available},
-    {"dump", 0, 0, cmd_not_available},
-    {"eb", 0, 0, cmd_not_available},
-    {"rundll", 0, 0, cmd_not_available},
-    {"writeini", 0, 0, cmd_not_available},
-    {"getini", 0, 0, cmd_not_available},
-    {"getreg", 0, 0, cmd_not_available},
-    {"writereg", 0, 0, cmd_not_available},
-    {"delreg", 0, 0, cmd_not_available},
-    {"shellexec", 0, 0, cmd_not_available},
+    {"win", 0, 0, cmd_win},
+    {"dos", 0, 0, cmd_dos},
+    {"getenv", 0, 0, cmd_getenv},
+    {"cal", 0, 0, cmd_cal},
+    {"mul", 0, 0, cmd_mul},
+    {"sum", 0, 0, cmd_mul},
+    {"avg", 0, 0, cmd_mul},
+    {"dump", 0, 0, cmd_dump},
+    {"eb", 0, 0, cmd_eb},
+    {"rundll", 0, 0, cmd_rundll},
+    {"writeini", 0, 0, cmd_writeini},
+    {"getini", 0, 0, cmd_getini},
+    {"getreg", 0, 0, cmd_getreg},
+    {"writereg", 0, 0, cmd_writereg},
+    {"delreg", 0, 0, cmd_delreg},
+    {"shellexec", 0, 0, cmd_shellexec},
     {"message_yn", 0, 0, cmd_not_available},
     {"message_ok2", 0, 0, cmd_not_available},
     {"message_ok", 0, 0, cmd_not_available},

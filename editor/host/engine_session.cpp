@@ -32,6 +32,7 @@
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
 #include "editor/shell/screen_options.h"
+#include "editor/command/system_builtins.h"
 
 bool message_file_missing = false;
 
@@ -62,6 +63,7 @@ int init_engine(char language) {
   register_prompt_variables();
   reset_command_line_window();
   register_search_variables();
+  register_system_builtin_variables();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
