@@ -10,7 +10,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/margin_hooks.h"
-#include "editor/document/mark_hooks.h"
+#include "editor/document/marks.h"
 #include "editor/document/proof_mark_hooks.h"
 #include "editor/document/undo_journal.h"
 #include "editor/host/host.h"

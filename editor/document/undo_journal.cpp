@@ -12,7 +12,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
-#include "editor/document/mark_hooks.h"
+#include "editor/document/marks.h"
 #include "editor/document/redo_journal.h"
 #include "editor/document/typing_basics.h"
 #include "editor/host/host.h"

@@ -1,3 +1,4 @@
+#include "editor/document/marks.h"
 #include "editor/host/engine_session.h"
 
 #include "editor/command/arguments.h"
@@ -52,6 +53,8 @@ int init_engine(char language) {
   register_undo_variable();
   register_typing_variables();
   register_motion_variables();
+  reset_mark_state();
+  register_mark_variables();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -62,6 +65,7 @@ int init_engine(char language) {
 
 void shutdown_engine() {
   reset_undo_state();
+  reset_mark_state();
   free_all_documents();
   free_file_log();
   free_user_variables();

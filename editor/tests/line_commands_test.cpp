@@ -10,7 +10,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/margin_hooks.h"
-#include "editor/document/mark_hooks.h"
+#include "editor/document/marks.h"
 #include "editor/document/undo_journal.h"
 #include "editor/links/document_links.h"
 #include "editor/tests/engine_fixture.h"
