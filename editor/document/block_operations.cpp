@@ -436,6 +436,14 @@ int cmd_move_mark(const char*, int) {
     report_mark_overlap();
     return 0;
   }
+  if (in_command_line()) {
+    // Only what can be typed into the command line may leave the text.
+    std::string text;
+    if (m.top_line != m.bottom_line || copy_marked_text(text, 4096) > 256) {
+      report_mark_overlap();
+      return 0;
+    }
+  }
   const int pending_before = error_number;
   if (cmd_copy_mark(nullptr, -1) != 1) return 0;
   // The copy moved the source when it went before it on the same lines;

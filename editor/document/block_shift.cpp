@@ -78,7 +78,7 @@ std::string right_of(const std::string& t, int from) {
 
 // One shift step over the lines of m; the cursor is not moved. Records one
 // undo step over the lines. 0, or -1 when the lines could not be stored.
-int shift_step(const Mark& m, int key, int n, bool mend_edges, bool as_block = false) {
+int shift_step(const Mark& m, int key, int n, bool mend_edges, bool as_block = false, int tab_from = 0) {
   Document* doc = m.document;
   if (!doc) return -1;
   commit_current_line();
@@ -165,7 +165,7 @@ int shift_step(const Mark& m, int key, int n, bool mend_edges, bool as_block = f
         mend_segment(moved, cut && n < w, false);
         t.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(w), moved);
       } else {  // tab stops: the text at the old column moves to the new one
-        const int old_column = kind == SPAN_LINE ? (current_document ? current_document->cursor_column : 0) : left;
+        const int old_column = kind == SPAN_LINE ? tab_from : left;
         const int new_column = key == SHIFT_KEY_TAB ? next_tab_stop(old_column) : previous_tab_stop(old_column);
         if (len <= old_column || new_column == old_column) continue;
         if (new_column > old_column) {
@@ -248,7 +248,7 @@ int shift_marked_contents(int key, int count) {
     else if (k == SHIFT_KEY_LEFT) goto_column(std::max(column - count, 0));
     else if (k == SHIFT_KEY_TAB) goto_column(next_tab_stop(column));
     else if (k == SHIFT_KEY_BACKTAB) goto_column(previous_tab_stop(column));
-    rc = shift_step(*current_mark, k, count, interactive);
+    rc = shift_step(*current_mark, k, count, interactive, false, column);
     if (interactive) {
       raise_undo_boundary();
       Mark& a = *current_mark;

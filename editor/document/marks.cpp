@@ -203,7 +203,9 @@ void adjust_marks_for_lines(int delta) {
   for (Mark* m = current_mark; m; m = m->older) {
     if (m->type == NO_MARK || m->document != doc) continue;
     if (delta != 0) {
-      if (delta == -1 && m->top_line == L && m->bottom_line == L) {
+      // A deleted last line leaves the cursor on the line above it.
+      const bool last_line_gone = delta == -1 && m->top_line == m->bottom_line && m->top_line == doc->line_count;
+      if ((delta == -1 && m->top_line == L && m->bottom_line == L) || last_line_gone) {
         reset_mark(*m);
         continue;
       }
@@ -211,6 +213,7 @@ void adjust_marks_for_lines(int delta) {
           (L == m->bottom_line && L >= doc->line_count - 1 && delta == -1))
         m->bottom_line += delta;
       if (L < m->top_line) m->top_line += delta;
+      if (delta < 0 && m->bottom_line >= doc->line_count) m->bottom_line = doc->line_count - 1;
       m->bottom_line = std::max(m->bottom_line, m->top_line);
     } else if (m->top_line == L && m->left_column >= C) {
       const int w = m->right_column - m->left_column + 1;
