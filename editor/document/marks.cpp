@@ -203,9 +203,7 @@ void adjust_marks_for_lines(int delta) {
   for (Mark* m = current_mark; m; m = m->older) {
     if (m->type == NO_MARK || m->document != doc) continue;
     if (delta != 0) {
-      // A deleted last line leaves the cursor on the line above it.
-      const bool last_line_gone = delta == -1 && m->top_line == m->bottom_line && m->top_line == doc->line_count;
-      if ((delta == -1 && m->top_line == L && m->bottom_line == L) || last_line_gone) {
+      if (delta == -1 && m->top_line == L && m->bottom_line == L) {
         reset_mark(*m);
         continue;
       }
@@ -242,6 +240,24 @@ void adjust_marks_for_deleted_range(Document* doc, int top, int count) {
     if (m->bottom_line >= top && m->bottom_line <= bottom) new_bottom = top - 1;  // cut at the range
     m->top_line = new_top;
     m->bottom_line = std::max(new_bottom, new_top);
+  }
+}
+
+void adjust_marks_for_inserted_lines(Document* doc, int at, int n) {
+  if (!doc || n <= 0) return;
+  for (Mark* m = current_mark; m; m = m->older) {
+    if (m->type == NO_MARK || m->document != doc) continue;
+    if (m->top_line >= at) m->top_line += n;
+    if (m->bottom_line >= at) m->bottom_line += n;
+  }
+}
+
+void adjust_marks_for_joined_line(Document* doc, int at) {
+  if (!doc || at <= 0) return;
+  for (Mark* m = current_mark; m; m = m->older) {
+    if (m->type == NO_MARK || m->document != doc) continue;
+    if (m->top_line >= at) m->top_line -= 1;
+    if (m->bottom_line >= at) m->bottom_line -= 1;
   }
 }
 

@@ -70,6 +70,11 @@ void adjust_marks_for_lines(int delta);
 // Lines top..top+count-1 of doc were deleted: marks below move up, marks
 // inside shrink, marks wholly inside are reset.
 void adjust_marks_for_deleted_range(Document* doc, int top, int count);
+// n lines were inserted before line `at` of doc: marks at or below it move down.
+void adjust_marks_for_inserted_lines(Document* doc, int at, int n);
+// Line `at` of doc was joined onto the line above it: marks below move up,
+// a mark on it goes to the line above.
+void adjust_marks_for_joined_line(Document* doc, int at);
 // Every Mark that refers to doc is reset (the document is being freed).
 void forget_document_marks(const Document* doc);
 int goto_mark_corner(int start);
