@@ -94,6 +94,16 @@ bool (*fill_prompt_hook)(std::string& answer) = [](std::string& answer) {
 
 int (*shift_mark_key_hook)() = []() { return 0x011B; };  // "esc"
 
+void (*block_reflow_hook)(Document* doc) = [](Document*) {};
+
+namespace {
+
+void reflow_one_line_edit(const Mark& m, Document* doc) {
+  if (doc && doc->margins_on && m.top_line == m.bottom_line && block_reflow_hook) block_reflow_hook(doc);
+}
+
+}  // namespace
+
 int copy_block_mark(int mode) {
   Document* D = current_document;
   if (!D || no_mark_set()) return 0;
@@ -179,6 +189,7 @@ int copy_block_mark(int mode) {
   }
   const int rc = lines.store();
   if (mode == BLOCK_INSERT && S == D) adjust_marks_for_lines(0);
+  if (mode == BLOCK_INSERT) reflow_one_line_edit(m, D);
   flag_modified(D);
   if (mode == BLOCK_EXCHANGE || mode == BLOCK_MOVE_OVERLAY) flag_modified(S);
   back_to_cursor(C);
@@ -261,6 +272,7 @@ int delete_block_mark() {
   if (kept) error_number = ERR_BLOCK_EDGE_KEPT;
   mark_document_changed();
   back_to_cursor(C);
+  reflow_one_line_edit(m, S);
   return rc;
 }
 

@@ -27,6 +27,9 @@ int shift_marked_contents(int key, int count);
 // of the interactive [shift mark] (the default ends the mode at once).
 extern bool (*fill_prompt_hook)(std::string& answer);
 extern int (*shift_mark_key_hook)();
+// Reflows the paragraph at the cursor after a one-line block edit while the
+// document's margins are on (AUTOREFLOW); the default does nothing.
+extern void (*block_reflow_hook)(Document* doc);
 
 int cmd_copy_mark(const char* text, int length);
 int cmd_delete_mark(const char* text, int length);

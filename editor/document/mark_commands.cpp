@@ -184,7 +184,7 @@ int cmd_remark(const char*, int) {
   m.top_line = L;
   m.bottom_line = std::min(L + h, doc->line_count - 1);
   m.left_column = m.type == LINE_MARK ? 0 : active_line().column;
-  m.right_column = m.left_column + w;
+  m.right_column = std::min(m.left_column + w, LINE_BUFFER_SIZE - 1);
   paint_mark(1);
   mark_just_set = true;
   return 0;

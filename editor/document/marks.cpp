@@ -89,7 +89,19 @@ void register_mark_variables() {
 void begin_key_marks() { mark_just_set = false; }
 void end_key_marks() { just_mark_shown = mark_just_set; }
 
-int no_mark_set() { return !current_mark || current_mark->type == NO_MARK || !current_mark->document ? 1 : 0; }
+int no_mark_set() {
+  Mark* m = current_mark;
+  if (!m || m->type == NO_MARK || !m->document) return 1;
+  // A mark left beyond its document's end by an edit that did not report
+  // its lines is cut to the lines that exist, or dropped.
+  const int last = m->document->line_count - 1;
+  if (m->top_line > last || m->top_line < 0) {
+    clear_coordinates(*m);
+    return 1;
+  }
+  if (m->bottom_line > last) m->bottom_line = last;
+  return 0;
+}
 
 void reset_mark(Mark& mark) {
   remark_copy = mark_stack.bottom;
