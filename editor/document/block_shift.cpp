@@ -136,7 +136,7 @@ int shift_step(const Mark& m, int key, int n, bool mend_edges, bool as_block = f
                               seg.substr(0, static_cast<std::size_t>(std::max(width - n, 0)));
           // The content passing the right edge is lost; a character it cuts is blanked.
           const int kept = std::max(width - n, 0);
-          const bool lead_left = kept > 0 && !head_cut(seg, kept) && is_lead(seg, kept - 1);
+          const bool lead_left = kept > 0 && head_cut(seg, kept);
           mend_segment(moved, false, lead_left);
           t.replace(static_cast<std::size_t>(left), static_cast<std::size_t>(width), moved);
         } else {
