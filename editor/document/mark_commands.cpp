@@ -49,7 +49,7 @@ int cmd_mark_char(const char*, int) {
 
 int cmd_unmark(const char*, int) {
   if (no_mark_set()) return 0;
-  paint_mark(0);
+  refresh_mark_display();
   reset_mark(active());
   mark_just_set = false;
   editor_host().redraw_window();
@@ -153,7 +153,7 @@ int cmd_mark_word(const char*, int) {
   m.top_line = m.bottom_line = doc->current_line;
   m.right_column = end;
   goto_column(end);
-  paint_mark(1);
+  refresh_mark_display();
   mark_just_set = true;
   return 0;
 }
@@ -177,7 +177,7 @@ int cmd_remark(const char*, int) {
     }
   }
   Mark& m = active();
-  paint_mark(0);
+  refresh_mark_display();
   const int h = m.bottom_line - m.top_line, w = m.right_column - m.left_column;
   const int L = doc->current_line;
   m.document = doc;
@@ -185,7 +185,7 @@ int cmd_remark(const char*, int) {
   m.bottom_line = std::min(L + h, doc->line_count - 1);
   m.left_column = m.type == LINE_MARK ? 0 : active_line().column;
   m.right_column = std::min(m.left_column + w, LINE_BUFFER_SIZE - 1);
-  paint_mark(1);
+  refresh_mark_display();
   mark_just_set = true;
   return 0;
 }
@@ -214,7 +214,7 @@ int cmd_pop_mark(const char*, int) {
   current_mark = top->older;
   current_mark->newer = nullptr;
   delete top;
-  if (current_mark->type != NO_MARK) paint_mark(1);
+  if (current_mark->type != NO_MARK) refresh_mark_display();
   return 0;
 }
 

@@ -10,6 +10,8 @@
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
+#include "editor/shell/cell_screen.h"
+#include "editor/shell/text_windows.h"
 #include "editor/links/document_links.h"
 
 MarkStack mark_stack;
@@ -114,7 +116,7 @@ void extend_mark_to_cursor(int type) {
   if (!doc) return;
   Mark& m = active();
   if ((m.type != NO_MARK && m.type != type) || (m.type != NO_MARK && m.document != doc)) {
-    paint_mark(0);
+    refresh_mark_display();
     reset_mark(m);
   }
   const ActiveLine line = active_line();
@@ -154,16 +156,37 @@ void extend_mark_to_cursor(int type) {
 
 void mark_to_cursor(int type) {
   extend_mark_to_cursor(type);
-  paint_mark(1);
+  refresh_mark_display();
   mark_just_set = true;
   if (current_mark) current_mark->flags = 0;
 }
 
-// The screen painter draws the mark from the Mark itself; a repaint is all
-// that showing or hiding it takes.
-void paint_mark(int) {
-  if (no_mark_set() || active().document != current_document) return;
-  editor_host().redraw_window();
+void refresh_mark_display() { editor_host().redraw_window(); }
+
+void paint_mark(int attribute) {
+  Document* doc = current_document;
+  if (no_mark_set() || !doc || !current_window || active().document != doc) return;
+  const TextWindow& w = *current_window;
+  const Mark& m = active();
+  const int first = doc->current_line - doc->cursor_row, rows = w.height;
+  const int S = doc->left_column, W = w.width;
+  if (m.bottom_line < first || m.top_line > first + rows - 1 || W <= 0) return;
+  for (int line = std::max(m.top_line, first); line <= std::min(m.bottom_line, first + rows - 1); ++line) {
+    int from = 0, to = W - 1 + S;  // document columns, inclusive
+    if (m.type == BLOCK_MARK) {
+      from = m.left_column;
+      to = m.right_column;
+    } else if (m.type == CHAR_MARK) {
+      const int len = static_cast<int>(read_line_text(*doc, line).size());
+      from = line == m.top_line ? m.left_column : 0;
+      to = line == m.bottom_line ? m.right_column : len - 1;
+      if (line == m.top_line && m.top_line != m.bottom_line) to = len - 1;
+    }
+    const int a = std::max(from - S, 0), b = std::min(to - S, W - 1);
+    if (b < a) continue;
+    const int row = w.top + (line - first);
+    fill_cell_attributes(row, w.left + a, row, w.left + b, attribute);
+  }
 }
 
 int line_in_mark() {

@@ -57,7 +57,11 @@ void reset_mark(Mark& mark);
 // Starts or extends the active Mark to the cursor.
 void extend_mark_to_cursor(int type);
 void mark_to_cursor(int type);
+// Paints the visible part of the active mark in the current window's cells
+// with the attribute (the window painter calls it after drawing the text).
 void paint_mark(int attribute);
+// Shows a changed mark: the window is repainted, the mark with it.
+void refresh_mark_display();
 int line_in_mark();
 int column_in_mark(int c);
 int char_mark_position();

@@ -14,6 +14,9 @@
 #include "editor/document/line_store.h"
 #include "editor/document/marks.h"
 #include "editor/links/document_links.h"
+#include "editor/shell/cell_screen.h"
+#include "editor/shell/text_windows.h"
+#include "editor/shell/window_display.h"
 #include "editor/tests/engine_fixture.h"
 
 namespace {
@@ -120,6 +123,32 @@ TEST_F(MarksTest, AFailedMacroLeavesNoPushedMark) {
   open_lines("fail.txt", {"one"});
   EXPECT_NE(run("[push mark][push mark][no such command]"), 0);
   EXPECT_EQ(current_mark, &mark_stack.bottom);
+}
+
+TEST_F(MarksTest, TheWindowShowsTheMarkInTheMarkColour) {
+  ensure_cell_screen();
+  open_lines("paint.txt", {"abcdef", "gh", "ijklmn"});
+  const int mark = color_items[1] & 0xFF, text = color_items[0] & 0xFF;
+  ASSERT_NE(mark, text);
+  auto row = [&](int line) {
+    std::string shown;
+    for (int c = 0; c < 8; ++c)
+      shown += cell_address(current_window->top + line, current_window->left + c)[1] == mark ? 'M' : '.';
+    return shown;
+  };
+  struct Case {
+    const char* macro;
+    const char* rows[3];
+  };
+  for (const Case& c : {Case{"[line 1][column 2][mark block][line 3][column 4][mark block]", {".MMM....", ".MMM....", ".MMM...."}},
+                        Case{"[line 1][column 5][mark char][line 3][column 2][mark char]", {"....MM..", "MM......", "MM......"}},
+                        Case{"[line 2][mark line]", {"........", "MMMMMMMM", "........"}},
+                        Case{"[line 1][mark line][unmark]", {"........", "........", "........"}}}) {
+    SCOPED_TRACE(c.macro);
+    ASSERT_EQ(run(std::string("[unmark]") + c.macro), 0);
+    redraw_window();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(row(i), c.rows[i]) << "line " << i + 1;
+  }
 }
 
 }  // namespace
