@@ -9,6 +9,7 @@
 #include "editor/command/key_definitions.h"
 #include "editor/command/key_table.h"
 #include "editor/command/system_variables.h"
+#include "editor/document/block_operations.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
@@ -123,6 +124,35 @@ TEST_F(MarksTest, AFailedMacroLeavesNoPushedMark) {
   open_lines("fail.txt", {"one"});
   EXPECT_NE(run("[push mark][push mark][no such command]"), 0);
   EXPECT_EQ(current_mark, &mark_stack.bottom);
+}
+
+TEST_F(MarksTest, FillWithoutTextAsksForIt) {
+  Document* doc = open_lines("fill.txt", {"abcdef"});
+  ASSERT_EQ(run("[column 2][mark block][column 5][mark block]"), 0);
+  host.line_answers.push_back("xy");
+  EXPECT_EQ(run("[fill]"), 0);
+  EXPECT_EQ(text(doc), Lines{"axyxyf"});
+  EXPECT_EQ(run("[fill]"), ERR_CANCELLED) << "no answer: cancelled";
+  EXPECT_EQ(text(doc), Lines{"axyxyf"});
+}
+
+TEST_F(MarksTest, InteractiveShiftTakesArrowKeysUntilEscape) {
+  Document* doc = open_lines("shift.txt", {"abcdef", "ghijkl"});
+  ASSERT_EQ(run("[column 2][mark block][line 2][column 4][mark block]"), 0);
+  static std::vector<int> keys;
+  keys = {0x4D00, 0x4D00, 0x4B00, 0x1E61 /* beeps */, 0x011B};
+  int (*saved)() = shift_mark_key_hook;
+  shift_mark_key_hook = [] {
+    const int k = keys.front();
+    keys.erase(keys.begin());
+    return k;
+  };
+  EXPECT_EQ(run("[shift mark]"), 0);
+  shift_mark_key_hook = saved;
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(text(doc), (Lines{"a b ef", "g h kl"})) << "what passed the right edge is gone";
+  EXPECT_EQ(run("[undo]"), 0) << "each step is its own undo unit";
+  EXPECT_EQ(text(doc), (Lines{"a  bef", "g  hkl"}));
 }
 
 TEST_F(MarksTest, TheWindowShowsTheMarkInTheMarkColour) {
