@@ -9,6 +9,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_ranges.h"
 #include "editor/document/line_store.h"
@@ -388,8 +389,13 @@ int cmd_copy_mark(const char*, int) {
   switch (m.type) {
     case LINE_MARK:
       if (in_command_line() && m.top_line == m.bottom_line) return copy_block_mark(BLOCK_INSERT);
+    {
       leave_command_line();
-      return copy_line_range(*m.document, m.top_line, m.bottom_line) == 0 ? 1 : 0;
+      const bool field_edit = (D->flags & DOC_FORM_MODE) && begin_field_edit();
+      const int rc = copy_line_range(*m.document, m.top_line, m.bottom_line) == 0 ? 1 : 0;
+      if (field_edit) end_field_edit();
+      return rc;
+    }
     case BLOCK_MARK:
       if (!in_command_line() && target_overlaps_mark(0)) {
         report_mark_overlap();

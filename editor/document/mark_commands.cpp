@@ -84,7 +84,8 @@ int cmd_mark_word(const char*, int) {
   const int N = line.length;
   int n = line.column;
   if (n >= N) return 0;
-  const bool extending = current_key == previous_key && current_key != 0 && column_in_mark(n);
+  const bool extending = current_key == previous_key && current_key != 0 && active().type == BLOCK_MARK &&
+                         column_in_mark(n) && active().right_column + 1 < N;
   if (extending) {
     n = active().right_column + 1;
     goto_column(n);
