@@ -13,6 +13,7 @@
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_ranges.h"
 #include "editor/document/line_store.h"
+#include "editor/document/margin_hooks.h"
 #include "editor/document/marks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/undo_journal.h"
@@ -95,12 +96,14 @@ bool (*fill_prompt_hook)(std::string& answer) = [](std::string& answer) {
 
 int (*shift_mark_key_hook)() = []() { return 0x011B; };  // "esc"
 
-void (*block_reflow_hook)(Document* doc) = [](Document*) {};
+void (*block_reflow_hook)(Document* doc) = [](Document*) { reflow_paragraph(); };
 
 namespace {
 
 void reflow_one_line_edit(const Mark& m, Document* doc) {
-  if (doc && doc->margins_on && m.top_line == m.bottom_line && block_reflow_hook) block_reflow_hook(doc);
+  if (doc && doc == current_document && margin_state.on && margin_state.auto_reflow && m.top_line == m.bottom_line &&
+      block_reflow_hook)
+    block_reflow_hook(doc);
 }
 
 }  // namespace
@@ -453,6 +456,29 @@ int cmd_move_mark(const char*, int) {
       (m.type == CHAR_MARK && char_mark_position() != 0)) {
     report_mark_overlap();
     return 0;
+  }
+  const int L = D->current_line, C = D->cursor_column;
+  if (!in_command_line() && margin_state.on && here && m.type != LINE_MARK && m.top_line == m.bottom_line &&
+      (L < m.top_line || (L == m.top_line && C < m.left_column))) {
+    // Typed again at the cursor, so that the margins wrap the moved text.
+    std::string text;
+    if (copy_marked_text(text, LINE_BUFFER_SIZE) < 0) return 0;
+    cmd_delete_mark(nullptr, -1);
+    if (error_number == ERR_BLOCK_EDGE_KEPT) error_number = 0;
+    const bool saved = replace_mode;
+    set_replace_mode(false);
+    for (std::size_t i = 0; i < text.size() && error_number == 0; ++i) {
+      const unsigned char ch = static_cast<unsigned char>(text[i]);
+      if ((ch & 0x80) && i + 1 < text.size()) {
+        type_big5_pair(ch, static_cast<unsigned char>(text[i + 1]));
+        ++i;
+      } else {
+        type_character(ch, 0);
+      }
+    }
+    set_replace_mode(saved);
+    commit_current_line();
+    return 1;
   }
   if (in_command_line()) {
     // Only what can be typed into the command line may leave the text.

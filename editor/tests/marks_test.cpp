@@ -13,6 +13,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
+#include "editor/document/margin_hooks.h"
 #include "editor/document/marks.h"
 #include "editor/links/document_links.h"
 #include "editor/shell/cell_screen.h"
@@ -153,6 +154,20 @@ TEST_F(MarksTest, InteractiveShiftTakesArrowKeysUntilEscape) {
   EXPECT_EQ(text(doc), (Lines{"a b ef", "g h kl"})) << "what passed the right edge is gone";
   EXPECT_EQ(run("[undo]"), 0) << "each step is its own undo unit";
   EXPECT_EQ(text(doc), (Lines{"a  bef", "g  hkl"}));
+}
+
+TEST_F(MarksTest, MovingTextEarlierWithMarginsOnTypesItAgain) {
+  Document* doc = open_lines("wrap.txt", {"one two", "three four"});
+  ASSERT_EQ(run("[line 2][column 7][mark block][column 10][mark block][line 1][column 5]"), 0);
+  margin_state.on = 1;
+  margin_state.right = 9;
+  EXPECT_EQ(run("[move mark]"), 0);
+  const Lines moved = text(doc);
+  margin_state = MarginState{};
+  // Typed in insert mode before "two": the word passes the margin and wraps.
+  EXPECT_EQ(moved, (Lines{"one", "fourtwo", "three"}));
+  EXPECT_EQ(run("[undo]"), 0);
+  EXPECT_EQ(text(doc), (Lines{"one two", "three four"}));
 }
 
 TEST_F(MarksTest, TheWindowShowsTheMarkInTheMarkColour) {
