@@ -324,6 +324,7 @@ int dispatch_key(int code) {
   code &= 0xFFFF;
   if (code == 0) return 0;
   const bool saved_replace = replace_mode;
+  command_from_keyboard = false;  // set again by an [execute] this key runs
   set_command_error(0, 0);
   begin_key_marks();
   bool undefined = false;

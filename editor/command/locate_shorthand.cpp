@@ -1,7 +1,8 @@
-// Recognising the locate and change shorthands inside macro text. Searching
-// itself comes with the search commands; until then a shorthand that runs
-// reports that the command is not available.
+// Recognising the locate and change shorthands inside macro text; a
+// shorthand that runs is carried out by the search commands.
 #include <cstring>
+
+#include "editor/document/search_commands.h"
 
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
@@ -35,7 +36,9 @@ int run_locate_shorthand(const char* text, const char* end, int run) {
   for (; p < end; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == 0 || c == 7) return 0;
-    if (chinese && c >= 0x80 && p + 1 < end && p[1] != delimiter) {
+    // A Big5 character stays whole even when its second byte equals the
+    // delimiter ("\\" and "|" are common second bytes).
+    if (chinese && c >= 0x80 && p + 1 < end && p[1] != '\0') {
       ++p;
       continue;
     }
@@ -44,7 +47,7 @@ int run_locate_shorthand(const char* text, const char* end, int run) {
       continue;
     }
     if (*p == ']') {
-      if (run && (block_level == 0 || block_stack[block_level].run)) error_number = ERR_NOT_AVAILABLE;
+      if (run && (block_level == 0 || block_stack[block_level].run)) run_locate_command(text, static_cast<int>(p - text));
       return static_cast<int>(p - text);
     }
   }

@@ -14,7 +14,7 @@
 #include "editor/document/typing_basics.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/margin_hooks.h"
+#include "editor/document/margins.h"
 #include "editor/host/host.h"
 #include "platform/folders.h"
 #include "platform/paths.h"

@@ -5,6 +5,7 @@
 
 #include "editor/command/errors.h"
 #include "editor/command/messages.h"
+#include "editor/command/prompts.h"
 #include "editor/document/block_lines.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
@@ -13,7 +14,8 @@
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_ranges.h"
 #include "editor/document/line_store.h"
-#include "editor/document/margin_hooks.h"
+#include "editor/document/margins.h"
+#include "editor/document/reflow_hooks.h"
 #include "editor/document/marks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/undo_journal.h"
@@ -21,6 +23,9 @@
 #include "editor/links/document_links.h"
 
 namespace {
+
+constexpr int MSG_FILL_PROMPT = 90;
+constexpr int FILL_TEXT_LIMIT = 42;
 
 Mark& active() { return *current_mark; }
 
@@ -90,8 +95,7 @@ std::vector<std::string> split_pieces(const std::string& text) {
 }  // namespace
 
 bool (*fill_prompt_hook)(std::string& answer) = [](std::string& answer) {
-  const char* prompt = message_file_text(90);
-  return editor_host().ask_line(prompt ? prompt : "", 42, answer);
+  return prompt_line_input(MSG_FILL_PROMPT, answer, FILL_TEXT_LIMIT);
 };
 
 int (*shift_mark_key_hook)() = []() { return 0x011B; };  // "esc"
@@ -604,10 +608,7 @@ int cmd_fill(const char* text, int length) {
       return 0;
     }
   }
-  if (fill.size() > 42) {
-    fill.resize(42);
-    trim_to_limit(fill, 42);
-  }
+  if (fill.size() > FILL_TEXT_LIMIT) trim_to_limit(fill, FILL_TEXT_LIMIT);
   return fill_mark(fill);
 }
 

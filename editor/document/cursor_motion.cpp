@@ -12,6 +12,7 @@
 #include "editor/document/form_hooks.h"
 #include "editor/document/line_rule_hooks.h"
 #include "editor/document/motion_commands.h"
+#include "editor/document/search_state.h"
 #include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
@@ -95,6 +96,7 @@ int goto_column(int n) {
   }
   set_cursor_cell(-1, n - doc->left_column);
   if (goal_flag) save_goal_column();
+  forget_last_find();  // a moved cursor no longer stands on the last find
   return 0;
 }
 

@@ -9,8 +9,10 @@
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
-#include "editor/document/margin_hooks.h"
 #include "editor/document/marks.h"
+#include "editor/document/margins.h"
+#include "editor/document/paragraph_shape.h"
+#include "editor/document/reflow_hooks.h"
 #include "editor/document/proof_mark_hooks.h"
 #include "editor/document/undo_journal.h"
 #include "editor/host/host.h"
@@ -166,7 +168,7 @@ int cmd_split(const char*, int) {
   if (margin_state.on) {
     store_current_line();
     int first = 0, other = 0;
-    paragraph_indents(first, other);
+    paragraph_indents(other, first, 1);
     if ((command_key_code == KEY_ENTER || command_key_code == KEY_KEYPAD_ENTER) &&
         (indent >= first || line_length == 0)) {
       indent = first;

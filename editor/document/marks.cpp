@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "editor/command/errors.h"
+#include "editor/command/prompts.h"
 #include "editor/command/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
+#include "editor/document/search_mark_hooks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
 #include "editor/shell/cell_screen.h"
@@ -58,6 +60,24 @@ void get_mark_text(SystemVariable& row) {
   row.text = copy_marked_text(text, 127) < 0 ? "NULL" : text;
 }
 
+bool search_range(SearchMarkRange& range) {
+  if (no_mark_set() || active().document != current_document) return false;
+  range.top_line = active().top_line;
+  range.bottom_line = active().bottom_line;
+  return true;
+}
+
+int search_marked_text(char* buffer, int n) {
+  std::string text;
+  const int got = n >= 0 ? copy_marked_text(text, n) : -1;
+  if (buffer && n >= 0) {  // the buffer holds n bytes and the NUL
+    const int k = std::max(got, 0);
+    text.copy(buffer, static_cast<std::size_t>(k));
+    buffer[k] = '\0';
+  }
+  return got;
+}
+
 }  // namespace
 
 void reset_mark_state() {
@@ -86,6 +106,11 @@ void register_mark_variables() {
   set_system_variable_getter("MarkText", get_mark_text);
   set_system_variable_getter("InMark", get_in_mark);
   set_system_variable_getter("JustMark", get_just_mark);
+  // The search limited to the mark asks through its hooks.
+  search_mark_range = search_range;
+  search_column_in_mark = column_in_mark;
+  search_copy_marked_text = search_marked_text;
+  one_line_mark_text_hook = [](std::string& text) { return copy_marked_text(text, INPUT_FIELD_LIMIT) >= 0; };
 }
 
 void begin_key_marks() { mark_just_set = false; }

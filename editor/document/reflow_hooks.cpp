@@ -1,7 +1,7 @@
 #include "editor/document/reflow_hooks.h"
 
 #include "editor/command/set_options.h"
-#include "editor/document/margin_hooks.h"
+#include "editor/document/margins.h"
 
 int reflow_setting = REFLOW_ON_BLANK;
 int reflow_published_width = 0;
@@ -12,7 +12,9 @@ int reflow(int) {
   return 0;
 }
 
-int detect_paragraph_header(const char*, int) { return 0; }
+void reflow_paragraph() {}
+
+bool reflow_noted = false;
 
 bool popup_window_open() { return false; }
 
@@ -30,4 +32,5 @@ void reset_reflow_hooks() {
   reflow_setting = REFLOW_ON_BLANK;
   reflow_published_width = 0;
   reflow_calls = 0;
+  reflow_noted = false;
 }

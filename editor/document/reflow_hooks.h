@@ -1,7 +1,9 @@
 #pragma once
 // Paragraph reflow and paragraph headers as typing and deleting call them.
 // Reflow comes with its own work; until then these change nothing, while
-// the callers already decide when to call them from the options.
+// the callers already decide when to call them from the options. The
+// header test is real (paragraph_headers.h).
+#include "editor/document/paragraph_headers.h"
 
 // The reflow setting; bit 1 (on at start): a typed blank and a deletion that
 // reaches the right margin reflow too.
@@ -17,8 +19,11 @@ extern int reflow_calls;
 // 1: after a deletion). 1 when the paragraph must be left alone and the
 // caller stops, else 0.
 int reflow(int mode);
-// The length of a paragraph header at the start of text, 0 when none.
-int detect_paragraph_header(const char* text, int length);
+// Reflows the current paragraph (a no-op until reflow exists).
+void reflow_paragraph();
+// Raised while word wrap has reflowed during the current keystroke; the
+// paragraph's shape then comes from the margins.
+extern bool reflow_noted;
 // True while a pop-up text window is open.
 bool popup_window_open();
 // True when the option REFLOWCHAR holds characters.

@@ -14,7 +14,7 @@
 #include "editor/document/adjust_hooks.h"
 #include "editor/document/form_hooks.h"
 #include "editor/document/line_store.h"
-#include "editor/document/margin_hooks.h"
+#include "editor/document/margins.h"
 #include "editor/document/motion_commands.h"
 #include "editor/document/proof_mark_hooks.h"
 #include "editor/document/reflow_hooks.h"
@@ -92,6 +92,7 @@ void wrap_at_right_margin(const char* bytes, int n) {
     command_key_code = key;
     if (answer == 1) return;
     reflowed = true;
+    reflow_noted = true;
   }
   const int length = line_length, right = margin_state.right;
   if (length <= 0 || length - 1 <= right || right + 1 >= length) return;
@@ -165,11 +166,10 @@ int put_typed_bytes(Document& document, const char* bytes, int n, bool in_comman
     length = c;
   }
   if (c < length && (replace_mode || vertical)) {
-    if (!in_command) {
-      // Never leave half a character behind the overwritten bytes.
-      if (wide && c + 2 < length && is_double_byte_start(t, c + 1, length)) t[c + 2] = ' ';
-      if (c + 1 < length && is_double_byte_start(t, c, length)) t[c + 1] = ' ';
-    }
+    // Never leave half a character behind the overwritten bytes (in the
+    // command line too: half a character would corrupt the command).
+    if (wide && c + 2 < length && is_double_byte_start(t, c + 1, length)) t[c + 2] = ' ';
+    if (c + 1 < length && is_double_byte_start(t, c, length)) t[c + 1] = ' ';
   } else if (c < length) {
     std::memmove(t + c + n, t + c, static_cast<std::size_t>(length - c));
   }
@@ -261,6 +261,7 @@ int insert_chars(const char* bytes, int n) {
   in_entry_field = 0;
   const int result = put_typed_bytes(*doc, bytes, n, in_command, no_wrap);
   if (field_edit) end_field_edit();
+  reflow_noted = false;
   return result;
 }
 

@@ -8,7 +8,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/margin_hooks.h"
+#include "editor/document/margins.h"
 #include "editor/document/proof_mark_hooks.h"
 #include "editor/document/reflow_hooks.h"
 #include "editor/document/typing_basics.h"

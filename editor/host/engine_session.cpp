@@ -12,18 +12,23 @@
 #include "editor/command/macro_files.h"
 #include "editor/command/macro_quote.h"
 #include "editor/command/messages.h"
+#include "editor/command/prompts.h"
 #include "editor/command/system_variables.h"
 #include "editor/command/variables.h"
+#include "editor/document/command_line_window.h"
 #include "editor/document/current_line.h"
 #include "editor/host/option_wiring.h"
 #include "editor/host/startup.h"
 #include "editor/host/user_glyphs.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
-#include "editor/document/margin_hooks.h"
+#include "editor/document/margins.h"
+#include "editor/document/paragraph_headers.h"
+#include "editor/document/paraheader_commands.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/redo_journal.h"
 #include "editor/document/motion_commands.h"
+#include "editor/document/search_state.h"
 #include "editor/links/document_links.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
@@ -47,7 +52,9 @@ int init_engine(char language) {
   reset_startup_state();
   reset_user_glyphs();
   free_macro_files();
-  margin_state = MarginState{};
+  reset_margins();
+  init_paragraph_headers();
+  register_paraheader_variables();
   replace_mode = false;
   reset_undo_state();
   register_undo_variable();
@@ -55,6 +62,9 @@ int init_engine(char language) {
   register_motion_variables();
   reset_mark_state();
   register_mark_variables();
+  register_prompt_variables();
+  reset_command_line_window();
+  register_search_variables();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -67,11 +77,13 @@ void shutdown_engine() {
   reset_undo_state();
   reset_mark_state();
   free_all_documents();
+  reset_command_line_window();
   free_file_log();
   free_user_variables();
   free_user_macros();
   free_all_xdef_entries();
   free_option_values();
+  free_paragraph_headers();
   reset_interpreter();
   free_message_file();
   shutdown_text_store();

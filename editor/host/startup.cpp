@@ -11,8 +11,10 @@
 #include "editor/command/messages.h"
 #include "editor/command/set_options.h"
 #include "editor/command/system_variables.h"
+#include "editor/document/command_line_window.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/margins.h"
 #include "editor/host/edition.h"
 #include "editor/host/host.h"
 #include "editor/links/main_ini.h"
@@ -32,7 +34,9 @@ void show_message_box(int n) { editor_host().message_box_ok(message_or_number(n)
 // at its last one; the name goes in quoted, never as macro text.
 void open_one(std::string name) {
   if (!name.empty() && name.back() == '"') name.resize(name.rfind('"'));
-  run_macro(("[e " + quote_macro_argument(name) + "]").c_str());
+  const std::string command = "e " + quote_macro_argument(name);
+  run_macro(("[" + command + "]").c_str());
+  add_command_history(command.data(), static_cast<int>(command.size()));
 }
 
 // /X=: the XML file's AutoExec value, "NULL" for none.
@@ -106,6 +110,7 @@ int open_startup_files(const StartupArguments& args) {
   if (noname && document_count == 0) {
     error_number = 0;
     run_macro("[e NONAME]");
+    add_command_history("e noname", 8);
     if (document_count == 0) {
       // Nothing can be edited: the editor ends here, and nothing further
       // of the start-up runs on the freed state.
@@ -116,6 +121,8 @@ int open_startup_files(const StartupArguments& args) {
   error_number = 0;
   if (first_run) apply_deferred_options();
   error_number = 0;
+  // Margins the start-up macros set become every open document's.
+  const int right_margin_before = margin_state.right;
   if (!args.startup_command.empty() && !editor_exited) {
     run_macro(args.startup_command.c_str());
     if (&args == &startup_arguments) startup_arguments.startup_command.clear();
@@ -128,6 +135,7 @@ int open_startup_files(const StartupArguments& args) {
       if (autoexec != "NULL") r = run_macro(autoexec.c_str());
     }
   }
+  if (!editor_exited && margin_state.right != right_margin_before) init_all_document_margins();
   startup_files_opened = true;
   if (!editor_exited && current_document && r == 0) report_pending_error();
   return r == -1 ? 0 : 1;
@@ -144,13 +152,13 @@ int open_handed_over_command_line(const std::string& text) {
 void enter_startup_input_state() {
   if (!current_document || editor_exited) return;
   error_number = 0;
+  // On the command line in English input: whether Chinese input was on in
+  // the text (the default input method) is remembered for the way back.
+  cmd_cursor_data(nullptr, -1);
+  if (command_line_hooks.activate_default_imm) command_line_hooks.activate_default_imm();
+  cmd_cursor_command(nullptr, -1);
+  if (command_line_hooks.leave_chinese_input) command_line_hooks.leave_chinese_input();
   run_macro("[insert mode]");
-  // The editor starts on the command line, but only once a key can take
-  // the cursor from there to the text; until then it starts in the text.
-  const int row = find_builtin_command(command_hash("command toggle"), "command toggle");
-  const bool toggle_built = row >= 0 && command_table[row].handler != cmd_not_available;
-  if (toggle_built && !cursor_in_command_line()) enter_command_line();
-  if (!toggle_built && cursor_in_command_line()) leave_command_line();
   error_number = 0;
 }
 

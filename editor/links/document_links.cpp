@@ -21,6 +21,9 @@
 #include "editor/document/document_file.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
+#include "editor/document/margins.h"
+#include "editor/document/paragraph_headers.h"
+#include "editor/command/set_options.h"
 #include "editor/host/host.h"
 #include "editor/document/undo_journal.h"
 #include "editor/links/document_commands.h"
@@ -140,6 +143,8 @@ Document* load_document(std::string_view name) {
   doc->flags |= DOC_IN_COMMAND_LINE;
   document_count += 1;
   if (doc->name != ".SEARCH") switch_document(doc);
+  if (doc->name != ".SEARCH" && margin_state.default_right != 4095) remember_document_margins(doc);
+  if (from_file && !editor_options.reflow_chars.empty()) mark_header_lines(doc);
   if (!doc->is_work_document()) set_pending_message(from_file ? MSG_FILE_LOADED : MSG_NEW_FILE);
   return doc;
 }
@@ -187,7 +192,7 @@ void switch_document(Document* doc) {
   if (doc->cursor_row >= rows) doc->cursor_row = rows / 2;
   doc->cursor_row = std::min(doc->cursor_row, doc->current_line);
   doc->cursor_screen_column = doc->cursor_column - doc->left_column;
-  if (doc->margins_on && !doc->margins_command.empty()) run_macro(doc->margins_command.c_str());
+  apply_document_margins(doc);
   load_current_line(*doc);
   line_changed = false;
   editor_host().redraw_window();

@@ -28,6 +28,8 @@
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/qt_host.h"
+#include "editor/qt/search_dialog.h"
+#include "editor/document/search_commands.h"
 #include "editor/qt/qt_keys.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
@@ -196,6 +198,7 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   the_frame = frame;
   the_host = std::make_unique<QtHost>(frame);
   set_editor_host(the_host.get());
+  show_search_dialog = show_qt_search_dialog;
   // While a command waits for a key, the windows go on receiving events.
   input_can_block = true;
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {

@@ -7,11 +7,13 @@
 #include <system_error>
 
 #include "editor/command/messages.h"
+#include "editor/command/prompts.h"
 #include "editor/command/set_options.h"
 #include "editor/command/system_variables.h"
 #include "editor/command/variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/margins.h"
 #include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
@@ -152,7 +154,7 @@ void draw_status_folder() {
 
 void draw_status_margins() {
   Document* doc = current_document;
-  if (!doc || narrow() || system_number("Margins") == 0) return;
+  if (!doc || narrow() || margin_state.on == 0) return;
   std::string numbers = doc->margins_command;
   const std::string lead = "[set margins ";
   if (numbers.size() >= lead.size() && std::equal(lead.begin(), lead.end(), numbers.begin(),
@@ -163,7 +165,7 @@ void draw_status_margins() {
 
 void draw_status_clock(int direct) {
   const int timer = editor_options.timer;
-  if (timer == 0 || narrow() || is_popup_open() || system_number("Margins") != 0 || !current_document) return;
+  if (timer == 0 || narrow() || is_popup_open() || margin_state.on != 0 || !current_document) return;
   const std::time_t now = status_clock ? status_clock() : std::time(nullptr);
   std::tm t{};
   localtime_r(&now, &t);
@@ -238,6 +240,7 @@ void draw_light_bar() {
 }
 
 void status_line_idle_tick() {
+  if (prompt_active) return;  // the prompt holds the status row
   draw_status_clock(1);
 }
 

@@ -9,6 +9,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/shell/cell_screen.h"
+#include "editor/shell/command_line_row.h"
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/status_line.h"
 #include "editor/shell/text_windows.h"
@@ -107,21 +108,7 @@ int is_line_outside_window(int line) {
   return line < first || line >= first + current_window->height ? 1 : 0;
 }
 
-void draw_command_row() {
-  Document* doc = current_document;
-  const TextWindow& w = *current_window;
-  const int row = status_geometry.message_row;
-  const int attribute = color_items[2] & 0xFF;
-  if (!doc) return fill_cell_blanks(row, w.left, w.width, attribute);
-  const std::string& text = doc->command_line;
-  const int c0 = doc->command_left_column;
-  std::string shown(static_cast<std::size_t>(w.width), ' ');
-  for (int c = 0; c < w.width && c0 + c < static_cast<int>(text.size()); ++c) {
-    const unsigned char ch = static_cast<unsigned char>(text[static_cast<std::size_t>(c0 + c)]);
-    shown[static_cast<std::size_t>(c)] = ch < 0x20 ? ' ' : static_cast<char>(ch);
-  }
-  put_cell_field(row, w.left, shown.c_str(), w.width, attribute);
-}
+void draw_command_row() { redraw_command_line(); }
 
 void redraw_screen() {
   if (is_popup_open()) {

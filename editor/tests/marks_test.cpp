@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/command/input_events.h"
 #include "editor/command/key_definitions.h"
 #include "editor/command/key_table.h"
 #include "editor/command/system_variables.h"
@@ -13,7 +14,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
-#include "editor/document/margin_hooks.h"
+#include "editor/document/margins.h"
 #include "editor/document/marks.h"
 #include "editor/links/document_links.h"
 #include "editor/shell/cell_screen.h"
@@ -130,10 +131,11 @@ TEST_F(MarksTest, AFailedMacroLeavesNoPushedMark) {
 TEST_F(MarksTest, FillWithoutTextAsksForIt) {
   Document* doc = open_lines("fill.txt", {"abcdef"});
   ASSERT_EQ(run("[column 2][mark block][column 5][mark block]"), 0);
-  host.line_answers.push_back("xy");
+  for (int key : {int('x'), int('y'), find_key_code("enter")}) post_key_code(static_cast<KeyCode>(key));
   EXPECT_EQ(run("[fill]"), 0);
   EXPECT_EQ(text(doc), Lines{"axyxyf"});
-  EXPECT_EQ(run("[fill]"), ERR_CANCELLED) << "no answer: cancelled";
+  post_key_code(static_cast<KeyCode>(find_key_code("esc")));
+  EXPECT_EQ(run("[fill]"), ERR_CANCELLED) << "Esc: cancelled";
   EXPECT_EQ(text(doc), Lines{"axyxyf"});
 }
 

@@ -13,7 +13,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
-#include "editor/document/margin_hooks.h"
+#include "editor/document/margins.h"
 #include "editor/document/reflow_hooks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/links/document_links.h"

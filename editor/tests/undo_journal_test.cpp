@@ -11,7 +11,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
-#include "editor/document/margin_hooks.h"
+#include "editor/document/margins.h"
 #include "editor/document/redo_journal.h"
 #include "editor/document/undo_journal.h"
 #include "editor/links/document_links.h"

@@ -28,6 +28,7 @@ namespace {
 
 TEST_F(EditorWindowTest, ShowsTheFileAndTypingChangesTheCells) {
   open({file_});
+  to_text();
   EXPECT_EQ(row_text(0, 13), "\xA4\xA4\xA4\xE5\xA4\xE5\xA6\x72 line");
   EXPECT_EQ(row_text(1, 6), "second");
   EXPECT_TRUE(frame_->windowTitle().contains("a.txt"));

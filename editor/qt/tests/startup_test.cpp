@@ -39,7 +39,10 @@ TEST_F(EditorWindowTest, ProfileStartupCommandAndAutoexecRunInTheWindow) {
   EXPECT_EQ(system_text("UserProfile"), "anne");
   EXPECT_EQ(system_text("Instance"), "1");
   EXPECT_GT(std::stoi(system_text("ScrDotsX")), 0);
-  // The editor is left in insert mode, ready for keys.
+  // The editor is left on the command line in insert mode, ready for keys.
+  QTest::keyClicks(frame_->edit_window(), "k");
+  EXPECT_EQ(row_text(status_geometry.message_row, 2), "k ");
+  to_text();
   QTest::keyClicks(frame_->edit_window(), "k");
   EXPECT_EQ(row_text(0, 3), "k\xA4\xA4");
 }

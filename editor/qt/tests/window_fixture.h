@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -79,6 +80,8 @@ class EditorWindowTest : public ::testing::Test {
     frame_->edit_window()->setFocus();
     QApplication::processEvents();
   }
+  // The editor starts on the command line: Esc takes the cursor to the text.
+  void to_text() { QTest::keyClick(frame_->edit_window(), Qt::Key_Escape); }
   void TearDown() override {
     boxes_.reset();
     if (frame_) close_editor_window(frame_);

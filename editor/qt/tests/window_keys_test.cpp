@@ -30,6 +30,7 @@ std::pair<int, int> caret() {
 TEST_F(EditorWindowTest, EditingKeysDoWhatTheKeyTableSays) {
   std::ofstream(file_, std::ios::binary) << "abcd\r\nsecond\r\n";
   open({file_});
+  to_text();
   Velnor* edit = frame_->edit_window();
   QTest::keyClick(edit, Qt::Key_End);
   QTest::keyClick(edit, Qt::Key_Backspace);
@@ -58,6 +59,7 @@ TEST_F(EditorWindowTest, EditingKeysDoWhatTheKeyTableSays) {
 TEST_F(EditorWindowTest, FunctionAltAndCtrlKeysRunTheirDefinitions) {
   std::ofstream(file_, std::ios::binary) << "one\r\ntwo\r\n";
   open({file_});
+  to_text();
   bind("f5", "'F5'");
   bind("a-x", "'AX'");
   bind("c-f7", "'CF7'");
@@ -75,6 +77,7 @@ TEST_F(EditorWindowTest, FunctionAltAndCtrlKeysRunTheirDefinitions) {
 
 TEST_F(EditorWindowTest, TheWheelRunsTheMouseWheelKeys) {
   open({file_});
+  to_text();
   bind("mouse-wd", "'D'");
   bind("mouse-wu", "'U'");
   Velnor* edit = frame_->edit_window();
@@ -90,6 +93,7 @@ TEST_F(EditorWindowTest, TheWheelRunsTheMouseWheelKeys) {
 
 TEST_F(EditorWindowTest, AQuestionOnTheMessageLineWaitsForItsKey) {
   open({file_});
+  to_text();
   Velnor* edit = frame_->edit_window();
   QTest::keyClicks(edit, "x");
   // [q] on the changed file asks; N keeps it open and changed.

@@ -94,6 +94,7 @@ TEST_F(EditorWindowTest, ALongDocumentScrollsByPercent) {
 
 TEST_F(EditorWindowTest, TheIdleTimerRunsTimerMacros) {
   open({file_});
+  to_text();
   EXPECT_TRUE(frame_->timer_running(IDLE_TIMER_ID));
   EXPECT_EQ(frame_->timer_interval(IDLE_TIMER_ID), 3000);
   static std::uint64_t now = 1000000;
@@ -272,6 +273,7 @@ TEST_F(EditorWindowTest, TheMouseBlockEndsWithItsMessage) {
 
 TEST_F(EditorWindowTest, ClosingAsksAndAFailedQuestionKeepsTheEditor) {
   open({file_});
+  to_text();
   QTest::keyClicks(frame_->edit_window(), "x");
   // The quit question's hook fails: the editor stays.
   define_user_macro("allquitask", "[no_such_command]");

@@ -136,3 +136,19 @@ TEST_F(StatusLineTest, LightBarOnlyInTheDisplayCells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StatusLineTest, MarginsFieldReplacesTheClock) {
+  open_numbered(3);
+  run("[set timer 24]");
+  run("[set margins 1 72 5]");
+  redraw_screen();
+  // 邊界 [ and the numbers of the document's margins command.
+  EXPECT_EQ(text(23, 48, 13), "\xC3\xE4\xAC\xC9 [1 72 5]");
+  run("[set margins off]");
+  redraw_screen();
+  EXPECT_NE(text(23, 48, 6), "\xC3\xE4\xAC\xC9 [");
+}
+
+}  // namespace

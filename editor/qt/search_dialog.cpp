@@ -1,0 +1,268 @@
+#include "editor/qt/search_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "editor/document/search_dialog_model.h"
+#include "platform/codec.h"
+
+namespace {
+
+constexpr char BOX_LETTERS[] = "*-MEWRA";
+
+QString from_big5(const std::string& text) { return QString::fromStdString(platform::big5_to_utf8(text)); }
+std::string to_big5(const QString& text) { return platform::utf8_to_big5(text.toStdString()); }
+
+}  // namespace
+
+SearchDialog::SearchDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("QX_SEARCH_DIALOG");
+  setWindowTitle(QString::fromUtf8("字串搜尋"));
+  auto* layout = new QVBoxLayout(this);
+
+  auto* text_row = new QHBoxLayout;
+  auto* text_label = new QLabel(QString::fromUtf8("搜尋字串"));
+  text_label->setObjectName("1148");
+  text_ = new QComboBox;
+  text_->setObjectName("1145");
+  text_->setEditable(true);
+  text_->setInsertPolicy(QComboBox::NoInsert);
+  text_->setMinimumContentsLength(30);
+  text_row->addWidget(text_label);
+  text_row->addWidget(text_, 1);
+  layout->addLayout(text_row);
+
+  auto* anchor_row = new QHBoxLayout;
+  const char* anchor_names[5] = {"任何", "句首", "行首", "行尾", "空行"};
+  for (int i = 0; i < 5; ++i) {
+    anchors_[i] = new QRadioButton(QString::fromUtf8(anchor_names[i]));
+    anchors_[i]->setObjectName(QString::number(1130 + i));
+    anchor_row->addWidget(anchors_[i]);
+    connect(anchors_[i], &QRadioButton::clicked, this, [this, i] { choose_anchor(i); });
+  }
+  layout->addLayout(anchor_row);
+
+  auto* letters_row = new QHBoxLayout;
+  auto* letters_label = new QLabel(QString::fromUtf8("搜尋選項"));
+  letters_label->setObjectName("1149");
+  letters_ = new QLineEdit;
+  letters_->setObjectName("1135");
+  letters_->setMaxLength(SEARCH_LETTER_LIMIT);
+  letters_row->addWidget(letters_label);
+  letters_row->addWidget(letters_, 1);
+  layout->addLayout(letters_row);
+
+  auto* boxes = new QGridLayout;
+  const char* box_names[7] = {"連續搜尋(*)", "往上找(-)", "搜尋標示區(M)", "分辨大小寫(E)",
+                              "完整字(W)", "找到的放入.SEARCH(R)", "從頭搜尋(A)"};
+  for (int i = 0; i < 7; ++i) {
+    boxes_[i] = new QCheckBox(QString::fromUtf8(box_names[i]));
+    boxes_[i]->setObjectName(QString::number(1136 + i));
+    boxes->addWidget(boxes_[i], i / 2, i % 2);
+    connect(boxes_[i], &QCheckBox::clicked, this, [this, i] { flip_box(i); });
+  }
+  layout->addLayout(boxes);
+
+  auto* files_row = new QHBoxLayout;
+  multi_ = new QCheckBox(QString::fromUtf8("多檔搜尋(<)"));
+  multi_->setObjectName("1143");
+  pattern_ = new QLineEdit;
+  pattern_->setObjectName("1144");
+  subfolders_ = new QCheckBox(QString::fromUtf8("子目錄"));
+  subfolders_->setObjectName("1147");
+  files_row->addWidget(multi_);
+  files_row->addWidget(pattern_, 1);
+  files_row->addWidget(subfolders_);
+  layout->addLayout(files_row);
+
+  auto* buttons = new QHBoxLayout;
+  auto* ok = new QPushButton(QString::fromUtf8("確定"));
+  ok->setObjectName("1146");
+  auto* cancel = new QPushButton(QString::fromUtf8("取消"));
+  cancel->setObjectName("2");
+  for (QPushButton* b : {ok, cancel}) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+
+  connect(ok, &QPushButton::clicked, this, &SearchDialog::confirm);
+  connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
+  connect(text_, qOverload<int>(&QComboBox::activated), this, &SearchDialog::choose_item);
+  connect(text_, &QComboBox::editTextChanged, this, [this] { edited(); });
+  connect(letters_, &QLineEdit::textEdited, this, &SearchDialog::letters_typed);
+  connect(multi_, &QCheckBox::clicked, this, [this](bool on) {
+    set_multi_file(on, true);
+    edited();
+  });
+  connect(pattern_, &QLineEdit::textEdited, this, [this] { edited(); });
+  connect(subfolders_, &QCheckBox::clicked, this, [this] { pattern_->setFocus(); });
+
+  // Opening: the history in ring order, a one-line mark as the text.
+  open_search_dialog_model();
+  filling_ = true;
+  for (const SearchHistoryEntry& entry : search_history_in_order()) text_->addItem(from_big5(entry.search_text));
+  filling_ = false;
+  fill_search_dialog();
+  search_history.selected = 0;
+}
+
+void SearchDialog::edited() {
+  if (!filling_) search_history.selected = -1;
+}
+
+void SearchDialog::fill_search_dialog() {
+  filling_ = true;
+  const SearchHistoryEntry& w = search_history.working;
+  if (search_history.selected >= 0 && search_history.selected < text_->count())
+    text_->setCurrentIndex(search_history.selected);
+  text_->setEditText(from_big5(w.search_text));
+  const int choice = w.anchor_choice >= 0 && w.anchor_choice < 5 ? w.anchor_choice : 0;
+  anchors_[choice]->setChecked(true);
+  text_->setEnabled(choice != 4);
+  const QString letters = from_big5(filter_search_letters(w.option_letters));
+  letters_->setText(letters);
+  check_search_option_boxes(letters);
+  std::string pattern = w.file_pattern;
+  if (!pattern.empty()) {
+    bool sub = false;
+    const std::size_t at = pattern.find("/S") != std::string::npos ? pattern.find("/S") : pattern.find("/s");
+    if (at != std::string::npos) {
+      pattern.erase(at);
+      sub = true;
+    }
+    pattern_->setText(from_big5(pattern));
+    set_multi_file(true, false);
+    subfolders_->setChecked(sub);
+  } else {
+    pattern_->clear();
+    set_multi_file(false, false);
+    subfolders_->setChecked(false);
+  }
+  filling_ = false;
+}
+
+void SearchDialog::check_search_option_boxes(const QString& letters) {
+  for (int i = 0; i < 7; ++i) boxes_[i]->setChecked(letters.contains(QChar(BOX_LETTERS[i]), Qt::CaseInsensitive));
+}
+
+void SearchDialog::set_multi_file(bool on, bool focus) {
+  multi_->setChecked(on);
+  pattern_->setEnabled(on);
+  subfolders_->setEnabled(on);
+  for (int i : {0, 1, 2, 5, 6}) boxes_[i]->setEnabled(!on);
+  if (!focus) return;
+  if (on) pattern_->setFocus();
+  else letters_->setFocus();
+}
+
+void SearchDialog::choose_item(int index) {
+  choose_search_history_item(index);
+  fill_search_dialog();
+}
+
+void SearchDialog::choose_anchor(int choice) {
+  anchors_[choice]->setChecked(true);
+  search_history.working.anchor_choice = choice;
+  if (choice == 4) {
+    filling_ = true;
+    text_->setEditText(QString());
+    filling_ = false;
+    text_->setEnabled(false);
+  } else {
+    text_->setEnabled(true);
+    text_->setFocus();
+  }
+  search_history.selected = -1;
+}
+
+void SearchDialog::flip_box(int i) {
+  // The box has flipped already: checked now means it was not before.
+  std::string& letters = search_history.working.option_letters;
+  const char upper = BOX_LETTERS[i];
+  const char lower = static_cast<char>(upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper);
+  if (!boxes_[i]->isChecked()) {
+    std::size_t at = letters.find(upper);
+    if (at == std::string::npos) at = letters.find(lower);
+    if (at != std::string::npos) letters.erase(at, 1);
+  } else if (static_cast<int>(letters.size()) < SEARCH_LETTER_LIMIT) {
+    letters += upper;
+  }
+  letters_->setText(from_big5(letters));
+  letters_->setCursorPosition(letters_->text().size());
+  letters_->setFocus();
+  search_history.selected = -1;
+}
+
+void SearchDialog::letters_typed(const QString& text) {
+  search_history.selected = -1;
+  if (text.startsWith('<')) {
+    letters_->clear();
+    search_history.working.option_letters.clear();
+    set_multi_file(true, true);
+    return;
+  }
+  if (text.startsWith("*.") || text.startsWith('\\')) {
+    boxes_[0]->setChecked(false);
+    pattern_->setText(text);
+    pattern_->setSelection(1, 2);
+    letters_->clear();
+    search_history.working.option_letters.clear();
+    set_multi_file(true, true);
+    return;
+  }
+  const std::string kept = filter_search_letters(to_big5(text));
+  if (from_big5(kept) != text) {
+    letters_->setText(from_big5(kept));
+    letters_->setCursorPosition(letters_->text().size());
+  }
+  search_history.working.option_letters = kept;
+  check_search_option_boxes(from_big5(kept));
+}
+
+void SearchDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  QWidget* focus = focusWidget();
+  if (focus == text_ || focus == text_->lineEdit()) {
+    letters_->setFocus();
+    letters_->selectAll();
+  } else if (focus == letters_) {
+    if (multi_->isChecked()) pattern_->setFocus();
+    else confirm();
+  } else if (focus == pattern_) {
+    confirm();
+  }
+}
+
+void SearchDialog::confirm() {
+  SearchHistoryEntry& w = search_history.working;
+  if (search_history.selected == -1) {
+    w.search_text = to_big5(text_->currentText());
+    for (int i = 0; i < 5; ++i)
+      if (anchors_[i]->isChecked()) w.anchor_choice = i;
+    w.file_pattern = multi_->isChecked() ? to_big5(pattern_->text()) : std::string();
+  }
+  confirm_search_dialog(multi_->isChecked() && subfolders_->isChecked());
+  done(1);
+}
+
+int show_qt_search_dialog() {
+  SearchDialog dialog(QApplication::activeWindow());
+  return dialog.exec() == 1 ? 1 : 0;
+}

@@ -1,0 +1,158 @@
+// The search dialog under the offscreen platform: its boxes and letters, the
+// multi-file mode, Enter moving through the fields, the history list, and a
+// whole [search] run through the modal dialog.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "editor/command/interpreter.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/search_commands.h"
+#include "editor/document/search_dialog_model.h"
+#include "editor/document/search_state.h"
+#include "editor/host/engine_session.h"
+#include "editor/host/headless_host.h"
+#include "editor/qt/search_dialog.h"
+#include "platform/folders.h"
+
+namespace {
+
+template <typename T>
+T* child(QWidget& dialog, const char* id) {
+  T* w = dialog.findChild<T*>(QString::fromLatin1(id));
+  EXPECT_NE(w, nullptr) << id;
+  return w;
+}
+
+class SearchDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    search_history = SearchHistory{};
+    clear_search_state();
+  }
+};
+
+TEST_F(SearchDialogTest, BoxesLettersAndEnterConfirm) {
+  search_history.working = SearchHistoryEntry{"old", 0, "", ""};
+  add_search_history();
+  SearchDialog dialog;
+  dialog.show();
+  auto* text = child<QComboBox>(dialog, "1145");
+  auto* letters = child<QLineEdit>(dialog, "1135");
+  EXPECT_EQ(text->count(), 1);
+  EXPECT_EQ(text->currentText(), "old");
+  text->setFocus();
+  text->lineEdit()->selectAll();
+  QTest::keyClicks(text->lineEdit(), "abc");
+  child<QCheckBox>(dialog, "1139")->click();  // E
+  child<QCheckBox>(dialog, "1136")->click();  // *
+  EXPECT_EQ(letters->text(), "E*");
+  child<QCheckBox>(dialog, "1139")->click();  // E off again
+  EXPECT_EQ(letters->text(), "*");
+  // Enter in the text moves to the letters; Enter there confirms.
+  text->setFocus();
+  QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(dialog.focusWidget(), letters);
+  EXPECT_EQ(letters->selectedText(), "*");
+  QTest::keyClick(letters, Qt::Key_End);
+  QTest::keyClicks(letters, "w?");
+  EXPECT_EQ(letters->text(), "*w");
+  EXPECT_TRUE(child<QCheckBox>(dialog, "1140")->isChecked());
+  QTest::keyClick(letters, Qt::Key_Return);
+  EXPECT_EQ(dialog.result(), 1);
+  EXPECT_EQ(search_state.search_string, "abc");
+  EXPECT_EQ(search_state.option_text, "*w");
+  EXPECT_EQ(search_state.repeat_flags, REPEAT_ALL);
+  EXPECT_EQ(search_state.whole_word, 1);
+  EXPECT_EQ(search_history.count, 2);
+}
+
+TEST_F(SearchDialogTest, FilePatternTypedInTheLettersSwitchesToMultiFile) {
+  SearchDialog dialog;
+  dialog.show();
+  auto* letters = child<QLineEdit>(dialog, "1135");
+  auto* pattern = child<QLineEdit>(dialog, "1144");
+  EXPECT_FALSE(pattern->isEnabled());
+  child<QComboBox>(dialog, "1145")->setEditText("needle");
+  letters->setFocus();
+  QTest::keyClicks(letters, "*.t");
+  EXPECT_TRUE(child<QCheckBox>(dialog, "1143")->isChecked());
+  EXPECT_TRUE(pattern->isEnabled());
+  EXPECT_FALSE(child<QCheckBox>(dialog, "1136")->isEnabled());
+  EXPECT_EQ(letters->text(), "");
+  pattern->setText("*.txt");
+  child<QCheckBox>(dialog, "1147")->click();
+  pattern->setFocus();
+  QTest::keyClick(pattern, Qt::Key_Return);
+  EXPECT_EQ(dialog.result(), 1);
+  EXPECT_EQ(search_state.file_pattern, "*.txt/S");
+  EXPECT_EQ(search_state.search_string, "needle");
+}
+
+TEST_F(SearchDialogTest, EmptyLineChoiceClearsTheTextAndSetsBothAnchors) {
+  SearchDialog dialog;
+  dialog.show();
+  auto* text = child<QComboBox>(dialog, "1145");
+  text->setEditText("gone");
+  child<QRadioButton>(dialog, "1134")->click();
+  EXPECT_FALSE(text->isEnabled());
+  EXPECT_EQ(text->currentText(), "");
+  dialog.confirm();
+  EXPECT_EQ(search_state.start_anchor, 1);
+  EXPECT_EQ(search_state.end_anchor, 1);
+  EXPECT_EQ(search_state.pattern_source, 1);
+  // Reopened, the dialog shows the last confirmation; choosing the list item
+  // brings the history entry back.
+  SearchDialog again;
+  EXPECT_TRUE(child<QRadioButton>(again, "1134")->isChecked());
+  EXPECT_EQ(child<QComboBox>(again, "1145")->count(), 1);
+}
+
+TEST_F(SearchDialogTest, SearchCommandRunsThroughTheModalDialog) {
+  namespace fs = std::filesystem;
+  const fs::path work = fs::temp_directory_path() / ("scrivane_search_dialog_" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  const fs::path keep_cwd = fs::current_path();
+  fs::current_path(work);
+  std::ofstream("t.txt", std::ios::binary) << "first\r\nthe needle\r\n";
+  platform::set_program_folder(SCRIVANE_BIN_DIR);
+  HeadlessHost host;
+  set_editor_host(&host);
+  ASSERT_EQ(init_engine('E'), 0);
+  show_search_dialog = show_qt_search_dialog;
+  bool shown = false;
+  QTimer::singleShot(0, [&shown] {
+    auto* dialog = dynamic_cast<SearchDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    shown = true;
+    dialog->findChild<QComboBox*>("1145")->setEditText("NEEDLE");
+    dialog->confirm();
+  });
+  const std::string macro = "[e t.txt][top][search]";
+  execute_macro_text(macro.data(), static_cast<int>(macro.size()));
+  EXPECT_TRUE(shown);
+  ASSERT_NE(current_document, nullptr);
+  EXPECT_EQ(current_document->current_line, 1);
+  EXPECT_EQ(current_document->cursor_column, 4);
+  shutdown_engine();
+  set_editor_host(nullptr);
+  fs::current_path(keep_cwd);
+  fs::remove_all(work);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
