@@ -1,3 +1,4 @@
+#include "editor/document/marks.h"
 #include "editor/host/engine_session.h"
 
 #include "editor/command/arguments.h"
@@ -60,6 +61,8 @@ int init_engine(char language) {
   register_undo_variable();
   register_typing_variables();
   register_motion_variables();
+  reset_mark_state();
+  register_mark_variables();
   register_prompt_variables();
   reset_command_line_window();
   register_search_variables();
@@ -74,6 +77,7 @@ int init_engine(char language) {
 
 void shutdown_engine() {
   reset_undo_state();
+  reset_mark_state();
   free_all_documents();
   reset_command_line_window();
   free_file_log();
