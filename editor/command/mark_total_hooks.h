@@ -1,7 +1,7 @@
 #pragma once
 // What [mul], [sum] and [avg] need of the marks: whether a mark is set and
-// the marked text written to a file. Until the marks are wired in, no mark
-// is ever set; tests and the marks code install their own functions.
+// the marked text written to a file (by [savemark]). Tests may install
+// their own functions.
 #include <string>
 
 // True when a mark is active.
