@@ -186,8 +186,9 @@ int cmd_getreg(const char*, int) {
     bad_command("[getreg]");
     return -1;
   }
-  // Without a value name: the key's default (unnamed) value.
-  const std::optional<std::string> data = platform::registry_get_string(root, sub_key, f[1]);
+  // Without a value name (or "NULL"): the key's default (unnamed) value.
+  const std::string value = is_null_word(f[1]) ? std::string() : f[1];
+  const std::optional<std::string> data = platform::registry_get_string(root, sub_key, value);
   command_results.string_value = data && data->size() <= REGISTRY_DATA_LIMIT ? *data : "NULL";
   return 0;
 }
