@@ -189,4 +189,22 @@ TEST_F(SystemBuiltins, DumpOfALargeFileSpansChunks) {
   EXPECT_EQ(dump_file("no-such-file.bin"), 0);
 }
 
+TEST_F(SystemBuiltins, CalShowsItsResultOnTheMessageLine) {
+  EXPECT_EQ(run("[cal 2+3]"), 0);
+  EXPECT_NE(host.message_line.find("5"), std::string::npos) << host.message_line;
+  EXPECT_EQ(command_results.cal_result, "5");
+  // An error keeps the last result.
+  EXPECT_EQ(run("[cal 1/0]"), ERR_DIVISION_BY_ZERO);
+  EXPECT_EQ(command_results.cal_result, "5");
+}
+
+TEST_F(SystemBuiltins, FailedWritesAreErrorsNotSuccess) {
+  const std::string missing = (dir_ / "no-folder" / "a.ini").string();
+  EXPECT_EQ(run("[writeini " + missing + ",S,K,V]"), ERR_BAD_COMMAND);
+  EXPECT_FALSE(fs::exists(missing));
+  // A command line longer than 255 bytes is refused, not cut.
+  EXPECT_EQ(run("[win /WAIT /bin/true " + std::string(300, 'x') + "]"), ERR_BAD_COMMAND);
+  EXPECT_EQ(run("[dos /NC " + std::string(300, 'x') + "]"), ERR_BAD_COMMAND);
+}
+
 }  // namespace
