@@ -24,6 +24,7 @@
 #include "editor/document/search_commands.h"
 #include "editor/document/margins.h"
 #include "editor/document/paraheader_commands.h"
+#include "editor/document/reflow_commands.h"
 #include "editor/links/file_commands.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
@@ -269,8 +270,8 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"right margin", 0, 0, cmd_right_margin},
     {"paragraph margin", 0, 0, cmd_paragraph_margin},
     {"indent", 0, 0, cmd_indent},
-    {"reflow", 0, 0, cmd_not_available},
-    {"force reflow", 0, 0, cmd_not_available},
+    {"reflow", 0, 0, cmd_reflow},
+    {"force reflow", 0, 0, cmd_force_reflow},
     {"next paraheader", 0, 0, cmd_next_paraheader},
     {"first paraheader", 0, 0, cmd_first_paraheader},
     {"box", 0, 0, cmd_not_available},
