@@ -132,7 +132,7 @@ class Layout {
   }
 
   void add_source_line(const std::string& source) {
-    std::string text = source.substr(0, std::min<std::size_t>(source.size(), LONGEST_LINE));
+    const std::string& text = source;
     limit_ = std::min(shape_.right_margin, LONGEST_LINE - 1);
     if (shape_.wide_headed_lines && text.find_first_not_of(' ') != std::string::npos &&
         text.compare(text.find_first_not_of(' '), 2, "\xA1\x69") == 0)
