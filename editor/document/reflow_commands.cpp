@@ -14,6 +14,7 @@
 #include "editor/document/line_ranges.h"
 #include "editor/document/line_store.h"
 #include "editor/document/margins.h"
+#include "editor/document/marks.h"
 #include "editor/document/motion_commands.h"
 #include "editor/document/paragraph_headers.h"
 #include "editor/document/paragraph_shape.h"
@@ -25,7 +26,14 @@
 
 namespace {
 
-bool no_mark_range(Document*, int&, int&) { return false; }
+// A line mark in the document is the range.
+bool line_mark_range(Document* doc, int& first, int& last) {
+  const Mark* m = current_mark;
+  if (!m || m->type != LINE_MARK || m->document != doc || !doc) return false;
+  first = std::clamp<int>(m->top_line, 0, doc->line_count - 1);
+  last = std::clamp<int>(m->bottom_line, first, doc->line_count - 1);
+  return true;
+}
 
 // Lines indented this far are display text (centred titles and the like).
 constexpr int FAR_INDENT = 24;
@@ -49,7 +57,7 @@ bool document_named_gov(const Document& doc) {
 
 }  // namespace
 
-ReflowMarkRange reflow_mark_range = no_mark_range;
+ReflowMarkRange reflow_mark_range = line_mark_range;
 
 int setopt_REFLOW(char letter) {
   switch (letter) {
@@ -145,11 +153,24 @@ int rewrite_range(Document& doc, int first, int last) {
       cancel_undo_step();
       break;
     }
+    adjust_marks_for_inserted_lines(&doc, at, 1);
     ++at;
   }
+  const int written = at - (last + 1);
+  // A line mark over the old lines is kept over the new ones.
+  Mark* m = current_mark;
+  const bool keep_mark = m && m->type == LINE_MARK && m->document == &doc && m->top_line == first &&
+                         m->bottom_line == last;
   go_to_line(doc, first);
   delete_line_range(doc, first, last);
-  return at - (last + 1);
+  adjust_marks_for_deleted_range(&doc, first, last - first + 1);
+  if (keep_mark && written > 0) {
+    m->type = LINE_MARK;
+    m->document = &doc;
+    m->top_line = first;
+    m->bottom_line = first + written - 1;
+  }
+  return written;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ int find_reflow_range(int& first, int& last);
 // [set reflow X]: 0, or -1 for a letter other than A, C, F, L, N.
 int setopt_REFLOW(char letter);
 
-// Where a line mark in the current document gives the range; answers false
-// until marks are wired in.
+// Where a line mark in the current document gives the range (the active
+// line mark by default).
 using ReflowMarkRange = bool (*)(Document* doc, int& first, int& last);
 extern ReflowMarkRange reflow_mark_range;
