@@ -6,6 +6,7 @@
 
 #include "editor/command/command_handlers.h"
 #include "editor/command/definitions.h"
+#include "editor/command/entry_fields.h"
 #include "editor/command/errors.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
@@ -333,7 +334,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"M", 0, 0, cmd_m},
     {"macro", 0, 0, cmd_m},
     {"unload", 0, 0, cmd_m},
-    {"next entry", 0, 0, cmd_not_available},
+    {"next entry", 0, 0, cmd_next_entry},
     {"waitkey", 0, 0, cmd_waitkey},
     {"input", 0, 0, cmd_input},
     {"check event", 0, 0, cmd_check_event},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/command/command_handlers.h"
+#include "editor/command/entry_fields.h"
 #include "editor/command/messages.h"
 #include "editor/command/set_options.h"
 #include "editor/document/current_line.h"
@@ -141,4 +142,6 @@ void reset_reflow_hooks() {
   reflow_published_width = 0;
   reflow_calls = 0;
   reflow_noted = false;
+  reset_entry_fields();
+  reflow_marker_length = entry_marker_length;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 int reflow_mode = REFLOW_LATIN_BLANK;
+ReflowMarkerLength reflow_marker_length = nullptr;
 
 // 。；，：？！、
 std::string fullwidth_punctuation = "\xA1\x43\xA1\x46\xA1\x41\xA1\x47\xA1\x48\xA1\x49\xA1\x42";
@@ -73,7 +74,11 @@ std::vector<ReflowWord> split_reflow_words(const std::string& line) {
     }
     ReflowWord w;
     w.start = static_cast<int>(i);
-    if (is_lead(c) && i + 1 < n && line[i + 1] != ' ' && line[i + 1] != 0) {
+    const int marker = reflow_marker_length ? reflow_marker_length(line, static_cast<int>(i)) : 0;
+    if (marker > 0) {
+      w.text = line.substr(i, static_cast<std::size_t>(marker));
+      i += static_cast<std::size_t>(marker);
+    } else if (is_lead(c) && i + 1 < n && line[i + 1] != ' ' && line[i + 1] != 0) {
       w.text = line.substr(i, 2);
       w.big5 = true;
       i += 2;

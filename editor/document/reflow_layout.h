@@ -22,6 +22,11 @@ struct ReflowWord {
   bool big5 = false;  // one Big5 character
 };
 
+// The length of a marker (an entry field) beginning at column of text, 0
+// when none; a marker is one word whatever it holds.
+using ReflowMarkerLength = int (*)(const std::string& text, int column);
+extern ReflowMarkerLength reflow_marker_length;
+
 // The words of a line: ASCII runs, single Big5 characters; blanks dropped.
 std::vector<ReflowWord> split_reflow_words(const std::string& line);
 
