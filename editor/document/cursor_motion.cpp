@@ -294,7 +294,7 @@ int cmd_left(const char*, int length) {
   const ActiveLine a = active_line();
   if (n > 0) {
     goto_column(a.column - n);
-    return refetch_current_line();
+    return after_user_motion(refetch_current_line(), length);
   }
   if (a.column == 0) {
     error_number = ERR_LEFT_EDGE;
@@ -306,5 +306,5 @@ int cmd_left(const char*, int length) {
     while (at < a.column - 2) at += static_cast<unsigned char>(a.text[at]) >= 0x80 ? 2 : 1;
     if (at == a.column - 2 && static_cast<unsigned char>(a.text[at]) >= 0x80) step = 2;
   }
-  return goto_column(a.column - step);
+  return after_user_motion(goto_column(a.column - step), length);
 }
