@@ -28,31 +28,8 @@ using Lines = std::vector<std::string>;
 
 class MarksTest : public EngineTest {
  protected:
-  Document* open_lines(const char* name, const Lines& lines) {
-    Document* doc = load_document(name);
-    EXPECT_NE(doc, nullptr);
-    replace_line(*doc, lines[0].data(), static_cast<int>(lines[0].size()));
-    for (std::size_t i = 1; i < lines.size(); ++i)
-      append_line(*doc, lines[i].data(), static_cast<int>(lines[i].size()));
-    seek_line(*doc, 0);
-    doc->flags &= ~DOC_IN_COMMAND_LINE;
-    load_current_line(*doc);
-    return doc;
-  }
-  Lines text(Document* doc) {
-    commit_current_line();
-    const int keep = doc->current_line;
-    Lines out;
-    seek_line(*doc, 0);
-    for (int n = 0; n < doc->line_count; ++n) {
-      if (n > 0) next_line(*doc);
-      const unsigned char* r = current_record(*doc);
-      out.emplace_back(reinterpret_cast<const char*>(LineRecord::text(r)), LineRecord::read(r).length);
-    }
-    seek_line(*doc, keep);
-    if (doc == current_document) load_current_line(*doc);
-    return out;
-  }
+  Document* open_lines(const char* name, const Lines& lines) { return open_document_lines(name, lines); }
+  Lines text(Document* doc) { return document_text(doc); }
   std::string variable(const char* name) {
     SystemVariable* row = find_system_variable(name);
     if (!row) return "?";
