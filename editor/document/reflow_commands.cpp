@@ -10,6 +10,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_ranges.h"
 #include "editor/document/line_store.h"
@@ -175,10 +176,16 @@ int rewrite_range(Document& doc, int first, int last) {
 
 }  // namespace
 
-int cmd_reflow(const char*, int length) {
-  Document* doc = current_document;
-  if (!doc) return 0;
+int cmd_reflow(const char* text, int length) {
+  if (!current_document) return 0;
   commit_current_line();
+  // In form mode the current field is reflowed in its own work document.
+  if (length >= 0 && (current_document->flags & DOC_FORM_MODE) && begin_field_edit()) {
+    const int result = cmd_reflow(text, -2);
+    end_field_edit();
+    return result;
+  }
+  Document* doc = current_document;
   if (!margin_state.on) {
     error_number = ERR_MARGINS_OFF;
     return 0;
