@@ -19,12 +19,6 @@ bool is_lead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 bool ascii_punct(char c) { return c != 0 && std::strchr(",.;:?!", c) != nullptr; }
 
-// A word that may not begin a line: the break table's characters.
-bool forbidden_at_start(const ReflowWord& w) {
-  if (w.big5) return is_fullwidth_punctuation(w.text);
-  return !w.text.empty() && std::strchr(",.;:?!)", w.text[0]) != nullptr;
-}
-
 struct BreakEntry {
   const char* text;
   int weight;
@@ -225,19 +219,6 @@ class Layout {
         // Nothing on this line yet: the word goes here whatever its width.
         place(w, 0);
         return;
-      }
-      // Punctuation does not begin a line: the word before it comes along.
-      if (forbidden_at_start(w) && last_start_ > header_end_) {
-        const ReflowWord carried = last_;
-        out_.resize(last_start_);
-        close_line(false);
-        place(carried, 0);
-        gap = blank_between(last_, w, static_cast<int>(out_.size()), other_) ? 1 : 0;
-        if (static_cast<int>(out_.size()) + gap + static_cast<int>(w.text.size()) <= room_line) {
-          place(w, gap);
-          return;
-        }
-        continue;
       }
       close_line(false);
       if ((reflow_mode & REFLOW_ALIGNED) && begins_with(w.text, '(')) out_ += ' ';
