@@ -22,6 +22,7 @@
 #include "editor/document/typing_basics.h"
 #include "editor/document/motion_commands.h"
 #include "editor/document/search_commands.h"
+#include "editor/document/replace_commands.h"
 #include "editor/document/margins.h"
 #include "editor/document/paraheader_commands.h"
 #include "editor/links/file_commands.h"
@@ -264,7 +265,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"match", 0, 0, cmd_match},
     {"goto found line", 0, 0, cmd_goto_found_line},
     {"help", 0, 0, cmd_help},
-    {"replace", 0, 0, cmd_not_available},
+    {"replace", 0, 0, cmd_replace},
     {"left margin", 0, 0, cmd_left_margin},
     {"right margin", 0, 0, cmd_right_margin},
     {"paragraph margin", 0, 0, cmd_paragraph_margin},
