@@ -1,3 +1,4 @@
+#include "editor/document/marks.h"
 #include "editor/host/engine_session.h"
 
 #include "editor/command/arguments.h"
@@ -59,6 +60,8 @@ int init_engine(char language) {
   register_undo_variable();
   register_typing_variables();
   register_motion_variables();
+  reset_mark_state();
+  register_mark_variables();
   register_prompt_variables();
   reset_command_line_window();
   register_search_variables();
@@ -72,6 +75,7 @@ int init_engine(char language) {
 
 void shutdown_engine() {
   reset_undo_state();
+  reset_mark_state();
   free_all_documents();
   reset_command_line_window();
   free_file_log();
