@@ -16,3 +16,6 @@ int cmd_replace(const char* text, int length);
 // record is filled), 0 cancelled. Without a front end no dialog can be
 // shown (0).
 extern int (*show_replace_dialog)();
+// The query as the front end shows it ('Y', 'N', 'A' or 0). Without a front
+// end (null) the question is asked on the message line with the same keys.
+extern int (*show_replace_query)();

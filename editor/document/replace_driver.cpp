@@ -82,8 +82,11 @@ bool delete_found_line(Document& doc) {
 
 }  // namespace
 
+int (*show_replace_query)() = nullptr;
+
 int ask_replace() {
   editor_host().redraw_window();
+  if (show_replace_query) return show_replace_query();
   const int keep_error = error_number;
   const int answer = ask_choice_key(REPLACE_QUESTION, "YNA", 'Y');
   // Esc is an answer here, not a failure of the command.

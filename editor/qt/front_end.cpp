@@ -202,6 +202,7 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   set_editor_host(the_host.get());
   show_search_dialog = show_qt_search_dialog;
   show_replace_dialog = show_qt_replace_dialog;
+  show_replace_query = show_qt_replace_query;
   // While a command waits for a key, the windows go on receiving events.
   input_can_block = true;
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {

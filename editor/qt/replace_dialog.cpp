@@ -223,3 +223,52 @@ int show_qt_replace_dialog() {
   ReplaceDialog dialog(QApplication::activeWindow());
   return dialog.exec() == 1 ? 1 : 0;
 }
+
+ReplaceQueryDialog::ReplaceQueryDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("QX_REPLACE_QUERY");
+  setWindowTitle(QString::fromUtf8("詢問代換對話窗"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QString::fromUtf8("是否要代換？")));
+  auto* buttons = new QHBoxLayout;
+  struct Button {
+    const char* id;
+    const char* caption;
+    int answer;
+  };
+  const Button list[4] = {{"1099", "要(&Y)", 'Y'},
+                          {"1100", "不要(&N)", 'N'},
+                          {"1097", "以下全部代換(&A)", 'A'},
+                          {"1098", "中斷(ESC)", 0}};
+  for (const Button& b : list) {
+    auto* button = new QPushButton(QString::fromUtf8(b.caption));
+    button->setObjectName(b.id);
+    button->setAutoDefault(false);
+    const int answer = b.answer;
+    connect(button, &QPushButton::clicked, this, [this, answer] { give(answer); });
+    buttons->addWidget(button);
+  }
+  layout->addLayout(buttons);
+}
+
+void ReplaceQueryDialog::give(int answer) {
+  answer_ = answer;
+  done(answer != 0 ? 1 : 0);
+}
+
+void ReplaceQueryDialog::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Y: give('Y'); return;
+    case Qt::Key_N: give('N'); return;
+    case Qt::Key_A: give('A'); return;
+    case Qt::Key_Escape: give(0); return;
+    default: QDialog::keyPressEvent(event);
+  }
+}
+
+int show_qt_replace_query() {
+  ReplaceQueryDialog dialog(QApplication::activeWindow());
+  dialog.exec();
+  return dialog.answer();
+}

@@ -40,3 +40,21 @@ class ReplaceDialog : public QDialog {
 
 // Shows the dialog modally over the active window: 1 confirmed, 0 cancelled.
 int show_qt_replace_dialog();
+
+// The query "詢問代換對話窗" (QX_REPLACE_QUERY): 'Y', 'N', 'A', or 0 to stop.
+class ReplaceQueryDialog : public QDialog {
+ public:
+  explicit ReplaceQueryDialog(QWidget* parent = nullptr);
+  int answer() const { return answer_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void give(int answer);
+  int answer_ = 0;
+};
+
+// Shows the query modally over the active window; a dialog that cannot be
+// shown counts as 0.
+int show_qt_replace_query();

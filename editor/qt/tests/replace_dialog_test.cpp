@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -124,6 +125,23 @@ TEST_F(ReplaceDialogTest, LineEndWithEmptyTextAppendsToEveryLineBelow) {
   EXPECT_EQ(text.str(), "first\r\nsecond;\r\nthird;\r\n");
   fs::current_path(keep_cwd);
   fs::remove_all(work);
+}
+
+TEST_F(ReplaceDialogTest, QueryButtonsAndKeysGiveTheirAnswers) {
+  struct Case {
+    const char* button;
+    int key;
+    int answer;
+  };
+  for (const Case& c : {Case{"1099", 0, 'Y'}, Case{"1100", 0, 'N'}, Case{"1097", 0, 'A'}, Case{"1098", 0, 0},
+                        Case{nullptr, Qt::Key_Return, 'Y'}, Case{nullptr, Qt::Key_Escape, 0},
+                        Case{nullptr, Qt::Key_N, 'N'}}) {
+    ReplaceQueryDialog dialog;
+    dialog.show();
+    if (c.button) child<QPushButton>(dialog, c.button)->click();
+    else QTest::keyClick(&dialog, static_cast<Qt::Key>(c.key));
+    EXPECT_EQ(dialog.answer(), c.answer) << (c.button ? c.button : "key");
+  }
 }
 
 }  // namespace
