@@ -98,7 +98,9 @@ int run_replace() {
   SearchState& s = search_state;
   if (!current_document) return -1;
   Document& doc = *current_document;
-  // One [undo] takes the whole replace command back.
+  // One [undo] takes the whole replace command back. A command that
+  // changes nothing leaves the key's unit as it was.
+  const bool boundary_before = undo_boundary;
   raise_undo_boundary();
   s.count = 0;
   bool answered = false;
@@ -168,6 +170,7 @@ int run_replace() {
     ++s.count;
     if (!s.upward) doc.cursor_column += static_cast<int>(s.replacement.size());
   }
+  if (s.count == 0) undo_boundary = boundary_before;
   pad_line_buffer = true;
   load_current_line(doc);
   record_search_result(-1, s.count);
