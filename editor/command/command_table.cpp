@@ -25,6 +25,7 @@
 #include "editor/document/marks.h"
 #include "editor/document/block_operations.h"
 #include "editor/document/search_commands.h"
+#include "editor/document/replace_commands.h"
 #include "editor/document/margins.h"
 #include "editor/document/paraheader_commands.h"
 #include "editor/document/reflow_commands.h"
@@ -268,7 +269,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"match", 0, 0, cmd_match},
     {"goto found line", 0, 0, cmd_goto_found_line},
     {"help", 0, 0, cmd_help},
-    {"replace", 0, 0, cmd_not_available},
+    {"replace", 0, 0, cmd_replace},
     {"left margin", 0, 0, cmd_left_margin},
     {"right margin", 0, 0, cmd_right_margin},
     {"paragraph margin", 0, 0, cmd_paragraph_margin},
