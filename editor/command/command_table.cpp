@@ -6,6 +6,7 @@
 
 #include "editor/command/command_handlers.h"
 #include "editor/command/definitions.h"
+#include "editor/command/entry_fields.h"
 #include "editor/command/errors.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
@@ -27,8 +28,10 @@
 #include "editor/document/marks.h"
 #include "editor/document/block_operations.h"
 #include "editor/document/search_commands.h"
+#include "editor/document/replace_commands.h"
 #include "editor/document/margins.h"
 #include "editor/document/paraheader_commands.h"
+#include "editor/document/reflow_commands.h"
 #include "editor/links/file_commands.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
@@ -269,13 +272,13 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"match", 0, 0, cmd_match},
     {"goto found line", 0, 0, cmd_goto_found_line},
     {"help", 0, 0, cmd_help},
-    {"replace", 0, 0, cmd_not_available},
+    {"replace", 0, 0, cmd_replace},
     {"left margin", 0, 0, cmd_left_margin},
     {"right margin", 0, 0, cmd_right_margin},
     {"paragraph margin", 0, 0, cmd_paragraph_margin},
     {"indent", 0, 0, cmd_indent},
-    {"reflow", 0, 0, cmd_not_available},
-    {"force reflow", 0, 0, cmd_not_available},
+    {"reflow", 0, 0, cmd_reflow},
+    {"force reflow", 0, 0, cmd_force_reflow},
     {"next paraheader", 0, 0, cmd_next_paraheader},
     {"first paraheader", 0, 0, cmd_first_paraheader},
     {"box", 0, 0, cmd_not_available},
@@ -335,7 +338,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"M", 0, 0, cmd_m},
     {"macro", 0, 0, cmd_m},
     {"unload", 0, 0, cmd_m},
-    {"next entry", 0, 0, cmd_not_available},
+    {"next entry", 0, 0, cmd_next_entry},
     {"waitkey", 0, 0, cmd_waitkey},
     {"input", 0, 0, cmd_input},
     {"check event", 0, 0, cmd_check_event},

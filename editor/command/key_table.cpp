@@ -7,6 +7,7 @@
 
 #include "editor/command/command_table.h"
 #include "editor/command/definitions.h"
+#include "editor/command/entry_fields.h"
 #include "editor/command/errors.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
@@ -275,6 +276,7 @@ bool type_plain_byte(int byte) {
 
 void after_key() {
   end_key_marks();
+  reset_entry_highlight();
   if (document_count == 0 || interpreter_flags.exiting) return;
   if (!is_playback_active()) {
     if (error_number == 0 && pending_timer_error != 0) error_number = pending_timer_error;

@@ -91,7 +91,8 @@ TEST_F(TypingTest, AutoReflowRunsForTypedCharactersButNotForABlankItMustSkip) {
 }
 
 TEST_F(TypingTest, TheDeleteKeysReflowAParagraphThatReachedTheMargin) {
-  Document* doc = open_lines({"abcdefg", "\xA4\xA4wxyz"});
+  // The empty line keeps the two paragraphs apart once reflow rewrites them.
+  Document* doc = open_lines({"abcdefg", "", "\xA4\xA4wxyz"});
   margin_state.on = 1;
   margin_state.right = 5;
   margin_state.auto_reflow = true;
@@ -102,11 +103,11 @@ TEST_F(TypingTest, TheDeleteKeysReflowAParagraphThatReachedTheMargin) {
   run("[delete char]");
   EXPECT_EQ(reflow_calls, start + 1);
   EXPECT_EQ(reflow_published_width, 0) << "the width is published only during the reflow";
-  run("[line 2][column 1]");
+  run("[line 3][column 1]");
   start = reflow_calls;
   run("[delete char]");  // a whole Big5 character: 4 + 2 reaches the margin
   EXPECT_EQ(reflow_calls, start + 1);
-  EXPECT_EQ(text(doc)[1], "wxyz");
+  EXPECT_EQ(text(doc)[2], "wxyz");
   current_key = 0x0E08;
   run("[end line][rubout]");
   EXPECT_EQ(reflow_calls, start + 1) << "\"wxy\" no longer reaches the margin";
