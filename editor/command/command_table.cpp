@@ -6,6 +6,7 @@
 
 #include "editor/command/command_handlers.h"
 #include "editor/command/definitions.h"
+#include "editor/command/entry_fields.h"
 #include "editor/command/errors.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
@@ -15,6 +16,9 @@
 #include "editor/command/set_options.h"
 #include "editor/command/prompts.h"
 #include "editor/command/string_builtins.h"
+#include "editor/command/system_builtins.h"
+#include "editor/command/external_programs.h"
+#include "editor/command/hex_dump.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/document/redo_journal.h"
@@ -22,9 +26,13 @@
 #include "editor/document/typing_basics.h"
 #include "editor/document/box_commands.h"
 #include "editor/document/motion_commands.h"
+#include "editor/document/marks.h"
+#include "editor/document/block_operations.h"
 #include "editor/document/search_commands.h"
+#include "editor/document/replace_commands.h"
 #include "editor/document/margins.h"
 #include "editor/document/paraheader_commands.h"
+#include "editor/document/reflow_commands.h"
 #include "editor/links/file_commands.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
@@ -60,7 +68,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"DIR", 0, 0, cmd_not_available},
     {"edit", 0, 0, cmd_edit},
     {"EDIT", 0, 0, cmd_edit},
-    {"savemark", 0, 0, cmd_not_available},
+    {"savemark", 0, 0, cmd_savemark},
     {"e", 0, 0, cmd_edit},
     {"E", 0, 0, cmd_edit},
     {"file", 0, 0, cmd_file},
@@ -208,35 +216,35 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"scrolldown", 0, 0, cmd_scrolldown},
     {"scrollleft", 0, 0, cmd_scrollleft},
     {"scrollright", 0, 0, cmd_scrollright},
-    {"mark block", 0, 0, cmd_not_available},
-    {"mark char", 0, 0, cmd_not_available},
-    {"mark line", 0, 0, cmd_not_available},
-    {"mark eol", 0, 0, cmd_not_available},
-    {"mark word", 0, 0, cmd_not_available},
-    {"unmark", 0, 0, cmd_not_available},
-    {"remark", 0, 0, cmd_not_available},
-    {"begin mark", 0, 0, cmd_not_available},
-    {"end mark", 0, 0, cmd_not_available},
-    {"push mark", 0, 0, cmd_not_available},
-    {"pop mark", 0, 0, cmd_not_available},
-    {"clear mark", 0, 0, cmd_not_available},
-    {"copy mark", 0, 0, cmd_not_available},
-    {"delete mark", 0, 0, cmd_not_available},
-    {"move mark", 0, 0, cmd_not_available},
-    {"xmove mark", 0, 0, cmd_not_available},
-    {"overlay block", 0, 0, cmd_not_available},
-    {"interchange mark", 0, 0, cmd_not_available},
-    {"fill", 0, 0, cmd_not_available},
-    {"shift mark", 0, 0, cmd_not_available},
-    {"uppercase", 0, 0, cmd_not_available},
-    {"lowercase", 0, 0, cmd_not_available},
-    {"capitalize", 0, 0, cmd_not_available},
-    {"shift tab", 0, 0, cmd_not_available},
-    {"shift backtab", 0, 0, cmd_not_available},
-    {"shift left", 0, 0, cmd_not_available},
-    {"shift right", 0, 0, cmd_not_available},
-    {"shift up", 0, 0, cmd_not_available},
-    {"shift down", 0, 0, cmd_not_available},
+    {"mark block", 0, 0, cmd_mark_block},
+    {"mark char", 0, 0, cmd_mark_char},
+    {"mark line", 0, 0, cmd_mark_line},
+    {"mark eol", 0, 0, cmd_mark_eol},
+    {"mark word", 0, 0, cmd_mark_word},
+    {"unmark", 0, 0, cmd_unmark},
+    {"remark", 0, 0, cmd_remark},
+    {"begin mark", 0, 0, cmd_begin_mark},
+    {"end mark", 0, 0, cmd_end_mark},
+    {"push mark", 0, 0, cmd_push_mark},
+    {"pop mark", 0, 0, cmd_pop_mark},
+    {"clear mark", 0, 0, cmd_clear_mark},
+    {"copy mark", 0, 0, cmd_copy_mark},
+    {"delete mark", 0, 0, cmd_delete_mark},
+    {"move mark", 0, 0, cmd_move_mark},
+    {"xmove mark", 0, 0, cmd_xmove_mark},
+    {"overlay block", 0, 0, cmd_overlay_block},
+    {"interchange mark", 0, 0, cmd_interchange_mark},
+    {"fill", 0, 0, cmd_fill},
+    {"shift mark", 0, 0, cmd_shift_mark},
+    {"uppercase", 0, 0, cmd_uppercase},
+    {"lowercase", 0, 0, cmd_uppercase},
+    {"capitalize", 0, 0, cmd_uppercase},
+    {"shift tab", 0, 0, cmd_shift_tab},
+    {"shift backtab", 0, 0, cmd_shift_tab},
+    {"shift left", 0, 0, cmd_shift_tab},
+    {"shift right", 0, 0, cmd_shift_tab},
+    {"shift up", 0, 0, cmd_shift_tab},
+    {"shift down", 0, 0, cmd_shift_tab},
     {"cut clipboard", 0, 0, cmd_not_available},
     {"copy clipboard", 0, 0, cmd_not_available},
     {"paste clipboard", 0, 0, cmd_not_available},
@@ -265,13 +273,13 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"match", 0, 0, cmd_match},
     {"goto found line", 0, 0, cmd_goto_found_line},
     {"help", 0, 0, cmd_help},
-    {"replace", 0, 0, cmd_not_available},
+    {"replace", 0, 0, cmd_replace},
     {"left margin", 0, 0, cmd_left_margin},
     {"right margin", 0, 0, cmd_right_margin},
     {"paragraph margin", 0, 0, cmd_paragraph_margin},
     {"indent", 0, 0, cmd_indent},
-    {"reflow", 0, 0, cmd_not_available},
-    {"force reflow", 0, 0, cmd_not_available},
+    {"reflow", 0, 0, cmd_reflow},
+    {"force reflow", 0, 0, cmd_force_reflow},
     {"next paraheader", 0, 0, cmd_next_paraheader},
     {"first paraheader", 0, 0, cmd_first_paraheader},
     {"box", 0, 0, cmd_box},
@@ -331,7 +339,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"M", 0, 0, cmd_m},
     {"macro", 0, 0, cmd_m},
     {"unload", 0, 0, cmd_m},
-    {"next entry", 0, 0, cmd_not_available},
+    {"next entry", 0, 0, cmd_next_entry},
     {"waitkey", 0, 0, cmd_waitkey},
     {"input", 0, 0, cmd_input},
     {"check event", 0, 0, cmd_check_event},
@@ -351,22 +359,22 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"asc", 0, 0, cmd_asc},
     {"random", 0, 0, cmd_random},
     {"null", 0, 0, cmd_null},
-    {"win", 0, 0, cmd_not_available},
-    {"dos", 0, 0, cmd_not_available},
-    {"getenv", 0, 0, cmd_not_available},
-    {"cal", 0, 0, cmd_not_available},
-    {"mul", 0, 0, cmd_not_available},
-    {"sum", 0, 0, cmd_not_available},
-    {"avg", 0, 0, cmd_not_available},
-    {"dump", 0, 0, cmd_not_available},
-    {"eb", 0, 0, cmd_not_available},
-    {"rundll", 0, 0, cmd_not_available},
-    {"writeini", 0, 0, cmd_not_available},
-    {"getini", 0, 0, cmd_not_available},
-    {"getreg", 0, 0, cmd_not_available},
-    {"writereg", 0, 0, cmd_not_available},
-    {"delreg", 0, 0, cmd_not_available},
-    {"shellexec", 0, 0, cmd_not_available},
+    {"win", 0, 0, cmd_win},
+    {"dos", 0, 0, cmd_dos},
+    {"getenv", 0, 0, cmd_getenv},
+    {"cal", 0, 0, cmd_cal},
+    {"mul", 0, 0, cmd_mul},
+    {"sum", 0, 0, cmd_mul},
+    {"avg", 0, 0, cmd_mul},
+    {"dump", 0, 0, cmd_dump},
+    {"eb", 0, 0, cmd_eb},
+    {"rundll", 0, 0, cmd_rundll},
+    {"writeini", 0, 0, cmd_writeini},
+    {"getini", 0, 0, cmd_getini},
+    {"getreg", 0, 0, cmd_getreg},
+    {"writereg", 0, 0, cmd_writereg},
+    {"delreg", 0, 0, cmd_delreg},
+    {"shellexec", 0, 0, cmd_shellexec},
     {"message_yn", 0, 0, cmd_not_available},
     {"message_ok2", 0, 0, cmd_not_available},
     {"message_ok", 0, 0, cmd_not_available},

@@ -1,3 +1,4 @@
+#include "editor/document/marks.h"
 #include "editor/command/interpreter.h"
 
 #include <cstring>
@@ -513,6 +514,8 @@ void reset_interpreter_state() {
   interpreter_flags.enddef = false;
   interpreter_flags.popup_failure = false;
   close_all_popup_windows();
+  // A failed macro leaves no pushed Mark behind.
+  while (current_mark && current_mark->older) cmd_pop_mark(nullptr, -1);
 }
 
 void reset_interpreter() {

@@ -1,3 +1,4 @@
+#include "editor/document/marks.h"
 #include "editor/command/key_table.h"
 
 #include <cstdlib>
@@ -6,6 +7,7 @@
 
 #include "editor/command/command_table.h"
 #include "editor/command/definitions.h"
+#include "editor/command/entry_fields.h"
 #include "editor/command/errors.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
@@ -273,6 +275,8 @@ bool type_plain_byte(int byte) {
 }
 
 void after_key() {
+  end_key_marks();
+  reset_entry_highlight();
   if (document_count == 0 || interpreter_flags.exiting) return;
   if (!is_playback_active()) {
     if (error_number == 0 && pending_timer_error != 0) error_number = pending_timer_error;
@@ -324,6 +328,7 @@ int dispatch_key(int code) {
   const bool saved_replace = replace_mode;
   command_from_keyboard = false;  // set again by an [execute] this key runs
   set_command_error(0, 0);
+  begin_key_marks();
   bool undefined = false;
   const char* undefined_name = nullptr;
   if (literal_next) {

@@ -17,6 +17,7 @@
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/margins.h"
+#include "editor/document/marks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/undo_journal.h"
 #include "editor/links/document_links.h"
@@ -112,10 +113,16 @@ int cmd_draw(const char*, int) {
       last = DRAW_NONE;
     } else if (is_any(name, {"c-v", "v", "V"})) {
       cmd_draw_hline(nullptr, name == "c-v" ? -1 : -3);
+      if (name == "c-v") cmd_unmark(nullptr, -1);
     } else if (is_any(name, {"c-h", "h", "H"})) {
       cmd_draw_hline(nullptr, name == "c-h" ? -2 : -4);
+      if (name == "c-h") cmd_unmark(nullptr, -1);
     } else if (is_any(name, {"c-o", "mouse-ldr"})) {
-      cmd_draw_box(nullptr, -1);
+      if (cmd_draw_box(nullptr, -1) == 0) cmd_unmark(nullptr, -1);
+    } else if (name == "a-b") {
+      cmd_mark_block(nullptr, -1);
+    } else if (name == "a-u") {
+      cmd_unmark(nullptr, -1);
     }
     // An error (a move past the first line or the last column) ends the
     // mode; what it changed is restored below all the same.

@@ -1,5 +1,8 @@
 #include "editor/document/box_mark_hooks.h"
 
+#include "editor/document/document_ring.h"
+#include "editor/document/marks.h"
+
 namespace {
 BoxMarkSource mark_source = nullptr;
 bool has_override = false;
@@ -18,6 +21,11 @@ bool box_active_mark(BoxMark& mark) {
     mark = override_mark;
     return true;
   }
-  return mark_source != nullptr && mark_source(mark); }
+  if (mark_source != nullptr) return mark_source(mark);
+  const Mark* m = current_mark;
+  if (!m || m->type == NO_MARK || m->document != current_document || !current_document) return false;
+  mark = {m->type == BLOCK_MARK, m->top_line, m->left_column, m->bottom_line, m->right_column};
+  return true;
+}
 
 void set_box_mark_source(BoxMarkSource source) { mark_source = source; }

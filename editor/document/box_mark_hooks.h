@@ -1,6 +1,6 @@
 #pragma once
-// The block mark the box commands draw over. Marks are built elsewhere;
-// until they are wired in, no mark is active unless a source is installed.
+// The mark the box commands draw over: the active Mark of the current
+// document, unless a command set up its own or a test installed a source.
 
 struct BoxMark {
   bool block = false;  // a block (column) mark, as [draw box] needs

@@ -5,6 +5,7 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/command_handlers.h"
+#include "editor/command/entry_fields.h"
 #include "editor/command/errors.h"
 #include "editor/command/set_options.h"
 #include "editor/document/current_line.h"
@@ -203,6 +204,12 @@ int cmd_line(const char* text, int length) {
   return 0;
 }
 
+// A motion the user asked for runs the macro of an entry field it lands on.
+static int after_user_motion(int result, int length) {
+  if (length >= 0) run_entry_field_hook();
+  return result;
+}
+
 int cmd_up(const char*, int length) {
   Document* doc = current_document;
   if (!doc) return 0;
@@ -210,9 +217,9 @@ int cmd_up(const char*, int length) {
   if (k > 0) {
     leave_command_line();
     goto_line_in_window(std::max(doc->current_line - k, 0));
-    return 0;
+    return after_user_motion(0, length);
   }
-  return cursor_up_one();
+  return after_user_motion(cursor_up_one(), length);
 }
 
 int cmd_down(const char*, int length) {
@@ -222,9 +229,9 @@ int cmd_down(const char*, int length) {
   if (k > 0) {
     leave_command_line();
     goto_line_in_window(std::min(doc->current_line + k, doc->line_count - 1));
-    return 0;
+    return after_user_motion(0, length);
   }
-  return cursor_down_one();
+  return after_user_motion(cursor_down_one(), length);
 }
 
 int cmd_top(const char*, int) {
@@ -268,7 +275,7 @@ int cmd_end_line(const char*, int) {
 int cmd_column(const char*, int length) {
   const int n = length >= 0 ? argument_line() : 1;
   goto_column(std::max(n, 1) - 1);
-  return refetch_current_line();
+  return after_user_motion(refetch_current_line(), length);
 }
 
 int cmd_right(const char*, int length) {
@@ -276,10 +283,10 @@ int cmd_right(const char*, int length) {
   const ActiveLine a = active_line();
   if (n > 0) {
     goto_column(a.column + n);
-    return refetch_current_line();
+    return after_user_motion(refetch_current_line(), length);
   }
   const int width = a.column < LINE_BUFFER_SIZE - 1 && static_cast<unsigned char>(a.text[a.column]) >= 0x80 ? 2 : 1;
-  return goto_column(a.column + width);
+  return after_user_motion(goto_column(a.column + width), length);
 }
 
 int cmd_left(const char*, int length) {
@@ -287,7 +294,7 @@ int cmd_left(const char*, int length) {
   const ActiveLine a = active_line();
   if (n > 0) {
     goto_column(a.column - n);
-    return refetch_current_line();
+    return after_user_motion(refetch_current_line(), length);
   }
   if (a.column == 0) {
     error_number = ERR_LEFT_EDGE;
@@ -299,5 +306,5 @@ int cmd_left(const char*, int length) {
     while (at < a.column - 2) at += static_cast<unsigned char>(a.text[at]) >= 0x80 ? 2 : 1;
     if (at == a.column - 2 && static_cast<unsigned char>(a.text[at]) >= 0x80) step = 2;
   }
-  return goto_column(a.column - step);
+  return after_user_motion(goto_column(a.column - step), length);
 }

@@ -9,10 +9,10 @@
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
+#include "editor/document/marks.h"
 #include "editor/document/margins.h"
 #include "editor/document/paragraph_shape.h"
 #include "editor/document/reflow_hooks.h"
-#include "editor/document/mark_hooks.h"
 #include "editor/document/proof_mark_hooks.h"
 #include "editor/document/undo_journal.h"
 #include "editor/host/host.h"
@@ -61,6 +61,7 @@ int cmd_delete_line(const char*, int) {
   if (!current_record(*doc)) return -1;
   record_undo_step(UNDO_LINE_DELETED);
   const bool was_last = doc->current_line >= doc->line_count - 1;
+  const int deleted_index = doc->current_line;
   char deleted[LINE_BUFFER_SIZE];
   std::memcpy(deleted, line_buffer, LINE_BUFFER_SIZE);
   if (delete_line(*doc) != 0) {
@@ -71,7 +72,11 @@ int cmd_delete_line(const char*, int) {
   }
   std::memcpy(undelete_buffer, deleted, LINE_BUFFER_SIZE);
   if (doc->non_reflow_lines != 0 && doc->non_reflow_lines >= doc->current_line) doc->non_reflow_lines -= 1;
-  adjust_marks_for_lines(-1);
+  // The last line gone leaves the cursor above it: the marks are told which line went.
+  if (deleted_index > doc->current_line)
+    adjust_marks_for_deleted_range(doc, deleted_index, 1);
+  else
+    adjust_marks_for_lines(-1);
   if (is_proofing_document()) proof_marks_delete_lines(-1, -1);
   if (was_last && doc->line_count > 0) {
     if (doc->cursor_row != 0) doc->cursor_row -= 1;

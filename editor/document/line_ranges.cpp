@@ -8,7 +8,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/mark_hooks.h"
+#include "editor/document/marks.h"
 #include "editor/document/page_pool.h"
 #include "editor/document/undo_journal.h"
 #include "editor/host/host.h"

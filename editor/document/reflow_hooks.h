@@ -1,8 +1,6 @@
 #pragma once
-// Paragraph reflow and paragraph headers as typing and deleting call them.
-// Reflow comes with its own work; until then these change nothing, while
-// the callers already decide when to call them from the options. The
-// header test is real (paragraph_headers.h).
+// Paragraph reflow as typing, deleting and block edits call it; the callers
+// decide when from the options.
 #include "editor/document/paragraph_headers.h"
 
 // The reflow setting; bit 1 (on at start): a typed blank and a deletion that
@@ -19,8 +17,10 @@ extern int reflow_calls;
 // 1: after a deletion). 1 when the paragraph must be left alone and the
 // caller stops, else 0.
 int reflow(int mode);
-// Reflows the current paragraph (a no-op until reflow exists).
+// Reflows the current paragraph when margins and AUTOREFLOW are on.
 void reflow_paragraph();
+// The full-width punctuation set from the message file's text 158.
+void load_break_punctuation();
 // Raised while word wrap has reflowed during the current keystroke; the
 // paragraph's shape then comes from the margins.
 extern bool reflow_noted;

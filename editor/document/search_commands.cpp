@@ -18,15 +18,11 @@
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
+#include "editor/document/replace_commands.h"
 #include "editor/document/search_state.h"
 #include "editor/links/document_links.h"
 
 namespace {
-
-int replace_not_available() {
-  error_number = ERR_NOT_AVAILABLE;
-  return -1;
-}
 
 int no_search_dialog() { return 0; }
 
@@ -52,7 +48,7 @@ void reload_line_after_record() {
 
 }  // namespace
 
-int (*run_replace_hook)() = replace_not_available;
+int (*run_replace_hook)() = run_replace;
 int (*show_search_dialog)() = no_search_dialog;
 
 std::string format_numbered_message(int n, const std::vector<std::string>& texts, const std::vector<long>& numbers);

@@ -15,8 +15,7 @@ int cmd_match(const char* text, int length);
 
 // The search driver (mode 1).
 int run_search();
-// The replace driver (mode 2): the replace command installs it; until then a
-// change command reports that it is not available.
+// The replace driver (mode 2): run_replace unless replaced.
 extern int (*run_replace_hook)();
 // what 0: records the current line (n finds so far); -1: the summary of n finds.
 void record_search_result(int what, int n);

@@ -12,7 +12,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
-#include "editor/document/mark_hooks.h"
+#include "editor/document/marks.h"
 #include "editor/document/redo_journal.h"
 #include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
@@ -305,14 +305,14 @@ bool undo_record(UndoGroup& g, Document& doc) {
       // Deleting the only line left an empty one in its place.
       const bool only_line = r.line_count == 1 && doc.line_count == 1;
       if (only_line ? put_line_text(doc, 0, r.text) != 0 : insert_line_text(doc, r.line, r.text) != 0) return false;
-      if (!only_line) adjust_marks_for_lines(1);
+      if (!only_line) adjust_marks_for_inserted_lines(&doc, r.line, 1);
       place_cursor(doc, r);
       break;
     }
     case UNDO_SPLIT: {
       if (!line_exists(doc, r.line + 1)) return false;
       if (put_line_text(doc, r.line, r.text) != 0 || delete_line_at(doc, r.line + 1) != 0) return false;
-      adjust_marks_for_lines(-1);
+      adjust_marks_for_joined_line(&doc, r.line + 1);
       go_to_line(doc, r.line);
       doc.cursor_row = r.cursor_row;
       place_cursor(doc, r);
@@ -333,7 +333,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
         if (!line_exists(doc, r.line) || put_line_text(doc, r.line, r.text) != 0) return false;
       } else {
         if (insert_line_text(doc, r.line, r.text) != 0) return false;
-        adjust_marks_for_lines(1);
+        adjust_marks_for_inserted_lines(&doc, r.line, 1);
       }
       if (put_line_text(doc, first.line, first.text) != 0) return false;
       place_cursor(doc, first);
@@ -375,7 +375,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
         record_redo_step(kind, back);
         for (int i = 0; i < n; ++i)
           if (delete_line_at(doc, r.first_line) != 0) return false;
-        adjust_marks_for_lines(-n);
+        adjust_marks_for_deleted_range(&doc, r.first_line, n);
       } else if (kind == UNDO_RANGE_CHANGED) {
         record_redo_step(kind, back);
         for (int i = n - 1; i >= 0; --i) {
@@ -401,7 +401,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
                              : insert_line_text(doc, line, text);
           if (rc != 0) return false;
         }
-        adjust_marks_for_lines(n);
+        adjust_marks_for_inserted_lines(&doc, r.first_line, n);
       }
       go_to_line(doc, std::min(r.return_line, doc.line_count - 1));
       doc.cursor_row = r.cursor_row;

@@ -1,3 +1,4 @@
+#include "editor/document/marks.h"
 #include "editor/host/engine_session.h"
 
 #include "editor/command/arguments.h"
@@ -33,6 +34,7 @@
 #include "editor/links/save_quit.h"
 #include "editor/shell/screen_options.h"
 #include "editor/document/box_drawing.h"
+#include "editor/command/system_builtins.h"
 
 bool message_file_missing = false;
 
@@ -61,9 +63,12 @@ int init_engine(char language) {
   register_typing_variables();
   register_box_drawing();
   register_motion_variables();
+  reset_mark_state();
+  register_mark_variables();
   register_prompt_variables();
   reset_command_line_window();
   register_search_variables();
+  register_system_builtin_variables();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -74,6 +79,7 @@ int init_engine(char language) {
 
 void shutdown_engine() {
   reset_undo_state();
+  reset_mark_state();
   free_all_documents();
   reset_command_line_window();
   free_file_log();

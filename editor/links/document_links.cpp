@@ -1,3 +1,4 @@
+#include "editor/document/marks.h"
 #include "editor/links/document_links.h"
 
 #include "editor/command/key_table.h"
@@ -151,6 +152,7 @@ Document* load_document(std::string_view name) {
 void free_document(Document* doc) {
   if (!doc) return;
   forget_document_undo(doc);  // no step may point at a freed document
+  forget_document_marks(doc);  // nor any Mark
   free_document_lines(*doc);
   const bool in_ring = doc->next != nullptr;
   Document* successor = doc->next != doc ? doc->next : nullptr;

@@ -29,6 +29,8 @@
 #include "editor/qt/frame_window.h"
 #include "editor/qt/qt_host.h"
 #include "editor/qt/search_dialog.h"
+#include "editor/qt/replace_dialog.h"
+#include "editor/document/replace_commands.h"
 #include "editor/document/search_commands.h"
 #include "editor/qt/qt_keys.h"
 #include "editor/shell/cell_screen.h"
@@ -199,6 +201,8 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   the_host = std::make_unique<QtHost>(frame);
   set_editor_host(the_host.get());
   show_search_dialog = show_qt_search_dialog;
+  show_replace_dialog = show_qt_replace_dialog;
+  show_replace_query = show_qt_replace_query;
   // While a command waits for a key, the windows go on receiving events.
   input_can_block = true;
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {

@@ -1,3 +1,4 @@
+#include "editor/document/marks.h"
 #include "editor/shell/window_display.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ void redraw_window() {
     last_row = r;
   }
   seek_line(*doc, keep);
+  paint_mark(color_items[1] & 0xFF);  // the marked area in the mark colour
   if (last_row + 1 < w.height) {
     const int row = w.top + last_row + 1;
     const std::string marker = message_file_text(112);
@@ -84,6 +86,7 @@ void paint_current_line() {
   Document* doc = current_document;
   if (!doc || !current_window) return;
   put_text_row(current_window->top + doc->cursor_row, line_buffer, line_length, doc->left_column, text_attribute());
+  paint_mark(color_items[1] & 0xFF);
 }
 
 void clear_cursor_row_highlight() {

@@ -9,8 +9,8 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
+#include "editor/document/marks.h"
 #include "editor/document/margins.h"
-#include "editor/document/mark_hooks.h"
 #include "editor/document/undo_journal.h"
 #include "editor/links/document_links.h"
 #include "editor/tests/engine_fixture.h"
@@ -19,17 +19,7 @@ namespace {
 
 class LineCommands : public EngineTest {
  protected:
-  Document* open_lines(const std::vector<std::string>& lines) {
-    Document* doc = load_document(".lines");
-    EXPECT_NE(doc, nullptr);
-    replace_line(*doc, lines[0].data(), static_cast<int>(lines[0].size()));
-    for (std::size_t i = 1; i < lines.size(); ++i)
-      append_line(*doc, lines[i].data(), static_cast<int>(lines[i].size()));
-    seek_line(*doc, 0);
-    doc->flags &= ~DOC_IN_COMMAND_LINE;
-    load_current_line(*doc);
-    return doc;
-  }
+  Document* open_lines(const std::vector<std::string>& lines) { return open_document_lines(".lines", lines); }
   std::string line(Document* doc, int n) {
     commit_current_line();
     const int keep = doc->current_line;

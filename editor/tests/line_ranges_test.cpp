@@ -31,20 +31,7 @@ class LineRanges : public EngineTest {
     load_current_line(*doc);
     return doc;
   }
-  std::vector<std::string> text(Document* doc) {
-    if (doc == current_document) commit_current_line();
-    const int keep = doc->current_line;
-    std::vector<std::string> out;
-    seek_line(*doc, 0);
-    for (int n = 0; n < doc->line_count; ++n) {
-      if (n > 0) next_line(*doc);
-      const unsigned char* r = current_record(*doc);
-      out.emplace_back(reinterpret_cast<const char*>(LineRecord::text(r)), LineRecord::read(r).length);
-    }
-    seek_line(*doc, keep);
-    if (doc == current_document) load_current_line(*doc);
-    return out;
-  }
+  std::vector<std::string> text(Document* doc) { return document_text(doc); }
   static int blocks(const Document* doc) {
     int n = 0;
     for (LineBlock* b = doc->first_block; b; b = b->next) ++n;

@@ -29,31 +29,8 @@ class TypingTest : public EngineTest {
     current_key = previous_key = 0;
     EngineTest::TearDown();
   }
-  Document* open_lines(const std::vector<std::string>& lines) {
-    Document* doc = load_document(".typing");
-    EXPECT_NE(doc, nullptr);
-    replace_line(*doc, lines[0].data(), static_cast<int>(lines[0].size()));
-    for (std::size_t i = 1; i < lines.size(); ++i)
-      append_line(*doc, lines[i].data(), static_cast<int>(lines[i].size()));
-    seek_line(*doc, 0);
-    doc->flags &= ~DOC_IN_COMMAND_LINE;
-    load_current_line(*doc);
-    return doc;
-  }
-  std::vector<std::string> text(Document* doc) {
-    commit_current_line();
-    const int keep = doc->current_line;
-    std::vector<std::string> out;
-    seek_line(*doc, 0);
-    for (int n = 0; n < doc->line_count; ++n) {
-      if (n > 0) next_line(*doc);
-      const unsigned char* r = current_record(*doc);
-      out.emplace_back(reinterpret_cast<const char*>(LineRecord::text(r)), LineRecord::read(r).length);
-    }
-    seek_line(*doc, keep);
-    load_current_line(*doc);
-    return out;
-  }
+  Document* open_lines(const std::vector<std::string>& lines) { return open_document_lines(".typing", lines); }
+  std::vector<std::string> text(Document* doc) { return document_text(doc); }
 };
 
 using Lines = std::vector<std::string>;
@@ -114,7 +91,8 @@ TEST_F(TypingTest, AutoReflowRunsForTypedCharactersButNotForABlankItMustSkip) {
 }
 
 TEST_F(TypingTest, TheDeleteKeysReflowAParagraphThatReachedTheMargin) {
-  Document* doc = open_lines({"abcdefg", "\xA4\xA4wxyz"});
+  // The empty line keeps the two paragraphs apart once reflow rewrites them.
+  Document* doc = open_lines({"abcdefg", "", "\xA4\xA4wxyz"});
   margin_state.on = 1;
   margin_state.right = 5;
   margin_state.auto_reflow = true;
@@ -125,11 +103,11 @@ TEST_F(TypingTest, TheDeleteKeysReflowAParagraphThatReachedTheMargin) {
   run("[delete char]");
   EXPECT_EQ(reflow_calls, start + 1);
   EXPECT_EQ(reflow_published_width, 0) << "the width is published only during the reflow";
-  run("[line 2][column 1]");
+  run("[line 3][column 1]");
   start = reflow_calls;
   run("[delete char]");  // a whole Big5 character: 4 + 2 reaches the margin
   EXPECT_EQ(reflow_calls, start + 1);
-  EXPECT_EQ(text(doc)[1], "wxyz");
+  EXPECT_EQ(text(doc)[2], "wxyz");
   current_key = 0x0E08;
   run("[end line][rubout]");
   EXPECT_EQ(reflow_calls, start + 1) << "\"wxy\" no longer reaches the margin";

@@ -22,31 +22,10 @@ namespace {
 class UndoJournalTest : public EngineTest {
  protected:
   Document* open_lines(const char* name, const std::vector<std::string>& lines) {
-    Document* doc = load_document(name);
-    EXPECT_NE(doc, nullptr);
-    replace_line(*doc, lines[0].data(), static_cast<int>(lines[0].size()));
-    for (std::size_t i = 1; i < lines.size(); ++i)
-      append_line(*doc, lines[i].data(), static_cast<int>(lines[i].size()));
-    seek_line(*doc, 0);
-    doc->flags &= ~DOC_IN_COMMAND_LINE;
-    load_current_line(*doc);
-    return doc;
+    return open_document_lines(name, lines);
   }
   // Every line of the document, one per entry.
-  std::vector<std::string> text(Document* doc) {
-    commit_current_line();
-    const int keep = doc->current_line;
-    std::vector<std::string> out;
-    seek_line(*doc, 0);
-    for (int n = 0; n < doc->line_count; ++n) {
-      if (n > 0) next_line(*doc);
-      const unsigned char* r = current_record(*doc);
-      out.emplace_back(reinterpret_cast<const char*>(LineRecord::text(r)), LineRecord::read(r).length);
-    }
-    seek_line(*doc, keep);
-    load_current_line(*doc);
-    return out;
-  }
+  std::vector<std::string> text(Document* doc) { return document_text(doc); }
 };
 
 // The first line where two texts differ, for readable failures.

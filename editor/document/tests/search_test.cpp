@@ -149,7 +149,7 @@ TEST_F(SearchEngineTest, InsideMarkPassesOverMatchesOutsideIt) {
 
 TEST_F(SearchEngineTest, ChangeShorthandFillsTheRecord) {
   write("t.txt", "old text\r\n");
-  EXPECT_EQ(run("[e t.txt][c/old/new/  *q]"), ERR_NOT_AVAILABLE);
+  EXPECT_EQ(run("[e t.txt][c/old/new/  *q]"), 0);  // the query takes Enter: yes
   const SearchState& s = search_state;
   EXPECT_EQ(s.search_string, "old");
   EXPECT_EQ(s.replacement, "new");

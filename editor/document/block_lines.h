@@ -1,0 +1,34 @@
+#pragma once
+// Line texts of the documents a block operation touches, read once and
+// written back together: the operation works on whole strings and the store
+// sees each changed line once, in line order.
+#include <map>
+#include <string>
+#include <utility>
+
+#include "editor/document/document.h"
+
+class BlockLines {
+ public:
+  // The text of line n of doc (empty past the last line).
+  std::string& at(Document* doc, int n);
+  bool exists(Document* doc, int n) const;
+  // Stores every line taken with at() that changed; lines past the end are appended in
+  // order. Trailing blanks go unless BLANKCOMPRESS NULL keeps them; no line
+  // passes 4095 bytes. Each document keeps its current line. 0 or -1.
+  int store();
+  // Whether any line taken with at() differs from what was read.
+  bool changed() const;
+
+ private:
+  struct Entry {
+    std::string before;
+    std::string text;
+  };
+  std::map<std::pair<Document*, int>, Entry> lines_;
+};
+
+// Is a Big5 pair cut at column k of text (its first byte at k)?
+bool pair_cut_at(const std::string& text, int k);
+// The line's last column that may be kept without splitting a character.
+void trim_to_limit(std::string& text, int limit);

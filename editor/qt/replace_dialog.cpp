@@ -1,0 +1,274 @@
+#include "editor/qt/replace_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "editor/document/replace_dialog_model.h"
+#include "platform/codec.h"
+
+namespace {
+
+constexpr char BOX_LETTERS[] = "*-MEWRQAD";
+
+QString from_big5(const std::string& text) { return QString::fromStdString(platform::big5_to_utf8(text)); }
+std::string to_big5(const QString& text) { return platform::utf8_to_big5(text.toStdString()); }
+
+QComboBox* text_combo(const char* id) {
+  auto* box = new QComboBox;
+  box->setObjectName(id);
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setMinimumContentsLength(30);
+  return box;
+}
+
+}  // namespace
+
+ReplaceDialog::ReplaceDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("QX_REPLACE_DIALOG");
+  setWindowTitle(QString::fromUtf8("字串代換"));
+  auto* layout = new QVBoxLayout(this);
+
+  auto* texts = new QGridLayout;
+  auto* old_label = new QLabel(QString::fromUtf8("舊字串"));
+  old_label->setObjectName("1168");
+  auto* new_label = new QLabel(QString::fromUtf8("新字串"));
+  new_label->setObjectName("1167");
+  old_text_ = text_combo("1150");
+  new_text_ = text_combo("1156");
+  texts->addWidget(old_label, 0, 0);
+  texts->addWidget(old_text_, 0, 1);
+  texts->addWidget(new_label, 1, 0);
+  texts->addWidget(new_text_, 1, 1);
+  layout->addLayout(texts);
+
+  auto* anchor_row = new QHBoxLayout;
+  const char* anchor_names[5] = {"任何", "句首", "行首", "行尾", "空行"};
+  for (int i = 0; i < 5; ++i) {
+    anchors_[i] = new QRadioButton(QString::fromUtf8(anchor_names[i]));
+    anchors_[i]->setObjectName(QString::number(1151 + i));
+    anchor_row->addWidget(anchors_[i]);
+    connect(anchors_[i], &QRadioButton::clicked, this, [this, i] { choose_anchor(i); });
+  }
+  layout->addLayout(anchor_row);
+
+  auto* letters_row = new QHBoxLayout;
+  auto* letters_label = new QLabel(QString::fromUtf8("代換選項"));
+  letters_label->setObjectName("1169");
+  letters_ = new QLineEdit;
+  letters_->setObjectName("1157");
+  letters_->setMaxLength(REPLACE_LETTER_LIMIT);
+  letters_row->addWidget(letters_label);
+  letters_row->addWidget(letters_, 1);
+  layout->addLayout(letters_row);
+
+  auto* boxes = new QGridLayout;
+  const char* box_names[9] = {"連續代換(*)", "往上找(-)",  "代換標示區(M)",       "分辨大小寫(E)",   "完整字(W)",
+                              "找到的放入.SEARCH(R)", "逐項詢問(Q)", "從頭代換(A)", "刪除找到的一行(D)"};
+  for (int i = 0; i < 9; ++i) {
+    boxes_[i] = new QCheckBox(QString::fromUtf8(box_names[i]));
+    boxes_[i]->setObjectName(QString::number(1158 + i));
+    boxes->addWidget(boxes_[i], i / 2, i % 2);
+    connect(boxes_[i], &QCheckBox::clicked, this, [this, i] { flip_box(i); });
+  }
+  layout->addLayout(boxes);
+
+  auto* buttons = new QHBoxLayout;
+  auto* ok = new QPushButton(QString::fromUtf8("確定"));
+  ok->setObjectName("1146");
+  auto* cancel = new QPushButton(QString::fromUtf8("取消"));
+  cancel->setObjectName("2");
+  for (QPushButton* b : {ok, cancel}) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+
+  connect(ok, &QPushButton::clicked, this, &ReplaceDialog::confirm);
+  connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
+  connect(old_text_, qOverload<int>(&QComboBox::activated), this, &ReplaceDialog::choose_item);
+  connect(old_text_, &QComboBox::editTextChanged, this, [this] { edited(); });
+  connect(new_text_, qOverload<int>(&QComboBox::activated), this, [this] { edited(); });
+  connect(new_text_, &QComboBox::editTextChanged, this, [this] { edited(); });
+  connect(letters_, &QLineEdit::textEdited, this, &ReplaceDialog::letters_typed);
+
+  // Opening: both lists in ring order, a one-line mark as the old text.
+  open_replace_dialog_model();
+  filling_ = true;
+  for (const ReplaceHistoryEntry& entry : replace_history_in_order()) {
+    old_text_->addItem(from_big5(entry.old_text));
+    new_text_->addItem(from_big5(entry.new_text));
+  }
+  filling_ = false;
+  fill_replace_dialog();
+  replace_history.selected = 0;
+}
+
+void ReplaceDialog::edited() {
+  if (!filling_) replace_history.selected = -1;
+}
+
+void ReplaceDialog::fill_replace_dialog() {
+  filling_ = true;
+  const ReplaceHistoryEntry& w = replace_history.working;
+  if (replace_history.selected >= 0 && replace_history.selected < old_text_->count()) {
+    old_text_->setCurrentIndex(replace_history.selected);
+    new_text_->setCurrentIndex(replace_history.selected);
+  }
+  old_text_->setEditText(from_big5(w.old_text));
+  new_text_->setEditText(from_big5(w.new_text));
+  const int choice = w.anchor_choice >= 0 && w.anchor_choice < 5 ? w.anchor_choice : 0;
+  anchors_[choice]->setChecked(true);
+  old_text_->setEnabled(choice != 4);
+  const QString letters = from_big5(filter_replace_letters(w.option_letters));
+  letters_->setText(letters);
+  check_replace_option_boxes(letters);
+  filling_ = false;
+}
+
+void ReplaceDialog::check_replace_option_boxes(const QString& letters) {
+  for (int i = 0; i < 9; ++i) boxes_[i]->setChecked(letters.contains(QChar(BOX_LETTERS[i]), Qt::CaseInsensitive));
+}
+
+void ReplaceDialog::choose_item(int index) {
+  choose_replace_history_item(index);
+  fill_replace_dialog();
+}
+
+void ReplaceDialog::choose_anchor(int choice) {
+  anchors_[choice]->setChecked(true);
+  replace_history.working.anchor_choice = choice;
+  if (choice == 4) {
+    filling_ = true;
+    old_text_->setEditText(QString());
+    filling_ = false;
+    old_text_->setEnabled(false);
+  } else {
+    old_text_->setEnabled(true);
+    old_text_->setFocus();
+  }
+  replace_history.selected = -1;
+}
+
+void ReplaceDialog::flip_box(int i) {
+  // The box has flipped already: checked now means it was not before.
+  std::string& letters = replace_history.working.option_letters;
+  const char upper = BOX_LETTERS[i];
+  const char lower = static_cast<char>(upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper);
+  if (!boxes_[i]->isChecked()) {
+    std::size_t at = letters.find(upper);
+    if (at == std::string::npos) at = letters.find(lower);
+    if (at != std::string::npos) letters.erase(at, 1);
+  } else if (static_cast<int>(letters.size()) < REPLACE_LETTER_LIMIT) {
+    letters += upper;
+  }
+  letters_->setText(from_big5(letters));
+  letters_->setCursorPosition(letters_->text().size());
+  letters_->setFocus();
+  replace_history.selected = -1;
+}
+
+void ReplaceDialog::letters_typed(const QString& text) {
+  replace_history.selected = -1;
+  const std::string kept = filter_replace_letters(to_big5(text));
+  if (from_big5(kept) != text) {
+    letters_->setText(from_big5(kept));
+    letters_->setCursorPosition(letters_->text().size());
+  }
+  replace_history.working.option_letters = kept;
+  check_replace_option_boxes(from_big5(kept));
+}
+
+void ReplaceDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  QWidget* focus = focusWidget();
+  if (focus == old_text_ || focus == old_text_->lineEdit()) {
+    new_text_->setFocus();
+  } else if (focus == new_text_ || focus == new_text_->lineEdit()) {
+    letters_->setFocus();
+    letters_->selectAll();
+  } else if (focus == letters_) {
+    confirm();
+  }
+}
+
+void ReplaceDialog::confirm() {
+  ReplaceHistoryEntry& w = replace_history.working;
+  if (replace_history.selected == -1) {
+    w.old_text = to_big5(old_text_->currentText());
+    w.new_text = to_big5(new_text_->currentText());
+    for (int i = 0; i < 5; ++i)
+      if (anchors_[i]->isChecked()) w.anchor_choice = i;
+  }
+  confirm_replace_dialog();
+  done(1);
+}
+
+int show_qt_replace_dialog() {
+  ReplaceDialog dialog(QApplication::activeWindow());
+  return dialog.exec() == 1 ? 1 : 0;
+}
+
+ReplaceQueryDialog::ReplaceQueryDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("QX_REPLACE_QUERY");
+  setWindowTitle(QString::fromUtf8("詢問代換對話窗"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QString::fromUtf8("是否要代換？")));
+  auto* buttons = new QHBoxLayout;
+  struct Button {
+    const char* id;
+    const char* caption;
+    int answer;
+  };
+  const Button list[4] = {{"1099", "要(&Y)", 'Y'},
+                          {"1100", "不要(&N)", 'N'},
+                          {"1097", "以下全部代換(&A)", 'A'},
+                          {"1098", "中斷(ESC)", 0}};
+  for (const Button& b : list) {
+    auto* button = new QPushButton(QString::fromUtf8(b.caption));
+    button->setObjectName(b.id);
+    button->setAutoDefault(false);
+    const int answer = b.answer;
+    connect(button, &QPushButton::clicked, this, [this, answer] { give(answer); });
+    buttons->addWidget(button);
+  }
+  layout->addLayout(buttons);
+}
+
+void ReplaceQueryDialog::give(int answer) {
+  answer_ = answer;
+  done(answer != 0 ? 1 : 0);
+}
+
+void ReplaceQueryDialog::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Y: give('Y'); return;
+    case Qt::Key_N: give('N'); return;
+    case Qt::Key_A: give('A'); return;
+    case Qt::Key_Escape: give(0); return;
+    default: QDialog::keyPressEvent(event);
+  }
+}
+
+int show_qt_replace_query() {
+  ReplaceQueryDialog dialog(QApplication::activeWindow());
+  dialog.exec();
+  return dialog.answer();
+}
