@@ -197,3 +197,14 @@ int rest_length_from_argument(int n) {
 }
 
 int argument_count() { return current_arguments ? current_arguments->count : 0; }
+
+std::string_view rest_of_command() {
+  const ArgumentFrame* f = current_arguments;
+  if (!f || !f->words[ARGUMENT_REST] || f->lengths[ARGUMENT_REST] <= 0) return {};
+  return {f->words[ARGUMENT_REST], static_cast<std::size_t>(f->lengths[ARGUMENT_REST])};
+}
+
+std::string_view skip_blanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}

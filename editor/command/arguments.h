@@ -4,6 +4,7 @@
 // commands see the words of the command that called it through `outer`.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr int ARGUMENT_REST = 10;            // word 10: the rest of the line from word 1
 constexpr int EXPANDED_TEXT_LIMIT = 8192;    // an expanded command text
@@ -44,6 +45,11 @@ void argument_quote_flags(int n, bool& begins, bool& ends);
 int rest_length_from_argument(int n);
 // The number of words of the current frame (0 without one).
 int argument_count();
+// The rest of the current command after its keyword, as written (empty
+// without a frame).
+std::string_view rest_of_command();
+// s without its leading blanks and TABs.
+std::string_view skip_blanks(std::string_view s);
 
 // Where %ArgvNo lives (the word count of the calling command).
 const std::int32_t* argv_number_address();

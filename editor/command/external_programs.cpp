@@ -23,17 +23,6 @@ namespace {
 
 constexpr std::size_t EXTENSION_LIMIT = 10;
 
-std::string_view rest_of_command() {
-  const ArgumentFrame* f = current_arguments;
-  if (!f || !f->words[ARGUMENT_REST] || f->lengths[ARGUMENT_REST] <= 0) return {};
-  return {f->words[ARGUMENT_REST], static_cast<std::size_t>(f->lengths[ARGUMENT_REST])};
-}
-
-std::string_view skip_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  return s;
-}
-
 std::string_view trim(std::string_view s) {
   s = skip_blanks(s);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);

@@ -38,18 +38,6 @@ void bad_command(std::string_view detail) {
   error_number = ERR_BAD_COMMAND;
 }
 
-// The rest of the command after the keyword, as written.
-std::string_view rest_of_command() {
-  const ArgumentFrame* f = current_arguments;
-  if (!f || !f->words[ARGUMENT_REST] || f->lengths[ARGUMENT_REST] <= 0) return {};
-  return {f->words[ARGUMENT_REST], static_cast<std::size_t>(f->lengths[ARGUMENT_REST])};
-}
-
-std::string_view skip_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  return s;
-}
-
 // Cuts text at its first count - 1 commas; the last field is the rest.
 // Leading blanks of each field are dropped; fields the text does not
 // reach are empty. A comma that is the trail byte of a Big5 character
