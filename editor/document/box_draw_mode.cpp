@@ -119,6 +119,10 @@ int cmd_draw(const char*, int) {
       if (name == "c-h") cmd_unmark(nullptr, -1);
     } else if (is_any(name, {"c-o", "mouse-ldr"})) {
       if (cmd_draw_box(nullptr, -1) == 0) cmd_unmark(nullptr, -1);
+    } else if (is_any(name, {"c-right", "cp-right"})) {
+      cmd_enlarge_hgrid(nullptr, -1);
+    } else if (is_any(name, {"c-down", "cp-down"})) {
+      cmd_enlarge_vgrid(nullptr, -1);
     } else if (name == "a-b") {
       cmd_mark_block(nullptr, -1);
     } else if (name == "a-u") {
