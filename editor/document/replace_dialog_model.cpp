@@ -1,6 +1,6 @@
 #include "editor/document/replace_dialog_model.h"
 
-#include "editor/document/search_mark_hooks.h"
+#include "editor/document/dialog_record.h"
 #include "editor/document/search_state.h"
 
 ReplaceHistory replace_history;
@@ -10,10 +10,8 @@ std::vector<ReplaceHistoryEntry> replace_history_in_order() { return replace_his
 void open_replace_dialog_model() {
   ReplaceHistory& h = replace_history;
   h.selected = -1;
-  char marked[SEARCH_TEXT_LIMIT + 1] = {};
-  if (search_copy_marked_text(marked, SEARCH_TEXT_LIMIT) < 0) return;
-  const std::string text = marked;
-  search_state.search_string = text;
+  std::string text;
+  if (!take_marked_search_text(text)) return;
   h.take_marked(text, &ReplaceHistoryEntry::old_text, REPLACE_ENTRY_TEXT_LIMIT);
 }
 
@@ -36,19 +34,8 @@ void confirm_replace_dialog() {
   ReplaceHistory& h = replace_history;
   h.working.option_letters = filter_replace_letters(h.working.option_letters);
   if (h.selected == -1) add_replace_history();
+  start_dialog_search_record(h.working.option_letters, h.working.old_text, h.working.anchor_choice);
   SearchState& s = search_state;
-  clear_search_state();
-  parse_search_options(h.working.option_letters.c_str());
-  s.option_text = h.working.option_letters;
-  s.search_string = h.working.old_text;
   s.replacement = h.working.new_text;
   s.mode = 2;
-  switch (h.working.anchor_choice) {
-    case 1: s.start_anchor = 1; break;
-    case 2: s.start_anchor = 2; break;
-    case 3: s.end_anchor = 1; break;
-    case 4: s.start_anchor = s.end_anchor = 1; break;
-    default: break;
-  }
-  s.pattern_source = h.working.anchor_choice != 0 ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 #include "editor/document/search_dialog_model.h"
 
-#include "editor/document/search_mark_hooks.h"
+#include "editor/document/dialog_record.h"
 #include "editor/document/search_state.h"
 
 SearchHistory search_history;
@@ -24,10 +24,8 @@ std::vector<SearchHistoryEntry> search_history_in_order() { return search_histor
 void open_search_dialog_model() {
   SearchHistory& h = search_history;
   h.selected = -1;
-  char marked[SEARCH_TEXT_LIMIT + 1] = {};
-  if (search_copy_marked_text(marked, SEARCH_TEXT_LIMIT) < 0) return;
-  const std::string text = marked;
-  search_state.search_string = text;
+  std::string text;
+  if (!take_marked_search_text(text)) return;
   h.take_marked(text, &SearchHistoryEntry::search_text, SEARCH_ENTRY_TEXT_LIMIT);
 }
 
@@ -50,22 +48,11 @@ void confirm_search_dialog(bool subfolders) {
   SearchHistory& h = search_history;
   h.working.option_letters = filter_search_letters(h.working.option_letters);
   if (h.selected == -1) add_search_history();
+  start_dialog_search_record(h.working.option_letters, h.working.search_text, h.working.anchor_choice);
   SearchState& s = search_state;
-  clear_search_state();
-  parse_search_options(h.working.option_letters.c_str());
-  s.option_text = h.working.option_letters;
-  s.search_string = h.working.search_text;
   std::string pattern = without_subfolders(h.working.file_pattern);
   if (subfolders && !pattern.empty()) pattern += "/S";
   h.working.file_pattern = pattern;
   s.file_pattern = pattern;
   s.mode = 1;
-  switch (h.working.anchor_choice) {
-    case 1: s.start_anchor = 1; break;
-    case 2: s.start_anchor = 2; break;
-    case 3: s.end_anchor = 1; break;
-    case 4: s.start_anchor = s.end_anchor = 1; break;
-    default: break;
-  }
-  s.pattern_source = h.working.anchor_choice != 0 ? 1 : 0;
 }
