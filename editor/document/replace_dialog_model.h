@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/document/dialog_history.h"
+
 constexpr int REPLACE_HISTORY_SIZE = 19;
 constexpr int REPLACE_ENTRY_TEXT_LIMIT = 99;
 constexpr int REPLACE_LETTER_LIMIT = 9;
@@ -16,12 +18,7 @@ struct ReplaceHistoryEntry {
   std::string option_letters;  // from * - M E W R Q A D
 };
 
-struct ReplaceHistory {
-  ReplaceHistoryEntry ring[REPLACE_HISTORY_SIZE];
-  int start = 0, count = 0;
-  int selected = -1;  // -1: the dialog's content is no history entry
-  ReplaceHistoryEntry working;
-};
+using ReplaceHistory = DialogHistory<ReplaceHistoryEntry, REPLACE_HISTORY_SIZE>;
 extern ReplaceHistory replace_history;
 
 // The entries oldest first, as the dialog's lists show them.

@@ -1,19 +1,11 @@
 #include "editor/document/search_dialog_model.h"
 
-#include <cctype>
-
-#include "common/big5.h"
-#include "editor/document/search_mark_hooks.h"
+#include "editor/document/dialog_record.h"
 #include "editor/document/search_state.h"
 
 SearchHistory search_history;
 
 namespace {
-
-std::string cut(const std::string& text, int limit) {
-  if (static_cast<int>(text.size()) <= limit) return text;
-  return text.substr(0, big5::safe_cut(text, static_cast<std::size_t>(limit)));
-}
 
 // The pattern without a trailing "/S" or "/s".
 std::string without_subfolders(std::string pattern) {
@@ -27,81 +19,40 @@ std::string without_subfolders(std::string pattern) {
 
 }  // namespace
 
-std::vector<SearchHistoryEntry> search_history_in_order() {
-  std::vector<SearchHistoryEntry> out;
-  for (int i = 0; i < search_history.count; ++i)
-    out.push_back(search_history.ring[(search_history.start + i) % SEARCH_HISTORY_SIZE]);
-  return out;
-}
+std::vector<SearchHistoryEntry> search_history_in_order() { return search_history.in_order(); }
 
 void open_search_dialog_model() {
   SearchHistory& h = search_history;
   h.selected = -1;
-  char marked[SEARCH_TEXT_LIMIT + 1] = {};
-  if (search_copy_marked_text(marked, SEARCH_TEXT_LIMIT) >= 0) {
-    const std::string text = marked;
-    search_state.search_string = text;
-    const std::vector<SearchHistoryEntry> entries = search_history_in_order();
-    for (int i = 0; i < static_cast<int>(entries.size()); ++i)
-      if (entries[i].search_text == text) {
-        h.working = entries[i];
-        h.selected = i;
-        return;
-      }
-    h.working = SearchHistoryEntry{};
-    h.working.search_text = cut(text, SEARCH_ENTRY_TEXT_LIMIT);
-  }
+  std::string text;
+  if (!take_marked_search_text(text)) return;
+  h.take_marked(text, &SearchHistoryEntry::search_text, SEARCH_ENTRY_TEXT_LIMIT);
 }
 
 std::string filter_search_letters(const std::string& letters) {
-  std::string out;
-  for (char c : letters) {
-    const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (u == '*' || u == '-' || u == 'A' || u == 'E' || u == 'M' || u == 'R' || u == 'W') out += c;
-  }
-  return cut(out, SEARCH_LETTER_LIMIT);
+  return filter_dialog_letters(letters, "*-AEMRW", SEARCH_LETTER_LIMIT);
 }
 
 void choose_search_history_item(int i) {
-  const std::vector<SearchHistoryEntry> entries = search_history_in_order();
-  if (i < 0 || i >= static_cast<int>(entries.size())) return;
-  search_history.working = entries[i];
-  search_history.selected = i;
+  search_history.choose(i);
 }
 
 void add_search_history() {
   SearchHistory& h = search_history;
-  h.working.search_text = cut(h.working.search_text, SEARCH_ENTRY_TEXT_LIMIT);
-  h.working.file_pattern = cut(h.working.file_pattern, SEARCH_ENTRY_TEXT_LIMIT);
-  if (h.count < SEARCH_HISTORY_SIZE) {
-    h.ring[(h.start + h.count) % SEARCH_HISTORY_SIZE] = h.working;
-    ++h.count;
-  } else {
-    h.ring[h.start] = h.working;
-    h.start = (h.start + 1) % SEARCH_HISTORY_SIZE;
-  }
+  h.working.search_text = cut_dialog_text(h.working.search_text, SEARCH_ENTRY_TEXT_LIMIT);
+  h.working.file_pattern = cut_dialog_text(h.working.file_pattern, SEARCH_ENTRY_TEXT_LIMIT);
+  h.push_working();
 }
 
 void confirm_search_dialog(bool subfolders) {
   SearchHistory& h = search_history;
   h.working.option_letters = filter_search_letters(h.working.option_letters);
   if (h.selected == -1) add_search_history();
+  start_dialog_search_record(h.working.option_letters, h.working.search_text, h.working.anchor_choice);
   SearchState& s = search_state;
-  clear_search_state();
-  parse_search_options(h.working.option_letters.c_str());
-  s.option_text = h.working.option_letters;
-  s.search_string = h.working.search_text;
   std::string pattern = without_subfolders(h.working.file_pattern);
   if (subfolders && !pattern.empty()) pattern += "/S";
   h.working.file_pattern = pattern;
   s.file_pattern = pattern;
   s.mode = 1;
-  switch (h.working.anchor_choice) {
-    case 1: s.start_anchor = 1; break;
-    case 2: s.start_anchor = 2; break;
-    case 3: s.end_anchor = 1; break;
-    case 4: s.start_anchor = s.end_anchor = 1; break;
-    default: break;
-  }
-  s.pattern_source = h.working.anchor_choice != 0 ? 1 : 0;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/document/dialog_history.h"
+
 constexpr int SEARCH_HISTORY_SIZE = 19;
 constexpr int SEARCH_ENTRY_TEXT_LIMIT = 99;
 constexpr int SEARCH_LETTER_LIMIT = 7;
@@ -16,12 +18,7 @@ struct SearchHistoryEntry {
   std::string file_pattern;    // empty: the current document; "/S" appended: subfolders
 };
 
-struct SearchHistory {
-  SearchHistoryEntry ring[SEARCH_HISTORY_SIZE];
-  int start = 0, count = 0;
-  int selected = -1;  // -1: the dialog's content is no history entry
-  SearchHistoryEntry working;
-};
+using SearchHistory = DialogHistory<SearchHistoryEntry, SEARCH_HISTORY_SIZE>;
 extern SearchHistory search_history;
 
 // The entries oldest first, as the dialog's list shows them.

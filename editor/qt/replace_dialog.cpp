@@ -13,23 +13,14 @@
 #include <QVBoxLayout>
 
 #include "editor/document/replace_dialog_model.h"
-#include "platform/codec.h"
+#include "editor/qt/dialog_fields.h"
 
 namespace {
 
 constexpr char BOX_LETTERS[] = "*-MEWRQAD";
 
-QString from_big5(const std::string& text) { return QString::fromStdString(platform::big5_to_utf8(text)); }
-std::string to_big5(const QString& text) { return platform::utf8_to_big5(text.toStdString()); }
-
-QComboBox* text_combo(const char* id) {
-  auto* box = new QComboBox;
-  box->setObjectName(id);
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  box->setMinimumContentsLength(30);
-  return box;
-}
+using dialog_fields::from_big5;
+using dialog_fields::to_big5;
 
 }  // namespace
 
@@ -43,58 +34,24 @@ ReplaceDialog::ReplaceDialog(QWidget* parent) : QDialog(parent) {
   old_label->setObjectName("1168");
   auto* new_label = new QLabel(QString::fromUtf8("新字串"));
   new_label->setObjectName("1167");
-  old_text_ = text_combo("1150");
-  new_text_ = text_combo("1156");
+  old_text_ = dialog_fields::text_combo("1150");
+  new_text_ = dialog_fields::text_combo("1156");
   texts->addWidget(old_label, 0, 0);
   texts->addWidget(old_text_, 0, 1);
   texts->addWidget(new_label, 1, 0);
   texts->addWidget(new_text_, 1, 1);
   layout->addLayout(texts);
 
-  auto* anchor_row = new QHBoxLayout;
-  const char* anchor_names[5] = {"任何", "句首", "行首", "行尾", "空行"};
-  for (int i = 0; i < 5; ++i) {
-    anchors_[i] = new QRadioButton(QString::fromUtf8(anchor_names[i]));
-    anchors_[i]->setObjectName(QString::number(1151 + i));
-    anchor_row->addWidget(anchors_[i]);
-    connect(anchors_[i], &QRadioButton::clicked, this, [this, i] { choose_anchor(i); });
-  }
-  layout->addLayout(anchor_row);
+  dialog_fields::add_anchor_row(layout, anchors_, 1151, this, [this](int i) { choose_anchor(i); });
 
-  auto* letters_row = new QHBoxLayout;
-  auto* letters_label = new QLabel(QString::fromUtf8("代換選項"));
-  letters_label->setObjectName("1169");
-  letters_ = new QLineEdit;
-  letters_->setObjectName("1157");
-  letters_->setMaxLength(REPLACE_LETTER_LIMIT);
-  letters_row->addWidget(letters_label);
-  letters_row->addWidget(letters_, 1);
-  layout->addLayout(letters_row);
+  letters_ = dialog_fields::add_letters_row(layout, "代換選項", "1169", "1157", REPLACE_LETTER_LIMIT);
 
-  auto* boxes = new QGridLayout;
   const char* box_names[9] = {"連續代換(*)", "往上找(-)",  "代換標示區(M)",       "分辨大小寫(E)",   "完整字(W)",
                               "找到的放入.SEARCH(R)", "逐項詢問(Q)", "從頭代換(A)", "刪除找到的一行(D)"};
-  for (int i = 0; i < 9; ++i) {
-    boxes_[i] = new QCheckBox(QString::fromUtf8(box_names[i]));
-    boxes_[i]->setObjectName(QString::number(1158 + i));
-    boxes->addWidget(boxes_[i], i / 2, i % 2);
-    connect(boxes_[i], &QCheckBox::clicked, this, [this, i] { flip_box(i); });
-  }
-  layout->addLayout(boxes);
+  dialog_fields::add_option_boxes(layout, boxes_, box_names, 9, 1158, this, [this](int i) { flip_box(i); });
 
-  auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton(QString::fromUtf8("確定"));
-  ok->setObjectName("1146");
-  auto* cancel = new QPushButton(QString::fromUtf8("取消"));
-  cancel->setObjectName("2");
-  for (QPushButton* b : {ok, cancel}) {
-    b->setAutoDefault(false);
-    b->setDefault(false);
-  }
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
+  QPushButton* cancel = nullptr;
+  QPushButton* ok = dialog_fields::add_ok_cancel_row(layout, &cancel);
 
   connect(ok, &QPushButton::clicked, this, &ReplaceDialog::confirm);
   connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
@@ -139,7 +96,7 @@ void ReplaceDialog::fill_replace_dialog() {
 }
 
 void ReplaceDialog::check_replace_option_boxes(const QString& letters) {
-  for (int i = 0; i < 9; ++i) boxes_[i]->setChecked(letters.contains(QChar(BOX_LETTERS[i]), Qt::CaseInsensitive));
+  dialog_fields::check_option_boxes(boxes_, BOX_LETTERS, letters);
 }
 
 void ReplaceDialog::choose_item(int index) {
@@ -148,45 +105,22 @@ void ReplaceDialog::choose_item(int index) {
 }
 
 void ReplaceDialog::choose_anchor(int choice) {
-  anchors_[choice]->setChecked(true);
   replace_history.working.anchor_choice = choice;
-  if (choice == 4) {
-    filling_ = true;
-    old_text_->setEditText(QString());
-    filling_ = false;
-    old_text_->setEnabled(false);
-  } else {
-    old_text_->setEnabled(true);
-    old_text_->setFocus();
-  }
+  dialog_fields::show_anchor_choice(anchors_[choice], old_text_, choice, filling_);
   replace_history.selected = -1;
 }
 
 void ReplaceDialog::flip_box(int i) {
   // The box has flipped already: checked now means it was not before.
-  std::string& letters = replace_history.working.option_letters;
-  const char upper = BOX_LETTERS[i];
-  const char lower = static_cast<char>(upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper);
-  if (!boxes_[i]->isChecked()) {
-    std::size_t at = letters.find(upper);
-    if (at == std::string::npos) at = letters.find(lower);
-    if (at != std::string::npos) letters.erase(at, 1);
-  } else if (static_cast<int>(letters.size()) < REPLACE_LETTER_LIMIT) {
-    letters += upper;
-  }
-  letters_->setText(from_big5(letters));
-  letters_->setCursorPosition(letters_->text().size());
-  letters_->setFocus();
+  dialog_fields::flip_option_letter(replace_history.working.option_letters, BOX_LETTERS[i], boxes_[i]->isChecked(),
+                                    REPLACE_LETTER_LIMIT, letters_);
   replace_history.selected = -1;
 }
 
 void ReplaceDialog::letters_typed(const QString& text) {
   replace_history.selected = -1;
   const std::string kept = filter_replace_letters(to_big5(text));
-  if (from_big5(kept) != text) {
-    letters_->setText(from_big5(kept));
-    letters_->setCursorPosition(letters_->text().size());
-  }
+  dialog_fields::show_kept_letters(letters_, text, kept);
   replace_history.working.option_letters = kept;
   check_replace_option_boxes(from_big5(kept));
 }

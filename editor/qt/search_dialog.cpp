@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,14 +12,14 @@
 #include <QVBoxLayout>
 
 #include "editor/document/search_dialog_model.h"
-#include "platform/codec.h"
+#include "editor/qt/dialog_fields.h"
 
 namespace {
 
 constexpr char BOX_LETTERS[] = "*-MEWRA";
 
-QString from_big5(const std::string& text) { return QString::fromStdString(platform::big5_to_utf8(text)); }
-std::string to_big5(const QString& text) { return platform::utf8_to_big5(text.toStdString()); }
+using dialog_fields::from_big5;
+using dialog_fields::to_big5;
 
 }  // namespace
 
@@ -33,45 +31,18 @@ SearchDialog::SearchDialog(QWidget* parent) : QDialog(parent) {
   auto* text_row = new QHBoxLayout;
   auto* text_label = new QLabel(QString::fromUtf8("搜尋字串"));
   text_label->setObjectName("1148");
-  text_ = new QComboBox;
-  text_->setObjectName("1145");
-  text_->setEditable(true);
-  text_->setInsertPolicy(QComboBox::NoInsert);
-  text_->setMinimumContentsLength(30);
+  text_ = dialog_fields::text_combo("1145");
   text_row->addWidget(text_label);
   text_row->addWidget(text_, 1);
   layout->addLayout(text_row);
 
-  auto* anchor_row = new QHBoxLayout;
-  const char* anchor_names[5] = {"任何", "句首", "行首", "行尾", "空行"};
-  for (int i = 0; i < 5; ++i) {
-    anchors_[i] = new QRadioButton(QString::fromUtf8(anchor_names[i]));
-    anchors_[i]->setObjectName(QString::number(1130 + i));
-    anchor_row->addWidget(anchors_[i]);
-    connect(anchors_[i], &QRadioButton::clicked, this, [this, i] { choose_anchor(i); });
-  }
-  layout->addLayout(anchor_row);
+  dialog_fields::add_anchor_row(layout, anchors_, 1130, this, [this](int i) { choose_anchor(i); });
 
-  auto* letters_row = new QHBoxLayout;
-  auto* letters_label = new QLabel(QString::fromUtf8("搜尋選項"));
-  letters_label->setObjectName("1149");
-  letters_ = new QLineEdit;
-  letters_->setObjectName("1135");
-  letters_->setMaxLength(SEARCH_LETTER_LIMIT);
-  letters_row->addWidget(letters_label);
-  letters_row->addWidget(letters_, 1);
-  layout->addLayout(letters_row);
+  letters_ = dialog_fields::add_letters_row(layout, "搜尋選項", "1149", "1135", SEARCH_LETTER_LIMIT);
 
-  auto* boxes = new QGridLayout;
   const char* box_names[7] = {"連續搜尋(*)", "往上找(-)", "搜尋標示區(M)", "分辨大小寫(E)",
                               "完整字(W)", "找到的放入.SEARCH(R)", "從頭搜尋(A)"};
-  for (int i = 0; i < 7; ++i) {
-    boxes_[i] = new QCheckBox(QString::fromUtf8(box_names[i]));
-    boxes_[i]->setObjectName(QString::number(1136 + i));
-    boxes->addWidget(boxes_[i], i / 2, i % 2);
-    connect(boxes_[i], &QCheckBox::clicked, this, [this, i] { flip_box(i); });
-  }
-  layout->addLayout(boxes);
+  dialog_fields::add_option_boxes(layout, boxes_, box_names, 7, 1136, this, [this](int i) { flip_box(i); });
 
   auto* files_row = new QHBoxLayout;
   multi_ = new QCheckBox(QString::fromUtf8("多檔搜尋(<)"));
@@ -85,19 +56,8 @@ SearchDialog::SearchDialog(QWidget* parent) : QDialog(parent) {
   files_row->addWidget(subfolders_);
   layout->addLayout(files_row);
 
-  auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton(QString::fromUtf8("確定"));
-  ok->setObjectName("1146");
-  auto* cancel = new QPushButton(QString::fromUtf8("取消"));
-  cancel->setObjectName("2");
-  for (QPushButton* b : {ok, cancel}) {
-    b->setAutoDefault(false);
-    b->setDefault(false);
-  }
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
+  QPushButton* cancel = nullptr;
+  QPushButton* ok = dialog_fields::add_ok_cancel_row(layout, &cancel);
 
   connect(ok, &QPushButton::clicked, this, &SearchDialog::confirm);
   connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
@@ -156,7 +116,7 @@ void SearchDialog::fill_search_dialog() {
 }
 
 void SearchDialog::check_search_option_boxes(const QString& letters) {
-  for (int i = 0; i < 7; ++i) boxes_[i]->setChecked(letters.contains(QChar(BOX_LETTERS[i]), Qt::CaseInsensitive));
+  dialog_fields::check_option_boxes(boxes_, BOX_LETTERS, letters);
 }
 
 void SearchDialog::set_multi_file(bool on, bool focus) {
@@ -175,35 +135,15 @@ void SearchDialog::choose_item(int index) {
 }
 
 void SearchDialog::choose_anchor(int choice) {
-  anchors_[choice]->setChecked(true);
   search_history.working.anchor_choice = choice;
-  if (choice == 4) {
-    filling_ = true;
-    text_->setEditText(QString());
-    filling_ = false;
-    text_->setEnabled(false);
-  } else {
-    text_->setEnabled(true);
-    text_->setFocus();
-  }
+  dialog_fields::show_anchor_choice(anchors_[choice], text_, choice, filling_);
   search_history.selected = -1;
 }
 
 void SearchDialog::flip_box(int i) {
   // The box has flipped already: checked now means it was not before.
-  std::string& letters = search_history.working.option_letters;
-  const char upper = BOX_LETTERS[i];
-  const char lower = static_cast<char>(upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper);
-  if (!boxes_[i]->isChecked()) {
-    std::size_t at = letters.find(upper);
-    if (at == std::string::npos) at = letters.find(lower);
-    if (at != std::string::npos) letters.erase(at, 1);
-  } else if (static_cast<int>(letters.size()) < SEARCH_LETTER_LIMIT) {
-    letters += upper;
-  }
-  letters_->setText(from_big5(letters));
-  letters_->setCursorPosition(letters_->text().size());
-  letters_->setFocus();
+  dialog_fields::flip_option_letter(search_history.working.option_letters, BOX_LETTERS[i], boxes_[i]->isChecked(),
+                                    SEARCH_LETTER_LIMIT, letters_);
   search_history.selected = -1;
 }
 
@@ -225,10 +165,7 @@ void SearchDialog::letters_typed(const QString& text) {
     return;
   }
   const std::string kept = filter_search_letters(to_big5(text));
-  if (from_big5(kept) != text) {
-    letters_->setText(from_big5(kept));
-    letters_->setCursorPosition(letters_->text().size());
-  }
+  dialog_fields::show_kept_letters(letters_, text, kept);
   search_history.working.option_letters = kept;
   check_search_option_boxes(from_big5(kept));
 }

@@ -2,7 +2,6 @@
 // Enter moving through the fields, the history lists, and a whole [replace]
 // run through the modal dialog.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,7 +11,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -21,19 +19,12 @@
 #include "editor/document/replace_commands.h"
 #include "editor/document/replace_dialog_model.h"
 #include "editor/document/search_state.h"
-#include "editor/host/engine_session.h"
-#include "editor/host/headless_host.h"
 #include "editor/qt/replace_dialog.h"
-#include "platform/folders.h"
+#include "editor/qt/tests/dialog_test_support.h"
 
 namespace {
 
-template <typename T>
-T* child(QWidget& dialog, const char* id) {
-  T* w = dialog.findChild<T*>(QString::fromLatin1(id));
-  EXPECT_NE(w, nullptr) << id;
-  return w;
-}
+using dialog_test::child;
 
 class ReplaceDialogTest : public ::testing::Test {
  protected:
@@ -92,15 +83,7 @@ TEST_F(ReplaceDialogTest, BoxesLettersEnterAndHistory) {
 }
 
 TEST_F(ReplaceDialogTest, LineEndWithEmptyTextAppendsToEveryLineBelow) {
-  namespace fs = std::filesystem;
-  const fs::path work = fs::temp_directory_path() / ("scrivane_replace_dialog_" + std::to_string(::getpid()));
-  fs::create_directories(work);
-  const fs::path keep_cwd = fs::current_path();
-  fs::current_path(work);
-  std::ofstream("t.txt", std::ios::binary) << "first\r\nsecond\r\nthird\r\n";
-  platform::set_program_folder(SCRIVANE_BIN_DIR);
-  HeadlessHost host;
-  set_editor_host(&host);
+  dialog_test::ScratchEngine scratch("scrivane_replace_dialog", "first\r\nsecond\r\nthird\r\n");
   ASSERT_EQ(init_engine('E'), 0);
   show_replace_dialog = show_qt_replace_dialog;
   bool shown = false;
@@ -117,14 +100,11 @@ TEST_F(ReplaceDialogTest, LineEndWithEmptyTextAppendsToEveryLineBelow) {
   execute_macro_text(macro.data(), static_cast<int>(macro.size()));
   EXPECT_TRUE(shown);
   EXPECT_EQ(search_state.count, 2);
-  shutdown_engine();
-  set_editor_host(nullptr);
+  scratch.stop();
   std::ifstream in("t.txt", std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "first\r\nsecond;\r\nthird;\r\n");
-  fs::current_path(keep_cwd);
-  fs::remove_all(work);
 }
 
 TEST_F(ReplaceDialogTest, QueryButtonsAndKeysGiveTheirAnswers) {

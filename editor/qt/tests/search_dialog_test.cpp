@@ -2,7 +2,6 @@
 // multi-file mode, Enter moving through the fields, the history list, and a
 // whole [search] run through the modal dialog.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,27 +10,18 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <filesystem>
-#include <fstream>
 
 #include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/search_commands.h"
 #include "editor/document/search_dialog_model.h"
 #include "editor/document/search_state.h"
-#include "editor/host/engine_session.h"
-#include "editor/host/headless_host.h"
 #include "editor/qt/search_dialog.h"
-#include "platform/folders.h"
+#include "editor/qt/tests/dialog_test_support.h"
 
 namespace {
 
-template <typename T>
-T* child(QWidget& dialog, const char* id) {
-  T* w = dialog.findChild<T*>(QString::fromLatin1(id));
-  EXPECT_NE(w, nullptr) << id;
-  return w;
-}
+using dialog_test::child;
 
 class SearchDialogTest : public ::testing::Test {
  protected:
@@ -118,15 +108,7 @@ TEST_F(SearchDialogTest, EmptyLineChoiceClearsTheTextAndSetsBothAnchors) {
 }
 
 TEST_F(SearchDialogTest, SearchCommandRunsThroughTheModalDialog) {
-  namespace fs = std::filesystem;
-  const fs::path work = fs::temp_directory_path() / ("scrivane_search_dialog_" + std::to_string(::getpid()));
-  fs::create_directories(work);
-  const fs::path keep_cwd = fs::current_path();
-  fs::current_path(work);
-  std::ofstream("t.txt", std::ios::binary) << "first\r\nthe needle\r\n";
-  platform::set_program_folder(SCRIVANE_BIN_DIR);
-  HeadlessHost host;
-  set_editor_host(&host);
+  dialog_test::ScratchEngine scratch("scrivane_search_dialog", "first\r\nthe needle\r\n");
   ASSERT_EQ(init_engine('E'), 0);
   show_search_dialog = show_qt_search_dialog;
   bool shown = false;
@@ -143,10 +125,7 @@ TEST_F(SearchDialogTest, SearchCommandRunsThroughTheModalDialog) {
   ASSERT_NE(current_document, nullptr);
   EXPECT_EQ(current_document->current_line, 1);
   EXPECT_EQ(current_document->cursor_column, 4);
-  shutdown_engine();
-  set_editor_host(nullptr);
-  fs::current_path(keep_cwd);
-  fs::remove_all(work);
+  scratch.stop();
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// What opening and confirming a search-style dialog does to the search
+// record, the same for the search and the replace dialog.
+#include <string>
+
+// A one-line mark, when there is one, is copied into text and becomes the
+// search record's text; false when nothing suitable is marked.
+bool take_marked_search_text(std::string& text);
+// Starts the search record afresh from a confirmed dialog: its option
+// letters, its search text and its anchor choice (0 any, 1 sentence start,
+// 2 line start, 3 line end, 4 empty line).
+void start_dialog_search_record(const std::string& letters, const std::string& text, int anchor_choice);
