@@ -42,6 +42,7 @@
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/text_windows.h"
 #include "platform/paths.h"
+#include "editor/document/alignment.h"
 
 // Handlers owned by other files of the engine.
 int cmd_edit(const char* text, int length);
@@ -257,8 +258,8 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"command toggle", 0, 0, cmd_command_toggle},
     {"cursor command", 0, 0, cmd_cursor_command},
     {"execute", 0, 0, cmd_execute},
-    {"adjust", 0, 0, cmd_not_available},
-    {"center in margins", 0, 0, cmd_not_available},
+    {"adjust", 0, 0, cmd_adjust},
+    {"center in margins", 0, 0, cmd_center_in_margins},
     {"setadjust", 0, 0, cmd_not_available},
     {"clear char", 0, 0, cmd_not_available},
     {"clear grid", 0, 0, cmd_not_available},

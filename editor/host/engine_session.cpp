@@ -35,6 +35,7 @@
 #include "editor/shell/screen_options.h"
 #include "editor/document/box_drawing.h"
 #include "editor/command/system_builtins.h"
+#include "editor/document/adjust_hooks.h"
 
 bool message_file_missing = false;
 
@@ -55,6 +56,7 @@ int init_engine(char language) {
   reset_user_glyphs();
   free_macro_files();
   reset_margins();
+  reset_adjust_stops();
   init_paragraph_headers();
   register_paraheader_variables();
   replace_mode = false;

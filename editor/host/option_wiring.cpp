@@ -7,6 +7,7 @@
 #include "editor/links/file_log.h"
 #include "editor/host/user_glyphs.h"
 #include "editor/host/host.h"
+#include "editor/document/adjust_hooks.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void install_option_handlers() {
   set_option_handler("TABS", apply_tabs);
   set_option_handler("SEMIWORD", apply_semiword);
   set_option_handler("DOSUSERFONT", apply_dosuserfont);
+  set_option_handler("ADJUSTCHAR", setopt_ADJUSTCHAR);
   // The file log is on until an option says otherwise.
   editor_options.auto_position = auto_position;
 }
