@@ -158,6 +158,8 @@ bool align_marked_line(std::string& t, const Mark& m, char choice, int C) {
     case '9': s = std::min(C - n / 2, fit); break;
     default: return true;
   }
+  // The segment stays inside the span: past it lies text (or half a pair) it must not cover.
+  if (m.type != LINE_MARK) s = std::min(s, fit);
   s = std::max(s, span_start);
   if (s + n > LINE_LIMIT) return false;
   if (static_cast<int>(out.size()) < s + n) out.resize(static_cast<std::size_t>(s + n), ' ');
