@@ -40,6 +40,7 @@
 #include "editor/shell/screen_commands.h"
 #include "editor/shell/caret_modes.h"
 #include "editor/shell/popup_windows.h"
+#include "editor/document/sort_lines.h"
 #include "editor/shell/text_windows.h"
 #include "platform/paths.h"
 #include "editor/document/alignment.h"
@@ -265,7 +266,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"clear grid", 0, 0, cmd_not_available},
     {"vtoh", 0, 0, cmd_not_available},
     {"htov", 0, 0, cmd_not_available},
-    {"sort", 0, 0, cmd_not_available},
+    {"sort", 0, 0, cmd_sort},
     {"right bracket", 0, 0, cmd_right_bracket},
     {"left bracket", 0, 0, cmd_left_bracket},
     {"search", 0, 0, cmd_search},

@@ -1,0 +1,249 @@
+#include "editor/document/sort_lines.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "editor/command/errors.h"
+#include "editor/command/messages.h"
+#include "editor/document/block_lines.h"
+#include "editor/document/box_drawing.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/marks.h"
+#include "editor/document/undo_journal.h"
+#include "editor/links/document_links.h"
+
+SortOptions sort_options;
+
+namespace {
+Mark& active() { return *current_mark; }
+}  // namespace
+
+namespace {
+
+constexpr int MSG_SORTED = 172;
+constexpr int MSG_WORKING = 183;
+constexpr int FULL_LINE_LAST_COLUMN = 4094;
+constexpr int NUMBER_LAST_COLUMN = 127;
+
+unsigned char byte_at(const std::string& s, int i) {
+  return i < static_cast<int>(s.size()) ? static_cast<unsigned char>(s[static_cast<std::size_t>(i)]) : ' ';
+}
+
+bool is_number_byte(unsigned char c) { return (c >= '0' && c <= '9') || c == '-'; }
+
+// Marks the second byte of every Big5 pair so case folding never touches it.
+std::vector<bool> trail_bytes(const std::string& s) {
+  std::vector<bool> trail(s.size(), false);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) {
+      trail[i + 1] = true;
+      ++i;
+    }
+  }
+  return trail;
+}
+
+// The leading number at S: digits, a "-" only at S, up to E and column 127.
+// Saturates instead of overflowing on very long digit runs.
+long long leading_number(const std::string& s, int S, int E) {
+  const int last = std::min(E, NUMBER_LAST_COLUMN);
+  bool negative = false;
+  long long value = 0;
+  for (int i = S; i <= last && i < static_cast<int>(s.size()); ++i) {
+    const unsigned char c = byte_at(s, i);
+    if (c == '-' && i == S) {
+      negative = true;
+    } else if (c >= '0' && c <= '9') {
+      if (value < 100000000000000000LL) value = value * 10 + (c - '0');
+    } else {
+      break;
+    }
+  }
+  return negative ? -value : value;
+}
+
+int find_glyph(const std::string& text, box::KindSet kinds) {
+  return static_cast<int>(editor_box_styles().find_kind(text, kinds, box_style_count()));
+}
+
+// A data row holds no box glyph but vertical lines, and some text that is
+// neither blank nor a full-width blank; borders and empty rows stay put.
+bool is_data_row(const std::string& t) {
+  const box::KindSet not_vertical = static_cast<box::KindSet>(~box::kinds_of({10, 11}));
+  if (find_glyph(t, not_vertical) >= 0) return false;
+  const box::KindSet vertical = box::kinds_of({10, 11});
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c < 0x81 || c == 0xFF || i + 1 >= t.size()) {
+      if (c != ' ') return true;
+      continue;
+    }
+    const std::string pair = t.substr(i, 2);
+    const bool full_width_blank = c == 0xA1 && t[i + 1] == '\x40';
+    if (!full_width_blank && find_glyph(pair, vertical) < 0) return true;
+    ++i;
+  }
+  return false;
+}
+
+// The key of a table row: the bytes of columns S..E, ending at the line end.
+std::string table_key(const std::string& t, int S, int E) {
+  if (S >= static_cast<int>(t.size())) return std::string();
+  return t.substr(static_cast<std::size_t>(S), static_cast<std::size_t>(E - S + 1));
+}
+
+bool range_is_table(const std::string& first, const std::string& last) {
+  return find_glyph(first, box::kinds_of({7, 0, 10})) >= 0 && find_glyph(last, box::kinds_of({0, 10, 4})) >= 0;
+}
+
+// Orders the data rows among themselves; every other row keeps its place.
+void sort_table_rows(std::vector<std::string>& rows, int S, int E, bool descending) {
+  std::vector<std::size_t> slots;
+  std::vector<std::string> data;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!is_data_row(rows[i])) continue;
+    slots.push_back(i);
+    data.push_back(rows[i]);
+  }
+  std::stable_sort(data.begin(), data.end(), [&](const std::string& x, const std::string& y) {
+    const std::string a = table_key(x, S, E), b = table_key(y, S, E);
+    return descending ? b < a : a < b;
+  });
+  for (std::size_t k = 0; k < slots.size(); ++k) rows[slots[k]] = data[k];
+}
+
+}  // namespace
+
+int compare_line_records(const std::string& first, const std::string& second) {
+  const SortOptions& o = sort_options;
+  const std::string& a = o.descending ? second : first;
+  const std::string& b = o.descending ? first : second;
+  const int S = o.start_column, E = o.end_column;
+  const int la = static_cast<int>(a.size()), lb = static_cast<int>(b.size());
+  if (la <= S) return lb > S ? -1 : 0;
+  if (lb <= S) return 1;
+  int from = S;
+  if (o.numeric && is_number_byte(byte_at(a, S)) && is_number_byte(byte_at(b, S))) {
+    const long long va = leading_number(a, S, E), vb = leading_number(b, S, E);
+    if (va != vb) return va < vb ? -1 : 1;
+    from = S + 1;
+  }
+  std::vector<bool> ta, tb;
+  if (o.ignore_case) {
+    ta = trail_bytes(a);
+    tb = trail_bytes(b);
+  }
+  for (int i = from; i <= E; ++i) {
+    if (i >= la && i >= lb) break;  // blanks on both sides from here on
+    unsigned char ca = byte_at(a, i), cb = byte_at(b, i);
+    if (o.ignore_case) {
+      if (i < la && !ta[static_cast<std::size_t>(i)] && ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 32);
+      if (i < lb && !tb[static_cast<std::size_t>(i)] && cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 32);
+    }
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return 0;
+}
+
+int sort_lines(bool descending) {
+  Document* D = current_document;
+  if (!D) return 0;
+  commit_current_line();
+  int first = 0, last = D->line_count - 1;
+  sort_options.descending = descending;
+  if (!no_mark_set() && active().document == D) {
+    const Mark& m = active();
+    if (m.type == CHAR_MARK) {
+      // A stream of characters has no lines to order.
+      if (!D->is_work_document()) D->flags |= DOC_MODIFIED;
+      return 0;
+    }
+    first = m.top_line;
+    last = m.bottom_line;
+    if (m.type == BLOCK_MARK) {
+      sort_options.start_column = m.left_column;
+      sort_options.end_column = m.right_column;
+    } else {
+      sort_options.start_column = 0;
+      sort_options.end_column = FULL_LINE_LAST_COLUMN;
+    }
+  } else {
+    sort_options.start_column = 0;
+    sort_options.end_column = FULL_LINE_LAST_COLUMN;
+  }
+  last = std::min(last, D->line_count - 1);
+  if (last <= first) {
+    if (!D->is_work_document()) D->flags |= DOC_MODIFIED;
+    return 0;
+  }
+  BlockLines lines;
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<std::size_t>(last - first + 1));
+  for (int n = first; n <= last; ++n) texts.push_back(lines.at(D, n));
+  if (sort_options.table || range_is_table(texts.front(), texts.back())) {
+    sort_table_rows(texts, sort_options.start_column, sort_options.end_column, descending);
+  } else {
+    // Stable: lines with equal keys keep their order, so a sort is repeatable.
+    std::stable_sort(texts.begin(), texts.end(),
+                   [](const std::string& x, const std::string& y) { return compare_line_records(x, y) < 0; });
+  }
+  bool moved = false;
+  for (int n = first; n <= last; ++n) {
+    std::string& t = lines.at(D, n);
+    if (t != texts[static_cast<std::size_t>(n - first)]) {
+      if (!moved) {
+        const int back = D->current_line;
+        set_undo_range(D, first, last, back, back);
+        record_undo_step(UNDO_RANGE_CHANGED);
+        moved = true;
+      }
+      t = texts[static_cast<std::size_t>(n - first)];
+    }
+  }
+  if (moved && lines.store() < 0) return -1;
+  if (!D->is_work_document()) D->flags |= DOC_MODIFIED;
+  return 0;
+}
+
+int cmd_sort(const char* text, int length) {
+  std::string_view command(text ? text : "", text && length > 0 ? static_cast<std::size_t>(std::min(length, 255)) : 0);
+  sort_options = SortOptions{};
+  bool descending = false;
+  std::string upper(command);
+  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  // "/P" key specifications are read over: the sort runs with the defaults.
+  if (upper.find("/P") == std::string::npos) {
+    std::size_t i = upper.find(' ');
+    while (i != std::string::npos && i < upper.size()) {
+      while (i < upper.size() && upper[i] == ' ') ++i;
+      if (i >= upper.size()) break;
+      std::size_t end = upper.find(' ', i);
+      if (end == std::string::npos) end = upper.size();
+      const std::string_view arg(upper.data() + i, end - i);
+      const char letter = arg.size() >= 2 && arg[0] == '/' ? arg[1] : '\0';
+      if (letter == 'A') descending = false;
+      else if (letter == 'D') descending = true;
+      else if (letter == 'E') sort_options.ignore_case = false;
+      else if (letter == 'I') sort_options.ignore_case = true;
+      else if (letter == 'T') sort_options.table = true;
+      else if (letter == 'N') sort_options.numeric = true;
+      else {
+        error_number = ERR_BAD_COMMAND;
+        set_error_detail("[sort /A/D/E/T/N]");
+        break;
+      }
+      i = end;
+    }
+  }
+  const int saved_error = error_number;
+  show_progress_text(MSG_WORKING, nullptr);
+  const int result = sort_lines(descending);
+  sort_options = SortOptions{};
+  if (saved_error) error_number = saved_error;
+  else if (result == 0) set_pending_message(MSG_SORTED);
+  return result < 0 ? -1 : 0;
+}
