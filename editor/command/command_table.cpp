@@ -33,6 +33,7 @@
 #include "editor/document/margins.h"
 #include "editor/document/paraheader_commands.h"
 #include "editor/document/reflow_commands.h"
+#include "editor/document/vertical_text.h"
 #include "editor/links/file_commands.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
@@ -260,10 +261,10 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"adjust", 0, 0, cmd_not_available},
     {"center in margins", 0, 0, cmd_not_available},
     {"setadjust", 0, 0, cmd_not_available},
-    {"clear char", 0, 0, cmd_not_available},
-    {"clear grid", 0, 0, cmd_not_available},
-    {"vtoh", 0, 0, cmd_not_available},
-    {"htov", 0, 0, cmd_not_available},
+    {"clear char", 0, 0, cmd_clear_char},
+    {"clear grid", 0, 0, cmd_clear_grid},
+    {"vtoh", 0, 0, cmd_vtoh},
+    {"htov", 0, 0, cmd_htov},
     {"sort", 0, 0, cmd_not_available},
     {"right bracket", 0, 0, cmd_right_bracket},
     {"left bracket", 0, 0, cmd_left_bracket},
