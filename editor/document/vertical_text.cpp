@@ -135,7 +135,7 @@ void reverse_characters(char* text, int length) {
 
 int convert_text_direction(int direction) {
   Document* source = current_document;
-  if (!source) return 0;
+  if (!source || source->line_count < 1) return 0;
   commit_current_line();
   const LineRange range = conversion_line_range();
   const int n = range.count();
@@ -194,7 +194,7 @@ int convert_text_direction(int direction) {
 
 int clear_text_or_grid(int grid) {
   Document* doc = current_document;
-  if (!doc) return 0;
+  if (!doc || doc->line_count < 1) return 0;
   commit_current_line();
   const int back = doc->current_line;
   const LineRange range = conversion_line_range();
