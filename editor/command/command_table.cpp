@@ -33,6 +33,7 @@
 #include "editor/document/margins.h"
 #include "editor/document/paraheader_commands.h"
 #include "editor/document/reflow_commands.h"
+#include "editor/document/vertical_text.h"
 #include "editor/links/file_commands.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
@@ -267,6 +268,11 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"vtoh", 0, 0, cmd_not_available},
     {"htov", 0, 0, cmd_not_available},
     {"sort", 0, 0, cmd_sort},
+    {"clear char", 0, 0, cmd_clear_char},
+    {"clear grid", 0, 0, cmd_clear_grid},
+    {"vtoh", 0, 0, cmd_vtoh},
+    {"htov", 0, 0, cmd_htov},
+    {"sort", 0, 0, cmd_not_available},
     {"right bracket", 0, 0, cmd_right_bracket},
     {"left bracket", 0, 0, cmd_left_bracket},
     {"search", 0, 0, cmd_search},
