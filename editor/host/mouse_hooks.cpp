@@ -1,5 +1,7 @@
 #include "editor/host/mouse_hooks.h"
 
+#include "editor/host/mouse_hints.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -163,7 +165,19 @@ int poll_mouse_event() {
   return 1;
 }
 
-int handle_mouse_event() { return current_key; }
+int handle_mouse_event() {
+  // A click on a key hint of the message line gives that key.
+  const int c = mouse_state.cell_column;
+  if (!dragging && mouse_state.cell_row == status_geometry.third_row && status_geometry.third_row > 0 &&
+      c < cell_screen.columns) {
+    const int code = hint_key_at_column(c);
+    if (code != 0) {
+      clear_mouse_buttons();
+      current_key = code;
+    }
+  }
+  return current_key;
+}
 
 int mouse_document_position(int& line, int& column) {
   const Document* doc = current_document;

@@ -4,6 +4,8 @@
 
 #include "editor/command/input_events.h"
 #include "editor/document/marks.h"
+#include "editor/command/key_table.h"
+#include "editor/host/mouse_hints.h"
 #include "editor/host/mouse_hooks.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
@@ -160,6 +162,34 @@ TEST_F(MouseTest, MouseVariableHidesPointer) {
   mouse_state.cursor_shown = 0;  // the Mouse variable set to 0
   on_mouse_move(px(2), py(2), 0);
   EXPECT_EQ(mouse_pointer_shape, POINTER_HIDDEN);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MouseTest, KeyMarksInMessageBecomeClickableHints) {
+  // 請按 確定!enter 繼續 shows as 請按 確定 繼續; its first nine columns give enter.
+  char text[] = "\xBD\xD0\xAB\xF6 \xBD\x54\xA9\x77!enter \xC4\x7E\xC4\xF2";
+  const int n = parse_hint_key_marks(text);
+  EXPECT_EQ(std::string(text, n), "\xBD\xD0\xAB\xF6 \xBD\x54\xA9\x77 \xC4\x7E\xC4\xF2");
+  const int enter = find_key_code("enter");
+  ASSERT_GT(enter, 0);
+  for (int c = 0; c <= 8; ++c) EXPECT_EQ(hint_key_at_column(c), enter) << c;
+  EXPECT_EQ(hint_key_at_column(9), 0);
+  // The click on the message row turns into that key.
+  on_mouse_button_down(px(3), py(status_geometry.third_row), MK_LBUTTON);
+  EXPECT_EQ(handle_mouse_event(), enter);
+  EXPECT_FALSE(any_mouse_button_down());
+
+  char bad[] = "Go!nosuchkey now";
+  error_number = 0;
+  EXPECT_EQ(std::string(bad, parse_hint_key_marks(bad)), "Go now");
+  EXPECT_EQ(error_number, 37);
+  error_number = 0;
+  EXPECT_EQ(hint_key_at_column(0), 0);
+  char plain[] = "Wow! !x";  // "!" before a blank stays; one at a word start is dropped
+  EXPECT_EQ(std::string(plain, parse_hint_key_marks(plain)), "Wow! x");
 }
 
 }  // namespace
