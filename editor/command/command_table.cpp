@@ -43,6 +43,7 @@
 #include "editor/shell/popup_windows.h"
 #include "editor/document/sort_lines.h"
 #include "editor/shell/text_windows.h"
+#include "editor/host/mouse_hooks.h"
 #include "platform/paths.h"
 #include "editor/document/alignment.h"
 
@@ -446,10 +447,10 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"immdic", 0, 0, cmd_not_available},
     {"push input", 0, 0, cmd_not_available},
     {"pop input", 0, 0, cmd_not_available},
-    {"mark dragblock", 0, 0, cmd_not_available},
-    {"mark dragline", 0, 0, cmd_not_available},
-    {"mark dragchar", 0, 0, cmd_not_available},
-    {"goto mouse", 0, 0, cmd_not_available},
+    {"mark dragblock", 0, 0, cmd_mark_dragblock},
+    {"mark dragline", 0, 0, cmd_mark_dragline},
+    {"mark dragchar", 0, 0, cmd_mark_dragchar},
+    {"goto mouse", 0, 0, cmd_goto_mouse},
     {"phon", 0, 0, cmd_not_available},
     {"phrasedialog", 0, 0, cmd_not_available},
     {"getphrase", 0, 0, cmd_not_available},

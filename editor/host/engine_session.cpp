@@ -36,6 +36,7 @@
 #include "editor/document/box_drawing.h"
 #include "editor/command/system_builtins.h"
 #include "editor/document/adjust_hooks.h"
+#include "editor/host/mouse_hooks.h"
 
 bool message_file_missing = false;
 
@@ -67,6 +68,7 @@ int init_engine(char language) {
   register_motion_variables();
   reset_mark_state();
   register_mark_variables();
+  init_mouse();
   register_prompt_variables();
   reset_command_line_window();
   register_search_variables();

@@ -1,11 +1,204 @@
 #include "editor/host/mouse_hooks.h"
 
+#include "editor/host/mouse_hints.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "editor/command/input_events.h"
+#include "editor/command/key_table.h"
+#include "editor/command/system_variables.h"
+#include "editor/shell/cell_screen.h"
+#include "editor/shell/display_options.h"
+#include "editor/shell/popup_windows.h"
+#include "editor/shell/text_windows.h"
+#include "editor/document/document_ring.h"
+
+MouseState mouse_state;
+bool dragging = false;
+bool drag_ended = false;
+int mouse_line = -1;
+int mouse_column = -1;
+int mouse_line_length = 0;
+int mouse_pointer_shape = POINTER_IBEAM;
 bool mouse_block = false;
 
-void on_mouse_button_down(int, int, int) {}
-void on_mouse_button_up(int, int, int) {}
-void on_mouse_double_click(int, int, int) {}
-void on_mouse_move(int, int, int) {}
-void clear_mouse_buttons() {}
+namespace {
+
+int origin_x = 0, origin_y = 0;
+
+// Cell metrics: w is half the pair width W; a row band is H + G.
+int cell_width() { return std::max(1, screen_metrics.pair_width / 2); }
+int pair_width() { return std::max(2, static_cast<int>(screen_metrics.pair_width)); }
+int char_height() { return std::max(2, static_cast<int>(screen_metrics.char_height)); }
+int row_band() { return char_height() + screen_metrics.line_gap; }
+
+// One code per button, left first, then right, then middle.
+int button_code(int left, int right, int middle) {
+  if (mouse_state.left_down) return left;
+  if (mouse_state.right_down) return right;
+  if (mouse_state.middle_down) return middle;
+  return 0;
+}
+
+int press_code() {
+  const MouseState& m = mouse_state;
+  if (m.left_down && m.middle_down && m.right_down) return KEY_MOUSE_LMR;
+  if (m.left_down && m.middle_down) return KEY_MOUSE_LM;
+  if (m.left_down && m.right_down) return KEY_MOUSE_LR;
+  if (m.middle_down && m.right_down) return KEY_MOUSE_MR;
+  return button_code(KEY_MOUSE_L, KEY_MOUSE_R, KEY_MOUSE_M);
+}
+
+// Makes the code the current key and runs it like a keystroke.
+void process_mouse_key(int code) {
+  if (code == 0) return;
+  current_key = code;
+  event_kind = 2;
+  dispatch_key(code);
+}
+
+// The last point lies inside the top pop-up text window.
+bool mouse_inside_popup() {
+  const TextWindow* w = top_popup_window();
+  if (!w) return false;
+  const int r = mouse_state.cell_row, c = mouse_state.cell_column;
+  return r >= w->top && r <= w->bottom && c >= w->left && c <= w->right;
+}
+
+}  // namespace
+
+void init_mouse() {
+  mouse_state = MouseState{};
+  mouse_state.cursor_shown = 1;
+  dragging = drag_ended = false;
+  mouse_line = mouse_column = -1;
+  mouse_line_length = 0;
+  origin_x = origin_y = 0;
+  mouse_pointer_shape = POINTER_IBEAM;
+  bind_system_variable("Mouse", &mouse_state.cursor_shown);
+}
+
+void set_mouse_point(int x, int y) {
+  mouse_state.last_x = x;
+  mouse_state.last_y = y;
+  // Points left of or above the window still give cell 0, never a negative cell.
+  mouse_state.cell_row = std::max(0, y) / row_band();
+  mouse_state.cell_column = std::max(0, x) / cell_width();
+}
+
+void on_mouse_button_down(int x, int y, int key_state) {
+  set_mouse_point(x, y);
+  origin_x = x;
+  origin_y = y;
+  mouse_state.left_down = (key_state & MK_LBUTTON) != 0;
+  mouse_state.right_down = (key_state & MK_RBUTTON) != 0;
+  mouse_state.middle_down = (key_state & MK_MBUTTON) != 0;
+  const int code = press_code();
+  drag_ended = false;
+  mouse_document_position(mouse_line, mouse_column);
+  process_mouse_key(code);
+}
+
+void on_mouse_move(int x, int y, int) {
+  if (any_mouse_button_down()) {
+    // The origin stays put: every move beyond half a cell sends another step.
+    if (std::abs(x - origin_x) > pair_width() / 4 || std::abs(y - origin_y) > char_height() / 2) {
+      const int code = button_code(KEY_MOUSE_LD, KEY_MOUSE_RD, KEY_MOUSE_MD);
+      dragging = true;
+      set_mouse_point(x, y);
+      process_mouse_key(code);
+    }
+    set_mouse_point(x, y);
+    return;
+  }
+  dragging = drag_ended = false;
+  set_mouse_point(x, y);
+  if (mouse_state.cursor_shown != 1) {
+    mouse_pointer_shape = POINTER_HIDDEN;
+    return;
+  }
+  const bool over_popup = is_popup_open() && mouse_inside_popup();
+  const bool on_status = mouse_state.cell_row >= status_geometry.status_row && status_geometry.status_row > 0;
+  mouse_pointer_shape = over_popup || on_status ? POINTER_ARROW : POINTER_IBEAM;
+}
+
+void on_mouse_button_up(int x, int y, int) {
+  mouse_state.double_clicked = 0;
+  if (dragging) {
+    const int code = button_code(KEY_MOUSE_LDR, KEY_MOUSE_RDR, KEY_MOUSE_MDR);
+    drag_ended = true;
+    set_mouse_point(x, y);
+    process_mouse_key(code);
+  }
+  mouse_state.left_down = mouse_state.right_down = mouse_state.middle_down = 0;
+  dragging = false;
+}
+
+void on_mouse_double_click(int x, int y, int key_state) {
+  set_mouse_point(x, y);
+  mouse_state.double_clicked = 1;
+  int code = 0;
+  if (key_state & MK_LBUTTON) code = KEY_MOUSE_L2;
+  else if (key_state & MK_RBUTTON) code = KEY_MOUSE_R2;
+  else if (key_state & MK_MBUTTON) code = KEY_MOUSE_M2;
+  process_mouse_key(code);
+}
+
+int clear_mouse_buttons() {
+  mouse_state.left_down = mouse_state.right_down = mouse_state.middle_down = 0;
+  dragging = false;
+  return 0;
+}
+
+int any_mouse_button_down() {
+  return mouse_state.left_down || mouse_state.middle_down || mouse_state.right_down ? 1 : 0;
+}
+
+int mouse_event_waiting() {
+  return any_mouse_button_down() || mouse_state.double_clicked || drag_ended ? 1 : 0;
+}
+
+int poll_mouse_event() {
+  if (!mouse_event_waiting()) return 0;
+  event_kind = 2;
+  return 1;
+}
+
+int handle_mouse_event() {
+  // A click on a key hint of the message line gives that key.
+  const int c = mouse_state.cell_column;
+  if (!dragging && mouse_state.cell_row == status_geometry.third_row && status_geometry.third_row > 0 &&
+      c < cell_screen.columns) {
+    const int code = hint_key_at_column(c);
+    if (code != 0) {
+      clear_mouse_buttons();
+      current_key = code;
+    }
+  }
+  return current_key;
+}
+
+int mouse_document_position(int& line, int& column) {
+  const Document* doc = current_document;
+  const int command_row = status_geometry.message_row;
+  if (!doc || mouse_state.cell_row >= command_row) {
+    line = column = -1;
+    return -1;
+  }
+  const int top = current_window ? current_window->top : 0;
+  const int left = current_window ? current_window->left : 0;
+  line = doc->current_line + (mouse_state.cell_row - doc->cursor_row - top);
+  column = doc->cursor_column + (mouse_state.cell_column - doc->cursor_screen_column - left);
+  return 0;
+}
+
+void move_mouse_to_cell(int column, int row) {
+  const int x = column * cell_width() + pair_width() / 4;
+  const int y = row * row_band() + char_height() / 2;
+  set_mouse_point(x, y);
+  origin_x = x;
+  origin_y = y;
+}
 
 void release_mouse_block() { mouse_block = false; }

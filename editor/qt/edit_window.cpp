@@ -301,6 +301,9 @@ void Velnor::mouseDoubleClickEvent(QMouseEvent* event) {
 void Velnor::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   on_mouse_move(p.x(), p.y(), key_state(*event));
+  // The pointer the mouse layer chose: hidden, arrow or I-beam.
+  static constexpr Qt::CursorShape shapes[] = {Qt::BlankCursor, Qt::ArrowCursor, Qt::IBeamCursor};
+  if (cursor().shape() != shapes[mouse_pointer_shape]) setCursor(shapes[mouse_pointer_shape]);
 }
 
 void Velnor::wheelEvent(QWheelEvent* event) {
