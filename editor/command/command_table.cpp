@@ -28,6 +28,7 @@
 #include "editor/document/motion_commands.h"
 #include "editor/document/marks.h"
 #include "editor/document/block_operations.h"
+#include "editor/document/clipboard.h"
 #include "editor/document/search_commands.h"
 #include "editor/document/replace_commands.h"
 #include "editor/document/margins.h"
@@ -249,9 +250,9 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"shift right", 0, 0, cmd_shift_tab},
     {"shift up", 0, 0, cmd_shift_tab},
     {"shift down", 0, 0, cmd_shift_tab},
-    {"cut clipboard", 0, 0, cmd_not_available},
-    {"copy clipboard", 0, 0, cmd_not_available},
-    {"paste clipboard", 0, 0, cmd_not_available},
+    {"cut clipboard", 0, 0, cmd_cut_clipboard},
+    {"copy clipboard", 0, 0, cmd_copy_clipboard},
+    {"paste clipboard", 0, 0, cmd_paste_clipboard},
     {"cursor data", 0, 0, cmd_cursor_data},
     {"copy from command", 0, 0, cmd_copy_from_command},
     {"command history", 0, 0, cmd_command_history},

@@ -1,4 +1,5 @@
 #include "editor/document/marks.h"
+#include "editor/document/clipboard.h"
 #include "editor/host/engine_session.h"
 
 #include "editor/command/arguments.h"
@@ -69,6 +70,7 @@ int init_engine(char language) {
   reset_mark_state();
   register_mark_variables();
   init_mouse();
+  register_clipboard_variables();
   register_prompt_variables();
   reset_command_line_window();
   register_search_variables();

@@ -28,6 +28,7 @@
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/qt_host.h"
+#include "editor/qt/qt_clipboard.h"
 #include "editor/qt/search_dialog.h"
 #include "editor/qt/replace_dialog.h"
 #include "editor/document/replace_commands.h"
@@ -201,6 +202,7 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   the_host = std::make_unique<QtHost>(frame);
   set_editor_host(the_host.get());
   show_search_dialog = show_qt_search_dialog;
+  install_qt_clipboard();
   show_replace_dialog = show_qt_replace_dialog;
   show_replace_query = show_qt_replace_query;
   // While a command waits for a key, the windows go on receiving events.

@@ -1,0 +1,319 @@
+#include "editor/document/clipboard.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "editor/command/errors.h"
+#include "editor/command/prompts.h"
+#include "editor/command/system_variables.h"
+#include "editor/document/block_lines.h"
+#include "editor/document/block_operations.h"
+#include "editor/document/current_line.h"
+#include "editor/document/cursor_motion.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/journal_line_edits.h"
+#include "editor/document/line_store.h"
+#include "editor/document/marks.h"
+#include "editor/document/typing_basics.h"
+#include "editor/document/undo_journal.h"
+#include "editor/host/clipboard_host.h"
+#include "editor/host/host.h"
+#include "editor/links/document_links.h"
+#include "platform/codec.h"
+
+PasteBuffer paste_buffer;
+
+namespace {
+
+constexpr int PRIVATE_HEADER = 6;
+
+std::string slice(const std::string& line, int from, int to_exclusive) {
+  from = std::clamp(from, 0, static_cast<int>(line.size()));
+  to_exclusive = std::clamp(to_exclusive, from, static_cast<int>(line.size()));
+  return line.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to_exclusive - from));
+}
+
+// The columns a..b of text, blank-filled past its end.
+std::string columns(const std::string& text, int a, int b) {
+  std::string out;
+  for (int i = a; i <= b; ++i) out.push_back(i < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(i)] : ' ');
+  return out;
+}
+
+bool in_command_line() { return current_document && (current_document->flags & DOC_IN_COMMAND_LINE); }
+
+void record_range(Document* doc, int first, int last, int kind) {
+  const int back = current_document ? current_document->current_line : 0;
+  set_undo_range(doc, first, last, back, back);
+  record_undo_step(kind);
+}
+
+// Splits pasted text into lines: NUL ends it, CR or LF (not after CR) ends a
+// line. `broken` tells whether the last line ended with a line break.
+std::vector<std::string> split_lines(const std::string& text, bool& broken) {
+  std::vector<std::string> lines(1);
+  broken = false;
+  char previous = 0;
+  for (char ch : text) {
+    if (ch == '\0') break;
+    if (ch == '\r' || (ch == '\n' && previous != '\r')) {
+      lines.emplace_back();
+      broken = true;
+    } else if (ch != '\n') {
+      lines.back().push_back(ch);
+      broken = false;
+    }
+    previous = ch;
+  }
+  if (broken) lines.pop_back();
+  return lines;
+}
+
+bool too_long(const std::string& line) {
+  if (static_cast<int>(line.size()) <= LOAD_LINE_MAX_LENGTH) return false;
+  error_number = ERR_LINE_TOO_LONG;
+  return true;
+}
+
+int start_column(const std::string& line, int c) { return c > 0 && pair_cut_at(line, c - 1) ? c + 1 : c; }
+
+void finish(Document* D, int L0, int C) {
+  if (!D->is_work_document()) D->flags |= DOC_MODIFIED;
+  go_to_line(*D, std::clamp(L0, 0, D->line_count - 1));
+  load_current_line(*D);
+  goto_column(C);
+  editor_host().redraw_window();
+}
+
+int paste_lines(Document* D, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines)
+    if (too_long(line)) return 0;
+  const int L0 = D->current_line, C = D->cursor_column;
+  const int n = static_cast<int>(lines.size());
+  record_range(D, L0, L0 + n - 1, UNDO_LINES_INSERTED);
+  for (int i = 0; i < n; ++i)
+    if (insert_line_text(*D, L0 + i, lines[static_cast<std::size_t>(i)]) != 0) return 0;
+  adjust_marks_for_inserted_lines(D, L0, n);
+  finish(D, L0, C);
+  return 1;
+}
+
+int paste_block(Document* D, const std::vector<std::string>& rows) {
+  const int L0 = D->current_line, C = D->cursor_column;
+  const int n = static_cast<int>(rows.size());
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) {
+    std::string t = L0 + i < D->line_count ? read_line_text(*D, L0 + i) : std::string();
+    const int start = start_column(t, C);
+    if (static_cast<int>(t.size()) < start) t.resize(static_cast<std::size_t>(start), ' ');
+    t.insert(static_cast<std::size_t>(start), rows[static_cast<std::size_t>(i)]);
+    if (too_long(t)) return 0;  // refused before anything changes
+    out.push_back(std::move(t));
+  }
+  const int existing = std::min(n, D->line_count - L0);
+  record_range(D, L0, L0 + existing - 1, UNDO_RANGE_CHANGED);
+  if (existing < n) record_range(D, L0 + existing, L0 + n - 1, UNDO_LINES_INSERTED);
+  for (int i = 0; i < n; ++i) {
+    const std::string& t = out[static_cast<std::size_t>(i)];
+    const int rc = i < existing ? put_line_text(*D, L0 + i, t) : insert_line_text(*D, L0 + i, t);
+    if (rc != 0) return 0;
+  }
+  finish(D, L0, C);
+  return 1;
+}
+
+int paste_chars(Document* D, std::vector<std::string> pieces, bool broken) {
+  const int L0 = D->current_line, C = D->cursor_column;
+  if (broken) pieces.emplace_back();  // the rest of the cursor line goes below
+  std::string target = read_line_text(*D, L0);
+  const int start = start_column(target, C);
+  if (static_cast<int>(target.size()) < start) target.resize(static_cast<std::size_t>(start), ' ');
+  const std::string head = target.substr(0, static_cast<std::size_t>(start));
+  const std::string tail = target.substr(static_cast<std::size_t>(start));
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    std::string line = (i == 0 ? head : std::string()) + pieces[i];
+    if (i + 1 == pieces.size()) line += tail;
+    if (too_long(line)) return 0;  // refused whole: nothing pasted
+    out.push_back(std::move(line));
+  }
+  const int added = static_cast<int>(out.size()) - 1;
+  record_range(D, L0, L0, UNDO_RANGE_CHANGED);
+  if (added > 0) record_range(D, L0 + 1, L0 + added, UNDO_LINES_INSERTED);
+  if (put_line_text(*D, L0, out[0]) != 0) return 0;
+  for (int i = 1; i <= added; ++i)
+    if (insert_line_text(*D, L0 + i, out[static_cast<std::size_t>(i)]) != 0) return 0;
+  if (added > 0) adjust_marks_for_inserted_lines(D, L0 + 1, added);
+  finish(D, L0, C);
+  return 1;
+}
+
+std::string private_block_of(int kind, const std::string& text) {
+  std::string block(PRIVATE_HEADER, '\0');
+  block[0] = static_cast<char>(kind);
+  const auto n = static_cast<std::uint32_t>(text.size());
+  for (int i = 0; i < 4; ++i) block[static_cast<std::size_t>(2 + i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  return block + text;
+}
+
+// A private block's kind and text; false when it is malformed.
+bool parse_private_block(const std::string& block, int& kind, std::string& text) {
+  if (block.size() < PRIVATE_HEADER) return false;
+  kind = static_cast<unsigned char>(block[0]);
+  if (kind < LINE_MARK || kind > CHAR_MARK) return false;
+  std::uint32_t n = 0;
+  for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(block[static_cast<std::size_t>(2 + i)])) << (8 * i);
+  const std::size_t available = block.size() - PRIVATE_HEADER;
+  text = block.substr(PRIVATE_HEADER, std::min<std::size_t>(n, available));
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  return true;
+}
+
+// Outside text arrives as UTF-8; characters without a Big5 form become '?'.
+std::string outside_text() {
+  std::string utf8;
+  if (!clipboard_host().utf8_text(utf8)) return std::string();
+  return platform::convert(utf8, platform::Codepage::Utf8, platform::Codepage::Big5, platform::Unconvertible::Replace).text;
+}
+
+}  // namespace
+
+std::string render_clipboard_text() {
+  std::string out;
+  if (no_mark_set()) return out;
+  const Mark& m = *current_mark;
+  Document& S = *m.document;
+  for (int n = m.top_line; n <= m.bottom_line; ++n) {
+    const std::string line = read_line_text(S, n);
+    const int len = static_cast<int>(line.size());
+    if (m.type == LINE_MARK) {
+      out += line + "\r\n";
+    } else if (m.type == BLOCK_MARK) {
+      // Widened by a column where a Big5 character is cut by an edge.
+      const int l = m.left_column > 0 && pair_cut_at(line, m.left_column - 1) ? 1 : 0;
+      const int r = pair_cut_at(line, m.right_column) ? 1 : 0;
+      out += columns(line, m.left_column - l, m.right_column + r);
+      if (n < m.bottom_line) out += "\r\n";
+    } else {
+      const int from = n == m.top_line ? m.left_column : 0;
+      if (n < m.bottom_line) {
+        out += slice(line, from, len) + "\r\n";
+      } else {
+        out += slice(line, from, m.right_column + 1);
+        if (m.right_column >= len) out += "\r\n";  // the line end is marked
+      }
+    }
+  }
+  return out;
+}
+
+int clipboard_text_size() { return static_cast<int>(render_clipboard_text().size()); }
+
+int paste_text(int kind, const std::string& text) {
+  Document* D = current_document;
+  if (!D) return 0;
+  bool broken = false;
+  std::vector<std::string> lines = split_lines(text, broken);
+  if (in_command_line()) {
+    // Only the first line is typed into the command line.
+    record_undo_step(UNDO_LINE_CHANGE);
+    std::string first = lines.front();
+    if (static_cast<int>(first.size() + line_length) > LOAD_LINE_MAX_LENGTH) {
+      error_number = ERR_LINE_TOO_LONG;
+      return 0;
+    }
+    return insert_chars(first.data(), static_cast<int>(first.size())) >= 0 ? 1 : 0;
+  }
+  commit_current_line();
+  if (kind == LINE_MARK) {
+    if (!broken && lines.size() == 1 && lines.front().empty()) return 1;
+    return paste_lines(D, lines);
+  }
+  if (kind == BLOCK_MARK) return paste_block(D, lines);
+  if (!broken && lines.size() == 1 && lines.front().empty()) return 1;
+  return paste_chars(D, std::move(lines), broken);
+}
+
+bool read_clipboard() {
+  paste_buffer = PasteBuffer{};
+  std::string block;
+  int kind = 0;
+  std::string text;
+  if (clipboard_host().private_block(block) && parse_private_block(block, kind, text)) {
+    paste_buffer.kind = kind;
+    paste_buffer.text = std::move(text);
+    return true;
+  }
+  text = outside_text();
+  if (text.empty()) return false;
+  paste_buffer.kind = text.find('\r') != std::string::npos ? LINE_MARK : BLOCK_MARK;
+  paste_buffer.text = std::move(text);
+  return true;
+}
+
+int cmd_copy_clipboard(const char*, int) {
+  if (no_mark_set()) return 1;
+  commit_current_line();
+  const std::string text = render_clipboard_text();
+  if (text.empty()) {
+    clipboard_host().put(std::string(), std::string());
+    return 1;
+  }
+  clipboard_host().put(private_block_of(current_mark->type, text), platform::big5_to_utf8(text));
+  return 1;
+}
+
+int cmd_cut_clipboard(const char* text, int length) {
+  if (no_mark_set()) return 1;
+  cmd_copy_clipboard(text, length);
+  return cmd_delete_mark(text, length);
+}
+
+int cmd_paste_clipboard(const char*, int) {
+  std::string block;
+  int kind = 0;
+  std::string text;
+  if (clipboard_host().private_block(block) && parse_private_block(block, kind, text)) {
+    // A one-row block is pasted as characters.
+    if (kind == BLOCK_MARK && text.find('\r') == std::string::npos) kind = CHAR_MARK;
+  } else {
+    text = outside_text();
+    kind = CHAR_MARK;
+  }
+  if (text.empty()) return 1;
+  return paste_text(kind, text);
+}
+
+namespace {
+
+void get_clipboard(SystemVariable& row) {
+  read_clipboard();
+  row.text = paste_buffer.text;
+}
+
+void get_clipboard_type(SystemVariable& row) {
+  read_clipboard();
+  static const char* const names[] = {"", "LINE", "BLOCK", "CHAR"};
+  row.text = names[std::clamp(paste_buffer.kind, 0, 3)];
+}
+
+void get_is_clipboard_empty(SystemVariable& row) {
+  std::string any;
+  row.number = clipboard_host().private_block(any) || clipboard_host().utf8_text(any) ? 0 : 1;
+}
+
+}  // namespace
+
+void register_clipboard_variables() {
+  set_system_variable_getter("Clipboard", get_clipboard);
+  set_system_variable_getter("ClipboardType", get_clipboard_type);
+  set_system_variable_getter("IsClipboardEmpty", get_is_clipboard_empty);
+  // c-v in a message-line field takes the clipboard's text.
+  clipboard_text_hook = [](std::string& text) {
+    if (!read_clipboard()) return false;
+    text = paste_buffer.text;
+    return true;
+  };
+}

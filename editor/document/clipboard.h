@@ -1,0 +1,27 @@
+#pragma once
+// Copy, cut and paste between the editor and the desktop clipboard. The
+// marked text goes out twice: in the editor's own format, which keeps the
+// mark kind so a paste reproduces the shape, and as UTF-8 text for other
+// programs. Pasted outside text comes back to Big5.
+#include <string>
+
+// The text of the active mark in clipboard form (CR LF line ends) and its size.
+int clipboard_text_size();
+std::string render_clipboard_text();
+
+// The paste buffer read_clipboard fills (%Clipboard, %ClipboardType).
+struct PasteBuffer {
+  std::string text;
+  int kind = 0;  // 1 line, 2 block, 3 character
+};
+extern PasteBuffer paste_buffer;
+// Fills paste_buffer; false when the clipboard holds neither format.
+bool read_clipboard();
+// Pastes text of the kind at the cursor; 1 on success, 0 when refused.
+int paste_text(int kind, const std::string& text);
+// %Clipboard, %ClipboardType and %IsClipboardEmpty.
+void register_clipboard_variables();
+
+int cmd_copy_clipboard(const char* text, int length);
+int cmd_cut_clipboard(const char* text, int length);
+int cmd_paste_clipboard(const char* text, int length);

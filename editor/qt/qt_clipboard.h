@@ -1,0 +1,14 @@
+#pragma once
+// The desktop clipboard through QClipboard: the private format under its own
+// MIME type, the text as UTF-8 for other programs.
+#include "editor/host/clipboard_host.h"
+
+class QtClipboard : public ClipboardHost {
+ public:
+  void put(const std::string& private_block, const std::string& utf8_text) override;
+  bool private_block(std::string& out) const override;
+  bool utf8_text(std::string& out) const override;
+};
+
+// Installs a QtClipboard as the engine's clipboard (needs a QGuiApplication).
+void install_qt_clipboard();

@@ -1,0 +1,52 @@
+// The engine's copy and paste over the real Qt clipboard (offscreen): Big5
+// text leaves as UTF-8 and outside UTF-8 text comes back as Big5.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "editor/host/clipboard_host.h"
+#include "editor/qt/qt_clipboard.h"
+#include "editor/tests/engine_fixture.h"
+#include "platform/codec.h"
+
+namespace {
+
+class QtClipboardTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    install_qt_clipboard();
+  }
+  void TearDown() override {
+    set_clipboard_host(nullptr);
+    EngineTest::TearDown();
+  }
+};
+
+TEST_F(QtClipboardTest, CopiedBig5LinesReadBackAsUtf8AndPasteAsLines) {
+  const std::string big5 = "\xA4\xA4\xA4\xE5 ab";  // "中文 ab"
+  Document* doc = open_document_lines("q.txt", {big5, "x"});
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(run("[mark line][copy clipboard]"), 0);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "\xE4\xB8\xAD\xE6\x96\x87 ab\r\n");
+  ASSERT_EQ(run("[unmark][line 2][paste clipboard]"), 0);
+  EXPECT_EQ(document_text(doc), (std::vector<std::string>{big5, big5, "x"}));
+}
+
+TEST_F(QtClipboardTest, OutsideUtf8TextPastesAsBig5Characters) {
+  Document* doc = open_document_lines("q.txt", {"ab"});
+  ASSERT_NE(doc, nullptr);
+  // "天氣" and a snowman, which has no Big5 form.
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("\xE5\xA4\xA9\xE6\xB0\xA3\xE2\x98\x83"));
+  ASSERT_EQ(run("[column 2][paste clipboard]"), 0);
+  EXPECT_EQ(document_text(doc), (std::vector<std::string>{"a" + platform::utf8_to_big5("\xE5\xA4\xA9\xE6\xB0\xA3") + "?b"}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
