@@ -49,6 +49,17 @@ class EditorHost {
   // A question on the message line answered by one of keys (upper case):
   // the key, or 27 for Esc. A host without a user gives the default.
   virtual int ask_key(std::string_view /*text*/, std::string_view /*keys*/, int dflt) { return dflt; }
+  // Whether to save a modified document before it is closed, text naming
+  // it: 'S' save, 'D' discard the changes, 27 cancel. A host without a user
+  // answers 0: nobody could be asked, so nothing may be discarded.
+  virtual int ask_save_changes(std::string_view /*text*/) { return 0; }
+  // The save dialog: a file name for a document that has none yet, the
+  // dialog opening in folder and proposing file (Big5). False when
+  // cancelled, or when there is nobody to ask.
+  virtual bool ask_save_file_name(std::string_view /*folder*/, std::string_view /*file*/,
+                                  std::string& /*chosen*/) {
+    return false;
+  }
   // A line of input on the message line (at most max_length bytes): false
   // for Esc. A host without a user cancels.
   virtual bool ask_line(std::string_view /*prompt*/, int /*max_length*/, std::string& /*answer*/) {

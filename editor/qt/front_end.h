@@ -31,6 +31,16 @@ void front_end_first_restore();
 // Files dropped on the frame (names as the system gives them).
 void front_end_drop(const std::vector<std::string>& names);
 
+// The desktop session is ending. With the user there, the window closes as
+// its close button closes it (each modified document asked about); without
+// one, nothing may be discarded. False when the session should not end:
+// the user cancelled, or a modified document could not be asked about.
+bool front_end_session_ending(bool can_interact);
+// The application is quitting: a modified document still open at this
+// point cannot be asked about any more; it is named on the standard error
+// and the exit status becomes 1. The documents left modified.
+int front_end_about_to_quit();
+
 // Creates the frame window (not shown), sizes the grid to it and runs the
 // start-up: profile, files (or NONAME), the /D= command and [autoexec].
 // The engine must be initialised. Null when the editor ended during it.

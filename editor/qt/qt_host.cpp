@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,7 +13,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "editor/command/messages.h"
 #include "editor/host/frame_messages.h"
+#include "editor/links/file_messages.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/front_end.h"
@@ -122,6 +126,35 @@ bool QtHost::ask_line(std::string_view prompt, int max_length, std::string& answ
   if (!ok) return false;
   answer = platform::utf8_to_big5(text.toStdString());
   if (max_length >= 0 && answer.size() > static_cast<std::size_t>(max_length)) answer.resize(static_cast<std::size_t>(max_length));
+  return true;
+}
+
+// A box with three labelled answers; Esc and closing the box cancel.
+int QtHost::ask_save_changes(std::string_view text) {
+  QMessageBox box(QMessageBox::Warning, "Scrivane", from_big5(text),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, frame_);
+  const std::pair<QMessageBox::StandardButton, int> labels[] = {
+      {QMessageBox::Save, MSG_SAVE_ANSWER}, {QMessageBox::Discard, MSG_DISCARD_ANSWER}, {QMessageBox::Cancel, MSG_CANCEL_ANSWER}};
+  for (const auto& [button, message] : labels) {
+    const char* label = message_file_text(message);
+    if (label && *label) box.button(button)->setText(from_big5(label));
+  }
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  const int answer = box.exec();
+  if (answer == QMessageBox::Save) return 'S';
+  if (answer == QMessageBox::Discard) return 'D';
+  return 27;
+}
+
+bool QtHost::ask_save_file_name(std::string_view folder, std::string_view file, std::string& chosen) {
+  QString start = from_big5(folder);
+  if (!file.empty()) start += "/" + from_big5(file);
+  const QString name = QFileDialog::getSaveFileName(frame_, QString(), start);
+  if (name.isEmpty()) return false;
+  chosen = platform::utf8_to_big5(name.toStdString());
+  // A name that does not go through Big5 stays as the system gave it.
+  if (platform::big5_to_utf8(chosen) != name.toStdString()) chosen = name.toStdString();
   return true;
 }
 

@@ -23,6 +23,8 @@ class QtHost : public EditorHost {
   void play_sound(std::string_view name) override;
   int ask_key(std::string_view text, std::string_view keys, int dflt) override;
   bool ask_line(std::string_view prompt, int max_length, std::string& answer) override;
+  int ask_save_changes(std::string_view text) override;
+  bool ask_save_file_name(std::string_view folder, std::string_view file, std::string& chosen) override;
   void move_frame(int x, int y, int width, int height) override;
   void post_frame_message(unsigned number) override;
   void end_editor(int code) override;

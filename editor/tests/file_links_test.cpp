@@ -247,16 +247,74 @@ TEST_F(FileLinks, DroppedNamesOpenAsOneQuotedWord) {
 
 TEST_F(FileLinks, CloseOfTheWindowAsksAboutEachModifiedDocument) {
   write(work_ / "m.txt", "m\r\n");
-  ASSERT_EQ(run("[e " + path("m.txt") + "][line 1]'X'"), 0);
-  host.key_answers = {'N'};
+  write(work_ / "k.txt", "k\r\n");
+  ASSERT_EQ(run("[e " + path("m.txt") + "][line 1]'X'[e " + path("k.txt") + "][line 1]'Y'"), 0);
+  // Cancel at the second question: nothing closed, nothing written.
+  host.key_answers = {'D', 'C'};
   EXPECT_EQ(request_all_quit(), -1);
-  EXPECT_EQ(document_count, 1);
+  EXPECT_EQ(error_number, 187);
+  EXPECT_EQ(document_count, 2);
   EXPECT_FALSE(editor_exited);
-  host.key_answers = {'S'};
+  EXPECT_EQ(read(work_ / "m.txt"), "m\r\n");
+  // Nobody to answer: the same, with its own error.
+  error_number = 0;
+  host.key_answers.clear();
+  EXPECT_EQ(request_all_quit(), -1);
+  EXPECT_EQ(error_number, 245);
+  EXPECT_FALSE(editor_exited);
+  error_number = 0;
+  host.key_answers = {'S', 'D'};
   EXPECT_EQ(request_all_quit(), 0);
   EXPECT_TRUE(editor_exited);
   EXPECT_EQ(host.ended_with, -1);
-  EXPECT_EQ(read(work_ / "m.txt"), "Xm\r\n");
+  EXPECT_EQ(read(work_ / "k.txt"), "Yk\r\n");  // the current one is asked first
+  EXPECT_EQ(read(work_ / "m.txt"), "m\r\n");
+}
+
+// A close hook that does not end the editor leaves nothing unasked.
+TEST_F(FileLinks, CloseHookThatDoesNotQuitStillAsks) {
+  write(work_ / "m.txt", "m\r\n");
+  ASSERT_EQ(run("[e " + path("m.txt") + "][line 1]'X'"), 0);
+  define_user_macro("allquitask", "[%seen=1]");
+  EXPECT_EQ(request_all_quit(), -1);
+  EXPECT_FALSE(editor_exited);
+  ASSERT_FALSE(host.questions.empty());
+  EXPECT_NE(host.questions.back().find("m.txt"), std::string::npos);
+  // The hook's Cancel (%PushButton 2) keeps the editor without a question.
+  define_user_macro("allquitask", "[%PushButton=2]");
+  error_number = 0;
+  host.questions.clear();
+  EXPECT_EQ(request_all_quit(), -1);
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_FALSE(editor_exited);
+}
+
+// NONAME is never written as a file of that name: the save dialog gives one.
+TEST_F(FileLinks, SavingNonameAsksForAName) {
+  struct CwdGuard {
+    fs::path old = fs::current_path();
+    ~CwdGuard() { fs::current_path(old); }
+  } cwd;
+  fs::current_path(work_);
+  ASSERT_EQ(run("[e NONAME][line 1]'text'"), 0);
+  EXPECT_EQ(run("[save]"), 246);
+  EXPECT_FALSE(fs::exists(work_ / "NONAME"));
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_NE(host.questions[0].find(work_.string()), std::string::npos);  // opens in its folder
+  host.save_names = {path("named.txt")};
+  EXPECT_EQ(run("[save]"), 0);
+  EXPECT_EQ(read(work_ / "named.txt"), "text\r\n");
+  EXPECT_EQ(current_document->name, path("named.txt"));
+  EXPECT_EQ(is_document_modified(current_document), 0);
+  EXPECT_FALSE(fs::exists(work_ / "NONAME"));
+  // The end of the editor saves a new NONAME the same way.
+  ASSERT_EQ(run("[e NONAME][line 1]'more'"), 0);
+  host.key_answers = {'S'};
+  host.save_names = {path("second.txt")};
+  EXPECT_EQ(run("[all quit]"), 0);
+  EXPECT_TRUE(editor_exited);
+  EXPECT_EQ(read(work_ / "second.txt"), "more\r\n");
+  EXPECT_FALSE(fs::exists(work_ / "NONAME"));
 }
 
 TEST_F(FileLinks, FreshResultDocumentReplacesTheOldOneWithoutAsking) {

@@ -280,8 +280,9 @@ TEST_F(EditorWindowTest, ClosingAsksAndAFailedQuestionKeepsTheEditor) {
   EXPECT_FALSE(frame_->close());
   EXPECT_FALSE(editor_exited);
   EXPECT_TRUE(frame_->isVisible());
-  // A hook that quits everything lets the window go.
+  // A hook that quits everything asks; discarding lets the window go.
   define_user_macro("allquitask", "[all quit]");
+  boxes_->answers = {QMessageBox::Discard};
   EXPECT_TRUE(frame_->close());
   EXPECT_TRUE(editor_exited);
 }
