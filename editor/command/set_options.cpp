@@ -191,6 +191,11 @@ int apply_own_case(const std::string& name, OptionRow& row, int index, int state
   }
   if (name == "PROTECTDRIVE") {
     if (v.empty()) return -1;
+    // Drive letters mean nothing here; a folder is what can be protected.
+    if (v[0] == '/') {
+      o.protected_folders.push_back(v);
+      return 0;
+    }
     const char from = static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])));
     if (v.size() >= 5 && v[2] == '.' && v[3] == '.') {
       const char to = static_cast<char>(std::toupper(static_cast<unsigned char>(v[4])));

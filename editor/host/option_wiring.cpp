@@ -43,6 +43,13 @@ int apply_dosuserfont(OptionRow& row, int, int, int) {
   return r;
 }
 
+// [set position NAME] stores the place under NAME for [position NAME].
+int apply_position(OptionRow& row, int, int, int) {
+  if (row.value.empty()) return -1;
+  save_named_position(row.value);
+  return 0;
+}
+
 }  // namespace
 
 void install_option_handlers() {
@@ -54,6 +61,7 @@ void install_option_handlers() {
   set_option_handler("SEMIWORD", apply_semiword);
   set_option_handler("DOSUSERFONT", apply_dosuserfont);
   set_option_handler("ADJUSTCHAR", setopt_ADJUSTCHAR);
+  set_option_handler("POSITION", apply_position);
   // The file log is on until an option says otherwise.
   editor_options.auto_position = auto_position;
 }

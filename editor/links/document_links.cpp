@@ -11,11 +11,17 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "editor/command/arguments.h"
+#include "editor/command/command_table.h"
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/macro_quote.h"
 #include "editor/command/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
@@ -72,6 +78,28 @@ std::int64_t disk_time_of(const std::string& path) {
   struct stat st;
   if (::stat(platform::name_to_system(path).c_str(), &st) != 0) return 0;
   return static_cast<std::int64_t>(st.st_mtime);
+}
+
+// TWOFILECOLOR: switching to the document named when the option came on
+// runs the user's FileColor1 (once, until another document was current),
+// every other switch FileColor2, so two documents can show in two colours.
+bool two_file_toggle = true;
+
+void run_user_macro_by_name(const char* name) {
+  const int saved = error_number;
+  find_user_macro(command_hash(name), name, 1);
+  if (error_number == 0) error_number = saved;
+}
+
+void run_two_file_colour(const Document& doc) {
+  if (!editor_options.two_file_color) return;
+  if (two_file_toggle && platform::equals_ignore_case(doc.name, editor_options.two_file_name)) {
+    run_user_macro_by_name("FileColor1");
+    two_file_toggle = false;
+  } else {
+    run_user_macro_by_name("FileColor2");
+    two_file_toggle = true;
+  }
 }
 
 }  // namespace
@@ -143,7 +171,9 @@ Document* load_document(std::string_view name) {
   doc->flags |= DOC_IN_COMMAND_LINE;
   document_count += 1;
   if (doc->name != ".SEARCH") switch_document(doc);
-  if (doc->name != ".SEARCH" && margin_state.default_right != 4095) remember_document_margins(doc);
+  // Program text keeps no margins: typing never wraps a line of code.
+  if (doc->name != ".SEARCH" && margin_state.default_right != 4095 && !looks_like_program_text(*doc, doc->name))
+    remember_document_margins(doc);
   if (from_file && !editor_options.reflow_chars.empty()) mark_header_lines(doc);
   if (!doc->is_work_document()) set_pending_message(from_file ? MSG_FILE_LOADED : MSG_NEW_FILE);
   return doc;
@@ -182,6 +212,7 @@ void switch_document(Document* doc) {
     return;
   }
   current_document = doc;
+  run_two_file_colour(*doc);
   // Keep the cursor inside the window.
   const int width = std::max(editor_host().window_width(), 1);
   const int rows = std::max(editor_host().window_text_rows(), 1);
@@ -231,15 +262,90 @@ Document* find_document_by_name(std::string_view name) {
   return nullptr;
 }
 
-Document* edit_document(std::string_view name) {
+namespace {
+bool is_ftp_address(std::string_view name) {
+  return name.size() >= 6 && platform::equals_ignore_case(name.substr(0, 6), "FTP://");
+}
+}  // namespace
+
+bool is_work_name(std::string_view name) {
+  return !name.empty() && name[0] == '.' && name.substr(0, 2) != "./" && name.substr(0, 3) != "../" && name != "." &&
+         name != "..";
+}
+
+std::string full_document_name(std::string_view name) {
+  if (name.empty() || is_work_name(name) || name[0] == '?' || is_ftp_address(name))
+    return std::string(name);
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(platform::name_to_system(name), ec);
+  if (ec) return std::string(name);
+  return platform::name_from_system(p.lexically_normal().string());
+}
+
+bool is_folder_or_pattern(std::string_view name) {
+  if (name.empty() || name[0] == '?' || is_work_name(name)) return false;
+  if (name.find_first_of("*?") != std::string_view::npos) return true;
+  if (name == "." || name == ".." || name == "/" || name.back() == '/') return true;
+  std::error_code ec;
+  return std::filesystem::is_directory(platform::name_to_system(name), ec);
+}
+
+bool is_in_protected_folder(std::string_view full_name) {
+  for (const std::string& prefix : editor_options.protected_folders) {
+    if (full_name.size() < prefix.size() || full_name.compare(0, prefix.size(), prefix) != 0) continue;
+    // A whole folder: /mnt/cd protects /mnt/cd/x, not /mnt/cdrom.
+    if (full_name.size() == prefix.size() || prefix.back() == '/' || full_name[prefix.size()] == '/') return true;
+  }
+  return false;
+}
+
+const char* check_file_name(std::string& name) {
+  if (is_work_name(name) || name[0] == '?' || is_ftp_address(name)) return name.c_str();
+  // A name that exists but cannot be read is refused; a missing one is a
+  // new file.
+  const std::string system = platform::name_to_system(name);
+  if (std::FILE* probe = std::fopen(system.c_str(), "rb")) {
+    std::fclose(probe);
+  } else if (errno != ENOENT) {
+    error_number = ERR_BAD_FILE_NAME;
+    return nullptr;
+  }
+  name = full_document_name(name);
+  if (is_in_protected_folder(name)) {
+    error_number = ERR_BAD_FILE_NAME;
+    return nullptr;
+  }
+  return name.c_str();
+}
+
+namespace {
+
+// A folder or a pattern opens its listing, as [dir] does.
+Document* open_listing(std::string_view name) {
+  const std::optional<std::string> word = quote_macro_word(name);
+  if (!word) {
+    error_number = ERR_BAD_FILE_NAME;
+    return nullptr;
+  }
+  if (run_macro(("[dir " + *word + "]").c_str()) != 0 || error_number != 0) return nullptr;
+  return current_document;
+}
+
+}  // namespace
+
+Document* edit_document(std::string_view given) {
   if (current_document) {
     commit_current_line();
     previous_document = current_document;
   }
-  if (name.empty()) {
+  if (given.empty()) {
     error_number = ERR_BAD_FILE_NAME;
     return nullptr;
   }
+  if (is_folder_or_pattern(given)) return open_listing(given);
+  // One file is one document however its name was spelled.
+  std::string name(given);
+  if (!check_file_name(name)) return nullptr;
   if (Document* open = find_document_by_name(name)) {
     switch_document(open);
     return open;

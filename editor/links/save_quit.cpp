@@ -188,7 +188,8 @@ int cmd_save(const char* text, int length) {
   std::error_code ec;
   if (!target.empty() && target.back() == '/') target += base_name(own);
   else if (fs::is_directory(platform::name_to_system(target), ec)) target += "/" + base_name(own);
-  const bool own_name = platform::equals_ignore_case(target, own);
+  // "a.txt" and the full name of the same file are one target.
+  const bool own_name = platform::equals_ignore_case(full_document_name(target), full_document_name(own));
   // A document without a file is never written as a file named NONAME:
   // the save dialog asks for a name.
   if (own_name && is_unnamed_document(own)) {

@@ -317,6 +317,42 @@ TEST_F(FileLinks, SavingNonameAsksForAName) {
   EXPECT_FALSE(fs::exists(work_ / "NONAME"));
 }
 
+// Names are full paths: one file is one document however it is spelled,
+// and [exist] and %FilePath speak of the same file.
+TEST_F(FileLinks, OneFileByTwoSpellingsIsOneDocument) {
+  struct CwdGuard {
+    fs::path old = fs::current_path();
+    ~CwdGuard() { fs::current_path(old); }
+  } cwd;
+  fs::create_directories(work_ / "sub");
+  write(work_ / "one.txt", "1\r\n");
+  fs::current_path(work_);
+  ASSERT_EQ(run("[e one.txt][line 1]'X'"), 0);
+  EXPECT_EQ(current_document->name, path("one.txt"));
+  ASSERT_EQ(run("[e ./sub/../one.txt][%p='%FilePath'][exist one.txt]"), 0);
+  EXPECT_EQ(document_count, 1);
+  EXPECT_EQ(is_document_modified(current_document), 1);
+  EXPECT_EQ(in_memory_flag, 1);
+  EXPECT_NE(engine_report().find("%p='" + work_.string() + "'"), std::string::npos) << engine_report();
+  // [save] under the short spelling is a save under the own name.
+  ASSERT_EQ(run("[save one.txt]"), 0);
+  EXPECT_EQ(is_document_modified(current_document), 0);
+  // A folder or a pattern is a listing, never a document of that name.
+  for (const char* name : {"*.txt", "sub", "sub/"}) {
+    run(std::string("[e ") + name + "]");
+    Document* d = first_document;
+    do {
+      EXPECT_EQ(d->name.find(name), std::string::npos) << name;
+      d = d->next;
+    } while (d != first_document);
+  }
+  EXPECT_FALSE(fs::exists(work_ / "*.txt"));
+  // A protected folder refuses its files.
+  ASSERT_EQ(run("[set protectdrive " + path("sub") + "]"), 0);
+  EXPECT_EQ(run("[e sub/new.txt]"), 25);
+  EXPECT_EQ(document_count, 1);
+}
+
 TEST_F(FileLinks, FreshResultDocumentReplacesTheOldOneWithoutAsking) {
   // A search result opens without becoming current; [e] goes to it.
   ASSERT_EQ(run("[e .SEARCH][e " + path("n.txt") + "][e .SEARCH][line 1]'old result'"), 0);
