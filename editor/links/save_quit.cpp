@@ -153,6 +153,40 @@ int write_document_and_close(Document& doc, std::string_view path, bool real_sav
   return 0;
 }
 
+int (*table_list_updater)(Document& doc, std::string_view path) = nullptr;
+
+namespace {
+
+bool is_table_name(const std::string& target) {
+  return target.find(".TAB") != std::string::npos || target.find(".tab") != std::string::npos;
+}
+
+// A ".TAB" target may be a form template: Y saves it as one, into the
+// TABLE folder of the settings, and records its table in the table list;
+// N saves it where the command said. 0 to go on (target changed for Y),
+// -1 for Esc.
+int ask_table_save(Document& doc, std::string& target, int& message) {
+  const int key = std::toupper(editor_host().ask_key(message_file_text(MSG_SAVE_TABLE_QUESTION), "YN", 'Y'));
+  if (key == 'N') return 0;
+  if (key != 'Y') {
+    error_number = ERR_CANCELLED;
+    return -1;
+  }
+  const fs::path folder = platform::settings_folder() / "TABLE";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const std::string path = platform::name_from_system((folder / platform::name_to_system(base_name(target))).string());
+  if (ec || !table_list_updater || table_list_updater(doc, path) != 0) {
+    message = MSG_TABLE_LIST_FAILED;  // the named target is kept
+    return 0;
+  }
+  target = path;
+  message = MSG_TABLE_RENAMED;
+  return 0;
+}
+
+}  // namespace
+
 int cmd_save(const char* text, int length) {
   Document* doc = current_document;
   if (!doc) return 0;
@@ -197,25 +231,31 @@ int cmd_save(const char* text, int length) {
     return save_unnamed_document(*doc);
   }
   int result = 0;
+  int table_message = 0;
   if (target.empty()) {
     error_number = ERR_BAD_FILE_NAME;
     result = -1;
   } else if (target[0] == '.' && target.compare(0, 2, "..") != 0 && target.compare(0, 2, "./") != 0) {
     error_number = ERR_WORK_NAME_TARGET;  // work documents are not files
     result = -1;
-  } else if (check_disk_space_for_save(target, doc->total_bytes) != 0) {
-    result = -1;
-  } else {
-    result = write_document_and_close(*doc, target, true, own_name);
+  } else if (is_table_name(target)) {
+    result = ask_table_save(*doc, target, table_message);
+  }
+  const bool table_renamed = table_message == MSG_TABLE_RENAMED;
+  const bool as_own = own_name || table_renamed;
+  if (result == 0) {
+    if (check_disk_space_for_save(target, doc->total_bytes) != 0) result = -1;
+    else result = write_document_and_close(*doc, target, true, as_own);
   }
   file_options = saved;
   if (result != 0) return -1;
-  if (own_name) {
+  if (table_renamed) doc->name = target;
+  if (as_own) {
     const std::int64_t t = disk_time(target);
     if (t >= 0) doc->file_time = t;
   }
   editor_host().redraw_window();
-  set_pending_message(MSG_FILE_SAVED);
+  set_pending_message(table_message != 0 ? table_message : MSG_FILE_SAVED);
   return 0;
 }
 

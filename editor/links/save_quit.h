@@ -30,6 +30,10 @@ int ask_quit_modified(Document& doc);
 // 0 when the editor may end; -1 with error_number set when the user
 // cancelled, a save failed or nobody could answer (nothing is discarded).
 int confirm_end_of_editor();
+// Records a form template's table in the table list (TABLE.LST) when it is
+// saved as a ".TAB" file: 0, or -1 when the list cannot be updated. Forms
+// install it; without forms every such update fails (message 161).
+extern int (*table_list_updater)(Document& doc, std::string_view path);
 // The names of the documents with unsaved changes (none once the editor
 // has ended).
 std::vector<std::string> modified_document_names();
