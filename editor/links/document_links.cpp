@@ -1,6 +1,7 @@
 #include "editor/document/marks.h"
 #include "editor/links/document_links.h"
 
+#include "editor/command/definitions_listing.h"
 #include "editor/command/key_table.h"
 #include "editor/document/undo_journal.h"
 
@@ -356,7 +357,7 @@ Document* edit_document(std::string_view given) {
 namespace {
 
 void fill_key_listing(Document& doc) {
-  const std::string listing = key_definitions_listing();
+  const std::string listing = definitions_listing();
   bool first = true;
   for (std::size_t start = 0; start < listing.size();) {
     std::size_t end = listing.find('\n', start);
@@ -367,7 +368,12 @@ void fill_key_listing(Document& doc) {
     first = false;
     start = end + 1;
   }
-  seek_line(doc, 0);
+  // The cursor waits at the bottom, in the command line as it was.
+  const int last = std::max(0, doc.line_count - 1);
+  seek_line(doc, last);
+  doc.current_line = last;
+  doc.cursor_row = std::min(last, std::max(0, editor_host().window_text_rows() - 2));
+  doc.cursor_column = 0;
   load_current_line(doc);
 }
 
