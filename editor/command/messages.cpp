@@ -296,11 +296,19 @@ void show_progress_text(int n, const char* text) {
   write_message_line(n != 0 ? message_file_text(n) : (text ? text : ""));
 }
 
+std::string_view keyboard_command_text;
+
+bool is_typed_by_user(const char* text) {
+  const char* begin = keyboard_command_text.data();
+  return text && begin && text >= begin && text < begin + keyboard_command_text.size();
+}
+
 namespace {
 
 int error_prompt(const char* text, bool debug) {
   if (message_line.quiet_run || !text) return 0;
   if (error_number == 0 && !debug) return 0;
+  if (!debug && is_typed_by_user(text)) return -1;  // reported on the message line
   // The failing command, up to its matching "]".
   // A bracket command is shown up to its matching "]"; other texts (an
   // assignment's command text) to the end of their line.

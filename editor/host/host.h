@@ -35,6 +35,9 @@ class EditorHost {
 
   // The message line below the window; text is Big5.
   virtual void show_message_line(std::string_view /*text*/) {}
+  // A prompt or question on the message line; a window may wrap one that
+  // is longer than the line instead of cutting it. Empty: the prompt ends.
+  virtual void show_prompt_line(std::string_view text) { show_message_line(text); }
 
   // Window timers of the frame window (the hint timer 9902 and others).
   // An expired timer comes back as a Timer event on the platform queue.

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "editor/command/messages.h"
+#include "editor/document/document_ring.h"
 #include "editor/host/frame_messages.h"
 #include "editor/links/file_messages.h"
 #include "editor/qt/edit_window.h"
@@ -21,6 +22,7 @@
 #include "editor/qt/front_end.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
+#include "editor/shell/status_line.h"
 #include "editor/shell/text_windows.h"
 #include "editor/shell/window_display.h"
 #include "platform/codec.h"
@@ -71,11 +73,21 @@ void QtHost::update_scroll_bar(long line_count, long current_line) {
 void QtHost::update_title() { frame_->setWindowTitle(from_big5(frame_title())); }
 
 void QtHost::show_message_line(std::string_view text) {
-  // The message line shows at once: straight into the display cells.
-  unsigned char* previous = draw_to_display();
-  const std::string line(text);
-  put_cell_field(status_geometry.third_row, 0, line.c_str(), cell_screen.columns, color_items[3] & 0xFF);
-  set_draw_target(previous);
+  // Shown at once, and kept by the next refresh.
+  draw_message_row(text);
+}
+
+void QtHost::show_prompt_line(std::string_view text) {
+  if (!text.empty()) {
+    draw_prompt_rows(text);
+    return;
+  }
+  // The prompt is done: the status row it may have used comes back.
+  draw_message_row("");
+  if (current_document) {
+    draw_status_line();
+    refresh_screen();
+  }
 }
 
 void QtHost::start_timer(int id, int milliseconds) { frame_->start_timer(id, milliseconds); }
@@ -100,7 +112,7 @@ int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {
   // Nobody can answer a window that is not shown: as Esc.
   if (!frame_->isVisible()) return 27;
   // The question stays on the message line until one of its keys or Esc.
-  show_message_line(text);
+  show_prompt_line(text);
   int answer = -1;
   QEventLoop loop;
   KeyCatcher catcher([&](const QKeyEvent& key) {
@@ -115,7 +127,10 @@ int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {
   frame_->edit_window()->installEventFilter(&catcher);
   QObject::connect(frame_, &QObject::destroyed, &loop, &QEventLoop::quit);
   loop.exec();
-  if (frame) frame->edit_window()->removeEventFilter(&catcher);
+  if (frame) {
+    frame->edit_window()->removeEventFilter(&catcher);
+    show_prompt_line("");
+  }
   return answer >= 0 ? answer : 27;
 }
 

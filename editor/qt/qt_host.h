@@ -16,6 +16,7 @@ class QtHost : public EditorHost {
   void update_scroll_bar(long line_count, long current_line) override;
   void update_title() override;
   void show_message_line(std::string_view text) override;
+  void show_prompt_line(std::string_view text) override;
   void start_timer(int id, int milliseconds) override;
   void kill_timer(int id) override;
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
