@@ -28,6 +28,8 @@ class EditorHost {
   // given scan rows (first..last of a cell) and width in cells.
   virtual void set_caret_shape(int /*first_scan*/, int /*last_scan*/, int /*width_cells*/,
                                int /*visible*/) {}
+  // Whether the caret blinks (at the desktop's rate) or stays.
+  virtual void set_caret_blink(bool /*on*/) {}
   // The grid size changed ([set display]): resize the frame around it.
   virtual void fit_frame_to_grid() {}
   // The vertical scroll bar follows the current document.

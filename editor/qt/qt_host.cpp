@@ -59,6 +59,7 @@ int QtHost::window_width() const { return current_window ? text_window_columns()
 
 void QtHost::paint_cell_rows(int first, int last) { frame_->edit_window()->repaint_rows(first, last); }
 void QtHost::set_caret(int row, int column) { frame_->edit_window()->set_caret(row, column); }
+void QtHost::set_caret_blink(bool on) { frame_->edit_window()->set_caret_blink(on); }
 
 void QtHost::set_caret_shape(int first_scan, int last_scan, int width_cells, int visible) {
   frame_->edit_window()->set_cursor_shape(first_scan, last_scan, width_cells, visible);

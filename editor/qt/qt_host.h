@@ -11,6 +11,7 @@ class QtHost : public EditorHost {
   int window_width() const override;
   void paint_cell_rows(int first, int last) override;
   void set_caret(int row, int column) override;
+  void set_caret_blink(bool on) override;
   void set_caret_shape(int first_scan, int last_scan, int width_cells, int visible) override;
   void fit_frame_to_grid() override;
   void update_scroll_bar(long line_count, long current_line) override;

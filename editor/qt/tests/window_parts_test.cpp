@@ -287,4 +287,18 @@ TEST_F(EditorWindowTest, ClosingAsksAndAFailedQuestionKeepsTheEditor) {
   EXPECT_TRUE(editor_exited);
 }
 
+// CARETBLINK stops and restarts the caret's blinking; FONT changes the
+// face the cells are painted in.
+TEST_F(EditorWindowTest, CaretBlinkAndFontOptionsReachTheWindow) {
+  open({file_});
+  EXPECT_TRUE(frame_->edit_window()->caret_blinking());
+  ASSERT_EQ(run_macro("[set caretblink off]"), 0);
+  EXPECT_FALSE(frame_->edit_window()->caret_blinking());
+  ASSERT_EQ(run_macro("[set caretblink on]"), 0);
+  EXPECT_TRUE(frame_->edit_window()->caret_blinking());
+  ASSERT_EQ(run_macro("[set font AR PL UMing TW]"), 0);
+  frame_->edit_window()->repaint();
+  EXPECT_EQ(screen_metrics.face, "AR PL UMing TW");
+}
+
 }  // namespace
