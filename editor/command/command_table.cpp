@@ -430,7 +430,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"windowpos", 0, 0, cmd_windowpos},
     {"redraw", 0, 0, cmd_redraw},
     {"areacolor", 0, 0, cmd_areacolor},
-    {"marktowin", 0, 0, cmd_not_available},
+    {"marktowin", 0, 0, cmd_marktowin},
     {"window", 0, 0, cmd_window},
     {"close", 0, 0, cmd_close},
     {"split screen", 0, 0, cmd_split_screen},
