@@ -37,6 +37,7 @@
 #include "editor/document/vertical_text.h"
 #include "editor/links/file_commands.h"
 #include "editor/links/file_log.h"
+#include "editor/links/context_help.h"
 #include "editor/links/save_quit.h"
 #include "editor/host/window_position.h"
 #include "editor/shell/screen_commands.h"

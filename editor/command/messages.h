@@ -78,7 +78,6 @@ void append_output_line(Document* doc, const char* text);
 extern std::string report_text;
 // The system's text for an error code (0: errno), shown in a box.
 void show_windows_error(int code);
-int cmd_contexthelp(const char* text, int length);
 void load_bracket_pair_texts();
 extern std::string horizontal_bracket_pairs;
 extern std::string vertical_bracket_pairs;
