@@ -38,6 +38,9 @@
 #include "editor/command/system_builtins.h"
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
+#include "editor/menus/menu_model.h"
+#include "editor/shell/adjust_panel.h"
+#include "editor/menus/toolbar.h"
 
 bool message_file_missing = false;
 
@@ -70,6 +73,9 @@ int init_engine(char language) {
   reset_mark_state();
   register_mark_variables();
   init_mouse();
+  reset_menus();
+  install_adjust_panel();
+  reset_toolbar();
   register_clipboard_variables();
   register_prompt_variables();
   reset_command_line_window();
@@ -84,6 +90,8 @@ int init_engine(char language) {
 }
 
 void shutdown_engine() {
+  destroy_popup_menu();
+  destroy_menu_bar();
   reset_undo_state();
   reset_mark_state();
   free_all_documents();
