@@ -45,10 +45,11 @@ QString from_big5(const std::string& text) { return QString::fromStdString(platf
 
 // The strip of our own pictures beside the program.
 const QImage& picture_strip() {
-  static const QImage strip = [] {
+  static QImage strip;
+  if (strip.isNull()) {
     const auto path = platform::find_data_file("toolbar.png");
-    return path.empty() ? QImage() : QImage(QString::fromStdString(path.string()));
-  }();
+    if (!path.empty()) strip = QImage(QString::fromStdString(path.string()));
+  }
   return strip;
 }
 
@@ -222,6 +223,7 @@ void QtMenus::build_toolbar() {
   toolbar_ = new QToolBar(QStringLiteral("toolbar"), frame_);
   toolbar_->setObjectName(QStringLiteral("toolbar"));
   toolbar_->setIconSize(QSize(PICTURE_SIZE, PICTURE_SIZE));
+  toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   toolbar_->setMovable(false);
   toolbar_->setFloatable(false);
   toolbar_->setFocusPolicy(Qt::NoFocus);
