@@ -48,6 +48,7 @@
 #include "platform/paths.h"
 #include "editor/document/alignment.h"
 #include "editor/menus/menu_model.h"
+#include "editor/input/input_commands.h"
 #include "editor/document/adjust_dialog.h"
 
 // Handlers owned by other files of the engine.
@@ -439,12 +440,12 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"next window", 0, 0, cmd_next_window},
     {"zoom window", 0, 0, cmd_zoom_window},
     {"write", 0, 0, cmd_write},
-    {"getimm", 0, 0, cmd_not_available},
-    {"changeimm", 0, 0, cmd_not_available},
-    {"selectimm", 0, 0, cmd_not_available},
-    {"immdic", 0, 0, cmd_not_available},
-    {"push input", 0, 0, cmd_not_available},
-    {"pop input", 0, 0, cmd_not_available},
+    {"getimm", 0, 0, cmd_getimm},
+    {"changeimm", 0, 0, cmd_changeimm},
+    {"selectimm", 0, 0, cmd_selectimm},
+    {"immdic", 0, 0, cmd_immdic},
+    {"push input", 0, 0, cmd_push_input},
+    {"pop input", 0, 0, cmd_pop_input},
     {"mark dragblock", 0, 0, cmd_mark_dragblock},
     {"mark dragline", 0, 0, cmd_mark_dragline},
     {"mark dragchar", 0, 0, cmd_mark_dragchar},

@@ -40,6 +40,7 @@
 #include "editor/host/mouse_hooks.h"
 #include "editor/menus/menu_model.h"
 #include "editor/shell/adjust_panel.h"
+#include "editor/shell/input_methods.h"
 #include "editor/menus/toolbar.h"
 
 bool message_file_missing = false;
@@ -79,6 +80,7 @@ int init_engine(char language) {
   register_clipboard_variables();
   register_prompt_variables();
   reset_command_line_window();
+  install_input_methods();
   register_search_variables();
   register_system_builtin_variables();
   message_line = MessageLine{};

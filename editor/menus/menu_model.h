@@ -113,6 +113,12 @@ MenuNode* find_menu_node(MenuNode& in, int id);
 
 void destroy_popup_menu();
 void run_popup_menu_item(int index);
+// A new empty pop-up menu (the previous one destroyed), items added to it
+// one by one (the id, or 0 when it is full), shown at a cell of the grid;
+// the item chosen runs.
+MenuNode& begin_popup_menu();
+int add_popup_item(const std::string& label, const std::string& macro);
+void show_popup_menu_at(int default_id, int row, int column);
 // Shows the open pop-up menu at the caret (or the mouse) and runs the item
 // chosen; default_id is shown as the default item (0: none).
 void track_popup_menu(int default_id);

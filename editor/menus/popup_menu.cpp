@@ -150,29 +150,45 @@ int cmd_poppntcode(const char*, int) {
   return run_macro("[popupmenu pntcode.pop]");
 }
 
+MenuNode& begin_popup_menu() {
+  new_popup();
+  return *popup_menu;
+}
+
+int add_popup_item(const std::string& label, const std::string& macro) {
+  if (!popup_menu || popup_menu->children.size() >= static_cast<std::size_t>(POPUP_RECORDS)) return 0;
+  const int index = static_cast<int>(popup_menu->children.size());
+  auto node = std::make_unique<MenuNode>();
+  node->kind = MenuNode::ITEM;
+  node->label = label;
+  node->id = FIRST_POPUP_ID + index;
+  MenuItemRecord& r = popup_records[index];
+  r = MenuItemRecord{};
+  r.menu = popup_menu.get();
+  r.node = node.get();
+  r.macro = macro;
+  r.used = true;
+  r.id = node->id;
+  popup_menu->children.push_back(std::move(node));
+  return FIRST_POPUP_ID + index;
+}
+
+void show_popup_menu_at(int default_id, int row, int column) {
+  if (popup_menu) show_at(*popup_menu, default_id, row, column);
+}
+
 int cmd_select_border(const char*, int) {
   if (building_popup) return -1;
-  new_popup();
+  begin_popup_menu();
   const box::BoxStyleTable& table = editor_box_styles();
   for (int i = 1; i <= 9; ++i) {
-    auto node = std::make_unique<MenuNode>();
-    node->kind = MenuNode::ITEM;
-    node->label = "&" + std::to_string(i) + " ";
+    std::string label = "&" + std::to_string(i) + " ";
     if (i <= 8) {
-      for (int kind : {7, 0, 8, 0, 9}) node->label += std::string(table.glyph(i - 1, kind));
+      for (int kind : {7, 0, 8, 0, 9}) label += std::string(table.glyph(i - 1, kind));
     } else {
-      node->label += "BLANK";
+      label += "BLANK";
     }
-    const int id = FIRST_POPUP_ID + i - 1;
-    node->id = id;
-    MenuItemRecord& r = popup_records[i - 1];
-    r = MenuItemRecord{};
-    r.menu = popup_menu.get();
-    r.node = node.get();
-    r.macro = "[set border " + std::to_string(i) + "]";
-    r.used = true;
-    r.id = id;
-    popup_menu->children.push_back(std::move(node));
+    add_popup_item(label, "[set border " + std::to_string(i) + "]");
   }
   const int default_id = FIRST_POPUP_ID + border_style;
   if (MenuNode* d = find_menu_node(*popup_menu, default_id)) d->is_default = true;
@@ -183,6 +199,6 @@ int cmd_select_border(const char*, int) {
     column = current_window->left + current_document->cursor_screen_column;
     move_mouse_to_cell(column, row);
   }
-  show_at(*popup_menu, default_id, row, column);
+  show_popup_menu_at(default_id, row, column);
   return 0;
 }
