@@ -38,7 +38,7 @@ std::string list_path() { return (platform::temp_folder() / "IMMLIST.TXT").strin
 }  // namespace
 
 int cmd_push_input(const char*, int) {
-  if (input_stack.count < STACK_USED) input_stack.slots[input_stack.count] = input_backend().active_layout();
+  if (input_stack.count < STACK_USED) input_stack.saved[input_stack.count] = input_backend().active_layout();
   if (input_stack.count < INPUT_STACK_SLOTS) ++input_stack.count;
   return 0;
 }
@@ -48,7 +48,7 @@ int cmd_pop_input(const char*, int) {
     --input_stack.count;
   } else if (input_stack.count >= 1) {
     --input_stack.count;
-    input_backend().activate(input_stack.slots[input_stack.count]);
+    input_backend().activate(input_stack.saved[input_stack.count]);
     if (current_document) draw_input_mode_status(1);
   }
   return 0;

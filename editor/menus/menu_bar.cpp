@@ -13,7 +13,9 @@
 #include "editor/command/macro_quote.h"
 #include "editor/command/messages.h"
 #include "editor/command/system_variables.h"
+#include "editor/document/command_line_window.h"
 #include "editor/document/document_ring.h"
+#include "editor/host/mouse_hooks.h"
 #include "editor/host/host.h"
 #include "editor/links/file_log.h"
 #include "editor/menus/menu_host.h"
@@ -405,4 +407,15 @@ void reset_menus() {
   bind_system_variable("MenuText", &menu_text);
   bind_system_variable("MenuFile", &menu_file_path);
   bind_system_variable("MenuSelect", &menu_select);
+  // The pop-up menu of [command history] and the pointer it moves.
+  command_line_hooks.move_mouse_to_cell = move_mouse_to_cell;
+  command_line_hooks.track_popup_menu = [](const std::vector<CommandHistoryMenuItem>& items, int default_id) {
+    begin_popup_menu();
+    for (const CommandHistoryMenuItem& item : items) add_popup_item(item.text, "[null]");
+    int row = 0, column = 0;
+    caret_screen_cell(row, column);
+    const int id = popup_menu ? menu_host().track_popup(*popup_menu, default_id, row, column) : 0;
+    destroy_popup_menu();
+    return id;
+  };
 }

@@ -13,6 +13,8 @@
 #include "editor/command/string_builtins.h"
 #include "editor/command/system_variables.h"
 #include "editor/document/box_commands.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/vertical_typing.h"
 #include "editor/document/margins.h"
 #include "editor/document/marks.h"
 #include "editor/host/clipboard_host.h"
@@ -202,6 +204,14 @@ void set_toolbar_buttons_enabled(int on) {
 }
 
 void update_toolbar_state(int mode) {
+  // The pressed buttons follow form mode, vertical typing, recording and
+  // the work-view panel.
+  if (current_document) {
+    set_checked(1013, (current_document->flags & DOC_FORM_MODE) ? 1 : 0);
+    set_checked(1015, vertical_typing_active() ? 1 : 0);
+  }
+  set_checked(1016, system_flag("InRecord") ? 1 : 0);
+  set_checked(1018, system_flag("WorkView") ? 1 : 0);
   if (mode == 0) {
     set_toolbar_buttons_enabled(0);
   } else if (mode == -1) {
@@ -302,4 +312,5 @@ void reset_toolbar() {
     b.enabled = true;
     b.checked = false;
   }
+  draw_mode_toolbar_hook = [](int on) { set_toolbar_buttons_enabled(on); };
 }

@@ -35,6 +35,11 @@
 #include "editor/document/search_commands.h"
 #include "editor/qt/qt_keys.h"
 #include "editor/qt/qt_menus.h"
+#include "editor/qt/fcitx_input.h"
+#include "editor/qt/input_dialogs.h"
+#include "editor/input/input_commands.h"
+#include "editor/document/adjust_dialog.h"
+#include "editor/shell/input_methods.h"
 #include "editor/menus/menu_model.h"
 #include "editor/menus/toolbar.h"
 #include "editor/host/edition.h"
@@ -211,6 +216,13 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   set_editor_host(the_host.get());
   the_menus = new QtMenus(frame);
   set_menu_host(the_menus);
+  // Chinese text comes as input-method events; the editor switches the
+  // input methods itself where fcitx5 answers on the session bus.
+  if (Fcitx5InputMethod::present(QDBusConnection::sessionBus()))
+    set_input_backend(std::make_unique<Fcitx5InputMethod>(QDBusConnection::sessionBus()));
+  set_input_dialog_parent(frame);
+  select_imm_dialog_hook = show_select_imm_dialog;
+  adjust_dialog_hook = show_adjust_dialog;
   // The menu bar is shown only when both of its files could be read.
   if (load_menu_bar(is_alternate_edition() ? "ornavel.m2d" : "scrivane.m2d")) the_menus->bar_changed();
   show_search_dialog = show_qt_search_dialog;
@@ -248,14 +260,18 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
 
 QtMenus* front_end_menus() { return the_menus; }
 
-void front_end_command(int id) {
-  if (engine_busy() || editor_exited || !current_document) return;
-  ++processing_depth;
-  event_kind = 2;
-  on_toolbar_command(id, 0);
-  --processing_depth;
-  if (the_menus) the_menus->item_states_changed();
-  dispatch_front_end_events();
+void front_end_command(int id, int pressed) {
+  if (!engine_busy() && !editor_exited && current_document) {
+    if (ToolbarButton* b = pressed >= 0 ? toolbar_button(id) : nullptr) b->checked = pressed != 0;
+    ++processing_depth;
+    event_kind = 2;
+    on_toolbar_command(id, 0);
+    --processing_depth;
+    if (the_menus) the_menus->item_states_changed();
+    dispatch_front_end_events();
+  }
+  // The buttons show the editor's states, whether the command ran or not.
+  if (the_menus) the_menus->toolbar_changed();
 }
 
 void front_end_frame_button(int button) {
@@ -288,6 +304,9 @@ void close_editor_window(FrameWindow* frame) {
     set_menu_host(nullptr);
     the_menus = nullptr;
     toolbar_created = false;
+    select_imm_dialog_hook = nullptr;
+    adjust_dialog_hook = nullptr;
+    set_input_backend(nullptr);
   }
   delete frame;
   set_editor_host(nullptr);

@@ -32,10 +32,11 @@ void front_end_painted();
 void front_end_first_restore();
 // Files dropped on the frame (names as the system gives them).
 void front_end_drop(const std::vector<std::string>& names);
-// A menu item or toolbar button chosen (its command id), a button of the
-// menu bar clicked (0 the rightmost), a menu of the bar about to drop down
-// (false while the engine is busy: the menu shows as it is).
-void front_end_command(int id);
+// A menu item or toolbar button chosen (its command id; a check button
+// gives its new pressed state, else -1), a button of the menu bar clicked
+// (0 the rightmost), a menu of the bar about to drop down (false while the
+// engine is busy: the menu shows as it is).
+void front_end_command(int id, int pressed = -1);
 void front_end_frame_button(int button);
 bool front_end_menu_drop_down(const MenuNode* menu);
 

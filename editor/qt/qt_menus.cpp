@@ -192,6 +192,7 @@ void QtMenus::on_drop_down(QMenu* menu, const MenuNode* node) {
       if (it->first >= first_dynamic_id) it = bar_actions_.erase(it);
       else ++it;
     }
+    for (QMenu* sub : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) sub->deleteLater();
     menu->clear();
     fill_menu(menu, *node, true, bar_actions_);
   }
@@ -236,12 +237,9 @@ void QtMenus::build_toolbar() {
     QAction* action = toolbar_->addAction(button_icon(b), from_big5(toolbar_tooltip_text(b.id)));
     action->setCheckable(b.kind == ToolbarButton::CHECK);
     const int id = b.id;
-    connect(action, &QAction::triggered, this, [id](bool checked) {
-      ToolbarButton* button = toolbar_button(id);
-      // A check button stays pressed when clicked, until the editor says otherwise.
-      if (button && button->kind == ToolbarButton::CHECK) button->checked = checked;
-      front_end_command(id);
-    });
+    const bool check = b.kind == ToolbarButton::CHECK;
+    // A check button stays pressed when clicked, until the editor says otherwise.
+    connect(action, &QAction::triggered, this, [id, check](bool checked) { front_end_command(id, check ? checked : -1); });
     toolbar_actions_[id] = action;
   }
   for (QToolButton* button : toolbar_->findChildren<QToolButton*>()) button->setFocusPolicy(Qt::NoFocus);

@@ -96,7 +96,7 @@ int write_input_method_list(const std::string& path);
 
 constexpr int INPUT_STACK_SLOTS = 10;
 struct InputStack {
-  std::string slots[INPUT_STACK_SLOTS];
+  std::string saved[INPUT_STACK_SLOTS];
   int count = 0;
 };
 extern InputStack input_stack;

@@ -224,6 +224,12 @@ TEST_F(MenuTest, SelectBorderOffersTheNineStylesAndSetsTheChosenOne) {
   EXPECT_EQ(popup_menu->children[8]->label, "&9 BLANK");
   EXPECT_EQ(scripted_menu_host().last_default, FIRST_POPUP_ID + 2);
   EXPECT_EQ(menu_record(FIRST_POPUP_ID + 4)->macro, "[set border 5]");
+  // In the drawing mode the grey star chooses the style, which stays.
+  scripted_menu_host().choices = {FIRST_POPUP_ID + 1};
+  post("p-star");
+  post("esc");
+  EXPECT_EQ(run("[draw]"), 0);
+  EXPECT_EQ(border_style, 1);
 }
 
 TEST_F(MenuTest, ATextMenuIsChosenByArrowKeysEnterAndHotKeys) {

@@ -4,6 +4,12 @@
 // a pop-up menu is chosen from, and a picture of the window shows the bar
 // and the toolbar.
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,7 +18,10 @@
 #include <QToolButton>
 
 #include "editor/command/interpreter.h"
+#include "editor/document/adjust_hooks.h"
 #include "editor/document/document_ring.h"
+#include "editor/links/main_ini.h"
+#include "editor/shell/cell_screen.h"
 #include "editor/document/marks.h"
 #include "editor/menus/menu_model.h"
 #include "editor/menus/toolbar.h"
@@ -197,6 +206,71 @@ TEST_F(MenusWindowTest, APictureOfTheWindowShowsTheMenuBarAndToolbar) {
   int buttons = 0;
   for (QToolButton* b : bar->findChildren<QToolButton*>()) buttons += b->objectName().startsWith("frame_button_");
   EXPECT_EQ(buttons, 4);
+}
+
+// Answers the next modal dialog with what `fill` does to it, then OK.
+template <typename F>
+void answer_dialog(F fill) {
+  QTimer::singleShot(50, [fill] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      fill(dialog);
+      dialog->accept();
+    }
+  });
+}
+
+TEST_F(MenusWindowTest, ComposedChineseIsTypedAndTheStatusLineShowsTheMode) {
+  std::ofstream(file_, std::ios::binary) << "ab\r\n";
+  open({file_});
+  to_text();
+  const int row = status_geometry.status_row;
+  EXPECT_NE(row_text(row, 40).find("\xA1\x69\xAD\x5E\xBC\xC6"), std::string::npos);  // 【英數
+  QInputMethodEvent preedit(QString::fromUtf8("ㄓㄨㄥ"), {});
+  QApplication::sendEvent(frame_->edit_window(), &preedit);
+  QInputMethodEvent composed;
+  composed.setCommitString(QString::fromUtf8("中文"));
+  QApplication::sendEvent(frame_->edit_window(), &composed);
+  EXPECT_EQ(row_text(0, 6), "\xA4\xA4\xA4\xE5" "ab");
+  EXPECT_NE(row_text(row, 40).find("\xA1\x69\xA4\xA4\xA4\xE5\xA1\x47"), std::string::npos);  // 【中文：
+  // The composition window is asked for under the cursor's row.
+  const QRect r = static_cast<QWidget*>(frame_->edit_window())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  EXPECT_EQ(r.top(), 0);
+  EXPECT_EQ(r.left(), 4 * frame_->edit_window()->cell_width());
+  // A key prompt needs plain keys: the mode goes back to English.
+  run_macro("[set input E]");
+  QTest::keyClick(frame_->edit_window(), Qt::Key_Right);
+  EXPECT_NE(row_text(row, 40).find("\xA1\x69\xAD\x5E\xBC\xC6"), std::string::npos);
+}
+
+TEST_F(MenusWindowTest, TheSetadjustAndSelectimmDialogs) {
+  open({file_});
+  answer_dialog([](QDialog* d) {
+    d->findChild<QLineEdit*>("edit_1146")->setText(".");
+    d->findChild<QLineEdit*>("edit_1161")->setText("10");
+    d->findChild<QLineEdit*>("edit_1162")->setText("20");
+  });
+  run_macro("[setadjust]");
+  EXPECT_EQ(adjust_char_text, ".");
+  EXPECT_EQ(adjust_stop_count, 2);
+  EXPECT_EQ(adjust_stops[1], 19);
+  // The switch acts at once, also when the dialog is cancelled.
+  QTimer::singleShot(50, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      d->findChild<QCheckBox*>("check_1166")->setChecked(false);
+      d->reject();
+    }
+  });
+  run_macro("[setadjust]");
+  EXPECT_EQ(adjust_stop_count, -2);
+  // The chooser lists the input methods; OK with one chosen remembers it.
+  answer_dialog([](QDialog* d) {
+    auto* list = d->findChild<QListWidget*>("list_1265");
+    ASSERT_GE(list->count(), 1);
+    list->setCurrentRow(0);
+  });
+  run_macro("[selectimm]");
+  EXPECT_EQ(main_ini_string("SET", "DefaultIMM"), std::to_string(0x04090409));
+  main_ini_write("SET", "DefaultIMM", "NULL");
 }
 
 }  // namespace
