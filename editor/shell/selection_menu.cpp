@@ -79,7 +79,7 @@ void draw_menu_items(int top, int left, const std::vector<MenuEntry>& items, int
 
 int run_menu_selection(int top, int left, const std::vector<MenuEntry>& items, int initial, int width,
                        void (*on_change)(int, void*), const std::vector<MenuHotKey>& hot_keys, void* context) {
-  if (!is_popup_open() || items.empty()) return -1;
+  if (!is_popup_open() || first_choosable(items, 0, 1) < 0) return -1;
   const int n = static_cast<int>(items.size());
   draw_menu_items(top, left, items, width);
   int current = std::clamp(initial, 0, n - 1);

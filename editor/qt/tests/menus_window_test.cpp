@@ -201,6 +201,14 @@ TEST_F(MenusWindowTest, APictureOfTheWindowShowsTheMenuBarAndToolbar) {
   bool varied = false;
   for (int x = band.left(); x < band.left() + 200 && !varied; ++x) varied = shot.pixel(x, band.center().y()) != first;
   EXPECT_TRUE(varied);
+  // A menu drops down with its items (and a picture of it beside the window's).
+  QMenu* block = top_menu("區塊");
+  ASSERT_NE(block, nullptr);
+  block->popup(frame_->mapToGlobal(QPoint(120, bar->height())));
+  QApplication::processEvents();
+  EXPECT_GT(block->actions().size(), 10);
+  EXPECT_TRUE(block->grab().save(QString::fromStdString((out.parent_path() / "scrivane_menu.png").string())));
+  block->hide();
   // The four buttons sit in the menu bar's corner.
   EXPECT_NE(bar->cornerWidget(Qt::TopRightCorner), nullptr);
   int buttons = 0;
