@@ -1,6 +1,7 @@
 #include "editor/listings/listing_format.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "common/big5.h"
 #include "editor/command/big5_strings.h"

@@ -158,7 +158,8 @@ class Browser {
       const int attribute = list_ && r == row_ ? swap_nibbles(normal) : normal;
       put_cell_field(w_.inner_top + r, w_.inner_left, text.c_str(), width_, attribute);
     }
-    if (list_) {
+    // The typing field sits in the bottom edge of a framed window.
+    if (list_ && (w_.flags & 1)) {
       const int field = std::min(FIELD_WIDTH, std::max(width_ - 2, 1));
       std::string shown = "[" + typed_;
       shown.resize(static_cast<std::size_t>(field) + 1, ' ');

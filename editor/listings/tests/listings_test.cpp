@@ -327,6 +327,41 @@ TEST_F(Listings, OpenDocumentsListSwitchesAndClosesAfterAsking) {
   EXPECT_NE(current_document->name, ".MEMORY_DIR");
 }
 
+std::vector<std::pair<std::string, std::string>> viewed;
+int fake_quick_view(QuickView& view) {
+  std::string caption, text;
+  view.fill(caption, text);
+  viewed.emplace_back(caption, text);
+  view.step("up");
+  view.fill(caption, text);
+  viewed.emplace_back(caption, text);
+  return 1;
+}
+
+TEST_F(Listings, QuickViewShowsTextFoldersAndHexAndOpensTheEntry) {
+  std::string many;
+  for (int n = 1; n <= 100; ++n) many += "line " + std::to_string(n) + "\n";
+  write_file(folder_ / "m_long.txt", many);
+  write_file(folder_ / "m_bin.dat", std::string("\0\1\2\3binary", 10));
+  viewed.clear();
+  quick_view_window = fake_quick_view;
+  // The cursor on m_long.txt; one line up is m_bin.dat, which opens.
+  ASSERT_EQ(run("[dir " + folder() + "/m*][line 6][dir.view]"), 0);
+  quick_view_window = nullptr;
+  ASSERT_EQ(viewed.size(), 2u);
+  EXPECT_EQ(viewed[0].first, folder() + "/m_long.txt");
+  std::size_t ends = 0;
+  for (std::size_t at = viewed[0].second.find("\r\n"); at != std::string::npos; at = viewed[0].second.find("\r\n", at + 2))
+    ++ends;
+  EXPECT_EQ(ends, 65u);
+  EXPECT_EQ(viewed[0].second.substr(0, 8), "line 1\r\n");
+  EXPECT_EQ(viewed[1].first, folder() + "/m_bin.dat");
+  EXPECT_NE(viewed[1].second.find("00 01 02 03"), std::string::npos) << viewed[1].second;
+  // Opening a file that is not text hands it to the hex editor.
+  ASSERT_EQ(host.started.size(), 1u);
+  EXPECT_EQ(host.started[0].back(), (folder_ / "m_bin.dat").string());
+}
+
 TEST_F(Listings, ChooserWithoutAWindowGivesNull) {
   ASSERT_EQ(run("[systemdir]"), 0);
   EXPECT_EQ(command_results.string_value, "NULL");
