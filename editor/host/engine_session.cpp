@@ -42,6 +42,9 @@
 #include "editor/shell/adjust_panel.h"
 #include "editor/shell/input_methods.h"
 #include "editor/menus/toolbar.h"
+#include "editor/autosave/auto_save.h"
+#include "editor/listings/listings.h"
+#include "editor/shell/list_browser.h"
 
 bool message_file_missing = false;
 
@@ -83,6 +86,9 @@ int init_engine(char language) {
   install_input_methods();
   register_search_variables();
   register_system_builtin_variables();
+  init_listings();
+  init_auto_save();
+  register_list_browser_variables();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
