@@ -36,7 +36,6 @@ int current_menu_item = 0;
 bool menu_command_running = false;
 std::string menu_file_path;
 std::string menu_text;
-std::int32_t menu_select = 0;
 
 namespace {
 
@@ -403,10 +402,8 @@ void reset_menus() {
   menu_command_running = false;
   menu_file_path.clear();
   menu_text.clear();
-  menu_select = 0;
   bind_system_variable("MenuText", &menu_text);
   bind_system_variable("MenuFile", &menu_file_path);
-  bind_system_variable("MenuSelect", &menu_select);
   // The pop-up menu of [command history] and the pointer it moves.
   command_line_hooks.move_mouse_to_cell = move_mouse_to_cell;
   command_line_hooks.track_popup_menu = [](const std::vector<CommandHistoryMenuItem>& items, int default_id) {

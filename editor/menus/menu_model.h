@@ -65,7 +65,6 @@ extern int current_menu_item;
 extern bool menu_command_running;
 extern std::string menu_file_path;  // %MenuFile
 extern std::string menu_text;       // %MenuText
-extern std::int32_t menu_select;    // %MenuSelect
 
 // --- reading menu files ------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "editor/command/errors.h"
 #include "editor/command/messages.h"
 #include "editor/menus/menu_model.h"
+#include "editor/shell/list_browser.h"
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/selection_menu.h"
 #include "editor/shell/text_windows.h"

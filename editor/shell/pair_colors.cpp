@@ -428,6 +428,9 @@ int setopt_PAIRCOLOR(int protect) {
   auto same = [&](const PairRule& r) { return r.open_text == open && r.close_text == close && r.file_patterns == patterns; };
   auto it = std::find_if(pair_rules.begin(), pair_rules.end(), same);
   bool made = false;
+  // Removing a rule that was never given changes nothing (and is no
+  // colour error).
+  if (it == pair_rules.end() && reset) return 0;
   if (it == pair_rules.end()) {
     PairRule rule;
     rule.open_text = open;

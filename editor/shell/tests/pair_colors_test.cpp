@@ -86,6 +86,9 @@ TEST_F(PairColorTest, FilePatternsChooseTheFiles) {
   // RESET takes the rule away again.
   ASSERT_EQ(run("[set paircolor /* */ RESET in *.c;*.h]"), 0);
   EXPECT_TRUE(pair_rules.empty());
+  // A rule that was never given: nothing to take away, no error.
+  EXPECT_EQ(run("[set paircolor /* */ RESET]"), 0);
+  EXPECT_TRUE(pair_rules.empty());
 }
 
 TEST_F(PairColorTest, BadRulesAreRefusedWithTheirErrors) {
