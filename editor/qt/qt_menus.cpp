@@ -207,6 +207,7 @@ void QtMenus::item_states_changed() {
 
 int QtMenus::track_popup(const MenuNode& node, int default_id, int row, int column) {
   QMenu menu(frame_);
+  menu.setObjectName(QStringLiteral("popup_menu"));
   std::map<int, QAction*> actions;
   fill_menu(&menu, node, false, actions);
   if (const auto it = actions.find(default_id); it != actions.end()) menu.setDefaultAction(it->second);

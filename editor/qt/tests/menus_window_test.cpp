@@ -134,13 +134,18 @@ TEST_F(MenusWindowTest, EveryTopLevelMenuOpensAndAnItemDoesItsWork) {
   // 說明: a pop-up menu from a file, chosen with the keyboard.
   run_macro("[q]");
   ASSERT_NE(current_document->name, ".KEYDEFS");
-  QTimer::singleShot(50, [] {
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-      QTest::keyClick(popup, Qt::Key_Down);
-      QTest::keyClick(popup, Qt::Key_Down);
-      QTest::keyClick(popup, Qt::Key_Return);
-    }
+  // The pop-up menu the item opens is chosen from as soon as it shows.
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer] {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup || popup->objectName() != "popup_menu") return;
+    timer->stop();
+    timer->deleteLater();
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
   });
+  timer->start(20);
   EXPECT_TRUE(choose("說明", "[popupmenu help.pop]"));
   EXPECT_EQ(current_document->name, ".KEYDEFS");
 }
@@ -216,14 +221,26 @@ TEST_F(MenusWindowTest, APictureOfTheWindowShowsTheMenuBarAndToolbar) {
   EXPECT_EQ(buttons, 4);
 }
 
+// Runs `act` on the next modal dialog as soon as it shows, then stops.
+template <typename F>
+void when_dialog_shows(F act) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      act(dialog);
+    }
+  });
+  timer->start(20);
+}
+
 // Answers the next modal dialog with what `fill` does to it, then OK.
 template <typename F>
 void answer_dialog(F fill) {
-  QTimer::singleShot(50, [fill] {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      fill(dialog);
-      dialog->accept();
-    }
+  when_dialog_shows([fill](QDialog* dialog) {
+    fill(dialog);
+    dialog->accept();
   });
 }
 
@@ -262,11 +279,9 @@ TEST_F(MenusWindowTest, TheSetadjustAndSelectimmDialogs) {
   EXPECT_EQ(adjust_stop_count, 2);
   EXPECT_EQ(adjust_stops[1], 19);
   // The switch acts at once, also when the dialog is cancelled.
-  QTimer::singleShot(50, [] {
-    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      d->findChild<QCheckBox*>("check_1166")->setChecked(false);
-      d->reject();
-    }
+  when_dialog_shows([](QDialog* d) {
+    d->findChild<QCheckBox*>("check_1166")->setChecked(false);
+    d->reject();
   });
   run_macro("[setadjust]");
   EXPECT_EQ(adjust_stop_count, -2);
