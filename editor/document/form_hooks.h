@@ -27,6 +27,9 @@ bool begin_field_edit();
 void end_field_edit(int flags = 0);
 // 1 while a field edit is open.
 int field_edit_active();
+struct Document;
+// A document is being freed while a field edit is open.
+void field_edit_forget_document(const Document* doc);
 
 // Runs a line command on the current field through a field edit when the
 // current document is in form mode; true when it did (its result in

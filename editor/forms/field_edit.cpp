@@ -39,6 +39,7 @@ struct FieldEdit {
   Document* work = nullptr;
   Document* form = nullptr;
   int line = 0, column = 0, window_top = 0;  // the form document's view when the edit began
+  FormField field;                    // the field being edited
   MarginState margins;
   std::vector<std::string> original;  // the field's lines as they were copied
 };
@@ -122,10 +123,19 @@ void return_to_form() {
 // Closes an edit whose result cannot be written: nothing of the form
 // document changed.
 void refuse_edit(int error) {
+  if (edit.work && current_document == edit.work) current_document = nullptr;
   free_work_document(edit.work);
   edit.work = nullptr;
   resume_undo_recording();
   margin_state = edit.margins;
+  if (!edit.form) {
+    // The form's document was closed meanwhile: nothing to go back to.
+    edit.open = false;
+    if (!current_document) current_document = first_document;
+    if (current_document) load_current_line(*current_document);
+    error_number = error;
+    return;
+  }
   return_to_form();
   edit.open = false;
   error_number = error;
@@ -157,6 +167,8 @@ void grow_form(Document& form, FormField& f, int n) {
   for (int k = 0; k < n; ++k) insert_line_text(form, f.bottom + 1 + k, skeleton);
   adjust_marks_for_inserted_lines(&form, f.bottom + 1, n);
   const int old_bottom = f.bottom;
+  f.bottom += n;
+  if (form_state.document != &form || form_state.fields.empty()) return;
   for (FormField& g : form_state.fields) {
     if (g.top > old_bottom) {
       g.top += n;
@@ -167,16 +179,40 @@ void grow_form(Document& form, FormField& f, int n) {
   }
   if (form_state.line_below_table > old_bottom) form_state.line_below_table += n;
   current_field = form_state.fields[static_cast<std::size_t>(form_state.current)];
-  f = current_field;
+}
+
+// A motion that is no field command may have taken the cursor onto the
+// lines of another field: that field is the one edited. Outside every
+// field form mode ends, so the grid is never edited as a field.
+bool cursor_in_a_field() {
+  Document* doc = current_document;
+  const int line = doc->current_line, column = doc->cursor_column;
+  if (line >= current_field.top && line <= current_field.bottom) return true;
+  int here = find_form_field_at(line, column, false);
+  if (here < 0 && column > 0) here = find_form_field_at(line, column - 1, false);
+  if (here < 0) {
+    cmd_free_form(nullptr, -1);
+    return false;
+  }
+  form_state.current = here;
+  current_field = form_state.fields[static_cast<std::size_t>(here)];
+  return true;
 }
 
 }  // namespace
 
 int field_edit_active() { return edit.open ? 1 : 0; }
 
+void field_edit_forget_document(const Document* doc) {
+  if (!edit.open) return;
+  if (doc == edit.form) edit.form = nullptr;
+  if (doc == edit.work) edit.work = nullptr;  // its lines and record go with it
+}
+
 bool begin_field_edit() {
   Document* doc = current_document;
   if (edit.open || !doc || !in_form_mode() || !form_fields_ready() || form_state.fields.empty()) return false;
+  if (!cursor_in_a_field()) return false;
   commit_current_line();
   const FormField f = current_field;
   auto* work = new (std::nothrow) Document;
@@ -187,6 +223,7 @@ bool begin_field_edit() {
   edit.line = doc->current_line;
   edit.column = doc->cursor_column;
   edit.window_top = doc->current_line - doc->cursor_row;
+  edit.field = f;
   for (int n = f.top; n <= f.bottom; ++n) {
     const std::string part = n < doc->line_count ? field_part(read_line_text(*doc, n), f) : std::string();
     if (append_line(*work, part.data(), static_cast<int>(part.size())) != 0) {
@@ -222,6 +259,10 @@ void end_field_edit(int flags) {
   Document* form = edit.form;
   // The line typed last is kept whatever became current meanwhile.
   commit_current_line();
+  if (!work || !form) {
+    refuse_edit(error_number);
+    return;
+  }
   if (current_document != work) {
     current_document = work;
     seek_line(*work, std::clamp(work->current_line, 0, work->line_count - 1));
@@ -239,7 +280,7 @@ void end_field_edit(int flags) {
     delete_line_at(*work, work->line_count - 1);
   jl = std::min(jl, work->line_count - 1);
   const std::vector<std::string> lines = work_lines(*work);
-  FormField f = current_field;
+  FormField f = edit.field;
   const int n = static_cast<int>(lines.size());
   const int w = f.width();
 

@@ -32,6 +32,7 @@ void plain_move(int d, int line, int column) {
     if (line != doc->current_line) (d == 'U' ? cursor_up_one() : cursor_down_one());
   } else {
     goto_column(column);
+    refetch_current_line();
   }
 }
 
@@ -100,7 +101,9 @@ int cmd_field_up(const char*, int length) {
       if (C >= LINE_BUFFER_SIZE - 1) return 0;
       column = C + (is_double_byte_start(line_buffer, C, line_length) ? 2 : 1);
       if (!in_form) break;
-      if (C == f.right + 1) column = f.right + 2;
+      // Past the field's end the step goes at least beyond the column after it
+      // (a whole Big5 glyph there is stepped over).
+      if (C == f.right + 1) column = std::max(column, f.right + 2);
       const bool arrow = current_key == KEY_RIGHT || current_key == KEY_PAD_RIGHT;
       if (arrow && column == f.right + 1 && f.right < line_length && line_buffer[f.right] != ' ') {
         goto_column(f.right + 1);

@@ -186,6 +186,11 @@ bool on_marker_field_bottom_line() {
          current_document->current_line == current_field.bottom;
 }
 
+void forget_form_document(const Document* doc) {
+  field_edit_forget_document(doc);
+  if (form_state.document == doc) drop_form_fields();
+}
+
 void register_forms() {
   drop_form_fields();
   form_state = FormState{};
@@ -195,9 +200,7 @@ void register_forms() {
     set_system_variable_getter(name, sysvar_FieldLeft);
   auto_form_hook = auto_form_on_table;
   form_switch_hook = [](Document*) { cmd_form(nullptr, -1); };
-  form_close_hook = [](Document* doc) {
-    if (form_state.document == doc) drop_form_fields();
-  };
+  form_close_hook = [](Document* doc) { forget_form_document(doc); };
   table_save_hook = save_table_definition;
   reset_auto_form();
 }

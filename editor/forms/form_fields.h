@@ -52,5 +52,9 @@ void select_form_field(int index);
 // Frees the fields and forgets the document they belonged to.
 void drop_form_fields();
 
+// A document is being freed: its fields go, and an open field edit forgets
+// it.
+void forget_form_document(const Document* doc);
+
 // Start state; the field variables and the hooks the other layers call.
 void register_forms();
