@@ -97,14 +97,45 @@ std::string skeleton_of(const std::string& text) {
   return out;
 }
 
+// A form line with the field's columns replaced by text (blank-padded to
+// the field's width; blanks added past the line's old end are dropped).
+std::string written_line(const std::string& before, std::string text, const FormField& f) {
+  const int w = f.width();
+  text.resize(static_cast<std::size_t>(w), ' ');
+  if (is_double_byte_start(text.data(), w - 1, w + 1)) text[static_cast<std::size_t>(w) - 1] = ' ';
+  std::string after = before;
+  if (static_cast<int>(after.size()) < f.left + w) after.resize(static_cast<std::size_t>(f.left + w), ' ');
+  after.replace(static_cast<std::size_t>(f.left), static_cast<std::size_t>(w), text);
+  const int keep = std::max(static_cast<int>(before.size()), content_length(after));
+  if (static_cast<int>(after.size()) > keep) after.resize(static_cast<std::size_t>(keep));
+  return after;
+}
+
 std::vector<std::string> work_lines(Document& work) {
   std::vector<std::string> lines;
   for (int n = 0; n < work.line_count; ++n) lines.push_back(read_line_text(work, n));
   return lines;
 }
 
+// The work document stands in the ring beside the form's document while the
+// edit is open, so a document opened or switched to meanwhile finds a ring
+// to join; it is never counted as an open document.
+void link_work_document(Document* work, Document* form) {
+  work->prev = form;
+  work->next = form->next ? form->next : form;
+  work->next->prev = work;
+  form->next = work;
+  if (!form->prev) form->prev = work;
+}
+
 void free_work_document(Document* work) {
   if (!work) return;
+  if (work->next && work->prev) {
+    work->prev->next = work->next;
+    work->next->prev = work->prev;
+    if (first_document == work) first_document = work->next != work ? work->next : nullptr;
+  }
+  if (previous_document == work) previous_document = edit.form;
   free_document_lines(*work);
   delete work;
 }
@@ -245,6 +276,7 @@ bool begin_field_edit() {
   work->cursor_row = std::min(work->current_line, window_rows() - 1);
   work->cursor_screen_column = work->cursor_column;
   seek_line(*work, work->current_line);
+  link_work_document(work, doc);
   current_document = work;
   load_current_line(*work);
   line_changed = false;
@@ -284,23 +316,25 @@ void end_field_edit(int flags) {
   const int n = static_cast<int>(lines.size());
   const int w = f.width();
 
-  // Judge the whole result before anything of the form document changes.
+  // Every new line is made and judged before anything of the form
+  // document changes.
   const int rows = std::max(n, f.height());
-  std::vector<bool> changed(static_cast<std::size_t>(rows), false);
-  for (int i = 0; i < rows; ++i) {
-    const std::string now = i < n ? lines[static_cast<std::size_t>(i)] : std::string();
-    changed[static_cast<std::size_t>(i)] =
-        i >= static_cast<int>(edit.original.size()) || now != edit.original[static_cast<std::size_t>(i)];
-  }
-  int refusal = 0;
-  if (n > f.height() && form_state.from_template) refusal = ERR_FIELD_FULL;
-  if (f.left + w > LOAD_LINE_MAX_LENGTH) refusal = ERR_LINE_TOO_LONG;
+  std::vector<std::pair<int, std::string>> writes;  // field line, new text
+  int refusal = n > f.height() && form_state.from_template ? ERR_FIELD_FULL : 0;
   for (int i = 0; i < rows && refusal == 0; ++i) {
-    if (!changed[static_cast<std::size_t>(i)]) continue;
-    if (i < n && content_length(lines[static_cast<std::size_t>(i)]) > w) refusal = ERR_FIELD_FULL;
-    const int at = std::min(f.top + i, f.bottom);  // grown lines copy the bottom line
-    const std::string text = at < form->line_count ? read_line_text(*form, at) : std::string();
-    if (inside_character(text, f.left) || inside_character(text, f.right + 1)) refusal = ERR_FIELD_FULL;
+    const std::string now = i < n ? lines[static_cast<std::size_t>(i)] : std::string();
+    const bool grown = i >= f.height();
+    if (!grown && i < static_cast<int>(edit.original.size()) && now == edit.original[static_cast<std::size_t>(i)])
+      continue;
+    if (content_length(now) > w) refusal = ERR_FIELD_FULL;
+    // A grown line starts as the bottom line with its text blanked.
+    const int from = std::min(f.top + i, f.bottom);
+    std::string before = from < form->line_count ? read_line_text(*form, from) : std::string();
+    if (grown) before = skeleton_of(before);
+    if (inside_character(before, f.left) || inside_character(before, f.right + 1)) refusal = ERR_FIELD_FULL;
+    const std::string after = written_line(before, now, f);
+    if (static_cast<int>(after.size()) > LOAD_LINE_MAX_LENGTH) refusal = ERR_LINE_TOO_LONG;
+    if (grown || after != before) writes.emplace_back(i, after);
   }
   if (refusal != 0) {
     refuse_edit(refusal);
@@ -310,27 +344,15 @@ void end_field_edit(int flags) {
   return_to_form();
   if (n > f.height()) grow_form(*form, f, n - f.height());
   resume_undo_recording();
-  bool any_change = false;
-  for (int i = 0; i < f.height(); ++i) {
-    if (i < rows && !changed[static_cast<std::size_t>(i)]) continue;
+  for (const auto& [i, text] : writes) {
     const int line = f.top + i;
     if (line >= form->line_count) break;
-    std::string put = i < n ? lines[static_cast<std::size_t>(i)] : std::string();
-    put.resize(static_cast<std::size_t>(w), ' ');
-    if (is_double_byte_start(put.data(), w - 1, w + 1)) put[static_cast<std::size_t>(w) - 1] = ' ';
-    const std::string before = read_line_text(*form, line);
-    std::string after = before;
-    if (static_cast<int>(after.size()) < f.left + w) after.resize(static_cast<std::size_t>(f.left + w), ' ');
-    after.replace(static_cast<std::size_t>(f.left), static_cast<std::size_t>(w), put);
-    // Blanks the field added past the line's old end are not kept.
-    const int keep = std::max(static_cast<int>(before.size()), content_length(after));
-    if (static_cast<int>(after.size()) > keep) after.resize(static_cast<std::size_t>(keep));
-    if (after == before) continue;
+    if (read_line_text(*form, line) == text) continue;
     go_to_line(*form, line);
     record_undo_step(UNDO_LINE_CHANGE);
-    put_line_text(*form, line, after);
-    any_change = true;
+    put_line_text(*form, line, text);
   }
+  const bool any_change = !writes.empty() || n > f.height();
   free_work_document(work);
   edit.work = nullptr;
   margin_state = edit.margins;
