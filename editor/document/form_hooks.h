@@ -3,6 +3,8 @@
 // reflow consult them. The forms themselves live in editor/forms; these are
 // the calls the editing code makes into them.
 
+struct Document;
+
 // True when the cursor is on the bottom line of a marker field (one from a
 // template) beyond its right column: typing there does nothing.
 bool typing_beyond_marker_field();
@@ -27,7 +29,6 @@ bool begin_field_edit();
 void end_field_edit(int flags = 0);
 // 1 while a field edit is open.
 int field_edit_active();
-struct Document;
 // A document is being freed while a field edit is open.
 void field_edit_forget_document(const Document* doc);
 
