@@ -38,7 +38,10 @@
 #include "editor/command/system_builtins.h"
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
+#include "editor/autosave/auto_save.h"
 #include "editor/forms/form_fields.h"
+#include "editor/listings/listings.h"
+#include "editor/shell/list_browser.h"
 
 bool message_file_missing = false;
 
@@ -77,6 +80,9 @@ int init_engine(char language) {
   reset_command_line_window();
   register_search_variables();
   register_system_builtin_variables();
+  init_listings();
+  init_auto_save();
+  register_list_browser_variables();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
