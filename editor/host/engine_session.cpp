@@ -43,6 +43,7 @@
 #include "editor/shell/input_methods.h"
 #include "editor/menus/toolbar.h"
 #include "editor/autosave/auto_save.h"
+#include "editor/forms/form_fields.h"
 #include "editor/listings/listings.h"
 #include "editor/shell/list_browser.h"
 
@@ -73,6 +74,7 @@ int init_engine(char language) {
   register_undo_variable();
   register_typing_variables();
   register_box_drawing();
+  register_forms();
   register_motion_variables();
   reset_mark_state();
   register_mark_variables();
@@ -103,6 +105,7 @@ void shutdown_engine() {
   reset_undo_state();
   reset_mark_state();
   free_all_documents();
+  drop_form_fields();
   reset_command_line_window();
   free_file_log();
   free_user_variables();
