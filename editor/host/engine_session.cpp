@@ -38,6 +38,7 @@
 #include "editor/command/system_builtins.h"
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
+#include "editor/xml/xml_engine.h"
 
 bool message_file_missing = false;
 
@@ -75,6 +76,7 @@ int init_engine(char language) {
   reset_command_line_window();
   register_search_variables();
   register_system_builtin_variables();
+  init_xml_engine();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -89,6 +91,7 @@ void shutdown_engine() {
   free_all_documents();
   reset_command_line_window();
   free_file_log();
+  free_xml_documents();
   free_user_variables();
   free_user_macros();
   free_all_xdef_entries();
