@@ -48,6 +48,8 @@
 #include "platform/paths.h"
 #include "editor/document/alignment.h"
 #include "editor/xml/xml_commands.h"
+#include "editor/print/font_list.h"
+#include "editor/print/print_handoff.h"
 
 // Handlers owned by other files of the engine.
 int cmd_edit(const char* text, int length);
@@ -102,14 +104,14 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"copy", 0, 0, cmd_copy},
     {"move", 0, 0, cmd_copy},
     {"playwav", 0, 0, cmd_not_available},
-    {"fontdlg", 0, 0, cmd_not_available},
+    {"fontdlg", 0, 0, cmd_fontdlg},
     {"autobackupdlg", 0, 0, cmd_not_available},
-    {"genfontlist", 0, 0, cmd_not_available},
-    {"printdialog", 0, 0, cmd_not_available},
-    {"print", 0, 0, cmd_not_available},
-    {"printmark", 0, 0, cmd_not_available},
-    {"preview", 0, 0, cmd_not_available},
-    {"previewmark", 0, 0, cmd_not_available},
+    {"genfontlist", 0, 0, cmd_genfontlist},
+    {"printdialog", 0, 0, cmd_printdialog},
+    {"print", 0, 0, cmd_printdialog},
+    {"printmark", 0, 0, cmd_printdialog},
+    {"preview", 0, 0, cmd_printdialog},
+    {"previewmark", 0, 0, cmd_printdialog},
     {"worddialog", 0, 0, cmd_not_available},
     {"wordtotxt", 0, 0, cmd_not_available},
     {"txttoword", 0, 0, cmd_not_available},

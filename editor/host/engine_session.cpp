@@ -39,6 +39,9 @@
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
 #include "editor/xml/xml_engine.h"
+#include "editor/print/print_handoff.h"
+#include "editor/print/print_settings.h"
+#include "editor/print/user_font_folder.h"
 
 bool message_file_missing = false;
 
@@ -77,6 +80,14 @@ int init_engine(char language) {
   register_search_variables();
   register_system_builtin_variables();
   init_xml_engine();
+  init_print_settings();
+  reset_print_handoff();
+  // The print program draws user-defined characters from the folder the
+  // option DOSUSERFONT keeps.
+  print_user_font_folder = []() -> std::optional<std::string> {
+    if (!user_glyph_table.enabled) return std::nullopt;
+    return user_glyph_table.glyph_folder;
+  };
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;

@@ -19,6 +19,7 @@
 #include "editor/host/host.h"
 #include "editor/links/main_ini.h"
 #include "editor/links/save_quit.h"
+#include "editor/print/font_list.h"
 #include "platform/events.h"
 
 std::int32_t instance_counter = 1;
@@ -93,6 +94,11 @@ int open_startup_files(const StartupArguments& args) {
       error_number = 0;
       reset_interpreter_state();
     }
+    // The print program's font map, and its code menus made once by the
+    // profile's update_pntcode.
+    create_print_font_map();
+    ensure_print_codes();
+    error_number = 0;
   }
   bool noname = first_run && args.file_names.empty();
   for (const std::string& name : args.file_names) {
