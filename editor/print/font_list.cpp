@@ -42,10 +42,12 @@ std::optional<std::string> big5_name(const char* utf8) {
 // else the first (usually English) name.
 std::vector<std::string> fontconfig_faces() {
   std::set<std::string> names;
-  if (!FcInit()) return {};
+  // A configuration of our own for the one listing, let go afterwards.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return {};
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, nullptr);
-  if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+  if (FcFontSet* set = FcFontList(config, pattern, objects)) {
     for (int i = 0; i < set->nfont; ++i) {
       std::optional<std::string> chosen, first;
       FcChar8* family = nullptr;
@@ -66,6 +68,7 @@ std::vector<std::string> fontconfig_faces() {
   }
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
   return {names.begin(), names.end()};
 }
 
