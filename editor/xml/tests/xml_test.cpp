@@ -14,6 +14,7 @@
 #include "editor/command/messages.h"
 #include "editor/command/system_variables.h"
 #include "editor/command/variables.h"
+#include "editor/host/startup.h"
 #include "editor/tests/engine_fixture.h"
 #include "editor/xml/big5_text.h"
 #include "editor/xml/xml_engine.h"
@@ -340,6 +341,27 @@ TEST_F(Xml, EndtagClosesTheNearestOpenElement) {
   open_document_lines("plain.txt", {"no tags"});
   ASSERT_EQ(run("[end line][endtag]"), 0);
   EXPECT_NE(host.boxes.back().find(b5("找不到對應的tag")), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The start-up switch /X=: the file is loaded and its AutoExec runs after
+// [autoexec]; a file that does not load is said and runs nothing.
+TEST_F(Xml, StartupSwitchRunsTheFilesAutoExec) {
+  const std::string f = file("start.xml", "<start>\r\n   <AutoExec>[%x=%x+41]</AutoExec>\r\n</start>\r\n");
+  ASSERT_EQ(run("[%x=1]"), 0);
+  ASSERT_TRUE(prepare_program_arguments({"/X=" + f}));
+  open_startup_files(startup_arguments);
+  EXPECT_EQ(variable("%x"), "42");
+  EXPECT_EQ(variable("%XmlRoot"), "start");
+  EXPECT_TRUE(host.boxes.empty());
+  ASSERT_TRUE(prepare_program_arguments({"/X=" + (work_ / "missing.xml").string()}));
+  open_startup_files(startup_arguments);
+  EXPECT_EQ(variable("%x"), "42");
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find(b5("找不到指定的 XML 檔案")), std::string::npos);
 }
 
 }  // namespace
