@@ -115,10 +115,7 @@ PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
   connect(print, &QPushButton::clicked, this, [this] { print_or_preview(true); });
   connect(preview_, &QPushButton::clicked, this, [this] { print_or_preview(false); });
   connect(setup, &QPushButton::clicked, this, &PrintDialog::open_setup);
-  connect(cancel, &QPushButton::clicked, this, [this] {
-    quit_after_print();
-    reject();
-  });
+  connect(cancel, &QPushButton::clicked, this, &PrintDialog::reject);
   connect(settings_, qOverload<int>(&QComboBox::activated), this, [this](int) {
     choose_print_setting(combo_text(settings_));
     show_setting_printer();
@@ -213,6 +210,11 @@ void PrintDialog::print_or_preview(bool print) {
   hide();
   run_print_dialog(print);
   done(1);
+}
+
+void PrintDialog::reject() {
+  quit_after_print();
+  QDialog::reject();
 }
 
 void PrintDialog::open_setup() {

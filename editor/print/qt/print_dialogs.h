@@ -20,6 +20,9 @@ class PrintDialog : public QDialog {
   // The buttons, as clicking them does.
   void print_or_preview(bool print);
   void open_setup();
+  // "取消(&C)" and closing the window: a print that was to close the
+  // document closes it now.
+  void reject() override;
 
  private:
   void fill_settings();
