@@ -38,6 +38,10 @@
 #include "editor/command/system_builtins.h"
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
+#include "editor/autosave/auto_save.h"
+#include "editor/forms/form_fields.h"
+#include "editor/listings/listings.h"
+#include "editor/shell/list_browser.h"
 #include "editor/xml/xml_engine.h"
 #include "editor/print/print_handoff.h"
 #include "editor/print/print_settings.h"
@@ -70,6 +74,7 @@ int init_engine(char language) {
   register_undo_variable();
   register_typing_variables();
   register_box_drawing();
+  register_forms();
   register_motion_variables();
   reset_mark_state();
   register_mark_variables();
@@ -79,6 +84,9 @@ int init_engine(char language) {
   reset_command_line_window();
   register_search_variables();
   register_system_builtin_variables();
+  init_listings();
+  init_auto_save();
+  register_list_browser_variables();
   init_xml_engine();
   init_print_settings();
   reset_print_handoff();
@@ -100,6 +108,7 @@ void shutdown_engine() {
   reset_undo_state();
   reset_mark_state();
   free_all_documents();
+  drop_form_fields();
   reset_command_line_window();
   free_file_log();
   free_xml_documents();
