@@ -38,6 +38,8 @@
 #include "editor/command/system_builtins.h"
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
+#include "editor/sound/sound_commands.h"
+#include "editor/network/ftp_session.h"
 
 bool message_file_missing = false;
 
@@ -75,6 +77,8 @@ int init_engine(char language) {
   reset_command_line_window();
   register_search_variables();
   register_system_builtin_variables();
+  init_sound_commands();
+  init_ftp_session();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -84,6 +88,7 @@ int init_engine(char language) {
 }
 
 void shutdown_engine() {
+  shutdown_ftp_session();
   reset_undo_state();
   reset_mark_state();
   free_all_documents();

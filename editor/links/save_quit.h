@@ -9,6 +9,9 @@
 struct Document;
 
 int cmd_save(const char* text, int length);
+// The save of a document named by an FTP address, installed by the FTP
+// session: 0 when it went back to the server, -1 when it stays modified.
+extern int (*save_remote_document)();
 int cmd_file(const char* text, int length);
 int cmd_all_save(const char* text, int length);
 int cmd_q(const char* text, int length);
