@@ -124,6 +124,8 @@ std::optional<FtpEntry> dos_entry(std::string_view line) {
   if (f[2] == "<DIR>") e.folder = true;
   else if (all_digits(f[2])) e.size = to_number(f[2]);
   else return std::nullopt;
+  // The name stands after the blanks that align the size column.
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   e.name = std::string(rest);
   return e;
 }

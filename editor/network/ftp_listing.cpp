@@ -31,11 +31,14 @@ std::string two(int v) {
   return b;
 }
 
+// The 0x7F marker at D - 1 ends the fixed part; a fixed part that runs past
+// it (a size of more than eight digits) keeps its text and the marker follows.
 std::string fixed_part_end(std::string line, const ListingColumns& c) {
   const std::size_t marker = static_cast<std::size_t>(c.description_column() - 1);
+  const std::size_t end = line.find_last_not_of(' ');
+  line.resize(end == std::string::npos ? 0 : end + 1);
   if (line.size() < marker) line = pad(line, marker);
-  if (line.size() == marker) line += '\x7F';
-  else line[marker] = '\x7F';
+  line += '\x7F';
   return line;
 }
 

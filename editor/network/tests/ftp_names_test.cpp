@@ -102,10 +102,13 @@ TEST(FtpListing, LineLayout) {
   EXPECT_EQ(format_listing_line(sub, with_types, ""),
             "sub       <DIR>    21/03/04 12:00A " + platform::utf8_to_big5("檔案資料夾") + "\x7F");
   // Without types the marker stands at W + 25.
-  const ListingColumns plain = listing_columns({notes}, false);
-  EXPECT_EQ(plain.description_column(), 8 + 1 + 26);
-  EXPECT_EQ(format_listing_line(FtpEntry{"a", 123456789, 2020, 1, 2, 12, 0, false}, plain, "d"),
-            "a        123456789 20/01/02 12:00P\x7F" "d");
+  const FtpEntry big{"a", 123456789, 2020, 1, 2, 12, 0, false};
+  const ListingColumns plain = listing_columns({big}, false);
+  EXPECT_EQ(plain.description_column(), 8 + 26);
+  EXPECT_EQ(format_listing_line(FtpEntry{"b", 5, 2020, 1, 2, 9, 30, false}, plain, "d"),
+            "b               5 20/01/02 09:30A\x7F" "d");
+  // A size wider than its column keeps its digits; the marker follows.
+  EXPECT_EQ(format_listing_line(big, plain, "d"), "a        123456789 20/01/02 12:00P\x7F" "d");
   const std::string separator = listing_separator(with_types, 70);
   EXPECT_EQ(separator.size(), 80u);
   for (int at : {9, 18, 34, 45}) EXPECT_EQ(separator[static_cast<std::size_t>(at)], ' ') << at;

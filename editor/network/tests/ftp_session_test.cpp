@@ -90,7 +90,7 @@ TEST_F(FtpSessionTest, LoginAndListTheLoginFolder) {
   const auto lines = document_text(current_document);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "FTP://alice@127.0.0.1/  2 files  1 folders  27 bytes");
-  EXPECT_EQ(lines[1].substr(0, 12), "======== ===");
+  EXPECT_EQ(lines[1].substr(0, 12), "========= ==");
   // The login folder has no way up; folders first, then the files by name.
   EXPECT_EQ(lines[2], "sub       <DIR>    21/03/04 12:00A " + platform::utf8_to_big5("檔案資料夾") + "\x7F");
   EXPECT_EQ(lines[3].substr(0, 9), "dir.doc  ");

@@ -13,6 +13,7 @@
 #include "engine_fixture.h"
 #include "network_peer.h"
 #include "platform/folders.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ class HttpGet : public EngineTest {
     peer = std::make_unique<NetworkPeer>("http_peer.py", std::vector<std::string>{root.string()});
     ASSERT_TRUE(peer->running()) << "http peer did not start";
     set_http_timeout(1);
+    for (const char* key : {"GETURL_URL", "GETURL_LOCAL", "GETURL_OPEN"})
+      platform::delete_profile_key("SET", key, main_ini_name());
     http_open_after_download = false;
   }
   void TearDown() override {

@@ -5,7 +5,7 @@ usage: http_peer.py ROOT
 Serves the files of ROOT, and besides:
   /redirect/NAME  302 to /NAME
   /missing        404
-  /stall          headers and a few bytes of a longer body, then silence
+  /stall          the headers of a long body, then silence
   /cut            a body shorter than its Content-Length, then the end
 Prints the port on the first line of stdout once it listens, and ends when
 the test that started it is gone.
@@ -45,10 +45,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_response(200)
             self.send_header("Content-Length", "100000")
             self.end_headers()
-            self.wfile.write(b"partial")
-            self.wfile.flush()
             if self.path == "/stall":
+                self.wfile.flush()
                 time.sleep(30)
+            else:
+                self.wfile.write(b"partial")
+                self.wfile.flush()
             self.close_connection = True
         else:
             super().do_GET()
