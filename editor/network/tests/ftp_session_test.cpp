@@ -111,6 +111,10 @@ TEST_F(FtpSessionTest, SubfolderListingsPatternsAndTheWayBack) {
   EXPECT_EQ(lines[3].substr(0, 9), "~        ");
   EXPECT_EQ(lines[4].substr(0, 5), "a.txt");
   EXPECT_EQ(ftp_session.ftp_path, "/");  // listing a named folder does not move the session
+  SystemVariable* dir_path = find_system_variable("DirPath");
+  ASSERT_NE(dir_path, nullptr);
+  read_system_variable(*dir_path);
+  EXPECT_EQ(dir_path->text, "/sub");
   ASSERT_EQ(run("[ls sub/*.TXT]"), 0);
   lines = document_text(current_document);
   ASSERT_EQ(lines.size(), 5u);
