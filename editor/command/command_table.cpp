@@ -38,10 +38,13 @@
 #include "editor/links/file_commands.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
+#include "editor/listings/listings.h"
+#include "editor/autosave/auto_backup.h"
 #include "editor/host/window_position.h"
 #include "editor/shell/screen_commands.h"
 #include "editor/shell/caret_modes.h"
 #include "editor/shell/popup_windows.h"
+#include "editor/shell/list_browser.h"
 #include "editor/document/sort_lines.h"
 #include "editor/shell/text_windows.h"
 #include "editor/host/mouse_hooks.h"
@@ -57,25 +60,25 @@
 int cmd_edit(const char* text, int length);
 
 CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
-    {"cd", 0, 0, cmd_not_available},
-    {"CD", 0, 0, cmd_not_available},
-    {"lcd", 0, 0, cmd_not_available},
-    {"md", 0, 0, cmd_not_available},
-    {"MD", 0, 0, cmd_not_available},
-    {"rd", 0, 0, cmd_not_available},
-    {"RD", 0, 0, cmd_not_available},
-    {"mdir", 0, 0, cmd_not_available},
-    {"dir.load", 0, 0, cmd_not_available},
-    {"dir.mark", 0, 0, cmd_not_available},
-    {"dir.marks", 0, 0, cmd_not_available},
-    {"dir.reset", 0, 0, cmd_not_available},
-    {"dir.delete", 0, 0, cmd_not_available},
-    {"dir.up", 0, 0, cmd_not_available},
-    {"dir.down", 0, 0, cmd_not_available},
-    {"dir.view", 0, 0, cmd_not_available},
-    {"redir", 0, 0, cmd_not_available},
-    {"dir", 0, 0, cmd_not_available},
-    {"DIR", 0, 0, cmd_not_available},
+    {"cd", 0, 0, cmd_cd},
+    {"CD", 0, 0, cmd_cd},
+    {"lcd", 0, 0, cmd_cd},
+    {"md", 0, 0, cmd_md},
+    {"MD", 0, 0, cmd_md},
+    {"rd", 0, 0, cmd_rd},
+    {"RD", 0, 0, cmd_rd},
+    {"mdir", 0, 0, cmd_mdir},
+    {"dir.load", 0, 0, cmd_dir_load},
+    {"dir.mark", 0, 0, cmd_dir_mark},
+    {"dir.marks", 0, 0, cmd_dir_marks},
+    {"dir.reset", 0, 0, cmd_dir_reset},
+    {"dir.delete", 0, 0, cmd_dir_delete},
+    {"dir.up", 0, 0, cmd_dir_up},
+    {"dir.down", 0, 0, cmd_dir_down},
+    {"dir.view", 0, 0, cmd_dir_view},
+    {"redir", 0, 0, cmd_redir},
+    {"dir", 0, 0, cmd_dir},
+    {"DIR", 0, 0, cmd_dir},
     {"edit", 0, 0, cmd_edit},
     {"EDIT", 0, 0, cmd_edit},
     {"savemark", 0, 0, cmd_savemark},
@@ -99,15 +102,15 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"insert", 0, 0, cmd_insert},
     {"last edit", 0, 0, cmd_last_edit},
     {"exist", 0, 0, cmd_exist},
-    {"browse", 0, 0, cmd_not_available},
-    {"list", 0, 0, cmd_not_available},
+    {"browse", 0, 0, cmd_browse},
+    {"list", 0, 0, cmd_browse},
     {"recent file", 0, 0, cmd_recent_file},
     {"prev file", 0, 0, cmd_prev_file},
     {"copy", 0, 0, cmd_copy},
     {"move", 0, 0, cmd_copy},
     {"playwav", 0, 0, cmd_playwav},
     {"fontdlg", 0, 0, cmd_not_available},
-    {"autobackupdlg", 0, 0, cmd_not_available},
+    {"autobackupdlg", 0, 0, cmd_autobackupdlg},
     {"genfontlist", 0, 0, cmd_not_available},
     {"printdialog", 0, 0, cmd_not_available},
     {"print", 0, 0, cmd_not_available},
@@ -170,7 +173,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"proof.sugestmenu", 0, 0, cmd_not_available},
     {"proof.addsugest", 0, 0, cmd_not_available},
     {"longline", 0, 0, cmd_not_available},
-    {"systemdir", 0, 0, cmd_not_available},
+    {"systemdir", 0, 0, cmd_systemdir},
     {"big5togb", 0, 0, cmd_not_available},
     {"gbtobig5", 0, 0, cmd_not_available},
     {"getcode", 0, 0, cmd_not_available},

@@ -11,6 +11,7 @@
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/form_hooks.h"
+#include "editor/document/list_documents.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_ranges.h"
 #include "editor/document/line_store.h"
@@ -186,6 +187,8 @@ int cmd_reflow(const char* text, int length) {
     return result;
   }
   Document* doc = current_document;
+  // A listing's lines are entries in fixed columns, never a paragraph.
+  if (is_directory_listing()) return 0;
   if (!margin_state.on) {
     error_number = ERR_MARGINS_OFF;
     return 0;

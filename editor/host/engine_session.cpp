@@ -38,6 +38,9 @@
 #include "editor/command/system_builtins.h"
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
+#include "editor/autosave/auto_save.h"
+#include "editor/listings/listings.h"
+#include "editor/shell/list_browser.h"
 #include "editor/sound/sound_commands.h"
 #include "editor/network/ftp_session.h"
 
@@ -77,6 +80,9 @@ int init_engine(char language) {
   reset_command_line_window();
   register_search_variables();
   register_system_builtin_variables();
+  init_listings();
+  init_auto_save();
+  register_list_browser_variables();
   init_sound_commands();
   init_ftp_session();
   message_line = MessageLine{};

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "common/big5.h"
@@ -25,6 +26,9 @@
 #include "editor/links/work_document_fill.h"
 #include "editor/network/ftp_client.h"
 #include "editor/network/ftp_listing.h"
+#include "editor/listings/listing_state.h"
+#include "editor/listings/listings.h"
+#include "editor/listings/remote_listing.h"
 #include "editor/network/ftp_names.h"
 #include "editor/network/network_errors.h"
 #include "platform/codec.h"
@@ -147,32 +151,19 @@ int build_remote_listing(const std::string& folder, const std::string& pattern) 
       have_descriptions = true;
     }
   }
+  const std::map<std::string, std::string> described = parse_descriptions(descriptions);
   std::vector<FtpEntry> shown;
   for (const FtpEntry& e : entries)
     if (!e.name.empty() && name_matches(pattern, e.name)) shown.push_back(e);
 
-  const ListingColumns columns = listing_columns(shown, editor_options.dir_file_type != 0);
-  std::vector<std::string> entry_lines;
+  const ListingGeometry g = remote_listing_geometry(shown, editor_options.dir_file_type != 0);
+  std::vector<std::string> lines;
   int files = 0, folders = 0;
   std::int64_t total = 0;
   const int count = static_cast<int>(shown.size());
-  for (int i = 0; i < count; ++i) {
-    const FtpEntry& e = shown[static_cast<std::size_t>(i)];
-    if (i % 64 == 0) progress("FTP: Get file list\\n" + std::to_string(i + 1) + " / " + std::to_string(count));
-    entry_lines.push_back(format_listing_line(e, columns, find_description(descriptions, e.name)));
-    if (e.folder) {
-      ++folders;
-    } else {
-      ++files;
-      total += e.size;
-    }
-  }
-  sort_listing_lines(entry_lines, columns.name_width);
-
   const std::string here = client.current_folder();
-  std::vector<std::string> lines;
-  lines.push_back(summary_line(ftp_address(join_remote(here, "/")), files, folders, total));
-  lines.push_back(listing_separator(columns, editor_host().window_width()));
+  lines.push_back(std::string());  // the summary, once counted
+  lines.push_back(listing_separator_line(g, std::max(editor_host().window_width(), 80)));
   // Away from the login folder, the way up and the way home come first.
   const auto same_folder = [](std::string a, std::string b) {
     while (a.size() > 1 && a.back() == '/') a.pop_back();
@@ -180,13 +171,30 @@ int build_remote_listing(const std::string& folder, const std::string& pattern) 
     return a == b;
   };
   if (!same_folder(here, ftp_session.login_folder)) {
-    lines.push_back(listing_folder_line("..", b5("上一層目錄"), columns));
-    lines.push_back(listing_folder_line("~ ", b5("Home目錄  "), columns));
+    lines.push_back(remote_folder_line("..", b5("上一層目錄"), g));
+    lines.push_back(remote_folder_line("~ ", b5("Home目錄  "), g));
   }
-  lines.insert(lines.end(), entry_lines.begin(), entry_lines.end());
+  const std::size_t first_entry = lines.size();
+  for (int i = 0; i < count; ++i) {
+    const FtpEntry& e = shown[static_cast<std::size_t>(i)];
+    if (i % 64 == 0) progress("FTP: Get file list\\n" + std::to_string(i + 1) + " / " + std::to_string(count));
+    const auto d = described.find(platform::fold_case(e.name));
+    lines.push_back(remote_listing_line(e, g, d == described.end() ? std::string_view() : std::string_view(d->second)));
+    if (e.folder) {
+      ++folders;
+    } else {
+      ++files;
+      total += e.size;
+    }
+  }
+  sort_listing_entry_lines(lines, first_entry, g.name_width);
+  lines[0] = summary_line(ftp_address(join_remote(here, "/")), files, folders, total);
 
   Document* doc = open_fresh_document(LISTING_NAME);
   if (!doc) return FTP_ERR_GENERAL;
+  ListingInfo& info = listing_info_of(*doc);
+  info.geometry = g;
+  info.pattern = pattern;
   fill_work_document(*doc, lines);
   seek_current_line(std::min(2, doc->line_count - 1));
   ftp_session.listing_folder = folder.empty() ? here : folder;
@@ -209,6 +217,40 @@ void dir_path_getter(SystemVariable& row) {
   else row.text = earlier_dir_path_text ? *earlier_dir_path_text : std::string();
 }
 
+// The remote listing's requests, by FTP address.
+std::string remote_folder_of(const std::string& address) {
+  std::string remote = ftp_remote_path(address);
+  // The listing's "~" entry leads home.
+  if (remote == "~" || (remote.size() >= 2 && remote.compare(remote.size() - 2, 2, "/~") == 0))
+    remote = ftp_session.login_folder;
+  return remote;
+}
+
+int list_remote_address(const std::string& address) {
+  const std::string remote = remote_folder_of(address);
+  if (remote.empty()) return -1;
+  cmd_ftp_dir(remote.c_str(), -1);
+  return command_results.error != 0 ? -1 : 0;
+}
+
+int change_to_remote_address(const std::string& address) {
+  const std::string remote = remote_folder_of(address);
+  if (remote.empty()) return -1;
+  cmd_ftp_cd(remote.c_str(), -1);
+  return command_results.error != 0 ? -1 : 0;
+}
+
+int list_remote_again() {
+  const std::string pattern = ftp_session.last_pattern;
+  cmd_ftp_dir(pattern.c_str(), -1);
+  return 0;
+}
+
+int upload_remote_descriptions(const std::string& local, const std::string& address) {
+  if (!ftp_logged_in(true)) return -1;
+  return upload_file(local, join_remote(remote_folder_of(address), "dir.doc"), false);
+}
+
 }  // namespace
 
 FtpClient& ftp_client() {
@@ -221,6 +263,12 @@ void init_ftp_session() {
   ftp_session = FtpSession{};
   bind_system_variable("FtpPath", &ftp_session.ftp_path);
   save_remote_document = save_ftp_document;
+  remote_listing_hooks.open_file = open_ftp_file;
+  remote_listing_hooks.list_folder = list_remote_address;
+  remote_listing_hooks.list_parent = ftp_listing_up;
+  remote_listing_hooks.change_folder = change_to_remote_address;
+  remote_listing_hooks.list_again = list_remote_again;
+  remote_listing_hooks.upload_descriptions = upload_remote_descriptions;
   if (SystemVariable* row = find_system_variable("DirPath"); row && row->getter != dir_path_getter) {
     earlier_dir_path_getter = row->getter;
     earlier_dir_path_text = row->bound_text;

@@ -3,7 +3,6 @@
 
 #include <ctime>
 
-#include "editor/command/set_options.h"
 #include "editor/network/ftp_list_parse.h"
 #include "editor/network/ftp_listing.h"
 #include "editor/network/ftp_names.h"
@@ -89,44 +88,24 @@ TEST(FtpListParse, UnixAndDosLines) {
                              now).size(), 2u);
 }
 
-TEST(FtpListing, LineLayout) {
+TEST(FtpListing, RemoteEntriesInTheListingColumns) {
   FtpEntry notes{"notes.txt", 7, 2021, 3, 4, 15, 6, false};
   FtpEntry sub{"sub", 0, 2021, 3, 4, 0, 0, true};
-  const ListingColumns with_types = listing_columns({notes, sub}, true);
-  EXPECT_EQ(with_types.name_width, 9);
-  EXPECT_EQ(with_types.type_width, 10);
-  EXPECT_EQ(with_types.description_column(), 46);
-  const std::string big5_file = platform::utf8_to_big5("TXT 檔案");
-  EXPECT_EQ(format_listing_line(notes, with_types, "My notes"),
-            "notes.txt        7 21/03/04 03:06P " + big5_file + "  \x7FMy notes");
-  EXPECT_EQ(format_listing_line(sub, with_types, ""),
+  const ListingGeometry g = remote_listing_geometry({notes, sub}, true);
+  EXPECT_EQ(g.name_width, 9);
+  EXPECT_EQ(g.type_width, 10);
+  EXPECT_EQ(g.description_column(), 46);
+  EXPECT_EQ(remote_listing_line(notes, g, "My notes"),
+            "notes.txt        7 21/03/04 03:06P " + platform::utf8_to_big5("TXT 檔案") + "  \x7FMy notes");
+  EXPECT_EQ(remote_listing_line(sub, g, ""),
             "sub       <DIR>    21/03/04 12:00A " + platform::utf8_to_big5("檔案資料夾") + "\x7F");
-  // Without types the marker stands at W + 25.
+  EXPECT_EQ(remote_folder_line("..", "up", g), "..        <DIR>    00/00/00 00:00A up" + std::string(8, ' ') + "\x7F");
+  // Without types the marker stands at W + 25; a size of nine digits is
+  // shown in K so the columns stay.
   const FtpEntry big{"a", 123456789, 2020, 1, 2, 12, 0, false};
-  const ListingColumns plain = listing_columns({big}, false);
+  const ListingGeometry plain = remote_listing_geometry({big}, false);
   EXPECT_EQ(plain.description_column(), 8 + 26);
-  EXPECT_EQ(format_listing_line(FtpEntry{"b", 5, 2020, 1, 2, 9, 30, false}, plain, "d"),
-            "b               5 20/01/02 09:30A\x7F" "d");
-  // A size wider than its column keeps its digits; the marker follows.
-  EXPECT_EQ(format_listing_line(big, plain, "d"), "a        123456789 20/01/02 12:00P\x7F" "d");
-  const std::string separator = listing_separator(with_types, 70);
-  EXPECT_EQ(separator.size(), 80u);
-  for (int at : {9, 18, 34, 45}) EXPECT_EQ(separator[static_cast<std::size_t>(at)], ' ') << at;
-  EXPECT_EQ(separator.find_first_not_of("= "), std::string::npos);
-}
-
-TEST(FtpListing, FoldersFirstThenNames) {
-  std::vector<std::string> lines = {"b.txt     1", "Zed       <DIR>", "a.txt     2", "alpha     <DIR>", "C.txt     3"};
-  sort_listing_lines(lines, 9);
-  EXPECT_EQ(lines, (std::vector<std::string>{"alpha     <DIR>", "Zed       <DIR>", "a.txt     2", "b.txt     1",
-                                             "C.txt     3"}));
-}
-
-TEST(FtpListing, Descriptions) {
-  const std::string doc = "NOTES.TXT My notes\r\n\"my file.txt\" With blanks\r\nnotes.txt second\r\n";
-  EXPECT_EQ(find_description(doc, "notes.txt"), "My notes");
-  EXPECT_EQ(find_description(doc, "my file.txt"), "With blanks");
-  EXPECT_EQ(find_description(doc, "notes"), "");
+  EXPECT_EQ(remote_listing_line(big, plain, "d"), "a         120563K 20/01/02 12:00P\x7F" "d");
 }
 
 }  // namespace

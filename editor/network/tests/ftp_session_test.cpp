@@ -131,6 +131,33 @@ TEST_F(FtpSessionTest, SubfolderListingsPatternsAndTheWayBack) {
   EXPECT_EQ(host.boxes[0], std::string("FTP Error|") + ftp_error_text(FTP_ERR_NOT_FOUND));
 }
 
+TEST_F(FtpSessionTest, ListingCommandsWalkTheRemoteListing) {
+  ASSERT_EQ(login(), 0);
+  ASSERT_EQ(run("[ftp.dir sub][redir]"), 0);
+  EXPECT_EQ(document_text(current_document)[0].rfind("FTP://alice@127.0.0.1/sub/  ", 0), 0u);
+  ASSERT_EQ(run("[dir.up]"), 0);  // no history: the parent folder
+  // Enter "sub" and come back to the line it was on.
+  ASSERT_EQ(run("[line 3][dir.load]"), 0);
+  ASSERT_EQ(current_document->name, ".FTPDIR");
+  EXPECT_EQ(document_text(current_document)[0].rfind("FTP://alice@127.0.0.1/sub/  ", 0), 0u);
+  ASSERT_EQ(run("[dir.up]"), 0);
+  EXPECT_EQ(document_text(current_document)[0].rfind("FTP://alice@127.0.0.1/  ", 0), 0u);
+  EXPECT_EQ(current_document->current_line, 2);
+  // ".." of a remote folder goes up; "~" goes home.
+  ASSERT_EQ(run("[line 3][dir.down][line 3][dir.down]"), 0);
+  EXPECT_EQ(document_text(current_document)[0].rfind("FTP://alice@127.0.0.1/  ", 0), 0u);
+  ASSERT_EQ(run("[line 3][dir.down][line 4][dir.down]"), 0);
+  EXPECT_EQ(document_text(current_document)[0].rfind("FTP://alice@127.0.0.1/  ", 0), 0u);
+
+  // A file entry opens the remote file under its address.
+  ASSERT_EQ(run("[line 5][dir.load]"), 0);
+  EXPECT_EQ(current_document->name, "FTP://alice@127.0.0.1/notes.txt");
+  // The listing's descriptions go back to the server's dir.doc.
+  ASSERT_EQ(run("[e .FTPDIR][line 5][end line]' more'[save]"), 0);
+  EXPECT_EQ(percent_error(), 0);
+  EXPECT_EQ(read_file(root / "dir.doc"), "notes.txt My notes more\r\n");
+}
+
 TEST_F(FtpSessionTest, DownloadUploadRenameDeleteAndFolders) {
   ASSERT_EQ(login(), 0);
   ASSERT_EQ(run("[download ~/notes.txt]"), 0);
