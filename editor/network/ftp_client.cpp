@@ -148,7 +148,7 @@ std::string FtpClient::url_for(const std::string& name) const {
   return "ftp://" + host_ + ":" + std::to_string(port_) + "/" + percent_encoded(platform::name_to_system(name));
 }
 
-void FtpClient::prepare(bool with_progress) {
+void FtpClient::prepare() {
   CURL* c = as_curl(handle_);
   // Options go back to their defaults; the open connection stays.
   curl_easy_reset(c);
@@ -166,7 +166,6 @@ void FtpClient::prepare(bool with_progress) {
   replies_.clear();
   partial_reply_.clear();
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collect_replies);
-  (void)with_progress;
 }
 
 int FtpClient::login(const std::string& host, const std::string& user, const std::string& password) {
@@ -178,7 +177,7 @@ int FtpClient::login(const std::string& host, const std::string& user, const std
   host_ = host;
   user_ = user;
   password_ = password;
-  prepare(false);
+  prepare();
   CURL* c = as_curl(handle_);
   std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
@@ -201,7 +200,7 @@ int FtpClient::run_quote(const std::vector<std::string>& commands) {
   if (!handle_) return FTP_ERR_NOT_CONNECTED;
   for (const std::string& command : commands)
     if (command.find_first_of("\r\n") != std::string::npos) return FTP_ERR_BAD_NAME;
-  prepare(false);
+  prepare();
   CURL* c = as_curl(handle_);
   std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
@@ -280,7 +279,7 @@ int FtpClient::rename(const std::string& from, const std::string& to) {
 int FtpClient::list(std::vector<FtpEntry>& entries) {
   entries.clear();
   if (!handle_) return FTP_ERR_NOT_CONNECTED;
-  prepare(false);
+  prepare();
   CURL* c = as_curl(handle_);
   std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
@@ -317,7 +316,7 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local)
     ::unlink(temp.c_str());
     return FTP_ERR_LOCAL_WRITE;
   }
-  prepare(true);
+  prepare();
   CURL* c = as_curl(handle_);
   std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
@@ -359,7 +358,7 @@ int FtpClient::send_file(const std::string& local, const std::string& remote) {
   if (!in) return FTP_ERR_LOCAL_READ;
   std::error_code ec;
   const auto size = fs::file_size(platform::name_to_system(local), ec);
-  prepare(true);
+  prepare();
   CURL* c = as_curl(handle_);
   std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);

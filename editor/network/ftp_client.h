@@ -57,7 +57,7 @@ class FtpClient {
   const std::vector<std::string>& replies() const { return replies_; }
 
  private:
-  void prepare(bool with_progress);
+  void prepare();
   int run_quote(const std::vector<std::string>& commands);
   int read_pwd_reply();
   std::string url_for(const std::string& name) const;
