@@ -39,6 +39,7 @@
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
 #include "editor/autosave/auto_save.h"
+#include "editor/forms/form_fields.h"
 #include "editor/listings/listings.h"
 #include "editor/shell/list_browser.h"
 #include "editor/sound/sound_commands.h"
@@ -71,6 +72,7 @@ int init_engine(char language) {
   register_undo_variable();
   register_typing_variables();
   register_box_drawing();
+  register_forms();
   register_motion_variables();
   reset_mark_state();
   register_mark_variables();
@@ -98,6 +100,7 @@ void shutdown_engine() {
   reset_undo_state();
   reset_mark_state();
   free_all_documents();
+  drop_form_fields();
   reset_command_line_window();
   free_file_log();
   free_user_variables();

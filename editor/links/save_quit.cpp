@@ -36,6 +36,7 @@
 
 bool editor_exited = false;
 std::int32_t push_button = 0;
+int (*table_save_hook)(Document& doc, std::string& target) = nullptr;
 bool background_run = false;
 
 namespace {
@@ -185,7 +186,12 @@ int cmd_save(const char* text, int length) {
   std::error_code ec;
   if (!target.empty() && target.back() == '/') target += base_name(own);
   else if (fs::is_directory(platform::name_to_system(target), ec)) target += "/" + base_name(own);
-  const bool own_name = platform::equals_ignore_case(target, own);
+  if (table_save_hook && (target.find(".TAB") != std::string::npos || target.find(".tab") != std::string::npos) &&
+      target[0] != '.' && table_save_hook(*doc, target) < 0) {
+    file_options = saved;
+    return -1;
+  }
+  const bool own_name = platform::equals_ignore_case(target, file_name_of(*doc));
   int result = 0;
   if (target.empty()) {
     error_number = ERR_BAD_FILE_NAME;

@@ -4,6 +4,7 @@
 // editor. A save never puts a half-written file in place and never clears
 // the modified flag unless the write succeeded.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct Document;
@@ -12,6 +13,9 @@ int cmd_save(const char* text, int length);
 // The save of a document named by an FTP address, installed by the FTP
 // session: 0 when it went back to the server, -1 when it stays modified.
 extern int (*save_remote_document)();
+// Installed by the forms: asked before a target naming a ".TAB" file is
+// saved; may change the target; -1 cancels the save.
+extern int (*table_save_hook)(Document& doc, std::string& target);
 int cmd_file(const char* text, int length);
 int cmd_all_save(const char* text, int length);
 int cmd_q(const char* text, int length);
