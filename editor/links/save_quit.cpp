@@ -35,6 +35,7 @@
 #include "platform/paths.h"
 
 bool editor_exited = false;
+bool (*print_work_file_in_use)() = nullptr;
 std::int32_t push_button = 0;
 int (*table_save_hook)(Document& doc, std::string& target) = nullptr;
 bool background_run = false;
@@ -348,7 +349,8 @@ void exit_editor(int code) {
   if (code != -1) editor_host().message_box_ok(message_file_text(code), "");
   // The print program's work file goes with the editor.
   std::error_code removed;
-  std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
+  if (!print_work_file_in_use || !print_work_file_in_use())
+    std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
   delete_topdir_cache();
   free_all_documents();
   editor_host().end_editor(code);
