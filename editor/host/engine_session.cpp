@@ -46,6 +46,8 @@
 #include "editor/print/print_handoff.h"
 #include "editor/print/print_settings.h"
 #include "editor/print/user_font_folder.h"
+#include "editor/sound/sound_commands.h"
+#include "editor/network/ftp_session.h"
 
 bool message_file_missing = false;
 
@@ -96,6 +98,8 @@ int init_engine(char language) {
     if (!user_glyph_table.enabled) return std::nullopt;
     return user_glyph_table.glyph_folder;
   };
+  init_sound_commands();
+  init_ftp_session();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -105,6 +109,7 @@ int init_engine(char language) {
 }
 
 void shutdown_engine() {
+  shutdown_ftp_session();
   reset_undo_state();
   reset_mark_state();
   free_all_documents();
