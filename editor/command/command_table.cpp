@@ -53,6 +53,11 @@
 #include "editor/menus/menu_model.h"
 #include "editor/input/input_commands.h"
 #include "editor/document/adjust_dialog.h"
+#include "editor/sound/sound_commands.h"
+#include "editor/import/dbf_import.h"
+#include "editor/import/wks_import.h"
+#include "editor/network/ftp_session.h"
+#include "editor/network/http_download.h"
 #include "editor/forms/form_commands.h"
 #include "editor/xml/xml_commands.h"
 #include "editor/print/font_list.h"
@@ -110,7 +115,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"prev file", 0, 0, cmd_prev_file},
     {"copy", 0, 0, cmd_copy},
     {"move", 0, 0, cmd_copy},
-    {"playwav", 0, 0, cmd_not_available},
+    {"playwav", 0, 0, cmd_playwav},
     {"fontdlg", 0, 0, cmd_fontdlg},
     {"autobackupdlg", 0, 0, cmd_autobackupdlg},
     {"genfontlist", 0, 0, cmd_genfontlist},
@@ -131,19 +136,19 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"gotourl", 0, 0, cmd_not_available},
     {"urllist", 0, 0, cmd_not_available},
     {"faxdialog", 0, 0, cmd_not_available},
-    {"login", 0, 0, cmd_not_available},
-    {"logout", 0, 0, cmd_not_available},
-    {"download", 0, 0, cmd_not_available},
-    {"upload", 0, 0, cmd_not_available},
-    {"ftp.cd", 0, 0, cmd_not_available},
-    {"ftp.md", 0, 0, cmd_not_available},
-    {"ftp.rd", 0, 0, cmd_not_available},
-    {"ftp.del", 0, 0, cmd_not_available},
-    {"ftp.ren", 0, 0, cmd_not_available},
-    {"ftp.dir", 0, 0, cmd_not_available},
-    {"ls", 0, 0, cmd_not_available},
-    {"http.get", 0, 0, cmd_not_available},
-    {"geturl", 0, 0, cmd_not_available},
+    {"login", 0, 0, cmd_login},
+    {"logout", 0, 0, cmd_logout},
+    {"download", 0, 0, cmd_download},
+    {"upload", 0, 0, cmd_upload},
+    {"ftp.cd", 0, 0, cmd_ftp_cd},
+    {"ftp.md", 0, 0, cmd_ftp_md},
+    {"ftp.rd", 0, 0, cmd_ftp_rd},
+    {"ftp.del", 0, 0, cmd_ftp_del},
+    {"ftp.ren", 0, 0, cmd_ftp_ren},
+    {"ftp.dir", 0, 0, cmd_ftp_dir},
+    {"ls", 0, 0, cmd_ftp_dir},
+    {"http.get", 0, 0, cmd_http_get},
+    {"geturl", 0, 0, cmd_http_get},
     {"xml.use", 0, 0, cmd_xml_use},
     {"xml.load", 0, 0, cmd_xml_load},
     {"xml.save", 0, 0, cmd_xml_save},
@@ -162,12 +167,12 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"xml.add", 0, 0, cmd_xml_add},
     {"xml.copy", 0, 0, cmd_xml_copy},
     {"endtag", 0, 0, cmd_endtag},
-    {"playnext", 0, 0, cmd_not_available},
-    {"play", 0, 0, cmd_not_available},
-    {"sound", 0, 0, cmd_not_available},
-    {"mdelay", 0, 0, cmd_not_available},
-    {"loadwks", 0, 0, cmd_not_available},
-    {"loaddbf", 0, 0, cmd_not_available},
+    {"playnext", 0, 0, cmd_playnext},
+    {"play", 0, 0, cmd_playnext},
+    {"sound", 0, 0, cmd_sound},
+    {"mdelay", 0, 0, cmd_mdelay},
+    {"loadwks", 0, 0, cmd_loadwks},
+    {"loaddbf", 0, 0, cmd_loaddbf},
     {"proof.toggle", 0, 0, cmd_not_available},
     {"proof.addword", 0, 0, cmd_not_available},
     {"proof.setup", 0, 0, cmd_not_available},

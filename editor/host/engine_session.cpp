@@ -50,6 +50,8 @@
 #include "editor/print/print_handoff.h"
 #include "editor/print/print_settings.h"
 #include "editor/print/user_font_folder.h"
+#include "editor/sound/sound_commands.h"
+#include "editor/network/ftp_session.h"
 
 bool message_file_missing = false;
 
@@ -104,6 +106,8 @@ int init_engine(char language) {
     if (!user_glyph_table.enabled) return std::nullopt;
     return user_glyph_table.glyph_folder;
   };
+  init_sound_commands();
+  init_ftp_session();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -113,6 +117,7 @@ int init_engine(char language) {
 }
 
 void shutdown_engine() {
+  shutdown_ftp_session();
   destroy_popup_menu();
   destroy_menu_bar();
   reset_undo_state();

@@ -33,6 +33,10 @@
 #include "editor/qt/qt_clipboard.h"
 #include "editor/qt/search_dialog.h"
 #include "editor/qt/replace_dialog.h"
+#include "editor/qt/ftp_site_dialog.h"
+#include "editor/qt/geturl_dialog.h"
+#include "editor/network/ftp_session.h"
+#include "editor/network/http_download.h"
 #include "editor/document/replace_commands.h"
 #include "editor/document/search_commands.h"
 #include "editor/qt/qt_keys.h"
@@ -235,6 +239,8 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   show_replace_query = show_qt_replace_query;
   install_listing_windows();
   install_autobackup_dialog();
+  show_ftp_site_dialog = show_qt_ftp_site_dialog;
+  show_geturl_dialog = show_qt_geturl_dialog;
   // While a command waits for a key, the windows go on receiving events.
   input_can_block = true;
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {
