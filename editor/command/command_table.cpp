@@ -50,6 +50,9 @@
 #include "editor/host/mouse_hooks.h"
 #include "platform/paths.h"
 #include "editor/document/alignment.h"
+#include "editor/menus/menu_model.h"
+#include "editor/input/input_commands.h"
+#include "editor/document/adjust_dialog.h"
 #include "editor/sound/sound_commands.h"
 #include "editor/import/dbf_import.h"
 #include "editor/import/wks_import.h"
@@ -276,7 +279,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"execute", 0, 0, cmd_execute},
     {"adjust", 0, 0, cmd_adjust},
     {"center in margins", 0, 0, cmd_center_in_margins},
-    {"setadjust", 0, 0, cmd_not_available},
+    {"setadjust", 0, 0, cmd_setadjust},
     {"clear char", 0, 0, cmd_clear_char},
     {"clear grid", 0, 0, cmd_clear_grid},
     {"vtoh", 0, 0, cmd_vtoh},
@@ -304,7 +307,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"draw vline", 0, 0, cmd_draw_hline},
     {"draw box", 0, 0, cmd_draw_box},
     {"erase box", 0, 0, cmd_draw_box},
-    {"select border", 0, 0, cmd_not_available},
+    {"select border", 0, 0, cmd_select_border},
     {"enlarge vgrid", 0, 0, cmd_enlarge_vgrid},
     {"enlarge hgrid", 0, 0, cmd_enlarge_hgrid},
     {"draw up", 0, 0, cmd_draw_up},
@@ -449,12 +452,12 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"next window", 0, 0, cmd_next_window},
     {"zoom window", 0, 0, cmd_zoom_window},
     {"write", 0, 0, cmd_write},
-    {"getimm", 0, 0, cmd_not_available},
-    {"changeimm", 0, 0, cmd_not_available},
-    {"selectimm", 0, 0, cmd_not_available},
-    {"immdic", 0, 0, cmd_not_available},
-    {"push input", 0, 0, cmd_not_available},
-    {"pop input", 0, 0, cmd_not_available},
+    {"getimm", 0, 0, cmd_getimm},
+    {"changeimm", 0, 0, cmd_changeimm},
+    {"selectimm", 0, 0, cmd_selectimm},
+    {"immdic", 0, 0, cmd_immdic},
+    {"push input", 0, 0, cmd_push_input},
+    {"pop input", 0, 0, cmd_pop_input},
     {"mark dragblock", 0, 0, cmd_mark_dragblock},
     {"mark dragline", 0, 0, cmd_mark_dragline},
     {"mark dragchar", 0, 0, cmd_mark_dragchar},
@@ -467,15 +470,15 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"workview.add", 0, 0, cmd_not_available},
     {"workview.del", 0, 0, cmd_not_available},
     {"workview.list", 0, 0, cmd_not_available},
-    {"menu end", 0, 0, cmd_not_available},
-    {"menu", 0, 0, cmd_not_available},
-    {"item", 0, 0, cmd_not_available},
-    {"menu2d", 0, 0, cmd_not_available},
-    {"setmenuitem", 0, 0, cmd_not_available},
-    {"popupmenu", 0, 0, cmd_not_available},
-    {"poppntcode", 0, 0, cmd_not_available},
-    {"pulldown", 0, 0, cmd_not_available},
-    {"systest", 0, 0, cmd_not_available},
+    {"menu end", 0, 0, cmd_menu_end},
+    {"menu", 0, 0, cmd_menu},
+    {"item", 0, 0, cmd_item},
+    {"menu2d", 0, 0, cmd_menu2d},
+    {"setmenuitem", 0, 0, cmd_setmenuitem},
+    {"popupmenu", 0, 0, cmd_popupmenu},
+    {"poppntcode", 0, 0, cmd_poppntcode},
+    {"pulldown", 0, 0, cmd_pulldown},
+    {"systest", 0, 0, cmd_systest},
     {"symbol table", 0, 0, cmd_not_available},
     {"treeview", 0, 0, cmd_not_available},
     {"xdel", 0, 0, cmd_not_available},
