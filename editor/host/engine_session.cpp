@@ -42,6 +42,8 @@
 #include "editor/forms/form_fields.h"
 #include "editor/listings/listings.h"
 #include "editor/shell/list_browser.h"
+#include "editor/weblinks/link_follow.h"
+#include "editor/fax/fax_commands.h"
 
 bool message_file_missing = false;
 
@@ -83,6 +85,8 @@ int init_engine(char language) {
   init_listings();
   init_auto_save();
   register_list_browser_variables();
+  init_weblinks();
+  reset_fax_dialog();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
