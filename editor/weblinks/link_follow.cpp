@@ -83,10 +83,11 @@ int follow_file_link(const std::string& link) {
   save_named_position("1");
   if (!edit_document(rest)) return LINK_FILE;
   const bool other = current_document != before;
+  commit_current_line();
+  leave_command_line();
   if (const std::size_t at = anchor.find("line "); at != std::string::npos) {
     const int number = std::atoi(anchor.c_str() + at + 5);
     if (number > 0) {
-      commit_current_line();
       goto_line_in_window(std::min(number, current_document->line_count) - 1);
     }
   } else if (!anchor.empty()) {
@@ -95,7 +96,6 @@ int follow_file_link(const std::string& link) {
     const std::string label = anchor.substr(lead);
     int line = 0, column = 0;
     if (!label.empty() && find_label(*current_document, label, line, column)) {
-      commit_current_line();
       goto_line_in_window(line);
       goto_column(column);
       cmd_message(b5("按 Alt-End!a-end! 回到原位置").c_str(), -1);
