@@ -93,12 +93,15 @@ DabrixDialog dabrix_dialog_opening(bool access_mode, const std::string& initial_
 int list_dabrix_tables(DabrixDialog& d) {
   const std::string source = trimmed_field(d.source);
   // The destination: its own folder, else the source's, with the source's
-  // name ending in "txt".
+  // name ending in "txt". A connection string's file is its last value
+  // ("...;Database=/data/shop.db").
+  const std::size_t equals = source.find_last_of('=');
+  const std::string file = equals == std::string::npos ? source : source.substr(equals + 1);
   std::size_t slash = d.dest.find_last_of('/');
   std::string folder = slash == std::string::npos ? std::string() : d.dest.substr(0, slash + 1);
-  const std::size_t source_slash = source.find_last_of('/');
-  if (folder.empty() && source_slash != std::string::npos) folder = source.substr(0, source_slash + 1);
-  std::string name = source_slash == std::string::npos ? source : source.substr(source_slash + 1);
+  const std::size_t source_slash = file.find_last_of('/');
+  if (folder.empty() && source_slash != std::string::npos) folder = file.substr(0, source_slash + 1);
+  std::string name = source_slash == std::string::npos ? file : file.substr(source_slash + 1);
   const std::size_t dot = name.find_last_of('.');
   name = dot == std::string::npos ? name : name.substr(0, dot + 1);
   d.dest = folder + name + "txt";
@@ -151,9 +154,10 @@ int dabrix_dialog_confirm(DabrixDialog& d) {
   // itself listed for this source is taken.
   const auto listed = [&] { return std::find(d.tables.begin(), d.tables.end(), d.table) != d.tables.end(); };
   if (!listed()) {
-    const std::string wanted = d.table;
+    const std::string wanted = d.table, dest = d.dest;
     if (list_dabrix_tables(d) != 0) return 0;
     d.table = wanted;
+    d.dest = dest;
     if (!listed()) {
       tell(b5(d.access_mode ? "來源中沒有這個資料表：" : "來源中沒有這個工作表：") + wanted);
       d.table = d.tables.empty() ? std::string() : d.tables.front();
