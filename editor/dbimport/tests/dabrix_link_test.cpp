@@ -171,7 +171,7 @@ TEST_F(DabrixLink, TheWindowListsOnLeavingTheSourceAndConverts) {
   EXPECT_EQ(window.result(), QDialog::Accepted);
   // Listing proposed the destination: the source's name in the folder given.
   EXPECT_EQ(window.findChild<QLineEdit*>("1131")->text().toStdString(), (dir / "shop.txt").string());
-  EXPECT_EQ(read(dir / "shop.txt"), "1,Ann\r\n2,\"Bob, Jr\"\r\n");
+  EXPECT_EQ(read(dir / "shop.txt"), "id,name\r\n1,Ann\r\n2,\"Bob, Jr\"\r\n");
 }
 
 }  // namespace
