@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/big5.h"
+#include "editor/print/frame_catalog.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -50,22 +51,6 @@ FaxSettings default_fax_settings() {
   return s;
 }
 
-std::vector<FaxPageFrame> page_frames() {
-  std::vector<FaxPageFrame> frames;
-  const std::filesystem::path ini = platform::find_data_file("outbox.ini");
-  if (ini.empty()) return frames;
-  const std::string section = b5("頁框");
-  const int total = std::atoi(platform::get_profile_string(section, "total", "0", ini.string()).substr(0, 4).c_str());
-  for (int n = 1; n <= total; ++n) {
-    const std::string entry =
-        at_most(platform::get_profile_string(section, "fig" + std::to_string(n), "", ini.string()), 49);
-    const std::size_t comma = entry.find(',');
-    if (comma == std::string::npos) continue;
-    frames.push_back({entry.substr(comma + 1), entry.substr(0, comma)});
-  }
-  return frames;
-}
-
 std::string build_fax_codes(const FaxSettings& s, const std::string& document_name, const std::tm& now) {
   std::string out = s.landscape ? "~J7;" : "~J6;";
   const int resolution = s.resolution >= 0 && s.resolution < FAX_RESOLUTION_COUNT ? fax_resolution_numbers[s.resolution] : 100;
@@ -82,9 +67,10 @@ std::string build_fax_codes(const FaxSettings& s, const std::string& document_na
   if (!frame.empty() && frame != b5("無")) {
     open_group();
     std::string picture = frame;
-    for (const FaxPageFrame& f : page_frames()) {
+    const FrameCatalog catalog = read_frame_catalog();
+    for (const FrameEntry& f : catalog.frames) {
       if (f.name == frame) {
-        picture = platform::name_from_system((platform::program_folder() / "outbox").string()) + "/" + f.picture;
+        picture = catalog.picture_folder + "/" + f.file;
         break;
       }
     }
@@ -145,7 +131,7 @@ void save_fax_settings(const FaxSettings& s) {
   put_string("Orient", s.landscape ? "H" : "V");
   if (s.resolution >= 0) put_number("Resolution", static_cast<std::uint32_t>(s.resolution));
   int frame_position = 0;
-  const std::vector<FaxPageFrame> frames = page_frames();
+  const std::vector<FrameEntry> frames = read_frame_catalog().frames;
   for (std::size_t k = 0; k < frames.size(); ++k)
     if (frames[k].name == s.frame) frame_position = static_cast<int>(k) + 1;
   put_number("PageOutBox", static_cast<std::uint32_t>(frame_position));
@@ -175,7 +161,7 @@ void load_fax_settings(FaxSettings& s) {
   if (auto v = platform::registry_get_number(RegistryRoot::CurrentUser, kFaxKey, "Resolution"))
     if (*v < FAX_RESOLUTION_COUNT) s.resolution = static_cast<int>(*v);
   if (auto v = platform::registry_get_number(RegistryRoot::CurrentUser, kFaxKey, "PageOutBox")) {
-    const std::vector<FaxPageFrame> frames = page_frames();
+    const std::vector<FrameEntry> frames = read_frame_catalog().frames;
     if (*v == 0) s.frame = b5("無");
     else if (*v <= frames.size()) s.frame = frames[*v - 1].name;
   }

@@ -2,7 +2,8 @@
 // The fax hand-off's data: the fields of the dialog QX_FAX_DIALOG ("Tarvex傳真
 // 系統"), the prefix of control codes they make (orientation, resolution, a
 // heading line, margins, font, user codes), the saved settings in the
-// registry and the page frames of outbox.ini.
+// registry. The page frames are those of outbox.ini (editor/print's
+// frame catalogue).
 #include <ctime>
 #include <string>
 #include <vector>
@@ -33,13 +34,6 @@ struct FaxSettings {
 // The fields as the dialog is created: all pages, portrait, "100% 180DPI",
 // "~G2;", no frame, "細明體".
 FaxSettings default_fax_settings();
-
-struct FaxPageFrame {
-  std::string name;     // display name (Big5)
-  std::string picture;  // file name in the "outbox" folder
-};
-// The page frames of outbox.ini (section "頁框": total, fig1 ...).
-std::vector<FaxPageFrame> page_frames();
 
 // The prefix line; `document_name` is the current document's name, `now`
 // the local time for the date and time items.

@@ -8,13 +8,13 @@
 #include "editor/command/interpreter.h"
 #include "editor/command/mark_total_hooks.h"
 #include "editor/command/messages.h"
-#include "editor/command/set_options.h"
 #include "editor/command/system_variables.h"
 #include "editor/document/document_ring.h"
 #include "editor/host/host.h"
 #include "editor/links/document_lines.h"
 #include "editor/links/document_links.h"
 #include "editor/links/program_runs.h"
+#include "editor/print/user_font_folder.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -47,18 +47,6 @@ std::vector<std::string> fax_command() {
                                                      "Software\\Brenlow\\QxFax", "Command");
   if (!command) return {};
   return platform::split_command_line(*command);
-}
-
-// The DOS user-font folder while DOSUSERFONT is on, else empty.
-std::string user_font_folder() {
-  const std::string* value = option_value("DOSUSERFONT");
-  if (!value || value->empty()) return {};
-  std::string word = value->substr(0, value->find(' '));
-  std::string upper = word;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (upper == "OFF") return {};
-  if (upper == "ON") return platform::name_from_system((platform::program_folder() / "KOLDERA").string());
-  return word;
 }
 
 }  // namespace
@@ -121,7 +109,8 @@ int send_fax(FaxSettings& s, bool send) {
     argv.emplace_back("/P1");
   }
   argv.push_back("/FN='" + doc->name + "'");
-  if (const std::string folder = user_font_folder(); !folder.empty()) argv.push_back("/U=" + folder);
+  if (print_user_font_folder)
+    if (const auto folder = print_user_font_folder()) argv.push_back("/U=" + *folder);
   argv.push_back("/D='" + temp_name("FaxLog.txt") + "'");
   argv.push_back("/XN='" + s.number + "'");
 

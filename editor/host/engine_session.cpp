@@ -42,6 +42,12 @@
 #include "editor/forms/form_fields.h"
 #include "editor/listings/listings.h"
 #include "editor/shell/list_browser.h"
+#include "editor/xml/xml_engine.h"
+#include "editor/print/print_handoff.h"
+#include "editor/print/print_settings.h"
+#include "editor/print/user_font_folder.h"
+#include "editor/sound/sound_commands.h"
+#include "editor/network/ftp_session.h"
 #include "editor/weblinks/link_follow.h"
 #include "editor/fax/fax_commands.h"
 
@@ -85,6 +91,17 @@ int init_engine(char language) {
   init_listings();
   init_auto_save();
   register_list_browser_variables();
+  init_xml_engine();
+  init_print_settings();
+  reset_print_handoff();
+  // The print program draws user-defined characters from the folder the
+  // option DOSUSERFONT keeps.
+  print_user_font_folder = []() -> std::optional<std::string> {
+    if (!user_glyph_table.enabled) return std::nullopt;
+    return user_glyph_table.glyph_folder;
+  };
+  init_sound_commands();
+  init_ftp_session();
   init_weblinks();
   reset_fax_dialog();
   message_line = MessageLine{};
@@ -96,12 +113,14 @@ int init_engine(char language) {
 }
 
 void shutdown_engine() {
+  shutdown_ftp_session();
   reset_undo_state();
   reset_mark_state();
   free_all_documents();
   drop_form_fields();
   reset_command_line_window();
   free_file_log();
+  free_xml_documents();
   free_user_variables();
   free_user_macros();
   free_all_xdef_entries();

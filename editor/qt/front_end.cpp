@@ -37,6 +37,10 @@
 #include "editor/qt/qt_clipboard.h"
 #include "editor/qt/search_dialog.h"
 #include "editor/qt/replace_dialog.h"
+#include "editor/qt/ftp_site_dialog.h"
+#include "editor/qt/geturl_dialog.h"
+#include "editor/network/ftp_session.h"
+#include "editor/network/http_download.h"
 #include "editor/document/replace_commands.h"
 #include "editor/document/search_commands.h"
 #include "editor/qt/qt_keys.h"
@@ -45,6 +49,7 @@
 #include "editor/shell/status_line.h"
 #include "editor/shell/window_display.h"
 #include "editor/shell/window_geometry.h"
+#include "editor/print/qt/print_dialogs.h"
 #include "platform/codec.h"
 #include "platform/events.h"
 #include "platform/handover.h"
@@ -209,10 +214,13 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   set_editor_host(the_host.get());
   show_search_dialog = show_qt_search_dialog;
   install_qt_clipboard();
+  install_print_dialogs();
   show_replace_dialog = show_qt_replace_dialog;
   show_replace_query = show_qt_replace_query;
   install_listing_windows();
   install_autobackup_dialog();
+  show_ftp_site_dialog = show_qt_ftp_site_dialog;
+  show_geturl_dialog = show_qt_geturl_dialog;
   install_bookmark_list();
   install_word_dialog();
   install_fax_dialog();

@@ -18,6 +18,7 @@
 
 #include "editor/fax/fax_commands.h"
 #include "editor/command/interpreter.h"
+#include "editor/print/frame_catalog.h"
 #include "platform/codec.h"
 
 namespace {
@@ -201,7 +202,7 @@ void FaxDialog::show_settings() {
   pre_code_->setText(from_big5(s.pre_code));
   frame_->clear();
   frame_->addItem(QString::fromUtf8("無"));
-  for (const FaxPageFrame& f : page_frames()) frame_->addItem(from_big5(f.name));
+  for (const FrameEntry& f : read_frame_catalog().frames) frame_->addItem(from_big5(f.name));
   frame_->setCurrentIndex(std::max(0, frame_->findText(from_big5(s.frame))));
   if (s.font_index >= 0 && s.font_index < font_->count()) font_->setCurrentIndex(s.font_index);
   else font_->setCurrentIndex(std::max(0, font_->findText(from_big5(s.font))));
