@@ -52,6 +52,8 @@
 #include "editor/print/user_font_folder.h"
 #include "editor/sound/sound_commands.h"
 #include "editor/network/ftp_session.h"
+#include "editor/weblinks/link_follow.h"
+#include "editor/fax/fax_commands.h"
 
 bool message_file_missing = false;
 
@@ -108,6 +110,8 @@ int init_engine(char language) {
   };
   init_sound_commands();
   init_ftp_session();
+  init_weblinks();
+  reset_fax_dialog();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;

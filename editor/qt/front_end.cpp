@@ -26,6 +26,10 @@
 #include "editor/links/main_ini.h"
 #include "editor/links/save_quit.h"
 #include "editor/autosave/qt/autobackup_dialog.h"
+#include "editor/dbimport/qt/dabrix_dialog.h"
+#include "editor/fax/qt/fax_dialog.h"
+#include "editor/office/qt/word_dialog.h"
+#include "editor/weblinks/qt/bookmark_list_dialog.h"
 #include "editor/listings/qt/listing_windows.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
@@ -241,6 +245,10 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   install_autobackup_dialog();
   show_ftp_site_dialog = show_qt_ftp_site_dialog;
   show_geturl_dialog = show_qt_geturl_dialog;
+  install_bookmark_list();
+  install_word_dialog();
+  install_fax_dialog();
+  install_dabrix_dialog();
   // While a command waits for a key, the windows go on receiving events.
   input_can_block = true;
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {
