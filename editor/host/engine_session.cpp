@@ -40,6 +40,22 @@
 #include "editor/command/system_builtins.h"
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
+#include "editor/menus/menu_model.h"
+#include "editor/shell/adjust_panel.h"
+#include "editor/shell/input_methods.h"
+#include "editor/menus/toolbar.h"
+#include "editor/autosave/auto_save.h"
+#include "editor/forms/form_fields.h"
+#include "editor/listings/listings.h"
+#include "editor/shell/list_browser.h"
+#include "editor/xml/xml_engine.h"
+#include "editor/print/print_handoff.h"
+#include "editor/print/print_settings.h"
+#include "editor/print/user_font_folder.h"
+#include "editor/sound/sound_commands.h"
+#include "editor/network/ftp_session.h"
+#include "editor/weblinks/link_follow.h"
+#include "editor/fax/fax_commands.h"
 
 bool message_file_missing = false;
 
@@ -69,15 +85,36 @@ int init_engine(char language) {
   register_undo_variable();
   register_typing_variables();
   register_box_drawing();
+  register_forms();
   register_motion_variables();
   reset_mark_state();
   register_mark_variables();
   init_mouse();
+  reset_menus();
+  install_adjust_panel();
+  reset_toolbar();
   register_clipboard_variables();
   register_prompt_variables();
   reset_command_line_window();
+  install_input_methods();
   register_search_variables();
   register_system_builtin_variables();
+  init_listings();
+  init_auto_save();
+  register_list_browser_variables();
+  init_xml_engine();
+  init_print_settings();
+  reset_print_handoff();
+  // The print program draws user-defined characters from the folder the
+  // option DOSUSERFONT keeps.
+  print_user_font_folder = []() -> std::optional<std::string> {
+    if (!user_glyph_table.enabled) return std::nullopt;
+    return user_glyph_table.glyph_folder;
+  };
+  init_sound_commands();
+  init_ftp_session();
+  init_weblinks();
+  reset_fax_dialog();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -87,11 +124,16 @@ int init_engine(char language) {
 }
 
 void shutdown_engine() {
+  shutdown_ftp_session();
+  destroy_popup_menu();
+  destroy_menu_bar();
   reset_undo_state();
   reset_mark_state();
   free_all_documents();
+  drop_form_fields();
   reset_command_line_window();
   free_file_log();
+  free_xml_documents();
   free_user_variables();
   free_user_macros();
   free_all_xdef_entries();

@@ -15,14 +15,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/macro_quote.h"
 #include "editor/command/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
@@ -37,9 +35,12 @@
 #include "editor/links/file_log.h"
 #include "editor/links/file_messages.h"
 #include "editor/links/file_type.h"
+#include "editor/listings/listings.h"
 #include "platform/paths.h"
 
 Document* previous_document = nullptr;
+void (*form_switch_hook)(Document* doc) = nullptr;
+void (*form_close_hook)(Document* doc) = nullptr;
 
 namespace {
 
@@ -184,6 +185,7 @@ void free_document(Document* doc) {
   if (!doc) return;
   forget_document_undo(doc);  // no step may point at a freed document
   forget_document_marks(doc);  // nor any Mark
+  if (form_close_hook) form_close_hook(doc);
   free_document_lines(*doc);
   const bool in_ring = doc->next != nullptr;
   Document* successor = doc->next != doc ? doc->next : nullptr;
@@ -227,6 +229,7 @@ void switch_document(Document* doc) {
   apply_document_margins(doc);
   load_current_line(*doc);
   line_changed = false;
+  if ((doc->flags & DOC_FORM_MODE) && form_switch_hook) form_switch_hook(doc);
   editor_host().redraw_window();
 }
 
@@ -255,11 +258,16 @@ int is_document_modified(Document* doc) {
 Document* find_document_by_name(std::string_view name) {
   Document* start = current_document ? current_document : first_document;
   if (!start) return nullptr;
-  Document* doc = start;
-  do {
-    if (platform::equals_ignore_case(doc->name, name)) return doc;
-    doc = doc->next;
-  } while (doc && doc != start);
+  // Documents carry full names: a relative spelling means the same file.
+  const std::string full = full_document_name(name);
+  for (const std::string_view wanted : {name, std::string_view(full)}) {
+    Document* doc = start;
+    do {
+      if (platform::equals_ignore_case(doc->name, wanted)) return doc;
+      doc = doc->next;
+    } while (doc && doc != start);
+    if (full == name) break;
+  }
   return nullptr;
 }
 
@@ -281,14 +289,6 @@ std::string full_document_name(std::string_view name) {
   const std::filesystem::path p = std::filesystem::absolute(platform::name_to_system(name), ec);
   if (ec) return std::string(name);
   return platform::name_from_system(p.lexically_normal().string());
-}
-
-bool is_folder_or_pattern(std::string_view name) {
-  if (name.empty() || name[0] == '?' || is_work_name(name)) return false;
-  if (name.find_first_of("*?") != std::string_view::npos) return true;
-  if (name == "." || name == ".." || name == "/" || name.back() == '/') return true;
-  std::error_code ec;
-  return std::filesystem::is_directory(platform::name_to_system(name), ec);
 }
 
 bool is_in_protected_folder(std::string_view full_name) {
@@ -319,21 +319,6 @@ const char* check_file_name(std::string& name) {
   return name.c_str();
 }
 
-namespace {
-
-// A folder or a pattern opens its listing, as [dir] does.
-Document* open_listing(std::string_view name) {
-  const std::optional<std::string> word = quote_macro_word(name);
-  if (!word) {
-    error_number = ERR_BAD_FILE_NAME;
-    return nullptr;
-  }
-  if (run_macro(("[dir " + *word + "]").c_str()) != 0 || error_number != 0) return nullptr;
-  return current_document;
-}
-
-}  // namespace
-
 Document* edit_document(std::string_view given) {
   if (current_document) {
     commit_current_line();
@@ -343,7 +328,9 @@ Document* edit_document(std::string_view given) {
     error_number = ERR_BAD_FILE_NAME;
     return nullptr;
   }
-  if (is_folder_or_pattern(given)) return open_listing(given);
+  // A folder or a pattern is listed, never opened as a document.
+  if (given[0] != '?' && !is_work_name(given) && is_folder_or_pattern(given) != 0)
+    return list_folder(given) == 0 ? current_document : nullptr;
   // One file is one document however its name was spelled.
   std::string name(given);
   if (!check_file_name(name)) return nullptr;
@@ -355,6 +342,14 @@ Document* edit_document(std::string_view given) {
 }
 
 namespace {
+
+// A folder or a wildcard pattern opens as a listing; work names (".DIR")
+// and tagged names ("?" and a tag) never do.
+bool opens_as_listing(std::string_view name) {
+  if (name.empty() || name[0] == '?') return false;
+  if (name[0] == '.' && name.size() > 1 && name[1] != '.' && name[1] != '/') return false;
+  return is_folder_or_pattern(name) != 0;
+}
 
 void fill_key_listing(Document& doc) {
   const std::string listing = definitions_listing();
@@ -380,6 +375,7 @@ void fill_key_listing(Document& doc) {
 }  // namespace
 
 int cmd_edit(const char* text, int length) {
+  if (length < 0 && text && opens_as_listing(text)) return list_folder(text);
   if (length < 0) return edit_document(text ? std::string_view(text) : std::string_view()) ? 0 : -1;
   const ArgumentFrame* frame = current_arguments;
   if (!frame || frame->count <= 1) {
@@ -389,6 +385,7 @@ int cmd_edit(const char* text, int length) {
       previous_document = current_document;
       if (current_document->next && current_document->next != current_document)
         switch_document(current_document->next);
+      if (current_document->name == ".MEMORY_DIR") cmd_mdir(nullptr, -1);
     }
     return 0;
   }
@@ -420,6 +417,7 @@ int cmd_edit(const char* text, int length) {
   // definitions as they are now.
   if (key_listing) free_document(find_document_by_name(name));
   if (name.empty()) error_number = ERR_BAD_FILE_NAME;
+  else if (opens_as_listing(name)) result = list_folder(name);
   else result = edit_document(name) ? 0 : -1;
   file_options = saved;
   if (result == 0 && key_listing) fill_key_listing(*current_document);

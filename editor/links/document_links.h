@@ -18,7 +18,12 @@ void free_document(Document* doc);
 // Frees every document of the ring (at exit and between test runs).
 void free_all_documents();
 // Makes doc current and restores its view; null repaints the current one.
+// A document in form mode gets its fields built again.
 void switch_document(Document* doc);
+// Installed by the forms: rebuilding a form document's fields when it
+// becomes current, and forgetting them when it is freed.
+extern void (*form_switch_hook)(Document* doc);
+extern void (*form_close_hook)(Document* doc);
 // Writes line_buffer back when it holds changes; nonzero when it did.
 int commit_current_line();
 // Flags the current document modified (never a work document) and clears
@@ -37,9 +42,6 @@ bool is_work_name(std::string_view name);
 // The full path a file name stands for ("a.txt", "./a.txt" and "x/../a.txt"
 // are one file); work names, "FTP://" addresses and tagged names stay.
 std::string full_document_name(std::string_view name);
-// A wildcard pattern, "." or "/", a name ending "/", or an existing folder:
-// [e] opens a listing for it.
-bool is_folder_or_pattern(std::string_view name);
 // Whether a name may be opened: a readable or missing file outside the
 // protected folders. The name is made a full path in place; null with
 // error 25 when refused.

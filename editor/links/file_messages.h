@@ -17,8 +17,6 @@ enum FileMessage : int {
   MSG_FILE_COPIED = 103,
   MSG_FILE_MOVED = 131,
   MSG_FILE_RENAMED = 160,
-  MSG_TABLE_LIST_FAILED = 161,
-  MSG_TABLE_RENAMED = 162,
   MSG_FILE_SAVED = 165,
   // The question before the editor ends with a modified document, and the
   // labels of its three answers.

@@ -18,6 +18,7 @@
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/messages.h"
+#include "editor/command/set_options.h"
 #include "editor/command/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
@@ -29,10 +30,15 @@
 #include "editor/links/file_log.h"
 #include "editor/links/file_messages.h"
 #include "editor/links/main_ini.h"
+#include "editor/autosave/auto_backup.h"
+#include "editor/autosave/auto_save.h"
+#include "editor/listings/listings.h"
 #include "platform/paths.h"
 
 bool editor_exited = false;
+bool (*print_work_file_in_use)() = nullptr;
 std::int32_t push_button = 0;
+int (*table_save_hook)(Document& doc, std::string& target) = nullptr;
 bool background_run = false;
 
 namespace {
@@ -100,6 +106,7 @@ void close_document(Document* doc, bool typed) {
     if (push_button == 2) return;
   }
   if (doc == current_document) line_changed = false;
+  listing_document_closing(doc);
   free_document(doc);
   if (current_document) switch_document(current_document);
   else cmd_all_quit(nullptr, -1);
@@ -153,44 +160,16 @@ int write_document_and_close(Document& doc, std::string_view path, bool real_sav
   return 0;
 }
 
-int (*table_list_updater)(Document& doc, std::string_view path) = nullptr;
-
-namespace {
-
-bool is_table_name(const std::string& target) {
-  return target.find(".TAB") != std::string::npos || target.find(".tab") != std::string::npos;
-}
-
-// A ".TAB" target may be a form template: Y saves it as one, into the
-// TABLE folder of the settings, and records its table in the table list;
-// N saves it where the command said. 0 to go on (target changed for Y),
-// -1 for Esc.
-int ask_table_save(Document& doc, std::string& target, int& message) {
-  const int key = std::toupper(editor_host().ask_key(message_file_text(MSG_SAVE_TABLE_QUESTION), "YN", 'Y'));
-  if (key == 'N') return 0;
-  if (key != 'Y') {
-    error_number = ERR_CANCELLED;
-    return -1;
-  }
-  const fs::path folder = platform::settings_folder() / "TABLE";
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  const std::string path = platform::name_from_system((folder / platform::name_to_system(base_name(target))).string());
-  if (ec || !table_list_updater || table_list_updater(doc, path) != 0) {
-    message = MSG_TABLE_LIST_FAILED;  // the named target is kept
-    return 0;
-  }
-  target = path;
-  message = MSG_TABLE_RENAMED;
-  return 0;
-}
-
-}  // namespace
+int (*save_remote_document)() = nullptr;
 
 int cmd_save(const char* text, int length) {
   Document* doc = current_document;
   if (!doc) return 0;
   commit_current_line();
+  // A remote document saved under its own name goes back to its server.
+  const bool no_target = length < 0 ? !text || !*text : argument_count() <= 1;
+  if (save_remote_document && no_target && doc->name.compare(0, 6, "FTP://") == 0) return save_remote_document();
+  if (save_listing_descriptions(text, length)) return error_number != 0 ? -1 : 0;
   std::string target;
   const FileOptions saved = file_options;
   const int words = length < 0 ? 1 : argument_count();
@@ -222,8 +201,14 @@ int cmd_save(const char* text, int length) {
   std::error_code ec;
   if (!target.empty() && target.back() == '/') target += base_name(own);
   else if (fs::is_directory(platform::name_to_system(target), ec)) target += "/" + base_name(own);
+  if (table_save_hook && (target.find(".TAB") != std::string::npos || target.find(".tab") != std::string::npos) &&
+      target[0] != '.' && table_save_hook(*doc, target) < 0) {
+    file_options = saved;
+    return -1;
+  }
   // "a.txt" and the full name of the same file are one target.
-  const bool own_name = platform::equals_ignore_case(full_document_name(target), full_document_name(own));
+  const bool own_name =
+      platform::equals_ignore_case(full_document_name(target), full_document_name(file_name_of(*doc)));
   // A document without a file is never written as a file named NONAME:
   // the save dialog asks for a name.
   if (own_name && is_unnamed_document(own)) {
@@ -231,31 +216,27 @@ int cmd_save(const char* text, int length) {
     return save_unnamed_document(*doc);
   }
   int result = 0;
-  int table_message = 0;
   if (target.empty()) {
     error_number = ERR_BAD_FILE_NAME;
     result = -1;
   } else if (target[0] == '.' && target.compare(0, 2, "..") != 0 && target.compare(0, 2, "./") != 0) {
     error_number = ERR_WORK_NAME_TARGET;  // work documents are not files
     result = -1;
-  } else if (is_table_name(target)) {
-    result = ask_table_save(*doc, target, table_message);
-  }
-  const bool table_renamed = table_message == MSG_TABLE_RENAMED;
-  const bool as_own = own_name || table_renamed;
-  if (result == 0) {
-    if (check_disk_space_for_save(target, doc->total_bytes) != 0) result = -1;
-    else result = write_document_and_close(*doc, target, true, as_own);
+  } else if (check_disk_space_for_save(target, doc->total_bytes) != 0) {
+    result = -1;
+  } else {
+    make_backup_copy(target);
+    result = write_document_and_close(*doc, target, true, own_name);
   }
   file_options = saved;
   if (result != 0) return -1;
-  if (table_renamed) doc->name = target;
-  if (as_own) {
+  if (own_name) {
     const std::int64_t t = disk_time(target);
     if (t >= 0) doc->file_time = t;
   }
   editor_host().redraw_window();
-  set_pending_message(table_message != 0 ? table_message : MSG_FILE_SAVED);
+  set_pending_message(MSG_FILE_SAVED);
+  note_document_saved(target);
   return 0;
 }
 
@@ -275,6 +256,7 @@ int save_unnamed_document(Document& doc) {
     return -1;
   }
   if (check_disk_space_for_save(chosen, doc.total_bytes) != 0) return -1;
+  make_backup_copy(chosen);
   // Written under the new name first: a failed write keeps the old name
   // and the modified flag.
   if (write_document_and_close(doc, chosen, false, false) != 0) return -1;
@@ -288,6 +270,7 @@ int save_unnamed_document(Document& doc) {
   if (t >= 0) doc.file_time = t;
   editor_host().redraw_window();
   set_pending_message(MSG_FILE_SAVED);
+  note_document_saved(chosen);
   return 0;
 }
 
@@ -384,7 +367,9 @@ int quit_document(Document* doc, bool ask, bool typed) {
     if (keep != doc && keep) switch_document(keep);
     if (saved != 0) return -1;
   }
+  const bool was_modified = ask && is_document_modified(doc) && !doc->is_work_document();
   close_document(doc, typed);
+  if (was_modified && !editor_exited) note_modified_document_closed();
   return document_count;
 }
 
@@ -472,12 +457,15 @@ void exit_editor(int code) {
   if (editor_exited) return;
   editor_exited = true;
   interpreter_flags.exiting = true;
+  if (editor_options.autosave_ticks != 0) remove_autosave_files();
   if (auto_position) save_file_log();
   else free_file_log();
   if (code != -1) editor_host().message_box_ok(message_file_text(code), "");
   // The print program's work file goes with the editor.
   std::error_code removed;
-  std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
+  if (!print_work_file_in_use || !print_work_file_in_use())
+    std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
+  delete_topdir_cache();
   free_all_documents();
   editor_host().end_editor(code);
 }

@@ -11,6 +11,12 @@
 struct Document;
 
 int cmd_save(const char* text, int length);
+// The save of a document named by an FTP address, installed by the FTP
+// session: 0 when it went back to the server, -1 when it stays modified.
+extern int (*save_remote_document)();
+// Installed by the forms: asked before a target naming a ".TAB" file is
+// saved; may change the target; -1 cancels the save.
+extern int (*table_save_hook)(Document& doc, std::string& target);
 int cmd_file(const char* text, int length);
 int cmd_all_save(const char* text, int length);
 int cmd_q(const char* text, int length);
@@ -30,10 +36,6 @@ int ask_quit_modified(Document& doc);
 // 0 when the editor may end; -1 with error_number set when the user
 // cancelled, a save failed or nobody could answer (nothing is discarded).
 int confirm_end_of_editor();
-// Records a form template's table in the table list (TABLE.LST) when it is
-// saved as a ".TAB" file: 0, or -1 when the list cannot be updated. Forms
-// install it; without forms every such update fails (message 161).
-extern int (*table_list_updater)(Document& doc, std::string_view path);
 // The names of the documents with unsaved changes (none once the editor
 // has ended).
 std::vector<std::string> modified_document_names();
@@ -49,6 +51,9 @@ int request_all_quit();
 // The orderly end: writes the file log, frees the documents, tells the
 // host. code -1: no message.
 void exit_editor(int code);
+// Set by the print hand-off: true while a print program it started may
+// still be reading preview.tmp, which the end then leaves in place.
+extern bool (*print_work_file_in_use)();
 extern bool editor_exited;
 extern std::int32_t push_button;  // %PushButton of the hook dialogs
 extern bool background_run;       // the switch /B: no [OnQuit] at the last close

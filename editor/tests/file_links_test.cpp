@@ -349,46 +349,10 @@ TEST_F(FileLinks, OneFileByTwoSpellingsIsOneDocument) {
   }
   EXPECT_FALSE(fs::exists(work_ / "*.txt"));
   // A protected folder refuses its files.
+  const int open = document_count;
   ASSERT_EQ(run("[set protectdrive " + path("sub") + "]"), 0);
   EXPECT_EQ(run("[e sub/new.txt]"), 25);
-  EXPECT_EQ(document_count, 1);
-}
-
-// A ".TAB" target asks whether it is a form template (message 95).
-TEST_F(FileLinks, SavingATableAsksWhereItGoes) {
-  write(work_ / "form.txt", "cells\r\n");
-  ASSERT_EQ(run("[e " + path("form.txt") + "][line 1]'X'"), 0);
-  // Esc saves nothing.
-  host.key_answers = {27};
-  EXPECT_EQ(run("[save " + path("a.tab") + "]"), 187);
-  EXPECT_FALSE(fs::exists(work_ / "a.tab"));
-  // N saves where the command said.
-  host.key_answers = {'N'};
-  EXPECT_EQ(run("[save " + path("b.TAB") + "]"), 0);
-  EXPECT_EQ(read(work_ / "b.TAB"), "Xcells\r\n");
-  EXPECT_EQ(message_line.pending_message, 165);
-  // Y without a table list to update keeps the named target too (161).
-  host.key_answers = {'Y'};
-  EXPECT_EQ(run("[save " + path("c.tab") + "]"), 0);
-  EXPECT_TRUE(fs::exists(work_ / "c.tab"));
-  EXPECT_EQ(message_line.pending_message, 161);
-  EXPECT_EQ(current_document->name, path("form.txt"));
-  // Y with the table recorded: saved into the TABLE folder under that name.
-  static std::string recorded;
-  table_list_updater = [](Document&, std::string_view p) {
-    recorded = std::string(p);
-    return 0;
-  };
-  host.key_answers = {'Y'};
-  EXPECT_EQ(run("[save " + path("d.tab") + "]"), 0);
-  table_list_updater = nullptr;
-  const std::string table = (work_ / "home" / "TABLE" / "d.tab").string();
-  EXPECT_EQ(recorded, table);
-  EXPECT_EQ(read(table), "Xcells\r\n");
-  EXPECT_FALSE(fs::exists(work_ / "d.tab"));
-  EXPECT_EQ(current_document->name, table);
-  EXPECT_EQ(is_document_modified(current_document), 0);
-  EXPECT_EQ(message_line.pending_message, 162);
+  EXPECT_EQ(document_count, open);
 }
 
 TEST_F(FileLinks, FreshResultDocumentReplacesTheOldOneWithoutAsking) {
