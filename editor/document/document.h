@@ -13,6 +13,9 @@ constexpr std::uint32_t DOC_IN_COMMAND_LINE = 0x01;  // the cursor is in the com
 constexpr std::uint32_t DOC_MODIFIED = 0x02;         // modified since the last save
 constexpr std::uint32_t DOC_FORM_MODE = 0x04;        // the cursor moves between form fields
 constexpr std::uint32_t DOC_VERTICAL_TYPING = 0x08;
+// Read from a file whose lines end in LF alone: saved the same way, so a
+// save does not rewrite every line of such a file.
+constexpr std::uint32_t DOC_LF_LINE_ENDS = 0x10;
 constexpr std::uint32_t DOC_GB_CONVERTED = 0x20;     // read as GB text and converted
 
 constexpr int COMMAND_LINE_WIDTH = 4096;

@@ -116,6 +116,9 @@ int load_document_file(Document& doc) {
   special[CTRL_Z] = !ignore_eof;
 
   LineAssembler lines(doc);
+  // The first line end says how the file's lines end.
+  doc.flags &= ~DOC_LF_LINE_ENDS;
+  bool line_end_seen = false;
   std::int64_t consumed = 0;
   int previous = -1;
   bool ok = true;
@@ -148,6 +151,8 @@ int load_document_file(Document& doc) {
       } else if (b == CR || b == LF) {
         // CR LF, LF and CR each end one line; a CR or LF after a CR ends none.
         if (previous != CR) ok = lines.end_line();
+        if (!line_end_seen && b == LF && previous != CR) doc.flags |= DOC_LF_LINE_ENDS;
+        line_end_seen = true;
       } else if (b == CTRL_Z) {
         at_end = true;
         break;
@@ -194,7 +199,10 @@ int write_document_file(Document& doc, std::FILE* stream) {
   };
 
   const int fix = std::max(file_options.fix_length, 0);
-  const bool with_cr = !file_options.save_without_cr;
+  // SAVEWITHOUTCR drops the CR; otherwise a file read with LF line ends
+  // keeps them unless this save asked for CR.
+  const bool lf_file = (doc.flags & DOC_LF_LINE_ENDS) != 0 && !file_options.save_with_cr;
+  const bool with_cr = !file_options.save_without_cr && !lf_file;
   const bool with_lf = !(fix > 0 && file_options.save_without_cr);
   const bool compress = file_options.blank_compress == 1;
   char copy[LINE_MAX_LENGTH];

@@ -15,6 +15,7 @@ struct FileOptions {
   bool ignore_eof = false;   // IGNOREEOF: a ^Z byte is ordinary
   int fix_length = 0;        // FIXLEN: fixed record length of a save; 0 = off
   bool save_without_cr = false;  // SAVEWITHOUTCR
+  bool save_with_cr = false;     // "CR" given for one save: CR LF even for an LF file
   int blank_compress = 0;    // BLANKCOMPRESS: 0 off, 1 on, 2 "NULL" (trailing blanks kept)
 };
 extern FileOptions file_options;

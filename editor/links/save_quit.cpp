@@ -72,7 +72,10 @@ std::int64_t disk_time(const std::string& name) {
 bool apply_save_option(const std::string& word) {
   if (platform::equals_ignore_case(word, "NOTABS")) file_options.blank_compress = 0;
   else if (platform::equals_ignore_case(word, "TABS")) file_options.blank_compress = 1;
-  else if (platform::equals_ignore_case(word, "CR")) file_options.save_without_cr = false;
+  else if (platform::equals_ignore_case(word, "CR")) {
+    file_options.save_without_cr = false;
+    file_options.save_with_cr = true;
+  }
   else if (platform::equals_ignore_case(word, "NOCR")) file_options.save_without_cr = true;
   else if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) file_options.fix_length = std::atoi(word.c_str());
   else return false;

@@ -485,7 +485,7 @@ TEST_F(KeyInput, BatchRunWithProfileEditsSavesAndQuits) {
   const DefinitionLoader saved_loader = definition_loader;
   definition_loader = simple_loader;
   std::ofstream(work_ / "job.pro") << "def autoexec=[line 1]'done'[save][all quit]\n";
-  std::ofstream(work_ / "doc.txt") << "old\n";
+  std::ofstream(work_ / "doc.txt") << "old\r\n";
   StartupArguments args;
   ASSERT_TRUE(parse_command_line("/B /P=job.pro doc.txt", args));
   EXPECT_EQ(open_startup_files(args), 1);
@@ -518,7 +518,7 @@ TEST(ProgramRun, BatchProfileRunLeavesTheEditedFile) {
   std::ifstream in(dir / "doc.txt");
   std::string first;
   std::getline(in, first);
-  EXPECT_EQ(first, "doneold\r");
+  EXPECT_EQ(first, "doneold");  // an LF file keeps its LF line ends
   fs::remove_all(dir);
 }
 
