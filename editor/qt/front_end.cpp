@@ -230,6 +230,18 @@ void report_unsaved(const std::vector<std::string>& names) {
 
 }  // namespace
 
+bool front_end_close_requested() {
+  if (!editor_exited && engine_busy()) {
+    QApplication::beep();
+    return false;
+  }
+  // The questions run as a command does: a second close meanwhile waits.
+  ++processing_depth;
+  const bool closed = on_frame_close();
+  --processing_depth;
+  return closed;
+}
+
 bool front_end_session_ending(bool can_interact) {
   if (editor_exited || !the_frame) return true;
   if (!can_interact) {

@@ -40,6 +40,11 @@ void front_end_command(int id, int pressed = -1);
 void front_end_frame_button(int button);
 bool front_end_menu_drop_down(const MenuNode* menu);
 
+// The window's close was asked for (its button, the application's quit):
+// true when the editor has ended and the window may go. While a command
+// waits for the user the close is refused, so the documents are not freed
+// under it; otherwise each modified document is asked about.
+bool front_end_close_requested();
 // The desktop session is ending. With the user there, the window closes as
 // its close button closes it (each modified document asked about); without
 // one, nothing may be discarded. False when the session should not end:

@@ -132,6 +132,33 @@ TEST_F(QuitWindowTest, TheSessionsEndAsksOrRefuses) {
   EXPECT_EQ(front_end_about_to_quit(), 0);
 }
 
+// A close while a typed command waits for its answer does not pull the
+// documents from under it: the window stays and the command goes on.
+TEST_F(QuitWindowTest, TheCloseButtonWaitsWhileACommandAsks) {
+  open_modified();
+  Velnor* edit = frame_->edit_window();
+  QTest::keyClick(edit, Qt::Key_Escape);  // into the command line
+  QTest::keyClicks(edit, "q");
+  bool closed = true;
+  bool exited_meanwhile = true;
+  QTimer::singleShot(50, edit, [&, edit] {
+    closed = frame_->close();
+    exited_meanwhile = editor_exited;
+    QTest::keyClick(edit, Qt::Key_N);  // [q]'s own question: keep it
+  });
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_FALSE(closed);
+  EXPECT_FALSE(exited_meanwhile);
+  EXPECT_FALSE(editor_exited);
+  EXPECT_TRUE(boxes_->texts.empty());
+  EXPECT_EQ(document_count, 1);
+  EXPECT_EQ(is_document_modified(nullptr), 1);
+  // Once the command is done the close asks as always.
+  boxes_->answers = {QMessageBox::Save};
+  EXPECT_TRUE(frame_->close());
+  EXPECT_EQ(file_text(file_), "x" + original);
+}
+
 TEST_F(QuitWindowTest, AnUnmodifiedEditorEndsWithoutAQuestion) {
   open({file_});
   EXPECT_TRUE(front_end_session_ending(false));
