@@ -39,6 +39,7 @@
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
 #include "editor/listings/listings.h"
+#include "editor/phonetic/phonetic.h"
 #include "editor/autosave/auto_backup.h"
 #include "editor/host/window_position.h"
 #include "editor/shell/screen_commands.h"
@@ -450,7 +451,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"mark dragline", 0, 0, cmd_mark_dragline},
     {"mark dragchar", 0, 0, cmd_mark_dragchar},
     {"goto mouse", 0, 0, cmd_goto_mouse},
-    {"phon", 0, 0, cmd_not_available},
+    {"phon", 0, 0, cmd_phon},
     {"phrasedialog", 0, 0, cmd_not_available},
     {"getphrase", 0, 0, cmd_not_available},
     {"phrase", 0, 0, cmd_not_available},

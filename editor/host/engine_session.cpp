@@ -40,6 +40,7 @@
 #include "editor/host/mouse_hooks.h"
 #include "editor/autosave/auto_save.h"
 #include "editor/listings/listings.h"
+#include "editor/phonetic/phonetic.h"
 #include "editor/shell/list_browser.h"
 
 bool message_file_missing = false;
@@ -79,6 +80,7 @@ int init_engine(char language) {
   register_search_variables();
   register_system_builtin_variables();
   init_listings();
+  init_phonetic();
   init_auto_save();
   register_list_browser_variables();
   message_line = MessageLine{};
