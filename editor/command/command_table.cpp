@@ -40,6 +40,7 @@
 #include "editor/links/save_quit.h"
 #include "editor/listings/listings.h"
 #include "editor/phonetic/phonetic.h"
+#include "editor/bookmarks/bookmarks.h"
 #include "editor/autosave/auto_backup.h"
 #include "editor/host/window_position.h"
 #include "editor/shell/screen_commands.h"
@@ -470,11 +471,11 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"systest", 0, 0, cmd_not_available},
     {"symbol table", 0, 0, cmd_not_available},
     {"treeview", 0, 0, cmd_not_available},
-    {"xdel", 0, 0, cmd_not_available},
-    {"del", 0, 0, cmd_not_available},
-    {"erase", 0, 0, cmd_not_available},
-    {"here", 0, 0, cmd_not_available},
-    {"ret", 0, 0, cmd_not_available},
+    {"xdel", 0, 0, cmd_xdel},
+    {"del", 0, 0, cmd_xdel},
+    {"erase", 0, 0, cmd_xdel},
+    {"here", 0, 0, cmd_here},
+    {"ret", 0, 0, cmd_ret},
     {nullptr, 0, 0, nullptr},
 };
 
