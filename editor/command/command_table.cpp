@@ -40,6 +40,7 @@
 #include "editor/links/save_quit.h"
 #include "editor/listings/listings.h"
 #include "editor/phonetic/phonetic.h"
+#include "editor/phrase/phrase.h"
 #include "editor/bookmarks/bookmarks.h"
 #include "editor/autosave/auto_backup.h"
 #include "editor/host/window_position.h"
@@ -453,10 +454,10 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"mark dragchar", 0, 0, cmd_mark_dragchar},
     {"goto mouse", 0, 0, cmd_goto_mouse},
     {"phon", 0, 0, cmd_phon},
-    {"phrasedialog", 0, 0, cmd_not_available},
-    {"getphrase", 0, 0, cmd_not_available},
-    {"phrase", 0, 0, cmd_not_available},
-    {"phrases", 0, 0, cmd_not_available},
+    {"phrasedialog", 0, 0, cmd_phrasedialog},
+    {"getphrase", 0, 0, cmd_getphrase},
+    {"phrase", 0, 0, cmd_phrasedialog},
+    {"phrases", 0, 0, cmd_phrases},
     {"workview.add", 0, 0, cmd_not_available},
     {"workview.del", 0, 0, cmd_not_available},
     {"workview.list", 0, 0, cmd_not_available},

@@ -41,6 +41,7 @@
 #include "editor/autosave/auto_save.h"
 #include "editor/listings/listings.h"
 #include "editor/phonetic/phonetic.h"
+#include "editor/phrase/phrase.h"
 #include "editor/shell/list_browser.h"
 
 bool message_file_missing = false;
@@ -81,6 +82,7 @@ int init_engine(char language) {
   register_system_builtin_variables();
   init_listings();
   init_phonetic();
+  init_phrase_input();
   init_auto_save();
   register_list_browser_variables();
   message_line = MessageLine{};
@@ -102,6 +104,7 @@ void shutdown_engine() {
   free_all_xdef_entries();
   free_option_values();
   free_paragraph_headers();
+  free_phrase_buffers();
   reset_interpreter();
   free_message_file();
   shutdown_text_store();

@@ -27,6 +27,7 @@
 #include "editor/links/save_quit.h"
 #include "editor/autosave/qt/autobackup_dialog.h"
 #include "editor/listings/qt/listing_windows.h"
+#include "editor/phrase/qt/phrase_windows.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/qt_host.h"
@@ -209,6 +210,7 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   show_replace_query = show_qt_replace_query;
   install_listing_windows();
   install_autobackup_dialog();
+  install_phrase_windows();
   // While a command waits for a key, the windows go on receiving events.
   input_can_block = true;
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {
