@@ -41,6 +41,7 @@
 #include "editor/listings/listings.h"
 #include "editor/phonetic/phonetic.h"
 #include "editor/phrase/phrase.h"
+#include "editor/symbols/symbol_table.h"
 #include "editor/bookmarks/bookmarks.h"
 #include "editor/autosave/auto_backup.h"
 #include "editor/host/window_position.h"
@@ -470,7 +471,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"poppntcode", 0, 0, cmd_not_available},
     {"pulldown", 0, 0, cmd_not_available},
     {"systest", 0, 0, cmd_not_available},
-    {"symbol table", 0, 0, cmd_not_available},
+    {"symbol table", 0, 0, cmd_symbol_table},
     {"treeview", 0, 0, cmd_not_available},
     {"xdel", 0, 0, cmd_xdel},
     {"del", 0, 0, cmd_xdel},

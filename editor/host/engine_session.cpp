@@ -42,6 +42,7 @@
 #include "editor/listings/listings.h"
 #include "editor/phonetic/phonetic.h"
 #include "editor/phrase/phrase.h"
+#include "editor/symbols/symbol_table.h"
 #include "editor/shell/list_browser.h"
 
 bool message_file_missing = false;
@@ -83,6 +84,7 @@ int init_engine(char language) {
   init_listings();
   init_phonetic();
   init_phrase_input();
+  init_symbol_table();
   init_auto_save();
   register_list_browser_variables();
   message_line = MessageLine{};
@@ -105,6 +107,7 @@ void shutdown_engine() {
   free_option_values();
   free_paragraph_headers();
   free_phrase_buffers();
+  free_symbol_table_buffers();
   reset_interpreter();
   free_message_file();
   shutdown_text_store();

@@ -28,6 +28,7 @@
 #include "editor/autosave/qt/autobackup_dialog.h"
 #include "editor/listings/qt/listing_windows.h"
 #include "editor/phrase/qt/phrase_windows.h"
+#include "editor/symbols/qt/symbol_table_dialog.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/qt_host.h"
@@ -211,6 +212,7 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   install_listing_windows();
   install_autobackup_dialog();
   install_phrase_windows();
+  install_symbol_table_window();
   // While a command waits for a key, the windows go on receiving events.
   input_can_block = true;
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {
