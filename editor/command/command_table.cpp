@@ -42,6 +42,7 @@
 #include "editor/phonetic/phonetic.h"
 #include "editor/phrase/phrase.h"
 #include "editor/symbols/symbol_table.h"
+#include "editor/treeview/tree_view.h"
 #include "editor/bookmarks/bookmarks.h"
 #include "editor/autosave/auto_backup.h"
 #include "editor/host/window_position.h"
@@ -472,7 +473,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"pulldown", 0, 0, cmd_not_available},
     {"systest", 0, 0, cmd_not_available},
     {"symbol table", 0, 0, cmd_symbol_table},
-    {"treeview", 0, 0, cmd_not_available},
+    {"treeview", 0, 0, cmd_treeview},
     {"xdel", 0, 0, cmd_xdel},
     {"del", 0, 0, cmd_xdel},
     {"erase", 0, 0, cmd_xdel},

@@ -29,6 +29,7 @@
 #include "editor/listings/qt/listing_windows.h"
 #include "editor/phrase/qt/phrase_windows.h"
 #include "editor/symbols/qt/symbol_table_dialog.h"
+#include "editor/treeview/qt/tree_view_dialog.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/qt_host.h"
@@ -213,6 +214,7 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   install_autobackup_dialog();
   install_phrase_windows();
   install_symbol_table_window();
+  install_tree_view_window();
   // While a command waits for a key, the windows go on receiving events.
   input_can_block = true;
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {
