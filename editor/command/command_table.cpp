@@ -43,6 +43,7 @@
 #include "editor/phrase/phrase.h"
 #include "editor/symbols/symbol_table.h"
 #include "editor/treeview/tree_view.h"
+#include "editor/workview/workview.h"
 #include "editor/bookmarks/bookmarks.h"
 #include "editor/autosave/auto_backup.h"
 #include "editor/host/window_position.h"
@@ -460,9 +461,9 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"getphrase", 0, 0, cmd_getphrase},
     {"phrase", 0, 0, cmd_phrasedialog},
     {"phrases", 0, 0, cmd_phrases},
-    {"workview.add", 0, 0, cmd_not_available},
-    {"workview.del", 0, 0, cmd_not_available},
-    {"workview.list", 0, 0, cmd_not_available},
+    {"workview.add", 0, 0, cmd_workview_add},
+    {"workview.del", 0, 0, cmd_workview_del},
+    {"workview.list", 0, 0, cmd_workview_list},
     {"menu end", 0, 0, cmd_not_available},
     {"menu", 0, 0, cmd_not_available},
     {"item", 0, 0, cmd_not_available},

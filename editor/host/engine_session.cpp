@@ -43,6 +43,7 @@
 #include "editor/phonetic/phonetic.h"
 #include "editor/phrase/phrase.h"
 #include "editor/symbols/symbol_table.h"
+#include "editor/workview/workview.h"
 #include "editor/shell/list_browser.h"
 
 bool message_file_missing = false;
@@ -85,6 +86,7 @@ int init_engine(char language) {
   init_phonetic();
   init_phrase_input();
   init_symbol_table();
+  init_workview();
   init_auto_save();
   register_list_browser_variables();
   message_line = MessageLine{};

@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "editor/command/errors.h"
@@ -30,6 +31,7 @@
 #include "editor/phrase/qt/phrase_windows.h"
 #include "editor/symbols/qt/symbol_table_dialog.h"
 #include "editor/treeview/qt/tree_view_dialog.h"
+#include "editor/workview/qt/workview_dock.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/qt_host.h"
@@ -215,6 +217,14 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   install_phrase_windows();
   install_symbol_table_window();
   install_tree_view_window();
+  // The work view's dock: what it asks of the engine counts as input.
+  install_workview_panel(frame, [](const std::function<void()>& run) {
+    if (engine_busy()) return;
+    ++processing_depth;
+    run();
+    --processing_depth;
+    show_changes();
+  });
   // While a command waits for a key, the windows go on receiving events.
   input_can_block = true;
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {
