@@ -8,6 +8,7 @@
 #include "editor/command/entry_fields.h"
 #include "editor/command/messages.h"
 #include "editor/command/set_options.h"
+#include "editor/document/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -95,6 +96,7 @@ int reflow(int forced) {
   ++reflow_calls;
   Document* doc = current_document;
   if (!doc || doc->line_count <= 0) return 1;
+  if (line_is_table_row()) return 1;
   if (is_directory_listing()) return 1;
   if (reflow_chars_set() && (line_flags & LINE_NON_REFLOW)) return 1;
   if (detect_paragraph_header(line_buffer, line_length) == HEADER_TITLE) return 1;

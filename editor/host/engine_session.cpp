@@ -39,12 +39,17 @@
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
 #include "editor/autosave/auto_save.h"
+#include "editor/forms/form_fields.h"
 #include "editor/listings/listings.h"
 #include "editor/phonetic/phonetic.h"
 #include "editor/phrase/phrase.h"
 #include "editor/symbols/symbol_table.h"
 #include "editor/workview/workview.h"
 #include "editor/shell/list_browser.h"
+#include "editor/xml/xml_engine.h"
+#include "editor/print/print_handoff.h"
+#include "editor/print/print_settings.h"
+#include "editor/print/user_font_folder.h"
 
 bool message_file_missing = false;
 
@@ -73,6 +78,7 @@ int init_engine(char language) {
   register_undo_variable();
   register_typing_variables();
   register_box_drawing();
+  register_forms();
   register_motion_variables();
   reset_mark_state();
   register_mark_variables();
@@ -89,6 +95,15 @@ int init_engine(char language) {
   init_workview();
   init_auto_save();
   register_list_browser_variables();
+  init_xml_engine();
+  init_print_settings();
+  reset_print_handoff();
+  // The print program draws user-defined characters from the folder the
+  // option DOSUSERFONT keeps.
+  print_user_font_folder = []() -> std::optional<std::string> {
+    if (!user_glyph_table.enabled) return std::nullopt;
+    return user_glyph_table.glyph_folder;
+  };
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -101,8 +116,10 @@ void shutdown_engine() {
   reset_undo_state();
   reset_mark_state();
   free_all_documents();
+  drop_form_fields();
   reset_command_line_window();
   free_file_log();
+  free_xml_documents();
   free_user_variables();
   free_user_macros();
   free_all_xdef_entries();

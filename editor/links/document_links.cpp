@@ -34,6 +34,8 @@
 #include "platform/paths.h"
 
 Document* previous_document = nullptr;
+void (*form_switch_hook)(Document* doc) = nullptr;
+void (*form_close_hook)(Document* doc) = nullptr;
 
 void (*workview_document_added)(const std::string&) = nullptr;
 void (*workview_document_removed)(const std::string&) = nullptr;
@@ -158,6 +160,7 @@ void free_document(Document* doc) {
   if (!doc) return;
   forget_document_undo(doc);  // no step may point at a freed document
   forget_document_marks(doc);  // nor any Mark
+  if (form_close_hook) form_close_hook(doc);
   free_document_lines(*doc);
   const bool in_ring = doc->next != nullptr;
   Document* successor = doc->next != doc ? doc->next : nullptr;
@@ -200,6 +203,7 @@ void switch_document(Document* doc) {
   apply_document_margins(doc);
   load_current_line(*doc);
   line_changed = false;
+  if ((doc->flags & DOC_FORM_MODE) && form_switch_hook) form_switch_hook(doc);
   editor_host().redraw_window();
 }
 

@@ -35,7 +35,9 @@
 #include "platform/paths.h"
 
 bool editor_exited = false;
+bool (*print_work_file_in_use)() = nullptr;
 std::int32_t push_button = 0;
+int (*table_save_hook)(Document& doc, std::string& target) = nullptr;
 bool background_run = false;
 
 namespace {
@@ -181,7 +183,12 @@ int cmd_save(const char* text, int length) {
   std::error_code ec;
   if (!target.empty() && target.back() == '/') target += base_name(own);
   else if (fs::is_directory(platform::name_to_system(target), ec)) target += "/" + base_name(own);
-  const bool own_name = platform::equals_ignore_case(target, own);
+  if (table_save_hook && (target.find(".TAB") != std::string::npos || target.find(".tab") != std::string::npos) &&
+      target[0] != '.' && table_save_hook(*doc, target) < 0) {
+    file_options = saved;
+    return -1;
+  }
+  const bool own_name = platform::equals_ignore_case(target, file_name_of(*doc));
   int result = 0;
   if (target.empty()) {
     error_number = ERR_BAD_FILE_NAME;
@@ -338,7 +345,8 @@ void exit_editor(int code) {
   if (code != -1) editor_host().message_box_ok(message_file_text(code), "");
   // The print program's work file goes with the editor.
   std::error_code removed;
-  std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
+  if (!print_work_file_in_use || !print_work_file_in_use())
+    std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
   delete_topdir_cache();
   free_all_documents();
   editor_host().end_editor(code);

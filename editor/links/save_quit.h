@@ -4,11 +4,15 @@
 // editor. A save never puts a half-written file in place and never clears
 // the modified flag unless the write succeeded.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct Document;
 
 int cmd_save(const char* text, int length);
+// Installed by the forms: asked before a target naming a ".TAB" file is
+// saved; may change the target; -1 cancels the save.
+extern int (*table_save_hook)(Document& doc, std::string& target);
 int cmd_file(const char* text, int length);
 int cmd_all_save(const char* text, int length);
 int cmd_q(const char* text, int length);
@@ -31,6 +35,9 @@ int request_all_quit();
 // The orderly end: writes the file log, frees the documents, tells the
 // host. code -1: no message.
 void exit_editor(int code);
+// Set by the print hand-off: true while a print program it started may
+// still be reading preview.tmp, which the end then leaves in place.
+extern bool (*print_work_file_in_use)();
 extern bool editor_exited;
 extern std::int32_t push_button;  // %PushButton of the hook dialogs
 extern bool background_run;       // the switch /B: no [OnQuit] at the last close

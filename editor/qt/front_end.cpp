@@ -46,6 +46,7 @@
 #include "editor/shell/status_line.h"
 #include "editor/shell/window_display.h"
 #include "editor/shell/window_geometry.h"
+#include "editor/print/qt/print_dialogs.h"
 #include "platform/codec.h"
 #include "platform/events.h"
 #include "platform/handover.h"
@@ -210,6 +211,7 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   set_editor_host(the_host.get());
   show_search_dialog = show_qt_search_dialog;
   install_qt_clipboard();
+  install_print_dialogs();
   show_replace_dialog = show_qt_replace_dialog;
   show_replace_query = show_qt_replace_query;
   install_listing_windows();
