@@ -256,7 +256,8 @@ std::string phrase_entry_text(int at) {
   const std::string& b = phrase_files.buffer;
   const std::size_t position = phrase_files.index[static_cast<std::size_t>(at)].position;
   const bool bracketed = b[position] == '(';
-  std::size_t p = position + phrase_entry_key(position).size() + (bracketed ? 2 : 0);
+  std::size_t p = position + phrase_entry_key(position).size() + (bracketed ? 1 : 0);
+  if (bracketed && p < b.size() && b[p] == ')') ++p;  // a ")" may be missing
   while (p < b.size() && is_blank(b[p])) ++p;
   if (p < b.size() && b[p] == '<') ++p;
   const std::size_t end = bracketed ? group_end(b, p) : line_end(b, p);

@@ -43,6 +43,7 @@ class PhraseTest : public EngineTest {
           "(q) <say \"hi\"][beep][e x.txt] %String>\r\n"
           "(*color) <紅,綠,藍>\r\n"
           "(abcdefghijklmnopqrstuvwxyz0123) <long>\r\n"
+          "(unclosed <x\r\n"
           "#include <sub.dat>\r\n");
     write("sub.dat", "(sub) <included>\r\n#include <main.dat>\r\n#include <sub.dat>\r\n");
     editor_options.phrase_file = (dir_ / "main.dat").string();
