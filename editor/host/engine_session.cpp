@@ -38,6 +38,10 @@
 #include "editor/command/system_builtins.h"
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
+#include "editor/menus/menu_model.h"
+#include "editor/shell/adjust_panel.h"
+#include "editor/shell/input_methods.h"
+#include "editor/menus/toolbar.h"
 #include "editor/autosave/auto_save.h"
 #include "editor/forms/form_fields.h"
 #include "editor/listings/listings.h"
@@ -50,6 +54,8 @@
 #include "editor/print/print_handoff.h"
 #include "editor/print/print_settings.h"
 #include "editor/print/user_font_folder.h"
+#include "editor/sound/sound_commands.h"
+#include "editor/network/ftp_session.h"
 
 bool message_file_missing = false;
 
@@ -83,9 +89,13 @@ int init_engine(char language) {
   reset_mark_state();
   register_mark_variables();
   init_mouse();
+  reset_menus();
+  install_adjust_panel();
+  reset_toolbar();
   register_clipboard_variables();
   register_prompt_variables();
   reset_command_line_window();
+  install_input_methods();
   register_search_variables();
   register_system_builtin_variables();
   init_listings();
@@ -104,6 +114,8 @@ int init_engine(char language) {
     if (!user_glyph_table.enabled) return std::nullopt;
     return user_glyph_table.glyph_folder;
   };
+  init_sound_commands();
+  init_ftp_session();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -113,6 +125,9 @@ int init_engine(char language) {
 }
 
 void shutdown_engine() {
+  shutdown_ftp_session();
+  destroy_popup_menu();
+  destroy_menu_bar();
   reset_undo_state();
   reset_mark_state();
   free_all_documents();
