@@ -9,7 +9,7 @@
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/margins.h"
-#include "editor/document/proof_mark_hooks.h"
+#include "editor/document/proof_marks.h"
 #include "editor/document/reflow_hooks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/undo_journal.h"

@@ -33,6 +33,7 @@
 #include "editor/links/document_links.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
+#include "editor/proof/speller_binding.h"
 #include "editor/shell/screen_options.h"
 #include "editor/document/box_drawing.h"
 #include "editor/command/system_builtins.h"
@@ -75,6 +76,7 @@ int init_engine(char language) {
   reset_command_line_window();
   register_search_variables();
   register_system_builtin_variables();
+  init_proofreading();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -84,6 +86,7 @@ int init_engine(char language) {
 }
 
 void shutdown_engine() {
+  shutdown_proofreading();
   reset_undo_state();
   reset_mark_state();
   free_all_documents();

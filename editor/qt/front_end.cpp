@@ -30,6 +30,8 @@
 #include "editor/qt/qt_host.h"
 #include "editor/qt/qt_clipboard.h"
 #include "editor/qt/search_dialog.h"
+#include "editor/proof/proof_commands.h"
+#include "editor/proof/qt/spell_dialogs.h"
 #include "editor/qt/replace_dialog.h"
 #include "editor/document/replace_commands.h"
 #include "editor/document/search_commands.h"
@@ -202,6 +204,8 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   the_host = std::make_unique<QtHost>(frame);
   set_editor_host(the_host.get());
   show_search_dialog = show_qt_search_dialog;
+  show_spell_setup_dialog = show_qt_spell_setup_dialog;
+  show_sugest_dialog = show_qt_sugest_dialog;
   install_qt_clipboard();
   show_replace_dialog = show_qt_replace_dialog;
   show_replace_query = show_qt_replace_query;
@@ -243,6 +247,8 @@ FrameWindow* open_editor_window(const std::vector<std::string>& files) {
 void close_editor_window(FrameWindow* frame) {
   platform::event_queue().set_pump(nullptr);
   input_can_block = false;
+  show_spell_setup_dialog = nullptr;
+  show_sugest_dialog = nullptr;
   if (frame == the_frame) the_frame = nullptr;
   delete frame;
   set_editor_host(nullptr);
