@@ -225,7 +225,8 @@ int cmd_insert_line(const char*, int length) {
   if (doc->cursor_row < window_rows() - 1) doc->cursor_row += 1;
   if (as_command) {
     cmd_begin_line(nullptr, -1);
-    if (is_proofing_document()) proof_marks_insert_lines(1);
+    // The cursor is on the new line by now: the marks from it on move down.
+    if (is_proofing_document()) proof_marks_insert_lines(0);
   } else {
     set_cursor_cell(-1, -1);
   }
@@ -265,7 +266,7 @@ int cmd_join(const char*, int) {
   }
   const std::string moved(line_buffer + lead, static_cast<std::size_t>(std::max(room, 0)));
   // The moved text lands at base + 1; a part left behind moves to lead.
-  if (is_proofing_document()) proof_marks_join_lines(base + 1, lead, whole ? -1 : lead + room);
+  if (is_proofing_document()) proof_marks_join_lines(base + 1, lead, whole ? -1 : lead + room, line + 1);
   suspend_undo_recording();
   if (whole) {
     const int r = cmd_delete_line(nullptr, -1);

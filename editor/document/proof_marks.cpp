@@ -150,10 +150,10 @@ void proof_marks_insert_lines(int offset) {
   tidy();
 }
 
-void proof_marks_join_lines(int a, int b, int moved_end) {
+void proof_marks_join_lines(int a, int b, int moved_end, int next_line) {
   // The next line's marks come up; the lines after it move up when the
   // joined line is deleted.
-  const int next = cursor_line() + 1;
+  const int next = next_line >= 0 ? next_line : cursor_line() + 1;
   for_line(next, [&](ProofMark& p) {
     if (moved_end >= 0 && p.column >= moved_end) {
       p.column = clamp_column(p.column - (moved_end - b));

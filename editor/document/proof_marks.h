@@ -65,8 +65,9 @@ void proof_marks_split_line(int split_column, int new_column); // [split]
 void proof_marks_insert_lines(int offset);                     // a line inserted at cursor line + offset
 // [join]: the next line's marks from column b on go onto the cursor line at
 // column + a - b; with moved_end >= 0 only those left of moved_end go, and
-// the rest stay on the next line, moved left to column b.
-void proof_marks_join_lines(int a, int b, int moved_end = -1);
+// the rest stay on the next line, moved left to column b. next_line -1:
+// the line after the cursor's.
+void proof_marks_join_lines(int a, int b, int moved_end = -1, int next_line = -1);
 void proof_marks_exchange_down();
 void proof_marks_exchange_up();
 void proof_marks_shift_line(int column, int n);                // [line tab], [shift mark]
