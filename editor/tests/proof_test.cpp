@@ -197,9 +197,13 @@ TEST_F(Proofreading, CancellingTheProgressWindowKeepsTheMarksFoundSoFar) {
   open_document_lines("big.txt", lines);
   host.cancel_progress_at = 20;
   ASSERT_EQ(run("[proof.toggle]"), 0);
+  // The check stopped after its first piece; what it found is shown.
+  ASSERT_FALSE(host.progress.empty());
+  EXPECT_GE(host.progress.back(), 20);
+  EXPECT_LT(host.progress.back(), 100);
   EXPECT_EQ(variable("InProofer"), "1");
-  EXPECT_FALSE(proof_state.marks.empty());
-  EXPECT_LT(proof_state.marks.size(), 2u * lines.size());
+  ASSERT_FALSE(proof_state.marks.empty());
+  EXPECT_EQ(proof_state.marks[0].line, 0);
   EXPECT_FALSE(host.progress_open);
 }
 
