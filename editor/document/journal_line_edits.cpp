@@ -47,8 +47,10 @@ int finish_at(Document& doc, int n) {
 int put_line_text(Document& doc, int n, const std::string& text) {
   go_to_line(doc, n);
   const int length = std::min<int>(static_cast<int>(text.size()), LINE_MAX_LENGTH);
+  const bool proofed = proof_state.on && &doc == proof_state.document;
+  const std::string before = proofed ? read_line_text(doc, n) : std::string();
   if (replace_line(doc, text.data(), length) != 0) return -1;
-  proof_marks_line_rewritten(&doc, n);
+  if (proofed) proof_marks_line_edited(&doc, n, before, std::string_view(text.data(), static_cast<std::size_t>(length)));
   return finish_at(doc, n);
 }
 

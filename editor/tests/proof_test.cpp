@@ -138,6 +138,21 @@ TEST_F(Proofreading, MarksMoveWithTheTextAndGoWithIt) {
   EXPECT_TRUE(chinese_marks().empty());
 }
 
+TEST_F(Proofreading, BlockEditsAndReplacesKeepTheMarksOnTheirWords) {
+  typos();
+  ASSERT_EQ(run("[proof.toggle]"), 0);
+  // The block 大家 deleted: both words move left with the text.
+  ASSERT_EQ(run("[line 2][column 1][mark block][column 4][mark block][delete mark]"), 0);
+  EXPECT_EQ(chinese_marks(), (Places{{1, 0}, {1, 10}}));
+  ASSERT_EQ(run("[undo]"), 0);
+  EXPECT_EQ(chinese_marks(), (Places{{1, 4}, {1, 14}}));
+  // A replace before the second word moves it; one over the first word drops it.
+  ASSERT_EQ(run("[top][c/" + b5("大家") + "/" + b5("我們大家") + "/]"), 0);
+  EXPECT_EQ(chinese_marks(), (Places{{1, 8}, {1, 18}}));
+  ASSERT_EQ(run("[top][c/" + b5("再接再勵") + "/" + b5("再接再厲") + "/]"), 0);
+  EXPECT_EQ(chinese_marks(), (Places{{1, 18}}));
+}
+
 TEST_F(Proofreading, NextStopVisitsTheShownMarksInOrder) {
   open_document_lines("n.txt", {b5("今天") + "123" + b5("再接再勵。"), b5("一股作氣")});
   ASSERT_EQ(run("[proof.toggle]"), 0);
