@@ -21,6 +21,7 @@
 #include "editor/host/headless_host.h"
 #include "editor/host/startup.h"
 #include "platform/atomic_file.h"
+#include "editor/listings/qt/listing_desktop.h"
 #include "editor/qt/front_end.h"
 
 namespace {
@@ -83,6 +84,8 @@ int run_startup(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // File types and the trash come from the desktop in every kind of run.
+  install_listing_services();
   std::error_code no_path;
   select_edition_names(std::filesystem::read_symlink("/proc/self/exe", no_path));
   if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return run_headless_mode(argc, argv);

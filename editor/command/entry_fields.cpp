@@ -15,6 +15,7 @@
 #include "editor/links/document_links.h"
 
 std::vector<EntryField> entry_fields;
+int (*auto_form_hook)() = nullptr;
 int entry_highlight_row = -1, entry_highlight_column = 0;
 
 namespace {
@@ -134,7 +135,7 @@ int run_entry_field_hook() {
   const int start = find_entry_field_at_cursor(&f);
   if (start < 0 || !f) {
     entry_highlight_row = -1;
-    return 0;  // the automatic form entry of forms takes over here once forms exist
+    return auto_form_hook ? auto_form_hook() : 0;
   }
   goto_column(start);
   run_field(*f, start);

@@ -24,8 +24,11 @@ int entry_field_at(int column);
 int entry_marker_length(const std::string& text, int column);
 // The first column of a marker covering the cursor, or -1; sets %InEntryField.
 int find_entry_field_at_cursor(const EntryField** field);
-// After a cursor motion: runs the macro of a marker the cursor landed in.
+// After a cursor motion: runs the macro of a marker the cursor landed in;
+// off a marker, the automatic form entry has its turn (its result).
 int run_entry_field_hook();
+// The automatic form entry, installed by the forms (none: nothing happens).
+extern int (*auto_form_hook)();
 int cmd_next_entry(const char* text, int length);
 void free_entry_fields();
 // After every key: the field highlight is no longer shown.

@@ -224,12 +224,14 @@ int wait_ticks_or_key(int n) {
   return 0;
 }
 
+void (*auto_save_idle_hook)() = nullptr;
+
 void run_idle_tasks() {
   if (!startup_files_opened) return;
-  // In this order: the status-line clock, the auto-save check (its call
-  // goes on the line after the clock once auto-save is built), the timer
+  // In this order: the status-line clock, the auto-save check, the timer
   // macros.
   status_line_idle_tick();
+  if (auto_save_idle_hook) auto_save_idle_hook();
   run_timer_macros();
 }
 

@@ -55,6 +55,8 @@ int wait_ticks_or_key(int n);
 int wait_interrupted();
 
 void run_idle_tasks();
+// The auto-save check of the idle work, installed by the auto-save.
+extern void (*auto_save_idle_hook)();
 // The error a failing timer macro left, shown after the next key.
 extern int pending_timer_error;
 

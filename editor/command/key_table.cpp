@@ -322,6 +322,8 @@ std::string key_name_of_code(int code) {
   return "null";
 }
 
+int (*listing_key_hook)(int code) = nullptr;
+
 int dispatch_key(int code) {
   code &= 0xFFFF;
   if (code == 0) return 0;
@@ -337,6 +339,8 @@ int dispatch_key(int code) {
     else key_beep();
   } else if (big5_trail_pending) {
     if (type_plain_byte(code & 0xFF)) return 0;
+  } else if (xdef_count == 0 && listing_key_hook && listing_key_hook(code)) {
+    // The listing used the key (type-ahead, or the blank that enters it).
   } else {
     KeyDefinition* row = nullptr;
     for (KeyDefinition& d : table())

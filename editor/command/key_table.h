@@ -55,6 +55,9 @@ int playback_next_key();
 
 // Keys that beeped since start (no sound device headless).
 extern int key_beep_count;
+// While a listing is current the dispatcher offers it every key first; a
+// key it used (1) goes no further. Installed by the listings.
+extern int (*listing_key_hook)(int code);
 extern bool literal_next;
 extern bool big5_trail_pending;
 extern int key_nesting;

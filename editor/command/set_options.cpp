@@ -13,6 +13,7 @@
 #include "editor/document/document.h"
 #include "editor/document/document_ring.h"
 #include "platform/folders.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -133,10 +134,13 @@ int apply_own_case(const std::string& name, OptionRow& row, int index, int state
     std::string folder;
     if (option_word_count == 4) {
       const std::string w = word(3);
-      folder = upper(w) == "LOCAL" ? std::filesystem::current_path().string() : w;
+      folder = upper(w) == "LOCAL" ? platform::name_from_system(std::filesystem::current_path().string()) : w;
     } else {
-      folder = platform::program_folder().string();
+      // The program folder may be read-only and is shared: the copies go
+      // to the user's own settings folder.
+      folder = platform::name_from_system(platform::settings_folder().string());
     }
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     o.autosave_folder = folder + "/AUTOSAVE";
     return 0;
   }

@@ -403,12 +403,17 @@ int cmd_copy_mark(const char*, int) {
       if (field_edit) end_field_edit();
       return rc;
     }
-    case BLOCK_MARK:
+    case BLOCK_MARK: {
       if (!in_command_line() && target_overlaps_mark(0)) {
         report_mark_overlap();
         return 0;
       }
+      // In a form the block goes into the current field.
+      int result = 0;
+      const auto copy = [](const char*, int) { return copy_block_mark(BLOCK_INSERT); };
+      if (!in_command_line() && run_command_in_field(copy, nullptr, 0, 0, result)) return result;
       return copy_block_mark(BLOCK_INSERT);
+    }
     default:
       if (in_command_line() && m.top_line == m.bottom_line) return copy_block_mark(BLOCK_INSERT);
       leave_command_line();

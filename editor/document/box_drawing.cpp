@@ -184,10 +184,11 @@ int find_box_glyph_column(box::KindSet kinds) {
 
 int find_bottom_right_column() { return find_box_glyph_column(box::kinds_of({box::kBottomRight})); }
 
-int line_is_table_row() {
-  const int column = find_box_glyph_column(box::kTableRowKinds);
+int line_is_table_row() { return text_is_table_row(current_text()); }
+
+int text_is_table_row(std::string_view t) {
+  const int column = static_cast<int>(editor_box_styles().find_kind(t, box::kTableRowKinds, classify_count()));
   if (column < 0) {
-    const std::string_view t = current_text();
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
       const auto lead = static_cast<unsigned char>(t[i]);
       if (lead < 0x80) continue;
@@ -197,7 +198,7 @@ int line_is_table_row() {
     return 0;
   }
   // The hard-return mark before the first glyph: text, not a table.
-  if (column >= 2 && std::memcmp(line_buffer + column - 2, "\xA1\xF6\xA2\x7D", 4) == 0) return 0;
+  if (column >= 2 && t.substr(static_cast<std::size_t>(column) - 2, 4) == "\xA1\xF6\xA2\x7D") return 0;
   return 1;
 }
 

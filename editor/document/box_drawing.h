@@ -6,6 +6,7 @@
 // the right weights.
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "common/box_style.h"
 
@@ -43,6 +44,8 @@ int find_box_glyph_column(box::KindSet kinds);
 int find_bottom_right_column();
 // Whether line_buffer is a row of a drawn table.
 int line_is_table_row();
+// The same for any line's text.
+int text_is_table_row(std::string_view text);
 
 // The kind the cell under the cursor needs for direction d (fills
 // connection_pattern from the neighbours; the caller resets it first).

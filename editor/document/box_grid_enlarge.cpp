@@ -7,6 +7,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/line_store.h"
 #include "editor/document/margins.h"
 #include "editor/document/typing_basics.h"
@@ -30,7 +31,7 @@ int return_to(int line, int column) {
 
 }  // namespace
 
-int cmd_enlarge_vgrid(const char*, int) {
+static int enlarge_vgrid() {
   Document* doc = current_document;
   if (!doc) return -1;
   commit_current_line();
@@ -105,7 +106,7 @@ int widen_line(int column) {
 
 }  // namespace
 
-int cmd_enlarge_hgrid(const char*, int) {
+static int enlarge_hgrid() {
   Document* doc = current_document;
   if (!doc) return -1;
   commit_current_line();
@@ -142,4 +143,19 @@ int cmd_enlarge_hgrid(const char*, int) {
   box_drawing_busy = busy;
   error_number = failed;
   return failed != 0 ? -1 : 0;
+}
+
+// Both leave form mode for their work and return to it afterwards.
+int cmd_enlarge_vgrid(const char*, int) {
+  const bool form = leave_form_mode_quietly();
+  const int result = enlarge_vgrid();
+  if (form) enter_form_mode_quietly();
+  return result;
+}
+
+int cmd_enlarge_hgrid(const char*, int) {
+  const bool form = leave_form_mode_quietly();
+  const int result = enlarge_hgrid();
+  if (form) enter_form_mode_quietly();
+  return result;
 }

@@ -12,6 +12,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
 #include "editor/document/marks.h"
@@ -271,7 +272,10 @@ int cmd_cut_clipboard(const char* text, int length) {
   return cmd_delete_mark(text, length);
 }
 
-int cmd_paste_clipboard(const char*, int) {
+int cmd_paste_clipboard(const char* command, int length) {
+  // In a form the text goes into the current field.
+  int result = 0;
+  if (run_command_in_field(cmd_paste_clipboard, command, length, 0, result)) return result;
   std::string block;
   int kind = 0;
   std::string text;

@@ -8,6 +8,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/line_store.h"
 #include "editor/document/marks.h"
 #include "editor/document/margins.h"
@@ -45,7 +46,9 @@ bool is_lead_at(const char* text, int i) {
 
 }  // namespace
 
-int cmd_delete_line(const char*, int) {
+int cmd_delete_line(const char* text, int length) {
+  int result = 0;
+  if (run_command_in_field(cmd_delete_line, text, length, FIELD_EDIT_KEEP_CURSOR, result)) return result;
   Document* doc = current_document;
   if (!doc) return 0;
   if (doc->flags & DOC_IN_COMMAND_LINE) {
@@ -90,7 +93,9 @@ int cmd_delete_line(const char*, int) {
   return was_last ? 1 : 0;
 }
 
-int cmd_undelete_line(const char*, int) {
+int cmd_undelete_line(const char* text, int length) {
+  int result = 0;
+  if (run_command_in_field(cmd_undelete_line, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc) return 0;
   commit_current_line();
@@ -108,7 +113,9 @@ int cmd_undelete_line(const char*, int) {
   return 0;
 }
 
-int cmd_erase_begin_line(const char*, int) {
+int cmd_erase_begin_line(const char* text, int length) {
+  int result = 0;
+  if (run_command_in_field(cmd_erase_begin_line, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc) return 0;
   ActiveLine a = active_line();
@@ -135,7 +142,9 @@ int cmd_erase_begin_line(const char*, int) {
   return 0;
 }
 
-int cmd_erase_end_line(const char*, int) {
+int cmd_erase_end_line(const char* text, int length) {
+  int result = 0;
+  if (run_command_in_field(cmd_erase_end_line, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc) return 0;
   ActiveLine a = active_line();
@@ -159,7 +168,9 @@ int cmd_erase_end_line(const char*, int) {
   return 0;
 }
 
-int cmd_split(const char*, int) {
+int cmd_split(const char* text, int length) {
+  int result = 0;
+  if (run_command_in_field(cmd_split, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc || (doc->flags & DOC_IN_COMMAND_LINE)) return 0;
   record_undo_step(UNDO_SPLIT);
@@ -205,7 +216,9 @@ int cmd_split(const char*, int) {
   return 0;
 }
 
-int cmd_insert_line(const char*, int length) {
+int cmd_insert_line(const char* text, int length) {
+  int result = 0;
+  if (run_command_in_field(cmd_insert_line, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc) return 0;
   commit_current_line();
@@ -235,7 +248,9 @@ int cmd_insert_line(const char*, int length) {
   return 0;
 }
 
-int cmd_join(const char*, int) {
+int cmd_join(const char* text, int length) {
+  int result = 0;
+  if (run_command_in_field(cmd_join, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc || doc->current_line >= doc->line_count - 1) return 0;
   commit_current_line();
@@ -341,10 +356,20 @@ int exchange(int direction) {
 
 }  // namespace
 
-int cmd_exchange_up(const char*, int) { return exchange(-1); }
-int cmd_exchange_down(const char*, int) { return exchange(1); }
+int cmd_exchange_up(const char* text, int length) {
+  int result = 0;
+  if (run_command_in_field(cmd_exchange_up, text, length, 0, result)) return result;
+  return exchange(-1);
+}
+int cmd_exchange_down(const char* text, int length) {
+  int result = 0;
+  if (run_command_in_field(cmd_exchange_down, text, length, 0, result)) return result;
+  return exchange(1);
+}
 
 int cmd_line_tab(const char* text, int length) {
+  int result = 0;
+  if (run_command_in_field(cmd_line_tab, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc || (doc->flags & DOC_IN_COMMAND_LINE)) return 0;
   const bool back = text && length > 5 && text[5] == 'b';

@@ -12,6 +12,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/motion_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/shell/status_line.h"
@@ -88,9 +89,6 @@ int apply_margin_query(OptionRow&, int, int, int) {
 bool form_mode_on() { return current_document && (current_document->flags & DOC_FORM_MODE); }
 bool vertical_typing_on() { return current_document && (current_document->flags & DOC_VERTICAL_TYPING); }
 
-// The current form field's left or right edge; -1 while no field is
-// current (forms come with their own work).
-int form_field_edge(bool) { return -1; }
 
 }  // namespace
 
@@ -200,7 +198,7 @@ int goto_margin_column(int col) {
 
 int cmd_left_margin(const char*, int) {
   if (form_mode_on() && !vertical_typing_on()) {
-    const int edge = form_field_edge(false);
+    const int edge = current_field_edge(false);
     if (edge >= 0) return goto_column(edge);
   }
   return goto_margin_column(margin_state.left);
@@ -208,7 +206,7 @@ int cmd_left_margin(const char*, int) {
 
 int cmd_right_margin(const char*, int) {
   if (form_mode_on() && !vertical_typing_on()) {
-    const int edge = form_field_edge(true);
+    const int edge = current_field_edge(true);
     if (edge >= 0) return goto_column(edge);
   }
   return goto_margin_column(margin_state.right);

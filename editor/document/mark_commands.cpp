@@ -10,6 +10,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/marks.h"
 #include "editor/document/proof_marks.h"
 #include "editor/document/typing_basics.h"
@@ -30,6 +31,16 @@ bool word_byte(unsigned char ch) { return std::isalnum(ch) || ch == '_'; }
 }  // namespace
 
 int cmd_mark_line(const char*, int) {
+  // In a form field a line mark stands for the field's lines: a block
+  // across the field's columns.
+  if (current_field_edge(false) >= 0 && current_document && !(current_document->flags & DOC_IN_COMMAND_LINE)) {
+    mark_to_cursor(BLOCK_MARK);
+    active().left_column = current_field_edge(false);
+    active().right_column = current_field_edge(true);
+    refresh_mark_display();
+    active().flags |= FIELD_MARK;
+    return 0;
+  }
   mark_to_cursor(LINE_MARK);
   return 0;
 }
@@ -197,8 +208,13 @@ int cmd_remark(const char*, int) {
   m.document = doc;
   m.top_line = L;
   m.bottom_line = std::min(L + h, doc->line_count - 1);
-  m.left_column = m.type == LINE_MARK ? 0 : active_line().column;
-  m.right_column = std::min(m.left_column + w, LINE_BUFFER_SIZE - 1);
+  if ((m.flags & FIELD_MARK) && current_field_edge(false) >= 0) {
+    m.left_column = current_field_edge(false);
+    m.right_column = current_field_edge(true);
+  } else {
+    m.left_column = m.type == LINE_MARK ? 0 : active_line().column;
+    m.right_column = std::min(m.left_column + w, LINE_BUFFER_SIZE - 1);
+  }
   refresh_mark_display();
   mark_just_set = true;
   return 0;

@@ -7,6 +7,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
 #include "editor/document/typing_basics.h"
@@ -136,7 +137,11 @@ int cmd_redo(const char*, int) {
       return 0;
     }
     set_replace_mode(r.mode != 'I');
-    if (r.flags & UNDO_UNIT_START) return 1;
+    if (r.flags & UNDO_UNIT_START) {
+      refresh_form_after_change();
+      return 1;
+    }
   }
+  refresh_form_after_change();
   return 0;
 }

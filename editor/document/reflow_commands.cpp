@@ -7,10 +7,12 @@
 
 #include "editor/command/command_handlers.h"
 #include "editor/command/errors.h"
+#include "editor/document/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/form_hooks.h"
+#include "editor/document/list_documents.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_ranges.h"
 #include "editor/document/line_store.h"
@@ -90,7 +92,7 @@ int find_paragraph_end() {
       const int i1 = indent_of(read_line_text(*doc, n + 1)), i2 = indent_of(read_line_text(*doc, n + 2));
       if (indent == first && i1 == first && i2 == other) return n + 1;
     }
-    if (!reflowable(s)) return n;
+    if (!reflowable(s) || text_is_table_row(s)) return n;
     if (n != start && detect_paragraph_header(s.data(), length) != HEADER_NONE) return n;
     if (indent >= FAR_INDENT) return n;
     if (n != start && indent == previous + 1 && indent < length && s[indent] == '(') indent = previous;
@@ -118,7 +120,8 @@ int find_reflow_range(int& first, int& last) {
       error_number = ERR_LAST_LINE;
       return -1;
     }
-    if (!is_reflowable_line()) {
+    // A row of a drawn table is no paragraph: reflowing it would break the table.
+    if (!is_reflowable_line() || line_is_table_row()) {
       const int found = find_line(2, false);
       if (found >= 0) go_to_line(*doc, found);
       return -1;
@@ -186,6 +189,8 @@ int cmd_reflow(const char* text, int length) {
     return result;
   }
   Document* doc = current_document;
+  // A listing's lines are entries in fixed columns, never a paragraph.
+  if (is_directory_listing()) return 0;
   if (!margin_state.on) {
     error_number = ERR_MARGINS_OFF;
     return 0;

@@ -8,10 +8,12 @@
 #include "editor/command/entry_fields.h"
 #include "editor/command/messages.h"
 #include "editor/command/set_options.h"
+#include "editor/document/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
+#include "editor/document/list_documents.h"
 #include "editor/document/line_store.h"
 #include "editor/document/margins.h"
 #include "editor/document/paragraph_shape.h"
@@ -94,6 +96,8 @@ int reflow(int forced) {
   ++reflow_calls;
   Document* doc = current_document;
   if (!doc || doc->line_count <= 0) return 1;
+  if (line_is_table_row()) return 1;
+  if (is_directory_listing()) return 1;
   if (reflow_chars_set() && (line_flags & LINE_NON_REFLOW)) return 1;
   if (detect_paragraph_header(line_buffer, line_length) == HEADER_TITLE) return 1;
   const bool blank_key = command_key_code == ' ';

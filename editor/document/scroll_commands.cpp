@@ -9,6 +9,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/motion_commands.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
@@ -48,6 +49,7 @@ int cmd_scrollup(const char*, int length) {
   Document* doc = current_document;
   if (!doc) return 0;
   commit_current_line();
+  leave_form_mode_quietly();
   const int n = scroll_count(length);
   if (doc->current_line + n < doc->line_count) {
     // The text moves up under the cursor.
@@ -67,6 +69,7 @@ int cmd_scrolldown(const char*, int length) {
   Document* doc = current_document;
   if (!doc) return 0;
   commit_current_line();
+  leave_form_mode_quietly();
   const int n = scroll_count(length);
   if (doc->cursor_row >= doc->current_line - n + 1) return 0;  // line 0 already shows
   seek_current_line(doc->current_line - n);

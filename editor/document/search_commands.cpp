@@ -17,6 +17,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/line_store.h"
 #include "editor/document/replace_commands.h"
 #include "editor/document/search_state.h"
@@ -131,6 +132,7 @@ void move_to_found(int start_line) {
   if (!doc) return;
   const int found_line = doc->current_line, found_column = doc->cursor_column;
   seek_current_line(start_line);
+  leave_form_mode_quietly();
   goto_line_in_window(found_line);
   goto_column(found_column);
 }

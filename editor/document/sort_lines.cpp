@@ -11,6 +11,7 @@
 #include "editor/document/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/list_documents.h"
 #include "editor/document/marks.h"
 #include "editor/document/undo_journal.h"
 #include "editor/links/document_links.h"
@@ -116,6 +117,19 @@ void sort_table_rows(std::vector<std::string>& rows, int S, int E, bool descendi
   for (std::size_t k = 0; k < slots.size(); ++k) rows[slots[k]] = data[k];
 }
 
+// The first sorted line of a listing: after the top entry (line 2, which
+// begins with a backslash) and, in a folder below the root, after its root
+// entry "/" and the ".." entry, which stay where the listing put them.
+int listing_first_entry(Document& D) {
+  BlockLines lines;
+  const std::string top = D.line_count > 2 ? lines.at(&D, 2) : std::string();
+  if (top.empty() || top[0] != '\\') return 2;
+  int first = 3;
+  if (D.line_count > first && lines.at(&D, first).rfind("/ ", 0) == 0) ++first;
+  if (D.line_count > first && lines.at(&D, first).rfind(".. ", 0) == 0) ++first;
+  return first;
+}
+
 }  // namespace
 
 int compare_line_records(const std::string& first, const std::string& second) {
@@ -174,6 +188,9 @@ int sort_lines(bool descending) {
   } else {
     sort_options.start_column = 0;
     sort_options.end_column = FULL_LINE_LAST_COLUMN;
+    // A listing keeps its summary, separator, top entry and the root and
+    // ".." entries above the names it sorts.
+    if (is_directory_listing()) first = listing_first_entry(*D);
   }
   last = std::min(last, D->line_count - 1);
   if (last <= first) {
@@ -184,7 +201,7 @@ int sort_lines(bool descending) {
   std::vector<std::string> texts;
   texts.reserve(static_cast<std::size_t>(last - first + 1));
   for (int n = first; n <= last; ++n) texts.push_back(lines.at(D, n));
-  if (sort_options.table || range_is_table(texts.front(), texts.back())) {
+  if (sort_options.table || (!is_list_document() && range_is_table(texts.front(), texts.back()))) {
     sort_table_rows(texts, sort_options.start_column, sort_options.end_column, descending);
   } else {
     // Stable: lines with equal keys keep their order, so a sort is repeatable.

@@ -8,6 +8,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/margins.h"
 #include "editor/document/proof_marks.h"
 #include "editor/document/reflow_hooks.h"
@@ -53,7 +54,9 @@ void reflow_after_deletion(int w) {
 
 }  // namespace
 
-int cmd_delete_char(const char*, int) {
+int cmd_delete_char(const char* text, int length) {
+  int result = 0;
+  if (run_command_in_field(cmd_delete_char, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc) return 0;
   if (vertical_typing_active()) {
@@ -80,7 +83,9 @@ int cmd_delete_char(const char*, int) {
   return 0;
 }
 
-int cmd_rubout(const char*, int) {
+int cmd_rubout(const char* text, int length) {
+  int result = 0;
+  if (run_command_in_field(cmd_rubout, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc) return 0;
   const bool in_text = !(doc->flags & DOC_IN_COMMAND_LINE);

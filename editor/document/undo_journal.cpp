@@ -10,6 +10,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
 #include "editor/document/marks.h"
@@ -449,6 +450,7 @@ int cmd_undo(const char*, int) {
     if (unit_done) break;
   }
   resume_undo_recording();
+  refresh_form_after_change();  // the lines may no longer be the fields'
   if (current_document) {
     load_current_line(*current_document);
     if (!(current_document->flags & DOC_IN_COMMAND_LINE)) goto_column(current_document->cursor_column);

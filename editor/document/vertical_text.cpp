@@ -12,6 +12,7 @@
 #include "editor/document/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
 #include "editor/document/marks.h"
@@ -39,7 +40,7 @@ const Mark* own_mark() {
   return m;
 }
 
-// The marked lines, else the whole document.
+// The marked lines, else the lines of the form, else the whole document.
 LineRange conversion_line_range() {
   Document& doc = *current_document;
   if (const Mark* m = own_mark()) {
@@ -47,6 +48,8 @@ LineRange conversion_line_range() {
     const int bottom = std::clamp<int>(std::max(m->top_line, m->bottom_line), 0, doc.line_count - 1);
     return {top, bottom};
   }
+  LineRange form;
+  if (form_line_span(form.first, form.last)) return form;
   return {0, doc.line_count - 1};
 }
 
@@ -195,7 +198,10 @@ int convert_text_direction(int direction) {
 int clear_text_or_grid(int grid) {
   Document* doc = current_document;
   if (!doc || doc->line_count < 1) return 0;
+  suspend_auto_form();
   commit_current_line();
+  // In a form everything outside the fields counts as grid.
+  const bool form = (doc->flags & DOC_FORM_MODE) != 0;
   const int back = doc->current_line;
   const LineRange range = conversion_line_range();
   set_undo_range(doc, range.first, range.last, back, back);
@@ -208,7 +214,8 @@ int clear_text_or_grid(int grid) {
     for (int i = from; i < to;) {
       const bool pair = big5_pair_at(text, i);
       const int width = pair ? 2 : 1;
-      const bool is_grid = table.classify_at(text, static_cast<std::size_t>(i), box_style_count()).found();
+      const bool is_grid = form ? position_in_form_field(n, i) == 0
+                                : table.classify_at(text, static_cast<std::size_t>(i), box_style_count()).found();
       if (is_grid == (grid == 1)) std::fill_n(text.begin() + i, std::min(width, to - i), ' ');
       i += width;
     }
@@ -218,6 +225,7 @@ int clear_text_or_grid(int grid) {
   finish_at_cursor(*doc, back);
   if (changed && !doc->is_work_document()) doc->flags |= DOC_MODIFIED;
   editor_host().redraw_window();
+  resume_auto_form();
   return rc;
 }
 

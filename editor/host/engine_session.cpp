@@ -39,6 +39,10 @@
 #include "editor/command/system_builtins.h"
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
+#include "editor/autosave/auto_save.h"
+#include "editor/forms/form_fields.h"
+#include "editor/listings/listings.h"
+#include "editor/shell/list_browser.h"
 
 bool message_file_missing = false;
 
@@ -67,6 +71,7 @@ int init_engine(char language) {
   register_undo_variable();
   register_typing_variables();
   register_box_drawing();
+  register_forms();
   register_motion_variables();
   reset_mark_state();
   register_mark_variables();
@@ -76,6 +81,9 @@ int init_engine(char language) {
   reset_command_line_window();
   register_search_variables();
   register_system_builtin_variables();
+  init_listings();
+  init_auto_save();
+  register_list_browser_variables();
   init_proofreading();
   message_line = MessageLine{};
   command_results = CommandResults{};
@@ -90,6 +98,7 @@ void shutdown_engine() {
   reset_undo_state();
   reset_mark_state();
   free_all_documents();
+  drop_form_fields();
   reset_command_line_window();
   free_file_log();
   free_user_variables();

@@ -7,6 +7,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/form_hooks.h"
 #include "editor/document/line_store.h"
 #include "editor/document/marks.h"
 #include "editor/host/mouse_hooks.h"
@@ -27,8 +28,10 @@ int cmd_goto_mouse(const char*, int) {
   leave_command_line();
   int line = 0, column = 0;
   if (mouse_document_position(line, column) < 0) return 0;
-  // Beyond the last line (or above the window of a lower pane) nothing moves.
-  if (line < 0 || line >= doc->line_count) return 0;
+  // In a form the click picks the field; elsewhere, beyond the last line (or
+  // above the window of a lower pane) nothing moves.
+  if (!form_select_at(line, column) && (line < 0 || line >= doc->line_count)) return 0;
+  line = std::clamp(line, 0, doc->line_count - 1);
   goto_line_in_window(line);
   goto_column(std::max(0, column));
   reload_current_line();

@@ -1,5 +1,7 @@
 #include "editor/host/startup.h"
 
+#include "editor/autosave/auto_save.h"
+
 #include <cstdint>
 
 #include "editor/command/command_table.h"
@@ -120,6 +122,8 @@ int open_startup_files(const StartupArguments& args) {
   }
   error_number = 0;
   if (first_run) apply_deferred_options();
+  error_number = 0;
+  if (first_run && instance_counter == 1 && !editor_exited) offer_crash_recovery();
   error_number = 0;
   // Margins the start-up macros set become every open document's.
   const int right_margin_before = margin_state.right;

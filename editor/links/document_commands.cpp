@@ -20,6 +20,7 @@
 #include "editor/document/line_store.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
+#include "editor/listings/listings.h"
 #include "editor/links/file_messages.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -61,6 +62,8 @@ int cmd_prev_file(const char*, int) {
   if (!current_document || document_count <= 1) return 0;
   commit_current_line();
   switch_document(current_document->prev);
+  // The list of open documents is shown as it is now.
+  if (current_document->name == ".MEMORY_DIR") cmd_mdir(nullptr, -1);
   return 0;
 }
 

@@ -32,9 +32,12 @@
 #include "editor/links/file_log.h"
 #include "editor/links/file_messages.h"
 #include "editor/links/file_type.h"
+#include "editor/listings/listings.h"
 #include "platform/paths.h"
 
 Document* previous_document = nullptr;
+void (*form_switch_hook)(Document* doc) = nullptr;
+void (*form_close_hook)(Document* doc) = nullptr;
 
 namespace {
 
@@ -156,6 +159,7 @@ void free_document(Document* doc) {
   if (!doc) return;
   forget_document_undo(doc);  // no step may point at a freed document
   forget_document_marks(doc);  // nor any Mark
+  if (form_close_hook) form_close_hook(doc);
   forget_proofed_document(doc);  // proofing ends with its document
   free_document_lines(*doc);
   const bool in_ring = doc->next != nullptr;
@@ -199,6 +203,7 @@ void switch_document(Document* doc) {
   apply_document_margins(doc);
   load_current_line(*doc);
   line_changed = false;
+  if ((doc->flags & DOC_FORM_MODE) && form_switch_hook) form_switch_hook(doc);
   editor_host().redraw_window();
 }
 
@@ -253,6 +258,14 @@ Document* edit_document(std::string_view name) {
 
 namespace {
 
+// A folder or a wildcard pattern opens as a listing; work names (".DIR")
+// and tagged names ("?" and a tag) never do.
+bool opens_as_listing(std::string_view name) {
+  if (name.empty() || name[0] == '?') return false;
+  if (name[0] == '.' && name.size() > 1 && name[1] != '.' && name[1] != '/') return false;
+  return is_folder_or_pattern(name) != 0;
+}
+
 void fill_key_listing(Document& doc) {
   const std::string listing = key_definitions_listing();
   bool first = true;
@@ -272,6 +285,7 @@ void fill_key_listing(Document& doc) {
 }  // namespace
 
 int cmd_edit(const char* text, int length) {
+  if (length < 0 && text && opens_as_listing(text)) return list_folder(text);
   if (length < 0) return edit_document(text ? std::string_view(text) : std::string_view()) ? 0 : -1;
   const ArgumentFrame* frame = current_arguments;
   if (!frame || frame->count <= 1) {
@@ -281,6 +295,7 @@ int cmd_edit(const char* text, int length) {
       previous_document = current_document;
       if (current_document->next && current_document->next != current_document)
         switch_document(current_document->next);
+      if (current_document->name == ".MEMORY_DIR") cmd_mdir(nullptr, -1);
     }
     return 0;
   }
@@ -312,6 +327,7 @@ int cmd_edit(const char* text, int length) {
   // definitions as they are now.
   if (key_listing) free_document(find_document_by_name(name));
   if (name.empty()) error_number = ERR_BAD_FILE_NAME;
+  else if (opens_as_listing(name)) result = list_folder(name);
   else result = edit_document(name) ? 0 : -1;
   file_options = saved;
   if (result == 0 && key_listing) fill_key_listing(*current_document);

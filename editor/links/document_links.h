@@ -17,7 +17,12 @@ void free_document(Document* doc);
 // Frees every document of the ring (at exit and between test runs).
 void free_all_documents();
 // Makes doc current and restores its view; null repaints the current one.
+// A document in form mode gets its fields built again.
 void switch_document(Document* doc);
+// Installed by the forms: rebuilding a form document's fields when it
+// becomes current, and forgetting them when it is freed.
+extern void (*form_switch_hook)(Document* doc);
+extern void (*form_close_hook)(Document* doc);
 // Writes line_buffer back when it holds changes; nonzero when it did.
 int commit_current_line();
 // Flags the current document modified (never a work document) and clears

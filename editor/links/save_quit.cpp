@@ -17,6 +17,7 @@
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/messages.h"
+#include "editor/command/set_options.h"
 #include "editor/command/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
@@ -30,11 +31,15 @@
 #include "editor/links/file_log.h"
 #include "editor/links/file_messages.h"
 #include "editor/links/main_ini.h"
+#include "editor/autosave/auto_backup.h"
+#include "editor/autosave/auto_save.h"
+#include "editor/listings/listings.h"
 #include "editor/proof/speller_binding.h"
 #include "platform/paths.h"
 
 bool editor_exited = false;
 std::int32_t push_button = 0;
+int (*table_save_hook)(Document& doc, std::string& target) = nullptr;
 bool background_run = false;
 
 namespace {
@@ -92,6 +97,7 @@ void close_document(Document* doc, bool typed) {
     if (push_button == 2) return;
   }
   if (doc == current_document) line_changed = false;
+  listing_document_closing(doc);
   free_document(doc);
   if (current_document) switch_document(current_document);
   else cmd_all_quit(nullptr, -1);
@@ -162,6 +168,7 @@ int cmd_save(const char* text, int length) {
   Document* doc = current_document;
   if (!doc) return 0;
   commit_current_line();
+  if (save_listing_descriptions(text, length)) return error_number != 0 ? -1 : 0;
   std::string target;
   const FileOptions saved = file_options;
   const int words = length < 0 ? 1 : argument_count();
@@ -193,7 +200,12 @@ int cmd_save(const char* text, int length) {
   std::error_code ec;
   if (!target.empty() && target.back() == '/') target += base_name(own);
   else if (fs::is_directory(platform::name_to_system(target), ec)) target += "/" + base_name(own);
-  const bool own_name = platform::equals_ignore_case(target, own);
+  if (table_save_hook && (target.find(".TAB") != std::string::npos || target.find(".tab") != std::string::npos) &&
+      target[0] != '.' && table_save_hook(*doc, target) < 0) {
+    file_options = saved;
+    return -1;
+  }
+  const bool own_name = platform::equals_ignore_case(target, file_name_of(*doc));
   int result = 0;
   if (target.empty()) {
     error_number = ERR_BAD_FILE_NAME;
@@ -204,6 +216,7 @@ int cmd_save(const char* text, int length) {
   } else if (check_disk_space_for_save(target, doc->total_bytes) != 0) {
     result = -1;
   } else {
+    make_backup_copy(target);
     result = write_document_and_close(*doc, target, true, own_name);
   }
   file_options = saved;
@@ -214,6 +227,7 @@ int cmd_save(const char* text, int length) {
   }
   editor_host().redraw_window();
   set_pending_message(MSG_FILE_SAVED);
+  note_document_saved(target);
   return 0;
 }
 
@@ -265,7 +279,9 @@ int quit_document(Document* doc, bool ask, bool typed) {
     if (keep != doc && keep) switch_document(keep);
     if (saved != 0) return -1;
   }
+  const bool was_modified = ask && is_document_modified(doc) && !doc->is_work_document();
   close_document(doc, typed);
+  if (was_modified && !editor_exited) note_modified_document_closed();
   return document_count;
 }
 
@@ -340,12 +356,14 @@ void exit_editor(int code) {
   if (editor_exited) return;
   editor_exited = true;
   interpreter_flags.exiting = true;
+  if (editor_options.autosave_ticks != 0) remove_autosave_files();
   if (auto_position) save_file_log();
   else free_file_log();
   if (code != -1) editor_host().message_box_ok(message_file_text(code), "");
   // The print program's work file goes with the editor.
   std::error_code removed;
   std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
+  delete_topdir_cache();
   free_all_documents();
   unload_speller();
   unload_converter_library();

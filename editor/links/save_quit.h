@@ -4,11 +4,15 @@
 // editor. A save never puts a half-written file in place and never clears
 // the modified flag unless the write succeeded.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct Document;
 
 int cmd_save(const char* text, int length);
+// Installed by the forms: asked before a target naming a ".TAB" file is
+// saved; may change the target; -1 cancels the save.
+extern int (*table_save_hook)(Document& doc, std::string& target);
 int cmd_file(const char* text, int length);
 int cmd_all_save(const char* text, int length);
 int cmd_q(const char* text, int length);

@@ -25,6 +25,8 @@
 #include "editor/links/document_commands.h"
 #include "editor/links/main_ini.h"
 #include "editor/links/save_quit.h"
+#include "editor/autosave/qt/autobackup_dialog.h"
+#include "editor/listings/qt/listing_windows.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/qt_host.h"
@@ -209,6 +211,8 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   install_qt_clipboard();
   show_replace_dialog = show_qt_replace_dialog;
   show_replace_query = show_qt_replace_query;
+  install_listing_windows();
+  install_autobackup_dialog();
   // While a command waits for a key, the windows go on receiving events.
   input_can_block = true;
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {

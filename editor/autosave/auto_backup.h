@@ -1,0 +1,47 @@
+#pragma once
+// Auto-backup: before a save overwrites a file its previous version is
+// copied, beside it (type 1, ".BAK"), into the backup folder as the last
+// version (type 2, ".BAK") or as time-stamped versions (type 3); the backup
+// folder is kept below a file count. Settings in [AUTOBACKUP] of the main
+// INI: TYPE, PATH, MAXFILENO.
+#include <ctime>
+#include <functional>
+#include <string>
+
+struct BackupSettings {
+  int type = 3;            // 0 none, 1 beside, 2 last version, 3 versions
+  std::string folder;      // Big5, without a trailing "/"
+  int file_limit = 200;
+  bool loaded = false;
+  int off_nesting = 0;     // [set autobackup off] without its "on" yet
+  int saved_type = 0;
+};
+extern BackupSettings backup_settings;
+
+// Reads TYPE, PATH and MAXFILENO (the dialog and the first backup do).
+void load_backup_settings();
+// The backup step of [save] for the file about to be overwritten. A backup
+// that cannot be made never stops the save.
+void make_backup_copy(const std::string& path);
+// 1 when the folder exists or was made; with ask the user is asked first.
+int ensure_backup_folder(std::string folder, bool ask);
+// The clock of the version stamps (tests set their own).
+extern std::time_t (*backup_clock)();
+
+// [autobackupdlg]: the dialog QX_AUTOBACKUP. The window shows the choice
+// and hands each button press to `press`, which answers 1 when the window
+// is to close, 0 when it stays.
+struct AutoBackupChoice {
+  int type = 0;
+  std::string folder;      // Big5
+  std::string limit;       // as typed
+};
+enum AutoBackupButton { BACKUP_OK = 1, BACKUP_CANCEL = 2, BACKUP_BROWSE_FOLDER = 1235, BACKUP_CLEAR_FOLDER = 1236 };
+extern int (*autobackup_window)(const AutoBackupChoice& initial,
+                                const std::function<int(const AutoBackupChoice&, int button)>& press);
+// What a button of the dialog does (the engine's half of the dialog).
+int autobackup_dialog_press(const AutoBackupChoice& choice, int button);
+int cmd_autobackupdlg(const char* text, int length);
+
+// Start state: settings unloaded, the AUTOBACKUP option and %AutoBackup.
+void init_auto_backup();

@@ -1,0 +1,318 @@
+#include "editor/autosave/auto_save.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/autosave/auto_backup.h"
+#include "editor/command/errors.h"
+#include "editor/command/input_events.h"
+#include "editor/command/messages.h"
+#include "editor/command/set_options.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/line_store.h"
+#include "editor/host/host.h"
+#include "editor/links/document_commands.h"
+#include "editor/links/document_links.h"
+#include "editor/links/file_commands.h"
+#include "editor/links/save_quit.h"
+#include "platform/atomic_file.h"
+#include "platform/codec.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+
+std::uint64_t last_autosave_tick = 0;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int MSG_RECOVERY_QUESTION = 118;
+
+bool is_ftp_name(const std::string& name) {
+  return name.size() >= 6 && platform::equals_ignore_case(std::string_view(name).substr(0, 6), "FTP://");
+}
+
+// The folder the copies go to, as [set autosave] named it.
+std::string copies_folder() { return editor_options.autosave_folder; }
+
+// A name as one word of the recovery list: in double quotes, a double
+// quote inside it doubled.
+std::string list_word(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The name with the extension of its base name replaced by ".BAK".
+std::string bak_name(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + ".BAK";
+  return name.substr(0, dot) + ".BAK";
+}
+
+// The copy's name in the auto-save folder: the name's last part (a remote
+// name's part after its last "/", with "@" before a leading dot). A second
+// document whose name ends alike gets "~2" (and so on) before its
+// extension, so no copy ever replaces another.
+std::string copy_name(const std::string& name, std::set<std::string>& taken) {
+  std::string base = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+  if (is_ftp_name(name) && !base.empty() && base[0] == '.') base = "@" + base;
+  if (base.empty()) base = "NONAME";
+  std::string candidate = base;
+  for (int n = 2; taken.count(platform::fold_case(candidate)) || platform::equals_ignore_case(candidate, "AUTOSAVE.PRO"); ++n) {
+    const std::size_t dot = base.rfind('.');
+    const std::string suffix = "~" + std::to_string(n);
+    candidate = dot == std::string::npos || dot == 0 ? base + suffix : base.substr(0, dot) + suffix + base.substr(dot);
+  }
+  taken.insert(platform::fold_case(candidate));
+  return candidate;
+}
+
+// A document with no text at all is never copied.
+bool has_text(Document& doc) {
+  if (doc.line_count > 1) return true;
+  if (&doc == current_document) commit_current_line();
+  return doc.total_bytes > 0 && doc.line_count == 1 && [&] {
+    const int keep = doc.current_line;
+    seek_line(doc, 0);
+    const unsigned char* r = current_record(doc);
+    const bool any = r && LineRecord::read(r).length > 0;
+    seek_line(doc, keep);
+    return any;
+  }();
+}
+
+bool make_private_folder(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(platform::name_to_system(folder), ec);
+  const std::string system = platform::name_to_system(folder);
+  ::chmod(system.c_str(), 0700);
+  return fs::is_directory(system, ec);
+}
+
+// The words of one recovery line: each "[keyword word word]" becomes
+// {keyword, words...}; a quoted word ends at a single quote.
+std::vector<std::vector<std::string>> parse_recovery_line(const std::string& line) {
+  std::vector<std::vector<std::string>> commands;
+  std::size_t i = 0;
+  while ((i = line.find('[', i)) != std::string::npos) {
+    ++i;
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    while (i < line.size() && line[i] != ']') {
+      const char c = line[i];
+      if (c == '"') {
+        ++i;
+        word.clear();
+        while (i < line.size()) {
+          if (line[i] == '"') {
+            if (i + 1 < line.size() && line[i + 1] == '"') {
+              word += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          word += line[i++];
+        }
+        words.push_back(word);
+        word.clear();
+        in_word = false;
+        continue;
+      }
+      if (c == ' ') {
+        if (in_word) words.push_back(word);
+        word.clear();
+        in_word = false;
+      } else {
+        word += c;
+        in_word = true;
+      }
+      ++i;
+    }
+    if (in_word) words.push_back(word);
+    if (!words.empty()) commands.push_back(words);
+  }
+  return commands;
+}
+
+void rename_current(const std::string& name) {
+  if (!current_document) return;
+  if (is_ftp_name(name)) {
+    if (!find_document_by_name(name)) current_document->name = name;
+    return;
+  }
+  error_number = 0;
+  cmd_n(name.c_str(), -1);
+  error_number = 0;
+}
+
+void run_recovery_command(const std::vector<std::string>& c) {
+  const std::string& keyword = c[0];
+  if (keyword == "copy" && c.size() == 3) {
+    copy_file_command(c[1].c_str(), c[2].c_str(), false);
+  } else if (keyword == "e" && c.size() == 2) {
+    edit_document(c[1]);
+  } else if (keyword == "n" && c.size() == 2) {
+    rename_current(c[1]);
+  } else if (keyword == "q" && c.size() == 2) {
+    if (Document* doc = find_document_by_name(c[1])) {
+      free_document(doc);
+      if (current_document) switch_document(current_document);
+    }
+  }
+  error_number = 0;
+}
+
+}  // namespace
+
+std::string autosave_recovery_path() {
+  return platform::name_from_system((platform::settings_folder() / "AUTOSAVE" / "AUTOSAVE.PRO").string());
+}
+
+int auto_save_documents(int flag) {
+  commit_current_line();
+  const std::string list_path = platform::name_to_system(autosave_recovery_path());
+  std::error_code ec;
+  if (fs::exists(list_path, ec)) fs::remove(list_path, ec);
+  else if (flag == 0) return 0;
+  if (!current_document || copies_folder().empty()) return -1;
+  std::string list;
+  std::set<std::string> taken;
+  bool any_copy = false;
+  bool failed = false;
+  Document* doc = current_document;
+  do {
+    if (!doc->is_work_document() && is_document_modified(doc) && has_text(*doc)) {
+      if (list.empty()) {
+        if (!make_private_folder(copies_folder()) ||
+            !make_private_folder(autosave_recovery_path().substr(0, autosave_recovery_path().rfind('/')))) {
+          failed = true;
+          break;
+        }
+        list = "def herecover=\r\n";
+      }
+      const std::string& name = doc->name;
+      const std::string copy = copies_folder() + "/" + copy_name(name, taken);
+      if (is_ftp_name(name)) {
+        list += "  [e " + list_word(copy) + "][n " + list_word(name) + "]\r\n";
+      } else {
+        if (fs::is_regular_file(platform::name_to_system(name), ec))
+          list += "  [copy " + list_word(name) + " " + list_word(bak_name(name)) + "]\r\n";
+        const std::string base = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+        if (base == "NONAME")
+          list += "  [e NONAME][n .tmp][e " + list_word(copy) + "][n NONAME][q .tmp]\r\n";
+        else
+          list += "  [e " + list_word(copy) + "][n " + list_word(name) + "]\r\n";
+      }
+      if (flag) {
+        if (write_document_and_close(*doc, copy, false, false) == 0) any_copy = true;
+        error_number = 0;
+      }
+    }
+    doc = doc->next;
+  } while (doc && doc != current_document);
+  // A list that cannot be written ends the pass without a word.
+  if (!failed && !list.empty()) platform::write_file_atomically(list_path, list);
+  last_autosave_tick = bios_ticks();
+  if (any_copy) restore_message_line();
+  return 0;
+}
+
+void remove_autosave_files() {
+  std::error_code ec;
+  const std::string copies = platform::name_to_system(copies_folder());
+  if (!copies_folder().empty() && fs::is_directory(copies, ec)) {
+    for (const auto& entry : fs::directory_iterator(copies, ec))
+      if (entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
+    fs::remove(copies, ec);
+  }
+  const fs::path list = platform::name_to_system(autosave_recovery_path());
+  fs::remove(list, ec);
+  fs::remove(list.parent_path(), ec);  // only when nothing else is left in it
+}
+
+int offer_crash_recovery() {
+  if (editor_options.autosave_ticks == 0) return 0;
+  std::string bytes;
+  if (!platform::read_whole_file(platform::name_to_system(autosave_recovery_path()), bytes)) return 0;
+  // 檔案自動還原
+  if (!editor_host().ask_yes_no(message_file_text(MSG_RECOVERY_QUESTION), platform::utf8_to_big5("檔案自動還原")))
+    return 0;
+  std::set<Document*> before;
+  if (Document* d = current_document) {
+    do {
+      before.insert(d);
+      d = d->next;
+    } while (d && d != current_document);
+  }
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("def ", 0) == 0) continue;
+    for (const auto& command : parse_recovery_line(line)) run_recovery_command(command);
+  }
+  // What came back differs from the files on disk until it is saved.
+  int restored = 0;
+  if (Document* d = current_document) {
+    do {
+      if (!before.count(d) && !d->is_work_document()) {
+        d->flags |= DOC_MODIFIED;
+        ++restored;
+      }
+      d = d->next;
+    } while (d && d != current_document);
+  }
+  error_number = 0;
+  return restored;
+}
+
+void auto_save_idle_check() {
+  const std::int32_t interval = editor_options.autosave_ticks;
+  if (interval <= 0 || document_count == 0) return;
+  if (bios_ticks() < last_autosave_tick + static_cast<std::uint64_t>(interval)) return;
+  auto_save_documents(1);
+  restore_message_line();
+}
+
+void note_document_saved(const std::string& name) {
+  if (editor_options.autosave_ticks == 0 || name.empty() || name[0] == '_' || !platform::is_absolute_path(name))
+    return;
+  auto_save_documents(0);
+}
+
+void note_modified_document_closed() {
+  if (editor_options.autosave_ticks != 0) auto_save_documents(0);
+}
+
+namespace {
+
+int apply_autosave_option(OptionRow&, int, int, int) {
+  // [set autosave] counts its interval from now.
+  last_autosave_tick = bios_ticks();
+  return 0;
+}
+
+}  // namespace
+
+void init_auto_save() {
+  last_autosave_tick = 0;
+  set_option_handler("AUTOSAVE", apply_autosave_option);
+  auto_save_idle_hook = auto_save_idle_check;
+  init_auto_backup();
+}

@@ -1,0 +1,299 @@
+// Auto-save and crash recovery (an editor killed with SIGKILL after an
+// auto-save, then started again), and auto-backup before saves.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/autosave/auto_backup.h"
+#include "editor/autosave/auto_save.h"
+#include "editor/command/input_events.h"
+#include "editor/command/messages.h"
+#include "editor/command/system_variables.h"
+#include "editor/host/startup.h"
+#include "editor/links/main_ini.h"
+#include "editor/links/save_quit.h"
+#include "editor/tests/engine_fixture.h"
+#include "platform/atomic_file.h"
+#include "platform/folders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint64_t fake_ms = 0;
+std::uint64_t fake_clock() { return fake_ms; }
+
+std::string read(const fs::path& p) {
+  std::string bytes;
+  platform::read_whole_file(p, bytes);
+  return bytes;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) out.insert(e.path().filename().string());
+  return out;
+}
+
+class AutoSave : public EngineTest {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("scrivane_autosave_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "home");
+    fs::create_directories(root_ / "sub");
+    const char* home = std::getenv("SCRIVANE_HOME");
+    old_home_ = home ? home : "";
+    ::setenv("SCRIVANE_HOME", (root_ / "home").c_str(), 1);
+    old_cwd_ = fs::current_path();
+    fs::current_path(root_);
+    EngineTest::SetUp();
+    fake_ms = 1000000;
+    set_editor_clock(fake_clock);
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    set_editor_clock(nullptr);
+    fs::current_path(old_cwd_);
+    if (old_home_.empty()) ::unsetenv("SCRIVANE_HOME");
+    else ::setenv("SCRIVANE_HOME", old_home_.c_str(), 1);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  fs::path autosave_folder() const { return root_ / "home" / "AUTOSAVE"; }
+  fs::path recovery_list() const { return autosave_folder() / "AUTOSAVE.PRO"; }
+  StartupArguments start_with_profile(const std::string& profile_text) {
+    std::ofstream(root_ / "test.pro") << profile_text;
+    StartupArguments args;
+    args.macro_file_name = (root_ / "test.pro").string();
+    args.macro_file_given = true;
+    return args;
+  }
+  // Opens a file and types text at the start of its first line.
+  void edit(const std::string& path, const std::string& text) {
+    ASSERT_NE(edit_document(path), nullptr) << path;
+    ASSERT_EQ(run("[cursor data][top][begin line]\"" + text + "\""), 0);
+  }
+  std::string first_line(Document* doc) { return document_text(doc).front(); }
+
+  fs::path root_, old_cwd_;
+  std::string old_home_;
+};
+
+TEST_F(AutoSave, KilledEditorIsOfferedItsAutoSavedTextAtTheNextStart) {
+  std::ofstream(root_ / "a.txt") << "first\n";
+  std::ofstream(root_ / "sub" / "a.txt") << "second\n";
+  const std::string odd = (root_ / "say \"hi\" [1] %x.txt").string();
+  std::ofstream(odd) << "third\n";
+  const StartupArguments args = start_with_profile("set autosave 1\n");
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The editor that will be killed: it edits four documents, the idle
+    // work makes an auto-save pass a minute later, and it never ends itself.
+    ::close(ready[0]);
+    open_startup_files(args);
+    run("[cursor data]\"unsaved words\"");  // into NONAME
+    edit((root_ / "a.txt").string(), "A1 ");
+    edit((root_ / "sub" / "a.txt").string(), "A2 ");
+    edit(odd, "A3 ");
+    fake_ms += 61000;
+    run_idle_tasks();
+    const char done = fs::exists(recovery_list()) ? '1' : '0';
+    if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char done = 0;
+  ASSERT_EQ(::read(ready[0], &done, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(done, '1');
+  // Documents whose names end alike have copies of their own.
+  const auto copies = names_in(autosave_folder());
+  EXPECT_TRUE(copies.count("a.txt") && copies.count("a~2.txt")) << ::testing::PrintToString(copies);
+  EXPECT_EQ(read(root_ / "a.txt"), "first\n");  // the file itself is untouched
+
+  // The next start offers the recovery and, on Yes, restores the text.
+  host.yes_no_answers = {true};
+  open_startup_files(args);
+  ASSERT_FALSE(host.boxes.empty());
+  EXPECT_NE(host.boxes.front().find(message_file_text(118)), std::string::npos) << host.boxes.front();
+  Document* a = find_document_by_name((root_ / "a.txt").string());
+  Document* sub = find_document_by_name((root_ / "sub" / "a.txt").string());
+  Document* q = find_document_by_name(odd);
+  Document* noname = find_document_by_name("NONAME");
+  ASSERT_TRUE(a && sub && q && noname);
+  EXPECT_EQ(first_line(a), "A1 first");
+  EXPECT_EQ(first_line(sub), "A2 second");
+  EXPECT_EQ(first_line(q), "A3 third");
+  EXPECT_EQ(first_line(noname), "unsaved words");
+  for (Document* d : {a, sub, q, noname}) EXPECT_TRUE(d->flags & DOC_MODIFIED) << d->name;
+  EXPECT_EQ(find_document_by_name(".tmp"), nullptr);
+  // The files on disk were kept as .BAK before their names were taken.
+  EXPECT_EQ(read(root_ / "a.BAK"), "first\n");
+  EXPECT_EQ(read(root_ / "sub" / "a.BAK"), "second\n");
+  // A normal exit removes the copies and the list.
+  exit_editor(-1);
+  EXPECT_FALSE(fs::exists(autosave_folder()));
+}
+
+TEST_F(AutoSave, RecoveryIsOnlyReadFromTheUsersOwnFolder) {
+  // A recovery list left in the current folder is never offered, even when
+  // the copies go there.
+  fs::create_directories(root_ / "AUTOSAVE");
+  std::ofstream(root_ / "AUTOSAVE" / "AUTOSAVE.PRO") << "def herecover=\r\n  [e \"/etc/passwd\"]\r\n";
+  host.yes_no_answers = {true};
+  open_startup_files(start_with_profile("set autosave 1 LOCAL\n"));
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_EQ(find_document_by_name("/etc/passwd"), nullptr);
+  // The copies go to the named folder, the list to the user's own.
+  edit((root_ / "sub" / "n.txt").string(), "x");
+  ASSERT_EQ(auto_save_documents(1), 0);
+  EXPECT_TRUE(fs::exists(root_ / "AUTOSAVE" / "n.txt"));
+  EXPECT_TRUE(fs::exists(recovery_list()));
+  EXPECT_NE(read(recovery_list()).find((root_ / "AUTOSAVE" / "n.txt").string()), std::string::npos);
+}
+
+TEST_F(AutoSave, TheListFollowsSavesAndClosesAndSkipsEmptyDocuments) {
+  startup_files_opened = true;  // the idle work runs once a start is done
+  ASSERT_EQ(run("[set autosave 5]"), 0);
+  edit((root_ / "one.txt").string(), "1");
+  edit((root_ / "two.txt").string(), "2");
+  ASSERT_NE(edit_document((root_ / "empty.txt").string()), nullptr);
+  ASSERT_EQ(run("[cursor data]\"x\"[rubout]"), 0);  // modified, but no text
+  // Not due yet; then due.
+  run_idle_tasks();
+  EXPECT_FALSE(fs::exists(recovery_list()));
+  fake_ms += 5 * 60000 + 1000;
+  run_idle_tasks();
+  std::string list = read(recovery_list());
+  EXPECT_NE(list.find("one.txt"), std::string::npos);
+  EXPECT_NE(list.find("two.txt"), std::string::npos);
+  EXPECT_EQ(list.find("empty.txt"), std::string::npos);
+  ASSERT_EQ(run("[e " + (root_ / "one.txt").string() + "][save]"), 0);
+  list = read(recovery_list());
+  EXPECT_EQ(list.find("one.txt"), std::string::npos);
+  EXPECT_NE(list.find("two.txt"), std::string::npos);
+  host.key_answers = {'Y'};
+  ASSERT_EQ(run("[e " + (root_ / "two.txt").string() + "][q]"), 0);
+  EXPECT_FALSE(fs::exists(recovery_list()));
+}
+
+TEST_F(AutoSave, RemoteNameWithLeadingDotIsCopiedBehindAnAt) {
+  ASSERT_EQ(run("[set autosave 1]"), 0);
+  edit((root_ / "x.txt").string(), "remote");
+  current_document->name = "FTP://host/home/.profile";
+  ASSERT_EQ(auto_save_documents(1), 0);
+  EXPECT_TRUE(fs::exists(autosave_folder() / "@.profile"));
+  const std::string list = read(recovery_list());
+  EXPECT_EQ(list.find("[copy"), std::string::npos);
+  EXPECT_NE(list.find("[n \"FTP://host/home/.profile\"]"), std::string::npos) << list;
+}
+
+std::time_t backup_now = 1049566530;
+std::time_t stepping_clock() { return backup_now; }
+
+class AutoBackup : public AutoSave {
+ protected:
+  void SetUp() override {
+    AutoSave::SetUp();
+    backup_clock = stepping_clock;
+    std::ofstream(root_ / "a.txt") << "v0\n";
+  }
+  void save_again(const std::string& text) {
+    backup_now += 60;
+    ASSERT_EQ(run("[e " + (root_ / "a.txt").string() + "][cursor data][top][begin line][erase end line]\"" + text + "\"[save]"), 0);
+  }
+};
+
+TEST_F(AutoBackup, VersionsAreKeptBelowTheLimitNewestFirst) {
+  ASSERT_EQ(run("[set autobackup version " + (root_ / "bk").string() + " 2]"), 0);
+  EXPECT_EQ(main_ini_string("AUTOBACKUP", "TYPE"), "3");
+  EXPECT_EQ(main_ini_string("AUTOBACKUP", "MAXFILENO"), "2");
+  save_again("v1");
+  save_again("v2");
+  save_again("v3");
+  const auto kept = names_in(root_ / "bk");
+  ASSERT_EQ(kept.size(), 2u) << ::testing::PrintToString(kept);
+  // The newest two versions: the texts of the second and third saves' targets.
+  std::vector<std::string> texts;
+  for (const std::string& n : kept) texts.push_back(read(root_ / "bk" / n).substr(0, 2));
+  EXPECT_EQ(texts, (std::vector<std::string>{"v1", "v2"}));
+  EXPECT_EQ(kept.begin()->substr(0, 2), "a.");
+  EXPECT_EQ(kept.begin()->substr(kept.begin()->size() - 4), ".txt");
+}
+
+TEST_F(AutoBackup, LongNamesInTheBackupFolderArePrunedByTheirKeys) {
+  const fs::path bk = root_ / "bk";
+  fs::create_directories(bk);
+  // Versions and .BAK copies whose names run from 110 to 255 bytes.
+  for (int length : {110, 127, 128, 200, 255}) {
+    const std::string stem(static_cast<std::size_t>(length - 22), 's');
+    std::ofstream(bk / (stem + ".2001-01-01-00000" + std::to_string(length % 10) + ".txt")) << "old";
+  }
+  std::ofstream(bk / (std::string(251, 'b') + ".BAK")) << "bak";
+  ASSERT_EQ(run("[set autobackup version " + bk.string() + " 3]"), 0);
+  save_again("v1");
+  const auto kept = names_in(bk);
+  ASSERT_EQ(kept.size(), 3u) << ::testing::PrintToString(kept);
+  // The new version and the .BAK (stamped now) are the newest.
+  EXPECT_TRUE(kept.count(std::string(251, 'b') + ".BAK"));
+}
+
+TEST_F(AutoBackup, OffAndOnNestAndBakGoesBesideTheFile) {
+  ASSERT_EQ(run("[set autobackup bak]"), 0);
+  save_again("v1");
+  EXPECT_EQ(read(root_ / "a.txt.BAK"), "v0\n");
+  ASSERT_EQ(run("[set autobackup off][set autobackup off][set autobackup on]"), 0);
+  EXPECT_EQ(backup_settings.type, 0);
+  save_again("v2");
+  EXPECT_EQ(read(root_ / "a.txt.BAK"), "v0\n");
+  ASSERT_EQ(run("[set autobackup on]"), 0);
+  EXPECT_EQ(backup_settings.type, 1);
+  EXPECT_EQ(main_ini_string("AUTOBACKUP", "TYPE"), "1");
+  SystemVariable* row = find_system_variable("AutoBackup");
+  read_system_variable(*row);
+  EXPECT_EQ(row->number, 1);
+  EXPECT_EQ(run("[set autobackup version]"), ERR_BAD_COMMAND);
+  EXPECT_EQ(run("[set autobackup sometimes]"), ERR_BAD_COMMAND);
+}
+
+TEST_F(AutoBackup, DialogAsksForWhatIsMissingAndWritesTheSettings) {
+  AutoBackupChoice c;
+  c.type = 3;
+  EXPECT_EQ(autobackup_dialog_press(c, BACKUP_OK), 0);  // no folder: the dialog stays
+  ASSERT_FALSE(host.boxes.empty());
+  c.folder = (root_ / "new_backups").string();
+  host.yes_no_answers = {false};
+  EXPECT_EQ(autobackup_dialog_press(c, BACKUP_OK), 0);  // not made: stays
+  EXPECT_FALSE(fs::exists(root_ / "new_backups"));
+  host.yes_no_answers = {true};
+  EXPECT_EQ(autobackup_dialog_press(c, BACKUP_OK), 0);  // made, but no limit yet
+  EXPECT_TRUE(fs::is_directory(root_ / "new_backups"));
+  c.limit = "150";
+  EXPECT_EQ(autobackup_dialog_press(c, BACKUP_OK), 1);
+  EXPECT_EQ(main_ini_string("AUTOBACKUP", "TYPE"), "3");
+  EXPECT_EQ(main_ini_string("AUTOBACKUP", "PATH"), c.folder);
+  EXPECT_EQ(main_ini_string("AUTOBACKUP", "MAXFILENO"), "150");
+  c.type = 0;
+  EXPECT_EQ(autobackup_dialog_press(c, BACKUP_CANCEL), 1);
+  EXPECT_EQ(main_ini_string("AUTOBACKUP", "TYPE"), "3");
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// Where the listings meet the rest of the editor: start state, the close
+// of a listing, [save] of a listing and the key hook.
+#include <string>
+
+#include "editor/command/arguments.h"
+#include "editor/command/key_table.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_ring.h"
+#include "editor/host/host.h"
+#include "editor/links/document_links.h"
+#include "editor/listings/listing_state.h"
+#include "editor/listings/listings.h"
+
+void register_listing_variables();
+void register_listing_mark_variables();
+
+void listing_document_closing(Document* doc) {
+  if (!doc) return;
+  const std::string& n = doc->name;
+  if (n != ".DIR" && n != ".DIR1" && n != ".FTPDIR") return;
+  if (is_top_directory(*doc)) delete_topdir_cache();
+  if (doc == current_document) listing_state.history.clear();
+  if (listing_state.marks.listing == n) listing_state.marks = ListingMarks{};
+  forget_listing_info(*doc);
+}
+
+int save_listing_descriptions(const char* text, int length) {
+  if (!current_listing_info() || is_top_directory()) return 0;
+  commit_current_line();
+  std::string folder;
+  if (length >= 0 && argument_count() > 1) {
+    const char* rest = argument_text(ARGUMENT_REST);
+    folder = rest ? rest : "";
+  } else if (length < 0 && text && *text) {
+    folder = text;
+  }
+  // Any other name saves the listing's text like a document.
+  if (!folder.empty() && folder.back() != '/') return 0;
+  if (folder.empty() && !listing_folder(folder)) return 1;
+  if (save_dir_doc(folder) == 0) {
+    current_document->flags &= ~DOC_MODIFIED;
+    editor_host().redraw_window();
+  }
+  return 1;
+}
+
+void init_listings() {
+  listing_state = ListingState{};
+  register_listing_variables();
+  register_listing_mark_variables();
+  listing_key_hook = listing_type_ahead;
+}

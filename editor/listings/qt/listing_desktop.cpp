@@ -1,0 +1,37 @@
+#include "editor/listings/qt/listing_desktop.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QMimeDatabase>
+
+#include "editor/listings/listing_services.h"
+#include "platform/codec.h"
+
+std::string mime_type_description(std::string_view extension) {
+  if (extension.empty()) return std::string();
+  const QString name = QStringLiteral("x.") + QString::fromUtf8(platform::big5_to_utf8(extension).c_str());
+  // The comment is given in the default locale's language: Traditional
+  // Chinese for the moment of the question.
+  const QLocale kept;
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan));
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+  const QString comment = type.isValid() && !type.isDefault() ? type.comment() : QString();
+  QLocale::setDefault(kept);
+  if (comment.isEmpty()) return std::string();
+  const std::string utf8 = comment.toStdString();
+  const std::string big5 = platform::utf8_to_big5(utf8);
+  return platform::big5_to_utf8(big5) == utf8 ? big5 : std::string();
+}
+
+bool trash_path(const std::string& system_path, std::string& reason) {
+  QFile file(QString::fromStdString(system_path));
+  if (file.moveToTrash()) return true;
+  reason = file.errorString().toStdString();
+  if (reason.empty()) reason = "cannot be moved to the trash";
+  return false;
+}
+
+void install_listing_services() {
+  file_type_description = mime_type_description;
+  move_to_trash = trash_path;
+}
