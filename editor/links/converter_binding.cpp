@@ -92,10 +92,10 @@ void convert_file_encoding(int direction) {
 
 }  // namespace
 
-int load_converter_library() {
+int load_converter_library(bool quiet) {
   if (binding.loaded) return -1;
   if (platform::find_data_file("B5FIX.DAT").empty() || platform::find_data_file("GBFIX.DAT").empty()) {
-    message_box(big5("TRANZEL.DLL初始化失敗，找不到 B5FIX.DAT 和 GBFIX.DAT"));
+    if (!quiet) message_box(big5("TRANZEL.DLL初始化失敗，找不到 B5FIX.DAT 和 GBFIX.DAT"));
     return -1;
   }
   platform::DynamicLibrary& lib = library();
@@ -103,8 +103,9 @@ int load_converter_library() {
     // Only the copy beside the program, never one found elsewhere.
     const std::filesystem::path path = platform::find_in_folder(platform::program_folder(), "libtranzel.so");
     if (path.empty() || !lib.open(path.string())) {
-      editor_host().message_box_ok(path.empty() ? std::string("libtranzel.so: no such file") : lib.error(),
-                                   "Scrivane");
+      if (!quiet)
+        editor_host().message_box_ok(path.empty() ? std::string("libtranzel.so: no such file") : lib.error(),
+                                     "Scrivane");
       return -1;
     }
   }
@@ -112,7 +113,7 @@ int load_converter_library() {
   binding.big5togb = lib.function<ConvertFunction>("big5togb");
   binding.gbtobig5 = lib.function<ConvertFunction>("gbtobig5");
   if (!binding.getcodemethod || !binding.big5togb || !binding.gbtobig5) {
-    message_box(big5("TRANZEL.DLL初始化失敗，找不到對應函式"));
+    if (!quiet) message_box(big5("TRANZEL.DLL初始化失敗，找不到對應函式"));
     return -1;
   }
   binding.loaded = true;
@@ -124,13 +125,13 @@ void unload_converter_library() { binding = ConverterBinding{}; }
 bool converter_loaded() { return binding.loaded; }
 
 int detect_text_encoding(const char* text) {
-  load_converter_library();
+  load_converter_library(true);
   if (!binding.loaded || !text) return 5;
   return binding.getcodemethod(text);
 }
 
 bool convert_gb_big5(std::string_view in, bool to_gb, std::string& out) {
-  load_converter_library();
+  load_converter_library(true);
   if (!binding.loaded) return false;
   return run_converter(to_gb ? binding.big5togb : binding.gbtobig5, in, out);
 }

@@ -8,15 +8,16 @@
 
 // 0 after a successful first load; -1 otherwise, also when the library is
 // already loaded (callers test converter_loaded()). A failure is shown in a
-// message box each time a load is tried.
-int load_converter_library();
+// message box each time a load is tried, unless quiet.
+int load_converter_library(bool quiet = false);
 // Forgets the bound functions (editor exit). The library itself stays
 // mapped: it carries Qt for its dialogs, which does not unload cleanly.
 void unload_converter_library();
 bool converter_loaded();
 
 // The library's EncodingCode of the text up to its first NUL; 5 (plain)
-// when the library cannot be loaded.
+// when the library cannot be loaded. The file loader asks this at every
+// open, so a missing library is not reported here: every file is then Big5.
 int detect_text_encoding(const char* text);
 
 // GB to Big5 (to_gb false) or Big5 to GB with the library's tables and fix

@@ -214,7 +214,7 @@ std::string checker_settings_file() {
   return shipped.empty() ? (fs::path(checker_user_folder()) / "ZEPHLINT.INI").string() : shipped.string();
 }
 
-int load_speller() {
+int load_speller(bool quiet) {
   Speller& s = speller();
   if (s.ready) return 0;
   if (!s.library.is_open()) {
@@ -222,7 +222,7 @@ int load_speller() {
     fs::path path = platform::find_in_folder(checker_folder(), "liborthel.so");
     if (path.empty()) path = platform::find_in_folder(platform::program_folder(), "liborthel.so");
     if (path.empty() || !s.library.open(path.string())) {
-      box(big5("Quorvel啟動失敗──找不到ORTHEL.DLL"));
+      if (!quiet) box(big5("Quorvel啟動失敗──找不到ORTHEL.DLL"));
       return -1;
     }
   }
@@ -232,7 +232,7 @@ int load_speller() {
                      bind(s.select_user, "SelectUserdefDB") && bind(s.suggestion, "GetSugestWord") &&
                      bind(s.set_path, "SetZephlintPath");
   if (!bound) {
-    box(big5("Quorvel啟動失敗──找不到執行函式"));
+    if (!quiet) box(big5("Quorvel啟動失敗──找不到執行函式"));
     s.library.close();
     return -1;
   }
@@ -441,7 +441,8 @@ void speller_about() {
 void init_proofreading() {
   free_proof_marks();
   proof_state = ProofState{};
-  speller_word_length_hook = speller_word_length_of;
+  // [mark word] runs often and has a meaning without the checker: it asks quietly.
+  speller_word_length_hook = [](const char* text) { return load_speller(true) == 0 ? speller_word_length_of(text) : 0; };
   set_system_variable_getter("InProofer", get_in_proofer);
   register_proof_command_variables();
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 // 0 when the checker is ready, -1 otherwise (with a message box when the
-// library or one of its functions is missing).
-int load_speller();
+// library or one of its functions is missing, unless quiet).
+int load_speller(bool quiet = false);
 // Frees the marks and the library (editor exit).
 void unload_speller();
 bool speller_loaded();
