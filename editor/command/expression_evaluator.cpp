@@ -12,6 +12,7 @@ int expression_result_type = 0;
 std::string expression_result_text;
 bool xml_attribute_flag = false;
 bool (*xml_attribute_value)(std::string_view name, std::string& value) = nullptr;
+bool xml_condition_active = false;
 
 namespace {
 
@@ -230,7 +231,7 @@ int term(const char* p, const char* end) {
     }
   }
   Operand left;
-  if (xml_attribute_flag) {
+  if (xml_attribute_flag || xml_condition_active) {
     // The left side names an attribute of the current XML element.
     xml_attribute_flag = false;
     const char* a = skip_blanks(p, op_at ? op_at : end);

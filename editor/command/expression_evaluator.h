@@ -31,3 +31,6 @@ int compare_condition_term(const char* text, int length);
 // false).
 extern bool xml_attribute_flag;
 extern bool (*xml_attribute_value)(std::string_view name, std::string& value);
+// Raised by the XML engine around a whole path condition: while it is up,
+// the left side of every comparison names an attribute.
+extern bool xml_condition_active;

@@ -43,6 +43,12 @@
 #include "editor/forms/form_fields.h"
 #include "editor/listings/listings.h"
 #include "editor/shell/list_browser.h"
+#include "editor/xml/xml_engine.h"
+#include "editor/print/print_handoff.h"
+#include "editor/print/print_settings.h"
+#include "editor/print/user_font_folder.h"
+#include "editor/sound/sound_commands.h"
+#include "editor/network/ftp_session.h"
 
 bool message_file_missing = false;
 
@@ -84,6 +90,17 @@ int init_engine(char language) {
   init_listings();
   init_auto_save();
   register_list_browser_variables();
+  init_xml_engine();
+  init_print_settings();
+  reset_print_handoff();
+  // The print program draws user-defined characters from the folder the
+  // option DOSUSERFONT keeps.
+  print_user_font_folder = []() -> std::optional<std::string> {
+    if (!user_glyph_table.enabled) return std::nullopt;
+    return user_glyph_table.glyph_folder;
+  };
+  init_sound_commands();
+  init_ftp_session();
   init_proofreading();
   message_line = MessageLine{};
   command_results = CommandResults{};
@@ -94,6 +111,7 @@ int init_engine(char language) {
 }
 
 void shutdown_engine() {
+  shutdown_ftp_session();
   shutdown_proofreading();
   reset_undo_state();
   reset_mark_state();
@@ -101,6 +119,7 @@ void shutdown_engine() {
   drop_form_fields();
   reset_command_line_window();
   free_file_log();
+  free_xml_documents();
   free_user_variables();
   free_user_macros();
   free_all_xdef_entries();

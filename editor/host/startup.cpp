@@ -21,6 +21,8 @@
 #include "editor/host/host.h"
 #include "editor/links/main_ini.h"
 #include "editor/links/save_quit.h"
+#include "editor/print/font_list.h"
+#include "editor/xml/xml_engine.h"
 #include "platform/events.h"
 
 std::int32_t instance_counter = 1;
@@ -45,6 +47,11 @@ void open_one(std::string name) {
 std::string xml_autoexec(const std::string& file) {
   error_number = 0;
   run_macro(("[xml.load " + quote_macro_argument(file) + "]").c_str());
+  // The XML commands keep their own codes: a file that did not load is said.
+  if (error_number == 0 && xml_engine.error_code != 0) {
+    editor_host().message_box_ok(xml_error_text(xml_engine.error_code, xml_engine.error_detail), "");
+    return "NULL";
+  }
   if (error_number == 0) run_macro("[xml.get AutoExec]");
   if (error_number != 0) {
     show_message_box(error_number);
@@ -95,6 +102,11 @@ int open_startup_files(const StartupArguments& args) {
       error_number = 0;
       reset_interpreter_state();
     }
+    // The print program's font map, and its code menus made once by the
+    // profile's update_pntcode.
+    create_print_font_map();
+    ensure_print_codes();
+    error_number = 0;
   }
   bool noname = first_run && args.file_names.empty();
   for (const std::string& name : args.file_names) {

@@ -38,6 +38,7 @@
 #include "platform/paths.h"
 
 bool editor_exited = false;
+bool (*print_work_file_in_use)() = nullptr;
 std::int32_t push_button = 0;
 int (*table_save_hook)(Document& doc, std::string& target) = nullptr;
 bool background_run = false;
@@ -164,10 +165,15 @@ int write_document_and_close(Document& doc, std::string_view path, bool real_sav
   return 0;
 }
 
+int (*save_remote_document)() = nullptr;
+
 int cmd_save(const char* text, int length) {
   Document* doc = current_document;
   if (!doc) return 0;
   commit_current_line();
+  // A remote document saved under its own name goes back to its server.
+  const bool no_target = length < 0 ? !text || !*text : argument_count() <= 1;
+  if (save_remote_document && no_target && doc->name.compare(0, 6, "FTP://") == 0) return save_remote_document();
   if (save_listing_descriptions(text, length)) return error_number != 0 ? -1 : 0;
   std::string target;
   const FileOptions saved = file_options;
@@ -362,7 +368,8 @@ void exit_editor(int code) {
   if (code != -1) editor_host().message_box_ok(message_file_text(code), "");
   // The print program's work file goes with the editor.
   std::error_code removed;
-  std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
+  if (!print_work_file_in_use || !print_work_file_in_use())
+    std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
   delete_topdir_cache();
   free_all_documents();
   unload_speller();

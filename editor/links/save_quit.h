@@ -10,6 +10,9 @@
 struct Document;
 
 int cmd_save(const char* text, int length);
+// The save of a document named by an FTP address, installed by the FTP
+// session: 0 when it went back to the server, -1 when it stays modified.
+extern int (*save_remote_document)();
 // Installed by the forms: asked before a target naming a ".TAB" file is
 // saved; may change the target; -1 cancels the save.
 extern int (*table_save_hook)(Document& doc, std::string& target);
@@ -35,6 +38,9 @@ int request_all_quit();
 // The orderly end: writes the file log, frees the documents, tells the
 // host. code -1: no message.
 void exit_editor(int code);
+// Set by the print hand-off: true while a print program it started may
+// still be reading preview.tmp, which the end then leaves in place.
+extern bool (*print_work_file_in_use)();
 extern bool editor_exited;
 extern std::int32_t push_button;  // %PushButton of the hook dialogs
 extern bool background_run;       // the switch /B: no [OnQuit] at the last close

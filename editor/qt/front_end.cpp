@@ -35,6 +35,10 @@
 #include "editor/proof/proof_commands.h"
 #include "editor/proof/qt/spell_dialogs.h"
 #include "editor/qt/replace_dialog.h"
+#include "editor/qt/ftp_site_dialog.h"
+#include "editor/qt/geturl_dialog.h"
+#include "editor/network/ftp_session.h"
+#include "editor/network/http_download.h"
 #include "editor/document/replace_commands.h"
 #include "editor/document/search_commands.h"
 #include "editor/qt/qt_keys.h"
@@ -43,6 +47,7 @@
 #include "editor/shell/status_line.h"
 #include "editor/shell/window_display.h"
 #include "editor/shell/window_geometry.h"
+#include "editor/print/qt/print_dialogs.h"
 #include "platform/codec.h"
 #include "platform/events.h"
 #include "platform/handover.h"
@@ -209,10 +214,13 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   show_spell_setup_dialog = show_qt_spell_setup_dialog;
   show_sugest_dialog = show_qt_sugest_dialog;
   install_qt_clipboard();
+  install_print_dialogs();
   show_replace_dialog = show_qt_replace_dialog;
   show_replace_query = show_qt_replace_query;
   install_listing_windows();
   install_autobackup_dialog();
+  show_ftp_site_dialog = show_qt_ftp_site_dialog;
+  show_geturl_dialog = show_qt_geturl_dialog;
   // While a command waits for a key, the windows go on receiving events.
   input_can_block = true;
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {

@@ -82,13 +82,13 @@ TEST_F(CommandTable, FindsTheLongestKeywordThatFits) {
 }
 
 TEST_F(CommandTable, BuiltInWinsOverUserMacroOfTheSameName) {
-  define_user_macro("genfontlist", "[%hit=1]");
-  EXPECT_EQ(run("[genfontlist]"), ERR_NOT_AVAILABLE);
+  define_user_macro("xml.root", "[%hit=1]");
+  EXPECT_EQ(run("[xml.root]"), 0);
   EXPECT_EQ(find_user_variable("hit"), nullptr);
-  // A command typed on a window's command line reaches "_genfontlist" first.
-  define_user_macro("_genfontlist", "[%typed=1]");
+  // A command typed on a window's command line reaches "_xml.root" first.
+  define_user_macro("_xml.root", "[%typed=1]");
   interpreter_flags.typed_command = true;
-  EXPECT_EQ(run("[genfontlist]"), 0);
+  EXPECT_EQ(run("[xml.root]"), 0);
   ASSERT_NE(find_user_variable("typed"), nullptr);
 }
 

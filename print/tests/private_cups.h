@@ -29,6 +29,7 @@ constexpr const char* kCupsd = "/usr/sbin/cupsd";
 constexpr const char* kBackend = "/usr/lib/cups/backend/cups-pdf";
 constexpr const char* kPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 constexpr const char* kQueue = "PrentisTest";
+constexpr const char* kFileQueue = "PrentisFile";
 
 inline int free_port() {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -66,6 +67,13 @@ struct PrivateCups {
   // cupsd or cups-pdf is not installed, or not run as root: tests skip;
   // any other failure to start is a test failure.
   bool unavailable = false;
+  // Set before start: a second queue (kFileQueue, the default then) whose
+  // backend writes each job's file unchanged to file_queue_output(), so
+  // that a test reads back exactly the PDF that was printed. cups-pdf
+  // turns a job into PostScript and back, which keeps the look of Chinese
+  // text but not the text itself.
+  bool raw_file_queue = false;
+  cups_fs::path file_queue_output() const { return root / "file" / "job.pdf"; }
 
   bool start() {
     if (::geteuid() != 0) {
@@ -100,7 +108,9 @@ struct PrivateCups {
         << "\nTempDir " << (root / "spool").string() << "\nErrorLog " << (root / "log/error_log").string()
         << "\nAccessLog " << (root / "log/access_log").string()
         << "\nPageLog " << (root / "log/page_log").string()
-        << "\nUser lp\nGroup lp\nSystemGroup root\nSandboxing Relaxed\n";
+        << "\nUser lp\nGroup lp\nSystemGroup root\nSandboxing Relaxed\n"
+        << (raw_file_queue ? "ServerBin " + (root / "bin").string() + "\n" : std::string());
+    if (raw_file_queue && !add_copy_backend()) return fail("cannot set up the file queue's backend");
     const std::string instance = "prentis" + std::to_string(::getpid());
     instance_conf = cups_fs::path("/etc/cups") / ("cups-pdf-" + instance + ".conf");
     std::ofstream(instance_conf) << "Out " << out.string() << "\nAnonDirName " << out.string()
@@ -121,8 +131,34 @@ struct PrivateCups {
                               "cups-pdf:/" + instance, "-P", kPpd}) != 0 ||
         run_program({"/usr/sbin/lpadmin", "-h", host, "-d", kQueue}) != 0)
       return fail("lpadmin could not add the cups-pdf queue");
+    if (raw_file_queue &&
+        (run_program({"/usr/sbin/lpadmin", "-h", host, "-p", kFileQueue, "-E", "-v",
+                      "pdfcopy:" + file_queue_output().string()}) != 0 ||
+         run_program({"/usr/sbin/lpadmin", "-h", host, "-d", kFileQueue}) != 0))
+      return fail("lpadmin could not add the file queue");
     ::setenv("CUPS_SERVER", host.c_str(), 1);
     return true;
+  }
+
+  // The scheduler's program folder: the system's, with a backend of our own
+  // ("pdfcopy:path") beside cups-pdf.
+  bool add_copy_backend() {
+    const cups_fs::path bin = root / "bin";
+    std::error_code ec;
+    cups_fs::create_directories(bin / "backend", ec);
+    cups_fs::create_directories(root / "file", ec);
+    for (const char* sub : {"cgi-bin", "daemon", "driver", "filter", "monitor", "notifier"})
+      if (cups_fs::exists(cups_fs::path("/usr/lib/cups") / sub))
+        cups_fs::create_directory_symlink(cups_fs::path("/usr/lib/cups") / sub, bin / sub, ec);
+    cups_fs::create_symlink(kBackend, bin / "backend" / "cups-pdf", ec);
+    const cups_fs::path copy = bin / "backend" / "pdfcopy";
+    std::ofstream(copy) << "#!/bin/sh\n"
+                           "if [ $# -eq 0 ]; then echo 'file pdfcopy \"Unknown\" \"Copies the job file\"'; exit 0; fi\n"
+                           "out=${DEVICE_URI#pdfcopy:}\n"
+                           "if [ -n \"$6\" ]; then cat \"$6\" > \"$out.part\"; else cat > \"$out.part\"; fi && "
+                           "mv \"$out.part\" \"$out\"\n";
+    ::chmod(copy.c_str(), 0700);  // run as root, as cupsd wants of a backend it did not ship
+    return cups_fs::exists(copy) && cups_fs::exists(bin / "daemon");
   }
 
   void stop() {

@@ -1,0 +1,177 @@
+// Printing from the editor through the real print program to a private
+// CUPS scheduler with a cups-pdf queue (the print program's own test set-up):
+// the PDF the queue writes carries the document's text; a setup change
+// reaches the next print; a preview starts the print program's preview.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "editor/print/print_settings.h"
+#include "editor/print/print_setup.h"
+#include "editor/print/tests/print_fixture.h"
+#include "print/tests/private_cups.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using print_testing::read;
+using print_testing::write;
+using prentis::testing::PrivateCups;
+
+PrivateCups* cups = nullptr;
+
+std::string pdf_text(const fs::path& pdf) {
+  return prentis::testing::without_blanks(
+      prentis::testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
+}
+
+// The PDF the raw queue wrote, once it is whole.
+fs::path printed_pdf() {
+  for (int i = 0; i < 300; ++i) {
+    if (prentis::testing::pdf_pages(cups->file_queue_output()) > 0) return cups->file_queue_output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return {};
+}
+
+std::string page_size(const fs::path& pdf) {
+  const std::string info = prentis::testing::command_output("pdfinfo '" + pdf.string() + "' 2>/dev/null");
+  const auto at = info.find("Page size:");
+  return at == std::string::npos ? "" : info.substr(at, info.find('\n', at) - at);
+}
+
+class PrintThroughCups : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    cups = new PrivateCups;
+    cups->raw_file_queue = true;
+    if (!cups->start()) cups->stop();
+  }
+  static void TearDownTestSuite() {
+    cups->stop();
+    delete cups;
+    cups = nullptr;
+  }
+  void SetUp() override {
+    if (cups->unavailable) GTEST_SKIP() << "no private cupsd: " << cups->why_not;
+    ASSERT_TRUE(cups->why_not.empty()) << "the private cupsd did not start: " << cups->why_not;
+    cups->clear_output();
+    std::error_code ec;
+    fs::remove(cups->file_queue_output(), ec);
+    work_ = fs::temp_directory_path() / ("scrivane_cups_" + std::to_string(::getpid()));
+    fs::remove_all(work_);
+    fs::create_directories(work_ / "home");
+  }
+  void TearDown() override { fs::remove_all(work_); }
+  fs::path work_;
+};
+
+// The document: Big5 text in two lines.
+const std::string kDocument = "第一行 Hello 列印\r\n第二行：中文字\r\n";
+
+TEST_F(PrintThroughCups, BatchRunPrintsTheDocumentsText) {
+  write(work_ / "doc.txt", b5(kDocument));
+  write(work_ / "job.pro", "def autoexec=[print][all quit]\n");
+  const fs::path scrivane = fs::path(SCRIVANE_BIN_DIR) / "scrivane";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("SCRIVANE_HOME", (work_ / "home").c_str(), 1);
+    ::chdir(work_.c_str());
+    const std::string p = "/P=" + (work_ / "job.pro").string();
+    ::execl(scrivane.c_str(), scrivane.c_str(), "/B", p.c_str(), "doc.txt", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const fs::path pdf = printed_pdf();
+  ASSERT_FALSE(pdf.empty()) << "nothing was printed";
+  EXPECT_EQ(pdf_text(pdf), prentis::testing::without_blanks(platform::big5_to_utf8(b5(kDocument))));
+  EXPECT_NE(page_size(pdf).find("595"), std::string::npos) << "A4 of the seed's setting: " << page_size(pdf);
+  EXPECT_NE(read(work_ / "home" / "printer.xml").find("DEFAULT"), std::string::npos);
+}
+
+class EngineThroughCups : public PrintThroughCups {
+ protected:
+  void SetUp() override {
+    PrintThroughCups::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const char* home = std::getenv("SCRIVANE_HOME");
+    old_home_ = home ? home : "";
+    ::setenv("SCRIVANE_HOME", (work_ / "home").c_str(), 1);
+    platform::set_program_folder(SCRIVANE_BIN_DIR);
+    set_editor_host(&host_);
+    ASSERT_EQ(init_engine('E'), 0);
+    // Started for real; the pids kept so that the test ends what it started.
+    start_print_program = [](const std::vector<std::string>& argv) {
+      platform::ProcessResult r = platform::start_process(argv, false, platform::program_folder());
+      if (r.started) pids.push_back(r.pid);
+      return r;
+    };
+    write(work_ / "doc.txt", b5(kDocument));
+    ASSERT_EQ(run("[e " + (work_ / "doc.txt").string() + "]"), 0);
+  }
+  void TearDown() override {
+    if (!IsSkipped()) {
+      for (int pid : pids) ::kill(pid, SIGTERM);
+      for (int pid : pids) platform::wait_process(pid, std::chrono::seconds(10));
+      pids.clear();
+      start_print_program = saved_;
+      shutdown_engine();
+      set_editor_host(nullptr);
+      if (old_home_.empty()) ::unsetenv("SCRIVANE_HOME");
+      else ::setenv("SCRIVANE_HOME", old_home_.c_str(), 1);
+    }
+    PrintThroughCups::TearDown();
+  }
+  int run(const std::string& macro) {
+    error_number = 0;
+    execute_macro_text(macro.data(), static_cast<int>(macro.size()));
+    const int e = error_number;
+    if (e != 0) reset_interpreter_state();
+    error_number = 0;
+    return e;
+  }
+  static inline std::vector<int> pids;
+  HeadlessHost host_;
+  std::string old_home_;
+  platform::ProcessResult (*saved_)(const std::vector<std::string>&) = start_print_program;
+};
+
+TEST_F(EngineThroughCups, ASetupChangeReachesTheNextPrint) {
+  ASSERT_EQ(run("[printdialog]"), 0);
+  ASSERT_FALSE(print_dialog.printers.empty());
+  PrintSetupForm form;
+  load_print_setup(form, print_dialog.printers[static_cast<std::size_t>(print_dialog.printer)]);
+  form.orientation = "HV";
+  ASSERT_TRUE(save_print_setup(form, print_dialog.printers[static_cast<std::size_t>(print_dialog.printer)]));
+  EXPECT_NE(read(work_ / "home" / "printer.xml").find(b5("<方向>HV</方向>")), std::string::npos);
+  ASSERT_EQ(run("[print]"), 0);
+  ASSERT_EQ(pids.size(), 1u);
+  const fs::path pdf = printed_pdf();
+  ASSERT_FALSE(pdf.empty()) << "nothing was printed";
+  EXPECT_EQ(pdf_text(pdf), prentis::testing::without_blanks(platform::big5_to_utf8(b5(kDocument))));
+  EXPECT_NE(page_size(pdf).find("842 x 595"), std::string::npos) << "landscape: " << page_size(pdf);
+}
+
+TEST_F(EngineThroughCups, PreviewStartsThePrintProgramsPreview) {
+  ASSERT_EQ(run("[preview]"), 0);
+  ASSERT_EQ(pids.size(), 1u);
+  // The preview stays open until it is closed; printing would have ended.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(platform::process_running(pids[0]));
+  EXPECT_TRUE(print_program_running());
+  const std::string cmdline = read("/proc/" + std::to_string(pids[0]) + "/cmdline");
+  EXPECT_NE(cmdline.find("preview.tmp"), std::string::npos);
+  EXPECT_EQ(cmdline.find("/P1"), std::string::npos);
+  std::error_code ec;
+  EXPECT_FALSE(fs::exists(cups->file_queue_output(), ec)) << "a preview prints nothing";
+}
+
+}  // namespace

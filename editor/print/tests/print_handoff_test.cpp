@@ -1,0 +1,235 @@
+// The print commands: the copies they write with their headers, and the
+// command line the print program gets, word by word as its parser reads it.
+#include "editor/command/messages.h"
+#include "editor/document/marks.h"
+#include "editor/print/prentis_command_line.h"
+#include "editor/print/print_settings.h"
+#include "editor/print/print_setup.h"
+#include "editor/print/tests/print_fixture.h"
+
+namespace {
+
+using namespace print_testing;
+
+std::vector<std::string> words_after_program(const std::vector<std::string>& argv) {
+  return std::vector<std::string>(argv.begin() + 1, argv.end());
+}
+
+TEST(PrentisCommandLine, WordsReadAsThePrintProgramReadsThem) {
+  const struct {
+    const char* word;
+    bool is_switch;
+  } cases[] = {
+      {"/tmp/scrivane-0/preview.tmp", false}, {"/home/u/a.txt", false}, {"//x", false},
+      {"/P/doc.txt", true},  {"/Z/x", true},   {"/C12/x", true},      {"/Debug/x", true},
+      {"/FN=/x", true},      {"/S80/x", true}, {"/Sa4/x", false},    {"/Getpage/x", true},
+      {"/~x/y", true},       {"/Oz/x", false}, {"/usr/share/x", false}, {"/U/x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reads_as_print_switch(c.word), c.is_switch) << c.word;
+}
+
+TEST(PrentisCommandLine, ValuesArePassedWholeOrRefused) {
+  std::string why;
+  PrintRequest r;
+  r.document = "/P/preview.tmp";
+  r.print = false;
+  r.display_name = "it's/a b.txt";
+  r.user_font_folder = "/opt/x y/KOLDERA";
+  r.printer = "Dot";
+  auto words = prentis_arguments(r, why);
+  ASSERT_TRUE(words);
+  EXPECT_EQ(*words, (std::vector<std::string>{"/./P/preview.tmp", "/FN='its/a b.txt'", "/U=/opt/x y/KOLDERA", "/ZN='Dot'"}));
+  r.user_font_folder = "/opt/a /b";
+  words = prentis_arguments(r, why);
+  ASSERT_TRUE(words);
+  EXPECT_EQ((*words)[2], "/U='/opt/a /b'");
+  r.print = true;
+  r.pages = true;
+  r.from_page = "";
+  r.to_page = "4";
+  r.copies = "3";
+  r.list = true;
+  r.delete_after = true;
+  r.display_name.reset();
+  r.user_font_folder.reset();
+  r.printer.reset();
+  words = prentis_arguments(r, why);
+  ASSERT_TRUE(words);
+  EXPECT_EQ(*words, (std::vector<std::string>{"@/P/preview.tmp", "/P1:4", "/C3", "/Del"}));
+  // Typed text that would add switches of its own never reaches the program.
+  for (const char* copies : {"2 /XP='/tmp/x.pdf'", "x", "-1"}) {
+    r.copies = copies;
+    EXPECT_FALSE(prentis_arguments(r, why)) << copies;
+  }
+  r.copies = "1";
+  r.to_page = "4/Z";
+  EXPECT_FALSE(prentis_arguments(r, why));
+  r.to_page = "";
+  r.printer = "it's";
+  EXPECT_FALSE(prentis_arguments(r, why));
+}
+
+class Handoff : public PrintTest {};
+
+TEST_F(Handoff, PrintAndPreviewTheCurrentDocument) {
+  open_document_lines("/home/u/letter.txt", {"Dear sir,", "", "~T30;greetings"});
+  ASSERT_EQ(run("[print]"), 0);
+  ASSERT_EQ(started.size(), 1u);
+  const std::string program = (work_ / "program" / "prentis").string();
+  const std::string preview = preview_file().string();
+  EXPECT_EQ(started[0][0], program);
+  EXPECT_EQ(words_after_program(started[0]),
+            (std::vector<std::string>{reads_as_print_switch(preview) ? "/." + preview : preview, "/P1",
+                                      "/FN='/home/u/letter.txt'"}));
+  const std::string copy = read(preview_file());
+  EXPECT_EQ(copy.substr(0, 7), "~{??9};");
+  EXPECT_NE(copy.find("\r\nDear sir,\r\n\r\n~T30;greetings\r\n"), std::string::npos);
+  EXPECT_EQ(document_text(current_document).size(), 3u) << "the document itself is not changed";
+  EXPECT_EQ(current_document->name, "/home/u/letter.txt");
+
+  ASSERT_EQ(run("[preview]"), 0);
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[1].size(), 3u) << "a preview names no pages";
+  // The dialog's page range, copies and printer.
+  print_dialog.range = PrintDialogState::PAGES;
+  print_dialog.from_page = "2";
+  print_dialog.to_page = "3";
+  print_dialog.copies = "2";
+  print_dialog.printer = 1;
+  ASSERT_TRUE(send_to_print_program(true));
+  EXPECT_EQ(words_after_program(started[2]),
+            (std::vector<std::string>{started[0][1], "/P2:3", "/C2", "/FN='/home/u/letter.txt'", "/ZN='Dot'"}));
+  ASSERT_TRUE(send_to_print_program(false));
+  EXPECT_EQ(started[3][2], "/G2:3");
+}
+
+TEST_F(Handoff, MarkedLinesOnly) {
+  open_document_lines("t.txt", {"one", "two", "three", "four"});
+  EXPECT_EQ(run("[printmark]"), ERR_MARK_MISSING);
+  EXPECT_TRUE(started.empty());
+  ASSERT_EQ(run("[line 2][mark line][line 3][mark line][previewmark]"), 0);
+  ASSERT_EQ(started.size(), 1u);
+  const std::string copy = read(preview_file());
+  const std::size_t body = copy.find("\r\n") + 2;
+  EXPECT_EQ(copy.substr(body), "two\r\nthree\r\n");
+  EXPECT_EQ(current_document->name, "t.txt");
+  EXPECT_EQ(print_dialog.range, PrintDialogState::ALL);
+}
+
+TEST_F(Handoff, ListedFilesAreCopiedAndTheCopiesHandedOver) {
+  fs::create_directories(work_ / "docs" / "a");
+  fs::create_directories(work_ / "docs" / "b");
+  const std::string first = doc_file("a/same.txt", "first\r\n");
+  const std::string second = doc_file("b/same.txt", "second\r\n");
+  open_document_lines("t.txt", {"x"});
+  // One file: its copy is handed over, never the file itself.
+  ASSERT_EQ(run("[print \"" + first + "\"]"), 0);
+  ASSERT_EQ(started.size(), 1u);
+  const std::string one = started[0][1];
+  EXPECT_NE(one, first);
+  EXPECT_EQ(started[0].back(), "/Del");
+  EXPECT_NE(read(one).find("\r\nfirst\r\n"), std::string::npos);
+  EXPECT_EQ(read(first), "first\r\n");
+  // Two files of one name in different folders both print.
+  ASSERT_EQ(run("[print " + second + " '" + first + "']"), 0);
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[1][1], "@" + preview_file().string());
+  std::istringstream list(read(preview_file()));
+  std::string a, b;
+  std::getline(list, a);
+  std::getline(list, b);
+  ASSERT_NE(a, b);
+  EXPECT_NE(read(a).find("first"), std::string::npos);
+  EXPECT_NE(read(b).find("second"), std::string::npos);
+  // An open file prints with its changes; a missing one prints nothing.
+  open_document_lines(first.c_str(), {"changed"});
+  ASSERT_EQ(run("[print " + first + "]"), 0);
+  EXPECT_NE(read(started[2][1]).find("\r\nchanged\r\n"), std::string::npos);
+  EXPECT_EQ(run("[print " + (work_ / "docs" / "missing.txt").string() + "]"), ERR_BAD_FILE_NAME);
+  EXPECT_EQ(started.size(), 3u);
+  // A preview takes one file at a time.
+  ASSERT_EQ(run("[preview " + first + " " + second + "]"), 0);
+  EXPECT_EQ(started.size(), 3u);
+  EXPECT_FALSE(host.boxes.empty());
+}
+
+TEST_F(Handoff, SettingsNamedForOnePrintAndDialogArguments) {
+  open_document_lines("t.txt", {"x"});
+  ASSERT_EQ(run("[printdialog]"), 0);
+  print_setting = b5("系統預設");
+  ASSERT_TRUE(add_print_setting("Draft", false));
+  EXPECT_EQ(print_dialog.settings, (std::vector<std::string>{b5("系統預設"), "Draft"}));
+  ASSERT_TRUE(write_setting_value(b5("方向"), "HV"));
+  ASSERT_TRUE(save_printer_xml());
+  choose_print_setting(b5("系統預設"));
+  ASSERT_EQ(run("[print /SET Draft]"), 0);
+  EXPECT_NE(read(preview_file()).find("~J7H;"), std::string::npos) << "printed with Draft";
+  EXPECT_EQ(print_setting, b5("系統預設")) << "the setting held for that print only";
+  ASSERT_EQ(run("[printdialog /SET=Draft]"), 0);
+  EXPECT_EQ(print_setting, "Draft");
+  open_document_lines("u.txt", {"y"});
+  ASSERT_EQ(run("[print /quit]"), 0);
+  EXPECT_EQ(current_document->name, "t.txt") << "/QUIT closed the document after the print";
+  ASSERT_EQ(run("[print /nonsense]"), 0);
+  EXPECT_NE(host.boxes.back().find(b5("列印參數錯誤")), std::string::npos);
+  EXPECT_EQ(started.size(), 2u);
+}
+
+TEST_F(Handoff, SettingListEditing) {
+  open_document_lines("t.txt", {"x"});
+  ASSERT_EQ(run("[printdialog]"), 0);
+  EXPECT_FALSE(add_print_setting(b5("系統預設"), false)) << "a name already there";
+  for (const char* bad : {"a b", "a/b", "a<b", "a(1)", "\"q\"", "預設", "abcdefghijklmnopqrstuvwxyz"})
+    EXPECT_FALSE(add_print_setting(b5(bad), false)) << bad;
+  ASSERT_TRUE(add_print_setting("Copy", false));
+  ASSERT_TRUE(add_print_setting("Renamed", true));
+  EXPECT_EQ(print_dialog.settings, (std::vector<std::string>{b5("系統預設"), "Renamed"}));
+  const std::string xml = read(printer_xml());
+  EXPECT_NE(xml.find("<Renamed>"), std::string::npos);
+  EXPECT_EQ(xml.find("<Copy>"), std::string::npos);
+  host.yes_no_answers.push_back(true);
+  ASSERT_TRUE(delete_print_setting());
+  EXPECT_EQ(print_setting, b5("系統預設"));
+  EXPECT_EQ(read(printer_xml()).find("Renamed"), std::string::npos);
+  EXPECT_FALSE(delete_print_setting()) << "系統預設 stays";
+  // A dialog print remembers the setting and stores the printer chosen.
+  print_dialog.printer = 1;
+  ASSERT_TRUE(run_print_dialog(false));
+  EXPECT_NE(read(printer_xml()).find(b5("<印表機>Dot on parallel:/dev/lp0</印表機>")), std::string::npos);
+  print_dialog = PrintDialogState{};
+  ASSERT_EQ(run("[printdialog]"), 0);
+  EXPECT_EQ(print_dialog.printer, 1) << "the setting's printer is chosen again";
+}
+
+TEST_F(Handoff, NothingIsStartedSilently) {
+  open_document_lines("t.txt", {"x"});
+  printers_.has_default = false;
+  ASSERT_EQ(run("[print]"), 0);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find(b5("沒有預設的印表機")), std::string::npos);
+  printers_.has_default = true;
+  fs::remove(work_ / "program" / "prentis");
+  ASSERT_EQ(run("[print]"), 0);
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_NE(host.boxes[1].find(b5("找不到列印程式")), std::string::npos);
+  write(work_ / "program" / "prentis", "");
+  start_print_program = [](const std::vector<std::string>& argv) {
+    platform::ProcessResult r;
+    r.error = "cannot start " + argv[0];
+    return r;
+  };
+  ASSERT_EQ(run("[print]"), 0);
+  ASSERT_EQ(host.boxes.size(), 3u);
+  EXPECT_NE(host.boxes[2].find(b5("無法啟動列印程式")), std::string::npos);
+  EXPECT_TRUE(started.empty());
+}
+
+TEST_F(Handoff, PrinterListForUserDialogs) {
+  printers_.list.push_back({"Third", "Third on lpd://host/q"});
+  int selected = -2;
+  const auto list = fill_printer_list(selected);
+  EXPECT_EQ(list.size(), 3u);
+  EXPECT_EQ(selected, 0);
+}
+
+}  // namespace

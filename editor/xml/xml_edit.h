@@ -1,0 +1,35 @@
+#pragma once
+// Changing the tree: [xml.insert], [xml.replace], [xml.delete], [xml.copy].
+// Every name and value is checked so that the file written by [xml.save]
+// reads back as the same tree.
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum class XmlPlace { Next, ChildFirst, ChildLast, Attribute };
+
+struct XmlInsert {
+  std::string tag;
+  std::string content;
+  std::optional<XmlPlace> place;  // none: an attribute when one is located, else Next
+};
+
+// Parses "/where /TAG=name /CONTENT=text" (parts split at "/", keywords in
+// any case). False for an unknown keyword.
+bool parse_xml_insert(std::string_view text, XmlInsert& out);
+
+// Whether a tag or attribute name can be written and read back.
+bool is_valid_xml_name(std::string_view name);
+// An element text as the file can hold it: none when it holds "<" or a
+// control byte (a line break, say).
+std::optional<std::string> storable_xml_text(std::string_view text);
+// An attribute value as the file can hold it: one with blanks gets quotes;
+// none when it cannot be read back whole.
+std::optional<std::string> storable_xml_attribute(std::string_view value);
+
+// Each returns the error code (0 on success) and sets %Error.
+int xml_insert(const XmlInsert& what);
+int xml_replace(std::string_view value);
+int xml_rename(std::string_view name);
+int xml_delete(std::string_view path);
+int xml_copy(std::string_view name);
