@@ -185,12 +185,14 @@ void margins_off() {
   saved_margins = margin_state.on;
   if (current_document) current_document->margins_on = 0;
   margin_state.on = 0;
+  check_toolbar_margin_button(0);
 }
 
 void margins_back(Document* proofed) {
   if (!proofed) return;
   proofed->margins_on = static_cast<std::uint8_t>(saved_margins);
   if (proofed == current_document) margin_state.on = saved_margins;
+  check_toolbar_margin_button(0);
 }
 
 void get_in_proofer(SystemVariable& r) { r.number = is_proofing_document(); }

@@ -19,6 +19,7 @@
 #include "editor/document/margins.h"
 #include "editor/document/marks.h"
 #include "editor/document/proof_marks.h"
+#include "editor/menus/toolbar.h"
 #include "editor/proof/proof_commands.h"
 #include "editor/proof/proof_dialogs.h"
 #include "editor/proof/speller_binding.h"
@@ -106,6 +107,8 @@ TEST_F(Proofreading, ARunMarksTheTyposAtTheirLinesAndColumns) {
   EXPECT_EQ(proof_state.marks[0].length, 8);
   EXPECT_EQ(variable("InProofer"), "1");
   EXPECT_EQ(margin_state.on, 0);  // margins are off while proofing
+  set_toolbar_buttons_enabled(1);
+  EXPECT_TRUE(toolbar_button(1022)->checked);
   // The progress window came and went, ending at 100.
   EXPECT_EQ(host.progress_caption, b5("「Quorvel」中文校對系統"));
   ASSERT_FALSE(host.progress.empty());
@@ -117,6 +120,8 @@ TEST_F(Proofreading, ARunMarksTheTyposAtTheirLinesAndColumns) {
   EXPECT_TRUE(proof_state.marks.empty());
   EXPECT_EQ(variable("InProofer"), "0");
   EXPECT_EQ(margin_state.on, 1);
+  set_toolbar_buttons_enabled(1);
+  EXPECT_FALSE(toolbar_button(1022)->checked);
 }
 
 TEST_F(Proofreading, MarksMoveWithTheTextAndGoWithIt) {
