@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 
 #include "editor/command/interpreter.h"
 #include "editor/command/messages.h"
@@ -17,6 +16,7 @@
 #include "editor/links/main_ini.h"
 #include "editor/listings/listings.h"
 #include "editor/shell/status_line.h"
+#include "editor/weblinks/favourites.h"
 #include "editor/workview/workview.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
@@ -102,31 +102,6 @@ void add_drives(WorkViewItem* parent) {
   ::endmntent(table);
   std::stable_sort(parent->children.begin(), parent->children.end(),
                    [](const auto& a, const auto& b) { return a->label < b->label; });
-}
-
-// The desktop's bookmarked folders stand for the favourites.
-void add_favourites(WorkViewItem* parent) {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  const fs::path file = config && *config ? fs::path(config) / "gtk-3.0" / "bookmarks"
-                                          : fs::path(home ? home : "") / ".config" / "gtk-3.0" / "bookmarks";
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("file://", 0) != 0) continue;
-    std::string path = line.substr(7, line.find(' ') == std::string::npos ? std::string::npos : line.find(' ') - 7);
-    // Percent escapes of the URI.
-    std::string plain;
-    for (std::size_t k = 0; k < path.size(); ++k) {
-      if (path[k] == '%' && k + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[k + 1])) &&
-          std::isxdigit(static_cast<unsigned char>(path[k + 2]))) {
-        plain += static_cast<char>(std::stoi(path.substr(k + 1, 2), nullptr, 16));
-        k += 2;
-      } else {
-        plain += path[k];
-      }
-    }
-    add_path_item(parent, platform::name_from_system(plain), true);
-  }
 }
 
 WorkViewItem* root(WorkViewRoot r) {
@@ -226,7 +201,7 @@ void expand_workview_item(WorkViewItem* item) {
     if (item == root(COMPUTER)) add_drives(item);
     else if (item == root(DOCUMENTS)) add_folder_entries(item, platform::documents_folder());
     else if (item == root(DESKTOP)) add_folder_entries(item, platform::desktop_folder());
-    else if (item == root(FAVOURITES)) add_favourites(item);
+    else if (item == root(FAVOURITES)) add_folder_entries(item, platform::name_to_system(favourites_folder()));
     else if (item == root(NETWORK)) {
       // No network neighbourhood here: the branch stays empty.
     } else if (!item->data.empty() && !item->macro) {

@@ -134,12 +134,11 @@ TEST_F(WorkViewTest, ExpandingListsDocumentsFoldersAndMounts) {
   EXPECT_EQ(root(COMPUTER)->children[1]->data, "/media/cd");
   expand_workview_item(root(NETWORK));
   EXPECT_TRUE(root(NETWORK)->children.empty());
-  // Favourites: the desktop's bookmarked folders.
-  fs::create_directories(dir_ / "home" / ".config" / "gtk-3.0");
-  std::ofstream(dir_ / "home" / ".config" / "gtk-3.0" / "bookmarks")
-      << "file://" << (dir_ / "home").string() << "/My%20Work Work\n";
+  // Favourites: the favourites folder of the settings folder.
+  fs::create_directories(dir_ / "settings" / "Favorites" / "Sites");
+  std::ofstream(dir_ / "settings" / "Favorites" / "home.url") << "[InternetShortcut]\nURL=http://127.0.0.1/\n";
   expand_workview_item(root(FAVOURITES));
-  EXPECT_EQ(labels(root(FAVOURITES)), (std::vector<std::string>{"My Work"}));
+  EXPECT_EQ(labels(root(FAVOURITES)), (std::vector<std::string>{"Sites", "home.url"}));
 }
 
 TEST_F(WorkViewTest, TheFirstCloseAsksOnce) {
