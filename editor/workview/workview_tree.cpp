@@ -15,6 +15,7 @@
 #include "editor/links/file_log.h"
 #include "editor/links/main_ini.h"
 #include "editor/listings/listings.h"
+#include "editor/menus/toolbar.h"
 #include "editor/shell/status_line.h"
 #include "editor/weblinks/favourites.h"
 #include "editor/workview/workview.h"
@@ -179,6 +180,7 @@ void show_workview_panel(bool on) {
   if (!work_view.exists) return;
   work_view.shown = on;
   if (workview_window.show) workview_window.show(on);
+  check_toolbar_dir_button(on ? 1 : 0);
 }
 
 void close_workview_panel() {
@@ -190,6 +192,7 @@ void close_workview_panel() {
   }
   work_view = WorkView{};
   if (workview_window.show) workview_window.show(false);
+  check_toolbar_dir_button(0);
   changed();
 }
 

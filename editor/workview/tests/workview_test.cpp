@@ -8,10 +8,13 @@
 
 #include "editor/command/messages.h"
 #include "editor/command/system_variables.h"
+#include "editor/command/macro_files.h"
 #include "editor/links/main_ini.h"
+#include "editor/menus/toolbar.h"
 #include "editor/tests/engine_fixture.h"
 #include "editor/workview/workview.h"
 #include "platform/codec.h"
+#include "platform/folders.h"
 
 namespace fs = std::filesystem;
 
@@ -139,6 +142,22 @@ TEST_F(WorkViewTest, ExpandingListsDocumentsFoldersAndMounts) {
   std::ofstream(dir_ / "settings" / "Favorites" / "home.url") << "[InternetShortcut]\nURL=http://127.0.0.1/\n";
   expand_workview_item(root(FAVOURITES));
   EXPECT_EQ(labels(root(FAVOURITES)), (std::vector<std::string>{"Sites", "home.url"}));
+}
+
+TEST_F(WorkViewTest, TheDirectoryButtonShowsAndHidesThePanel) {
+  ASSERT_EQ(load_macro_file((platform::program_folder() / "SCRIVANE.PRO").string()), 0);
+  toolbar_dir_button();
+  EXPECT_TRUE(work_view.shown);
+  EXPECT_TRUE(toolbar_button(1018)->checked);
+  toolbar_dir_button();
+  EXPECT_TRUE(work_view.exists);  // hidden, kept with its items
+  EXPECT_FALSE(work_view.shown);
+  EXPECT_FALSE(toolbar_button(1018)->checked);
+  run("[set workview on]");
+  EXPECT_TRUE(toolbar_button(1018)->checked);
+  host.yes_no_answers.push_back(false);
+  close_workview_panel();
+  EXPECT_FALSE(toolbar_button(1018)->checked);
 }
 
 TEST_F(WorkViewTest, TheFirstCloseAsksOnce) {
