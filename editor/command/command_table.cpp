@@ -19,6 +19,7 @@
 #include "editor/command/system_builtins.h"
 #include "editor/command/external_programs.h"
 #include "editor/command/hex_dump.h"
+#include "editor/links/converter_binding.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/document/redo_journal.h"
@@ -40,7 +41,15 @@
 #include "editor/links/context_help.h"
 #include "editor/links/save_quit.h"
 #include "editor/listings/listings.h"
+#include "editor/phonetic/phonetic.h"
+#include "editor/phrase/phrase.h"
+#include "editor/symbols/symbol_table.h"
+#include "editor/treeview/tree_view.h"
+#include "editor/workview/workview.h"
+#include "editor/bookmarks/bookmarks.h"
 #include "editor/autosave/auto_backup.h"
+#include "editor/proof/proof_commands.h"
+#include "editor/proof/speller_binding.h"
 #include "editor/host/window_position.h"
 #include "editor/shell/screen_commands.h"
 #include "editor/shell/caret_modes.h"
@@ -180,17 +189,17 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"mdelay", 0, 0, cmd_mdelay},
     {"loadwks", 0, 0, cmd_loadwks},
     {"loaddbf", 0, 0, cmd_loaddbf},
-    {"proof.toggle", 0, 0, cmd_not_available},
-    {"proof.addword", 0, 0, cmd_not_available},
-    {"proof.setup", 0, 0, cmd_not_available},
-    {"proof.nextstop", 0, 0, cmd_not_available},
-    {"proof.sugestmenu", 0, 0, cmd_not_available},
-    {"proof.addsugest", 0, 0, cmd_not_available},
+    {"proof.toggle", 0, 0, cmd_proof_toggle},
+    {"proof.addword", 0, 0, cmd_proof_addword},
+    {"proof.setup", 0, 0, cmd_proof_setup},
+    {"proof.nextstop", 0, 0, cmd_proof_nextstop},
+    {"proof.sugestmenu", 0, 0, cmd_proof_sugestmenu},
+    {"proof.addsugest", 0, 0, cmd_proof_addsugest},
     {"longline", 0, 0, cmd_longline},
     {"systemdir", 0, 0, cmd_systemdir},
-    {"big5togb", 0, 0, cmd_not_available},
-    {"gbtobig5", 0, 0, cmd_not_available},
-    {"getcode", 0, 0, cmd_not_available},
+    {"big5togb", 0, 0, cmd_big5togb},
+    {"gbtobig5", 0, 0, cmd_gbtobig5},
+    {"getcode", 0, 0, cmd_getcode},
     {"delete line", 0, 0, cmd_delete_line},
     {"undelete line", 0, 0, cmd_undelete_line},
     {"erase begin line", 0, 0, cmd_erase_begin_line},
@@ -469,14 +478,14 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"mark dragline", 0, 0, cmd_mark_dragline},
     {"mark dragchar", 0, 0, cmd_mark_dragchar},
     {"goto mouse", 0, 0, cmd_goto_mouse},
-    {"phon", 0, 0, cmd_not_available},
-    {"phrasedialog", 0, 0, cmd_not_available},
-    {"getphrase", 0, 0, cmd_not_available},
-    {"phrase", 0, 0, cmd_not_available},
-    {"phrases", 0, 0, cmd_not_available},
-    {"workview.add", 0, 0, cmd_not_available},
-    {"workview.del", 0, 0, cmd_not_available},
-    {"workview.list", 0, 0, cmd_not_available},
+    {"phon", 0, 0, cmd_phon},
+    {"phrasedialog", 0, 0, cmd_phrasedialog},
+    {"getphrase", 0, 0, cmd_getphrase},
+    {"phrase", 0, 0, cmd_phrasedialog},
+    {"phrases", 0, 0, cmd_phrases},
+    {"workview.add", 0, 0, cmd_workview_add},
+    {"workview.del", 0, 0, cmd_workview_del},
+    {"workview.list", 0, 0, cmd_workview_list},
     {"menu end", 0, 0, cmd_menu_end},
     {"menu", 0, 0, cmd_menu},
     {"item", 0, 0, cmd_item},
@@ -486,13 +495,13 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"poppntcode", 0, 0, cmd_poppntcode},
     {"pulldown", 0, 0, cmd_pulldown},
     {"systest", 0, 0, cmd_systest},
-    {"symbol table", 0, 0, cmd_not_available},
-    {"treeview", 0, 0, cmd_not_available},
-    {"xdel", 0, 0, cmd_not_available},
-    {"del", 0, 0, cmd_not_available},
-    {"erase", 0, 0, cmd_not_available},
-    {"here", 0, 0, cmd_not_available},
-    {"ret", 0, 0, cmd_not_available},
+    {"symbol table", 0, 0, cmd_symbol_table},
+    {"treeview", 0, 0, cmd_treeview},
+    {"xdel", 0, 0, cmd_xdel},
+    {"del", 0, 0, cmd_xdel},
+    {"erase", 0, 0, cmd_xdel},
+    {"here", 0, 0, cmd_here},
+    {"ret", 0, 0, cmd_ret},
     {nullptr, 0, 0, nullptr},
 };
 

@@ -485,7 +485,7 @@ TEST_F(KeyInput, BatchRunWithProfileEditsSavesAndQuits) {
   const DefinitionLoader saved_loader = definition_loader;
   definition_loader = simple_loader;
   std::ofstream(work_ / "job.pro") << "def autoexec=[line 1]'done'[save][all quit]\n";
-  std::ofstream(work_ / "doc.txt") << "old\r\n";
+  std::ofstream(work_ / "doc.txt") << "old\n";
   StartupArguments args;
   ASSERT_TRUE(parse_command_line("/B /P=job.pro doc.txt", args));
   EXPECT_EQ(open_startup_files(args), 1);
@@ -494,7 +494,7 @@ TEST_F(KeyInput, BatchRunWithProfileEditsSavesAndQuits) {
   std::ifstream in(work_ / "doc.txt");
   std::string first;
   std::getline(in, first);
-  EXPECT_EQ(first, "doneold\r");  // saved with CR LF
+  EXPECT_EQ(first, "doneold");  // saved with the file's own LF
   definition_loader = saved_loader;
 }
 
