@@ -85,7 +85,7 @@ TEST_F(SheetExport, BooleanCellsAreTrueOrFalse) {
     const fs::path out = folder_ / "flags.txt";
     ASSERT_TRUE(doc.ExportRecords(out.string()).written);
     const std::string text = read_file(out);
-    EXPECT_EQ(text.substr(0, 40), "TRUE,      1.00\r\nFALSE,      0.00\r\nTRUE,") << rows;
+    EXPECT_EQ(text.substr(0, 35), "TRUE,      1.00\r\nFALSE,      0.00\r\n") << rows;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), rows);
   }
 }

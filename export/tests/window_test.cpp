@@ -2,8 +2,6 @@
 // from the command line's settings shows it in a child window.
 #include <gtest/gtest.h>
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,12 +12,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 
 #include "export/app/main_frame.h"
 #include "fixtures.h"
+#include "xkb_locks.h"
 
 extern char** environ;
 
@@ -35,15 +35,16 @@ class Window : public testing::Test {
     if (!QApplication::instance()) new QApplication(argc, argv);
     folder_ = fresh_folder("window");
     db_ = folder_ / "shop.db";
-    make_sqlite(db_, {"create table Items(Name text, Price double)", "insert into Items values('Apple', 3.5)",
-                      "insert into Items values('Pear', 1)"});
     // The driver manager's data sources: one of the test's own, and no
-    // user file of the person running the tests.
+    // user file of the person running the tests. Set before the first
+    // ODBC call: the driver manager keeps the folder it first found.
     write_file(folder_ / "odbc.ini", std::string("[ShopDSN]\nDriver=") + DABRIX_SQLITE_DRIVER +
                                          "\nDatabase=" + db_.string() + "\n");
     write_file(folder_ / "odbcinst.ini", "");
     ::setenv("ODBCSYSINI", folder_.c_str(), 1);
     ::setenv("ODBCINI", (folder_ / "no-user.ini").c_str(), 1);
+    make_sqlite(db_, {"create table Items(Name text, Price double)", "insert into Items values('Apple', 3.5)",
+                      "insert into Items values('Pear', 1)"});
   }
   static inline fs::path folder_, db_;
 };
@@ -111,31 +112,34 @@ TEST_F(Window, TableChooserListIsSorted) {
 // With no data source named, the user picks one of the driver manager's.
 TEST_F(Window, AnUnnamedOdbcSourceIsChosenFromTheDataSources) {
   CMainFrame frame(settings("select * from [Items]", false, false, false, false));
-  QStringList offered;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<CDataSourceDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    for (int i = 0; i < dialog->list()->count(); ++i) offered << dialog->list()->item(i)->text();
-    dialog->list()->setCurrentRow(0);
-    dialog->accept();
+  // The test's "user": picks the first data source (or cancels) and closes
+  // any message box, noting what it said.
+  bool cancel = false;
+  QStringList offered, boxes;
+  QTimer user;
+  user.setInterval(10);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<CDataSourceDialog*>(w)) {
+      offered.clear();
+      for (int i = 0; i < dialog->list()->count(); ++i) offered << dialog->list()->item(i)->text();
+      dialog->list()->setCurrentRow(0);
+      cancel ? dialog->reject() : dialog->accept();
+    } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      boxes << box->text();
+      box->close();
+    }
   });
+  user.start();
   frame.OpenDocument("ODBC;");
   EXPECT_EQ(offered, QStringList{"ShopDSN"});
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
   ASSERT_NE(frame.active_child(), nullptr);
   EXPECT_TRUE(frame.active_child()->document().connected());
   EXPECT_EQ(frame.active_child()->document().row_count(), 3);
 
   // Cancel opens nothing.
-  QTimer::singleShot(0, [] {
-    if (auto* dialog = QApplication::activeModalWidget()) {
-      if (qobject_cast<CDataSourceDialog*>(dialog)) {
-        QTimer::singleShot(0, [] {
-          if (auto* box = QApplication::activeModalWidget()) box->close();  // the error that follows
-        });
-        static_cast<QDialog*>(dialog)->reject();
-      }
-    }
-  });
+  cancel = true;
   frame.OpenDocument("ODBC;");
   EXPECT_FALSE(frame.active_child()->document().database_open());
 }
@@ -170,8 +174,6 @@ TEST_F(Window, LockPanesShowTheLockKeys) {
   const char* old = std::getenv("DISPLAY");
   const std::string old_display = old ? old : "";
   ::setenv("DISPLAY", display.c_str(), 1);
-  Display* x = XOpenDisplay(display.c_str());
-  ASSERT_NE(x, nullptr);
   {
     CMainFrame frame(settings("", false, false, false, false));
     const auto panes = [&] {
@@ -179,15 +181,11 @@ TEST_F(Window, LockPanesShowTheLockKeys) {
       return QStringList{frame.lock_pane(0)->text(), frame.lock_pane(1)->text(), frame.lock_pane(2)->text()};
     };
     EXPECT_EQ(panes(), (QStringList{"", "", ""}));
-    XkbLockModifiers(x, XkbUseCoreKbd, LockMask, LockMask);
-    XSync(x, False);
+    ASSERT_TRUE(test::lock_keys(display, true, false));
     EXPECT_EQ(panes(), (QStringList{"CAP", "", ""}));
-    XkbLockModifiers(x, XkbUseCoreKbd, LockMask, 0);
-    XkbLockModifiers(x, XkbUseCoreKbd, Mod2Mask, Mod2Mask);  // Num Lock
-    XSync(x, False);
+    ASSERT_TRUE(test::lock_keys(display, false, true));
     EXPECT_EQ(panes(), (QStringList{"", "NUM", ""}));
   }
-  XCloseDisplay(x);
   if (old_display.empty()) ::unsetenv("DISPLAY");
   else ::setenv("DISPLAY", old_display.c_str(), 1);
 }

@@ -24,8 +24,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -781,16 +783,35 @@ void TfmMain::FormShow() {
 
 void TfmMain::ApplySizeLimits() {
   const WindowLimits limits = SizeLimits(program_.cmd.send_mode);
-  const bool maximised = isMaximized() && !program_.cmd.send_mode;
   setMinimumSize(limits.min_track);
-  setMaximumSize(maximised ? limits.max_size : limits.max_track);
-  if (maximised) setGeometry(QRect(limits.max_position, limits.max_size));
+  if (program_.cmd.send_mode) setMaximumSize(limits.max_track);
+  if (!isMaximized() || program_.cmd.send_mode) return;
+  // Maximising gives the window its own size and place, not the screen's:
+  // placed once the desktop has carried out the maximising (the desktop
+  // would not keep a maximised window anywhere else).
+  QTimer::singleShot(0, this, [this, limits] {
+    if (!isMaximized()) return;
+    in_maximised_place_ = true;
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    setGeometry(QRect(limits.max_position, limits.max_size));
+  });
 }
 
 void TfmMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  // A maximised window takes its own size and place, not the screen's.
   if (event->type() == QEvent::WindowStateChange) ApplySizeLimits();
+}
+
+void TfmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Dragged, the window grows no larger than its largest tracking size;
+  // only the maximised size may be larger.
+  if (isMaximized() || program_.cmd.send_mode) return;
+  const WindowLimits limits = SizeLimits(false);
+  if (in_maximised_place_ && size() == limits.max_size) return;
+  in_maximised_place_ = false;
+  if (width() > limits.max_track.width() || height() > limits.max_track.height())
+    resize(size().boundedTo(limits.max_track));
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {

@@ -133,6 +133,7 @@ class TfmMain : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void FormCreate();
@@ -154,6 +155,8 @@ class TfmMain : public QMainWindow {
 
   Program& program_;
   bool first_;
+  // Set when maximising put the window at its maximised size and place.
+  bool in_maximised_place_ = false;
   std::unique_ptr<TMailThread> worker_;
   TTCPClient probe_;
   LocalDebugChannel channel_;

@@ -308,15 +308,20 @@ TEST_F(Composer, SizeLimitsAndTheMaximisedPlace) {
   EXPECT_EQ(SizeLimits(true).max_track, QSize(0, 0));
   EXPECT_EQ(SizeLimits(true).min_track, QSize(0, 0));
   Start();
+  main().show();
   EXPECT_EQ(main().minimumSize(), QSize(450, 350));
-  EXPECT_EQ(main().maximumSize(), QSize(800, 600));
+  main().resize(1000, 900);  // dragged larger than it may be
+  for (int i = 0; i < 100 && main().size() != QSize(800, 600); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(main().size(), QSize(800, 600));
   main().showMaximized();
-  QCoreApplication::processEvents();
+  for (int i = 0; i < 100 && main().geometry() != QRect(200, 200, 840, 680); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(main().geometry(), QRect(200, 200, 840, 680));
-  main().showNormal();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(main().maximumSize(), QSize(800, 600));
-  EXPECT_LE(main().width(), 800);
+  main().resize(820, 650);  // dragged from there: the tracking limit again
+  for (int i = 0; i < 100 && main().size() != QSize(800, 600); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(main().size(), QSize(800, 600));
 }
 
 TEST(HostNames, PortsAndIPv6Addresses) {

@@ -330,15 +330,12 @@ class Player {
     close_figure();
     const MetaPen pen = state_.pen;
     const MetaBrush brush = state_.brush;
-    for (auto& [pts, closed] : path_) {
+    for (const auto& figure : path_) {
       if (!stroke) state_.pen.style = MetaPen::Null;
       if (!fill) state_.brush.style = MetaBrush::Null;
-      if (fill || closed) {
-        add(fill ? MetaShape::Polygon : MetaShape::Polyline,
-            fill ? pts : [&] { auto p = pts; p.push_back(p.front()); return p; }());
-      } else {
-        add(MetaShape::Polyline, pts);
-      }
+      std::vector<MetaPoint> outline = figure.first;
+      if (!fill && figure.second && !outline.empty()) outline.push_back(outline.front());
+      add(fill ? MetaShape::Polygon : MetaShape::Polyline, std::move(outline));
       state_.pen = pen;
       state_.brush = brush;
     }

@@ -537,9 +537,10 @@ std::vector<std::uint8_t> placeable_from_plain(std::span<const std::uint8_t> fil
     const std::size_t words = in.u32(at);
     const std::uint16_t function = in.u16(at + 4);
     if (function == kEof || words < 3 || !in.has(at, words * 2)) break;
-    if (words >= 5 && function == kSetWindowOrg && !org) org = {{in.s16(at + 8), in.s16(at + 6)}};
+    if (words >= 5 && function == kSetWindowOrg && !org)
+      org = std::make_pair<int, int>(in.s16(at + 8), in.s16(at + 6));
     if (words >= 5 && function == kSetWindowExt && !ext && in.s16(at + 6) != 0 && in.s16(at + 8) != 0)
-      ext = {{in.s16(at + 8), in.s16(at + 6)}};
+      ext = std::make_pair<int, int>(in.s16(at + 8), in.s16(at + 6));
     at += words * 2;
   }
   auto with_header = [&](int left, int top, int right, int bottom) {
