@@ -19,6 +19,7 @@
 #include "editor/command/system_builtins.h"
 #include "editor/command/external_programs.h"
 #include "editor/command/hex_dump.h"
+#include "editor/links/converter_binding.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/document/redo_journal.h"
@@ -40,6 +41,8 @@
 #include "editor/links/save_quit.h"
 #include "editor/listings/listings.h"
 #include "editor/autosave/auto_backup.h"
+#include "editor/proof/proof_commands.h"
+#include "editor/proof/speller_binding.h"
 #include "editor/host/window_position.h"
 #include "editor/shell/screen_commands.h"
 #include "editor/shell/caret_modes.h"
@@ -50,6 +53,9 @@
 #include "editor/host/mouse_hooks.h"
 #include "platform/paths.h"
 #include "editor/document/alignment.h"
+#include "editor/menus/menu_model.h"
+#include "editor/input/input_commands.h"
+#include "editor/document/adjust_dialog.h"
 #include "editor/sound/sound_commands.h"
 #include "editor/import/dbf_import.h"
 #include "editor/import/wks_import.h"
@@ -59,6 +65,12 @@
 #include "editor/xml/xml_commands.h"
 #include "editor/print/font_list.h"
 #include "editor/print/print_handoff.h"
+#include "editor/mail/mail_commands.h"
+#include "editor/weblinks/link_follow.h"
+#include "editor/weblinks/favourites.h"
+#include "editor/office/office_commands.h"
+#include "editor/fax/fax_commands.h"
+#include "editor/dbimport/dabrix_link.h"
 
 // Handlers owned by other files of the engine.
 int cmd_edit(const char* text, int length);
@@ -121,18 +133,18 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"printmark", 0, 0, cmd_printdialog},
     {"preview", 0, 0, cmd_printdialog},
     {"previewmark", 0, 0, cmd_printdialog},
-    {"worddialog", 0, 0, cmd_not_available},
-    {"wordtotxt", 0, 0, cmd_not_available},
-    {"txttoword", 0, 0, cmd_not_available},
-    {"txttopdf", 0, 0, cmd_not_available},
-    {"dabrixdialog", 0, 0, cmd_not_available},
-    {"mail", 0, 0, cmd_not_available},
-    {"maildoc", 0, 0, cmd_not_available},
-    {"mailnew", 0, 0, cmd_not_available},
-    {"readmail", 0, 0, cmd_not_available},
-    {"gotourl", 0, 0, cmd_not_available},
-    {"urllist", 0, 0, cmd_not_available},
-    {"faxdialog", 0, 0, cmd_not_available},
+    {"worddialog", 0, 0, cmd_worddialog},
+    {"wordtotxt", 0, 0, cmd_wordtotxt},
+    {"txttoword", 0, 0, cmd_txttoword},
+    {"txttopdf", 0, 0, cmd_txttopdf},
+    {"dabrixdialog", 0, 0, cmd_dabrixdialog},
+    {"mail", 0, 0, cmd_mail},
+    {"maildoc", 0, 0, cmd_mail},
+    {"mailnew", 0, 0, cmd_mail},
+    {"readmail", 0, 0, cmd_readmail},
+    {"gotourl", 0, 0, cmd_gotourl},
+    {"urllist", 0, 0, cmd_urllist},
+    {"faxdialog", 0, 0, cmd_faxdialog},
     {"login", 0, 0, cmd_login},
     {"logout", 0, 0, cmd_logout},
     {"download", 0, 0, cmd_download},
@@ -170,17 +182,17 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"mdelay", 0, 0, cmd_mdelay},
     {"loadwks", 0, 0, cmd_loadwks},
     {"loaddbf", 0, 0, cmd_loaddbf},
-    {"proof.toggle", 0, 0, cmd_not_available},
-    {"proof.addword", 0, 0, cmd_not_available},
-    {"proof.setup", 0, 0, cmd_not_available},
-    {"proof.nextstop", 0, 0, cmd_not_available},
-    {"proof.sugestmenu", 0, 0, cmd_not_available},
-    {"proof.addsugest", 0, 0, cmd_not_available},
-    {"longline", 0, 0, cmd_not_available},
+    {"proof.toggle", 0, 0, cmd_proof_toggle},
+    {"proof.addword", 0, 0, cmd_proof_addword},
+    {"proof.setup", 0, 0, cmd_proof_setup},
+    {"proof.nextstop", 0, 0, cmd_proof_nextstop},
+    {"proof.sugestmenu", 0, 0, cmd_proof_sugestmenu},
+    {"proof.addsugest", 0, 0, cmd_proof_addsugest},
+    {"longline", 0, 0, cmd_longline},
     {"systemdir", 0, 0, cmd_systemdir},
-    {"big5togb", 0, 0, cmd_not_available},
-    {"gbtobig5", 0, 0, cmd_not_available},
-    {"getcode", 0, 0, cmd_not_available},
+    {"big5togb", 0, 0, cmd_big5togb},
+    {"gbtobig5", 0, 0, cmd_gbtobig5},
+    {"getcode", 0, 0, cmd_getcode},
     {"delete line", 0, 0, cmd_delete_line},
     {"undelete line", 0, 0, cmd_undelete_line},
     {"erase begin line", 0, 0, cmd_erase_begin_line},
@@ -276,7 +288,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"execute", 0, 0, cmd_execute},
     {"adjust", 0, 0, cmd_adjust},
     {"center in margins", 0, 0, cmd_center_in_margins},
-    {"setadjust", 0, 0, cmd_not_available},
+    {"setadjust", 0, 0, cmd_setadjust},
     {"clear char", 0, 0, cmd_clear_char},
     {"clear grid", 0, 0, cmd_clear_grid},
     {"vtoh", 0, 0, cmd_vtoh},
@@ -304,7 +316,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"draw vline", 0, 0, cmd_draw_hline},
     {"draw box", 0, 0, cmd_draw_box},
     {"erase box", 0, 0, cmd_draw_box},
-    {"select border", 0, 0, cmd_not_available},
+    {"select border", 0, 0, cmd_select_border},
     {"enlarge vgrid", 0, 0, cmd_enlarge_vgrid},
     {"enlarge hgrid", 0, 0, cmd_enlarge_hgrid},
     {"draw up", 0, 0, cmd_draw_up},
@@ -449,12 +461,12 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"next window", 0, 0, cmd_next_window},
     {"zoom window", 0, 0, cmd_zoom_window},
     {"write", 0, 0, cmd_write},
-    {"getimm", 0, 0, cmd_not_available},
-    {"changeimm", 0, 0, cmd_not_available},
-    {"selectimm", 0, 0, cmd_not_available},
-    {"immdic", 0, 0, cmd_not_available},
-    {"push input", 0, 0, cmd_not_available},
-    {"pop input", 0, 0, cmd_not_available},
+    {"getimm", 0, 0, cmd_getimm},
+    {"changeimm", 0, 0, cmd_changeimm},
+    {"selectimm", 0, 0, cmd_selectimm},
+    {"immdic", 0, 0, cmd_immdic},
+    {"push input", 0, 0, cmd_push_input},
+    {"pop input", 0, 0, cmd_pop_input},
     {"mark dragblock", 0, 0, cmd_mark_dragblock},
     {"mark dragline", 0, 0, cmd_mark_dragline},
     {"mark dragchar", 0, 0, cmd_mark_dragchar},
@@ -467,15 +479,15 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"workview.add", 0, 0, cmd_not_available},
     {"workview.del", 0, 0, cmd_not_available},
     {"workview.list", 0, 0, cmd_not_available},
-    {"menu end", 0, 0, cmd_not_available},
-    {"menu", 0, 0, cmd_not_available},
-    {"item", 0, 0, cmd_not_available},
-    {"menu2d", 0, 0, cmd_not_available},
-    {"setmenuitem", 0, 0, cmd_not_available},
-    {"popupmenu", 0, 0, cmd_not_available},
-    {"poppntcode", 0, 0, cmd_not_available},
-    {"pulldown", 0, 0, cmd_not_available},
-    {"systest", 0, 0, cmd_not_available},
+    {"menu end", 0, 0, cmd_menu_end},
+    {"menu", 0, 0, cmd_menu},
+    {"item", 0, 0, cmd_item},
+    {"menu2d", 0, 0, cmd_menu2d},
+    {"setmenuitem", 0, 0, cmd_setmenuitem},
+    {"popupmenu", 0, 0, cmd_popupmenu},
+    {"poppntcode", 0, 0, cmd_poppntcode},
+    {"pulldown", 0, 0, cmd_pulldown},
+    {"systest", 0, 0, cmd_systest},
     {"symbol table", 0, 0, cmd_not_available},
     {"treeview", 0, 0, cmd_not_available},
     {"xdel", 0, 0, cmd_not_available},

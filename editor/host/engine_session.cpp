@@ -33,11 +33,16 @@
 #include "editor/links/document_links.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
+#include "editor/proof/speller_binding.h"
 #include "editor/shell/screen_options.h"
 #include "editor/document/box_drawing.h"
 #include "editor/command/system_builtins.h"
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
+#include "editor/menus/menu_model.h"
+#include "editor/shell/adjust_panel.h"
+#include "editor/shell/input_methods.h"
+#include "editor/menus/toolbar.h"
 #include "editor/autosave/auto_save.h"
 #include "editor/forms/form_fields.h"
 #include "editor/listings/listings.h"
@@ -48,6 +53,8 @@
 #include "editor/print/user_font_folder.h"
 #include "editor/sound/sound_commands.h"
 #include "editor/network/ftp_session.h"
+#include "editor/weblinks/link_follow.h"
+#include "editor/fax/fax_commands.h"
 
 bool message_file_missing = false;
 
@@ -81,9 +88,13 @@ int init_engine(char language) {
   reset_mark_state();
   register_mark_variables();
   init_mouse();
+  reset_menus();
+  install_adjust_panel();
+  reset_toolbar();
   register_clipboard_variables();
   register_prompt_variables();
   reset_command_line_window();
+  install_input_methods();
   register_search_variables();
   register_system_builtin_variables();
   init_listings();
@@ -100,6 +111,9 @@ int init_engine(char language) {
   };
   init_sound_commands();
   init_ftp_session();
+  init_weblinks();
+  reset_fax_dialog();
+  init_proofreading();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -110,6 +124,9 @@ int init_engine(char language) {
 
 void shutdown_engine() {
   shutdown_ftp_session();
+  destroy_popup_menu();
+  destroy_menu_bar();
+  shutdown_proofreading();
   reset_undo_state();
   reset_mark_state();
   free_all_documents();
