@@ -99,13 +99,39 @@ bool run_qt_file_dialog(QWidget* parent, FileDialogRequest& request) {
     const int index = std::clamp(request.filter_index, 1, static_cast<int>(filters.size())) - 1;
     dialog.selectNameFilter(filters[index]);
   }
-  if (!request.default_extension.empty()) dialog.setDefaultSuffix(from_big5(request.default_extension));
+  // The row of a filter as the dialog names it (with or without its
+  // patterns), or -1.
+  const auto row_of = [&request, &filters](const QString& chosen) -> int {
+    for (int i = 0; i < static_cast<int>(filters.size()); ++i)
+      if (chosen == filters[i] || chosen == from_big5(request.filters[static_cast<std::size_t>(i)].first)) return i;
+    return -1;
+  };
+  // A name typed without an extension gets the one of the filter chosen
+  // (its first pattern, when that names one), else the default.
+  const auto suffix_for = [&request, row_of](const QString& chosen) {
+    const int i = row_of(chosen);
+    if (i >= 0) {
+      const std::string& patterns = request.filters[static_cast<std::size_t>(i)].second;
+      const std::string first = patterns.substr(0, patterns.find(';'));
+      const auto dot = first.rfind('.');
+      if (first.rfind("*.", 0) == 0 && dot == 1 && first.find_first_of("*?[", 2) == std::string::npos)
+        return from_big5(first.substr(2));
+    }
+    return from_big5(request.default_extension);
+  };
+  if (request.save) {
+    dialog.setDefaultSuffix(suffix_for(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffix_for](const QString& f) { dialog.setDefaultSuffix(suffix_for(f)); });
+  } else if (!request.default_extension.empty()) {
+    dialog.setDefaultSuffix(from_big5(request.default_extension));
+  }
   dialog.setDirectory(QString::fromStdString(platform::name_to_system(request.folder)));
   if (!request.file_name.empty()) dialog.selectFile(QString::fromStdString(platform::name_to_system(request.file_name)));
   if (dialog.exec() != QDialog::Accepted) return false;
   request.chosen.clear();
   for (const QString& path : dialog.selectedFiles()) request.chosen.push_back(platform::name_from_system(path.toStdString()));
-  const qsizetype chosen_filter = filters.indexOf(dialog.selectedNameFilter());
-  if (chosen_filter >= 0) request.filter_index = static_cast<int>(chosen_filter) + 1;
+  const int chosen_filter = row_of(dialog.selectedNameFilter());
+  if (chosen_filter >= 0) request.filter_index = chosen_filter + 1;
   return !request.chosen.empty();
 }

@@ -43,6 +43,7 @@ extern std::function<void(const QKeyEvent&)> forward_dialog_key;
 class UserDialogWindow : public QDialog {
  public:
   UserDialogWindow(QWidget* parent, QPoint caret);
+  ~UserDialogWindow() override;
   // The widget of control i (tests find them by name too: keyword and id,
   // "checkbox3"; static texts by kind and place, "ltext@10,20").
   QWidget* control_widget(int i) const;
@@ -70,4 +71,5 @@ class UserDialogWindow : public QDialog {
   bool syncing_ = false;
   bool finished_ = false;
   QTimer* timeout_ = nullptr;
+  QMetaObject::Connection focus_watch_;
 };

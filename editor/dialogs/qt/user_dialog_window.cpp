@@ -25,11 +25,6 @@ namespace {
 QString from_big5(std::string_view text) { return QString::fromStdString(platform::big5_to_utf8(text)); }
 std::string to_big5(const QString& text) { return platform::utf8_to_big5(text.toStdString()); }
 
-const DialogControl* control_at(int i) {
-  const UserDialog* d = user_dialogs.current;
-  return d && i >= 0 && i < static_cast<int>(d->controls.size()) ? &d->controls[static_cast<std::size_t>(i)] : nullptr;
-}
-
 QString widget_name(const DialogControl& c) {
   const char* keyword = dialog_control_kinds[c.kind].keyword;
   if (c.kind == DLG_LTEXT || c.kind == DLG_RTEXT || c.kind == DLG_CTEXT)
@@ -85,7 +80,7 @@ UserDialogWindow::UserDialogWindow(QWidget* parent, QPoint caret) : QDialog(pare
   base_y_ = std::max(1, m.height());
   build();
   place(caret);
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focus_changed(now); });
+  focus_watch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focus_changed(now); });
   if (user_dialogs.timeout_running && user_dialogs.current) {
     timeout_ = new QTimer(this);
     timeout_->setSingleShot(true);
@@ -95,6 +90,11 @@ UserDialogWindow::UserDialogWindow(QWidget* parent, QPoint caret) : QDialog(pare
     });
     timeout_->start(user_dialogs.current->timeout_ms);
   }
+}
+
+UserDialogWindow::~UserDialogWindow() {
+  // The controls go before the QObject does: no focus report may reach it.
+  disconnect(focus_watch_);
 }
 
 QWidget* UserDialogWindow::control_widget(int i) const {
@@ -166,10 +166,9 @@ void UserDialogWindow::build() {
           if (syncing_) return;
           user_dialog_text_changed(index, to_big5(text));
         });
-        connect(b, &QComboBox::activated, this, [this, index](int row) {
-          if (syncing_) return;
+        connect(b, &QComboBox::currentIndexChanged, this, [this, index](int row) {
+          if (syncing_ || row < 0) return;
           user_dialog_selection_changed(index, {row});
-          after_engine();
         });
         w = b;
         break;
