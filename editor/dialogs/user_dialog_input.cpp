@@ -8,6 +8,7 @@
 #include "editor/command/messages.h"
 #include "editor/dialogs/user_dialog_lists.h"
 #include "editor/dialogs/user_dialogs.h"
+#include "editor/links/save_quit.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void close_with(int r) {
   UserDialogState& s = state();
   if (!live()) return;
   s.timeout_running = false;
-  s.push_button = r;
+  push_button = r;
   s.closed = true;
   s.open = false;
   if (r != 2) collect_results();
@@ -318,7 +319,7 @@ void user_dialog_close_box() {
   if (!s.current) return;
   UserDialog* d = s.current;
   s.timeout_running = false;
-  s.push_button = 2;
+  push_button = 2;
   s.closed = true;
   s.open = false;
   s.current = nullptr;

@@ -12,6 +12,7 @@
 #include "editor/dialogs/message_window.h"
 #include "editor/dialogs/user_dialog_lists.h"
 #include "editor/host/host.h"
+#include "editor/links/save_quit.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/xml/big5_text.h"
 #include "platform/paths.h"
@@ -148,8 +149,6 @@ int find_dialog_control(const std::string& kind, const std::string& id) {
   }
   return -1;
 }
-
-void get_push_button(SystemVariable& row) { row.number = user_dialogs.push_button; }
 
 void get_check_box(SystemVariable& row) {
   const int n = dialog_variable_index(row.matched_name, std::strlen("CheckBox"));
@@ -298,7 +297,7 @@ int cmd_dialogbox(const char*, int) {
   s.current = d;
   s.open = true;
   s.closed = false;
-  s.push_button = 0;
+  push_button = 0;
   s.current_group = 0;
   s.checks.fill(0);
   s.groups.fill(0);
@@ -450,7 +449,7 @@ int cmd_enddialog(const char*, int) {
   // A host that could not show it: as if cancelled.
   if (!s.closed && s.open) {
     s.open = false;
-    s.push_button = 2;
+    push_button = 2;
   }
   s.closed = false;
   s.timeout_running = false;
@@ -466,7 +465,7 @@ int cmd_resetdialog(const char*, int) {
   if (d == s.current) {
     if (s.running) {
       s.closed = true;
-      s.push_button = 2;
+      push_button = 2;
     }
     s.current = nullptr;
     s.open = false;
@@ -584,7 +583,6 @@ int cmd_dlg_gettext(const char*, int) {
 
 void init_user_dialogs() {
   user_dialogs = UserDialogState{};
-  set_system_variable_getter("PushButton", get_push_button);
   set_system_variable_getter("^CheckBox", get_check_box);
   set_system_variable_getter("^RadioButton", get_radio_button);
   set_system_variable_getter("^EditText", get_edit_text);

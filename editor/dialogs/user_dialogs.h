@@ -2,10 +2,11 @@
 // User-defined dialog boxes without their window: [dialogbox] opens one,
 // a command per control adds push buttons, check boxes, group boxes, radio
 // buttons, list and combo boxes, edit fields, icons and static texts, and
-// [enddialog] has the host show it until it closes. Every state a window
-// would hold (texts, items, selections, checks, the focus) lives here, so
-// that the Qt window and a run without one share the rules of the keys,
-// the clicks and the results. Dialogs are remembered by their title until
+// [enddialog] has the host show it until it closes; how it closed is
+// %PushButton (`push_button`, which the quit questions' dialogs share).
+// Every state a window would hold (texts, items, selections, checks, the
+// focus) lives here, so that the Qt window and a run without one share the
+// rules of the keys, the clicks and the results. Dialogs are remembered by their title until
 // [resetdialog] or the window's close box destroys them.
 #include <array>
 #include <cstdint>
@@ -109,7 +110,6 @@ struct UserDialogState {
   std::string directory_pattern;      // file part of a "<" list source (at most 31)
   std::string directory_folder;       // the folder such a list shows (Big5)
   int next_ordinal = 0;
-  std::int32_t push_button = 0;       // %PushButton
   // Result areas.
   std::array<std::string, EDITTEXT_LIMIT + 1> edit_texts;
   std::vector<std::string> list_texts = std::vector<std::string>(LISTBOX_LIMIT + 1);

@@ -18,6 +18,7 @@
 
 #include "editor/dialogs/qt/dialog_windows.h"
 #include "editor/dialogs/user_dialogs.h"
+#include "editor/links/save_quit.h"
 #include "platform/codec.h"
 
 namespace {
@@ -318,7 +319,7 @@ void UserDialogWindow::after_engine() {
   if (!user_dialogs.open || user_dialogs.closed || !user_dialogs.current) {
     finished_ = true;
     if (timeout_) timeout_->stop();
-    done(user_dialogs.push_button);
+    done(push_button);
     return;
   }
   if (!user_dialogs.timeout_running && timeout_) timeout_->stop();
