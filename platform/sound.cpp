@@ -2,9 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cmath>
 #include <csignal>
 #include <mutex>
+#include <numbers>
+#include <thread>
 
+#include "platform/atomic_file.h"
+#include "platform/folders.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -58,6 +66,60 @@ bool play_sound(const std::filesystem::path& wave, bool wait) {
 void stop_sound() {
   std::lock_guard lock(sound_mutex);
   stop_locked();
+}
+
+std::string tone_wave_bytes(int frequency, int milliseconds) {
+  constexpr int rate = 44100;
+  const std::uint32_t samples = static_cast<std::uint32_t>(std::max(milliseconds, 0)) * rate / 1000;
+  const std::uint32_t data_bytes = samples * 2;
+  std::string out;
+  out.reserve(44 + data_bytes);
+  auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto put16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+  };
+  out += "RIFF";
+  put32(36 + data_bytes);
+  out += "WAVEfmt ";
+  put32(16);
+  put16(1);         // PCM
+  put16(1);         // mono
+  put32(rate);
+  put32(rate * 2);  // bytes a second
+  put16(2);         // bytes a frame
+  put16(16);        // bits a sample
+  out += "data";
+  put32(data_bytes);
+  for (std::uint32_t i = 0; i < samples; ++i) {
+    const double phase = 2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate;
+    const auto v = static_cast<std::int16_t>(frequency > 0 ? 8000.0 * std::sin(phase) : 0.0);
+    put16(static_cast<std::uint16_t>(v));
+  }
+  return out;
+}
+
+void play_tone(int frequency, int milliseconds) {
+  if (milliseconds <= 0) return;
+  const auto start = std::chrono::steady_clock::now();
+  const auto until = start + std::chrono::milliseconds(milliseconds);
+  bool have_player;
+  {
+    std::lock_guard lock(sound_mutex);
+    have_player = !player_command().empty();
+  }
+  if (frequency > 0 && have_player) {
+    const fs::path wave = create_temp_file("tone", ".wav");
+    if (!wave.empty()) {
+      if (write_file_atomically(wave, tone_wave_bytes(frequency, milliseconds))) play_sound(wave, true);
+      std::error_code ec;
+      fs::remove(wave, ec);
+    }
+  }
+  // The beep lasts its time even when the player was quicker or missing.
+  std::this_thread::sleep_until(until);
 }
 
 void message_beep() {

@@ -17,6 +17,13 @@ bool play_sound(const std::filesystem::path& wave, bool wait);
 // Stops a sound started without waiting (the "no sound" call).
 void stop_sound();
 
+// One tone of a frequency (hertz) for a time (milliseconds), returning when
+// that time has passed, as the PC speaker's beep does. A frequency of 0 or
+// less, or no player, is silence of the same length.
+void play_tone(int frequency, int milliseconds);
+// The wave file play_tone hands the player: 16-bit mono PCM of a sine.
+std::string tone_wave_bytes(int frequency, int milliseconds);
+
 // The short system beep. A front end may hand it its own (QApplication::beep);
 // without one it is silent.
 void message_beep();

@@ -14,6 +14,7 @@
 #include "editor/command/variables.h"
 #include "editor/document/typing_basics.h"
 #include "editor/shell/popup_windows.h"
+#include "editor/shell/input_methods.h"
 
 BlockFrame block_stack[MAX_OPEN_BLOCKS + 1];
 int block_level = 0;
@@ -520,6 +521,7 @@ void reset_interpreter_state() {
   interpreter_flags.enddef = false;
   interpreter_flags.popup_failure = false;
   close_all_popup_windows();
+  reset_input_stack();
   // A failed macro leaves no pushed Mark behind.
   while (current_mark && current_mark->older) cmd_pop_mark(nullptr, -1);
   if (close_message_window_hook) close_message_window_hook();

@@ -58,7 +58,8 @@ void align_to_adjust_stop() {
   const int len = C - start;
   const int count = adjust_stop_count;
   const int last = adjust_stops[count - 1];
-  if (last < C && last < line.length && t[last] == adjust_char_text[0]) return;
+  // A stop before column 0 (a dialog field outside 1..4091) never applies.
+  if (last >= 0 && last < C && last < line.length && t[last] == adjust_char_text[0]) return;
   int target = adjust_stops[count - 1];
   if (count == 1 || C <= adjust_stops[0]) {
     target = adjust_stops[0];

@@ -15,3 +15,6 @@ int cmd_enlarge_hgrid(const char* text, int length);
 int cmd_draw(const char* text, int length);
 // Up while [draw] runs.
 extern bool draw_mode_active;
+// The toolbar's buttons go off while [draw] runs (0) and on again (1);
+// installed by the toolbar, nothing until then.
+extern void (*draw_mode_toolbar_hook)(int on);

@@ -7,6 +7,7 @@
 #include "editor/command/command_handlers.h"
 #include "editor/command/errors.h"
 #include "editor/command/input_events.h"
+#include "editor/command/interpreter.h"
 #include "editor/command/key_codes.h"
 #include "editor/command/key_table.h"
 #include "editor/command/messages.h"
@@ -23,6 +24,7 @@
 #include "editor/links/document_links.h"
 
 bool draw_mode_active = false;
+void (*draw_mode_toolbar_hook)(int on) = nullptr;
 
 namespace {
 
@@ -65,13 +67,14 @@ int cmd_draw(const char*, int) {
   if (!doc) return -1;
   if (doc->flags & DOC_FORM_MODE) return cmd_beep(nullptr, -1);
   const bool busy = box_drawing_busy, replace = replace_mode;
-  const int saved_style = border_style;
+  int saved_style = border_style;
   box_drawing_busy = true;
   commit_current_line();
   const bool in_command = leave_command_line();
   suspend_margins();
   set_replace_mode(true);
   draw_mode_active = true;
+  if (draw_mode_toolbar_hook) draw_mode_toolbar_hook(0);
   show_hint(kHintDrawing);
   int style = saved_style, last = DRAW_NONE;
   bool erasing = false;
@@ -123,6 +126,14 @@ int cmd_draw(const char*, int) {
       cmd_enlarge_hgrid(nullptr, -1);
     } else if (is_any(name, {"c-down", "cp-down"})) {
       cmd_enlarge_vgrid(nullptr, -1);
+    } else if (name == "p-star") {
+      // A style from the pop-up menu; it stays after the mode ends.
+      run_macro("[select border]");
+      error_number = 0;
+      erasing = false;
+      style = saved_style = border_style;
+      last = DRAW_NONE;
+      show_hint(kHintDrawing);
     } else if (name == "a-b") {
       cmd_mark_block(nullptr, -1);
     } else if (name == "a-u") {
@@ -138,6 +149,7 @@ int cmd_draw(const char*, int) {
   if (in_command) enter_command_line();
   resume_margins();
   draw_mode_active = false;
+  if (draw_mode_toolbar_hook) draw_mode_toolbar_hook(1);
   border_style = saved_style;
   error_number = 0;
   box_drawing_busy = busy;

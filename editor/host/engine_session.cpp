@@ -38,6 +38,10 @@
 #include "editor/command/system_builtins.h"
 #include "editor/document/adjust_hooks.h"
 #include "editor/host/mouse_hooks.h"
+#include "editor/menus/menu_model.h"
+#include "editor/shell/adjust_panel.h"
+#include "editor/shell/input_methods.h"
+#include "editor/menus/toolbar.h"
 #include "editor/autosave/auto_save.h"
 #include "editor/forms/form_fields.h"
 #include "editor/listings/listings.h"
@@ -51,6 +55,10 @@
 #include "editor/dialogs/user_dialogs.h"
 #include "editor/recorder/keystroke_recorder.h"
 #include "editor/recorder/stepping.h"
+#include "editor/sound/sound_commands.h"
+#include "editor/network/ftp_session.h"
+#include "editor/weblinks/link_follow.h"
+#include "editor/fax/fax_commands.h"
 
 bool message_file_missing = false;
 
@@ -84,9 +92,13 @@ int init_engine(char language) {
   reset_mark_state();
   register_mark_variables();
   init_mouse();
+  reset_menus();
+  install_adjust_panel();
+  reset_toolbar();
   register_clipboard_variables();
   register_prompt_variables();
   reset_command_line_window();
+  install_input_methods();
   register_search_variables();
   register_system_builtin_variables();
   init_listings();
@@ -106,6 +118,10 @@ int init_engine(char language) {
     if (!user_glyph_table.enabled) return std::nullopt;
     return user_glyph_table.glyph_folder;
   };
+  init_sound_commands();
+  init_ftp_session();
+  init_weblinks();
+  reset_fax_dialog();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -117,6 +133,9 @@ int init_engine(char language) {
 void shutdown_engine() {
   close_keystroke_files();
   init_user_dialogs();
+  shutdown_ftp_session();
+  destroy_popup_menu();
+  destroy_menu_bar();
   reset_undo_state();
   reset_mark_state();
   free_all_documents();

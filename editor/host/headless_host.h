@@ -21,6 +21,16 @@ class HeadlessHost : public EditorHost {
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
   void message_box_ok(std::string_view text, std::string_view caption) override;
   void play_sound(std::string_view name) override { sounds.emplace_back(name); }
+  // The silent sink: what would have sounded, in order ("wave PATH",
+  // "wave-wait PATH", "stop", "tone HZ MS", "pause MS").
+  void play_wave_file(const std::string& path, bool wait) override {
+    sound_log.push_back((wait ? "wave-wait " : "wave ") + path);
+  }
+  void stop_wave_file() override { sound_log.emplace_back("stop"); }
+  void play_tone(int frequency, int milliseconds) override {
+    sound_log.push_back("tone " + std::to_string(frequency) + " " + std::to_string(milliseconds));
+  }
+  void sound_pause(int milliseconds) override { sound_log.push_back("pause " + std::to_string(milliseconds)); }
   int ask_key(std::string_view text, std::string_view keys, int dflt) override;
   bool ask_line(std::string_view prompt, int max_length, std::string& answer) override;
   void start_program(const std::vector<std::string>& argv) override { started.push_back(argv); }
@@ -44,6 +54,7 @@ class HeadlessHost : public EditorHost {
   std::deque<bool> yes_no_answers;   // answers to give; No when empty
   std::vector<std::string> boxes;    // "caption|text" of every box shown
   std::vector<std::string> sounds;
+  std::vector<std::string> sound_log;
   std::deque<int> key_answers;       // keys to give at questions; the default when empty
   std::deque<std::string> line_answers;  // lines to give; Esc when empty
   std::vector<std::string> questions;    // every question asked

@@ -101,6 +101,16 @@ class EditorHost {
 
   // A sound file by name ("ca.wav"); silent where there is no sound.
   virtual void play_sound(std::string_view /*name*/) {}
+  // The sound commands' outputs. A host without sound (tests, batch runs)
+  // is a silent sink: nothing sounds and nothing waits.
+  // A wave file by full path, stopping one still playing; with wait the
+  // call returns when it has played.
+  virtual void play_wave_file(const std::string& /*path*/, bool /*wait*/) {}
+  virtual void stop_wave_file() {}
+  // One tone (hertz, milliseconds), returning when it has sounded.
+  virtual void play_tone(int /*frequency*/, int /*milliseconds*/) {}
+  // A rest between notes or [mdelay]: the editor does nothing meanwhile.
+  virtual void sound_pause(int /*milliseconds*/) {}
 };
 
 // The host the engine talks to. A plain EditorHost (all no-ops) until one

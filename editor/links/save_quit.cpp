@@ -146,10 +146,15 @@ int write_document_and_close(Document& doc, std::string_view path, bool real_sav
   return 0;
 }
 
+int (*save_remote_document)() = nullptr;
+
 int cmd_save(const char* text, int length) {
   Document* doc = current_document;
   if (!doc) return 0;
   commit_current_line();
+  // A remote document saved under its own name goes back to its server.
+  const bool no_target = length < 0 ? !text || !*text : argument_count() <= 1;
+  if (save_remote_document && no_target && doc->name.compare(0, 6, "FTP://") == 0) return save_remote_document();
   if (save_listing_descriptions(text, length)) return error_number != 0 ? -1 : 0;
   std::string target;
   const FileOptions saved = file_options;

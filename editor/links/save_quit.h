@@ -10,6 +10,9 @@
 struct Document;
 
 int cmd_save(const char* text, int length);
+// The save of a document named by an FTP address, installed by the FTP
+// session: 0 when it went back to the server, -1 when it stays modified.
+extern int (*save_remote_document)();
 // Installed by the forms: asked before a target naming a ".TAB" file is
 // saved; may change the target; -1 cancels the save.
 extern int (*table_save_hook)(Document& doc, std::string& target);

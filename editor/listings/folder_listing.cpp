@@ -1,4 +1,5 @@
 #include "editor/listings/listings.h"
+#include "editor/listings/remote_listing.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -109,34 +110,10 @@ std::string type_text_of(const ScannedEntry& e, std::map<std::string, std::strin
   return cache[key] = text;
 }
 
-// name -> description from the folder's descriptions file; the first line
-// of a name counts.
 std::map<std::string, std::string> read_descriptions(const std::string& folder) {
-  std::map<std::string, std::string> out;
   std::string bytes;
-  if (!platform::read_whole_file(platform::name_to_system(folder + editor_options.dir_doc_name), bytes)) return out;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string name, text;
-    if (!line.empty() && line[0] == '"') {
-      const std::size_t close = line.find('"', 1);
-      if (close == std::string::npos) continue;
-      name = line.substr(1, close - 1);
-      text = close + 1 < line.size() ? line.substr(close + 2 <= line.size() ? close + 2 : line.size()) : "";
-    } else {
-      const std::size_t blank = line.find(' ');
-      if (blank == std::string::npos) continue;
-      name = line.substr(0, blank);
-      text = line.substr(blank + 1);
-    }
-    out.emplace(platform::fold_case(name), text);
-  }
-  return out;
+  if (!platform::read_whole_file(platform::name_to_system(folder + editor_options.dir_doc_name), bytes)) return {};
+  return parse_descriptions(bytes);
 }
 
 // Message text with its %s, %d and %ld fields filled in order.
@@ -184,6 +161,44 @@ void sort_entry_lines(std::vector<std::string>& lines, std::size_t first, int na
 }
 
 }  // namespace
+
+std::map<std::string, std::string> parse_descriptions(std::string_view bytes) {
+  std::map<std::string, std::string> out;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line(bytes.substr(start, end - start));
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string name, text;
+    if (!line.empty() && line[0] == '"') {
+      const std::size_t close = line.find('"', 1);
+      if (close == std::string::npos) continue;
+      name = line.substr(1, close - 1);
+      text = close + 1 < line.size() ? line.substr(close + 2 <= line.size() ? close + 2 : line.size()) : "";
+    } else {
+      const std::size_t blank = line.find(' ');
+      if (blank == std::string::npos) continue;
+      name = line.substr(0, blank);
+      text = line.substr(blank + 1);
+    }
+    out.emplace(platform::fold_case(name), text);
+  }
+  return out;
+}
+
+std::string listing_type_text(std::string_view name, bool folder) {
+  static std::map<std::string, std::string> cache;
+  ScannedEntry e;
+  e.name = std::string(name);
+  e.folder = folder;
+  return type_text_of(e, cache);
+}
+
+void sort_listing_entry_lines(std::vector<std::string>& lines, std::size_t first, int name_width) {
+  sort_entry_lines(lines, first, name_width);
+}
 
 std::string expand_file_pattern(std::string_view name, bool folder_flag) {
   std::string p(name);
@@ -331,6 +346,9 @@ int cmd_dir(const char* text, int length) {
 
 int cmd_redir(const char*, int) {
   commit_current_line();
+  // A remote listing lists its last pattern again through the FTP session.
+  if (current_document && is_remote_listing(*current_document) && remote_listing_hooks.list_again)
+    return remote_listing_hooks.list_again();
   if (listing_state.last_pattern.empty()) {
     error_number = ERR_BAD_FILE_NAME;
     return -1;

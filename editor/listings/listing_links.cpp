@@ -1,5 +1,6 @@
 // Where the listings meet the rest of the editor: start state, the close
 // of a listing, [save] of a listing and the key hook.
+#include <filesystem>
 #include <string>
 
 #include "editor/command/arguments.h"
@@ -10,6 +11,10 @@
 #include "editor/links/document_links.h"
 #include "editor/listings/listing_state.h"
 #include "editor/listings/listings.h"
+#include "editor/listings/remote_listing.h"
+#include "editor/command/set_options.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
 
 void register_listing_variables();
 void register_listing_mark_variables();
@@ -37,6 +42,18 @@ int save_listing_descriptions(const char* text, int length) {
   // Any other name saves the listing's text like a document.
   if (!folder.empty() && folder.back() != '/') return 0;
   if (folder.empty() && !listing_folder(folder)) return 1;
+  if (is_ftp_address(folder)) {
+    // A remote folder's descriptions are written in the temp folder and sent.
+    const std::string local = platform::name_from_system(platform::temp_folder().string()) + "/";
+    std::error_code ec;
+    std::filesystem::remove(platform::name_to_system(local + editor_options.dir_doc_name), ec);
+    if (save_dir_doc(local) == 0 && remote_listing_hooks.upload_descriptions &&
+        remote_listing_hooks.upload_descriptions(local + editor_options.dir_doc_name, folder) == 0) {
+      current_document->flags &= ~DOC_MODIFIED;
+      editor_host().redraw_window();
+    }
+    return 1;
+  }
   if (save_dir_doc(folder) == 0) {
     current_document->flags &= ~DOC_MODIFIED;
     editor_host().redraw_window();

@@ -22,6 +22,7 @@
 #include "editor/links/document_links.h"
 #include "editor/listings/listing_state.h"
 #include "editor/listings/listings.h"
+#include "editor/listings/remote_listing.h"
 #include "editor/listings/top_directory.h"
 #include "platform/paths.h"
 
@@ -81,10 +82,13 @@ void jump_to_typed(int from, const std::string& typed) {
 void open_listing_entry() {
   if (!current_listing_info()) return;
   const int n = current_document->current_line;
+  const bool remote = is_remote_listing(*current_document);
   switch (current_line_kind(n)) {
     case LINE_FILE: {
       const std::string path = listing_line_path(n);
-      if (!path.empty()) open_listed_file(path);
+      if (path.empty()) break;
+      if (!remote) open_listed_file(path);
+      else if (remote_listing_hooks.open_file) remote_listing_hooks.open_file(path);
       break;
     }
     case LINE_FOLDER:
@@ -94,8 +98,11 @@ void open_listing_entry() {
       break;
     case LINE_SUMMARY: {
       std::string folder;
-      if (listing_folder(folder) && !folder.empty() && change_directory(folder) != 0)
+      if (remote) {
+        if (listing_folder(folder) && remote_listing_hooks.change_folder) remote_listing_hooks.change_folder(folder);
+      } else if (listing_folder(folder) && !folder.empty() && change_directory(folder) != 0) {
         error_number = ERR_CANNOT_ENTER_FOLDER;
+      }
       editor_host().redraw_window();
       break;
     }
@@ -134,6 +141,12 @@ int cmd_dir_down(const char*, int) {
   const std::string path = listing_line_path(n);
   if (path.empty()) return 0;
   listing_state.history.push_back({n, folder});
+  if (is_remote_listing(*current_document)) {
+    // A remote folder that cannot be listed leaves the history as it was.
+    if (!remote_listing_hooks.list_folder || remote_listing_hooks.list_folder(path) != 0)
+      listing_state.history.pop_back();
+    return 0;
+  }
   if (list_folder(path.back() == '/' ? path : path + "/") != 0) {
     listing_state.history.pop_back();
     return -1;
@@ -148,6 +161,11 @@ int cmd_dir_up(const char*, int) {
   if (!history.empty()) {
     const HistoryEntry back = history.back();
     history.pop_back();
+    if (is_ftp_address(back.text)) {
+      const int r = remote_listing_hooks.list_folder ? remote_listing_hooks.list_folder(back.text) : -1;
+      if (r == 0) go_to_line(back.line);
+      return 0;
+    }
     // A mount point entered from the top directory goes back there.
     const int r = back.text == "\\\\" || back.text == ">>" ? show_top_directory() : list_folder(back.text);
     if (r == 0 && back.text != "\\\\") go_to_line(back.line);
@@ -156,6 +174,10 @@ int cmd_dir_up(const char*, int) {
   if (is_top_directory()) return 0;  // nothing above the top
   std::string folder;
   if (!listing_folder(folder)) return -1;
+  if (is_ftp_address(folder)) {
+    if (remote_listing_hooks.list_parent) remote_listing_hooks.list_parent(folder);
+    return 0;
+  }
   if (folder == "/") return show_top_directory();
   return list_folder(folder + "..");
 }
@@ -200,8 +222,11 @@ int listing_type_ahead(int key) {
     if (blank) {
       // The first blank after a listing makes its folder the current one.
       std::string folder;
-      if (listing_folder(folder) && !folder.empty() && change_directory(folder) != 0)
+      if (is_remote_listing(*current_document)) {
+        if (listing_folder(folder) && remote_listing_hooks.change_folder) remote_listing_hooks.change_folder(folder);
+      } else if (listing_folder(folder) && !folder.empty() && change_directory(folder) != 0) {
         error_number = ERR_CANNOT_ENTER_FOLDER;
+      }
       editor_host().redraw_window();
       return 1;
     }

@@ -12,6 +12,7 @@
 #include "editor/document/list_documents.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
+#include "editor/listings/remote_listing.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
 
@@ -91,6 +92,16 @@ bool listing_folder(Document& doc, std::string& folder) {
   folder.clear();
   const std::string line = document_line(doc, 0);
   if (line.empty()) return true;
+  if (is_ftp_address(line)) {
+    // A remote listing: the FTP address up to the "/" before its counts.
+    const std::size_t end = line.find("/  ");
+    if (end == std::string::npos) {
+      error_number = ERR_NOT_A_FOLDER_LINE;
+      return false;
+    }
+    folder = line.substr(0, end + 1);
+    return true;
+  }
   const std::size_t slash = line.rfind('/');
   if (slash == std::string::npos || line[0] != '/') {
     error_number = ERR_NOT_A_FOLDER_LINE;

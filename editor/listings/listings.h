@@ -4,6 +4,7 @@
 // listing_format.h; walking folders, opening entries, the descriptions file
 // DIR.DOC, marks, the list of open documents ".MEMORY_DIR", the quick view,
 // the folder chooser and the top directory of mounted file systems.
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,14 @@ int save_dir_doc(const std::string& folder);
 // (a folder ending "/") or the listing's own folder. 1 when it handled the
 // save, 0 when the current document is no such listing.
 int save_listing_descriptions(const char* text, int length);
+
+// What remote listings share with the folder listings: the type text of an
+// entry, the order of the entry lines from `first` on (folders first, each
+// group by name), and the descriptions of a descriptions file's text (by
+// name, folded as fold_case does; the first line of a name counts).
+std::string listing_type_text(std::string_view name, bool folder);
+void sort_listing_entry_lines(std::vector<std::string>& lines, std::size_t first, int name_width);
+std::map<std::string, std::string> parse_descriptions(std::string_view bytes);
 
 // The keystroke hook of listings: 1 when the key was used.
 int listing_type_ahead(int key);

@@ -20,6 +20,7 @@
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/popup_windows.h"
+#include "editor/shell/input_methods.h"
 #include "platform/codec.h"
 
 namespace {
@@ -255,13 +256,26 @@ void Velnor::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void Velnor::inputMethodEvent(QInputMethodEvent* event) {
+  // Composed Chinese text shows that an input method is converting.
+  const auto chinese = [](const QString& s) {
+    for (const QChar c : s)
+      if (c.unicode() >= 0x80) return true;
+    return false;
+  };
+  if (!event->commitString().isEmpty() || !event->preeditString().isEmpty())
+    note_composed_input(chinese(event->commitString()) || chinese(event->preeditString()));
   if (!event->commitString().isEmpty()) front_end_text(platform::utf8_to_big5(event->commitString().toStdString()));
   event->accept();
 }
 
 QVariant Velnor::inputMethodQuery(Qt::InputMethodQuery query) const {
   if (query == Qt::ImCursorRectangle) {
-    return QRect(caret_column_ * cell_width(), caret_row_ * row_height(), cell_width(), row_height());
+    // The composition window opens on the row below the cursor: the
+    // input method places it under the rectangle given here.
+    int row = 0, column = 0;
+    composition_window_cell(row, column);
+    if (row <= 0) return QRect(caret_column_ * cell_width(), caret_row_ * row_height(), cell_width(), row_height());
+    return QRect(column * cell_width(), (row - 1) * row_height(), cell_width(), row_height());
   }
   return QWidget::inputMethodQuery(query);
 }

@@ -137,7 +137,9 @@ void FrameWindow::fit_frame_to_grid() {
     layout_main_window();
   } else {
     showNormal();
-    resize(client);
+    // The menu bar and the toolbar come on top of the cells.
+    const QWidget* central = centralWidget();
+    resize(client + (central ? size() - central->size() : QSize()));
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QSize outer = frameGeometry().size();

@@ -26,6 +26,10 @@
 #include "editor/links/main_ini.h"
 #include "editor/links/save_quit.h"
 #include "editor/autosave/qt/autobackup_dialog.h"
+#include "editor/dbimport/qt/dabrix_dialog.h"
+#include "editor/fax/qt/fax_dialog.h"
+#include "editor/office/qt/word_dialog.h"
+#include "editor/weblinks/qt/bookmark_list_dialog.h"
 #include "editor/listings/qt/listing_windows.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
@@ -33,9 +37,22 @@
 #include "editor/qt/qt_clipboard.h"
 #include "editor/qt/search_dialog.h"
 #include "editor/qt/replace_dialog.h"
+#include "editor/qt/ftp_site_dialog.h"
+#include "editor/qt/geturl_dialog.h"
+#include "editor/network/ftp_session.h"
+#include "editor/network/http_download.h"
 #include "editor/document/replace_commands.h"
 #include "editor/document/search_commands.h"
 #include "editor/qt/qt_keys.h"
+#include "editor/qt/qt_menus.h"
+#include "editor/qt/fcitx_input.h"
+#include "editor/qt/input_dialogs.h"
+#include "editor/input/input_commands.h"
+#include "editor/document/adjust_dialog.h"
+#include "editor/shell/input_methods.h"
+#include "editor/menus/menu_model.h"
+#include "editor/menus/toolbar.h"
+#include "editor/host/edition.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/status_line.h"
@@ -54,6 +71,7 @@ constexpr KeyCode KEY_WHEEL_BACKWARD = 0xFE12;  // "mouse-wu"
 
 FrameWindow* the_frame = nullptr;
 std::unique_ptr<QtHost> the_host;
+QtMenus* the_menus = nullptr;  // owned by the frame
 // Above 0 while the engine runs something the windows handed it; keys that
 // arrive meanwhile wait on the queue.
 int processing_depth = 0;
@@ -66,6 +84,9 @@ void show_changes() {
   if (editor_exited || !current_document || !the_frame) return;
   redraw_screen();
   the_frame->update_scroll_bar(current_document->line_count, current_document->current_line);
+  // The toolbar follows the editor after every key.
+  update_toolbar_state(-1);
+  if (the_menus) the_menus->refresh_tooltips();
 }
 
 bool is_modifier_key(int key) {
@@ -205,6 +226,17 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   the_frame = frame;
   the_host = std::make_unique<QtHost>(frame);
   set_editor_host(the_host.get());
+  the_menus = new QtMenus(frame);
+  set_menu_host(the_menus);
+  // Chinese text comes as input-method events; the editor switches the
+  // input methods itself where fcitx5 answers on the session bus.
+  if (Fcitx5InputMethod::present(QDBusConnection::sessionBus()))
+    set_input_backend(std::make_unique<Fcitx5InputMethod>(QDBusConnection::sessionBus()));
+  set_input_dialog_parent(frame);
+  select_imm_dialog_hook = show_select_imm_dialog;
+  adjust_dialog_hook = show_adjust_dialog;
+  // The menu bar is shown only when both of its files could be read.
+  if (load_menu_bar(is_alternate_edition() ? "ornavel.m2d" : "scrivane.m2d")) the_menus->bar_changed();
   show_search_dialog = show_qt_search_dialog;
   install_qt_clipboard();
   install_print_dialogs();
@@ -216,6 +248,12 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   forward_dialog_key = [](const QKeyEvent& key) {
     front_end_key(key, true);
   };
+  show_ftp_site_dialog = show_qt_ftp_site_dialog;
+  show_geturl_dialog = show_qt_geturl_dialog;
+  install_bookmark_list();
+  install_word_dialog();
+  install_fax_dialog();
+  install_dabrix_dialog();
   // While a command waits for a key, the windows go on receiving events.
   input_can_block = true;
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {
@@ -245,6 +283,38 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   return frame;
 }
 
+QtMenus* front_end_menus() { return the_menus; }
+
+void front_end_command(int id, int pressed) {
+  if (!engine_busy() && !editor_exited && current_document) {
+    if (ToolbarButton* b = pressed >= 0 ? toolbar_button(id) : nullptr) b->checked = pressed != 0;
+    ++processing_depth;
+    event_kind = 2;
+    on_toolbar_command(id, 0);
+    --processing_depth;
+    if (the_menus) the_menus->item_states_changed();
+    dispatch_front_end_events();
+  }
+  // The buttons show the editor's states, whether the command ran or not.
+  if (the_menus) the_menus->toolbar_changed();
+}
+
+void front_end_frame_button(int button) {
+  if (engine_busy() || editor_exited || !current_document) return;
+  ++processing_depth;
+  on_frame_button_click(button);
+  --processing_depth;
+  dispatch_front_end_events();
+}
+
+bool front_end_menu_drop_down(const MenuNode* menu) {
+  if (engine_busy() || editor_exited || !current_document) return false;
+  ++processing_depth;
+  on_menu_drop_down(menu);
+  --processing_depth;
+  return true;
+}
+
 FrameWindow* open_editor_window(const std::vector<std::string>& files) {
   StartupArguments args;
   args.file_names = files;
@@ -256,7 +326,15 @@ void close_editor_window(FrameWindow* frame) {
   close_qt_popup_message();
   forward_dialog_key = nullptr;
   input_can_block = false;
-  if (frame == the_frame) the_frame = nullptr;
+  if (frame == the_frame) {
+    the_frame = nullptr;
+    set_menu_host(nullptr);
+    the_menus = nullptr;
+    toolbar_created = false;
+    select_imm_dialog_hook = nullptr;
+    adjust_dialog_hook = nullptr;
+    set_input_backend(nullptr);
+  }
   delete frame;
   set_editor_host(nullptr);
   the_host.reset();

@@ -9,6 +9,8 @@
 #include "editor/shell/command_line.h"
 
 class FrameWindow;
+class QtMenus;
+struct MenuNode;
 class QKeyEvent;
 
 // Runs every key waiting in the keyboard layer through dispatch_key, then
@@ -30,12 +32,21 @@ void front_end_painted();
 void front_end_first_restore();
 // Files dropped on the frame (names as the system gives them).
 void front_end_drop(const std::vector<std::string>& names);
+// A menu item or toolbar button chosen (its command id; a check button
+// gives its new pressed state, else -1), a button of the menu bar clicked
+// (0 the rightmost), a menu of the bar about to drop down (false while the
+// engine is busy: the menu shows as it is).
+void front_end_command(int id, int pressed = -1);
+void front_end_frame_button(int button);
+bool front_end_menu_drop_down(const MenuNode* menu);
 
 // Creates the frame window (not shown), sizes the grid to it and runs the
 // start-up: profile, files (or NONAME), the /D= command and [autoexec].
 // The engine must be initialised. Null when the editor ended during it.
 FrameWindow* open_editor_window(const StartupArguments& args);
 FrameWindow* open_editor_window(const std::vector<std::string>& files);
+// The menus and toolbar of the open window (null without one).
+QtMenus* front_end_menus();
 // Deletes the frame and disconnects the engine from it.
 void close_editor_window(FrameWindow* frame);
 

@@ -5,7 +5,9 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -104,6 +106,17 @@ void QtHost::play_sound(std::string_view name) {
   // A sound file the installation does not have stays silent.
   const std::filesystem::path wave = platform::find_data_file(name);
   if (!wave.empty()) platform::play_sound(wave, false);
+}
+
+void QtHost::play_wave_file(const std::string& path, bool wait) { platform::play_sound(path, wait); }
+
+void QtHost::stop_wave_file() { platform::stop_sound(); }
+
+void QtHost::play_tone(int frequency, int milliseconds) { platform::play_tone(frequency, milliseconds); }
+
+void QtHost::sound_pause(int milliseconds) {
+  // The editor does nothing else meanwhile: no events are handled.
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {

@@ -26,6 +26,10 @@ class QtHost : public EditorHost {
   bool file_dialog(FileDialogRequest& request) override;
   void run_user_dialog() override;
   void play_sound(std::string_view name) override;
+  void play_wave_file(const std::string& path, bool wait) override;
+  void stop_wave_file() override;
+  void play_tone(int frequency, int milliseconds) override;
+  void sound_pause(int milliseconds) override;
   int ask_key(std::string_view text, std::string_view keys, int dflt) override;
   bool ask_line(std::string_view prompt, int max_length, std::string& answer) override;
   void move_frame(int x, int y, int width, int height) override;

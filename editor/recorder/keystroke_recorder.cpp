@@ -17,6 +17,7 @@
 #include "editor/dialogs/message_window.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/typing_basics.h"
+#include "editor/menus/toolbar.h"
 #include "editor/shell/status_line.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -106,6 +107,7 @@ void set_recording(bool on) {
   keystrokes.recording = on;
   keystrokes.record_key = on ? record_key : nullptr;
   in_record = on ? 1 : 0;
+  check_toolbar_record_button(on ? 1 : 0);
   if (current_document) draw_status_file_name();
 }
 

@@ -9,6 +9,7 @@
 #include "editor/links/document_links.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
+#include "editor/shell/pair_colors.h"
 #include "editor/shell/text_windows.h"
 #include "editor/shell/status_line.h"
 #include "editor/shell/window_display.h"
@@ -40,6 +41,7 @@ int setopt_COLOR(OptionRow& row, int, int, int) {
   const int bg = pair_part(bg_word, (color_items[0] >> 4) & 15);
   if (fg < 0 || bg < 0) return -1;
   color_items[item] = fg + 16 * bg;
+  if (item == 0) apply_text_background_to_rules();
   if (current_document) {
     commit_current_line();
     draw_text_window();
@@ -58,4 +60,5 @@ void install_screen_option_handlers() {
   set_option_handler("CURSOR", setopt_CURSOR);
   set_option_handler("WINUSERFONT", setopt_WINUSERFONT);
   set_option_handler("CURSORTOGGLE", setopt_CURSORTOGGLE);
+  install_pair_color_options();
 }

@@ -19,6 +19,7 @@
 #include "editor/links/document_links.h"
 #include "editor/shell/caret_modes.h"
 #include "editor/shell/cell_screen.h"
+#include "editor/shell/input_methods.h"
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/text_windows.h"
 #include "platform/codec.h"
@@ -106,10 +107,13 @@ void draw_status_file_name() {
 
 void draw_input_mode_status(int direct) {
   if (!current_document) return;
-  // No input method is attached: the English mode, half shape.
-  std::string text = "\xA1\x69\xAD\x5E\xBC\xC6\xA1\x47";  // 【英數：
+  const std::uint16_t state = get_input_state();
+  std::string text;
+  if (state & 0x80) text = "\xA1\x69\xA4\xA4\xA4\xE5\xA1\x47";  // 【中文：
+  else text = std::string("\xA1\x69\xAD\x5E\xBC\xC6") + ((state & 0x8000) ? "\xA1\x49" : "\xA1\x47");  // 【英數！ or 【英數：
   const std::string* ascii_type = user_text("@AsciiTYPE");
   if (ascii_type && *ascii_type != "\xAD\x5E\xBC\xC6") text += *ascii_type;
+  else if (state & 0x40) text += "\xA5\xFE\xA7\xCE";  // 全形
   else text += "\xA5\x62\xA7\xCE";  // 半形
   text += "\xA1\x6A";               // 】
   const int column = window_left() + status_text_length + 1;

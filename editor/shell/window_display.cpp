@@ -10,6 +10,7 @@
 #include "editor/document/line_store.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/command_line_row.h"
+#include "editor/shell/pair_colors.h"
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/status_line.h"
 #include "editor/shell/text_windows.h"
@@ -56,16 +57,20 @@ void redraw_window() {
   const int keep = doc->current_line;
   const int first = keep - doc->cursor_row;
   int last_row = -1;
+  reset_pair_states();
   for (int r = 0; r < w.height; ++r) {
     const int line = first + r;
     if (line < 0) continue;
     if (line >= doc->line_count) break;
     if (line == keep) {
       put_text_row(w.top + r, line_buffer, line_length, doc->left_column, text_attribute());
+      paint_pair_colors_on_row(line_buffer, line_length, w.top + r, false);
     } else if (seek_line(*doc, line) == 0 && current_record(*doc)) {
       const unsigned char* record = current_record(*doc);
-      put_text_row(w.top + r, reinterpret_cast<const char*>(LineRecord::text(record)),
-                   LineRecord::read(record).length, doc->left_column, text_attribute());
+      const char* text = reinterpret_cast<const char*>(LineRecord::text(record));
+      const int length = LineRecord::read(record).length;
+      put_text_row(w.top + r, text, length, doc->left_column, text_attribute());
+      paint_pair_colors_on_row(text, length, w.top + r, false);
     }
     last_row = r;
   }
@@ -86,6 +91,8 @@ void paint_current_line() {
   Document* doc = current_document;
   if (!doc || !current_window) return;
   put_text_row(current_window->top + doc->cursor_row, line_buffer, line_length, doc->left_column, text_attribute());
+  reset_pair_states();
+  paint_pair_colors(1);
   paint_mark(color_items[1] & 0xFF);
 }
 

@@ -1,9 +1,12 @@
 #include "platform/sound.h"
 
+#include <chrono>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
+#include "platform/folders.h"
 #include "test_support.h"
 
 namespace {
@@ -34,6 +37,33 @@ TEST(Sound, PlaysThroughThePlayerAndStops) {
   EXPECT_TRUE(platform::play_sound(wave, false));
   platform::stop_sound();
   platform::stop_sound();  // nothing playing: no harm
+}
+
+TEST(Sound, ToneIsASineWaveAndLastsItsTime) {
+  PlayerReset reset;
+  ScratchFolder dir;
+  const fs::path copy = dir / "tone.wav";
+  // The player gets the wave's name last: "$0" is the copy, "$1" the wave.
+  platform::set_sound_player({"/bin/sh", "-c", "cp \"$1\" \"$0\"", copy.string()});
+  const auto start = std::chrono::steady_clock::now();
+  platform::play_tone(440, 60);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+  std::ifstream in(copy, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 44u + 60 * 44100 / 1000 * 2);
+  EXPECT_EQ(bytes.compare(0, 4, "RIFF"), 0);
+  EXPECT_EQ(bytes.compare(8, 8, "WAVEfmt "), 0);
+  EXPECT_EQ(bytes, platform::tone_wave_bytes(440, 60));
+  // The temporary wave is gone afterwards.
+  for (const auto& entry : fs::directory_iterator(platform::temp_folder()))
+    EXPECT_EQ(entry.path().filename().string().rfind("tone", 0), std::string::npos);
+
+  // Silence (frequency 0) and no player still take the time; 0 ms takes none.
+  platform::set_sound_player({"/bin/false"});
+  const auto quiet = std::chrono::steady_clock::now();
+  platform::play_tone(0, 30);
+  EXPECT_GE(std::chrono::steady_clock::now() - quiet, std::chrono::milliseconds(30));
+  platform::play_tone(440, 0);
 }
 
 TEST(Sound, BeepGoesToTheFrontEnd) {

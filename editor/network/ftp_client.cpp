@@ -1,0 +1,381 @@
+#include "editor/network/ftp_client.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include "editor/network/network_errors.h"
+#include "platform/paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+CURL* as_curl(void* h) { return static_cast<CURL*>(h); }
+
+void global_init() {
+  static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+  (void)done;
+}
+
+// A line break in a name would end the FTP command and start another.
+bool safe_name(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos && !s.empty(); }
+
+bool valid_host(const std::string& host) {
+  if (host.empty() || host.size() > 253) return false;
+  for (char c : host)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' ||
+          c == ']'))
+      return false;
+  return true;
+}
+
+std::string percent_encoded(const std::string& text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+int map_result(CURLcode r, bool in_transfer) {
+  switch (r) {
+    case CURLE_OK: return FTP_OK;
+    case CURLE_COULDNT_CONNECT: return FTP_ERR_CONNECT;
+    case CURLE_COULDNT_RESOLVE_HOST: return FTP_ERR_HOST;
+    case CURLE_LOGIN_DENIED: return FTP_ERR_LOGIN;
+    case CURLE_OPERATION_TIMEDOUT: return FTP_ERR_TIMEOUT;
+    case CURLE_REMOTE_FILE_NOT_FOUND: case CURLE_REMOTE_ACCESS_DENIED: return FTP_ERR_NOT_FOUND;
+    case CURLE_QUOTE_ERROR: return FTP_ERR_REFUSED;
+    case CURLE_WRITE_ERROR: return FTP_ERR_LOCAL_WRITE;
+    case CURLE_READ_ERROR: case CURLE_FILE_COULDNT_READ_FILE: return FTP_ERR_LOCAL_READ;
+    case CURLE_UPLOAD_FAILED: return FTP_ERR_UPLOAD;
+    case CURLE_WEIRD_SERVER_REPLY: case CURLE_FTP_WEIRD_PASV_REPLY: case CURLE_FTP_WEIRD_227_FORMAT:
+      return FTP_ERR_REPLY;
+    case CURLE_PARTIAL_FILE: case CURLE_RECV_ERROR: case CURLE_SEND_ERROR: case CURLE_GOT_NOTHING:
+      return in_transfer ? FTP_ERR_CONNECTION_LOST : FTP_ERR_CONNECT;
+    case CURLE_ABORTED_BY_CALLBACK: return FTP_ERR_ABORTED;
+    case CURLE_URL_MALFORMAT: return FTP_ERR_BAD_HOST;
+    default: return FTP_ERR_GENERAL;
+  }
+}
+
+size_t collect_replies(char* data, size_t size, size_t count, void* user) {
+  auto* client_replies = static_cast<std::pair<std::vector<std::string>*, std::string*>*>(user);
+  std::string& partial = *client_replies->second;
+  partial.append(data, size * count);
+  std::size_t end;
+  while ((end = partial.find('\n')) != std::string::npos) {
+    std::string line = partial.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    client_replies->first->push_back(std::move(line));
+    partial.erase(0, end + 1);
+  }
+  return size * count;
+}
+
+size_t append_to_string(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+struct Progress {
+  const std::function<void(std::int64_t)>* receive = nullptr;
+  const std::function<void(std::int64_t)>* send = nullptr;
+};
+
+int report_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+  const auto* p = static_cast<Progress*>(user);
+  if (p->receive && *p->receive && down > 0) (*p->receive)(static_cast<std::int64_t>(down));
+  if (p->send && *p->send && up > 0) (*p->send)(static_cast<std::int64_t>(up));
+  return 0;  // a transfer always goes on
+}
+
+// The folder and name parts of a remote path.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Quote commands that make the server's folder the client's current one,
+// then, when given, a folder relative to it.
+curl_slist* folder_commands(const std::string& current, const std::string& folder) {
+  curl_slist* list = curl_slist_append(nullptr, platform::name_to_system("CWD " + current).c_str());
+  if (!folder.empty()) list = curl_slist_append(list, platform::name_to_system("CWD " + folder).c_str());
+  return list;
+}
+
+}  // namespace
+
+FtpClient::FtpClient() { global_init(); }
+
+FtpClient::~FtpClient() { close(); }
+
+int FtpClient::set_port(int port) {
+  if (port < 1 || port > 65535) return FTP_ERR_BAD_PORT;
+  port_ = port;
+  return FTP_OK;
+}
+
+int FtpClient::set_timeout(int seconds) {
+  if (seconds < 1 || seconds > 3600) return FTP_ERR_BAD_TIMEOUT;
+  timeout_ = seconds;
+  return FTP_OK;
+}
+
+void FtpClient::close() {
+  // Cleaning the handle up sends QUIT on the connection it keeps.
+  if (handle_) curl_easy_cleanup(as_curl(handle_));
+  handle_ = nullptr;
+  folder_.clear();
+}
+
+std::string FtpClient::url_for(const std::string& name) const {
+  return "ftp://" + host_ + ":" + std::to_string(port_) + "/" + percent_encoded(platform::name_to_system(name));
+}
+
+void FtpClient::prepare() {
+  CURL* c = as_curl(handle_);
+  // Options go back to their defaults; the open connection stays.
+  curl_easy_reset(c);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_USERNAME, user_.c_str());
+  curl_easy_setopt(c, CURLOPT_PASSWORD, password_.c_str());
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout_));
+  curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(timeout_));
+  // A transfer that stops moving for the time-out ends.
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout_));
+  // Names travel as given, relative to the folder the quote commands chose.
+  curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+  replies_.clear();
+  partial_reply_.clear();
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collect_replies);
+}
+
+int FtpClient::login(const std::string& host, const std::string& user, const std::string& password) {
+  close();
+  if (!valid_host(host)) return FTP_ERR_BAD_HOST;
+  if (!safe_name(user) || password.find_first_of("\r\n") != std::string::npos) return FTP_ERR_BAD_NAME;
+  handle_ = curl_easy_init();
+  if (!handle_) return FTP_ERR_GENERAL;
+  host_ = host;
+  user_ = user;
+  password_ = password;
+  prepare();
+  CURL* c = as_curl(handle_);
+  std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
+  const std::string url = url_for("");
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  const CURLcode r = curl_easy_perform(c);
+  if (r != CURLE_OK) {
+    const int code = map_result(r, false);
+    close();
+    return code;
+  }
+  char* entry = nullptr;
+  curl_easy_getinfo(c, CURLINFO_FTP_ENTRY_PATH, &entry);
+  folder_ = entry && *entry ? platform::name_from_system(entry) : "/";
+  return FTP_OK;
+}
+
+int FtpClient::run_quote(const std::vector<std::string>& commands) {
+  if (!handle_) return FTP_ERR_NOT_CONNECTED;
+  for (const std::string& command : commands)
+    if (command.find_first_of("\r\n") != std::string::npos) return FTP_ERR_BAD_NAME;
+  prepare();
+  CURL* c = as_curl(handle_);
+  std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
+  curl_slist* list = nullptr;
+  std::vector<std::string> system_commands;
+  for (const std::string& command : commands) {
+    system_commands.push_back(platform::name_to_system(command));
+    list = curl_slist_append(list, system_commands.back().c_str());
+  }
+  const std::string url = url_for("");
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(c, CURLOPT_QUOTE, list);
+  const CURLcode r = curl_easy_perform(c);
+  curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(list);
+  return map_result(r, false);
+}
+
+int FtpClient::read_pwd_reply() {
+  for (auto it = replies_.rbegin(); it != replies_.rend(); ++it) {
+    if (it->compare(0, 4, "257 ") != 0) continue;
+    // 257 "folder" ...: a doubled quote stands for one.
+    const std::size_t open = it->find('"');
+    if (open == std::string::npos) return FTP_ERR_REPLY;
+    std::string folder;
+    for (std::size_t i = open + 1; i < it->size(); ++i) {
+      if ((*it)[i] == '"') {
+        if (i + 1 < it->size() && (*it)[i + 1] == '"') {
+          folder += '"';
+          ++i;
+          continue;
+        }
+        folder_ = platform::name_from_system(folder);
+        return FTP_OK;
+      }
+      folder += (*it)[i];
+    }
+    return FTP_ERR_REPLY;
+  }
+  return FTP_ERR_REPLY;
+}
+
+int FtpClient::change_folder(const std::string& folder) {
+  if (!safe_name(folder)) return FTP_ERR_BAD_NAME;
+  const int r = run_quote({"CWD " + folder_, "CWD " + folder, "PWD"});
+  if (r == FTP_ERR_REFUSED) return FTP_ERR_NOT_FOUND;
+  return r != FTP_OK ? r : read_pwd_reply();
+}
+
+int FtpClient::parent_folder() {
+  const int r = run_quote({"CWD " + folder_, "CDUP", "PWD"});
+  return r != FTP_OK ? r : read_pwd_reply();
+}
+
+int FtpClient::make_folder(const std::string& path) {
+  if (!safe_name(path)) return FTP_ERR_BAD_NAME;
+  return run_quote({"CWD " + folder_, "MKD " + path});
+}
+
+int FtpClient::remove_folder(const std::string& path) {
+  if (!safe_name(path)) return FTP_ERR_BAD_NAME;
+  return run_quote({"CWD " + folder_, "RMD " + path});
+}
+
+int FtpClient::delete_file(const std::string& path) {
+  if (!safe_name(path)) return FTP_ERR_BAD_NAME;
+  return run_quote({"CWD " + folder_, "DELE " + path});
+}
+
+int FtpClient::rename(const std::string& from, const std::string& to) {
+  if (!safe_name(from) || !safe_name(to)) return FTP_ERR_BAD_NAME;
+  return run_quote({"CWD " + folder_, "RNFR " + from, "RNTO " + to});
+}
+
+int FtpClient::list(std::vector<FtpEntry>& entries) {
+  entries.clear();
+  if (!handle_) return FTP_ERR_NOT_CONNECTED;
+  prepare();
+  CURL* c = as_curl(handle_);
+  std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
+  curl_slist* quote = folder_commands(folder_, "");
+  std::string reply;
+  const std::string url = url_for("");
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_QUOTE, quote);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_to_string);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+  const CURLcode r = curl_easy_perform(c);
+  curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(quote);
+  if (r != CURLE_OK) return r == CURLE_QUOTE_ERROR ? FTP_ERR_NOT_FOUND : map_result(r, true);
+  entries = parse_list_reply(reply, std::time(nullptr));
+  for (FtpEntry& e : entries) e.name = platform::name_from_system(e.name);
+  return FTP_OK;
+}
+
+int FtpClient::receive_file(const std::string& remote, const std::string& local) {
+  if (!handle_) return FTP_ERR_NOT_CONNECTED;
+  if (!safe_name(remote)) return FTP_ERR_BAD_NAME;
+  auto [folder, name] = split_path(remote);
+  if (name.empty()) return FTP_ERR_NOT_FOUND;
+  // The file arrives under a temporary name beside the target and replaces
+  // it only when it came whole.
+  const std::string target = platform::name_to_system(local);
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return FTP_ERR_LOCAL_WRITE;
+  std::FILE* out = ::fdopen(fd, "wb");
+  if (!out) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return FTP_ERR_LOCAL_WRITE;
+  }
+  prepare();
+  CURL* c = as_curl(handle_);
+  std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
+  curl_slist* quote = folder_commands(folder_, folder);
+  const std::string url = url_for(name);
+  Progress progress{&on_receive, nullptr};
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_QUOTE, quote);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, out);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, report_progress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &progress);
+  const CURLcode r = curl_easy_perform(c);
+  curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(quote);
+  const bool closed = std::fclose(out) == 0;
+  if (r != CURLE_OK || !closed) {
+    ::unlink(temp.c_str());
+    if (r == CURLE_QUOTE_ERROR) return FTP_ERR_NOT_FOUND;
+    return r == CURLE_OK ? FTP_ERR_LOCAL_WRITE : map_result(r, true);
+  }
+  std::error_code ec;
+  fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read, ec);
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return FTP_ERR_LOCAL_WRITE;
+  }
+  return FTP_OK;
+}
+
+int FtpClient::send_file(const std::string& local, const std::string& remote) {
+  if (!handle_) return FTP_ERR_NOT_CONNECTED;
+  if (!safe_name(remote)) return FTP_ERR_BAD_NAME;
+  auto [folder, name] = split_path(remote);
+  if (name.empty()) return FTP_ERR_BAD_NAME;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(platform::name_to_system(local).c_str(), "rb"),
+                                                    std::fclose);
+  if (!in) return FTP_ERR_LOCAL_READ;
+  std::error_code ec;
+  const auto size = fs::file_size(platform::name_to_system(local), ec);
+  prepare();
+  CURL* c = as_curl(handle_);
+  std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
+  curl_slist* quote = folder_commands(folder_, folder);
+  const std::string url = url_for(name);
+  Progress progress{nullptr, &on_send};
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_QUOTE, quote);
+  curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(c, CURLOPT_READDATA, in.get());
+  if (!ec) curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, report_progress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &progress);
+  const CURLcode r = curl_easy_perform(c);
+  curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(quote);
+  if (r == CURLE_QUOTE_ERROR) return FTP_ERR_NOT_FOUND;
+  return map_result(r, true);
+}

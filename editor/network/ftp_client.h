@@ -1,0 +1,72 @@
+#pragma once
+// The FTP client the editor keeps for its whole run: one control
+// connection to one server at a time (libcurl keeps it open between
+// operations), a current remote folder, and the operations the FTP
+// commands use. Every operation returns 0 or a code of network_errors.h,
+// and every wait is bounded by the time-out.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/network/ftp_list_parse.h"
+
+class FtpClient {
+ public:
+  FtpClient();
+  ~FtpClient();
+  FtpClient(const FtpClient&) = delete;
+  FtpClient& operator=(const FtpClient&) = delete;
+
+  // The control port (21) and the time-out in seconds (5) for the next
+  // login; 0, or FTP_ERR_BAD_PORT / FTP_ERR_BAD_TIMEOUT for bad values.
+  int set_port(int port);
+  int set_timeout(int seconds);
+  int port() const { return port_; }
+  int timeout() const { return timeout_; }
+
+  // Logs in (ending an older connection first). The server's folder right
+  // after the login becomes the current folder.
+  int login(const std::string& host, const std::string& user, const std::string& password);
+  // QUIT and close; harmless without a connection.
+  void close();
+  bool connected() const { return handle_ != nullptr; }
+
+  // PWD: the current remote folder.
+  const std::string& current_folder() const { return folder_; }
+  // CWD to a folder (relative to the current one, or absolute) and PWD.
+  int change_folder(const std::string& folder);
+  // CDUP and PWD.
+  int parent_folder();
+  int make_folder(const std::string& path);
+  int remove_folder(const std::string& path);
+  int delete_file(const std::string& path);
+  int rename(const std::string& from, const std::string& to);
+  // LIST of the current folder.
+  int list(std::vector<FtpEntry>& entries);
+  // RETR into a local file, which is replaced only when the whole file came.
+  int receive_file(const std::string& remote, const std::string& local);
+  // STOR of a local file.
+  int send_file(const std::string& local, const std::string& remote);
+
+  // Progress of a transfer: the bytes so far.
+  std::function<void(std::int64_t)> on_receive;
+  std::function<void(std::int64_t)> on_send;
+
+  // The server's replies of the last operation (for tests and messages).
+  const std::vector<std::string>& replies() const { return replies_; }
+
+ private:
+  void prepare();
+  int run_quote(const std::vector<std::string>& commands);
+  int read_pwd_reply();
+  std::string url_for(const std::string& name) const;
+
+  void* handle_ = nullptr;  // CURL*
+  std::string host_, user_, password_;
+  std::string folder_;
+  int port_ = 21;
+  int timeout_ = 5;
+  std::vector<std::string> replies_;
+  std::string partial_reply_;
+};

@@ -1,0 +1,195 @@
+#include "editor/network/http_download.h"
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "editor/command/arguments.h"
+#include "editor/command/errors.h"
+#include "editor/command/messages.h"
+#include "editor/command/set_options.h"
+#include "editor/command/system_variables.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_ring.h"
+#include "editor/host/host.h"
+#include "editor/links/document_links.h"
+#include "editor/links/main_ini.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+
+bool http_open_after_download = false;
+int (*show_geturl_dialog)() = nullptr;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int timeout_seconds = 30;
+
+int map_result(CURLcode r) {
+  switch (r) {
+    case CURLE_OK: return HTTP_OK;
+    case CURLE_COULDNT_CONNECT: case CURLE_COULDNT_RESOLVE_HOST: case CURLE_COULDNT_RESOLVE_PROXY:
+      return HTTP_CONNECT_FAILED;
+    case CURLE_HTTP_RETURNED_ERROR: case CURLE_TOO_MANY_REDIRECTS: case CURLE_LOGIN_DENIED:
+    case CURLE_REMOTE_ACCESS_DENIED:
+      return HTTP_REJECTED;
+    case CURLE_URL_MALFORMAT: case CURLE_UNSUPPORTED_PROTOCOL: return HTTP_BAD_URL;
+    case CURLE_PARTIAL_FILE: case CURLE_GOT_NOTHING: case CURLE_SEND_ERROR: return HTTP_TERMINATED;
+    case CURLE_OPERATION_TIMEDOUT: return HTTP_TIMEOUT;
+    case CURLE_RECV_ERROR: return HTTP_RECEIVE_ERROR;
+    case CURLE_ABORTED_BY_CALLBACK: return HTTP_ABORTED;
+    default: return HTTP_FAILURE;
+  }
+}
+
+bool messages_on() { return editor_options.ftp_messages != 0; }
+
+std::string text_or_empty(const char* w) { return w ? w : ""; }
+
+int run_http_get(const std::string& address, const std::string& local, bool open_after) {
+  if (messages_on()) show_progress_text(0, ("Get HTTP file " + address + " ...").c_str());
+  command_results.error = 0;
+  const int code = http_download(address, local);
+  if (code != HTTP_OK) {
+    command_results.error = 1;
+    if (messages_on()) editor_host().message_box_ok(http_result_text(code), "HTTP Error");
+    return 0;
+  }
+  if (open_after) {
+    // An open copy of the file is dropped without saving, then the new
+    // file is opened.
+    if (Document* old = find_document_by_name(local)) {
+      old->name = ".work";
+      old->flags &= ~DOC_MODIFIED;
+      if (old == current_document) line_changed = false;
+      free_document(old);
+      if (current_document) switch_document(current_document);
+    }
+    edit_document(local);
+  }
+  if (messages_on()) cmd_message((address + " download completed!").c_str(), -1);
+  return 0;
+}
+
+}  // namespace
+
+const char* http_result_text(int code) {
+  static constexpr const char* texts[] = {
+      "",
+      "Unable to connect to server or proxy server.",
+      "Request rejected by server.",
+      "Invalid URL supplied.",
+      "Operation terminated before completion.",
+      "Invalid file type specified.",
+      "Timeout occurred.",
+      "Socket receive error occurred.",
+      "Operation aborted.",
+      "General failure.",
+  };
+  if (code < 0 || code > 9) code = HTTP_FAILURE;
+  return texts[code];
+}
+
+void set_http_timeout(int seconds) { timeout_seconds = seconds > 0 ? seconds : 30; }
+
+int http_download(const std::string& address, const std::string& local) {
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!initialised) return HTTP_FAILURE;
+  if (address.empty() || address.find_first_of("\r\n") != std::string::npos) return HTTP_BAD_URL;
+  const std::string target = platform::name_to_system(local);
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return HTTP_FAILURE;
+  std::FILE* out = ::fdopen(fd, "wb");
+  if (!out) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return HTTP_FAILURE;
+  }
+  CURL* c = curl_easy_init();
+  CURLcode r = CURLE_FAILED_INIT;
+  if (c) {
+    curl_easy_setopt(c, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(c, CURLOPT_DEFAULT_PROTOCOL, "http");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    // A 4xx or 5xx answer is a refusal, not a file.
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout_seconds));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout_seconds));
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Scrivane");
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, out);
+    r = curl_easy_perform(c);
+    curl_easy_cleanup(c);
+  }
+  const bool closed = std::fclose(out) == 0;
+  // A failed or partial download leaves the old file as it was.
+  if (r != CURLE_OK || !closed) {
+    ::unlink(temp.c_str());
+    return r == CURLE_OK ? HTTP_FAILURE : map_result(r);
+  }
+  ::chmod(temp.c_str(), 0644);
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return HTTP_FAILURE;
+  }
+  return HTTP_OK;
+}
+
+int cmd_http_get(const char*, int length) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argument_count(); ++i) words.push_back(text_or_empty(argument_text(i)));
+  if (length >= 0 && words.empty()) {
+    if (show_geturl_dialog) show_geturl_dialog();
+    return 0;
+  }
+  if (words.size() > 2) {
+    set_error_detail("[http.get url localfile]");
+    error_number = ERR_BAD_COMMAND;
+    return -1;
+  }
+  const std::string local = words.size() == 2
+                                ? words[1]
+                                : platform::name_from_system((platform::temp_folder() / "http.tmp").string());
+  return run_http_get(words[0], local, words.size() == 1 || http_open_after_download);
+}
+
+GetUrlFields geturl_dialog_fields() {
+  GetUrlFields f;
+  const std::string url = main_ini_string("SET", "GETURL_URL");
+  const std::string local = main_ini_string("SET", "GETURL_LOCAL");
+  if (url != "NULL") f.url = url;
+  if (local != "NULL") f.local = local;
+  f.open_after = main_ini_string("SET", "GETURL_OPEN") == "1";
+  return f;
+}
+
+std::string propose_local_file(const std::string& address) {
+  const std::string folder = platform::name_from_system(platform::documents_folder().string());
+  const std::size_t dot = address.rfind('.');
+  const std::size_t slash = address.rfind('/');
+  if (dot != std::string::npos && slash != std::string::npos && slash < dot) {
+    const std::string name = address.substr(slash + 1);
+    if (!name.empty() && name != "." && name != ".." && name.find('\\') == std::string::npos)
+      return folder + "/" + name;
+  }
+  return folder + "/temp.htm";
+}
+
+int confirm_geturl_dialog(const GetUrlFields& fields) {
+  http_open_after_download = fields.open_after;
+  main_ini_write("SET", "GETURL_OPEN", fields.open_after ? "1" : "0");
+  main_ini_write("SET", "GETURL_URL", fields.url.empty() ? "NULL" : fields.url);
+  main_ini_write("SET", "GETURL_LOCAL", fields.local.empty() ? "NULL" : fields.local);
+  if (fields.url.empty() || fields.local.empty()) return 0;
+  return run_http_get(fields.url, fields.local, http_open_after_download);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// [http.get] and [geturl]: one file fetched over HTTP (or HTTPS) into a
+// local file, which is replaced only when the whole file came, and opened
+// on request; the dialog QX_GETURL_DIALOG and what it remembers.
+#include <string>
+
+// Result codes of a download (0 success, 1-9 failures) and their texts.
+enum HttpResult : int {
+  HTTP_OK = 0,
+  HTTP_CONNECT_FAILED = 1,
+  HTTP_REJECTED = 2,
+  HTTP_BAD_URL = 3,
+  HTTP_TERMINATED = 4,
+  HTTP_BAD_FILE_TYPE = 5,
+  HTTP_TIMEOUT = 6,
+  HTTP_RECEIVE_ERROR = 7,
+  HTTP_ABORTED = 8,
+  HTTP_FAILURE = 9,
+};
+const char* http_result_text(int code);
+
+// Downloads address into local; the code.
+int http_download(const std::string& address, const std::string& local);
+// How long a connection or a stalled transfer may take (seconds).
+void set_http_timeout(int seconds);
+
+int cmd_http_get(const char* text, int length);
+
+// The dialog's open-after-download box for this run (off until the
+// dialog sets it).
+extern bool http_open_after_download;
+
+// What the dialog shows when it opens, from [SET] of the main settings.
+struct GetUrlFields {
+  std::string url;
+  std::string local;
+  bool open_after = true;
+};
+GetUrlFields geturl_dialog_fields();
+// The local file the dialog proposes for an address: in the documents
+// folder, the address's last part when a "/" stands before its last ".",
+// else "temp.htm".
+std::string propose_local_file(const std::string& address);
+// OK: the box and the fields are remembered and the download runs.
+int confirm_geturl_dialog(const GetUrlFields& fields);
+// The dialog, installed by the front end: confirms or cancels.
+extern int (*show_geturl_dialog)();

@@ -1,0 +1,31 @@
+#include "editor/network/network_errors.h"
+
+namespace {
+constexpr const char* texts[] = {
+    "Success",
+    "Error: unable to connect to the FTP server",
+    "Error: the host name cannot be found",
+    "Error: the server refused the user name or password",
+    "Error: the server did not answer in time",
+    "Error: the remote file or folder does not exist",
+    "Error: the server refused the command",
+    "Error: the local file cannot be written",
+    "Error: the local file cannot be read",
+    "Error: the server refused the upload",
+    "Error: the server's reply cannot be understood",
+    "Error: the connection was closed during the transfer",
+    "Error: a remote name cannot hold a line break",
+    "Error: the control port must be a number from 1 to 65535",
+    "Error: the time-out must be a number of seconds from 1 to 3600",
+    "Error: the host name is not valid",
+    "Error: the transfer was aborted",
+    "Error: the FTP operation failed",
+    "Error: not connected to a server",
+};
+}  // namespace
+
+const char* ftp_error_text(int code) {
+  if (code < 0 || code >= static_cast<int>(sizeof texts / sizeof texts[0]))
+    return "CUT_ERR::GetErrorString: Array out of bounds!";
+  return texts[code];
+}

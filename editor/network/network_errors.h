@@ -1,0 +1,29 @@
+#pragma once
+// The result codes of the FTP client and their texts: 0 is success; every
+// other code names one way a remote operation can fail.
+
+enum FtpResult : int {
+  FTP_OK = 0,
+  FTP_ERR_CONNECT = 1,          // the server cannot be reached (refused, unreachable)
+  FTP_ERR_HOST = 2,             // the host name cannot be resolved
+  FTP_ERR_LOGIN = 3,            // user name or password refused
+  FTP_ERR_TIMEOUT = 4,          // the server did not answer in time
+  FTP_ERR_NOT_FOUND = 5,        // no such remote file or folder
+  FTP_ERR_REFUSED = 6,          // the server refused a command
+  FTP_ERR_LOCAL_WRITE = 7,      // the local file cannot be written
+  FTP_ERR_LOCAL_READ = 8,       // the local file cannot be read
+  FTP_ERR_UPLOAD = 9,           // the server refused the upload
+  FTP_ERR_REPLY = 10,           // a reply that cannot be understood
+  FTP_ERR_CONNECTION_LOST = 11, // the connection ended during a transfer
+  FTP_ERR_BAD_NAME = 12,        // a remote name with a line break
+  FTP_ERR_BAD_PORT = 13,
+  FTP_ERR_BAD_TIMEOUT = 14,
+  FTP_ERR_BAD_HOST = 15,        // a host name that is no host name
+  FTP_ERR_ABORTED = 16,
+  FTP_ERR_GENERAL = 17,
+  FTP_ERR_NOT_CONNECTED = 18,
+};
+
+// The text of a code; codes outside the table have the table's own
+// out-of-bounds text.
+const char* ftp_error_text(int code);

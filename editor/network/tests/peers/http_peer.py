@@ -1,0 +1,70 @@
+"""HTTP peer for the tests: python's http.server on 127.0.0.1, a free port.
+
+usage: http_peer.py ROOT
+
+Serves the files of ROOT, and besides:
+  /redirect/NAME  302 to /NAME
+  /missing        404
+  /stall          the headers of a long body, then silence
+  /cut            a body shorter than its Content-Length, then the end
+Prints the port on the first line of stdout once it listens, and ends when
+the test that started it is gone.
+"""
+import functools
+import http.server
+import os
+import sys
+import threading
+import time
+
+
+def watch_parent():
+    parent = os.getppid()
+
+    def run():
+        while os.getppid() == parent:
+            time.sleep(0.5)
+        os._exit(0)
+
+    threading.Thread(target=run, daemon=True).start()
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        if self.path.startswith("/redirect/"):
+            self.send_response(302)
+            self.send_header("Location", "/" + self.path[len("/redirect/"):])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif self.path == "/missing":
+            self.send_error(404)
+        elif self.path in ("/stall", "/cut"):
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            if self.path == "/stall":
+                self.wfile.flush()
+                time.sleep(30)
+            else:
+                self.wfile.write(b"partial")
+                self.wfile.flush()
+            self.close_connection = True
+        else:
+            super().do_GET()
+
+
+def main():
+    root = sys.argv[1]
+    handler = functools.partial(Handler, directory=root)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    print(server.server_address[1], flush=True)
+    watch_parent()
+    server.serve_forever(poll_interval=0.5)
+
+
+if __name__ == "__main__":
+    main()
