@@ -103,7 +103,20 @@ QWidget* UserDialogWindow::control_widget(int i) const {
 }
 
 void UserDialogWindow::build() {
-  for (QWidget* w : widgets_) delete w;
+  // The old controls go once the event that changed them is handled: one
+  // of them may be the button whose click is running.
+  for (QWidget* w : widgets_) {
+    w->hide();
+    w->setObjectName(QString());
+    w->setProperty("dialog_control", QVariant());
+    w->removeEventFilter(this);
+    for (QWidget* part : w->findChildren<QWidget*>()) {
+      part->removeEventFilter(this);
+      part->setProperty("dialog_control", QVariant());
+    }
+    w->disconnect(this);
+    w->deleteLater();
+  }
   widgets_.clear();
   const UserDialog* d = user_dialogs.current;
   if (!d) return;

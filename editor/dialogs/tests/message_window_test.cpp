@@ -1,6 +1,11 @@
 // The pop-up message and the message boxes, through a host that records
 // what it shows and answers as told.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "editor/command/prompts.h"
 #include "editor/dialogs/message_window.h"
@@ -51,6 +56,28 @@ TEST_F(MessageWindow, BoxesAnswerInWaitKey) {
   // A batch run answers with cancel: no answers queued.
   ASSERT_EQ(run("[message_yn Really?]"), 0);
   EXPECT_EQ(wait_key_text, "N");
+}
+
+// A batch run (/B) answers every dialog with cancel and never waits.
+TEST(ProgramRun, BatchRunAnswersEveryDialogWithoutWaiting) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("scrivane_batch_dialogs_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "job.pro")
+      << "def autoexec=[line 1][open_message Working][message_yn Go?]'%WaitKey'"
+         "[filedlg][if %Exist == 0]'-'[end]"
+         "[dialogbox Ask,-1,-1,100,40,5000][pushbutton OK,1,5,5,40,14][enddialog]'%PushButton'"
+         "[close_message][save][all quit]\n";
+  std::ofstream(dir / "doc.txt") << "old\n";
+  const std::string command =
+      "cd " + dir.string() + " && timeout 60 " SCRIVANE_BIN_DIR "/scrivane /B /P=job.pro doc.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dir / "doc.txt");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "N-2old\r");
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -195,4 +195,19 @@ TEST_F(UserDialogWindowTest, TimeOutAndCloseBox) {
   EXPECT_EQ(user_dialogs.current, nullptr);
 }
 
+TEST_F(UserDialogWindowTest, AMacroMayReplaceTheButtonThatRunsIt) {
+  EXPECT_EQ(run_with("[dialogbox Swap,-1,-1,120,40,0]"
+                     "[pushbutton &One,5,5,5,40,14,[dlg.resetnext][pushbutton &Two,5,5,5,40,14]]"
+                     "[pushbutton Done,6,60,5,40,14][enddialog]",
+                     [](QWidget* w) {
+                       QTest::mouseClick(find<QPushButton>(w, "pushbutton5"), Qt::LeftButton);
+                       QApplication::processEvents();
+                       EXPECT_EQ(find<QPushButton>(w, "pushbutton5")->text(), "&Two");
+                       QTest::mouseClick(find<QPushButton>(w, "pushbutton6"), Qt::LeftButton);
+                     }),
+            0);
+  EXPECT_EQ(number_var("PushButton"), 6);
+  EXPECT_EQ(user_dialogs.current->controls[0].text, "&Two");
+}
+
 }  // namespace
