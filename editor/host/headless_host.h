@@ -42,6 +42,23 @@ class HeadlessHost : public EditorHost {
   // The dialog takes the key answers as its keys; when they run out it is
   // cancelled (a batch run answers every dialog so).
   void run_user_dialog() override;
+  void open_progress_window(std::string_view caption, std::string_view) override {
+    progress_caption.assign(caption);
+    progress.clear();
+    progress_open = true;
+  }
+  bool set_progress_position(int percent) override {
+    progress.push_back(percent);
+    return cancel_progress_at < 0 || percent < cancel_progress_at;
+  }
+  void close_progress_window() override { progress_open = false; }
+  int popup_menu_at_caret(const std::vector<std::string>& items) override {
+    popups.push_back(items);
+    if (popup_answers.empty()) return -1;
+    const int chosen = popup_answers.front();
+    popup_answers.pop_front();
+    return chosen;
+  }
 
   // Moves the clock on; timers that come due are pushed as Timer events.
   void advance_time(int milliseconds);
@@ -70,6 +87,12 @@ class HeadlessHost : public EditorHost {
   std::deque<int> file_filter_answers;
   int user_dialogs_run = 0;
   std::map<int, long> timers;        // id -> due time
+  std::string progress_caption;      // the last progress window's caption
+  std::vector<int> progress;         // its positions
+  bool progress_open = false;
+  int cancel_progress_at = -1;       // the user cancels once the bar reaches this (-1: never)
+  std::vector<std::vector<std::string>> popups;  // pop-up menus shown
+  std::deque<int> popup_answers;     // items to choose; none when empty
   long now_ms = 0;
 };
 
