@@ -215,25 +215,31 @@ std::string run_save_dialog(std::string title, const std::string& folder, const 
 
 }  // namespace
 
-int cmd_savedlg(const char*, int) {
-  refresh_screen();
-  const std::string path = run_save_dialog(argument(3), argument(1), argument(2), argument(4));
-  if (path.empty()) {
-    command_results.string_value.clear();
-    exist_flag = 0;
-    return 0;
-  }
+namespace {
+
+// What [savedlg] answers: %String, %Exist and %SaveExt.
+void set_save_answer(const std::string& path) {
   command_results.string_value = path;
-  exist_flag = 1;
+  exist_flag = path.empty() ? 0 : 1;
+  if (path.empty()) return;
   const std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   const auto dot = base.rfind('.');
   save_extension = dot == std::string::npos || dot + 1 >= base.size() ? std::string("NULL") : base.substr(dot + 1);
+}
+
+}  // namespace
+
+int cmd_savedlg(const char*, int) {
+  refresh_screen();
+  set_save_answer(run_save_dialog(argument(3), argument(1), argument(2), argument(4)));
   return 0;
 }
 
-std::string choose_save_path(std::string_view title, std::string_view folder, std::string_view name) {
+bool ask_save_file_name(std::string_view folder, std::string_view file, std::string& chosen) {
   refresh_screen();
-  return run_save_dialog(std::string(title), std::string(folder), std::string(name), std::string());
+  chosen = run_save_dialog(std::string(), std::string(folder), std::string(file), std::string());
+  set_save_answer(chosen);
+  return !chosen.empty();
 }
 
 const std::vector<std::string>& chosen_file_list() { return file_list; }

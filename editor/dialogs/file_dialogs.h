@@ -38,10 +38,9 @@ const std::vector<std::string>& chosen_file_list();
 constexpr std::size_t FILE_LIST_BYTES = 8192;
 constexpr std::size_t FILE_LIST_PATHS = 1024;
 
-// The save dialog as other commands use it (the title, the folder and the
-// name offered); the chosen path, or empty when cancelled. It remembers
-// the folder and the filter as [savedlg] does.
-std::string choose_save_path(std::string_view title, std::string_view folder, std::string_view name);
+// The save dialog for a document without a file: [savedlg folder file],
+// setting %String, %Exist and %SaveExt as that does. False when cancelled.
+bool ask_save_file_name(std::string_view folder, std::string_view file, std::string& chosen);
 
 // Start state; binds %SaveExt and %Strings<n>.
 void init_file_dialogs();

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
@@ -40,6 +41,11 @@ QFont font_of(const DialogFont& f, const QFont& base) {
   font.setItalic(f.italic);
   font.setUnderline(f.underline);
   font.setBold(f.bold);
+  // A width asked for becomes the stretch that gives that average width.
+  if (f.width > 0) {
+    const int average = QFontMetrics(font).averageCharWidth();
+    if (average > 0) font.setStretch(std::clamp(f.width * 100 / average, 1, 4000));
+  }
   return font;
 }
 

@@ -12,6 +12,7 @@
 #include "editor/links/document_commands.h"
 #include "editor/links/main_ini.h"
 #include "editor/tests/engine_fixture.h"
+#include "platform/atomic_file.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -158,6 +159,41 @@ TEST_F(FileDialogs, SaveDialogOffersTheNameAndReportsTheExtension) {
   EXPECT_EQ(host.file_requests[1].filter_index, 4);  // remembered
   read_system_variable(*ext);
   EXPECT_EQ(ext->text, "NULL");
+}
+
+// A document without a file asks for a name through the save dialog and is
+// never written as a file named NONAME; cancelling writes nothing.
+TEST_F(FileDialogs, SavingNonameAsksForAName) {
+  const fs::path folder = home_ / "work";
+  fs::create_directories(folder);
+  const std::string noname = platform::name_from_system((folder / "NONAME").string());
+  Document* doc = open_document_lines(noname.c_str(), {"hello"});
+  ASSERT_NE(doc, nullptr);
+  doc->flags |= DOC_MODIFIED;
+  EXPECT_EQ(run("[save]"), 0);  // cancelled: no error, nothing written
+  ASSERT_EQ(host.file_requests.size(), 1u);
+  EXPECT_TRUE(host.file_requests[0].save);
+  EXPECT_EQ(host.file_requests[0].folder, platform::name_from_system(folder.string()));
+  EXPECT_EQ(host.file_requests[0].file_name, "NONAME");
+  EXPECT_EQ(exist_flag, 0);
+  EXPECT_FALSE(fs::exists(folder / "NONAME"));
+  EXPECT_TRUE(doc->flags & DOC_MODIFIED);
+  EXPECT_EQ(doc->name, noname);
+
+  const std::string chosen = platform::name_from_system((folder / "letter.txt").string());
+  host.file_answers.push_back({chosen});
+  EXPECT_EQ(run("[save]"), 0);
+  std::string bytes;
+  ASSERT_TRUE(platform::read_whole_file((folder / "letter.txt").string(), bytes));
+  EXPECT_EQ(bytes.substr(0, 5), "hello");
+  EXPECT_FALSE(fs::exists(folder / "NONAME"));
+  EXPECT_EQ(doc->name, chosen);
+  EXPECT_FALSE(doc->flags & DOC_MODIFIED);
+  EXPECT_EQ(command_results.string_value, chosen);
+  EXPECT_EQ(exist_flag, 1);
+  // Named now: the next save writes the file without asking.
+  EXPECT_EQ(run("[save]"), 0);
+  EXPECT_EQ(host.file_requests.size(), 2u);
 }
 
 }  // namespace

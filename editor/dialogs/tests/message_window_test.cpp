@@ -76,7 +76,7 @@ TEST(ProgramRun, BatchRunAnswersEveryDialogWithoutWaiting) {
   std::ifstream in(dir / "doc.txt");
   std::string first;
   std::getline(in, first);
-  EXPECT_EQ(first, "N-2old\r");
+  EXPECT_EQ(first, "N-2old");  // the file keeps its LF line ends
   fs::remove_all(dir);
 }
 

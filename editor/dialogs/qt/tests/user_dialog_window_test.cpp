@@ -210,4 +210,21 @@ TEST_F(UserDialogWindowTest, AMacroMayReplaceTheButtonThatRunsIt) {
   EXPECT_EQ(user_dialogs.current->controls[0].text, "&Two");
 }
 
+TEST_F(UserDialogWindowTest, ControlsMadeAfterSetFontUseIt) {
+  EXPECT_EQ(run_with("[dialogbox Font,-1,-1,120,40,0][ltext plain,5,5,0,0]"
+                     "[dlg.setfont Sans,0,20,1,0,1][ltext styled,5,20,0,0][enddialog]",
+                     [](QWidget* w) {
+                       const QFont plain = find<QLabel>(w, "ltext@5,5")->font();
+                       const QFont styled = find<QLabel>(w, "ltext@5,20")->font();
+                       EXPECT_FALSE(plain.italic());
+                       EXPECT_EQ(styled.pixelSize(), 20);
+                       EXPECT_TRUE(styled.italic());
+                       EXPECT_TRUE(styled.bold());
+                       EXPECT_FALSE(styled.underline());
+                       QTest::keyClick(w, Qt::Key_Escape);
+                     }),
+            0);
+  EXPECT_EQ(number_var("PushButton"), 2);
+}
+
 }  // namespace
