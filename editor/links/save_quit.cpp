@@ -20,6 +20,7 @@
 #include "editor/command/messages.h"
 #include "editor/command/set_options.h"
 #include "editor/command/system_variables.h"
+#include "editor/dialogs/file_dialogs.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
 #include "editor/document/document_ring.h"
@@ -263,34 +264,22 @@ int cmd_save(const char* text, int length) {
 int save_unnamed_document(Document& doc) {
   const std::string own = file_name_of(doc);
   std::string chosen;
-  if (!editor_host().ask_save_file_name(folder_of(own), base_name(own), chosen) || chosen.empty()) {
-    error_number = ERR_NO_FILE_NAME_GIVEN;
+  // Cancelling the dialog is no error: nothing is written, the document
+  // stays as it was.
+  if (!ask_save_file_name(folder_of(own), base_name(own), chosen) || chosen.empty() || is_unnamed_document(chosen))
     return -1;
-  }
-  if (is_unnamed_document(chosen)) {
-    error_number = ERR_NO_FILE_NAME_GIVEN;
-    return -1;
-  }
   if (Document* other = find_document_by_name(chosen); other && other != &doc) {
-    error_number = ERR_NAME_ALREADY_OPEN;
+    error_number = ERR_NAME_ALREADY_OPEN;  // one file, one document
     return -1;
   }
-  if (check_disk_space_for_save(chosen, doc.total_bytes) != 0) return -1;
-  make_backup_copy(chosen);
-  // Written under the new name first: a failed write keeps the old name
-  // and the modified flag.
-  if (write_document_and_close(doc, chosen, false, false) != 0) return -1;
+  if (cmd_save(chosen.c_str(), -1) != 0) return -1;
   doc.name = chosen;
   doc.flags &= ~DOC_MODIFIED;
   if (&doc == current_document) line_changed = false;
-  clear_undo_journal();
-  clear_redo_journal();
-  if (auto_position) log_saved_document(doc);
   const std::int64_t t = disk_time(chosen);
   if (t >= 0) doc.file_time = t;
+  if (auto_position) log_saved_document(doc);
   editor_host().redraw_window();
-  set_pending_message(MSG_FILE_SAVED);
-  note_document_saved(chosen);
   return 0;
 }
 
