@@ -1,6 +1,7 @@
 #include "editor/network/ftp_client.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -11,8 +12,8 @@
 #include <memory>
 
 #include "editor/network/network_errors.h"
-#include "platform/paths.h"
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 
 namespace {
 
