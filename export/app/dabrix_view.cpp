@@ -13,8 +13,10 @@ namespace {
 // Rows whose values size the columns: enough for most tables to be sized
 // by all their rows, few enough for a large one to open at once.
 constexpr std::int64_t kSizingRows = 4096;
-// Blank space on either side of a value inside its column.
-constexpr int kCellPadding = 3;
+// Blank space on either side of a value inside its column: a third of a
+// character, and at least 3 pixels on the screen (a printer has many more
+// pixels to the character).
+int cell_padding(int char_width) { return std::max(3, char_width / 3); }
 // A column is at most this many characters wide, unless its name is longer.
 constexpr int kWidestColumnChars = 50;
 
@@ -86,7 +88,8 @@ RowMetrics CDabrixView::MeasureRow(const QFontMetrics& font_metrics) {
     const int name = font_metrics.horizontalAdvance(texts.front());
     int widest = 0;
     for (std::size_t i = 1; i < texts.size(); ++i) widest = std::max(widest, font_metrics.horizontalAdvance(texts[i]));
-    const int width = std::max(name, std::min(widest, kWidestColumnChars * m.char_width)) + 2 * kCellPadding + 1;
+    const int width =
+        std::max(name, std::min(widest, kWidestColumnChars * m.char_width)) + 2 * cell_padding(m.char_width) + 1;
     column_left_.push_back(x);
     column_width_.push_back(width);
     x += width;
@@ -113,9 +116,14 @@ void CDabrixView::DrawRow(QPainter& painter, RowIndex row, int y, bool) {
   // Each value inside its column; one wider than the column is cut with "…".
   const auto draw_all = [&](const std::vector<std::string>& texts) {
     for (std::size_t i = 0; i < texts.size() && i < column_left_.size(); ++i) {
-      const int room = column_width_[i] - 2 * kCellPadding - 1;
-      const QString text = painter.fontMetrics().elidedText(QString::fromStdString(texts[i]), Qt::ElideRight, room);
-      painter.drawText(column_left_[i] + kCellPadding, baseline, text);
+      const int padding = cell_padding(metrics().char_width);
+      const int room = column_width_[i] - 2 * padding - 1;
+      QString text = QString::fromStdString(texts[i]);
+      // The columns were sized by the same whole-pixel advance; eliding
+      // measures in fractions and would cut the widest value of a column.
+      if (painter.fontMetrics().horizontalAdvance(text) > room)
+        text = painter.fontMetrics().elidedText(text, Qt::ElideRight, room);
+      painter.drawText(column_left_[i] + padding, baseline, text);
     }
     DrawGridLines(painter, y);
   };
