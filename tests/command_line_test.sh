@@ -37,12 +37,12 @@ for program in scrivane prentis postrel dabrix octrune pictavo; do
   check "$program with a wrong switch: names it" grep -q -- "unknown switch --no-such-switch" "$work/err"
   check "$program with a wrong switch: shows the usage" grep -q "^usage: $program" "$work/err"
 done
-run octrune "$work/none" -P
-check "octrune keeps its own one-letter switches" test "$status" -ne 2
 
 printf 'hello\n' > "$work/a.txt"
-printf '[home]' > "$work/good.pro"
-printf '[home][no such command]' > "$work/bad.pro"
+printf '[top]' > "$work/good.pro"
+printf '[top][no such command]' > "$work/bad.pro"
+run octrune "$work/a.txt" -P -w
+check "octrune takes one-letter switches as its own (an unknown letter is ignored)" test "$status" -eq 0
 run scrivane --headless good.pro a.txt
 check "scrivane --headless: status 0 when the macro ran" test "$status" -eq 0
 run scrivane --headless bad.pro a.txt
