@@ -19,6 +19,7 @@
 #include "editor/command/system_builtins.h"
 #include "editor/command/external_programs.h"
 #include "editor/command/hex_dump.h"
+#include "editor/links/converter_binding.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/document/redo_journal.h"
@@ -40,6 +41,8 @@
 #include "editor/links/save_quit.h"
 #include "editor/listings/listings.h"
 #include "editor/autosave/auto_backup.h"
+#include "editor/proof/proof_commands.h"
+#include "editor/proof/speller_binding.h"
 #include "editor/host/window_position.h"
 #include "editor/shell/screen_commands.h"
 #include "editor/shell/caret_modes.h"
@@ -179,17 +182,17 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"mdelay", 0, 0, cmd_mdelay},
     {"loadwks", 0, 0, cmd_loadwks},
     {"loaddbf", 0, 0, cmd_loaddbf},
-    {"proof.toggle", 0, 0, cmd_not_available},
-    {"proof.addword", 0, 0, cmd_not_available},
-    {"proof.setup", 0, 0, cmd_not_available},
-    {"proof.nextstop", 0, 0, cmd_not_available},
-    {"proof.sugestmenu", 0, 0, cmd_not_available},
-    {"proof.addsugest", 0, 0, cmd_not_available},
+    {"proof.toggle", 0, 0, cmd_proof_toggle},
+    {"proof.addword", 0, 0, cmd_proof_addword},
+    {"proof.setup", 0, 0, cmd_proof_setup},
+    {"proof.nextstop", 0, 0, cmd_proof_nextstop},
+    {"proof.sugestmenu", 0, 0, cmd_proof_sugestmenu},
+    {"proof.addsugest", 0, 0, cmd_proof_addsugest},
     {"longline", 0, 0, cmd_longline},
     {"systemdir", 0, 0, cmd_systemdir},
-    {"big5togb", 0, 0, cmd_not_available},
-    {"gbtobig5", 0, 0, cmd_not_available},
-    {"getcode", 0, 0, cmd_not_available},
+    {"big5togb", 0, 0, cmd_big5togb},
+    {"gbtobig5", 0, 0, cmd_gbtobig5},
+    {"getcode", 0, 0, cmd_getcode},
     {"delete line", 0, 0, cmd_delete_line},
     {"undelete line", 0, 0, cmd_undelete_line},
     {"erase begin line", 0, 0, cmd_erase_begin_line},

@@ -33,6 +33,7 @@
 #include "editor/links/document_links.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
+#include "editor/proof/speller_binding.h"
 #include "editor/shell/screen_options.h"
 #include "editor/document/box_drawing.h"
 #include "editor/command/system_builtins.h"
@@ -112,6 +113,7 @@ int init_engine(char language) {
   init_ftp_session();
   init_weblinks();
   reset_fax_dialog();
+  init_proofreading();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -124,6 +126,7 @@ void shutdown_engine() {
   shutdown_ftp_session();
   destroy_popup_menu();
   destroy_menu_bar();
+  shutdown_proofreading();
   reset_undo_state();
   reset_mark_state();
   free_all_documents();

@@ -36,6 +36,8 @@
 #include "editor/qt/qt_host.h"
 #include "editor/qt/qt_clipboard.h"
 #include "editor/qt/search_dialog.h"
+#include "editor/proof/proof_commands.h"
+#include "editor/proof/qt/spell_dialogs.h"
 #include "editor/qt/replace_dialog.h"
 #include "editor/qt/ftp_site_dialog.h"
 #include "editor/qt/geturl_dialog.h"
@@ -238,6 +240,8 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   // The menu bar is shown only when both of its files could be read.
   if (load_menu_bar(is_alternate_edition() ? "ornavel.m2d" : "scrivane.m2d")) the_menus->bar_changed();
   show_search_dialog = show_qt_search_dialog;
+  show_spell_setup_dialog = show_qt_spell_setup_dialog;
+  show_sugest_dialog = show_qt_sugest_dialog;
   install_qt_clipboard();
   install_print_dialogs();
   show_replace_dialog = show_qt_replace_dialog;
@@ -320,6 +324,8 @@ FrameWindow* open_editor_window(const std::vector<std::string>& files) {
 void close_editor_window(FrameWindow* frame) {
   platform::event_queue().set_pump(nullptr);
   input_can_block = false;
+  show_spell_setup_dialog = nullptr;
+  show_sugest_dialog = nullptr;
   if (frame == the_frame) {
     the_frame = nullptr;
     set_menu_host(nullptr);
