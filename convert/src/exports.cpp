@@ -18,6 +18,12 @@ namespace {
 
 using namespace tranzel;
 
+// Messages become real message boxes where there is a display.
+[[maybe_unused]] const bool presenter_installed = [] {
+  set_message_presenter([](MessageKind kind, std::string_view text) { return ShowMessageBox(kind, text); });
+  return true;
+}();
+
 // The input as a buffer of its own; false for a bad length.
 bool take_input(const char* in, int in_len, bool wide, std::string& buf) {
   if (in_len < -1) return false;

@@ -40,6 +40,12 @@
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
 #include "editor/listings/listings.h"
+#include "editor/phonetic/phonetic.h"
+#include "editor/phrase/phrase.h"
+#include "editor/symbols/symbol_table.h"
+#include "editor/treeview/tree_view.h"
+#include "editor/workview/workview.h"
+#include "editor/bookmarks/bookmarks.h"
 #include "editor/autosave/auto_backup.h"
 #include "editor/proof/proof_commands.h"
 #include "editor/proof/speller_binding.h"
@@ -471,14 +477,14 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"mark dragline", 0, 0, cmd_mark_dragline},
     {"mark dragchar", 0, 0, cmd_mark_dragchar},
     {"goto mouse", 0, 0, cmd_goto_mouse},
-    {"phon", 0, 0, cmd_not_available},
-    {"phrasedialog", 0, 0, cmd_not_available},
-    {"getphrase", 0, 0, cmd_not_available},
-    {"phrase", 0, 0, cmd_not_available},
-    {"phrases", 0, 0, cmd_not_available},
-    {"workview.add", 0, 0, cmd_not_available},
-    {"workview.del", 0, 0, cmd_not_available},
-    {"workview.list", 0, 0, cmd_not_available},
+    {"phon", 0, 0, cmd_phon},
+    {"phrasedialog", 0, 0, cmd_phrasedialog},
+    {"getphrase", 0, 0, cmd_getphrase},
+    {"phrase", 0, 0, cmd_phrasedialog},
+    {"phrases", 0, 0, cmd_phrases},
+    {"workview.add", 0, 0, cmd_workview_add},
+    {"workview.del", 0, 0, cmd_workview_del},
+    {"workview.list", 0, 0, cmd_workview_list},
     {"menu end", 0, 0, cmd_menu_end},
     {"menu", 0, 0, cmd_menu},
     {"item", 0, 0, cmd_item},
@@ -488,13 +494,13 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"poppntcode", 0, 0, cmd_poppntcode},
     {"pulldown", 0, 0, cmd_pulldown},
     {"systest", 0, 0, cmd_systest},
-    {"symbol table", 0, 0, cmd_not_available},
-    {"treeview", 0, 0, cmd_not_available},
-    {"xdel", 0, 0, cmd_not_available},
-    {"del", 0, 0, cmd_not_available},
-    {"erase", 0, 0, cmd_not_available},
-    {"here", 0, 0, cmd_not_available},
-    {"ret", 0, 0, cmd_not_available},
+    {"symbol table", 0, 0, cmd_symbol_table},
+    {"treeview", 0, 0, cmd_treeview},
+    {"xdel", 0, 0, cmd_xdel},
+    {"del", 0, 0, cmd_xdel},
+    {"erase", 0, 0, cmd_xdel},
+    {"here", 0, 0, cmd_here},
+    {"ret", 0, 0, cmd_ret},
     {nullptr, 0, 0, nullptr},
 };
 

@@ -46,6 +46,10 @@
 #include "editor/autosave/auto_save.h"
 #include "editor/forms/form_fields.h"
 #include "editor/listings/listings.h"
+#include "editor/phonetic/phonetic.h"
+#include "editor/phrase/phrase.h"
+#include "editor/symbols/symbol_table.h"
+#include "editor/workview/workview.h"
 #include "editor/shell/list_browser.h"
 #include "editor/xml/xml_engine.h"
 #include "editor/print/print_handoff.h"
@@ -98,6 +102,10 @@ int init_engine(char language) {
   register_search_variables();
   register_system_builtin_variables();
   init_listings();
+  init_phonetic();
+  init_phrase_input();
+  init_symbol_table();
+  init_workview();
   init_auto_save();
   register_list_browser_variables();
   init_xml_engine();
@@ -139,6 +147,8 @@ void shutdown_engine() {
   free_all_xdef_entries();
   free_option_values();
   free_paragraph_headers();
+  free_phrase_buffers();
+  free_symbol_table_buffers();
   reset_interpreter();
   free_message_file();
   shutdown_text_store();

@@ -39,6 +39,9 @@ Document* previous_document = nullptr;
 void (*form_switch_hook)(Document* doc) = nullptr;
 void (*form_close_hook)(Document* doc) = nullptr;
 
+void (*workview_document_added)(const std::string&) = nullptr;
+void (*workview_document_removed)(const std::string&) = nullptr;
+
 namespace {
 
 void link_after_current(Document* doc) {
@@ -152,6 +155,7 @@ Document* load_document(std::string_view name) {
   if (doc->name != ".SEARCH" && margin_state.default_right != 4095) remember_document_margins(doc);
   if (from_file && !editor_options.reflow_chars.empty()) mark_header_lines(doc);
   if (!doc->is_work_document()) set_pending_message(from_file ? MSG_FILE_LOADED : MSG_NEW_FILE);
+  if (workview_document_added) workview_document_added(doc->name);
   return doc;
 }
 

@@ -99,6 +99,7 @@ void close_document(Document* doc, bool typed) {
   }
   if (doc == current_document) line_changed = false;
   listing_document_closing(doc);
+  if (workview_document_removed) workview_document_removed(doc->name);
   free_document(doc);
   if (current_document) switch_document(current_document);
   else cmd_all_quit(nullptr, -1);

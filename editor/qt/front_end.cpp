@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "editor/command/errors.h"
@@ -31,6 +32,10 @@
 #include "editor/office/qt/word_dialog.h"
 #include "editor/weblinks/qt/bookmark_list_dialog.h"
 #include "editor/listings/qt/listing_windows.h"
+#include "editor/phrase/qt/phrase_windows.h"
+#include "editor/symbols/qt/symbol_table_dialog.h"
+#include "editor/treeview/qt/tree_view_dialog.h"
+#include "editor/workview/qt/workview_dock.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/qt_host.h"
@@ -248,6 +253,17 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   show_replace_query = show_qt_replace_query;
   install_listing_windows();
   install_autobackup_dialog();
+  install_phrase_windows();
+  install_symbol_table_window();
+  install_tree_view_window();
+  // The work view's dock: what it asks of the engine counts as input.
+  install_workview_panel(frame, [](const std::function<void()>& run) {
+    if (engine_busy()) return;
+    ++processing_depth;
+    run();
+    --processing_depth;
+    show_changes();
+  });
   show_ftp_site_dialog = show_qt_ftp_site_dialog;
   show_geturl_dialog = show_qt_geturl_dialog;
   install_bookmark_list();
