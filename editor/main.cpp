@@ -21,7 +21,9 @@
 #include "editor/host/edition.h"
 #include "editor/host/headless_host.h"
 #include "editor/host/startup.h"
+#include "editor/links/save_quit.h"
 #include "platform/atomic_file.h"
+#include "platform/codec.h"
 #include "platform/usage.h"
 #include "editor/listings/qt/listing_desktop.h"
 #include "editor/qt/front_end.h"
@@ -80,7 +82,11 @@ int run_startup(const std::vector<std::string>& words) {
     open_startup_files(startup_arguments);
     enter_startup_input_state();
     if (!run_key_loop()) {
-      // No window: once the start-up macros are done no further key can come.
+      // No window: once the start-up macros are done no further key can
+      // come. Unsaved work is named: nothing was discarded, but it is not
+      // on disk either.
+      for (const std::string& name : modified_document_names())
+        std::fprintf(stderr, "scrivane: %s was modified and is not saved\n", platform::big5_to_utf8(name).c_str());
       std::fprintf(stderr, "scrivane: no key input without a display; the editor was not quit\n");
       status = 1;
     }

@@ -38,6 +38,7 @@
 #include "editor/document/vertical_text.h"
 #include "editor/links/file_commands.h"
 #include "editor/links/file_log.h"
+#include "editor/links/context_help.h"
 #include "editor/links/save_quit.h"
 #include "editor/listings/listings.h"
 #include "editor/phonetic/phonetic.h"
@@ -466,7 +467,7 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"windowpos", 0, 0, cmd_windowpos},
     {"redraw", 0, 0, cmd_redraw},
     {"areacolor", 0, 0, cmd_areacolor},
-    {"marktowin", 0, 0, cmd_not_available},
+    {"marktowin", 0, 0, cmd_marktowin},
     {"window", 0, 0, cmd_window},
     {"close", 0, 0, cmd_close},
     {"split screen", 0, 0, cmd_split_screen},

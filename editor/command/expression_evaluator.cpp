@@ -269,6 +269,10 @@ int term(const char* p, const char* end) {
 
 int condition(const char* p, const char* end);
 
+// A part that named an unknown variable: the whole condition is false,
+// whatever the other parts give.
+constexpr int UNKNOWN_VARIABLE_PART = -2;
+
 // One part between || and &&: a parenthesised sub-condition or a comparison.
 int condition_part(const char* p, const char* end) {
   p = skip_blanks(p, end);
@@ -282,7 +286,7 @@ int condition_part(const char* p, const char* end) {
   error_number = 0;
   int r = term(p, last);
   if (r < 0 && error_number == ERR_UNKNOWN_VARIABLE) {
-    r = 0;
+    r = UNKNOWN_VARIABLE_PART;
     error_number = 0;
   }
   if (error_number == 0) error_number = saved;
@@ -308,6 +312,8 @@ int condition(const char* p, const char* end) {
     }
   }
   ors.emplace_back(part, end);
+  // Every part is evaluated; a failed part decides only afterwards.
+  bool failed = false, unknown = false;
   int any = 0;
   for (auto [a, b] : ors) {
     // Within an || part, split at &&.
@@ -326,8 +332,9 @@ int condition(const char* p, const char* end) {
       }
       if (at_end || (depth == 0 && q + 1 < b && q[0] == '&' && q[1] == '&')) {
         const int r = condition_part(piece, q);
-        if (r < 0) return -1;
-        all &= r;
+        if (r == UNKNOWN_VARIABLE_PART) unknown = true;
+        else if (r < 0) failed = true;
+        else all &= r;
         piece = q + 2;
         if (at_end) break;
         ++q;
@@ -335,7 +342,8 @@ int condition(const char* p, const char* end) {
     }
     any |= all;
   }
-  return any;
+  if (failed) return -1;
+  return unknown ? UNKNOWN_VARIABLE_PART : any;
 }
 
 }  // namespace
@@ -374,5 +382,6 @@ int evaluate_condition(const char* text, int length) {
     error_number = ERR_EXPRESSION_SYNTAX;
     return -1;
   }
-  return condition(text, text + length);
+  const int r = condition(text, text + length);
+  return r == UNKNOWN_VARIABLE_PART ? 0 : r;
 }

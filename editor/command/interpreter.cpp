@@ -435,7 +435,8 @@ int execute_bracket_command(const char* text, int length) {
     std::string shown(1, '[');
     shown.append(text, static_cast<std::size_t>(length));
     shown.push_back(']');
-    if (show_error_prompt(shown.c_str()) == 0 && error_number == 0) result = 0;
+    // A command the user typed is reported on the message line instead.
+    if (!is_typed_by_user(text) && show_error_prompt(shown.c_str()) == 0 && error_number == 0) result = 0;
   }
   pop_argument_frame();
   return result;

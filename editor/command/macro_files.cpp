@@ -218,6 +218,12 @@ int cmd_m(const char* text, int length) {
   return load(name, false, unload);
 }
 
+std::vector<std::string> macro_file_paths() {
+  std::vector<std::string> paths;
+  for (const MacroFile& f : macro_files) paths.push_back(f.path);
+  return paths;
+}
+
 int load_profile(const std::string& path) { return load(path, true, false); }
 int load_macro_file(const std::string& path) { return load(path, false, false); }
 int macro_file_count() { return static_cast<int>(macro_files.size()); }

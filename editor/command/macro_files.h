@@ -3,6 +3,7 @@
 // cache keyed by path and modification time. [m file] loads or reloads
 // one, [unload file] removes it and every definition it made.
 #include <string>
+#include <vector>
 
 // The macro file being loaded (its cache id), 0 outside a load: the key
 // table notes it in each row a file binds.
@@ -22,6 +23,8 @@ int load_profile(const std::string& path);
 // Loads a macro file as [m file] does (its autoexec runs).
 int load_macro_file(const std::string& path);
 int macro_file_count();
+// The paths of the loaded macro files, in load order.
+std::vector<std::string> macro_file_paths();
 // How often a cached file was read from disk (cache tests).
 extern int macro_file_reads;
 void free_macro_files();

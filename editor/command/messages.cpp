@@ -296,11 +296,19 @@ void show_progress_text(int n, const char* text) {
   write_message_line(n != 0 ? message_file_text(n) : (text ? text : ""));
 }
 
+std::string_view keyboard_command_text;
+
+bool is_typed_by_user(const char* text) {
+  const char* begin = keyboard_command_text.data();
+  return text && begin && text >= begin && text < begin + keyboard_command_text.size();
+}
+
 namespace {
 
 int error_prompt(const char* text, bool debug) {
   if (message_line.quiet_run || !text) return 0;
   if (error_number == 0 && !debug) return 0;
+  if (!debug && is_typed_by_user(text)) return -1;  // reported on the message line
   // The failing command, up to its matching "]".
   // A bracket command is shown up to its matching "]"; other texts (an
   // assignment's command text) to the end of their line.
@@ -330,59 +338,6 @@ int show_debug_prompt(const char* text) {
   const int r = error_prompt(text, true);
   message_line.debug_prompt = false;
   return r;
-}
-
-int cmd_contexthelp(const char* text, int length) {
-  (void)text;
-  (void)length;
-  std::string subject;
-  if (current_arguments && current_arguments->lengths[ARGUMENT_REST] > 0) {
-    subject.assign(current_arguments->words[ARGUMENT_REST],
-                   static_cast<std::size_t>(current_arguments->lengths[ARGUMENT_REST]));
-  } else {
-    // From the current line at the cursor.
-    const ActiveLine a = active_line();
-    const unsigned char c = a.column < LINE_BUFFER_SIZE ? static_cast<unsigned char>(a.text[a.column]) : ' ';
-    if (!(std::isalnum(c) || std::strchr("%@*_[]", c))) {
-      editor_host().message_box_ok(big5_text("無法辨識要查詢的內容"), "Scrivane");
-      return 0;
-    }
-    int i = a.column;
-    while (i >= 0 && a.text[i] != '%' && a.text[i] != '[' && a.text[i] != ' ') --i;
-    if (i < 0 || a.text[i] == ' ') return 0;
-    if (a.text[i] == '%') {
-      subject.assign(1, '%');
-      for (int j = i + 1; j < LINE_BUFFER_SIZE && subject.size() < 128; ++j) {
-        const unsigned char d = static_cast<unsigned char>(a.text[j]);
-        if (!(std::isalnum(d) || d == '_' || d == '@' || d == '*')) break;
-        subject += static_cast<char>(d);
-      }
-    } else {
-      for (int j = i + 1; j < LINE_BUFFER_SIZE && a.text[j] != ']' && subject.size() < 128; ++j)
-        subject += a.text[j];
-    }
-  }
-  if (subject.empty()) return 0;
-  if (subject[0] == '%') {
-    const char first = subject.size() > 1 ? subject[1] : 0;
-    if (std::isdigit(static_cast<unsigned char>(first)) || first == '*') {
-      editor_host().message_box_ok("Arguments Variable", "Scrivane");
-    } else if (first >= 'a' && first <= 'z') {
-      editor_host().message_box_ok("Local Variable", "Scrivane");
-    } else if (first == '@') {
-      editor_host().message_box_ok("Global Variable. Not Found. Maybe profile not loaded", "Scrivane");
-    } else {
-      editor_host().message_box_ok("System Variable. Not Found!", "Scrivane");
-    }
-    return 0;
-  }
-  const int row = find_builtin_command(command_hash(subject.c_str()), subject.c_str());
-  if (row >= 0) {
-    editor_host().message_box_ok("System Command. Not Found!", "Scrivane");
-  } else if (find_user_macro(command_hash(subject.c_str()), subject.c_str(), 0) == 0) {
-    editor_host().message_box_ok("User Command. Not Found. Maybe profile not loaded", "Scrivane");
-  }
-  return 0;
 }
 
 void append_output_line(Document* doc, const char* text) {

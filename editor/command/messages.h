@@ -78,7 +78,6 @@ void append_output_line(Document* doc, const char* text);
 extern std::string report_text;
 // The system's text for an error code (0: errno), shown in a box.
 void show_windows_error(int code);
-int cmd_contexthelp(const char* text, int length);
 void load_bracket_pair_texts();
 extern std::string horizontal_bracket_pairs;
 extern std::string vertical_bracket_pairs;
@@ -86,4 +85,10 @@ extern std::string vertical_bracket_pairs;
 // Whether the last command came from the keyboard or a menu (for
 // set_command_error).
 extern bool command_from_keyboard;
+// The text [execute] runs for a command typed on the command line and
+// entered with Enter (empty otherwise). A command of it that fails has
+// nothing to go on with: its error shows on the message line, never in
+// the error prompt's box.
+extern std::string_view keyboard_command_text;
+bool is_typed_by_user(const char* text);
 extern bool command_from_menu;

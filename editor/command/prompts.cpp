@@ -90,9 +90,9 @@ KeyCode prompt_key(std::string_view question, int fallback, bool& from_user) {
 
 void show_prompt_text(std::string text) {
   const std::size_t width = static_cast<std::size_t>(std::max(editor_host().window_width(), 1));
-  if (text.size() > width) text.resize(big5::safe_cut(text, width));
-  message_line.shown = text;
-  editor_host().show_message_line(text);
+  message_line.shown = text.substr(0, big5::safe_cut(text, width));
+  // The whole prompt: a window wraps a long one rather than cut its end.
+  editor_host().show_prompt_line(text);
 }
 
 // Width of a text in cells (a byte a cell).
@@ -316,18 +316,42 @@ bool prompt_line_input(int message, std::string& text, int width) {
   ensure_cell_screen();
   std::string prompt = message != 0 ? message_file_text(message) : text;
   std::string proposed = message != 0 ? text : std::string();
-  const int row = status_geometry.status_row;
+  int row = status_geometry.status_row;
   const int left = current_window ? current_window->left : 0;
+  const int pane = std::max(1, std::min(current_window ? current_window->width : cell_screen.columns,
+                                        cell_screen.columns - left));
   const int attribute = color_items[4] & 0xFF;
-  const int room = cell_screen.columns - left - cells(prompt);
-  if (room < 1) prompt.resize(big5::safe_cut(prompt, static_cast<std::size_t>(std::max(cell_screen.columns - left - 1, 0))));
-  const int field_width = std::clamp(std::min(width, cell_screen.columns - left - cells(prompt)), 1, INPUT_FIELD_LIMIT);
+  // The field wants at least this much room after the prompt.
+  const int least = std::clamp(std::min(width, 10), 1, pane);
   clear_status_row(row, attribute);
-  put_cell_string(row, left, prompt.c_str(), attribute);
+  int column = left;
+  bool wrapped = false;
+  if (cells(prompt) + least <= pane) {
+    put_cell_string(row, left, prompt.c_str(), attribute);
+    column = left + cells(prompt);
+    field_prompt = prompt;
+  } else {
+    // A long prompt wraps onto the message line and the field follows it
+    // there; what still does not fit loses the prompt's middle.
+    wrapped = true;
+    const std::size_t cut = big5::safe_cut(prompt, static_cast<std::size_t>(pane));
+    std::string rest = prompt.substr(cut);
+    const std::size_t rest_room = static_cast<std::size_t>(pane - least);
+    if (rest.size() > rest_room) {
+      std::size_t from = rest.size() - (rest_room > 3 ? rest_room - 3 : 0);
+      if (big5::is_trail_position(rest, from)) ++from;
+      rest = (rest_room > 3 ? "..." : "") + rest.substr(std::min(from, rest.size()));
+    }
+    put_cell_field(row, left, prompt.substr(0, cut).c_str(), pane, attribute);
+    row = status_geometry.third_row;
+    put_cell_field(row, left, rest.c_str(), pane, attribute);
+    column = left + cells(rest);
+  }
+  const int field_width = std::clamp(std::min(width, left + pane - column), 1, INPUT_FIELD_LIMIT);
   prompt_active = true;
-  field_prompt = prompt;
-  const int accepted = edit_input_field(row, left + cells(prompt), proposed, 0, field_width, attribute);
+  const int accepted = edit_input_field(row, column, proposed, 0, field_width, attribute);
   field_prompt.clear();
+  if (wrapped) put_cell_field(status_geometry.third_row, left, "", pane, color_items[3] & 0xFF);
   prompt_active = false;
   show_prompt_text("");
   draw_status_line();

@@ -9,6 +9,8 @@
 #include "editor/command/arguments.h"
 #include "editor/command/errors.h"
 #include "editor/command/messages.h"
+#include "editor/command/key_table.h"
+#include "editor/command/key_codes.h"
 #include "editor/command/system_variables.h"
 #include "editor/document/document.h"
 #include "editor/document/document_ring.h"
@@ -195,6 +197,11 @@ int apply_own_case(const std::string& name, OptionRow& row, int index, int state
   }
   if (name == "PROTECTDRIVE") {
     if (v.empty()) return -1;
+    // Drive letters mean nothing here; a folder is what can be protected.
+    if (v[0] == '/') {
+      o.protected_folders.push_back(v);
+      return 0;
+    }
     const char from = static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])));
     if (v.size() >= 5 && v[2] == '.' && v[3] == '.') {
       const char to = static_cast<char>(std::toupper(static_cast<unsigned char>(v[4])));
@@ -294,7 +301,12 @@ std::int32_t parse_autosave_interval(const char* value) {
 
 void setopt_CAPSLOCK(char letter, int state) {
   const int slot = letter == 'C' ? 0 : letter == 'N' ? 1 : letter == 'S' ? 2 : -1;
-  if (slot >= 0) editor_options.lock_keys[slot] = state != 0;
+  if (slot < 0) return;
+  editor_options.lock_keys[slot] = state != 0;
+  // The editor's own keyboard state: its key translation and %CapsLock,
+  // %NumLock and %ScrollLock follow it. The desktop's lock lights are not
+  // the editor's to set.
+  set_key_toggled(slot == 0 ? VK_CAPITAL : slot == 1 ? VK_NUMLOCK : VK_SCROLL, state != 0);
 }
 
 void apply_keyboard_type(int) {}
@@ -402,7 +414,17 @@ void free_user_hints() {
   for (std::string& hint : editor_options.user_hints) hint.clear();
 }
 
+namespace {
+void get_lock(SystemVariable& row, int vk) { row.number = is_playback_active() ? 0 : (keyboard_state[vk] & 0x01); }
+void get_caps_lock(SystemVariable& row) { get_lock(row, VK_CAPITAL); }
+void get_num_lock(SystemVariable& row) { get_lock(row, VK_NUMLOCK); }
+void get_scroll_lock(SystemVariable& row) { get_lock(row, VK_SCROLL); }
+}  // namespace
+
 void register_set_option_variables() {
+  set_system_variable_getter("CapsLock", get_caps_lock);
+  set_system_variable_getter("NumLock", get_num_lock);
+  set_system_variable_getter("ScrollLock", get_scroll_lock);
   bind_system_variable("Hscroll", &editor_options.hscroll);
   bind_system_variable("AutoItem", &editor_options.auto_item);
   bind_system_variable("DirFileType", &editor_options.dir_file_type);

@@ -37,6 +37,7 @@ struct EditorOptions {
   std::string caption;
   std::string reflow_chars;
   std::string protected_drives;
+  std::vector<std::string> protected_folders;  // PROTECTDRIVE with a folder: names under it are refused
   std::string two_file_name;
   std::string font_face;
   std::string phrase_file;

@@ -139,23 +139,24 @@ bool align_marked_line(std::string& t, const Mark& m, char choice, int C) {
         if (in_pair == units.end()) break;
       }
       s = at != std::string::npos ? C - (static_cast<int>(at) - seg_start) : C - n;
-      s = std::min(s, fit);
+      s = std::min(s, span_end - n);
       break;
     }
     case '1': s = left; break;
     case '2': s = right - n + 1; break;
-    // Centred: equal room on both sides, the odd column on the right.
-    case '3': s = (alignment_width - n) / 2 + left; break;
+    // Centred in the margins as the editor always placed it: one column
+    // right of the block centring's place.
+    case '3': s = (alignment_width - n) / 2 + left + 1; break;
     case '4': s = m.left_column; break;
     case '5': s = m.right_column - n + 1; break;
     case '6':
     case 'A': s = (alignment_width - n) / 2 + m.left_column; break;
     case '7':
-      if (C + n - 1 > span_end) return true;
+      if (C + n >= span_end) return true;  // only when it ends left of the span's end
       s = C;
       break;
     case '8': s = C - n + 1; break;
-    case '9': s = std::min(C - n / 2, fit); break;
+    case '9': s = std::min(C - n / 2, span_end - n); break;
     default: return true;
   }
   // The segment stays inside the span: past it lies text (or half a pair) it must not cover.

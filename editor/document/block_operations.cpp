@@ -1,5 +1,7 @@
 #include "editor/document/block_operations.h"
 
+#include "editor/command/input_events.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -98,7 +100,12 @@ bool (*fill_prompt_hook)(std::string& answer) = [](std::string& answer) {
   return prompt_line_input(MSG_FILL_PROMPT, answer, FILL_TEXT_LIMIT);
 };
 
-int (*shift_mark_key_hook)() = []() { return 0x011B; };  // "esc"
+// The interactive [shift mark] reads its keys through the input routine;
+// with nobody to press one it ends as "esc" does.
+int (*shift_mark_key_hook)() = []() {
+  const KeyCode key = read_next_key(1);
+  return key == 0 ? 0x011B : static_cast<int>(key);
+};
 
 void (*block_reflow_hook)(Document* doc) = [](Document*) { reflow_paragraph(); };
 

@@ -3,6 +3,8 @@
 // two-column strip of a table through the same engine (shift_block).
 #include "editor/document/block_shift.h"
 
+#include "editor/command/key_codes.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -226,6 +228,9 @@ int shift_marked_contents(int key, int count) {
   goto_mark_corner(1);
   Document* doc = current_document;
   const bool interactive = key == 0;
+  // Both arrow blocks give the same codes while the keys are read here.
+  const bool classic_before = interactive ? enable_extended_keys() : classic_arrow_codes;
+  bool moved = false;
   int rc = 0;
   for (int step = 0; step < 100000; ++step) {
     int k = key;
@@ -249,6 +254,7 @@ int shift_marked_contents(int key, int count) {
     else if (k == SHIFT_KEY_TAB) goto_column(next_tab_stop(column));
     else if (k == SHIFT_KEY_BACKTAB) goto_column(previous_tab_stop(column));
     rc = shift_step(*current_mark, k, count, interactive, false, column);
+    if (rc == 0) moved = true;
     if (interactive) {
       raise_undo_boundary();
       Mark& a = *current_mark;
@@ -261,7 +267,9 @@ int shift_marked_contents(int key, int count) {
     }
     if (!interactive || rc != 0) break;
   }
-  if (!doc->is_work_document()) doc->flags |= DOC_MODIFIED;
+  classic_arrow_codes = classic_before;
+  // Only a shift that happened changes the document.
+  if (moved && !doc->is_work_document()) doc->flags |= DOC_MODIFIED;
   clear_message_line();
   if (was_in_command) enter_command_line();
   editor_host().redraw_window();

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <cstdio>
 #include <vector>
 
 #include "editor/command/errors.h"
 #include "editor/command/prompts.h"
 #include "editor/command/system_variables.h"
+#include "editor/document/margins.h"
+#include "editor/document/document_file.h"
+#include "editor/command/set_options.h"
 #include "editor/document/block_lines.h"
 #include "editor/document/block_operations.h"
+#include "editor/document/command_line_window.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -50,22 +56,94 @@ void record_range(Document* doc, int first, int last, int kind) {
   record_undo_step(kind);
 }
 
-// Splits pasted text into lines: NUL ends it, CR or LF (not after CR) ends a
-// line. `broken` tells whether the last line ended with a line break.
-std::vector<std::string> split_lines(const std::string& text, bool& broken) {
+// The separators a wrapped paste line may break after.
+bool is_break_separator(unsigned char b) { return std::strchr(" \"/+*-().,;'?><_", b) != nullptr && b != 0; }
+
+// Where a full paste line breaks: just after the last separator that a
+// non-blank follows, or just after the last Big5 character, whichever is
+// later; 0 for nowhere.
+std::size_t paste_break_point(const std::string& line) {
+  std::size_t point = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    const unsigned char b = static_cast<unsigned char>(line[i]);
+    if (b >= 0x80 && i + 1 < line.size()) {
+      i += 2;
+      point = std::max(point, i);
+      continue;
+    }
+    if (is_break_separator(b) && i + 1 < line.size() && line[i + 1] != ' ') point = std::max(point, i + 1);
+    ++i;
+  }
+  return point < line.size() ? point : 0;
+}
+
+// The pasted text as the lines it becomes: NUL ends it, CR or LF (not
+// after CR) ends a line, TAB becomes blanks under TABEXPAND, and a line
+// wider than the paste width wraps once the user agreed (asked once).
+// `broken` tells whether the last line ended with a line break.
+std::vector<std::string> collect_paste_lines(int kind, const std::string& text, bool from_private, bool& broken) {
+  const Document* D = current_document;
+  const bool command = in_command_line();
+  const int W = margin_state.on ? margin_state.right : editor_options.max_paste_length;
+  const int column = D ? D->cursor_column : 0;
+  const bool wrapping = !command && kind != LINE_MARK && column <= W;
+  const bool may_ask = !(D && (D->flags & DOC_FORM_MODE)) && (!from_private || margin_state.on);
+  const int first_base = kind == BLOCK_MARK ? std::max(line_length, column) : (column >= line_length ? column : 0);
+  const int other_base = kind == BLOCK_MARK ? first_base : 0;
+  const int tab = std::max(1, file_options.load_tab_width);
+  int limit = 0;
+  bool asked = false;
   std::vector<std::string> lines(1);
   broken = false;
-  char previous = 0;
-  for (char ch : text) {
+  bool lead_open = false;  // the last byte collected opens a Big5 character
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
     if (ch == '\0') break;
-    if (ch == '\r' || (ch == '\n' && previous != '\r')) {
+    if (ch == '\r' || ch == '\n') {
+      if (ch == '\n' && i > 0 && text[i - 1] == '\r') continue;
       lines.emplace_back();
       broken = true;
-    } else if (ch != '\n') {
-      lines.back().push_back(ch);
-      broken = false;
+      lead_open = false;
+      continue;
     }
-    previous = ch;
+    broken = false;
+    std::string& line = lines.back();
+    const int base = lines.size() == 1 ? first_base : other_base;
+    if (wrapping && !asked && base + static_cast<int>(line.size()) >= W) {
+      asked = true;
+      char question[128];
+      std::snprintf(question, sizeof question, "\xA4\x40\xA6\xE6\xAA\xF8\xAB\xD7\xB6\x57\xB9\x4C %d\xA1\x41\xAC\x4F\xA7\x5F\xA6\xDB\xB0\xCA\xA7\xE9\xA6\xE6\xA1\x48", W + 1);
+      if (may_ask && editor_host().ask_yes_no(question, "\xB9\xEF\xB8\xDC\xB5\xA1")) limit = W + 1;
+    }
+    if (ch == '\t' && file_options.tab_expand) {
+      const std::size_t stop = (line.size() / static_cast<std::size_t>(tab) + 1) * static_cast<std::size_t>(tab);
+      if (stop < LINE_BUFFER_SIZE) line.append(stop - line.size(), ' ');
+      lead_open = false;
+      continue;
+    }
+    const unsigned char b = static_cast<unsigned char>(ch);
+    const bool full = static_cast<int>(line.size()) >= LOAD_LINE_MAX_LENGTH ||
+                      (limit > 0 && base + static_cast<int>(line.size()) + 1 > limit);
+    if (full) {
+      if (lead_open) {
+        line.push_back(ch);  // the second byte stays with its first
+        lines.emplace_back();
+        lead_open = false;
+        continue;
+      }
+      if (b < 0x80 && i + 1 < text.size() && text[i + 1] == ' ') {
+        line.push_back(ch);  // the blank after it is dropped
+        lines.emplace_back();
+        ++i;
+        continue;
+      }
+      const std::size_t point = b >= 0x80 ? 0 : paste_break_point(line);
+      std::string carried = point > 0 ? line.substr(point) : std::string();
+      if (point > 0) line.resize(point);
+      lines.push_back(std::move(carried));
+    }
+    lines.back().push_back(ch);
+    lead_open = !lead_open && b >= 0x80;
   }
   if (broken) lines.pop_back();
   return lines;
@@ -212,20 +290,19 @@ std::string render_clipboard_text() {
 
 int clipboard_text_size() { return static_cast<int>(render_clipboard_text().size()); }
 
-int paste_text(int kind, const std::string& text) {
+int paste_text(int kind, const std::string& text, bool from_private) {
   Document* D = current_document;
   if (!D) return 0;
   bool broken = false;
-  std::vector<std::string> lines = split_lines(text, broken);
+  std::vector<std::string> lines = collect_paste_lines(kind, text, from_private, broken);
   if (in_command_line()) {
-    // Only the first line is typed into the command line.
+    // Only the first line is typed into the command line, all of it; a
+    // paste of lines replaces what the command line held.
     record_undo_step(UNDO_LINE_CHANGE);
-    std::string first = lines.front();
-    if (static_cast<int>(first.size() + line_length) > LOAD_LINE_MAX_LENGTH) {
-      error_number = ERR_LINE_TOO_LONG;
-      return 0;
-    }
-    return insert_chars(first.data(), static_cast<int>(first.size())) >= 0 ? 1 : 0;
+    const std::string& first = lines.front();
+    if (kind == LINE_MARK) clear_command_line();
+    type_text(first.data(), static_cast<int>(first.size()), 2);
+    return error_number == 0 ? 1 : 0;
   }
   commit_current_line();
   if (kind == LINE_MARK) {
@@ -279,7 +356,8 @@ int cmd_paste_clipboard(const char* command, int length) {
   std::string block;
   int kind = 0;
   std::string text;
-  if (clipboard_host().private_block(block) && parse_private_block(block, kind, text)) {
+  const bool from_private = clipboard_host().private_block(block) && parse_private_block(block, kind, text);
+  if (from_private) {
     // A one-row block is pasted as characters.
     if (kind == BLOCK_MARK && text.find('\r') == std::string::npos) kind = CHAR_MARK;
   } else {
@@ -287,7 +365,7 @@ int cmd_paste_clipboard(const char* command, int length) {
     kind = CHAR_MARK;
   }
   if (text.empty()) return 1;
-  return paste_text(kind, text);
+  return paste_text(kind, text, from_private);
 }
 
 namespace {

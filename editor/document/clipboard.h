@@ -18,7 +18,9 @@ extern PasteBuffer paste_buffer;
 // Fills paste_buffer; false when the clipboard holds neither format.
 bool read_clipboard();
 // Pastes text of the kind at the cursor; 1 on success, 0 when refused.
-int paste_text(int kind, const std::string& text);
+// from_private: the text came in the editor's own format (a paste that
+// becomes wider than the paste width then asks to wrap only with margins on).
+int paste_text(int kind, const std::string& text, bool from_private = false);
 // %Clipboard, %ClipboardType and %IsClipboardEmpty.
 void register_clipboard_variables();
 

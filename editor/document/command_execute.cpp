@@ -105,7 +105,10 @@ int cmd_execute(const char*, int) {
   int result = 0;
   if (command.kind != 'R') {
     interpreter_flags.typed_command = command.kind == 'B';
+    const std::string_view outer = keyboard_command_text;
+    if (from_keyboard) keyboard_command_text = command.text;
     result = execute_macro_text(command.text.data(), static_cast<int>(command.text.size()));
+    keyboard_command_text = outer;
     interpreter_flags.typed_command = false;
   }
   if (result == -1 && current_document) {

@@ -1,5 +1,7 @@
 #include "editor/document/motion_commands.h"
 
+#include "editor/command/macro_quote.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -271,7 +273,8 @@ void save_named_position(const std::string& name) {
   Document* doc = current_document;
   if (!doc) return;
   const bool in_command = doc->flags & DOC_IN_COMMAND_LINE;
-  std::string command = "[e \"" + doc->name + "\"][line " + std::to_string(doc->current_line + 1) + "][column " +
+  // The name goes in as one quoted word: a name can never add a command.
+  std::string command = "[e " + quote_macro_argument(doc->name) + "][line " + std::to_string(doc->current_line + 1) + "][column " +
                         std::to_string((in_command ? doc->command_column : doc->cursor_column) + 1) + "]";
   if (in_command) command += "[cursor command]";
   for (SavedPosition& p : saved_positions) {

@@ -122,6 +122,15 @@ bool blank_between(const ReflowWord& cur, const ReflowWord& next, int out_length
   return cur_ascii && next_ascii;
 }
 
+// Whether a blank goes where a new source line joins the text laid out:
+// always, except between two Big5 characters, and, without the blank
+// between Chinese and Latin text, after a Big5 character.
+bool blank_at_join(const ReflowWord& last, const ReflowWord& next) {
+  if (last.big5 && next.big5) return false;
+  if (!(reflow_mode & REFLOW_LATIN_BLANK) && last.big5) return false;
+  return true;
+}
+
 class Layout {
  public:
   explicit Layout(const ReflowShape& shape) : shape_(shape) {
@@ -153,7 +162,11 @@ class Layout {
       has_last_ = false;
       glue_ = true;
     }
+    // The first word of this source line joins the text already laid out
+    // by the joining rule, not by the word rules.
+    join_ = has_last_ && static_cast<int>(out_.size()) > other_;
     for (; i < words.size(); ++i) add_word(words[i]);
+    join_ = false;
   }
 
   std::vector<std::string> finish() {
@@ -180,6 +193,7 @@ class Layout {
   }
 
   void place(const ReflowWord& w, int gap) {
+    join_ = false;
     out_.append(gap, ' ');
     last_start_ = static_cast<int>(out_.size());
     out_ += w.text;
@@ -192,7 +206,7 @@ class Layout {
     const int room_line = limit_ + 1;  // bytes a line may hold
     for (int guard = 0; guard < LONGEST_LINE * 2; ++guard) {
       int gap = 0;
-      if (has_last_) gap = blank_between(last_, w, static_cast<int>(out_.size()), other_) ? 1 : 0;
+      if (has_last_) gap = (join_ ? blank_at_join(last_, w) : blank_between(last_, w, static_cast<int>(out_.size()), other_)) ? 1 : 0;
       if (has_last_ && static_cast<int>(out_.size()) > limit_) gap = 0;
       const int length = static_cast<int>(out_.size()) + gap + static_cast<int>(w.text.size());
       if (length <= room_line) {
@@ -236,6 +250,7 @@ class Layout {
   ReflowWord last_;
   bool has_last_ = false;
   bool glue_ = false;
+  bool join_ = false;  // the next word is the first of a new source line
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "editor/document/clipboard.h"
 #include "editor/host/engine_session.h"
 
+#include "editor/document/document_file.h"
+
 #include "editor/command/arguments.h"
 #include "editor/command/definitions.h"
 #include "editor/command/set_options.h"
@@ -88,6 +90,7 @@ int init_engine(char language) {
   init_paragraph_headers();
   register_paraheader_variables();
   replace_mode = false;
+  file_options = FileOptions{};  // the load and save settings start fresh
   reset_undo_state();
   register_undo_variable();
   register_typing_variables();

@@ -62,6 +62,26 @@ bool HeadlessHost::ask_line(std::string_view prompt, int /*max_length*/, std::st
   return true;
 }
 
+// The save question takes the next scripted key: S saves, D discards,
+// any other key cancels. With none left nobody can answer (0).
+int HeadlessHost::ask_save_changes(std::string_view text) {
+  questions.emplace_back(text);
+  if (key_answers.empty()) return 0;
+  const int key = key_answers.front();
+  key_answers.pop_front();
+  if (key == 'S' || key == 's') return 'S';
+  if (key == 'D' || key == 'd') return 'D';
+  return 27;
+}
+
+bool HeadlessHost::ask_save_file_name(std::string_view folder, std::string_view file, std::string& chosen) {
+  questions.push_back("save as: " + std::string(folder) + " " + std::string(file));
+  if (save_names.empty()) return false;
+  chosen = save_names.front();
+  save_names.pop_front();
+  return true;
+}
+
 void HeadlessHost::advance_time(int milliseconds) {
   now_ms += milliseconds;
   for (auto it = timers.begin(); it != timers.end();) {

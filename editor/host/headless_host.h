@@ -33,6 +33,8 @@ class HeadlessHost : public EditorHost {
   void sound_pause(int milliseconds) override { sound_log.push_back("pause " + std::to_string(milliseconds)); }
   int ask_key(std::string_view text, std::string_view keys, int dflt) override;
   bool ask_line(std::string_view prompt, int max_length, std::string& answer) override;
+  int ask_save_changes(std::string_view text) override;
+  bool ask_save_file_name(std::string_view folder, std::string_view file, std::string& chosen) override;
   void start_program(const std::vector<std::string>& argv) override { started.push_back(argv); }
   void end_editor(int code) override { ended_with = code; }
   bool ask_ok_cancel(std::string_view text, std::string_view caption) override;
@@ -74,6 +76,7 @@ class HeadlessHost : public EditorHost {
   std::vector<std::string> sound_log;
   std::deque<int> key_answers;       // keys to give at questions; the default when empty
   std::deque<std::string> line_answers;  // lines to give; Esc when empty
+  std::deque<std::string> save_names;    // names the save dialog gives; cancelled when empty
   std::vector<std::string> questions;    // every question asked
   std::vector<std::vector<std::string>> started;  // programs started
   int ended_with = -2;               // the exit code once the editor ended

@@ -43,6 +43,8 @@ class EditorHost {
   // given scan rows (first..last of a cell) and width in cells.
   virtual void set_caret_shape(int /*first_scan*/, int /*last_scan*/, int /*width_cells*/,
                                int /*visible*/) {}
+  // Whether the caret blinks (at the desktop's rate) or stays.
+  virtual void set_caret_blink(bool /*on*/) {}
   // The grid size changed ([set display]): resize the frame around it.
   virtual void fit_frame_to_grid() {}
   // The vertical scroll bar follows the current document.
@@ -50,6 +52,9 @@ class EditorHost {
 
   // The message line below the window; text is Big5.
   virtual void show_message_line(std::string_view /*text*/) {}
+  // A prompt or question on the message line; a window may wrap one that
+  // is longer than the line instead of cutting it. Empty: the prompt ends.
+  virtual void show_prompt_line(std::string_view text) { show_message_line(text); }
 
   // Window timers of the frame window (the hint timer 9902 and others).
   // An expired timer comes back as a Timer event on the platform queue.
@@ -77,6 +82,17 @@ class EditorHost {
   // A question on the message line answered by one of keys (upper case):
   // the key, or 27 for Esc. A host without a user gives the default.
   virtual int ask_key(std::string_view /*text*/, std::string_view /*keys*/, int dflt) { return dflt; }
+  // Whether to save a modified document before it is closed, text naming
+  // it: 'S' save, 'D' discard the changes, 27 cancel. A host without a user
+  // answers 0: nobody could be asked, so nothing may be discarded.
+  virtual int ask_save_changes(std::string_view /*text*/) { return 0; }
+  // The save dialog: a file name for a document that has none yet, the
+  // dialog opening in folder and proposing file (Big5). False when
+  // cancelled, or when there is nobody to ask.
+  virtual bool ask_save_file_name(std::string_view /*folder*/, std::string_view /*file*/,
+                                  std::string& /*chosen*/) {
+    return false;
+  }
   // A line of input on the message line (at most max_length bytes): false
   // for Esc. A host without a user cancels.
   virtual bool ask_line(std::string_view /*prompt*/, int /*max_length*/, std::string& /*answer*/) {

@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "editor/command/input_events.h"
+#include "editor/command/set_options.h"
+#include "editor/command/errors.h"
+#include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
 #include "editor/command/system_variables.h"
 #include "editor/shell/cell_screen.h"
@@ -23,6 +26,7 @@ int mouse_column = -1;
 int mouse_line_length = 0;
 int mouse_pointer_shape = POINTER_IBEAM;
 bool mouse_block = false;
+bool mouse_handling = true;
 
 namespace {
 
@@ -51,12 +55,72 @@ int press_code() {
   return button_code(KEY_MOUSE_L, KEY_MOUSE_R, KEY_MOUSE_M);
 }
 
-// Makes the code the current key and runs it like a keystroke.
+// Makes the code the current key and runs it like a keystroke, after the
+// mouse's own work (pane borders, scrolling while dragging, key hints).
 void process_mouse_key(int code) {
   if (code == 0) return;
   current_key = code;
   event_kind = 2;
-  dispatch_key(code);
+  const int key = handle_mouse_event();
+  if (key != 0) dispatch_key(static_cast<KeyCode>(key));
+}
+
+// The set option MOUSE: on shows the pointer and takes the mouse's buttons,
+// off hides the pointer and leaves them alone.
+int setopt_MOUSE(OptionRow&, int, int state, int) {
+  if (state == 255) return 0;
+  mouse_state.cursor_shown = state;
+  mouse_handling = state == 1;
+  mouse_pointer_shape = state == 1 ? POINTER_IBEAM : POINTER_HIDDEN;
+  if (state != 1) clear_mouse_buttons();
+  return 0;
+}
+
+// A click on a pane border: the other pane, or zooming the current one.
+// True when it did one of them.
+bool pane_border_click(int r, int c) {
+  if (split_state == SPLIT_FULL || !current_window) return false;
+  const TextWindow& left = pane_windows[PANE_LEFT];
+  const TextWindow& right = pane_windows[PANE_RIGHT];
+  const TextWindow& up = pane_windows[PANE_UP];
+  const TextWindow& down = pane_windows[PANE_DOWN];
+  const bool side_by_side = current_window == &left || current_window == &right;
+  bool other = false;
+  if (r <= status_geometry.message_row && current_window == &left && c >= right.left && c <= right.right) other = true;
+  if (r <= status_geometry.message_row && current_window == &right && c <= left.right + 1) other = true;
+  if (current_window == &down && r <= up.bottom + 2) other = true;
+  if (current_window == &up && r >= down.top) other = true;
+  if (other) {
+    cmd_next_window(nullptr, -1);
+    return true;
+  }
+  if ((side_by_side && c == left.right + 3) || (!side_by_side && r == down.top - 1)) {
+    cmd_zoom_window(nullptr, -1);
+    return true;
+  }
+  return false;
+}
+
+// Dragging past the window's bottom or right edge (or onto its left
+// column) scrolls one step towards the pointer; there is no scrolling up.
+void scroll_towards_pointer(int r, int c) {
+  const TextWindow* w = current_window;
+  Document* doc = current_document;
+  if (!w || !doc) return;
+  if (r > w->bottom) {
+    move_mouse_to_cell(c, w->bottom);
+    run_macro("[down]");
+  } else if (c > w->right) {
+    move_mouse_to_cell(w->right - 1, r);
+    run_macro("[scrollright]");
+  } else if (c == w->left && doc->cursor_column != 0) {
+    move_mouse_to_cell(w->left, r);
+    run_macro("[scrollleft]");
+  } else {
+    return;
+  }
+  error_number = 0;  // the edge of the text is no error here
+  refresh_screen();
 }
 
 // The last point lies inside the top pop-up text window.
@@ -78,6 +142,8 @@ void init_mouse() {
   origin_x = origin_y = 0;
   mouse_pointer_shape = POINTER_IBEAM;
   bind_system_variable("Mouse", &mouse_state.cursor_shown);
+  mouse_handling = true;
+  set_option_handler("MOUSE", setopt_MOUSE);
 }
 
 void set_mouse_point(int x, int y) {
@@ -89,6 +155,7 @@ void set_mouse_point(int x, int y) {
 }
 
 void on_mouse_button_down(int x, int y, int key_state) {
+  if (!mouse_handling) return;
   set_mouse_point(x, y);
   origin_x = x;
   origin_y = y;
@@ -109,6 +176,7 @@ void on_mouse_move(int x, int y, int) {
       dragging = true;
       set_mouse_point(x, y);
       process_mouse_key(code);
+      return;  // the step may have put the pointer back on the window's edge
     }
     set_mouse_point(x, y);
     return;
@@ -137,6 +205,7 @@ void on_mouse_button_up(int x, int y, int) {
 }
 
 void on_mouse_double_click(int x, int y, int key_state) {
+  if (!mouse_handling) return;
   set_mouse_point(x, y);
   mouse_state.double_clicked = 1;
   int code = 0;
@@ -172,8 +241,15 @@ int poll_mouse_event() {
 }
 
 int handle_mouse_event() {
-  // A click on a key hint of the message line gives that key.
+  const int r = mouse_state.cell_row;
   const int c = mouse_state.cell_column;
+  if (!dragging && current_key >= KEY_MOUSE_LMR && current_key <= KEY_MOUSE_M2 && pane_border_click(r, c)) {
+    // The click chose the pane; it places nothing.
+    clear_mouse_buttons();
+    return 0;
+  }
+  if (dragging) scroll_towards_pointer(r, c);
+  // A click on a key hint of the message line gives that key.
   if (!dragging && mouse_state.cell_row == status_geometry.third_row && status_geometry.third_row > 0 &&
       c < cell_screen.columns) {
     const int code = hint_key_at_column(c);

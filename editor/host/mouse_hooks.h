@@ -31,7 +31,10 @@ extern int mouse_line_length;
 enum MousePointer { POINTER_HIDDEN = 0, POINTER_ARROW = 1, POINTER_IBEAM = 2 };
 extern int mouse_pointer_shape;
 
-// Start state: buttons up, pointer shown, Mouse bound.
+// The set option MOUSE: off leaves the buttons to nobody (and hides the
+// pointer); on by default.
+extern bool mouse_handling;
+// Start state: buttons up, pointer shown, Mouse bound, MOUSE installed.
 void init_mouse();
 // Records the last point and its cell.
 void set_mouse_point(int x, int y);

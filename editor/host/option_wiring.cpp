@@ -1,10 +1,13 @@
 #include "editor/host/option_wiring.h"
 
+#include <string>
+
 #include "editor/command/set_options.h"
 #include "editor/document/document_file.h"
 #include "editor/document/motion_commands.h"
 #include "editor/document/undo_journal.h"
 #include "editor/links/file_log.h"
+#include "editor/links/main_ini.h"
 #include "editor/host/user_glyphs.h"
 #include "editor/host/host.h"
 #include "editor/document/adjust_hooks.h"
@@ -43,6 +46,28 @@ int apply_dosuserfont(OptionRow& row, int, int, int) {
   return r;
 }
 
+// The phrase settings are kept in the main INI, where the phrase input
+// reads them.
+int write_phrase_end(OptionRow&, int, int, int) {
+  main_ini_write("PHRASE", "END", editor_options.end_phrase_space ? "1" : "0");
+  return 0;
+}
+int write_phrase_case(OptionRow&, int, int, int) {
+  main_ini_write("PHRASE", "CASE", editor_options.phrase_case ? "1" : "0");
+  return 0;
+}
+int write_phrase_digit(OptionRow&, int, int, int) {
+  main_ini_write("PHRASE", "NUM", std::to_string(editor_options.phrase_digit));
+  return 0;
+}
+
+// [set position NAME] stores the place under NAME for [position NAME].
+int apply_position(OptionRow& row, int, int, int) {
+  if (row.value.empty()) return -1;
+  save_named_position(row.value);
+  return 0;
+}
+
 }  // namespace
 
 void install_option_handlers() {
@@ -54,6 +79,10 @@ void install_option_handlers() {
   set_option_handler("SEMIWORD", apply_semiword);
   set_option_handler("DOSUSERFONT", apply_dosuserfont);
   set_option_handler("ADJUSTCHAR", setopt_ADJUSTCHAR);
+  set_option_handler("POSITION", apply_position);
+  set_option_handler("ENDPHRASE", write_phrase_end);
+  set_option_handler("PHRASECASE", write_phrase_case);
+  set_option_handler("PHRASEDIGIT", write_phrase_digit);
   // The file log is on until an option says otherwise.
   editor_options.auto_position = auto_position;
 }

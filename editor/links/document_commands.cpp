@@ -82,7 +82,7 @@ int cmd_n(const char* text, int length) {
     error_number = ERR_BAD_FILE_NAME;
     return -1;
   }
-  const bool work = name[0] == '.' && name.compare(0, 3, "../") != 0;
+  const bool work = is_work_name(name);
   if (!work) {
     // A name must be usable as a file: not a folder, its folder existing.
     std::error_code ec;
@@ -93,12 +93,14 @@ int cmd_n(const char* text, int length) {
       return 0;
     }
   }
-  if (Document* other = find_document_by_name(name); other && other != current_document) {
+  std::string full = name;
+  if (!work && !check_file_name(full)) return 0;
+  if (Document* other = find_document_by_name(full); other && other != current_document) {
     error_number = ERR_NAME_ALREADY_OPEN;
     return -1;
   }
   commit_current_line();
-  current_document->name = name;
+  current_document->name = full;
   if (work) current_document->flags &= ~DOC_MODIFIED;
   editor_host().redraw_window();
   return 0;
@@ -178,7 +180,7 @@ int cmd_exist(const char* text, int length) {
   }
   exist_flag = found || in_program_folder ? 1 : 0;
   path_exist_flag = found || in_program_folder || on_path ? 1 : 0;
-  in_memory_flag = !name.empty() && find_document_by_name(name) ? 1 : 0;
+  in_memory_flag = !name.empty() && find_document_by_name(full_document_name(name)) ? 1 : 0;
   return exist_flag;
 }
 

@@ -1,6 +1,7 @@
 #include "editor/document/marks.h"
 #include "editor/links/document_links.h"
 
+#include "editor/command/definitions_listing.h"
 #include "editor/command/key_table.h"
 #include "editor/document/undo_journal.h"
 
@@ -11,9 +12,13 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "editor/command/arguments.h"
+#include "editor/command/command_table.h"
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/messages.h"
@@ -80,6 +85,28 @@ std::int64_t disk_time_of(const std::string& path) {
   struct stat st;
   if (::stat(platform::name_to_system(path).c_str(), &st) != 0) return 0;
   return static_cast<std::int64_t>(st.st_mtime);
+}
+
+// TWOFILECOLOR: switching to the document named when the option came on
+// runs the user's FileColor1 (once, until another document was current),
+// every other switch FileColor2, so two documents can show in two colours.
+bool two_file_toggle = true;
+
+void run_user_macro_by_name(const char* name) {
+  const int saved = error_number;
+  find_user_macro(command_hash(name), name, 1);
+  if (error_number == 0) error_number = saved;
+}
+
+void run_two_file_colour(const Document& doc) {
+  if (!editor_options.two_file_color) return;
+  if (two_file_toggle && platform::equals_ignore_case(doc.name, editor_options.two_file_name)) {
+    run_user_macro_by_name("FileColor1");
+    two_file_toggle = false;
+  } else {
+    run_user_macro_by_name("FileColor2");
+    two_file_toggle = true;
+  }
 }
 
 }  // namespace
@@ -152,7 +179,9 @@ Document* load_document(std::string_view name) {
   doc->flags |= DOC_IN_COMMAND_LINE;
   document_count += 1;
   if (doc->name != ".SEARCH") switch_document(doc);
-  if (doc->name != ".SEARCH" && margin_state.default_right != 4095) remember_document_margins(doc);
+  // Program text keeps no margins: typing never wraps a line of code.
+  if (doc->name != ".SEARCH" && margin_state.default_right != 4095 && !looks_like_program_text(*doc, doc->name))
+    remember_document_margins(doc);
   if (from_file && !editor_options.reflow_chars.empty()) mark_header_lines(doc);
   if (!doc->is_work_document()) set_pending_message(from_file ? MSG_FILE_LOADED : MSG_NEW_FILE);
   if (workview_document_added) workview_document_added(doc->name);
@@ -194,6 +223,7 @@ void switch_document(Document* doc) {
     return;
   }
   current_document = doc;
+  run_two_file_colour(*doc);
   // Keep the cursor inside the window.
   const int width = std::max(editor_host().window_width(), 1);
   const int rows = std::max(editor_host().window_text_rows(), 1);
@@ -236,23 +266,82 @@ int is_document_modified(Document* doc) {
 Document* find_document_by_name(std::string_view name) {
   Document* start = current_document ? current_document : first_document;
   if (!start) return nullptr;
-  Document* doc = start;
-  do {
-    if (platform::equals_ignore_case(doc->name, name)) return doc;
-    doc = doc->next;
-  } while (doc && doc != start);
+  // Documents carry full names: a relative spelling means the same file.
+  const std::string full = full_document_name(name);
+  for (const std::string_view wanted : {name, std::string_view(full)}) {
+    Document* doc = start;
+    do {
+      if (platform::equals_ignore_case(doc->name, wanted)) return doc;
+      doc = doc->next;
+    } while (doc && doc != start);
+    if (full == name) break;
+  }
   return nullptr;
 }
 
-Document* edit_document(std::string_view name) {
+namespace {
+bool is_ftp_address(std::string_view name) {
+  return name.size() >= 6 && platform::equals_ignore_case(name.substr(0, 6), "FTP://");
+}
+}  // namespace
+
+bool is_work_name(std::string_view name) {
+  return !name.empty() && name[0] == '.' && name.substr(0, 2) != "./" && name.substr(0, 3) != "../" && name != "." &&
+         name != "..";
+}
+
+std::string full_document_name(std::string_view name) {
+  if (name.empty() || is_work_name(name) || name[0] == '?' || is_ftp_address(name))
+    return std::string(name);
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(platform::name_to_system(name), ec);
+  if (ec) return std::string(name);
+  return platform::name_from_system(p.lexically_normal().string());
+}
+
+bool is_in_protected_folder(std::string_view full_name) {
+  for (const std::string& prefix : editor_options.protected_folders) {
+    if (full_name.size() < prefix.size() || full_name.compare(0, prefix.size(), prefix) != 0) continue;
+    // A whole folder: /mnt/cd protects /mnt/cd/x, not /mnt/cdrom.
+    if (full_name.size() == prefix.size() || prefix.back() == '/' || full_name[prefix.size()] == '/') return true;
+  }
+  return false;
+}
+
+const char* check_file_name(std::string& name) {
+  if (is_work_name(name) || name[0] == '?' || is_ftp_address(name)) return name.c_str();
+  // A name that exists but cannot be read is refused; a missing one is a
+  // new file.
+  const std::string system = platform::name_to_system(name);
+  if (std::FILE* probe = std::fopen(system.c_str(), "rb")) {
+    std::fclose(probe);
+  } else if (errno != ENOENT) {
+    error_number = ERR_BAD_FILE_NAME;
+    return nullptr;
+  }
+  name = full_document_name(name);
+  if (is_in_protected_folder(name)) {
+    error_number = ERR_BAD_FILE_NAME;
+    return nullptr;
+  }
+  return name.c_str();
+}
+
+Document* edit_document(std::string_view given) {
   if (current_document) {
     commit_current_line();
     previous_document = current_document;
   }
-  if (name.empty()) {
+  if (given.empty()) {
     error_number = ERR_BAD_FILE_NAME;
     return nullptr;
   }
+  // A folder or a pattern is listed, never opened as a document.
+  if (given[0] != '?' && !is_work_name(given) && is_folder_or_pattern(given) != 0)
+    return list_folder(given) == 0 ? current_document : nullptr;
+  // One file is one document however its name was spelled.
+  std::string name(given);
+  if (!check_file_name(name)) return nullptr;
   if (Document* open = find_document_by_name(name)) {
     switch_document(open);
     return open;
@@ -271,7 +360,7 @@ bool opens_as_listing(std::string_view name) {
 }
 
 void fill_key_listing(Document& doc) {
-  const std::string listing = key_definitions_listing();
+  const std::string listing = definitions_listing();
   bool first = true;
   for (std::size_t start = 0; start < listing.size();) {
     std::size_t end = listing.find('\n', start);
@@ -282,7 +371,12 @@ void fill_key_listing(Document& doc) {
     first = false;
     start = end + 1;
   }
-  seek_line(doc, 0);
+  // The cursor waits at the bottom, in the command line as it was.
+  const int last = std::max(0, doc.line_count - 1);
+  seek_line(doc, last);
+  doc.current_line = last;
+  doc.cursor_row = std::min(last, std::max(0, editor_host().window_text_rows() - 2));
+  doc.cursor_column = 0;
   load_current_line(doc);
 }
 

@@ -41,5 +41,14 @@ Document* find_document_by_name(std::string_view name);
 // [e name], [edit name], [E], [EDIT]: switches to or opens a document.
 // Code passes the name with length -1.
 int cmd_edit(const char* text, int length);
+// Names beginning with "." (not "./" or "../") are work documents, no files.
+bool is_work_name(std::string_view name);
+// The full path a file name stands for ("a.txt", "./a.txt" and "x/../a.txt"
+// are one file); work names, "FTP://" addresses and tagged names stay.
+std::string full_document_name(std::string_view name);
+// Whether a name may be opened: a readable or missing file outside the
+// protected folders. The name is made a full path in place; null with
+// error 25 when refused.
+const char* check_file_name(std::string& name);
 // Opens a document by name as [e] does and returns it (null on failure).
 Document* edit_document(std::string_view name);

@@ -18,4 +18,14 @@ enum FileMessage : int {
   MSG_FILE_MOVED = 131,
   MSG_FILE_RENAMED = 160,
   MSG_FILE_SAVED = 165,
+  // The question before the editor ends with a modified document, and the
+  // labels of its three answers.
+  MSG_SAVE_BEFORE_END_QUESTION = 241,
+  MSG_SAVE_ANSWER = 242,
+  MSG_DISCARD_ANSWER = 243,
+  MSG_CANCEL_ANSWER = 244,
+  // A modified document was kept because nobody could be asked about it.
+  ERR_NOBODY_TO_ANSWER = 245,
+  // A document without a file name (NONAME) got none.
+  ERR_NO_FILE_NAME_GIVEN = 246,
 };

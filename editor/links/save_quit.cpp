@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
@@ -226,7 +227,9 @@ int cmd_save(const char* text, int length) {
     file_options = saved;
     return -1;
   }
-  const bool own_name = platform::equals_ignore_case(target, file_name_of(*doc));
+  // "a.txt" and the full name of the same file are one target.
+  const bool own_name =
+      platform::equals_ignore_case(full_document_name(target), full_document_name(file_name_of(*doc)));
   // A document without a file is never written as a file named NONAME:
   // the save dialog asks for a name.
   if (own_name && is_unnamed_document(own)) {
@@ -265,6 +268,10 @@ int save_unnamed_document(Document& doc) {
   // stays as it was.
   if (!ask_save_file_name(folder_of(own), base_name(own), chosen) || chosen.empty() || is_unnamed_document(chosen))
     return -1;
+  if (Document* other = find_document_by_name(chosen); other && other != &doc) {
+    error_number = ERR_NAME_ALREADY_OPEN;  // one file, one document
+    return -1;
+  }
   if (cmd_save(chosen.c_str(), -1) != 0) return -1;
   doc.name = chosen;
   doc.flags &= ~DOC_MODIFIED;
@@ -303,10 +310,55 @@ int ask_quit_modified(Document& doc) {
   }
   const std::string question = message_file_text(MSG_QUIT_MODIFIED_QUESTION);
   const std::string shown = doc.name + ": " + question;
-  const int key = std::toupper(editor_host().ask_key(shown, "YNS", 'Y'));
-  if (key == 'Y' || key == 'N' || key == 'S') return key;
+  // No default answer: Enter does not discard, and a run with nobody to
+  // answer keeps the document.
+  const int key = editor_host().ask_key(shown, "YNS", -1);
+  if (key < 0) {
+    error_number = ERR_NOBODY_TO_ANSWER;
+    return 0;
+  }
+  const int upper = std::toupper(key);
+  if (upper == 'Y' || upper == 'N' || upper == 'S') return upper;
   error_number = ERR_CANCELLED;
   return 0;
+}
+
+int ask_save_before_end(Document& doc) {
+  // The question names the document even when the message file lacks it.
+  const std::string text = message_file_text(MSG_SAVE_BEFORE_END_QUESTION);
+  const std::size_t field = text.find("%s");
+  const std::string question = field == std::string::npos ? doc.name + ": " + text
+                                                          : text.substr(0, field) + doc.name + text.substr(field + 2);
+  const int answer = editor_host().ask_save_changes(question);
+  if (answer == 'S' || answer == 'D') return answer;
+  error_number = answer == 0 ? static_cast<int>(ERR_NOBODY_TO_ANSWER) : static_cast<int>(ERR_CANCELLED);
+  return 0;
+}
+
+int confirm_end_of_editor() {
+  if (!current_document) return 0;
+  commit_current_line();
+  // The documents to ask about, gathered first: saving switches documents.
+  std::vector<Document*> modified;
+  Document* d = current_document;
+  do {
+    if (!d->is_work_document() && is_document_modified(d)) modified.push_back(d);
+    d = d->next;
+  } while (d && d != current_document);
+  Document* keep = current_document;
+  int result = 0;
+  for (Document* doc : modified) {
+    const int answer = ask_save_before_end(*doc);
+    if (answer == 'D') continue;
+    if (answer == 'S') {
+      if (doc != current_document) switch_document(doc);
+      if (cmd_save(nullptr, -1) == 0 && error_number == 0) continue;
+    }
+    result = -1;  // cancelled, nobody to answer, or the save failed
+    break;
+  }
+  if (current_document != keep) switch_document(keep);
+  return result;
 }
 
 // Closes doc after asking (when ask) about unsaved changes: the document
@@ -355,7 +407,10 @@ int cmd_q(const char*, int length) {
   return quit_document(doc, typed && !force, typed);
 }
 
-int cmd_all_quit(const char*, int) {
+int cmd_all_quit(const char*, int length) {
+  // Typed (a key, a macro, the close hook): every modified document is
+  // asked about first; a cancel keeps the editor and every document.
+  if (length >= 0 && confirm_end_of_editor() != 0) return -1;
   int left = 0, top = 0, right = 0, bottom = 0, screen_w = 0, screen_h = 0;
   bool maximised = false;
   if (editor_host().frame_rectangle(left, top, right, bottom, maximised, screen_w, screen_h)) {
@@ -376,23 +431,33 @@ int cmd_all_quit(const char*, int) {
   return 0;
 }
 
+std::vector<std::string> modified_document_names() {
+  std::vector<std::string> names;
+  if (editor_exited || !current_document) return names;
+  Document* d = current_document;
+  do {
+    if (!d->is_work_document() && is_document_modified(d)) names.push_back(d->name);
+    d = d->next;
+  } while (d && d != current_document);
+  return names;
+}
+
 int request_all_quit() {
-  bool any_modified = false;
-  if (Document* d = current_document) {
-    do {
-      if (!d->is_work_document() && is_document_modified(d)) any_modified = true;
-      d = d->next;
-    } while (d && d != current_document);
+  if (!modified_document_names().empty() && user_macro_exists("allquitask")) {
+    push_button = 0;
+    const int r = run_macro("[allquitask]");
+    if (editor_exited) return 0;
+    if (r != 0 || error_number != 0 || push_button == 2) return -1;
   }
-  if (any_modified && user_macro_exists("allquitask")) return run_macro("[allquitask]");
-  // Without the user's hook every modified document is asked about, as [q]
-  // asks; a kept document stops the close.
-  while (any_modified && current_document && !editor_exited) {
-    const int r = quit_document(current_document, true, false);
-    if (r == 'N' || r < 0 || error_number != 0) return -1;
+  // Whatever is still modified (no hook, or a hook that did not end the
+  // editor) is asked about: nothing is lost without an answer.
+  if (confirm_end_of_editor() != 0) return -1;
+  if (user_macro_exists("OnQuit")) {
+    push_button = 0;
+    run_macro_quietly("[OnQuit]");
+    if (editor_exited) return 0;
+    if (push_button == 2) return -1;
   }
-  if (editor_exited) return 0;
-  if (user_macro_exists("OnQuit")) run_macro_quietly("[OnQuit]");
   cmd_all_quit(nullptr, -1);
   return 0;
 }

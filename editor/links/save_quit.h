@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Document;
 
@@ -31,12 +32,24 @@ int write_document_and_close(Document& doc, std::string_view path, bool real_sav
 // document needs beyond the file already there.
 int check_disk_space_for_save(std::string_view path, std::int64_t total_bytes);
 // What [q] asks about a modified document: 'Y' close, 'N' keep, 'S' save
-// and close, 0 for Esc (error 187).
+// and close, 0 for Esc (error 187) or when nobody can answer (error 245).
 int ask_quit_modified(Document& doc);
+// Before the editor ends: asks about each modified document whether to
+// save it, discard its changes or cancel, and saves those to be saved.
+// 0 when the editor may end; -1 with error_number set when the user
+// cancelled, a save failed or nobody could answer (nothing is discarded).
+int confirm_end_of_editor();
+// The names of the documents with unsaved changes (none once the editor
+// has ended).
+std::vector<std::string> modified_document_names();
+// Saves a document that has no file yet (NONAME) under the name the save
+// dialog gives; -1 with error 246 when none is given.
+int save_unnamed_document(Document& doc);
 
-// The main window's close: asks through "[allquitask]" when the user has
-// that macro, else about each modified document; ends the editor unless a
-// document is kept.
+// The main window's close: runs "[allquitask]" when a document is modified
+// and the user has that macro, then asks about each document still
+// modified; ends the editor unless the user cancelled or nobody could
+// answer (-1).
 int request_all_quit();
 // The orderly end: writes the file log, frees the documents, tells the
 // host. code -1: no message.

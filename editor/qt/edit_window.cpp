@@ -1,5 +1,11 @@
 #include "editor/qt/edit_window.h"
 
+#include <QTimer>
+
+#include <QStyleHints>
+
+#include <QGuiApplication>
+
 #include <QFocusEvent>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -53,6 +59,23 @@ Velnor::Velnor(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setCursor(Qt::IBeamCursor);
   caret_width_ = cell_width();
+  blink_timer_ = new QTimer(this);
+  connect(blink_timer_, &QTimer::timeout, this, [this] {
+    caret_lit_ = !caret_lit_;
+    repaint_rows(caret_row_, caret_row_);
+  });
+  set_caret_blink(true);
+}
+
+bool Velnor::caret_blinking() const { return blink_timer_->isActive(); }
+
+void Velnor::set_caret_blink(bool on) {
+  blink_ = on;
+  caret_lit_ = true;
+  const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+  if (on && flash > 0) blink_timer_->start(flash / 2);
+  else blink_timer_->stop();
+  repaint_rows(caret_row_, caret_row_);
 }
 
 int Velnor::pair_width() const { return std::max<int>(2, screen_metrics.pair_width); }
@@ -71,6 +94,9 @@ void Velnor::sync_font() {
 
 void Velnor::set_caret(int row, int column) {
   if (row == caret_row_ && column == caret_column_) return;
+  // A caret that moved shows at once, then blinks on.
+  caret_lit_ = true;
+  if (blink_timer_->isActive()) blink_timer_->start();
   repaint_rows(caret_row_, caret_row_);
   caret_row_ = row;
   caret_column_ = column;
@@ -126,7 +152,7 @@ void Velnor::paintEvent(QPaintEvent* event) {
   const int first = std::max(0, area.top() / row_height());
   const int last = std::min(cell_screen.rows - 1, area.bottom() / row_height());
   for (int r = first; r <= last; ++r) paint_row(painter, r);
-  if (caret_row_ >= first && caret_row_ <= last && hasFocus() && visible_ != -1) {
+  if (caret_row_ >= first && caret_row_ <= last && hasFocus() && visible_ != -1 && caret_lit_) {
     const unsigned char* cell = display_cell_address(caret_row_, caret_column_);
     const int fg = cell ? cell[1] & 15 : 0;
     painter.fillRect(caret_rect(), palette_colour(fg));

@@ -20,6 +20,9 @@ class Velnor : public QWidget {
   int char_height() const;
   int row_height() const;
   void set_caret(int row, int column);
+  // The caret blinks at the desktop's rate, or stays (CARETBLINK off).
+  void set_caret_blink(bool on);
+  bool caret_blinking() const;
   void repaint_rows(int first, int last);
 
   // The caret as scan rows of a cell: its height is the scan rows when they
@@ -60,6 +63,9 @@ class Velnor : public QWidget {
   std::string font_face_;
   int font_pixels_ = 0;
   int caret_row_ = 0, caret_column_ = 0;
+  class QTimer* blink_timer_ = nullptr;
+  bool blink_ = true;     // CARETBLINK
+  bool caret_lit_ = true;  // the blink's phase
   int first_scan_ = 12, last_scan_ = 13, width_cells_ = 1, visible_ = 0;
   int caret_width_ = 8, caret_height_ = 2;
 };

@@ -179,7 +179,7 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrameWindow::closeEvent(QCloseEvent* event) {
-  if (on_frame_close()) {
+  if (front_end_close_requested()) {
     kill_timer(IDLE_TIMER_ID);
     event->accept();
   } else {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <filesystem>
@@ -229,6 +230,44 @@ void front_end_drop(const std::vector<std::string>& names) {
   show_changes();
 }
 
+namespace {
+
+void report_unsaved(const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    std::fprintf(stderr, "scrivane: %s was modified and is not saved\n", platform::big5_to_utf8(name).c_str());
+}
+
+}  // namespace
+
+bool front_end_close_requested() {
+  if (!editor_exited && engine_busy()) {
+    QApplication::beep();
+    return false;
+  }
+  // The questions run as a command does: a second close meanwhile waits.
+  ++processing_depth;
+  const bool closed = on_frame_close();
+  --processing_depth;
+  return closed;
+}
+
+bool front_end_session_ending(bool can_interact) {
+  if (editor_exited || !the_frame) return true;
+  if (!can_interact) {
+    const std::vector<std::string> unsaved = modified_document_names();
+    report_unsaved(unsaved);
+    return unsaved.empty();
+  }
+  if (engine_busy()) return false;  // a command is waiting for the user
+  return the_frame->close();
+}
+
+int front_end_about_to_quit() {
+  const std::vector<std::string> unsaved = modified_document_names();
+  report_unsaved(unsaved);
+  return static_cast<int>(unsaved.size());
+}
+
 FrameWindow* open_editor_window(const StartupArguments& args) {
   auto* frame = new FrameWindow();
   the_frame = frame;
@@ -450,9 +489,17 @@ int run_editor_window(int argc, char** argv) {
       }, std::chrono::milliseconds(2000));  // the sender is there: wait for its message
     });
   }
+  // The desktop session's end asks as the window's close does; a quit
+  // that comes past every question still never ends silently.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
+    if (!front_end_session_ending(manager.allowsInteraction())) manager.cancel();
+  });
+  int unsaved_at_quit = 0;
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [&unsaved_at_quit] { unsaved_at_quit = front_end_about_to_quit(); });
   place_frame(frame);
   frame->edit_window()->setFocus();
-  const int code = editor_exited ? 0 : app.exec();
+  int code = editor_exited ? 0 : app.exec();
+  if (unsaved_at_quit > 0 && code == 0) code = 1;
   notifier.reset();
   close_editor_window(the_frame ? the_frame : frame);
   shutdown_engine();

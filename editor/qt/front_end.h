@@ -40,6 +40,21 @@ void front_end_command(int id, int pressed = -1);
 void front_end_frame_button(int button);
 bool front_end_menu_drop_down(const MenuNode* menu);
 
+// The window's close was asked for (its button, the application's quit):
+// true when the editor has ended and the window may go. While a command
+// waits for the user the close is refused, so the documents are not freed
+// under it; otherwise each modified document is asked about.
+bool front_end_close_requested();
+// The desktop session is ending. With the user there, the window closes as
+// its close button closes it (each modified document asked about); without
+// one, nothing may be discarded. False when the session should not end:
+// the user cancelled, or a modified document could not be asked about.
+bool front_end_session_ending(bool can_interact);
+// The application is quitting: a modified document still open at this
+// point cannot be asked about any more; it is named on the standard error
+// and the exit status becomes 1. The documents left modified.
+int front_end_about_to_quit();
+
 // Creates the frame window (not shown), sizes the grid to it and runs the
 // start-up: profile, files (or NONAME), the /D= command and [autoexec].
 // The engine must be initialised. Null when the editor ended during it.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,14 +18,17 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "editor/command/messages.h"
+#include "editor/document/document_ring.h"
 #include "editor/dialogs/qt/dialog_windows.h"
 #include "editor/host/frame_messages.h"
+#include "editor/links/file_messages.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/front_end.h"
-#include "editor/document/document_ring.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
+#include "editor/shell/status_line.h"
 #include "editor/shell/text_windows.h"
 #include "editor/shell/window_display.h"
 #include "platform/codec.h"
@@ -60,6 +65,7 @@ int QtHost::window_width() const { return current_window ? text_window_columns()
 
 void QtHost::paint_cell_rows(int first, int last) { frame_->edit_window()->repaint_rows(first, last); }
 void QtHost::set_caret(int row, int column) { frame_->edit_window()->set_caret(row, column); }
+void QtHost::set_caret_blink(bool on) { frame_->edit_window()->set_caret_blink(on); }
 
 void QtHost::set_caret_shape(int first_scan, int last_scan, int width_cells, int visible) {
   frame_->edit_window()->set_cursor_shape(first_scan, last_scan, width_cells, visible);
@@ -74,11 +80,21 @@ void QtHost::update_scroll_bar(long line_count, long current_line) {
 void QtHost::update_title() { frame_->setWindowTitle(from_big5(frame_title())); }
 
 void QtHost::show_message_line(std::string_view text) {
-  // The message line shows at once: straight into the display cells.
-  unsigned char* previous = draw_to_display();
-  const std::string line(text);
-  put_cell_field(status_geometry.third_row, 0, line.c_str(), cell_screen.columns, color_items[3] & 0xFF);
-  set_draw_target(previous);
+  // Shown at once, and kept by the next refresh.
+  draw_message_row(text);
+}
+
+void QtHost::show_prompt_line(std::string_view text) {
+  if (!text.empty()) {
+    draw_prompt_rows(text);
+    return;
+  }
+  // The prompt is done: the status row it may have used comes back.
+  draw_message_row("");
+  if (current_document) {
+    draw_status_line();
+    refresh_screen();
+  }
 }
 
 void QtHost::start_timer(int id, int milliseconds) { frame_->start_timer(id, milliseconds); }
@@ -127,7 +143,7 @@ int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {
   // Nobody can answer a window that is not shown: as Esc.
   if (!frame_->isVisible()) return 27;
   // The question stays on the message line until one of its keys or Esc.
-  show_message_line(text);
+  show_prompt_line(text);
   int answer = -1;
   QEventLoop loop;
   KeyCatcher catcher([&](const QKeyEvent& key) {
@@ -142,7 +158,10 @@ int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {
   frame_->edit_window()->installEventFilter(&catcher);
   QObject::connect(frame_, &QObject::destroyed, &loop, &QEventLoop::quit);
   loop.exec();
-  if (frame) frame->edit_window()->removeEventFilter(&catcher);
+  if (frame) {
+    frame->edit_window()->removeEventFilter(&catcher);
+    show_prompt_line("");
+  }
   return answer >= 0 ? answer : 27;
 }
 
@@ -153,6 +172,35 @@ bool QtHost::ask_line(std::string_view prompt, int max_length, std::string& answ
   if (!ok) return false;
   answer = platform::utf8_to_big5(text.toStdString());
   if (max_length >= 0 && answer.size() > static_cast<std::size_t>(max_length)) answer.resize(static_cast<std::size_t>(max_length));
+  return true;
+}
+
+// A box with three labelled answers; Esc and closing the box cancel.
+int QtHost::ask_save_changes(std::string_view text) {
+  QMessageBox box(QMessageBox::Warning, "Scrivane", from_big5(text),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, frame_);
+  const std::pair<QMessageBox::StandardButton, int> labels[] = {
+      {QMessageBox::Save, MSG_SAVE_ANSWER}, {QMessageBox::Discard, MSG_DISCARD_ANSWER}, {QMessageBox::Cancel, MSG_CANCEL_ANSWER}};
+  for (const auto& [button, message] : labels) {
+    const char* label = message_file_text(message);
+    if (label && *label) box.button(button)->setText(from_big5(label));
+  }
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  const int answer = box.exec();
+  if (answer == QMessageBox::Save) return 'S';
+  if (answer == QMessageBox::Discard) return 'D';
+  return 27;
+}
+
+bool QtHost::ask_save_file_name(std::string_view folder, std::string_view file, std::string& chosen) {
+  QString start = from_big5(folder);
+  if (!file.empty()) start += "/" + from_big5(file);
+  const QString name = QFileDialog::getSaveFileName(frame_, QString(), start);
+  if (name.isEmpty()) return false;
+  chosen = platform::utf8_to_big5(name.toStdString());
+  // A name that does not go through Big5 stays as the system gave it.
+  if (platform::big5_to_utf8(chosen) != name.toStdString()) chosen = name.toStdString();
   return true;
 }
 

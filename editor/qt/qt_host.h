@@ -14,11 +14,13 @@ class QtHost : public EditorHost {
   int window_width() const override;
   void paint_cell_rows(int first, int last) override;
   void set_caret(int row, int column) override;
+  void set_caret_blink(bool on) override;
   void set_caret_shape(int first_scan, int last_scan, int width_cells, int visible) override;
   void fit_frame_to_grid() override;
   void update_scroll_bar(long line_count, long current_line) override;
   void update_title() override;
   void show_message_line(std::string_view text) override;
+  void show_prompt_line(std::string_view text) override;
   void start_timer(int id, int milliseconds) override;
   void kill_timer(int id) override;
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
@@ -35,6 +37,8 @@ class QtHost : public EditorHost {
   void sound_pause(int milliseconds) override;
   int ask_key(std::string_view text, std::string_view keys, int dflt) override;
   bool ask_line(std::string_view prompt, int max_length, std::string& answer) override;
+  int ask_save_changes(std::string_view text) override;
+  bool ask_save_file_name(std::string_view folder, std::string_view file, std::string& chosen) override;
   void move_frame(int x, int y, int width, int height) override;
   void post_frame_message(unsigned number) override;
   void end_editor(int code) override;

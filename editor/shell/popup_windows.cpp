@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/big5.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/journal_line_edits.h"
+#include "editor/document/marks.h"
 #include "editor/command/errors.h"
 #include "editor/command/expression_evaluator.h"
 #include "editor/command/interpreter.h"
@@ -23,6 +28,8 @@ namespace {
 TextWindow* top_popup = nullptr;
 
 constexpr int POPUP_FRAME = 1;
+constexpr int ERR_UNKNOWN_COLOUR = 10;
+constexpr int ERR_MARKTOWIN_NEEDS_BLOCK_AND_POPUP = 86;
 constexpr int POPUP_SHADOW = 2;
 
 // True when the byte at (row, column) of the draw target opens a Big5
@@ -274,6 +281,58 @@ int cmd_write(const char* text, int length) {
     return 0;
   }
   put_cell_string(0, 0, args.c_str(), 0);
+  return 0;
+}
+
+int cmd_marktowin(const char* text, int length) {
+  TextWindow* w = top_popup_window();
+  if (!w || no_mark_set() || current_mark->type != BLOCK_MARK || !current_mark->document) {
+    error_number = ERR_MARKTOWIN_NEEDS_BLOCK_AND_POPUP;
+    return -1;
+  }
+  commit_current_line();
+  // "row,column,foreground,background": the colours may be left out.
+  const std::string args = argument_part(text, length);
+  std::vector<std::string> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = args.find(',', start);
+    std::string field = args.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    field.erase(0, field.find_first_not_of(' '));
+    field.erase(field.find_last_not_of(' ') + 1);
+    fields.push_back(field);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  const int r = fields.size() > 0 ? std::atoi(fields[0].c_str()) : 0;
+  const int c = fields.size() > 1 ? std::atoi(fields[1].c_str()) : 0;
+  int attribute = color_items[5] & 0xFF;
+  if (fields.size() >= 4 && !fields[2].empty() && !fields[3].empty()) {
+    const int fg = colour_index(fields[2].data(), static_cast<int>(fields[2].size()));
+    const int bg = colour_index(fields[3].data(), static_cast<int>(fields[3].size()));
+    if (fg < 0 || bg < 0) {
+      error_number = ERR_UNKNOWN_COLOUR;
+      return -1;
+    }
+    attribute = fg + 16 * bg;
+  }
+  const Mark& m = *current_mark;
+  const int width = m.right_column - m.left_column + 1;
+  // What falls outside the pop-up's inside is clipped, never written over
+  // its frame or beyond it.
+  const int inside_bottom = w->inner_top + w->height - 1;
+  const int inside_right = w->inner_left + w->width - 1;
+  for (int i = 0; m.top_line + i <= m.bottom_line; ++i) {
+    const int row = w->inner_top + r + i;
+    const int column = w->inner_left + c;
+    if (row < w->inner_top || row > inside_bottom || column < w->inner_left || column > inside_right) continue;
+    std::string cells = read_line_text(*m.document, m.top_line + i);
+    cells = m.left_column < static_cast<int>(cells.size()) ? cells.substr(static_cast<std::size_t>(m.left_column)) : std::string();
+    cells.resize(static_cast<std::size_t>(width), ' ');
+    const int room = std::min(width, inside_right - column + 1);
+    cells.resize(big5::safe_cut(cells, static_cast<std::size_t>(room)));
+    put_cell_field(row, column, cells.c_str(), static_cast<int>(cells.size()), attribute);
+  }
+  if (current_document) load_current_line(*current_document);
   return 0;
 }
 

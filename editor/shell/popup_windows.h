@@ -25,6 +25,10 @@ int cmd_window(const char* text, int length);
 int cmd_close(const char* text, int length);
 // [write row col text] / [write text]
 int cmd_write(const char* text, int length);
+// [marktowin row,column,fg,bg]: the block mark's text into the top pop-up
+// at that place inside it (clipped to its inside); colour item 5 without
+// colours.
+int cmd_marktowin(const char* text, int length);
 
 // Binds %WindowOpen; closes what a previous session left open.
 void reset_popup_windows();

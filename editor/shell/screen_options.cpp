@@ -6,6 +6,7 @@
 
 #include "editor/command/set_options.h"
 #include "editor/document/document_ring.h"
+#include "editor/host/host.h"
 #include "editor/links/document_links.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
@@ -53,7 +54,24 @@ int setopt_COLOR(OptionRow& row, int, int, int) {
   return 0;
 }
 
+// FONT: the screen font's face; the cells keep their size.
+int setopt_FONT(OptionRow& row, int, int, int) {
+  if (row.value.empty()) return -1;
+  screen_metrics.face = row.value;
+  editor_host().paint_cell_rows(0, cell_screen.rows - 1);
+  return 0;
+}
+
+// CARETBLINK: on, the caret blinks at the desktop's rate; off, it stays.
+int setopt_CARETBLINK(OptionRow&, int, int state, int) {
+  if (state == 255) return -1;
+  editor_host().set_caret_blink(state == 1);
+  return 0;
+}
+
 void install_screen_option_handlers() {
+  set_option_handler("FONT", setopt_FONT);
+  set_option_handler("CARETBLINK", setopt_CARETBLINK);
   register_screen_variables();
   set_option_handler("COLOR", setopt_COLOR);
   set_option_handler("DISPLAY", setopt_DISPLAY);

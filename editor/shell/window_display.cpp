@@ -1,6 +1,8 @@
 #include "editor/document/marks.h"
 #include "editor/shell/window_display.h"
 
+#include "common/big5.h"
+
 #include <algorithm>
 #include <string>
 
@@ -120,6 +122,53 @@ int is_line_outside_window(int line) {
 
 void draw_command_row() { redraw_command_line(); }
 
+namespace {
+
+// Writes one row in both cell buffers. The rows under the top pane of a
+// split lie on the line between the panes: there a message shows in the
+// display cells only, and the next refresh gives the line back.
+void put_row_both(int row, int left, const std::string& text, int width, int attribute) {
+  const bool keeps = row == cell_screen.rows - 1 || row != status_geometry.third_row;
+  if (keeps) put_cell_field(row, left, text.c_str(), width, attribute);
+  if (is_drawing_to_display()) return;
+  unsigned char* previous = draw_to_display();
+  put_cell_field(row, left, text.c_str(), width, attribute);
+  set_draw_target(previous);
+}
+
+int pane_left() { return current_window ? current_window->left : 0; }
+int pane_width() { return std::max(1, current_window ? current_window->width : cell_screen.columns); }
+
+}  // namespace
+
+void draw_message_row(std::string_view text) {
+  if (!cell_screen.draw_target) return;
+  const int width = pane_width();
+  const std::string shown(text.substr(0, big5::safe_cut(text, static_cast<std::size_t>(width))));
+  put_row_both(status_geometry.third_row, pane_left(), shown, width, color_items[3] & 0xFF);
+}
+
+void draw_prompt_rows(std::string_view text) {
+  if (!cell_screen.draw_target) return;
+  const int width = pane_width();
+  if (text.size() <= static_cast<std::size_t>(width)) {
+    draw_message_row(text);
+    return;
+  }
+  // Two rows; what still does not fit loses its middle, never its end.
+  std::string rest(text);
+  if (rest.size() > 2 * static_cast<std::size_t>(width)) {
+    const std::string_view tail = text.substr(text.size() - static_cast<std::size_t>(width));
+    const std::size_t skip = big5::is_trail_position(text, text.size() - tail.size()) ? 1 : 0;
+    const std::string head(text.substr(0, big5::safe_cut(text, static_cast<std::size_t>(width) - 3)));
+    rest = head + "..." + std::string(tail.substr(skip));
+  }
+  const std::size_t cut = big5::safe_cut(rest, static_cast<std::size_t>(width));
+  const int attribute = color_items[3] & 0xFF;
+  put_row_both(status_geometry.status_row, pane_left(), rest.substr(0, cut), width, attribute);
+  put_row_both(status_geometry.third_row, pane_left(), rest.substr(cut), width, attribute);
+}
+
 void redraw_screen() {
   if (is_popup_open()) {
     popup_place_cursor();
@@ -129,6 +178,8 @@ void redraw_screen() {
   redraw_window();
   draw_command_row();
   draw_status_line();
+  // The message line too: a grid that changed size shows it on its new row.
+  if (status_geometry.third_row == cell_screen.rows - 1) draw_message_row(message_line.shown);
   if (split_state != SPLIT_FULL) mark_current_pane(1);
   Document* doc = current_document;
   if (doc) {

@@ -2,6 +2,7 @@
 // Writing the current document into its text window: its lines, its
 // command line and the status line. Everything goes into the work cells;
 // refresh_screen shows it.
+#include <string_view>
 
 // The document's lines from the window's first row, from its left column;
 // the end-of-text marker (message 112) after a text that ends inside.
@@ -16,6 +17,15 @@ void clear_cursor_row_highlight();
 int is_line_outside_window(int line);
 // The command line row under the window.
 void draw_command_row();
+// The message line under the current window: the text cut to the pane's
+// width (Big5 kept whole), into the work cells, so that a refresh keeps
+// it, and at once into the display cells.
+void draw_message_row(std::string_view text);
+// A prompt or a question: on the message line when it fits; a longer one
+// wraps from the status row onto the message line, so that its end (the
+// answers it waits for) is never cut off. draw_status_line gives the
+// status row back.
+void draw_prompt_rows(std::string_view text);
 // Window, command line and status line, the caret, then refresh_screen.
 // While a pop-up window is open only the pop-up's caret and the refresh.
 void redraw_screen();

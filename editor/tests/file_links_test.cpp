@@ -14,6 +14,7 @@
 #include <string>
 
 #include "editor/command/command_table.h"
+#include "editor/command/messages.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
@@ -247,16 +248,103 @@ TEST_F(FileLinks, DroppedNamesOpenAsOneQuotedWord) {
 
 TEST_F(FileLinks, CloseOfTheWindowAsksAboutEachModifiedDocument) {
   write(work_ / "m.txt", "m\r\n");
-  ASSERT_EQ(run("[e " + path("m.txt") + "][line 1]'X'"), 0);
-  host.key_answers = {'N'};
+  write(work_ / "k.txt", "k\r\n");
+  ASSERT_EQ(run("[e " + path("m.txt") + "][line 1]'X'[e " + path("k.txt") + "][line 1]'Y'"), 0);
+  // Cancel at the second question: nothing closed, nothing written.
+  host.key_answers = {'D', 'C'};
   EXPECT_EQ(request_all_quit(), -1);
-  EXPECT_EQ(document_count, 1);
+  EXPECT_EQ(error_number, 187);
+  EXPECT_EQ(document_count, 2);
   EXPECT_FALSE(editor_exited);
-  host.key_answers = {'S'};
+  EXPECT_EQ(read(work_ / "m.txt"), "m\r\n");
+  // Nobody to answer: the same, with its own error.
+  error_number = 0;
+  host.key_answers.clear();
+  EXPECT_EQ(request_all_quit(), -1);
+  EXPECT_EQ(error_number, 245);
+  EXPECT_FALSE(editor_exited);
+  error_number = 0;
+  host.key_answers = {'S', 'D'};
   EXPECT_EQ(request_all_quit(), 0);
   EXPECT_TRUE(editor_exited);
   EXPECT_EQ(host.ended_with, -1);
-  EXPECT_EQ(read(work_ / "m.txt"), "Xm\r\n");
+  EXPECT_EQ(read(work_ / "k.txt"), "Yk\r\n");  // the current one is asked first
+  EXPECT_EQ(read(work_ / "m.txt"), "m\r\n");
+}
+
+// A close hook that does not end the editor leaves nothing unasked.
+TEST_F(FileLinks, CloseHookThatDoesNotQuitStillAsks) {
+  write(work_ / "m.txt", "m\r\n");
+  ASSERT_EQ(run("[e " + path("m.txt") + "][line 1]'X'"), 0);
+  define_user_macro("allquitask", "[%seen=1]");
+  EXPECT_EQ(request_all_quit(), -1);
+  EXPECT_FALSE(editor_exited);
+  ASSERT_FALSE(host.questions.empty());
+  EXPECT_NE(host.questions.back().find("m.txt"), std::string::npos);
+  // The hook's Cancel (%PushButton 2) keeps the editor without a question.
+  define_user_macro("allquitask", "[%PushButton=2]");
+  error_number = 0;
+  host.questions.clear();
+  EXPECT_EQ(request_all_quit(), -1);
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_FALSE(editor_exited);
+}
+
+// NONAME is never written as a file of that name: with no name given by
+// the save dialog nothing is written and the edit stays.
+TEST_F(FileLinks, SavingNonameWithoutANameWritesNothing) {
+  struct CwdGuard {
+    fs::path old = fs::current_path();
+    ~CwdGuard() { fs::current_path(old); }
+  } cwd;
+  fs::current_path(work_);
+  ASSERT_EQ(run("[e NONAME][line 1]'text'"), 0);
+  run("[save]");
+  EXPECT_FALSE(fs::exists(work_ / "NONAME"));
+  EXPECT_EQ(is_document_modified(current_document), 1);
+  // The end of the editor cannot save it either: it stays, unasked away.
+  host.key_answers = {'S'};
+  run("[all quit]");
+  EXPECT_FALSE(editor_exited);
+  EXPECT_FALSE(fs::exists(work_ / "NONAME"));
+  EXPECT_EQ(is_document_modified(current_document), 1);
+}
+
+// Names are full paths: one file is one document however it is spelled,
+// and [exist] and %FilePath speak of the same file.
+TEST_F(FileLinks, OneFileByTwoSpellingsIsOneDocument) {
+  struct CwdGuard {
+    fs::path old = fs::current_path();
+    ~CwdGuard() { fs::current_path(old); }
+  } cwd;
+  fs::create_directories(work_ / "sub");
+  write(work_ / "one.txt", "1\r\n");
+  fs::current_path(work_);
+  ASSERT_EQ(run("[e one.txt][line 1]'X'"), 0);
+  EXPECT_EQ(current_document->name, path("one.txt"));
+  ASSERT_EQ(run("[e ./sub/../one.txt][%p='%FilePath'][exist one.txt]"), 0);
+  EXPECT_EQ(document_count, 1);
+  EXPECT_EQ(is_document_modified(current_document), 1);
+  EXPECT_EQ(in_memory_flag, 1);
+  EXPECT_NE(engine_report().find("%p='" + work_.string() + "'"), std::string::npos) << engine_report();
+  // [save] under the short spelling is a save under the own name.
+  ASSERT_EQ(run("[save one.txt]"), 0);
+  EXPECT_EQ(is_document_modified(current_document), 0);
+  // A folder or a pattern is a listing, never a document of that name.
+  for (const char* name : {"*.txt", "sub", "sub/"}) {
+    run(std::string("[e ") + name + "]");
+    Document* d = first_document;
+    do {
+      EXPECT_EQ(d->name.find(name), std::string::npos) << name;
+      d = d->next;
+    } while (d != first_document);
+  }
+  EXPECT_FALSE(fs::exists(work_ / "*.txt"));
+  // A protected folder refuses its files.
+  const int open = document_count;
+  ASSERT_EQ(run("[set protectdrive " + path("sub") + "]"), 0);
+  EXPECT_EQ(run("[e sub/new.txt]"), 25);
+  EXPECT_EQ(document_count, open);
 }
 
 TEST_F(FileLinks, FreshResultDocumentReplacesTheOldOneWithoutAsking) {

@@ -184,14 +184,14 @@ TEST_F(FormsTest, TypedTextSurvivesASwitchDuringTheEdit) {
 TEST_F(FormsTest, ClosingTheFormDuringTheEditDropsTheEdit) {
   Document* doc = open_table();
   ASSERT_EQ(run("[e other.txt]"), 0);
-  ASSERT_EQ(run("[e t.txt]"), 0);
+  switch_document(doc);
   ASSERT_TRUE(begin_field_edit());
   insert_chars("z", 1);
   free_document(doc);
   end_field_edit();
   EXPECT_EQ(field_edit_active(), 0);
   ASSERT_NE(current_document, nullptr);
-  EXPECT_EQ(current_document->name, "other.txt");
+  EXPECT_EQ(current_document, find_document_by_name("other.txt"));
 }
 
 TEST_F(FormsTest, SignatureAndOneListLinePerName) {

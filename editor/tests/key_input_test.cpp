@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "editor/command/command_table.h"
@@ -517,7 +518,42 @@ TEST(ProgramRun, BatchProfileRunLeavesTheEditedFile) {
   std::ifstream in(dir / "doc.txt");
   std::string first;
   std::getline(in, first);
-  EXPECT_EQ(first, "doneold");
+  EXPECT_EQ(first, "doneold");  // an LF file keeps its LF line ends
+  fs::remove_all(dir);
+}
+
+// A batch run cannot ask: every way out with a modified document keeps it,
+// the file stays as it was, and the run ends with status 1 naming it.
+TEST(ProgramRun, BatchRunNeverDiscardsAModifiedDocument) {
+  const fs::path dir = fs::temp_directory_path() / ("scrivane_batch_quit_" + std::to_string(::getpid()));
+  const char* ways_out[] = {
+      "[all quit]",      // a key or a macro
+      "[q]",             // the last document
+      "[allquitask]",    // the close hook of the shipped profile
+  };
+  for (const char* way : ways_out) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "job.pro") << "def allquitask=[all quit]\ndef autoexec=[line 1]'new'" << way << "\n";
+    std::ofstream(dir / "doc.txt") << "old\r\n";
+    const std::string command = "cd " + dir.string() + " && " SCRIVANE_BIN_DIR "/scrivane /B /P=job.pro doc.txt 2>err";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1) << way;
+    std::ifstream in(dir / "doc.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "old\r\n") << way;
+    std::ifstream err(dir / "err");
+    const std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("doc.txt was modified and is not saved"), std::string::npos) << way << ": " << said;
+  }
+  // The headless run: the quit fails with its error and status 1.
+  std::ofstream(dir / "macro") << "[line 1]'new'[all quit]";
+  const std::string command = "cd " + dir.string() + " && " SCRIVANE_BIN_DIR "/scrivane --headless macro doc.txt >out 2>err";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  std::ifstream out(dir / "out");
+  std::string first;
+  std::getline(out, first);
+  EXPECT_EQ(first, "error 245");
   fs::remove_all(dir);
 }
 

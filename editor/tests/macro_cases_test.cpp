@@ -78,7 +78,10 @@ TEST_P(MacroCase, GivesExpectedDocumentsAndError) {
   HeadlessRun run;
   run.macro = read_file(folder / "macro");
   const HeadlessResult result = run_headless(run);
-  const std::string actual = "error " + std::to_string(result.error_number) + "\n" + result.report;
+  // Names are full paths; the case folder's own path is left out of them.
+  std::string actual = "error " + std::to_string(result.error_number) + "\n" + result.report;
+  const std::string folder_path = work_.string() + "/";
+  for (std::size_t at; (at = actual.find(folder_path)) != std::string::npos;) actual.erase(at, folder_path.size());
   EXPECT_EQ(actual, read_file(folder / "expected"));
   EXPECT_EQ(block_level, 0) << "blocks left open after the run";
   if (fs::is_directory(folder / "after")) {

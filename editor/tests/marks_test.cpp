@@ -2,6 +2,7 @@
 // separate keys, each undone and redone back to the same text and marks;
 // %JustMark across keys; a closed document leaves no Mark behind.
 #include <gtest/gtest.h>
+#include "editor/command/key_codes.h"
 
 #include <string>
 #include <vector>
@@ -133,6 +134,26 @@ TEST_F(MarksTest, InteractiveShiftTakesArrowKeysUntilEscape) {
   EXPECT_EQ(text(doc), (Lines{"a b ef", "g h kl"})) << "what passed the right edge is gone";
   EXPECT_EQ(run("[undo]"), 0) << "each step is its own undo unit";
   EXPECT_EQ(text(doc), (Lines{"a  bef", "g  hkl"}));
+}
+
+// The key loop reads real keys; a shift that moved nothing leaves the
+// document unmodified.
+TEST_F(MarksTest, InteractiveShiftReadsKeysAndMarksOnlyRealChanges) {
+  Document* doc = open_lines("keys.txt", {"abcdef", "ghijkl"});
+  doc->flags &= ~DOC_MODIFIED;
+  ASSERT_EQ(run("[column 2][mark block][line 2][column 4][mark block]"), 0);
+  post_key_code(static_cast<KeyCode>(find_key_code("esc")));
+  EXPECT_EQ(run("[shift mark]"), 0);
+  EXPECT_EQ(text(doc), (Lines{"abcdef", "ghijkl"}));
+  EXPECT_FALSE(doc->flags & DOC_MODIFIED) << "nothing moved";
+  EXPECT_EQ(run("[shift mark]"), 0);  // no key can come: ends as Esc
+  EXPECT_FALSE(doc->flags & DOC_MODIFIED);
+  post_key_code(0x4D00);  // right
+  post_key_code(static_cast<KeyCode>(find_key_code("esc")));
+  EXPECT_EQ(run("[shift mark]"), 0);
+  EXPECT_EQ(text(doc), (Lines{"a bcef", "g hikl"}));
+  EXPECT_TRUE(doc->flags & DOC_MODIFIED);
+  EXPECT_FALSE(classic_arrow_codes) << "the arrow setting is given back";
 }
 
 TEST_F(MarksTest, MovingTextEarlierWithMarginsOnTypesItAgain) {

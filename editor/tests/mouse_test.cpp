@@ -193,3 +193,54 @@ TEST_F(MouseTest, KeyMarksInMessageBecomeClickableHints) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clicks on the panes of a split: the other pane becomes current; a click
+// on the border zooms the current one.
+TEST_F(MouseTest, PaneBorderClicksSwitchAndZoomPanes) {
+  ASSERT_EQ(run("[split screen]"), 0);  // side by side, the left pane current
+  ASSERT_EQ(current_window, &pane_windows[PANE_LEFT]);
+  const int right_column = pane_windows[PANE_RIGHT].left + 2;
+  on_mouse_button_down(px(right_column), py(1), MK_LBUTTON);
+  on_mouse_button_up(px(right_column), py(1), 0);
+  EXPECT_EQ(current_window, &pane_windows[PANE_RIGHT]);
+  on_mouse_button_down(px(1), py(1), MK_LBUTTON);
+  on_mouse_button_up(px(1), py(1), 0);
+  EXPECT_EQ(current_window, &pane_windows[PANE_LEFT]);
+  // The border column three right of the left pane zooms it.
+  const int border = pane_windows[PANE_LEFT].right + 3;
+  on_mouse_button_down(px(border), py(2), MK_LBUTTON);
+  on_mouse_button_up(px(border), py(2), 0);
+  EXPECT_EQ(split_state, SPLIT_FULL);
+}
+
+// Dragging below the window moves the cursor down one line a step.
+TEST_F(MouseTest, DraggingPastTheWindowScrolls) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 60; ++i) many.push_back("row " + std::to_string(i));
+  doc = open_document_lines("long.txt", many);
+  ASSERT_EQ(run("[line 1]"), 0);
+  const int bottom = current_window->bottom;
+  on_mouse_button_down(px(left + 1), py(top + 1), MK_LBUTTON);
+  const int before = doc->current_line;
+  for (int step = 0; step < 3; ++step) on_mouse_move(px(left + 1 + step), py(bottom + 1), MK_LBUTTON);
+  EXPECT_GE(doc->current_line, before + 2);
+  EXPECT_EQ(mouse_state.cell_row, bottom) << "the pointer is kept on the last row";
+  on_mouse_button_up(px(left + 1), py(bottom + 1), 0);
+}
+
+// MOUSE off: the pointer hides and the buttons do nothing; on again: back.
+TEST_F(MouseTest, TheMouseOptionSwitchesTheMouse) {
+  ASSERT_EQ(run("[set mouse off]"), 0);
+  EXPECT_EQ(mouse_state.cursor_shown, 0);
+  click_text(3, 2);
+  EXPECT_NE(doc->current_line, 3);
+  on_mouse_move(px(5), py(2), 0);
+  EXPECT_EQ(mouse_pointer_shape, POINTER_HIDDEN);
+  ASSERT_EQ(run("[set mouse on]"), 0);
+  click_text(3, 2);
+  EXPECT_EQ(doc->current_line, 3);
+}
+
+}  // namespace

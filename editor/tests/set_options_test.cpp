@@ -6,6 +6,8 @@
 #include "editor/command/set_options.h"
 #include "editor/command/system_variables.h"
 #include "editor/document/document_ring.h"
+#include "editor/links/main_ini.h"
+#include "editor/shell/display_options.h"
 #include "editor/tests/engine_fixture.h"
 
 namespace {
@@ -99,6 +101,32 @@ TEST_F(SetOptions, DeferredRowsWaitForStartUp) {
   EXPECT_LT(index, OPTION_COUNT);  // the stored name is upper case now
   EXPECT_EQ(run("[set language e]"), 0);  // applied at once from now on
   EXPECT_EQ(command_results.language, "E");
+}
+
+}  // namespace
+
+namespace {
+
+// Options that reach past their own row: the lock keys of the editor's
+// keyboard state, the phrase settings in the main INI, the screen font.
+TEST_F(SetOptions, LockKeysPhraseSettingsAndFontTakeEffect) {
+  ASSERT_EQ(run("[e a.txt]"), 0);
+  ASSERT_EQ(run("[set capslock on][%c=%CapsLock][set numlock on][%n=%NumLock][set numlock off][%m=%NumLock]"), 0);
+  const std::string report = engine_report();
+  EXPECT_NE(report.find("%c=1\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("%n=1\n"), std::string::npos);
+  EXPECT_NE(report.find("%m=0\n"), std::string::npos);
+  ASSERT_EQ(run("[set capslock off]"), 0);
+  ASSERT_EQ(run("[set endphrase space][set phrasecase E][set phrasedigit 3]"), 0);
+  EXPECT_EQ(main_ini_string("PHRASE", "END"), "1");
+  EXPECT_EQ(main_ini_string("PHRASE", "CASE"), "1");
+  EXPECT_EQ(main_ini_string("PHRASE", "NUM"), "3");
+  ASSERT_EQ(run("[set endphrase enter][set phrasecase c][set phrasedigit off]"), 0);
+  EXPECT_EQ(main_ini_string("PHRASE", "END"), "0");
+  EXPECT_EQ(main_ini_string("PHRASE", "CASE"), "0");
+  EXPECT_EQ(main_ini_string("PHRASE", "NUM"), "4");
+  ASSERT_EQ(run("[set font AR PL UMing TW]"), 0);
+  EXPECT_EQ(screen_metrics.face, "AR PL UMing TW");
 }
 
 }  // namespace

@@ -44,4 +44,22 @@ TEST_F(WorkListings, KeyListingIsRebuiltWithTheCurrentDefinitions) {
   EXPECT_EQ(std::count(after.begin(), after.end(), "def c-q=[top]"), 1);
 }
 
+// Besides the keys: the set options, the user macros and the user
+// variables, and the cursor left at the bottom.
+TEST_F(WorkListings, KeyListingHoldsOptionsMacrosAndVariables) {
+  ASSERT_EQ(run("[e a.txt][set hscroll on][def greet=[%g=1]][%n=42][%t='two words'][e .KEYDEFS]"), 0);
+  Document* doc = find_document_by_name(".KEYDEFS");
+  ASSERT_NE(doc, nullptr);
+  const auto text = lines(doc);
+  const auto at = [&](const std::string& line) { return std::find(text.begin(), text.end(), line) - text.begin(); };
+  const long first_key = std::find_if(text.begin(), text.end(), [](const std::string& l) { return l.rfind("def ", 0) == 0; }) - text.begin();
+  EXPECT_LT(at("set HSCROLL on"), first_key);
+  EXPECT_LT(first_key + 463, at("def greet=[%g=1]"));
+  EXPECT_LT(at("def greet=[%g=1]"), at("%n=42"));
+  EXPECT_LT(at("%n=42"), static_cast<long>(text.size()));
+  EXPECT_LT(at("%t=\"two words\""), static_cast<long>(text.size()));
+  EXPECT_EQ(doc->current_line, doc->line_count - 1);
+  EXPECT_TRUE(doc->flags & DOC_IN_COMMAND_LINE);
+}
+
 }  // namespace

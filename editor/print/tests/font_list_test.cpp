@@ -66,7 +66,7 @@ TEST_F(Fonts, ListsForTheDialogsAndGenfontlist) {
   EXPECT_EQ(document_text(current_document), expected) << "a second call rebuilds it";
   fonts_.clear();
   ASSERT_EQ(run("[genfontlist fonts.lst]"), 0);
-  EXPECT_EQ(current_document->name, "fonts.lst");
+  EXPECT_EQ(current_document, find_document_by_name("fonts.lst"));  // by its full name
   EXPECT_EQ(document_text(current_document), std::vector<std::string>{""});
 }
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <fstream>
@@ -35,8 +37,9 @@ inline std::string row_text(int row, int n) {
   return s;
 }
 
-// Message boxes are answered at once, their texts kept: a test never waits
-// for a user.
+// Message boxes are answered at once, their texts and button labels kept:
+// a test never waits for a user. The answers given are taken in turn, No
+// once they run out.
 class BoxCloser {
  public:
   BoxCloser() {
@@ -44,12 +47,22 @@ class BoxCloser {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         texts.push_back(box->text().toStdString());
-        box->done(QMessageBox::No);
+        std::string labels;
+        for (QAbstractButton* b : box->buttons()) labels += b->text().toStdString() + "|";
+        buttons.push_back(labels);
+        QMessageBox::StandardButton answer = QMessageBox::No;
+        if (!answers.empty()) {
+          answer = answers.front();
+          answers.pop_front();
+        }
+        box->done(answer);
       }
     });
     timer_.start();
   }
   std::vector<std::string> texts;
+  std::vector<std::string> buttons;
+  std::deque<QMessageBox::StandardButton> answers;
 
  private:
   QTimer timer_;

@@ -101,9 +101,11 @@ TEST_F(EditorWindowTest, AQuestionOnTheMessageLineWaitsForItsKey) {
   run_macro("[q]");
   ASSERT_EQ(document_count, 1);
   EXPECT_EQ(row_text(0, 2), "x\xA4");
-  // Keys that are not answers are passed over; Esc cancels as well.
+  // Keys that are not answers are passed over, Enter too (no answer
+  // discards by default); Esc cancels as well.
   QTimer::singleShot(20, edit, [edit] {
     QTest::keyClick(edit, Qt::Key_Z);
+    QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Escape);
   });
   run_macro("[q]");

@@ -280,10 +280,25 @@ TEST_F(EditorWindowTest, ClosingAsksAndAFailedQuestionKeepsTheEditor) {
   EXPECT_FALSE(frame_->close());
   EXPECT_FALSE(editor_exited);
   EXPECT_TRUE(frame_->isVisible());
-  // A hook that quits everything lets the window go.
+  // A hook that quits everything asks; discarding lets the window go.
   define_user_macro("allquitask", "[all quit]");
+  boxes_->answers = {QMessageBox::Discard};
   EXPECT_TRUE(frame_->close());
   EXPECT_TRUE(editor_exited);
+}
+
+// CARETBLINK stops and restarts the caret's blinking; FONT changes the
+// face the cells are painted in.
+TEST_F(EditorWindowTest, CaretBlinkAndFontOptionsReachTheWindow) {
+  open({file_});
+  EXPECT_TRUE(frame_->edit_window()->caret_blinking());
+  ASSERT_EQ(run_macro("[set caretblink off]"), 0);
+  EXPECT_FALSE(frame_->edit_window()->caret_blinking());
+  ASSERT_EQ(run_macro("[set caretblink on]"), 0);
+  EXPECT_TRUE(frame_->edit_window()->caret_blinking());
+  ASSERT_EQ(run_macro("[set font AR PL UMing TW]"), 0);
+  frame_->edit_window()->repaint();
+  EXPECT_EQ(screen_metrics.face, "AR PL UMing TW");
 }
 
 }  // namespace

@@ -168,3 +168,33 @@ TEST_F(PopupTest, WriteAtAPlaceOrAtTheTopLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// [marktowin]: the marked block's columns into the top pop-up, line by
+// line, at a place inside it, clipped to its inside.
+TEST_F(PopupTest, MarkedBlockIsCopiedIntoThePopup) {
+  open_numbered(30);
+  // Lines "line 1", "line 2"...: the block holds "ne" and "ne" of lines 2-3.
+  EXPECT_EQ(run("[marktowin 0,0]"), -1);  // no block, no pop-up
+  EXPECT_EQ(error_number, 86);
+  ASSERT_EQ(run("[line 2][column 3][mark block][line 3][column 4][mark block]"), 0);
+  EXPECT_EQ(run("[marktowin 0,0]"), -1);  // no pop-up yet
+  EXPECT_EQ(error_number, 86);
+  ASSERT_EQ(run("[window 5,10,15,40,Notes]"), 0);
+  const TextWindow* w = top_popup_window();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(run("[marktowin 1,2,white,red]"), 0);
+  EXPECT_EQ(text(w->inner_top + 1, w->inner_left + 2, 2), "ne");
+  EXPECT_EQ(text(w->inner_top + 2, w->inner_left + 2, 2), "ne");
+  EXPECT_EQ(attribute(w->inner_top + 1, w->inner_left + 2), colour_index("white", 5) + 16 * colour_index("red", 3));
+  // Past the inside nothing is written: the frame stays.
+  const std::string frame_row = text(w->inner_top + w->height, w->inner_left, 4);
+  ASSERT_EQ(run(("[marktowin " + std::to_string(w->height - 1) + ",0]").c_str()), 0);
+  EXPECT_EQ(text(w->inner_top + w->height, w->inner_left, 4), frame_row);
+  // A colour word that names no colour fails the macro (its pop-ups close).
+  EXPECT_EQ(run("[marktowin 0,0,white,nosuch]"), -1);
+  EXPECT_EQ(error_number, 10);
+}
+
+}  // namespace
