@@ -301,5 +301,5 @@ int main(int argc, char** argv) {
                                 {{"gbtobig5 (both calls) / iconv GBK -> CP950", "BM_Gbtobig5", "BM_Iconv_GbkToCp950"},
                                  {"big5togb (both calls) / iconv CP950 -> GBK", "BM_Big5togb", "BM_Iconv_Cp950ToGbk"},
                                  {"uniconvert UTF-8 -> traditional / opencc s2tw", "BM_UniconvertToTraditional",
-                                  "BM_OpenCC_s2tw"}});
+                                  "BM_OpenCC_s2tw/iterations:1"}});
 }
