@@ -10,6 +10,7 @@
 #include "install.h"
 #include "mapped_file.h"
 #include "platform/atomic_file.h"
+#include "platform/folders.h"
 
 namespace orthel {
 
@@ -200,7 +201,10 @@ int build_phrase_dictionary() {
 void load_suggestions() {
   free_suggestions();
   std::string text;
-  if (!platform::read_whole_file(data_path("SUGEST.DIC"), text)) return;
+  // The user's own list (the editor adds to a copy in the settings folder,
+  // since the install folder may be read-only) comes before the shipped one.
+  const auto own = platform::find_in_folder(platform::settings_folder() / "ZEPHLINT", "SUGEST.DIC");
+  if (!platform::read_whole_file(own.empty() ? data_path("SUGEST.DIC") : own, text)) return;
   for (std::string_view line : lines_of(text)) {
     if (line.empty() || line[0] == ' ') continue;
     std::size_t start = line.find_first_not_of(',');

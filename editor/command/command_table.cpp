@@ -19,6 +19,7 @@
 #include "editor/command/system_builtins.h"
 #include "editor/command/external_programs.h"
 #include "editor/command/hex_dump.h"
+#include "editor/links/converter_binding.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/document/redo_journal.h"
@@ -39,7 +40,15 @@
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
 #include "editor/listings/listings.h"
+#include "editor/phonetic/phonetic.h"
+#include "editor/phrase/phrase.h"
+#include "editor/symbols/symbol_table.h"
+#include "editor/treeview/tree_view.h"
+#include "editor/workview/workview.h"
+#include "editor/bookmarks/bookmarks.h"
 #include "editor/autosave/auto_backup.h"
+#include "editor/proof/proof_commands.h"
+#include "editor/proof/speller_binding.h"
 #include "editor/host/window_position.h"
 #include "editor/shell/screen_commands.h"
 #include "editor/shell/caret_modes.h"
@@ -62,6 +71,12 @@
 #include "editor/xml/xml_commands.h"
 #include "editor/print/font_list.h"
 #include "editor/print/print_handoff.h"
+#include "editor/mail/mail_commands.h"
+#include "editor/weblinks/link_follow.h"
+#include "editor/weblinks/favourites.h"
+#include "editor/office/office_commands.h"
+#include "editor/fax/fax_commands.h"
+#include "editor/dbimport/dabrix_link.h"
 
 // Handlers owned by other files of the engine.
 int cmd_edit(const char* text, int length);
@@ -124,18 +139,18 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"printmark", 0, 0, cmd_printdialog},
     {"preview", 0, 0, cmd_printdialog},
     {"previewmark", 0, 0, cmd_printdialog},
-    {"worddialog", 0, 0, cmd_not_available},
-    {"wordtotxt", 0, 0, cmd_not_available},
-    {"txttoword", 0, 0, cmd_not_available},
-    {"txttopdf", 0, 0, cmd_not_available},
-    {"dabrixdialog", 0, 0, cmd_not_available},
-    {"mail", 0, 0, cmd_not_available},
-    {"maildoc", 0, 0, cmd_not_available},
-    {"mailnew", 0, 0, cmd_not_available},
-    {"readmail", 0, 0, cmd_not_available},
-    {"gotourl", 0, 0, cmd_not_available},
-    {"urllist", 0, 0, cmd_not_available},
-    {"faxdialog", 0, 0, cmd_not_available},
+    {"worddialog", 0, 0, cmd_worddialog},
+    {"wordtotxt", 0, 0, cmd_wordtotxt},
+    {"txttoword", 0, 0, cmd_txttoword},
+    {"txttopdf", 0, 0, cmd_txttopdf},
+    {"dabrixdialog", 0, 0, cmd_dabrixdialog},
+    {"mail", 0, 0, cmd_mail},
+    {"maildoc", 0, 0, cmd_mail},
+    {"mailnew", 0, 0, cmd_mail},
+    {"readmail", 0, 0, cmd_readmail},
+    {"gotourl", 0, 0, cmd_gotourl},
+    {"urllist", 0, 0, cmd_urllist},
+    {"faxdialog", 0, 0, cmd_faxdialog},
     {"login", 0, 0, cmd_login},
     {"logout", 0, 0, cmd_logout},
     {"download", 0, 0, cmd_download},
@@ -173,17 +188,17 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"mdelay", 0, 0, cmd_mdelay},
     {"loadwks", 0, 0, cmd_loadwks},
     {"loaddbf", 0, 0, cmd_loaddbf},
-    {"proof.toggle", 0, 0, cmd_not_available},
-    {"proof.addword", 0, 0, cmd_not_available},
-    {"proof.setup", 0, 0, cmd_not_available},
-    {"proof.nextstop", 0, 0, cmd_not_available},
-    {"proof.sugestmenu", 0, 0, cmd_not_available},
-    {"proof.addsugest", 0, 0, cmd_not_available},
-    {"longline", 0, 0, cmd_not_available},
+    {"proof.toggle", 0, 0, cmd_proof_toggle},
+    {"proof.addword", 0, 0, cmd_proof_addword},
+    {"proof.setup", 0, 0, cmd_proof_setup},
+    {"proof.nextstop", 0, 0, cmd_proof_nextstop},
+    {"proof.sugestmenu", 0, 0, cmd_proof_sugestmenu},
+    {"proof.addsugest", 0, 0, cmd_proof_addsugest},
+    {"longline", 0, 0, cmd_longline},
     {"systemdir", 0, 0, cmd_systemdir},
-    {"big5togb", 0, 0, cmd_not_available},
-    {"gbtobig5", 0, 0, cmd_not_available},
-    {"getcode", 0, 0, cmd_not_available},
+    {"big5togb", 0, 0, cmd_big5togb},
+    {"gbtobig5", 0, 0, cmd_gbtobig5},
+    {"getcode", 0, 0, cmd_getcode},
     {"delete line", 0, 0, cmd_delete_line},
     {"undelete line", 0, 0, cmd_undelete_line},
     {"erase begin line", 0, 0, cmd_erase_begin_line},
@@ -462,14 +477,14 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"mark dragline", 0, 0, cmd_mark_dragline},
     {"mark dragchar", 0, 0, cmd_mark_dragchar},
     {"goto mouse", 0, 0, cmd_goto_mouse},
-    {"phon", 0, 0, cmd_not_available},
-    {"phrasedialog", 0, 0, cmd_not_available},
-    {"getphrase", 0, 0, cmd_not_available},
-    {"phrase", 0, 0, cmd_not_available},
-    {"phrases", 0, 0, cmd_not_available},
-    {"workview.add", 0, 0, cmd_not_available},
-    {"workview.del", 0, 0, cmd_not_available},
-    {"workview.list", 0, 0, cmd_not_available},
+    {"phon", 0, 0, cmd_phon},
+    {"phrasedialog", 0, 0, cmd_phrasedialog},
+    {"getphrase", 0, 0, cmd_getphrase},
+    {"phrase", 0, 0, cmd_phrasedialog},
+    {"phrases", 0, 0, cmd_phrases},
+    {"workview.add", 0, 0, cmd_workview_add},
+    {"workview.del", 0, 0, cmd_workview_del},
+    {"workview.list", 0, 0, cmd_workview_list},
     {"menu end", 0, 0, cmd_menu_end},
     {"menu", 0, 0, cmd_menu},
     {"item", 0, 0, cmd_item},
@@ -479,13 +494,13 @@ CommandEntry command_table[COMMAND_TABLE_SIZE + 1] = {
     {"poppntcode", 0, 0, cmd_poppntcode},
     {"pulldown", 0, 0, cmd_pulldown},
     {"systest", 0, 0, cmd_systest},
-    {"symbol table", 0, 0, cmd_not_available},
-    {"treeview", 0, 0, cmd_not_available},
-    {"xdel", 0, 0, cmd_not_available},
-    {"del", 0, 0, cmd_not_available},
-    {"erase", 0, 0, cmd_not_available},
-    {"here", 0, 0, cmd_not_available},
-    {"ret", 0, 0, cmd_not_available},
+    {"symbol table", 0, 0, cmd_symbol_table},
+    {"treeview", 0, 0, cmd_treeview},
+    {"xdel", 0, 0, cmd_xdel},
+    {"del", 0, 0, cmd_xdel},
+    {"erase", 0, 0, cmd_xdel},
+    {"here", 0, 0, cmd_here},
+    {"ret", 0, 0, cmd_ret},
     {nullptr, 0, 0, nullptr},
 };
 

@@ -7,6 +7,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
+#include "editor/document/proof_marks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/links/document_links.h"
 
@@ -69,6 +70,7 @@ int BlockLines::store() {
     const int length = static_cast<int>(text.size());
     if (n < doc->line_count) {
       if (seek_line(*doc, n) != 0 || replace_line(*doc, text.data(), length) != 0) rc = -1;
+      else proof_marks_line_edited(doc, n, entry.before, text);
     } else {
       if (append_line(*doc, text.data(), length) != 0) rc = -1;
     }

@@ -15,6 +15,7 @@
 #include "editor/document/undo_journal.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
+#include "editor/document/proof_marks.h"
 
 int border_style = 0;
 bool box_drawing_busy = false;
@@ -128,6 +129,7 @@ int put_glyph(std::string_view glyph, int width) {
   if (cut_after) t[last + 1] = ' ';
   std::memcpy(t + c, glyph.data(), static_cast<std::size_t>(width));
   line_length = std::max(length, c + width);
+  if (is_proofing_document()) proof_marks_drop_span(-1, -1, width);
   line_changed = true;
   commit_current_line();
   line_changed = true;

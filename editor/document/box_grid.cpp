@@ -20,6 +20,7 @@
 #include "editor/document/typing_basics.h"
 #include "editor/document/undo_journal.h"
 #include "editor/links/document_links.h"
+#include "editor/document/proof_marks.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ int insert_empty_lines(int n, int count) {
     } else {
       seek_current_line(n);
       insert_current_line();
+      proof_marks_lines_inserted(&doc, n, 1);
     }
   }
   seek_current_line(n);

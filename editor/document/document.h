@@ -17,6 +17,10 @@ constexpr std::uint32_t DOC_GB_CONVERTED = 0x20;     // read as GB text and conv
 
 constexpr int COMMAND_LINE_WIDTH = 4096;
 
+// The encoding of a document's file. The text is Big5 inside the editor
+// whatever the file holds; a save writes it back in the file's encoding.
+enum class FileEncoding : std::uint8_t { Big5, Utf8, Gb };
+
 struct Document {
   Document* prev = nullptr;  // neighbours in the ring of open documents
   Document* next = nullptr;
@@ -42,6 +46,15 @@ struct Document {
   std::int64_t file_time = 0;         // last-write time of the file when read or saved
   std::int32_t non_reflow_lines = 0;  // 0, or 1 + the number of leading non-reflow lines
   std::uint32_t flags = 0;
+  // How the file is written back: its encoding (a UTF-8 file with its
+  // byte-order mark when it had one) and its line ends (LF alone when the
+  // file's first line ended so). New documents take the defaults.
+  FileEncoding encoding = FileEncoding::Big5;
+  bool utf8_bom = false;
+  bool lf_line_ends = false;
+  // The file's text did not come through Big5 unchanged: a save never
+  // writes over it.
+  bool read_only = false;
 
   bool is_work_document() const { return !name.empty() && name[0] == '.'; }
 };

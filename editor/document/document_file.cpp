@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -194,7 +195,8 @@ int write_document_file(Document& doc, std::FILE* stream) {
   };
 
   const int fix = std::max(file_options.fix_length, 0);
-  const bool with_cr = !file_options.save_without_cr;
+  // A file read with LF line ends keeps them, unless the save asks for CR.
+  const bool with_cr = !file_options.save_without_cr && (file_options.force_cr || !doc.lf_line_ends);
   const bool with_lf = !(fix > 0 && file_options.save_without_cr);
   const bool compress = file_options.blank_compress == 1;
   char copy[LINE_MAX_LENGTH];
@@ -273,8 +275,65 @@ int read_document_file(Document& doc, const std::filesystem::path& path) {
   return result == 0 ? 0 : -1;
 }
 
-int save_document_file(Document& doc, const std::filesystem::path& path) {
+int read_document_text(Document& doc, const std::string& bytes) {
+  int result = 0;
+  if (bytes.empty()) {
+    result = append_line(doc, "", 0);
+  } else {
+    doc.file = ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    if (!doc.file) {
+      error_number = ERR_LOAD_FAILED;
+      return -1;
+    }
+    result = load_document_file(doc);
+    if (result != 0 && error_number == 0) error_number = ERR_LOAD_FAILED;
+    std::fclose(doc.file);
+    doc.file = nullptr;
+  }
+  if (result == 0) seek_line(doc, 0);
+  return result == 0 ? 0 : -1;
+}
+
+namespace {
+
+// The document's lines as a save writes them, in memory.
+bool write_document_bytes(Document& doc, std::string& bytes) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = ::open_memstream(&buffer, &size);
+  if (!stream) {
+    error_number = ERR_OUT_OF_MEMORY;
+    return false;
+  }
+  const bool ok = write_document_file(doc, stream) == 0;
+  std::fclose(stream);
+  if (ok) bytes.assign(buffer, size);
+  std::free(buffer);
+  return ok;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode) {
   if (check_page_frames() != 0) return -1;
+  // A file of another encoding is built in memory and converted before any
+  // file is touched, so that text the encoding cannot hold changes nothing.
+  std::string encoded;
+  if (encode && (!write_document_bytes(doc, encoded) || !encode(doc, encoded))) {
+    if (error_number == 0) error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;
+  }
   std::error_code ec;
   // Saving through a link writes the file it points to.
   std::filesystem::path target = path;
@@ -305,6 +364,17 @@ int save_document_file(Document& doc, const std::filesystem::path& path) {
   }
   ::fchmod(fd, mode);
 
+  if (encode) {
+    bool ok = write_all(fd, encoded) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) {
+      ::unlink(temp.c_str());
+      error_number = ERR_CANNOT_WRITE_FILE;
+      return -1;
+    }
+    return 0;
+  }
   std::FILE* stream = ::fdopen(fd, "wb");
   if (!stream) ::close(fd);
   // write_document_file sets its own error; the steps after it report 29.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "editor/document/document.h"
 
@@ -15,6 +16,7 @@ struct FileOptions {
   bool ignore_eof = false;   // IGNOREEOF: a ^Z byte is ordinary
   int fix_length = 0;        // FIXLEN: fixed record length of a save; 0 = off
   bool save_without_cr = false;  // SAVEWITHOUTCR
+  bool force_cr = false;     // the save option CR: CR LF even for a file read with LF alone
   int blank_compress = 0;    // BLANKCOMPRESS: 0 off, 1 on, 2 "NULL" (trailing blanks kept)
 };
 extern FileOptions file_options;
@@ -28,12 +30,21 @@ int write_document_file(Document& doc, std::FILE* stream);
 // Length in bytes of an open stream's file, -1 when unknown.
 std::int64_t file_size_of_stream(std::FILE* stream);
 
+// Reads a file's text, already in memory, into an empty document as
+// read_document_file does.
+int read_document_text(Document& doc, const std::string& bytes);
+
 // Opens, reads and closes a file into an empty document and makes its first
 // line current. A missing or empty file gives one empty line. -1 with
 // error 25 (the name cannot be opened) or 48 (the file cannot be read).
 int read_document_file(Document& doc, const std::filesystem::path& path);
 
+// Turns the Big5 bytes a save wrote into the bytes of the document's file
+// (its own encoding); false, with error_number set, when it cannot.
+using SaveEncoder = bool (*)(const Document& doc, std::string& bytes);
+
 // Writes the document to a temporary file beside path and renames it over
-// path, so that a failed save leaves the old file as it was. -1 with the
-// pool's error or error 29.
-int save_document_file(Document& doc, const std::filesystem::path& path);
+// path, so that a failed save leaves the old file as it was. With an
+// encoder the bytes pass through it first. -1 with the pool's error, the
+// encoder's, or error 29.
+int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode = nullptr);

@@ -7,6 +7,7 @@
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
+#include "editor/document/proof_marks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
@@ -46,7 +47,10 @@ int finish_at(Document& doc, int n) {
 int put_line_text(Document& doc, int n, const std::string& text) {
   go_to_line(doc, n);
   const int length = std::min<int>(static_cast<int>(text.size()), LINE_MAX_LENGTH);
+  const bool proofed = proof_state.on && &doc == proof_state.document;
+  const std::string before = proofed ? read_line_text(doc, n) : std::string();
   if (replace_line(doc, text.data(), length) != 0) return -1;
+  if (proofed) proof_marks_line_edited(&doc, n, before, std::string_view(text.data(), static_cast<std::size_t>(length)));
   return finish_at(doc, n);
 }
 
@@ -59,6 +63,7 @@ int insert_line_text(Document& doc, int n, const std::string& text) {
   }
   seek_line(doc, n);
   if (insert_line(doc, text.data(), length) != 0) return -1;
+  proof_marks_lines_inserted(&doc, n, 1);
   return finish_at(doc, n);
 }
 
@@ -66,9 +71,11 @@ int delete_line_at(Document& doc, int n) {
   go_to_line(doc, n);
   if (doc.line_count <= 1) {
     if (replace_line(doc, "", 0) != 0) return -1;
+    proof_marks_line_rewritten(&doc, 0);
     return finish_at(doc, 0);
   }
   if (delete_line(doc) != 0) return -1;
+  proof_marks_lines_deleted(&doc, n, 1);
   return finish_at(doc, std::min(n, doc.line_count - 1));
 }
 

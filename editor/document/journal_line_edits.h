@@ -2,6 +2,9 @@
 // Line-level edits the undo and redo journals replay on the current
 // document: reading, replacing, inserting and deleting a line by number,
 // each leaving the cursor on the line it touched with line_buffer loaded.
+// The proofreading marks follow: a replaced line keeps the marks on its
+// unchanged start and end, and inserted or deleted lines move the marks
+// below them.
 #include <string>
 
 #include "editor/document/document.h"

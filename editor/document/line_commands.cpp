@@ -14,7 +14,7 @@
 #include "editor/document/margins.h"
 #include "editor/document/paragraph_shape.h"
 #include "editor/document/reflow_hooks.h"
-#include "editor/document/proof_mark_hooks.h"
+#include "editor/document/proof_marks.h"
 #include "editor/document/undo_journal.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
@@ -80,7 +80,7 @@ int cmd_delete_line(const char* text, int length) {
     adjust_marks_for_deleted_range(doc, deleted_index, 1);
   else
     adjust_marks_for_lines(-1);
-  if (is_proofing_document()) proof_marks_delete_lines(-1, -1);
+  if (is_proofing_document()) proof_marks_delete_lines(deleted_index, deleted_index);
   if (was_last && doc->line_count > 0) {
     if (doc->cursor_row != 0) doc->cursor_row -= 1;
     else if (doc->current_line != 0) doc->cursor_row = std::min(window_rows() - 1, doc->current_line);
@@ -106,6 +106,7 @@ int cmd_undelete_line(const char* text, int length) {
   insert_current_line();
   load_current_line(*doc);
   adjust_marks_for_lines(1);
+  if (is_proofing_document()) proof_marks_insert_lines(0);
   editor_host().redraw_window();
   mark_document_modified();
   refetch_current_line();
@@ -131,7 +132,7 @@ int cmd_erase_begin_line(const char* text, int length) {
     editor_host().redraw_command_line();
   } else {
     line_length = new_length;
-    if (is_proofing_document()) proof_marks_erase_line_begin();
+    if (is_proofing_document()) proof_marks_erase_line_begin(keep);
     refetch_current_line();
     line_changed = true;
     if (margin_state.on && margin_state.auto_reflow) reflow_paragraph();
@@ -237,7 +238,8 @@ int cmd_insert_line(const char* text, int length) {
   if (doc->cursor_row < window_rows() - 1) doc->cursor_row += 1;
   if (as_command) {
     cmd_begin_line(nullptr, -1);
-    if (is_proofing_document()) proof_marks_insert_lines(1);
+    // The cursor is on the new line by now: the marks from it on move down.
+    if (is_proofing_document()) proof_marks_insert_lines(0);
   } else {
     set_cursor_cell(-1, -1);
   }
@@ -278,7 +280,8 @@ int cmd_join(const char* text, int length) {
     return 0;
   }
   const std::string moved(line_buffer + lead, static_cast<std::size_t>(std::max(room, 0)));
-  if (is_proofing_document()) proof_marks_join_lines(base, lead);
+  // The moved text lands at base + 1; a part left behind moves to lead.
+  if (is_proofing_document()) proof_marks_join_lines(base + 1, lead, whole ? -1 : lead + room, line + 1);
   suspend_undo_recording();
   if (whole) {
     const int r = cmd_delete_line(nullptr, -1);
@@ -326,11 +329,11 @@ int exchange(int direction) {
     error_number = ERR_LAST_LINE;
     return -1;
   }
+  if (check_cursor_move(MOVE_COMMIT | MOVE_NOT_IN_COMMAND_LINE) != 0) return -1;
   if (is_proofing_document()) {
     if (direction < 0) proof_marks_exchange_up();
     else proof_marks_exchange_down();
   }
-  if (check_cursor_move(MOVE_COMMIT | MOVE_NOT_IN_COMMAND_LINE) != 0) return -1;
   record_undo_step(direction < 0 ? UNDO_EXCHANGE_UP : UNDO_EXCHANGE_DOWN);
   const int line = doc->current_line;
   std::memcpy(undelete_buffer, line_buffer, LINE_BUFFER_SIZE);

@@ -10,6 +10,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/marks.h"
 #include "editor/document/page_pool.h"
+#include "editor/document/proof_marks.h"
 #include "editor/document/undo_journal.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
@@ -121,6 +122,7 @@ int link_carrier(Document& doc, Document* carrier, bool at_end, int return_line)
   move_chain(carrier->first_block, carrier->last_block, doc, before);
   doc.total_bytes += carrier->total_bytes;
   doc.line_count += count;
+  proof_marks_lines_inserted(&doc, first_new, count);
   carrier->first_block = carrier->last_block = carrier->current_block = nullptr;
   carrier->line_count = carrier->total_bytes = 0;
   merge_blocks(doc);
@@ -195,6 +197,7 @@ int delete_line_range(Document& doc, int top, int bottom) {
   } else {
     doc.line_count -= n;
   }
+  proof_marks_lines_deleted(&doc, top, n);
   int current = d > bottom ? d - n : (d >= top ? top : d);
   current = std::clamp(current, 0, doc.line_count - 1);
   if (d > top) {
@@ -241,6 +244,7 @@ int copy_line_range(Document& source, int top, int bottom) {
   move_chain(carrier->first_block, carrier->last_block, *target, before);
   target->total_bytes += carrier->total_bytes;
   target->line_count += n;
+  proof_marks_lines_inserted(target, e + 1, n);
   carrier->first_block = carrier->last_block = nullptr;
   free_document_record(carrier);
   seek_line(source, source.current_line);

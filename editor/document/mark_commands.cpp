@@ -2,6 +2,7 @@
 // the stack, re-marking a shape at the cursor and going to the corners.
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "editor/command/errors.h"
 #include "editor/command/input_events.h"
@@ -11,6 +12,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/form_hooks.h"
 #include "editor/document/marks.h"
+#include "editor/document/proof_marks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/host/host.h"
 
@@ -129,9 +131,20 @@ int cmd_mark_word(const char*, int) {
         while (end + 3 < N && (t[end + 2] & 0x80) && is_symbol(pair_code(t, end + 2))) end += 2;
         end += 1;
       } else {
-        // Without the checker's dictionary a Chinese word is one character.
+        // The checker's dictionary gives the word; without it (or without a
+        // word here) a Chinese word is one character.
         start = n;
         end = n + 1;
+        const int k = speller_word_length(std::string(t + n, static_cast<std::size_t>(N - n)).c_str());
+        if (k > 0) {
+          end = std::min(n + k, N) - 1;
+        } else if (n >= 2 && is_double_byte_start(t, n - 2, N) && !is_symbol(pair_code(t, n - 2))) {
+          const int before = speller_word_length(std::string(t + n - 2, static_cast<std::size_t>(N - n + 2)).c_str());
+          if (before > 2) {
+            start = n - 2;
+            end = std::min(start + before, N) - 1;
+          }
+        }
       }
       break;
     }

@@ -17,6 +17,7 @@
 #include "editor/document/undo_journal.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
+#include "editor/document/proof_marks.h"
 
 std::string format_numbered_message(int n, const std::vector<std::string>& texts, const std::vector<long>& numbers);
 
@@ -55,6 +56,7 @@ bool replace_at_cursor(Document& doc, int n_old, const std::string& replacement)
     if (error_number == 0) error_number = ERR_DOCUMENT_INCONSISTENT;
     return false;
   }
+  if (is_proofing_document()) proof_marks_replace_span(n_new, n_old);
   line_changed = false;
   mark_document_modified();
   editor_host().repaint_current_line();

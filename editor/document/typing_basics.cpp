@@ -16,7 +16,7 @@
 #include "editor/document/line_store.h"
 #include "editor/document/margins.h"
 #include "editor/document/motion_commands.h"
-#include "editor/document/proof_mark_hooks.h"
+#include "editor/document/proof_marks.h"
 #include "editor/document/reflow_hooks.h"
 #include "editor/document/vertical_typing.h"
 #include "editor/command/command_handlers.h"

@@ -10,7 +10,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/form_hooks.h"
 #include "editor/document/margins.h"
-#include "editor/document/proof_mark_hooks.h"
+#include "editor/document/proof_marks.h"
 #include "editor/document/reflow_hooks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/undo_journal.h"

@@ -33,6 +33,7 @@
 #include "editor/links/document_links.h"
 #include "editor/links/file_log.h"
 #include "editor/links/save_quit.h"
+#include "editor/proof/speller_binding.h"
 #include "editor/shell/screen_options.h"
 #include "editor/document/box_drawing.h"
 #include "editor/command/system_builtins.h"
@@ -45,6 +46,10 @@
 #include "editor/autosave/auto_save.h"
 #include "editor/forms/form_fields.h"
 #include "editor/listings/listings.h"
+#include "editor/phonetic/phonetic.h"
+#include "editor/phrase/phrase.h"
+#include "editor/symbols/symbol_table.h"
+#include "editor/workview/workview.h"
 #include "editor/shell/list_browser.h"
 #include "editor/xml/xml_engine.h"
 #include "editor/print/print_handoff.h"
@@ -52,6 +57,8 @@
 #include "editor/print/user_font_folder.h"
 #include "editor/sound/sound_commands.h"
 #include "editor/network/ftp_session.h"
+#include "editor/weblinks/link_follow.h"
+#include "editor/fax/fax_commands.h"
 
 bool message_file_missing = false;
 
@@ -95,6 +102,10 @@ int init_engine(char language) {
   register_search_variables();
   register_system_builtin_variables();
   init_listings();
+  init_phonetic();
+  init_phrase_input();
+  init_symbol_table();
+  init_workview();
   init_auto_save();
   register_list_browser_variables();
   init_xml_engine();
@@ -108,6 +119,9 @@ int init_engine(char language) {
   };
   init_sound_commands();
   init_ftp_session();
+  init_weblinks();
+  reset_fax_dialog();
+  init_proofreading();
   message_line = MessageLine{};
   command_results = CommandResults{};
   message_file_missing = load_message_file(language) != 0;
@@ -120,6 +134,7 @@ void shutdown_engine() {
   shutdown_ftp_session();
   destroy_popup_menu();
   destroy_menu_bar();
+  shutdown_proofreading();
   reset_undo_state();
   reset_mark_state();
   free_all_documents();
@@ -132,6 +147,8 @@ void shutdown_engine() {
   free_all_xdef_entries();
   free_option_values();
   free_paragraph_headers();
+  free_phrase_buffers();
+  free_symbol_table_buffers();
   reset_interpreter();
   free_message_file();
   shutdown_text_store();

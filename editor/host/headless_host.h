@@ -35,6 +35,23 @@ class HeadlessHost : public EditorHost {
   bool ask_line(std::string_view prompt, int max_length, std::string& answer) override;
   void start_program(const std::vector<std::string>& argv) override { started.push_back(argv); }
   void end_editor(int code) override { ended_with = code; }
+  void open_progress_window(std::string_view caption, std::string_view) override {
+    progress_caption.assign(caption);
+    progress.clear();
+    progress_open = true;
+  }
+  bool set_progress_position(int percent) override {
+    progress.push_back(percent);
+    return cancel_progress_at < 0 || percent < cancel_progress_at;
+  }
+  void close_progress_window() override { progress_open = false; }
+  int popup_menu_at_caret(const std::vector<std::string>& items) override {
+    popups.push_back(items);
+    if (popup_answers.empty()) return -1;
+    const int chosen = popup_answers.front();
+    popup_answers.pop_front();
+    return chosen;
+  }
 
   // Moves the clock on; timers that come due are pushed as Timer events.
   void advance_time(int milliseconds);
@@ -54,6 +71,12 @@ class HeadlessHost : public EditorHost {
   std::vector<std::vector<std::string>> started;  // programs started
   int ended_with = -2;               // the exit code once the editor ended
   std::map<int, long> timers;        // id -> due time
+  std::string progress_caption;      // the last progress window's caption
+  std::vector<int> progress;         // its positions
+  bool progress_open = false;
+  int cancel_progress_at = -1;       // the user cancels once the bar reaches this (-1: never)
+  std::vector<std::vector<std::string>> popups;  // pop-up menus shown
+  std::deque<int> popup_answers;     // items to choose; none when empty
   long now_ms = 0;
 };
 

@@ -71,6 +71,15 @@ class EditorHost {
   // The editor has ended (exit code); the front end closes its windows.
   virtual void end_editor(int /*code*/) {}
 
+  // A progress window over the frame: a caption, a picture above the bar
+  // (none when the file is missing) and a Cancel button. Texts are Big5.
+  virtual void open_progress_window(std::string_view /*caption*/, std::string_view /*picture*/) {}
+  // Moves the bar (0..100); false once the user has cancelled.
+  virtual bool set_progress_position(int /*percent*/) { return true; }
+  virtual void close_progress_window() {}
+  // A pop-up menu of items (Big5) below the caret: the index chosen, or -1.
+  virtual int popup_menu_at_caret(const std::vector<std::string>& /*items*/) { return -1; }
+
   // A sound file by name ("ca.wav"); silent where there is no sound.
   virtual void play_sound(std::string_view /*name*/) {}
   // The sound commands' outputs. A host without sound (tests, batch runs)

@@ -13,6 +13,7 @@
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/text_windows.h"
 #include "editor/document/document_ring.h"
+#include "editor/weblinks/link_follow.h"
 
 MouseState mouse_state;
 bool dragging = false;
@@ -142,6 +143,11 @@ void on_mouse_double_click(int x, int y, int key_state) {
   if (key_state & MK_LBUTTON) code = KEY_MOUSE_L2;
   else if (key_state & MK_RBUTTON) code = KEY_MOUSE_R2;
   else if (key_state & MK_MBUTTON) code = KEY_MOUSE_M2;
+  // A double click on a link follows it instead of running the key.
+  if (follow_link_under_cursor() != 0) {
+    current_key = code;
+    return;
+  }
   process_mouse_key(code);
 }
 

@@ -186,6 +186,7 @@ Document* open_fresh_document(std::string_view name) {
   if (Document* old = find_document_by_name(name)) {
     Document* predecessor = old->prev != old ? old->prev : nullptr;
     if (old == current_document) line_changed = false;
+    if (workview_document_removed) workview_document_removed(old->name);
     free_document(old);
     if (predecessor) switch_document(predecessor);
   }

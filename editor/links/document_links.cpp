@@ -23,10 +23,12 @@
 #include "editor/document/line_store.h"
 #include "editor/document/margins.h"
 #include "editor/document/paragraph_headers.h"
+#include "editor/document/proof_marks.h"
 #include "editor/command/set_options.h"
 #include "editor/host/host.h"
 #include "editor/document/undo_journal.h"
 #include "editor/links/document_commands.h"
+#include "editor/links/file_encoding.h"
 #include "editor/links/file_log.h"
 #include "editor/links/file_messages.h"
 #include "editor/links/file_type.h"
@@ -36,6 +38,9 @@
 Document* previous_document = nullptr;
 void (*form_switch_hook)(Document* doc) = nullptr;
 void (*form_close_hook)(Document* doc) = nullptr;
+
+void (*workview_document_added)(const std::string&) = nullptr;
+void (*workview_document_removed)(const std::string&) = nullptr;
 
 namespace {
 
@@ -82,7 +87,7 @@ std::int64_t disk_time_of(const std::string& path) {
 Document* load_document(std::string_view name) {
   // The file side first: a macro of the extension may take the file, and a
   // file that is not text goes to the hex editor, so no document is made.
-  bool gb = false;
+  TextFileForm form;
   if (name.empty() || name[0] != '.') {
     if (!extension_macro_running) {
       if (Document* taken = run_extension_macro(name)) return taken;
@@ -96,7 +101,7 @@ Document* load_document(std::string_view name) {
         error_number = ERR_EXISTING_FILE_UNREADABLE;
         return nullptr;
       }
-      const bool text = is_text_file(probe, st.st_size, gb);
+      const bool text = is_text_file(probe, st.st_size, form);
       std::fclose(probe);
       if (!text) {
         open_in_hex_editor(file);
@@ -113,6 +118,7 @@ Document* load_document(std::string_view name) {
   link_after_current(doc);
   bool from_file = false;
   bool failed = false;
+  int lossy_line = 0;
   if (doc->is_work_document()) {
     if (append_line(*doc, "", 0) != 0) {
       if (error_number == 0) error_number = ERR_OUT_OF_MEMORY;
@@ -125,7 +131,7 @@ Document* load_document(std::string_view name) {
     const std::string path = platform::name_to_system(file);
     struct stat st;
     from_file = ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
-    if (read_document_file(*doc, path) == 0) doc->file_time = from_file ? disk_time_of(doc->name) : 0;
+    if (read_file_in_its_form(*doc, path, form, lossy_line) == 0) doc->file_time = from_file ? disk_time_of(doc->name) : 0;
     else failed = true;
   }
   if (failed) {
@@ -138,7 +144,7 @@ Document* load_document(std::string_view name) {
     return nullptr;
   }
   if (!from_file && doc->file_time == 0) doc->file_time = now_as_file_time();
-  if (gb) doc->flags |= DOC_GB_CONVERTED;
+  if (doc->read_only) report_read_only_file(*doc, lossy_line);
   if (from_file && auto_position) {
     restore_logged_position(*doc);
     if (seek_line(*doc, doc->current_line) != 0) seek_line(*doc, 0);
@@ -149,6 +155,7 @@ Document* load_document(std::string_view name) {
   if (doc->name != ".SEARCH" && margin_state.default_right != 4095) remember_document_margins(doc);
   if (from_file && !editor_options.reflow_chars.empty()) mark_header_lines(doc);
   if (!doc->is_work_document()) set_pending_message(from_file ? MSG_FILE_LOADED : MSG_NEW_FILE);
+  if (workview_document_added) workview_document_added(doc->name);
   return doc;
 }
 
@@ -157,6 +164,7 @@ void free_document(Document* doc) {
   forget_document_undo(doc);  // no step may point at a freed document
   forget_document_marks(doc);  // nor any Mark
   if (form_close_hook) form_close_hook(doc);
+  forget_proofed_document(doc);  // proofing ends with its document
   free_document_lines(*doc);
   const bool in_ring = doc->next != nullptr;
   Document* successor = doc->next != doc ? doc->next : nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Creating, switching, committing and freeing documents: what the editing
 // core relies on of the files subsystem.
+#include <string>
 #include <string_view>
 
 #include "editor/document/document.h"
@@ -12,6 +13,10 @@ extern Document* previous_document;
 // "." is a work document of one empty line; a missing or empty file gives
 // one empty line. Null with error_number set when the file cannot be read.
 Document* load_document(std::string_view name);
+// The work view follows the documents: each document created and each one
+// closed or rebuilt is announced by name (installed by the work view).
+extern void (*workview_document_added)(const std::string& name);
+extern void (*workview_document_removed)(const std::string& name);
 // Unlinks the document from the ring and frees its lines and record.
 void free_document(Document* doc);
 // Frees every document of the ring (at exit and between test runs).

@@ -5,33 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "convert/tranzel.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document.h"
 #include "editor/document/line_store.h"
 #include "editor/host/host.h"
-#include "platform/dynlib.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
 namespace {
 
 constexpr std::size_t TEXT_SAMPLE = 8192;
-
-using DetectFunction = int (*)(const char*);
-
-// The converter library stays loaded until the process ends: it carries
-// Qt for its dialogs, which does not unload cleanly, so it is never closed.
-DetectFunction converter_detector() {
-  static platform::DynamicLibrary& library = *new platform::DynamicLibrary;
-  static DetectFunction detect = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    if (library.open("libtranzel.so")) detect = library.function<DetectFunction>("getcodemethod");
-  }
-  return detect;
-}
 
 }  // namespace
 
@@ -49,23 +32,23 @@ bool is_text_sample(const unsigned char* bytes, std::size_t n) {
   return lf && !control;  // stopped at a NUL
 }
 
-int detect_text_encoding(const char* sample, std::size_t n) {
-  DetectFunction detect = converter_detector();
-  if (!detect) return -1;
-  const std::string text(sample, n);  // the detector reads up to a NUL
-  return detect(text.c_str());
-}
-
-bool is_text_file(std::FILE* stream, long long size, bool& gb) {
-  gb = false;
+bool is_text_file(std::FILE* stream, long long size, TextFileForm& form) {
+  form = TextFileForm{};
   std::vector<unsigned char> sample(static_cast<std::size_t>(std::clamp<long long>(size, 0, TEXT_SAMPLE)));
   const std::size_t got = std::fread(sample.data(), 1, sample.size(), stream);
   std::rewind(stream);
   const bool text = is_text_sample(sample.data(), got);
   if (text) {
     const std::size_t until_nul = std::find(sample.begin(), sample.begin() + static_cast<long>(got), 0) - sample.begin();
-    gb = detect_text_encoding(reinterpret_cast<const char*>(sample.data()), until_nul) == TRANZEL_GB;
+    form = text_file_form(sample.data(), until_nul);
   }
+  return text;
+}
+
+bool is_text_file(std::FILE* stream, long long size, bool& gb) {
+  TextFileForm form;
+  const bool text = is_text_file(stream, size, form);
+  gb = form.encoding == FileEncoding::Gb;
   return text;
 }
 

@@ -4,17 +4,18 @@
 #include <cstdio>
 #include <string_view>
 
+#include "editor/links/file_encoding.h"
+
 struct Document;
 
-// The text test of loading: reads up to 8192 bytes and rewinds. gb is set
-// when the converter library says the sample is GB (without the library
-// every text is taken as Big5).
+// The text test of loading: reads up to 8192 bytes and rewinds. For a text
+// file form tells its encoding (as the converter library detects it; Big5
+// without the library) and its line ends.
+bool is_text_file(std::FILE* stream, long long size, TextFileForm& form);
+// The same, with gb set when the file is GB.
 bool is_text_file(std::FILE* stream, long long size, bool& gb);
 // The same test on a sample in memory.
 bool is_text_sample(const unsigned char* bytes, std::size_t n);
-// The converter library's encoding code for a sample, -1 without the
-// library.
-int detect_text_encoding(const char* sample, std::size_t n);
 
 // 1 for program source by extension or by its share of ";()[]#=\".
 int looks_like_program_text(Document& doc, std::string_view name);

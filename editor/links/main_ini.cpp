@@ -63,9 +63,11 @@ const MainIniKey main_ini_keys[] = {
     {"QXWORD", "PARALINE", "1"},
     {"QXWORD", "WORDSTYLE", "0"},
     {"QXWORD", "OPEN", "1"},
-    {"QXWORD", "OPENDOC", "0"},
-    {"QXWORD", "SAVETXT", "0"},
-    {"QXWORD", "SAVEAS", "0"},
+    {"QXWORD", "OPENDOC", ""},
+    {"QXWORD", "SAVETXT", ""},
+    {"QXWORD", "SAVEAS", ""},
+    {"QXWORD", "ToWordCommand", ""},
+    {"QXWORD", "ToTextCommand", ""},
 };
 const int main_ini_key_count = static_cast<int>(sizeof main_ini_keys / sizeof main_ini_keys[0]);
 

@@ -24,14 +24,17 @@
 #include "editor/document/document_ring.h"
 #include "editor/host/host.h"
 #include "editor/links/document_commands.h"
+#include "editor/links/converter_binding.h"
 #include "editor/links/document_links.h"
 #include "platform/folders.h"
+#include "editor/links/file_encoding.h"
 #include "editor/links/file_log.h"
 #include "editor/links/file_messages.h"
 #include "editor/links/main_ini.h"
 #include "editor/autosave/auto_backup.h"
 #include "editor/autosave/auto_save.h"
 #include "editor/listings/listings.h"
+#include "editor/proof/speller_binding.h"
 #include "platform/paths.h"
 
 bool editor_exited = false;
@@ -71,7 +74,10 @@ std::int64_t disk_time(const std::string& name) {
 bool apply_save_option(const std::string& word) {
   if (platform::equals_ignore_case(word, "NOTABS")) file_options.blank_compress = 0;
   else if (platform::equals_ignore_case(word, "TABS")) file_options.blank_compress = 1;
-  else if (platform::equals_ignore_case(word, "CR")) file_options.save_without_cr = false;
+  else if (platform::equals_ignore_case(word, "CR")) {
+    file_options.save_without_cr = false;
+    file_options.force_cr = true;
+  }
   else if (platform::equals_ignore_case(word, "NOCR")) file_options.save_without_cr = true;
   else if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) file_options.fix_length = std::atoi(word.c_str());
   else return false;
@@ -93,9 +99,17 @@ void close_document(Document* doc, bool typed) {
   }
   if (doc == current_document) line_changed = false;
   listing_document_closing(doc);
+  if (workview_document_removed) workview_document_removed(doc->name);
   free_document(doc);
   if (current_document) switch_document(current_document);
   else cmd_all_quit(nullptr, -1);
+}
+
+// Whether a save to path would write the document's own file.
+bool writes_own_file(const Document& doc, std::string_view path, bool own_name) {
+  if (own_name) return true;
+  std::error_code ec;
+  return fs::equivalent(platform::name_to_system(path), platform::name_to_system(file_name_of(doc)), ec);
 }
 
 }  // namespace
@@ -129,7 +143,13 @@ int check_disk_space_for_save(std::string_view path, std::int64_t total_bytes) {
 }
 
 int write_document_and_close(Document& doc, std::string_view path, bool real_save, bool own_name) {
-  if (save_document_file(doc, platform::name_to_system(path)) != 0) {
+  // A file whose text did not come through Big5 unchanged is never
+  // written over; another name takes the text as the editor holds it.
+  if (doc.read_only && writes_own_file(doc, path, own_name)) {
+    error_number = ERR_READ_ONLY_FILE;
+    return -1;
+  }
+  if (save_document_file(doc, platform::name_to_system(path), encode_document_bytes) != 0) {
     if (error_number == 0) error_number = ERR_CANNOT_WRITE_FILE;
     return -1;  // the document stays modified
   }
@@ -353,5 +373,7 @@ void exit_editor(int code) {
     std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
   delete_topdir_cache();
   free_all_documents();
+  unload_speller();
+  unload_converter_library();
   editor_host().end_editor(code);
 }

@@ -16,6 +16,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/vertical_typing.h"
 #include "editor/document/margins.h"
+#include "editor/document/proof_marks.h"
 #include "editor/document/marks.h"
 #include "editor/host/clipboard_host.h"
 #include "editor/menus/menu_host.h"
@@ -187,8 +188,8 @@ void set_toolbar_buttons_enabled(int on) {
   for (int id = 1001; id <= 1047; ++id) {
     if (id == 1005 || id == 1006 || id == 1007) continue;
     if (id == 1022) {
-      // Proofing is not on for any document in this build: released.
-      set_checked(1022, 0);
+      // Pressed while the current document is being proofread.
+      set_checked(1022, is_proofing_document());
       continue;
     }
     if (id == 1044) {

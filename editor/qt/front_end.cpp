@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "editor/command/errors.h"
@@ -26,12 +27,22 @@
 #include "editor/links/main_ini.h"
 #include "editor/links/save_quit.h"
 #include "editor/autosave/qt/autobackup_dialog.h"
+#include "editor/dbimport/qt/dabrix_dialog.h"
+#include "editor/fax/qt/fax_dialog.h"
+#include "editor/office/qt/word_dialog.h"
+#include "editor/weblinks/qt/bookmark_list_dialog.h"
 #include "editor/listings/qt/listing_windows.h"
+#include "editor/phrase/qt/phrase_windows.h"
+#include "editor/symbols/qt/symbol_table_dialog.h"
+#include "editor/treeview/qt/tree_view_dialog.h"
+#include "editor/workview/qt/workview_dock.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/qt_host.h"
 #include "editor/qt/qt_clipboard.h"
 #include "editor/qt/search_dialog.h"
+#include "editor/proof/proof_commands.h"
+#include "editor/proof/qt/spell_dialogs.h"
 #include "editor/qt/replace_dialog.h"
 #include "editor/qt/ftp_site_dialog.h"
 #include "editor/qt/geturl_dialog.h"
@@ -233,14 +244,31 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   // The menu bar is shown only when both of its files could be read.
   if (load_menu_bar(is_alternate_edition() ? "ornavel.m2d" : "scrivane.m2d")) the_menus->bar_changed();
   show_search_dialog = show_qt_search_dialog;
+  show_spell_setup_dialog = show_qt_spell_setup_dialog;
+  show_sugest_dialog = show_qt_sugest_dialog;
   install_qt_clipboard();
   install_print_dialogs();
   show_replace_dialog = show_qt_replace_dialog;
   show_replace_query = show_qt_replace_query;
   install_listing_windows();
   install_autobackup_dialog();
+  install_phrase_windows();
+  install_symbol_table_window();
+  install_tree_view_window();
+  // The work view's dock: what it asks of the engine counts as input.
+  install_workview_panel(frame, [](const std::function<void()>& run) {
+    if (engine_busy()) return;
+    ++processing_depth;
+    run();
+    --processing_depth;
+    show_changes();
+  });
   show_ftp_site_dialog = show_qt_ftp_site_dialog;
   show_geturl_dialog = show_qt_geturl_dialog;
+  install_bookmark_list();
+  install_word_dialog();
+  install_fax_dialog();
+  install_dabrix_dialog();
   // While a command waits for a key, the windows go on receiving events.
   input_can_block = true;
   platform::event_queue().set_pump([](std::chrono::milliseconds slice) {
@@ -311,6 +339,8 @@ FrameWindow* open_editor_window(const std::vector<std::string>& files) {
 void close_editor_window(FrameWindow* frame) {
   platform::event_queue().set_pump(nullptr);
   input_can_block = false;
+  show_spell_setup_dialog = nullptr;
+  show_sugest_dialog = nullptr;
   if (frame == the_frame) {
     the_frame = nullptr;
     set_menu_host(nullptr);

@@ -7,8 +7,11 @@
 #include <QLineEdit>
 #include <chrono>
 #include <functional>
+#include <QLabel>
+#include <QMenu>
 #include <thread>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -17,6 +20,7 @@
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/front_end.h"
+#include "editor/document/document_ring.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/text_windows.h"
@@ -175,4 +179,54 @@ bool QtHost::frame_rectangle(int& left, int& top, int& right, int& bottom, bool&
   screen_width = screen ? screen->availableGeometry().width() : 0;
   screen_height = screen ? screen->availableGeometry().height() : 0;
   return true;
+}
+
+void QtHost::open_progress_window(std::string_view caption, std::string_view picture) {
+  if (progress_) return;
+  auto* dialog = new QProgressDialog(frame_);
+  dialog->setObjectName("SPELL_PROGRESS");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(from_big5(caption));
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setRange(0, 100);
+  dialog->setMinimumDuration(0);  // shown at once, as the check begins
+  dialog->setAutoClose(false);
+  dialog->setAutoReset(false);
+  const QPixmap image(QString::fromStdString(std::string(picture)));
+  if (!image.isNull()) {
+    auto* label = new QLabel;
+    label->setPixmap(image);
+    label->setAlignment(Qt::AlignHCenter);
+    dialog->setLabel(label);
+  }
+  dialog->setValue(0);
+  dialog->show();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  progress_ = dialog;
+}
+
+bool QtHost::set_progress_position(int percent) {
+  if (!progress_) return true;
+  progress_->setValue(std::clamp(percent, 0, 100));
+  // The window repaints and its Cancel button is heard between the steps.
+  QCoreApplication::processEvents();
+  return progress_ && !progress_->wasCanceled();
+}
+
+void QtHost::close_progress_window() {
+  if (progress_) progress_->close();
+  progress_ = nullptr;
+}
+
+int QtHost::popup_menu_at_caret(const std::vector<std::string>& items) {
+  if (items.empty()) return -1;
+  QMenu menu(frame_);
+  for (std::size_t i = 0; i < items.size(); ++i) menu.addAction(from_big5(items[i]))->setData(static_cast<int>(i));
+  // Below the caret: its column, two rows down, half a character in.
+  const Velnor* edit = frame_->edit_window();
+  const int row = current_document ? current_document->cursor_row : 0;
+  const int column = current_document ? current_document->cursor_screen_column : 0;
+  const QPoint at(column * edit->cell_width(), (row + 2) * edit->row_height() + edit->char_height() / 2);
+  const QAction* chosen = menu.exec(edit->mapToGlobal(at));
+  return chosen ? chosen->data().toInt() : -1;
 }

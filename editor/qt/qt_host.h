@@ -1,5 +1,8 @@
 #pragma once
 // The engine's host over the Qt windows.
+#include <QPointer>
+#include <QProgressDialog>
+
 #include "editor/host/host.h"
 
 class FrameWindow;
@@ -32,7 +35,14 @@ class QtHost : public EditorHost {
   void end_editor(int code) override;
   bool frame_rectangle(int& left, int& top, int& right, int& bottom, bool& maximised, int& screen_width,
                        int& screen_height) const override;
+  void open_progress_window(std::string_view caption, std::string_view picture) override;
+  bool set_progress_position(int percent) override;
+  void close_progress_window() override;
+  int popup_menu_at_caret(const std::vector<std::string>& items) override;
+  // The progress window while one is open (tests look at it).
+  QProgressDialog* progress_window() const { return progress_; }
 
  private:
   FrameWindow* frame_;
+  QPointer<QProgressDialog> progress_;
 };

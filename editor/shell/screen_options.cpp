@@ -10,6 +10,7 @@
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/pair_colors.h"
+#include "editor/shell/proof_mark_paint.h"
 #include "editor/shell/text_windows.h"
 #include "editor/shell/status_line.h"
 #include "editor/shell/window_display.h"
@@ -61,4 +62,5 @@ void install_screen_option_handlers() {
   set_option_handler("WINUSERFONT", setopt_WINUSERFONT);
   set_option_handler("CURSORTOGGLE", setopt_CURSORTOGGLE);
   install_pair_color_options();
+  set_option_handler("PROOFCOLOR", setopt_PROOFCOLOR);
 }

@@ -12,6 +12,7 @@
 #include "editor/shell/command_line_row.h"
 #include "editor/shell/pair_colors.h"
 #include "editor/shell/popup_windows.h"
+#include "editor/shell/proof_mark_paint.h"
 #include "editor/shell/status_line.h"
 #include "editor/shell/text_windows.h"
 
@@ -75,6 +76,7 @@ void redraw_window() {
     last_row = r;
   }
   seek_line(*doc, keep);
+  paint_proof_marks(first, first + w.height - 1);  // words the checker flagged
   paint_mark(color_items[1] & 0xFF);  // the marked area in the mark colour
   if (last_row + 1 < w.height) {
     const int row = w.top + last_row + 1;
@@ -93,6 +95,7 @@ void paint_current_line() {
   put_text_row(current_window->top + doc->cursor_row, line_buffer, line_length, doc->left_column, text_attribute());
   reset_pair_states();
   paint_pair_colors(1);
+  paint_proof_marks(-1, -1);
   paint_mark(color_items[1] & 0xFF);
 }
 

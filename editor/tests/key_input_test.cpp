@@ -493,7 +493,7 @@ TEST_F(KeyInput, BatchRunWithProfileEditsSavesAndQuits) {
   std::ifstream in(work_ / "doc.txt");
   std::string first;
   std::getline(in, first);
-  EXPECT_EQ(first, "doneold\r");  // saved with CR LF
+  EXPECT_EQ(first, "doneold");  // saved with the file's own LF
   definition_loader = saved_loader;
 }
 
@@ -517,7 +517,7 @@ TEST(ProgramRun, BatchProfileRunLeavesTheEditedFile) {
   std::ifstream in(dir / "doc.txt");
   std::string first;
   std::getline(in, first);
-  EXPECT_EQ(first, "doneold\r");
+  EXPECT_EQ(first, "doneold");
   fs::remove_all(dir);
 }
 

@@ -1,0 +1,71 @@
+// [xdel], [del], [erase]: deleting a file or folder. Whatever goes through
+// the desktop goes to its trash, from where it can be brought back; where
+// there is no trash the command fails and deletes nothing for good.
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "editor/bookmarks/bookmarks.h"
+#include "editor/command/arguments.h"
+#include "editor/command/messages.h"
+#include "editor/command/system_variables.h"
+#include "editor/listings/listing_services.h"
+#include "platform/codec.h"
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int MSG_CANNOT_DELETE = 7;
+constexpr int MSG_FILE_DELETED = 116;
+constexpr int MSG_MOVED_TO_TRASH = 117;
+
+bool still_there(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+// The keyword of the running command: [xdel] always uses the trash.
+bool is_xdel_command(int length) {
+  if (length < 0 || !current_arguments) return true;
+  return current_arguments->lengths[0] == 4 && std::memcmp(current_arguments->words[0], "xdel", 4) == 0;
+}
+
+bool trash(const fs::path& path, const std::string& big5_name) {
+  std::string reason = "no desktop trash";
+  if (move_to_trash && move_to_trash(path.string(), reason) && !still_there(path)) {
+    set_pending_message(MSG_MOVED_TO_TRASH);
+    return true;
+  }
+  const std::string text = big5_name + platform::utf8_to_big5(": 無法移到資源回收筒 (") + reason + ")";
+  cmd_message(text.c_str(), -1);
+  return false;
+}
+
+}  // namespace
+
+int cmd_xdel(const char* text, int length) {
+  command_results.error = 0;
+  std::string name;
+  if (length < 0) {
+    name = text ? text : "";
+  } else if (const char* rest = argument_text(ARGUMENT_REST)) {
+    name = rest;
+  }
+  if (name.empty()) {
+    set_command_error(25, 1);
+    return -1;
+  }
+  std::error_code ec;
+  const fs::path path = fs::absolute(platform::name_to_system(name), ec).lexically_normal();
+  bool ok;
+  if (is_xdel_command(length) || fs::is_directory(fs::symlink_status(path, ec))) {
+    ok = trash(path, name);
+  } else {
+    ok = fs::remove(path, ec) && !ec;
+    set_pending_message(ok ? MSG_FILE_DELETED : MSG_CANNOT_DELETE);
+  }
+  command_results.error = ok ? 0 : 1;
+  return ok ? 0 : -1;
+}

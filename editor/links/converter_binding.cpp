@@ -1,0 +1,182 @@
+#include "editor/links/converter_binding.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "editor/command/arguments.h"
+#include "editor/command/errors.h"
+#include "editor/command/messages.h"
+#include "editor/command/system_variables.h"
+#include "editor/document/document_ring.h"
+#include "editor/host/host.h"
+#include "platform/atomic_file.h"
+#include "platform/codec.h"
+#include "platform/dynlib.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+
+namespace {
+
+using DetectFunction = int (*)(const char*);
+using ConvertFunction = int (*)(const char*, int, char*, int);
+
+struct ConverterBinding {
+  bool loaded = false;
+  DetectFunction getcodemethod = nullptr;
+  ConvertFunction big5togb = nullptr;
+  ConvertFunction gbtobig5 = nullptr;
+};
+ConverterBinding binding;
+
+// Opened once and never closed (see unload_converter_library).
+platform::DynamicLibrary& library() {
+  static platform::DynamicLibrary& handle = *new platform::DynamicLibrary;
+  return handle;
+}
+
+std::string big5(const char* utf8) { return platform::utf8_to_big5(utf8); }
+
+void message_box(const std::string& big5_text) { editor_host().message_box_ok(big5_text, "Scrivane"); }
+
+// The two-call size protocol: the size first, then the conversion.
+bool run_converter(ConvertFunction convert, std::string_view in, std::string& out) {
+  if (!convert || in.size() > 0x7FFFFFFE) return false;
+  const int length = static_cast<int>(in.size());
+  const int size = convert(in.data(), length, nullptr, 0);
+  if (size < 1) return false;
+  std::vector<char> buffer(static_cast<std::size_t>(size));
+  const int done = convert(in.data(), length, buffer.data(), size);
+  if (done < 1) return false;
+  out.assign(buffer.data(), static_cast<std::size_t>(done - 1));  // without the terminating NUL
+  return true;
+}
+
+std::string file_name_of(const Document& doc) {
+  // A name beginning "?" carries a five-byte tag before the path.
+  if (!doc.name.empty() && doc.name[0] == '?') return doc.name.size() > 6 ? doc.name.substr(6) : "";
+  return doc.name;
+}
+
+void bad_command(const char* utf8_detail) {
+  error_number = ERR_BAD_COMMAND;
+  set_error_detail(big5(utf8_detail));
+}
+
+// direction 1: Big5 to GB, 0: GB to Big5.
+void convert_file_encoding(int direction) {
+  load_converter_library();
+  if (!binding.loaded) return;
+  std::string source, destination;
+  if (argument_count() >= 3) {
+    source = argument_text(1) ? argument_text(1) : "";
+    destination = argument_text(2) ? argument_text(2) : "";
+  } else if (argument_count() == 2) {
+    if (current_document) source = file_name_of(*current_document);
+    destination = argument_text(1) ? argument_text(1) : "";
+  }
+  std::string bytes;
+  if (source.empty() || !platform::read_whole_file(platform::name_to_system(source), bytes)) {
+    bad_command(direction == 1 ? "[big5togb] -> 找不到指定的 Big5 檔案，或無法開啟"
+                               : "[big5togb] -> 找不到指定的 GB 檔案，或無法開啟");
+    return;
+  }
+  std::string converted;
+  // The whole source is in memory and the destination is replaced only
+  // once written, so converting a file into itself never empties it.
+  if (destination.empty() || !run_converter(direction == 1 ? binding.big5togb : binding.gbtobig5, bytes, converted) ||
+      !platform::write_file_atomically(platform::name_to_system(destination), converted)) {
+    bad_command(direction == 1 ? "[srctobg] -> 無法開啟指定的 GB 檔案" : "[srctobg] -> 無法開啟指定的 Big5 檔案");
+  }
+}
+
+}  // namespace
+
+int load_converter_library(bool quiet) {
+  if (binding.loaded) return -1;
+  if (platform::find_data_file("B5FIX.DAT").empty() || platform::find_data_file("GBFIX.DAT").empty()) {
+    if (!quiet) message_box(big5("TRANZEL.DLL初始化失敗，找不到 B5FIX.DAT 和 GBFIX.DAT"));
+    return -1;
+  }
+  platform::DynamicLibrary& lib = library();
+  if (!lib.is_open()) {
+    // Only the copy beside the program, never one found elsewhere.
+    const std::filesystem::path path = platform::find_in_folder(platform::program_folder(), "libtranzel.so");
+    if (path.empty() || !lib.open(path.string())) {
+      if (!quiet)
+        editor_host().message_box_ok(path.empty() ? std::string("libtranzel.so: no such file") : lib.error(),
+                                     "Scrivane");
+      return -1;
+    }
+  }
+  binding.getcodemethod = lib.function<DetectFunction>("getcodemethod");
+  binding.big5togb = lib.function<ConvertFunction>("big5togb");
+  binding.gbtobig5 = lib.function<ConvertFunction>("gbtobig5");
+  if (!binding.getcodemethod || !binding.big5togb || !binding.gbtobig5) {
+    if (!quiet) message_box(big5("TRANZEL.DLL初始化失敗，找不到對應函式"));
+    return -1;
+  }
+  binding.loaded = true;
+  return 0;
+}
+
+void unload_converter_library() { binding = ConverterBinding{}; }
+
+bool converter_loaded() { return binding.loaded; }
+
+int detect_text_encoding(const char* text) {
+  load_converter_library(true);
+  if (!binding.loaded || !text) return 5;
+  return binding.getcodemethod(text);
+}
+
+bool convert_gb_big5(std::string_view in, bool to_gb, std::string& out) {
+  load_converter_library(true);
+  if (!binding.loaded) return false;
+  return run_converter(to_gb ? binding.big5togb : binding.gbtobig5, in, out);
+}
+
+int cmd_big5togb(const char*, int) {
+  convert_file_encoding(1);
+  if (error_number == 0 && binding.loaded) cmd_message(big5("Big5 -> GB 轉換成功！").c_str(), -1);
+  return error_number == 0 ? 0 : -1;
+}
+
+int cmd_gbtobig5(const char*, int) {
+  convert_file_encoding(0);
+  if (error_number == 0 && binding.loaded) cmd_message(big5("GB -> Big5 轉換成功！").c_str(), -1);
+  return error_number == 0 ? 0 : -1;
+}
+
+int cmd_getcode(const char*, int length) {
+  load_converter_library();
+  command_results.result = 5;
+  if (!binding.loaded) return 0;
+  std::string sample;
+  bool have_text = false;
+  const int words = argument_count();
+  const char* first = words >= 2 ? argument_text(1) : nullptr;
+  if (words >= 3 && first && (first[0] == 'S' || first[0] == 's')) {
+    const char* text = argument_text(2);
+    sample = text ? std::string(text).substr(0, 259) : std::string();
+    have_text = true;
+  } else if (words == 2) {
+    std::FILE* f = first ? std::fopen(platform::name_to_system(first).c_str(), "rb") : nullptr;
+    if (!f) {
+      message_box(big5("[getcode] -> 找不到指定的 Big5 檔案，或無法開啟"));
+      return 0;
+    }
+    sample.resize(8192);
+    sample.resize(std::fread(sample.data(), 1, sample.size(), f));
+    std::fclose(f);
+    have_text = true;
+  }
+  if (have_text) command_results.result = binding.getcodemethod(sample.c_str());
+  if (length != -1) {
+    static const char* const names[] = {"Unicode Little Endian", "Unicode Big Endian", "UTF-8",
+                                        "GBK", "Big5", "Plain ASCII"};
+    const int r = command_results.result;
+    cmd_message(r >= 0 && r <= 5 ? names[r] : "", -1);
+  }
+  return 0;
+}

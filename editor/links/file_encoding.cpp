@@ -1,0 +1,152 @@
+#include "editor/links/file_encoding.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "convert/tranzel.h"
+#include "editor/command/big5_strings.h"
+#include "editor/command/errors.h"
+#include "editor/command/messages.h"
+#include "editor/document/document_file.h"
+#include "editor/host/host.h"
+#include "editor/links/converter_binding.h"
+#include "platform/atomic_file.h"
+#include "platform/codec.h"
+
+namespace {
+
+constexpr char UTF8_BOM[] = "\xEF\xBB\xBF";
+
+bool has_bom(const std::string& bytes) { return bytes.compare(0, 3, UTF8_BOM) == 0; }
+
+// Well-formed UTF-8: no stray continuation bytes, no cut or overlong
+// sequences, no surrogates, nothing beyond U+10FFFF.
+bool is_valid_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t more;
+    unsigned lowest;
+    if (c >= 0xC2 && c <= 0xDF) more = 1, lowest = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF) more = 2, lowest = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4) more = 3, lowest = 0x10000;
+    else return false;
+    if (i + more >= n) return false;  // cut off by the end
+    unsigned code = c & (0x3F >> more);
+    for (std::size_t k = 1; k <= more; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      code = code << 6 | (p[i + k] & 0x3F);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+// The 1-based line of the first byte where two texts differ.
+int first_differing_line(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  return 1 + static_cast<int>(std::count(a.begin(), a.begin() + static_cast<long>(i), '\n'));
+}
+
+// The file's bytes as Big5, and whether they come back unchanged.
+bool decode_to_big5(FileEncoding encoding, const std::string& bytes, std::string& big5, bool& lossless) {
+  if (encoding == FileEncoding::Utf8) {
+    if (!is_valid_utf8(bytes)) return false;
+    const platform::Converted in = platform::convert(bytes, platform::Codepage::Utf8, platform::Codepage::Big5);
+    if (!in.ok) return false;
+    big5 = in.text;
+    const platform::Converted back = platform::convert(big5, platform::Codepage::Big5, platform::Codepage::Utf8);
+    lossless = in.bad == 0 && back.ok && back.text == bytes;
+    return true;
+  }
+  std::string back;
+  if (!convert_gb_big5(bytes, false, big5)) return false;
+  lossless = convert_gb_big5(big5, true, back) && back == bytes;
+  return true;
+}
+
+}  // namespace
+
+TextFileForm text_file_form(const unsigned char* sample, std::size_t n) {
+  TextFileForm form;
+  const auto* end = sample + n;
+  if (const auto* lf = std::find(sample, end, '\n'); lf != end) form.lf_line_ends = lf == sample || lf[-1] != '\r';
+  // Plain ASCII reads the same in every encoding: only text with other
+  // bytes is worth asking the library about.
+  if (std::none_of(sample, end, [](unsigned char b) { return b >= 0x80; })) return form;
+  const std::string text(reinterpret_cast<const char*>(sample), n);
+  switch (detect_text_encoding(text.c_str())) {
+    case TRANZEL_UTF8: form.encoding = FileEncoding::Utf8; break;
+    case TRANZEL_GB: form.encoding = FileEncoding::Gb; break;
+    default: break;
+  }
+  return form;
+}
+
+int read_file_in_its_form(Document& doc, const std::string& path, const TextFileForm& form, int& lossy_line) {
+  lossy_line = 0;
+  doc.lf_line_ends = form.lf_line_ends;
+  std::string bytes;
+  if (form.encoding == FileEncoding::Big5 || !platform::read_whole_file(path, bytes))
+    return read_document_file(doc, path);
+  std::string text = bytes;
+  bool bom = false;
+  if (form.encoding == FileEncoding::Utf8 && has_bom(text)) {
+    bom = true;
+    text.erase(0, 3);
+  }
+  std::string big5;
+  bool lossless = false;
+  if (!decode_to_big5(form.encoding, text, big5, lossless)) {
+    // Not text of that encoding after all: read as it is, so that a save
+    // gives back the same bytes.
+    return read_document_text(doc, bytes);
+  }
+  doc.encoding = form.encoding;
+  doc.utf8_bom = bom;
+  if (form.encoding == FileEncoding::Gb) doc.flags |= DOC_GB_CONVERTED;
+  if (!lossless) {
+    doc.read_only = true;
+    std::string back;
+    if (form.encoding == FileEncoding::Utf8)
+      back = platform::convert(big5, platform::Codepage::Big5, platform::Codepage::Utf8).text;
+    else
+      convert_gb_big5(big5, true, back);
+    lossy_line = first_differing_line(text, back);
+  }
+  return read_document_text(doc, big5);
+}
+
+void report_read_only_file(const Document& doc, int lossy_line) {
+  char text[512];
+  format_text(text, sizeof text, message_file_text(MSG_OPENED_READ_ONLY), {doc.name.c_str(), lossy_line});
+  editor_host().message_box_ok(text, "Scrivane");
+}
+
+bool encode_document_bytes(const Document& doc, std::string& bytes) {
+  if (doc.encoding == FileEncoding::Big5) return true;
+  std::string out;
+  bool ok = false;
+  if (doc.encoding == FileEncoding::Utf8) {
+    const platform::Converted c =
+        platform::convert(bytes, platform::Codepage::Big5, platform::Codepage::Utf8, platform::Unconvertible::Fail);
+    ok = c.ok && c.bad == 0;
+    if (ok) out = (doc.utf8_bom ? std::string(UTF8_BOM) : std::string()) + c.text;
+  } else {
+    ok = convert_gb_big5(bytes, true, out);
+  }
+  if (!ok) {
+    error_number = ERR_CANNOT_ENCODE;
+    return false;
+  }
+  bytes = std::move(out);
+  return true;
+}

@@ -1,0 +1,68 @@
+#include "editor/mail/mail_program.h"
+
+#include <chrono>
+
+#include "editor/command/system_variables.h"
+#include "editor/host/host.h"
+#include "editor/links/main_ini.h"
+#include "editor/links/program_runs.h"
+#include "platform/codec.h"
+#include "platform/handover.h"
+#include "platform/profile.h"
+
+namespace {
+
+constexpr const char* kMailProgram = "postrel";
+
+std::string b5(const char* utf8) { return platform::utf8_to_big5(utf8); }
+
+void tell(const std::string& text) { editor_host().message_box_ok(text, "Postrel"); }
+
+}  // namespace
+
+int start_mail_program(const std::vector<std::string>& args, bool wait) {
+  command_results.error = 1;
+  const std::filesystem::path program = companion_path(kMailProgram);
+  if (program.empty()) {
+    tell(b5("找不到郵件程式 postrel（應在編輯器的程式資料夾中）"));
+    return -1;
+  }
+  std::vector<std::string> argv{program.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const ProgramRun run = run_program(argv, wait, false);
+  if (!run.started) {
+    tell(b5("郵件程式無法啟動：") + platform::utf8_to_big5(run.error));
+    return -1;
+  }
+  if (wait && run.exit_code != 0) {
+    tell(b5("郵件沒有寄出（郵件程式結束碼 ") + std::to_string(run.exit_code) + b5("）"));
+    return 0;
+  }
+  command_results.error = 0;
+  return 1;
+}
+
+int start_mail_program_with_address(const std::string& address) {
+  return start_mail_program({address}, false) > 0 ? 1 : 0;
+}
+
+bool mail_program_running() { return platform::handover_listener_exists(kMailProgram); }
+
+int append_attachment_to_running_mail(const std::string& path) {
+  command_results.error = 1;
+  if (!platform::write_profile_string("POSTREL", "AppendAttach", path, main_ini_name())) {
+    tell(b5("無法寫入郵件交接檔案"));
+    return 0;
+  }
+  platform::HandoverMessage message;
+  message.number = WM_APPEND_ATTACHMENT;
+  const auto answer = platform::send_handover(kMailProgram, message, std::chrono::seconds(10));
+  if (!answer || *answer == 0) {
+    // Busy with a send, or started with another data file: it did not take it.
+    platform::write_profile_string("POSTREL", "AppendAttach", "", main_ini_name());
+    tell(b5("郵件程式沒有加入附件（正在寄信，或不是由本編輯器啟動）"));
+    return 0;
+  }
+  command_results.error = 0;
+  return 1;
+}

@@ -1,0 +1,283 @@
+#include "editor/office/office_commands.h"
+
+#include <filesystem>
+
+#include "editor/command/arguments.h"
+#include "editor/command/errors.h"
+#include "editor/command/interpreter.h"
+#include "editor/command/mark_total_hooks.h"
+#include "editor/command/messages.h"
+#include "editor/command/system_variables.h"
+#include "editor/document/document_ring.h"
+#include "editor/host/host.h"
+#include "editor/links/document_lines.h"
+#include "editor/links/document_links.h"
+#include "editor/links/main_ini.h"
+#include "editor/links/program_runs.h"
+#include "editor/office/control_codes.h"
+#include "editor/office/converters.h"
+#include "platform/codec.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+
+std::function<int(WordDialogState& state)> word_dialog_window;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string b5(const char* utf8) { return platform::utf8_to_big5(utf8); }
+
+std::string temp_name(const char* name) {
+  return platform::name_from_system((platform::temp_folder() / name).string());
+}
+
+// The name with its extension replaced (a name without one gets it added).
+std::string with_extension(const std::string& name, const char* ext) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+    return name + ext;
+  return name.substr(0, dot) + ext;
+}
+
+// Source and target of [txttoword] and [txttopdf]: argument 1 or the
+// current document; argument 2, else the source with the extension, else
+// "noname" in the temp folder for a work document.
+bool source_and_target(int length, const char* ext, std::string& source, std::string& target) {
+  const int words = length >= 0 ? argument_count() : 1;
+  if (words >= 2) {
+    const char* s = argument_text(1);
+    source = s ? s : "";
+  } else if (current_document) {
+    source = current_document->name;
+  }
+  if (source.empty()) return false;
+  if (words >= 3) {
+    const char* t = argument_text(2);
+    target = t ? t : "";
+  }
+  if (target.empty())
+    target = source[0] == '.' ? temp_name((std::string("noname") + ext).c_str()) : with_extension(source, ext);
+  return !target.empty();
+}
+
+// The source's current text: the open document's (switched to), else the
+// file opened; keep_open false closes a file opened only for this.
+bool source_lines(const std::string& source, bool keep_open, std::vector<std::string>& lines) {
+  const bool was_open = find_document_by_name(source) != nullptr;
+  Document* doc = edit_document(source);
+  if (!doc) return false;
+  lines = document_lines(*doc);
+  if (!was_open && !keep_open) run_macro("[q]");
+  return true;
+}
+
+// The page header a converted text gets when it sets no margins.
+void add_page_header_line(std::vector<std::string>& lines) {
+  if (holds_margin_code(lines)) return;
+  lines.insert(lines.begin(), std::string(DEFAULT_PAGE_HEADER) + WORD_STYLE_CODES);
+}
+
+bool is_one(std::string_view key) { return main_ini_string("QXWORD", key).substr(0, 1) == "1"; }
+
+void fail_box(const std::string& head, const std::string& reason) {
+  editor_host().message_box_ok(reason.empty() ? head : head + "\n" + reason, "Scrivane");
+}
+
+int conversion_result(const Conversion& c, const char* done, const char* failed) {
+  if (c.ok) {
+    command_results.error = 0;
+    cmd_message(done, -1);
+    return 0;
+  }
+  command_results.error = 1;
+  fail_box(c.found ? b5(failed) : c.reason, c.found ? c.reason : std::string());
+  return 0;
+}
+
+}  // namespace
+
+int cmd_txttoword(const char* text, int length) {
+  (void)text;
+  commit_current_line();
+  std::string source, target;
+  if (!source_and_target(length, ".doc", source, target)) return 0;
+  std::vector<std::string> lines;
+  if (!source_lines(source, false, lines)) {
+    command_results.error = 1;
+    return -1;
+  }
+  lines = long_lines(lines, 64);
+  add_page_header_line(lines);
+  const Conversion c = convert_text_to_word(lines, target);
+  editor_host().redraw_window();
+  return conversion_result(c, "Save text to .DOC OK!", "Text->Word 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入");
+}
+
+int cmd_txttopdf(const char* text, int length) {
+  (void)text;
+  commit_current_line();
+  std::string source, target;
+  if (!source_and_target(length, ".pdf", source, target)) return 0;
+  std::vector<std::string> lines;
+  if (!source_lines(source, true, lines)) {
+    command_results.error = 1;
+    return -1;
+  }
+  add_page_header_line(lines);
+  command_results.error = 1;
+  const std::string copy = temp_name("_qxpdf.tmp");
+  if (!write_text_lines(copy, lines)) {
+    fail_box(b5("Text->PDF 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), b5("無法寫入暫存檔 ") + copy);
+    return 0;
+  }
+  const fs::path prentis = companion_path("prentis");
+  if (prentis.empty()) {
+    fail_box(b5("找不到列印程式 prentis（應在編輯器的程式資料夾中）"), "");
+    return 0;
+  }
+  // The status file says why an unattended export failed; no box of its own.
+  const std::string status = temp_name("_qxpdf.ini");
+  std::error_code ec;
+  fs::remove(platform::name_to_system(status), ec);
+  const ProgramRun run = run_program({prentis.string(), copy, "/XP='" + target + "'", "/I='" + status + "'"}, true);
+  editor_host().redraw_window();
+  if (run.ok() && fs::is_regular_file(platform::name_to_system(target), ec)) {
+    command_results.error = 0;
+    cmd_message("Save text to .PDF OK!", -1);
+    return 0;
+  }
+  std::string reason = run.started ? platform::get_profile_string("System", "Status", "", status)
+                                   : platform::utf8_to_big5(run.error);
+  fail_box(b5("Text->PDF 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), reason);
+  return 0;
+}
+
+int word_to_text(const std::string& word_file, const std::string& text_file, bool open) {
+  cmd_message(b5("轉換中，請稍待...").c_str(), -1);
+  const Conversion c = convert_word_to_text(word_file, text_file);
+  if (!c.ok) {
+    command_results.error = 1;
+    cmd_message("", -1);
+    fail_box(c.found ? b5("沒有安裝 Word，或檔名不正確，轉換失敗") : c.reason, c.found ? c.reason : std::string());
+    return 0;
+  }
+  command_results.error = 0;
+  cmd_message(b5("轉換成功").c_str(), -1);
+  if (open) edit_document(text_file);
+  return 0;
+}
+
+int cmd_wordtotxt(const char* text, int length) {
+  (void)text;
+  const char* a = length >= 0 && argument_count() == 3 ? argument_text(1) : nullptr;
+  const std::string word_file = a ? a : "";
+  const char* b = word_file.empty() ? nullptr : argument_text(2);
+  const std::string text_file = b ? b : "";
+  if (word_file.empty() || text_file.empty()) {
+    set_error_detail("[wordtotxt DocFile TxtFile]");
+    error_number = ERR_BAD_COMMAND;
+    return -1;
+  }
+  return word_to_text(word_file, text_file, false);
+}
+
+WordDialogState word_dialog_opening() {
+  WordDialogState s;
+  std::vector<std::string> lines;
+  if (current_document) lines = document_lines(*current_document);
+  s.to_word = is_one("TOWORD");
+  s.marked_part = false;
+  s.mark_available = mark_is_set_hook();
+  s.has_codes = holds_control_code(lines);
+  s.convert_codes = is_one("TEXTATTR");
+  s.smart_paragraphs = is_one("PARALINE");
+  s.word_style = is_one("WORDSTYLE");
+  s.open_after = is_one("OPEN");
+  if (current_document) {
+    const std::string& name = current_document->name;
+    s.new_file = current_document->is_work_document() ? temp_name("noname.doc") : with_extension(name, ".doc");
+  }
+  s.word_file = main_ini_string("QXWORD", "OPENDOC");
+  s.text_file = main_ini_string("QXWORD", "SAVETXT");
+  return s;
+}
+
+int word_dialog_confirm(const WordDialogState& s) {
+  main_ini_write("QXWORD", "OPEN", s.open_after ? "1" : "0");
+  if (!s.to_word) {
+    if (s.word_file.empty() || s.text_file.empty()) {
+      cmd_message(b5(s.word_file.empty() ? "沒有輸入Word檔名" : "沒有輸入文字檔檔名").c_str(), -1);
+      return -1;
+    }
+    main_ini_write("QXWORD", "TOWORD", "0");
+    main_ini_write("QXWORD", "OPENDOC", s.word_file);
+    main_ini_write("QXWORD", "SAVETXT", s.text_file);
+    return 1;
+  }
+  if (s.new_file.empty()) {
+    cmd_message(b5("沒有輸入檔名").c_str(), -1);
+    return -1;
+  }
+  main_ini_write("QXWORD", "TOWORD", "1");
+  main_ini_write("QXWORD", "SAVEAS", s.new_file);
+  if (s.has_codes) main_ini_write("QXWORD", "TEXTATTR", s.convert_codes ? "1" : "0");
+  main_ini_write("QXWORD", "PARALINE", s.smart_paragraphs ? "1" : "0");
+  main_ini_write("QXWORD", "WORDSTYLE", s.word_style ? "1" : "0");
+  return 0;
+}
+
+int convert_from_word_dialog(const WordDialogState& s) {
+  cmd_message(b5("轉檔中...").c_str(), -1);
+  std::vector<std::string> lines;
+  if (s.marked_part && mark_is_set_hook()) {
+    const std::string part = temp_name("_qxword.tmp");
+    if (!save_marked_text_hook(part) || !read_text_lines(part, lines)) {
+      command_results.error = 1;
+      fail_box(b5("轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), b5("無法寫入暫存檔 ") + part);
+      return 0;
+    }
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  } else if (current_document) {
+    lines = document_lines(*current_document);
+  }
+  // Content: 2 without codes, 1 convert them, 0 only the text.
+  const int content = !s.has_codes ? 2 : s.convert_codes ? 1 : 0;
+  const int unit = (content != 1 && s.word_style) ? 85 : 64;
+  if (s.smart_paragraphs) lines = long_lines(lines, unit);
+  if (content == 0)
+    for (std::string& l : lines) l = delete_control_codes(l);
+  if (lines.empty()) lines.emplace_back();
+  std::string head;
+  if (!holds_margin_code(lines)) head = DEFAULT_PAGE_HEADER;
+  if (s.word_style) head += WORD_STYLE_CODES;
+  lines[0].insert(0, head);
+  const Conversion c = convert_text_to_word(lines, s.new_file);
+  cmd_message("", -1);
+  editor_host().redraw_window();
+  if (!c.ok) {
+    command_results.error = 1;
+    fail_box(c.found ? b5("轉檔失敗，可能新檔名的路徑錯誤，或無法寫入") : c.reason, c.found ? c.reason : std::string());
+    return 0;
+  }
+  command_results.error = 0;
+  if (s.open_after) {
+    cmd_message(b5("開啟 Word...").c_str(), -1);
+    if (!platform::open_with_desktop(platform::name_to_system(s.new_file)))
+      fail_box(b5("沒有可執行的程式"), "");
+  }
+  return 0;
+}
+
+int cmd_worddialog(const char*, int) {
+  commit_current_line();
+  if (!word_dialog_window) return 0;
+  WordDialogState state = word_dialog_opening();
+  const int r = word_dialog_window(state);
+  if (r == 0) return convert_from_word_dialog(state);
+  if (r == 1) return word_to_text(state.word_file, state.text_file, state.open_after);
+  return 0;
+}

@@ -1,0 +1,176 @@
+// [txttoword], [wordtotxt] and [worddialog] through fake converters (small
+// scripts that do and do not write their targets), and [txttopdf] through
+// the print program itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "editor/command/messages.h"
+#include "editor/command/system_variables.h"
+#include "editor/links/main_ini.h"
+#include "editor/office/office_commands.h"
+#include "editor/tests/handoff_fixture.h"
+#include "platform/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OfficeLinks : public HandoffTest {
+ protected:
+  // A converter that copies its source to its target (or, with fail, does
+  // something else) and keeps what it was given.
+  // The target comes as /RTFL='target', as the command line of the
+  // outside converter has it; the script finds it in $t.
+  void converter(const char* key, const std::string& behaviour) {
+    const std::string path = script(std::string(key) + ".sh", "cp \"$1\" '" + (dir / "given").string() +
+                                                                  "'\nt=${2#/RTFL=\\'}; t=${t%\\'}\n" + behaviour);
+    main_ini_write("QXWORD", key, "\"" + path + "\" %1 /RTFL='%2'");
+  }
+  std::string source() {
+    const std::string path = (dir / "memo.txt").string();
+    write(path, "~[MT;500];Title\r\nbody line one,\r\n");
+    return path;
+  }
+};
+
+TEST_F(OfficeLinks, TxttowordWritesTheTargetThroughTheConverter) {
+  converter("ToWordCommand", "cp \"$1\" \"$t\"");
+  const std::string src = source();
+  ASSERT_EQ(run("[txttoword " + src + "]"), 0);
+  EXPECT_EQ(command_results.error, 0);
+  EXPECT_EQ(message_line.shown, "Save text to .DOC OK!");
+  // The target is the source with ".doc"; it holds the paragraph text.
+  const std::string doc = read(dir / "memo.doc");
+  EXPECT_NE(doc.find("Title"), std::string::npos);
+  EXPECT_NE(doc.find("~[PL;"), std::string::npos);
+  // The file opened for the conversion is closed again.
+  EXPECT_EQ(find_document_by_name(src), nullptr);
+}
+
+TEST_F(OfficeLinks, AConverterThatWritesNothingOrFailsIsAFailure) {
+  const std::string src = source();
+  // An older target of that name does not count as written by this run.
+  write(dir / "memo.doc", "old");
+  for (const char* behaviour : {"exit 0", "cp \"$1\" \"$t\"; exit 3"}) {
+    host.boxes.clear();
+    converter("ToWordCommand", behaviour);
+    ASSERT_EQ(run("[txttoword " + src + "]"), 0);
+    EXPECT_EQ(command_results.error, 1) << behaviour;
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].find(b5("轉檔失敗")), std::string::npos);
+    EXPECT_EQ(read(dir / "memo.doc"), "old") << behaviour;
+  }
+}
+
+TEST_F(OfficeLinks, TxttowordGivesAHeaderOnlyToATextWithoutMargins) {
+  converter("ToWordCommand", "exit 1");
+  Document* doc = open_document_lines(".work", {"plain text,", "more."});
+  (void)doc;
+  ASSERT_EQ(run("[txttoword]"), 0);
+  const std::string given = read(dir / "given");
+  EXPECT_EQ(given.substr(0, given.find("\r\n")), "~{?2};~J6;~[MT;1000];~[MD;1000];~[ML;787];~[MR;787];~T30X0L16");
+  // A work document's target is "noname.doc" in the temp folder (the failure is said).
+  ASSERT_EQ(host.boxes.size(), 1u);
+}
+
+TEST_F(OfficeLinks, NoConverterIsAClearMessage) {
+  const char* path = std::getenv("PATH");
+  const std::string saved = path ? path : "";
+  setenv("PATH", dir.c_str(), 1);
+  platform::set_program_folder(dir);
+  ASSERT_EQ(run("[txttoword " + source() + " " + (dir / "out.doc").string() + "]"), 0);
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(command_results.error, 1);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find("LibreOffice"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "out.doc"));
+}
+
+TEST_F(OfficeLinks, WordtotxtNeedsTwoNamesAndReportsTheConverter) {
+  EXPECT_EQ(run("[wordtotxt a.doc]"), ERR_BAD_COMMAND);
+  converter("ToTextCommand", "printf 'from word\\r\\n' > \"$t\"");
+  write(dir / "in.doc", "word bytes");
+  ASSERT_EQ(run("[wordtotxt " + (dir / "in.doc").string() + " " + (dir / "out.txt").string() + "]"), 0);
+  EXPECT_EQ(command_results.error, 0);
+  EXPECT_EQ(read(dir / "out.txt"), "from word\r\n");
+  EXPECT_EQ(read(dir / "given"), "word bytes");
+  converter("ToTextCommand", "exit 0");
+  ASSERT_EQ(run("[wordtotxt " + (dir / "in.doc").string() + " " + (dir / "out2.txt").string() + "]"), 0);
+  EXPECT_EQ(command_results.error, 1);
+  EXPECT_FALSE(fs::exists(dir / "out2.txt"));
+}
+
+TEST_F(OfficeLinks, TheWordDialogConvertsTheMarkedPartOrReadsAWordFile) {
+  converter("ToWordCommand", "cp \"$1\" \"$t\"");
+  converter("ToTextCommand", "printf 'text\\r\\n' > \"$t\"");
+  const std::string src = source();
+  ASSERT_EQ(run("[e " + src + "][top][mark line]"), 0);
+  int asked = 0;
+  word_dialog_window = [&](WordDialogState& s) {
+    ++asked;
+    EXPECT_TRUE(s.has_codes);
+    EXPECT_TRUE(s.mark_available);
+    EXPECT_EQ(s.new_file, (dir / "memo.doc").string());
+    s.to_word = true;
+    s.marked_part = true;
+    s.smart_paragraphs = false;
+    s.open_after = false;
+    s.new_file = (dir / "part.doc").string();
+    return word_dialog_confirm(s);
+  };
+  ASSERT_EQ(run("[worddialog]"), 0);
+  EXPECT_EQ(read(dir / "part.doc"), "~[MT;500];Title\r\n");
+  EXPECT_EQ(main_ini_string("QXWORD", "SAVEAS"), (dir / "part.doc").string());
+  // Word to text, opening the result; an empty name keeps the dialog.
+  word_dialog_window = [&](WordDialogState& s) {
+    s.to_word = false;
+    s.word_file = (dir / "part.doc").string();
+    s.text_file = "";
+    EXPECT_EQ(word_dialog_confirm(s), -1);
+    s.text_file = (dir / "back.txt").string();
+    s.open_after = true;
+    return word_dialog_confirm(s);
+  };
+  ASSERT_EQ(run("[worddialog]"), 0);
+  word_dialog_window = nullptr;
+  EXPECT_EQ(read(dir / "back.txt"), "text\r\n");
+  EXPECT_EQ(current_document->name, (dir / "back.txt").string());
+  EXPECT_EQ(main_ini_string("QXWORD", "TOWORD"), "0");
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(OfficeLinks, TxttopdfMakesAPdfThroughThePrintProgram) {
+  const std::string src = (dir / "note.txt").string();
+  write(src, "PDF export check\r\nsecond line\r\n");
+  ASSERT_EQ(run("[txttopdf " + src + "]"), 0);
+  EXPECT_EQ(command_results.error, 0) << (host.boxes.empty() ? "" : host.boxes[0]);
+  EXPECT_EQ(message_line.shown, "Save text to .PDF OK!");
+  const fs::path pdf = dir / "note.pdf";
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_EQ(read(pdf).substr(0, 5), "%PDF-");
+  // The source stays open; the copy got the default page header.
+  EXPECT_NE(find_document_by_name(src), nullptr);
+  EXPECT_EQ(read(platform::temp_folder() / "_qxpdf.tmp").substr(0, 6), "~{?2};");
+  const std::string text = (dir / "text.txt").string();
+  platform::start_process({"/usr/bin/pdftotext", pdf.string(), text}, true);
+  if (fs::exists(text)) {
+    // The Word-style codes set no gap between characters: the blanks do not show.
+    EXPECT_NE(read(text).find("PDFexportcheck"), std::string::npos) << read(text);
+  }
+}
+
+TEST_F(OfficeLinks, AFailedPdfExportIsReported) {
+  const std::string src = (dir / "note.txt").string();
+  write(src, "x\r\n");
+  ASSERT_EQ(run("[txttopdf " + src + " " + (dir / "missing" / "out.pdf").string() + "]"), 0);
+  EXPECT_EQ(command_results.error, 1);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find("Text->PDF"), std::string::npos);
+  platform::set_program_folder(dir);
+  ASSERT_EQ(run("[txttopdf " + src + "]"), 0);
+  EXPECT_EQ(command_results.error, 1);
+  EXPECT_NE(host.boxes.back().find("prentis"), std::string::npos);
+}
+
+}  // namespace

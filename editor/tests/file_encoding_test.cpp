@@ -1,0 +1,204 @@
+// Files in their own encodings and line ends: UTF-8 and GB files are shown
+// as Big5 and saved back byte for byte; text that Big5 cannot carry opens
+// read-only; LF files stay LF. And the converter's commands [big5togb],
+// [gbtobig5] and [getcode].
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "editor/command/system_variables.h"
+#include "editor/links/converter_binding.h"
+#include "editor/links/file_encoding.h"
+#include "editor/tests/engine_fixture.h"
+#include "platform/codec.h"
+#include "platform/folders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string b5(const std::string& utf8) { return platform::utf8_to_big5(utf8); }
+std::string gbk(const std::string& utf8) {
+  return platform::convert(utf8, platform::Codepage::Utf8, platform::Codepage::Gbk).text;
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class FileEncodings : public EngineTest {
+ protected:
+  void SetUp() override {
+    work_ = fs::temp_directory_path() / ("scrivane_encoding_" + std::to_string(::getpid()));
+    fs::remove_all(work_);
+    fs::create_directories(work_ / "home");
+    const char* home = std::getenv("SCRIVANE_HOME");
+    old_home_ = home ? home : "";
+    ::setenv("SCRIVANE_HOME", (work_ / "home").c_str(), 1);
+    old_cwd_ = fs::current_path();
+    fs::current_path(work_);
+    EngineTest::SetUp();
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    fs::current_path(old_cwd_);
+    ::setenv("SCRIVANE_HOME", old_home_.c_str(), 1);
+    fs::remove_all(work_);
+  }
+  std::string write(const std::string& name, const std::string& bytes) {
+    std::ofstream((work_ / name).string(), std::ios::binary) << bytes;
+    return name;
+  }
+  fs::path work_, old_cwd_;
+  std::string old_home_;
+};
+
+TEST_F(FileEncodings, AFileUnchangedIsSavedWithTheSameBytes) {
+  const std::string text = "第一行 text\n中文的第二行\n\nlast\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string first_line;  // as the editor shows it (Big5)
+  } files[] = {
+      {"utf8_lf.txt", text, b5("第一行 text")},
+      {"utf8_crlf.txt", "第一行\r\n中文\r\n", b5("第一行")},
+      {"utf8_bom.txt", "\xEF\xBB\xBF" + text, b5("第一行 text")},
+      {"gbk.txt", gbk("简体中文的内容和发展。\n第二行\n"), b5("簡體中文的內容和發展。")},
+      {"big5_lf.txt", b5(text), b5("第一行 text")},
+      {"big5_crlf.txt", b5("第一行\r\n中文\r\n"), b5("第一行")},
+      {"ascii_lf.txt", "plain\nascii\n", "plain"},
+  };
+  for (const auto& f : files) {
+    write(f.name, f.bytes);
+    ASSERT_EQ(run(std::string("[e ") + f.name + "]"), 0) << f.name;
+    EXPECT_FALSE(current_document->read_only) << f.name;
+    EXPECT_EQ(document_text(current_document)[0], f.first_line) << f.name;
+    EXPECT_EQ(run("[save]"), 0) << f.name;
+    EXPECT_EQ(read(work_ / f.name), f.bytes) << f.name;
+  }
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(FileEncodings, EditedTextIsWrittenInTheFilesOwnEncoding) {
+  write("u.txt", "中文的內容\n");
+  write("g.txt", gbk("简体中文的内容和发展。\n"));
+  ASSERT_EQ(run("[e u.txt][cursor data][end line]'" + b5("頭髮") + "'[save]"), 0);
+  EXPECT_EQ(read(work_ / "u.txt"), "中文的內容頭髮\n");
+  ASSERT_EQ(run("[e g.txt][cursor data][end line]'" + b5("頭髮") + "'[save]"), 0);
+  EXPECT_EQ(read(work_ / "g.txt"), gbk("简体中文的内容和发展。头发\n"));
+  // Saved under another name, the text keeps its encoding too.
+  ASSERT_EQ(run("[e u.txt][save copy.txt]"), 0);
+  EXPECT_EQ(read(work_ / "copy.txt"), "中文的內容頭髮\n");
+}
+
+TEST_F(FileEncodings, TextBig5CannotCarryOpensReadOnlyNamingTheLine) {
+  const std::string utf8 = "fine\n中文\n我们 😀\n";
+  const std::string traditional_gbk = gbk("第一行\n後來\n");  // GBK holds 後; Big5 to GB gives 后
+  write("u.txt", utf8);
+  write("g.txt", traditional_gbk + traditional_gbk + traditional_gbk);
+  ASSERT_EQ(run("[e u.txt]"), 0);
+  EXPECT_TRUE(current_document->read_only);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find("u.txt: line 3 "), std::string::npos) << host.boxes[0];
+  // The file is never written over; another name takes the text.
+  EXPECT_EQ(run("[save]"), ERR_READ_ONLY_FILE);
+  EXPECT_EQ(run("[file]"), ERR_READ_ONLY_FILE);
+  EXPECT_EQ(read(work_ / "u.txt"), utf8);
+  EXPECT_EQ(run("[save other.txt]"), 0);
+  EXPECT_EQ(read(work_ / "other.txt"), "fine\n中文\n我? ?\n");
+  ASSERT_EQ(run("[e g.txt]"), 0);
+  EXPECT_TRUE(current_document->read_only);
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_NE(host.boxes[1].find("g.txt: line 2 "), std::string::npos) << host.boxes[1];
+}
+
+TEST_F(FileEncodings, TextTheFilesEncodingCannotHoldIsNotSaved) {
+  write("u.txt", "中文\n");
+  ASSERT_EQ(run("[e u.txt][cursor data][end line]'x'"), 0);
+  replace_line(*current_document, "\x81\x30 broken", 9);  // no character in Unicode
+  load_current_line(*current_document);
+  EXPECT_EQ(run("[save]"), ERR_CANNOT_ENCODE);
+  EXPECT_EQ(read(work_ / "u.txt"), "中文\n");
+  EXPECT_TRUE(current_document->flags & DOC_MODIFIED);
+}
+
+TEST_F(FileEncodings, LineEndsFollowTheFileUnlessTheSaveSaysOtherwise) {
+  write("lf.txt", "a\nb\n");
+  write("crlf.txt", "a\r\nb\r\n");
+  ASSERT_EQ(run("[e lf.txt][save lf_cr.txt CR][save lf_nocr.txt NOCR][save lf_same.txt]"), 0);
+  EXPECT_EQ(read(work_ / "lf_cr.txt"), "a\r\nb\r\n");
+  EXPECT_EQ(read(work_ / "lf_nocr.txt"), "a\nb\n");
+  EXPECT_EQ(read(work_ / "lf_same.txt"), "a\nb\n");
+  ASSERT_EQ(run("[e crlf.txt][save crlf_nocr.txt NOCR][set savewithoutcr on][save crlf_option.txt]"), 0);
+  EXPECT_EQ(read(work_ / "crlf_nocr.txt"), "a\nb\n");
+  EXPECT_EQ(read(work_ / "crlf_option.txt"), "a\nb\n");
+  ASSERT_EQ(run("[set savewithoutcr off][e new.txt][cursor data]'x'[save]"), 0);
+  EXPECT_EQ(read(work_ / "new.txt"), "x\r\n");
+}
+
+TEST_F(FileEncodings, ConversionCommandsConvertFilesEvenIntoThemselves) {
+  const std::string big5 = b5("中文的內容和發展\n");
+  write("a.txt", big5);
+  ASSERT_EQ(run("[big5togb a.txt a.txt]"), 0);
+  EXPECT_EQ(read(work_ / "a.txt"), gbk("中文的内容和发展\n"));
+  EXPECT_EQ(host.message_line, b5("Big5 -> GB 轉換成功！"));
+  ASSERT_EQ(run("[gbtobig5 a.txt b.txt]"), 0);
+  EXPECT_EQ(read(work_ / "b.txt"), big5);
+  // One name: the current document's file is the source.
+  write("empty.txt", "");
+  ASSERT_EQ(run("[e b.txt][big5togb c.txt][e empty.txt][gbtobig5 d.txt]"), 0);
+  EXPECT_EQ(read(work_ / "c.txt"), gbk("中文的内容和发展\n"));
+  EXPECT_TRUE(fs::exists(work_ / "d.txt"));
+  EXPECT_EQ(read(work_ / "d.txt"), "");
+  EXPECT_EQ(run("[gbtobig5 missing.txt e.txt]"), ERR_BAD_COMMAND);
+  EXPECT_FALSE(fs::exists(work_ / "e.txt"));
+}
+
+TEST_F(FileEncodings, GetcodeNamesTheEncoding) {
+  write("u.txt", "中文的內容，足夠長的一段文字。\n");
+  write("b.txt", b5("中文的內容，足夠長的一段文字。這是繁體中文，用來測試編碼的判斷是否正確。\n"));
+  write("a.txt", "ascii only\n");
+  const struct {
+    std::string macro;
+    int code;
+    const char* name;
+  } cases[] = {
+      {"[getcode u.txt]", 2, "UTF-8"},
+      {"[getcode b.txt]", 4, "Big5"},
+      {"[getcode a.txt]", 5, "Plain ASCII"},
+      {"[getcode S \"\xEF\xBB\xBFx\"]", 2, "UTF-8"},
+      {"[getcode]", 5, "Plain ASCII"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(run(c.macro), 0) << c.macro;
+    EXPECT_EQ(command_results.result, c.code) << c.macro;
+    EXPECT_EQ(host.message_line, c.name) << c.macro;
+  }
+  EXPECT_EQ(run("[getcode missing.txt]"), 0);
+  EXPECT_EQ(host.boxes.size(), 1u);
+}
+
+TEST_F(FileEncodings, WithoutTheFixListsNothingConvertsAndEveryFileIsBig5) {
+  platform::set_program_folder(work_);  // no library and no fix lists here
+  write("u.txt", "中文\n");
+  EXPECT_EQ(run("[getcode u.txt]"), 0);
+  EXPECT_EQ(command_results.result, 5);
+  ASSERT_FALSE(host.boxes.empty());
+  EXPECT_NE(host.boxes.back().find(b5("找不到 B5FIX.DAT 和 GBFIX.DAT")), std::string::npos);
+  EXPECT_EQ(run("[big5togb u.txt v.txt]"), 0);
+  EXPECT_FALSE(fs::exists(work_ / "v.txt"));
+  ASSERT_EQ(run("[e u.txt][save]"), 0);
+  EXPECT_EQ(current_document->encoding, ::FileEncoding::Big5);
+  EXPECT_EQ(read(work_ / "u.txt"), "中文\n");
+}
+
+}  // namespace
