@@ -28,3 +28,16 @@ function(scrivane_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# scrivane_test_private_tmp(name)
+# The test gets a temp folder of its own: tests that share fixed work-file
+# names there (the print copy, hand-over sockets) cannot meet when CTest
+# runs them side by side.
+function(scrivane_test_private_tmp name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  set(tmp ${CMAKE_BINARY_DIR}/testtmp/${name})
+  file(MAKE_DIRECTORY ${tmp})
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "TMPDIR=${tmp}")
+endfunction()

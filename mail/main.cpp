@@ -18,12 +18,13 @@ int main(int argc, char** argv) {
     questions = std::make_unique<postrel::BoxQuestions>();
   program.questions = questions.get();
   postrel::Windows windows(program);
+  if (!windows.main) return 1;  // nothing to send from or to show
   if (program.cmd.send_mode) {
     // Unattended: the window is never shown; the send runs once the event
     // loop is going and its result is the exit status.
     QTimer::singleShot(0, windows.main.get(), &postrel::TfmMain::FormShow);
-    return app.exec();
+  } else {
+    windows.main->show();
   }
-  windows.main->show();
-  return app.exec();
+  return windows.Run([&] { return app.exec(); });
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/registry.h"
@@ -53,6 +54,70 @@ std::string quote_exec_arg(const std::string& arg) {
   return out + "\"";
 }
 
+// A program path for a command line that a file manager splits as a shell
+// would (Nemo's Exec): double quotes, with the characters a shell treats
+// specially inside them escaped.
+std::string quote_shell_word(const std::string& arg) {
+  std::string out = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// A word of a POSIX shell script: single quotes, each ' written as '\''.
+std::string quote_script_word(const std::string& arg) {
+  std::string out = "'";
+  for (char c : arg) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+std::string dolphin_entry_text(const std::string& editor) {
+  return std::string("[Desktop Entry]\n") + "Type=Service\n" + "MimeType=all/allfiles;\n" +
+         "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n" + "Actions=open;\n" +
+         "X-Contexo-Extension=" + kExtensionName + "\n\n" + "[Desktop Action open]\n" +
+         "Name=" + kMenuCaption + "\n" +
+         // %F: all selected files in one start, in the selection's order.
+         "Exec=" + quote_exec_arg(editor) + " %F\n";
+}
+
+std::string nemo_action_text(const std::string& editor) {
+  return std::string("[Nemo Action]\n") + "Active=true\n" + "Name=" + kMenuCaption + "\n" +
+         "Comment=" + kDescription + "\n" + "Exec=" + quote_shell_word(editor) + " %F\n" +
+         "Selection=notnone\n" + "Extensions=any;\n" + "Quote=double\n";
+}
+
+std::string nautilus_script_text(const std::string& editor) {
+  return std::string("#!/bin/sh\n") +
+         "# " + kDescription + ": opens the selected files, in order, in one editor.\n" +
+         "exec " + quote_script_word(editor) + " \"$@\"\n";
+}
+
+// Writes an entry whole; the executable ones (a script, a service menu that
+// Dolphin runs only when it may) get the execute bits.
+bool write_entry(const std::filesystem::path& path, const std::string& text, bool executable) {
+  if (path.empty()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (!platform::write_file_atomically(path, text)) return false;
+  if (executable)
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add, ec);
+  return !ec;
+}
+
+std::filesystem::path data_home() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return x;
+  if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local/share";
+  return {};
+}
+
 std::string desktop_entry_text(const std::string& editor) {
   return std::string("[Desktop Entry]\n") + "Type=Application\n" + "Name=" + kMenuCaption +
          "\n" + "Comment=" + kDescription + "\n" +
@@ -73,14 +138,17 @@ std::string guid_text(const GUID& g) {
 }
 
 std::filesystem::path desktop_entry_path() {
-  std::filesystem::path base;
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
-    base = x;
-  else if (const char* h = std::getenv("HOME"); h && *h)
-    base = std::filesystem::path(h) / ".local/share";
-  else
-    return {};
+  const std::filesystem::path base = data_home();
+  if (base.empty()) return {};
   return base / "applications" / "contexo-qxcontextmenu.desktop";
+}
+
+FileManagerEntries file_manager_entry_paths() {
+  const std::filesystem::path base = data_home();
+  if (base.empty()) return {};
+  return {base / "kio" / "servicemenus" / "contexo-qxcontextmenu.desktop",
+          base / "nemo" / "actions" / "contexo-qxcontextmenu.nemo_action",
+          base / "nautilus" / "scripts" / kMenuCaption};
 }
 
 bool register_server(const std::string& library_path) {
@@ -108,7 +176,11 @@ bool register_server(const std::string& library_path) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   std::string editor = (std::filesystem::path(*home) / kEditorProgram).string();
-  return platform::write_file_atomically(path, desktop_entry_text(editor));
+  const FileManagerEntries entries = file_manager_entry_paths();
+  return platform::write_file_atomically(path, desktop_entry_text(editor)) &&
+         write_entry(entries.dolphin, dolphin_entry_text(editor), true) &&
+         write_entry(entries.nemo, nemo_action_text(editor), false) &&
+         write_entry(entries.nautilus, nautilus_script_text(editor), true);
 }
 
 bool unregister_server() {
@@ -121,10 +193,14 @@ bool unregister_server() {
   prune_empty(RegistryRoot::ClassesRoot, std::string(kFileType) + "\\shellex\\ContextMenuHandlers");
   prune_empty(RegistryRoot::ClassesRoot, "TypeLib");
   prune_empty(RegistryRoot::LocalMachine, kApprovedKey);
-  auto path = desktop_entry_path();
-  std::error_code ec;
-  if (!path.empty()) std::filesystem::remove(path, ec);
-  return !ec;
+  const FileManagerEntries entries = file_manager_entry_paths();
+  bool ok = true;
+  for (const auto& path : {desktop_entry_path(), entries.dolphin, entries.nemo, entries.nautilus}) {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove(path, ec);
+    ok = ok && !ec;
+  }
+  return ok;
 }
 
 }  // namespace contexo

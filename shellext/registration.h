@@ -15,6 +15,16 @@ std::string guid_text(const GUID& g);  // "{36DF3E90-4AC9-...}"
 // ~/.local/share/applications).
 std::filesystem::path desktop_entry_path();
 
+// Where the file managers' own context-menu entries go, under
+// $XDG_DATA_HOME (default ~/.local/share): a Dolphin service menu, a Nemo
+// action and a Nautilus script. Each starts the editor once with all the
+// selected files, in order, so they open in one editor (a running editor
+// takes them over through its hand-over). Empty when there is no home.
+struct FileManagerEntries {
+  std::filesystem::path dolphin, nemo, nautilus;
+};
+FileManagerEntries file_manager_entry_paths();
+
 bool register_server(const std::string& library_path);
 bool unregister_server();
 

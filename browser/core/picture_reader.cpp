@@ -1,6 +1,7 @@
 #include "browser/core/picture_reader.h"
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "print/core/picture_drawing.h"
@@ -183,15 +184,16 @@ void read_with_print_readers(const std::string& path, const SizeWanted& wanted, 
                      : image;
 }
 
-// Placeable metafiles are played by the print program's metafile reader onto
-// a white image; other metafile kinds (EMF, plain WMF) stay unsupported.
+// Metafiles (placeable, plain and enhanced) are played by the print
+// program's metafile reader onto a white image.
 void play_metafile(const std::string& path, const SizeWanted& wanted, PictureResult& result) {
-  const prentis::PictureSize size = prentis::natural_picture_size(path);
-  if (size.width <= 0 || size.height <= 0) {
-    result.error = PictureError::Unsupported;
+  prentis::MetafilePicture meta{std::filesystem::path(path)};
+  if (!meta.readable() || meta.width() <= 0 || meta.height() <= 0) {
+    result.error = PictureError::BadFormat;
+    result.detail = prentis::kMetafileUnreadableText;
     return;
   }
-  result.natural = QSize(size.width, size.height);
+  result.natural = QSize(meta.width(), meta.height());
   QSize want = wanted ? wanted(result.natural) : QSize();
   if (!want.isValid()) want = result.natural;
   if (static_cast<qint64>(want.width()) * want.height() > max_decoded_pixels) {
@@ -207,7 +209,8 @@ void play_metafile(const std::string& path, const SizeWanted& wanted, PictureRes
   QPainter painter(&image);
   const prentis::Rect area{0, 0, want.width(), want.height()};
   prentis::QtPaintDevice device(painter, area, false);
-  const bool drawn = prentis::draw_picture_file(path, area, device);
+  prentis::PaintPictureDevice target(device);
+  const bool drawn = meta.play(target, {0, 0, want.width(), want.height()});
   painter.end();
   if (!drawn) {
     result.error = PictureError::BadFormat;

@@ -3,8 +3,8 @@
 // reduced scale when a small picture is wanted), BMP, GIF, PNG, ICO, CUR and
 // TIFF through Qt's image readers. What a file holds is decided by its first
 // bytes, not by its name, so a mislabelled picture still shows. PCX files and
-// placeable metafiles go through the print program's readers; other
-// metafile kinds are recognised but not read.
+// metafiles (placeable, plain and enhanced) go through the print program's
+// readers.
 #include <QImage>
 #include <QSize>
 #include <functional>
@@ -19,7 +19,7 @@ enum class PictureError {
   None,
   CannotOpen,   // missing, a folder, no permission
   BadFormat,    // not a picture we know, or its data is broken
-  Unsupported,  // an EMF or plain metafile: recognised, no reader
+  Unsupported,  // recognised, but no reader here
   TooLarge,     // decoding would need more memory than allowed
 };
 

@@ -137,6 +137,87 @@ QByteArray placeable_wmf_bytes() {
   return b + recs;
 }
 
+QByteArray plain_wmf_bytes() {
+  QByteArray recs, b;
+  const auto put16 = [](QByteArray& out, unsigned v) {
+    out.append(static_cast<char>(v & 0xFF)).append(static_cast<char>((v >> 8) & 0xFF));
+  };
+  const auto put32 = [&](QByteArray& out, unsigned v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+  };
+  const auto record = [&](unsigned function, std::initializer_list<unsigned> params) {
+    put32(recs, static_cast<unsigned>(3 + params.size()));
+    put16(recs, function);
+    for (unsigned v : params) put16(recs, v);
+  };
+  record(0x020B, {0, 0});             // SetWindowOrg: y, x
+  record(0x020C, {500, 1000});        // SetWindowExt: y, x
+  record(0x02FC, {0, 0x00FF, 0, 0});  // CreateBrushIndirect: solid red
+  record(0x02FA, {5, 0, 0, 0, 0});    // CreatePenIndirect: null pen
+  record(0x012D, {0});                // SelectObject
+  record(0x012D, {1});
+  record(0x041B, {500, 1000, 0, 0});  // Rectangle: bottom, right, top, left
+  put32(recs, 3);
+  put16(recs, 0);                     // end of file
+  put16(b, 1);                        // a memory metafile
+  put16(b, 9);                        // header words
+  put16(b, 0x0300);
+  put32(b, static_cast<unsigned>((18 + recs.size()) / 2));
+  put16(b, 2);                        // objects
+  put32(b, 8);                        // largest record
+  put16(b, 0);
+  return b + recs;
+}
+
+QByteArray emf_picture_bytes() {
+  QByteArray out;
+  const auto put32 = [](QByteArray& o, qint64 v) {
+    for (int i = 0; i < 4; ++i) o.append(static_cast<char>((static_cast<quint32>(v) >> (8 * i)) & 0xFF));
+  };
+  const auto record = [&](unsigned type, std::initializer_list<qint64> params) {
+    put32(out, type);
+    put32(out, static_cast<qint64>(8 + 4 * params.size()));
+    for (qint64 v : params) put32(out, v);
+  };
+  // Header: bounds, frame (0.01 mm: 100 x 50 pixels at 96 dpi), signature,
+  // version, bytes, records, handles, description, palette, device pixels
+  // and millimetres (1024 x 768 pixels on 271 x 203 mm).
+  record(1, {0, 0, 99, 49, 0, 0, 2646, 1323, 0x464D4520, 0x10000, 0, 0, 3, 0, 0, 0, 1024, 768, 271, 203});
+  record(39, {1, 0, 0x0000FF, 0});   // CreateBrushIndirect 1: solid red
+  record(37, {1});                   // SelectObject 1
+  record(37, {static_cast<qint64>(0x80000008)});  // the stock null pen
+  record(43, {0, 0, 50, 50});        // Rectangle
+  record(39, {2, 0, 0xFF0000, 0});   // CreateBrushIndirect 2: solid blue
+  record(37, {2});
+  record(59, {});                    // BeginPath
+  // Polygon16: bounds, four points of 16 bits (x and y in one word each).
+  record(86, {60, 10, 90, 40, 4, 60 | (10 << 16), 90 | (10 << 16), 90 | (40 << 16), 60 | (40 << 16)});
+  record(60, {});                    // EndPath
+  record(62, {60, 10, 90, 40});      // FillPath
+  record(14, {0, 16, 20});           // end of file
+  out.replace(48, 4, QByteArray(4, '\0'));
+  QByteArray size;
+  put32(size, out.size());
+  out.replace(48, 4, size);
+  return out;
+}
+
+QByteArray animated_gif_bytes() {
+  static const unsigned char gif[] = {
+      'G', 'I', 'F', '8', '9', 'a', 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00,  // screen, 2 colours
+      0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,                                      // black, white
+      0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01, 0x00, 0x00, 0x00,
+      0x21, 0xF9, 0x04, 0x00, 0x0A, 0x00, 0x00, 0x00,              // 0.1 s
+      0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,  // frame 1
+      0x02, 0x02, 0x44, 0x01, 0x00,                                // colour 0
+      0x21, 0xF9, 0x04, 0x00, 0x0A, 0x00, 0x00, 0x00,
+      0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,  // frame 2
+      0x02, 0x02, 0x4C, 0x01, 0x00,                                // colour 1
+      0x3B};
+  return QByteArray(reinterpret_cast<const char*>(gif), sizeof gif);
+}
+
 QByteArray emf_bytes() {
   QByteArray emf(88, '\0');
   emf[0] = 1;

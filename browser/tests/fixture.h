@@ -31,6 +31,14 @@ QByteArray pcx_bytes();
 QByteArray wmf_bytes();
 QByteArray placeable_wmf_bytes();
 QByteArray emf_bytes();
+// A plain metafile (no placeable header) whose window is 1000 x 500, filled
+// by one red rectangle.
+QByteArray plain_wmf_bytes();
+// An enhanced metafile of 100 x 50 pixels (at 96 dpi): a red rectangle on
+// the left half and a blue square filled as a path on the right.
+QByteArray emf_picture_bytes();
+// A 1 x 1 GIF of two frames (black, then white) that loops.
+QByteArray animated_gif_bytes();
 // A picture whose header claims another size (the data stays as it was).
 QByteArray with_jpeg_size(QByteArray jpeg, int w, int h);
 QByteArray with_bmp_size(QByteArray bmp, int w, int h);

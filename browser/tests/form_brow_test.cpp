@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMovie>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -231,6 +232,28 @@ TEST_F(Browser, HugeAndBrokenPicturesInTheViewer) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].second.toStdString(), pictures.path() + "/g.jpg");
   EXPECT_EQ(form->ImageShow->size(), QSize(0, 0));
+}
+
+// An animated GIF plays in the viewer; a still one and other pictures are
+// shown still. Moving on stops the animation.
+TEST_F(Browser, AnimatedGifsPlayInTheViewer) {
+  test::Folder gifs;
+  const std::string moving = gifs.write("a.gif", test::animated_gif_bytes());
+  gifs.write("b.gif", test::gif_bytes());
+  auto form = make({moving});
+  start(*form);
+  ASSERT_TRUE(told.empty()) << told[0].first.toStdString();
+  ASSERT_NE(form->ImageMovie, nullptr);
+  EXPECT_EQ(form->ImageShow->movie(), form->ImageMovie);
+  EXPECT_EQ(form->ImageMovie->frameCount(), 2);
+  EXPECT_EQ(form->ImageMovie->state(), QMovie::Running);
+  const int first = form->ImageMovie->currentFrameNumber();
+  EXPECT_TRUE(test::wait_until([&] { return form->ImageMovie->currentFrameNumber() != first; }, 5000));
+  form->btnNextPicClick();
+  EXPECT_EQ(form->CurrentPicture, gifs.path() + "/b.gif");
+  EXPECT_EQ(form->ImageMovie, nullptr);
+  EXPECT_EQ(form->ImageShow->movie(), nullptr);
+  EXPECT_FALSE(form->ImageShow->pixmap().isNull());
 }
 
 TEST_F(Browser, DraggingPansOnlyWhenThePictureDoesNotFit) {

@@ -89,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                  PictureError::BadFormat, {}},
         ReadCase{"wmf", "a.wmf", test::placeable_wmf_bytes, PictureError::None, {1000, 500}},
         ReadCase{"wmf_broken", "b.wmf", test::wmf_bytes, PictureError::BadFormat, {}},
-        ReadCase{"emf", "a.emf", test::emf_bytes, PictureError::Unsupported, {}},
+        ReadCase{"emf_without_a_frame", "e.emf", test::emf_bytes, PictureError::BadFormat, {}},
+        ReadCase{"emf", "a.emf", test::emf_picture_bytes, PictureError::None, {100, 50}},
+        ReadCase{"plain_wmf", "p.wmf", test::plain_wmf_bytes, PictureError::None, {1000, 500}},
         // A header claiming a huge size over a few bytes of data: refused
         // where the reader cannot reduce, never decoded at full size. (Qt's
         // BMP reader itself refuses anything above 16384 x 16384.)
@@ -197,12 +199,26 @@ TEST(PictureReader, PcxKeepsItsPaletteColours) {
   EXPECT_EQ(r.image.pixel(1, 0), qRgb(0, 0, 255));
 }
 
-TEST(PictureReader, PlaceableMetafileIsPlayedInItsColours) {
+TEST(PictureReader, MetafilesArePlayedInTheirColours) {
   test::ensure_app();
   test::Folder folder;
-  const PictureResult r = read_picture(folder.write("m.wmf", test::placeable_wmf_bytes()));
-  ASSERT_TRUE(r.ok()) << r.detail;
-  EXPECT_EQ(r.image.pixel(500, 250), qRgb(255, 0, 0));
+  for (const auto& [name, bytes] : {std::pair{"m.wmf", test::placeable_wmf_bytes()},
+                                    std::pair{"plain.wmf", test::plain_wmf_bytes()}}) {
+    const PictureResult r = read_picture(folder.write(name, bytes));
+    ASSERT_TRUE(r.ok()) << name << " " << r.detail;
+    EXPECT_EQ(r.image.pixel(500, 250), qRgb(255, 0, 0)) << name;
+  }
+  const PictureResult emf = read_picture(folder.write("a.emf", test::emf_picture_bytes()));
+  ASSERT_TRUE(emf.ok()) << emf.detail;
+  EXPECT_EQ(emf.image.pixel(25, 25), qRgb(255, 0, 0));
+  EXPECT_EQ(emf.image.pixel(75, 25), qRgb(0, 0, 255)) << "the path is filled";
+  EXPECT_EQ(emf.image.pixel(55, 5), qRgb(255, 255, 255));
+  // Scaled for a thumbnail, the shapes scale with it.
+  const PictureResult small = read_picture(folder.write("b.emf", test::emf_picture_bytes()),
+                                           [](QSize) { return QSize(50, 25); });
+  ASSERT_TRUE(small.ok());
+  EXPECT_EQ(small.image.pixel(12, 12), qRgb(255, 0, 0));
+  EXPECT_EQ(small.image.pixel(37, 12), qRgb(0, 0, 255));
 }
 
 }  // namespace

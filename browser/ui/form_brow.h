@@ -2,6 +2,7 @@
 // The browser window: a folder tree with thumbnails of the chosen folder's
 // pictures on one page, one picture at its own size on the other.
 #include <QImage>
+#include <QMovie>
 #include <QMainWindow>
 #include <functional>
 #include <string>
@@ -90,6 +91,8 @@ class TFormBrow : public QMainWindow {
   QComboBox* ComboBox2;
   QScrollArea* ScrollBox1;
   QLabel* ImageShow;
+  // An animated GIF plays in ImageShow; null for any other picture.
+  QMovie* ImageMovie = nullptr;
   QProgressBar* ProgressBar1;
 
  public slots:

@@ -23,6 +23,12 @@ namespace {
 
 QString shown(const std::string& native) { return QFile::decodeName(QByteArray::fromStdString(native)); }
 
+// What the file holds, by its first bytes, as the reader decides.
+bool is_gif(const std::string& path) {
+  QFile f(shown(path));
+  return f.open(QIODevice::ReadOnly) && f.read(4) == "GIF8";
+}
+
 }  // namespace
 
 void TFormBrow::buildViewerPage() {
@@ -72,6 +78,11 @@ void TFormBrow::ShowPicture(const std::string& path, const QString& position) {
   const QString name = shown(file_name_of(path));
   setStatus(0, position.isEmpty() ? name
                                   : QStringLiteral("%1(%2/%3)").arg(name, position).arg(PictureList.size()));
+  if (ImageMovie) {
+    ImageShow->setMovie(nullptr);
+    delete ImageMovie;
+    ImageMovie = nullptr;
+  }
   if (path.empty()) {
     ImageShow->clear();
     ImageShow->resize(0, 0);
@@ -87,6 +98,17 @@ void TFormBrow::ShowPicture(const std::string& path, const QString& position) {
   LoadedPicture = std::move(picture.image);
   ImageShow->setPixmap(QPixmap::fromImage(LoadedPicture));
   ImageShow->resize(LoadedPicture.size());
+  // A GIF of several frames plays; its first frame, read above, gave the size.
+  if (picture.reduction == 1 && is_gif(path)) {
+    auto* movie = new QMovie(shown(path), QByteArray("gif"), this);
+    if (movie->isValid() && movie->frameCount() > 1) {
+      ImageMovie = movie;
+      ImageShow->setMovie(ImageMovie);
+      ImageMovie->start();
+    } else {
+      delete movie;
+    }
+  }
   if (picture.reduction > 1) setStatus(0, statusText(0) + texts::reduced(picture.reduction));
   if (RightMode) {
     if (const QScreen* s = screen()) {

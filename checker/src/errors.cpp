@@ -34,7 +34,16 @@ void reset_error() {
   g_call_warning = 0;
 }
 
-void show_data_error(std::string_view big5_text) { g_last_message.assign(big5_text); }
+namespace {
+DataErrorPresenter g_presenter = nullptr;
+}  // namespace
+
+void set_data_error_presenter(DataErrorPresenter presenter) { g_presenter = presenter; }
+
+void show_data_error(std::string_view big5_text) {
+  g_last_message.assign(big5_text);
+  if (g_presenter) g_presenter(big5_text);
+}
 
 const std::string& last_data_error() { return g_last_message; }
 

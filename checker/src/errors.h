@@ -92,10 +92,13 @@ void finish_call(bool ok);
 int error_code();
 void reset_error();
 
-// Build and list-load failures are shown to the user as "資料錯誤" messages.
-// The library has no windows: the last message (Big5) is kept for the caller
-// and for tests.
+// Build and list-load failures are shown to the user as "資料錯誤" message
+// boxes where the presenter can show one; the last message (Big5) is also
+// kept for the caller and for tests.
 void show_data_error(std::string_view big5_text);
+using DataErrorPresenter = bool (*)(std::string_view big5_text);
+// The exports install the dialogs' presenter; null shows no box.
+void set_data_error_presenter(DataErrorPresenter presenter);
 const std::string& last_data_error();
 void clear_data_error();
 

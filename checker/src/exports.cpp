@@ -6,6 +6,7 @@
 
 #include "checker/orthel.h"
 #include "corpus.h"
+#include "dialogs.h"
 #include "engine.h"
 #include "english.h"
 #include "errors.h"
@@ -15,6 +16,12 @@
 using namespace orthel;
 
 namespace {
+
+// "資料錯誤" messages are message boxes where there is a screen.
+[[maybe_unused]] const bool presenter_installed = [] {
+  set_data_error_presenter([](std::string_view text) { return show_data_error_box(text); });
+  return true;
+}();
 
 template <class F>
 int guarded(int on_exception, F&& body) {
@@ -156,8 +163,9 @@ int GetZephlintPath(char* out) {
   });
 }
 
-// The library has no windows of its own; the caller shows its About box.
-int AboutZephlint(void*) { return 1; }
+int AboutZephlint(void* owner) {
+  return guarded(0, [&] { return show_about_dialog(owner); });
+}
 
 int SetBIG5CheckOption(int type, int value) {
   if (type < 1 || type > 5) return type - 1;

@@ -8,12 +8,15 @@
 
 #include "checker/orthel.h"
 #include "checker/src/corpus.h"
+#include "checker/src/errors.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: orthel_mkdata <install folder>\n");
     return 2;
   }
+  // A build reports on its error stream; it never waits for a click.
+  orthel::set_data_error_presenter(nullptr);
   // The install folder name is limited to 127 bytes; working inside it
   // keeps the build independent of how deep the build folder lies.
   if (chdir(argv[1]) != 0 || SetZephlintPath(".") == 0) {

@@ -38,11 +38,15 @@ bool run(const std::vector<std::string>& argv, std::string_view input, std::stri
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, in_pipe[0], 0);
   // A helper that keeps serving the clipboard in the background (xclip -i,
-  // wl-copy) keeps its stdout: without an output to read it goes nowhere.
+  // wl-copy) keeps the descriptors it was given: its stdout and stderr go
+  // nowhere (unless its output is read) and it gets no other descriptor of
+  // the caller, so nothing of the caller's stays open after the call.
   if (output)
     posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
   else
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

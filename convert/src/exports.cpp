@@ -19,6 +19,12 @@ namespace {
 
 using namespace tranzel;
 
+// Messages become real message boxes where there is a display.
+[[maybe_unused]] const bool presenter_installed = [] {
+  set_message_presenter([](MessageKind kind, std::string_view text) { return ShowMessageBox(kind, text); });
+  return true;
+}();
+
 // The input as the caller holds it; false for a bad length.
 bool take_input(const char* in, int in_len, bool wide, std::string_view& text) {
   if (in_len < -1) return false;

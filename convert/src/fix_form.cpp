@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -141,6 +142,7 @@ TFormB5fix::TFormB5fix(FixFormMode mode, QWidget* owner) : QDialog(owner), mode_
   connect(btnDel, &QPushButton::clicked, this, &TFormB5fix::btnDelClick);
   connect(btnClose, &QPushButton::clicked, this, &TFormB5fix::btnCloseClick);
   connect(cb_STfix, &QCheckBox::clicked, this, &TFormB5fix::cb_STfixClick);
+  SortGrid1->installEventFilter(this);
   FormCreate();
 }
 
@@ -167,15 +169,27 @@ void TFormB5fix::FormCreate() {
   refresh_grid();
 
   changed_ = false;
-  const int width = std::max(40, (SortGrid1->viewport()->width() - 48) / 2);
-  SortGrid1->setColumnWidth(0, width);
-  SortGrid1->setColumnWidth(1, width);
+  size_columns();
   select_row(0);
   update_count();
 }
 
+// The two columns share the grid's width less 48 pixels, whenever the grid
+// gets its size (shown, then on every resize).
+void TFormB5fix::size_columns() {
+  const int width = std::max(0, (SortGrid1->width() - 48) / 2);
+  SortGrid1->setColumnWidth(0, width);
+  SortGrid1->setColumnWidth(1, width);
+}
+
+bool TFormB5fix::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == SortGrid1 && event->type() == QEvent::Resize) size_columns();
+  return QDialog::eventFilter(watched, event);
+}
+
 void TFormB5fix::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  size_columns();
   if (shown_once_) return;
   shown_once_ = true;
   if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());

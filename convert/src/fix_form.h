@@ -67,11 +67,13 @@ class TFormB5fix : public QDialog {
  protected:
   void showEvent(QShowEvent* e) override;
   void done(int result) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void message(MessageKind kind, const QString& text);
   void update_count();
   void refresh_grid();
+  void size_columns();
 
   FixFormMode mode_;
   FixList list_;

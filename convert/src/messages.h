@@ -1,7 +1,7 @@
 #pragma once
-// The library's message boxes. Without a window system of its own the
-// library hands each message to a sink: by default a line on stderr; a host
-// or a test may install its own.
+// The library's message boxes. Each message goes to a sink when a host or
+// a test installed one; else to a real message box where there is a
+// display, and to stderr where there is none.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,5 +15,11 @@ using MessageSink = std::function<void(MessageKind, std::string_view text)>;
 void show_message(MessageKind kind, std::string_view text);
 // Installs a sink; an empty one restores the default. Returns the old one.
 MessageSink set_message_sink(MessageSink sink);
+
+// Without a sink, a message is a message box where the presenter can show
+// one (it returns false where there is no display) and a line on stderr
+// otherwise. The exports install the dialog part's presenter.
+using MessagePresenter = bool (*)(MessageKind, std::string_view text);
+void set_message_presenter(MessagePresenter presenter);
 
 }  // namespace tranzel

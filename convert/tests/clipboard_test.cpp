@@ -5,6 +5,7 @@
 #include "fixture.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -70,6 +71,36 @@ TEST_F(DesktopClipboard, ConvertsTheClipboardTextBothWays) {
   clpbrd_b2g();
   ASSERT_TRUE(tranzel::clipboard_get_text(text));
   EXPECT_EQ(text, "头发和面条");
+}
+
+// The helper that keeps serving the clipboard holds none of the caller's
+// descriptors: a reader of the caller's standard output and error sees
+// their end as soon as the caller lets them go.
+TEST_F(DesktopClipboard, TheHelperKeepsNoDescriptorOfTheCaller) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const int saved1 = dup(1), saved2 = dup(2);
+  const int extra = dup(out[1]);  // a descriptor without close-on-exec
+  dup2(out[1], 1);
+  dup2(out[1], 2);
+  close(out[1]);
+  const bool set = tranzel::clipboard_set_text("held");
+  dup2(saved1, 1);
+  dup2(saved2, 2);
+  close(saved1);
+  close(saved2);
+  close(extra);
+  ASSERT_TRUE(set);
+  pollfd p{out[0], POLLIN, 0};
+  char c;
+  bool ended = false;
+  for (int waited = 0; waited < 3000 && !ended; waited += 100)
+    if (poll(&p, 1, 100) > 0) ended = read(out[0], &c, 1) == 0;
+  close(out[0]);
+  EXPECT_TRUE(ended) << "a helper still holds the caller's output";
+  std::string text;
+  ASSERT_TRUE(tranzel::clipboard_get_text(text));
+  EXPECT_EQ(text, "held");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "fixture.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,6 +137,23 @@ TEST_F(FixForm, EachListIsEditedSavedWholeAndReindexed) {
   char out[16];
   ASSERT_GT(gbtobig5(gb("头发").c_str(), -1, out, sizeof out), 0);
   EXPECT_EQ(std::string(out), big5("頭髮髮"));
+}
+
+// The two columns take (grid width - 48) / 2 each once the dialog is shown
+// and again on every resize.
+TEST_F(FixForm, ColumnsShareTheGridWidth) {
+  open(showb5fixform, [](TFormB5fix& form) {
+    const auto expected = [&] { return (form.SortGrid1->width() - 48) / 2; };
+    EXPECT_GT(expected(), 200);
+    EXPECT_EQ(form.SortGrid1->columnWidth(0), expected());
+    EXPECT_EQ(form.SortGrid1->columnWidth(1), expected());
+    form.resize(900, 500);
+    QCoreApplication::processEvents();
+    EXPECT_GT(expected(), 350);
+    EXPECT_EQ(form.SortGrid1->columnWidth(0), expected());
+    EXPECT_EQ(form.SortGrid1->columnWidth(1), expected());
+    form.btnClose->click();
+  });
 }
 
 TEST_F(FixForm, SwitchAloneSavesAndRebuildsBothSides) {

@@ -1,6 +1,6 @@
 // Whether the dialog may make a QApplication: never when Qt's platform
 // would fail and end the host.
-#include "convert/src/gui_platform.h"
+#include "platform/gui/gui_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST(GuiPlatform, NeedsAnInstalledPlatformThatReachesItsServer) {
       {{{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", wayland.path_}}, {"xcb"}, false},
   };
   for (const Case& c : cases) {
-    tranzel::GuiEnvironment env{
+    platform::GuiEnvironment env{
         [&](const char* name) -> const char* {
           auto it = c.env.find(name);
           return it == c.env.end() ? nullptr : it->second.c_str();
@@ -68,7 +68,7 @@ TEST(GuiPlatform, NeedsAnInstalledPlatformThatReachesItsServer) {
         [&](std::string_view name) { return c.plugins.count(std::string(name)) > 0; }};
     std::string shown;
     for (const auto& [k, v] : c.env) shown += k + "=" + v + " ";
-    EXPECT_EQ(tranzel::gui_platform_available(env), c.available) << shown;
+    EXPECT_EQ(platform::gui_platform_available(env), c.available) << shown;
   }
   fs::remove_all(runtime);
 }

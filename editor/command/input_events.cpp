@@ -156,6 +156,9 @@ KeyCode read_next_key(int wait) {
       // The key is pending now: take it without blocking.
       in_key_read = 0;
       result = read_keyboard_key();
+      // A key the recorder refuses (one that would start a playback) is
+      // dropped.
+      if (keystrokes.recording && keystrokes.record_key && keystrokes.record_key(current_key) < 0) result = 0;
       break;
     }
     case 4:

@@ -10,6 +10,7 @@
 #include "editor/command/errors.h"
 #include "editor/command/messages.h"
 #include "editor/command/expression_evaluator.h"
+#include "editor/command/key_table.h"
 #include "editor/command/variables.h"
 #include "editor/document/typing_basics.h"
 #include "editor/shell/popup_windows.h"
@@ -18,9 +19,11 @@
 BlockFrame block_stack[MAX_OPEN_BLOCKS + 1];
 int block_level = 0;
 std::string current_command_text;
+std::string_view unexpanded_command_text;
 InterpreterFlags interpreter_flags;
 const char* command_restart_position = nullptr;
 void (*debug_step_hook)(const char* command_text) = nullptr;
+void (*close_message_window_hook)() = nullptr;
 std::uint64_t bracket_commands_run = 0;
 int (*xdef_alias_hook)(const char* word, int word_length) = nullptr;
 
@@ -415,7 +418,10 @@ int execute_bracket_command(const char* text, int length) {
       if (result == -2) {
         const int row = find_builtin_command(h, command.c_str());
         if (row >= 0) {
+          const std::string_view outer = unexpanded_command_text;
+          unexpanded_command_text = std::string_view(text, static_cast<std::size_t>(length));
           command_table[row].handler(command.c_str(), static_cast<int>(command.size()));
+          unexpanded_command_text = outer;
           result = error_number != 0 ? -1 : 0;
         } else {
           result = find_user_macro(h, command.c_str(), 1);
@@ -518,6 +524,8 @@ void reset_interpreter_state() {
   reset_input_stack();
   // A failed macro leaves no pushed Mark behind.
   while (current_mark && current_mark->older) cmd_pop_mark(nullptr, -1);
+  if (close_message_window_hook) close_message_window_hook();
+  stop_playback_and_repeat();
 }
 
 void reset_interpreter() {

@@ -4,6 +4,7 @@
 // through a stack of at most 20 open blocks.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr int MAX_OPEN_BLOCKS = 20;
 constexpr int COMMAND_TEXT_LIMIT = 4095;
@@ -21,6 +22,9 @@ struct BlockFrame {
 extern BlockFrame block_stack[MAX_OPEN_BLOCKS + 1];
 extern int block_level;
 extern std::string current_command_text;
+// The command a built-in handler runs for, as it stands in the macro text
+// (before its references were expanded); empty outside a handler.
+extern std::string_view unexpanded_command_text;
 
 struct InterpreterFlags {
   bool abort_macros = false;
@@ -59,6 +63,10 @@ int run_locate_shorthand(const char* text, const char* end, int run);
 // Bracket commands handed to execute_bracket_command since start (a
 // measure for benchmarks and batch reports).
 extern std::uint64_t bracket_commands_run;
+
+// Closes the pop-up message window after a failed macro; installed by the
+// message window.
+extern void (*close_message_window_hook)();
 
 // Called before every command that runs (stepping modes hook in here).
 extern void (*debug_step_hook)(const char* command_text);

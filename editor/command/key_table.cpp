@@ -278,7 +278,7 @@ void after_key() {
   end_key_marks();
   reset_entry_highlight();
   if (document_count == 0 || interpreter_flags.exiting) return;
-  if (!is_playback_active()) {
+  if (!is_playback_active() && keystrokes.repeat_count == 0) {
     if (error_number == 0 && pending_timer_error != 0) error_number = pending_timer_error;
     pending_timer_error = 0;
     report_pending_error();
@@ -368,12 +368,31 @@ int dispatch_key(int code) {
       // Run a copy: the macro may redefine its own key or unload the file
       // its text came from.
       const std::string text = row->macro;
-      const int r = execute_macro_text(text.data(), static_cast<int>(text.size()));
-      if (r < 0 || error_number != 0) reset_interpreter_state();
-      if (interpreter_flags.abort_macros) {
-        reset_interpreter_state();
-        interpreter_flags.abort_macros = false;
+      bool armed_now = false;
+      for (;;) {
+        const int r = execute_macro_text(text.data(), static_cast<int>(text.size()));
+        if (r < 0 || error_number != 0) reset_interpreter_state();
+        if (interpreter_flags.abort_macros) {
+          reset_interpreter_state();
+          interpreter_flags.abort_macros = false;
+          break;
+        }
+        // The key that ran [repeat key] is not repeated itself: the next is.
+        if (keystrokes.repeat_armed) {
+          keystrokes.repeat_armed = false;
+          armed_now = true;
+          break;
+        }
+        if (keystrokes.playing && error_number == ERR_CANCELLED) error_number = 0;
+        if (error_number == ERR_USER_BREAK) break;
+        if ((keystrokes.playing || keystrokes.repeat_count != 0) && check_user_break()) {
+          reset_interpreter_state();
+          break;
+        }
+        if (keystrokes.playing || keystrokes.repeat_count == 0 || error_number != 0) break;
+        if (keystrokes.repeat_count > 0) --keystrokes.repeat_count;
       }
+      if (!armed_now && (!keystrokes.playing || error_number != 0)) keystrokes.repeat_count = 0;
       if (error_number == ERR_KEY_WITHOUT_MACRO) {
         undefined = true;
         undefined_name = row->name;
@@ -458,12 +477,29 @@ std::string key_definitions_listing() {
   return out;
 }
 
-// The keystroke recorder owns playback; until it is built nothing plays.
-bool is_playback_active() { return false; }
-int poll_playback() { return 0; }
-int playback_next_key() { return 0; }
+KeystrokeState keystrokes;
+
+bool is_playback_active() { return keystrokes.playing; }
+bool is_recording() { return keystrokes.recording; }
+
+int poll_playback() {
+  if (!keystrokes.playing) return 0;
+  event_kind = 4;
+  return 4;
+}
+
+int playback_next_key() { return keystrokes.next_playback_key ? keystrokes.next_playback_key() : 0; }
+
+int key_repeat_count() { return keystrokes.repeat_count; }
+
+void stop_playback_and_repeat() {
+  keystrokes.playing = false;
+  keystrokes.repeat_armed = false;
+  keystrokes.repeat_count = 0;
+}
 
 void reset_key_dispatch() {
+  keystrokes = KeystrokeState{};
   literal_next = false;
   big5_trail_pending = false;
   key_nesting = 0;

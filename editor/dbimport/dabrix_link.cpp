@@ -8,6 +8,7 @@
 #include "editor/command/arguments.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/messages.h"
+#include "editor/dialogs/message_window.h"
 #include "editor/document/document_ring.h"
 #include "editor/host/host.h"
 #include "editor/links/document_lines.h"
@@ -106,12 +107,12 @@ int list_dabrix_tables(DabrixDialog& d) {
   name = dot == std::string::npos ? name : name.substr(0, dot + 1);
   d.dest = folder + name + "txt";
 
-  cmd_message(b5(d.access_mode ? "取得資料表清單..." : "取得工作表清單...").c_str(), -1);
+  cmd_open_message(b5(d.access_mode ? "取得資料表清單..." : "取得工作表清單...").c_str(), -1);
   const fs::path list = platform::temp_folder() / "dabrix.tmp";
   std::error_code ec;
   fs::remove(list, ec);  // an old list must not pass for this one
   const bool ran = run_dabrix({source, "/T", "/O='" + platform::name_from_system(list.string()) + "'"});
-  cmd_message("", -1);
+  cmd_close_message(nullptr, -1);
   std::vector<std::string> names;
   if (!ran || !read_text_lines(platform::name_from_system(list.string()), names)) {
     fs::remove(list, ec);
@@ -172,14 +173,14 @@ int dabrix_dialog_confirm(DabrixDialog& d) {
   main_ini_write("DABRIX", "LISTNO", std::to_string(d.tables.size()));
   for (std::size_t n = 0; n < d.tables.size(); ++n) main_ini_write("DABRIX", "LIST" + std::to_string(n + 1), d.tables[n]);
 
-  cmd_message(b5("轉檔中...").c_str(), -1);
+  cmd_open_message(b5("轉檔中...").c_str(), -1);
   std::vector<std::string> words{d.source, "/O='" + d.dest + "'", "/S='select * from [" + d.table + "]'"};
   if (d.comma) words.emplace_back("/C");
   if (d.access_mode && d.field_names) words.emplace_back("/R");
   // The exporter writes through a temporary file: when it fails, an older
   // file of that name is still there, so only its exit status tells.
   const bool ok = run_dabrix(words);
-  cmd_message("", -1);
+  cmd_close_message(nullptr, -1);
   if (!ok || !exists(d.dest)) {
     tell_failed();
     return 0;

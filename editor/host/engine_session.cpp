@@ -55,6 +55,11 @@
 #include "editor/print/print_handoff.h"
 #include "editor/print/print_settings.h"
 #include "editor/print/user_font_folder.h"
+#include "editor/dialogs/file_dialogs.h"
+#include "editor/dialogs/message_window.h"
+#include "editor/dialogs/user_dialogs.h"
+#include "editor/recorder/keystroke_recorder.h"
+#include "editor/recorder/stepping.h"
 #include "editor/sound/sound_commands.h"
 #include "editor/network/ftp_session.h"
 #include "editor/weblinks/link_follow.h"
@@ -111,6 +116,11 @@ int init_engine(char language) {
   init_xml_engine();
   init_print_settings();
   reset_print_handoff();
+  init_message_window();
+  init_file_dialogs();
+  init_user_dialogs();
+  init_keystroke_recorder();
+  init_stepping();
   // The print program draws user-defined characters from the folder the
   // option DOSUSERFONT keeps.
   print_user_font_folder = []() -> std::optional<std::string> {
@@ -131,6 +141,8 @@ int init_engine(char language) {
 }
 
 void shutdown_engine() {
+  close_keystroke_files();
+  init_user_dialogs();
   shutdown_ftp_session();
   destroy_popup_menu();
   destroy_menu_bar();

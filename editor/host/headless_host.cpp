@@ -1,6 +1,7 @@
 #include "editor/host/headless_host.h"
 
 #include "editor/command/messages.h"
+#include "editor/dialogs/user_dialogs.h"
 #include "platform/events.h"
 
 bool HeadlessHost::ask_yes_no(std::string_view text, std::string_view caption) {
@@ -13,6 +14,36 @@ bool HeadlessHost::ask_yes_no(std::string_view text, std::string_view caption) {
 
 void HeadlessHost::message_box_ok(std::string_view text, std::string_view caption) {
   boxes.push_back(std::string(caption) + "|" + std::string(text));
+}
+
+bool HeadlessHost::ask_ok_cancel(std::string_view text, std::string_view caption) {
+  return ask_yes_no(text, caption);
+}
+
+void HeadlessHost::show_popup_message(std::string_view text) {
+  popup_open = true;
+  popup_texts.emplace_back(text);
+}
+
+bool HeadlessHost::file_dialog(FileDialogRequest& request) {
+  file_requests.push_back(request);
+  if (file_answers.empty()) return false;
+  request.chosen = file_answers.front();
+  file_answers.pop_front();
+  if (!file_filter_answers.empty()) {
+    if (file_filter_answers.front() > 0) request.filter_index = file_filter_answers.front();
+    file_filter_answers.pop_front();
+  }
+  return !request.chosen.empty();
+}
+
+void HeadlessHost::run_user_dialog() {
+  ++user_dialogs_run;
+  while (is_user_dialog_open() && !key_answers.empty()) {
+    const int key = key_answers.front();
+    key_answers.pop_front();
+    user_dialog_typed_byte(key);
+  }
 }
 
 int HeadlessHost::ask_key(std::string_view text, std::string_view /*keys*/, int dflt) {

@@ -35,6 +35,13 @@ class HeadlessHost : public EditorHost {
   bool ask_line(std::string_view prompt, int max_length, std::string& answer) override;
   void start_program(const std::vector<std::string>& argv) override { started.push_back(argv); }
   void end_editor(int code) override { ended_with = code; }
+  bool ask_ok_cancel(std::string_view text, std::string_view caption) override;
+  void show_popup_message(std::string_view text) override;
+  void close_popup_message() override { popup_open = false; }
+  bool file_dialog(FileDialogRequest& request) override;
+  // The dialog takes the key answers as its keys; when they run out it is
+  // cancelled (a batch run answers every dialog so).
+  void run_user_dialog() override;
   void open_progress_window(std::string_view caption, std::string_view) override {
     progress_caption.assign(caption);
     progress.clear();
@@ -70,6 +77,15 @@ class HeadlessHost : public EditorHost {
   std::vector<std::string> questions;    // every question asked
   std::vector<std::vector<std::string>> started;  // programs started
   int ended_with = -2;               // the exit code once the editor ended
+  bool popup_open = false;           // the pop-up message and its texts
+  std::vector<std::string> popup_texts;
+  // File dialogs asked, and the answers to give: the paths chosen, and the
+  // filter index the user ends with (0 keeps the one offered); cancelled
+  // when none are left.
+  std::vector<FileDialogRequest> file_requests;
+  std::deque<std::vector<std::string>> file_answers;
+  std::deque<int> file_filter_answers;
+  int user_dialogs_run = 0;
   std::map<int, long> timers;        // id -> due time
   std::string progress_caption;      // the last progress window's caption
   std::vector<int> progress;         // its positions

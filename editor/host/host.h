@@ -5,7 +5,22 @@
 // batch runs) records what would have been shown.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// A file dialog's question and its answer; every name and text is Big5.
+struct FileDialogRequest {
+  bool save = false;         // the save dialog, else an open dialog
+  bool multiple = false;     // the open dialog takes several files
+  std::string title;
+  std::string folder;        // where it opens
+  std::string file_name;     // the name it offers
+  // The filter: a description and its patterns ("*.TXT;*.HTM") a row.
+  std::vector<std::pair<std::string, std::string>> filters;
+  int filter_index = 1;      // from 1, in and out
+  std::string default_extension;  // added to a typed name without one
+  std::vector<std::string> chosen;  // the full paths chosen
+};
 
 class EditorHost {
  public:
@@ -45,6 +60,19 @@ class EditorHost {
   virtual bool ask_yes_no(std::string_view /*text*/, std::string_view /*caption*/) { return false; }
   // An information box with an OK button.
   virtual void message_box_ok(std::string_view /*text*/, std::string_view /*caption*/) {}
+  // An OK/Cancel box without owner: true for OK.
+  virtual bool ask_ok_cancel(std::string_view /*text*/, std::string_view /*caption*/) { return false; }
+  // The modeless pop-up message that stays while a macro works (lines
+  // broken at LF); showing it again changes its text.
+  virtual void show_popup_message(std::string_view /*text*/) {}
+  virtual void close_popup_message() {}
+  // The open or save dialog: false when cancelled (a host without windows
+  // always cancels).
+  virtual bool file_dialog(FileDialogRequest& /*request*/) { return false; }
+  // Runs the user dialog box [enddialog] shows (editor/dialogs) until it
+  // closes. A host that cannot show it returns at once, and the dialog
+  // counts as cancelled.
+  virtual void run_user_dialog() {}
 
   // A question on the message line answered by one of keys (upper case):
   // the key, or 27 for Esc. A host without a user gives the default.

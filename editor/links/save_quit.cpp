@@ -19,6 +19,7 @@
 #include "editor/command/messages.h"
 #include "editor/command/set_options.h"
 #include "editor/command/system_variables.h"
+#include "editor/dialogs/file_dialogs.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
 #include "editor/document/document_ring.h"
@@ -82,6 +83,19 @@ bool apply_save_option(const std::string& word) {
   else if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) file_options.fix_length = std::atoi(word.c_str());
   else return false;
   return true;
+}
+
+// The editor's own name for a document that has no file yet.
+bool is_unnamed_document(const std::string& name) {
+  return platform::equals_ignore_case(base_name(name), "NONAME");
+}
+
+// The folder a name lies in, for the save dialog to open at.
+std::string folder_of(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string::npos) return slash == 0 ? "/" : name.substr(0, slash);
+  std::error_code ec;
+  return platform::name_from_system(fs::current_path(ec).string());
 }
 
 bool typed_keyword_is_force(int length) {
@@ -213,6 +227,12 @@ int cmd_save(const char* text, int length) {
     return -1;
   }
   const bool own_name = platform::equals_ignore_case(target, file_name_of(*doc));
+  // A document without a file is never written as a file named NONAME:
+  // the save dialog asks for a name.
+  if (own_name && is_unnamed_document(own)) {
+    file_options = saved;
+    return save_unnamed_document(*doc);
+  }
   int result = 0;
   if (target.empty()) {
     error_number = ERR_BAD_FILE_NAME;
@@ -235,6 +255,24 @@ int cmd_save(const char* text, int length) {
   editor_host().redraw_window();
   set_pending_message(MSG_FILE_SAVED);
   note_document_saved(target);
+  return 0;
+}
+
+int save_unnamed_document(Document& doc) {
+  const std::string own = file_name_of(doc);
+  std::string chosen;
+  // Cancelling the dialog is no error: nothing is written, the document
+  // stays as it was.
+  if (!ask_save_file_name(folder_of(own), base_name(own), chosen) || chosen.empty() || is_unnamed_document(chosen))
+    return -1;
+  if (cmd_save(chosen.c_str(), -1) != 0) return -1;
+  doc.name = chosen;
+  doc.flags &= ~DOC_MODIFIED;
+  if (&doc == current_document) line_changed = false;
+  const std::int64_t t = disk_time(chosen);
+  if (t >= 0) doc.file_time = t;
+  if (auto_position) log_saved_document(doc);
+  editor_host().redraw_window();
   return 0;
 }
 

@@ -16,6 +16,9 @@ extern int (*save_remote_document)();
 // Installed by the forms: asked before a target naming a ".TAB" file is
 // saved; may change the target; -1 cancels the save.
 extern int (*table_save_hook)(Document& doc, std::string& target);
+// Saves a document that has no file yet (NONAME) under the name the save
+// dialog gives; -1 when the dialog was cancelled or the save failed.
+int save_unnamed_document(Document& doc);
 int cmd_file(const char* text, int length);
 int cmd_all_save(const char* text, int length);
 int cmd_q(const char* text, int length);

@@ -13,6 +13,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/list_documents.h"
 #include "editor/document/motion_commands.h"
+#include "editor/dialogs/message_window.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
 #include "editor/listings/listing_services.h"
@@ -199,11 +200,13 @@ int delete_marked_entries() {
   const std::string question = fixed_big5("確定要刪除 ") + what + fixed_big5(" ？");
   if (!editor_host().ask_yes_no(question, fixed_big5("刪除"))) return 0;
   bool failed = !move_to_trash;
+  cmd_open_message(fixed_big5("刪除中...").c_str(), -1);
   for (const std::string& path : paths) {
     if (!move_to_trash) break;
     std::string reason;
     if (!move_to_trash(platform::name_to_system(path), reason)) failed = true;
   }
+  cmd_close_message(nullptr, -1);
   if (failed) {
     command_results.error = 1;
     error_number = ERR_BAD_FILE_NAME;

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "editor/command/errors.h"
+#include "editor/dialogs/message_window.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/document_commands.h"
 #include "editor/listings/listing_state.h"
@@ -155,6 +156,9 @@ std::string format_disk_size(std::uint64_t kb) {
 }
 
 std::vector<std::string> build_top_directory_lines() {
+  // Reading the drives may take a while (a network mount answers slowly):
+  // the pop-up message says which part is being read.
+  cmd_open_message(fixed_big5("本機磁碟...").c_str(), -1);
   const std::vector<Mount> mounts = read_mounts();
   auto space = mount_source.space ? mount_source.space : statvfs_space;
   std::size_t N = 5;
@@ -195,6 +199,7 @@ std::vector<std::string> build_top_directory_lines() {
                                     header("大小總計    可用空間   類型          標籤                     "),
                                     rule + " =========== ========== ============= ========================="};
   lines.insert(lines.end(), local.begin(), local.end());
+  cmd_change_message(fixed_big5("網路磁碟機...").c_str(), -1);
   lines.emplace_back();
   lines.push_back(fixed_big5("[網路磁碟機]"));
   lines.push_back(rule + " =========== ========== ==================================================");
@@ -202,6 +207,7 @@ std::vector<std::string> build_top_directory_lines() {
   lines.push_back(rule + " =========== ========== ==================================================");
   lines.insert(lines.end(), network.begin(), network.end());
   lines.emplace_back();
+  cmd_change_message(fixed_big5("網路上的芳鄰...").c_str(), -1);
   // No network neighbourhood is browsed here: its section stays empty and
   // is dropped.
   lines.push_back(fixed_big5("[網路上的芳鄰]"));
@@ -212,6 +218,7 @@ std::vector<std::string> build_top_directory_lines() {
   for (std::string& l : lines) l = trim_right(l);
   drop_empty_section(lines, fixed_big5("[網路磁碟機]"));
   drop_empty_section(lines, fixed_big5("[網路上的芳鄰]"));
+  cmd_close_message(nullptr, -1);
   return lines;
 }
 

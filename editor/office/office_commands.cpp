@@ -8,6 +8,7 @@
 #include "editor/command/mark_total_hooks.h"
 #include "editor/command/messages.h"
 #include "editor/command/system_variables.h"
+#include "editor/dialogs/message_window.h"
 #include "editor/document/document_ring.h"
 #include "editor/host/host.h"
 #include "editor/links/document_lines.h"
@@ -231,12 +232,13 @@ int word_dialog_confirm(const WordDialogState& s) {
 }
 
 int convert_from_word_dialog(const WordDialogState& s) {
-  cmd_message(b5("轉檔中...").c_str(), -1);
+  cmd_open_message(b5("轉檔中...").c_str(), -1);
   std::vector<std::string> lines;
   if (s.marked_part && mark_is_set_hook()) {
     const std::string part = temp_name("_qxword.tmp");
     if (!save_marked_text_hook(part) || !read_text_lines(part, lines)) {
       command_results.error = 1;
+      cmd_close_message(nullptr, -1);
       fail_box(b5("轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), b5("無法寫入暫存檔 ") + part);
       return 0;
     }
@@ -256,7 +258,7 @@ int convert_from_word_dialog(const WordDialogState& s) {
   if (s.word_style) head += WORD_STYLE_CODES;
   lines[0].insert(0, head);
   const Conversion c = convert_text_to_word(lines, s.new_file);
-  cmd_message("", -1);
+  cmd_close_message(nullptr, -1);
   editor_host().redraw_window();
   if (!c.ok) {
     command_results.error = 1;

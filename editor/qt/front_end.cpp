@@ -66,6 +66,7 @@
 #include "editor/shell/window_display.h"
 #include "editor/shell/window_geometry.h"
 #include "editor/print/qt/print_dialogs.h"
+#include "editor/dialogs/qt/dialog_windows.h"
 #include "platform/codec.h"
 #include "platform/events.h"
 #include "platform/handover.h"
@@ -252,6 +253,10 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   show_replace_query = show_qt_replace_query;
   install_listing_windows();
   install_autobackup_dialog();
+  // A key that closed a dialog with a time-out goes on to the editor.
+  forward_dialog_key = [](const QKeyEvent& key) {
+    front_end_key(key, true);
+  };
   install_phrase_windows();
   install_symbol_table_window();
   install_tree_view_window();
@@ -338,6 +343,8 @@ FrameWindow* open_editor_window(const std::vector<std::string>& files) {
 
 void close_editor_window(FrameWindow* frame) {
   platform::event_queue().set_pump(nullptr);
+  close_qt_popup_message();
+  forward_dialog_key = nullptr;
   input_can_block = false;
   show_spell_setup_dialog = nullptr;
   show_sugest_dialog = nullptr;

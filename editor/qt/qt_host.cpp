@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "editor/dialogs/qt/dialog_windows.h"
 #include "editor/host/frame_messages.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
@@ -90,6 +91,19 @@ bool QtHost::ask_yes_no(std::string_view text, std::string_view caption) {
 void QtHost::message_box_ok(std::string_view text, std::string_view caption) {
   // A box without owner: it shows even before the frame does.
   QMessageBox::information(nullptr, from_big5(caption.empty() ? "Scrivane" : caption), from_big5(text));
+}
+
+bool QtHost::ask_ok_cancel(std::string_view text, std::string_view caption) { return ask_qt_ok_cancel(text, caption); }
+
+void QtHost::show_popup_message(std::string_view text) { show_qt_popup_message(frame_, text); }
+
+void QtHost::close_popup_message() { close_qt_popup_message(); }
+
+bool QtHost::file_dialog(FileDialogRequest& request) { return run_qt_file_dialog(frame_, request); }
+
+void QtHost::run_user_dialog() {
+  auto* edit = frame_->edit_window();
+  run_qt_user_dialog(frame_, edit->mapToGlobal(edit->caret_rect().topLeft()));
 }
 
 void QtHost::play_sound(std::string_view name) {

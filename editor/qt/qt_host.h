@@ -23,6 +23,11 @@ class QtHost : public EditorHost {
   void kill_timer(int id) override;
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
   void message_box_ok(std::string_view text, std::string_view caption) override;
+  bool ask_ok_cancel(std::string_view text, std::string_view caption) override;
+  void show_popup_message(std::string_view text) override;
+  void close_popup_message() override;
+  bool file_dialog(FileDialogRequest& request) override;
+  void run_user_dialog() override;
   void play_sound(std::string_view name) override;
   void play_wave_file(const std::string& path, bool wait) override;
   void stop_wave_file() override;

@@ -1,6 +1,9 @@
 #include "export/app/main_frame.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QTimer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -43,8 +46,13 @@ const QString kNoPrinter = QStringLiteral("No printer is installed: nothing was 
 CTableChooserDialog::CTableChooserDialog(const std::vector<std::string>& tables, QWidget* parent)
     : QDialog(parent), list_(new QListWidget(this)) {
   setWindowTitle(QString::fromUtf8("選擇表格"));
-  for (const auto& t : tables) list_->addItem(qs(t));
-  list_->setSortingEnabled(true);
+  // The list is sorted, without regard to case, as the names are offered.
+  QStringList names;
+  for (const auto& t : tables) names << qs(t);
+  std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+  });
+  list_->addItems(names);
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(QString::fromUtf8("確定"), QDialogButtonBox::AcceptRole);
   buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole);
@@ -54,6 +62,26 @@ CTableChooserDialog::CTableChooserDialog(const std::vector<std::string>& tables,
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   layout->addWidget(buttons);
+}
+
+CDataSourceDialog::CDataSourceDialog(const std::vector<std::string>& names, QWidget* parent)
+    : QDialog(parent), list_(new QListWidget(this)) {
+  setWindowTitle("Select Data Source");
+  for (const auto& n : names) list_->addItem(qs(n));
+  if (list_->count()) list_->setCurrentRow(0);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Data Source Name:", this));
+  layout->addWidget(list_);
+  layout->addWidget(buttons);
+}
+
+std::string CDataSourceDialog::chosen() const {
+  auto* item = list_->currentItem();
+  return item ? item->text().toStdString() : std::string();
 }
 
 std::string CTableChooserDialog::chosen() const {
@@ -101,6 +129,12 @@ std::optional<std::string> CChildFrame::ChooseTable(const std::vector<std::strin
   CTableChooserDialog chooser(tables, &frame_);
   if (chooser.exec() != QDialog::Accepted) return std::nullopt;
   return chooser.chosen();
+}
+
+std::optional<std::string> CChildFrame::ChooseDataSource(const std::vector<std::string>& names) {
+  CDataSourceDialog dialog(names, &frame_);
+  if (dialog.exec() != QDialog::Accepted || dialog.chosen().empty()) return std::nullopt;
+  return dialog.chosen();
 }
 
 void CChildFrame::ShowQueryInBar(const std::string& query) { frame_.query_edit()->setText(qs(query)); }
@@ -171,6 +205,19 @@ CMainFrame::CMainFrame(const DabrixSettings& settings)
   bar->addWidget(query_);
   bar->addAction("Requery", this, &CMainFrame::OnRequery);
   statusBar()->showMessage("Ready");
+  // The three panes keep their width and show their text while the key is on.
+  for (int i = 0; i < 3; ++i) {
+    auto* pane = new QLabel(this);
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pane->setAlignment(Qt::AlignCenter);
+    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(" SCRL "));
+    statusBar()->addPermanentWidget(pane);
+    lock_panes_[i] = pane;
+  }
+  auto* lock_timer = new QTimer(this);
+  connect(lock_timer, &QTimer::timeout, this, &CMainFrame::UpdateLockPanes);
+  lock_timer->start(250);
+  UpdateLockPanes();
 
   QMenu* file = menuBar()->addMenu("&File");
   file->addAction(new_action);
@@ -231,6 +278,15 @@ void CMainFrame::FillRecentMenu() {
   recent_->clear();
   for (const auto& f : RecentFiles()) recent_->addAction(qs(f), this, [this, f] { OpenDocument(f); });
   recent_->setEnabled(!recent_->isEmpty());
+}
+
+void CMainFrame::UpdateLockPanes() {
+  const LockKeys keys = lock_keys_.read();
+  if (keys == shown_locks_) return;
+  shown_locks_ = keys;
+  lock_panes_[0]->setText(keys.caps ? "CAP" : "");
+  lock_panes_[1]->setText(keys.num ? "NUM" : "");
+  lock_panes_[2]->setText(keys.scroll ? "SCRL" : "");
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

@@ -23,6 +23,10 @@ class QMenu;
 class QDragEnterEvent;
 class QDropEvent;
 
+#include "export/app/lock_keys.h"
+
+class QLabel;
+
 namespace dabrix {
 
 class CTableChooserDialog : public QDialog {
@@ -30,6 +34,19 @@ class CTableChooserDialog : public QDialog {
  public:
   CTableChooserDialog(const std::vector<std::string>& tables, QWidget* parent);
   std::string chosen() const;
+  QListWidget* list() const { return list_; }
+
+ private:
+  QListWidget* list_;
+};
+
+// The ODBC data sources to choose from when none was named.
+class CDataSourceDialog : public QDialog {
+  Q_OBJECT
+ public:
+  CDataSourceDialog(const std::vector<std::string>& names, QWidget* parent);
+  std::string chosen() const;
+  QListWidget* list() const { return list_; }
 
  private:
   QListWidget* list_;
@@ -65,6 +82,7 @@ class CChildFrame : public QWidget, public DocumentHost {
   void ShowDaoError(const EngineError& error) override;
   void ShowMessage(const std::string& text) override;
   std::optional<std::string> ChooseTable(const std::vector<std::string>& tables) override;
+  std::optional<std::string> ChooseDataSource(const std::vector<std::string>& names) override;
   void ShowQueryInBar(const std::string& query) override;
   std::string ReadQueryFromBar() override;
   void RefreshViews() override;
@@ -97,6 +115,10 @@ class CMainFrame : public QMainWindow {
   bool PrintActiveView(QString* error);
   // Window > New Window: another view on the active document.
   void OnWindowNew();
+  // The CAP, NUM and SCRL panes of the status bar, from the lock keys'
+  // state (read again every quarter second).
+  QLabel* lock_pane(int i) const { return lock_panes_[i]; }
+  void UpdateLockPanes();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -124,6 +146,9 @@ class CMainFrame : public QMainWindow {
   QMdiArea* mdi_;
   QLineEdit* query_;
   QPrinter printer_{QPrinter::HighResolution};
+  QLabel* lock_panes_[3] = {};
+  LockKeyReader lock_keys_;
+  LockKeys shown_locks_;
 };
 
 }  // namespace dabrix

@@ -18,6 +18,10 @@ class BatchHost final : public DocumentHost {
     out_ << "dabrix: no table named; give /S='select * from [table]' or /T\n";
     return std::nullopt;
   }
+  std::optional<std::string> ChooseDataSource(const std::vector<std::string>&) override {
+    out_ << "dabrix: no ODBC data source named; give its name or a connection string\n";
+    return std::nullopt;
+  }
 
  private:
   std::ostream& out_;

@@ -10,14 +10,24 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 char switch_letter(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-// A switch starts at i: "/" at the start or after a blank, one of the
-// letters, then a blank, "=" or the end.
+// Where the letters of a switch word that starts at i end.
+std::size_t letters_end(std::string_view s, std::size_t i) {
+  std::size_t j = i + 1;
+  while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
+  return j;
+}
+
+// A switch starts at i: "/" at the start or after a blank, a word of
+// letters whose first is one of the switch letters (only the first counts:
+// /Comma is /C, /Tables is /T), then a blank, "=" or the end. A path has a
+// "/" or a dot after its first letters, so it is never a switch.
 bool switch_at(std::string_view s, std::size_t i) {
   if (i + 1 >= s.size() || s[i] != '/') return false;
   if (i > 0 && !is_blank(s[i - 1])) return false;
   const char letter = switch_letter(s[i + 1]);
   if (letter != 'C' && letter != 'O' && letter != 'R' && letter != 'S' && letter != 'T') return false;
-  return i + 2 == s.size() || is_blank(s[i + 2]) || s[i + 2] == '=';
+  const std::size_t end = letters_end(s, i);
+  return end == s.size() || is_blank(s[end]) || s[end] == '=';
 }
 
 std::size_t next_switch(std::string_view s, std::size_t from) {
@@ -66,7 +76,8 @@ DabrixSettings ParseDabrixCommandLine(std::string_view line) {
 
   while (i != std::string_view::npos) {
     const char letter = switch_letter(line[i + 1]);
-    std::size_t resume = i + 2;
+    const std::size_t word_end = letters_end(line, i);
+    std::size_t resume = word_end;
     switch (letter) {
       case 'C': s.comma = true; break;
       case 'R': s.field_name_line = true; break;
@@ -74,10 +85,11 @@ DabrixSettings ParseDabrixCommandLine(std::string_view line) {
       default: {
         // O and S take a value written ='...'; without its closing quote
         // the switch is ignored.
-        if (i + 3 < line.size() && line[i + 2] == '=' && line[i + 3] == '\'') {
-          const std::size_t close = closing_quote(line, i + 4);
+        const std::size_t eq = word_end;
+        if (eq + 1 < line.size() && line[eq] == '=' && line[eq + 1] == '\'') {
+          const std::size_t close = closing_quote(line, eq + 2);
           if (close != std::string_view::npos) {
-            std::string value(line.substr(i + 4, close - (i + 4)));
+            std::string value(line.substr(eq + 2, close - (eq + 2)));
             if (letter == 'O') {
               s.output_path = std::move(value);
               s.batch = true;

@@ -2,9 +2,9 @@
 // The exporter's command line:
 //   dabrix [input] [/C] [/O='output'] [/R] [/S='query'] [/T]
 // The input is the text before the first switch. On this system paths hold
-// "/", so a word is a switch only when it is "/" and one of the letters C, O,
-// R, S, T (either case) followed by a blank, "=" or the end; any other word
-// is text. A quoted value ends at a "'" that is followed by the end of the
+// "/", so a word is a switch only when it is "/" and a word of letters whose
+// first is C, O, R, S or T (either case; only the first letter counts, so
+// /Comma is /C), followed by a blank, "=" or the end; any other word is text. A quoted value ends at a "'" that is followed by the end of the
 // line or by the next switch, so a value may hold "/", blanks and quotes.
 #include <string>
 #include <string_view>

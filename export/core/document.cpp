@@ -151,9 +151,16 @@ bool CDabrixDoc::OpenOdbcSource() {
   // A bare name is a data source name; text holding "=" is a whole
   // connection string.
   std::string connection = connect_;
-  if (connection.empty()) {
-    host_.ShowDaoError({3151, "Dabrix", "No ODBC data source named."});
-    return false;
+  // No source, or the bare "ODBC;": the user chooses one of the data
+  // sources the driver manager knows.
+  if (connection.empty() || platform::equals_ignore_case(connection, "ODBC;") ||
+      platform::equals_ignore_case(connection, "ODBC")) {
+    const std::optional<std::string> chosen = host_.ChooseDataSource(list_odbc_data_sources());
+    if (!chosen) {
+      host_.ShowDaoError({3151, "Dabrix", "No ODBC data source named."});
+      return false;
+    }
+    connection = *chosen;
   }
   if (connection.find('=') == std::string::npos) connection = "DSN=" + connection;
   EngineError error;

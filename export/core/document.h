@@ -31,6 +31,12 @@ class DocumentHost {
   // The table chooser: the names to offer; nullopt on Cancel, "" for OK
   // with nothing chosen.
   virtual std::optional<std::string> ChooseTable(const std::vector<std::string>& tables) = 0;
+  // No data source named: asks for one of the driver manager's data source
+  // names; nullopt when nobody chooses (Cancel, or no one to ask).
+  virtual std::optional<std::string> ChooseDataSource(const std::vector<std::string>& names) {
+    (void)names;
+    return std::nullopt;
+  }
   virtual void ShowQueryInBar(const std::string& query) { bar_ = query; }
   virtual std::string ReadQueryFromBar() { return bar_; }
   virtual void RefreshViews() {}

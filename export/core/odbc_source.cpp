@@ -1,5 +1,7 @@
 #include "export/core/odbc_source.h"
 
+#include <algorithm>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -319,6 +321,25 @@ std::unique_ptr<DataSource> open_odbc(const std::string& connection_string, Engi
   }
   std::string reported = out_len > 0 ? std::string(reinterpret_cast<const char*>(out)) : connection_string;
   return std::make_unique<OdbcSource>(env, dbc, "ODBC;" + reported);
+}
+
+std::vector<std::string> list_odbc_data_sources() {
+  std::vector<std::string> names;
+  SQLHENV env = SQL_NULL_HENV;
+  if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return names;
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
+  SQLCHAR description[256];
+  SQLSMALLINT name_len = 0, description_len = 0;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  while (ok(SQLDataSources(env, direction, name, sizeof name, &name_len, description, sizeof description,
+                           &description_len))) {
+    direction = SQL_FETCH_NEXT;
+    std::string n(reinterpret_cast<const char*>(name));
+    if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(std::move(n));
+  }
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return names;
 }
 
 std::string mdb_driver() {

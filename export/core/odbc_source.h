@@ -3,6 +3,7 @@
 // Access files through the MDB Tools driver.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "export/core/recordset.h"
 
@@ -11,6 +12,10 @@ namespace dabrix {
 // Connects read-only with a full ODBC connection string ("DSN=name" or
 // "DRIVER=/path/lib.so;Database=..."). Never prompts.
 std::unique_ptr<DataSource> open_odbc(const std::string& connection_string, EngineError& error);
+
+// The data source names the ODBC driver manager knows (the user's, then the
+// system's), each once, in its order.
+std::vector<std::string> list_odbc_data_sources();
 
 // The MDB Tools driver library: DABRIX_MDB_DRIVER when set, else the path
 // found when the program was built.

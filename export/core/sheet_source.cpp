@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "export/core/biff_booleans.h"
+
 namespace dabrix {
 
 namespace {
@@ -47,8 +49,9 @@ DateValue parse_date(const char* t, unsigned char type) {
 
 class SheetRecordset final : public Recordset {
  public:
-  SheetRecordset(const void* handle, unsigned int rows, unsigned short columns, std::vector<FieldInfo> fields)
-      : handle_(handle), rows_(rows), columns_(columns), fields_(std::move(fields)) {}
+  SheetRecordset(const void* handle, unsigned int rows, unsigned short columns, std::vector<FieldInfo> fields,
+                 BooleanCells booleans)
+      : handle_(handle), rows_(rows), columns_(columns), fields_(std::move(fields)), booleans_(std::move(booleans)) {}
   const std::vector<FieldInfo>& fields() const override { return fields_; }
 
   bool fetch(std::vector<FieldValue>& values, std::optional<EngineError>& error) override {
@@ -65,6 +68,12 @@ class SheetRecordset final : public Recordset {
       FieldValue& v = values[col];
       switch (c.type) {
         case FREEXL_CELL_INT:
+          if (booleans_.count({next_row_, col})) {
+            // A true/false cell, which FreeXL gives as 0 or 1.
+            v.code = kVtBool;
+            v.integer = c.value.int_value != 0;
+            break;
+          }
           // Sheets hold every number as a double; a small whole number is
           // only stored more compactly.
           v.code = kVtDouble;
@@ -99,12 +108,14 @@ class SheetRecordset final : public Recordset {
   unsigned int rows_;
   unsigned short columns_;
   std::vector<FieldInfo> fields_;
+  BooleanCells booleans_;
   unsigned int next_row_ = 1;  // row 0 holds the field names
 };
 
 class SheetSource final : public DataSource {
  public:
-  SheetSource(const void* handle, std::string connect) : handle_(handle), connect_(std::move(connect)) {}
+  SheetSource(const void* handle, std::string path, std::string connect)
+      : handle_(handle), path_(std::move(path)), connect_(std::move(connect)) {}
   ~SheetSource() override { freexl_close(handle_); }
 
   std::optional<std::vector<std::string>> list_tables(EngineError& error) override {
@@ -160,8 +171,10 @@ class SheetSource final : public DataSource {
       }
       fields.push_back({name, 255});
     }
+    BooleanCells booleans =
+        boolean_cells_of_sheet(read_workbook_booleans(path_), index, names->size());
     return std::make_unique<SheetRecordset>(handle_, rows, static_cast<unsigned short>(fields.size()),
-                                            std::move(fields));
+                                            std::move(fields), std::move(booleans));
   }
 
   std::unique_ptr<Recordset> open_query(const std::string&, EngineError& error) override {
@@ -173,6 +186,7 @@ class SheetSource final : public DataSource {
 
  private:
   const void* handle_;
+  std::string path_;
   std::string connect_;
 };
 
@@ -194,7 +208,7 @@ std::unique_ptr<DataSource> open_sheet_file(const std::string& path, const std::
     error = freexl_error(-1, "The workbook '" + path + "' is protected by a password.");
     return nullptr;
   }
-  return std::make_unique<SheetSource>(handle, format_name + ";DATABASE=" + path);
+  return std::make_unique<SheetSource>(handle, path, format_name + ";DATABASE=" + path);
 }
 
 }  // namespace dabrix

@@ -48,8 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
              false, false, false},
         Case{"db /S='select a from t where b = 'x' and c = 'y'' /O='o'", "db", "o",
              "select a from t where b = 'x' and c = 'y'", true, false, false, false},
-        // Only the exact switch letters are switches: other "/" words are text.
-        Case{"/tmp/t/x.mdb /Tables /O='o'", "/tmp/t/x.mdb /Tables", "o", "", true, false, false, false},
+        // Only the first letter of a switch word counts: /Tables is /T,
+        // /Comma is /C; words of other letters and paths are text.
+        Case{"/tmp/t/x.mdb /Tables /O='o'", "/tmp/t/x.mdb", "o", "", true, false, false, true},
+        Case{"x.mdb /Comma /rows", "x.mdb", "", "", false, true, true, false},
+        Case{"/home/x.mdb /help /c", "/home/x.mdb /help", "", "", false, true, false, false},
+        Case{"/srv/t.mdb /Output='o.txt'", "/srv/t.mdb", "o.txt", "", true, false, false, false},
         // A switch with no input before it.
         Case{"/O='/out.txt'", "", "/out.txt", "", true, false, false, false},
         // Long values are kept whole.

@@ -2,6 +2,8 @@
 // that are not readable workbooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "export/core/biff_sniff.h"
 #include "export/core/document.h"
 #include "fixtures.h"
@@ -64,6 +66,28 @@ TEST_F(SheetExport, FirstRowNamesTheFields) {
   EXPECT_EQ(export_sheet(utf8_to_big5("select * from [價格 表$]"), false, true, host), "x\r\n      1.00\r\n");
   EXPECT_EQ(export_sheet("select * from [Empty$]", false, true, host), "");
   EXPECT_TRUE(host.errors.empty());
+}
+
+// True/false cells are TRUE and FALSE, apart from the numbers 1 and 0, in
+// a small workbook (its stream in the container's small pieces) and in a
+// large one.
+TEST_F(SheetExport, BooleanCellsAreTrueOrFalse) {
+  for (int rows : {2, 600}) {
+    const fs::path book = folder_ / ("flags" + std::to_string(rows) + ".xls");
+    make_xls(book, "s = book.add_sheet('First')\ns.write(0, 0, 'x')\ns.write(1, 0, True)\n"
+                   "s = book.add_sheet('Flags')\n"
+                   "s.write(0, 0, 'Done'); s.write(0, 1, 'Count')\n"
+                   "for r in range(1, " + std::to_string(rows + 1) + "):\n"
+                   "    s.write(r, 0, r % 2 == 1); s.write(r, 1, r % 2)\n");
+    RecordingHost host;
+    CDabrixDoc doc(settings("select * from [Flags$]", true, false), host);
+    ASSERT_TRUE(doc.OnOpenDocument(book.string()));
+    const fs::path out = folder_ / "flags.txt";
+    ASSERT_TRUE(doc.ExportRecords(out.string()).written);
+    const std::string text = read_file(out);
+    EXPECT_EQ(text.substr(0, 35), "TRUE,      1.00\r\nFALSE,      0.00\r\n") << rows;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), rows);
+  }
 }
 
 TEST_F(SheetExport, UnknownSheetAndFreeQueriesAreRefused) {

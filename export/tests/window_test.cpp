@@ -2,12 +2,26 @@
 // from the command line's settings shows it in a child window.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 
 #include "export/app/main_frame.h"
 #include "fixtures.h"
+#include "xkb_locks.h"
+
+extern char** environ;
 
 namespace dabrix::test {
 namespace {
@@ -21,6 +35,14 @@ class Window : public testing::Test {
     if (!QApplication::instance()) new QApplication(argc, argv);
     folder_ = fresh_folder("window");
     db_ = folder_ / "shop.db";
+    // The driver manager's data sources: one of the test's own, and no
+    // user file of the person running the tests. Set before the first
+    // ODBC call: the driver manager keeps the folder it first found.
+    write_file(folder_ / "odbc.ini", std::string("[ShopDSN]\nDriver=") + DABRIX_SQLITE_DRIVER +
+                                         "\nDatabase=" + db_.string() + "\n");
+    write_file(folder_ / "odbcinst.ini", "");
+    ::setenv("ODBCSYSINI", folder_.c_str(), 1);
+    ::setenv("ODBCINI", (folder_ / "no-user.ini").c_str(), 1);
     make_sqlite(db_, {"create table Items(Name text, Price double)", "insert into Items values('Apple', 3.5)",
                       "insert into Items values('Pear', 1)"});
   }
@@ -78,6 +100,94 @@ TEST_F(Window, RecentFilesKeepFourFilesNewestFirst) {
   ASSERT_EQ(recent.size(), 4u);
   EXPECT_EQ(recent[0], (folder_ / "book4.xls").string());
   EXPECT_EQ(recent[3], (folder_ / "book1.xls").string());
+}
+
+TEST_F(Window, TableChooserListIsSorted) {
+  CTableChooserDialog chooser({"orders", "Customers", "b", "Apple"}, nullptr);
+  QStringList shown;
+  for (int i = 0; i < chooser.list()->count(); ++i) shown << chooser.list()->item(i)->text();
+  EXPECT_EQ(shown, (QStringList{"Apple", "b", "Customers", "orders"}));
+}
+
+// With no data source named, the user picks one of the driver manager's.
+TEST_F(Window, AnUnnamedOdbcSourceIsChosenFromTheDataSources) {
+  CMainFrame frame(settings("select * from [Items]", false, false, false, false));
+  // The test's "user": picks the first data source (or cancels) and closes
+  // any message box, noting what it said.
+  bool cancel = false;
+  QStringList offered, boxes;
+  QTimer user;
+  user.setInterval(10);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<CDataSourceDialog*>(w)) {
+      offered.clear();
+      for (int i = 0; i < dialog->list()->count(); ++i) offered << dialog->list()->item(i)->text();
+      dialog->list()->setCurrentRow(0);
+      cancel ? dialog->reject() : dialog->accept();
+    } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      boxes << box->text();
+      box->close();
+    }
+  });
+  user.start();
+  frame.OpenDocument("ODBC;");
+  EXPECT_EQ(offered, QStringList{"ShopDSN"});
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+  ASSERT_NE(frame.active_child(), nullptr);
+  EXPECT_TRUE(frame.active_child()->document().connected());
+  EXPECT_EQ(frame.active_child()->document().row_count(), 3);
+
+  // Cancel opens nothing.
+  cancel = true;
+  frame.OpenDocument("ODBC;");
+  EXPECT_FALSE(frame.active_child()->document().database_open());
+}
+
+// The CAP, NUM and SCRL panes follow the lock keys of the X server.
+TEST_F(Window, LockPanesShowTheLockKeys) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", nullptr};
+  pid_t xvfb = 0;
+  ASSERT_EQ(posix_spawn(&xvfb, argv[0], &fa, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } stop{xvfb};
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  const std::string display = ":" + number;
+  const char* old = std::getenv("DISPLAY");
+  const std::string old_display = old ? old : "";
+  ::setenv("DISPLAY", display.c_str(), 1);
+  {
+    CMainFrame frame(settings("", false, false, false, false));
+    const auto panes = [&] {
+      frame.UpdateLockPanes();
+      return QStringList{frame.lock_pane(0)->text(), frame.lock_pane(1)->text(), frame.lock_pane(2)->text()};
+    };
+    EXPECT_EQ(panes(), (QStringList{"", "", ""}));
+    ASSERT_TRUE(test::lock_keys(display, true, false));
+    EXPECT_EQ(panes(), (QStringList{"CAP", "", ""}));
+    ASSERT_TRUE(test::lock_keys(display, false, true));
+    EXPECT_EQ(panes(), (QStringList{"", "NUM", ""}));
+  }
+  if (old_display.empty()) ::unsetenv("DISPLAY");
+  else ::setenv("DISPLAY", old_display.c_str(), 1);
 }
 
 }  // namespace

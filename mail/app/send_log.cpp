@@ -33,6 +33,7 @@ bool WriteMailLog(const MailLogEntry& e, std::time_t when, const std::string& lo
   put_list(texts::kLogRecipient, e.recipients, 1);
   put_list(texts::kLogCc, e.cc, 0);
   put_list(texts::kLogRefused, e.refused, 1);
+  put_list(texts::kLogSkipped, e.skipped_attachments, 1);
   keys.emplace_back(texts::kLogSubject, e.subject);
 
   const auto names = platform::profile_section_names(log_file);

@@ -16,6 +16,7 @@ struct MailLogEntry {
   Lines recipients;  // delivered
   Lines cc;
   Lines refused;
+  Lines skipped_attachments;  // left out because they could not be read
   std::string subject;
 };
 

@@ -53,8 +53,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string SettingsIniName() { return InProgramFolderOrBare("postrel.ini"); }
 
 std::string DataIniName(const CommandLine& cmd) {
-  if (!cmd.param1.empty() && !cmd.IsAddress()) return cmd.param1;
-  return InProgramFolderOrBare("qx6.ini");
+  if (cmd.param1.empty() || cmd.IsAddress()) return InProgramFolderOrBare("qx6.ini");
+  // A bare name that exists in the current folder means that file; a bare
+  // name of nothing there is looked up in the settings folder.
+  const std::string& name = cmd.param1;
+  std::error_code ec;
+  if (name.find('/') == std::string::npos && fs::is_regular_file(name, ec))
+    return fs::absolute(name, ec).string();
+  return name;
 }
 
 void ReloadContacts(Settings& s, const std::string& ini) {

@@ -32,7 +32,9 @@ struct Settings {
 
 // "postrel.ini" in the program folder when it exists, else the bare name.
 std::string SettingsIniName();
-// "qx6.ini" likewise, or the INI named on the command line.
+// "qx6.ini" likewise, or the INI named on the command line: a bare name of
+// a file in the current folder is that file (made absolute), any other bare
+// name is looked up in the settings folder.
 std::string DataIniName(const CommandLine& cmd);
 
 Settings ReadSettings(const std::string& ini);

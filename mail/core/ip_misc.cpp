@@ -24,6 +24,45 @@ std::uint32_t LookupHost(const std::string& name) {
   return addr;
 }
 
+std::vector<HostAddress> LookupHostAddresses(const std::string& name, std::uint16_t port) {
+  std::vector<HostAddress> out;
+  if (name.empty()) return out;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+  addrinfo* res = nullptr;
+  const std::string service = std::to_string(port);
+  int rc = ::getaddrinfo(name.c_str(), service.c_str(), &hints, &res);
+  if (rc == EAI_NONAME || rc == EAI_ADDRFAMILY || rc == EAI_FAIL) {
+    // AI_ADDRCONFIG hides loopback addresses on a machine with only
+    // loopback interfaces up; ask again without it.
+    hints.ai_flags = AI_NUMERICSERV;
+    rc = ::getaddrinfo(name.c_str(), service.c_str(), &hints, &res);
+  }
+  if (rc != 0 || !res) return out;
+  for (const addrinfo* ai = res; ai; ai = ai->ai_next) {
+    if ((ai->ai_family != AF_INET && ai->ai_family != AF_INET6) ||
+        ai->ai_addrlen > sizeof(sockaddr_storage))
+      continue;
+    HostAddress a;
+    std::memcpy(&a.address, ai->ai_addr, ai->ai_addrlen);
+    a.length = ai->ai_addrlen;
+    a.family = ai->ai_family;
+    out.push_back(a);
+  }
+  ::freeaddrinfo(res);
+  return out;
+}
+
+std::string AddressText(const HostAddress& a) {
+  char text[INET6_ADDRSTRLEN] = {};
+  const void* bytes = a.family == AF_INET6
+                          ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(&a.address)->sin6_addr)
+                          : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(&a.address)->sin_addr);
+  return ::inet_ntop(a.family, bytes, text, sizeof text) ? text : "?";
+}
+
 std::string LocalHostName() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "127.0.0.1";

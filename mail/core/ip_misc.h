@@ -5,6 +5,7 @@
 #include <ctime>
 #include <cstdio>
 #include <string>
+#include <sys/socket.h>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,19 @@ inline constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
 // IPv4 address in network byte order; kNoAddress for an empty name or one
 // that does not resolve. A dotted quad is taken as it stands.
 std::uint32_t LookupHost(const std::string& name);
+// One address a host name stands for, ready for connect().
+struct HostAddress {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  int family = 0;  // AF_INET6 or AF_INET
+};
+// Every address of a host name or numeric address (IPv6 and IPv4, in the
+// resolver's order of preference) with the port set; empty when the name is
+// empty or does not resolve.
+std::vector<HostAddress> LookupHostAddresses(const std::string& name, std::uint16_t port);
+// "192.168.0.1", "::1".
+std::string AddressText(const HostAddress& address);
+
 // The local host's official name; "127.0.0.1" when it has no name.
 std::string LocalHostName();
 // The first address of the local host; 127.0.0.1 when it has none.

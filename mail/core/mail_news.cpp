@@ -8,6 +8,7 @@
 
 #include "common/big5.h"
 #include "ip_misc.h"
+#include "platform/codec.h"
 #include "nntp.h"
 #include "postrel_texts.h"
 #include "smtp.h"
@@ -35,24 +36,50 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
+// The longest start of a UTF-8 text of at most n bytes that ends between
+// characters.
+std::size_t Utf8Cut(std::string_view text, std::size_t n) {
+  if (text.size() <= n) return text.size();
+  std::size_t cut = n;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+// An attachment can be sent when it opens and its first byte reads.
+bool Readable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fgetc(f);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+bool HasText(const Lines& body) {
+  for (const auto& line : body)
+    if (line.find_first_not_of(" \t") != std::string::npos) return true;
+  return false;
+}
+
 // RFC 2047 words of at most 42 bytes (75 characters) each, never splitting
 // a character.
-Lines EncodedWords(std::string_view text) {
+Lines EncodedWords(std::string_view text, const std::string& charset = "big5") {
   Lines words;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t cut = big5::safe_cut(text.substr(pos), 42);
+    std::size_t cut = charset == "big5" ? big5::safe_cut(text.substr(pos), 42)
+                                        : Utf8Cut(text.substr(pos), 42);
     if (cut == 0) cut = std::min<std::size_t>(2, text.size() - pos);
-    words.push_back("=?big5?B?" + Base64(text.substr(pos, cut)) + "?=");
+    words.push_back("=?" + charset + "?B?" + Base64(text.substr(pos, cut)) + "?=");
     pos += cut;
   }
   return words;
 }
 
-// RFC 2231 value: big5''%XX for every byte outside the plain set.
-std::string ExtendedValue(std::string_view text) {
+// RFC 2231 value: charset''%XX for every byte outside the plain set.
+std::string ExtendedValue(std::string_view text, const std::string& charset) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string out = "big5''";
+  std::string out = charset + "''";
   for (unsigned char c : text) {
     if (std::isalnum(c) || std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) !=
                                std::string_view::npos) {
@@ -266,14 +293,29 @@ TMime::TMime() {
   boundary_ = std::to_string(LocalSeconds()) + hex + "==";
 }
 
+AttachmentName AttachmentNameOf(const std::string& system_path) {
+  const std::string tail = FileNameTail(system_path);
+  const platform::Converted big5 =
+      platform::convert(tail, platform::Codepage::Utf8, platform::Codepage::Big5,
+                        platform::Unconvertible::Fail);
+  if (big5.ok) return {big5.text, "big5"};
+  const platform::Converted utf8 =
+      platform::convert(tail, platform::Codepage::Utf8, platform::Codepage::Utf16LE,
+                        platform::Unconvertible::Fail);
+  // Valid UTF-8 that Big5 cannot hold keeps its own charset; anything else
+  // is a name written in Big5 on disk.
+  if (utf8.ok) return {tail, "utf-8"};
+  return {tail, "big5"};
+}
+
 void TMime::ComposeAndSend() {
   if (!Mail) throw Exception("No message to send");
-  // Every attachment must be readable before anything goes out.
-  for (const auto& path : AttachedFiles) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw Exception(texts::kAttachmentUnreadable + path);
-    std::fclose(f);
-  }
+  // An attachment that cannot be read is left out; the rest still goes.
+  Skipped.clear();
+  Lines attached;
+  for (const auto& path : AttachedFiles) (Readable(path) ? attached : Skipped).push_back(path);
+  if (!Skipped.empty() && attached.empty() && !HasText(Mail->Body))
+    throw Exception(texts::kAttachmentUnreadable + Skipped.front());
   Mail->Header = {"MIME-Version: 1.0",
                   "Content-Type: multipart/mixed; boundary=\"" + boundary_ + "\"",
                   "Content-Transfer-Encoding: 7bit"};
@@ -295,18 +337,19 @@ void TMime::ComposeAndSend() {
     text.insert(text.end(), Mail->Body.begin(), Mail->Body.end());
   }
   parts.push_back({std::move(text), {}});
-  for (const auto& path : AttachedFiles) {
-    const std::string name = FileNameTail(path);
+  for (const auto& path : attached) {
+    const AttachmentName name = AttachmentNameOf(path);
     Lines head = {"", "--" + boundary_};
-    if (IsAscii(name)) {
-      head.push_back("Content-Type: application/octet-stream; name=" + Quoted(name));
-      head.push_back("Content-Disposition: attachment; filename=" + Quoted(name));
+    if (IsAscii(name.text)) {
+      head.push_back("Content-Type: application/octet-stream; name=" + Quoted(name.text));
+      head.push_back("Content-Disposition: attachment; filename=" + Quoted(name.text));
     } else {
-      // A Big5 name in both forms mail readers know.
+      // A non-ASCII name in both forms mail readers know.
       std::string words;
-      for (const auto& w : EncodedWords(name)) words += w;
+      for (const auto& w : EncodedWords(name.text, name.charset)) words += w;
       head.push_back("Content-Type: application/octet-stream; name=\"" + words + "\"");
-      head.push_back("Content-Disposition: attachment; filename*=" + ExtendedValue(name));
+      head.push_back("Content-Disposition: attachment; filename*=" +
+                     ExtendedValue(name.text, name.charset));
     }
     head.push_back("Content-Transfer-Encoding: base64");
     head.push_back("");

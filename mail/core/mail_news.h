@@ -80,13 +80,25 @@ class TMime {
 
   const std::string& Boundary() const { return boundary_; }
   // Wraps the message of Mail and transmits it; Mail's Body is left as it
-  // was. An attachment that cannot be read fails the message before any
-  // connection is made.
+  // was. AttachedFiles are the names the system opens. An attachment that
+  // cannot be read is left out and listed in Skipped; only a message left
+  // with neither text nor an attachment fails, before any connection.
   void ComposeAndSend();
+  // The attachments the last ComposeAndSend left out.
+  Lines Skipped;
 
  private:
   std::string boundary_;
 };
+
+// The name an attachment goes by in the message, from the system's name of
+// the file: Big5 when the name converts (a Big5 name on disk is taken as it
+// stands), else the UTF-8 name with charset "utf-8".
+struct AttachmentName {
+  std::string text;
+  std::string charset;  // "big5" or "utf-8"
+};
+AttachmentName AttachmentNameOf(const std::string& system_path);
 
 // Seconds since 1970 of the local clock (no zone correction).
 std::int64_t LocalSeconds();

@@ -43,6 +43,9 @@ JobReport MailJobRunner::Run(const MailJob& job) {
   try {
     mime_.ComposeAndSend();
     report.sent = true;
+    report.skipped = mime_.Skipped;
+    for (const auto& path : report.skipped)
+      if (smtp_.Debug) smtp_.Debug(texts::kAttachmentSkipped + path);
     if (report.is_mail) {
       report.accepted = smtp_.Accepted();
       report.refused = smtp_.Refused();

@@ -28,7 +28,7 @@ struct MailJob {
   Lines cc;
   Lines newsgroups;
   std::string organization;
-  Lines attached_files;
+  Lines attached_files;  // the names the system opens
 };
 
 struct JobReport {
@@ -37,6 +37,7 @@ struct JobReport {
   bool sent = false;
   // Empty when everything went out; else the text to show the user.
   std::string error;
+  Lines skipped;                          // attachments that could not be read
   Lines accepted;                         // mail: recipients the server took
   std::vector<RefusedRecipient> refused;  // mail: those it refused
 };

@@ -84,12 +84,17 @@ void TTcpIp::Report(const std::string& text) const {
 }
 
 void TTcpIp::Connect() {
-  address_ = LookupHost(Hostname);
-  if (address_ == kNoAddress)
-    throw ETcpIpError(std::string(texts::kNoHostName) + Hostname);
-  OpenSocket(address_, Port);
+  const std::vector<HostAddress> addresses = LookupHostAddresses(Hostname, Port);
+  if (addresses.empty()) throw ETcpIpError(std::string(texts::kNoHostName) + Hostname);
+  // Each address in turn (IPv6 and IPv4) until one takes the connection.
+  int err = 0;
+  for (const HostAddress& address : addresses) {
+    OpenSocket(address);
+    if (socket_ >= 0) break;
+    err = errno;
+    if (err == ECANCELED) break;
+  }
   if (socket_ < 0) {
-    const int err = errno;
     if (err == ECANCELED) throw ETcpIpError(texts::kCancelled);
     throw ESocketError(static_cast<std::uint16_t>(err),
                        std::string(texts::kSocketError) + ": " + ConnectErrorText(err));
@@ -114,19 +119,15 @@ int TTcpIp::SocketState(int socket) {
   return errno == ENOTCONN ? 1 : 3;
 }
 
-void TTcpIp::OpenSocket(std::uint32_t address, std::uint16_t port) {
+void TTcpIp::OpenSocket(const HostAddress& address) {
   CloseSocket();
-  const std::string where = std::to_string(port) + " to host " + DottedQuad(address);
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const std::string where = std::to_string(Port) + " to host " + AddressText(address);
+  int fd = ::socket(address.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     Report("Failed to open output socket " + where);
     return;
   }
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(port);
-  sa.sin_addr.s_addr = address;
-  int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length);
   if (rc != 0 && errno == EINPROGRESS) {
     // Connect without blocking and wait at most the connect time-out.
     if (WaitFor(fd, POLLOUT, ConnectTimeoutMs)) {

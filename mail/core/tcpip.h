@@ -10,6 +10,8 @@
 
 namespace postrel {
 
+struct HostAddress;
+
 // The common base of every failure the protocol code raises; the worker turns
 // its message (Big5 text) into the error it reports.
 class Exception : public std::runtime_error {
@@ -92,13 +94,14 @@ class TTcpIp {
   // Why the last read or write stopped: set together with the closed state.
   bool TimedOut() const { return timed_out_; }
   bool Cancelled() const { return cancelled_; }
-  std::uint32_t ResolvedAddress() const { return address_; }
   int Socket() const { return socket_; }
 
   static int SocketState(int socket);
 
  protected:
-  void OpenSocket(std::uint32_t address, std::uint16_t port);
+  // Opens a connection to one address (at Port); socket_ stays -1 and errno
+  // tells why when it cannot.
+  void OpenSocket(const HostAddress& address);
   void CloseSocket();
   // Receives at least one byte into the read buffer; false when closed.
   bool Receive();
@@ -110,7 +113,6 @@ class TTcpIp {
 
  private:
   int socket_ = -1;
-  std::uint32_t address_ = 0xFFFFFFFFu;
   bool closed_ = true;
   bool timed_out_ = false;
   bool cancelled_ = false;

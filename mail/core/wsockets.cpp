@@ -141,7 +141,8 @@ void TCustomSocket::ReportError(int code) {
 }
 
 bool TCustomSocket::Resolve(const std::string& host, const std::string& port,
-                            std::uint32_t& address, std::uint16_t& port_number) {
+                            std::vector<HostAddress>& addresses) {
+  std::uint16_t port_number = 0;
   const protoent* proto = ::getprotobynumber(protocol_);
   if (const servent* s = ::getservbyname(port.c_str(), proto ? proto->p_name : nullptr)) {
     port_number = ntohs(static_cast<std::uint16_t>(s->s_port));
@@ -154,46 +155,36 @@ bool TCustomSocket::Resolve(const std::string& host, const std::string& port,
     }
     port_number = static_cast<std::uint16_t>(n);
   }
-  in_addr a{};
-  if (::inet_pton(AF_INET, host.c_str(), &a) == 1) {
-    address = ntohl(a.s_addr);
-    return true;
-  }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* res = nullptr;
-  if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || !res) {
+  addresses = LookupHostAddresses(host, port_number);
+  if (addresses.empty()) {
     ReportError(11001);
     return false;
   }
-  address = ntohl(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr);
-  ::freeaddrinfo(res);
   return true;
 }
 
 bool TCustomSocket::OpenSocket(bool stream) {
-  std::uint32_t address = 0;
-  std::uint16_t port = 0;
-  if (!Resolve(Host, Port, address, port)) return false;
+  std::vector<HostAddress> addresses;
+  if (!Resolve(Host, Port, addresses)) return false;
   Close();
-  socket_ =
-      ::socket(AF_INET, (stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (socket_ < 0) {
-    ReportError(WinSockCode(errno));
-    return false;
-  }
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(port);
-  sa.sin_addr.s_addr = htonl(address);
-  if (::connect(socket_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 &&
-      errno != EINPROGRESS && errno != EWOULDBLOCK) {
-    ReportError(WinSockCode(errno));
+  // The first address (IPv6 or IPv4) that does not refuse at once.
+  int err = 0;
+  for (const HostAddress& a : addresses) {
+    socket_ = ::socket(a.family, (stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket_ < 0) {
+      err = errno;
+      continue;
+    }
+    if (::connect(socket_, reinterpret_cast<const sockaddr*>(&a.address), a.length) == 0 ||
+        errno == EINPROGRESS || errno == EWOULDBLOCK) {
+      state_ = kOpen;
+      return true;
+    }
+    err = errno;
     Close();
-    return false;
   }
-  state_ = kOpen;
-  return true;
+  ReportError(WinSockCode(err));
+  return false;
 }
 
 void TCustomSocket::Close() {

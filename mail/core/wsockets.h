@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "ip_misc.h"
 
 namespace postrel {
 
@@ -23,9 +26,10 @@ class TCustomSocket {
   std::string Host;
   std::string Port;  // a number or a service name ("smtp")
 
-  // IPv4 address and port in host order; false (error reported) on failure.
-  bool Resolve(const std::string& host, const std::string& port, std::uint32_t& address,
-               std::uint16_t& port_number);
+  // The addresses of host (IPv6 and IPv4) with the port of the service name
+  // or number set; false (error reported) on failure.
+  bool Resolve(const std::string& host, const std::string& port,
+               std::vector<HostAddress>& addresses);
   void Close();
   int State() const { return state_; }
   int LastError() const { return last_error_; }

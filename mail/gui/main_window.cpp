@@ -24,8 +24,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -78,6 +80,15 @@ QString HelpUsage() {
       "replyEmail, replyName, AppendAttach。");
 }
 
+}  // namespace
+
+WindowLimits SizeLimits(bool send_mode) {
+  if (send_mode) return {QSize(0, 0), QPoint(0, 0), QSize(0, 0), QSize(0, 0)};
+  return {QSize(840, 680), QPoint(200, 200), QSize(450, 350), QSize(800, 600)};
+}
+
+namespace {
+
 std::string Angled(const std::string& entry) {
   return entry.find('<') == std::string::npos ? "<" + entry + ">" : entry;
 }
@@ -85,7 +96,7 @@ std::string Angled(const std::string& entry) {
 }  // namespace
 
 TfmMain::TfmMain(Program& program, bool first, QWidget* parent)
-    : QMainWindow(parent), program_(program), first_(first) {
+    : QMainWindow(parent), program_(program), first_(first), channel_(program.debug_port) {
   setObjectName(QStringLiteral("TfmMain"));
   setWindowTitle(kTitle);
   FormCreate();
@@ -236,13 +247,13 @@ void TfmMain::FormCreate() {
   lvAttach->installEventFilter(this);
   setAcceptDrops(true);
 
-  worker_ = std::make_unique<TMailThread>();
+  worker_ = std::make_unique<TMailThread>(program_.debug_port);
   connect(worker_.get(), &TMailThread::UpdateWindow, this, &TfmMain::UpdateWindow);
   connect(worker_.get(), &TMailThread::DebugLines, this, &TfmMain::DebugLines);
   connect(worker_.get(), &TMailThread::JobFinished, this, &TfmMain::JobFinished);
 
-  setMinimumSize(450, 350);
-  resize(640, 480);
+  ApplySizeLimits();
+  if (!program_.cmd.send_mode) resize(640, 480);
   if (!first_) return;
   if (program_.cmd.IsAddress()) {
     cbRecipient->addItem(QString::fromStdString(program_.cmd.param1));
@@ -406,7 +417,7 @@ int TfmMain::WmAppendAttachment() {
   platform::write_profile_string("postrel", "AppendAttach", "", program_.data_ini);
   if (path.empty()) return 0;
   const QString p = Q(path);
-  if (QFileInfo(p).isFile()) {
+  if (std::filesystem::is_regular_file(AttachmentFile(p))) {
     AddDroppedFile(p);
   } else if (cbAttach->findText(p, Qt::MatchExactly) < 0) {
     // Kept in the box so the send names what is missing; no view item.
@@ -419,6 +430,18 @@ int TfmMain::WmAppendAttachment() {
 }
 
 void TfmMain::SetStatus(const QString& text) { statusBar()->showMessage(text); }
+
+void TfmMain::NoteSkipped(const JobReport& report) {
+  for (const auto& path : report.skipped) {
+    auto& list = last_run.skipped_attachments;
+    if (std::find(list.begin(), list.end(), path) != list.end()) continue;
+    list.push_back(path);
+    const QString shown = QString::fromLocal8Bit(path.c_str());
+    SetStatus(QStringLiteral("無法讀取, 未附上的附件檔案: ") + shown);
+    if (program_.cmd.send_mode)
+      std::fprintf(stderr, "postrel: attachment left out (cannot be read): %s\n", path.c_str());
+  }
+}
 
 bool TfmMain::Ask(const QString& text, const QString& title) {
   return program_.questions->Ask(text, title, Buttons::YesNo, Icon::Question) == Answer::Yes;
@@ -478,14 +501,17 @@ MailJob TfmMain::BaseJob(bool mail) const {
   job.reply_to = Angled(program_.settings.reply_address);
   job.subject = B5(edSubject->text());
   for (const QString& line : memBody->toPlainText().split('\n')) job.body.push_back(B5(line));
-  job.attached_files = ItemsOf(cbAttach);
+  for (int i = 0; i < cbAttach->count(); ++i)
+    job.attached_files.push_back(AttachmentFile(cbAttach->itemText(i)));
   return job;
 }
 
 bool TfmMain::PrepareFields() {
   for (QComboBox* box : {cbRecipient, cbCC, cbNews, cbAttach}) ExpandBox(box);
-  for (int i = 0; i < cbAttach->count(); ++i)
-    if (!QFileInfo(cbAttach->itemText(i)).isFile()) return false;
+  for (int i = 0; i < cbAttach->count(); ++i) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(AttachmentFile(cbAttach->itemText(i)), ec)) return false;
+  }
   return true;
 }
 
@@ -524,7 +550,7 @@ void TfmMain::btnSendClick() {
     QPushButton* b;
     ~Enable() { b->setEnabled(true); }
   } enable{btnSend};
-  if (!program_.sender->ChooseIdentity()) return;
+  if (!program_.sender || !program_.sender->ChooseIdentity()) return;
   const Identity id = program_.sender->Chosen();
   program_.settings.reply_address = id.reply_address;
   program_.settings.reply_name = id.name;
@@ -566,7 +592,7 @@ void TfmMain::SendMailAction() {
     program_.exit_code = 1;
     return;
   }
-  if (program_.settings.smtp_host.empty() && !program_.cmd.send_mode)
+  if (program_.settings.smtp_host.empty() && !program_.cmd.send_mode && program_.set_host)
     program_.set_host->ShowHostDialog(QStringLiteral("SMTP郵件"), false);
   std::string host;
   std::uint16_t port = 25;
@@ -633,6 +659,7 @@ bool TfmMain::DoSendMail() {
       (took(entry) ? last_run.recipients : last_run.refused).push_back(entry);
     for (const auto& entry : cc)
       if (took(entry)) cc_delivered.insert(entry);
+    NoteSkipped(report);
   };
 
   if (chkKnowEach->isChecked() || recipients.size() == 1) {
@@ -677,11 +704,12 @@ void TfmMain::PostNewsAction() {
     program_.exit_code = 1;
     return;
   }
-  if (cbNews->count() > 1 && !program_.cmd.send_mode) program_.send_type->exec();
+  if (cbNews->count() > 1 && !program_.cmd.send_mode && program_.send_type)
+    program_.send_type->exec();
   if (edSubject->text().isEmpty() &&
       !Ask(QStringLiteral("主旨空白, 確定貼出新聞?"), QStringLiteral("Tarvex98")))
     return;
-  if (program_.settings.news_host.empty() && !program_.cmd.send_mode)
+  if (program_.settings.news_host.empty() && !program_.cmd.send_mode && program_.set_host)
     program_.set_host->ShowHostDialog(QStringLiteral("NNTP新聞"), false);
   std::string host;
   std::uint16_t port = 119;
@@ -717,7 +745,7 @@ bool TfmMain::DoPostNews() {
   auto post = [&](const Lines& to, const QString& retry_text) {
     for (;;) {
       job.newsgroups = to;
-      RunJob(job);
+      NoteSkipped(RunJob(job));
       const std::string error = worker_->LastSendError();
       if (error.empty()) {
         result = true;
@@ -751,6 +779,39 @@ void TfmMain::FormShow() {
   if (action_choice_ != 1) SendMailAction();
   if (action_choice_ != 0) PostNewsAction();
   QApplication::exit(program_.exit_code);
+}
+
+void TfmMain::ApplySizeLimits() {
+  const WindowLimits limits = SizeLimits(program_.cmd.send_mode);
+  setMinimumSize(limits.min_track);
+  if (program_.cmd.send_mode) setMaximumSize(limits.max_track);
+  if (!isMaximized() || program_.cmd.send_mode) return;
+  // Maximising gives the window its own size and place, not the screen's:
+  // placed once the desktop has carried out the maximising (the desktop
+  // would not keep a maximised window anywhere else).
+  QTimer::singleShot(0, this, [this, limits] {
+    if (!isMaximized()) return;
+    in_maximised_place_ = true;
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    setGeometry(QRect(limits.max_position, limits.max_size));
+  });
+}
+
+void TfmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) ApplySizeLimits();
+}
+
+void TfmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Dragged, the window grows no larger than its largest tracking size;
+  // only the maximised size may be larger.
+  if (isMaximized() || program_.cmd.send_mode) return;
+  const WindowLimits limits = SizeLimits(false);
+  if (in_maximised_place_ && size() == limits.max_size) return;
+  in_maximised_place_ = false;
+  if (width() > limits.max_track.width() || height() > limits.max_track.height())
+    resize(size().boundedTo(limits.max_track));
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
@@ -813,15 +874,17 @@ void TfmMain::mnuClearLogClick() {
 }
 
 void TfmMain::mnuSetSmtpClick() {
-  program_.set_host->ShowHostDialog(QStringLiteral("SMTP郵件"), true);
+  if (program_.set_host) program_.set_host->ShowHostDialog(QStringLiteral("SMTP郵件"), true);
 }
 void TfmMain::mnuSetNntpClick() {
-  program_.set_host->ShowHostDialog(QStringLiteral("NNTP新聞"), true);
+  if (program_.set_host) program_.set_host->ShowHostDialog(QStringLiteral("NNTP新聞"), true);
 }
-void TfmMain::mnuIdentityClick() { program_.sender->EditIdentities(); }
+void TfmMain::mnuIdentityClick() {
+  if (program_.sender) program_.sender->EditIdentities();
+}
 
 void TfmMain::mnuAboutClick() {
-  program_.about->exec();
+  if (program_.about) program_.about->exec();
   ApplyDebugMode();
 }
 
@@ -834,13 +897,13 @@ void TfmMain::ApplyDebugMode() {
 
 void TfmMain::btnUserClick() {
   ExpandBox(cbRecipient);
-  program_.user_list->Edit(cbRecipient, QStringLiteral("整理收件者名單"));
+  if (program_.user_list) program_.user_list->Edit(cbRecipient, QStringLiteral("整理收件者名單"));
   chkKnowEach->setEnabled(cbRecipient->count() > 1);
 }
 
 void TfmMain::btnCCClick() {
   ExpandBox(cbCC);
-  program_.user_list->Edit(cbCC, QStringLiteral("整理副本抄收名單"));
+  if (program_.user_list) program_.user_list->Edit(cbCC, QStringLiteral("整理副本抄收名單"));
 }
 
 void TfmMain::btnNewsClick() {
@@ -851,12 +914,12 @@ void TfmMain::btnNewsClick() {
     if (std::find(groups.begin(), groups.end(), B5(text)) == groups.end())
       groups.push_back(B5(text));
   }
-  program_.news_list->Edit(cbNews);
+  if (program_.news_list) program_.news_list->Edit(cbNews);
 }
 
 void TfmMain::btnAttachClick() {
   ExpandBox(cbAttach);
-  program_.attach_list->Edit(cbAttach);
+  if (program_.attach_list) program_.attach_list->Edit(cbAttach);
 }
 
 void TfmMain::mnuInsertFileClick() {

@@ -3,6 +3,8 @@
 // and hands each message to the worker, processing window events while the
 // worker is busy.
 #include <QMainWindow>
+#include <QPoint>
+#include <QSize>
 #include <QStringList>
 #include <memory>
 
@@ -26,6 +28,16 @@ class QWidget;
 namespace postrel {
 
 class TMailThread;
+
+// The window's size limits: the maximised size and place, and the smallest
+// and largest size a user can drag it to; all 0 in an unattended run.
+struct WindowLimits {
+  QSize max_size;
+  QPoint max_position;
+  QSize min_track;
+  QSize max_track;
+};
+WindowLimits SizeLimits(bool send_mode);
 
 class TfmMain : public QMainWindow {
   Q_OBJECT
@@ -74,6 +86,8 @@ class TfmMain : public QMainWindow {
   bool DoPostNews();
   // To the debug list and the local debug channel.
   void AddDebugLine(const std::string& big5);
+  // To the local debug channel only (the window-creation markers).
+  void SendDebugMarker(const std::string& text) { channel_.Send(text); }
   // Adds a path as a drop does; false when the path is a folder.
   bool AddDroppedFile(const QString& path);
   // Files dropped on the window (also from other programs), the last first.
@@ -118,9 +132,12 @@ class TfmMain : public QMainWindow {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void FormCreate();
+  void ApplySizeLimits();
   TfmMain* NewComposer();
   void ReadHandoverIntoBoxes();
   void AddAttachmentItem(const QString& path);
@@ -130,11 +147,16 @@ class TfmMain : public QMainWindow {
   bool CheckSendError(const QString& text, const QString& title);
   void AppendDebugList(const std::string& big5);
   void SetStatus(const QString& text);
+  // Attachments a job left out: into the send log, the status bar and, in
+  // unattended runs, the error stream.
+  void NoteSkipped(const JobReport& report);
   bool Ask(const QString& text, const QString& title);  // Yes/No, true for Yes
   void Tell(const QString& text, const QString& title, Icon icon = Icon::None);
 
   Program& program_;
   bool first_;
+  // Set when maximising put the window at its maximised size and place.
+  bool in_maximised_place_ = false;
   std::unique_ptr<TMailThread> worker_;
   TTCPClient probe_;
   LocalDebugChannel channel_;

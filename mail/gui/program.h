@@ -3,10 +3,12 @@
 // files, the settings read at start, the hand-over's reply texts and the
 // one place message boxes go through.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "mail/app/startup.h"
+#include "mail/core/debug_channel.h"
 #include "questions.h"
 
 namespace postrel {
@@ -32,6 +34,8 @@ struct Program {
   // Time-outs of one send job; tests shorten them.
   int connect_timeout_ms = 30000;
   int read_timeout_ms = 60000;
+  // Where the window-creation markers and protocol lines go; tests move it.
+  std::uint16_t debug_port = kDebugPort;
 
   TfmMain* first_window = nullptr;
   TfmSender* sender = nullptr;
@@ -43,6 +47,10 @@ struct Program {
   TfmSendType* send_type = nullptr;
   TAboutBox* about = nullptr;
 
+  // A test seam: runs before each window of the program block is made (its
+  // class name); raising there stands for a window that cannot be made.
+  std::function<void(const char* form)> before_create;
+
   // Set by an unattended run: 0 when a message went out.
   int exit_code = 0;
 };
@@ -51,8 +59,14 @@ struct Program {
 QString Q(const std::string& big5);
 std::string B5(const QString& text);
 
+// The one place where an attachment path as the window shows it becomes
+// the name the system opens: the file as the desktop names it (UTF-8) or,
+// when only that exists, the same name written in Big5 bytes.
+std::string AttachmentFile(const QString& shown);
+
 // "host" or "host:port": the port of a server that does not listen on the
-// standard one.
+// standard one. An IPv6 address is written bare ("::1") or in brackets
+// when a port follows ("[::1]:2525").
 void SplitHostPort(const std::string& text, std::uint16_t default_port, std::string& host,
                    std::uint16_t& port);
 

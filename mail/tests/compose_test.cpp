@@ -310,8 +310,11 @@ TEST(MailJob, InputErrorsAreReportedBeforeAnyConnection) {
          j.from = "Name only";
        },
        Big5("沒有寄件者email地址!")},
-      {"unreadable attachment",
-       [](MailJob& j, const std::string& d) { j.attached_files = {d + "/ok.bin", d + "/missing.bin"}; },
+      {"nothing left to send",
+       [](MailJob& j, const std::string& d) {
+         j.body = {"", " "};
+         j.attached_files = {d + "/missing.bin", d};  // gone, and a folder
+       },
        Big5("無法讀取附件檔案 ")},
       {"no news groups",
        [](MailJob& j, const std::string&) { j.kind = MailJob::Kind::News; },
@@ -394,6 +397,56 @@ TEST(SmtpWire, FiftyMegabyteAttachmentStreamsIntact) {
                         &longest);
   EXPECT_EQ(longest, 60u);
   EXPECT_TRUE(decoded == bytes) << "decoded " << decoded.size() << " bytes";
+}
+
+// One attachment that cannot be read (gone, or a folder) is left out and
+// named; the text and the readable one still go out.
+TEST(MailJob, UnreadableAttachmentIsSkippedAndTheRestGoes) {
+  std::string data;
+  ScriptedPeer peer(test::SmtpScript(&data));
+  test::TempDir dir;
+  test::WriteFile(dir.path + "/ok.bin", "readable bytes");
+  std::vector<std::string> debug;
+  MailJobRunner runner;
+  runner.SetDebugSink([&](std::string_view line) { debug.emplace_back(line); });
+  MailJob job = SimpleJob(peer.port());
+  job.attached_files = {dir.path + "/missing.bin", dir.path + "/ok.bin", dir.path};
+  const JobReport r = runner.Run(job);
+  ASSERT_TRUE(r.sent) << r.error;
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.skipped, (Lines{dir.path + "/missing.bin", dir.path}));
+  EXPECT_NE(data.find("filename=\"ok.bin\""), std::string::npos);
+  EXPECT_EQ(data.find("missing.bin"), std::string::npos);
+  EXPECT_NE(data.find("first line"), std::string::npos);
+  int notices = 0;
+  for (const auto& line : debug)
+    if (line.find(Big5("未附上的附件檔案")) != std::string::npos) ++notices;
+  EXPECT_EQ(notices, 2);
+}
+
+// The name in the message comes from the file's own name on disk, whether
+// the system holds it in UTF-8 or in Big5 bytes.
+TEST(MailJob, AttachmentNamesFromEitherFormOfTheFileName) {
+  EXPECT_EQ(AttachmentNameOf("/d/\xE5\xA0\xB1\xE5\x91\x8A.txt").text, Big5("報告") + ".txt");
+  EXPECT_EQ(AttachmentNameOf("/d/\xE5\xA0\xB1\xE5\x91\x8A.txt").charset, "big5");
+  EXPECT_EQ(AttachmentNameOf("/d/" + Big5("報告") + ".txt").text, Big5("報告") + ".txt");
+  EXPECT_EQ(AttachmentNameOf("/d/" + Big5("報告") + ".txt").charset, "big5");
+  // A character Big5 lacks keeps the UTF-8 name.
+  EXPECT_EQ(AttachmentNameOf("/d/\xF0\x9F\x98\x80.txt").charset, "utf-8");
+  EXPECT_EQ(AttachmentNameOf("/d/plain.txt").text, "plain.txt");
+}
+
+// A host that has only an IPv6 address is reached as well as an IPv4 one.
+TEST(MailJob, IPv6HostsAreReached) {
+  std::string data;
+  ScriptedPeer peer(test::SmtpScript(&data), 1, ScriptedPeer::Family::IPv6);
+  if (peer.port() == 0) GTEST_SKIP() << "no IPv6 loopback here";
+  MailJob job = SimpleJob(peer.port());
+  job.host = "::1";
+  MailJobRunner runner;
+  const JobReport r = runner.Run(job);
+  ASSERT_TRUE(r.sent) << r.error;
+  EXPECT_NE(data.find("first line"), std::string::npos);
 }
 
 }  // namespace

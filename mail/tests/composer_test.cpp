@@ -1,6 +1,8 @@
 // The composer window: its boxes, attachments, drops, start-up from a
 // hand-over or an address, the bounded debug list and WM_APPEND_ATTACHMENT
 // through the hand-over channel.
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -18,6 +20,8 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <set>
+#include <stdexcept>
 
 #include "gui_fixture.h"
 #include "platform/handover.h"
@@ -232,6 +236,116 @@ TEST_F(AppendAttachment, AnotherUserIsRefused) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(same_user.get(), 1);
   EXPECT_EQ(main().cbAttach->count(), 1);
+}
+
+// The datagrams of the local debug channel, on a free port of the test.
+class DebugListener {
+ public:
+  DebugListener() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+    port_ = ntohs(sa.sin_port);
+  }
+  ~DebugListener() { ::close(fd_); }
+  std::uint16_t port() const { return port_; }
+  // Everything that arrived by now.
+  std::vector<std::string> Received() {
+    std::vector<std::string> out;
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) return out;
+      char buf[2048];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n < 0) return out;
+      out.emplace_back(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// A window that cannot be made leaves the program running without it, and
+// its marker on the local debug channel; an error out of the message loop
+// is written as err14 and its text.
+TEST_F(Composer, WindowsThatCannotBeMadeLeaveTheirMarkers) {
+  DebugListener channel;
+  program.debug_port = channel.port();
+  const std::set<std::string> failing = {"TfmSender", "TfmUserList", "TfmNewsList2", "TfmSendType"};
+  program.before_create = [&](const char* form) {
+    if (failing.count(form)) throw std::runtime_error("cannot make it");
+  };
+  Start();
+  ASSERT_NE(windows->main, nullptr);
+  EXPECT_EQ(windows->sender, nullptr);
+  EXPECT_NE(windows->new_user, nullptr);
+  EXPECT_EQ(windows->user_list, nullptr);
+  EXPECT_NE(windows->about, nullptr);
+  EXPECT_EQ(program.send_type, nullptr);
+  main().btnUserClick();  // a missing list editor is passed over
+  EXPECT_EQ(windows->Run([]() -> int { throw std::runtime_error("loop broke"); }), 1);
+  EXPECT_EQ(channel.Received(),
+            (std::vector<std::string>{"err2", "err6", "err10", "err12", "err14loop broke"}));
+
+  // Without a main window there is no channel: the marker is dropped.
+  windows.reset();
+  program.before_create = [](const char* form) {
+    if (std::string(form) == "TfmMain") throw std::runtime_error("no main");
+  };
+  Start();
+  EXPECT_EQ(windows->main, nullptr);
+  EXPECT_NE(windows->sender, nullptr);
+  EXPECT_TRUE(channel.Received().empty());
+}
+
+TEST_F(Composer, SizeLimitsAndTheMaximisedPlace) {
+  EXPECT_EQ(SizeLimits(true).max_track, QSize(0, 0));
+  EXPECT_EQ(SizeLimits(true).min_track, QSize(0, 0));
+  Start();
+  main().show();
+  EXPECT_EQ(main().minimumSize(), QSize(450, 350));
+  main().resize(1000, 900);  // dragged larger than it may be
+  for (int i = 0; i < 100 && main().size() != QSize(800, 600); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(main().size(), QSize(800, 600));
+  main().showMaximized();
+  for (int i = 0; i < 100 && main().geometry() != QRect(200, 200, 840, 680); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(main().geometry(), QRect(200, 200, 840, 680));
+  main().resize(820, 650);  // dragged from there: the tracking limit again
+  for (int i = 0; i < 100 && main().size() != QSize(800, 600); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(main().size(), QSize(800, 600));
+}
+
+TEST(HostNames, PortsAndIPv6Addresses) {
+  struct Case {
+    const char* text;
+    const char* host;
+    std::uint16_t port;
+  } cases[] = {
+      {"mail.example.org", "mail.example.org", 25},
+      {"mail.example.org:2525", "mail.example.org", 2525},
+      {"127.0.0.1:26", "127.0.0.1", 26},
+      {"::1", "::1", 25},
+      {"fe80::1", "fe80::1", 25},
+      {"[::1]", "::1", 25},
+      {"[::1]:2525", "::1", 2525},
+      {"host:notaport", "host:notaport", 25},
+  };
+  for (const auto& c : cases) {
+    std::string host;
+    std::uint16_t port = 0;
+    SplitHostPort(c.text, 25, host, port);
+    EXPECT_EQ(host, c.host) << c.text;
+    EXPECT_EQ(port, c.port) << c.text;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
+#include "test_peer.h"
 
 namespace postrel::test {
 
@@ -13,16 +13,12 @@ class PeerProcess {
  public:
   // script: file name in mail/tests; args follow it.
   PeerProcess(const std::string& script, const std::vector<std::string>& args);
-  ~PeerProcess();
-  PeerProcess(const PeerProcess&) = delete;
-  PeerProcess& operator=(const PeerProcess&) = delete;
 
-  std::uint16_t port() const { return port_; }
-  bool running() const { return port_ != 0; }
+  std::uint16_t port() const { return static_cast<std::uint16_t>(peer_.port()); }
+  bool running() const { return peer_.running(); }
 
  private:
-  pid_t pid_ = -1;
-  std::uint16_t port_ = 0;
+  testing_support::TestPeer peer_;
 };
 
 }  // namespace postrel::test

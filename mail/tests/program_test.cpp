@@ -30,12 +30,15 @@ struct RunResult {
   std::string err;
 };
 
-// Runs postrel with its own settings folder; gives up after 60 s.
-RunResult RunPostrel(const std::string& home, const std::vector<std::string>& args) {
+// Runs postrel with its own settings folder (in folder cwd when given);
+// gives up after 60 s.
+RunResult RunPostrel(const std::string& home, const std::vector<std::string>& args,
+                     const std::string& cwd = {}) {
   const std::string err_path = home + "/stderr.txt";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
   std::vector<std::string> env_store;
   for (char** e = environ; *e; ++e)
     if (std::string_view(*e).substr(0, 13) != "SCRIVANE_HOME") env_store.emplace_back(*e);
@@ -254,6 +257,80 @@ TEST_F(PostrelRun, RunsThatCannotSendSaySoAndLogNothing) {
     EXPECT_TRUE(Mails(out.path).empty());
     EXPECT_FALSE(fs::exists(home + "/mail_log.txt"));
   }
+}
+
+// Chinese file names, whichever form the file has on disk: 報告.txt named
+// in UTF-8 (as a Linux desktop names it) and 說明.txt named in Big5 bytes,
+// both listed in Big5 by the editor's hand-over.
+TEST_F(PostrelRun, ChineseAttachmentNamesGoOutFromEitherForm) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  ASSERT_TRUE(smtp.running());
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
+                                 ini);
+  WriteFile(tmp.path + "/報告.txt", "report text\n");
+  WriteFile(tmp.path + "/" + Big5("說明") + ".txt", "notes text\n");
+  Key("maillist", List("QX7.TMP", {"ann@example.org"}));
+  Key("attach", List("QX8.TMP", {tmp.path + "/" + Big5("報告") + ".txt",
+                                 tmp.path + "/" + Big5("說明") + ".txt"}));
+  Key("subject", "files");
+  const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto mails = Mails(out.path);
+  ASSERT_EQ(mails.size(), 1u);
+  // base64 of the two texts: both files went along.
+  EXPECT_NE(mails[0].eml.find("cmVwb3J0IHRleHQK"), std::string::npos) << mails[0].eml;
+  EXPECT_NE(mails[0].eml.find("bm90ZXMgdGV4dAo="), std::string::npos) << mails[0].eml;
+  EXPECT_NE(mails[0].eml.find("filename*=big5''%B3%F8%A7i.txt"), std::string::npos);
+  EXPECT_NE(mails[0].eml.find("filename*=big5''%BB%A1%A9%FA.txt"), std::string::npos);
+}
+
+// A data INI named relative to the current folder is that file.
+TEST_F(PostrelRun, DataIniNamedRelativeToTheCurrentFolder) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  ASSERT_TRUE(smtp.running());
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
+                                 ini);
+  Key("maillist", List("QX9.TMP", {"ann@example.org"}));
+  Key("subject", "relative");
+  const RunResult run = RunPostrel(home, {"qx.ini", "/send", "/noerr"}, tmp.path);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(Mails(out.path).size(), 1u);
+  EXPECT_NE(Mails(out.path)[0].json.find("ann@example.org"), std::string::npos);
+  EXPECT_TRUE(platform::profile_key_names("postrel", data_ini).empty());
+}
+
+// One attachment that cannot be read is left out with a notice in the send
+// log; only a message left with nothing to send fails.
+TEST_F(PostrelRun, UnreadableAttachmentIsLeftOutAndLogged) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  ASSERT_TRUE(smtp.running());
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
+                                 ini);
+  // A regular file that no one can read, not even root.
+  const std::string unreadable = "/proc/self/clear_refs";
+  WriteFile(tmp.path + "/ok.txt", "report text\n");
+  Key("maillist", List("QX10.TMP", {"ann@example.org"}));
+  Key("attach", List("QX11.TMP", {unreadable, tmp.path + "/ok.txt"}));
+  Key("subject", "partly");
+  RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find(unreadable), std::string::npos) << run.err;
+  ASSERT_EQ(Mails(out.path).size(), 1u);
+  EXPECT_NE(Mails(out.path)[0].eml.find("cmVwb3J0IHRleHQK"), std::string::npos);
+  const auto sections = LogSections();
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(Log(sections[0], "未附上的附件"), unreadable);
+
+  // Nothing but the unreadable file and no text: nothing goes.
+  Key("maillist", List("QX12.TMP", {"ann@example.org"}));
+  Key("attach", List("QX13.TMP", {unreadable}));
+  Key("subject", "empty");
+  run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(Mails(out.path).size(), 1u);
 }
 
 }  // namespace

@@ -65,16 +65,29 @@ void PeerConn::Drop() {
   closed_ = true;
 }
 
-ScriptedPeer::ScriptedPeer(Script script, int max_connections) {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  ::listen(listen_fd_, 8);
-  socklen_t len = sizeof sa;
-  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-  port_ = ntohs(sa.sin_port);
+ScriptedPeer::ScriptedPeer(Script script, int max_connections, Family family) {
+  if (family == Family::IPv6) {
+    listen_fd_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 sa{};
+    sa.sin6_family = AF_INET6;
+    sa.sin6_addr = in6addr_loopback;
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+        ::listen(listen_fd_, 8) == 0) {
+      socklen_t len = sizeof sa;
+      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+      port_ = ntohs(sa.sin6_port);
+    }
+  } else {
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    ::listen(listen_fd_, 8);
+    socklen_t len = sizeof sa;
+    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+    port_ = ntohs(sa.sin_port);
+  }
   thread_ = std::thread([this, script = std::move(script), max_connections] {
     for (int i = 0; i < max_connections && !stop_; ) {
       pollfd p{listen_fd_, POLLIN, 0};

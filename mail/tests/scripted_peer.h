@@ -1,6 +1,6 @@
 #pragma once
 // A misbehaving or minimal server written into a test: listens on
-// 127.0.0.1 (a free port), accepts connections on its own thread and runs a
+// 127.0.0.1 or ::1 (a free port), accepts connections on its own thread and runs a
 // script on each.
 #include <atomic>
 #include <cstdint>
@@ -34,8 +34,10 @@ class PeerConn {
 class ScriptedPeer {
  public:
   using Script = std::function<void(PeerConn&)>;
-  // Runs script on each of up to max_connections connections, in turn.
-  explicit ScriptedPeer(Script script, int max_connections = 1);
+  enum class Family { IPv4, IPv6 };
+  // Runs script on each of up to max_connections connections, in turn, on
+  // 127.0.0.1 or ::1. port() is 0 when ::1 cannot be had.
+  explicit ScriptedPeer(Script script, int max_connections = 1, Family family = Family::IPv4);
   ~ScriptedPeer();
   std::uint16_t port() const { return port_; }
   int accepted() const { return accepted_.load(); }

@@ -300,5 +300,28 @@ TEST_F(SendFlow, AppendAttachmentWaitsForTheMailRun) {
   EXPECT_EQ(main().cbAttach->count(), 1);
 }
 
+// 報告.txt chosen in the window (a UTF-8 name, as the desktop gives it)
+// goes out under its Chinese name.
+TEST_F(SendFlow, ChineseNamedFileAddedInTheWindowGoesOut) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  TempDir files;
+  const QString report = QString::fromStdString(files.path) + QStringLiteral("/報告.txt");
+  WriteFile(report.toStdString(), "report text\n");
+  Start();
+  SetBox(main().cbRecipient, {"ann@example.org"});
+  main().edSubject->setText("file");
+  ASSERT_TRUE(main().AddDroppedFile(report));
+  main().btnSendClick();
+  EXPECT_TRUE(questions.asked.empty()) << questions.asked[0].first.toStdString();
+  const auto mails = SavedFiles(out.path, "eml");
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_NE(mails[0].find("cmVwb3J0IHRleHQK"), std::string::npos) << mails[0];
+  EXPECT_NE(mails[0].find("filename*=big5''%B3%F8%A7i.txt"), std::string::npos) << mails[0];
+}
+
 }  // namespace
 }  // namespace postrel::test

@@ -29,14 +29,18 @@ struct Bound {
 
 TEST(WSockets, ResolvesServiceNamesAndNumbers) {
   TTCPClient c;
-  std::uint32_t addr = 0;
-  std::uint16_t port = 0;
-  ASSERT_TRUE(c.Resolve("127.0.0.1", "smtp", addr, port));
-  EXPECT_EQ(port, 25);
-  EXPECT_EQ(addr, 0x7F000001u);
-  ASSERT_TRUE(c.Resolve("localhost", "8888", addr, port));
-  EXPECT_EQ(port, 8888);
-  EXPECT_FALSE(c.Resolve("127.0.0.1", "no-such-service", addr, port));
+  std::vector<HostAddress> a;
+  ASSERT_TRUE(c.Resolve("127.0.0.1", "smtp", a));
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(AddressText(a[0]), "127.0.0.1");
+  EXPECT_EQ(ntohs(reinterpret_cast<const sockaddr_in*>(&a[0].address)->sin_port), 25);
+  ASSERT_TRUE(c.Resolve("::1", "8888", a));
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0].family, AF_INET6);
+  EXPECT_EQ(AddressText(a[0]), "::1");
+  EXPECT_EQ(ntohs(reinterpret_cast<const sockaddr_in6*>(&a[0].address)->sin6_port), 8888);
+  ASSERT_TRUE(c.Resolve("localhost", "8888", a));
+  EXPECT_FALSE(c.Resolve("127.0.0.1", "no-such-service", a));
   EXPECT_EQ(c.LastError(), 10022);
 }
 

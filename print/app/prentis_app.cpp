@@ -226,6 +226,8 @@ void CPrentisApp::open_preview(CPrentisSView* view) {
   auto* preview = new MyPreviewView(*doc_, run_.options.english, run_.options.preview_start_page, pages_);
   preview_ = preview;
   preview->setAttribute(Qt::WA_DeleteOnClose);
+  preview->set_pages_side_by_side(run_.profile.preview_pages);
+  preview->on_pages_changed = [this](int pages) { run_.profile.preview_pages = pages; };
   preview->on_print = [view] { view->print_document(); };
   preview->on_setup = [this, preview] {
     SetupChooserDialog chooser(run_.options.english, preview);

@@ -170,7 +170,7 @@ bool CPrentisDoc::read_print_document(const std::string& file) {
       segment += rest;
       if (segment.size() > kMaxPrintLine) segment.resize(kMaxPrintLine);
       const auto ff = segment.find('\f');
-      const bool ends_at_ff = ff != std::string::npos;
+      bool ends_at_ff = ff != std::string::npos;
       more = false;
       if (ends_at_ff) {
         // The text after the form feed (if any) is the next segment.
@@ -187,11 +187,28 @@ bool CPrentisDoc::read_print_document(const std::string& file) {
         last_ff_line = line_no;
       }
       const CodeState snapshot = state_region->state;
+      const char snapshot_lead = state_region->lead;
       std::unique_ptr<PrintLine> line;
       const int built_x = x, built_y = y;
       if (!skipped) {
         line = std::make_unique<PrintLine>(x, y);
-        build_print_line(*line, *this, segment);
+        std::vector<std::size_t> token_ends;
+        build_print_line(*line, *this, segment, &token_ends);
+        // A line wider than the page goes on on the next line instead of
+        // running off the paper; lines that fit are laid out as they are.
+        const std::size_t cut = wrap_point(*line, *this, segment, token_ends, indent);
+        if (cut < segment.size()) {
+          std::string next = segment.substr(cut);
+          if (ends_at_ff) next += '\f' + (more ? rest : std::string());
+          rest = std::move(next);
+          more = true;
+          ends_at_ff = false;
+          segment.resize(cut);
+          state_region->state = snapshot;
+          state_region->lead = snapshot_lead;
+          line = std::make_unique<PrintLine>(x, y);
+          build_print_line(*line, *this, segment);
+        }
       }
       const bool fits = current_region && !force_new_page &&
                         (skipped || current_region->rect.bottom >= line->rect.bottom);

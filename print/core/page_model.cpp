@@ -94,7 +94,8 @@ void measure_text_run(TextRun& run, const CodeState& s, CPrentisDoc& doc) {
   }
 }
 
-void build_print_line(PrintLine& line, CPrentisDoc& doc, std::string_view text) {
+void build_print_line(PrintLine& line, CPrentisDoc& doc, std::string_view text,
+                      std::vector<std::size_t>* token_ends) {
   CodeState running = doc.state_region->state;
   int x = 0;
   bool only_codes = true;
@@ -152,6 +153,7 @@ void build_print_line(PrintLine& line, CPrentisDoc& doc, std::string_view text) 
       default:
         break;
     }
+    if (token_ends && token_ends->size() < line.elements.size()) token_ends->push_back(tokens.position());
     doc.state_region->state = running;
   }
   const bool ends_with_semicolon = !text.empty() && text.back() == ';';
@@ -194,6 +196,53 @@ void layout_print_line(PrintLine& line, CPrentisDoc& doc) {
   }
   line.rect.right = clamp_coord(line.rect.left + width);
   line.rect.bottom = content ? clamp_coord(static_cast<long long>(line.rect.top) + height) : line.rect.top;
+}
+
+std::size_t wrap_point(const PrintLine& line, const CPrentisDoc& doc, std::string_view text,
+                       const std::vector<std::size_t>& token_ends, std::size_t keep) {
+  const long long page = static_cast<long long>(doc.metrics().printable_width * doc.dpi_x);
+  if (line.rect.left >= 0 && line.rect.right <= page) return text.size();
+  // A left-justified line runs off on the right; a centred one on both
+  // sides (its first part is centred on the whole width); a right-justified
+  // one on the left (its first part keeps the right edge).
+  long long x = std::max(line.rect.left, 0);
+  const long long limit = line.rect.left < 0 && line.rect.right <= page ? line.rect.right : page;
+  const char lead = doc.state_region ? doc.state_region->lead : '~';
+  std::size_t start = 0;
+  const std::size_t n = std::min(token_ends.size(), line.elements.size());
+  for (std::size_t i = 0; i < n; start = token_ends[i], ++i) {
+    const PageElement& e = *line.elements[i];
+    if (e.kind == TokenKind::Code || e.width <= 0) continue;
+    if (x + e.width <= limit) {
+      x += e.width;
+      continue;
+    }
+    std::size_t cut = start;
+    const bool text_run = e.kind == TokenKind::Ascii || e.kind == TokenKind::Big5 ||
+                          e.kind == TokenKind::Symbol || e.kind == TokenKind::UserChar;
+    const auto& run_text = text_run ? static_cast<const TextRun&>(e).text : std::string();
+    if (text_run && !run_text.empty()) {
+      // Every byte of a run has the same advance.
+      const long long per_byte = std::max<long long>(1, e.width / static_cast<long long>(run_text.size()));
+      std::size_t bytes = static_cast<std::size_t>(std::max<long long>(0, (limit - x) / per_byte));
+      if (e.kind == TokenKind::Ascii) {
+        // A lead character and the digit or blank after it stay together.
+        while (bytes > 0 && run_text[bytes - 1] == lead) --bytes;
+      } else {
+        bytes &= ~static_cast<std::size_t>(1);  // whole two-byte characters
+      }
+      cut = start + bytes;
+    }
+    // The first line keeps at least one character.
+    if (cut <= keep && text_run && !run_text.empty()) {
+      std::size_t one = e.kind == TokenKind::Ascii ? 1 : 2;
+      if (e.kind == TokenKind::Ascii && run_text[0] == lead && run_text.size() > 1) one = 2;
+      cut = std::max(cut, start + one);
+    }
+    if (cut <= keep || cut >= text.size()) return text.size();
+    return cut;
+  }
+  return text.size();
 }
 
 }  // namespace prentis

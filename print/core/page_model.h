@@ -150,8 +150,18 @@ class PrintPage {
   int index = 0;
 };
 
-// Fills an empty line whose origin is set from one line of text.
-void build_print_line(PrintLine& line, CPrentisDoc& doc, std::string_view text);
+// Fills an empty line whose origin is set from one line of text. With
+// token_ends, the byte offset where each element's token ends is kept
+// (one entry per element made from a token).
+void build_print_line(PrintLine& line, CPrentisDoc& doc, std::string_view text,
+                      std::vector<std::size_t>* token_ends = nullptr);
+// Where a built line must end so that nothing runs past the printable
+// width: a byte offset of its text (between characters, never inside a
+// code, picture or field) where the rest goes on the next line, or
+// text.size() when the line fits or cannot be cut (an element wider than
+// the page on its own, or no text after the first keep bytes).
+std::size_t wrap_point(const PrintLine& line, const CPrentisDoc& doc, std::string_view text,
+                       const std::vector<std::size_t>& token_ends, std::size_t keep = 0);
 // Sets the line's rectangle from its elements and justification.
 void layout_print_line(PrintLine& line, CPrentisDoc& doc);
 // The first body region of the page, or the first one after `after`.

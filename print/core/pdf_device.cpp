@@ -82,6 +82,8 @@ bool PdfDevice::begin_page(const PrinterMetrics& m) {
               static_cast<int>((m.physical_width - m.left_offset) * dpi_x_) + 1,
               static_cast<int>((m.physical_height - m.top_offset) * dpi_y_) + 1};
   pen_applied_ = false;
+  vertical_pass_ = false;
+  vertical_text_ = false;
   ++pages_;
   return ok();
 }
@@ -265,6 +267,10 @@ void* PdfDevice::font_for(const DeviceFont& f) { return f.bold ? font_bold_ : fo
 
 void PdfDevice::text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
                      const TextStyle& style) {
+  if (font.vertical) {
+    vertical_text(x, y, big5, advance, font, style);
+    return;
+  }
   if (!drawing() || font.height <= 0) return;
   flush_path();
   HPDF_Page p = page_of(page_);
@@ -303,6 +309,52 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
   check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
 }
 
+void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+                              const TextStyle& style) {
+  if (!ok() || page_ == nullptr || font.height <= 0) return;
+  if (!vertical_pass_) {
+    // The background belongs to the first pass, under everything after it.
+    flush_path();
+    if (style.opaque) fill_rect(style.box, {BrushKind::Solid, style.background, 0});
+    vertical_text_ = true;
+    return;
+  }
+  void*& slot = font.bold ? font_vertical_bold_ : font_vertical_;
+  if (!slot)
+    slot = checked(HPDF_GetFont(doc_of(pdf_), font.bold ? "MingLiU,Bold" : "MingLiU", "ETen-B5-V"),
+                   "HPDF_GetFont MingLiU ETen-B5-V");
+  if (!slot) return;
+  HPDF_Page p = page_of(page_);
+  HPDF_Font f = static_cast<HPDF_Font>(slot);
+  const float size = std::clamp(len_y(font.height), 0.5f, 1000.0f);
+  // The glyph's width along the line (two half-widths) against its height.
+  float stretch = 1.0f;
+  if (font.width > 0) stretch = std::clamp(2.0f * font.width / font.height, 0.1f, 3.0f);
+  check(HPDF_Page_BeginText(p), "HPDF_Page_BeginText");
+  check(HPDF_Page_SetFontAndSize(p, f, size), "HPDF_Page_SetFontAndSize");
+  check(HPDF_Page_SetRGBFill(p, unit(style.colour.r), unit(style.colour.g), unit(style.colour.b)),
+        "HPDF_Page_SetRGBFill");
+  char buf[3] = {0, 0, 0};
+  int cx = x;
+  for (std::size_t i = 0; i < big5.size() && ok();) {
+    const unsigned char c = static_cast<unsigned char>(big5[i]);
+    const std::size_t n = c >= 0x81 && c <= 0xFE && i + 1 < big5.size() ? 2 : 1;
+    if (n == 2) {
+      // A vertical glyph hangs below its origin, centred on it; turned a
+      // quarter to the left it lies on its side, its top to the left, in
+      // the cell that starts at the origin and is one character high.
+      buf[0] = big5[i];
+      buf[1] = big5[i + 1];
+      check(HPDF_Page_SetTextMatrix(p, 0, 1, -stretch, 0, px(cx), py(y) - size / 2),
+            "HPDF_Page_SetTextMatrix");
+      check(HPDF_Page_ShowText(p, buf), "HPDF_Page_ShowText");
+    }
+    cx += advance * static_cast<int>(n);
+    i += n;
+  }
+  check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
+}
+
 void PdfDevice::image(const Rect& dest, const RgbImage& img) {
   if (!drawing() || img.empty()) return;
   if (img.pixels.size() < static_cast<std::size_t>(img.width) * img.height * 3) return;
@@ -332,6 +384,11 @@ bool export_pdf_pages(CPrentisDoc& doc, const fs::path& path, std::string& error
   for (auto& page : doc.pages) {
     if (!pdf.begin_page(m)) break;
     page->draw(&pdf, doc);
+    // The vertical pass: the page again, for the text of vertical faces.
+    if (pdf.page_has_vertical_text()) {
+      pdf.begin_vertical_pass();
+      page->draw(&pdf, doc);
+    }
     if (!pdf.end_page()) break;
   }
   if (pdf.ok() && pdf.save(path)) return true;

@@ -2,6 +2,9 @@
 // The PDF output device over libharu. Big5 text is written with the
 // Traditional-Chinese CID font and the ETen-B5-H encoding, so every Big5
 // character (punctuation included) is in the file and extracts as text.
+// Text of vertical ("@") faces goes in a second, vertical pass of the page,
+// with the vertical encoding ETen-B5-V turned a quarter, so that each
+// character lies on its side in its cell as the vertical face prints it.
 // Every library call is checked; the first failure stops all further output
 // and is kept as the device's error. The file is written to a temporary
 // name in the target's folder and renamed over the target only on success.
@@ -29,6 +32,11 @@ class PdfDevice : public PaintDevice {
   // A page of the paper's size; drawing coordinates start at the printable
   // area's top-left, the given offsets (inches) from the paper's corner.
   bool begin_page(const PrinterMetrics& m);
+  // The second drawing of the page: only the text of vertical faces is
+  // written; everything else was written by the first.
+  void begin_vertical_pass() { vertical_pass_ = true; }
+  // Whether the first drawing of this page met text of a vertical face.
+  bool page_has_vertical_text() const { return vertical_text_; }
   bool end_page();
   // Writes the document; false (target untouched) on any failure.
   bool save(const std::filesystem::path& target);
@@ -57,7 +65,10 @@ class PdfDevice : public PaintDevice {
     return handle;
   }
   void fail(const std::string& what);
-  bool drawing() const { return ok() && page_ != nullptr; }
+  // Graphics and horizontal text are written in the first pass only.
+  bool drawing() const { return ok() && page_ != nullptr && !vertical_pass_; }
+  void vertical_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+                     const TextStyle& style);
   float px(int x) const { return static_cast<float>(off_x_ + x * 72.0 / dpi_x_); }
   float py(int y) const { return static_cast<float>(page_h_ - (off_y_ + y * 72.0 / dpi_y_)); }
   float len_x(int v) const { return static_cast<float>(v * 72.0 / dpi_x_); }
@@ -71,6 +82,10 @@ class PdfDevice : public PaintDevice {
   void* page_ = nullptr;  // HPDF_Page
   void* font_regular_ = nullptr;
   void* font_bold_ = nullptr;
+  void* font_vertical_ = nullptr;  // made when first needed
+  void* font_vertical_bold_ = nullptr;
+  bool vertical_pass_ = false;
+  bool vertical_text_ = false;
   int dpi_x_, dpi_y_;
   double page_h_ = 0, off_x_ = 0, off_y_ = 0;
   Rect visible_;

@@ -43,6 +43,8 @@ class PrintTokenizer {
   bool next(PrintToken& token);
   // The lead character may change between tokens (a "~~c" code).
   void set_lead(char lead) { lead_ = lead; }
+  // The byte offset just past the last token given.
+  std::size_t position() const { return pos_; }
 
  private:
   bool next_code(PrintToken& token);

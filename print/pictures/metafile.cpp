@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "byte_view.h"
+#include "emf.h"
 #include "picture_readers.h"
 
 namespace prentis {
@@ -24,8 +25,8 @@ constexpr std::size_t kMaxPoints = 4000000;
 constexpr double kMaxDeviceCoordinate = 1e8;
 constexpr std::size_t kMaxImagePixels = std::size_t{1} << 26;
 
-// A bitmap stored in a record (information header, colours, pixels),
-// decoded by the bitmap reader behind a file header made for it.
+}  // namespace
+
 std::shared_ptr<const ArgbImage> decode_dib(const ByteView& in, std::size_t at, std::size_t size) {
   if (size < 40 || !in.has(at, size)) return nullptr;
   std::uint32_t info = in.u32(at);
@@ -47,6 +48,8 @@ std::shared_ptr<const ArgbImage> decode_dib(const ByteView& in, std::size_t at, 
   auto image = picture->decode(file);
   return image ? std::make_shared<const ArgbImage>(std::move(*image)) : nullptr;
 }
+
+namespace {
 
 // Record functions of the metafile format that the player knows.
 enum : std::uint16_t {
@@ -501,11 +504,12 @@ void PlaceableMetafile::parse_records(std::span<const std::uint8_t> bits) {
   damaged_ = true;  // the records ended without their end record
 }
 
-bool PlaceableMetafile::play(MetafileDevice& device, const PictureRect& rect) {
-  if (!load()) return false;
+void play_shapes(const std::vector<MetaRecord>& records, MetafileDevice& device, const PictureRect& rect) {
   // Devices turn the numbers into integers: keep them well inside that range.
-  auto bound = [](double v) { return std::clamp(v, -kMaxDeviceCoordinate, kMaxDeviceCoordinate); };
-  for (const MetaRecord& r : records_) {
+  auto bound = [](double v) {
+    return std::isfinite(v) ? std::clamp(v, -kMaxDeviceCoordinate, kMaxDeviceCoordinate) : 0.0;
+  };
+  for (const MetaRecord& r : records) {
     MetaRecord shape = r;
     for (MetaPoint& p : shape.points)
       p = {bound(rect.x + p.x * rect.width), bound(rect.y + p.y * rect.height)};
@@ -514,7 +518,106 @@ bool PlaceableMetafile::play(MetafileDevice& device, const PictureRect& rect) {
     shape.font.height = bound(shape.font.height * std::abs(rect.height));
     device.draw_shape(shape);
   }
+}
+
+bool PlaceableMetafile::play(MetafileDevice& device, const PictureRect& rect) {
+  if (!load()) return false;
+  play_shapes(records_, device, rect);
   return !damaged_;
+}
+
+std::vector<std::uint8_t> placeable_from_plain(std::span<const std::uint8_t> file) {
+  ByteView in(file);
+  // A memory (1) or disk (2) metafile with its 9-word header.
+  if (!in.has(0, kMetaHeaderSize) || (in.u16(0) != 1 && in.u16(0) != 2) || in.u16(2) != 9) return {};
+  const std::size_t bytes = std::min<std::size_t>(file.size(), static_cast<std::size_t>(in.u32(6)) * 2);
+  // The window the records set first.
+  std::optional<std::pair<int, int>> org, ext;
+  for (std::size_t at = kMetaHeaderSize; in.has(at, 6) && at + 6 <= bytes;) {
+    const std::size_t words = in.u32(at);
+    const std::uint16_t function = in.u16(at + 4);
+    if (function == kEof || words < 3 || !in.has(at, words * 2)) break;
+    if (words >= 5 && function == kSetWindowOrg && !org)
+      org = std::make_pair<int, int>(in.s16(at + 8), in.s16(at + 6));
+    if (words >= 5 && function == kSetWindowExt && !ext && in.s16(at + 6) != 0 && in.s16(at + 8) != 0)
+      ext = std::make_pair<int, int>(in.s16(at + 8), in.s16(at + 6));
+    at += words * 2;
+  }
+  auto with_header = [&](int left, int top, int right, int bottom) {
+    const auto clamp16 = [](long v) { return static_cast<std::uint16_t>(std::clamp<long>(v, -32768, 32767)); };
+    const std::uint16_t words[11] = {0xCDD7, 0x9AC6, 0, clamp16(left), clamp16(top), clamp16(right),
+                                     clamp16(bottom), 96, 0, 0, 0};
+    std::vector<std::uint8_t> out;
+    for (std::uint16_t w : words) {
+      out.push_back(static_cast<std::uint8_t>(w & 0xFF));
+      out.push_back(static_cast<std::uint8_t>(w >> 8));
+    }
+    out.insert(out.end(), file.begin(), file.end());
+    return out;
+  };
+  if (ext) {
+    const int x = org ? org->first : 0, y = org ? org->second : 0;
+    return with_header(x, y, x + ext->first, y + ext->second);
+  }
+  // No window: the box around every point drawn, read in the records' own
+  // units (a frame of one unit leaves them as they are).
+  const std::vector<std::uint8_t> unit_frame = with_header(0, 0, 1, 1);
+  PlaceableMetafile raw{std::span<const std::uint8_t>(unit_frame)};
+  if (!raw.load()) return {};
+  double l = 0, t = 0, r = 0, b = 0;
+  bool any = false;
+  for (const MetaRecord& rec : raw.records())
+    for (const MetaPoint& p : rec.points) {
+      if (!any) l = r = p.x, t = b = p.y, any = true;
+      l = std::min(l, p.x), r = std::max(r, p.x), t = std::min(t, p.y), b = std::max(b, p.y);
+    }
+  if (!any || r <= l || b <= t) return {};
+  return with_header(static_cast<int>(std::floor(l)), static_cast<int>(std::floor(t)),
+                     static_cast<int>(std::ceil(r)), static_cast<int>(std::ceil(b)));
+}
+
+MetafilePicture::MetafilePicture(std::span<const std::uint8_t> file) { open(file); }
+
+MetafilePicture::MetafilePicture(const fs::path& path) {
+  if (auto bytes = read_picture_bytes(path, nullptr)) open(*bytes);
+}
+
+MetafilePicture::~MetafilePicture() = default;
+
+void MetafilePicture::open(std::span<const std::uint8_t> file) {
+  if (is_enhanced_metafile(file)) {
+    emf_ = std::make_unique<EnhancedMetafile>(file);
+    readable_ = emf_->readable();
+    width_ = emf_->width();
+    height_ = emf_->height();
+    return;
+  }
+  ByteView in(file);
+  if (in.has(0, 4) && in.u32(0) == kPlaceableKey) {
+    wmf_ = std::make_unique<PlaceableMetafile>(std::span<const std::uint8_t>(file));
+    readable_ = wmf_->has_file() && !wmf_->unreadable();
+    // As the print program sizes it: the bounding box's right and bottom.
+    width_ = wmf_->width() > 0 ? wmf_->width() : 32;
+    height_ = wmf_->height() > 0 ? wmf_->height() : 32;
+    return;
+  }
+  std::vector<std::uint8_t> placed = placeable_from_plain(file);
+  if (placed.empty()) return;
+  wmf_ = std::make_unique<PlaceableMetafile>(std::span<const std::uint8_t>(placed));
+  readable_ = wmf_->has_file() && !wmf_->unreadable();
+  // The frame in its own units, made smaller by a whole factor when it
+  // would not fit a screen.
+  const auto& f = wmf_->placeable();
+  const int w = std::max(1, std::abs(f.right - f.left)), h = std::max(1, std::abs(f.bottom - f.top));
+  const int factor = (std::max(w, h) + 2047) / 2048;
+  width_ = std::max(1, w / factor);
+  height_ = std::max(1, h / factor);
+}
+
+bool MetafilePicture::play(MetafileDevice& device, const PictureRect& destination) {
+  if (!readable_) return false;
+  if (emf_) return emf_->play(device, destination);
+  return wmf_->play(device, destination);
 }
 
 bool is_metafile(const fs::path& path) {

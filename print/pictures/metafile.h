@@ -143,4 +143,40 @@ class PlaceableMetafile {
 // path do not count.
 bool is_metafile(const std::filesystem::path& path);
 
+// Maps recorded shapes (0 to 1 across the frame) into the rectangle and
+// hands each to the device.
+void play_shapes(const std::vector<MetaRecord>& records, MetafileDevice& device,
+                 const PictureRect& destination);
+
+// A Windows metafile without the placeable header, given one: its frame is
+// the window its records set, or, when they set none, the box around
+// everything they draw. Empty when the bytes are no such metafile.
+std::vector<std::uint8_t> placeable_from_plain(std::span<const std::uint8_t> file);
+
+class EnhancedMetafile;
+
+// Any metafile the readers know: placeable, plain (no placeable header) or
+// enhanced (EMF). The image browser shows them all.
+class MetafilePicture {
+ public:
+  explicit MetafilePicture(std::span<const std::uint8_t> file);
+  explicit MetafilePicture(const std::filesystem::path& path);
+  ~MetafilePicture();
+
+  bool readable() const { return readable_; }
+  // Its size on a screen, in pixels.
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // False when it could not be played whole.
+  bool play(MetafileDevice& device, const PictureRect& destination);
+
+ private:
+  void open(std::span<const std::uint8_t> file);
+
+  std::unique_ptr<PlaceableMetafile> wmf_;
+  std::unique_ptr<EnhancedMetafile> emf_;
+  bool readable_ = false;
+  int width_ = 0, height_ = 0;
+};
+
 }  // namespace prentis

@@ -1,5 +1,7 @@
 #pragma once
 // The four reader classes behind create_picture.
+#include <memory>
+
 #include "byte_view.h"
 #include "picture.h"
 
@@ -55,6 +57,11 @@ class IcoPicture : public Picture {
   std::size_t pixel_offset_ = 0;
   int file_bits_ = 0;  // bits per pixel of the icon's own bitmap
 };
+
+// A bitmap stored in a metafile record (information header, colours,
+// pixels), decoded by the bitmap reader behind a file header made for it;
+// null when it cannot be read.
+std::shared_ptr<const ArgbImage> decode_dib(const ByteView& in, std::size_t at, std::size_t size);
 
 // Palette index of pixel x in a packed row of 1, 2, 4 or 8 bits a pixel,
 // most significant bits first. The row holds at least (x+1)*bits bits.

@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "layout_doc.h"
+#include "platform/profile.h"
 #include "prentis_app.h"
 #include "prentis_view.h"
 #include "settings_dialogs.h"
@@ -121,6 +122,29 @@ TEST_F(AppTest, StartWithoutADocumentWaitsAndClosingAPreviewKeepsTheRun) {
   EXPECT_EQ(run_loop(300), 99) << "the program keeps running";
   EXPECT_TRUE(app.frame()->isVisible());
   EXPECT_TRUE(app.frame()->isEnabled());
+}
+
+// The preview shows [PREVIEW] NumPreviewPages pages side by side (2 when
+// the key is missing); the one/two pages button's choice is kept at exit.
+TEST_F(AppTest, PreviewShowsNumPreviewPagesSideBySide) {
+  platform::delete_profile_key("PREVIEW", "NumPreviewPages", "prentis.ini");
+  {
+    CPrentisApp app({doc.string()});
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(app.show_document());
+    ASSERT_NE(app.preview(), nullptr);
+    EXPECT_EQ(app.preview()->pages_side_by_side(), 2);
+    app.preview()->toggle_two_pages();
+    EXPECT_EQ(app.preview()->pages_side_by_side(), 1);
+  }
+  EXPECT_EQ(platform::get_profile_int("PREVIEW", "NumPreviewPages", 0, "prentis.ini"), 1);
+  {
+    CPrentisApp app({doc.string()});
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(app.show_document());
+    EXPECT_EQ(app.preview()->pages_side_by_side(), 1);
+  }
+  platform::delete_profile_key("PREVIEW", "NumPreviewPages", "prentis.ini");
 }
 
 }  // namespace

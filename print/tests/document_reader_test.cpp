@@ -172,6 +172,45 @@ TEST_F(Reader, AHugeDocumentIsReadWhole) {
   EXPECT_EQ(page_texts(*d.doc.pages.back()).back(), " 99999");
 }
 
+// A line wider than the page goes on on the next lines: every character is
+// on the page, in order; a line that fits is laid out as before.
+TEST_F(Reader, LinesWiderThanThePageContinueOnTheNextLine) {
+  const int page_width = static_cast<int>(8.0 * 600);
+  const std::string digits = "\xA4\x40\xA4\x47\xA4\x54\xA5\x7C\xA4\xAD";  // 一二三四五
+  std::string big5;
+  for (int i = 0; i < 30; ++i) big5 += digits;  // 150 characters
+  std::string ascii;
+  for (int i = 0; i < 250; ++i) ascii += static_cast<char>('a' + i % 26);
+  const std::string mixed = "abc" + big5.substr(0, 40) + "~T48;" + big5.substr(40, 60) + "~T24;x~1y" + ascii;
+  ASSERT_TRUE(read("short line\r\n" + big5 + "\r\n" + ascii + "\fnext page\r\n" + mixed + "\r\n"));
+  ASSERT_EQ(d.doc.pages.size(), 2u);
+  const auto joined = [](const std::vector<std::string>& runs, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) out += runs[i];
+    return out;
+  };
+  int lines = 0;
+  for (const auto& page : d.doc.pages)
+    for (const auto& line : find_body_region(*page)->lines) {
+      EXPECT_LE(line->rect.right, page_width);
+      ++lines;
+    }
+  const auto first = page_texts(*d.doc.pages[0]);
+  ASSERT_GE(first.size(), 4u);
+  EXPECT_EQ(first[0], "short line");
+  EXPECT_EQ(joined(first, 1, first.size()), big5 + ascii) << "nothing lost, nothing doubled";
+  EXPECT_GT(lines, 2 + 4 + 4) << "the long lines took several lines each";
+  const auto second = page_texts(*d.doc.pages[1]);
+  EXPECT_EQ(second[0], "next page");
+  std::string rest = joined(second, 1, second.size());
+  EXPECT_EQ(rest, "abc" + big5.substr(0, 40) + big5.substr(40, 60) + "x~1y" + ascii);
+  // The short line is where it always was: at the body's left, one line high.
+  const PrintLine* shortline = line_with(*d.doc.pages[0], "short line");
+  ASSERT_NE(shortline, nullptr);
+  EXPECT_EQ(shortline->rect.left, find_body_region(*d.doc.pages[0])->rect.left);
+  EXPECT_EQ(shortline->rect.width(), 10 * 60);
+}
+
 class CancelAfter : public ReadProgress {
  public:
   CancelAfter(int lines, int& started) : left_(lines), started_(started) {}

@@ -60,6 +60,39 @@ TEST_F(PdfExport, EveryBig5CharacterAndPunctuationExtracts) {
   EXPECT_NE(text.find("第二頁：龜鑑"), std::string::npos) << text;
 }
 
+// Text of a vertical face is written once, in the vertical pass, with the
+// vertical encoding; horizontal text beside it keeps the horizontal one.
+TEST_F(PdfExport, VerticalTextGoesInTheVerticalPass) {
+  ASSERT_TRUE(read(b5("橫排文字~V;直排文字~H;再橫排") + "\r\n"));
+  std::string error;
+  const fs::path out = dir / "vertical.pdf";
+  ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+  const std::string fonts = run("pdffonts " + out.string());
+  EXPECT_NE(fonts.find("ETen-B5-V"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("ETen-B5-H"), std::string::npos) << fonts;
+  const std::string text = without_blanks(run("pdftotext -enc UTF-8 " + out.string() + " -"));
+  for (const char* part : {"橫排文字", "直", "排", "再橫排"}) EXPECT_NE(text.find(part), std::string::npos) << text;
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = text.find("直", at)) != std::string::npos; ++at) ++count;
+  EXPECT_EQ(count, 1u) << "written once: " << text;
+
+  // The characters lie in their cells on the line, not elsewhere on the page:
+  // at 20 dpi the line is the first row of the body (quarter-inch border).
+  run("pdftoppm -r 20 -gray -singlefile " + out.string() + " " + (dir / "vertical").string());
+  std::ifstream in(dir / "vertical.pgm", std::ios::binary);
+  const std::string pgm((std::istreambuf_iterator<char>(in)), {});
+  const int width = 170, height = 220;
+  ASSERT_GE(pgm.size(), static_cast<std::size_t>(width * height));
+  const std::size_t at = pgm.size() - static_cast<std::size_t>(width * height);
+  int ink_on_line = 0, ink_elsewhere = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (static_cast<unsigned char>(pgm[at + static_cast<std::size_t>(y) * width + x]) < 200)
+        (y < 20 ? ink_on_line : ink_elsewhere) += 1;
+  EXPECT_GT(ink_on_line, 20);
+  EXPECT_EQ(ink_elsewhere, 0);
+}
+
 TEST_F(PdfExport, PicturesKeepTheirColours) {
   // A 2 x 2 inch picture placed 1 inch from the printable area's corner.
   ASSERT_TRUE(read("~[G;" + (dir / "bands.bmp").string() + ";1000;1000;2000;2000];\r\n"));

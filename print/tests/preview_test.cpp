@@ -76,6 +76,24 @@ TEST_F(PreviewTest, ToolbarAndKeysPageWithinTheDocument) {
   EXPECT_FALSE(finished.at(0).at(0).toBool());
 }
 
+TEST_F(PreviewTest, TwoPagesSideBySideWhenTheDocumentHasThem) {
+  MyPreviewView view(d.doc, false, 5);
+  int told = 0;
+  view.on_pages_changed = [&](int pages) { told = pages; };
+  view.set_pages_side_by_side(2);
+  EXPECT_EQ(view.pages_side_by_side(), 2);
+  EXPECT_EQ(view.shown_page(), 4) << "the last pair";
+  button(view, 4)->trigger();
+  EXPECT_EQ(view.pages_side_by_side(), 1);
+  EXPECT_EQ(told, 1);
+
+  testing::LayoutDoc one;
+  one.doc.pages.push_back(std::make_unique<PrintPage>(0));
+  MyPreviewView single(one.doc, false);
+  single.set_pages_side_by_side(2);
+  EXPECT_EQ(single.pages_side_by_side(), 1) << "one page has no second";
+}
+
 TEST_F(PreviewTest, SetupChangeClosesForAReopenAndPrintLeavesItOpen) {
   MyPreviewView view(d.doc, false);
   view.show();

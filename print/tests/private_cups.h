@@ -9,12 +9,15 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +59,28 @@ inline bool accepts(int port) {
   return ok;
 }
 
+// Whether process pid holds the socket listening on 127.0.0.1:port
+// (/proc/net/tcp names the socket's inode, /proc/pid/fd the process's).
+inline bool listening_here(pid_t pid, int port) {
+  std::ifstream tcp("/proc/net/tcp");
+  std::string line, inode;
+  char wanted[32];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+  std::getline(tcp, line);
+  while (std::getline(tcp, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retr, uid, timeout, node;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >> node;
+    if (local == wanted && state == "0A") inode = node;  // 0A: listening
+  }
+  if (inode.empty()) return false;
+  const std::string target = "socket:[" + inode + "]";
+  std::error_code ec;
+  for (const auto& fd : cups_fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+    if (cups_fs::read_symlink(fd.path(), ec).string() == target) return true;
+  return false;
+}
+
 // The private scheduler of this test run.
 struct PrivateCups {
   cups_fs::path root;
@@ -86,8 +111,6 @@ struct PrivateCups {
         return fail(std::string(f) + " is not installed");
       }
     if (!::getgrnam("lp")) return fail("there is no lp group");
-    port = free_port();
-    if (port <= 0) return fail("no free port");
     root = cups_fs::temp_directory_path() / ("prentis-cups-" + std::to_string(::getpid()));
     out = root / "out";
     for (const char* sub : {"spool", "cache", "state", "log", "out"}) cups_fs::create_directories(root / sub);
@@ -97,11 +120,6 @@ struct PrivateCups {
       if (::chown((root / sub).c_str(), 0, lp) != 0) return fail("cannot hand the spool to lp");
       ::chmod((root / sub).c_str(), 0770);
     }
-    std::ofstream(root / "cupsd.conf")
-        << "LogLevel warn\nListen 127.0.0.1:" << port
-        << "\nBrowsing Off\nWebInterface No\nDefaultAuthType None\n"
-           "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-           "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
     std::ofstream(root / "cups-files.conf")
         << "ServerRoot " << root.string() << "\nRequestRoot " << (root / "spool").string()
         << "\nCacheDir " << (root / "cache").string() << "\nStateDir " << (root / "state").string()
@@ -117,15 +135,11 @@ struct PrivateCups {
                                  << "\nLabel 0\nGrp root\nLog " << (root / "log").string() << "\n";
     if (!cups_fs::exists(instance_conf)) return fail("cannot write " + instance_conf.string());
 
-    pid = ::fork();
-    if (pid == 0) {
-      const std::string c = (root / "cupsd.conf").string(), s = (root / "cups-files.conf").string();
-      ::execl(kCupsd, kCupsd, "-f", "-c", c.c_str(), "-s", s.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    if (pid < 0) return fail("cannot start cupsd");
-    for (int i = 0; i < 100 && !accepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!accepts(port)) return fail("cupsd did not come up");
+    // A free port may be taken by another test's scheduler before ours binds
+    // it; ours must be the one listening, or the tests would print to theirs.
+    bool up = false;
+    for (int attempt = 0; attempt < 5 && !up; ++attempt) up = launch();
+    if (!up) return fail("cupsd did not come up");
     const std::string host = this->host();
     if (run_program({"/usr/sbin/lpadmin", "-h", host, "-p", kQueue, "-E", "-v",
                               "cups-pdf:/" + instance, "-P", kPpd}) != 0 ||
@@ -173,6 +187,31 @@ struct PrivateCups {
   }
 
   std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+
+  // Starts cupsd on a free port; true once this very cupsd listens there.
+  bool launch() {
+    port = free_port();
+    if (port <= 0) return false;
+    std::ofstream(root / "cupsd.conf")
+        << "LogLevel warn\nListen 127.0.0.1:" << port
+        << "\nBrowsing Off\nWebInterface No\nDefaultAuthType None\n"
+           "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+           "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+    pid = ::fork();
+    if (pid == 0) {
+      const std::string c = (root / "cupsd.conf").string(), s = (root / "cups-files.conf").string();
+      ::execl(kCupsd, kCupsd, "-f", "-c", c.c_str(), "-s", s.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (pid < 0) return false;
+    for (int i = 0; i < 200 && !listening_here(pid, port); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (listening_here(pid, port)) return true;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+    return false;
+  }
 
   bool fail(std::string reason) {
     why_not = std::move(reason);

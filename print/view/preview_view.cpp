@@ -90,10 +90,15 @@ void MyPreviewView::previous_page() {
   update();
 }
 
-void MyPreviewView::toggle_two_pages() {
-  two_pages_ = !two_pages_ && page_count() > 1;
+void MyPreviewView::set_pages_side_by_side(int pages) {
+  two_pages_ = pages >= 2 && page_count() > 1;
   if (two_pages_ && page_ == page_count()) --page_;
   update();
+}
+
+void MyPreviewView::toggle_two_pages() {
+  set_pages_side_by_side(two_pages_ ? 1 : 2);
+  if (on_pages_changed) on_pages_changed(two_pages_ ? 2 : 1);
 }
 
 void MyPreviewView::zoom_in() {

@@ -38,7 +38,13 @@ class MyPreviewView : public QWidget {
   std::function<void()> on_print;
   // The setup dialog; true when the user changed something.
   std::function<bool()> on_setup;
+  // The one/two pages button changed the number of pages side by side (the
+  // program keeps it as [PREVIEW] NumPreviewPages).
+  std::function<void(int)> on_pages_changed;
 
+  // How many pages stand side by side: 1 or 2 (NumPreviewPages, held to
+  // what the document has).
+  void set_pages_side_by_side(int pages);
   int shown_page() const { return page_; }
   int pages_side_by_side() const { return two_pages_ ? 2 : 1; }
   double zoom() const { return zoom_; }

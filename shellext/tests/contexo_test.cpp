@@ -330,4 +330,38 @@ TEST_F(ContexoTest, RegistrationIsUndoneByUnregistration) {
   EXPECT_EQ(read_file(store), before);
 }
 
+// Registering also installs the file managers' own entries (Dolphin, Nemo,
+// Nautilus); each starts the editor once with every selected file, in
+// order; unregistering removes them.
+TEST_F(ContexoTest, FileManagerEntriesOpenTheSelectionInOneEditor) {
+  const fs::path home = scratch / "my editor's home";
+  fs::create_directories(home);
+  fs::create_symlink(FAKE_EDITOR, home / contexo::kEditorProgram);
+  set_home(home);
+  const fs::path record = scratch / "starts.txt";
+  ::setenv("CONTEXO_RECORD", record.c_str(), 1);
+  ASSERT_TRUE(contexo::register_server(CONTEXO_LIBRARY));
+  const auto entries = contexo::file_manager_entry_paths();
+  const std::string editor = (home / contexo::kEditorProgram).string();
+
+  const std::string dolphin = read_file(entries.dolphin);
+  EXPECT_NE(dolphin.find("X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"), std::string::npos) << dolphin;
+  EXPECT_NE(dolphin.find("Name=開啟【TarvexXP】\n"), std::string::npos) << dolphin;
+  EXPECT_NE(dolphin.find("Exec=\"" + editor + "\" %F\n"), std::string::npos) << dolphin;
+  const std::string nemo = read_file(entries.nemo);
+  EXPECT_NE(nemo.find("[Nemo Action]\n"), std::string::npos) << nemo;
+  EXPECT_NE(nemo.find("Exec=\"" + editor + "\" %F\n"), std::string::npos) << nemo;
+  EXPECT_EQ(entries.nautilus.filename().string(), "開啟【TarvexXP】");
+  EXPECT_NE(fs::status(entries.nautilus).permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_NE(fs::status(entries.dolphin).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+  // The Nautilus script as Nautilus runs it: the selection as its arguments.
+  const std::string cmd = "'" + entries.nautilus.string() + "' /d/one.txt '/d/two words.txt' /d/three.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(read_file(record), "3|/d/one.txt|/d/two words.txt|/d/three.txt\n");
+
+  ASSERT_TRUE(contexo::unregister_server());
+  for (const auto& path : {entries.dolphin, entries.nemo, entries.nautilus}) EXPECT_FALSE(fs::exists(path)) << path;
+}
+
 }  // namespace

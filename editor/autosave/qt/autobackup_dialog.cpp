@@ -12,12 +12,9 @@
 #include <QVBoxLayout>
 
 #include "editor/listings/listing_services.h"
-#include "platform/codec.h"
+#include "common/qt/big5_text.h"
 
 namespace {
-
-QString from_big5(const std::string& text) { return QString::fromStdString(platform::big5_to_utf8(text)); }
-std::string to_big5(const QString& text) { return platform::utf8_to_big5(text.toStdString()); }
 
 QPushButton* button(const char* text, int id, QWidget* parent) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);

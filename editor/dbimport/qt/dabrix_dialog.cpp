@@ -14,20 +14,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "platform/codec.h"
-
-namespace {
-
-QString from_big5(const std::string& text) { return QString::fromStdString(platform::big5_to_utf8(text)); }
-std::string to_big5(const QString& text) { return platform::utf8_to_big5(text.toStdString()); }
-
-template <class W>
-W* named(W* w, int id) {
-  w->setObjectName(QString::number(id));
-  return w;
-}
-
-}  // namespace
+#include "common/qt/big5_text.h"
 
 DabrixWindow::DabrixWindow(DabrixDialog& d, QWidget* parent) : QDialog(parent), d_(d) {
   setObjectName("QX_DABRIX");

@@ -19,20 +19,11 @@
 #include "editor/fax/fax_commands.h"
 #include "editor/command/interpreter.h"
 #include "editor/print/frame_catalog.h"
-#include "platform/codec.h"
+#include "common/qt/big5_text.h"
 
 namespace {
 
 QPointer<FaxDialog> the_dialog;
-
-QString from_big5(const std::string& text) { return QString::fromStdString(platform::big5_to_utf8(text)); }
-std::string to_big5(const QString& text) { return platform::utf8_to_big5(text.toStdString()); }
-
-template <class W>
-W* named(W* w, int id) {
-  w->setObjectName(QString::number(id));
-  return w;
-}
 
 // The installed faces, Chinese ones first, after the default "細明體".
 QStringList font_names() {

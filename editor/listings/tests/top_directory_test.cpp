@@ -116,6 +116,10 @@ TEST_F(TopDirectory, WithoutNetworkOnlyTheLocalSectionAndTheCacheHoldsItUntilClo
   EXPECT_TRUE(fs::exists(cache));
   // Entering the drive and coming back shows the top directory from its
   // cache with the cursor on the drive's line.
+  // While it was read the pop-up message named each part; it is gone now.
+  const std::vector<std::string> parts = {b5("本機磁碟..."), b5("網路磁碟機..."), b5("網路上的芳鄰...")};
+  EXPECT_EQ(host.popup_texts, parts);
+  EXPECT_FALSE(host.popup_open);
   ASSERT_EQ(run("[line 6][dir.down]"), 0);
   EXPECT_EQ(number_of("DirPath"), (root_ / "data").string());
   write_table("");  // a changed table is not read while the cache lives
@@ -123,6 +127,7 @@ TEST_F(TopDirectory, WithoutNetworkOnlyTheLocalSectionAndTheCacheHoldsItUntilClo
   EXPECT_EQ(number_of("IsTopDir"), "1");
   EXPECT_EQ(current_document->current_line, 5);
   EXPECT_EQ(lines(), shown);
+  EXPECT_EQ(host.popup_texts.size(), 3u);  // the cache needs no reading
   // Closing the top directory drops the cache.
   ASSERT_EQ(run("[q]"), 0);
   EXPECT_FALSE(fs::exists(cache));

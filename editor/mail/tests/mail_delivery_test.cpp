@@ -2,63 +2,27 @@
 // starts the mail program unattended; the mail program sends to aiosmtpd on
 // 127.0.0.1 (Debian's python3-aiosmtpd, the mail program's own test peer).
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 
 #include "editor/tests/handoff_fixture.h"
 #include "platform/profile.h"
-
-extern char** environ;
+#include "test_peer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The SMTP peer as a child process; it prints its port once it listens.
-class SmtpPeer {
- public:
-  explicit SmtpPeer(const fs::path& outdir) {
-    const char* source = std::getenv("SCRIVANE_SOURCE_DIR");
-    if (!source) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    std::vector<std::string> argv{"/usr/bin/python3", std::string(source) + "/mail/tests/smtp_peer.py", outdir.string()};
-    std::vector<char*> c;
-    for (auto& a : argv) c.push_back(a.data());
-    c.push_back(nullptr);
-    if (posix_spawn(&pid_, c[0], &fa, nullptr, c.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    std::string line;
-    pollfd p{fds[0], POLLIN, 0};
-    while (pid_ > 0 && line.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
-      char buf[64];
-      const ssize_t n = ::read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      line.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    if (line.find('\n') != std::string::npos) port_ = std::stoi(line);
-  }
-  ~SmtpPeer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  int port() const { return port_; }
+std::string source_dir() {
+  const char* source = std::getenv("SCRIVANE_SOURCE_DIR");
+  return source ? source : ".";
+}
 
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
+// The mail program's own SMTP peer; it prints its port once it listens.
+class SmtpPeer : public testing_support::TestPeer {
+ public:
+  explicit SmtpPeer(const fs::path& outdir)
+      : TestPeer(source_dir() + "/mail/tests/smtp_peer.py", {outdir.string()}) {}
 };
 
 class MailDelivery : public HandoffTest {

@@ -12,18 +12,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "platform/codec.h"
+#include "common/qt/big5_text.h"
 
 namespace {
-
-QString from_big5(const std::string& text) { return QString::fromStdString(platform::big5_to_utf8(text)); }
-std::string to_big5(const QString& text) { return platform::utf8_to_big5(text.toStdString()); }
-
-template <class W>
-W* named(W* w, int id) {
-  w->setObjectName(QString::number(id));
-  return w;
-}
 
 // A radio pair that excludes each other.
 void pair(QWidget* owner, QRadioButton* a, QRadioButton* b) {

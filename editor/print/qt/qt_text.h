@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codec.h"
-
-inline QString from_big5(const std::string& text) { return QString::fromStdString(platform::big5_to_utf8(text)); }
-inline std::string to_big5(const QString& text) { return platform::utf8_to_big5(text.toStdString()); }
+#include "common/qt/big5_text.h"
 
 inline void add_items(QComboBox* box, const std::vector<std::string>& items) {
   for (const std::string& i : items) box->addItem(from_big5(i));

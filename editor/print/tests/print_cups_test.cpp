@@ -30,9 +30,10 @@ std::string pdf_text(const fs::path& pdf) {
       prentis::testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
 }
 
-// The PDF the raw queue wrote, once it is whole.
+// The PDF the raw queue wrote, once it is whole (a loaded machine may take
+// long to run the print program and the queue's filter).
 fs::path printed_pdf() {
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 1200; ++i) {
     if (prentis::testing::pdf_pages(cups->file_queue_output()) > 0) return cups->file_queue_output();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

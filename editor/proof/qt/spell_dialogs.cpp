@@ -14,12 +14,9 @@
 
 #include "editor/host/host.h"
 #include "editor/proof/speller_binding.h"
-#include "platform/codec.h"
+#include "common/qt/big5_text.h"
 
 namespace {
-
-QString from_big5(const std::string& text) { return QString::fromStdString(platform::big5_to_utf8(text)); }
-std::string to_big5(const QString& text) { return platform::utf8_to_big5(text.toStdString()); }
 
 QPushButton* button(const char* text, const char* id) {
   auto* b = new QPushButton(QString::fromUtf8(text));

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <fstream>
 
+#include "editor/command/system_variables.h"
+#include "editor/dialogs/qt/dialog_windows.h"
 #include "editor/document/command_line_window.h"
 #include "editor/document/document_ring.h"
 #include "editor/qt/tests/window_fixture.h"
@@ -47,6 +49,39 @@ TEST_F(EditorWindowTest, ACommandTypedOnTheCommandLineRunsOnEnter) {
   EXPECT_EQ(caret(), std::make_pair(row, 0));  // still on the command line
   ASSERT_EQ(command_history().size(), 3u);  // "e <file>", "2", "insert line"
   EXPECT_EQ(command_history()[2], "insert line");
+}
+
+TEST_F(EditorWindowTest, DialogsTypedOnTheCommandLineShowInTheirWindows) {
+  open({file_});
+  Velnor* edit = frame_->edit_window();
+  const int row = status_geometry.message_row;
+  QTest::keyClicks(edit, "open_message Hi");
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_NE(qt_popup_message_window(), nullptr);
+  EXPECT_TRUE(qt_popup_message_window()->isVisible());
+  QTest::keyClicks(edit, "close_message");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(qt_popup_message_window(), nullptr);
+  // A dialog with a time-out: a key closes it and goes on to the editor,
+  // which types it once the command has finished.
+  bool shown = false;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (shown || !dialog || !dialog->isVisible() || dialog->objectName() != "user_dialog") return;
+    shown = true;
+    QTest::keyClick(dialog->findChild<QWidget*>("pushbutton1"), Qt::Key_X);
+  });
+  timer.start();
+  QTest::keyClicks(edit, "dialogbox Ask,-1,-1,100,40,5000][pushbutton OK,1,5,5,40,14][enddialog");
+  QTest::keyClick(edit, Qt::Key_Return);
+  timer.stop();
+  EXPECT_TRUE(shown);
+  SystemVariable* pushed = find_system_variable("PushButton");
+  read_system_variable(*pushed);
+  EXPECT_EQ(pushed->number, 2);
+  EXPECT_EQ(row_text(row, 2), "x ");
 }
 
 }  // namespace

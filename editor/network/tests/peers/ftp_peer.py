@@ -7,25 +7,12 @@ Prints the port on the first line of stdout once it listens, and ends when
 the test that started it is gone.
 """
 import logging
-import os
 import sys
-import threading
-import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
-
-
-def watch_parent():
-    parent = os.getppid()
-
-    def run():
-        while os.getppid() == parent:
-            time.sleep(0.5)
-        os._exit(0)
-
-    threading.Thread(target=run, daemon=True).start()
+from peer_watchdog import watch_parent
 
 
 def main():

@@ -12,21 +12,9 @@ the test that started it is gone.
 """
 import functools
 import http.server
-import os
 import sys
-import threading
 import time
-
-
-def watch_parent():
-    parent = os.getppid()
-
-    def run():
-        while os.getppid() == parent:
-            time.sleep(0.5)
-        os._exit(0)
-
-    threading.Thread(target=run, daemon=True).start()
+from peer_watchdog import watch_parent
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tranzel {
+namespace platform {
 
 struct GuiEnvironment {
   // Reads an environment variable; nullptr when it is not set.
@@ -25,4 +25,4 @@ bool gui_platform_available(const GuiEnvironment& env);
 // begins with '@').
 bool local_socket_listens(const std::string& path);
 
-}  // namespace tranzel
+}  // namespace platform

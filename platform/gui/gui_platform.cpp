@@ -1,4 +1,4 @@
-#include "convert/src/gui_platform.h"
+#include "platform/gui/gui_platform.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace tranzel {
+namespace platform {
 
 namespace {
 
@@ -96,4 +96,4 @@ bool gui_platform_available(const GuiEnvironment& env) {
   return false;
 }
 
-}  // namespace tranzel
+}  // namespace platform
