@@ -14,8 +14,17 @@
 #include "browser/ui/form_brow.h"
 #include "browser/core/texts.h"
 #include "platform/handover.h"
+#include "platform/qt/desktop_program.h"
+#include "platform/usage.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: pictavo [PICTURE | FOLDER] [anything]\n"
+    "Shows the pictures of FOLDER (or of the last folder) as thumbnails, or PICTURE in\n"
+    "the viewer with the other pictures of its folder. A second argument of any kind\n"
+    "puts the window at the right edge of the screen. A second start hands its\n"
+    "argument to the browser already running.\n";
 
 constexpr char channel[] = "pictavo";
 constexpr std::uint32_t browser_handover = 0x4A;
@@ -33,6 +42,8 @@ std::string absolute(const std::string& arg) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (const int asked = platform::answer_usage(platform::check_usage_words(args), "pictavo", kUsage); asked >= 0)
+    return asked;
   if (!args.empty()) args.front() = absolute(args.front());
 
   platform::HandoverServer server;
@@ -53,6 +64,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("pictavo"));
+  platform::start_desktop_program(app, "pictavo", "Pictavo");
   try {
     pictavo::TFormBrow form(std::move(args), server.is_listening() ? &server : nullptr);
     form.show();

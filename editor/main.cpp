@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/command/errors.h"
@@ -21,10 +22,19 @@
 #include "editor/host/headless_host.h"
 #include "editor/host/startup.h"
 #include "platform/atomic_file.h"
+#include "platform/usage.h"
 #include "editor/listings/qt/listing_desktop.h"
 #include "editor/qt/front_end.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: scrivane [/B] [/D=[commands]] [/P=file.pro] [/U=name] [/X=file.xml] [FILE ...]\n"
+    "       scrivane --headless MACROFILE [FILE ...]\n"
+    "Opens the files (at most 10) in the editor window after the profile (SCRIVANE.PRO,\n"
+    "or /P=), the /D= commands and [autoexec] ran; a second start hands them to the\n"
+    "editor already running. /B runs the same start without a window; --headless runs\n"
+    "the macro text against the files and prints the result (exit 1 when it failed).\n";
 
 int run_headless_mode(int argc, char** argv) {
   if (argc < 3) {
@@ -88,8 +98,12 @@ int main(int argc, char** argv) {
   install_listing_services();
   std::error_code no_path;
   select_edition_names(std::filesystem::read_symlink("/proc/self/exe", no_path));
-  if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return run_headless_mode(argc, argv);
   const std::vector<std::string> words(argv + 1, argv + argc);
+  const auto own_switch = [](std::string_view word) { return word == "--headless"; };
+  if (const int asked = platform::answer_usage(platform::check_usage_words(words, own_switch), "scrivane", kUsage);
+      asked >= 0)
+    return asked;
+  if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return run_headless_mode(argc, argv);
   StartupArguments args;
   if (parse_program_arguments(words, args) && args.batch_mode) return run_startup(words);
   return run_editor_window(argc, argv);

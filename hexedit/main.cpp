@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QPrinter>
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,28 @@
 #include "gui/dialogs.h"
 #include "gui/sample1.h"
 #include "platform/folders.h"
+#include "platform/qt/desktop_program.h"
+#include "platform/usage.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: octrune [FILE] [-r] [-c] [-p] [-w]\n"
+    "Hex editor with a single-byte or Big5 text column. -r read-only, -c Big5 text,\n"
+    "-p print the file, -w no window (end when the switches are done). Switches may\n"
+    "also begin with \"/\"; with more than one argument the first is the file.\n";
+
+// "-" and one letter is a switch of the program's (an unknown letter is
+// ignored, as it always was).
+bool own_switch(std::string_view word) { return word.size() == 2 && std::isalpha(static_cast<unsigned char>(word[1])); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  if (const int asked = platform::answer_usage(platform::check_usage_words(args, own_switch), "octrune", kUsage);
+      asked >= 0)
+    return asked;
   const octrune::CommandLine cl = octrune::ParseCommandLine(args);
   // A run without a window needs no display.
   if (cl.close_when_done && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
@@ -19,6 +39,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(octrune::kProgramTitle));
+  platform::start_desktop_program(app, "octrune", "Octrune");
 
   // "w": no window; the switches are done and the program ends, so a run
   // without a window never lingers.

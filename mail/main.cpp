@@ -5,10 +5,25 @@
 
 #include "mail/app/startup.h"
 #include "mail/gui/windows.h"
+#include "platform/qt/desktop_program.h"
+#include "platform/usage.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: postrel [DATA.INI | ADDRESS] [/send] [/noerr]\n"
+    "Opens the composer, addressed to ADDRESS or filled from the editor's hand-over\n"
+    "file DATA.INI. /send sends what DATA.INI describes without a window (exit 0 only\n"
+    "when everything went out); /noerr shows no error boxes.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (const int asked = platform::answer_usage(platform::check_usage_words(args), "postrel", kUsage); asked >= 0)
+    return asked;
+  QApplication app(argc, argv);
+  platform::start_desktop_program(app, "postrel", "Postrel");
   postrel::Program program;
   program.cmd = postrel::ParseCommandLine(args);
   std::unique_ptr<postrel::Questions> questions;

@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
-# Builds the suite and starts the editor with the given arguments.
+# Builds the whole suite with its data (profile, message files, dictionaries,
+# tables) in build/ and starts the editor with the given arguments.
+# A second start checks no packages while the stamp says the package lists
+# are installed as they stand, and does not configure again a build folder
+# that is configured (ninja itself re-runs CMake when a CMakeLists changes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCRIVANE_BENCH=OFF
-cmake --build build -j"$(nproc)" --target scrivane
-exec build/bin/scrivane "$@"
+build=build
+stamp=$build/.packages-installed
+lists=$(cat scripts/packages/*.txt | cksum)
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$lists" ]; then
+  bash scripts/setup.sh
+  mkdir -p "$build"
+  echo "$lists" > "$stamp"
+fi
+if [ ! -f "$build/build.ninja" ] || ! grep -qx 'SCRIVANE_TESTS:BOOL=OFF' "$build/CMakeCache.txt" 2>/dev/null; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCRIVANE_TESTS=OFF -DSCRIVANE_BENCH=OFF
+fi
+cmake --build "$build"
+exec "$build/bin/scrivane" "$@"

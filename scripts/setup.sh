@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the programs and the tests need.
-# Run as root on Debian 12; safe to run again. Each deliverable lists its own
-# packages in scripts/packages/<folder>.txt (blank-separated, # comments).
+# Installs the Debian packages the suite needs. Run as root (or with sudo)
+# on Debian 12; safe to run again.
+#   setup.sh           what building and running the programs needs
+#   setup.sh --tests   that and what the tests and benchmarks need
+# Each deliverable lists its packages in scripts/packages/<folder>.txt (to
+# build and run) and scripts/packages/tests/<folder>.txt (tests and
+# benchmarks): blank-separated names, # comments.
 set -euo pipefail
 cd "$(dirname "$0")"
+lists=(packages/*.txt)
+case "${1:-}" in
+  "") ;;
+  --tests) lists+=(packages/tests/*.txt) ;;
+  *) echo "usage: setup.sh [--tests]" >&2; exit 2 ;;
+esac
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 packages=()
-for list in packages/*.txt; do
+for list in "${lists[@]}"; do
   while read -r line; do
     line=${line%%#*}
     for p in $line; do packages+=("$p"); done

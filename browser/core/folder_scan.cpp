@@ -17,6 +17,15 @@ bool has_extension(std::string_view name, std::string_view ext) {
          platform::equals_ignore_case(name.substr(name.size() - ext.size()), ext);
 }
 
+// A pattern's extension with its other common spellings: pictures named
+// .jpeg or .tiff are the same kind as .jpg and .tif.
+bool matches_kind(std::string_view name, std::string_view kind) {
+  if (has_extension(name, kind)) return true;
+  if (kind == "jpg") return has_extension(name, "jpeg") || has_extension(name, "jpe");
+  if (kind == "tif") return has_extension(name, "tiff");
+  return false;
+}
+
 }  // namespace
 
 const std::array<FilterEntry, 9>& filter_entries() {
@@ -52,7 +61,7 @@ ScanResult scan_folder(const std::string& folder, int filter_index) {
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
-      if (has_extension(name, kinds[k])) {
+      if (matches_kind(name, kinds[k])) {
         by_kind[k].emplace_back(name);
         break;
       }

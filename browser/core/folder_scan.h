@@ -22,7 +22,8 @@ struct ScanResult {
 };
 
 // Lists the entries of folder (native bytes) whose names end in "." and one
-// of the filter's extensions, without regard to case; every kind of entry
+// of the filter's extensions, without regard to case and with their common
+// spellings (.jpeg and .jpe for jpg, .tiff for tif); every kind of entry
 // counts, folders too. Entries come pattern by pattern in the filter's
 // order, each pattern's by name.
 ScanResult scan_folder(const std::string& folder, int filter_index);

@@ -20,7 +20,7 @@ class FolderScan : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* n : {"b.gif", "a.BMP", "c.jpg", "G.JPG", "d.cur", "e.tif", "f.txt", "h.ico", "i.pcx",
-                          "j.wmf", "k.emf", "l.jpeg", "bmp", "m.tiff"})
+                          "j.wmf", "k.emf", "l.jpeg", "bmp", "m.TIFF", "n.Jpe", "o.jp", "p.tiffx"})
       folder.write(n, "x");
     folder.make_folder("x.bmp");
   }
@@ -29,14 +29,16 @@ class FolderScan : public ::testing::Test {
 
 TEST_F(FolderScan, EachFilterListsItsPatternsInOrder) {
   const std::pair<int, std::vector<std::string>> cases[] = {
-      // "All" goes pattern by pattern, leaves out cur, and lists a folder
-      // whose name matches like a file.
-      {0, {"a.BMP", "x.bmp", "b.gif", "c.jpg", "G.JPG", "i.pcx", "e.tif", "j.wmf", "k.emf", "h.ico"}},
+      // "All" goes pattern by pattern, each by name, leaves out cur, and
+      // lists a folder whose name matches like a file; .jpeg and .jpe are
+      // jpg pictures and .tiff tif pictures, in any case.
+      {0, {"a.BMP", "x.bmp", "b.gif", "c.jpg", "G.JPG", "l.jpeg", "n.Jpe", "i.pcx", "e.tif", "m.TIFF", "j.wmf",
+           "k.emf", "h.ico"}},
       {1, {"a.BMP", "x.bmp"}},
       {2, {"b.gif"}},
-      {3, {"c.jpg", "G.JPG"}},
+      {3, {"c.jpg", "G.JPG", "l.jpeg", "n.Jpe"}},
       {4, {"i.pcx"}},
-      {5, {"e.tif"}},
+      {5, {"e.tif", "m.TIFF"}},
       {6, {"j.wmf"}},
       {7, {"k.emf"}},
       {8, {"h.ico"}},

@@ -3,7 +3,9 @@
 // arguments, settings and the hand-over of a second start.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeView>
 #include <cstdlib>
 
 #include "browser/core/browser_settings.h"
@@ -157,6 +160,44 @@ TEST_F(Browser, ViewerStepsThroughTheFolder) {
   EXPECT_FALSE(form->viewerShown());
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(reads_finished, reads);
+}
+
+// Space, Page Down and the arrows belong to the viewer even when the filter
+// list has the focus: Space steps on instead of opening the list.
+TEST_F(Browser, ViewerKeysWhateverHasTheFocus) {
+  auto form = make({pictures.path() + "/b.bmp"});
+  start(*form);
+  ASSERT_TRUE(form->viewerShown());
+  EXPECT_EQ(form->PictureIndex, 0);
+  QTest::keyClick(form->ComboBox2, Qt::Key_Space);
+  EXPECT_EQ(form->PictureIndex, 1);
+  EXPECT_FALSE(form->ComboBox2->view()->isVisible());
+  QTest::keyClick(form->ComboBox2, Qt::Key_PageDown);
+  EXPECT_EQ(form->PictureIndex, 2);
+  QTest::keyClick(form->ComboBox2, Qt::Key_Down);
+  QTest::keyClick(form->ComboBox2, Qt::Key_Up);
+  EXPECT_EQ(form->ComboBox2->currentIndex(), 0);
+  QTest::keyClick(form->ComboBox2, Qt::Key_PageUp);
+  EXPECT_EQ(form->PictureIndex, 1);
+}
+
+// The folder tree reads its folders in the background; the chosen folder
+// is in view once they are in, however many folders come before it.
+TEST_F(Browser, TheTreeScrollsToTheChosenFolder) {
+  test::Folder deep;
+  for (int i = 0; i < 300; ++i) deep.make_folder(QStringLiteral("d%1").arg(i, 3, 10, QChar('0')).toStdString());
+  const std::string target = deep.make_folder("d250/inner");
+  auto form = make({target});
+  start(*form);
+  QTreeView* tree = form->SystemTreeView1;
+  const QModelIndex parent = form->treeModel->index(QString::fromStdString(deep.path()));
+  ASSERT_TRUE(test::wait_until([&] { return form->treeModel->rowCount(parent) == 300; }));
+  const auto in_view = [&] {
+    const QRect item = tree->visualRect(tree->currentIndex());
+    return item.isValid() && tree->viewport()->rect().contains(item.center());
+  };
+  EXPECT_TRUE(test::wait_until(in_view));
+  EXPECT_EQ(form->treeModel->filePath(tree->currentIndex()).toStdString(), target);
 }
 
 TEST_F(Browser, EnterWithoutASelectedThumbnailDoesNothing) {

@@ -94,6 +94,7 @@ void TFormBrow::buildBrowserPage() {
   SystemTreeView1->header()->hide();
   connect(SystemTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TFormBrow::SystemTreeView1Change);
+  connect(treeModel, &QFileSystemModel::directoryLoaded, this, &TFormBrow::followCurrentFolder);
   left->addWidget(SystemTreeView1, 1);
 
   Panel2 = new QWidget;
@@ -187,8 +188,19 @@ bool TFormBrow::SelectFolder(const std::string& folder) {
     SystemTreeView1Change();  // the same folder again: read it afresh
   else
     SystemTreeView1->setCurrentIndex(index);
-  SystemTreeView1->scrollTo(index);
+  SystemTreeView1->scrollTo(index, QAbstractItemView::PositionAtCenter);
   return true;
+}
+
+void TFormBrow::followCurrentFolder(const QString& loaded) {
+  const QModelIndex current = SystemTreeView1->currentIndex();
+  if (!current.isValid()) return;
+  // Folders read into the tree above the current one move it down; once its
+  // own folder and those above it are in, it is put back in view.
+  const QString path = treeModel->filePath(current);
+  const QString above = loaded.endsWith('/') ? loaded : loaded + '/';
+  if (path == loaded || path.startsWith(above))
+    SystemTreeView1->scrollTo(current, QAbstractItemView::PositionAtCenter);
 }
 
 void TFormBrow::setReadState(ReadState state) {

@@ -131,6 +131,10 @@ class TFormBrow : public QMainWindow {
   void buildBrowserPage();
   void buildViewerPage();
   void buildStatusBar();
+  void showViewerPage();
+  // Scrolls the folder tree to its current folder again once the folders
+  // around it have been read (the tree reads them in the background).
+  void followCurrentFolder(const QString& loaded);
   void setReadState(ReadState state);
   void ClearThumbnails();
   void ReadThumbnails();

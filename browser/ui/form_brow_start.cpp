@@ -60,7 +60,7 @@ void TFormBrow::FormActivate() {
                                  ? join_folder(program_folder(), ArgText)
                                  : ArgText;
     if (!ArgText.empty() && is_existing_file(path)) {
-      PageControl1->setCurrentWidget(TabSheet2);
+      showViewerPage();
       ViewerOnly = true;
       ComboBox2->setCurrentIndex(0);
       CurrentPicture = path;

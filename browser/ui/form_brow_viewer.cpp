@@ -68,6 +68,12 @@ void TFormBrow::buildViewerPage() {
   PageControl1->addWidget(TabSheet2);
 }
 
+void TFormBrow::showViewerPage() {
+  PageControl1->setCurrentWidget(TabSheet2);
+  // The keys of the viewer go to the picture, not to the hidden thumbnails.
+  ScrollBox1->setFocus(Qt::OtherFocusReason);
+}
+
 void TFormBrow::enableViewerButtons() {
   const int count = static_cast<int>(PictureList.size());
   btnPrevPic->setEnabled(PictureIndex != 0 && count > 1);
@@ -170,7 +176,7 @@ void TFormBrow::ListView1KeyUp(int key) {
   for (std::size_t i = 0; i < PictureList.size(); ++i)
     if (PictureList[i] == CurrentPicture) PictureIndex = static_cast<int>(i);
   if (PictureIndex < 0) return;
-  PageControl1->setCurrentWidget(TabSheet2);
+  showViewerPage();
   ComboBox2->setCurrentIndex(ComboBox1->currentIndex());
   enableViewerButtons();
   ShowPicture(CurrentPicture, QString::number(PictureIndex + 1));
@@ -225,6 +231,9 @@ bool TFormBrow::HandleAppMessage(QEvent* event) {
       case Qt::Key_Down: v->setValue(v->value() + v->singleStep()); return true;
       case Qt::Key_PageUp:
       case Qt::Key_PageDown: return true;
+      // Space steps on when it is let go; pressed, it must not also open
+      // the filter list or press a button that has the focus.
+      case Qt::Key_Space: return true;
       default: return false;
     }
   }

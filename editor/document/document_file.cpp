@@ -12,6 +12,7 @@
 #include "editor/command/errors.h"
 #include "editor/document/file_services.h"
 #include "editor/document/line_store.h"
+#include "platform/atomic_file.h"
 
 FileOptions file_options;
 
@@ -353,16 +354,7 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
     return -1;
   }
   // The new file keeps the permissions of the one it replaces.
-  struct stat st;
-  mode_t mode;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
+  ::fchmod(fd, platform::user_file_mode(target));
 
   if (encode) {
     bool ok = write_all(fd, encoded) && ::fsync(fd) == 0;

@@ -1,6 +1,7 @@
 #include "editor/network/ftp_client.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "editor/network/network_errors.h"
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 
 namespace {
@@ -338,9 +340,7 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local)
     if (r == CURLE_QUOTE_ERROR) return FTP_ERR_NOT_FOUND;
     return r == CURLE_OK ? FTP_ERR_LOCAL_WRITE : map_result(r, true);
   }
-  std::error_code ec;
-  fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                            fs::perms::others_read, ec);
+  ::chmod(temp.c_str(), platform::user_file_mode(target));
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
     ::unlink(temp.c_str());
     return FTP_ERR_LOCAL_WRITE;

@@ -20,6 +20,7 @@
 #include "editor/links/main_ini.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/atomic_file.h"
 
 bool http_open_after_download = false;
 int (*show_geturl_dialog)() = nullptr;
@@ -137,7 +138,7 @@ int http_download(const std::string& address, const std::string& local) {
     ::unlink(temp.c_str());
     return r == CURLE_OK ? HTTP_FAILURE : map_result(r);
   }
-  ::chmod(temp.c_str(), 0644);
+  ::chmod(temp.c_str(), platform::user_file_mode(target));
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
     ::unlink(temp.c_str());
     return HTTP_FAILURE;

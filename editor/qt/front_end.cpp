@@ -70,6 +70,7 @@
 #include "platform/codec.h"
 #include "platform/events.h"
 #include "platform/handover.h"
+#include "platform/qt/desktop_program.h"
 
 namespace {
 
@@ -378,6 +379,7 @@ std::string handover_command_line(const std::vector<std::string>& words) {
 
 int run_editor_window(int argc, char** argv) {
   QApplication app(argc, argv);
+  platform::start_desktop_program(app, "scrivane", "Scrivane");
   QFont::insertSubstitution("細明體", "AR PL UMing TW");
   const std::vector<std::string> words(argv + 1, argv + argc);
 
@@ -393,7 +395,12 @@ int run_editor_window(int argc, char** argv) {
       platform::HandoverMessage message;
       message.number = WM_INSTANCE_COMMAND;
       message.payload = handover_command_line(words);
-      if (platform::send_handover("scrivane", message)) return 0;
+      if (platform::send_handover("scrivane", message)) {
+        // The window that shows the files is the one already open.
+        std::printf("scrivane: handed over to the editor already running%s\n",
+                    words.empty() ? "" : (": " + join_arguments(words)).c_str());
+        return 0;
+      }
       std::fprintf(stderr, "scrivane: the running editor did not answer; this one goes on alone\n");
     }
   } else if (!server.is_listening()) {

@@ -4,7 +4,25 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace dabrix {
+
+namespace {
+
+// Rows whose values size the columns: enough for most tables to be sized
+// by all their rows, few enough for a large one to open at once.
+constexpr std::int64_t kSizingRows = 4096;
+// Blank space on either side of a value inside its column: a third of a
+// character, and at least 3 pixels on the screen (a printer has many more
+// pixels to the character).
+int cell_padding(int char_width) { return std::max(3, char_width / 3); }
+// A column is at most this many characters wide, unless its name is longer.
+constexpr int kWidestColumnChars = 50;
+
+QColor grid_colour() { return QColor(0xC0, 0xC0, 0xC0); }
+
+}  // namespace
 
 CDabrixView::CDabrixView(CDabrixDoc& doc, DocumentHost& host, QWidget* parent)
     : CRowView(parent), doc_(&doc), host_(&host) {}
@@ -26,6 +44,7 @@ void CDabrixView::OnUpdate() {
   horizontalScrollBar()->setValue(0);
   selected_ = -1;
   has_records_ = doc_ && doc_->connected();
+  SampleColumnTexts();
   ComputeRowMetrics(fontMetrics());
   AdjustScrollSizes();
   viewport()->update();
@@ -46,20 +65,67 @@ void CDabrixView::SelectRow(RowIndex row) {
   RepaintRow(selected_);
 }
 
+void CDabrixView::SampleColumnTexts() {
+  column_texts_.clear();
+  if (!has_records_) return;
+  for (const std::string& name : doc_->field_names()) column_texts_.push_back({QString::fromStdString(name)});
+  const std::int64_t rows = std::min<std::int64_t>(doc_->row_count() - 1, kSizingRows);
+  for (std::int64_t r = 0; r < rows; ++r) {
+    const RecordRow record = doc_->ReadRecordRow(r);
+    if (record.status == RecordRow::kDeleted) continue;
+    if (record.status != RecordRow::kRecord) break;
+    for (std::size_t i = 0; i < record.texts.size() && i < column_texts_.size(); ++i)
+      column_texts_[i].push_back(QString::fromStdString(record.texts[i]));
+  }
+}
+
 RowMetrics CDabrixView::MeasureRow(const QFontMetrics& font_metrics) {
-  static const std::vector<std::int16_t> kNoFields;
-  return dabrix::MeasureRow(doc_ ? doc_->field_widths() : kNoFields, font_metrics.averageCharWidth(),
-                            font_metrics.height());
+  RowMetrics m = dabrix::MeasureRow({}, font_metrics.averageCharWidth(), font_metrics.height());
+  column_left_.clear();
+  column_width_.clear();
+  int x = 0;
+  for (const std::vector<QString>& texts : column_texts_) {
+    const int name = font_metrics.horizontalAdvance(texts.front());
+    int widest = 0;
+    for (std::size_t i = 1; i < texts.size(); ++i) widest = std::max(widest, font_metrics.horizontalAdvance(texts[i]));
+    const int width =
+        std::max(name, std::min(widest, kWidestColumnChars * m.char_width)) + 2 * cell_padding(m.char_width) + 1;
+    column_left_.push_back(x);
+    column_width_.push_back(width);
+    x += width;
+  }
+  m.row_width = x;
+  return m;
+}
+
+void CDabrixView::DrawGridLines(QPainter& painter, int y) const {
+  const int bottom = y + metrics().row_height - 1;
+  painter.save();
+  painter.setPen(grid_colour());
+  for (std::size_t i = 0; i < column_left_.size(); ++i) {
+    const int right = column_left_[i] + column_width_[i] - 1;
+    painter.drawLine(right, y, right, bottom);
+  }
+  painter.drawLine(0, bottom, metrics().row_width - 1, bottom);
+  painter.restore();
 }
 
 void CDabrixView::DrawRow(QPainter& painter, RowIndex row, int y, bool) {
   if (RowCount() == 0) return;
   const int baseline = y + painter.fontMetrics().ascent();
-  const std::vector<std::int64_t> x = FieldPositions(doc_->field_widths(), metrics().char_width);
-  // Texts are not clipped to their column: a long value runs on.
+  // Each value inside its column; one wider than the column is cut with "…".
   const auto draw_all = [&](const std::vector<std::string>& texts) {
-    for (std::size_t i = 0; i < texts.size() && i < x.size(); ++i)
-      painter.drawText(static_cast<int>(x[i]), baseline, QString::fromStdString(texts[i]));
+    for (std::size_t i = 0; i < texts.size() && i < column_left_.size(); ++i) {
+      const int padding = cell_padding(metrics().char_width);
+      const int room = column_width_[i] - 2 * padding - 1;
+      QString text = QString::fromStdString(texts[i]);
+      // The columns were sized by the same whole-pixel advance; eliding
+      // measures in fractions and would cut the widest value of a column.
+      if (painter.fontMetrics().horizontalAdvance(text) > room)
+        text = painter.fontMetrics().elidedText(text, Qt::ElideRight, room);
+      painter.drawText(column_left_[i] + padding, baseline, text);
+    }
+    DrawGridLines(painter, y);
   };
   if (row == 0) {
     draw_all(doc_->field_names());

@@ -18,6 +18,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -29,6 +31,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QStatusBar>
+
+#include <algorithm>
 
 #include "export/app/dabrix_view.h"
 #include "platform/profile.h"
@@ -307,9 +311,31 @@ void CMainFrame::OpenDocument(const std::string& path) {
   // The window stays even when opening failed, so the query can be fixed.
   child->document().OnOpenDocument(path);
   child->RefreshViews();
+  FitToColumns(sub, child->view());
   child->view().setFocus();
   // Files only: a connection string may hold a password.
   if (child->document().source_kind() != kOdbcSource) RememberRecentFile(path);
+}
+
+void CMainFrame::FitToColumns(QMdiSubWindow* sub, CDabrixView& view) {
+  const int wanted = view.metrics().row_width;
+  if (wanted <= 0) return;
+  if (layout()) layout()->activate();
+  // Everything around the rows: the window's frame and a vertical scroll bar.
+  const int around = sub->width() - view.viewport()->width() +
+                     (view.verticalScrollBar()->isVisible() ? 0 : view.verticalScrollBar()->sizeHint().width());
+  const int width = wanted + around;
+  int room = mdi_->viewport()->width();
+  if (width > room) {
+    int grow = width - room;
+    if (const QScreen* shown_on = screen())
+      grow = std::min(grow, shown_on->availableGeometry().width() - frameGeometry().width());
+    if (grow > 0) {
+      resize(this->width() + grow, height());
+      room += grow;
+    }
+  }
+  sub->resize(std::min(width, room), sub->height());
 }
 
 CDabrixView* CMainFrame::active_view() {

@@ -16,6 +16,7 @@
 class QLineEdit;
 class QListWidget;
 class QMdiArea;
+class QMdiSubWindow;
 class QCheckBox;
 class QRadioButton;
 class QLabel;
@@ -140,6 +141,9 @@ class CMainFrame : public QMainWindow {
  private:
   void RememberRecentFile(const std::string& path);
   void FillRecentMenu();
+  // Widens a new window (and the frame, as far as the screen allows) so
+  // that every column of its table shows.
+  void FitToColumns(QMdiSubWindow* sub, CDabrixView& view);
 
   DabrixSettings settings_;
   QMenu* recent_ = nullptr;

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "export/core/document.h"
+#include "export/core/query_text.h"
 
 namespace dabrix {
 
@@ -47,6 +48,23 @@ int run_batch(const DabrixSettings& settings, std::ostream& messages) {
   const ExportResult r = doc.ExportRecords(settings.output_path);
   if (r.engine_error) return kExitSourceFailed;
   return r.written ? kExitDone : kExitOutputFailed;
+}
+
+int run_table_list(const DabrixSettings& settings, std::ostream& out, std::ostream& messages) {
+  if (settings.input_path.empty()) {
+    messages << "dabrix: no source named before the switches\n";
+    return kExitUsage;
+  }
+  BatchHost host(messages);
+  CDabrixDoc doc(settings, host);
+  doc.OnOpenDocument(settings.input_path);
+  if (!doc.database_open()) return kExitSourceFailed;
+  const auto names = doc.TableNames();
+  if (!names) return kExitSourceFailed;
+  for (const std::string& name : *names)
+    if (!is_system_table(name)) out << name << '\n';
+  out.flush();
+  return out ? kExitDone : kExitOutputFailed;
 }
 
 }  // namespace dabrix

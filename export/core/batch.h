@@ -17,4 +17,9 @@ enum BatchExit : int {
 
 int run_batch(const DabrixSettings& settings, std::ostream& messages);
 
+// /T without /O: the table names of the source, one a line in UTF-8, on
+// out. Nothing here needs a window, so neither does the listing; the exit
+// codes are those of a batch run.
+int run_table_list(const DabrixSettings& settings, std::ostream& out, std::ostream& messages);
+
 }  // namespace dabrix

@@ -21,14 +21,17 @@ namespace {
 struct ProgramRun {
   int exit_code = -1;
   std::string messages;
+  std::string output;  // stdout
 };
 
 // Runs dabrix with the arguments; stderr goes to a file. A run that does
 // not end within a minute (it would be waiting for someone) is killed.
 ProgramRun run_dabrix(const std::vector<std::string>& args, const fs::path& folder) {
   const fs::path err = folder / "stderr.txt";
+  const fs::path out = folder / "stdout.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   std::vector<std::string> all = {DABRIX_PROGRAM};
@@ -45,6 +48,7 @@ ProgramRun run_dabrix(const std::vector<std::string>& args, const fs::path& fold
     if (waitpid(pid, &status, WNOHANG) == pid) {
       run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       run.messages = read_file(err);
+      run.output = read_file(out);
       return run;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -86,6 +90,23 @@ TEST_F(Batch, ListsTablesThenExportsOneAsCsvAndTab) {
   ASSERT_EQ(r.exit_code, kExitDone) << r.messages;
   EXPECT_EQ(read_file(tab), "Apple\t2\r\n");
   EXPECT_EQ(r.messages, "");
+}
+
+// /T without /O lists the tables on stdout, and needs no display for it:
+// the run has neither a display nor Qt's offscreen platform.
+TEST_F(Batch, TableListWithoutOutputFileGoesToStdoutWithoutADisplay) {
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    if (const char* v = getenv(name)) saved.emplace_back(name, v);
+    unsetenv(name);
+  }
+  const ProgramRun listed = run_dabrix({sqlite_connection(db_), "/T"}, folder_);
+  const ProgramRun missing = run_dabrix({(folder_ / "missing.mdb").string(), "/T"}, folder_);
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+  EXPECT_EQ(listed.exit_code, kExitDone) << listed.messages;
+  EXPECT_EQ(listed.output, "Items\nOrder Lines\n");
+  EXPECT_EQ(missing.exit_code, kExitSourceFailed);
+  EXPECT_EQ(missing.output, "");
 }
 
 TEST_F(Batch, BadInputGivesAnErrorAndNoOutput) {

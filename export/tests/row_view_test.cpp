@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QPrinterInfo>
@@ -122,9 +123,9 @@ TEST_F(RowView, ClicksBelowTheRowsAndSidewaysScrolling) {
   Key(view, Qt::Key_Down);
   EXPECT_EQ(view.ActiveRow(), 2);  // already the last row
 
-  // Remarks is 50 characters wide: in a narrow window Right scrolls a line.
+  // In a window narrower than the two columns Right scrolls a line.
   EXPECT_EQ(view.horizontalScrollBar()->value(), 0);
-  view.parentWidget()->parentWidget()->resize(120, 200);
+  view.parentWidget()->parentWidget()->resize(60, 200);
   QApplication::processEvents();
   ASSERT_GT(view.metrics().row_width, view.viewport()->width());
   Key(view, Qt::Key_Right);
@@ -139,6 +140,35 @@ TEST_F(RowView, ClicksBelowTheRowsAndSidewaysScrolling) {
   QString error;
   EXPECT_FALSE(frame->PrintActiveView(&error));
   EXPECT_EQ(error, "There is no table to print.");
+}
+
+// A table opens with every column in view, each as wide as its widest
+// value or name, with grid lines between the columns and the rows.
+TEST_F(RowView, OpensShowingEveryColumnSizedToTheData) {
+  auto frame = std::make_unique<CMainFrame>(settings("select * from [Items]", false, false, false, false));
+  frame->show();
+  frame->OpenDocument(sqlite_connection(big_));
+  QApplication::processEvents();
+  CDabrixView& view = frame->active_child()->view();
+  EXPECT_LE(view.metrics().row_width, view.viewport()->width());
+  EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+
+  const QFontMetrics fm = view.fontMetrics();
+  // Name holds "Item1" up to "Item3000"; Note only the short "蘋果".
+  EXPECT_GE(view.ColumnWidth(0), fm.horizontalAdvance("Item3000"));
+  EXPECT_LT(view.ColumnWidth(0), fm.horizontalAdvance("Item3000") + 4 * fm.averageCharWidth());
+  EXPECT_GE(view.ColumnWidth(2), fm.horizontalAdvance(QString::fromUtf8("蘋果")));
+  EXPECT_LT(view.ColumnWidth(2), 10 * fm.averageCharWidth());
+  EXPECT_EQ(view.ColumnLeft(1), view.ColumnWidth(0));
+  EXPECT_EQ(view.metrics().row_width, view.ColumnLeft(2) + view.ColumnWidth(2));
+
+  // The grid: a line at each column's right edge and under each row.
+  const QImage shown = view.viewport()->grab().toImage();
+  const int h = view.metrics().row_height;
+  const QColor base = view.palette().color(QPalette::Base);
+  EXPECT_NE(shown.pixelColor(view.ColumnWidth(0) - 1, h + h / 2), base);
+  EXPECT_NE(shown.pixelColor(view.ColumnLeft(1) + 1, 2 * h - 1), base);
+  EXPECT_EQ(shown.pixelColor(view.ColumnLeft(1) + 1, h + 1), base);
 }
 
 TEST_F(RowView, FocusShowsTheViewsOwnQuery) {

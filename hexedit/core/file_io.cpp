@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/atomic_file.h"
+
 namespace octrune {
 
 namespace {
@@ -141,12 +143,7 @@ bool replace_file(const std::filesystem::path& target_name,
     error = system_error("Cannot create a file in " + folder.string());
     return false;
   }
-  mode_t mode = exists ? (st.st_mode & 07777) : 0666;
-  if (!exists) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
+  const mode_t mode = platform::user_file_mode(target);
   bool ok = write_content(fd);
   if (!ok) error = system_error("Cannot write " + target.string());
   if (ok && ::fchmod(fd, mode) != 0) {

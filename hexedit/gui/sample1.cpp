@@ -79,7 +79,9 @@ TForm1::TForm1(const std::filesystem::path& temp_folder, std::unique_ptr<TDialog
   const int widths[6] = {120, 150, 30, 30, 38, 50};
   for (int i = 0; i < 6; ++i) {
     StatusPanels[static_cast<size_t>(i)] = new QLabel(this);
-    StatusPanels[static_cast<size_t>(i)]->setFixedWidth(widths[i]);
+    // At least the panel's width, wider when its text needs it: sizes and
+    // positions of large files are shown whole.
+    StatusPanels[static_cast<size_t>(i)]->setMinimumWidth(widths[i]);
     statusBar()->addWidget(StatusPanels[static_cast<size_t>(i)]);
   }
   CreateMenus();

@@ -123,6 +123,20 @@ TEST_F(MainWindowTest, EditAndSaveWithABackup) {
   EXPECT_EQ(form->Undo1->text(), QString::fromUtf8("復原 : No Undo"));
 }
 
+// Every panel shows its whole text, however long the numbers of a large
+// file make it.
+TEST_F(MainWindowTest, StatusBarShowsTheWholeSize) {
+  Open(std::string(1234567, 'x'));
+  Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Panel(5), "Size : 1234567");
+  EXPECT_TRUE(Panel(1).startsWith("Sel : ")) << Panel(1).toStdString();
+  for (int i : {0, 1, 5}) {
+    const QLabel* panel = form->StatusPanels[static_cast<size_t>(i)];
+    EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text())) << panel->text().toStdString();
+  }
+  EXPECT_GE(form->StatusPanels[5]->width(), 50);
+}
+
 TEST_F(MainWindowTest, ReadOnlySwitchHoldsForEveryEditingPath) {
   Open("abcd", {"-r"});
   EXPECT_TRUE(Ed().ReadOnly());

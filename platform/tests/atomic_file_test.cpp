@@ -45,6 +45,26 @@ TEST(AtomicFile, WritesAndReplacesKeepingTheMode) {
   EXPECT_EQ(read(target), "");
 }
 
+// A new file gets 0666 less the umask, like any file the user writes,
+// not the 0600 of the temporary it was written to.
+TEST(AtomicFile, NewFilesGetTheUsualPermissions) {
+  ScratchFolder dir;
+  const mode_t old_mask = ::umask(002);
+  EXPECT_EQ(platform::current_umask(), 002u);
+  EXPECT_EQ(platform::user_file_mode(dir / "new"), 0664u);
+  ASSERT_TRUE(platform::write_file_atomically(dir / "group.txt", "x"));
+  ::umask(022);
+  ASSERT_TRUE(platform::write_file_atomically(dir / "plain.txt", "x"));
+  ::umask(old_mask);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "group.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  ASSERT_EQ(::stat((dir / "plain.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ::chmod((dir / "plain.txt").c_str(), 0600);
+  EXPECT_EQ(platform::user_file_mode(dir / "plain.txt"), 0600u);  // a replaced file keeps its own
+}
+
 TEST(AtomicFile, WritesThroughASymbolicLink) {
   ScratchFolder dir;
   fs::create_directory(dir / "real");

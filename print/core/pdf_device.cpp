@@ -1,6 +1,7 @@
 #include "pdf_device.h"
 
 #include <hpdf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <system_error>
 
 #include "print_document.h"
+#include "platform/atomic_file.h"
 
 namespace prentis {
 
@@ -107,6 +109,9 @@ bool PdfDevice::save(const fs::path& target) {
     fail("cannot create a file in " + folder.string());
     return false;
   }
+  // The PDF is the user's file: the mode of the one it replaces, or 0666
+  // less the umask, not the temporary's 0600.
+  ::fchmod(fd, platform::user_file_mode(target));
   ::close(fd);
   std::error_code ec;
   if (!check(HPDF_SaveToFile(doc_of(pdf_), tmpl.c_str()), "HPDF_SaveToFile")) {

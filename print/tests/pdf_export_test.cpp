@@ -1,6 +1,7 @@
 #include "pdf_device.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -132,6 +133,25 @@ TEST_F(PdfExport, APictureOnEveryPageIsStoredOnce) {
   const std::string objects =
       run("pdfimages -list " + out.string() + " | awk 'NR>2{print $11}' | sort | uniq -c");
   EXPECT_NE(objects.find("      3 "), std::string::npos) << "one object placed three times:\n" << objects;
+}
+
+// The PDF is the user's: 0666 less the umask when new, the old file's mode
+// when it replaces one, never the 0600 of the temporary it was written to.
+TEST_F(PdfExport, ThePdfGetsTheUsualPermissions) {
+  ASSERT_TRUE(read("abc\r\n"));
+  std::string error;
+  const fs::path out = dir / "mode.pdf";
+  const mode_t old_mask = ::umask(022);
+  const bool written = export_pdf_pages(d.doc, out, error);
+  ::umask(old_mask);
+  ASSERT_TRUE(written) << error;
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ::chmod(out.c_str(), 0640);
+  ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(PdfExport, AFailedExportLeavesNoFileThatLooksFinished) {

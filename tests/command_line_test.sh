@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Every program answers --help and -h with its usage and a wrong switch
+# with the usage and status 2, without a display and without opening
+# anything; the editor's unattended runs report failure in their status;
+# a second editor start says on the terminal that it handed its files over.
+# Usage: command_line_test.sh BIN_DIR
+set -uo pipefail
+bin=$1
+work=$(mktemp -d)
+first_editor=
+cleanup() {
+  [ -n "$first_editor" ] && kill "$first_editor" 2>/dev/null && wait "$first_editor" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export SCRIVANE_HOME=$work/home TMPDIR=$work
+unset XDG_RUNTIME_DIR DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  if "${@:2}"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
+}
+run() {  # run PROGRAM ARGS...: status in $status, output in $work/out and $work/err
+  (cd "$work" && "$bin/$1" "${@:2}" > "$work/out" 2> "$work/err" < /dev/null)
+  status=$?
+}
+first_line() { head -n 1 "$1"; }
+
+for program in scrivane prentis postrel dabrix octrune pictavo; do
+  for ask in --help -h; do
+    run "$program" "$ask"
+    check "$program $ask: status 0" test "$status" -eq 0
+    check "$program $ask: usage on stdout" test "$(first_line "$work/out" | cut -d' ' -f1-2)" = "usage: $program"
+    check "$program $ask: opens nothing" test ! -e "$work/$ask"
+  done
+  run "$program" --no-such-switch
+  check "$program with a wrong switch: status 2" test "$status" -eq 2
+  check "$program with a wrong switch: names it" grep -q -- "unknown switch --no-such-switch" "$work/err"
+  check "$program with a wrong switch: shows the usage" grep -q "^usage: $program" "$work/err"
+done
+
+printf 'hello\n' > "$work/a.txt"
+printf '[top]' > "$work/good.pro"
+printf '[top][no such command]' > "$work/bad.pro"
+run octrune "$work/a.txt" -P -w
+check "octrune takes one-letter switches as its own (an unknown letter is ignored)" test "$status" -eq 0
+run scrivane --headless good.pro a.txt
+check "scrivane --headless: status 0 when the macro ran" test "$status" -eq 0
+run scrivane --headless bad.pro a.txt
+check "scrivane --headless: status 1 when the macro ended in an error" test "$status" -eq 1
+check "scrivane --headless: the error number is reported" grep -q "^error 50" "$work/out"
+
+# A second start hands its files to the editor already running and says so.
+(cd "$work" && QT_QPA_PLATFORM=offscreen exec "$bin/scrivane" a.txt > "$work/first.out" 2>&1 < /dev/null) &
+first_editor=$!
+for _ in $(seq 300); do
+  [ -S "$work/scrivane-$(id -u)/scrivane.sock" ] && break
+  sleep 0.1
+done
+(cd "$work" && QT_QPA_PLATFORM=offscreen timeout 60 "$bin/scrivane" a.txt > "$work/out" 2> "$work/err" < /dev/null)
+status=$?
+check "a second editor start ends with status 0" test "$status" -eq 0
+check "a second editor start says it handed the files over" grep -q "handed over to the editor already running: .*a.txt" "$work/out"
+
+[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the build to a temporary prefix and checks what a desktop gets:
+# the programs through PREFIX/bin, their libraries and data beside them,
+# one valid desktop entry per windowed program (Chinese and English names,
+# the MIME types it opens, its icon) and the icons themselves.
+# Usage: install_test.sh BUILD_DIR
+set -uo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  if "${@:2}"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
+}
+
+if ! cmake --install "$build" --prefix "$prefix" > "$prefix/install.log" 2>&1; then
+  cat "$prefix/install.log"
+  echo "FAILED: cmake --install"
+  exit 1
+fi
+folder=$prefix/lib/scrivane
+
+for program in scrivane prentis postrel dabrix octrune pictavo; do
+  entry=$prefix/share/applications/$program.desktop
+  check "$program: linked in bin" test -x "$prefix/bin/$program" -a -L "$prefix/bin/$program"
+  check "$program: installed beside its data" test -x "$folder/$program"
+  check "$program: desktop entry is valid" desktop-file-validate "$entry"
+  check "$program: English name" grep -qi "^Name=$program$" "$entry"
+  check "$program: Chinese name" grep -q "^Name\[zh_TW\]=$(sed -n 's/^Name=//p' "$entry") ." "$entry"
+  check "$program: starts the installed program" grep -q "^Exec=\"$prefix/bin/$program\"" "$entry"
+  check "$program: its icon" grep -q "^Icon=$program$" "$entry"
+  for size in 16x16 32x32 48x48 256x256; do
+    check "$program: $size icon" test -s "$prefix/share/icons/hicolor/$size/apps/$program.png"
+  done
+  check "$program: scalable icon" grep -q "<svg" "$prefix/share/icons/hicolor/scalable/apps/$program.svg"
+  check "$program --help from the prefix" "$prefix/bin/$program" --help > /dev/null
+done
+check "the editor's entry opens text files" grep -q "^MimeType=.*text/plain;" "$prefix/share/applications/scrivane.desktop"
+check "the browser's entry opens pictures" grep -q "^MimeType=.*image/jpeg;" "$prefix/share/applications/pictavo.desktop"
+check "the exporter's entry opens workbooks" grep -q "^MimeType=.*application/vnd.ms-excel;" "$prefix/share/applications/dabrix.desktop"
+
+for file in libtranzel.so liborthel.so libquadrell.so libcontexo.so SCRIVANE.PRO CMESSAGE.DAT MENU.LST \
+            b5fix.dat ZEPHLINT/SUGEST.DIC printer.xml; do
+  check "$file installed" test -s "$folder/$file"
+done
+check "no build tool installed" test ! -e "$folder/orthel_mkdata"
+
+# The installed editor finds its message file beside itself.
+work=$(mktemp -d -p "$prefix")
+printf '[no such command]' > "$work/m.pro"
+printf 'x\n' > "$work/a.txt"
+SCRIVANE_HOME=$work/home "$prefix/bin/scrivane" --headless "$work/m.pro" "$work/a.txt" > "$work/out" 2> "$work/err"
+check "the installed editor runs a macro with its messages" grep -q "^scrivane: Unknown command" "$work/err"
+
+[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

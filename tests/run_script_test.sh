@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The start command's shortcuts: the first start installs packages,
+# configures and builds; a second start with nothing changed neither checks
+# packages nor configures, only asks ninja (which has nothing to do) and
+# starts the editor. cmake, dpkg-query, apt-get and sudo are stand-ins that
+# write what they were asked into a log.
+# Usage: run_script_test.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  if "${@:2}"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
+}
+
+tree=$work/tree
+mkdir -p "$tree" "$work/fake"
+cp -r "$source_dir/scripts" "$tree/scripts"
+log=$work/log
+
+cat > "$work/fake/cmake" <<'FAKE'
+#!/usr/bin/env bash
+echo "cmake $*" >> "$FAKE_LOG"
+if [ "$1" = "--build" ]; then
+  mkdir -p "$2/bin"
+  printf '#!/bin/sh\necho "scrivane $*" >> "%s"\n' "$FAKE_LOG" > "$2/bin/scrivane"
+  chmod +x "$2/bin/scrivane"
+  exit 0
+fi
+while [ $# -gt 0 ]; do
+  case $1 in -B) build=$2; shift ;; esac
+  shift
+done
+mkdir -p "$build"
+touch "$build/build.ninja"
+echo "SCRIVANE_TESTS:BOOL=OFF" > "$build/CMakeCache.txt"
+FAKE
+cat > "$work/fake/dpkg-query" <<'FAKE'
+#!/usr/bin/env bash
+echo "dpkg-query ${*: -1}" >> "$FAKE_LOG"
+printf 'install ok installed'
+FAKE
+for tool in apt-get sudo; do
+  printf '#!/bin/sh\necho "%s $*" >> "$FAKE_LOG"\n' "$tool" > "$work/fake/$tool"
+done
+chmod +x "$work/fake"/*
+export FAKE_LOG=$log PATH="$work/fake:$PATH"
+
+start() { : > "$log"; bash "$tree/scripts/run.sh" "$@" > "$work/out" 2>&1; }
+logged() { grep -q -- "$1" "$log"; }
+not_logged() { ! grep -q -- "$1" "$log"; }
+
+start a.txt
+check "first start checks the run packages" logged "dpkg-query qt6-base-dev"
+check "first start checks no test package" not_logged "dpkg-query libgtest-dev"
+check "first start configures without tests" logged "cmake -S . -B build .*-DSCRIVANE_TESTS=OFF"
+check "first start builds everything" logged "cmake --build build$"
+check "first start opens the editor with the arguments" logged "scrivane a.txt"
+
+start b.txt
+check "second start checks no packages" not_logged "dpkg-query"
+check "second start does not configure" not_logged "cmake -S"
+check "second start asks the build to catch up" logged "cmake --build build$"
+check "second start opens the editor" logged "scrivane b.txt"
+
+echo "# a package added" >> "$tree/scripts/packages/base.txt"
+echo "extra-package" >> "$tree/scripts/packages/base.txt"
+start
+check "a changed package list is checked again" logged "dpkg-query extra-package"
+check "a changed package list does not configure" not_logged "cmake -S"
+start
+check "and then the stamp holds again" not_logged "dpkg-query"
+
+echo "SCRIVANE_TESTS:BOOL=ON" > "$tree/build/CMakeCache.txt"
+start
+check "a build folder configured with tests is configured for running" logged "cmake -S . -B build"
+rm "$tree/build/build.ninja"
+start
+check "a build folder without build.ninja is configured" logged "cmake -S . -B build"
+
+[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
