@@ -22,6 +22,9 @@ function(scrivane_bench)
   endif()
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
+  # bench/bench_support.h; a benchmark that has its own main (to print the
+  # ratios to its peers) takes it over benchmark_main's.
+  target_include_directories(${B_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

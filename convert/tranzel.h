@@ -5,11 +5,15 @@
  * The converters follow a two-call size protocol: call once with out_size 0
  * to learn the size of the result (its terminating zero byte or unit
  * included), allocate that many bytes, then call again with the same input.
- * A buffer that is too small gets nothing and the call answers -1.
+ * A buffer that is too small gets nothing and the call answers -1. The
+ * conversion runs straight into the buffer: the library keeps no copy of
+ * the text, only the size the query found (so a caller that changes its
+ * input between the two calls, and whose buffer then turns out too small,
+ * finds it partly written when the call answers -1).
  *
  * Data files (b5fix.dat, GBfix.dat, STfix.dat, the .ndx index files and
- * tranzel.ini) are looked up in the settings folder, then in the folder of
- * the program that loaded the library. */
+ * tranzel.ini) are looked up in the settings folder, then in the library's
+ * own folder, whichever program loaded it. */
 #ifndef TRANZEL_H
 #define TRANZEL_H
 

@@ -1,5 +1,7 @@
 #include "platform/folders.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -181,9 +183,24 @@ fs::path find_in_folder(const fs::path& folder, std::string_view name) {
   return current;
 }
 
-fs::path find_data_file(std::string_view name) {
+fs::path find_data_file(std::string_view name) { return find_data_file(name, program_folder()); }
+
+fs::path find_data_file(std::string_view name, const fs::path& shipped_folder) {
   if (fs::path found = find_in_folder(settings_folder(), name); !found.empty()) return found;
-  return find_in_folder(program_folder(), name);
+  return find_in_folder(shipped_folder, name);
+}
+
+fs::path module_folder(const void* address) {
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (::dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) return {};
+  // The program itself has no name in the link map; the name dladdr gives
+  // for it is only what it was started as.
+  if (!map || !map->l_name || !*map->l_name) return executable_folder();
+  std::error_code ec;
+  fs::path file = fs::canonical(map->l_name, ec);
+  if (ec) return {};
+  return file.parent_path();
 }
 
 fs::path writable_data_file(std::string_view name) {

@@ -37,6 +37,13 @@ fs::path find_in_folder(const fs::path& folder, std::string_view name);
 // Data files: the settings folder first, then the program folder (which may
 // be read-only). Returns an empty path when the file exists in neither.
 fs::path find_data_file(std::string_view name);
+// The same with the shipped files in another folder than the program's.
+fs::path find_data_file(std::string_view name, const fs::path& shipped_folder);
+
+// The folder of the executable or shared library that holds the given
+// code or data address (a library's own folder, whoever loaded it); empty
+// when it cannot be told.
+fs::path module_folder(const void* address);
 
 // Where a data file that the programs write goes: an existing file in the
 // settings folder, else a new one there (its folder made when missing).

@@ -1,31 +1,31 @@
 #pragma once
-// Line and cell generation: turns a table's corner records into one list of
-// cells per text line, with the cells' texts read from the file.
+// Line and cell generation: turns a table's corner records into one line
+// record per text line, with the cells' texts read from the file.
+//
+// The line records of one generation and their texts are one allocation,
+// built in place: each record holds its cells from the start, so nothing is
+// allocated per line or per cell and the work grows with the table. The
+// records are released one by one (FreeLineArray); the allocation goes when
+// the last of them does, and is kept for the next generation until the
+// parse ends (EndTableParse), so that generating the lines of a table again
+// reuses the same memory.
 #include <cstddef>
-#include <string>
-#include <vector>
 
 #include "quadrell.h"
 
 namespace quadrell {
 
-// A cell while the lines are built: the exported fields, the index of its
-// record and its text (owned here; copied out when the lines are handed over).
-struct CellWork {
-  TableCell cell{};
-  std::size_t field = 0;
-  bool has_text = false;
-  std::string text;
-};
-using LineCells = std::vector<CellWork>;
+enum class GenerateStatus { Ok, NoTable, TooManyCells, NoMemory };
 
-enum class GenerateStatus { Ok, NoTable, TooManyCells };
+// Fills lines[0 .. line count) with new line records; the line count is the
+// last record's nBottomLine. Nothing is allocated unless the result is Ok.
+GenerateStatus generate_line_cells(LineFile& file, const tag_FIELD* fields, std::size_t n, tag_LINE** lines,
+                                   int& count);
 
-struct GenerateResult {
-  GenerateStatus status = GenerateStatus::NoTable;
-  std::vector<LineCells> lines;
-};
+// Releases one line record made by generate_line_cells.
+void release_line(tag_LINE* line);
 
-GenerateResult generate_line_cells(LineFile& file, const tag_FIELD* fields, std::size_t n);
+// Gives back the memory kept for the next generation.
+void release_kept_memory();
 
 }  // namespace quadrell

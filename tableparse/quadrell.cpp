@@ -17,40 +17,6 @@ namespace {
 // thread at a time).
 std::vector<quadrell::Corner> g_corners;
 
-// A line record and its cell texts are one allocation: the texts follow the
-// record, so releasing the record releases them, exactly once.
-bool hand_over(const std::vector<quadrell::LineCells>& lines, const tag_FIELD* fields,
-               tag_LINE** out) {
-  std::size_t made = 0;
-  for (; made < lines.size(); ++made) {
-    const quadrell::LineCells& cells = lines[made];
-    if (cells.size() > QUADRELL_MAX_CELLS) break;
-    std::size_t text_bytes = 0;
-    for (const quadrell::CellWork& w : cells)
-      if (w.has_text) text_bytes += w.text.size() + 1;
-    auto* line = static_cast<tag_LINE*>(std::calloc(1, sizeof(tag_LINE) + text_bytes));
-    if (!line) break;
-    char* texts = reinterpret_cast<char*>(line + 1);
-    for (const quadrell::CellWork& w : cells) {
-      TableCell& c = line->aCell[line->nCells++];
-      c = w.cell;
-      c.pField = const_cast<tag_FIELD*>(&fields[w.field]);
-      c.pszText = nullptr;
-      if (!w.has_text) continue;
-      std::memcpy(texts, w.text.c_str(), w.text.size() + 1);
-      c.pszText = texts;
-      texts += w.text.size() + 1;
-    }
-    out[made] = line;
-  }
-  if (made == lines.size()) return true;
-  for (std::size_t i = 0; i < made; ++i) {
-    std::free(out[i]);
-    out[i] = nullptr;
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" {
@@ -85,16 +51,16 @@ void GetFormField(unsigned short n, tag_FIELD* field) {
 void EndTableParse(void) {
   g_corners.clear();
   g_corners.shrink_to_fit();
+  quadrell::release_kept_memory();
 }
 
 int GenerateLineCell(quadrell::LineFile* file, tag_LINE** lines, unsigned short n,
                      const tag_FIELD* fields) {
   if (!file || !lines || !fields || n == 0) return -1;
   try {
-    quadrell::GenerateResult result = quadrell::generate_line_cells(*file, fields, n);
-    if (result.status != quadrell::GenerateStatus::Ok) return -1;
-    if (!hand_over(result.lines, fields, lines)) return -1;
-    return static_cast<int>(result.lines.size());
+    int count = 0;
+    if (quadrell::generate_line_cells(*file, fields, n, lines, count) != quadrell::GenerateStatus::Ok) return -1;
+    return count;
   } catch (...) {
     return -1;
   }
@@ -103,7 +69,7 @@ int GenerateLineCell(quadrell::LineFile* file, tag_LINE** lines, unsigned short 
 void FreeLineArray(int n, tag_LINE** lines) {
   if (!lines) return;
   for (int i = 0; i < n; ++i) {
-    std::free(lines[i]);
+    if (lines[i]) quadrell::release_line(lines[i]);
     lines[i] = nullptr;
   }
 }

@@ -141,7 +141,7 @@ struct TableCell {
   unsigned char bLastLine;
   unsigned char bRightBorder;
   std::int32_t nSpan;       // first line of a real cell: lines from border to border
-  char* pszText;            // owned by the line record, or NULL
+  char* pszText;            // NULL, or valid until the last line record of the result is released
   tag_FIELD* pField;        // the caller's record that opened the cell (or its neighbour's)
 };
 

@@ -56,6 +56,11 @@ std::uint16_t CodeTables::big5_to_gb(unsigned b5) const {
   return b52gb_[b5 - kBig5First];
 }
 
+CodeTables::Lookup CodeTables::lookup(Direction d) const {
+  if (d == GbToBig5) return {gb2b5_.data(), 0x8140, 0xFEFE - 0x8140 + 1, kBig5WhiteSquare};
+  return {b52gb_.data(), 0xA140, 0xF9FE - 0xA140 + 1, kGbWhiteSquare};
+}
+
 void CodeTables::table_pass(std::string_view in, Direction d, std::string& out) const {
   std::size_t start = out.size();
   out.resize(start + in.size());
@@ -63,6 +68,11 @@ void CodeTables::table_pass(std::string_view in, Direction d, std::string& out) 
 }
 
 std::size_t CodeTables::table_pass(std::string_view in, Direction d, char* out) const {
+  // A lone lead byte at the end is dropped.
+  return table_pass_piece(in, d, out);
+}
+
+std::size_t CodeTables::table_pass_piece(std::string_view in, Direction d, char* out) const {
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   const std::size_t n = in.size();
   // One table, indexed from its first code; everything outside it is the
@@ -71,23 +81,23 @@ std::size_t CodeTables::table_pass(std::string_view in, Direction d, char* out) 
   const unsigned first = d == GbToBig5 ? 0x8140 : 0xA140;
   const unsigned last = d == GbToBig5 ? 0xFEFE : 0xF9FE;
   const std::uint16_t square = d == GbToBig5 ? kBig5WhiteSquare : kGbWhiteSquare;
-  char* w = out;
+  auto* w = reinterpret_cast<unsigned char*>(out);
   std::size_t i = 0;
   while (i < n) {
     unsigned char c = p[i];
     if (c < 0x81) {
-      *w++ = static_cast<char>(c);
+      w[i] = c;
       ++i;
       continue;
     }
-    if (i + 1 >= n) break;  // a lone lead byte at the end is dropped
+    if (i + 1 >= n) break;
     unsigned code = static_cast<unsigned>(c) << 8 | p[i + 1];
     std::uint16_t r = (code >= first && code <= last) ? table[code - first] : square;
-    *w++ = static_cast<char>(r >> 8);
-    *w++ = static_cast<char>(r & 0xFF);
+    w[i] = static_cast<unsigned char>(r >> 8);
+    w[i + 1] = static_cast<unsigned char>(r & 0xFF);
     i += 2;
   }
-  return static_cast<std::size_t>(w - out);
+  return i;
 }
 
 void CodeTables::rewrite_in_place(std::string& text, Direction d) const {

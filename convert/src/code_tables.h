@@ -41,12 +41,30 @@ class CodeTables {
   std::uint16_t gb_to_big5(unsigned gb) const;
   std::uint16_t big5_to_gb(unsigned b5) const;
 
+  // One direction's table as the passes read it: the image of a
+  // double-byte code, the white square outside the table.
+  struct Lookup {
+    const std::uint16_t* table;
+    unsigned first, count;
+    std::uint16_t square;
+    unsigned image(unsigned code) const {
+      const unsigned k = code - first;
+      return k < count ? table[k] : square;
+    }
+  };
+  Lookup lookup(Direction d) const;
+
   // The table pass: converts in into out (appended). A lone lead byte at the
   // end is dropped; characters out of range or without a counterpart become
   // the white square of the target side.
   void table_pass(std::string_view in, Direction d, std::string& out) const;
   // The same into a buffer of at least in.size() bytes; returns the length.
   std::size_t table_pass(std::string_view in, Direction d, char* out) const;
+  // The table pass over the whole characters of a piece of a longer text:
+  // a lead byte at the piece's end is left for the next piece. Every byte
+  // converted gives one byte, so out needs in.size() bytes; returns the
+  // bytes converted.
+  std::size_t table_pass_piece(std::string_view in, Direction d, char* out) const;
 
   // The same rule written over the text itself; a lone last byte stays.
   void rewrite_in_place(std::string& text, Direction d) const;

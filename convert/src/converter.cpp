@@ -1,6 +1,8 @@
 #include "convert/src/converter.h"
 
 #include "convert/src/comma_text.h"
+#include "convert/src/conversion_stream.h"
+#include "convert/src/data_files.h"
 #include "convert/src/messages.h"
 #include "convert/src/resources.h"
 #include "convert/src/unicode_text.h"
@@ -48,7 +50,7 @@ void InitConverter() {
 
 namespace {
 
-std::string data_path(const char* name) { return platform::find_data_file(name).string(); }
+std::string data_path(const char* name) { return find_data(name).string(); }
 
 std::int32_t age_of(const char* name) { return file_age(data_path(name)); }
 
@@ -158,122 +160,89 @@ void BuildGBFixIndex(bool force) { build_side(state().gb_side, force); }
 void ConvertStream(std::string& buffer, Direction d) {
   ConverterState& s = state();
   if (!s.tables_loaded) LoadCodeTables();
-  if (s.scratch.size() < buffer.size()) s.scratch.resize(buffer.size());
-  std::size_t n = s.tables.table_pass(buffer, d, s.scratch.data());
-  s.fixed.clear();
-  (d == GbToBig5 ? s.big5_side : s.gb_side).apply(std::string_view(s.scratch.data(), n), s.fixed);
-  std::swap(buffer, s.fixed);
+  std::string out;
+  out.reserve(buffer.size() + 1);
+  StringSink sink(out);
+  FixStream stream(s.tables, d == GbToBig5 ? s.big5_side : s.gb_side, d, sink, buffer.size());
+  stream.feed(buffer);
+  stream.finish();
+  buffer = std::move(out);
 }
 
 std::u32string ConvertGlyphs(std::u32string_view text, int typeface) {
-  const CodePage a = typeface == 0 ? CodePage::Gbk : CodePage::Big5;
-  const CodePage b = typeface == 0 ? CodePage::Big5 : CodePage::Gbk;
-  const Direction d = typeface == 0 ? GbToBig5 : Big5ToGb;
-  // Characters that code page a cannot hold (and its lone single byte 0x80)
-  // pass through as they are; the runs between them are converted whole,
-  // so the fix pass sees their words.
-  auto holds = [&](char32_t c) {
-    unsigned code = codepage_code(c, a);
-    return c == 0 || (code != 0 && (code < 0x80 || code >= 0x100));
-  };
   std::u32string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t j = i;
-    while (j < text.size() && holds(text[j])) ++j;
-    if (j > i) {
-      std::string bytes;
-      encode_codepage(text.substr(i, j - i), a, bytes);
-      ConvertStream(bytes, d);
-      out += decode_codepage(bytes, b);
-      i = j;
-    }
-    while (i < text.size() && !holds(text[i])) out += text[i++];
-  }
+  GlyphStream glyphs(typeface, text.size() * 2);
+  glyphs.feed(text, out);
+  glyphs.finish(out);
   return out;
 }
 
 void UniConvertStream(std::string& buffer, int incode, int outcode, bool bom, int typeface) {
-  if (incode == 3 && outcode == 4) {
-    ConvertStream(buffer, GbToBig5);
-    return;
-  }
-  // Big5 stays Big5: the text never goes through GB, which would lose the
-  // characters GB lacks.
-  if (incode == 4 && outcode == 4) return;
-  if (incode <= 2 && outcode == incode && typeface == 2) return;
-
-  std::u32string text;
-  std::string_view in = buffer;
-  auto starts = [&](std::string_view mark) { return in.substr(0, mark.size()) == mark; };
-  switch (incode) {
-    case 0:
-      if (starts("\xFF\xFE")) in.remove_prefix(2);
-      text = decode_utf16(in, true);
-      break;
-    case 1:
-      if (starts("\xFE\xFF")) in.remove_prefix(2);
-      text = decode_utf16(in, false);
-      break;
-    case 2:
-      if (starts("\xEF\xBB\xBF")) in.remove_prefix(3);
-      text = decode_utf8(in);
-      break;
-    case 3: text = decode_codepage(in, CodePage::Gbk); break;
-    default: text = decode_codepage(in, CodePage::Big5); break;
-  }
-
   std::string out;
-  if (outcode == 4) {
-    // Traditional forms through the GB -> Big5 table and fix pass, for the
-    // characters GB holds; the others go to Big5 as they are.
-    encode_codepage(ConvertGlyphs(text, 0), CodePage::Big5, out);
-    buffer = std::move(out);
-    return;
-  }
-  if (typeface == 0 || typeface == 1) text = ConvertGlyphs(text, typeface);
-  switch (outcode) {
-    case 0:
-      if (bom) out = "\xFF\xFE";
-      encode_utf16(text, true, out);
-      break;
-    case 1:
-      if (bom) out = "\xFE\xFF";
-      encode_utf16(text, false, out);
-      break;
-    case 2:
-      if (bom) out = "\xEF\xBB\xBF";
-      encode_utf8(text, out);
-      break;
-    default: encode_codepage(text, CodePage::Gbk, out); break;
-  }
+  StringSink sink(out);
+  UniConvert(buffer, incode, outcode, bom, typeface, sink);
   buffer = std::move(out);
 }
 
-int deliver(std::string& result, bool wide, char* out, int out_size, const char* too_small) {
+namespace {
+
+// Zero bytes that end a result of total bytes whose last two are given.
+std::size_t terminator_bytes(const BufferSink& r, bool wide) {
+  if (!wide) return r.total() == 0 || r.last() != 0 ? 1 : 0;
+  // Whole units only: an odd byte count gets a zero byte first.
+  const std::size_t pad = r.total() % 2;
+  const unsigned char a = pad ? r.last() : r.before_last();
+  const unsigned char b = pad ? 0 : r.last();
+  const bool ends_in_zero_unit = r.total() + pad >= 2 && a == 0 && b == 0;
+  return pad + (ends_in_zero_unit ? 0 : 2);
+}
+
+}  // namespace
+
+int deliver(std::string_view input, int key, bool wide, char* out, int out_size, const char* too_small,
+            const std::function<void(BufferSink&)>& convert) {
   if (out_size < 0) return -1;
-  if (wide) {
-    if (result.size() % 2) result += '\0';  // whole units only
-    if (result.size() < 2 || result[result.size() - 1] != '\0' || result[result.size() - 2] != '\0')
-      result.append(2, '\0');
-  } else if (result.empty() || result.back() != '\0') {
-    result += '\0';
-  }
-  if (result.size() > static_cast<std::size_t>(INT_MAX)) {
+  ConverterState& s = state();
+  auto& last = s.last;
+  auto too_large = [] {
     show_message(MessageKind::Error, "result is larger than 2 GB");
     return -1;
-  }
-  const int size = static_cast<int>(result.size());
-  if (out_size == 0) return size;
-  if (out_size < size) {
+  };
+  auto refuse = [&](std::size_t size) {
     show_message(MessageKind::Error,
                  std::string(too_small) + "\r\nrequired size: " + std::to_string(size) + " bytes");
     return -1;
+  };
+  const bool known = last.key == key && last.generation == s.generation && last.input == input.data() &&
+                     last.length == input.size();
+  std::size_t size = last.size;
+  if (out_size == 0 || !known) {
+    // Only counted: nothing is kept but the size.
+    BufferSink counter(nullptr, 0);
+    convert(counter);
+    size = counter.total() + terminator_bytes(counter, wide);
+    if (size > static_cast<std::size_t>(INT_MAX)) return too_large();
+    last = {key, s.generation, input.data(), input.size(), size};
+    if (out_size == 0) return static_cast<int>(size);
   }
+  if (static_cast<std::size_t>(out_size) < size) return refuse(size);
   if (out == nullptr) return -1;
-  std::memcpy(out, result.data(), result.size());
-  return size;
+
+  // Straight into the caller's buffer.
+  BufferSink writer(out, static_cast<std::size_t>(out_size));
+  convert(writer);
+  const std::size_t end = writer.total() + terminator_bytes(writer, wide);
+  // Only a caller that changed its input since the size query meets a
+  // result longer than that size.
+  if (end > static_cast<std::size_t>(INT_MAX)) return too_large();
+  if (writer.overflowed() || end > static_cast<std::size_t>(out_size)) {
+    last = {key, s.generation, input.data(), input.size(), end};
+    return refuse(end);
+  }
+  std::memset(out + writer.total(), 0, end - writer.total());
+  last.size = end;
+  return static_cast<int>(end);
 }
 
 }  // namespace tranzel

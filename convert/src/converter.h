@@ -3,6 +3,7 @@
 #include "convert/src/code_tables.h"
 #include "convert/src/fix_index.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,17 +18,15 @@ struct ConverterState {
   FixIndex gb_side{Side::Gb};
   bool tables_loaded = false;
   bool initialised = false;
-  // Kept between conversions so that converting large texts over and over
-  // does not fetch fresh memory each time.
-  std::string scratch;  // the table pass writes here
-  std::string fixed;    // the fix pass writes here; then swapped with the input
-  std::string buffer;   // the exports' copy of the input
-  // Callers convert each text twice (size query, then the copy): the second
-  // call takes the result of the first when nothing changed in between.
-  struct LastResult {
+  // Callers convert each text twice (size query, then into their buffer):
+  // the size the query found for this input, so that the second call can
+  // refuse a buffer that is too small before writing into it.
+  struct LastSize {
     int key = -1;                 // which conversion (direction and codes)
     unsigned generation = 0;      // of the tables and indexes it used
-    std::string input, result;
+    const char* input = nullptr;  // the caller's input and its length
+    std::size_t length = 0;
+    std::size_t size = 0;         // the result's, terminator included
   } last;
   unsigned generation = 1;        // raised whenever tables or an index change
 };
@@ -54,9 +53,14 @@ void UniConvertStream(std::string& buffer, int incode, int outcode, bool bom, in
 // Character forms of a Unicode text: typeface 0 traditional, 1 simplified.
 std::u32string ConvertGlyphs(std::u32string_view text, int typeface);
 
-// The two-call size protocol shared by the converters: terminates the
-// result, then answers a size query, copies into out, or reports a buffer
-// that is too small. wide: the result is UTF-16.
-int deliver(std::string& result, bool wide, char* out, int out_size, const char* too_small);
+class BufferSink;
+
+// The two-call size protocol shared by the converters. convert writes the
+// result of the input into a sink; deliver terminates it (a zero byte, or a
+// zero unit when wide), answers a size query, converts into out, or
+// reports a buffer that is too small without writing into it. key names
+// the conversion, so that the size a query found serves the call after it.
+int deliver(std::string_view input, int key, bool wide, char* out, int out_size, const char* too_small,
+            const std::function<void(BufferSink&)>& convert);
 
 }  // namespace tranzel

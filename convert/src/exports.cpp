@@ -3,6 +3,7 @@
 #include "convert/tranzel.h"
 
 #include "convert/src/clipboard.h"
+#include "convert/src/conversion_stream.h"
 #include "convert/src/converter.h"
 #include "convert/src/detect.h"
 #include "convert/src/messages.h"
@@ -24,53 +25,35 @@ using namespace tranzel;
   return true;
 }();
 
-// The input as a buffer of its own; false for a bad length.
-bool take_input(const char* in, int in_len, bool wide, std::string& buf) {
+// The input as the caller holds it; false for a bad length.
+bool take_input(const char* in, int in_len, bool wide, std::string_view& text) {
   if (in_len < -1) return false;
   if (in == nullptr) {
-    buf.clear();
+    text = {};
     return true;  // no input is an empty input
   }
-  if (in_len == -1) {
-    if (!wide) {
-      buf.assign(in);
-    } else {
-      std::size_t n = 0;
-      while (in[n] != 0 || in[n + 1] != 0) n += 2;
-      buf.assign(in, n);
-    }
+  if (in_len != -1) {
+    text = std::string_view(in, static_cast<std::size_t>(in_len));
+  } else if (!wide) {
+    text = std::string_view(in);
   } else {
-    buf.assign(in, static_cast<std::size_t>(in_len));
+    std::size_t n = 0;
+    while (in[n] != 0 || in[n + 1] != 0) n += 2;
+    text = std::string_view(in, n);
   }
   return true;
 }
 
-// Runs convert over buf (the input) unless the same conversion of the same
-// input was the last one made; leaves the result in buf.
-template <class Convert>
-void convert_or_reuse(std::string& buf, int key, Convert convert) {
-  ConverterState& s = state();
-  auto& last = s.last;
-  if (last.key == key && last.generation == s.generation && last.input == buf) {
-    buf = last.result;
-    return;
-  }
-  last.key = -1;
-  last.input = buf;
-  convert(buf);
-  last.result = buf;
-  last.key = key;
-  last.generation = s.generation;
-}
-
 int convert_export(const char* in, int in_len, char* out, int out_size, Direction d) {
   try {
-    std::string& buf = state().buffer;
-    if (!take_input(in, in_len, false, buf)) return -1;
+    std::string_view text;
+    if (!take_input(in, in_len, false, text)) return -1;
     if (out_size < 0) return -1;
     InitConverter();
-    convert_or_reuse(buf, d, [d](std::string& b) { ConvertStream(b, d); });
-    return deliver(buf, false, out, out_size, "outbufsize is not big enough");
+    return deliver(text, d, false, out, out_size, "outbufsize is not big enough", [&](BufferSink& sink) {
+      ConverterState& s = state();
+      ConvertDirect(s.tables, d == GbToBig5 ? s.big5_side : s.gb_side, d, text, sink);
+    });
   } catch (...) {
     return -1;
   }
@@ -137,14 +120,14 @@ TRANZEL_EXPORT int uniconvert(const char* in, int in_len, char* out, int out_siz
       return -1;
     }
     const bool wide_in = incode <= 1;
-    std::string buf;
-    if (!take_input(in, in_len, wide_in, buf)) return -1;
+    std::string_view text;
+    if (!take_input(in, in_len, wide_in, text)) return -1;
     if (out_size < 0) return -1;
-    if (wide_in && buf.size() % 2) buf.pop_back();  // half a unit is no character
+    if (wide_in && text.size() % 2) text.remove_suffix(1);  // half a unit is no character
     InitConverter();
     const int key = 100 + ((incode * 5 + outcode) * 3 + typeface) * 2 + (bom != 0);
-    convert_or_reuse(buf, key, [&](std::string& b) { UniConvertStream(b, incode, outcode, bom != 0, typeface); });
-    return deliver(buf, outcode <= 1, out, out_size, "size of outbufsize is not big enough");
+    return deliver(text, key, outcode <= 1, out, out_size, "size of outbufsize is not big enough",
+                   [&](BufferSink& sink) { UniConvert(text, incode, outcode, bom != 0, typeface, sink); });
   } catch (...) {
     return -1;
   }

@@ -1,6 +1,7 @@
 #include "convert/src/fix_form.h"
 
 #include "convert/src/converter.h"
+#include "convert/src/data_files.h"
 #include "convert/src/fix_grid_model.h"
 #include "convert/src/my_combo_box.h"
 #include "platform/atomic_file.h"
@@ -159,7 +160,7 @@ void TFormB5fix::FormCreate() {
   Label5->setText(QString::fromUtf8(t.heading));
   // A list that cannot be read leaves the grid as designed: one empty row.
   std::string bytes;
-  const std::filesystem::path path = platform::find_data_file(t.file);
+  const std::filesystem::path path = find_data(t.file);
   list_.reset();
   if (!path.empty() && platform::read_whole_file(path, bytes)) list_.load(bytes);
   list_.titles.resize(2);

@@ -52,6 +52,7 @@ void FixIndex::clear() {
   first_bits_.assign(0x10000 / 64, 0);
   groups_.clear();
   rows_.clear();
+  longest_source_ = 0;
 }
 
 
@@ -62,6 +63,7 @@ void FixIndex::build_lookup() {
   first_bits_.assign(0x10000 / 64, 0);
   groups_.clear();
   rows_.clear();
+  longest_source_ = 0;
   std::vector<std::pair<std::uint32_t, std::int32_t>> longer;  // (second, row)
   for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
     const Range range = slots_[slot];
@@ -73,6 +75,7 @@ void FixIndex::build_lookup() {
     for (std::int32_t r = range.first; r <= range.last; ++r) {
       const std::string& src = sources_[static_cast<std::size_t>(r)];
       if (src.empty() || slot_of(src) != static_cast<int>(slot)) continue;
+      longest_source_ = std::max(longest_source_, src.size());
       std::size_t first_len = char_len(src, 0);
       first_code = char_code(src, 0, first_len);
       set_bit(first_bits_, first_code);
@@ -160,18 +163,25 @@ bool FixIndex::load(std::string_view key_file, std::string_view source_file,
 }
 
 void FixIndex::apply(std::string_view text, std::string& out) const {
-  const std::size_t n = text.size();
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t length = out.size();
+  apply_window(text.data(), text.size(), 0, text.size(), out, length);
+  out.resize(length);
+}
+
+std::size_t FixIndex::apply_window(const char* text, std::size_t n, std::size_t from, std::size_t stop,
+                                   std::string& out, std::size_t& length) const {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
   const std::uint64_t* pairs = pair_bits_.data();
   const std::uint64_t* singles = single_bits_.data();
   const std::uint64_t* firsts = first_bits_.data();
   // Written through a pointer into a buffer that always has room for the
-  // rest of the text, so characters without rows are copied without checks.
-  std::size_t start = out.size();
-  out.resize(start + n + n / 8 + 16);
-  char* w = out.data() + start;
-  std::size_t i = 0;
-  while (i < n) {
+  // rest of the window, so characters without rows are copied without
+  // checks.
+  const std::size_t span = stop > from ? stop - from : 0;
+  if (out.size() < length + span + 16) out.resize(length + span + span / 8 + 16);
+  char* w = out.data() + length;
+  std::size_t i = from;
+  while (i < stop) {
     const unsigned c = p[i];
     const std::size_t clen = (c >= 0x81 && i + 1 < n) ? 2 : 1;
     const std::uint32_t code = clen == 2 ? (c << 8 | p[i + 1]) : c;
@@ -194,7 +204,7 @@ void FixIndex::apply(std::string_view text, std::string& out) const {
       i += clen;
       continue;
     }
-    const int slot = slot_of(text.substr(i, clen));
+    const int slot = slot_of(std::string_view(text + i, clen));
     const std::string* match = nullptr;
     std::size_t match_row = 0;
     auto try_rows = [&](std::uint32_t b, std::uint32_t e) {
@@ -225,16 +235,156 @@ void FixIndex::apply(std::string_view text, std::string& out) const {
     }
     const std::string& t = targets_[match_row];
     i += match->size();
-    // Keep room for this target and everything after it.
+    // Keep room for this target and everything after it in the window.
     const std::size_t used = static_cast<std::size_t>(w - out.data());
-    if (out.size() - used < t.size() + (n - i)) {
-      out.resize((used + t.size() + (n - i)) * 2);
+    const std::size_t rest = stop > i ? stop - i : 0;
+    if (out.size() - used < t.size() + rest + 2) {
+      out.resize((used + t.size() + rest + 2) * 2);
       w = out.data() + used;
     }
     std::memcpy(w, t.data(), t.size());
     w += t.size();
   }
-  out.resize(static_cast<std::size_t>(w - out.data()));
+  length = static_cast<std::size_t>(w - out.data());
+  return i;
+}
+
+std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const unsigned char* in,
+                                        std::size_t pos, unsigned first, unsigned first_len,
+                                        unsigned second) const {
+  // The slot of the first character, as slot_of finds it in the table's
+  // output.
+  int slot;
+  if (first_len == 1) {
+    slot = static_cast<int>(info_->last_code - info_->first_code) + 1 + static_cast<int>(first);
+  } else {
+    if (first < info_->first_code || first > info_->last_code) return -1;
+    slot = static_cast<int>(first - info_->first_code);
+  }
+  const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
+  // A source against the table's output from pos, converted as it goes.
+  auto matches = [&](const std::string& s) {
+    std::size_t k = 0, at = pos;
+    while (k < s.size()) {
+      const unsigned c = in[at];
+      if (c < 0x81) {
+        if (static_cast<unsigned char>(s[k]) != c) return false;
+        ++k;
+        ++at;
+        continue;
+      }
+      const unsigned image = table.image(c << 8 | in[at + 1]);
+      if (static_cast<unsigned char>(s[k]) != image >> 8) return false;
+      if (k + 1 < s.size() && static_cast<unsigned char>(s[k + 1]) != (image & 0xFF)) return false;
+      k += 2;
+      at += 2;
+    }
+    return true;
+  };
+  const Group* gb = groups_.data() + l.groups_begin;
+  const Group* ge = groups_.data() + l.groups_end;
+  const Group* g = std::lower_bound(gb, ge, second, [](const Group& x, std::uint32_t v) { return x.second < v; });
+  if (g != ge && g->second == second)
+    for (std::uint32_t k = g->begin; k < g->end; ++k)
+      if (matches(sources_[static_cast<std::size_t>(rows_[k])])) return rows_[k];
+  // A row of the one character is that character.
+  if (l.singles_begin < l.singles_end) return rows_[l.singles_begin];
+  return -1;
+}
+
+template <bool Write>
+FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_view text, std::size_t pos,
+                                   char* out, std::size_t room, std::uint16_t last_two) const {
+  const auto* const p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::size_t margin = lookahead() + 4;
+  // Every position before end has the longest source and the character
+  // after the next one inside the text.
+  const std::size_t end = n > margin ? n - margin : 0;
+  // Copies in locals: the output bytes could otherwise alias them.
+  const std::uint64_t* const pairs = pair_bits_.data();
+  const std::uint64_t* const singles = single_bits_.data();
+  const std::uint16_t* const tab = table.table;
+  const unsigned first = table.first, count = table.count, square = table.square;
+  auto load = [p, tab, first, count, square](std::size_t k, unsigned& code, unsigned& len) {
+    const unsigned c = p[k];
+    if (c < 0x81) {
+      code = c;
+      len = 1;
+    } else {
+      const unsigned slot = (c << 8 | p[k + 1]) - first;
+      code = slot < count ? tab[slot] : square;
+      len = 2;
+    }
+  };
+  auto* w = reinterpret_cast<unsigned char*>(out);
+  // Characters come out as long as they went in; only rows change that.
+  std::ptrdiff_t grown = 0;
+  std::size_t i = pos;
+  unsigned cur = 0, cur_len = 0;
+  auto stop = [&](bool full) {
+    return Sweep{i, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i - pos) + grown), last_two, full};
+  };
+  if (i < end) load(i, cur, cur_len);
+  while (i < end) {
+    const std::size_t j = i + cur_len;
+    unsigned next, next_len;
+    load(j, next, next_len);
+    const unsigned h = pair_hash(cur, next);
+    if ((pairs[h / 64] >> (h % 64) & 1) | (singles[cur / 64] >> (cur % 64) & 1)) [[unlikely]] {
+      const std::ptrdiff_t r = match_in_input(table, p, i, cur, cur_len, next);
+      if (r >= 0) {
+        const std::string& s = sources_[static_cast<std::size_t>(r)];
+        const std::string& t = targets_[static_cast<std::size_t>(r)];
+        // A source that ends inside a character leaves the rest to be read
+        // from the table's output, which the caller does.
+        std::size_t e = i;
+        while (e < i + s.size()) e += p[e] >= 0x81 ? 2 : 1;
+        if (e != i + s.size()) break;
+        if (Write) {
+          if (t.size() > room) return stop(true);
+          std::memcpy(w, t.data(), t.size());
+          w += t.size();
+          room -= t.size();
+        }
+        if (t.size() >= 2) {
+          last_two = static_cast<std::uint16_t>(static_cast<unsigned char>(t[t.size() - 2]) << 8 |
+                                                static_cast<unsigned char>(t.back()));
+        } else if (t.size() == 1) {
+          last_two = static_cast<std::uint16_t>(last_two << 8 | static_cast<unsigned char>(t[0]));
+        }
+        grown += static_cast<std::ptrdiff_t>(t.size()) - static_cast<std::ptrdiff_t>(s.size());
+        i += s.size();
+        if (i < end) load(i, cur, cur_len);
+        continue;
+      }
+    }
+    if (Write) {
+      if (room >= 2) [[likely]] {
+        // Both bytes stored either way; after a one-byte character the
+        // second is written over by what follows.
+        w[0] = static_cast<unsigned char>(cur_len == 2 ? cur >> 8 : cur);
+        w[1] = static_cast<unsigned char>(cur);
+      } else if (room < cur_len) {
+        return stop(true);
+      } else {
+        w[0] = static_cast<unsigned char>(cur);
+      }
+      w += cur_len;
+      room -= cur_len;
+    }
+    last_two = static_cast<std::uint16_t>(cur_len == 2 ? cur : (last_two << 8 | cur));
+    i = j;
+    cur = next;
+    cur_len = next_len;
+  }
+  return stop(false);
+}
+
+FixIndex::Sweep FixIndex::sweep(const CodeTables::Lookup& table, std::string_view in, std::size_t pos, char* out,
+                                std::size_t room, std::uint16_t last_two) const {
+  return out ? sweep_as<true>(table, in, pos, out, room, last_two)
+             : sweep_as<false>(table, in, pos, nullptr, 0, last_two);
 }
 
 std::vector<FixRow> parse_fix_rows(const std::vector<std::string>& lines) {

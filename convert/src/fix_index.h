@@ -5,6 +5,7 @@
 // when EnableSTfix is on.
 #include "convert/src/code_tables.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,7 +61,41 @@ class FixIndex {
   // its first character, longest first; targets are not scanned again.
   void apply(std::string_view text, std::string& out) const;
 
+  // The fix pass over the positions from..stop of a text of n bytes, of
+  // which more may follow when n is not the text's end: writes at
+  // out[length] on, growing out when needed (never shrinking it), moves
+  // length past what it wrote and returns where the next position starts
+  // (a row may reach past stop). The positions before stop see what the
+  // whole text would show them as long as n - stop is at least lookahead().
+  std::size_t apply_window(const char* text, std::size_t n, std::size_t from, std::size_t stop,
+                           std::string& out, std::size_t& length) const;
+  // Bytes a position may look at beyond itself: the longest source and the
+  // character after a first character.
+  std::size_t lookahead() const { return std::max<std::size_t>(longest_source_, 4) + 2; }
+
+  // The table pass and the fix pass in one sweep over the input itself: the
+  // table pass gives every character as many bytes as it had, so a position
+  // of the input is the same position of the table's output. Runs from pos
+  // while the look-ahead is there, writing at out (room bytes) or, without
+  // out, only counting.
+  struct Sweep {
+    std::size_t pos;         // where it stopped, a character boundary
+    std::size_t made;        // bytes written (or counted)
+    std::uint16_t last_two;  // the last two bytes made, and those before
+    bool full;               // stopped because the next bytes did not fit
+  };
+  Sweep sweep(const CodeTables::Lookup& table, std::string_view in, std::size_t pos, char* out,
+              std::size_t room, std::uint16_t last_two) const;
+
  private:
+  template <bool Write>
+  Sweep sweep_as(const CodeTables::Lookup& table, std::string_view in, std::size_t pos, char* out,
+                 std::size_t room, std::uint16_t last_two) const;
+  // The row that matches at in[pos] (whose first character has the image
+  // first and the next one the image second), or -1.
+  std::ptrdiff_t match_in_input(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
+                                unsigned first, unsigned first_len, unsigned second) const;
+
   // Builds the lookup that the fix pass uses: within a slot, the rows of
   // each second character, and the rows of the one character alone, each in
   // index order.
@@ -89,6 +124,7 @@ class FixIndex {
   std::vector<std::uint64_t> first_bits_;  // characters that begin any row
   std::vector<Group> groups_;
   std::vector<std::int32_t> rows_;
+  std::size_t longest_source_ = 0;
 };
 
 // One parsed fix row.

@@ -67,12 +67,19 @@ const Page& page(CodePage cp) {
 std::u32string decode_utf16(std::string_view bytes, bool le) {
   std::u32string out;
   out.reserve(bytes.size() / 2);
+  decode_utf16_some(bytes, le, 0, out, bytes.size());
+  return out;
+}
+
+std::size_t decode_utf16_some(std::string_view bytes, bool le, std::size_t pos, std::u32string& out,
+                              std::size_t max) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t units = bytes.size() / 2;
   auto unit = [&](std::size_t k) -> char32_t {
     return le ? (p[2 * k] | p[2 * k + 1] << 8) : (p[2 * k] << 8 | p[2 * k + 1]);
   };
-  for (std::size_t k = 0; k < units; ++k) {
+  std::size_t k = pos / 2;
+  for (std::size_t made = 0; k < units && made < max; ++k, ++made) {
     char32_t u = unit(k);
     if (is_high_surrogate(u) && k + 1 < units && is_low_surrogate(unit(k + 1))) {
       out += 0x10000 + ((u - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
@@ -81,7 +88,7 @@ std::u32string decode_utf16(std::string_view bytes, bool le) {
       out += u;
     }
   }
-  return out;
+  return k < units ? 2 * k : bytes.size();
 }
 
 void encode_utf16(std::u32string_view text, bool le, std::string& out) {
@@ -100,10 +107,15 @@ void encode_utf16(std::u32string_view text, bool le, std::string& out) {
 std::u32string decode_utf8(std::string_view bytes) {
   std::u32string out;
   out.reserve(bytes.size());
+  decode_utf8_some(bytes, 0, out, bytes.size());
+  return out;
+}
+
+std::size_t decode_utf8_some(std::string_view bytes, std::size_t pos, std::u32string& out, std::size_t max) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
+  std::size_t i = pos;
+  for (std::size_t made = 0; i < n && made < max; ++made) {
     unsigned char c = p[i];
     if (c < 0x80) {
       out += c;
@@ -135,7 +147,7 @@ std::u32string decode_utf8(std::string_view bytes) {
     out += (cp < min || is_surrogate(cp) || cp > 0x10FFFF) ? kReplacement : cp;
     i += len;
   }
-  return out;
+  return i;
 }
 
 void encode_utf8(std::u32string_view text, std::string& out) {
@@ -161,17 +173,25 @@ void encode_utf8(std::u32string_view text, std::string& out) {
 }
 
 std::u32string decode_codepage(std::string_view bytes, CodePage cp) {
-  const Page& pg = page(cp);
   std::u32string out;
   out.reserve(bytes.size());
+  decode_codepage_some(bytes, cp, true, 0, out, bytes.size());
+  return out;
+}
+
+std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_end, std::size_t pos,
+                                 std::u32string& out, std::size_t max) {
+  const Page& pg = page(cp);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  for (std::size_t i = 0; i < n;) {
+  std::size_t i = pos;
+  for (std::size_t made = 0; i < n && made < max; ++made) {
     unsigned char c = p[i];
     if (c < 0x80) {
       out += c;
       ++i;
     } else if (c == 0x80 || c == 0xFF || i + 1 >= n) {
+      if (c != 0x80 && c != 0xFF && !at_end) break;  // its trail byte is still to come
       std::uint16_t u = pg.single[c - 0x80];
       out += u ? u : kReplacement;
       ++i;
@@ -188,13 +208,15 @@ std::u32string decode_codepage(std::string_view bytes, CodePage cp) {
       }
     }
   }
-  return out;
+  return i;
 }
 
 unsigned codepage_code(char32_t c, CodePage cp) {
   if (c >= 0x10000) return 0;
   return page(cp).encode[c];
 }
+
+const std::uint16_t* codepage_codes(CodePage cp) { return page(cp).encode.data(); }
 
 void encode_codepage(std::u32string_view text, CodePage cp, std::string& out) {
   const Page& pg = page(cp);

@@ -2,6 +2,7 @@
 // Unicode text inside the converter is a sequence of code points. These are
 // the byte forms it meets: UTF-16 of either order and UTF-8, both with
 // characters beyond U+FFFF, and the code pages 936 (GB/GBK) and 950 (Big5).
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,12 @@ constexpr char32_t kReplacement = 0xFFFD;
 // Surrogate pairs become one code point; a lone surrogate is kept as it is
 // so that UTF-16 output gives it back. An odd last byte is ignored.
 std::u32string decode_utf16(std::string_view bytes, bool little_endian);
+// The decoders a piece at a time: decode bytes from pos on, append at most
+// max code points to out and return the position after them. The bytes are
+// the whole text, so a piece ends where the whole decode would be.
+std::size_t decode_utf16_some(std::string_view bytes, bool little_endian, std::size_t pos, std::u32string& out,
+                              std::size_t max);
+std::size_t decode_utf8_some(std::string_view bytes, std::size_t pos, std::u32string& out, std::size_t max);
 void encode_utf16(std::u32string_view text, bool little_endian, std::string& out);
 
 // Sequences of one to four bytes. A byte that starts no valid sequence, and
@@ -24,10 +31,16 @@ enum class CodePage { Gbk, Big5 };  // 936 and 950
 
 // Bytes that form no character of the code page become U+FFFD.
 std::u32string decode_codepage(std::string_view bytes, CodePage cp);
+// The same a piece at a time (see decode_utf8_some). When at_end is false
+// more bytes follow these, so a lead byte at their end is left for them.
+std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_end, std::size_t pos,
+                                 std::u32string& out, std::size_t max);
 // Characters the code page lacks become "?", as the system conversion writes.
 void encode_codepage(std::u32string_view text, CodePage cp, std::string& out);
 // The code of one character (a byte below 0x100, else lead * 256 + trail),
 // or 0 when the code page lacks it (U+0000 itself is 0 too).
 unsigned codepage_code(char32_t c, CodePage cp);
+// The same for every unit below U+10000 at once: 65,536 codes.
+const std::uint16_t* codepage_codes(CodePage cp);
 
 }  // namespace tranzel

@@ -44,6 +44,34 @@ TEST_F(Exports, SizeProtocol) {
   EXPECT_STREQ(out, "A");
 }
 
+// The second call converts straight into the buffer, trusting the size the
+// query found for that input; a caller that changed the input in between
+// still gets the whole result or -1, never more than its buffer holds.
+TEST_F(Exports, SecondCallWritesIntoTheBuffer) {
+  write_file(program_ / "b5fix.dat", fix_list({"A,AAAA"}));
+  write_file(program_ / "GBfix.dat", fix_list({}));
+  write_file(program_ / "STfix.dat", fix_list({}));
+  std::string in = "xyz";
+  ASSERT_EQ(gbtobig5(in.data(), 3, nullptr, 0), 4);
+  std::string out(8, '#');
+  EXPECT_EQ(gbtobig5(in.data(), 3, out.data(), 4), 4);
+  EXPECT_EQ(out, std::string("xyz\0####", 8));
+  // Same place, other text: a shorter result is fine.
+  in = "xy";
+  EXPECT_EQ(gbtobig5(in.data(), 2, out.data(), 4), 3);
+  EXPECT_EQ(out.substr(0, 3), std::string("xy\0", 3));
+  in = "xyz";
+  ASSERT_EQ(gbtobig5(in.data(), 3, nullptr, 0), 4);
+  in = "xyA";  // now 6 bytes and a terminator
+  EXPECT_EQ(gbtobig5(in.data(), 3, out.data(), 4), -1);
+  EXPECT_EQ(out.substr(4), "####");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "outbufsize is not big enough\r\nrequired size: 7 bytes");
+  // The size found then holds for the next call.
+  EXPECT_EQ(gbtobig5(in.data(), 3, out.data(), 7), 7);
+  EXPECT_EQ(out.substr(0, 7), std::string("xyAAAA\0", 7));
+}
+
 TEST_F(Exports, UniconvertChecksCodesAndTypeface) {
   EXPECT_EQ(uniconvert("A", 1, nullptr, 0, 5, 0, 2, 0), -1);
   EXPECT_EQ(uniconvert("A", 1, nullptr, 0, 0, 7, 2, 0), -1);

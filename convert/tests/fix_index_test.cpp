@@ -45,6 +45,24 @@ TEST_F(FixPass, LongerSourcesWinAndEmptyTargetsDelete) {
   EXPECT_EQ(tranzel::state().big5_side.size(), 5u);
 }
 
+// The passes run over a window that moves along the text: rows that begin
+// near a window's end, long rows and a lead byte cut off at the very end
+// come out as in a short text, whichever byte the windows start on.
+TEST_F(FixPass, LongTextsConvertAsShortOnes) {
+  const std::string long_source(40, 'L');
+  init_with({big5("頭發,頭髮"), long_source + ",long"});
+  const std::string unit = gb("头发") + "x" + long_source + gb("国");
+  const std::string expected_unit = big5("頭髮") + "x" + "long" + big5("國");
+  for (std::size_t lead : {0u, 1u, 2u, 3u}) {
+    std::string text(lead, '.'), expected(lead, '.');
+    while (text.size() < 300000) {
+      text += unit;
+      expected += expected_unit;
+    }
+    EXPECT_EQ(gb_to_big5(text + "\xB9"), expected) << lead;
+  }
+}
+
 // A letter and its other case sort as one under a case-blind order; the
 // rows of each key must all stay reachable, wherever they were listed.
 TEST_F(FixPass, EveryRowOfAKeyMatchesWhateverTheCase) {

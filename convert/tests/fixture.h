@@ -2,6 +2,7 @@
 // A private program folder and settings folder for each test, the library's
 // state as right after loading, and its messages caught.
 #include "convert/src/converter.h"
+#include "convert/src/data_files.h"
 #include "convert/src/messages.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
@@ -67,7 +68,7 @@ class TranzelTest : public ::testing::Test {
     fs::create_directories(program_);
     fs::create_directories(settings_);
     ::setenv("SCRIVANE_HOME", settings_.c_str(), 1);
-    platform::set_program_folder(program_);
+    tranzel::set_data_folder(program_);
     tranzel::reset_state();
     tranzel::set_message_sink([this](tranzel::MessageKind, std::string_view text) {
       messages_.emplace_back(text);
@@ -80,7 +81,7 @@ class TranzelTest : public ::testing::Test {
     remove_tree();
   }
 
-  // The shipped fix lists in the program folder.
+  // The shipped fix lists beside the library.
   void install_shipped_lists() {
     for (const char* f : {"b5fix.dat", "GBfix.dat", "STfix.dat"})
       fs::copy_file(fs::path(TRANZEL_DATA_DIR) / f, program_ / f, fs::copy_options::overwrite_existing);

@@ -1,19 +1,21 @@
 // libtranzel.so as a caller meets it: loaded by file name, functions looked
 // up by their names.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Library, ExportsTheTwelveFunctionsByName) {
+TEST(Library, ExportsByNameAndFindsItsDataBesideItself) {
   void* lib = dlopen(TRANZEL_SO, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
   for (const char* name : {"getcodemethod", "gbtobig5", "big5togb", "uniconvert", "b5genkey", "gbgenkey",
@@ -23,12 +25,13 @@ TEST(Library, ExportsTheTwelveFunctionsByName) {
   // Nothing of the library's insides leaks out.
   EXPECT_EQ(dlsym(lib, "_ZN7tranzel13InitConverterEv"), nullptr);
 
-  // The settings folder is looked at first: put the shipped lists there.
-  const char* home = std::getenv("SCRIVANE_HOME");
-  ASSERT_NE(home, nullptr);
+  // A settings folder of its own, empty: the fix lists are found beside
+  // the library, which is not where this test program is.
+  const fs::path home = fs::path(::testing::TempDir()) / ("tranzel-library-" + std::to_string(::getpid()));
+  fs::remove_all(home);
   fs::create_directories(home);
-  for (const char* f : {"b5fix.dat", "GBfix.dat", "STfix.dat"})
-    fs::copy_file(fs::path(TRANZEL_DATA_DIR) / f, fs::path(home) / f, fs::copy_options::overwrite_existing);
+  ::setenv("SCRIVANE_HOME", home.c_str(), 1);
+  ASSERT_NE(fs::read_symlink("/proc/self/exe").parent_path(), fs::path(TRANZEL_SO).parent_path());
 
   using Convert = int (*)(const char*, int, char*, int);
   auto gbtobig5 = reinterpret_cast<Convert>(dlsym(lib, "gbtobig5"));
@@ -37,7 +40,17 @@ TEST(Library, ExportsTheTwelveFunctionsByName) {
   ASSERT_EQ(size, 5);
   char out[5];
   ASSERT_EQ(gbtobig5(gb.data(), -1, out, size), 5);
-  EXPECT_STREQ(out, "\xC0\x59\xBE\x76");  // 頭髮
+  EXPECT_STREQ(out, "\xC0\x59\xBE\x76");  // 頭髮: the fix list was read
+  EXPECT_TRUE(fs::exists(home / "b5_1.ndx"));  // its index goes to the settings folder
+
+  // A list in the settings folder comes before the one beside the library.
+  std::ofstream(home / "b5fix.dat", std::ios::binary) << "-1,-1,-1,-1,-1,-1\r\nsource,target\r\n"
+                                                          "\xC0\x59\xB5\x6F,OK\r\n";  // 頭發
+  reinterpret_cast<void (*)()>(dlsym(lib, "b5genkey"))();
+  ASSERT_EQ(gbtobig5(gb.data(), -1, out, 3), 3);
+  EXPECT_STREQ(out, "OK");
+  fs::remove_all(home);
+
   using Detect = int (*)(const char*);
   EXPECT_EQ(reinterpret_cast<Detect>(dlsym(lib, "getcodemethod"))("\xA3\xAC\xA1\xA3"), 3);
   // Left loaded, as hosts keep it: Qt inside it does not unload cleanly.

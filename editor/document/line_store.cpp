@@ -458,6 +458,66 @@ unsigned char* current_record(Document& doc) {
   return block_data(block) + doc.current_offset;
 }
 
+int seek_candidate_line(Document& doc, int last, const CandidateFinder& finder, int max_pages) {
+  LineBlock* block = doc.current_block;
+  if (!block || doc.current_line >= last || static_cast<std::uint32_t>(doc.current_offset) >= block->used) return -1;
+  if (lock_block_page(block) != 0) return -2;
+  const unsigned char* page = block_data(block);
+  // The scan starts at the record after the current one. Line numbers come
+  // from the records passed in the first block, then from the blocks' counts.
+  int start = doc.current_offset + record_size(page + doc.current_offset);
+  int start_line = doc.current_line + 1;
+  bool first_block = true;
+  const int n = finder.length();
+  for (int pages = 0;; ++pages) {
+    page = block_data(block);
+    const int used = static_cast<int>(block->used);
+    const unsigned char* end = page + used;
+    // The record at `record` (line `line`) and those after it are not passed.
+    int record = start, line = start_line;
+    for (const unsigned char* from = page + start; from < end;) {
+      const unsigned char* hit = finder.find(from, end);
+      if (hit == end) break;
+      const int at = static_cast<int>(hit - page);
+      while (record + record_size(page + record) <= at) {
+        record += record_size(page + record);
+        ++line;
+      }
+      if (line > last) break;
+      if (at >= record + line_header_size && at + n <= record + record_size(page + record)) {
+        unlock_page_frame(block->frame);
+        doc.current_block = block;
+        doc.current_offset = record;
+        doc.current_line = line;
+        return 0;
+      }
+      from = hit + 1;
+    }
+    int next_first = start_line + block->line_count;
+    if (first_block) {
+      for (next_first = line; record < used; record += record_size(page + record)) ++next_first;
+      first_block = false;
+    }
+    if (!block->next || next_first > last) {
+      unlock_page_frame(block->frame);
+      return -1;
+    }
+    if (pages + 1 >= max_pages && next_first - 1 > doc.current_line) {
+      // Stop on the block's last line, which holds no candidate.
+      doc.current_offset = last_start_below(page, used);
+      unlock_page_frame(block->frame);
+      doc.current_block = block;
+      doc.current_line = next_first - 1;
+      return 1;
+    }
+    unlock_page_frame(block->frame);
+    block = block->next;
+    if (lock_block_page(block) != 0) return -2;
+    start = 0;
+    start_line = next_first;
+  }
+}
+
 void free_document_lines(Document& doc) {
   LineBlock* block = doc.first_block;
   while (block) {

@@ -63,6 +63,24 @@ int seek_line(Document& doc, int n);
 // pool operation. Null when the page cannot be read.
 unsigned char* current_record(Document& doc);
 
+// Finds where a text may begin in a run of bytes; used to pass over lines
+// that cannot hold it a page at a time instead of a line at a time.
+class CandidateFinder {
+ public:
+  virtual ~CandidateFinder() = default;
+  // Bytes a candidate covers.
+  virtual int length() const = 0;
+  // The first place in [from, to) where all length() bytes may lie, or to.
+  virtual const unsigned char* find(const unsigned char* from, const unsigned char* to) const = 0;
+};
+
+// Moves to the first line after the current one, up to line last, whose
+// text holds a candidate. 0: moved there; 1: max_pages pages were looked
+// through without one, and the current line is the last line looked at
+// (call again to go on); -1: none up to last, nothing moved; -2: a page
+// could not be read, nothing moved.
+int seek_candidate_line(Document& doc, int last, const CandidateFinder& finder, int max_pages);
+
 // Frees every block of the document (frames and slots go back to the pool)
 // and leaves it with no lines.
 void free_document_lines(Document& doc);

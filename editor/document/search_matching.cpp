@@ -3,12 +3,15 @@
 // byte of a Big5 pair: its value may look like an ASCII letter.
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "editor/command/messages.h"
 #include "editor/command/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/line_store.h"
 #include "editor/document/motion_commands.h"
 #include "editor/document/search_mark_hooks.h"
 #include "editor/document/search_state.h"
@@ -51,6 +54,76 @@ int last_before(const char* text, const char* pattern, int p, int n, int exact) 
 }
 
 bool user_broke_off() { return check_user_break() != 0; }
+
+// Where the pattern may begin, found with a fast byte search over whole
+// pages; the matcher then decides at each candidate, with the character
+// starts. Letters are folded everywhere here (a second byte too), so the
+// candidates are never fewer than the matches.
+class PatternFinder final : public CandidateFinder {
+ public:
+  PatternFinder(const char* pattern, int n, bool exact) : pattern_(pattern), n_(n) {
+    folded_ = !exact && std::any_of(pattern, pattern + n, [](char c) {
+      const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      return fold(c) != c || lower != c;
+    });
+    if (!folded_) return;
+    want_.resize(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) want_[static_cast<std::size_t>(j)] = folded(pattern[j]);
+    // Horspool's shifts, by the folded byte under the pattern's last place.
+    int by_folded[256];
+    std::fill(std::begin(by_folded), std::end(by_folded), n);
+    for (int j = 0; j + 1 < n; ++j) by_folded[want_[static_cast<std::size_t>(j)]] = n - 1 - j;
+    for (int b = 0; b < 256; ++b) shift_[b] = by_folded[folded(static_cast<char>(b))];
+  }
+
+  int length() const override { return n_; }
+
+  const unsigned char* find(const unsigned char* from, const unsigned char* to) const override {
+    if (to - from < n_) return to;
+    if (!folded_) {
+      const void* hit = memmem(from, static_cast<std::size_t>(to - from), pattern_, static_cast<std::size_t>(n_));
+      return hit ? static_cast<const unsigned char*>(hit) : to;
+    }
+    const unsigned char* want = want_.data();
+    const unsigned char last = want[n_ - 1];
+    for (const unsigned char* at = from; at + n_ <= to; at += shift_[at[n_ - 1]]) {
+      if (folded(static_cast<char>(at[n_ - 1])) != last) continue;
+      int j = 0;
+      while (j < n_ - 1 && folded(static_cast<char>(at[j])) == want[j]) ++j;
+      if (j == n_ - 1) return at;
+    }
+    return to;
+  }
+
+ private:
+  static unsigned char folded(char c) { return static_cast<unsigned char>(fold(c)); }
+
+  const char* pattern_;
+  int n_;
+  bool folded_ = false;
+  std::basic_string<unsigned char> want_;
+  int shift_[256];
+};
+
+// Moves to the next line that may hold the pattern, up to line last; false
+// (nothing moved) when none does.
+bool skip_to_candidate(std::optional<PatternFinder>& finder, int last, int& broke_off) {
+  const SearchState& s = search_state;
+  if (!finder) finder.emplace(s.pattern.data(), std::min<int>(s.pattern_length, static_cast<int>(s.pattern.size())),
+                              s.exact_case != 0);
+  for (;;) {
+    const int r = seek_candidate_line(*current_document, last, *finder, 64);
+    if (r == 0) {
+      load_current_line(*current_document);
+      return true;
+    }
+    if (r != 1) return false;
+    if (user_broke_off()) {
+      broke_off = 1;
+      return false;
+    }
+  }
+}
 
 // Puts the cursor back on a line and column of the current document.
 void return_to(int line, int column) {
@@ -174,6 +247,7 @@ int search_forward() {
   const int line0 = doc.current_line, column0 = doc.cursor_column;
   int top = 0, bottom = doc.line_count - 1;
   const bool marked = s.in_mark && mark_limits(top, bottom);
+  std::optional<PatternFinder> finder;  // made when the first line is passed
   int k = doc.cursor_column;
   for (;;) {
     if (user_broke_off()) {
@@ -195,7 +269,11 @@ int search_forward() {
       return_to(line0, column0);
       return -1;
     }
-    step_and_load(1);
+    int broke_off = 0;
+    if (!skip_to_candidate(finder, s.in_mark ? bottom : doc.line_count - 1, broke_off)) {
+      return_to(line0, column0);
+      return broke_off ? -2 : -1;
+    }
     k = 0;
   }
 }

@@ -1,6 +1,10 @@
 // Export of a 1,000,000-row table to CSV: Dabrix's export through the
 // SQLite ODBC driver next to "sqlite3 -csv" on the same database, in one
-// run. Both report rows per second (items_per_second).
+// run. Both report rows per second (items_per_second); the ratio is printed
+// after the table. The database and both outputs are written below TMPDIR
+// and removed at exit.
+#include "bench/bench_support.h"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,10 +40,8 @@ int run(std::vector<std::string> args, const fs::path& stdout_file) {
 
 const fs::path& database() {
   static const fs::path db = [] {
-    const fs::path folder = fs::temp_directory_path() / "dabrix_bench";
-    fs::create_directories(folder);
-    const fs::path path = folder / "million.db";
-    if (!fs::exists(path)) {
+    const fs::path path = bench::scratch_folder() / "million.db";
+    {
       std::ostringstream sql;
       sql << "create table Items(Id integer, Name text, Price double, Note text);"
              "with recursive n(i) as (select 1 union all select i + 1 from n where i < "
@@ -92,3 +94,9 @@ void BM_Sqlite3Csv(benchmark::State& state) {
 BENCHMARK(BM_Sqlite3Csv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return bench::run_with_ratios(argc, argv,
+                                {{"CSV export rows/s / sqlite3 -csv", "BM_DabrixExportCsv/iterations:3",
+                                  "BM_Sqlite3Csv/iterations:3", "items_per_second"}});
+}

@@ -2,8 +2,14 @@
 // next to LibreOffice converting the same text (as UTF-8 plain text) in the
 // same run. The PDF's text is checked page by page with pdftotext first.
 //
-// Counters: pages_per_second for each; the LibreOffice case is skipped when
-// soffice is not installed.
+// paps, which lays out UTF-8 text with Pango into PostScript, runs on the
+// same text without the control codes; its rate counts the pages it makes.
+//
+// Counters: pages_per_second for each; the ratios of Prentis (in process and
+// the whole program) to paps are printed after the table. A peer that is
+// not installed is skipped.
+#include "bench/bench_support.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,4 +170,46 @@ void BM_LibreOfficeToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_LibreOfficeToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The document's text as UTF-8, its codes left out and its pages still
+// ended by form feeds.
+std::string plain_utf8_text() {
+  std::string text;
+  for (int p = 0; p < kPages; ++p) {
+    text += "第" + std::to_string(p + 1) + "章：控制碼文件的轉換\n";
+    for (int l = 0; l < 30; ++l) text += "內文含全形標點「引號」、逗號，句號。Text 123.\n";
+    text += "┌──┬──┐\n│甲乙│丙丁│\n└──┴──┘\n";
+    if (p + 1 < kPages) text += "\f";
+  }
+  return text;
+}
+
+void BM_PapsToPostScript(benchmark::State& state) {
+  if (run({"sh", "-c", "command -v paps >/dev/null"}) != 0) {
+    state.SkipWithError("paps is not installed (Debian paps)");
+    return;
+  }
+  const fs::path txt = work_dir() / "report-plain.txt", ps = work_dir() / "paps.ps";
+  std::ofstream(txt, std::ios::binary) << plain_utf8_text();
+  for (auto _ : state)
+    if (run({"sh", "-c", "exec paps --paper=a4 --font='AR PL UMing TW 12' \"$0\" > \"$1\"", txt.string(),
+             ps.string()}) != 0)
+      state.SkipWithError("paps failed");
+  // Its own page count: the text wraps and breaks by paps' layout.
+  const std::string out = output_of("grep -c '^%%Page:' '" + ps.string() + "'");
+  const int pages = out.empty() ? 0 : std::stoi(out);
+  state.counters["its_pages"] = pages;
+  state.counters["pages_per_second"] =
+      benchmark::Counter(static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PapsToPostScript)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  return bench::run_with_ratios(
+      argc, argv,
+      {{"Prentis PDF pages/s (in process) / paps PostScript", "BM_PrentisToPdf", "BM_PapsToPostScript/iterations:3",
+        "pages_per_second"},
+       {"Prentis PDF pages/s (whole program) / paps PostScript", "BM_PrentisProgramToPdf/iterations:3",
+        "BM_PapsToPostScript/iterations:3", "pages_per_second"}});
+}

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "editor/command/system_variables.h"
 #include "editor/document/current_line.h"
@@ -290,3 +292,59 @@ TEST_F(SearchEngineTest, MatchComparesScreenCells) {
 }
 
 }  // namespace
+
+// A forward search passes over lines a page at a time and lets the matcher
+// decide only where the pattern's bytes turn up: each search must land on
+// the line and column the line-by-line matcher gives, across many pages
+// (more than one scan's budget), where a second byte starts the bytes, and
+// with letters in either case.
+TEST_F(SearchEngineTest, ForwardSearchOverManyPagesFindsWhatTheMatcherFinds) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40000; ++i) lines.push_back("filler text \xA4\xA4\xA4\xE5 line " + std::to_string(i));
+  lines[7] = "x \xA4nEEdle";          // "nEEdle" starts on a second byte: no match
+  lines[9000] = "a NeEdLe here";      // found without exact case only
+  lines[20000] = "and needle there";  // found in either case
+  lines[39990] = "needl";             // the bytes run into the next line's header
+  lines[39991] = "e";
+  std::string file;
+  for (const std::string& l : lines) file += l + "\r\n";
+  write("many.txt", file);
+  ASSERT_EQ(run("[e many.txt]"), 0);
+  ASSERT_EQ(current_document->line_count, 40000);
+
+  auto expected = [&](int from_line, const char* pattern, int exact) {
+    for (int i = from_line; i < static_cast<int>(lines.size()); ++i) {
+      const std::string& l = lines[static_cast<std::size_t>(i)];
+      if (int c = find_first_from(l.data(), static_cast<int>(l.size()), pattern, static_cast<int>(std::strlen(pattern)),
+                                  0, exact);
+          c >= 0)
+        return std::pair{i, c};
+    }
+    return std::pair{-1, -1};
+  };
+  struct Case {
+    const char* macro;
+    const char* pattern;
+    int exact;
+  };
+  for (const Case& c : {Case{"[top][l/needle/]", "needle", 0}, Case{"[top][l/needle/e]", "needle", 1},
+                        Case{"[top][l/\xA4\xE5 line 39999/]", "\xA4\xE5 line 39999", 0}}) {
+    const auto [line, column] = expected(0, c.pattern, c.exact);
+    ASSERT_EQ(run(c.macro), 0) << c.macro;
+    EXPECT_EQ(command_results.found, 1) << c.macro;
+    EXPECT_EQ(current_document->current_line, line) << c.macro;
+    EXPECT_EQ(current_document->cursor_column, column) << c.macro;
+    EXPECT_EQ(std::string(line_buffer, line_length), lines[static_cast<std::size_t>(line)]) << c.macro;
+  }
+  // Found from the last find on, then nothing more; the cursor stays.
+  ASSERT_EQ(run("[top][l/needle/][find next]"), 0);
+  EXPECT_EQ(current_document->current_line, 20000);
+  ASSERT_EQ(run("[find next]"), 0);
+  EXPECT_EQ(command_results.found, 0);
+  EXPECT_EQ(current_document->current_line, 20000);
+  ASSERT_EQ(run("[top][l/needle/*]"), 0);
+  EXPECT_EQ(search_state.count, 2);
+  ASSERT_EQ(run("[top][l/absent/]"), 0);
+  EXPECT_EQ(command_results.found, 0);
+  EXPECT_EQ(current_document->current_line, 0);
+}

@@ -1,0 +1,140 @@
+#pragma once
+// What the benchmarks share: a scratch folder under TMPDIR that goes away
+// at exit with everything written into it, and a main that prints, after
+// the usual table, each measurement's rate against its peer's from the same
+// run (the absolute times of a busy machine vary; the ratios far less).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+// This run's folder below $TMPDIR (or /tmp), made on first use.
+inline const fs::path& scratch_folder() {
+  struct Folder {
+    fs::path path;
+    Folder() {
+      std::error_code ec;
+      const std::string exe = fs::read_symlink("/proc/self/exe", ec).filename().string();
+      path = fs::temp_directory_path(ec) / (exe + "-" + std::to_string(::getpid()));
+      fs::create_directories(path, ec);
+    }
+    ~Folder() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
+}
+
+// A line printed after the table (peak memory and the like).
+inline std::vector<std::string>& notes() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+inline void note(std::string line) { notes().push_back(std::move(line)); }
+
+// Ours against a peer: both benchmarks by name (as the table shows them,
+// without arguments it may carry after a "/"), compared by a rate counter
+// ("bytes_per_second", "items_per_second", or one of their own), or by
+// their time per iteration when the counter is empty.
+struct Pair {
+  std::string label;
+  std::string ours, peer;
+  std::string counter = "bytes_per_second";
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit RatioReporter(std::vector<Pair> pairs)
+      : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular), pairs_(std::move(pairs)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations == 0) continue;
+      // With repetitions, the median stands for the run.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      Seen& seen = seen_[base_name(run.run_name.str())];
+      if (run.run_type == Run::RT_Iteration && seen.median) continue;
+      seen.median = run.run_type == Run::RT_Aggregate;
+      seen.seconds = run.GetAdjustedRealTime() * time_unit_seconds(run.time_unit);
+      seen.counters.clear();
+      for (const auto& [name, counter] : run.counters) seen.counters[name] = counter.value;
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    bool header = false;
+    for (const Pair& p : pairs_) {
+      auto a = seen_.find(p.ours), b = seen_.find(p.peer);
+      if (a == seen_.end() || b == seen_.end()) continue;
+      const double ours = rate(a->second, p.counter), peer = rate(b->second, p.counter);
+      if (ours <= 0 || peer <= 0) continue;
+      if (!header) std::printf("\nAgainst the peers (rate of ours / rate of the peer, in this run):\n");
+      header = true;
+      std::printf("  %-52s %8.2fx\n", p.label.c_str(), ours / peer);
+    }
+    for (const std::string& line : notes()) std::printf("  %s\n", line.c_str());
+    std::fflush(stdout);
+  }
+
+ private:
+  struct Seen {
+    double seconds = 0;
+    bool median = false;
+    std::map<std::string, double> counters;
+  };
+
+  static std::string base_name(const std::string& name) {
+    // "BM_X/real_time" or "BM_X/4096/real_time" -> as given by the pair:
+    // the pairs name what the table shows up to the time options.
+    std::string n = name;
+    for (const char* tail : {"/real_time", "/process_time", "/manual_time"})
+      if (n.size() > std::string(tail).size() && n.ends_with(tail)) n.resize(n.size() - std::string(tail).size());
+    return n;
+  }
+
+  static double time_unit_seconds(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond: return 1e-9;
+      case benchmark::kMicrosecond: return 1e-6;
+      case benchmark::kMillisecond: return 1e-3;
+      default: return 1;
+    }
+  }
+
+  static double rate(const Seen& s, const std::string& counter) {
+    if (!counter.empty()) {
+      auto c = s.counters.find(counter);
+      if (c != s.counters.end()) return c->second;
+    }
+    return s.seconds > 0 ? 1 / s.seconds : 0;
+  }
+
+  std::vector<Pair> pairs_;
+  std::map<std::string, Seen> seen_;
+};
+
+// The benchmarks' main: the usual run, then the ratios.
+inline int run_with_ratios(int argc, char** argv, std::vector<Pair> pairs) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter(std::move(pairs));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace bench
