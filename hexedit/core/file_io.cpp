@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace octrune {
 
@@ -82,27 +83,7 @@ bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset
 }
 
 int open_regular_file(const std::filesystem::path& name, std::string& error) {
-  if (name.empty()) {
-    error = "No file name given";
-    return -1;
-  }
-  // O_NONBLOCK so that a FIFO cannot hang the open; the type is checked on
-  // the descriptor itself so nothing can swap the file in between.
-  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = system_error(name.string());
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? name.string() + ": is a folder, not a file"
-                                : name.string() + ": not a regular file (device, pipe or socket)";
-    ::close(fd);
-    return -1;
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
+  return platform::open_regular_file(name, error);
 }
 
 int make_temp_file(const std::filesystem::path& folder, const std::string& prefix,

@@ -1,0 +1,62 @@
+#include "platform/regular_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+int open_regular_file(const std::filesystem::path& name, std::string& error) {
+  if (name.empty()) {
+    error = "No file name given";
+    return -1;
+  }
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = name.string() + ": " + std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? name.string() + ": is a folder, not a file"
+                                : name.string() + ": not a regular file (device, pipe or socket)";
+    ::close(fd);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+bool read_regular_file(const std::filesystem::path& name, std::size_t max_bytes,
+                       std::string& out, std::string& error) {
+  const int fd = open_regular_file(name, error);
+  if (fd < 0) return false;
+  out.clear();
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = name.string() + ": " + std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    if (out.size() + static_cast<std::size_t>(got) > max_bytes) {
+      error = name.string() + ": larger than " + std::to_string(max_bytes) + " bytes";
+      ok = false;
+      break;
+    }
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (!ok) out.clear();
+  return ok;
+}
+
+}  // namespace platform

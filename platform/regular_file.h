@@ -1,0 +1,26 @@
+#pragma once
+// Opening outside files for reading without ever blocking on them.
+//
+// A name given by a user, a document or a peer can point at a FIFO (the
+// open would wait for a writer for ever), a device (/dev/zero never ends)
+// or a folder. These open with O_NONBLOCK, check the type on the
+// descriptor itself (nothing can swap the file in between) and accept only
+// plain files.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// A descriptor for reading, blocking again, or -1 with `error` set to a
+// message naming the file ("...: not a regular file (device, pipe or
+// socket)", "...: is a folder, not a file", or the system's reason).
+int open_regular_file(const std::filesystem::path& name, std::string& error);
+
+// Reads a whole plain file into `out`. A file longer than `max_bytes` is
+// refused ("...: larger than N bytes") rather than read in part.
+bool read_regular_file(const std::filesystem::path& name, std::size_t max_bytes,
+                       std::string& out, std::string& error);
+
+}  // namespace platform
