@@ -634,7 +634,3 @@ void free_user_macros() {
   current_definition = nullptr;
 }
 
-int cmd_not_available(const char*, int) {
-  error_number = ERR_NOT_AVAILABLE;
-  return -1;
-}

@@ -57,5 +57,3 @@ int find_user_macro(std::int32_t hash, const char* text, int run);
 UserMacro* define_user_macro(std::string_view name, std::string_view text);
 void free_user_macros();
 
-// The handler of every keyword whose command is not built yet: error 240.
-int cmd_not_available(const char* text, int length);

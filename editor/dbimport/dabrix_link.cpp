@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 #include "common/big5.h"
@@ -68,9 +69,21 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
+// Access databases are read through the MDB Tools ODBC driver, which the
+// exporter loads by path; the driver manager alone cannot open an .mdb file.
+bool mdb_driver_present() {
+  if (const char* own = std::getenv("DABRIX_MDB_DRIVER"); own && *own) return library_present(own);
+  for (const char* folder : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc",
+                             "/usr/lib/odbc", "/usr/lib64", "/usr/lib"}) {
+    if (library_present((std::string(folder) + "/libmdbodbc.so").c_str())) return true;
+  }
+  return false;
+}
+
 int detect_import_engine(bool access_mode) {
   if (!access_mode && library_present("libfreexl.so.1")) return 1;
-  return library_present("libodbc.so.2") ? 2 : 0;
+  if (!library_present("libodbc.so.2")) return 0;
+  return !access_mode || mdb_driver_present() ? 2 : 0;
 }
 
 DabrixDialog dabrix_dialog_opening(bool access_mode, const std::string& initial_source) {

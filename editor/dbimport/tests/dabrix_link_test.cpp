@@ -181,3 +181,18 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+// Access mode needs the MDB Tools driver as well as the driver manager:
+// without it the dialog is not offered, Excel mode is not affected.
+TEST(DabrixEngine, AccessModeNeedsTheMdbDriver) {
+  const char* before = std::getenv("DABRIX_MDB_DRIVER");
+  const std::string kept = before ? before : "";
+  ::setenv("DABRIX_MDB_DRIVER", "/nonexistent/libmdbodbc.so", 1);
+  EXPECT_EQ(detect_import_engine(true), 0);
+  EXPECT_NE(detect_import_engine(false), 0);
+  if (fs::exists("/usr/lib/x86_64-linux-gnu/odbc/libmdbodbc.so")) {
+    ::setenv("DABRIX_MDB_DRIVER", "/usr/lib/x86_64-linux-gnu/odbc/libmdbodbc.so", 1);
+    EXPECT_EQ(detect_import_engine(true), 2);
+  }
+  if (before) ::setenv("DABRIX_MDB_DRIVER", kept.c_str(), 1); else ::unsetenv("DABRIX_MDB_DRIVER");
+}
