@@ -41,6 +41,22 @@ TEST(ReadLine, EndsOnlyAtCrLf) {
   }
 }
 
+TEST(ReadLine, LinesPastTheBoundEndTheConnection) {
+  const std::string longest(kMaxReplyLineBytes, 'a');
+  ScriptedPeer peer([&](PeerConn& conn) {
+    conn.Send("250 " + longest.substr(4) + "\r\n" + longest + "b\r\n250 after\r\n");
+    conn.ReadLine();
+  });
+  TTcpIp tcp(peer.port());
+  tcp.Hostname = "127.0.0.1";
+  tcp.ReadTimeoutMs = 5000;
+  tcp.Connect();
+  EXPECT_EQ(tcp.ReadLine(), "250 " + longest.substr(4));  // at the bound: taken
+  EXPECT_THROW(tcp.ReadLine(), ETcpIpError);
+  EXPECT_TRUE(tcp.IsClosed());
+  EXPECT_EQ(tcp.ReadLine(), "");  // nothing more is read from that server
+}
+
 TEST(ReadLine, SilentPeerTimesOut) {
   ScriptedPeer peer([](PeerConn& conn) { conn.ReadLine(); });
   TTcpIp tcp(peer.port());
