@@ -165,7 +165,9 @@ std::string NewFailedFolder() {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   for (int n = 1; n < 100; ++n) {
-    const fs::path folder = base / (n == 1 ? std::string(stamp) : stamp + ("-" + std::to_string(n)));
+    std::string name = stamp;
+    if (n > 1) name += "-" + std::to_string(n);
+    const fs::path folder = base / name;
     if (::mkdir(folder.c_str(), 0700) == 0) return folder.string();
     if (errno != EEXIST) return {};
   }

@@ -113,7 +113,8 @@ void tsmtp::SendMail() {
     SendText("DATA\r\n");
     ReadReply();
     if (reply_code_ != 354)
-      throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "SMTP", ShownReply(reply_text_));
+      throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "SMTP",
+                           ShownReply(reply_text_));
     LineSource next = source_ ? source_ : SourceOf(data_);
     std::string line;
     while (next(line)) {

@@ -176,10 +176,11 @@ bool TTcpIp::Receive(Clock::time_point deadline) {
     // wait never ends just before its deadline. Once it is spent the read
     // fails even when bytes are waiting: a server that never stops sending
     // filler must not keep the reply open either.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    const bool in_time = left > 0;
-    if (!in_time) errno = ETIMEDOUT;
-    if (!in_time || !WaitFor(socket_, POLLIN, static_cast<int>(std::min<decltype(left)>(left, INT_MAX)))) {
+    using std::chrono::milliseconds;
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+    const int wait_ms = static_cast<int>(std::min<milliseconds::rep>(left, INT_MAX));
+    if (left <= 0) errno = ETIMEDOUT;
+    if (left <= 0 || !WaitFor(socket_, POLLIN, wait_ms)) {
       timed_out_ = errno == ETIMEDOUT;
       cancelled_ = errno == ECANCELED;
       closed_ = true;

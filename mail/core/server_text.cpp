@@ -1,4 +1,4 @@
-#include "reply.h"
+#include "server_text.h"
 
 namespace postrel {
 
