@@ -119,7 +119,13 @@ fs::path settings_folder() {
     folder = home_folder() / ".config" / "scrivane";
   }
   std::error_code ec;
-  fs::create_directories(folder, ec);  // a failure shows when a file is written
+  if (!fs::exists(folder, ec)) {
+    // Settings, logs and keys live here: a folder made for them is the
+    // user's alone. A failure shows when a file is written.
+    const fs::path made = folder.has_filename() ? folder : folder.parent_path();
+    if (made.has_parent_path()) fs::create_directories(made.parent_path(), ec);
+    ::mkdir(made.c_str(), 0700);
+  }
   return folder;
 }
 

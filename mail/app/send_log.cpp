@@ -7,6 +7,7 @@
 #include "mail/core/postrel_texts.h"
 #include "platform/atomic_file.h"
 #include "platform/profile.h"
+#include "private_file.h"
 
 namespace postrel {
 
@@ -36,6 +37,9 @@ bool WriteMailLog(const MailLogEntry& e, std::time_t when, const std::string& lo
   put_list(texts::kLogSkipped, e.skipped_attachments, 1);
   keys.emplace_back(texts::kLogSubject, e.subject);
 
+  // Recipients and subjects: the log is the user's alone, and every write
+  // below keeps the mode it has.
+  KeepPrivate(platform::profile_path(log_file));
   const auto names = platform::profile_section_names(log_file);
   if (std::find(names.begin(), names.end(), section) != names.end()) {
     // A second run in the same second goes into the same section.

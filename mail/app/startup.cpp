@@ -1,13 +1,19 @@
 #include "startup.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "private_file.h"
 
 namespace postrel {
 
@@ -100,7 +106,7 @@ bool ReadLines(const std::string& path, Lines& lines) {
   return true;
 }
 
-Handover ReadHandover(const std::string& data_ini) {
+Handover ReadHandover(const std::string& data_ini, bool keep_lists) {
   Handover h;
   struct Target {
     const char* key;
@@ -127,7 +133,9 @@ Handover ReadHandover(const std::string& data_ini) {
     }
     for (auto& line : lines)
       if (t.keep_empty || !line.empty()) t.lines->push_back(std::move(line));
-    if (SameNoCase(fs::path(path).extension().string(), ".tmp")) fs::remove(path, ec);
+    const bool own = SameNoCase(fs::path(path).extension().string(), ".tmp");
+    h.lists.push_back({t.key, path, own});
+    if (own && !keep_lists) fs::remove(path, ec);
   }
   h.reply_address = platform::get_profile_string("postrel", "replyEmail", "", data_ini);
   h.reply_name = platform::get_profile_string("postrel", "replyName", "", data_ini);
@@ -136,6 +144,73 @@ Handover ReadHandover(const std::string& data_ini) {
        {"article", "mailList", "cc", "attach", "news", "subject", "replyEmail", "replyName"})
     platform::delete_profile_key("postrel", key, data_ini);
   return h;
+}
+
+void DeleteHandoverLists(const Handover& h) {
+  for (const auto& list : h.lists) {
+    std::error_code ec;
+    if (list.own) fs::remove(list.path, ec);
+  }
+}
+
+namespace {
+
+// A new folder of the user's alone for one failed run, named by its time.
+std::string NewFailedFolder() {
+  const fs::path base = platform::settings_folder() / "failed_mail";
+  if (!MakePrivateFolder(base.string())) return {};
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  for (int n = 1; n < 100; ++n) {
+    std::string name = stamp;
+    if (n > 1) name += "-" + std::to_string(n);
+    const fs::path folder = base / name;
+    if (::mkdir(folder.c_str(), 0700) == 0) return folder.string();
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string KeepFailedHandover(const Handover& h, Unsent unsent) {
+  const std::string folder = NewFailedFolder();
+  if (folder.empty()) return {};
+  // A folder that could not be filled whole goes again; every original is
+  // still in its place then.
+  auto give_up = [&folder]() {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return std::string();
+  };
+  const std::string ini = folder + "/handover.ini";
+  if (!KeepPrivate(ini)) return give_up();
+  // The copies end in ".tmp": a later run consumes them like the editor's.
+  std::vector<const Handover::ListFile*> moved;
+  for (const auto& list : h.lists) {
+    const bool mail_only = list.key == "maillist" || list.key == "cc";
+    if ((mail_only && !unsent.mail) || (list.key == "news" && !unsent.news)) continue;
+    const std::string copy = folder + "/" + list.key + ".tmp";
+    std::string bytes;
+    if (!platform::read_whole_file(list.path, bytes) || !WritePrivateFile(copy, bytes) ||
+        !platform::write_profile_string("postrel", list.key, copy, ini))
+      return give_up();
+    if (list.own) moved.push_back(&list);
+  }
+  for (const auto& [key, value] : {std::pair{"subject", &h.subject},
+                                   std::pair{"replyEmail", &h.reply_address},
+                                   std::pair{"replyName", &h.reply_name}})
+    if (!value->empty() && !platform::write_profile_string("postrel", key, *value, ini))
+      return give_up();
+  // Only now that the copies are whole do the originals go.
+  for (const auto* list : moved) {
+    std::error_code ec;
+    fs::remove(list->path, ec);
+  }
+  return folder;
 }
 
 }  // namespace postrel

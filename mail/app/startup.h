@@ -47,11 +47,38 @@ struct Handover {
   std::string subject, reply_address, reply_name;
   // Lists named but not there (the text for the window or the log).
   Lines missing_files;
+  // Each list file read: its key ("maillist", "cc", "article", "attach",
+  // "news") and path, and whether it is the hand-over's own (".tmp") copy.
+  struct ListFile {
+    std::string key, path;
+    bool own = false;
+  };
+  std::vector<ListFile> lists;
 };
 
-// Reads and consumes the hand-over: list files ending in ".tmp" are deleted
-// after loading, the keys are deleted whether their files were there or not.
-Handover ReadHandover(const std::string& data_ini);
+// Reads and consumes the hand-over: the keys are deleted whether their
+// files were there or not, and list files ending in ".tmp" are deleted
+// after loading unless keep_lists is set; then the caller disposes of them
+// with DeleteHandoverLists or KeepFailedHandover once it knows whether the
+// message went out.
+Handover ReadHandover(const std::string& data_ini, bool keep_lists = false);
+
+// Deletes the hand-over's own list files.
+void DeleteHandoverLists(const Handover& h);
+
+// Which parts of a failed unattended run still have to go out.
+struct Unsent {
+  bool mail = true;
+  bool news = true;
+};
+
+// After an unattended send failed: moves the hand-over's own list files
+// (and copies the others) into a new folder of the user's alone below the
+// settings folder, "failed_mail/<date>-<time>", with "handover.ini" naming
+// them as the editor's hand-over does; `postrel FOLDER/handover.ini /send`
+// then sends what did not go out. Returns the folder, or an empty text
+// when it could not be made, in which case the lists stay where they are.
+std::string KeepFailedHandover(const Handover& h, Unsent unsent);
 
 // The lines of a list file (CR LF or LF); false when it cannot be read.
 bool ReadLines(const std::string& path, Lines& lines);

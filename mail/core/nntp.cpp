@@ -45,7 +45,7 @@ void TNNTPX::ReadReply() {
   reply_code_ = code < 0 ? 999 : code;
   reply_text_ = code < 0 ? line : ReplyTextOf(line);
   if (reply_code_ > 399)
-    throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "NNTP", reply_text_);
+    throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "NNTP", ShownReply(reply_text_));
 }
 
 void TNNTPX::Login() {

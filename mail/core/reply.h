@@ -3,6 +3,7 @@
 #include <string>
 
 #include "postrel_texts.h"
+#include "server_text.h"
 #include "tcpip.h"
 
 namespace postrel {
@@ -25,10 +26,12 @@ inline std::string ReplyTextOf(const std::string& line) {
 
 // An empty line from a connection that ended: says why, as the user sees it.
 inline void ThrowIfGone(const TTcpIp& conn, const std::string& line) {
-  if (line.empty() && conn.IsClosed())
-    throw ETcpIpError(conn.Cancelled()  ? texts::kCancelled
-                      : conn.TimedOut() ? texts::kReplyTimeout
-                                        : texts::kConnectionClosed);
+  if (!line.empty() || !conn.IsClosed()) return;
+  if (conn.Cancelled()) throw ETcpIpError(texts::kCancelled);
+  if (conn.TimedOut())
+    throw ETcpIpError(std::string(texts::kReplyTimeout) + ", " + SecondsText(conn.ReadTimeoutMs) +
+                      texts::kReplyTimeoutSeconds);
+  throw ETcpIpError(texts::kConnectionClosed);
 }
 
 }  // namespace postrel

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "postrel_texts.h"
+#include "reply.h"
 
 namespace postrel {
 
@@ -53,7 +54,7 @@ JobReport MailJobRunner::Run(const MailJob& job) {
       for (const auto& r : report.refused) {
         if (!report.error.empty()) report.error += "\r\n";
         report.error += texts::kRecipientRefused + r.Entry + ": " + std::to_string(r.Code) +
-                        " " + r.Text;
+                        " " + ShownReply(r.Text);
       }
     }
   } catch (const std::exception& e) {

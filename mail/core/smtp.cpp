@@ -54,16 +54,26 @@ void tsmtp::SendText(std::string_view line) {
 }
 
 void tsmtp::ReadReply() {
-  std::string line = ReadLine();
+  // The whole reply, continuation lines and all, must come within one
+  // time-out and one size bound: a server that keeps sending "250-" lines
+  // or trickles a byte at a time cannot hold the send open.
+  const Clock::time_point deadline = ReplyDeadline();
+  std::size_t total = 0;
+  std::string line = ReadLine(deadline);
   DebugLine(texts::kDebugReply, line);
   // Continuation lines: three digits and a hyphen.
   while (line.size() >= 4 && line[3] == '-' && ReplyCodeOf(line) >= 0) {
-    line = ReadLine();
+    total += line.size() + 2;
+    if (total > kMaxReplyBytes) {
+      TTcpIp::Disconnect();
+      throw ETcpIpError(texts::kReplyTooLong);
+    }
+    line = ReadLine(deadline);
     DebugLine(texts::kDebugReply, line);
   }
   ThrowIfGone(*this, line);
   const int code = ReplyCodeOf(line);
-  if (code < 0) throw EProtocolError(0, "SMTP", texts::kBadReply + line);
+  if (code < 0) throw EProtocolError(0, "SMTP", texts::kBadReply + ShownReply(line));
   reply_code_ = code;
   reply_text_ = ReplyTextOf(line);
 }
@@ -71,7 +81,7 @@ void tsmtp::ReadReply() {
 void tsmtp::Check() {
   ReadReply();
   if (reply_code_ > 299)
-    throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "SMTP", reply_text_);
+    throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "SMTP", ShownReply(reply_text_));
 }
 
 void tsmtp::SendMail() {
@@ -103,7 +113,8 @@ void tsmtp::SendMail() {
     SendText("DATA\r\n");
     ReadReply();
     if (reply_code_ != 354)
-      throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "SMTP", reply_text_);
+      throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "SMTP",
+                           ShownReply(reply_text_));
     LineSource next = source_ ? source_ : SourceOf(data_);
     std::string line;
     while (next(line)) {

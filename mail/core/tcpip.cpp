@@ -1,7 +1,10 @@
 #include "tcpip.h"
 
 #include <arpa/inet.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -161,11 +164,23 @@ void TTcpIp::CloseSocket() {
   closed_ = true;
 }
 
-bool TTcpIp::Receive() {
+TTcpIp::Clock::time_point TTcpIp::ReplyDeadline() const {
+  return Clock::now() + std::chrono::milliseconds(ReadTimeoutMs < 0 ? 0 : ReadTimeoutMs);
+}
+
+bool TTcpIp::Receive(Clock::time_point deadline) {
   if (socket_ < 0 || closed_) return false;
   char buf[4096];
   for (;;) {
-    if (!WaitFor(socket_, POLLIN, ReadTimeoutMs)) {
+    // What is left of the time the whole reply may take, rounded up so a
+    // wait never ends just before its deadline. Once it is spent the read
+    // fails even when bytes are waiting: a server that never stops sending
+    // filler must not keep the reply open either.
+    using std::chrono::milliseconds;
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+    const int wait_ms = static_cast<int>(std::min<milliseconds::rep>(left, INT_MAX));
+    if (left <= 0) errno = ETIMEDOUT;
+    if (left <= 0 || !WaitFor(socket_, POLLIN, wait_ms)) {
       timed_out_ = errno == ETIMEDOUT;
       cancelled_ = errno == ECANCELED;
       closed_ = true;
@@ -185,12 +200,12 @@ bool TTcpIp::Receive() {
   }
 }
 
-std::string TTcpIp::ReadLine() {
+std::string TTcpIp::ReadLine(Clock::time_point deadline) {
   Flush();
   std::string line;
   bool after_cr = false;
   for (;;) {
-    if (in_pos_ >= in_.size() && !Receive()) return {};  // partial line dropped
+    if (in_pos_ >= in_.size() && !Receive(deadline)) return {};  // partial line dropped
     char c = in_[in_pos_++];
     if (c == '\r') {
       after_cr = true;
@@ -198,6 +213,11 @@ std::string TTcpIp::ReadLine() {
       if (after_cr) return line;
       // A bare LF ends nothing and is dropped.
     } else {
+      if (line.size() >= kMaxReplyLineBytes) {
+        // Nothing sane follows a line this long: the dialogue is over.
+        CloseSocket();
+        throw ETcpIpError(texts::kReplyTooLong);
+      }
       line.push_back(c);
       after_cr = false;
     }
@@ -207,7 +227,7 @@ std::string TTcpIp::ReadLine() {
 std::string TTcpIp::ReadAll() {
   Connect();
   std::string all;
-  while (Receive()) {
+  while (Receive(ReplyDeadline())) {
     all.append(in_, in_pos_, std::string::npos);
     in_pos_ = in_.size();
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The blocking TCP connection under the SMTP and NNTP clients, and the
 // exception classes through which every protocol failure reaches the worker.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,12 @@ class CancelToken {
   int fd_ = -1;
 };
 
+// What a server may send as one reply, however it behaves: a reply line
+// (the standard asks for at most 512 octets; this is lenient but bounded)
+// and a whole multi-line reply. A reply past either fails the command.
+constexpr std::size_t kMaxReplyLineBytes = 4096;
+constexpr std::size_t kMaxReplyBytes = 64 * 1024;
+
 // Receives a copy of every protocol line (the debug list); may be empty.
 using DebugSink = std::function<void(std::string_view)>;
 
@@ -70,8 +77,12 @@ class TTcpIp {
 
   std::string Hostname;
   std::uint16_t Port;
-  // Bounds (milliseconds) after which a connect, a reply wait or a send that
-  // cannot proceed fails; the peer is then treated as gone.
+  using Clock = std::chrono::steady_clock;
+
+  // Bounds (milliseconds) after which a connect or a send that cannot
+  // proceed fails; ReadTimeoutMs also bounds each whole reply (all its
+  // lines together), so a server trickling bytes cannot hold a send open.
+  // The peer is then treated as gone.
   int ConnectTimeoutMs = 30000;
   int ReadTimeoutMs = 60000;
   // Optional: stops the waits of this connection from another thread.
@@ -86,9 +97,14 @@ class TTcpIp {
   virtual void Disconnect();
   virtual bool IsClosed() const;
 
+  // When a reply that starts now must be complete: ReadTimeoutMs from now.
+  Clock::time_point ReplyDeadline() const;
   // Reads one line ended by CR LF (CR removed, a bare LF ignored); an empty
-  // text when the connection closed or timed out before the line ended.
-  std::string ReadLine();
+  // text when the connection closed or the deadline passed before the line
+  // ended. A line longer than kMaxReplyLineBytes closes the connection and
+  // raises ETcpIpError.
+  std::string ReadLine(Clock::time_point deadline);
+  std::string ReadLine() { return ReadLine(ReplyDeadline()); }
   // Writes out what SendText buffered; replies are read only after a flush.
   void Flush();
   // Why the last read or write stopped: set together with the closed state.
@@ -103,8 +119,9 @@ class TTcpIp {
   // tells why when it cannot.
   void OpenSocket(const HostAddress& address);
   void CloseSocket();
-  // Receives at least one byte into the read buffer; false when closed.
-  bool Receive();
+  // Receives at least one byte into the read buffer by the deadline; false
+  // when closed or too late.
+  bool Receive(Clock::time_point deadline);
   void SendBuffer(const char* bytes, std::size_t count);
   void Report(const std::string& text) const;
   // Waits until the socket is ready for events; false on time-out (errno

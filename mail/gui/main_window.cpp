@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -268,7 +269,10 @@ void TfmMain::FormCreate() {
 }
 
 void TfmMain::ReadHandoverIntoBoxes() {
-  const Handover h = ReadHandover(program_.data_ini);
+  // Unattended, nothing shows the message but its lists: they stay until
+  // the message went out.
+  handover_ = ReadHandover(program_.data_ini, program_.cmd.send_mode);
+  const Handover& h = handover_;
   SetItems(cbRecipient, h.recipients);
   SetItems(cbCC, h.cc);
   SetItems(cbNews, h.news);
@@ -776,9 +780,39 @@ void TfmMain::FormShow() {
   // the news groups the hand-over names.
   program_.exit_code = 0;
   ChooseAction();
-  if (action_choice_ != 1) SendMailAction();
-  if (action_choice_ != 0) PostNewsAction();
+  bool mail_sent = true, news_sent = true;
+  if (action_choice_ != 1) {
+    SendMailAction();
+    mail_sent = program_.exit_code == 0;
+  }
+  if (action_choice_ != 0) {
+    const int before = program_.exit_code;
+    program_.exit_code = 0;
+    PostNewsAction();
+    news_sent = program_.exit_code == 0;
+    program_.exit_code = std::max(before, program_.exit_code);
+  }
+  DisposeOfHandover(mail_sent, news_sent);
   QApplication::exit(program_.exit_code);
+}
+
+void TfmMain::DisposeOfHandover(bool mail_sent, bool news_sent) {
+  if (mail_sent && news_sent) {
+    DeleteHandoverLists(handover_);
+    return;
+  }
+  if (handover_.lists.empty()) return;
+  const std::string folder = KeepFailedHandover(handover_, {!mail_sent, !news_sent});
+  if (folder.empty()) {
+    std::fprintf(stderr, "postrel: the message was not sent; its lists are kept where they were:");
+    for (const auto& list : handover_.lists) std::fprintf(stderr, " %s", list.path.c_str());
+    std::fprintf(stderr, "\n");
+  } else {
+    std::fprintf(stderr,
+                 "postrel: the message was not sent; it is kept in %s "
+                 "(send it again with: postrel %s/handover.ini /send)\n",
+                 folder.c_str(), folder.c_str());
+  }
 }
 
 void TfmMain::ApplySizeLimits() {

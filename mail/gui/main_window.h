@@ -140,6 +140,9 @@ class TfmMain : public QMainWindow {
   void ApplySizeLimits();
   TfmMain* NewComposer();
   void ReadHandoverIntoBoxes();
+  // After an unattended run: the hand-over's lists go once everything went
+  // out; otherwise they are kept and the error stream says where.
+  void DisposeOfHandover(bool mail_sent, bool news_sent);
   void AddAttachmentItem(const QString& path);
   // Runs one job and waits, processing events, for its report.
   JobReport RunJob(const MailJob& job);
@@ -165,6 +168,8 @@ class TfmMain : public QMainWindow {
   int action_choice_ = 0;
   bool job_done_ = false;
   JobReport job_report_;
+  // The hand-over an unattended run sends; its lists live until it is done.
+  Handover handover_;
 };
 
 }  // namespace postrel

@@ -3,6 +3,9 @@
 #include <QListWidget>
 #include <exception>
 
+#include "mail/app/private_file.h"
+#include "platform/profile.h"
+
 namespace postrel {
 
 namespace {
@@ -24,6 +27,9 @@ void Create(Program& program, TfmMain* main, const char* form, const char* marke
 
 Windows::Windows(Program& program, bool listen) : program_(program) {
   program.settings_ini = SettingsIniName();
+  // Addresses and hosts: the settings file is the user's alone, and every
+  // later write keeps it so.
+  KeepPrivate(platform::profile_path(program.settings_ini));
   program.data_ini = DataIniName(program.cmd);
   program.settings = ReadSettings(program.settings_ini);
   Create(program, nullptr, "TfmMain", "err1",

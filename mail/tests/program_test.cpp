@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,10 +32,11 @@ struct RunResult {
 };
 
 // Runs postrel with its own settings folder (in folder cwd when given);
-// gives up after 60 s.
+// gives up after 60 s. The error stream goes beside the settings folder,
+// which need not exist yet.
 RunResult RunPostrel(const std::string& home, const std::vector<std::string>& args,
                      const std::string& cwd = {}) {
-  const std::string err_path = home + "/stderr.txt";
+  const std::string err_path = home + ".stderr.txt";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -54,8 +56,9 @@ RunResult RunPostrel(const std::string& home, const std::vector<std::string>& ar
   argv.push_back(nullptr);
   pid_t pid = 0;
   RunResult run;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env.data()) != 0) return run;
+  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&fa);
+  if (spawned != 0) return run;
   int status = 0;
   for (int i = 0; i < 600; ++i) {
     if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -69,6 +72,21 @@ RunResult RunPostrel(const std::string& home, const std::vector<std::string>& ar
   waitpid(pid, &status, 0);
   run.err = ReadFile(err_path);
   return run;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The folder an unattended run names on its error stream as the place it
+// kept an unsent message ("... kept in FOLDER (...").
+std::string KeptIn(const std::string& err) {
+  const std::string mark = "kept in ";
+  const std::size_t at = err.find(mark);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + mark.size();
+  return err.substr(from, err.find(" (", from) - from);
 }
 
 struct Received {
@@ -331,6 +349,122 @@ TEST_F(PostrelRun, UnreadableAttachmentIsLeftOutAndLogged) {
   run = RunPostrel(home, {data_ini, "/send", "/noerr"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(Mails(out.path).size(), 1u);
+}
+
+// A server that refuses the message: nothing of the hand-over is lost. The
+// lists move to a folder of the user's alone that the error names, from
+// where a later run sends the same message; the server's long refusal is
+// one short line on the error stream.
+TEST_F(PostrelRun, FailedSendKeepsTheHandoverWhereTheErrorSays) {
+  const std::string attachment = tmp.path + "/report.txt";
+  WriteFile(attachment, "report text\n");
+  const std::string to = List("QXK1.TMP", {"ann@example.org", "Bob <bob@example.org>"});
+  const std::string body = List("QXK2.TMP", {Big5("第一行"), "", "line three"});
+  const std::string attach = List("attach.txt", {attachment});
+  const std::string to_bytes = ReadFile(to), body_bytes = ReadFile(body);
+  {
+    PeerProcess refusing("hostile_peer.py", {"smtp", "long-refusal", "--bytes", "3000"});
+    ASSERT_TRUE(refusing.running());
+    platform::write_profile_string("setup", "hostname",
+                                   "127.0.0.1:" + std::to_string(refusing.port()), ini);
+    Key("maillist", to);
+    Key("article", body);
+    Key("attach", attach);
+    Key("subject", Big5("保留的信"));
+    const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+    std::size_t from = 0;
+    for (std::size_t end; (end = run.err.find('\n', from)) != std::string::npos; from = end + 1)
+      EXPECT_LT(end - from, 600u) << run.err.substr(from, 200);
+    EXPECT_NE(run.err.find("..."), std::string::npos) << run.err;
+
+    const std::string kept = KeptIn(run.err);
+    ASSERT_EQ(kept.rfind(home + "/failed_mail/", 0), 0u) << run.err;
+    EXPECT_EQ(ModeOf(kept), 0700u);
+    const std::string again = kept + "/handover.ini";
+    EXPECT_NE(run.err.find("postrel " + again + " /send"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "maillist", "", again)), to_bytes);
+    EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "article", "", again)), body_bytes);
+    EXPECT_EQ(ModeOf(platform::get_profile_string("postrel", "article", "", again)), 0600u);
+    EXPECT_EQ(platform::get_profile_string("postrel", "subject", "", again), Big5("保留的信"));
+    // The editor's own copies moved; the other list stayed where it was.
+    EXPECT_FALSE(fs::exists(to));
+    EXPECT_FALSE(fs::exists(body));
+    EXPECT_TRUE(fs::exists(attach));
+    EXPECT_FALSE(fs::exists(home + "/mail_log.txt"));
+    fs::remove(attach);
+
+    // Sent again from there to a server that takes it: the same message
+    // arrives and the kept lists are consumed.
+    TempDir out;
+    PeerProcess smtp("smtp_peer.py", {out.path});
+    ASSERT_TRUE(smtp.running());
+    platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
+                                   ini);
+    const RunResult resend = RunPostrel(home, {again, "/send", "/noerr"});
+    ASSERT_EQ(resend.status, 0) << resend.err;
+    const auto mails = Mails(out.path);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails[0].json.find("bob@example.org"), std::string::npos);
+    EXPECT_NE(mails[0].eml.find("line three"), std::string::npos);
+    EXPECT_NE(mails[0].eml.find("cmVwb3J0IHRleHQK"), std::string::npos);  // the attachment
+    EXPECT_FALSE(fs::exists(kept + "/maillist.tmp"));
+    EXPECT_FALSE(fs::exists(kept + "/article.tmp"));
+  }
+}
+
+// Mail delivered, news refused: what is kept for a second run is the news
+// part alone, so the recipients do not get the message twice.
+TEST_F(PostrelRun, WhatWentOutIsNotKeptForAnotherRun) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  PeerProcess nntp("nntp_peer.py", {out.path, "--refuse-post"});
+  ASSERT_TRUE(smtp.running() && nntp.running());
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
+                                 ini);
+  platform::write_profile_string("setup", "newsHostname",
+                                 "127.0.0.1:" + std::to_string(nntp.port()), ini);
+  Key("maillist", List("QXW1.TMP", {"ann@example.org"}));
+  Key("news", List("QXW2.TMP", {"tw.test"}));
+  Key("article", List("QXW3.TMP", {"both ways"}));
+  Key("subject", "both");
+  const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(Mails(out.path).size(), 1u);
+  const std::string again = KeptIn(run.err) + "/handover.ini";
+  ASSERT_TRUE(fs::exists(again)) << run.err;
+  EXPECT_EQ(platform::get_profile_string("postrel", "maillist", "<none>", again), "<none>");
+  EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "news", "", again)), "tw.test\r\n");
+  EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "article", "", again)),
+            "both ways\r\n");
+}
+
+// Addresses, hosts and subjects stay the user's: a settings folder the
+// program makes is 0700, postrel.ini and mail_log.txt are 0600, also when
+// an older postrel.ini was readable by others.
+TEST_F(PostrelRun, SettingsAndSendLogAreTheUsersAlone) {
+  const mode_t old_umask = ::umask(022);
+  {
+    fs::create_directory(tmp.path + "/fresh");
+    const std::string fresh = tmp.path + "/fresh/scrivane";
+    RunPostrel(fresh, {data_ini, "/send", "/noerr"});  // nothing to send; the files remain
+    EXPECT_EQ(ModeOf(fresh), 0700u);
+    EXPECT_EQ(ModeOf(fresh + "/postrel.ini"), 0600u);
+  }
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  ASSERT_TRUE(smtp.running());
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
+                                 ini);
+  ::chmod(ini.c_str(), 0644);
+  Key("maillist", List("QXP.TMP", {"ann@example.org"}));
+  Key("subject", "private");
+  const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  ::umask(old_umask);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ModeOf(ini), 0600u);
+  EXPECT_EQ(ModeOf(home + "/mail_log.txt"), 0600u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "mail/core/ip_misc.h"
+#include "mail/core/server_text.h"
 #include "scripted_peer.h"
 #include "test_util.h"
 
@@ -39,6 +40,39 @@ TEST(ReadLine, EndsOnlyAtCrLf) {
     for (const auto& want : c.lines) EXPECT_EQ(tcp.ReadLine(), want) << c.sent;
     EXPECT_FALSE(tcp.TimedOut());
   }
+}
+
+TEST(ReadLine, LinesPastTheBoundEndTheConnection) {
+  const std::string longest(kMaxReplyLineBytes, 'a');
+  ScriptedPeer peer([&](PeerConn& conn) {
+    conn.Send("250 " + longest.substr(4) + "\r\n" + longest + "b\r\n250 after\r\n");
+    conn.ReadLine();
+  });
+  TTcpIp tcp(peer.port());
+  tcp.Hostname = "127.0.0.1";
+  tcp.ReadTimeoutMs = 5000;
+  tcp.Connect();
+  EXPECT_EQ(tcp.ReadLine(), "250 " + longest.substr(4));  // at the bound: taken
+  EXPECT_THROW(tcp.ReadLine(), ETcpIpError);
+  EXPECT_TRUE(tcp.IsClosed());
+  EXPECT_EQ(tcp.ReadLine(), "");  // nothing more is read from that server
+}
+
+// What an error message shows of a server's text: one short line that
+// never splits a character and carries no control characters.
+TEST(ServerText, ShownAsOneShortLine) {
+  const std::string zh = test::Big5("中");
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+      {"no such user", "no such user"},
+      {"first\r\nsecond", "first"},
+      {"bell\a and \x1b[31mred", "bell? and ?[31mred"},
+      {std::string(300, 'z'), std::string(200, 'z') + "..."},
+      {std::string(198, 'z') + zh, std::string(198, 'z') + zh},
+      {std::string(199, 'z') + zh + "z", std::string(199, 'z') + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownReply(c.text), c.shown) << c.text.substr(0, 40);
 }
 
 TEST(ReadLine, SilentPeerTimesOut) {

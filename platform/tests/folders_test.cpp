@@ -35,6 +35,7 @@ TEST(Folders, SettingsFolderFollowsTheEnvironmentAndIsCreated) {
     EnvOverride x("XDG_CONFIG_HOME", (dir / "xdg").string());
     EXPECT_EQ(platform::settings_folder(), dir / "own");
     EXPECT_TRUE(fs::is_directory(dir / "own"));
+    EXPECT_EQ(mode_of(dir / "own"), 0700u);  // made for the user alone
   }
   {
     EnvOverride s("SCRIVANE_HOME", std::nullopt);
@@ -46,6 +47,7 @@ TEST(Folders, SettingsFolderFollowsTheEnvironmentAndIsCreated) {
     EnvOverride x("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(platform::settings_folder(), fs::path(home) / ".config" / "scrivane");
     EXPECT_TRUE(fs::is_directory(fs::path(home) / ".config" / "scrivane"));
+    EXPECT_EQ(mode_of(fs::path(home) / ".config" / "scrivane"), 0700u);
   }
 }
 
