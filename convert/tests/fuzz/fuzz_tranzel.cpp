@@ -7,6 +7,8 @@
 //   byte 3  bit 0: byte-order mark; bit 1: pass the length as -1
 // Every converter is called with the two-call size protocol, once more with
 // a buffer one byte short, and the results are checked against it.
+#include <stdlib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,9 +54,13 @@ void fix_list(const std::string& text) {
 
 }  // namespace
 
-// The fix list and its index are written in the settings folder.
+// The fix list and its index are written in the settings folder. The
+// library's messages (a buffer one byte short is refused with one) would
+// become message boxes where there is a display.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::enter_sandbox();
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
   return 0;
 }
 

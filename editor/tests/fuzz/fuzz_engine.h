@@ -6,6 +6,7 @@
 // files, starts programs, reaches the network, plays sound, sleeps or waits
 // for keys answers "not available", so no input can do any of that.
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "editor/command/interpreter.h"
 #include "editor/host/engine_session.h"
 #include "editor/host/headless_host.h"
+#include "editor/host/host.h"
 #include "editor/links/document_links.h"
 #include "platform/folders.h"
 
@@ -77,11 +79,12 @@ inline CommandHandler& original_edit() {
   return handler;
 }
 
-// [e name] for names in the current folder only.
+// [e name] for names in the current folder only; variables are refused
+// too, since their values are only known inside the command.
 inline int edit_here_only(const char* text, int length) {
   const std::size_t n = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
   const std::string_view words(text, n);
-  if (words.find_first_of("/~$") != std::string_view::npos) return cmd_not_available(text, length);
+  if (words.find_first_of("/~$%") != std::string_view::npos) return cmd_not_available(text, length);
   return original_edit()(text, length);
 }
 
