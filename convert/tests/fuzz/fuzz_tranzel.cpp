@@ -23,8 +23,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 using Convert = int (*)(const char* in, int in_len, char* out, int out_size);
 
 // The size query, then the conversion into exactly that many bytes, then
@@ -36,31 +34,40 @@ void two_calls(Call call) {
   if (size == 0) std::abort();  // the terminating zero is always counted
   std::vector<char> out(static_cast<std::size_t>(size));
   if (call(out.data(), size) != size) std::abort();
+  // (A size of 0 is the size query itself.)
+  if (size == 1) return;
   std::vector<char> short_of_one(static_cast<std::size_t>(size - 1));
   if (call(short_of_one.data(), size - 1) != -1) std::abort();
 }
 
-// A fix list from the input, read in place of the one shipped, then taken
-// away again so that the next input finds the shipped list.
-void fix_list(const std::string& text) {
-  const fs::path list = platform::settings_folder() / "b5fix.dat";
-  std::ofstream(list, std::ios::binary | std::ios::trunc) << text;
+// A small fix list in the settings folder stands in for the shipped one
+// (ten thousand rows, whose index takes long to build), so that each input
+// can put its own in place and the next finds the small one again.
+const char kSmallFixList[] = "-1,-1,-1,-1,-1,-1\r\nsource,target\r\n\xC0\x59\xB5\x6F,\xC0\x59\xBE\x76\r\n";
+
+void put_fix_list(const std::string& text) {
+  std::ofstream(platform::settings_folder() / "b5fix.dat", std::ios::binary | std::ios::trunc) << text;
   b5genkey();
+}
+
+// A fix list from the input, read in place of the small one.
+void fix_list(const std::string& text) {
+  put_fix_list(text);
   const std::string gb = "\xCD\xB7\xB7\xA2";
   two_calls([&](char* out, int size) { return gbtobig5(gb.data(), -1, out, size); });
-  fs::remove(list);
-  b5genkey();
+  put_fix_list(kSmallFixList);
 }
 
 }  // namespace
 
-// The fix list and its index are written in the settings folder. The
+// The fix lists and their index are written in the settings folder. The
 // library's messages (a buffer one byte short is refused with one) would
 // become message boxes where there is a display.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::enter_sandbox();
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
+  put_fix_list(kSmallFixList);
   return 0;
 }
 
