@@ -1,0 +1,127 @@
+# libFuzzer targets.
+#
+# The main build uses g++, which has no libFuzzer. When a clang with the
+# fuzzer runtime is installed, the main build configures a second build of
+# the same tree with clang in <build>/fuzz-build (SCRIVANE_FUZZ_BUILD=ON),
+# in which every object is compiled with -fsanitize=fuzzer-no-link,address,
+# undefined and the fuzz programs are linked with -fsanitize=fuzzer. The
+# main build registers one CTest test per fuzz program that runs it over its
+# seed corpus and a bounded number of mutations (see run_fuzz_target.sh).
+#
+# scrivane_fuzz(NAME name SOURCES a.cpp LIBS lib... CORPUS folder
+#               [DEPENDS target...] [RUNS n] [SECONDS s] [SEEDS_ONLY])
+# declares one fuzz program. SEEDS_ONLY runs the seeds and nothing else.
+
+set(SCRIVANE_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz-build)
+
+# Whether clang++ can build and link a libFuzzer program with the sanitizers.
+function(scrivane_fuzz_probe result)
+  set(${result} OFF PARENT_SCOPE)
+  find_program(SCRIVANE_FUZZ_CXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+  find_program(SCRIVANE_FUZZ_CC NAMES clang clang-16 clang-15 clang-14)
+  if(NOT SCRIVANE_FUZZ_CXX OR NOT SCRIVANE_FUZZ_CC)
+    return()
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/fuzz-probe)
+  file(MAKE_DIRECTORY ${dir})
+  file(WRITE ${dir}/probe.cpp
+    "#include <cstddef>\n#include <cstdint>\n"
+    "extern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }\n")
+  execute_process(
+    COMMAND ${SCRIVANE_FUZZ_CXX} -fsanitize=fuzzer,address,undefined ${dir}/probe.cpp -o ${dir}/probe
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(status EQUAL 0)
+    set(${result} ON PARENT_SCOPE)
+  endif()
+endfunction()
+
+# In the main build: the clang build of the fuzz programs, as an external
+# project that is configured and brought up to date with every build.
+function(scrivane_fuzz_external_build)
+  include(ExternalProject)
+  # Only the deliverables whose code is fuzzed (and what they need).
+  set(folders print browser editor convert tableparse)
+  list(JOIN folders "|" only)
+  set(args
+    -DCMAKE_C_COMPILER=${SCRIVANE_FUZZ_CC}
+    -DCMAKE_CXX_COMPILER=${SCRIVANE_FUZZ_CXX}
+    -DCMAKE_BUILD_TYPE=Debug
+    -DSCRIVANE_FUZZ_BUILD=ON
+    -DSCRIVANE_FUZZ=OFF
+    -DSCRIVANE_TESTS=OFF
+    -DSCRIVANE_BENCH=OFF
+    -DSCRIVANE_ONLY=${only})
+  foreach(launcher CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER)
+    if(${launcher})
+      list(APPEND args -D${launcher}=${${launcher}})
+    endif()
+  endforeach()
+  ExternalProject_Add(scrivane_fuzz_build
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${SCRIVANE_FUZZ_DIR}
+    PREFIX ${CMAKE_BINARY_DIR}/fuzz-build-steps
+    CMAKE_GENERATOR ${CMAKE_GENERATOR}
+    LIST_SEPARATOR |
+    CMAKE_ARGS ${args}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${SCRIVANE_FUZZ_DIR} --target scrivane_fuzz_targets
+                  -j ${SCRIVANE_FUZZ_JOBS}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON)
+endfunction()
+
+if(SCRIVANE_FUZZ_BUILD)
+  # Everything the fuzz programs link is instrumented for coverage and
+  # checked by the sanitizers; -O1 keeps the runs fast enough to matter.
+  add_compile_options(-O1 -g -fno-omit-frame-pointer
+                      -fsanitize=fuzzer-no-link,address,undefined
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(scrivane_fuzz_targets)
+elseif(SCRIVANE_FUZZ AND SCRIVANE_TESTS)
+  scrivane_fuzz_probe(fuzz_available)
+  if(fuzz_available)
+    message(STATUS "Fuzz targets: built with ${SCRIVANE_FUZZ_CXX} in ${SCRIVANE_FUZZ_DIR}")
+    set(SCRIVANE_FUZZ_JOBS 3 CACHE STRING "Parallel jobs of the clang build of the fuzz targets")
+    scrivane_fuzz_external_build()
+  else()
+    message(STATUS "Fuzz targets: skipped (no clang++ with libFuzzer; install clang and libclang-rt-14-dev)")
+    set(SCRIVANE_FUZZ OFF)
+  endif()
+endif()
+
+function(scrivane_fuzz)
+  cmake_parse_arguments(F "SEEDS_ONLY" "NAME;CORPUS;RUNS;SECONDS" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  if(NOT IS_ABSOLUTE ${F_CORPUS})
+    set(F_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
+  endif()
+  if(SCRIVANE_FUZZ_BUILD)
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    if(F_DEPENDS)
+      add_dependencies(${F_NAME} ${F_DEPENDS})
+    endif()
+    add_dependencies(scrivane_fuzz_targets ${F_NAME})
+  elseif(SCRIVANE_FUZZ AND SCRIVANE_TESTS)
+    if(NOT F_RUNS)
+      set(F_RUNS 4000)
+    endif()
+    if(NOT F_SECONDS)
+      set(F_SECONDS 20)
+    endif()
+    set(mode mutate)
+    if(F_SEEDS_ONLY)
+      set(mode seeds)
+    endif()
+    add_test(NAME ${F_NAME}
+             COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run_fuzz_target.sh
+                     ${SCRIVANE_FUZZ_DIR}/fuzz/${F_NAME} ${F_CORPUS}
+                     ${CMAKE_BINARY_DIR}/fuzz-runs/${F_NAME} ${mode} ${F_RUNS} ${F_SECONDS})
+    # Bounded by RUNS and SECONDS; the timeout only catches a hung run.
+    math(EXPR timeout "${F_SECONDS} * 4 + 60")
+    set_tests_properties(${F_NAME} PROPERTIES
+      LABELS fuzz TIMEOUT ${timeout}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+endfunction()

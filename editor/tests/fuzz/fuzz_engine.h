@@ -1,0 +1,137 @@
+#pragma once
+// The editor engine for fuzz targets: a headless engine started afresh for
+// each input, in a folder of the run's own, whose command table keeps only
+// the commands that work on documents, variables, windows and dialogs in
+// memory. Everything that names a file outside the current folder, writes
+// files, starts programs, reaches the network, plays sound, sleeps or waits
+// for keys answers "not available", so no input can do any of that.
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "common/testing/fuzz_sandbox.h"
+#include "editor/command/command_table.h"
+#include "editor/command/errors.h"
+#include "editor/command/interpreter.h"
+#include "editor/host/engine_session.h"
+#include "editor/host/headless_host.h"
+#include "editor/host/host.h"
+#include "editor/links/document_links.h"
+#include "platform/folders.h"
+
+namespace fuzzing {
+
+inline const std::set<std::string, std::less<>>& allowed_commands() {
+  static const std::set<std::string, std::less<>> allowed = {
+      // the language itself
+      "do", "repeat", "if", "elseif", "else", "break", "continue", "enddef", "end", "put", "def", "xdef",
+      "set", "SET", "key", "message", "hint", "null", "random", "asc", "strstr", "strleft", "strright",
+      "strmiddle", "strupr", "strlwr", "strlen", "strcmp", "atod", "htod", "dtoh", "mul", "sum", "avg",
+      "here", "ret", "execute",
+      // documents in memory ([e] only within the current folder, below)
+      "e", "E", "edit", "EDIT", "n", "N", "name",
+      // lines and characters
+      "delete line", "undelete line", "erase begin line", "erase end line", "insert line", "join",
+      "exchange up", "exchange down", "line tab", "line backtab", "split", "rubout", "delete char", "undo",
+      "redo", "insert toggle", "insert mode", "replace mode", "center line", "clear char",
+      // moving
+      "begin line", "end line", "up", "down", "left", "right", "page up", "page down", "tab", "backtab",
+      "first nonblank", "first nonblankplus", "position", "column", "cursor on", "cursor off", "line",
+      "find blank line", "find nonblank line", "top", "bottom", "left edge", "right edge", "top edge",
+      "bottom edge", "tab word", "backtab word", "begin word", "end word", "scrollup", "scrolldown",
+      "scrollleft", "scrollright", "right bracket", "left bracket",
+      // marks and the in-process clipboard
+      "mark block", "mark char", "mark line", "mark eol", "mark word", "unmark", "remark", "begin mark",
+      "end mark", "push mark", "pop mark", "clear mark", "copy mark", "delete mark", "move mark",
+      "xmove mark", "overlay block", "interchange mark", "fill", "shift mark", "uppercase", "lowercase",
+      "capitalize", "shift tab", "shift backtab", "shift left", "shift right", "shift up", "shift down",
+      "cut clipboard", "copy clipboard", "paste clipboard", "cursor data",
+      // the command line
+      "copy from command", "command history", "previous command", "next command", "copy to command",
+      "command toggle", "cursor command",
+      // layout, search, boxes and forms
+      "adjust", "center in margins", "setadjust", "clear grid", "vtoh", "htov", "sort", "search",
+      "find next", "find prev", "match", "goto found line", "replace", "left margin", "right margin",
+      "paragraph margin", "indent", "reflow", "force reflow", "next paraheader", "first paraheader",
+      "draw hline", "draw vline", "draw box", "erase box", "enlarge vgrid", "enlarge hgrid", "border",
+      "form", "free form", "prev field", "next field", "top field", "bottom field", "begin field",
+      "end field", "field fnb", "first field", "last field", "field up", "field down", "field left",
+      "field right", "field pgup", "field pgdn", "mark as form", "force form", "field",
+      // XML in documents
+      "xml.use", "xml.repeat", "xml.get", "xml.getchild", "xml.getparent", "xml.getnext", "xml.count",
+      "xml.root", "xml.locate", "xml.replace", "xml.insert", "xml.delete", "xml.add", "xml.copy", "endtag",
+      // windows, menus and dialogs answered by the headless host
+      "split screen", "next window", "zoom window", "window", "redraw", "areacolor", "marktowin",
+      "menu", "item", "menu end", "setmenuitem", "popupmenu", "message_yn", "message_ok2", "message_ok",
+      "open_message", "change_message", "close_message", "dialogbox", "enddialog", "pushbutton",
+      "defpushbutton", "checkbox", "groupbox", "radiobutton", "combobox", "listbox", "icon", "edittext",
+      "ltext", "rtext", "ctext", "resetdialog", "dlg.setcheck", "setcheck", "dlg.setcursel", "setcursel",
+      "dlg.gettext", "getdlgtext", "dlg.settext", "setdlgtext", "dlg.resetnext", "resetnextitem",
+  };
+  return allowed;
+}
+
+inline CommandHandler& original_edit() {
+  static CommandHandler handler = nullptr;
+  return handler;
+}
+
+// [e name] for names in the current folder only; variables are refused
+// too, since their values are only known inside the command.
+inline int edit_here_only(const char* text, int length) {
+  const std::size_t n = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
+  const std::string_view words(text, n);
+  if (words.find_first_of("/~$%") != std::string_view::npos) return cmd_not_available(text, length);
+  return original_edit()(text, length);
+}
+
+inline void restrict_command_table() {
+  for (int i = 0; command_table[i].keyword; ++i) {
+    CommandEntry& entry = command_table[i];
+    const std::string_view keyword = entry.keyword;
+    if (!allowed_commands().contains(keyword)) {
+      entry.handler = cmd_not_available;
+    } else if (keyword == "e" || keyword == "E" || keyword == "edit" || keyword == "EDIT") {
+      if (entry.handler != edit_here_only) original_edit() = entry.handler;
+      entry.handler = edit_here_only;
+    }
+  }
+}
+
+// One engine for one input.
+class FuzzEngine {
+ public:
+  FuzzEngine() {
+    enter_sandbox();
+    platform::set_program_folder(SCRIVANE_BIN_DIR);
+    set_editor_host(&host_);
+    if (init_engine('E') != 0) std::abort();
+    restrict_command_table();
+  }
+  ~FuzzEngine() {
+    reset_interpreter_state();
+    shutdown_engine();
+    set_editor_host(nullptr);
+  }
+  FuzzEngine(const FuzzEngine&) = delete;
+  FuzzEngine& operator=(const FuzzEngine&) = delete;
+
+  // Runs macro text like one key; an error ends the run as reporting it
+  // would. Returns the error number.
+  int run(std::string_view macro) {
+    error_number = 0;
+    execute_macro_text(macro.data(), static_cast<int>(macro.size()));
+    const int error = error_number;
+    if (error != 0) reset_interpreter_state();
+    error_number = 0;
+    return error;
+  }
+
+ private:
+  HeadlessHost host_;
+};
+
+}  // namespace fuzzing

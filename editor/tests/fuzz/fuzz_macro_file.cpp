@@ -1,0 +1,25 @@
+// Fuzz target of the editor's macro file reader: the input is a profile
+// macro file (like SCRIVANE.PRO), loaded as the editor loads its profile at
+// start-up, then its autoexec macro, if it made one, is run (see
+// fuzz_engine.h for what the commands may touch).
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "editor/command/macro_files.h"
+#include "editor/tests/fuzz/fuzz_engine.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzzing::FuzzEngine engine;
+  const std::filesystem::path path = fuzzing::enter_sandbox() / "cwd" / "FUZZ.PRO";
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  // The cache knows files by modification time, which a run this fast does
+  // not change: every input is read afresh.
+  free_macro_files();
+  load_profile(path.string());
+  engine.run("[autoexec]");
+  free_macro_files();
+  return 0;
+}

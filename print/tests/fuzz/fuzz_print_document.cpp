@@ -1,0 +1,54 @@
+// Fuzz target of the print program's document path: the input is a
+// control-code document, read and laid out on fixed Letter metrics (no
+// printer needed), and its pages are written as a PDF. Both files, and
+// whatever the document's codes name, live in a folder of the run's own.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/testing/fuzz_sandbox.h"
+#include "pdf_device.h"
+#include "print_document.h"
+#include "run_options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path work_folder() {
+  static const fs::path dir = fuzzing::enter_sandbox() / "cwd";
+  return dir;
+}
+
+prentis::PrinterMetrics letter_600() {
+  prentis::PrinterMetrics m;
+  m.physical_width = 8.5f;
+  m.physical_height = 11.0f;
+  m.printable_width = 8.0f;
+  m.printable_height = 10.5f;
+  m.left_offset = m.top_offset = m.right_margin = m.bottom_margin = 0.25f;
+  m.dpi_x = m.dpi_y = 600;
+  return m;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fs::path document = work_folder() / "doc.txt";
+  std::ofstream(document, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+
+  prentis::RunOptions options;
+  std::string error;
+  prentis::CPrentisDoc doc(nullptr, &options);
+  doc.set_metrics(letter_600());
+  doc.reset_document_resolution();
+  doc.error_text = &error;
+  if (doc.read_print_document(document.string())) {
+    std::string pdf_error;
+    prentis::export_pdf_pages(doc, work_folder() / "doc.pdf", pdf_error);
+  }
+  return 0;
+}
