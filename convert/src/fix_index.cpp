@@ -16,13 +16,12 @@ std::size_t char_len(std::string_view s, std::size_t i) {
   return (static_cast<unsigned char>(s[i]) >= 0x81 && i + 1 < s.size()) ? 2 : 1;
 }
 
-// Sparse enough that a character pair which begins no row rarely passes
-// (about one in a hundred for the shipped lists), and still within the
-// second-level cache.
-constexpr unsigned kPairBits = 1u << 20;
+// Small enough to stay in the first-level cache; a pair that passes by
+// chance costs one probe of the pair table.
+constexpr unsigned kPairBits = 1u << 17;
 
 unsigned pair_hash(std::uint32_t first, std::uint32_t second) {
-  return ((first << 16 | second) * 0x9E3779B1u) >> 12;
+  return ((first << 16 | second) * 0x9E3779B1u) >> 15;
 }
 
 unsigned group_hash(std::uint32_t key, unsigned bits) { return (key * 0x85EBCA6Bu) >> (32 - bits); }
