@@ -78,7 +78,6 @@ void BM_DabrixExportCsv(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * kRows);
-  if (const char* keep = std::getenv("KEEP_CSV")) fs::copy_file(out, keep, fs::copy_options::overwrite_existing);
 }
 BENCHMARK(BM_DabrixExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
