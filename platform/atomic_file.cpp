@@ -1,5 +1,7 @@
 #include "platform/atomic_file.h"
 
+#include "platform/atomic_file_writer.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,18 +24,6 @@ bool fail(std::string* error, const std::string& what, int err) {
   return false;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 mode_t current_umask() {
@@ -50,60 +40,11 @@ mode_t user_file_mode(const fs::path& target) {
   return 0666 & ~current_umask();
 }
 
-bool write_file_atomically(const fs::path& target_in, std::string_view bytes, std::string* error) {
-  try {
-    fs::path target = target_in;
-    std::error_code ec;
-    // Write through a symbolic link to the file it names, keeping the link.
-    if (fs::is_symlink(target, ec)) {
-      fs::path resolved = fs::weakly_canonical(target, ec);
-      if (!ec) target = resolved;
-    }
-    if (target.filename().empty()) return fail(error, target.string(), EISDIR);
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) return fail(error, target.string(), EISDIR);
-
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string temp_name = ".";  // built step by step: GCC 12 warns wrongly on "." + string
-    temp_name += target.filename().string();
-    temp_name += ".XXXXXX";
-    std::string temp = (folder / temp_name).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return fail(error, "cannot create a file in " + folder.string(), errno);
-
-    auto give_up = [&](const std::string& what) {
-      const int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return fail(error, what, err);
-    };
-    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~current_umask());
-    if (::fchmod(fd, mode) != 0) return give_up("cannot set the mode of " + temp);
-    if (!write_all(fd, bytes)) return give_up("cannot write " + temp);
-    if (::fsync(fd) != 0) return give_up("cannot flush " + temp);
-    if (::close(fd) != 0) {
-      const int err = errno;
-      ::unlink(temp.c_str());
-      return fail(error, "cannot close " + temp, err);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-      const int err = errno;
-      ::unlink(temp.c_str());
-      return fail(error, "cannot replace " + target.string(), err);
-    }
-    // Make the rename itself durable; a failure here loses nothing.
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
-    if (error) error->clear();
-    return true;
-  } catch (const std::exception& e) {
-    if (error) *error = e.what();
-    return false;
-  }
+bool write_file_atomically(const fs::path& target, std::string_view bytes, std::string* error) {
+  AtomicFileWriter file(target);
+  const bool written = file.write(bytes) && file.commit();
+  if (error) *error = file.error();
+  return written;
 }
 
 bool update_file_atomically(const fs::path& target_in,

@@ -16,12 +16,15 @@ std::size_t char_len(std::string_view s, std::size_t i) {
   return (static_cast<unsigned char>(s[i]) >= 0x81 && i + 1 < s.size()) ? 2 : 1;
 }
 
-// Small enough to stay in the first-level cache.
+// Small enough to stay in the first-level cache; a pair that passes by
+// chance costs one probe of the pair table.
 constexpr unsigned kPairBits = 1u << 17;
 
 unsigned pair_hash(std::uint32_t first, std::uint32_t second) {
   return ((first << 16 | second) * 0x9E3779B1u) >> 15;
 }
+
+unsigned group_hash(std::uint32_t key, unsigned bits) { return (key * 0x85EBCA6Bu) >> (32 - bits); }
 
 void set_bit(std::vector<std::uint64_t>& bits, unsigned k) { bits[k / 64] |= std::uint64_t{1} << (k % 64); }
 
@@ -51,6 +54,9 @@ void FixIndex::clear() {
   single_bits_.assign(0x10000 / 64, 0);
   first_bits_.assign(0x10000 / 64, 0);
   groups_.clear();
+  pair_groups_.clear();
+  row_sources_.clear();
+  row_offsets_.clear();
   rows_.clear();
   longest_source_ = 0;
 }
@@ -99,6 +105,44 @@ void FixIndex::build_lookup() {
       groups_.back().end = static_cast<std::uint32_t>(rows_.size());
     }
     l.groups_end = static_cast<std::uint32_t>(groups_.size());
+  }
+  fill_pair_groups();
+  // The sources in lookup order, side by side: the rows a position tries
+  // lie together in memory.
+  row_sources_.clear();
+  row_offsets_.assign(1, 0);
+  for (const std::int32_t r : rows_) {
+    row_sources_ += sources_[static_cast<std::size_t>(r)];
+    row_offsets_.push_back(static_cast<std::uint32_t>(row_sources_.size()));
+  }
+}
+
+void FixIndex::fill_pair_groups() {
+  unsigned bits = 4;
+  while ((1u << bits) < 2 * groups_.size()) ++bits;
+  pair_groups_.assign(std::size_t{1} << bits, PairGroup{});
+  const std::size_t mask = pair_groups_.size() - 1;
+  for (std::size_t slot = 0; slot < lookup_.size(); ++slot) {
+    const SlotLookup& l = lookup_[slot];
+    for (std::uint32_t g = l.groups_begin; g < l.groups_end; ++g) {
+      const std::string& src = sources_[static_cast<std::size_t>(rows_[groups_[g].begin])];
+      const std::uint32_t key = char_code(src, 0, char_len(src, 0)) << 16 | groups_[g].second;
+      std::size_t k = group_hash(key, bits);
+      while (pair_groups_[k].key != kNoPair) k = (k + 1) & mask;
+      pair_groups_[k] = {key, groups_[g].begin, groups_[g].end};
+    }
+  }
+  pair_group_bits_ = bits;
+}
+
+const FixIndex::PairGroup* FixIndex::find_group(std::uint32_t first, std::uint32_t second) const {
+  if (pair_groups_.empty()) return nullptr;
+  const std::uint32_t key = first << 16 | second;
+  const std::size_t mask = pair_groups_.size() - 1;
+  for (std::size_t k = group_hash(key, pair_group_bits_);; k = (k + 1) & mask) {
+    const PairGroup& e = pair_groups_[k];
+    if (e.key == key) return &e;
+    if (e.key == kNoPair) return nullptr;
   }
 }
 
@@ -220,10 +264,7 @@ std::size_t FixIndex::apply_window(const char* text, std::size_t n, std::size_t 
     if (slot >= 0) {
       const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
       if (pair_may && i + clen < n) {
-        const Group* gb = groups_.data() + l.groups_begin;
-        const Group* ge = groups_.data() + l.groups_end;
-        const Group* g = std::lower_bound(gb, ge, second, [](const Group& x, std::uint32_t v) { return x.second < v; });
-        if (g != ge && g->second == second) try_rows(g->begin, g->end);
+        if (const PairGroup* g = find_group(code, second)) try_rows(g->begin, g->end);
       }
       if (!match) try_rows(l.singles_begin, l.singles_end);
     }
@@ -261,9 +302,8 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
     if (first < info_->first_code || first > info_->last_code) return -1;
     slot = static_cast<int>(first - info_->first_code);
   }
-  const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
   // A source against the table's output from pos, converted as it goes.
-  auto matches = [&](const std::string& s) {
+  auto matches = [&](std::string_view s) {
     std::size_t k = 0, at = pos;
     while (k < s.size()) {
       const unsigned c = in[at];
@@ -281,13 +321,13 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
     }
     return true;
   };
-  const Group* gb = groups_.data() + l.groups_begin;
-  const Group* ge = groups_.data() + l.groups_end;
-  const Group* g = std::lower_bound(gb, ge, second, [](const Group& x, std::uint32_t v) { return x.second < v; });
-  if (g != ge && g->second == second)
+  if (const PairGroup* g = find_group(first, second))
     for (std::uint32_t k = g->begin; k < g->end; ++k)
-      if (matches(sources_[static_cast<std::size_t>(rows_[k])])) return rows_[k];
+      if (matches(std::string_view(row_sources_.data() + row_offsets_[k], row_offsets_[k + 1] - row_offsets_[k])))
+        return rows_[k];
   // A row of the one character is that character.
+  if (!(single_bits_[first / 64] >> (first % 64) & 1)) return -1;
+  const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
   if (l.singles_begin < l.singles_end) return rows_[l.singles_begin];
   return -1;
 }

@@ -123,7 +123,21 @@ class FixIndex {
   std::vector<std::uint64_t> single_bits_;
   std::vector<std::uint64_t> first_bits_;  // characters that begin any row
   std::vector<Group> groups_;
+  // The group of each pair of first and second character, found by hash
+  // (open addressing, at most half full) in place of a search in the slot.
+  static constexpr std::uint32_t kNoPair = 0xFFFFFFFF;
+  struct PairGroup {
+    std::uint32_t key = kNoPair;  // first << 16 | second
+    std::uint32_t begin = 0, end = 0;  // the group's rows, into rows_
+  };
+  std::vector<PairGroup> pair_groups_;
+  unsigned pair_group_bits_ = 0;
+  void fill_pair_groups();
+  const PairGroup* find_group(std::uint32_t first, std::uint32_t second) const;
   std::vector<std::int32_t> rows_;
+  // The source of each entry of rows_, laid end to end in that order.
+  std::string row_sources_;
+  std::vector<std::uint32_t> row_offsets_;
   std::size_t longest_source_ = 0;
 };
 

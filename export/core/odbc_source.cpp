@@ -257,6 +257,10 @@ class OdbcSource final : public DataSource {
       SQLFreeHandle(SQL_HANDLE_STMT, stmt);
       return nullptr;
     };
+    // Records are read once, front to back: drivers that would otherwise
+    // keep a scrollable copy of the whole result can hand rows out as the
+    // engine makes them.
+    SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0);
     std::string text = sql;
     if (!ok(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()))))
       return fail("the query failed");

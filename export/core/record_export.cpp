@@ -2,6 +2,7 @@
 
 #include "export/core/query_text.h"
 #include "platform/atomic_file.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/codec.h"
 
 namespace dabrix {
@@ -27,6 +28,10 @@ void to_big5_from(std::string& text, std::size_t from) {
 
 constexpr std::size_t kBlock = 1 << 20;
 
+bool needs_quotes(std::string_view text, char separator) {
+  return text.find_first_of("\"\r\n") != std::string_view::npos || text.find(separator) != std::string_view::npos;
+}
+
 ExportResult write_out(const std::string& path, const std::string& bytes, ExportResult result) {
   std::string error;
   if (!platform::write_file_atomically(path, bytes, &error)) {
@@ -40,8 +45,7 @@ ExportResult write_out(const std::string& path, const std::string& bytes, Export
 }  // namespace
 
 void append_field(std::string& line, std::string_view text, char separator) {
-  if (text.find_first_of("\"\r\n") == std::string_view::npos &&
-      text.find(separator) == std::string_view::npos) {
+  if (!needs_quotes(text, separator)) {
     line += text;
     return;
   }
@@ -53,25 +57,17 @@ void append_field(std::string& line, std::string_view text, char separator) {
   line += '"';
 }
 
-void FormatRecordLine(std::string& out, const std::vector<FieldValue>& values, char separator) {
-  std::string text;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += separator;
-    if (values[i].code == kVtString) {
-      append_field(out, values[i].text, separator);
-    } else {
-      text.clear();
-      append_formatted(text, values[i]);
-      append_field(out, text, separator);
-    }
-  }
-  out += "\r\n";
-}
+namespace {
 
-std::string export_text(Recordset& records, const ExportOptions& options, ExportResult& result) {
+// Formats the records a block at a time: each block, once it holds about
+// kBlock bytes of whole lines, goes to Big5 and then to put (which says
+// whether it took it). Stops with result.engine_error set when the
+// recordset fails; returns false when put refused a block.
+template <class Put>
+bool export_blocks(Recordset& records, const ExportOptions& options, ExportResult& result, Put put) {
   const char separator = options.comma ? ',' : '\t';
   std::string block;
-  std::size_t converted = 0;
+  block.reserve(kBlock + kBlock / 4);
   std::vector<FieldValue> values;
   std::optional<EngineError> error;
   bool first = true;
@@ -89,21 +85,61 @@ std::string export_text(Recordset& records, const ExportOptions& options, Export
     first = false;
     FormatRecordLine(block, values, separator);
     ++result.records;
-    if (block.size() - converted >= kBlock) {
-      to_big5_from(block, converted);
-      converted = block.size();
+    if (block.size() >= kBlock) {
+      to_big5_from(block, 0);
+      if (!put(block)) return false;
+      block.clear();
     }
   }
   result.engine_error = error;
-  to_big5_from(block, converted);
-  return block;
+  if (error) return true;
+  to_big5_from(block, 0);
+  return block.empty() || put(block);
+}
+
+}  // namespace
+
+void FormatRecordLine(std::string& out, const std::vector<FieldValue>& values, char separator) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += separator;
+    if (values[i].code == kVtString) {
+      append_field(out, values[i].text, separator);
+      continue;
+    }
+    // Formatted in place; only a value that needs quotes is moved.
+    const std::size_t start = out.size();
+    append_formatted(out, values[i]);
+    if (needs_quotes(std::string_view(out).substr(start), separator)) {
+      const std::string text = out.substr(start);
+      out.resize(start);
+      append_field(out, text, separator);
+    }
+  }
+  out += "\r\n";
+}
+
+std::string export_text(Recordset& records, const ExportOptions& options, ExportResult& result) {
+  std::string text;
+  export_blocks(records, options, result, [&](std::string_view block) {
+    text += block;
+    return true;
+  });
+  return text;
 }
 
 ExportResult ExportRecords(Recordset& records, const std::string& output_path, const ExportOptions& options) {
   ExportResult result;
-  std::string bytes = export_text(records, options, result);
+  // Written as it is read, through a temporary file that takes the
+  // target's place only once every record is in it.
+  platform::AtomicFileWriter file(output_path);
+  const bool taken = export_blocks(records, options, result, [&](std::string_view block) { return file.write(block); });
   if (result.engine_error) return result;  // nothing is written from a broken read
-  return write_out(output_path, bytes, result);
+  if (!taken || !file.commit()) {
+    result.write_error = file.error().empty() ? "cannot write " + output_path : file.error();
+    return result;
+  }
+  result.written = true;
+  return result;
 }
 
 ExportResult ExportTableNames(const std::vector<std::string>& tables, const std::string& output_path) {

@@ -1,4 +1,5 @@
 #include "platform/atomic_file.h"
+#include "platform/atomic_file_writer.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -43,6 +44,35 @@ TEST(AtomicFile, WritesAndReplacesKeepingTheMode) {
 
   ASSERT_TRUE(platform::write_file_atomically(target, ""));
   EXPECT_EQ(read(target), "");
+}
+
+// A file written in pieces shows up whole at the commit; a writer dropped
+// before it leaves the old file and no temporary.
+TEST(AtomicFile, PiecewiseWriterReplacesOnlyOnCommit) {
+  ScratchFolder dir;
+  const fs::path target = dir / "out.csv";
+  ASSERT_TRUE(platform::write_file_atomically(target, "old"));
+  {
+    platform::AtomicFileWriter file(target);
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(file.write("1,a\r\n"));
+    ASSERT_TRUE(file.write("2,b\r\n"));
+    EXPECT_EQ(read(target), "old");
+  }
+  EXPECT_EQ(read(target), "old");
+  EXPECT_EQ(entries(dir.path()), 1u);
+
+  platform::AtomicFileWriter file(target);
+  ASSERT_TRUE(file.write("1,a\r\n") && file.write("2,b\r\n"));
+  ASSERT_TRUE(file.commit());
+  EXPECT_EQ(read(target), "1,a\r\n2,b\r\n");
+  EXPECT_EQ(entries(dir.path()), 1u);
+
+  platform::AtomicFileWriter nowhere(dir / "missing" / "x.csv");
+  EXPECT_FALSE(nowhere.ok());
+  EXPECT_FALSE(nowhere.write("x"));
+  EXPECT_FALSE(nowhere.commit());
+  EXPECT_NE(nowhere.error().find("cannot create a file in"), std::string::npos) << nowhere.error();
 }
 
 // A new file gets 0666 less the umask, like any file the user writes,

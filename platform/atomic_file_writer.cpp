@@ -1,0 +1,104 @@
+#include "platform/atomic_file_writer.h"
+
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& target_in) {
+  try {
+    target_ = target_in;
+    std::error_code ec;
+    // Write through a symbolic link to the file it names, keeping the link.
+    if (fs::is_symlink(target_, ec)) {
+      fs::path resolved = fs::weakly_canonical(target_, ec);
+      if (!ec) target_ = resolved;
+    }
+    if (target_.filename().empty()) {
+      fail(target_.string(), EISDIR);
+      return;
+    }
+    struct stat old {};
+    const bool exists = ::stat(target_.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) {
+      fail(target_.string(), EISDIR);
+      return;
+    }
+    folder_ = target_.parent_path();
+    if (folder_.empty()) folder_ = ".";
+    std::string temp_name = ".";  // built step by step: GCC 12 warns wrongly on "." + string
+    temp_name += target_.filename().string();
+    temp_name += ".XXXXXX";
+    temp_ = (folder_ / temp_name).string();
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      fail("cannot create a file in " + folder_.string(), errno);
+      return;
+    }
+    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~current_umask());
+    if (::fchmod(fd_, mode) != 0) fail("cannot set the mode of " + temp_, errno);
+  } catch (const std::exception& e) {
+    error_ = e.what();
+  }
+}
+
+AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+
+bool AtomicFileWriter::fail(const std::string& what, int err) {
+  if (error_.empty()) error_ = what + ": " + std::strerror(err);
+  return false;
+}
+
+bool AtomicFileWriter::write(std::string_view bytes) {
+  if (!ok()) return false;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot write " + temp_, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool AtomicFileWriter::commit() {
+  if (!ok()) return false;
+  if (::fsync(fd_) != 0) return fail("cannot flush " + temp_, errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp_.c_str());
+    return fail("cannot close " + temp_, err);
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp_.c_str());
+    return fail("cannot replace " + target_.string(), err);
+  }
+  // Make the rename itself durable; a failure here loses nothing.
+  if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+void AtomicFileWriter::abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.c_str());
+}
+
+}  // namespace platform

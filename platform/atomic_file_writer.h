@@ -1,0 +1,43 @@
+#pragma once
+// A file written piece by piece that replaces its target only when it is
+// complete: the bytes go to a temporary file in the same folder, which
+// commit() flushes and renames over the target. A writer dropped without a
+// commit removes its temporary file and leaves the target as it was, so a
+// long export can stream its output without ever holding all of it.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class AtomicFileWriter {
+ public:
+  // Makes the temporary file; ok() tells whether that worked.
+  explicit AtomicFileWriter(const std::filesystem::path& target);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // False once any step failed; error() then says why.
+  bool ok() const { return fd_ >= 0 && error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  bool write(std::string_view bytes);
+  // Flushes the file and puts it in place of the target; false (and the
+  // target untouched) when any step fails.
+  bool commit();
+  // Drops what was written; the target stays as it was.
+  void abandon();
+
+ private:
+  bool fail(const std::string& what, int err);
+
+  std::filesystem::path target_, folder_;
+  std::string temp_;
+  int fd_ = -1;
+  std::string error_;
+};
+
+}  // namespace platform
