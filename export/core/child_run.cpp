@@ -56,12 +56,18 @@ bool write_all(int fd, const std::string& bytes) {
 
 std::string ChildOutcome::failure() const {
   if (timed_out) return "it stopped responding";
-  // A sanitizer ends its report with one line that says what it found.
+  // A sanitizer ends its report with one line that says what it found:
+  // "SUMMARY: AddressSanitizer: heap-buffer-overflow file:line in function";
+  // its tool, its kind and the function are enough here.
   const std::size_t summary = messages.rfind("SUMMARY: ");
   if (summary != std::string::npos) {
-    std::string line = messages.substr(summary + 9, messages.find('\n', summary) - summary - 9);
-    if (line.size() > 160) line.resize(160);
-    return line;
+    const std::string line = messages.substr(summary + 9, messages.find('\n', summary) - summary - 9);
+    const std::size_t kind_end = line.find(' ', line.find(": ") + 2);
+    std::string said = line.substr(0, kind_end);
+    if (const std::size_t in = line.rfind(" in "); kind_end != std::string::npos && in != std::string::npos && in >= kind_end)
+      said += line.substr(in);
+    if (said.size() > 160) said.resize(160);
+    return said;
   }
   if (signal != 0) return "killed by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")";
   if (exit_code != 0) return "it ended with exit code " + std::to_string(exit_code);

@@ -51,12 +51,15 @@ std::string header_damage(const std::string& file) {
   return {};
 }
 
-// Walks the records from `at` to the EOF record (or the stream's end).
+// Walks the records from `at` to the EOF record.
 // The budget bounds the bytes walked over all sheets: sheets that claim
 // the same records again are not walked without end.
 std::string records_damage(const std::string& stream, std::size_t at, std::size_t& budget) {
   if (at + 4 > stream.size() || !is_bof(u16(stream, at))) return "a sheet does not begin where the workbook says";
-  while (at + 4 <= stream.size() && budget > 0) {
+  while (budget > 0) {
+    // Every part of the stream ends with an EOF record; walking off the
+    // end means a length sent the walk astray.
+    if (at + 4 > stream.size()) return "a sheet has no end record";
     const std::uint16_t id = u16(stream, at), length = u16(stream, at + 2);
     if (length > kMaxRecordData) return "a record is longer than BIFF allows";
     if (at + 4 + length > stream.size()) return "a record runs past the end of its stream";
