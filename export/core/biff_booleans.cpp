@@ -34,8 +34,8 @@ class Container {
  public:
   explicit Container(const std::string& file) : file_(file) {}
 
-  // False with *damage saying why when the header or the allocation table
-  // does not fit the file.
+  // False, with damage saying why, when the header or the allocation
+  // table does not fit the file.
   bool open(std::string& damage) {
     if (file_.size() < 512 || file_.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0) {
       damage = "it ends inside its header";
@@ -79,8 +79,10 @@ class Container {
     out.clear();
     for (std::uint32_t s = start; s != kEndOfChain;) {
       if (s >= fat_.size() || out.size() / sector_ > fat_.size()) return false;  // damaged or a loop
+      // A file's last sector may be cut short; the stream's size says
+      // whether what is there is enough.
       const std::size_t at = offset(s);
-      if (at + sector_ > file_.size()) return false;
+      if (at >= file_.size()) return false;
       out.append(file_, at, sector_);
       s = fat_[s];
     }

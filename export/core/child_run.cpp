@@ -22,11 +22,11 @@ namespace {
 constexpr std::size_t kKeptMessages = 64 * 1024;
 constexpr std::size_t kEndlessMessages = 16 * 1024 * 1024;
 
-[[noreturn]] void child_main(const std::function<void(int)>& work, int data_fd, int message_fd) {
+[[noreturn]] void child_main(const std::function<void(int)>& work, pid_t parent, int data_fd, int message_fd) {
   // The child must not outlive a parent that gives up or dies, and a
   // crash in it is expected often enough not to leave core files about.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() == 1) ::_exit(3);
+  if (::getppid() != parent) ::_exit(3);
   const rlimit no_core{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_core);
   ::dup2(message_fd, STDERR_FILENO);
@@ -87,11 +87,12 @@ ChildOutcome run_in_child(const std::function<void(int)>& work, std::chrono::mil
     ::close(data[1]);
     return outcome;
   }
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(data[0]);
     ::close(messages[0]);
-    child_main(work, data[1], messages[1]);
+    child_main(work, parent, data[1], messages[1]);
   }
   ::close(data[1]);
   ::close(messages[1]);

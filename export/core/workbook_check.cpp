@@ -40,7 +40,8 @@ std::string header_damage(const std::string& file) {
   if ((shift != 9 && shift != 12) || u16(file, 0x20) != 6) return "its sector size is not 512 or 4096 bytes";
   const std::size_t sector = std::size_t{1} << shift;
   if (file.size() < sector) return "it ends inside its header";
-  const std::size_t sectors = (file.size() - sector + sector - 1) / sector;  // after the header
+  // The sectors after the header, a last partial one included.
+  const std::size_t sectors = (file.size() - 1) / sector;
   const auto inside = [&](std::uint32_t s) { return s < sectors; };
   const auto chain_start = [&](std::uint32_t s) { return s == kEndOfChain || s == kFreeSector || inside(s); };
   if (u32(file, 0x2C) > sectors || u32(file, 0x40) > sectors || u32(file, 0x48) > sectors)
@@ -51,9 +52,9 @@ std::string header_damage(const std::string& file) {
   return {};
 }
 
-// Walks the records from `at` to the EOF record.
-// The budget bounds the bytes walked over all sheets: sheets that claim
-// the same records again are not walked without end.
+// Walks the records from the BOF record at `at` to the EOF record. The
+// budget bounds the bytes walked over all sheets, so that sheets that
+// claim the same records again are not walked without end.
 std::string records_damage(const std::string& stream, std::size_t at, std::size_t& budget) {
   if (at + 4 > stream.size() || !is_bof(u16(stream, at))) return "a sheet does not begin where the workbook says";
   while (budget > 0) {
