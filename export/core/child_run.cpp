@@ -21,6 +21,8 @@ namespace {
 // longer counts as alive for it.
 constexpr std::size_t kKeptMessages = 64 * 1024;
 constexpr std::size_t kEndlessMessages = 16 * 1024 * 1024;
+// An answer that grows beyond this is taken to be endless.
+constexpr std::size_t kMaxOutput = std::size_t{1} << 30;
 
 [[noreturn]] void child_main(const std::function<void(int)>& work, pid_t parent, int data_fd, int message_fd) {
   // The child must not outlive a parent that gives up or dies, and a
@@ -30,6 +32,11 @@ constexpr std::size_t kEndlessMessages = 16 * 1024 * 1024;
   const rlimit no_core{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_core);
   ::dup2(message_fd, STDERR_FILENO);
+  // Standard output may be the program's own answer (the table list).
+  if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+  }
   int code = 0;
   try {
     work(data_fd);
@@ -56,6 +63,7 @@ bool write_all(int fd, const std::string& bytes) {
 
 std::string ChildOutcome::failure() const {
   if (timed_out) return "it stopped responding";
+  if (overflowed) return "its answer grew without end";
   // A sanitizer ends its report with one line that says what it found:
   // "SUMMARY: AddressSanitizer: heap-buffer-overflow file:line in function";
   // its tool, its kind and the function are enough here.
@@ -129,6 +137,11 @@ ChildOutcome run_in_child(const std::function<void(int)>& work, std::chrono::mil
       }
       if (i == 0) {
         outcome.output.append(buffer, static_cast<std::size_t>(n));
+        if (outcome.output.size() > kMaxOutput) {
+          ::kill(pid, SIGKILL);
+          outcome.overflowed = true;
+          break;
+        }
       } else {
         message_bytes += static_cast<std::size_t>(n);
         outcome.messages.append(buffer, static_cast<std::size_t>(n));
@@ -138,6 +151,7 @@ ChildOutcome run_in_child(const std::function<void(int)>& work, std::chrono::mil
       // Any sign of life counts, but not an endless stream of messages.
       if (i == 0 || message_bytes < kEndlessMessages) deadline = Clock::now() + quiet_limit;
     }
+    if (outcome.overflowed) break;
   }
   for (pollfd& f : fds)
     if (f.fd >= 0) ::close(f.fd);
@@ -147,7 +161,8 @@ ChildOutcome run_in_child(const std::function<void(int)>& work, std::chrono::mil
   }
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-  outcome.finished = !outcome.timed_out && WIFEXITED(status) && outcome.exit_code == 0;
+  if (outcome.overflowed) outcome.output.clear();
+  outcome.finished = !outcome.timed_out && !outcome.overflowed && WIFEXITED(status) && outcome.exit_code == 0;
   return outcome;
 }
 

@@ -69,9 +69,10 @@ void write_sheet_names(const std::string& path, int fd) {
     if (int r = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count); r != FREEXL_OK) {
       answer.failure(r, "cannot count the sheets");
     } else {
-      for (unsigned short i = 0; i < count; ++i) {
+      // Sheets are numbered with 16 bits; a count beyond is damage.
+      for (unsigned int i = 0; i < count && i < 0xFFFF; ++i) {
         const char* name = nullptr;
-        if (int r = freexl_get_worksheet_name(handle, i, &name); r != FREEXL_OK) {
+        if (int r = freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name); r != FREEXL_OK) {
           answer.failure(r, "cannot read a sheet name");
           break;
         }

@@ -17,7 +17,7 @@ namespace dabrix {
 namespace {
 
 // A reader that gives no sign of life for this long is taken to hang.
-std::chrono::milliseconds reader_quiet_limit{30000};
+constexpr std::chrono::milliseconds kReaderQuietLimit{30000};
 
 // The most cells a sheet can have (BIFF8: 65536 rows of 256 columns).
 constexpr std::uint64_t kMaxCells = std::uint64_t{65536} * 256;
@@ -104,7 +104,7 @@ EngineError failure_of(std::string_view payload) {
 // finished and the answer ends with its end frame; anything else means the
 // library could not get through the file.
 std::optional<std::string> read_in_child(const std::function<void(int)>& work, std::string& why) {
-  ChildOutcome outcome = run_in_child(work, reader_quiet_limit);
+  ChildOutcome outcome = run_in_child(work, kReaderQuietLimit);
   if (!outcome.finished) {
     why = "the sheet reader stopped on it (" + outcome.failure() + ")";
     return std::nullopt;
@@ -329,8 +329,6 @@ class SheetSource final : public DataSource {
 };
 
 }  // namespace
-
-void set_sheet_reader_quiet_limit(std::chrono::milliseconds limit) { reader_quiet_limit = limit; }
 
 std::unique_ptr<DataSource> open_sheet_file(const std::string& path, const std::string& format_name,
                                             EngineError& error) {

@@ -4,9 +4,9 @@
 //
 // The library reads each workbook in a child process (core/child_run.h),
 // so a fault in it on a damaged file ends only that child; the file is
-// then reported as damaged, as is a file that fails the checks of
-// core/workbook_check.h before it is ever handed over.
-#include <chrono>
+// then reported as damaged (as is one silent for 30 seconds, taken to
+// hang), and so is a file that fails the checks of core/workbook_check.h
+// before it is ever handed over.
 #include <memory>
 #include <string>
 
@@ -16,9 +16,5 @@ namespace dabrix {
 
 std::unique_ptr<DataSource> open_sheet_file(const std::string& path, const std::string& format_name,
                                             EngineError& error);
-
-// How long the reader may give no sign of life before it is taken to hang
-// and killed (30 seconds unless changed).
-void set_sheet_reader_quiet_limit(std::chrono::milliseconds limit);
 
 }  // namespace dabrix

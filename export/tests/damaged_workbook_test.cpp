@@ -120,6 +120,10 @@ TEST_F(DamagedWorkbook, TheGoodWorkbookExportsAsBefore) {
   r = run_dabrix({good_.string(), "/T", out_switch(out)}, folder_);
   ASSERT_EQ(r.exit_code, kExitDone) << r.messages;
   EXPECT_EQ(read_file(out), "Fruit$\r\nEmpty$\r\n" + utf8_to_big5("價格 表$") + "\r\n");
+  // The list on standard output, which the reader shares with nothing.
+  r = run_dabrix({good_.string(), "/T"}, folder_);
+  ASSERT_EQ(r.exit_code, kExitDone) << r.messages;
+  EXPECT_EQ(r.output, "Fruit$\nEmpty$\n價格 表$\n");
 }
 
 }  // namespace
