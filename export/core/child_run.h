@@ -1,5 +1,5 @@
 #pragma once
-// Runs a piece of work in a child process of its own, so that a fault in a
+// Runs some work in a child process of its own, so that a fault in a
 // library it calls (a crash, a stray read, an abort, an endless loop) ends
 // the child and never the program. The child hands its results back
 // through a pipe; whatever it writes to stderr (a sanitizer's report, say)

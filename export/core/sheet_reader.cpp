@@ -11,7 +11,7 @@ namespace dabrix {
 
 namespace {
 
-// Frames go out in pieces of about this size.
+// Frames go out in blocks of about this size.
 constexpr std::size_t kFlushBytes = 64 * 1024;
 
 class Answer {
