@@ -34,15 +34,25 @@ class Container {
  public:
   explicit Container(const std::string& file) : file_(file) {}
 
-  bool open() {
-    if (file_.size() < 512 || file_.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0) return false;
+  // False, with damage saying why, when the header or the allocation
+  // table does not fit the file.
+  bool open(std::string& damage) {
+    if (file_.size() < 512 || file_.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0) {
+      damage = "it ends inside its header";
+      return false;
+    }
     const unsigned shift = u16(file_, 0x1E), mini_shift = u16(file_, 0x20);
-    if ((shift != 9 && shift != 12) || mini_shift != 6) return false;
+    if ((shift != 9 && shift != 12) || mini_shift != 6) {
+      damage = "its sector size is not 512 or 4096 bytes";
+      return false;
+    }
     sector_ = std::size_t{1} << shift;
+    damage = "its allocation table lies outside the file";
     // The allocation table's sectors: 109 in the header, the rest in the
     // chain of DIFAT sectors.
     std::vector<std::uint32_t> fat_sectors;
     const std::uint32_t fat_count = u32(file_, 0x2C);
+    if (fat_count == 0 || fat_count > file_.size() / sector_) return false;
     for (std::size_t i = 0; i < 109 && fat_sectors.size() < fat_count; ++i)
       fat_sectors.push_back(u32(file_, 0x4C + 4 * i));
     std::uint32_t difat = u32(file_, 0x44);
@@ -54,12 +64,14 @@ class Container {
         fat_sectors.push_back(u32(file_, at + 4 * i));
       difat = u32(file_, at + sector_ - 4);
     }
+    if (fat_sectors.size() < fat_count) return false;
     for (std::uint32_t s : fat_sectors) {
       const std::size_t at = offset(s);
       if (s >= kEndOfChain || at + sector_ > file_.size()) return false;
       for (std::size_t i = 0; i < sector_ / 4; ++i) fat_.push_back(u32(file_, at + 4 * i));
     }
-    return !fat_.empty();
+    damage.clear();
+    return true;
   }
 
   // The bytes of the sector chain that starts at start.
@@ -67,8 +79,10 @@ class Container {
     out.clear();
     for (std::uint32_t s = start; s != kEndOfChain;) {
       if (s >= fat_.size() || out.size() / sector_ > fat_.size()) return false;  // damaged or a loop
+      // A file's last sector may be cut short; the stream's size says
+      // whether what is there is enough.
       const std::size_t at = offset(s);
-      if (at + sector_ > file_.size()) return false;
+      if (at >= file_.size()) return false;
       out.append(file_, at, sector_);
       s = fat_[s];
     }
@@ -110,14 +124,17 @@ BooleanCells sheet_booleans(const std::string& stream, std::size_t at) {
   return cells;
 }
 
-}  // namespace
-
-std::string workbook_stream(const std::string& file) {
-  Container c(file);
+// The stream, or empty with why set (left empty for a document that holds
+// no workbook at all).
+std::string find_workbook_stream(const std::string& file, std::string& why) {
   if (file.size() < 8 || file.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0) return file;
-  if (!c.open()) return {};
+  Container c(file);
+  if (!c.open(why)) return {};
   std::string dir;
-  if (!c.chain(u32(file, 0x30), dir)) return {};
+  if (!c.chain(u32(file, 0x30), dir)) {
+    why = "its directory runs outside the file";
+    return {};
+  }
   std::size_t root = std::string::npos, book = std::string::npos;
   for (std::size_t at = 0; at + 128 <= dir.size(); at += 128) {
     const unsigned type = static_cast<unsigned char>(dir[at + 66]);
@@ -125,7 +142,8 @@ std::string workbook_stream(const std::string& file) {
     if (type == 2 && book == std::string::npos && (named(dir, at, "Workbook") || named(dir, at, "Book")))
       book = at;
   }
-  if (book == std::string::npos) return {};
+  if (book == std::string::npos) return {};  // some other kind of document
+  why = "its workbook stream runs outside the file";
   const std::uint32_t start = u32(dir, book + 0x74);
   const std::size_t size = u32(dir, book + 0x78);
   std::string out;
@@ -145,8 +163,18 @@ std::string workbook_stream(const std::string& file) {
     }
     if (out.size() < size) return {};
   }
+  why.clear();
   out.resize(size);
   return out;
+}
+
+}  // namespace
+
+std::string workbook_stream(const std::string& file, std::string* damage) {
+  std::string why;
+  std::string stream = find_workbook_stream(file, why);
+  if (damage) *damage = why;
+  return stream;
 }
 
 WorkbookBooleans read_workbook_booleans(const std::string& path) {

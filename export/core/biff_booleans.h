@@ -33,7 +33,8 @@ BooleanCells boolean_cells_of_sheet(const WorkbookBooleans& book, std::size_t in
 
 // The workbook stream of a compound document file held in memory (the
 // stream "Workbook" or "Book"), or the bytes themselves when they are not
-// a compound document. Empty when the container is damaged.
-std::string workbook_stream(const std::string& file);
+// a compound document. Empty when the container is damaged (then *damage,
+// when given, says why in a few words) or holds no workbook.
+std::string workbook_stream(const std::string& file, std::string* damage = nullptr);
 
 }  // namespace dabrix

@@ -54,6 +54,21 @@ void make_xls(const fs::path& path, const std::string& body) {
   ASSERT_EQ(r.exit_code, 0) << "python3-xlwt failed on " << script_path;
 }
 
+void make_sales_xls(const fs::path& path) {
+  make_xls(path, R"(
+date_style = xlwt.easyxf(num_format_str='yyyy-mm-dd')
+s = book.add_sheet('Fruit')
+for c, h in enumerate(['Name', 'Price', 'Day', '', 'Note']):
+    s.write(0, c, h)
+s.write(1, 0, 'Apple'); s.write(1, 1, 3.5); s.write(1, 2, datetime.date(2024, 3, 5), date_style)
+s.write(1, 4, 'red, sweet')
+s.write(2, 0, '蘋果'); s.write(2, 1, 12); s.write(2, 4, 'say "hi"')
+book.add_sheet('Empty')
+s = book.add_sheet('價格 表')
+s.write(0, 0, 'x'); s.write(1, 0, 1)
+)");
+}
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

@@ -24,6 +24,10 @@ void make_sqlite(const fs::path& database, const std::vector<std::string>& state
 // defined; the script saves the book.
 void make_xls(const fs::path& path, const std::string& body);
 
+// The test workbook of three sheets: Fruit (a heading row and two records
+// of text, numbers, a date and empty cells), Empty, and 價格 表.
+void make_sales_xls(const fs::path& path);
+
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, const std::string& bytes);
 std::string utf8_to_big5(const std::string& s);

@@ -144,6 +144,36 @@ TEST_F(Window, AnUnnamedOdbcSourceIsChosenFromTheDataSources) {
   EXPECT_FALSE(frame.active_child()->document().database_open());
 }
 
+// A damaged workbook: the window says so and goes on working.
+TEST_F(Window, ADamagedWorkbookIsReportedAndTheWindowGoesOn) {
+  const fs::path good = folder_ / "sales.xls", damaged = folder_ / "damaged.xls";
+  make_sales_xls(good);
+  std::string bytes = read_file(good);
+  bytes.resize(bytes.size() / 2);
+  write_file(damaged, bytes);
+  CMainFrame frame(settings("select * from [Fruit$]", false, false, false, false));
+  QStringList boxes;
+  QTimer user;
+  user.setInterval(10);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes << box->text();
+      box->close();
+    }
+  });
+  user.start();
+  frame.OpenDocument(damaged.string());
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains("The file '" + QString::fromStdString(damaged.string()) + "' is damaged")) << boxes[0].toStdString();
+  ASSERT_NE(frame.active_child(), nullptr);
+  EXPECT_FALSE(frame.active_child()->document().connected());
+
+  frame.OpenDocument(good.string());
+  EXPECT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(frame.active_child()->document().connected());
+  EXPECT_EQ(frame.active_child()->document().row_count(), 3);
+}
+
 // The CAP, NUM and SCRL panes follow the lock keys of the X server.
 TEST_F(Window, LockPanesShowTheLockKeys) {
   if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
