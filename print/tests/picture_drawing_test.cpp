@@ -123,6 +123,26 @@ TEST_F(PictureDrawing, NaturalSizesAndExactDeviceCalls) {
   EXPECT_EQ(rects[0].pen.style, PenStyle::None);
 }
 
+// Scales far beyond any page (and infinity) are kept within the
+// coordinate range instead of overflowing the integer conversion.
+TEST_F(PictureDrawing, HugeScalesStayInRange) {
+  testing::write_bytes(dir / "wide.bmp", testing::bmp24(100, 50, [](int, int) { return Pixel{1, 2, 3}; }));
+  const std::string pic = (dir / "wide.bmp").string();
+  ASSERT_TRUE(read("~[G;" + pic + ";1e30];\r\n" +                  // natural size times the scale
+                   "~[G;" + pic + ";;;1000;1000;3e38];\r\n" +       // given size times the scale
+                   "~[G;" + pic + ";100;100;1000;1000;inf];\r\n"));  // placed at a position
+  const auto pics = pictures();
+  ASSERT_EQ(pics.size(), 3u);
+  // On its line a picture's size is positive; at a position it is stored
+  // negated.
+  for (int i = 0; i < 3; ++i) {
+    const long long sign = i < 2 ? 1 : -1;
+    EXPECT_EQ(pics[i]->width, sign * kMaxCoord) << pics[i]->source_text;
+    EXPECT_EQ(pics[i]->height, sign * kMaxCoord) << pics[i]->source_text;
+  }
+  draw_first_page();
+}
+
 // A spooled document may name pictures only in the spool folder and the
 // program's own folders.
 TEST_F(PictureDrawing, SpoolModeDrawsOnlyAllowedPictures) {
