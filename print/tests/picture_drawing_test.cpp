@@ -31,8 +31,8 @@ class PictureDrawing : public ::testing::Test {
     fs::create_directories(dir);
   }
   ~PictureDrawing() override { fs::remove_all(dir); }
-  bool read(const std::string& bytes) {
-    const fs::path p = dir / "doc.txt";
+  bool read(const std::string& bytes, const fs::path& folder = {}) {
+    const fs::path p = (folder.empty() ? dir : folder) / "doc.txt";
     std::ofstream(p, std::ios::binary) << bytes;
     return d.doc.read_print_document(p.string());
   }
@@ -164,7 +164,7 @@ TEST_F(PictureDrawing, SpoolModeDrawsOnlyAllowedPictures) {
   d.options.spool_folder = spool.string() + "/";
   for (const auto& c : cases) {
     d.doc.delete_pages();
-    ASSERT_TRUE(read("~[G;" + c.name + ";1000;1000;1000;1000];x\r\n")) << c.name;
+    ASSERT_TRUE(read("~[G;" + c.name + ";1000;1000;1000;1000];x\r\n", spool)) << c.name;
     EXPECT_EQ(draw_first_page().of(RecordedOp::Image).size(), c.drawn ? 1u : 0u) << c.name;
   }
   d.options.spool_mode = false;
