@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -141,6 +142,20 @@ TEST_F(PictureDrawing, HugeScalesStayInRange) {
     EXPECT_EQ(pics[i]->height, sign * kMaxCoord) << pics[i]->source_text;
   }
   draw_first_page();
+}
+
+// A picture name that reaches a pipe or a device is no picture: it takes no
+// room and draws nothing, and nothing waits on it.
+TEST_F(PictureDrawing, PipesAndDevicesAreNoPictures) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
+  for (const std::string& name : {(dir / "pipe.bmp").string(), std::string("/dev/zero")}) {
+    d.doc.delete_pages();
+    ASSERT_TRUE(read("x~[G;" + name + "];y\r\n~[G;" + name + ";100;100;1000;1000];\r\n")) << name;
+    const auto pics = pictures();
+    ASSERT_EQ(pics.size(), 2u);
+    EXPECT_EQ(pics[0]->width, 0) << name;
+    EXPECT_EQ(draw_first_page().of(RecordedOp::Image).size(), 0u) << name;
+  }
 }
 
 // A spooled document may name pictures only in the spool folder and the
