@@ -1,5 +1,7 @@
 #include "code_state.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -64,6 +66,12 @@ int mul_div(int a, int b, int c) {
   long long ap = std::llabs(p), aq = std::llabs(q);
   long long r = (ap + aq / 2) / aq;
   return clamp_coord(neg ? -r : r);
+}
+
+int clamp_scaled_coord(double v) {
+  if (std::isnan(v)) return 0;
+  const double limit = static_cast<double>(kMaxCoord);
+  return static_cast<int>(std::clamp(v, -limit, limit));
 }
 
 int clamp_coord(long long v) {

@@ -76,6 +76,9 @@ inline EmulatedResolution emulated_resolution(ResolutionClass r, const CodeState
 // positions from hostile codes can never overflow the layout arithmetic.
 constexpr long long kMaxCoord = 1LL << 28;
 int clamp_coord(long long v);
+// A size or position computed in floating point (a picture's scale can be
+// any number, infinity included): within the coordinate range, 0 for NaN.
+int clamp_scaled_coord(double v);
 
 // a * b / c rounded half away from zero, within the coordinate range; 0 when
 // c is 0 (the multiply-divide the layout arithmetic is written against).

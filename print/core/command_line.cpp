@@ -1,11 +1,13 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "common/big5.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "prentis_files.h"
 #include "run_options.h"
 
@@ -314,10 +316,12 @@ std::vector<std::string_view> split_switches(std::string_view s) {
 }
 
 bool file_readable(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(platform::name_to_system(path), ec)) return false;
-  std::ifstream in(platform::name_to_system(path), std::ios::binary);
-  return in.good();
+  // Opened as the reader will open it: a pipe or a device is no document.
+  std::string error;
+  const int fd = platform::open_regular_file(platform::name_to_system(path), error);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "document_files.h"
 #include "document_fonts.h"
 #include "line_reader.h"
 #include "prentis_files.h"
@@ -73,12 +74,17 @@ std::unique_ptr<PrintLine> border_line(CPrentisDoc& doc, const std::string& text
 
 bool CPrentisDoc::open_print_document(const std::string& list_or_path) {
   if (!options || !options->list_mode) return read_print_document(list_or_path);
-  std::ifstream list(list_or_path, std::ios::binary);
-  if (!list) {
+  const ReadFile file = read_document_file(list_or_path, kMaxListFileBytes, allowed_folders());
+  if (file.refusal == FileRefusal::CannotOpen) {
     append_error(*this, " ==> <" + list_or_path + "> not found!");
     write_debug_log(*options, list_or_path, LogFound::Missing);
     return false;
   }
+  if (file.refusal != FileRefusal::None) {
+    append_error(*this, " ==> " + file.error);
+    return false;
+  }
+  std::istringstream list(file.bytes);
   std::string entry;
   bool ok = true;
   while (std::getline(list, entry)) {
@@ -92,36 +98,33 @@ bool CPrentisDoc::open_print_document(const std::string& list_or_path) {
     delete_pages();
     if (options->delete_after) delete_run_input(entry);
   }
-  list.close();
   if (options->delete_after) delete_run_input(list_or_path);
   return ok;
 }
 
 bool CPrentisDoc::read_print_document(const std::string& file) {
   read_cancelled = false;
-  std::unique_ptr<std::istream> in;
-  if (options && options->spool_mode) {
-    auto f = std::make_unique<std::ifstream>(file, std::ios::binary);
-    if (!*f) return false;
-    in = std::move(f);
-  } else {
-    std::string bytes;
-    {
-      std::ifstream f(file, std::ios::binary);
-      if (f) {
-        std::ostringstream all;
-        all << f.rdbuf();
-        bytes = all.str();
-      }
-      if (!f || bytes.empty()) {
-        append_error(*this, " ==> <" + file + "> not found!");
-        if (options) write_debug_log(*options, file, LogFound::Missing);
-        return false;
-      }
-    }
-    if (options) write_debug_log(*options, file, LogFound::Check);
-    in = std::make_unique<std::istringstream>(prepare_text(std::move(bytes)));
+  read_refused = false;
+  // Only a plain file is read, whole and up to a size: a pipe or a device
+  // would block or never end. A spooled document, like every file it
+  // names, must lie in the spool folder or the program's own folders.
+  const bool spooled = options && options->spool_mode;
+  ReadFile read = read_document_file(file, kMaxDocumentBytes, allowed_folders());
+  if (read.refusal != FileRefusal::None && read.refusal != FileRefusal::CannotOpen) {
+    append_error(*this, " ==> " + read.error);
+    return false;
   }
+  if (read.refusal == FileRefusal::CannotOpen || (read.bytes.empty() && !spooled)) {
+    if (spooled) return false;
+    append_error(*this, " ==> <" + file + "> not found!");
+    if (options) write_debug_log(*options, file, LogFound::Missing);
+    return false;
+  }
+  if (options && !spooled) write_debug_log(*options, file, LogFound::Check);
+  document_identity = read.identity;
+  // Spool files are read as they are, without the pre-pass.
+  std::unique_ptr<std::istream> in = std::make_unique<std::istringstream>(
+      spooled ? std::move(read.bytes) : prepare_text(std::move(read.bytes)));
 
   path = file;
   if (options && !options->display_name.empty()) {
@@ -153,7 +156,7 @@ bool CPrentisDoc::read_print_document(const std::string& file) {
         break;
       }
     }
-    if (!reader.next(raw)) break;
+    if (read_refused || !reader.next(raw)) break;
     ++line_no;
     if (line_no > kProgressLines && !progress && host) {
       progress = host->make_progress();
@@ -243,7 +246,10 @@ bool CPrentisDoc::read_print_document(const std::string& file) {
           page->regions.push_back(std::move(copy));
         }
         pages.push_back(std::move(page));
-        for (std::size_t i = 0; i < templates.size(); ++i) {
+        // Templates that header and footer files add while this page's are
+        // laid out take their place from the next page on.
+        const std::size_t template_count = templates.size();
+        for (std::size_t i = 0; i < template_count; ++i) {
           PageRegion* t = templates[i].get();
           if (t->type == RegionType::Body) continue;
           auto copy = std::make_unique<PageRegion>(*t);
@@ -290,6 +296,7 @@ bool CPrentisDoc::read_print_document(const std::string& file) {
   reset_code_state(state_region->state, resolution_class);
   state_region->lead = '~';
   select_document_fonts(*this, state_region->state);
+  if (read_refused) return false;
   if (read_cancelled) append_error(*this, " ==> reading of <" + file + "> cancelled");
   if (host && !host->hand_off(*this)) return false;
   return true;
@@ -309,8 +316,22 @@ void CPrentisDoc::layout_header_footer(PageRegion& region) {
   if (!body) return;
   std::vector<std::string> texts;
   if (region.content_kind == 1) {
-    std::ifstream f(region.content.value_or(std::string()), std::ios::binary);
-    if (!f) return;  // the region stays empty
+    const std::string name = region.content.value_or(std::string());
+    const ReadFile read = read_document_file(name, kMaxHeaderFileBytes, allowed_folders());
+    if (read.refusal == FileRefusal::CannotOpen) return;  // the region stays empty
+    if (read.refusal != FileRefusal::None) {
+      refuse(" ==> header or footer file " + read.error);
+      return;
+    }
+    const auto origin = origins_.find(region.source);
+    if (origin != origins_.end()) {
+      if (leads_back(origin->second.named_by, read.identity)) {
+        refuse(" ==> header or footer file <" + name + "> leads back to itself or to the document");
+        return;
+      }
+      origin->second.file = read.identity;
+    }
+    std::istringstream f(read.bytes);
     std::string line;
     while (std::getline(f, line)) {
       while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
@@ -326,7 +347,10 @@ void CPrentisDoc::layout_header_footer(PageRegion& region) {
   state_region = &region;
   const int left = body->rect.left;
   int y = body->rect.top;
+  // Lines that would start below the printable page could never be seen.
+  const int printable_bottom = static_cast<int>(metrics().printable_height * dpi_y);
   for (const auto& text : texts) {
+    if ((printable_bottom > 0 && y >= printable_bottom) || read_refused) break;
     auto line = std::make_unique<PrintLine>(left, y);
     build_print_line(*line, *this, text);
     y = line->rect.bottom;
@@ -347,7 +371,6 @@ void CPrentisDoc::layout_header_footer(PageRegion& region) {
     region.rect = {b.left, b.bottom, b.right, b.bottom};
     return;
   }
-  const int printable_bottom = static_cast<int>(metrics().printable_height * dpi_y);
   int top = b.bottom;
   if (top + h > printable_bottom) top = std::max(b.top, printable_bottom - h);
   for (auto& l : region.lines) move_line(*l, 0, top - b.top);

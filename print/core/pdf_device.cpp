@@ -18,6 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the library accepts: larger font sizes and page sides are refused
+// with an error, which would fail the whole export for one large character.
+constexpr float kMaxFontSize = HPDF_MAX_FONTSIZE;
+constexpr float kMinPageSize = HPDF_MIN_PAGE_SIZE;
+constexpr float kMaxPageSize = HPDF_MAX_PAGE_SIZE;
+
 // Spacing of hatch lines, in points.
 constexpr float kHatchStep = 6.0f;
 
@@ -73,8 +79,10 @@ bool PdfDevice::begin_page(const PrinterMetrics& m) {
   flush_path();
   page_ = checked(HPDF_AddPage(doc_of(pdf_)), "HPDF_AddPage");
   if (!page_) return false;
-  const float w = std::max(1.0f, m.physical_width * 72.0f);
-  const float h = std::max(1.0f, m.physical_height * 72.0f);
+  // The library refuses pages outside its size range; a paper the document
+  // sets beyond it is made as large (or small) as a PDF page may be.
+  const float w = std::clamp(m.physical_width * 72.0f, kMinPageSize, kMaxPageSize);
+  const float h = std::clamp(m.physical_height * 72.0f, kMinPageSize, kMaxPageSize);
   check(HPDF_Page_SetWidth(page_of(page_), w), "HPDF_Page_SetWidth");
   check(HPDF_Page_SetHeight(page_of(page_), h), "HPDF_Page_SetHeight");
   page_h_ = h;
@@ -281,7 +289,7 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
   HPDF_Page p = page_of(page_);
   if (style.opaque) fill_rect(style.box, {BrushKind::Solid, style.background, 0});
   HPDF_Font f = static_cast<HPDF_Font>(font_for(font));
-  const float size = std::clamp(len_y(font.height), 0.5f, 1000.0f);
+  const float size = std::clamp(len_y(font.height), 0.5f, kMaxFontSize);
   // Glyphs are drawn two half-widths wide: the font's width against its height.
   float scaling = 100.0f;
   if (font.width > 0) scaling = std::clamp(200.0f * font.width / font.height, 10.0f, 300.0f);
@@ -331,7 +339,7 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
   if (!slot) return;
   HPDF_Page p = page_of(page_);
   HPDF_Font f = static_cast<HPDF_Font>(slot);
-  const float size = std::clamp(len_y(font.height), 0.5f, 1000.0f);
+  const float size = std::clamp(len_y(font.height), 0.5f, kMaxFontSize);
   // The glyph's width along the line (two half-widths) against its height.
   float stretch = 1.0f;
   if (font.width > 0) stretch = std::clamp(2.0f * font.width / font.height, 0.1f, 3.0f);

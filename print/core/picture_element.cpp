@@ -84,9 +84,12 @@ void build_picture_box(PictureBoxElement& el, std::string_view token, const Code
   long long y = static_cast<long long>(p.y.value_or(0)) * dy / 1000;
   long long w = static_cast<long long>(p.w.value_or(0)) * dx / 1000;
   long long h = static_cast<long long>(p.h.value_or(0)) * dy / 1000;
+  // The scale is any number the document gives (1e30 and infinity too):
+  // sizes are computed in double and kept in range before they become
+  // integers.
   if (el.scale > 0) {
-    w = static_cast<long long>(w * el.scale);
-    h = static_cast<long long>(h * el.scale);
+    w = clamp_scaled_coord(static_cast<double>(w) * el.scale);
+    h = clamp_scaled_coord(static_cast<double>(h) * el.scale);
   }
   if (w == 0) {
     // The natural size; a file that is no picture takes none.
@@ -94,8 +97,8 @@ void build_picture_box(PictureBoxElement& el, std::string_view token, const Code
     if (!el.file_name.empty()) {
       const PictureSize size = natural_picture_size(el.file_name);
       const double s = el.scale > 0 ? el.scale : 1.0;
-      w = static_cast<long long>(size.width * s);
-      h = static_cast<long long>(size.height * s);
+      w = clamp_scaled_coord(size.width * s);
+      h = clamp_scaled_coord(size.height * s);
     }
   }
   const int wi = clamp_coord(w), hi = clamp_coord(h);

@@ -41,8 +41,14 @@ class PrentisRun {
   void exit_instance();
 
   RunMode mode() const;
-  // Unattended runs report through the status INI and never block.
-  bool unattended() const { return !options.status_ini.empty() || options.spool_mode; }
+  // Unattended runs report on stderr and through the status INI and never
+  // block: a run with a status INI, spool mode, and the PDF export and page
+  // count that a caller starts and waits for, whether or not it named a
+  // status INI (nobody would be there to close a message box).
+  bool unattended() const {
+    return !options.status_ini.empty() || options.spool_mode || options.pdf_export ||
+           options.page_count_mode;
+  }
   // The control codes put in front of each document's first line.
   std::string default_codes() const;
 

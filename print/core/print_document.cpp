@@ -1,6 +1,8 @@
 #include "print_document.h"
 
+#include "picture_lookup.h"
 #include "printer_settings.h"
+#include "run_options.h"
 
 namespace prentis {
 
@@ -82,6 +84,34 @@ void CPrentisDoc::recompute_body_rects() {
 
 void CPrentisDoc::add_header_footer_region(RegionType type, int content_kind,
                                            const std::string& text) {
+  if (read_refused) return;
+  // A header or footer group met while a header or footer is laid out is
+  // named by that region's content, which is laid out again on every page:
+  // it is added once, and never so that the files lead back to themselves.
+  const PageRegion* named_by =
+      state_region && state_region->type != RegionType::Body ? state_region->source : nullptr;
+  int nesting = 0;
+  if (named_by) {
+    for (const auto& [t, origin] : origins_)
+      if (origin.named_by == named_by && t->type == type && t->content_kind == content_kind &&
+          t->content == text)
+        return;
+    const auto parent = origins_.find(named_by);
+    nesting = (parent == origins_.end() ? 0 : parent->second.nesting) + 1;
+    if (nesting > kMaxHeaderNesting) {
+      refuse(" ==> header and footer files nested more than " + std::to_string(kMaxHeaderNesting) +
+             " deep at <" + text + ">");
+      return;
+    }
+  }
+  if (origins_.size() >= kMaxHeaderTemplates) {
+    refuse(" ==> more than " + std::to_string(kMaxHeaderTemplates) + " headers and footers");
+    return;
+  }
+  if (content_kind == 1 && leads_back(named_by, identity_of(text))) {
+    refuse(" ==> header or footer file <" + text + "> leads back to itself or to the document");
+    return;
+  }
   Rect rect = body_rect();
   for (auto& t : templates)
     if (t->type == RegionType::Body) {
@@ -95,6 +125,7 @@ void CPrentisDoc::add_header_footer_region(RegionType type, int content_kind,
   region->content = text;
   PageRegion* tmpl = region.get();
   templates.push_back(std::move(region));
+  origins_[tmpl] = {named_by, nesting, {}};
   if (!current_page) return;
   for (auto& r : current_page->regions)
     if (r->type == type) return;
@@ -105,12 +136,35 @@ void CPrentisDoc::add_header_footer_region(RegionType type, int content_kind,
   layout_header_footer(placed);
 }
 
+bool CPrentisDoc::leads_back(const PageRegion* from, const FileIdentity& file) const {
+  if (!file.known()) return false;
+  if (file == document_identity) return true;
+  for (int steps = 0; from && steps <= kMaxHeaderNesting + 1; ++steps) {
+    const auto origin = origins_.find(from);
+    if (origin == origins_.end()) break;
+    if (origin->second.file == file) return true;
+    from = origin->second.named_by;
+  }
+  return false;
+}
+
+void CPrentisDoc::refuse(const std::string& text) {
+  if (!read_refused && error_text) *error_text += text;
+  read_refused = true;
+}
+
+std::vector<std::filesystem::path> CPrentisDoc::allowed_folders() const {
+  if (!options || !options->spool_mode) return {};
+  return spool_picture_folders(options->spool_folder);
+}
+
 void CPrentisDoc::delete_pages() {
   current_region = nullptr;
   current_page = nullptr;
   state_region = &fallback_region_;
   pages.clear();
   templates.clear();
+  origins_.clear();
 }
 
 }  // namespace prentis

@@ -3,11 +3,14 @@
 // the four fonts and the resolution state that codes and layout share.
 // Reading a file into pages is the document reader's job; this class holds
 // what reading, layout, codes and drawing work on.
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "code_state.h"
+#include "document_files.h"
 #include "document_fonts.h"
 #include "page_model.h"
 #include "printer_record.h"
@@ -41,6 +44,11 @@ class ReaderHost {
 
 // Documents longer than this many lines show the reading progress.
 constexpr long kProgressLines = 501;
+// Header and footer files may name further header and footer files this
+// many levels deep; a document may set at most kMaxHeaderTemplates headers
+// and footers in all.
+constexpr int kMaxHeaderNesting = 4;
+constexpr std::size_t kMaxHeaderTemplates = 512;
 
 class CPrentisDoc {
  public:
@@ -87,6 +95,10 @@ class CPrentisDoc {
   // Lays out a header or footer copy on the current page.
   void layout_header_footer(PageRegion& region);
 
+  // The folders a document may name files from: in spool mode the spool
+  // folder and the program's own folders; empty (anywhere) otherwise.
+  std::vector<std::filesystem::path> allowed_folders() const;
+
   std::vector<std::unique_ptr<PrintPage>> pages;
   std::vector<std::unique_ptr<PageRegion>> templates;
   DocumentFonts fonts;
@@ -111,11 +123,32 @@ class CPrentisDoc {
   ReaderHost* host = nullptr;
   // The last read was stopped by the user: its pages are not the document.
   bool read_cancelled = false;
+  // A file the document names was refused (a pipe or device, too large,
+  // outside the spool folder, or header and footer files that lead back to
+  // themselves): reading stops and fails with the error, and nothing is
+  // printed or exported.
+  bool read_refused = false;
+  // The document file being read.
+  FileIdentity document_identity;
 
   PrinterSettings* settings = nullptr;
   RunOptions* options = nullptr;
 
  private:
+  // Where a header or footer template came from: the template whose content
+  // named it (none for the body), how deep that nesting is, and the file it
+  // was last read from.
+  struct TemplateOrigin {
+    const PageRegion* named_by = nullptr;
+    int nesting = 0;
+    FileIdentity file;
+  };
+  // True when the file is the document or one of the files that led to
+  // `from` (from included).
+  bool leads_back(const PageRegion* from, const FileIdentity& file) const;
+  void refuse(const std::string& text);
+
+  std::map<const PageRegion*, TemplateOrigin> origins_;
   PageRegion fallback_region_{RegionType::Body, Rect{}};
   PrinterMetrics own_metrics_;
 };

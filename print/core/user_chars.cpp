@@ -1,8 +1,12 @@
 #include "user_chars.h"
 
-#include <fstream>
-#include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/regular_file.h"
 #include "print_token.h"
 
 namespace prentis {
@@ -26,20 +30,37 @@ std::optional<int> user_char_index(unsigned lead, unsigned trail) {
 
 bool load_user_chars(UserCharTable& table, const std::filesystem::path& file) {
   table = UserCharTable{};
-  std::ifstream in(file, std::ios::binary);
-  std::error_code ec;
-  const auto length = std::filesystem::file_size(file, ec);
-  if (!in || ec) return false;
+  // Only a plain file: a pipe or a device named by /U= would block start-up.
+  std::string error;
+  const int fd = platform::open_regular_file(file, error);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
   table.on = true;
+  const auto length = static_cast<std::uintmax_t>(st.st_size);
   const std::uintmax_t count = length < kUserCharHeader ? 0 : (length - kUserCharHeader) / kUserCharRecord;
-  if (count > static_cast<std::uintmax_t>(kMaxUserChars)) return true;
-  in.seekg(static_cast<std::streamoff>(kUserCharHeader));
-  for (std::uintmax_t i = 0; i < count; ++i) {
-    std::array<std::uint8_t, kUserCharRecord> raw{};
-    if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()))) break;
+  std::string bytes;
+  if (count > 0 && count <= static_cast<std::uintmax_t>(kMaxUserChars)) {
+    bytes.resize(static_cast<std::size_t>(count) * kUserCharRecord);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
+                                static_cast<off_t>(kUserCharHeader + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got - got % kUserCharRecord);
+  }
+  ::close(fd);
+  for (std::size_t at = 0; at < bytes.size(); at += kUserCharRecord) {
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
     UserCharRecord r;
     r.index = ((raw[2] | (raw[3] << 8)) + 0x2000) & 0xFFFF;
-    std::copy(raw.begin() + 4, raw.end(), r.bitmap.begin());
+    std::copy(raw + 4, raw + kUserCharRecord, r.bitmap.begin());
     table.records.push_back(r);
   }
   return true;

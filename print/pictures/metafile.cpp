@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <optional>
 
 #include "byte_view.h"
@@ -621,18 +620,12 @@ bool MetafilePicture::play(MetafileDevice& device, const PictureRect& destinatio
 }
 
 bool is_metafile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
   std::uint8_t head[20] = {};
-  std::size_t got = 0;
-  if (in) {
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    got = static_cast<std::size_t>(in.gcount());
-  }
+  std::uintmax_t length = 0;
+  const std::size_t got = read_picture_head(path, head, length).value_or(0);
   ByteView view(std::span<const std::uint8_t>(head, got));
   if (view.has(0, 4) && view.u32(0) == kPlaceableKey) return true;
-  std::error_code ec;
-  auto length = in ? fs::file_size(path, ec) : 0;
-  if (detect_picture_kind(std::span<const std::uint8_t>(head, got), ec ? 0 : length) !=
+  if (detect_picture_kind(std::span<const std::uint8_t>(head, got), length) !=
       PictureKind::Unknown)
     return false;
   std::string ext = path.extension().string();

@@ -1,11 +1,15 @@
 #include "picture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
 #include <system_error>
 
 #include "picture_readers.h"
+#include "platform/regular_file.h"
 
 namespace prentis {
 
@@ -100,21 +104,34 @@ bool Picture::draw(PictureDevice* device, int flags) {
 
 std::optional<std::vector<std::uint8_t>> read_picture_bytes(const fs::path& path,
                                                             std::string* error) {
-  auto set = [&](const char* text) {
-    if (error) *error = text;
+  std::string bytes, why;
+  if (!platform::read_regular_file(path, kMaxPictureFileBytes, bytes, why)) {
+    std::error_code ec;
+    if (error)
+      *error = !fs::exists(path, ec)                       ? "the picture file does not exist"
+               : why.find("larger than") != std::string::npos ? "the picture file is too large"
+                                                            : "the picture file could not be read";
     return std::nullopt;
-  };
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return set("the picture file does not exist");
-  auto size = fs::file_size(path, ec);
-  if (ec) return set("the picture file could not be read");
-  if (size > kMaxPictureFileBytes) return set("the picture file is too large");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return set("the picture file could not be opened");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
+  }
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::optional<std::size_t> read_picture_head(const fs::path& path, std::span<std::uint8_t> head,
+                                             std::uintmax_t& length) {
+  std::string error;
+  const int fd = platform::open_regular_file(path, error);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  length = ::fstat(fd, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return got;
 }
 
 PictureKind detect_picture_kind(std::span<const std::uint8_t> head, std::uintmax_t file_length) {
@@ -130,15 +147,11 @@ PictureKind detect_picture_kind(std::span<const std::uint8_t> head, std::uintmax
 }
 
 PictureKind detect_picture_kind(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::error_code ec;
-  if (!in || !fs::is_regular_file(path, ec)) return PictureKind::Unknown;
-  auto length = fs::file_size(path, ec);
-  if (ec) return PictureKind::Unknown;
   std::uint8_t head[20] = {};
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  return detect_picture_kind(std::span<const std::uint8_t>(head, static_cast<std::size_t>(in.gcount())),
-                             length);
+  std::uintmax_t length = 0;
+  const auto got = read_picture_head(path, head, length);
+  if (!got) return PictureKind::Unknown;
+  return detect_picture_kind(std::span<const std::uint8_t>(head, *got), length);
 }
 
 static std::unique_ptr<Picture> new_reader(PictureKind kind, const fs::path& path) {
@@ -180,10 +193,10 @@ static PictureKind kind_by_extension(const fs::path& path) {
 }
 
 std::unique_ptr<Picture> create_picture(const fs::path& path) {
-  std::error_code ec;
-  std::ifstream probe(path, std::ios::binary);
-  if (probe && fs::is_regular_file(path, ec)) {
-    PictureKind kind = detect_picture_kind(path);
+  std::uint8_t head[20] = {};
+  std::uintmax_t length = 0;
+  if (const auto got = read_picture_head(path, head, length)) {
+    const PictureKind kind = detect_picture_kind(std::span<const std::uint8_t>(head, *got), length);
     if (kind == PictureKind::Unknown) return nullptr;
     return make_picture_reader(kind, path);
   }

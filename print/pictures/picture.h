@@ -159,9 +159,16 @@ std::unique_ptr<Picture> make_picture_reader(PictureKind kind, const std::filesy
 std::unique_ptr<Picture> picture_from_memory(PictureKind kind, std::span<const std::uint8_t> file);
 
 // Reads a whole file of at most kMaxPictureFileBytes; nothing on failure,
-// with the reason in *error.
+// with the reason in *error. Only plain files are read: a pipe or a device
+// named as a picture would block or never end.
 std::optional<std::vector<std::uint8_t>> read_picture_bytes(const std::filesystem::path& path,
                                                             std::string* error);
+
+// The first bytes of a plain file (at most head.size()) and the file's
+// length; nothing for anything but a plain file, which is never opened in a
+// way that could block.
+std::optional<std::size_t> read_picture_head(const std::filesystem::path& path,
+                                             std::span<std::uint8_t> head, std::uintmax_t& length);
 
 // For the image browser: a BMP, GIF, PCX or ICO file decoded at its own
 // size, or nothing with a reason in *error.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -198,6 +199,13 @@ TEST_F(CommandLine, DocumentPathAndLists) {
   RunOptions folder_o;
   EXPECT_FALSE(parse_print_command_line({folder.string()}, folder_o).document_ok)
       << "a folder is no document";
+  const fs::path pipe = fs::path(folder) / "pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& odd : {pipe.string(), std::string("/dev/zero")}) {
+    RunOptions odd_o;
+    EXPECT_FALSE(parse_print_command_line({odd}, odd_o).document_ok) << odd << " is no document";
+  }
+  fs::remove(pipe);
 
   RunOptions no_doc;
   EXPECT_TRUE(parse_print_command_line({"/Z", "/P"}, no_doc).document_ok);

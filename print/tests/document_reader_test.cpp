@@ -71,6 +71,7 @@ class FormFeeds : public Reader, public ::testing::WithParamInterface<FormFeedCa
 
 TEST_P(FormFeeds, BreakPages) {
   d.options.spool_mode = GetParam().spool;
+  d.options.spool_folder = dir.string() + "/";
   ASSERT_TRUE(read(GetParam().text));
   EXPECT_EQ(pages(), GetParam().expected);
 }

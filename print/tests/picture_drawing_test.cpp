@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -31,8 +32,8 @@ class PictureDrawing : public ::testing::Test {
     fs::create_directories(dir);
   }
   ~PictureDrawing() override { fs::remove_all(dir); }
-  bool read(const std::string& bytes) {
-    const fs::path p = dir / "doc.txt";
+  bool read(const std::string& bytes, const fs::path& folder = {}) {
+    const fs::path p = (folder.empty() ? dir : folder) / "doc.txt";
     std::ofstream(p, std::ios::binary) << bytes;
     return d.doc.read_print_document(p.string());
   }
@@ -123,6 +124,40 @@ TEST_F(PictureDrawing, NaturalSizesAndExactDeviceCalls) {
   EXPECT_EQ(rects[0].pen.style, PenStyle::None);
 }
 
+// Scales far beyond any page (and infinity) are kept within the
+// coordinate range instead of overflowing the integer conversion.
+TEST_F(PictureDrawing, HugeScalesStayInRange) {
+  testing::write_bytes(dir / "wide.bmp", testing::bmp24(100, 50, [](int, int) { return Pixel{1, 2, 3}; }));
+  const std::string pic = (dir / "wide.bmp").string();
+  ASSERT_TRUE(read("~[G;" + pic + ";1e30];\r\n" +                  // natural size times the scale
+                   "~[G;" + pic + ";;;1000;1000;3e38];\r\n" +       // given size times the scale
+                   "~[G;" + pic + ";100;100;1000;1000;inf];\r\n"));  // placed at a position
+  const auto pics = pictures();
+  ASSERT_EQ(pics.size(), 3u);
+  // On its line a picture's size is positive; at a position it is stored
+  // negated.
+  for (int i = 0; i < 3; ++i) {
+    const long long sign = i < 2 ? 1 : -1;
+    EXPECT_EQ(pics[i]->width, sign * kMaxCoord) << pics[i]->source_text;
+    EXPECT_EQ(pics[i]->height, sign * kMaxCoord) << pics[i]->source_text;
+  }
+  draw_first_page();
+}
+
+// A picture name that reaches a pipe or a device is no picture: it takes no
+// room and draws nothing, and nothing waits on it.
+TEST_F(PictureDrawing, PipesAndDevicesAreNoPictures) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
+  for (const std::string& name : {(dir / "pipe.bmp").string(), std::string("/dev/zero")}) {
+    d.doc.delete_pages();
+    ASSERT_TRUE(read("x~[G;" + name + "];y\r\n~[G;" + name + ";100;100;1000;1000];\r\n")) << name;
+    const auto pics = pictures();
+    ASSERT_EQ(pics.size(), 2u);
+    EXPECT_EQ(pics[0]->width, 0) << name;
+    EXPECT_EQ(draw_first_page().of(RecordedOp::Image).size(), 0u) << name;
+  }
+}
+
 // A spooled document may name pictures only in the spool folder and the
 // program's own folders.
 TEST_F(PictureDrawing, SpoolModeDrawsOnlyAllowedPictures) {
@@ -144,7 +179,7 @@ TEST_F(PictureDrawing, SpoolModeDrawsOnlyAllowedPictures) {
   d.options.spool_folder = spool.string() + "/";
   for (const auto& c : cases) {
     d.doc.delete_pages();
-    ASSERT_TRUE(read("~[G;" + c.name + ";1000;1000;1000;1000];x\r\n")) << c.name;
+    ASSERT_TRUE(read("~[G;" + c.name + ";1000;1000;1000;1000];x\r\n", spool)) << c.name;
     EXPECT_EQ(draw_first_page().of(RecordedOp::Image).size(), c.drawn ? 1u : 0u) << c.name;
   }
   d.options.spool_mode = false;

@@ -47,6 +47,12 @@ class Program : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     return testing::run_program(argv);
   }
+  // A run that must end by itself: -2 when it had to be stopped.
+  int prentis_ending(const std::vector<std::string>& args, const fs::path& errors = {}) {
+    std::vector<std::string> argv{(testing::program_folder() / "prentis").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing::run_program_within(argv, std::chrono::seconds(90), errors);
+  }
 
   fs::path dir;
 };
@@ -94,6 +100,28 @@ TEST_F(Program, AFailedExportIsReportedAndLeavesNoFile) {
   const std::string ini = testing::file_text(status);
   EXPECT_EQ(ini.find("Status=OK"), std::string::npos);
   EXPECT_NE(ini.find("PDF export"), std::string::npos) << ini;
+}
+
+TEST_F(Program, TheLargestCharactersExport) {
+  // T255 with nine-fold magnification is a valid size far beyond what a PDF
+  // font size may be; it is drawn at the largest one, horizontally and
+  // vertically, and the export succeeds.
+  std::ofstream(dir / "huge.txt", std::ios::binary)
+      << "~T255Z9;A\r\n~VT255Z9;" << b5("大") << "\r\n";
+  const fs::path pdf = dir / "huge.pdf";
+  ASSERT_EQ(prentis_ending({(dir / "huge.txt").string(), "/XP='" + pdf.string() + "'"}), 0);
+  EXPECT_GE(testing::pdf_pages(pdf), 1);
+  const std::string text = testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
+  EXPECT_NE(text.find('A'), std::string::npos) << text;
+}
+
+TEST_F(Program, AFailedExportWithoutStatusFileEndsWithAnError) {
+  // Nobody could close a message box in a PDF export or page count run:
+  // the error goes to stderr and the exit code, and the run ends.
+  const fs::path pdf = dir / "missing-folder" / "out.pdf", errors = dir / "stderr.txt";
+  EXPECT_EQ(prentis_ending({(dir / "sample.txt").string(), "/XP='" + pdf.string() + "'"}, errors), 1);
+  EXPECT_NE(testing::file_text(errors).find("PDF export"), std::string::npos) << testing::file_text(errors);
+  EXPECT_EQ(prentis_ending({(dir / "nothing.txt").string(), "/Getpage"}), 1);
 }
 
 TEST_F(Program, MissingDocumentsAndFontsAreErrorsOrFallbacks) {

@@ -143,5 +143,37 @@ TEST_F(SpoolPrinting, DroppedFilesArePrintedAndRemovedAndFailuresStay) {
   app.reset();
 }
 
+TEST_F(SpoolPrinting, AFileItMayNotReadFailsItsJobAndTheNextOnePrints) {
+  app = std::make_unique<CPrentisApp>(
+      std::vector<std::string>{"/N='" + inbox.string() + "'", std::string("/ZN='") + kQueue + "'"});
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_TRUE(app->start_spool([this] { return now; }, 24 * 3600 * 1000));
+  CMainFrame& frame = *app->spool_frame();
+
+  // A header that would never end, and one from outside the spool folder.
+  put("__zero.txt", 1, 1, "~[UF;/dev/zero];\r\n");
+  put("_leak.txt", 1, 2, "~[DF;/etc/passwd];\r\n");
+  put("a.txt", 1, 3);
+  tick_at(10000, 0);
+  tick_at(20000, 0);
+  ASSERT_EQ(app->spool_frame()->spool_cycle()->queue().size(), 3u);
+
+  tick_at(20100, 0);
+  EXPECT_TRUE(there("__zero.txt"));
+  EXPECT_NE(frame.tray_tip().toStdString().find("not a regular file"), std::string::npos)
+      << frame.tray_tip().toStdString();
+  tick_at(20200, 0);
+  EXPECT_TRUE(there("_leak.txt"));
+  EXPECT_NE(frame.tray_tip().toStdString().find("/etc/passwd: outside"), std::string::npos)
+      << frame.tray_tip().toStdString();
+  tick_at(20300, 1);
+  EXPECT_FALSE(there("a.txt"));
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(testing::pdf_pages(outputs[0]), 1);
+  const std::string text = testing::command_output("pdftotext '" + outputs[0].string() + "' -");
+  EXPECT_EQ(text.find("root:"), std::string::npos) << "nothing of the refused file reached paper";
+  app.reset();
+}
+
 }  // namespace
 }  // namespace prentis

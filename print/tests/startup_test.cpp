@@ -81,6 +81,20 @@ TEST_F(Startup, PrintingWithoutAPrinterInteractivelyShowsTheMessage) {
   EXPECT_EQ(host.messages, std::vector<std::string>{no_printer_message(true)});
 }
 
+TEST_F(Startup, ExportAndPageCountRunsNeverShowAMessageBox) {
+  // A caller starts these and waits for them, with or without a status
+  // file: a failure is reported on stderr and in the exit code instead.
+  add_printer();
+  host.fail_with = " ==> PDF export failed";
+  for (const char* mode : {"/XP='/tmp/out.pdf'", "/Getpage"}) {
+    PrentisRun failed(source, ini);
+    EXPECT_FALSE(failed.init_instance({doc, mode}, host).succeeded) << mode;
+    PrentisRun missing(source, ini);
+    EXPECT_FALSE(missing.init_instance({"/no/such/doc.txt", mode}, host).succeeded) << mode;
+  }
+  EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+}
+
 TEST_F(Startup, MissingDocument) {
   add_printer();
   PrentisRun quiet(source, ini);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -73,6 +74,12 @@ TEST_F(UserCharFiles, LoadingCountsWholeRecords) {
   EXPECT_EQ(table.records[0].index, 0) << "code 0xE000 is index 0";
   EXPECT_FALSE(load_user_chars(table, dir / "missing.24m"));
   EXPECT_FALSE(table.on) << "without the file the characters are ordinary text";
+  // A pipe or a device is no character file, and start-up never waits on it.
+  ASSERT_EQ(::mkfifo((dir / "pipe.24m").c_str(), 0600), 0);
+  for (const fs::path& odd : {dir / "pipe.24m", fs::path("/dev/zero")}) {
+    EXPECT_FALSE(load_user_chars(table, odd)) << odd;
+    EXPECT_FALSE(table.on) << odd;
+  }
 }
 
 TEST_F(UserCharFiles, DrawnAsBitmapsTurnedForVerticalText) {
