@@ -8,6 +8,8 @@ UsageCheck check_usage_words(const std::vector<std::string>& words,
                              const std::function<bool(std::string_view)>& own_switch) {
   UsageCheck result;
   for (const std::string& word : words) {
+    // "--" ends the switches: every later word is a name, even "-h".
+    if (word == "--") break;
     if (word == "--help" || word == "-h") return {UsageAsk::help, word};
     const bool dash_word = word.size() > 1 && word[0] == '-';
     if (dash_word && !(own_switch && own_switch(word)) && result.ask == UsageAsk::none)

@@ -28,6 +28,10 @@ TEST(Usage, HelpWrongSwitchesAndWordsLeftToTheProgram) {
       {{"a.bin", "-r", "-P"}, true, UsageAsk::none, ""},
       {{"a.bin", "--r"}, true, UsageAsk::wrong_switch, "--r"},
       {{"/tmp/a.txt", "/B", "/D=[x]", "-", "x-y"}, false, UsageAsk::none, ""},
+      // "--" ends the switches: later words are names, "-h" and "--help" too.
+      {{"--", "-h", "--bogus"}, false, UsageAsk::none, ""},
+      {{"a.txt", "--", "--help"}, false, UsageAsk::none, ""},
+      {{"-x", "--", "-h"}, false, UsageAsk::wrong_switch, "-x"},
       // Only the whole word counts.
       {{"--helper", "-hx"}, true, UsageAsk::wrong_switch, "--helper"},
   };
