@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
   std::error_code no_path;
   select_edition_names(std::filesystem::read_symlink("/proc/self/exe", no_path));
   const std::vector<std::string> words(argv + 1, argv + argc);
-  const auto own_switch = [](std::string_view word) { return word == "--headless"; };
+  // "--" ends the switches: every later argument is a file name.
+  const auto own_switch = [](std::string_view word) { return word == "--headless" || word == "--"; };
   if (const int asked = platform::answer_usage(platform::check_usage_words(words, own_switch), "scrivane", kUsage);
       asked >= 0)
     return asked;
