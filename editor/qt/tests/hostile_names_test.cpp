@@ -1,7 +1,7 @@
 // File names that hold quotes, brackets, slashes, blanks and switch-shaped
 // words, given to the real program through each way it starts: the batch
-// start (/B), the window start and the hand-over to an editor already
-// running. Each name must open exactly its own file (the profile edits and
+// start (/B), the window start, the headless run and the hand-over to an
+// editor already running. Each name must open exactly its own file (the profile edits and
 // saves it), no other file may appear, and the command hidden in a name
 // must never run (it would make a file X in the editor's folder).
 #include <gtest/gtest.h>
@@ -75,6 +75,7 @@ class HostileNames : public ::testing::Test {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The start's macros edit and save the file that was opened.
     std::ofstream(dir_ / "job.pro") << "def autoexec=[line 1]'done'[save][all quit]\n";
+    std::ofstream(dir_ / "job.mac") << "[line 1]'done'[save]";
     std::ofstream(dir_ / "visit.pro") << "def visitagain=[line 1]'done'[save]\n";
     std::ofstream(dir_ / "first.txt") << "first\n";
   }
@@ -102,16 +103,18 @@ class HostileNames : public ::testing::Test {
 };
 
 TEST_F(HostileNames, BatchAndWindowStartsOpenEachNameAsOneFile) {
+  enum Kind { batch, window, headless };
   const struct {
     const char* how;
-    bool batch;
+    Kind kind;
     bool dashes;    // "--" before the name
     bool absolute;  // the name as a full path
   } starts[] = {
-      {"batch start, full path", true, false, true},
-      {"batch start, after --", true, true, false},
-      {"window start, full path", false, false, true},
-      {"window start, after --", false, true, false},
+      {"batch start, full path", batch, false, true},
+      {"batch start, after --", batch, true, false},
+      {"window start, full path", window, false, true},
+      {"window start, after --", window, true, false},
+      {"headless run, full path", headless, false, true},
   };
   for (const auto& start : starts) {
     make_files(start.how);
@@ -119,8 +122,9 @@ TEST_F(HostileNames, BatchAndWindowStartsOpenEachNameAsOneFile) {
     const fs::path folder = dir_ / start.how;
     for (const char* name : kNames) {
       std::vector<std::string> argv = {program_};
-      if (start.batch) argv.push_back("/B");
-      argv.push_back("/P=" + (dir_ / "job.pro").string());
+      if (start.kind == batch) argv.push_back("/B");
+      if (start.kind == headless) argv.insert(argv.end(), {"--headless", (dir_ / "job.mac").string()});
+      else argv.push_back("/P=" + (dir_ / "job.pro").string());
       if (start.dashes) argv.push_back("--");
       argv.push_back(start.absolute ? (folder / name).string() : name);
       EXPECT_EQ(run(argv, folder), 0) << start.how << ": " << name;
