@@ -33,7 +33,7 @@ TEST(Usage, HelpWrongSwitchesAndWordsLeftToTheProgram) {
       // names, "-h" and "--help" too. To another program it is wrong.
       {{"--", "-h", "--bogus"}, true, UsageAsk::none, ""},
       {{"a.txt", "--", "--help"}, true, UsageAsk::none, ""},
-      {{"-x", "--", "-h"}, true, UsageAsk::wrong_switch, "-x"},
+      {{"--x", "--", "-h"}, true, UsageAsk::wrong_switch, "--x"},
       {{"--", "a.txt"}, false, UsageAsk::wrong_switch, "--"},
       // Only the whole word counts.
       {{"--helper", "-hx"}, true, UsageAsk::wrong_switch, "--helper"},
