@@ -31,12 +31,14 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: scrivane [/B] [/D=[commands]] [/P=file.pro] [/U=name] [/X=file.xml] [FILE ...]\n"
+    "usage: scrivane [/B] [/D=[commands]] [/P=file.pro] [/U=name] [/X=file.xml] [--] [FILE ...]\n"
     "       scrivane --headless MACROFILE [FILE ...]\n"
     "Opens the files (at most 10) in the editor window after the profile (SCRIVANE.PRO,\n"
     "or /P=), the /D= commands and [autoexec] ran; a second start hands them to the\n"
     "editor already running. /B runs the same start without a window; --headless runs\n"
-    "the macro text against the files and prints the result (exit 1 when it failed).\n";
+    "the macro text against the files and prints the result (exit 1 when it failed).\n"
+    "Each argument is one switch or one file name; only an argument that begins with\n"
+    "a switch is one, and every argument after -- is a file name.\n";
 
 int run_headless_mode(int argc, char** argv) {
   if (argc < 3) {
@@ -105,7 +107,8 @@ int main(int argc, char** argv) {
   std::error_code no_path;
   select_edition_names(std::filesystem::read_symlink("/proc/self/exe", no_path));
   const std::vector<std::string> words(argv + 1, argv + argc);
-  const auto own_switch = [](std::string_view word) { return word == "--headless"; };
+  // "--" ends the switches: every later argument is a file name.
+  const auto own_switch = [](std::string_view word) { return word == "--headless" || word == "--"; };
   if (const int asked = platform::answer_usage(platform::check_usage_words(words, own_switch), "scrivane", kUsage);
       asked >= 0)
     return asked;

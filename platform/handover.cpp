@@ -93,6 +93,26 @@ int connect_to(std::string_view name) {
 
 }  // namespace
 
+std::string pack_handover_words(const std::vector<std::string>& words) {
+  std::string payload;
+  for (const std::string& word : words) {
+    payload += word;
+    payload += '\0';
+  }
+  return payload;
+}
+
+std::vector<std::string> unpack_handover_words(std::string_view payload) {
+  std::vector<std::string> words;
+  while (!payload.empty()) {
+    const std::size_t end = payload.find('\0');
+    words.emplace_back(payload.substr(0, end));
+    if (end == std::string_view::npos) break;
+    payload.remove_prefix(end + 1);
+  }
+  return words;
+}
+
 fs::path handover_folder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
     struct stat st {};

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +28,14 @@ struct HandoverMessage {
 };
 
 inline constexpr std::size_t handover_payload_limit = 1 << 20;
+
+// A list of words (a start's arguments) as one payload: each word followed
+// by a NUL byte. A word keeps every other byte as it is (blanks, quotes,
+// brackets, slashes), so the receiver gets the sender's words, never a line
+// to split again. Unpacking takes a last word that lacks its NUL as well.
+// Program arguments cannot hold a NUL; a word that did would arrive split.
+std::string pack_handover_words(const std::vector<std::string>& words);
+std::vector<std::string> unpack_handover_words(std::string_view payload);
 
 // The folder of the sockets: $XDG_RUNTIME_DIR/scrivane when the runtime
 // folder exists, else the private temp folder; made with mode 0700.

@@ -8,6 +8,9 @@ UsageCheck check_usage_words(const std::vector<std::string>& words,
                              const std::function<bool(std::string_view)>& own_switch) {
   UsageCheck result;
   for (const std::string& word : words) {
+    // "--" ends the switches of a program that takes it: every later word
+    // is a name, even "-h". To any other program it is a wrong switch.
+    if (word == "--" && own_switch && own_switch(word)) break;
     if (word == "--help" || word == "-h") return {UsageAsk::help, word};
     const bool dash_word = word.size() > 1 && word[0] == '-';
     if (dash_word && !(own_switch && own_switch(word)) && result.ask == UsageAsk::none)

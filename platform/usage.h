@@ -18,7 +18,9 @@ struct UsageCheck {
 // "--help" or "-h" anywhere asks for the usage. Any other word that begins
 // with "-" and has more after it is a wrong switch unless own_switch
 // accepts it (the program's own switches of that kind); "-" alone and every
-// other word (paths, "/" switches) are left to the program.
+// other word (paths, "/" switches) are left to the program. A program whose
+// own_switch accepts "--" takes it as the end of its switches: the words
+// after it are names and are not looked at ("-h" there is a file).
 UsageCheck check_usage_words(const std::vector<std::string>& words,
                              const std::function<bool(std::string_view)>& own_switch = {});
 

@@ -162,9 +162,10 @@ HRESULT N1Click(const std::vector<std::string>& files, const Starter& start) {
   if (!editor.is_absolute()) return E_FAIL;
   HRESULT result = S_OK;
   for (const auto& file : files) {
-    // One start per file, the path as one argument: the editor's hand-over
-    // gathers them into one window.
-    if (!start({editor.string(), file})) result = E_FAIL;
+    // One start per file, the path as one argument after "--", so no name
+    // is ever read as a switch: the editor's hand-over gathers them into
+    // one window.
+    if (!start({editor.string(), "--", file})) result = E_FAIL;
   }
   return result;
 }

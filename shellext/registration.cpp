@@ -42,6 +42,8 @@ void prune_empty(RegistryRoot root, std::string key) {
   }
 }
 
+// Every entry puts "--" before the selected names: a name is never a switch.
+
 // The desktop entry's Exec quoting: the program in double quotes with its
 // reserved characters escaped.
 std::string quote_exec_arg(const std::string& arg) {
@@ -82,19 +84,19 @@ std::string dolphin_entry_text(const std::string& editor) {
          "X-Contexo-Extension=" + kExtensionName + "\n\n" + "[Desktop Action open]\n" +
          "Name=" + kMenuCaption + "\n" +
          // %F: all selected files in one start, in the selection's order.
-         "Exec=" + quote_exec_arg(editor) + " %F\n";
+         "Exec=" + quote_exec_arg(editor) + " -- %F\n";
 }
 
 std::string nemo_action_text(const std::string& editor) {
   return std::string("[Nemo Action]\n") + "Active=true\n" + "Name=" + kMenuCaption + "\n" +
-         "Comment=" + kDescription + "\n" + "Exec=" + quote_shell_word(editor) + " %F\n" +
+         "Comment=" + kDescription + "\n" + "Exec=" + quote_shell_word(editor) + " -- %F\n" +
          "Selection=notnone\n" + "Extensions=any;\n" + "Quote=double\n";
 }
 
 std::string nautilus_script_text(const std::string& editor) {
   return std::string("#!/bin/sh\n") +
          "# " + kDescription + ": opens the selected files, in order, in one editor.\n" +
-         "exec " + quote_script_word(editor) + " \"$@\"\n";
+         "exec " + quote_script_word(editor) + " -- \"$@\"\n";
 }
 
 // Writes an entry whole; the executable ones (a script, a service menu that
@@ -122,7 +124,7 @@ std::string desktop_entry_text(const std::string& editor) {
   return std::string("[Desktop Entry]\n") + "Type=Application\n" + "Name=" + kMenuCaption +
          "\n" + "Comment=" + kDescription + "\n" +
          // One start per file (%f): the editor's hand-over gathers them.
-         "Exec=" + quote_exec_arg(editor) + " %f\n" +
+         "Exec=" + quote_exec_arg(editor) + " -- %f\n" +
          "MimeType=application/octet-stream;text/plain;all/allfiles;\n" + "NoDisplay=true\n" +
          "X-Contexo-Extension=" + kExtensionName + "\n";
 }

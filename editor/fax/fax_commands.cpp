@@ -1,5 +1,6 @@
 #include "editor/fax/fax_commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <filesystem>
@@ -108,7 +109,16 @@ int send_fax(FaxSettings& s, bool send) {
   } else if (send) {
     argv.emplace_back("/P1");
   }
-  argv.push_back("/FN='" + doc->name + "'");
+  // The fax program reads a quoted value up to the next quote: the shown
+  // name goes without its quotes, and a number holding one is refused, so
+  // that no part of either is ever read as a further switch.
+  if (s.number.find('\'') != std::string::npos) {
+    tell(b5("傳真號碼不能含有單引號 '"));
+    return 0;
+  }
+  std::string shown = doc->name;
+  shown.erase(std::remove(shown.begin(), shown.end(), '\''), shown.end());
+  argv.push_back("/FN='" + shown + "'");
   if (print_user_font_folder)
     if (const auto folder = print_user_font_folder()) argv.push_back("/U=" + *folder);
   argv.push_back("/D='" + temp_name("FaxLog.txt") + "'");

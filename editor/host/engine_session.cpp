@@ -13,7 +13,6 @@
 #include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
 #include "editor/command/macro_files.h"
-#include "editor/command/macro_quote.h"
 #include "editor/command/messages.h"
 #include "editor/command/prompts.h"
 #include "editor/command/system_variables.h"
@@ -209,8 +208,9 @@ std::string engine_report() {
 HeadlessResult run_headless(const HeadlessRun& run) {
   HeadlessResult result;
   error_number = 0;
+  // Each name goes to the opener as it stands, never into macro text.
   for (const std::string& file : run.files) {
-    run_macro(("[e " + quote_macro_argument(file) + "]").c_str());
+    cmd_edit(file.c_str(), -1);
     if (error_number != 0) break;
   }
   if (error_number == 0) {

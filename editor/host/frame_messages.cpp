@@ -7,6 +7,7 @@
 #include "editor/host/mouse_hooks.h"
 #include "editor/host/startup.h"
 #include "editor/links/save_quit.h"
+#include "platform/handover.h"
 
 bool close_requested_by_window = false;
 
@@ -15,8 +16,9 @@ int handle_frame_message(unsigned number, const std::string& payload) {
     case WM_INSTANCE_COMMAND:
       // The hand-over opens the named files even while a command waits
       // for a key: it runs inside whatever loop is pumping.
-      // An empty command line only brings the running editor to the front.
-      if (!payload.empty() && payload != "NULL") open_handed_over_command_line(payload);
+      // The payload is the second start's words, each ended by a NUL; an
+      // empty one only brings the running editor to the front.
+      if (!payload.empty()) open_handed_over_words(platform::unpack_handover_words(payload));
       return 1;
     case WM_RELEASE_MOUSE_BLOCK:
       release_mouse_block();

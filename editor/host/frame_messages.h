@@ -6,7 +6,7 @@
 
 constexpr unsigned WM_INSTANCE_COMMAND = 0x8002;
 
-// 0x8002 (a second start's command line, the payload) and 0x8004 (release
+// 0x8002 (a second start's words, packed by pack_handover_words) and 0x8004 (release
 // the mouse block): 1 when the message is known, else 0.
 int handle_frame_message(unsigned number, const std::string& payload);
 

@@ -19,6 +19,7 @@
 #include "editor/document/margins.h"
 #include "editor/host/edition.h"
 #include "editor/host/host.h"
+#include "editor/links/document_links.h"
 #include "editor/links/main_ini.h"
 #include "editor/links/save_quit.h"
 #include "editor/print/font_list.h"
@@ -34,13 +35,16 @@ namespace {
 // A message box without owner holding message n.
 void show_message_box(int n) { editor_host().message_box_ok(message_or_number(n), ""); }
 
-// The [e] of one start-up name: a name that ends with a double quote is cut
-// at its last one; the name goes in quoted, never as macro text.
-void open_one(std::string name) {
-  if (!name.empty() && name.back() == '"') name.resize(name.rfind('"'));
-  const std::string command = "e " + quote_macro_argument(name);
-  run_macro(("[" + command + "]").c_str());
-  add_command_history(command.data(), static_cast<int>(command.size()));
+// The [e] of one start-up name. The name goes to the opener as it stands,
+// never into macro text, so no byte of it can end the command or start
+// another. The history keeps "e" and the name as one quoted word, when the
+// name can be one; a name that cannot is not offered for running again.
+void open_one(const std::string& name) {
+  cmd_edit(name.c_str(), -1);
+  if (const auto word = quote_macro_word(name)) {
+    const std::string command = "e " + *word;
+    add_command_history(command.data(), static_cast<int>(command.size()));
+  }
 }
 
 // /X=: the XML file's AutoExec value, "NULL" for none.
@@ -67,12 +71,6 @@ std::string message_or_number(int n) {
   const char* text = message_file_text(n);
   if (text && *text) return text;
   return "error " + std::to_string(n);
-}
-
-bool prepare_startup_arguments(const std::string& text) {
-  if (parse_command_line(text, startup_arguments)) return true;
-  editor_host().message_box_ok("Argument Error", "");
-  return false;
 }
 
 bool prepare_program_arguments(const std::vector<std::string>& words) {
@@ -157,11 +155,11 @@ int open_startup_files(const StartupArguments& args) {
   return r == -1 ? 0 : 1;
 }
 
-int open_handed_over_command_line(const std::string& text) {
+int open_handed_over_words(const std::vector<std::string>& words) {
   ++instance_counter;
-  // A wrong line has been shown; whatever it named before the wrong switch
-  // is still opened.
-  prepare_startup_arguments(text);
+  // A wrong switch has been shown; whatever was named before it is still
+  // opened.
+  prepare_program_arguments(words);
   return open_startup_files(startup_arguments);
 }
 

@@ -18,19 +18,17 @@ extern std::int32_t full_screen_width, full_screen_height;
 // The editor's one record of its start-up arguments.
 extern StartupArguments startup_arguments;
 
-// Parses text into startup_arguments. False for a wrong switch, after
-// "Argument Error" was shown in a message box.
-bool prepare_startup_arguments(const std::string& text);
-// The same for program arguments, one word each.
+// Parses program arguments, one word each, into startup_arguments. False
+// for a wrong switch, after "Argument Error" was shown in a message box.
 bool prepare_program_arguments(const std::vector<std::string>& words);
 
 // Loads the macro file (first run), opens the files (or NONAME), runs the
 // /D= command and [autoexec] ([visitagain] for a hand-over): 1, or 0 when
 // a start-up macro failed or the editor had to end (no NONAME).
 int open_startup_files(const StartupArguments& args);
-// The hand-over of a second start: %Instance rises by one, its command
-// line is parsed and opened; a wrong line is shown and opens nothing more.
-int open_handed_over_command_line(const std::string& text);
+// The hand-over of a second start: %Instance rises by one, its words are
+// parsed and opened; a wrong switch is shown and opens nothing more.
+int open_handed_over_words(const std::vector<std::string>& words);
 // Leaves the editor as a start leaves it: the cursor on the command line of
 // the first window, in insert mode.
 void enter_startup_input_state();

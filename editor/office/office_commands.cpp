@@ -140,6 +140,12 @@ int cmd_txttopdf(const char* text, int length) {
     fail_box(b5("找不到列印程式 prentis（應在編輯器的程式資料夾中）"), "");
     return 0;
   }
+  // The print program reads a quoted value up to the next quote: a target
+  // holding one would be cut and the rest read as further switches.
+  if (target.find('\'') != std::string::npos) {
+    fail_box(b5("Text->PDF 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), b5("檔名不能含有單引號 ' ：") + target);
+    return 0;
+  }
   // The status file says why an unattended export failed; no box of its own.
   const std::string status = temp_name("_qxpdf.ini");
   std::error_code ec;

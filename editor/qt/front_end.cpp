@@ -402,20 +402,6 @@ void close_editor_window(FrameWindow* frame) {
   the_host.reset();
 }
 
-std::string handover_command_line(const std::vector<std::string>& words) {
-  std::vector<std::string> absolute;
-  std::error_code ec;
-  for (const std::string& w : words) {
-    if (is_switch_word(w) || w.empty() || w[0] == '/') {
-      absolute.push_back(w);
-    } else {
-      const std::filesystem::path p = std::filesystem::absolute(w, ec);
-      absolute.push_back(ec ? w : p.string());
-    }
-  }
-  return join_arguments(absolute);
-}
-
 int run_editor_window(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::start_desktop_program(app, "scrivane", "Scrivane");
@@ -433,11 +419,16 @@ int run_editor_window(int argc, char** argv) {
     } else {
       platform::HandoverMessage message;
       message.number = WM_INSTANCE_COMMAND;
-      message.payload = handover_command_line(words);
+      // The words go over as a list, each as it was given: the running
+      // editor parses them as this start would have.
+      const std::vector<std::string> handed = handover_words(words);
+      message.payload = handed.empty() ? std::string() : platform::pack_handover_words(handed);
       if (platform::send_handover("scrivane", message)) {
-        // The window that shows the files is the one already open.
-        std::printf("scrivane: handed over to the editor already running%s\n",
-                    words.empty() ? "" : (": " + join_arguments(words)).c_str());
+        // The window that shows the files is the one already open. The
+        // words are listed for the reader only.
+        std::string listed;
+        for (const std::string& word : handed) listed += (listed.empty() ? ": " : " ") + word;
+        std::printf("scrivane: handed over to the editor already running%s\n", listed.c_str());
         return 0;
       }
       std::fprintf(stderr, "scrivane: the running editor did not answer; this one goes on alone\n");

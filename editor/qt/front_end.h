@@ -69,6 +69,3 @@ void close_editor_window(FrameWindow* frame);
 // command line, the message loop. The exit code.
 int run_editor_window(int argc, char** argv);
 
-// The command line a second start hands over: its words, each name made
-// absolute against the second start's own folder.
-std::string handover_command_line(const std::vector<std::string>& words);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+
+#include "platform/paths.h"
 
 namespace {
 
@@ -10,6 +13,18 @@ bool ends_with_txt(const std::string& s) {
   std::string tail = s.substr(s.size() - 4);
   std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::toupper(c); });
   return tail == ".TXT";
+}
+
+void add_name(StartupArguments& args, std::string name) {
+  if (static_cast<int>(args.file_names.size()) < MAX_STARTUP_FILES) args.file_names.push_back(std::move(name));
+  else ++args.skipped_file_count;
+}
+
+// A name read from a text command line: one that ends with a double quote
+// is cut at its last one (a stray quote of the text, not of the name).
+void add_text_name(StartupArguments& args, std::string name) {
+  if (!name.empty() && name.back() == '"') name.resize(name.rfind('"'));
+  add_name(args, std::move(name));
 }
 
 // One name from text[pos]; pos moves past it. A quote that is never closed
@@ -51,9 +66,7 @@ bool scan_command_line(const std::string& text, StartupArguments& args) {
       continue;
     }
     if (!switch_at(text, pos)) {
-      std::string name = take_command_line_token(text, pos);
-      if (static_cast<int>(args.file_names.size()) < MAX_STARTUP_FILES) args.file_names.push_back(std::move(name));
-      else ++args.skipped_file_count;
+      add_text_name(args, take_command_line_token(text, pos));
       continue;
     }
     const char letter = text[pos + 1];
@@ -99,9 +112,57 @@ void start_parse(StartupArguments& args) {
   args.user_profile = "NULL";
 }
 
+// A switch value given in one word: the rest of the word after "=", without
+// one pair of quotes around it ("/P='my job.pro'").
+std::string word_value(const std::string& word) {
+  std::string value = word.substr(3);
+  if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+    value = value.substr(1, value.size() - 2);
+  return value;
+}
+
+// One switch word: false when it is a wrong one.
+bool take_switch_word(const std::string& word, StartupArguments& args) {
+  const char letter = word[1];
+  if (word.size() == 2) {
+    if (letter != 'B') return false;
+    args.batch_mode = true;
+    return true;
+  }
+  switch (letter) {
+    case 'D':
+      // The start-up command is macro text by nature; whatever the word
+      // holds after it is read as the text command line would read it.
+      return scan_command_line(word, args);
+    case 'P':
+      args.macro_file_name = word_value(word);
+      args.macro_file_given = true;
+      return true;
+    case 'U':
+      args.user_profile = word_value(word);
+      if (args.user_profile.size() > MAX_STARTUP_NAME) args.user_profile.resize(MAX_STARTUP_NAME);
+      return true;
+    case 'X':
+      args.xml_file_name = word_value(word);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A system (UTF-8) file name as the engine names it (Big5), when it comes
+// back unchanged; otherwise it stays as given.
+std::string engine_file_name(const std::string& word) {
+  const std::string big5 = platform::name_from_system(word);
+  return platform::name_to_system(big5) == word ? big5 : word;
+}
+
 }  // namespace
 
-bool is_switch_word(const std::string& word) { return !word.empty() && switch_at(word, 0); }
+bool is_switch_word(const std::string& word) {
+  return word.size() >= 2 && word[0] == '/' && std::isalpha(static_cast<unsigned char>(word[1])) &&
+         (word.size() == 2 || word[2] == '=');
+}
 
 bool parse_command_line(const std::string& text, StartupArguments& args) {
   start_parse(args);
@@ -110,7 +171,7 @@ bool parse_command_line(const std::string& text, StartupArguments& args) {
     std::string name = text;
     if (name.front() == '"') name = name.size() >= 2 ? name.substr(1, name.size() - 2) : std::string();
     if (name.size() > MAX_STARTUP_NAME) name.resize(MAX_STARTUP_NAME);
-    args.file_names.push_back(std::move(name));
+    add_text_name(args, std::move(name));
     return true;
   }
   return scan_command_line(text, args);
@@ -118,18 +179,31 @@ bool parse_command_line(const std::string& text, StartupArguments& args) {
 
 bool parse_program_arguments(const std::vector<std::string>& words, StartupArguments& args) {
   start_parse(args);
-  return scan_command_line(join_arguments(words), args);
+  bool names_only = false;
+  for (const std::string& word : words) {
+    if (!names_only && word == "--") {
+      names_only = true;
+    } else if (!names_only && is_switch_word(word)) {
+      if (!take_switch_word(word, args)) return false;
+    } else {
+      add_name(args, engine_file_name(word));
+    }
+  }
+  return true;
 }
 
-std::string join_arguments(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& w : words) {
-    if (!text.empty()) text += ' ';
-    const bool needs_quotes =
-        !is_switch_word(w) && (w.find(' ') != std::string::npos || w.empty() || w[0] == '"' || w[0] == '\'');
-    if (!needs_quotes) text += w;
-    else if (w.find('"') == std::string::npos) text += '"' + w + '"';
-    else text += '\'' + w + '\'';
+std::vector<std::string> handover_words(const std::vector<std::string>& words) {
+  std::vector<std::string> out;
+  bool names_only = false;
+  for (const std::string& word : words) {
+    if (!names_only && (word == "--" || is_switch_word(word))) {
+      names_only = word == "--";
+      out.push_back(word);
+      continue;
+    }
+    std::error_code ec;
+    const std::filesystem::path full = word.empty() ? std::filesystem::path() : std::filesystem::absolute(word, ec);
+    out.push_back(word.empty() || ec ? word : full.string());
   }
-  return text;
+  return out;
 }

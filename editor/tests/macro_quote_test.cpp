@@ -9,6 +9,7 @@
 
 #include "editor/command/macro_quote.h"
 #include "editor/document/document_ring.h"
+#include "editor/links/document_links.h"
 #include "editor/tests/engine_fixture.h"
 
 namespace {
@@ -51,10 +52,15 @@ TEST_F(QuotedNames, FileNamesReachTheEditCommandUnchanged) {
   HeadlessRun run;
   run.files = {name, "x][delete line][e y"};
   const HeadlessResult result = run_headless(run);
-  EXPECT_EQ(result.error_number, ERR_BAD_FILE_NAME);  // the second name cannot be carried
+  // Each name is opened as it stands: the second is a new file of exactly
+  // that name, and nothing of it ran as a command on the first.
+  EXPECT_EQ(result.error_number, 0);
   ASSERT_NE(current_document, nullptr);
-  EXPECT_EQ(current_document->name, name);
-  EXPECT_EQ(current_document->line_count, 1);
+  EXPECT_EQ(current_document->name, (std::filesystem::current_path() / "x][delete line][e y").string());
+  const Document* first = find_document_by_name(name);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->line_count, 1);
+  EXPECT_FALSE(std::filesystem::exists("x][delete line][e y"));  // not saved, so not made
   std::filesystem::remove_all(folder);
 }
 

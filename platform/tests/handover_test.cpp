@@ -117,3 +117,27 @@ TEST_F(Handover, ASocketLeftByACrashedRunIsReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start's words cross as a list: every byte but NUL arrives as it was,
+// and no word is split or joined on the way.
+TEST(HandoverWords, ArriveAsTheyWereSent) {
+  const std::vector<std::vector<std::string>> lists = {
+      {},
+      {""},
+      {"a.txt"},
+      {"--", "/tmp/report' /D=[dos touch \"X\"] 'x.txt", "b c", "", "\"q\"", "[x] ]["},
+      {"/B", "/P='my job.pro'", "\xA4\xA4\xA4\xE5.txt", "tab\there\nnewline"},
+  };
+  for (const auto& words : lists) {
+    const std::string payload = platform::pack_handover_words(words);
+    EXPECT_EQ(platform::unpack_handover_words(payload), words) << testing::PrintToString(words);
+  }
+  EXPECT_EQ(platform::pack_handover_words({"a", "b c"}), std::string("a\0b c\0", 6));
+  // A last word without its NUL still counts; one text without any is one word.
+  EXPECT_EQ(platform::unpack_handover_words(std::string("a\0b", 3)), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(platform::unpack_handover_words("\"x\" /D=[y]"), std::vector<std::string>{"\"x\" /D=[y]"});
+}
+
+}  // namespace

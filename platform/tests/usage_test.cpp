@@ -6,6 +6,7 @@ namespace {
 
 using platform::UsageAsk;
 
+// One-letter switches, and "--" as the end of them.
 bool one_letter(std::string_view w) { return w.size() == 2; }
 
 TEST(Usage, HelpWrongSwitchesAndWordsLeftToTheProgram) {
@@ -28,6 +29,12 @@ TEST(Usage, HelpWrongSwitchesAndWordsLeftToTheProgram) {
       {{"a.bin", "-r", "-P"}, true, UsageAsk::none, ""},
       {{"a.bin", "--r"}, true, UsageAsk::wrong_switch, "--r"},
       {{"/tmp/a.txt", "/B", "/D=[x]", "-", "x-y"}, false, UsageAsk::none, ""},
+      // "--" ends the switches of a program that takes it: later words are
+      // names, "-h" and "--help" too. To another program it is wrong.
+      {{"--", "-h", "--bogus"}, true, UsageAsk::none, ""},
+      {{"a.txt", "--", "--help"}, true, UsageAsk::none, ""},
+      {{"--x", "--", "-h"}, true, UsageAsk::wrong_switch, "--x"},
+      {{"--", "a.txt"}, false, UsageAsk::wrong_switch, "--"},
       // Only the whole word counts.
       {{"--helper", "-hx"}, true, UsageAsk::wrong_switch, "--helper"},
   };

@@ -161,6 +161,13 @@ std::vector<pid_t> running_copies(const fs::path& program) {
   return out;
 }
 
+// The current folder for a while (started programs inherit it).
+struct InFolder {
+  fs::path before = fs::current_path();
+  explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(before); }
+};
+
 // Ends whatever copies of the program the test left running, bounded.
 struct StopCopies {
   fs::path program;
@@ -224,9 +231,10 @@ TEST_F(ContexoTest, HostInvokeStartsTheEditorOncePerSelectedFile) {
     for (std::string l; std::getline(s, l);) lines.push_back(l);
   }
   std::sort(lines.begin(), lines.end());
-  // Each start carries exactly one argument: the whole path, blanks and all.
-  EXPECT_EQ(lines, (std::vector<std::string>{"1|/srv/a.txt", "1|/srv/d;rm -rf x.txt",
-                                             "1|/srv/with blank/b c.txt"}));
+  // Each start carries "--" and then exactly one argument: the whole path,
+  // blanks and all.
+  EXPECT_EQ(lines, (std::vector<std::string>{"2|--|/srv/a.txt", "2|--|/srv/d;rm -rf x.txt",
+                                             "2|--|/srv/with blank/b c.txt"}));
 
   menu->lpVtbl->Release(menu);
   init->lpVtbl->Release(init);
@@ -240,18 +248,28 @@ TEST_F(ContexoTest, RealEditorGathersTheSelectedFilesInOneRunningCopy) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ASSERT_FALSE(platform::handover_listener_exists(contexo::kEditorChannel));
 
+  // Names a shell or a command line would split or read as switches and
+  // commands: each must open as the one file it names, and the command in
+  // the first one must never run (it would make the file X in the editor's
+  // folder).
   const fs::path docs = scratch / "docs";
-  fs::create_directories(docs / "with blank");
   const std::vector<std::string> files = {(docs / "a.txt").string(),
                                           (docs / "with blank" / "b c.txt").string(),
+                                          (docs / "report' " / "D=[dos touch \"X\"] 'x.txt").string(),
+                                          (docs / "q\"uote [b]" / "it's \"/B\" /P=x.pro.txt").string(),
                                           (docs / "c.txt").string()};
-  for (const auto& f : files) std::ofstream(f) << "text of " << f << "\n";
   // The editor reads a file when it opens it; the later starts only hand
-  // their command line over and never touch the file themselves.
+  // their words over and never touch the file themselves.
   OpenWatch watch;
   ASSERT_GE(watch.fd, 0);
-  ASSERT_TRUE(watch.watch(docs) && watch.watch(docs / "with blank"));
-
+  for (const auto& f : files) {
+    fs::create_directories(fs::path(f).parent_path());
+    std::ofstream(f) << "text of " << f << "\n";
+  }
+  for (const auto& f : files)
+    if (fs::path(f).parent_path() != docs) ASSERT_TRUE(watch.watch(fs::path(f).parent_path())) << f;
+  ASSERT_TRUE(watch.watch(docs));
+  InFolder in_scratch(scratch);  // the editor's folder, where X would appear
   set_home(program.parent_path());
   StopCopies stop{program};
   Library lib;
@@ -262,11 +280,12 @@ TEST_F(ContexoTest, RealEditorGathersTheSelectedFilesInOneRunningCopy) {
   for (int i = 0; i < 100 && watch.opened.size() < files.size(); ++i) watch.take_events(50);
   watch.take_events(0);
 
-  // All three were opened, in the selection's order, by the one copy that
-  // is still running and holds the channel; the other starts have ended.
+  // All were opened, in the selection's order, by the one copy that is
+  // still running and holds the channel; the other starts have ended.
   EXPECT_EQ(watch.opened, files);
   EXPECT_EQ(running_copies(program).size(), 1u);
   EXPECT_TRUE(platform::handover_listener_exists(contexo::kEditorChannel));
+  EXPECT_FALSE(fs::exists(scratch / "X"));
 }
 
 TEST_F(ContexoTest, CommandStartsInSelectionOrderWithAbsoluteEditorPath) {
@@ -279,7 +298,7 @@ TEST_F(ContexoTest, CommandStartsInSelectionOrderWithAbsoluteEditorPath) {
   EXPECT_EQ(hr, S_OK);
   ASSERT_EQ(starts.size(), 3u);
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(starts[i], (std::vector<std::string>{"/opt/suite/scrivane",
+    EXPECT_EQ(starts[i], (std::vector<std::string>{"/opt/suite/scrivane", "--",
                                                    "/x/" + std::to_string(i + 1)}));
 }
 
@@ -321,7 +340,7 @@ TEST_F(ContexoTest, RegistrationIsUndoneByUnregistration) {
   ASSERT_TRUE(server);
   EXPECT_TRUE(fs::equivalent(*server, CONTEXO_LIBRARY));
   const std::string entry = read_file(contexo::desktop_entry_path());
-  EXPECT_NE(entry.find("Exec=\"" + (scratch / "home" / "scrivane").string() + "\" %f\n"),
+  EXPECT_NE(entry.find("Exec=\"" + (scratch / "home" / "scrivane").string() + "\" -- %f\n"),
             std::string::npos) << entry;
 
   ASSERT_EQ(unreg(), S_OK);
@@ -347,18 +366,19 @@ TEST_F(ContexoTest, FileManagerEntriesOpenTheSelectionInOneEditor) {
   const std::string dolphin = read_file(entries.dolphin);
   EXPECT_NE(dolphin.find("X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"), std::string::npos) << dolphin;
   EXPECT_NE(dolphin.find("Name=開啟【TarvexXP】\n"), std::string::npos) << dolphin;
-  EXPECT_NE(dolphin.find("Exec=\"" + editor + "\" %F\n"), std::string::npos) << dolphin;
+  EXPECT_NE(dolphin.find("Exec=\"" + editor + "\" -- %F\n"), std::string::npos) << dolphin;
   const std::string nemo = read_file(entries.nemo);
   EXPECT_NE(nemo.find("[Nemo Action]\n"), std::string::npos) << nemo;
-  EXPECT_NE(nemo.find("Exec=\"" + editor + "\" %F\n"), std::string::npos) << nemo;
+  EXPECT_NE(nemo.find("Exec=\"" + editor + "\" -- %F\n"), std::string::npos) << nemo;
   EXPECT_EQ(entries.nautilus.filename().string(), "開啟【TarvexXP】");
   EXPECT_NE(fs::status(entries.nautilus).permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_NE(fs::status(entries.dolphin).permissions() & fs::perms::owner_exec, fs::perms::none);
 
-  // The Nautilus script as Nautilus runs it: the selection as its arguments.
-  const std::string cmd = "'" + entries.nautilus.string() + "' /d/one.txt '/d/two words.txt' /d/three.txt";
+  // The Nautilus script as Nautilus runs it: the selection as its arguments,
+  // passed on after "--" each as it came.
+  const std::string cmd = "'" + entries.nautilus.string() + "' /d/one.txt '/d/two words.txt' '/d/it'\\''s \"/B\" [x].txt'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_EQ(read_file(record), "3|/d/one.txt|/d/two words.txt|/d/three.txt\n");
+  EXPECT_EQ(read_file(record), "4|--|/d/one.txt|/d/two words.txt|/d/it's \"/B\" [x].txt\n");
 
   ASSERT_TRUE(contexo::unregister_server());
   for (const auto& path : {entries.dolphin, entries.nemo, entries.nautilus}) EXPECT_FALSE(fs::exists(path)) << path;

@@ -126,6 +126,22 @@ TEST_F(FaxSend, SendingHandsTheDocumentWithItsPrefixToTheFaxCommand) {
   EXPECT_FALSE(fax_log_exists());
 }
 
+// The fax program reads a quoted value up to the next quote: a quote in the
+// document's name or in the number must never end it early and let the
+// rest be read as switches of its own.
+TEST_F(FaxSend, QuotesInTheNameOrNumberNeverBecomeSwitches) {
+  fax_command("0");
+  open_document_lines("/d/it's' /XP='x.pdf", {"text"});
+  fax_settings.number = "123";
+  EXPECT_EQ(run("[faxdialog P]"), 0);
+  ASSERT_GE(args().size(), 3u);
+  EXPECT_EQ(args()[2], "/FN='/d/its /XP=x.pdf'");
+  fs::remove(args_file);
+  fax_settings.number = "1' /XP='x.pdf";
+  run("[faxdialog P]");
+  EXPECT_FALSE(fs::exists(args_file));  // refused: nothing was started
+}
+
 TEST_F(FaxSend, PagesAndOwnHeader) {
   fax_command("0");
   open_document_lines("/d/letter.txt", {"~{UT;own};", "text"});

@@ -66,7 +66,7 @@ TEST(SingleInstance, SecondStartHandsItsFilesToTheRunningEditor) {
   // A direct hand-over: a known message is answered 1, any other 0.
   platform::HandoverMessage message;
   message.number = 0x8002;
-  message.payload = "\"" + (dir / "a.txt").string() + "\"";
+  message.payload = platform::pack_handover_words({(dir / "a.txt").string()});
   EXPECT_EQ(platform::send_handover("scrivane", message, std::chrono::seconds(10)), 1);
   message.number = 0x1234;
   EXPECT_EQ(platform::send_handover("scrivane", message, std::chrono::seconds(10)), 0);

@@ -16,6 +16,7 @@
 #include "editor/shell/window_display.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
+#include "platform/handover.h"
 
 using namespace window_test;
 
@@ -51,7 +52,8 @@ TEST_F(EditorWindowTest, ASecondStartsFilesOpenInTheRunningEditor) {
   open({file_});
   define_user_macro("visitagain", "[%v=%Instance]");
   std::ofstream(dir_ / "b c.txt", std::ios::binary) << "bee\r\n";
-  EXPECT_EQ(handle_frame_message(WM_INSTANCE_COMMAND, handover_command_line({(dir_ / "b c.txt").string()})), 1);
+  EXPECT_EQ(handle_frame_message(WM_INSTANCE_COMMAND,
+                                 platform::pack_handover_words(handover_words({(dir_ / "b c.txt").string()}))), 1);
   ASSERT_NE(current_document, nullptr);
   EXPECT_NE(current_document->name.find("b c.txt"), std::string::npos);
   EXPECT_EQ(system_text("Instance"), "2");
@@ -119,16 +121,6 @@ TEST(StartupProgram, AWrongSwitchEndsWithoutAWindow) {
 }  // namespace
 
 namespace {
-
-TEST(Handover, NamesGoOverAbsoluteAndParseBack) {
-  const std::string cwd = fs::current_path().string();
-  const std::string line = handover_command_line({"/B", "rel.txt", "/tmp/x y.txt", "/P=my.pro"});
-  EXPECT_EQ(line, "/B " + cwd + "/rel.txt \"/tmp/x y.txt\" /P=my.pro");
-  StartupArguments args;
-  ASSERT_TRUE(parse_command_line(line, args));
-  EXPECT_EQ(args.file_names, (std::vector<std::string>{cwd + "/rel.txt", "/tmp/x y.txt"}));
-  EXPECT_EQ(args.macro_file_name, "my.pro");
-}
 
 TEST(Edition, ChosenFromTheProgramPath) {
   const fs::path dir = fs::temp_directory_path() / ("edition_" + std::to_string(::getpid()));
