@@ -74,6 +74,12 @@ inline const std::set<std::string, std::less<>>& allowed_commands() {
   return allowed;
 }
 
+// What a command kept out of the fuzz runs answers: error 240.
+inline int refused_in_fuzzing(const char*, int) {
+  error_number = ERR_NOT_AVAILABLE;
+  return -1;
+}
+
 inline CommandHandler& original_edit() {
   static CommandHandler handler = nullptr;
   return handler;
@@ -84,7 +90,7 @@ inline CommandHandler& original_edit() {
 inline int edit_here_only(const char* text, int length) {
   const std::size_t n = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
   const std::string_view words(text, n);
-  if (words.find_first_of("/~$%") != std::string_view::npos) return cmd_not_available(text, length);
+  if (words.find_first_of("/~$%") != std::string_view::npos) return refused_in_fuzzing(text, length);
   return original_edit()(text, length);
 }
 
@@ -93,7 +99,7 @@ inline void restrict_command_table() {
     CommandEntry& entry = command_table[i];
     const std::string_view keyword = entry.keyword;
     if (!allowed_commands().contains(keyword)) {
-      entry.handler = cmd_not_available;
+      entry.handler = refused_in_fuzzing;
     } else if (keyword == "e" || keyword == "E" || keyword == "edit" || keyword == "EDIT") {
       if (entry.handler != edit_here_only) original_edit() = entry.handler;
       entry.handler = edit_here_only;
