@@ -266,8 +266,11 @@ TEST_F(ContexoTest, RealEditorGathersTheSelectedFilesInOneRunningCopy) {
     fs::create_directories(fs::path(f).parent_path());
     std::ofstream(f) << "text of " << f << "\n";
   }
-  for (const auto& f : files)
-    if (fs::path(f).parent_path() != docs) ASSERT_TRUE(watch.watch(fs::path(f).parent_path())) << f;
+  for (const auto& f : files) {
+    if (fs::path(f).parent_path() != docs) {
+      ASSERT_TRUE(watch.watch(fs::path(f).parent_path())) << f;
+    }
+  }
   ASSERT_TRUE(watch.watch(docs));
   InFolder in_scratch(scratch);  // the editor's folder, where X would appear
   set_home(program.parent_path());
