@@ -323,9 +323,8 @@ bool is_in_protected_folder(std::string_view full_name) {
 const char* check_file_name(std::string& name) {
   if (is_work_name(name) || name[0] == '?' || is_ftp_address(name)) return name.c_str();
   // A name that exists but cannot be read is refused; a missing one is a
-  // new file.
-  // A folder passes (it is listed); a FIFO or device is refused without
-  // ever being opened for long: the probe never blocks.
+  // new file. A folder passes (it is listed); a FIFO or device is refused,
+  // and the probe never blocks on one.
   const std::string system = platform::name_to_system(name);
   struct stat st;
   if (::stat(system.c_str(), &st) != 0) {
