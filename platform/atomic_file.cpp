@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,6 +22,9 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Taken as the program starts (static initialization runs before main).
+const std::time_t this_run_started = std::time(nullptr);
 
 bool fail(std::string* error, const std::string& what, int err) {
   if (error) *error = what + ": " + std::strerror(err);
@@ -40,8 +47,9 @@ mode_t user_file_mode(const fs::path& target) {
   return 0666 & ~current_umask();
 }
 
-bool write_file_atomically(const fs::path& target, std::string_view bytes, std::string* error) {
-  AtomicFileWriter file(target);
+bool write_file_atomically(const fs::path& target, std::string_view bytes, std::string* error,
+                           FileAccess access) {
+  AtomicFileWriter file(target, access);
   const bool written = file.write(bytes) && file.commit();
   if (error) *error = file.error();
   return written;
@@ -49,7 +57,7 @@ bool write_file_atomically(const fs::path& target, std::string_view bytes, std::
 
 bool update_file_atomically(const fs::path& target_in,
                             const std::function<bool(std::string& bytes)>& update,
-                            std::string* error) {
+                            std::string* error, FileAccess access) {
   try {
     fs::path target = target_in;
     std::error_code ec;
@@ -80,11 +88,56 @@ bool update_file_atomically(const fs::path& target_in,
       if (error) error->clear();
       return true;
     }
-    return write_file_atomically(target, bytes, error);
+    return write_file_atomically(target, bytes, error, access);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return false;
   }
+}
+
+std::time_t run_start_time() { return this_run_started; }
+
+bool process_gone(long pid) {
+  if (pid <= 0 || pid > INT_MAX) return false;  // not a pid this system gives
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+std::string temp_file_pattern(const fs::path& target) {
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string name = ".";  // built step by step: GCC 12 warns wrongly on "." + string
+  name += target.filename().string();
+  name += '.';
+  name += std::to_string(::getpid());
+  name += ".XXXXXX";
+  return (folder / name).string();
+}
+
+int remove_stale_temp_files(const fs::path& target) {
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string prefix = ".";
+  prefix += target.filename().string();
+  prefix += '.';
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    // The rest must be "<pid>.XXXXXX" exactly as mkstemp fills it.
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || dot > 9 || rest.size() != dot + 7) continue;
+    const std::string pid = rest.substr(0, dot), random = rest.substr(dot + 1);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    if (!std::all_of(pid.begin(), pid.end(), digit) || !std::all_of(random.begin(), random.end(), alnum)) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (st.st_mtime >= this_run_started || !process_gone(std::stol(pid))) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 bool read_whole_file(const fs::path& path, std::string& bytes) {

@@ -4,6 +4,8 @@
 // which is flushed and then renamed over the target.
 #include <sys/types.h>
 
+#include <ctime>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,10 +13,16 @@
 
 namespace platform {
 
+// Who may read the file written: User gives a new file 0666 less the
+// umask; Private (settings that hold paths, addresses, passwords) gives it
+// 0600 and takes group and other access from an existing one. Otherwise
+// an existing file keeps its permissions.
+enum class FileAccess { User, Private };
+
 // Returns false (and leaves the target untouched) when any step fails; error
 // then says why.
 bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                           std::string* error = nullptr);
+                           std::string* error = nullptr, FileAccess access = FileAccess::User);
 
 // Read-modify-write of a whole file that other processes may change too:
 // with the file's folder locked against every other caller of this
@@ -25,7 +33,7 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
 // nothing and so nothing was written).
 bool update_file_atomically(const std::filesystem::path& target,
                             const std::function<bool(std::string& bytes)>& update,
-                            std::string* error = nullptr);
+                            std::string* error = nullptr, FileAccess access = FileAccess::User);
 
 // The permissions of a file written for the user (a document, a PDF, an
 // export) that replaces target: those of the file there now, else the
@@ -35,6 +43,23 @@ mode_t user_file_mode(const std::filesystem::path& target);
 // The process umask, read without changing it (umask() would race with
 // other threads).
 mode_t current_umask();
+
+// The mkstemp pattern of the temporary file a write of target makes beside
+// it: ".NAME.<pid>.XXXXXX". The pid tells a later run whose file it was.
+std::string temp_file_pattern(const std::filesystem::path& target);
+
+// Removes what writes of target killed midway left beside it: files named
+// by temp_file_pattern for target, owned by this user, whose process is gone
+// and which are older than this run (a process of another pid namespace
+// writing one now keeps it). Files of living processes, this one included,
+// and any other name are never touched. The number removed.
+int remove_stale_temp_files(const std::filesystem::path& target);
+
+// Whether a process of that pid is gone (a pid we may not signal is alive).
+bool process_gone(long pid);
+
+// When this run started: files of a killed run are older.
+std::time_t run_start_time();
 
 // Reads a whole file; false when it cannot be read (errno says why).
 bool read_whole_file(const std::filesystem::path& path, std::string& bytes);

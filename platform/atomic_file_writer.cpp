@@ -14,7 +14,7 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
-AtomicFileWriter::AtomicFileWriter(const fs::path& target_in) {
+AtomicFileWriter::AtomicFileWriter(const fs::path& target_in, FileAccess access) {
   try {
     target_ = target_in;
     std::error_code ec;
@@ -35,16 +35,14 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target_in) {
     }
     folder_ = target_.parent_path();
     if (folder_.empty()) folder_ = ".";
-    std::string temp_name = ".";  // built step by step: GCC 12 warns wrongly on "." + string
-    temp_name += target_.filename().string();
-    temp_name += ".XXXXXX";
-    temp_ = (folder_ / temp_name).string();
+    temp_ = temp_file_pattern(target_);
     fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) {
       fail("cannot create a file in " + folder_.string(), errno);
       return;
     }
-    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~current_umask());
+    mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~current_umask());
+    if (access == FileAccess::Private) mode = exists ? (mode & 07700) : 0600;
     if (::fchmod(fd_, mode) != 0) fail("cannot set the mode of " + temp_, errno);
   } catch (const std::exception& e) {
     error_ = e.what();
@@ -91,6 +89,8 @@ bool AtomicFileWriter::commit() {
     ::fsync(dir);
     ::close(dir);
   }
+  // What earlier writes killed midway left beside the target goes now.
+  remove_stale_temp_files(target_);
   return true;
 }
 

@@ -10,12 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/atomic_file.h"
+
 namespace platform {
 
 class AtomicFileWriter {
  public:
   // Makes the temporary file; ok() tells whether that worked.
-  explicit AtomicFileWriter(const std::filesystem::path& target);
+  explicit AtomicFileWriter(const std::filesystem::path& target, FileAccess access = FileAccess::User);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;

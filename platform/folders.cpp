@@ -118,14 +118,13 @@ fs::path settings_folder() {
   } else {
     folder = home_folder() / ".config" / "scrivane";
   }
+  // The folder is the user's alone (its files hold paths, addresses and
+  // passwords); the folders above it are made as usual. A failure shows
+  // when a file is written.
+  if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();  // "a/b/" is "a/b"
   std::error_code ec;
-  if (!fs::exists(folder, ec)) {
-    // Settings, logs and keys live here: a folder made for them is the
-    // user's alone. A failure shows when a file is written.
-    const fs::path made = folder.has_filename() ? folder : folder.parent_path();
-    if (made.has_parent_path()) fs::create_directories(made.parent_path(), ec);
-    ::mkdir(made.c_str(), 0700);
-  }
+  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), ec);
+  ::mkdir(folder.c_str(), 0700);
   return folder;
 }
 

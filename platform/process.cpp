@@ -1,7 +1,10 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <system_error>
@@ -24,13 +28,6 @@ namespace platform {
 
 namespace {
 
-// Children started without waiting are reaped by a small thread each, so
-// none is left a zombie; their exit codes stay here for wait_process.
-std::mutex children_mutex;
-std::condition_variable child_ended;
-std::map<int, int> ended_children;  // pid -> exit code
-std::map<int, bool> running_children;
-
 int exit_code_of(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -45,26 +42,116 @@ int wait_for_pid(int pid) {
   }
 }
 
-void reap_in_background(int pid) {
-  {
-    std::lock_guard lock(children_mutex);
-    running_children[pid] = true;
-    ended_children.erase(pid);  // a code left from an earlier child with this pid
+// Children started without waiting are reaped by one thread, so none is
+// left a zombie; their exit codes stay here for wait_process. The thread
+// waits on a pidfd per child (polling now and then where the system gives
+// none) and is stopped and joined when the program ends, before the tables
+// it writes to are destroyed: no thread outlives them.
+class ChildReaper {
+ public:
+  ~ChildReaper() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake();
+    if (thread_.joinable()) thread_.join();
+    for (const auto& [pid, fd] : running_)
+      if (fd >= 0) ::close(fd);
+    if (wake_fd_ >= 0) ::close(wake_fd_);
   }
-  try {
-    std::thread([pid] {
-      const int code = wait_for_pid(pid);
-      std::lock_guard lock(children_mutex);
-      running_children.erase(pid);
-      ended_children[pid] = code;
-      child_ended.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: the child is still running; it is only not reaped.
-    std::lock_guard lock(children_mutex);
-    running_children.erase(pid);
+
+  // false when no thread can be had: the child then runs on unreaped.
+  bool add(int pid) {
+    std::lock_guard lock(mutex_);
+    if (!start_thread()) return false;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    running_[pid] = fd;
+    ended_.erase(pid);  // a code left from an earlier child with this pid
+    wake();
+    return true;
   }
-}
+
+  std::optional<int> wait(int pid, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    auto done = [&] { return ended_.contains(pid) || !running_.contains(pid); };
+    if (timeout.count() < 0) child_ended_.wait(lock, done);
+    else if (!child_ended_.wait_for(lock, timeout, done)) return std::nullopt;
+    auto it = ended_.find(pid);
+    if (it == ended_.end()) return std::nullopt;  // not one of ours
+    const int code = it->second;
+    ended_.erase(it);
+    return code;
+  }
+
+  bool running(int pid) {
+    std::lock_guard lock(mutex_);
+    return running_.contains(pid);
+  }
+
+ private:
+  // Under mutex_.
+  bool start_thread() {
+    if (thread_.joinable()) return true;
+    if (wake_fd_ < 0) wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_fd_ < 0) return false;
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  void wake() {
+    if (wake_fd_ < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_fd_, &one, sizeof one);
+  }
+
+  void run() {
+    std::vector<pollfd> fds;
+    for (;;) {
+      bool polling = false;
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        fds.assign(1, pollfd{wake_fd_, POLLIN, 0});
+        for (const auto& [pid, fd] : running_) {
+          if (fd >= 0) fds.push_back(pollfd{fd, POLLIN, 0});
+          else polling = true;
+        }
+      }
+      if (::poll(fds.data(), fds.size(), polling ? 50 : -1) < 0 && errno != EINTR) polling = true;
+      std::uint64_t drained = 0;
+      [[maybe_unused]] const ssize_t n = ::read(wake_fd_, &drained, sizeof drained);
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      for (auto it = running_.begin(); it != running_.end();) {
+        int status = 0;
+        const pid_t got = ::waitpid(it->first, &status, WNOHANG);
+        if (got == 0 || (got < 0 && errno == EINTR)) {
+          ++it;
+          continue;
+        }
+        ended_[it->first] = got == it->first ? exit_code_of(status) : -1;
+        if (it->second >= 0) ::close(it->second);
+        it = running_.erase(it);
+        child_ended_.notify_all();
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable child_ended_;
+  std::map<int, int> ended_;    // pid -> exit code
+  std::map<int, int> running_;  // pid -> its pidfd, -1 without one
+  bool stopping_ = false;
+  int wake_fd_ = -1;
+  std::thread thread_;
+};
+
+ChildReaper reaper;
 
 }  // namespace
 
@@ -115,26 +202,13 @@ ProcessResult start_process(const std::vector<std::string>& argv, bool wait,
   result.started = true;
   result.pid = pid;
   if (wait) result.exit_code = wait_for_pid(pid);
-  else reap_in_background(pid);
+  else reaper.add(pid);  // without a thread to spare the child is only not reaped
   return result;
 }
 
-std::optional<int> wait_process(int pid, std::chrono::milliseconds timeout) {
-  std::unique_lock lock(children_mutex);
-  auto done = [&] { return ended_children.contains(pid) || !running_children.contains(pid); };
-  if (timeout.count() < 0) child_ended.wait(lock, done);
-  else if (!child_ended.wait_for(lock, timeout, done)) return std::nullopt;
-  auto it = ended_children.find(pid);
-  if (it == ended_children.end()) return std::nullopt;  // not one of ours
-  const int code = it->second;
-  ended_children.erase(it);
-  return code;
-}
+std::optional<int> wait_process(int pid, std::chrono::milliseconds timeout) { return reaper.wait(pid, timeout); }
 
-bool process_running(int pid) {
-  std::lock_guard lock(children_mutex);
-  return running_children.contains(pid);
-}
+bool process_running(int pid) { return reaper.running(pid); }
 
 std::vector<std::string> split_command_line(std::string_view text) {
   std::vector<std::string> words;

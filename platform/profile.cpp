@@ -191,13 +191,17 @@ std::shared_ptr<const Ini> load(const std::string& path) {
 // contents as they are now. change returns false when it has nothing to do.
 bool modify(const std::string& path, const std::function<bool(Ini&)>& change) {
   if (path.empty()) return false;
+  // A file of the settings folder (paths, recipients, subjects, passwords)
+  // is the user's alone.
+  const FileAccess access =
+      fs::path(path).parent_path() == settings_folder() ? FileAccess::Private : FileAccess::User;
   const bool ok = update_file_atomically(path, [&](std::string& bytes) {
     Ini ini;
     ini.parse(bytes);
     if (!change(ini)) return false;
     bytes = ini.serialize();
     return true;
-  });
+  }, nullptr, access);
   cache.erase(path);
   return ok;
 }

@@ -1,6 +1,7 @@
 #include "editor/document/cursor_motion.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "editor/command/arguments.h"
@@ -61,6 +62,10 @@ void step_one_line(Document& doc, int direction) {
 }
 
 }  // namespace
+
+int add_clamped(std::int64_t a, std::int64_t b) {
+  return static_cast<int>(std::clamp<std::int64_t>(a + b, INT_MIN, INT_MAX));
+}
 
 void set_cursor_cell(int row, int column) {
   Document* doc = current_document;
@@ -216,7 +221,7 @@ int cmd_up(const char*, int length) {
   const int k = length >= 0 ? argument_line() : -1;
   if (k > 0) {
     leave_command_line();
-    goto_line_in_window(std::max(doc->current_line - k, 0));
+    goto_line_in_window(std::max(add_clamped(doc->current_line, -std::int64_t{k}), 0));
     return after_user_motion(0, length);
   }
   return after_user_motion(cursor_up_one(), length);
@@ -228,7 +233,7 @@ int cmd_down(const char*, int length) {
   const int k = length >= 0 ? argument_line() : -1;
   if (k > 0) {
     leave_command_line();
-    goto_line_in_window(std::min(doc->current_line + k, doc->line_count - 1));
+    goto_line_in_window(std::min(add_clamped(doc->current_line, k), doc->line_count - 1));
     return after_user_motion(0, length);
   }
   return after_user_motion(cursor_down_one(), length);
@@ -282,7 +287,7 @@ int cmd_right(const char*, int length) {
   const int n = length >= 0 ? argument_line() : -1;
   const ActiveLine a = active_line();
   if (n > 0) {
-    goto_column(a.column + n);
+    goto_column(add_clamped(a.column, n));
     return after_user_motion(refetch_current_line(), length);
   }
   const int width = a.column < LINE_BUFFER_SIZE - 1 && static_cast<unsigned char>(a.text[a.column]) >= 0x80 ? 2 : 1;
@@ -293,7 +298,7 @@ int cmd_left(const char*, int length) {
   const int n = length >= 0 ? argument_line() : -1;
   const ActiveLine a = active_line();
   if (n > 0) {
-    goto_column(a.column - n);
+    goto_column(add_clamped(a.column, -std::int64_t{n}));
     return after_user_motion(refetch_current_line(), length);
   }
   if (a.column == 0) {

@@ -2,6 +2,11 @@
 // The cursor motions the line commands and the interpreter need: column and
 // line moves that keep the window's view consistent. The full set of motion
 // commands (pages, words, edges, modes) builds on these.
+#include <cstdint>
+
+// a + b without overflow: a count from a macro may be anything a 32-bit
+// number holds, so positions are summed in 64 bits and clamped to int.
+int add_clamped(std::int64_t a, std::int64_t b);
 
 // Puts the cursor on column n of the active line (text or command line),
 // scrolling the view sideways when n leaves the window (as HSCROLL says).

@@ -13,6 +13,7 @@
 #include "editor/document/file_services.h"
 #include "editor/document/line_store.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 FileOptions file_options;
 
@@ -252,13 +253,15 @@ int read_document_file(Document& doc, const std::filesystem::path& path) {
       error_number = ERR_BAD_FILE_NAME;
       return -1;
     }
-    st.st_size = 0;  // a missing file opens as one empty line
-  } else if (S_ISDIR(st.st_mode)) {
-    error_number = ERR_BAD_FILE_NAME;
-    return -1;
+    // A missing file opens as one empty line.
   } else {
-    doc.file = std::fopen(path.c_str(), "rb");
+    // Only a plain file is read: a FIFO would block the open for ever and
+    // a device such as /dev/zero never ends; a folder is no document.
+    std::string why;
+    const int fd = platform::open_regular_file(path, why);
+    if (fd >= 0) doc.file = ::fdopen(fd, "rb");
     if (!doc.file) {
+      if (fd >= 0) ::close(fd);
       error_number = ERR_BAD_FILE_NAME;
       return -1;
     }
@@ -342,12 +345,9 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
     target = std::filesystem::weakly_canonical(path, ec);
     if (ec) target = path;
   }
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string temp_name = ".";
-  temp_name += target.filename().string();
-  temp_name += ".XXXXXX";
-  std::string temp = (folder / temp_name).string();
+  // The temporary name carries our pid, so that a later save can tell the
+  // leftovers of a killed run from a save in flight.
+  std::string temp = platform::temp_file_pattern(target);
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     error_number = ERR_CANNOT_WRITE_FILE;
@@ -365,6 +365,7 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
       error_number = ERR_CANNOT_WRITE_FILE;
       return -1;
     }
+    platform::remove_stale_temp_files(target);
     return 0;
   }
   std::FILE* stream = ::fdopen(fd, "wb");
@@ -379,5 +380,6 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
     if (!stream || written) error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }
+  platform::remove_stale_temp_files(target);
   return 0;
 }

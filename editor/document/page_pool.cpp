@@ -1,14 +1,19 @@
 #include "editor/document/page_pool.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "editor/command/errors.h"
 #include "editor/document/line_store.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 
 PagePool page_pool;
@@ -67,18 +72,22 @@ bool read_all_at(int fd, unsigned char* data, std::size_t size, off_t offset) {
   return true;
 }
 
-// The swap file gets a unique name in the private temp folder, so two
-// editors never share one.
-bool create_swap_file() {
-  std::filesystem::path folder = swap_folder_override;
-  if (folder.empty()) {
-    try {
-      folder = platform::temp_folder();
-    } catch (...) {
-      return false;
-    }
+std::filesystem::path swap_folder() {
+  if (!swap_folder_override.empty()) return swap_folder_override;
+  try {
+    return platform::temp_folder();
+  } catch (...) {
+    return {};
   }
-  std::string name = (folder / "qxXXXXXX.QX_").string();
+}
+
+// The swap file gets a unique name in the private temp folder, so two
+// editors never share one; the name carries the pid, so that a later start
+// can tell a killed editor's file from a running one's.
+bool create_swap_file() {
+  const std::filesystem::path folder = swap_folder();
+  if (folder.empty()) return false;
+  std::string name = (folder / ("qx" + std::to_string(::getpid()) + "_XXXXXX.QX_")).string();
   int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
   if (fd < 0) return false;
   swap_file.fd = fd;
@@ -92,6 +101,33 @@ bool create_swap_file() {
 }  // namespace
 
 void set_swap_folder(const std::filesystem::path& folder) { swap_folder_override = folder; }
+
+int remove_stale_swap_files() {
+  const std::filesystem::path folder = swap_folder();
+  if (folder.empty()) return 0;
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    // "qx" <pid> "_" six letters or digits ".QX_", nothing else.
+    const std::string name = it->path().filename().string();
+    const std::size_t bar = name.find('_');
+    if (name.size() < 14 || name.compare(0, 2, "qx") != 0 || bar == std::string::npos || bar < 3 || bar > 11 ||
+        name.size() != bar + 11 || name.compare(name.size() - 4, 4, ".QX_") != 0)
+      continue;
+    const std::string pid = name.substr(2, bar - 2);
+    if (!std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    if (!std::all_of(name.begin() + static_cast<long>(bar) + 1, name.end() - 4,
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+      continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    // Even a running editor's file would only lose its name (the editor
+    // keeps it open), but only a gone editor's file is removed.
+    if (!platform::process_gone(std::stol(pid))) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
 
 int init_page_pool(int frame_count) {
   free_frame_table();

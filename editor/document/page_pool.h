@@ -70,6 +70,10 @@ void free_frame_table();
 // Where the swap file is created; empty (the default) means the private
 // temp folder.
 void set_swap_folder(const std::filesystem::path& folder);
+// Start-up: removes the swap files ("qx<pid>_XXXXXX.QX_") that editors
+// which were killed left in the swap folder; a swap file of a running
+// editor stays. The number removed.
+int remove_stale_swap_files();
 
 int get_page_frame();
 int lock_block_page(LineBlock* block);

@@ -115,8 +115,11 @@ bool redo_record(int kind, const RedoRecord& r, Document& doc) {
 
 }  // namespace
 
-int cmd_redo(const char*, int) {
-  if (!undo_enabled) return 0;
+namespace {
+
+// Replays the newest unit of the redo journal: 1 when a whole unit was
+// replayed, 0 when the journal ran out first.
+int replay_redo_unit() {
   while (!redo_journal.empty()) {
     UndoGroup& g = redo_journal.groups.back();
     Document* doc = g.document;
@@ -144,4 +147,17 @@ int cmd_redo(const char*, int) {
   }
   refresh_form_after_change();
   return 0;
+}
+
+}  // namespace
+
+// The edits replayed are one unit of their own, as the [undo] that took
+// them back was (see cmd_undo): they start a unit, and what follows starts
+// the next one.
+int cmd_redo(const char*, int) {
+  if (!undo_enabled || redo_journal.empty()) return 0;
+  undo_boundary = true;
+  const int result = replay_redo_unit();
+  undo_boundary = true;
+  return result;
 }

@@ -2,6 +2,7 @@
 // edges, and word motion.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "editor/command/arguments.h"
 #include "editor/command/command_handlers.h"
@@ -22,7 +23,7 @@ int window_rows() { return std::max(editor_host().window_text_rows(), 1); }
 int window_width() { return std::max(editor_host().window_width(), 1); }
 
 int scroll_count(int length) {
-  if (length < 0) return std::max(-length, 1);
+  if (length < 0) return std::max(add_clamped(0, -std::int64_t{length}), 1);
   return argument_count() >= 2 ? std::max(argument_number(1), 1) : 1;
 }
 
@@ -51,7 +52,7 @@ int cmd_scrollup(const char*, int length) {
   commit_current_line();
   leave_form_mode_quietly();
   const int n = scroll_count(length);
-  if (doc->current_line + n < doc->line_count) {
+  if (add_clamped(doc->current_line, n) < doc->line_count) {
     // The text moves up under the cursor.
     seek_current_line(doc->current_line + n);
     reload_current_line();
@@ -71,7 +72,7 @@ int cmd_scrolldown(const char*, int length) {
   commit_current_line();
   leave_form_mode_quietly();
   const int n = scroll_count(length);
-  if (doc->cursor_row >= doc->current_line - n + 1) return 0;  // line 0 already shows
+  if (doc->cursor_row >= add_clamped(doc->current_line, 1 - std::int64_t{n})) return 0;  // line 0 already shows
   seek_current_line(doc->current_line - n);
   reload_current_line();
   editor_host().redraw_window();
@@ -83,10 +84,12 @@ namespace {
 int scroll_sideways(int delta) {
   Document* doc = current_document;
   if (!doc) return 0;
-  if (doc->left_column + delta < 0 || window_width() + doc->left_column + delta > LINE_BUFFER_SIZE - 1) return 0;
+  // In 64 bits: the count may be anything up to 2^31 - 1.
+  const std::int64_t left = std::int64_t{doc->left_column} + delta;
+  if (left < 0 || window_width() + left > LINE_BUFFER_SIZE - 1) return 0;
   const bool was_in_command = leave_command_line();
-  doc->left_column += delta;
-  doc->cursor_column = std::clamp(doc->cursor_column + delta, 0, LINE_BUFFER_SIZE - 1);
+  doc->left_column = static_cast<int>(left);
+  doc->cursor_column = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{doc->cursor_column} + delta, 0, LINE_BUFFER_SIZE - 1));
   commit_current_line();
   editor_host().redraw_window();
   set_cursor_cell(-1, doc->cursor_column - doc->left_column);

@@ -114,7 +114,7 @@ int cmd_match(const char*, int length) {
     error_number = ERR_BAD_COMMAND;
     return -1;
   }
-  const int row = argument_number(1) - 1, column = argument_number(2) - 1;
+  const int row = add_clamped(argument_number(1), -1), column = add_clamped(argument_number(2), -1);
   if (row < 0 || column < 0) {
     set_error_detail("[match]");
     error_number = ERR_BAD_COMMAND;

@@ -418,6 +418,12 @@ bool undo_record(UndoGroup& g, Document& doc) {
 
 int cmd_undo(const char*, int) {
   if (!undo_enabled || undo_journal.empty()) return 0;
+  // An [undo] is a unit boundary even inside one macro: what it takes back
+  // is one unit of the redo journal, and what is done after it is a new
+  // unit. Else a macro's second [undo] would take back everything redone
+  // or typed since its key again (and an older key's unit with it), and
+  // undo and redo in a loop would grow quadratic.
+  undo_boundary = true;
   suspend_undo_recording();
   int result = 0;
   while (!undo_journal.empty()) {
@@ -455,6 +461,7 @@ int cmd_undo(const char*, int) {
     load_current_line(*current_document);
     if (!(current_document->flags & DOC_IN_COMMAND_LINE)) goto_column(current_document->cursor_column);
   }
+  undo_boundary = true;
   return result;
 }
 

@@ -71,6 +71,7 @@ bool message_file_missing = false;
 int init_engine(char language) {
   error_number = 0;
   if (init_text_store() != 0) return -1;
+  remove_stale_swap_files();  // what killed editors left behind
   init_command_table();
   register_system_variables();
   init_file_commands();

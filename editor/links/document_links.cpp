@@ -6,6 +6,7 @@
 #include "editor/document/undo_journal.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -39,6 +40,7 @@
 #include "editor/links/file_type.h"
 #include "editor/listings/listings.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 Document* previous_document = nullptr;
 void (*form_switch_hook)(Document* doc) = nullptr;
@@ -122,9 +124,19 @@ Document* load_document(std::string_view name) {
     const std::string_view file = !name.empty() && name[0] == '?' ? name.substr(std::min<std::size_t>(6, name.size())) : name;
     const std::string path = platform::name_to_system(file);
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      std::FILE* probe = std::fopen(path.c_str(), "rb");
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      // A FIFO, device or socket is never read as a document: the open
+      // of a FIFO waits for a writer for ever, /dev/zero never ends.
+      error_number = ERR_BAD_FILE_NAME;
+      return nullptr;
+    }
+    if (exists && S_ISREG(st.st_mode) && st.st_size > 0) {
+      std::string why;
+      const int fd = platform::open_regular_file(path, why);
+      std::FILE* probe = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
       if (!probe) {
+        if (fd >= 0) ::close(fd);
         error_number = ERR_EXISTING_FILE_UNREADABLE;
         return nullptr;
       }
@@ -311,13 +323,23 @@ bool is_in_protected_folder(std::string_view full_name) {
 const char* check_file_name(std::string& name) {
   if (is_work_name(name) || name[0] == '?' || is_ftp_address(name)) return name.c_str();
   // A name that exists but cannot be read is refused; a missing one is a
-  // new file.
+  // new file. A folder passes (it is listed); a FIFO or device is refused,
+  // and the probe never blocks on one.
   const std::string system = platform::name_to_system(name);
-  if (std::FILE* probe = std::fopen(system.c_str(), "rb")) {
-    std::fclose(probe);
-  } else if (errno != ENOENT) {
-    error_number = ERR_BAD_FILE_NAME;
-    return nullptr;
+  struct stat st;
+  if (::stat(system.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      error_number = ERR_BAD_FILE_NAME;
+      return nullptr;
+    }
+  } else if (!S_ISDIR(st.st_mode)) {
+    std::string why;
+    const int fd = platform::open_regular_file(system, why);
+    if (fd < 0) {
+      error_number = ERR_BAD_FILE_NAME;
+      return nullptr;
+    }
+    ::close(fd);
   }
   name = full_document_name(name);
   if (is_in_protected_folder(name)) {

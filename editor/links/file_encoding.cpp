@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "convert/tranzel.h"
 #include "editor/command/big5_strings.h"
@@ -10,8 +11,8 @@
 #include "editor/document/document_file.h"
 #include "editor/host/host.h"
 #include "editor/links/converter_binding.h"
-#include "platform/atomic_file.h"
 #include "platform/codec.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -95,8 +96,10 @@ int read_file_in_its_form(Document& doc, const std::string& path, const TextFile
   lossy_line = 0;
   doc.lf_line_ends = form.lf_line_ends;
   std::string bytes;
-  if (form.encoding == FileEncoding::Big5 || !platform::read_whole_file(path, bytes))
-    return read_document_file(doc, path);
+  std::string why;
+  if (form.encoding == FileEncoding::Big5 ||
+      !platform::read_regular_file(path, std::numeric_limits<std::size_t>::max(), bytes, why))
+    return read_document_file(doc, path);  // which refuses what is no plain file
   std::string text = bytes;
   bool bom = false;
   if (form.encoding == FileEncoding::Utf8 && has_bom(text)) {

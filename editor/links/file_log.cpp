@@ -112,7 +112,9 @@ void load_file_log() {
 void save_file_log() {
   if (file_log.loaded && file_log.changed && !file_log.rows.empty()) {
     sort_newest_first(file_log);
-    platform::write_file_atomically(file_log_path(), format_file_log(file_log));
+    // The names of the files edited last are for the user alone.
+    platform::write_file_atomically(file_log_path(), format_file_log(file_log), nullptr,
+                                    platform::FileAccess::Private);
   }
   free_file_log();
 }

@@ -3,7 +3,9 @@
 // test, extension macros, the changed-on-disk check and dropped files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "editor/command/command_table.h"
 #include "editor/command/messages.h"
@@ -22,6 +25,7 @@
 #include "editor/links/file_type.h"
 #include "editor/links/main_ini.h"
 #include "editor/links/save_quit.h"
+#include "editor/document/page_pool.h"
 #include "editor/tests/engine_fixture.h"
 #include "platform/profile.h"
 
@@ -370,6 +374,78 @@ TEST_F(FileLinks, InsertAsksForTheNameAndEscapeInsertsNothing) {
   EXPECT_EQ(current_document->line_count, 3);
   EXPECT_EQ(run("[insert " + path("missing.txt") + "]"), ERR_BAD_FILE_NAME);
   EXPECT_EQ(host.questions.size(), 2u);
+}
+
+// A pid that no process has: a child that ended and was waited for.
+long gone_pid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+void make_old(const fs::path& p) {
+  const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ::utimensat(AT_FDCWD, p.c_str(), old_times, 0);
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// A save killed midway leaves its temporary beside the document; the next
+// save of that document removes it, but never one a living editor may be
+// writing, nor another document's.
+TEST_F(FileLinks, SavingRemovesTheTemporariesOfKilledSaves) {
+  write(work_ / "doc.txt", "old\r\n");
+  const std::string dead = std::to_string(gone_pid()), alive = std::to_string(::getpid());
+  const fs::path stale = work_ / (".doc.txt." + dead + ".Qx81Za");
+  const fs::path in_flight = work_ / (".doc.txt." + alive + ".Qx81Za");
+  const fs::path other = work_ / (".other.txt." + dead + ".Qx81Za");
+  for (const fs::path& p : {stale, in_flight, other}) {
+    write(p, "half a save");
+    make_old(p);
+  }
+  ASSERT_EQ(run("[e " + path("doc.txt") + "][line 1][begin line]'new '[save]"), 0);
+  EXPECT_EQ(read(work_ / "doc.txt"), "new old\r\n");
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(in_flight));
+  EXPECT_TRUE(fs::exists(other));
+}
+
+// Start-up removes the swap files of editors that were killed; a running
+// editor's file and other files stay.
+TEST_F(FileLinks, StartRemovesTheSwapFilesOfGoneEditors) {
+  const fs::path swap = work_ / "swap";
+  fs::create_directories(swap);
+  set_swap_folder(swap);
+  struct Reset {
+    ~Reset() { set_swap_folder({}); }
+  } reset;
+  const std::string dead = std::to_string(gone_pid()), alive = std::to_string(::getpid());
+  const fs::path stale = swap / ("qx" + dead + "_Ab3dE9.QX_");
+  const std::vector<fs::path> kept = {swap / ("qx" + alive + "_Ab3dE9.QX_"), swap / "qxAb3dE9.QX_",
+                                      swap / ("qx" + dead + "_Ab3dE9.QX_.keep"), swap / "notes.txt"};
+  write(stale, std::string(4096, 'p'));
+  for (const fs::path& p : kept) write(p, "x");
+  restart();
+  EXPECT_FALSE(fs::exists(stale));
+  for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+// The file log and the main settings file name the files edited, folders,
+// sites and passwords: for the user alone, whatever the umask.
+TEST_F(FileLinks, SettingsFilesAreForTheUserAlone) {
+  const mode_t old_mask = ::umask(022);
+  write(work_ / "a.txt", "a\r\n");
+  ASSERT_EQ(run("[e " + path("a.txt") + "][save][all quit]"), 0);
+  main_ini_write("FtpSite1", "PassWord", "secret");
+  ::umask(old_mask);
+  EXPECT_EQ(mode_of(work_ / "home" / "FILE.INI"), 0600u);
+  EXPECT_EQ(mode_of(work_ / "home" / main_ini_name()), 0600u);
 }
 
 }  // namespace

@@ -219,6 +219,29 @@ TEST_F(UndoJournalTest, AWrappingKeystrokeIsTakenBackByOneUndo) {
   }
 }
 
+// Inside one key's macro an [undo] or [redo] closes the unit: a second
+// [undo] takes back only what came after the first, never the unit of an
+// older key; undo and redo in a loop each take back one round.
+TEST_F(UndoJournalTest, UndoAndRedoInsideOneMacroEndTheUnit) {
+  Document* doc = open_lines(".m", {"start"});
+  ASSERT_EQ(run("'X'"), 0);
+  ASSERT_EQ(run("'ab'[undo]'cd'[undo]"), 0);
+  EXPECT_EQ(text(doc), std::vector<std::string>{"Xstart"});
+
+  free_all_documents();
+  reset_undo_state();
+  doc = open_lines(".m", {"start"});
+  ASSERT_EQ(run("[repeat 60]'a'[undo][redo][end]"), 0);
+  EXPECT_EQ(text(doc), std::vector<std::string>{std::string(60, 'a') + "start"});
+  EXPECT_EQ(undo_journal.record_count, 60u);
+  // Each round is a unit of its own: 60 [undo]s restore the text and 60
+  // [redo]s bring every round back.
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(run("[undo]"), 0);
+  EXPECT_EQ(text(doc), std::vector<std::string>{"start"});
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(run("[redo]"), 0);
+  EXPECT_EQ(text(doc), std::vector<std::string>{std::string(60, 'a') + "start"});
+}
+
 TEST_F(UndoJournalTest, RefusedJoinLeavesNoStep) {
   Document* doc = open_lines(".refused", {"abcdef", "\xA4\xA4\xA4\xE5"});
   margin_state.on = 1;

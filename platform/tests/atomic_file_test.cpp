@@ -1,10 +1,16 @@
 #include "platform/atomic_file.h"
 #include "platform/atomic_file_writer.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +161,71 @@ TEST(AtomicFile, UpdateSeesTheCurrentContents) {
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(fs::is_directory(dir / "a-folder"));
   EXPECT_FALSE(platform::update_file_atomically(dir / "missing" / "f", append_x));
+}
+
+// Settings that hold paths and passwords: 0600 whatever the umask, and an
+// existing file loses group and other access.
+TEST(AtomicFile, PrivateFilesAreForTheUserAlone) {
+  ScratchFolder dir;
+  const mode_t old_mask = ::umask(002);
+  ASSERT_TRUE(platform::write_file_atomically(dir / "new.ini", "x", nullptr, platform::FileAccess::Private));
+  ASSERT_TRUE(platform::write_file_atomically(dir / "old.ini", "x"));
+  ::chmod((dir / "old.ini").c_str(), 0664);
+  ASSERT_TRUE(platform::update_file_atomically(dir / "old.ini", [](std::string& b) { return !(b += "y").empty(); },
+                                               nullptr, platform::FileAccess::Private));
+  ::umask(old_mask);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "new.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat((dir / "old.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(read(dir / "old.ini"), "xy");
+}
+
+// A pid that no process has: a child that ended and was waited for.
+long gone_pid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+void age(const fs::path& p) {
+  const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), old_times, 0), 0);
+}
+
+// The temporaries of writes killed midway go with the next write of the
+// same file; what may still be in use, and every other name, stays.
+TEST(AtomicFile, AWriteRemovesWhatKilledWritesOfItsFileLeft) {
+  ScratchFolder dir;
+  const std::string dead = std::to_string(gone_pid()), alive = std::to_string(::getpid());
+  const std::vector<std::string> stale = {".a.txt." + dead + ".Ab12Cd", ".a.txt." + dead + ".zzzzzz"};
+  const std::vector<std::string> kept = {
+      ".a.txt." + alive + ".Ab12Cd",   // a living process's save in flight
+      ".b.txt." + dead + ".Ab12Cd",    // another document's
+      ".a.txt.Ab12Cd",                 // no pid: could be anybody's file
+      ".a.txt." + dead + ".Ab12Cd.x",  // not what mkstemp makes
+      ".a.txt.x" + dead + ".Ab12Cd",
+      "a.txt." + dead + ".Ab12Cd",
+  };
+  for (const std::string& name : stale) std::ofstream(dir / name) << "half";
+  for (const std::string& name : kept) std::ofstream(dir / name) << "other";
+  std::ofstream(dir / (".a.txt." + dead + ".Fresh1")) << "new";  // newer than this run: kept
+  for (const std::string& name : stale) age(dir / name);
+  for (const std::string& name : kept) age(dir / name);
+  fs::create_directory(dir / (".a.txt." + dead + ".Folder"));
+  age(dir / (".a.txt." + dead + ".Folder"));
+
+  ASSERT_TRUE(platform::write_file_atomically(dir / "a.txt", "saved"));
+  EXPECT_EQ(read(dir / "a.txt"), "saved");
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  EXPECT_TRUE(fs::exists(dir / (".a.txt." + dead + ".Fresh1")));
+  EXPECT_TRUE(fs::is_directory(dir / (".a.txt." + dead + ".Folder")));
+  // The temporary of a write carries the writer's pid.
+  EXPECT_EQ(platform::temp_file_pattern(dir / "a.txt"), (dir / (".a.txt." + alive + ".XXXXXX")).string());
 }
 
 TEST(AtomicFile, ReadingWhatIsNotAFileFails) {

@@ -51,6 +51,20 @@ TEST(Folders, SettingsFolderFollowsTheEnvironmentAndIsCreated) {
   }
 }
 
+// Its files hold paths, addresses and passwords: made 0700 whatever the
+// umask; the folders above it are made as usual.
+TEST(Folders, SettingsFolderIsMadeForTheUserAlone) {
+  ScratchFolder dir;
+  const mode_t old_mask = ::umask(022);
+  {
+    EnvOverride s("SCRIVANE_HOME", (dir / "a" / "settings/").string());
+    EXPECT_EQ(platform::settings_folder(), dir / "a" / "settings");
+  }
+  ::umask(old_mask);
+  EXPECT_EQ(mode_of(dir / "a" / "settings"), 0700u);
+  EXPECT_EQ(mode_of(dir / "a"), 0755u);
+}
+
 TEST(Folders, TempFolderIsPrivate) {
   ScratchFolder dir;
   const std::string own_name = "scrivane-" + std::to_string(::geteuid());

@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,26 @@ TEST_F(Profile, WritesCreateTheFileAndKeepLineEnds) {
   EXPECT_EQ(platform::get_profile_string("A", "x", "", "dos.ini"), "1");
 
   EXPECT_FALSE(platform::write_profile_string("S", "k", "v", (dir / "no" / "f.ini").string()));
+}
+
+// A settings file is the user's alone; an INI file elsewhere is written
+// like any other file of the user's.
+TEST_F(Profile, SettingsFilesAreForTheUserAlone) {
+  const mode_t old_mask = ::umask(022);
+  fs::create_directory(dir / "elsewhere");
+  ASSERT_TRUE(platform::write_profile_string("S", "k", "v", "SCRIVANE.INI"));
+  ASSERT_TRUE(platform::write_profile_string("S", "k", "v", (dir / "elsewhere" / "x.ini").string()));
+  put("old.ini", "[S]\n");
+  ::chmod((dir / "old.ini").c_str(), 0644);
+  ASSERT_TRUE(platform::write_profile_string("S", "password", "secret", "old.ini"));
+  ::umask(old_mask);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "SCRIVANE.INI").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat((dir / "old.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat((dir / "elsewhere" / "x.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST_F(Profile, RefusesWritesThatWouldBreakTheFile) {

@@ -1,0 +1,73 @@
+// Undo and redo cost in proportion to the steps they take back: a macro
+// that types, undoes and redoes in a loop, and many single-key steps
+// undone and redone one by one. Complexity() reports the growth over N.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "editor/command/interpreter.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/undo_journal.h"
+#include "editor/host/engine_session.h"
+#include "editor/host/headless_host.h"
+#include "editor/links/document_links.h"
+
+namespace {
+
+struct Engine {
+  Engine() {
+    set_editor_host(&host);
+    init_engine('E');
+    Document* doc = load_document(".undo");
+    doc->flags &= ~DOC_IN_COMMAND_LINE;  // typing goes into the text
+    load_current_line(*doc);
+  }
+  ~Engine() {
+    shutdown_engine();
+    set_editor_host(nullptr);
+  }
+  static void run(const std::string& macro) {
+    raise_undo_boundary();  // as a key does
+    execute_macro_text(macro.data(), static_cast<int>(macro.size()));
+  }
+  HeadlessHost host;
+};
+
+// One key's macro: N rounds of type, undo, redo.
+void BM_TypeUndoRedoInOneMacro(benchmark::State& state) {
+  const std::string macro = "[repeat " + std::to_string(state.range(0)) + "]'a'[undo][redo][end]";
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Engine engine;
+      state.ResumeTiming();
+      Engine::run(macro);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TypeUndoRedoInOneMacro)->RangeMultiplier(2)->Range(200, 3200)->Unit(benchmark::kMillisecond)->Complexity();
+
+// N keys that each open a line, then N [undo]s and N [redo]s.
+void BM_UndoAndRedoManyKeys(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Engine engine;
+      for (int i = 0; i < n; ++i) Engine::run("'line'[split]");
+      state.ResumeTiming();
+      for (int i = 0; i < n; ++i) Engine::run("[undo]");
+      for (int i = 0; i < n; ++i) Engine::run("[redo]");
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_UndoAndRedoManyKeys)->RangeMultiplier(2)->Range(200, 3200)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The editor run without a window against files that are no plain files,
+# and at its exit: [e] and [insert] of a FIFO or a device end at once with
+# error 25 (never waiting for a writer, never reading /dev/zero for ever),
+# [e] of a folder lists it as before, and a run that started a program
+# without waiting ends cleanly (the sanitizer build fails a run whose
+# child-reaping thread touches freed memory at exit).
+# Usage: special_files_test.sh BIN_DIR
+set -uo pipefail
+bin=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export SCRIVANE_HOME=$work/home TMPDIR=$work
+unset DISPLAY WAYLAND_DISPLAY
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  if "${@:2}"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
+}
+headless() {  # headless MACRO: status in $status, output in $work/out and $work/err
+  printf '%s' "$1" > "$work/m.pro"
+  (cd "$work" && timeout 60 "$bin/scrivane" --headless "$work/m.pro" > "$work/out" 2> "$work/err" < /dev/null)
+  status=$?
+}
+
+mkfifo "$work/pipe"
+mkdir "$work/folder"
+printf 'inside\r\n' > "$work/folder/f.txt"
+printf 'text\r\n' > "$work/a.txt"
+
+for name in "$work/pipe" /dev/zero /dev/null; do
+  for macro in "[e $name]" "[e $work/a.txt][insert $name]" "[e $work/a.txt][n $name]"; do
+    headless "$macro"
+    check "$macro: ends without waiting" test "$status" -ne 124
+    check "$macro: error 25" grep -q "^error 25" "$work/out"
+  done
+done
+check "the FIFO is still a FIFO" test -p "$work/pipe"
+
+headless "[e $work/folder]"
+check "[e] of a folder: no error" grep -q "^error 0" "$work/out"
+check "[e] of a folder: lists its files" grep -q "f.txt" "$work/out"
+
+# Thirty runs: the reaper thread once freed memory at exit now and then.
+printf '[dos sleep 0][all quit]' > "$work/quit.pro"
+bad=0
+for run in $(seq 30); do
+  if ! (cd "$work" && timeout 60 "$bin/scrivane" --headless "$work/quit.pro" > "$work/out" 2> "$work/err" < /dev/null); then
+    if grep -q "AddressSanitizer\|runtime error" "$work/err"; then bad=$((bad + 1)); cat "$work/err" | head -20; fi
+  fi
+done
+check "[dos sleep 0][all quit] ends cleanly in 30 runs" test "$bad" -eq 0
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]
