@@ -61,6 +61,10 @@ bool process_gone(long pid);
 // When this run started: files of a killed run are older.
 std::time_t run_start_time();
 
+// Writes all of bytes to fd, going on after short writes and signals;
+// false (errno says why) when a write fails.
+bool write_all(int fd, std::string_view bytes);
+
 // Reads a whole file; false when it cannot be read (errno says why).
 bool read_whole_file(const std::filesystem::path& path, std::string& bytes);
 

@@ -58,15 +58,7 @@ bool AtomicFileWriter::fail(const std::string& what, int err) {
 
 bool AtomicFileWriter::write(std::string_view bytes) {
   if (!ok()) return false;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("cannot write " + temp_, errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  return write_all(fd_, bytes) || fail("cannot write " + temp_, errno ? errno : EIO);
 }
 
 bool AtomicFileWriter::commit() {

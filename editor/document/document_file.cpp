@@ -316,16 +316,6 @@ bool write_document_bytes(Document& doc, std::string& bytes) {
   return ok;
 }
 
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -357,7 +347,7 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
   ::fchmod(fd, platform::user_file_mode(target));
 
   if (encode) {
-    bool ok = write_all(fd, encoded) && ::fsync(fd) == 0;
+    bool ok = platform::write_all(fd, encoded) && ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
     if (!ok) {

@@ -50,16 +50,6 @@ constexpr std::size_t kMaxOutput = std::size_t{1} << 30;
 
 }  // namespace
 
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string ChildOutcome::failure() const {
   if (timed_out) return "it stopped responding";

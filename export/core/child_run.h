@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/atomic_file.h"
+
 namespace dabrix {
 
 struct ChildOutcome {
@@ -37,7 +39,7 @@ struct ChildOutcome {
 // never outlives the parent and leaves no core file.
 ChildOutcome run_in_child(const std::function<void(int fd)>& work, std::chrono::milliseconds quiet_limit);
 
-// Writes all of bytes to fd; false when the pipe is gone.
-bool write_all(int fd, const std::string& bytes);
+// The child writes its answer with this; false when the pipe is gone.
+using platform::write_all;
 
 }  // namespace dabrix
