@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/print_switch.h"
 #include "platform/paths.h"
 
 namespace {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool all_digits(std::string_view s) { return std::all_of(s.begin(), s.end(), digit); }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -17,44 +17,11 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool is_getpage(std::string_view t) {
-  if (t.size() < 7) return false;
-  const std::string_view head = t.substr(0, 7);
-  return head == "getpage" || head == "GETPAGE" || head == "GetPage" || head == "Getpage";
-}
 
 // A number the parser reads whole: digits only, at most 9 of them.
 bool plain_number(const std::string& s) { return !s.empty() && s.size() <= 9 && all_digits(s); }
 
 }  // namespace
-
-bool reads_as_print_switch(const std::string& word) {
-  if (word.size() < 2 || word[0] != '/') return false;
-  std::string_view s(word);
-  s.remove_prefix(1);
-  const auto stop = s.find_first_of("/=");
-  const std::string_view name = s.substr(0, stop);
-  const bool has_value = stop != std::string_view::npos && s[stop] == '=';
-  if (name.empty()) return false;
-  for (std::string_view b : {"A", "E", "M", "T", "Z", "Del", "Debug", "UP"})
-    if (platform::equals_ignore_case(name, b)) return true;
-  if (has_value)
-    for (std::string_view v :
-         {"FN", "I", "N", "NF", "NT", "NFT", "NL", "P", "U", "UP", "X", "XN", "XP", "ZN", "SOURCE", "Debug"})
-      if (platform::equals_ignore_case(name, v)) return true;
-  if (is_getpage(name) || name[0] == '~') return true;
-  const char c = upper(name[0]);
-  const std::string_view tail = name.substr(1);
-  if ((c == 'C' || c == 'G') && all_digits(tail)) return true;
-  if ((c == 'L' || c == 'W') && !tail.empty() && all_digits(tail)) return true;
-  if (c == 'F' && tail.size() == 1 && tail[0] >= 'A' && tail[0] <= 'Z') return true;
-  if (c == 'O' && (trim(tail).empty() || trim(tail) == "P" || trim(tail) == "L")) return true;
-  if (c == 'P' && std::all_of(tail.begin(), tail.end(), [](char ch) { return digit(ch) || ch == ':'; })) return true;
-  if (c == 'S')
-    for (std::string_view p : {"LETTER", "A4", "B4", "A3", "80", "132", "B5", "USER"})
-      if (tail == p) return true;
-  return false;
-}
 
 std::optional<std::vector<std::string>> prentis_arguments(const PrintRequest& r, std::string& why) {
   std::vector<std::string> words;
@@ -65,7 +32,7 @@ std::optional<std::vector<std::string>> prentis_arguments(const PrintRequest& r,
     return std::nullopt;
   }
   if (r.list) words.push_back("@" + r.document);
-  else words.push_back(reads_as_print_switch(r.document) ? "/." + r.document : r.document);
+  else words.push_back(print_switch::is_switch_word(r.document) ? "/." + r.document : r.document);
 
   if (r.pages) {
     const std::string from = r.from_page.empty() ? "1" : r.from_page;

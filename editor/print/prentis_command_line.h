@@ -24,6 +24,3 @@ struct PrintRequest {
 // cannot be passed.
 std::optional<std::vector<std::string>> prentis_arguments(const PrintRequest& request, std::string& why);
 
-// Whether the print program would take the word for a switch rather than
-// the document's path (its own test, as its parser makes it).
-bool reads_as_print_switch(const std::string& word);

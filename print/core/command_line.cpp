@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/big5.h"
+#include "common/print_switch.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "prentis_files.h"
@@ -77,11 +78,7 @@ constexpr PaperName kPaperNames[] = {
     {"80", 1, 0, 2159},     {"132", 39, 0, 3556}, {"B5", 13, 0, 0}, {"USER", 256, 2794, 2159},
 };
 
-bool is_getpage(std::string_view t) {
-  if (t.size() < 7) return false;
-  const std::string_view head = t.substr(0, 7);
-  return head == "getpage" || head == "GETPAGE" || head == "GetPage" || head == "Getpage";
-}
+using print_switch::is_getpage;
 
 // /P forms: "P", "Pa", "Pa:b", "Pa:b:c", "Pa::c", "P::c".
 void parse_page_range(std::string_view t, RunOptions& o) {
@@ -326,42 +323,6 @@ bool file_readable(const std::string& path) {
 
 }  // namespace
 
-bool is_print_switch_word(const std::string& word) {
-  if (word.size() < 2 || word[0] != '/') return false;
-  // The switch text ends at the next "/" or "=" (a quoted value is part of it).
-  std::string_view s(word);
-  s.remove_prefix(1);
-  const auto stop = s.find_first_of("/=");
-  const std::string_view name = s.substr(0, stop);
-  const bool has_value = stop != std::string_view::npos && s[stop] == '=';
-  if (name.empty()) return false;
-  auto all_digits = [](std::string_view v) {
-    return std::all_of(v.begin(), v.end(), [](char c) { return digit(c); });
-  };
-  const std::string_view bare[] = {"A", "E", "M", "T", "Z", "Del", "Debug", "UP"};
-  for (auto b : bare)
-    if (platform::equals_ignore_case(name, b)) return true;
-  const std::string_view valued[] = {"FN", "I", "N", "NF", "NT", "NFT", "NL", "P",
-                                     "U", "UP", "X", "XN", "XP", "ZN", "SOURCE", "Debug"};
-  if (has_value)
-    for (auto v : valued)
-      if (platform::equals_ignore_case(name, v)) return true;
-  if (is_getpage(name)) return true;
-  if (name[0] == '~') return true;
-  const char c = upper(name[0]);
-  const std::string_view tail = name.substr(1);
-  if ((c == 'C' || c == 'G') && all_digits(tail)) return true;
-  if ((c == 'L' || c == 'W') && !tail.empty() && all_digits(tail)) return true;
-  if (c == 'F' && tail.size() == 1 && tail[0] >= 'A' && tail[0] <= 'Z') return true;
-  if (c == 'O' && (trim(tail).empty() || trim(tail) == "P" || trim(tail) == "L")) return true;
-  if (c == 'P' && std::all_of(tail.begin(), tail.end(), [](char ch) { return digit(ch) || ch == ':'; }))
-    return true;
-  if (c == 'S')
-    for (const auto& p : kPaperNames)
-      if (tail == p.name) return true;
-  return false;
-}
-
 ParseResult parse_print_command_line(const std::vector<std::string>& words, RunOptions& o) {
   ParseResult r;
   if (words.empty()) {
@@ -372,7 +333,7 @@ ParseResult parse_print_command_line(const std::vector<std::string>& words, RunO
   std::string path;
   // The first word is the path unless it is a switch; words after it that
   // do not begin with "/" continue it (a path with blanks split by a caller).
-  if (!is_print_switch_word(words[0])) {
+  if (!print_switch::is_switch_word(words[0])) {
     path = words[0];
     for (k = 1; k < words.size() && !words[k].empty() && words[k][0] != '/'; ++k)
       path += ' ' + words[k];

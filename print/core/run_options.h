@@ -73,7 +73,5 @@ struct ParseResult {
 // beginning with "/" is a path otherwise); the rest are switches.
 ParseResult parse_print_command_line(const std::vector<std::string>& words, RunOptions& options);
 
-// Whether a word (beginning with "/") is one of the program's switches.
-bool is_print_switch_word(const std::string& word);
 
 }  // namespace prentis

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include "common/print_switch.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "run_options.h"
@@ -215,10 +216,10 @@ TEST_F(CommandLine, DocumentPathAndLists) {
 
 TEST(SwitchWords, PathsAreNotSwitches) {
   for (const char* w : {"/tmp/doc.txt", "/home/a/b", "/usr", "/Sa4/x", "/", "/Program"})
-    EXPECT_FALSE(is_print_switch_word(w)) << w;
+    EXPECT_FALSE(print_switch::is_switch_word(w)) << w;
   for (const char* w : {"/P", "/P3::9", "/Z", "/ZN='a/b'", "/XP='x.pdf'", "/C2", "/getpage", "/~W2",
                         "/S80", "/FN='x'", "/Del", "/DEBUG", "/O", "/L2970", "/SOURCE=Tray"})
-    EXPECT_TRUE(is_print_switch_word(w)) << w;
+    EXPECT_TRUE(print_switch::is_switch_word(w)) << w;
 }
 
 TEST_F(CommandLine, FaxNumberIsHandedToTheDriverAtOnce) {

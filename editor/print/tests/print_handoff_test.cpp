@@ -1,5 +1,6 @@
 // The print commands: the copies they write with their headers, and the
 // command line the print program gets, word by word as its parser reads it.
+#include "common/print_switch.h"
 #include "editor/command/messages.h"
 #include "editor/document/marks.h"
 #include "editor/print/prentis_command_line.h"
@@ -25,7 +26,7 @@ TEST(PrentisCommandLine, WordsReadAsThePrintProgramReadsThem) {
       {"/FN=/x", true},      {"/S80/x", true}, {"/Sa4/x", false},    {"/Getpage/x", true},
       {"/~x/y", true},       {"/Oz/x", false}, {"/usr/share/x", false}, {"/U/x", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(reads_as_print_switch(c.word), c.is_switch) << c.word;
+  for (const auto& c : cases) EXPECT_EQ(print_switch::is_switch_word(c.word), c.is_switch) << c.word;
 }
 
 TEST(PrentisCommandLine, ValuesArePassedWholeOrRefused) {
@@ -79,7 +80,7 @@ TEST_F(Handoff, PrintAndPreviewTheCurrentDocument) {
   const std::string preview = preview_file().string();
   EXPECT_EQ(started[0][0], program);
   EXPECT_EQ(words_after_program(started[0]),
-            (std::vector<std::string>{reads_as_print_switch(preview) ? "/." + preview : preview, "/P1",
+            (std::vector<std::string>{print_switch::is_switch_word(preview) ? "/." + preview : preview, "/P1",
                                       "/FN='/home/u/letter.txt'"}));
   const std::string copy = read(preview_file());
   EXPECT_EQ(copy.substr(0, 7), "~{??9};");
