@@ -23,7 +23,9 @@ int open_regular_file(const std::filesystem::path& name, std::string& error) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = S_ISDIR(st.st_mode) ? name.string() + ": is a folder, not a file"
                                 : name.string() + ": not a regular file (device, pipe or socket)";
+    const int why = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
     ::close(fd);
+    errno = why;
     return -1;
   }
   const int flags = ::fcntl(fd, F_GETFL);
@@ -57,6 +59,20 @@ bool read_regular_file(const std::filesystem::path& name, std::size_t max_bytes,
   ::close(fd);
   if (!ok) out.clear();
   return ok;
+}
+
+std::FILE* fopen_regular_file(const std::filesystem::path& name) {
+  std::string error;
+  const int fd = open_regular_file(name, error);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) ::close(fd);
+  return file;
+}
+
+bool names_plain_file(const std::filesystem::path& name) {
+  struct stat st {};
+  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace platform

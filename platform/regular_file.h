@@ -8,6 +8,7 @@
 // plain files.
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -22,5 +23,13 @@ int open_regular_file(const std::filesystem::path& name, std::string& error);
 // refused ("...: larger than N bytes") rather than read in part.
 bool read_regular_file(const std::filesystem::path& name, std::size_t max_bytes,
                        std::string& out, std::string& error);
+
+// The same open as a stdio stream for reading; nullptr (errno set: ENXIO
+// for what is not a plain file) where open_regular_file refuses.
+std::FILE* fopen_regular_file(const std::filesystem::path& name);
+
+// Whether the name is a plain file now (a FIFO, device, socket or folder is
+// not), for code that then reads it through a stream of its own.
+bool names_plain_file(const std::filesystem::path& name);
 
 }  // namespace platform

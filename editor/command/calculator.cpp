@@ -1,5 +1,7 @@
 #include "editor/command/calculator.h"
 
+#include "platform/regular_file.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -183,8 +185,10 @@ int calculate_text(char op, std::string_view text, std::string& out) {
   calculator_state.implicit_operator = op == '/' ? '+' : op;
   std::string file_text;
   if (!text.empty() && text[0] == '@') {
-    std::ifstream in(std::string(text.substr(1)), std::ios::binary);
-    if (!in) {
+    const std::string name(text.substr(1));
+    std::ifstream in;
+    if (platform::names_plain_file(name)) in.open(name, std::ios::binary);
+    if (!in.is_open() || !in) {
       out = "File not found";
       return 0;
     }

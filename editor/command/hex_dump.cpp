@@ -12,6 +12,7 @@
 #include "editor/command/messages.h"
 #include "editor/document/document.h"
 #include "editor/links/document_commands.h"
+#include "platform/regular_file.h"
 #include "platform/paths.h"
 
 namespace {
@@ -152,7 +153,7 @@ void hex_dump_stream(std::FILE* file, Document* doc) {
 int dump_file(std::string_view name) {
   if (name.empty()) return 0;
   clear_message_line();
-  std::FILE* file = std::fopen(platform::name_to_system(name).c_str(), "rb");
+  std::FILE* file = platform::fopen_regular_file(platform::name_to_system(name));
   if (!file) return 0;
   Document* doc = open_fresh_document(".DUMP->" + std::string(name));
   if (!doc) {

@@ -15,6 +15,7 @@
 #include "editor/command/messages.h"
 #include "editor/command/timer_macros.h"
 #include "editor/document/document_ring.h"
+#include "platform/regular_file.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -83,8 +84,9 @@ void unload_definitions(const MacroFile& file) {
 }
 
 bool read_text(const fs::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::ifstream in;
+  if (platform::names_plain_file(path)) in.open(path, std::ios::binary);
+  if (!in.is_open() || !in) {
     error_number = ERR_MACRO_FILE_UNREADABLE;
     return false;
   }

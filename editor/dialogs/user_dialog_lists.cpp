@@ -11,6 +11,7 @@
 #include "editor/print/font_list.h"
 #include "editor/print/print_handoff.h"
 #include "editor/xml/big5_text.h"
+#include "platform/regular_file.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -34,8 +35,10 @@ bool matches(const std::string& pattern, const std::string& name) {
 
 std::vector<std::string> file_lines(const std::string& name, bool& found) {
   std::vector<std::string> lines;
-  std::ifstream in(platform::name_to_system(name), std::ios::binary);
-  found = static_cast<bool>(in);
+  const std::string system_name = platform::name_to_system(name);
+  std::ifstream in;
+  if (platform::names_plain_file(system_name)) in.open(system_name, std::ios::binary);
+  found = in.is_open() && static_cast<bool>(in);
   std::string line;
   while (found && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

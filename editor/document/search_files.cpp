@@ -15,6 +15,7 @@
 #include "editor/document/search_commands.h"
 #include "editor/document/search_state.h"
 #include "editor/links/document_links.h"
+#include "platform/regular_file.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +48,7 @@ bool stands_alone(const char* text, int length, int col, int n) {
 
 // Finds in one file; -1 after a user break.
 int search_one_file(FolderSearch& run, const fs::path& path, const std::string& shown) {
+  if (!platform::names_plain_file(path)) return 0;  // a pipe or device would never end
   std::ifstream in(path, std::ios::binary);
   if (!in) return 0;
   std::string line;

@@ -17,6 +17,7 @@
 #include "editor/host/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/work_document_fill.h"
+#include "platform/regular_file.h"
 #include "platform/paths.h"
 
 namespace {
@@ -33,7 +34,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File open_read(const std::string& name) {
-  return File(std::fopen(platform::name_to_system(name).c_str(), "rb"));
+  return File(platform::fopen_regular_file(platform::name_to_system(name)));
 }
 
 long file_size(std::FILE* f) {

@@ -14,6 +14,7 @@
 #include "editor/host/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/work_document_fill.h"
+#include "platform/regular_file.h"
 #include "platform/paths.h"
 
 namespace {
@@ -73,7 +74,7 @@ std::string number_text(double v) {
 
 ImportResult read_wks_sheet(const std::string& file) {
   ImportResult result;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(platform::name_to_system(file).c_str(), "rb"),
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(platform::fopen_regular_file(platform::name_to_system(file)),
                                                    std::fclose);
   if (!f) {
     result.error = ERR_BAD_FILE_NAME;

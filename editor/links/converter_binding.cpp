@@ -10,6 +10,7 @@
 #include "editor/command/system_variables.h"
 #include "editor/document/document_ring.h"
 #include "editor/host/host.h"
+#include "platform/regular_file.h"
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
 #include "platform/dynlib.h"
@@ -161,7 +162,7 @@ int cmd_getcode(const char*, int length) {
     sample = text ? std::string(text).substr(0, 259) : std::string();
     have_text = true;
   } else if (words == 2) {
-    std::FILE* f = first ? std::fopen(platform::name_to_system(first).c_str(), "rb") : nullptr;
+    std::FILE* f = first ? platform::fopen_regular_file(platform::name_to_system(first)) : nullptr;
     if (!f) {
       message_box(big5("[getcode] -> 找不到指定的 Big5 檔案，或無法開啟"));
       return 0;

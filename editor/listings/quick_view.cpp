@@ -21,6 +21,7 @@
 #include "editor/listings/listing_services.h"
 #include "editor/listings/listing_state.h"
 #include "editor/listings/listings.h"
+#include "platform/regular_file.h"
 #include "platform/paths.h"
 
 int (*quick_view_window)(QuickView& view) = nullptr;
@@ -33,7 +34,7 @@ constexpr int VIEW_TEXT_LINES = 65;
 
 std::string file_view_text(const std::string& path) {
   const std::string system_path = platform::name_to_system(path);
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(system_path.c_str(), "rb"), std::fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> file(platform::fopen_regular_file(system_path), std::fclose);
   if (!file) return std::string();
   struct stat st;
   const long long size = ::fstat(fileno(file.get()), &st) == 0 ? static_cast<long long>(st.st_size) : 0;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "editor/network/network_errors.h"
+#include "platform/regular_file.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 
@@ -353,7 +354,7 @@ int FtpClient::send_file(const std::string& local, const std::string& remote) {
   if (!safe_name(remote)) return FTP_ERR_BAD_NAME;
   auto [folder, name] = split_path(remote);
   if (name.empty()) return FTP_ERR_BAD_NAME;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(platform::name_to_system(local).c_str(), "rb"),
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::fopen_regular_file(platform::name_to_system(local)),
                                                     std::fclose);
   if (!in) return FTP_ERR_LOCAL_READ;
   std::error_code ec;

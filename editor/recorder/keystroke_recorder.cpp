@@ -19,6 +19,7 @@
 #include "editor/document/typing_basics.h"
 #include "editor/menus/toolbar.h"
 #include "editor/shell/status_line.h"
+#include "platform/regular_file.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -295,7 +296,7 @@ int cmd_playback(const char* text, int length) {
     const auto found = platform::find_data_file("macro/macro1.pro");
     name = found.empty() ? (platform::program_folder() / "macro" / "macro1.pro").string() : found.string();
   }
-  std::FILE* file = std::fopen(name.c_str(), "rb");
+  std::FILE* file = platform::fopen_regular_file(name);
   if (!file) {
     error_number = ERR_BAD_FILE_NAME;
     return -1;

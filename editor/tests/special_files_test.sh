@@ -34,6 +34,12 @@ for name in "$work/pipe" /dev/zero /dev/null; do
     check "$macro: error 25" grep -q "^error 25" "$work/out"
   done
 done
+# Other commands that read a file they are given: each must end at once.
+for macro in "[m $work/pipe]" "[dump $work/pipe]" "[loaddbf $work/pipe]" "[loadwks $work/pipe]" \
+             "[getcode $work/pipe]"; do
+  headless "$macro"
+  check "$macro: ends without waiting" test "$status" -ne 124
+done
 check "the FIFO is still a FIFO" test -p "$work/pipe"
 
 headless "[e $work/folder]"

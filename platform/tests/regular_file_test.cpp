@@ -34,6 +34,8 @@ TEST(RegularFile, RefusesWhatIsNotAPlainFile) {
     EXPECT_LT(platform::open_regular_file(c.name, error), 0) << c.name;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_FALSE(platform::read_regular_file(c.name, 1 << 20, text, error)) << c.name;
+    EXPECT_EQ(platform::fopen_regular_file(c.name), nullptr) << c.name;
+    EXPECT_FALSE(platform::names_plain_file(c.name)) << c.name;
   }
 }
 
@@ -44,6 +46,13 @@ TEST(RegularFile, ReadsAPlainFileUpToTheCap) {
   std::string text, error;
   ASSERT_TRUE(platform::read_regular_file(file, 10, text, error)) << error;
   EXPECT_EQ(text, "0123456789");
+  EXPECT_TRUE(platform::names_plain_file(file));
+  std::FILE* stream = platform::fopen_regular_file(file);
+  ASSERT_NE(stream, nullptr);
+  char first = 0;
+  EXPECT_EQ(std::fread(&first, 1, 1, stream), 1u);
+  EXPECT_EQ(first, '0');
+  std::fclose(stream);
   EXPECT_FALSE(platform::read_regular_file(file, 9, text, error));
   EXPECT_NE(error.find("larger than 9 bytes"), std::string::npos) << error;
   EXPECT_TRUE(text.empty());
