@@ -10,6 +10,7 @@
 #include "editor/command/prompts.h"
 #include "editor/document/block_lines.h"
 #include "editor/document/current_line.h"
+#include "editor/document/document_file.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/form_hooks.h"
@@ -392,6 +393,43 @@ int fill_mark(const std::string& text) {
   return rc;
 }
 
+namespace {
+
+// A block [mark line] made in a form field stands for the field's lines.
+// Outside form mode it is copied as whole new lines after the cursor line,
+// each holding the field's columns of one marked line (half characters at
+// the edges taken whole, trailing blanks dropped as every stored line's).
+int copy_field_mark_as_lines(const Mark& m) {
+  Document* D = current_document;
+  Document* carrier = new_document_record();
+  if (!D || !carrier) return 0;
+  const int W = m.right_column - m.left_column + 1;
+  for (int n = m.top_line; n <= m.bottom_line; ++n) {
+    const std::string line = read_line_text(*m.document, n);
+    const int r = pair_cut_at(line, m.right_column) ? 1 : 0;
+    const int l = m.left_column > 0 && pair_cut_at(line, m.left_column - 1) ? 1 : 0;
+    std::string text = columns(line, m.left_column - l, m.left_column - l + W + r + l - 1);
+    if (file_options.blank_compress != 2) {
+      const auto end = text.find_last_not_of(' ');
+      text.erase(end == std::string::npos ? 0 : end + 1);
+    }
+    if (append_line(*carrier, text.data(), static_cast<int>(text.size())) != 0) {
+      free_document_record(carrier);
+      return 0;
+    }
+  }
+  leave_command_line();
+  const int L = D->current_line, count = carrier->line_count;
+  const bool mark_below = m.document == D && L < m.top_line;
+  const int rc = copy_line_range(*carrier, 0, count - 1);
+  free_document_record(carrier);
+  if (rc != 0) return 0;
+  if (mark_below) adjust_marks_for_lines(count);
+  return 1;
+}
+
+}  // namespace
+
 int cmd_copy_mark(const char*, int) {
   if (no_mark_set()) {
     error_number = ERR_MARK_MISSING;
@@ -411,6 +449,8 @@ int cmd_copy_mark(const char*, int) {
       return rc;
     }
     case BLOCK_MARK: {
+      if ((m.flags & FIELD_MARK) && !(D->flags & DOC_FORM_MODE) && !in_command_line())
+        return copy_field_mark_as_lines(m);
       if (!in_command_line() && target_overlaps_mark(0)) {
         report_mark_overlap();
         return 0;
