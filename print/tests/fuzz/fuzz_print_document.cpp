@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "../layout_doc.h"
 #include "common/testing/fuzz_sandbox.h"
 #include "pdf_device.h"
 #include "print_document.h"
@@ -22,17 +23,6 @@ fs::path work_folder() {
   return dir;
 }
 
-prentis::PrinterMetrics letter_600() {
-  prentis::PrinterMetrics m;
-  m.physical_width = 8.5f;
-  m.physical_height = 11.0f;
-  m.printable_width = 8.0f;
-  m.printable_height = 10.5f;
-  m.left_offset = m.top_offset = m.right_margin = m.bottom_margin = 0.25f;
-  m.dpi_x = m.dpi_y = 600;
-  return m;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   prentis::RunOptions options;
   std::string error;
   prentis::CPrentisDoc doc(nullptr, &options);
-  doc.set_metrics(letter_600());
+  doc.set_metrics(prentis::testing::letter_600());
   doc.reset_document_resolution();
   doc.error_text = &error;
   if (doc.read_print_document(document.string())) {
