@@ -128,6 +128,14 @@ fs::path settings_folder() {
   return folder;
 }
 
+bool make_private_folder(const fs::path& folder_in) {
+  fs::path folder = folder_in;
+  if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();  // "a/b/" is "a/b"
+  std::error_code ec;
+  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), ec);
+  return ensure_private_folder(folder);
+}
+
 fs::path temp_folder() {
   std::string tmp = env("TMPDIR");
   fs::path base = tmp.empty() ? fs::path("/tmp") : fs::path(tmp);

@@ -21,6 +21,11 @@ fs::path settings_folder();
 // fixed temp name of the programs lives here.
 fs::path temp_folder();
 
+// Makes folder one only this user can open: created 0700 (its parents as
+// usual), or an existing one of ours narrowed to 0700. False when it is not
+// a plain folder of ours.
+bool make_private_folder(const fs::path& folder);
+
 // Creates a new empty file prefix + XXXXXX + suffix in the temp folder
 // (mode 0600, a name nobody else has) and returns its path; empty on
 // failure.

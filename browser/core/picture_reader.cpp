@@ -16,10 +16,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "browser/core/jpeg_reader.h"
+#include "platform/regular_file.h"
 
 namespace pictavo {
 
@@ -36,18 +38,9 @@ unsigned byte_at(std::string_view head, std::size_t i) {
 // Opens for reading; a folder or anything but a plain file is refused here,
 // before a reader could block on it (a FIFO) or misread it.
 int open_picture(const std::string& path, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = "not a plain file";
-    ::close(fd);
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::string error;
+  const int fd = platform::open_regular_file(path, error);
+  if (fd < 0) why = errno == ENXIO || errno == EISDIR ? "not a plain file" : std::strerror(errno);
   return fd;
 }
 

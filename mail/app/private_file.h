@@ -10,10 +10,6 @@ namespace postrel {
 // later over it keep its mode. False when neither could be done.
 bool KeepPrivate(const std::string& path);
 
-// Creates folder with mode 0700 (its parents as usual) or narrows an
-// existing one of ours to 0700. False when it is not a folder of ours.
-bool MakePrivateFolder(const std::string& folder);
-
 // Writes a new file of the user's alone; false when it exists already or
 // cannot be written whole (then nothing is left behind).
 bool WritePrivateFile(const std::string& path, const std::string& bytes);

@@ -158,7 +158,7 @@ namespace {
 // A new folder of the user's alone for one failed run, named by its time.
 std::string NewFailedFolder() {
   const fs::path base = platform::settings_folder() / "failed_mail";
-  if (!MakePrivateFolder(base.string())) return {};
+  if (!platform::make_private_folder(base)) return {};
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
