@@ -82,10 +82,6 @@ bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset
   return true;
 }
 
-int open_regular_file(const std::filesystem::path& name, std::string& error) {
-  return platform::open_regular_file(name, error);
-}
-
 int make_temp_file(const std::filesystem::path& folder, const std::string& prefix,
                    const std::string& suffix, std::filesystem::path& path) {
   std::string pattern = (folder / (prefix + "XXXXXX" + suffix)).string();
@@ -158,7 +154,7 @@ bool replace_file(const std::filesystem::path& target_name,
 
 bool copy_file_safely(const std::filesystem::path& source, const std::filesystem::path& target,
                       std::string& error) {
-  int in = open_regular_file(source, error);
+  int in = platform::open_regular_file(source, error);
   if (in < 0) return false;
   struct stat st {};
   if (::fstat(in, &st) != 0) {

@@ -21,10 +21,6 @@ bool write_at(int fd, std::int64_t offset, const void* buffer, std::int64_t coun
 bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset,
                 std::int64_t length, bool skip_holes);
 
-// Opens a file for reading only when it is a regular file; error says why
-// not (missing, unreadable, a folder, a device ...). Returns the descriptor
-// or -1.
-int open_regular_file(const std::filesystem::path& name, std::string& error);
 
 // Replaces target with what write_content writes into a fresh temporary
 // file of the same folder, then flushes and renames it over target, so a

@@ -13,6 +13,7 @@
 
 #include "core/file_io.h"
 #include "core/hex_text.h"
+#include "platform/regular_file.h"
 
 namespace octrune {
 
@@ -60,7 +61,7 @@ bool THexEditor::Fail(std::string message) {
 
 bool THexEditor::LoadFromFile(const std::filesystem::path& name) {
   std::string error;
-  int in = open_regular_file(name, error);
+  int in = platform::open_regular_file(name, error);
   if (in < 0) return Fail(error);
   struct stat st {};
   ::fstat(in, &st);
