@@ -1,6 +1,9 @@
 # scrivane_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2)
-# One GoogleTest executable registered with CTest; tests get a private
-# settings folder so they never touch the user's real one.
+# One GoogleTest executable registered with CTest. Each gets a settings
+# folder and a temp folder of its own: it never touches the user's real
+# settings, and programs that share fixed work-file names there (the print
+# copy, the fax preview, hand-over sockets) cannot meet when CTest runs them
+# side by side.
 function(scrivane_test)
   if(NOT SCRIVANE_TESTS)
     return()
@@ -10,8 +13,10 @@ function(scrivane_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(tmp ${CMAKE_BINARY_DIR}/testtmp/${T_NAME})
+  file(MAKE_DIRECTORY ${tmp})
   set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "SCRIVANE_HOME=${CMAKE_BINARY_DIR}/testhome/${T_NAME};QT_QPA_PLATFORM=offscreen;SCRIVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT "SCRIVANE_HOME=${CMAKE_BINARY_DIR}/testhome/${T_NAME};TMPDIR=${tmp};QT_QPA_PLATFORM=offscreen;SCRIVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     TIMEOUT 600)
 endfunction()
 
@@ -27,17 +32,4 @@ function(scrivane_bench)
   target_include_directories(${B_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-endfunction()
-
-# scrivane_test_private_tmp(name)
-# The test gets a temp folder of its own: tests that share fixed work-file
-# names there (the print copy, hand-over sockets) cannot meet when CTest
-# runs them side by side.
-function(scrivane_test_private_tmp name)
-  if(NOT TARGET ${name})
-    return()
-  endif()
-  set(tmp ${CMAKE_BINARY_DIR}/testtmp/${name})
-  file(MAKE_DIRECTORY ${tmp})
-  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "TMPDIR=${tmp}")
 endfunction()

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTreeView>
@@ -95,6 +96,12 @@ void TFormBrow::buildBrowserPage() {
   connect(SystemTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TFormBrow::SystemTreeView1Change);
   connect(treeModel, &QFileSystemModel::directoryLoaded, this, &TFormBrow::followCurrentFolder);
+  connect(treeModel, &QAbstractItemModel::rowsInserted, this, &TFormBrow::followCurrentFolder, Qt::QueuedConnection);
+  connect(treeModel, &QAbstractItemModel::layoutChanged, this, &TFormBrow::followCurrentFolder, Qt::QueuedConnection);
+  // actionTriggered comes only from the user's own scrolling (bar, keys,
+  // wheel), never from scrollTo.
+  connect(SystemTreeView1->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+          [this] { following_current_folder_ = false; });
   left->addWidget(SystemTreeView1, 1);
 
   Panel2 = new QWidget;
@@ -189,18 +196,16 @@ bool TFormBrow::SelectFolder(const std::string& folder) {
   else
     SystemTreeView1->setCurrentIndex(index);
   SystemTreeView1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  following_current_folder_ = true;
   return true;
 }
 
-void TFormBrow::followCurrentFolder(const QString& loaded) {
+void TFormBrow::followCurrentFolder() {
   const QModelIndex current = SystemTreeView1->currentIndex();
-  if (!current.isValid()) return;
-  // Folders read into the tree above the current one move it down; once its
-  // own folder and those above it are in, it is put back in view.
-  const QString path = treeModel->filePath(current);
-  const QString above = loaded.endsWith('/') ? loaded : loaded + '/';
-  if (path == loaded || path.startsWith(above))
-    SystemTreeView1->scrollTo(current, QAbstractItemView::PositionAtCenter);
+  if (!following_current_folder_ || !current.isValid()) return;
+  const QRect item = SystemTreeView1->visualRect(current);
+  if (item.isValid() && SystemTreeView1->viewport()->rect().contains(item)) return;  // still in view
+  SystemTreeView1->scrollTo(current, QAbstractItemView::PositionAtCenter);
 }
 
 void TFormBrow::setReadState(ReadState state) {

@@ -132,9 +132,10 @@ class TFormBrow : public QMainWindow {
   void buildViewerPage();
   void buildStatusBar();
   void showViewerPage();
-  // Scrolls the folder tree to its current folder again once the folders
-  // around it have been read (the tree reads them in the background).
-  void followCurrentFolder(const QString& loaded);
+  // The tree reads folders in the background and sorts them a moment
+  // later, so the folder just chosen moves down as rows come in above it.
+  // Until the user scrolls the tree, each such change puts it back in view.
+  void followCurrentFolder();
   void setReadState(ReadState state);
   void ClearThumbnails();
   void ReadThumbnails();
@@ -159,6 +160,7 @@ class TFormBrow : public QMainWindow {
   std::size_t reading_count_ = 0;
   QString scan_note_;
   std::vector<std::pair<std::string, PictureError>> read_failures_;
+  bool following_current_folder_ = false;
   bool activation_pending_ = true;
   int activation_count_ = 0;
   // Panning the viewer by dragging.
