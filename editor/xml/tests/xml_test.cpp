@@ -263,8 +263,10 @@ TEST_F(Xml, ErrorsReachMacrosAsCodesAndTypedCommandsAsBoxes) {
   EXPECT_EQ(xml_engine.error_code, 1001);
   ASSERT_EQ(run("[xml.load " + file("n.xml", "<?xml version=\"1.0\"?>\r\njust text\r\n") + "]"), 0);
   EXPECT_EQ(xml_engine.error_code, 1002);
-  const std::string good = file("g.xml", "<a>\r\n   <b>1</b>\r\n</a>\r\n");
-  ASSERT_EQ(typed("[xml.load " + good + "]"), 0);
+  // Named as a user types it (the work folder is current): a long path
+  // would push the success text past the message line's width.
+  file("g.xml", "<a>\r\n   <b>1</b>\r\n</a>\r\n");
+  ASSERT_EQ(typed("[xml.load g.xml]"), 0);
   EXPECT_NE(host.message_line.find(b5("載入成功")), std::string::npos);
   ASSERT_EQ(typed("[xml.get c]"), 0);
   EXPECT_NE(host.boxes.back().find(b5("找不到指定的 Tag <c>")), std::string::npos);
@@ -279,7 +281,7 @@ TEST_F(Xml, ErrorsReachMacrosAsCodesAndTypedCommandsAsBoxes) {
   EXPECT_EQ(run("[xml.copy]"), ERR_BAD_COMMAND);
   EXPECT_EQ(run("[xml.insert /WHERE]"), ERR_BAD_COMMAND);
   EXPECT_EQ(run("[xml.use other.xml]"), ERR_BAD_COMMAND);
-  EXPECT_EQ(run("[xml.use " + good + "]"), 0);
+  EXPECT_EQ(run("[xml.use g.xml]"), 0);
 }
 
 TEST_F(Xml, PartialTreesAndLongInputsAreRefused) {
