@@ -351,81 +351,112 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
   // Copies in locals: the output bytes could otherwise alias them.
   const std::uint64_t* const pairs = pair_bits_.data();
   const std::uint64_t* const singles = single_bits_.data();
-  const std::uint16_t* const tab = table.table;
-  const unsigned first = table.first, count = table.count, square = table.square;
-  auto load = [p, tab, first, count, square](std::size_t k, unsigned& code, unsigned& len) {
+  const std::uint16_t* const by_code = table.by_code;
+  auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) {
     const unsigned c = p[k];
     if (c < 0x81) {
       code = c;
       len = 1;
     } else {
-      const unsigned slot = (c << 8 | p[k + 1]) - first;
-      code = slot < count ? tab[slot] : square;
+      code = by_code[(c - 0x81) << 8 | p[k + 1]];
       len = 2;
     }
   };
-  auto* w = reinterpret_cast<unsigned char*>(out);
+  // The row that begins at i, or -1.
+  auto row_at = [&](std::size_t i, unsigned cur, unsigned cur_len, unsigned next) -> std::ptrdiff_t {
+    const unsigned h = pair_hash(cur, next);
+    if ((pairs[h / 64] >> (h % 64) | singles[cur / 64] >> (cur % 64)) & 1) [[unlikely]]
+      return match_in_input(table, p, i, cur, cur_len, next);
+    return -1;
+  };
+  auto* const start = reinterpret_cast<unsigned char*>(out);
+  unsigned char* w = start;
   // Characters come out as long as they went in; only rows change that.
   std::ptrdiff_t grown = 0;
   std::size_t i = pos;
-  unsigned cur = 0, cur_len = 0;
-  auto stop = [&](bool full) {
-    return Sweep{i, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i - pos) + grown), last_two, full};
-  };
-  if (i < end) load(i, cur, cur_len);
-  while (i < end) {
-    const std::size_t j = i + cur_len;
-    unsigned next, next_len;
-    load(j, next, next_len);
-    const unsigned h = pair_hash(cur, next);
-    if ((pairs[h / 64] >> (h % 64) & 1) | (singles[cur / 64] >> (cur % 64) & 1)) [[unlikely]] {
-      const std::ptrdiff_t r = match_in_input(table, p, i, cur, cur_len, next);
-      if (r >= 0) {
-        const std::string& s = sources_[static_cast<std::size_t>(r)];
-        const std::string& t = targets_[static_cast<std::size_t>(r)];
-        // A source that ends inside a character leaves the rest to be read
-        // from the table's output, which the caller does.
-        std::size_t e = i;
-        while (e < i + s.size()) e += p[e] >= 0x81 ? 2 : 1;
-        if (e != i + s.size()) break;
+  // The last two bytes made, kept when counting; a writer reads them back
+  // from its output at the end.
+  unsigned two = last_two;
+  bool full = false;
+  for (;;) {
+    // Up to the next row, the characters before stop are written without
+    // checks: there is room for each and two bytes more.
+    std::size_t stop = end;
+    if (Write) {
+      const auto made = static_cast<std::size_t>(w - start);
+      stop = std::min(end, i + (room > made + 2 ? room - made - 2 : 0));
+    }
+    std::ptrdiff_t row = -1;
+    if (i < stop) {
+      unsigned cur, cur_len;
+      load(i, cur, cur_len);
+      while (i < stop) {
+        const std::size_t j = i + cur_len;
+        unsigned next, next_len;
+        load(j, next, next_len);
+        if ((row = row_at(i, cur, cur_len, next)) >= 0) break;
         if (Write) {
-          if (t.size() > room) return stop(true);
-          std::memcpy(w, t.data(), t.size());
-          w += t.size();
-          room -= t.size();
+          // Both bytes stored either way; after a one-byte character the
+          // second is written over by what follows.
+          w[0] = static_cast<unsigned char>(cur_len == 2 ? cur >> 8 : cur);
+          w[1] = static_cast<unsigned char>(cur);
+          w += cur_len;
+        } else {
+          two = cur_len == 2 ? cur : (two << 8 | cur);
         }
-        if (t.size() >= 2) {
-          last_two = static_cast<std::uint16_t>(static_cast<unsigned char>(t[t.size() - 2]) << 8 |
-                                                static_cast<unsigned char>(t.back()));
-        } else if (t.size() == 1) {
-          last_two = static_cast<std::uint16_t>(last_two << 8 | static_cast<unsigned char>(t[0]));
+        i = j;
+        cur = next;
+        cur_len = next_len;
+      }
+    }
+    if (row < 0) {
+      if (i >= end) break;
+      // Short of room: one character, if it fits.
+      unsigned cur, cur_len, next, next_len;
+      load(i, cur, cur_len);
+      load(i + cur_len, next, next_len);
+      row = row_at(i, cur, cur_len, next);
+      if (row < 0) {
+        if (room - static_cast<std::size_t>(w - start) < cur_len) {
+          full = true;
+          break;
         }
-        grown += static_cast<std::ptrdiff_t>(t.size()) - static_cast<std::ptrdiff_t>(s.size());
-        i += s.size();
-        if (i < end) load(i, cur, cur_len);
+        if (cur_len == 2) *w++ = static_cast<unsigned char>(cur >> 8);
+        *w++ = static_cast<unsigned char>(cur);
+        i += cur_len;
         continue;
       }
     }
+    // The row at i: its target in place of its source.
+    const std::string& s = sources_[static_cast<std::size_t>(row)];
+    const std::string& t = targets_[static_cast<std::size_t>(row)];
+    // A source that ends inside a character leaves the rest to be read
+    // from the table's output, which the caller does.
+    std::size_t e = i;
+    while (e < i + s.size()) e += p[e] >= 0x81 ? 2 : 1;
+    if (e != i + s.size()) break;
     if (Write) {
-      if (room >= 2) [[likely]] {
-        // Both bytes stored either way; after a one-byte character the
-        // second is written over by what follows.
-        w[0] = static_cast<unsigned char>(cur_len == 2 ? cur >> 8 : cur);
-        w[1] = static_cast<unsigned char>(cur);
-      } else if (room < cur_len) {
-        return stop(true);
-      } else {
-        w[0] = static_cast<unsigned char>(cur);
+      if (t.size() > room - static_cast<std::size_t>(w - start)) {
+        full = true;
+        break;
       }
-      w += cur_len;
-      room -= cur_len;
+      std::memcpy(w, t.data(), t.size());
+      w += t.size();
+    } else if (t.size() >= 2) {
+      two = static_cast<unsigned char>(t[t.size() - 2]) << 8 | static_cast<unsigned char>(t.back());
+    } else if (t.size() == 1) {
+      two = two << 8 | static_cast<unsigned char>(t[0]);
     }
-    last_two = static_cast<std::uint16_t>(cur_len == 2 ? cur : (last_two << 8 | cur));
-    i = j;
-    cur = next;
-    cur_len = next_len;
+    grown += static_cast<std::ptrdiff_t>(t.size()) - static_cast<std::ptrdiff_t>(s.size());
+    i += s.size();
   }
-  return stop(false);
+  if (Write) {
+    const auto made = static_cast<std::size_t>(w - start);
+    if (made >= 2) two = w[-2] << 8 | w[-1];
+    else if (made == 1) two = two << 8 | w[-1];
+  }
+  return Sweep{i, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i - pos) + grown),
+               static_cast<std::uint16_t>(two), full};
 }
 
 FixIndex::Sweep FixIndex::sweep(const CodeTables::Lookup& table, std::string_view in, std::size_t pos, char* out,
@@ -534,9 +565,12 @@ FixIndex::Sweep FixIndex::count(const CodeTables::Lookup& table, std::string_vie
   std::uint16_t two_at_swept = last_two;
   std::ptrdiff_t grown = 0;
 
-  // A position that no row can cover, as no row may begin in the window
-  // before it, is one the full sweep reaches, and the last two bytes made
-  // before it are those of the characters there as the table gives them.
+  // A position that no row can cover is one the full sweep reaches, and
+  // the last two bytes made before it are those of the characters there as
+  // the table gives them. Found by walking from a character boundary: a
+  // row that matches at a place the walk passes covers its source (and
+  // decides the two bytes after it), and one that begins before the
+  // walk's start reaches at most the longest source into it.
   const std::size_t window = longest_source_ + 2;
   // Looked for from an anchor, a character boundary some way back.
   const std::size_t reach = window + 64;
@@ -560,8 +594,10 @@ FixIndex::Sweep FixIndex::count(const CodeTables::Lookup& table, std::string_vie
       unsigned next, next_len;
       image_at(y + cur_len, next, next_len);
       const unsigned h = pair_hash(cur, next);
-      if ((pair_bits_[h / 64] >> (h % 64) | single_bits_[cur / 64] >> (cur % 64)) & 1)
-        clear_from = y + window + 1;
+      if ((pair_bits_[h / 64] >> (h % 64) | single_bits_[cur / 64] >> (cur % 64)) & 1) {
+        if (const std::ptrdiff_t r = match_in_input(table, p, y, cur, cur_len, next); r >= 0)
+          clear_from = std::max(clear_from, y + sources_[static_cast<std::size_t>(r)].size() + 2);
+      }
       before = last;
       last = cur;
       last_len = cur_len;
