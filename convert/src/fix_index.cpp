@@ -29,7 +29,7 @@ unsigned pair_hash(std::uint32_t first, std::uint32_t second) {
 constexpr unsigned kCountPairBitsLog = 20;
 // Texts shorter than this are counted the full way: building the count
 // filter would cost more than it saves.
-constexpr std::size_t kCountWithFilter = 256 * 1024;
+constexpr std::size_t kCountWithFilter = 1024 * 1024;
 
 unsigned group_hash(std::uint32_t key, unsigned bits) { return (key * 0x85EBCA6Bu) >> (32 - bits); }
 
