@@ -25,6 +25,13 @@ unsigned pair_hash(std::uint32_t first, std::uint32_t second) {
   return ((first << 16 | second) * 0x9E3779B1u) >> 15;
 }
 
+// A second filter of the same pairs, read only where the first passes:
+// most pairs that pass the first by chance fail this one, and cost no
+// search for their group.
+unsigned second_pair_hash(std::uint32_t first, std::uint32_t second) {
+  return ((first << 16 | second) * 0x85EBCA77u) >> 15;
+}
+
 // The count filter: rows that change the count are few.
 constexpr unsigned kCountPairBitsLog = 20;
 // Texts shorter than this are counted the full way: building the count
@@ -58,6 +65,7 @@ void FixIndex::clear() {
   slots_.assign(static_cast<std::size_t>(info_->slot_count), Range{});
   lookup_.assign(slots_.size(), SlotLookup{});
   pair_bits_.assign(kPairBits / 64, 0);
+  second_pair_bits_.assign(kPairBits / 64, 0);
   single_bits_.assign(0x10000 / 64, 0);
   first_bits_.assign(0x10000 / 64, 0);
   groups_.clear();
@@ -72,6 +80,7 @@ void FixIndex::clear() {
 void FixIndex::build_lookup() {
   lookup_.assign(slots_.size(), SlotLookup{});
   pair_bits_.assign(kPairBits / 64, 0);
+  second_pair_bits_.assign(kPairBits / 64, 0);
   single_bits_.assign(0x10000 / 64, 0);
   first_bits_.assign(0x10000 / 64, 0);
   groups_.clear();
@@ -107,6 +116,7 @@ void FixIndex::build_lookup() {
       if (k == 0 || longer[k].first != longer[k - 1].first) {
         groups_.push_back({longer[k].first, static_cast<std::uint32_t>(rows_.size()), 0});
         set_bit(pair_bits_, pair_hash(first_code, longer[k].first));
+        set_bit(second_pair_bits_, second_pair_hash(first_code, longer[k].first));
       }
       rows_.push_back(longer[k].second);
       groups_.back().end = static_cast<std::uint32_t>(rows_.size());
@@ -328,7 +338,9 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
     }
     return true;
   };
-  if (const PairGroup* g = find_group(first, second))
+  const unsigned h = second_pair_hash(first, second);
+  const PairGroup* g = second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr;
+  if (g)
     for (std::uint32_t k = g->begin; k < g->end; ++k)
       if (matches(std::string_view(row_sources_.data() + row_offsets_[k], row_offsets_[k + 1] - row_offsets_[k])))
         return rows_[k];

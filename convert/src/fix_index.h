@@ -141,7 +141,7 @@ class FixIndex {
   // bit for each hashed pair of first and second character that begins a
   // row of two or more characters, and a bit for each character that is a
   // whole source by itself.
-  std::vector<std::uint64_t> pair_bits_;
+  std::vector<std::uint64_t> pair_bits_, second_pair_bits_;
   std::vector<std::uint64_t> single_bits_;
   std::vector<std::uint64_t> first_bits_;  // characters that begin any row
   std::vector<Group> groups_;
