@@ -14,9 +14,27 @@ bool IsBig5Code(unsigned code) {
 }
 
 CodeTables::CodeTables()
-    : gb2b5_(kGbEntries, kBig5WhiteSquare), b52gb_(kBig5Entries, kGbWhiteSquare) {}
+    : gb2b5_(kGbEntries, kBig5WhiteSquare), b52gb_(kBig5Entries, kGbWhiteSquare) {
+  fill_by_code();
+}
+
+void CodeTables::fill_by_code() {
+  for (const Direction d : {GbToBig5, Big5ToGb}) {
+    std::vector<std::uint16_t>& by_code = d == GbToBig5 ? gb2b5_by_code_ : b52gb_by_code_;
+    const Lookup l = lookup(d);
+    by_code.resize(0x10000 - 0x8100);
+    for (unsigned code = 0x8100; code <= 0xFFFF; ++code)
+      by_code[code - 0x8100] = static_cast<std::uint16_t>(l.image(code));
+  }
+}
 
 TableLoadProblem CodeTables::load(std::string_view strtbl) {
+  const TableLoadProblem problem = read(strtbl);
+  fill_by_code();
+  return problem;
+}
+
+TableLoadProblem CodeTables::read(std::string_view strtbl) {
   std::size_t pos = 0;
   int line_no = 0;
   while (pos < strtbl.size()) {
@@ -57,8 +75,9 @@ std::uint16_t CodeTables::big5_to_gb(unsigned b5) const {
 }
 
 CodeTables::Lookup CodeTables::lookup(Direction d) const {
-  if (d == GbToBig5) return {gb2b5_.data(), 0x8140, 0xFEFE - 0x8140 + 1, kBig5WhiteSquare};
-  return {b52gb_.data(), 0xA140, 0xF9FE - 0xA140 + 1, kGbWhiteSquare};
+  if (d == GbToBig5)
+    return {gb2b5_.data(), 0x8140, 0xFEFE - 0x8140 + 1, kBig5WhiteSquare, gb2b5_by_code_.data()};
+  return {b52gb_.data(), 0xA140, 0xF9FE - 0xA140 + 1, kGbWhiteSquare, b52gb_by_code_.data()};
 }
 
 void CodeTables::table_pass(std::string_view in, Direction d, std::string& out) const {

@@ -47,6 +47,9 @@ class CodeTables {
     const std::uint16_t* table;
     unsigned first, count;
     std::uint16_t square;
+    // The image of every double-byte code (lead 0x81 and above) at
+    // code - 0x8100: one load without a range check.
+    const std::uint16_t* by_code;
     unsigned image(unsigned code) const {
       const unsigned k = code - first;
       return k < count ? table[k] : square;
@@ -70,8 +73,13 @@ class CodeTables {
   void rewrite_in_place(std::string& text, Direction d) const;
 
  private:
+  TableLoadProblem read(std::string_view strtbl);
+  void fill_by_code();
+
   std::vector<std::uint16_t> gb2b5_;
   std::vector<std::uint16_t> b52gb_;
+  // Lookup::by_code of each direction.
+  std::vector<std::uint16_t> gb2b5_by_code_, b52gb_by_code_;
 };
 
 }  // namespace tranzel

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 
 namespace tranzel {
 
@@ -23,6 +24,19 @@ constexpr unsigned kPairBits = 1u << 17;
 unsigned pair_hash(std::uint32_t first, std::uint32_t second) {
   return ((first << 16 | second) * 0x9E3779B1u) >> 15;
 }
+
+// A second filter of the same pairs, read only where the first passes:
+// most pairs that pass the first by chance fail this one, and cost no
+// search for their group.
+unsigned second_pair_hash(std::uint32_t first, std::uint32_t second) {
+  return ((first << 16 | second) * 0x85EBCA77u) >> 15;
+}
+
+// The count filter: rows that change the count are few.
+constexpr unsigned kCountPairBitsLog = 20;
+// Texts shorter than this are counted the full way: building the count
+// filter would cost more than it saves.
+constexpr std::size_t kCountWithFilter = 1024 * 1024;
 
 unsigned group_hash(std::uint32_t key, unsigned bits) { return (key * 0x85EBCA6Bu) >> (32 - bits); }
 
@@ -51,6 +65,7 @@ void FixIndex::clear() {
   slots_.assign(static_cast<std::size_t>(info_->slot_count), Range{});
   lookup_.assign(slots_.size(), SlotLookup{});
   pair_bits_.assign(kPairBits / 64, 0);
+  second_pair_bits_.assign(kPairBits / 64, 0);
   single_bits_.assign(0x10000 / 64, 0);
   first_bits_.assign(0x10000 / 64, 0);
   groups_.clear();
@@ -65,6 +80,7 @@ void FixIndex::clear() {
 void FixIndex::build_lookup() {
   lookup_.assign(slots_.size(), SlotLookup{});
   pair_bits_.assign(kPairBits / 64, 0);
+  second_pair_bits_.assign(kPairBits / 64, 0);
   single_bits_.assign(0x10000 / 64, 0);
   first_bits_.assign(0x10000 / 64, 0);
   groups_.clear();
@@ -100,6 +116,7 @@ void FixIndex::build_lookup() {
       if (k == 0 || longer[k].first != longer[k - 1].first) {
         groups_.push_back({longer[k].first, static_cast<std::uint32_t>(rows_.size()), 0});
         set_bit(pair_bits_, pair_hash(first_code, longer[k].first));
+        set_bit(second_pair_bits_, second_pair_hash(first_code, longer[k].first));
       }
       rows_.push_back(longer[k].second);
       groups_.back().end = static_cast<std::uint32_t>(rows_.size());
@@ -321,7 +338,9 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
     }
     return true;
   };
-  if (const PairGroup* g = find_group(first, second))
+  const unsigned h = second_pair_hash(first, second);
+  const PairGroup* g = second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr;
+  if (g)
     for (std::uint32_t k = g->begin; k < g->end; ++k)
       if (matches(std::string_view(row_sources_.data() + row_offsets_[k], row_offsets_[k + 1] - row_offsets_[k])))
         return rows_[k];
@@ -334,97 +353,312 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
 
 template <bool Write>
 FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_view text, std::size_t pos,
-                                   char* out, std::size_t room, std::uint16_t last_two) const {
+                                   char* out, std::size_t room, std::uint16_t last_two, std::size_t until) const {
   const auto* const p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const std::size_t margin = lookahead() + 4;
   // Every position before end has the longest source and the character
-  // after the next one inside the text.
-  const std::size_t end = n > margin ? n - margin : 0;
+  // after the next one inside the text; none at or after until is looked at.
+  const std::size_t end = std::min(until, n > margin ? n - margin : 0);
   // Copies in locals: the output bytes could otherwise alias them.
   const std::uint64_t* const pairs = pair_bits_.data();
   const std::uint64_t* const singles = single_bits_.data();
-  const std::uint16_t* const tab = table.table;
-  const unsigned first = table.first, count = table.count, square = table.square;
-  auto load = [p, tab, first, count, square](std::size_t k, unsigned& code, unsigned& len) {
+  const std::uint16_t* const by_code = table.by_code;
+  auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) {
     const unsigned c = p[k];
     if (c < 0x81) {
       code = c;
       len = 1;
     } else {
-      const unsigned slot = (c << 8 | p[k + 1]) - first;
-      code = slot < count ? tab[slot] : square;
+      code = by_code[(c - 0x81) << 8 | p[k + 1]];
       len = 2;
     }
   };
-  auto* w = reinterpret_cast<unsigned char*>(out);
+  // The row that begins at i, or -1.
+  auto row_at = [&](std::size_t i, unsigned cur, unsigned cur_len, unsigned next) -> std::ptrdiff_t {
+    const unsigned h = pair_hash(cur, next);
+    if ((pairs[h / 64] >> (h % 64) | singles[cur / 64] >> (cur % 64)) & 1) [[unlikely]]
+      return match_in_input(table, p, i, cur, cur_len, next);
+    return -1;
+  };
+  auto* const start = reinterpret_cast<unsigned char*>(out);
+  unsigned char* w = start;
   // Characters come out as long as they went in; only rows change that.
   std::ptrdiff_t grown = 0;
   std::size_t i = pos;
-  unsigned cur = 0, cur_len = 0;
-  auto stop = [&](bool full) {
-    return Sweep{i, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i - pos) + grown), last_two, full};
-  };
-  if (i < end) load(i, cur, cur_len);
-  while (i < end) {
-    const std::size_t j = i + cur_len;
-    unsigned next, next_len;
-    load(j, next, next_len);
-    const unsigned h = pair_hash(cur, next);
-    if ((pairs[h / 64] >> (h % 64) & 1) | (singles[cur / 64] >> (cur % 64) & 1)) [[unlikely]] {
-      const std::ptrdiff_t r = match_in_input(table, p, i, cur, cur_len, next);
-      if (r >= 0) {
-        const std::string& s = sources_[static_cast<std::size_t>(r)];
-        const std::string& t = targets_[static_cast<std::size_t>(r)];
-        // A source that ends inside a character leaves the rest to be read
-        // from the table's output, which the caller does.
-        std::size_t e = i;
-        while (e < i + s.size()) e += p[e] >= 0x81 ? 2 : 1;
-        if (e != i + s.size()) break;
+  // The last two bytes made, kept when counting; a writer reads them back
+  // from its output at the end.
+  unsigned two = last_two;
+  bool full = false;
+  for (;;) {
+    // Up to the next row, the characters before stop are written without
+    // checks: there is room for each and two bytes more.
+    std::size_t stop = end;
+    if (Write) {
+      const auto made = static_cast<std::size_t>(w - start);
+      stop = std::min(end, i + (room > made + 2 ? room - made - 2 : 0));
+    }
+    std::ptrdiff_t row = -1;
+    if (i < stop) {
+      unsigned cur, cur_len;
+      load(i, cur, cur_len);
+      while (i < stop) {
+        const std::size_t j = i + cur_len;
+        unsigned next, next_len;
+        load(j, next, next_len);
+        if ((row = row_at(i, cur, cur_len, next)) >= 0) break;
         if (Write) {
-          if (t.size() > room) return stop(true);
-          std::memcpy(w, t.data(), t.size());
-          w += t.size();
-          room -= t.size();
+          // Both bytes stored either way; after a one-byte character the
+          // second is written over by what follows.
+          w[0] = static_cast<unsigned char>(cur_len == 2 ? cur >> 8 : cur);
+          w[1] = static_cast<unsigned char>(cur);
+          w += cur_len;
+        } else {
+          two = cur_len == 2 ? cur : (two << 8 | cur);
         }
-        if (t.size() >= 2) {
-          last_two = static_cast<std::uint16_t>(static_cast<unsigned char>(t[t.size() - 2]) << 8 |
-                                                static_cast<unsigned char>(t.back()));
-        } else if (t.size() == 1) {
-          last_two = static_cast<std::uint16_t>(last_two << 8 | static_cast<unsigned char>(t[0]));
+        i = j;
+        cur = next;
+        cur_len = next_len;
+      }
+    }
+    if (row < 0) {
+      if (i >= end) break;
+      // Short of room: one character, if it fits.
+      unsigned cur, cur_len, next, next_len;
+      load(i, cur, cur_len);
+      load(i + cur_len, next, next_len);
+      row = row_at(i, cur, cur_len, next);
+      if (row < 0) {
+        if (room - static_cast<std::size_t>(w - start) < cur_len) {
+          full = true;
+          break;
         }
-        grown += static_cast<std::ptrdiff_t>(t.size()) - static_cast<std::ptrdiff_t>(s.size());
-        i += s.size();
-        if (i < end) load(i, cur, cur_len);
+        if (cur_len == 2) *w++ = static_cast<unsigned char>(cur >> 8);
+        *w++ = static_cast<unsigned char>(cur);
+        i += cur_len;
         continue;
       }
     }
+    // The row at i: its target in place of its source.
+    const std::string& s = sources_[static_cast<std::size_t>(row)];
+    const std::string& t = targets_[static_cast<std::size_t>(row)];
+    // A source that ends inside a character leaves the rest to be read
+    // from the table's output, which the caller does.
+    std::size_t e = i;
+    while (e < i + s.size()) e += p[e] >= 0x81 ? 2 : 1;
+    if (e != i + s.size()) break;
     if (Write) {
-      if (room >= 2) [[likely]] {
-        // Both bytes stored either way; after a one-byte character the
-        // second is written over by what follows.
-        w[0] = static_cast<unsigned char>(cur_len == 2 ? cur >> 8 : cur);
-        w[1] = static_cast<unsigned char>(cur);
-      } else if (room < cur_len) {
-        return stop(true);
-      } else {
-        w[0] = static_cast<unsigned char>(cur);
+      if (t.size() > room - static_cast<std::size_t>(w - start)) {
+        full = true;
+        break;
       }
-      w += cur_len;
-      room -= cur_len;
+      std::memcpy(w, t.data(), t.size());
+      w += t.size();
+    } else if (t.size() >= 2) {
+      two = static_cast<unsigned char>(t[t.size() - 2]) << 8 | static_cast<unsigned char>(t.back());
+    } else if (t.size() == 1) {
+      two = two << 8 | static_cast<unsigned char>(t[0]);
     }
-    last_two = static_cast<std::uint16_t>(cur_len == 2 ? cur : (last_two << 8 | cur));
-    i = j;
-    cur = next;
-    cur_len = next_len;
+    grown += static_cast<std::ptrdiff_t>(t.size()) - static_cast<std::ptrdiff_t>(s.size());
+    i += s.size();
   }
-  return stop(false);
+  if (Write) {
+    const auto made = static_cast<std::size_t>(w - start);
+    if (made >= 2) two = w[-2] << 8 | w[-1];
+    else if (made == 1) two = two << 8 | w[-1];
+  }
+  return Sweep{i, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i - pos) + grown),
+               static_cast<std::uint16_t>(two), full};
 }
 
 FixIndex::Sweep FixIndex::sweep(const CodeTables::Lookup& table, std::string_view in, std::size_t pos, char* out,
                                 std::size_t room, std::uint16_t last_two) const {
-  return out ? sweep_as<true>(table, in, pos, out, room, last_two)
-             : sweep_as<false>(table, in, pos, nullptr, 0, last_two);
+  if (out) return sweep_as<true>(table, in, pos, out, room, last_two, SIZE_MAX);
+  if (in.size() - pos >= kCountWithFilter) return count(table, in, pos, last_two);
+  return sweep_as<false>(table, in, pos, nullptr, 0, last_two, SIZE_MAX);
+}
+
+namespace {
+
+// Rows that can make a count differ from the input's length: their target
+// is not as long as their source, or their source ends in the first byte
+// of a character (the sweep hands such a match on to the general way).
+bool changes_count(const std::string& source, const std::string& target) {
+  if (source.size() != target.size()) return true;
+  std::size_t i = 0, len = 0;
+  while (i < source.size()) i += len = char_len(source, i);
+  return len == 1 && static_cast<unsigned char>(source.back()) >= 0x81;
+}
+
+unsigned count_hash(std::uint32_t first, std::uint32_t second) {
+  return ((first << 16 | second) * 0x9E3779B1u) >> (32 - kCountPairBitsLog);
+}
+
+}  // namespace
+
+bool FixIndex::CountFilter::may_change(unsigned cur, unsigned next) const {
+  const unsigned h = count_hash(cur, next);
+  if (pairs[h / 64] >> (h % 64) & 1) return true;
+  return any_firsts && (firsts[cur / 64] >> (cur % 64) & 1);
+}
+
+FixIndex::CountFilter FixIndex::count_filter(const CodeTables::Lookup& table) const {
+  CountFilter f;
+  f.pairs.assign((std::size_t{1} << kCountPairBitsLog) / 64, 0);
+  f.firsts.assign(0x10000 / 64, 0);
+  // The images of the first two characters of each row that changes the
+  // count (second = none for a row of one character).
+  constexpr unsigned kNone = 0xFFFFFFFF;
+  std::vector<std::pair<unsigned, unsigned>> starts;
+  std::vector<bool> wanted(0x10000);
+  for (const std::int32_t r : rows_) {
+    const std::string& s = sources_[static_cast<std::size_t>(r)];
+    if (!changes_count(s, targets_[static_cast<std::size_t>(r)])) continue;
+    const std::size_t first_len = char_len(s, 0);
+    const unsigned first = char_code(s, 0, first_len);
+    const unsigned second = s.size() > first_len ? char_code(s, first_len, char_len(s, first_len)) : kNone;
+    starts.emplace_back(first, second);
+    wanted[first] = true;
+    if (second != kNone) wanted[second] = true;
+  }
+  if (starts.empty()) return f;
+  // The input codes whose image is wanted: a single byte stands for itself.
+  std::unordered_map<unsigned, std::vector<unsigned>> codes_of;
+  for (unsigned c = 0; c < 0x81; ++c)
+    if (wanted[c]) codes_of[c].push_back(c);
+  for (unsigned code = 0x8100; code <= 0xFFFF; ++code)
+    if (const unsigned image = table.image(code); wanted[image]) codes_of[image].push_back(code);
+  for (const auto& [first, second] : starts) {
+    const std::vector<unsigned>& firsts = codes_of[first];
+    if (second == kNone || firsts.size() * codes_of[second].size() > 4096) {
+      for (const unsigned c : firsts) set_bit(f.firsts, c);
+      f.any_firsts = true;
+      continue;
+    }
+    for (const unsigned a : firsts)
+      for (const unsigned b : codes_of[second]) set_bit(f.pairs, count_hash(a, b));
+  }
+  return f;
+}
+
+FixIndex::Sweep FixIndex::count(const CodeTables::Lookup& table, std::string_view text, std::size_t pos,
+                                std::uint16_t last_two) const {
+  const auto* const p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::size_t margin = lookahead() + 4;
+  const std::size_t end = n > margin ? n - margin : 0;
+  const CountFilter filter = count_filter(table);
+  // A branch, not a select: the next character's place is then guessed
+  // rather than waited for.
+  auto code_at = [p](std::size_t k, unsigned& code, unsigned& len) {
+    const unsigned c = p[k];
+    if (c >= 0x81) [[likely]] {
+      code = c << 8 | p[k + 1];
+      len = 2;
+    } else {
+      code = c;
+      len = 1;
+    }
+  };
+  auto image_at = [p, &table](std::size_t k, unsigned& image, unsigned& len) {
+    const unsigned c = p[k];
+    if (c >= 0x81) {
+      image = table.image(c << 8 | p[k + 1]);
+      len = 2;
+    } else {
+      image = c;
+      len = 1;
+    }
+  };
+
+  // Where the full sweep has got to, and what it has made so far beyond
+  // the input's length.
+  std::size_t swept = pos;
+  std::uint16_t two_at_swept = last_two;
+  std::ptrdiff_t grown = 0;
+
+  // A position that no row can cover is one the full sweep reaches, and
+  // the last two bytes made before it are those of the characters there as
+  // the table gives them. Found by walking from a character boundary: a
+  // row that matches at a place the walk passes covers its source (and
+  // decides the two bytes after it), and one that begins before the
+  // walk's start reaches at most the longest source into it.
+  const std::size_t window = longest_source_ + 2;
+  // Looked for from an anchor, a character boundary some way back.
+  const std::size_t reach = window + 64;
+  std::size_t anchor = pos, older_anchor = pos;
+  auto reached_start = [&](std::size_t x) -> std::pair<std::size_t, std::uint16_t> {
+    if (x - swept <= 2 * reach) return {swept, two_at_swept};
+    const std::size_t a = x - anchor >= reach ? anchor : older_anchor;
+    if (a <= swept) return {swept, two_at_swept};
+    std::size_t found = swept;
+    std::uint16_t found_two = two_at_swept;
+    std::size_t clear_from = a + window;
+    // The images of the last two characters passed.
+    unsigned last = 0, last_len = 1, before = 0;
+    unsigned cur, cur_len;
+    image_at(a, cur, cur_len);
+    for (std::size_t y = a; y < x;) {
+      if (y >= clear_from) {
+        found = y;
+        found_two = static_cast<std::uint16_t>(last_len == 2 ? last : (before & 0xFF) << 8 | last);
+      }
+      unsigned next, next_len;
+      image_at(y + cur_len, next, next_len);
+      const unsigned h = pair_hash(cur, next);
+      if ((pair_bits_[h / 64] >> (h % 64) | single_bits_[cur / 64] >> (cur % 64)) & 1) {
+        if (const std::ptrdiff_t r = match_in_input(table, p, y, cur, cur_len, next); r >= 0)
+          clear_from = std::max(clear_from, y + sources_[static_cast<std::size_t>(r)].size() + 2);
+      }
+      before = last;
+      last = cur;
+      last_len = cur_len;
+      y += cur_len;
+      cur = next;
+      cur_len = next_len;
+    }
+    return {found, found_two};
+  };
+  // The full sweep from such a position through the positions before x;
+  // false when it stopped early, at a source that ends inside a character.
+  auto sweep_to = [&](std::size_t x) {
+    const auto [from, two] = reached_start(x);
+    const Sweep r = sweep_as<false>(table, text, from, nullptr, 0, two, x);
+    grown += static_cast<std::ptrdiff_t>(r.made) - static_cast<std::ptrdiff_t>(r.pos - from);
+    swept = r.pos;
+    two_at_swept = r.last_two;
+    return r.pos >= std::min(x, end);
+  };
+  auto result = [&] {
+    return Sweep{swept, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(swept - pos) + grown), two_at_swept,
+                 false};
+  };
+
+  // A stretch at a time, each beginning at an anchor.
+  std::size_t i = pos;
+  while (i < end) {
+    older_anchor = anchor;
+    anchor = i;
+    const std::size_t stretch_end = std::min(end, i + reach);
+    unsigned cur, cur_len;
+    code_at(i, cur, cur_len);
+    while (i < stretch_end) {
+      const std::size_t j = i + cur_len;
+      unsigned next, next_len;
+      code_at(j, next, next_len);
+      if (filter.may_change(cur, next)) [[unlikely]] {
+        if (!sweep_to(i + 1)) return result();
+        i = anchor = older_anchor = swept;
+        break;
+      }
+      i = j;
+      cur = next;
+      cur_len = next_len;
+    }
+  }
+  // The end as the full sweep meets it.
+  sweep_to(std::max(end, swept));
+  return result();
 }
 
 std::vector<FixRow> parse_fix_rows(const std::vector<std::string>& lines) {

@@ -87,10 +87,32 @@ class FixIndex {
   Sweep sweep(const CodeTables::Lookup& table, std::string_view in, std::size_t pos, char* out,
               std::size_t room, std::uint16_t last_two) const;
 
+  // What sweep gives without out, found with less work: nearly every row
+  // puts out as many bytes as its source takes, so only the rows that do
+  // not (and those whose source ends inside a character) can make the
+  // count differ from the input's length. The text is read for the places
+  // where one of those may begin, and only around each of them is it swept
+  // the full way, from a position the full sweep certainly reaches. sweep
+  // counts this way when the text is long enough to pay for the filter.
+  Sweep count(const CodeTables::Lookup& table, std::string_view in, std::size_t pos,
+              std::uint16_t last_two) const;
+
  private:
   template <bool Write>
   Sweep sweep_as(const CodeTables::Lookup& table, std::string_view in, std::size_t pos, char* out,
-                 std::size_t room, std::uint16_t last_two) const;
+                 std::size_t room, std::uint16_t last_two, std::size_t until) const;
+
+  // The input characters where a row that changes the count may begin,
+  // for one table: the pairs of input codes that the first two characters
+  // of such a row come from, hashed, and the codes that may begin one
+  // whatever follows (rows of one character, and first characters with
+  // too many pairs to list).
+  struct CountFilter {
+    std::vector<std::uint64_t> pairs, firsts;
+    bool any_firsts = false;
+    bool may_change(unsigned cur, unsigned next) const;
+  };
+  CountFilter count_filter(const CodeTables::Lookup& table) const;
   // The row that matches at in[pos] (whose first character has the image
   // first and the next one the image second), or -1.
   std::ptrdiff_t match_in_input(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
@@ -119,7 +141,7 @@ class FixIndex {
   // bit for each hashed pair of first and second character that begins a
   // row of two or more characters, and a bit for each character that is a
   // whole source by itself.
-  std::vector<std::uint64_t> pair_bits_;
+  std::vector<std::uint64_t> pair_bits_, second_pair_bits_;
   std::vector<std::uint64_t> single_bits_;
   std::vector<std::uint64_t> first_bits_;  // characters that begin any row
   std::vector<Group> groups_;

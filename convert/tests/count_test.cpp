@@ -1,0 +1,125 @@
+// The size query of a long text counts without sweeping every position the
+// full way: it must give exactly what the full sweep gives (where it
+// stopped, the bytes made, the last two of them) and what the writer then
+// makes, for texts full of rows that change the length, overlap, delete,
+// end inside a character or hold the white square.
+#include "convert/src/conversion_stream.h"
+#include "convert/src/fix_index.h"
+#include "convert/tranzel.h"
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using namespace tranzel_test;
+using tranzel::FixIndex;
+
+class Count : public TranzelTest {
+ protected:
+  void SetUp() override {
+    TranzelTest::SetUp();
+    const std::string long_source = big5("我們一起去看看那一座很高很高很高很高的山");
+    write_file(program_ / "b5fix.dat",
+               fix_list({big5("頭發,頭髮"),                 // as long as its source
+                         big5("軟件,軟體程式"),             // longer
+                         big5("滑鼠墊,墊"),                 // shorter
+                         big5("空,"),                       // deletes a character
+                         big5("頭發長,長髮"),               // overlaps the first, shorter
+                         "AB,X", "A,YY", "\"B,\",",        // ASCII, longer and shorter
+                         big5("國家") + "\xA4,N",           // ends in a lead byte
+                         big5("□頭,方"), big5("中□,中"),   // the white square first and second
+                         long_source + ",L",
+                         // long and as long as its target
+                         big5("一二三四五六七八九十一二三四五六七八九十,壹貳參肆伍陸柒捌玖拾壹貳參肆伍陸柒捌玖拾")}));
+    write_file(program_ / "GBfix.dat", fix_list({}));
+    write_file(program_ / "STfix.dat", fix_list({}));
+    tranzel::InitConverter();
+    ASSERT_TRUE(messages_.empty());
+    pieces_ = {gb("头发"), gb("头发长"), gb("软件"), gb("滑鼠垫"), gb("空"), "AB", "A", "B,", gb("国家中"),
+               gb("国家"), gb("中"), gb("头"), "\n", " ", gb("我们一起去看看那一座很高很高很高很高的山"),
+               gb("我们一起去看看")};
+    same_length_ = {gb("头发"), gb("一二三四五六七八九十一二三四五六七八九十"), gb("一二三四五"), gb("国")};
+  }
+
+  // Pieces of rows, stray characters and bytes, anything a caller may pass.
+  // Sparse: the rows that change the length come seldom, between rows
+  // that do not, so that the count sweeps the full way only around them.
+  std::string text(std::mt19937& rng, std::size_t size, bool sparse = false) const {
+    std::uniform_int_distribution<int> kind(0, 9), byte(0, 255), lead(0x81, 0xFE), trail(0x40, 0xFE);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces_.size() - 1), same(0, same_length_.size() - 1);
+    std::string t;
+    while (t.size() < size) {
+      const int k = kind(rng);
+      if (sparse && k < 8 && percent(rng) > 0) {
+        t += same_length_[same(rng)];
+      } else if (k < 6) {
+        t += pieces_[piece(rng)];
+      } else if (k < 8) {
+        t += static_cast<char>(lead(rng));
+        t += static_cast<char>(trail(rng));
+      } else if (k == 8) {
+        t += gb("这是一段没有任何词条的文字");
+      } else {
+        t += static_cast<char>(byte(rng));
+      }
+    }
+    return t;
+  }
+
+  std::vector<std::string> pieces_, same_length_;
+};
+
+TEST_F(Count, GivesWhatTheFullSweepAndTheWriterGive) {
+  const FixIndex& index = tranzel::state().big5_side;
+  const auto table = tranzel::state().tables.lookup(tranzel::GbToBig5);
+  std::mt19937 rng(1214);
+  for (int round = 0; round < 400; ++round) {
+    const std::string t = text(rng, std::uniform_int_distribution<std::size_t>(0, 6000)(rng), round % 4 >= 2);
+    // From the start, and from a character boundary inside, as after a
+    // buffer filled up.
+    std::size_t from = 0;
+    if (round % 2 && !t.empty()) {
+      const std::size_t aim = std::uniform_int_distribution<std::size_t>(0, t.size() - 1)(rng);
+      while (from < aim) from += static_cast<unsigned char>(t[from]) >= 0x81 ? 2 : 1;
+      from = std::min(from, t.size());
+    }
+    const auto two = static_cast<std::uint16_t>(round * 7919);
+    const FixIndex::Sweep full = index.sweep(table, t, from, nullptr, 0, two);  // short: the full way
+    const FixIndex::Sweep counted = index.count(table, t, from, two);
+    ASSERT_EQ(counted.pos, full.pos) << round;
+    ASSERT_EQ(counted.made, full.made) << round;
+    ASSERT_EQ(counted.last_two, full.last_two) << round;
+    std::string out(full.made + 8, '\0');
+    const FixIndex::Sweep written = index.sweep(table, t, from, out.data(), out.size(), two);
+    ASSERT_EQ(written.pos, full.pos) << round;
+    ASSERT_EQ(written.made, full.made) << round;
+    ASSERT_EQ(written.last_two, full.last_two) << round;
+    EXPECT_FALSE(written.full);
+  }
+}
+
+// Through the exports: a text long enough that the size query counts the
+// cheap way gives the size of what the conversion writes, and that is
+// what the general way (table pass, then fix pass) gives.
+TEST_F(Count, LongTextsConvertAsTheGeneralWayDoes) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3; ++round) {
+    const std::string t = text(rng, 1200 * 1024, round > 0);
+    const int size = gbtobig5(t.data(), static_cast<int>(t.size()), nullptr, 0);
+    ASSERT_GT(size, 0);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    ASSERT_EQ(gbtobig5(t.data(), static_cast<int>(t.size()), out.data(), size), size);
+    std::string expected = t;
+    tranzel::ConvertStream(expected, tranzel::GbToBig5);
+    // A zero byte ends the result unless it ends in one already.
+    const bool ends_in_zero = !expected.empty() && expected.back() == '\0';
+    ASSERT_EQ(out.size(), expected.size() + (ends_in_zero ? 0 : 1)) << round;
+    EXPECT_TRUE(out.compare(0, expected.size(), expected) == 0) << round;
+  }
+}
+
+}  // namespace
