@@ -93,6 +93,15 @@ TEST_F(OdbcExport, LongValuesAreReadWhole) {
   EXPECT_TRUE(host.errors.empty());
 }
 
+TEST_F(OdbcExport, ComputedColumnsKeepTheirNumberType) {
+  // The SQLite driver types a column without a declared type by its
+  // values when it reads the result whole; stepping through the result
+  // (its StepAPI option) would hand these over as text.
+  RecordingHost host;
+  EXPECT_EQ(open_and_export("select avg(Price), 1.5, max(Qty) from Orders", false, false, host),
+            "   -410.36\t      1.50\t5000000000\r\n");
+}
+
 TEST_F(OdbcExport, CommaInTextIsQuotedInCsv) {
   RecordingHost host;
   const std::string text = open_and_export("select Name from Orders where Paid = 0", true, false, host);
