@@ -28,8 +28,12 @@ void to_big5_from(std::string& text, std::size_t from) {
 
 constexpr std::size_t kBlock = 1 << 20;
 
+// One pass over the text: a find_first_of over a set of characters would
+// search the set once for every character of the text.
 bool needs_quotes(std::string_view text, char separator) {
-  return text.find_first_of("\"\r\n") != std::string_view::npos || text.find(separator) != std::string_view::npos;
+  for (char c : text)
+    if (c == '"' || c == '\r' || c == '\n' || c == separator) return true;
+  return false;
 }
 
 ExportResult write_out(const std::string& path, const std::string& bytes, ExportResult result) {

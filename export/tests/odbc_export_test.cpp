@@ -67,6 +67,41 @@ TEST_F(OdbcExport, EveryTypeAndQuotingInTabText) {
   EXPECT_TRUE(host.errors.empty());
 }
 
+TEST_F(OdbcExport, LongValuesAreReadWhole) {
+  // Texts around and far past the length a value first comes with, in
+  // columns whose declared size they exceed, beside numbers, nulls, blobs
+  // and decimals.
+  db_ = folder_ / "notes.db";
+  make_sqlite(db_, {
+      "create table Notes(Id integer, Short varchar(5), Body text, Amount decimal(10,2), Picture blob)",
+      "insert into Notes values(1, 'ab', printf('%.*c', 10000, 'y'), 12.5, x'00')",
+      "insert into Notes values(2, printf('%.*c', 300, 'z'), replace(printf('%.*c', 3000, 'x'), 'x', '蘋'),"
+      " null, zeroblob(5000))",
+      "insert into Notes values(3, null, '', '1234567890123.4567', null)",
+      "insert into Notes values(5000000000, 'a\"b', 'line\nbreak', 'n/a', x'01')",
+      "insert into Notes values(6, printf('%.*c', 255, 'a'), printf('%.*c', 256, 'b'), '7', null)",
+  });
+  std::string apples;
+  for (int i = 0; i < 3000; ++i) apples += "蘋";
+  const std::string expected = "1,ab," + std::string(10000, 'y') + ",12.5,Unk type 8209\r\n" + "2," +
+                               std::string(300, 'z') + "," + utf8_to_big5(apples) + ",----,Unk type 8209\r\n" +
+                               "3,----,,1234567890123.46,----\r\n"
+                               "5000000000,\"a\"\"b\",\"line\nbreak\",n/a,Unk type 8209\r\n"
+                               "6," + std::string(255, 'a') + "," + std::string(256, 'b') + ",7,----\r\n";
+  RecordingHost host;
+  EXPECT_EQ(open_and_export("select * from Notes", true, false, host), expected);
+  EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(OdbcExport, ComputedColumnsKeepTheirNumberType) {
+  // The SQLite driver types a column without a declared type by its
+  // values when it reads the result whole; stepping through the result
+  // (its StepAPI option) would hand these over as text.
+  RecordingHost host;
+  EXPECT_EQ(open_and_export("select avg(Price), 1.5, max(Qty) from Orders", false, false, host),
+            "   -410.36\t      1.50\t5000000000\r\n");
+}
+
 TEST_F(OdbcExport, CommaInTextIsQuotedInCsv) {
   RecordingHost host;
   const std::string text = open_and_export("select Name from Orders where Paid = 0", true, false, host);

@@ -1,0 +1,286 @@
+#include "export/core/odbc_recordset.h"
+
+#include <sqlext.h>
+
+#include <cstring>
+
+namespace dabrix {
+
+bool odbc_ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
+
+EngineError odbc_diagnose(SQLSMALLINT type, SQLHANDLE handle, const char* what) {
+  EngineError e;
+  SQLCHAR state[6] = {0};
+  SQLINTEGER native = 0;
+  SQLCHAR text[1024] = {0};
+  SQLSMALLINT len = 0;
+  if (handle != SQL_NULL_HANDLE &&
+      odbc_ok(SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &len))) {
+    e.code = native;
+    e.source = std::string("ODBC ") + reinterpret_cast<const char*>(state);
+    e.description = reinterpret_cast<const char*>(text);
+  } else {
+    e.code = -1;
+    e.source = "ODBC";
+  }
+  if (e.description.empty()) e.description = what;
+  return e;
+}
+
+namespace {
+
+// How one column is read, by its SQL type.
+struct ColumnPlan {
+  int code = kVtEmpty;
+  SQLSMALLINT c_type = SQL_C_CHAR;
+};
+
+ColumnPlan plan_for(SQLSMALLINT sql_type) {
+  switch (sql_type) {
+    case SQL_SMALLINT: return {kVtInt16, SQL_C_SLONG};
+    case SQL_INTEGER: return {kVtInt32, SQL_C_SBIGINT};
+    case SQL_BIGINT: return {kVtInt64, SQL_C_SBIGINT};
+    case SQL_TINYINT: return {kVtByte, SQL_C_SLONG};
+    case SQL_REAL: return {kVtSingle, SQL_C_DOUBLE};
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return {kVtDouble, SQL_C_DOUBLE};
+    case SQL_DECIMAL:
+    case SQL_NUMERIC: return {kVtCurrency, SQL_C_CHAR};
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: return {kVtDate, SQL_C_TYPE_TIMESTAMP};
+    case SQL_TYPE_TIME:
+    case SQL_TIME: return {kVtDate, SQL_C_TYPE_TIME};
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_GUID: return {kVtString, SQL_C_CHAR};
+    case SQL_BIT: return {kVtBool, SQL_C_SLONG};
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: return {kVtByteArray, SQL_C_BINARY};
+    default: return {kVtEmpty, SQL_C_BINARY};
+  }
+}
+
+// Room for one bound value. Texts up to this many bytes come with the
+// fetch; the driver fills the whole buffer on every fetch, so a larger one
+// costs every row, and the rare longer text is read again whole.
+constexpr SQLLEN kBoundText = 256;
+// Binary values are only told apart from null.
+constexpr SQLLEN kBoundProbe = 16;
+
+struct BoundColumn {
+  SQLINTEGER int32 = 0;
+  SQLBIGINT int64 = 0;
+  SQLDOUBLE real = 0;
+  SQL_TIMESTAMP_STRUCT stamp{};
+  SQL_TIME_STRUCT time{};
+  char bytes[kBoundText] = {};
+  SQLLEN ind = 0;
+};
+
+class OdbcRecordset final : public Recordset {
+ public:
+  OdbcRecordset(SQLHSTMT stmt, std::vector<FieldInfo> fields, std::vector<ColumnPlan> plans, bool bind)
+      : stmt_(stmt), fields_(std::move(fields)), plans_(std::move(plans)) {
+    if (bind && !bind_all()) {
+      SQLFreeStmt(stmt_, SQL_UNBIND);
+      bound_.clear();
+    }
+  }
+  ~OdbcRecordset() override {
+    SQLFreeStmt(stmt_, SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+  }
+  const std::vector<FieldInfo>& fields() const override { return fields_; }
+
+  bool fetch(std::vector<FieldValue>& values, std::optional<EngineError>& error) override {
+    if (done_) return false;
+    const SQLRETURN r = SQLFetch(stmt_);
+    if (r == SQL_NO_DATA) {
+      done_ = true;
+      return false;
+    }
+    if (!odbc_ok(r)) return fail(error, "SQLFetch failed");
+    values.resize(fields_.size());
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      const auto col = static_cast<SQLUSMALLINT>(i + 1);
+      const bool read = bound_.empty() ? this->read(col, plans_[i], values[i], error)
+                                       : take(col, plans_[i], bound_[i], values[i], error);
+      if (!read) return false;
+    }
+    return true;
+  }
+
+ private:
+  // Binds every column for a row at a time. False when the driver refuses
+  // a binding; the values are then read one by one.
+  bool bind_all() {
+    bound_.resize(plans_.size());  // never resized again: the driver keeps the addresses
+    for (std::size_t i = 0; i < plans_.size(); ++i) {
+      const auto col = static_cast<SQLUSMALLINT>(i + 1);
+      ColumnPlan& plan = plans_[i];
+      BoundColumn& b = bound_[i];
+      SQLPOINTER target = nullptr;
+      SQLLEN size = 0;
+      switch (plan.c_type) {
+        case SQL_C_SLONG: target = &b.int32; break;
+        case SQL_C_SBIGINT: target = &b.int64; break;
+        case SQL_C_DOUBLE: target = &b.real; break;
+        case SQL_C_TYPE_TIMESTAMP: target = &b.stamp, size = sizeof b.stamp; break;
+        case SQL_C_TYPE_TIME: target = &b.time, size = sizeof b.time; break;
+        case SQL_C_CHAR: target = b.bytes, size = kBoundText; break;
+        default: target = b.bytes, size = kBoundProbe; break;
+      }
+      if (odbc_ok(SQLBindCol(stmt_, col, plan.c_type, target, size, &b.ind))) continue;
+      // A driver without 64-bit conversion still gives 32-bit INTEGERs.
+      if (plan.code != kVtInt32 || !odbc_ok(SQLBindCol(stmt_, col, SQL_C_SLONG, &b.int32, 0, &b.ind))) return false;
+      plan.c_type = SQL_C_SLONG;
+    }
+    return true;
+  }
+
+  bool fail(std::optional<EngineError>& error, const char* what) {
+    error = odbc_diagnose(SQL_HANDLE_STMT, stmt_, what);
+    done_ = true;
+    return false;
+  }
+
+  // A value the fetch left in its bound buffer.
+  bool take(SQLUSMALLINT col, const ColumnPlan& plan, const BoundColumn& b, FieldValue& v,
+            std::optional<EngineError>& error) {
+    if (b.ind == SQL_NULL_DATA) {
+      v.code = kVtNull;
+      return true;
+    }
+    v.code = plan.code;
+    switch (plan.c_type) {
+      case SQL_C_SLONG: v.integer = b.int32; break;
+      case SQL_C_SBIGINT: v.integer = b.int64; break;
+      case SQL_C_DOUBLE: v.real = b.real; break;
+      case SQL_C_TYPE_TIMESTAMP: {
+        const auto& t = b.stamp;
+        v.date = {t.year, t.month, t.day, t.hour, t.minute, t.second};
+        break;
+      }
+      case SQL_C_TYPE_TIME: v.date = {0, 0, 0, b.time.hour, b.time.minute, b.time.second}; break;
+      case SQL_C_CHAR: {
+        if (b.ind == SQL_NO_TOTAL || b.ind >= kBoundText) {
+          // Longer than the buffer: read again from its start.
+          SQLLEN ind = 0;
+          if (!read_text(col, v.text, ind, error)) return false;
+          if (ind == SQL_NULL_DATA) v.code = kVtNull;
+        } else {
+          v.text.assign(b.bytes, static_cast<std::size_t>(b.ind));
+        }
+        if (v.code == kVtCurrency && !parse_currency(v.text, v.integer)) v.code = kVtString;
+        break;
+      }
+      default: break;  // only whether the value is null matters
+    }
+    return true;
+  }
+
+  bool read(SQLUSMALLINT col, ColumnPlan& plan, FieldValue& v, std::optional<EngineError>& error) {
+    SQLLEN ind = 0;
+    v.code = plan.code;
+    switch (plan.c_type) {
+      case SQL_C_SLONG: {
+        // Not every driver converts to 64 bits, so the narrower types ask
+        // for 32.
+        SQLINTEGER n = 0;
+        if (!odbc_ok(SQLGetData(stmt_, col, SQL_C_SLONG, &n, 0, &ind))) return fail(error, "SQLGetData failed");
+        v.integer = n;
+        break;
+      }
+      case SQL_C_SBIGINT: {
+        // Some stores (SQLite) keep 64-bit values in INTEGER columns, so
+        // those are read whole where the driver can.
+        SQLBIGINT n = 0;
+        if (!odbc_ok(SQLGetData(stmt_, col, SQL_C_SBIGINT, &n, 0, &ind))) {
+          if (plan.code == kVtInt64) return fail(error, "SQLGetData failed");
+          plan.c_type = SQL_C_SLONG;
+          return read(col, plan, v, error);
+        }
+        v.integer = n;
+        break;
+      }
+      case SQL_C_DOUBLE: {
+        SQLDOUBLE d = 0;
+        if (!odbc_ok(SQLGetData(stmt_, col, SQL_C_DOUBLE, &d, 0, &ind))) return fail(error, "SQLGetData failed");
+        v.real = d;
+        break;
+      }
+      case SQL_C_TYPE_TIMESTAMP: {
+        SQL_TIMESTAMP_STRUCT t{};
+        if (!odbc_ok(SQLGetData(stmt_, col, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind)))
+          return fail(error, "SQLGetData failed");
+        v.date = {t.year, t.month, t.day, t.hour, t.minute, t.second};
+        break;
+      }
+      case SQL_C_TYPE_TIME: {
+        SQL_TIME_STRUCT t{};
+        if (!odbc_ok(SQLGetData(stmt_, col, SQL_C_TYPE_TIME, &t, sizeof t, &ind)))
+          return fail(error, "SQLGetData failed");
+        v.date = {0, 0, 0, t.hour, t.minute, t.second};
+        break;
+      }
+      case SQL_C_CHAR: {
+        if (!read_text(col, v.text, ind, error)) return false;
+        if (ind != SQL_NULL_DATA && plan.code == kVtCurrency) {
+          // A decimal the currency cannot hold is shown as the engine wrote it.
+          if (!parse_currency(v.text, v.integer)) v.code = kVtString;
+        }
+        break;
+      }
+      default: {
+        // Only whether the value is null matters for these types.
+        unsigned char probe[kBoundProbe];
+        const SQLRETURN r = SQLGetData(stmt_, col, SQL_C_BINARY, probe, sizeof probe, &ind);
+        if (!odbc_ok(r) && r != SQL_NO_DATA) return fail(error, "SQLGetData failed");
+        break;
+      }
+    }
+    if (ind == SQL_NULL_DATA) v.code = kVtNull;
+    return true;
+  }
+
+  bool read_text(SQLUSMALLINT col, std::string& out, SQLLEN& ind, std::optional<EngineError>& error) {
+    out.clear();
+    for (;;) {
+      const SQLRETURN r = SQLGetData(stmt_, col, SQL_C_CHAR, buffer_, sizeof buffer_, &ind);
+      if (r == SQL_NO_DATA) return true;  // the rest was read by the previous call
+      if (!odbc_ok(r)) return fail(error, "SQLGetData failed");
+      if (ind == SQL_NULL_DATA) return true;
+      if (r == SQL_SUCCESS) {
+        out.append(buffer_, static_cast<std::size_t>(ind));
+        return true;
+      }
+      // Truncated: the buffer holds a full chunk less its terminator.
+      out.append(buffer_, std::strlen(buffer_));
+    }
+  }
+
+  SQLHSTMT stmt_;
+  std::vector<FieldInfo> fields_;
+  std::vector<ColumnPlan> plans_;
+  std::vector<BoundColumn> bound_;  // empty: read value by value
+  bool done_ = false;
+  char buffer_[8192];
+};
+
+}  // namespace
+
+std::unique_ptr<Recordset> make_odbc_recordset(SQLHSTMT stmt, std::vector<FieldInfo> fields,
+                                               const std::vector<SQLSMALLINT>& sql_types, bool bound_rereads) {
+  std::vector<ColumnPlan> plans;
+  for (SQLSMALLINT type : sql_types) plans.push_back(plan_for(type));
+  return std::make_unique<OdbcRecordset>(stmt, std::move(fields), std::move(plans), bound_rereads);
+}
+
+}  // namespace dabrix
