@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "ming_face.h"
 #include "print_document.h"
 #include "platform/atomic_file.h"
 
@@ -42,7 +43,7 @@ PdfDevice::PdfDevice(int dpi_x, int dpi_y) : dpi_x_(dpi_x > 0 ? dpi_x : 600), dp
   pdf_ = checked(HPDF_New(on_error, this), "HPDF_New");
   if (!pdf_) return;
   check(HPDF_SetCompressionMode(doc_of(pdf_), HPDF_COMP_ALL), "HPDF_SetCompressionMode");
-  check(HPDF_UseCNTFonts(doc_of(pdf_)), "HPDF_UseCNTFonts");
+  if (!register_ming_faces(doc_of(pdf_))) fail("the Ming face could not be registered");
   check(HPDF_UseCNTEncodings(doc_of(pdf_)), "HPDF_UseCNTEncodings");
   if (!ok()) return;
   font_regular_ = checked(HPDF_GetFont(doc_of(pdf_), "MingLiU", "ETen-B5-H"), "HPDF_GetFont MingLiU");
