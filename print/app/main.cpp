@@ -17,23 +17,18 @@
 
 #include "platform/folders.h"
 #include "platform/usage.h"
+#include "prentis_usage.h"
 #include "windowless_run.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: prentis DOCUMENT [/P[n[:m]]] [/XP='out.pdf'] [/FN='name'] [/I='status.ini'] [/ZN='queue'] ...\n"
-    "       prentis DOCUMENT [/G n]\n"
-    "       prentis /N='folder' [/NL='list']\n"
-    "Lays out a control-code document and prints it (/P, pages n to m), exports it as\n"
-    "PDF (/XP) or, with no switch or /G, opens it in print preview (from page n).\n"
-    "/N= watches a spool folder and prints the files dropped into it.\n";
-
 // No window of this run could be seen: no display, or Qt told to draw
 // offscreen.
 bool nothing_can_be_shown() {
-  if (const char* platform = std::getenv("QT_QPA_PLATFORM"))
-    return std::string_view(platform) == "offscreen" || std::string_view(platform) == "minimal";
+  if (const char* platform = std::getenv("QT_QPA_PLATFORM")) {
+    const std::string_view name = std::string_view(platform).substr(0, std::string_view(platform).find(':'));
+    return name == "offscreen" || name == "minimal";
+  }
   return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
 }
 
@@ -51,8 +46,8 @@ bool system_has_printers() {
 int main(int argc, char** argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
-  if (const int asked = platform::answer_usage(platform::check_usage_words(words), "prentis", kUsage); asked >= 0)
-    return asked;
+  const auto usage = platform::check_usage_words(words);
+  if (const int asked = platform::answer_usage(usage, "prentis", prentis::kUsage); asked >= 0) return asked;
   if (nothing_can_be_shown() && prentis::needs_no_window(words) && !system_has_printers())
     return prentis::run_without_window(words);
   const std::string window_program = (platform::program_folder() / "prentis-window").string();

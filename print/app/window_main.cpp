@@ -10,25 +10,14 @@
 
 #include "platform/qt/desktop_program.h"
 #include "platform/usage.h"
+#include "prentis_usage.h"
 #include "prentis_app.h"
-
-namespace {
-
-constexpr char kUsage[] =
-    "usage: prentis DOCUMENT [/P[n[:m]]] [/XP='out.pdf'] [/FN='name'] [/I='status.ini'] [/ZN='queue'] ...\n"
-    "       prentis DOCUMENT [/G n]\n"
-    "       prentis /N='folder' [/NL='list']\n"
-    "Lays out a control-code document and prints it (/P, pages n to m), exports it as\n"
-    "PDF (/XP) or, with no switch or /G, opens it in print preview (from page n).\n"
-    "/N= watches a spool folder and prints the files dropped into it.\n";
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
-  if (const int asked = platform::answer_usage(platform::check_usage_words(words), "prentis", kUsage); asked >= 0)
-    return asked;
+  const auto usage = platform::check_usage_words(words);
+  if (const int asked = platform::answer_usage(usage, "prentis", prentis::kUsage); asked >= 0) return asked;
   // Unattended runs (PDF export, printing, page counts) need no display: with
   // none, the program draws offscreen instead of failing to start.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
