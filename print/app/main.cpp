@@ -1,42 +1,57 @@
 // Prentis, the print program: lays out control-code documents and prints,
 // previews or exports them.
-#include <QApplication>
+//
+// A PDF export or a page count on a system without printers and without a
+// display is done here, without the window system; every other run goes on
+// in the windowed program beside this one, prentis-window.
+#include <cups/cups.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-
+#include <cstring>
+#include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/qt/desktop_program.h"
+#include "platform/folders.h"
 #include "platform/usage.h"
-#include "prentis_app.h"
+#include "prentis_usage.h"
+#include "windowless_run.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: prentis DOCUMENT [/P[n[:m]]] [/XP='out.pdf'] [/FN='name'] [/I='status.ini'] [/ZN='queue'] ...\n"
-    "       prentis DOCUMENT [/G n]\n"
-    "       prentis /N='folder' [/NL='list']\n"
-    "Lays out a control-code document and prints it (/P, pages n to m), exports it as\n"
-    "PDF (/XP) or, with no switch or /G, opens it in print preview (from page n).\n"
-    "/N= watches a spool folder and prints the files dropped into it.\n";
+// No window of this run could be seen: no display, or Qt told to draw
+// offscreen.
+bool nothing_can_be_shown() {
+  if (const char* platform = std::getenv("QT_QPA_PLATFORM")) {
+    const std::string_view name = std::string_view(platform).substr(0, std::string_view(platform).find(':'));
+    return name == "offscreen" || name == "minimal";
+  }
+  return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+}
+
+// Whether the system lists any printer; the windowed program's printer list
+// reads the same CUPS destinations.
+bool system_has_printers() {
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  cupsFreeDests(count, dests);
+  return count > 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
-  if (const int asked = platform::answer_usage(platform::check_usage_words(words), "prentis", kUsage); asked >= 0)
-    return asked;
-  // Unattended runs (PDF export, printing, page counts) need no display: with
-  // none, the program draws offscreen instead of failing to start.
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::start_desktop_program(app, "prentis", "Prentis");
-  prentis::CPrentisApp prentis_app(std::move(words));
-  if (!prentis_app.InitInstance()) return prentis_app.exit_code();
-  if (prentis_app.start_spool()) return app.exec() == 0 ? 0 : 1;
-  if (prentis_app.show_document()) return app.exec() == 0 ? prentis_app.exit_code() : 1;
-  return prentis_app.exit_code();
+  const auto usage = platform::check_usage_words(words);
+  if (const int asked = platform::answer_usage(usage, "prentis", prentis::kUsage); asked >= 0) return asked;
+  if (nothing_can_be_shown() && prentis::needs_no_window(words) && !system_has_printers())
+    return prentis::run_without_window(words);
+  const std::string window_program = (platform::program_folder() / "prentis-window").string();
+  ::execv(window_program.c_str(), argv);
+  std::cerr << "prentis: cannot start " << window_program << ": " << std::strerror(errno) << "\n";
+  return 1;
 }

@@ -53,6 +53,10 @@ bool CPrentisApp::open_document(PrentisRun& run) {
 }
 
 std::unique_ptr<ReadProgress> CPrentisApp::make_progress() {
+  // Drawn offscreen, nothing of the dialog can be seen, and serving its
+  // events after every line would cost more than the reading.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return nullptr;
   return std::make_unique<ReadingProgressDialog>();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "ming_face.h"
 #include "print_document.h"
 #include "platform/atomic_file.h"
 
@@ -42,7 +43,7 @@ PdfDevice::PdfDevice(int dpi_x, int dpi_y) : dpi_x_(dpi_x > 0 ? dpi_x : 600), dp
   pdf_ = checked(HPDF_New(on_error, this), "HPDF_New");
   if (!pdf_) return;
   check(HPDF_SetCompressionMode(doc_of(pdf_), HPDF_COMP_ALL), "HPDF_SetCompressionMode");
-  check(HPDF_UseCNTFonts(doc_of(pdf_)), "HPDF_UseCNTFonts");
+  if (!register_ming_faces(doc_of(pdf_))) fail("the Ming face could not be registered");
   check(HPDF_UseCNTEncodings(doc_of(pdf_)), "HPDF_UseCNTEncodings");
   if (!ok()) return;
   font_regular_ = checked(HPDF_GetFont(doc_of(pdf_), "MingLiU", "ETen-B5-H"), "HPDF_GetFont MingLiU");
@@ -92,6 +93,8 @@ bool PdfDevice::begin_page(const PrinterMetrics& m) {
               static_cast<int>((m.physical_width - m.left_offset) * dpi_x_) + 1,
               static_cast<int>((m.physical_height - m.top_offset) * dpi_y_) + 1};
   pen_applied_ = false;
+  text_ = TextState{};
+  fill_.reset();
   vertical_pass_ = false;
   vertical_text_ = false;
   ++pages_;
@@ -234,7 +237,7 @@ void PdfDevice::fill_rect(const Rect& r, const Brush& b) {
     return;
   }
   HPDF_Page p = page_of(page_);
-  check(HPDF_Page_SetRGBFill(p, unit(b.colour.r), unit(b.colour.g), unit(b.colour.b)), "HPDF_Page_SetRGBFill");
+  set_fill(b.colour);
   check(HPDF_Page_Rectangle(p, px(r.left), py(r.bottom), len_x(r.width()), len_y(r.height())),
         "HPDF_Page_Rectangle");
   check(HPDF_Page_Fill(p), "HPDF_Page_Fill");
@@ -260,7 +263,7 @@ bool PdfDevice::polygon(const std::vector<Point>& pts) {
   apply_pen();
   HPDF_Page p = page_of(page_);
   const Colour c = brush_.kind == BrushKind::Solid ? brush_.colour : pen_.colour;
-  check(HPDF_Page_SetRGBFill(p, unit(c.r), unit(c.g), unit(c.b)), "HPDF_Page_SetRGBFill");
+  set_fill(c);
   check(HPDF_Page_MoveTo(p, px(pts[0].x), py(pts[0].y)), "HPDF_Page_MoveTo");
   for (std::size_t i = 1; i < pts.size(); ++i)
     check(HPDF_Page_LineTo(p, px(pts[i].x), py(pts[i].y)), "HPDF_Page_LineTo");
@@ -278,6 +281,64 @@ void PdfDevice::arc(const Rect& box, Point start, Point end) {
 
 void* PdfDevice::font_for(const DeviceFont& f) { return f.bold ? font_bold_ : font_regular_; }
 
+void PdfDevice::set_fill(Colour c) {
+  if (fill_ == c) return;
+  if (check(HPDF_Page_SetRGBFill(page_of(page_), unit(c.r), unit(c.g), unit(c.b)), "HPDF_Page_SetRGBFill")) fill_ = c;
+}
+
+void PdfDevice::set_text_font(void* font, float size, float scaling) {
+  HPDF_Page p = page_of(page_);
+  if (font != text_.font || size != text_.size) {
+    if (!check(HPDF_Page_SetFontAndSize(p, static_cast<HPDF_Font>(font), size), "HPDF_Page_SetFontAndSize")) return;
+    text_.font = font;
+    text_.size = size;
+  }
+  if (scaling != text_.scaling &&
+      check(HPDF_Page_SetHorizontalScalling(p, scaling), "HPDF_Page_SetHorizontalScalling"))
+    text_.scaling = scaling;
+}
+
+void PdfDevice::set_char_space(float space) {
+  if (space != text_.char_space && check(HPDF_Page_SetCharSpace(page_of(page_), space), "HPDF_Page_SetCharSpace"))
+    text_.char_space = space;
+}
+
+int PdfDevice::glyph_width(bool bold, std::string_view code) {
+  std::vector<std::uint16_t>& widths = glyph_widths_[bold ? 1 : 0];
+  if (widths.empty()) widths.assign(0x10000, 0);
+  const unsigned index = code.size() == 2
+                             ? static_cast<unsigned char>(code[0]) << 8 | static_cast<unsigned char>(code[1])
+                             : static_cast<unsigned char>(code[0]);
+  if (widths[index] == 0) {
+    const HPDF_TextWidth w = HPDF_Font_TextWidth(static_cast<HPDF_Font>(bold ? font_bold_ : font_regular_),
+                                                 reinterpret_cast<const HPDF_BYTE*>(code.data()),
+                                                 static_cast<HPDF_UINT>(code.size()));
+    widths[index] = static_cast<std::uint16_t>(std::min<HPDF_UINT>(w.width, 0xFFFF));
+  }
+  return widths[index];
+}
+
+void PdfDevice::show_glyph_row(const GlyphRow& row, float base, int advance) {
+  if (row.count == 0) return;
+  HPDF_Page p = page_of(page_);
+  // A glyph moves the text position by (its advance in the font + the
+  // character spacing) x the horizontal scaling: the spacing that makes
+  // that the row's pitch sets every glyph on the layout's grid.
+  const int step = advance * row.bytes_each;
+  const float space = len_x(step) * 100.0f / text_.scaling - row.font_width * text_.size / 1000.0f;
+  if (step > 0 && space >= HPDF_MIN_CHARSPACE && space <= HPDF_MAX_CHARSPACE) {
+    set_char_space(space);
+    check(HPDF_Page_TextOut(p, px(row.x), base, row.bytes.c_str()), "HPDF_Page_TextOut");
+    return;
+  }
+  // A pitch the library's spacing cannot reach: glyph by glyph.
+  set_char_space(0);
+  for (int i = 0; i < row.count && ok(); ++i) {
+    const std::string glyph = row.bytes.substr(static_cast<std::size_t>(i * row.bytes_each), row.bytes_each);
+    check(HPDF_Page_TextOut(p, px(row.x + i * step), base, glyph.c_str()), "HPDF_Page_TextOut");
+  }
+}
+
 void PdfDevice::text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
                      const TextStyle& style) {
   if (font.vertical) {
@@ -288,19 +349,20 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
   flush_path();
   HPDF_Page p = page_of(page_);
   if (style.opaque) fill_rect(style.box, {BrushKind::Solid, style.background, 0});
-  HPDF_Font f = static_cast<HPDF_Font>(font_for(font));
+  void* f = font_for(font);
   const float size = std::clamp(len_y(font.height), 0.5f, kMaxFontSize);
   // Glyphs are drawn two half-widths wide: the font's width against its height.
   float scaling = 100.0f;
   if (font.width > 0) scaling = std::clamp(200.0f * font.width / font.height, 10.0f, 300.0f);
-  const float ascent = std::max(0, HPDF_Font_GetAscent(f)) * size / 1000.0f;
+  const float ascent = std::max(0, HPDF_Font_GetAscent(static_cast<HPDF_Font>(f))) * size / 1000.0f;
   check(HPDF_Page_BeginText(p), "HPDF_Page_BeginText");
-  check(HPDF_Page_SetFontAndSize(p, f, size), "HPDF_Page_SetFontAndSize");
-  check(HPDF_Page_SetHorizontalScalling(p, scaling), "HPDF_Page_SetHorizontalScalling");
-  check(HPDF_Page_SetRGBFill(p, unit(style.colour.r), unit(style.colour.g), unit(style.colour.b)),
-        "HPDF_Page_SetRGBFill");
+  set_text_font(f, size, scaling);
+  set_fill(style.colour);
   const float base = py(y) - (ascent > 0 ? ascent : size * 0.88f);
-  char buf[3] = {0, 0, 0};
+  // Every character sits on the run's grid. Glyphs side by side that are
+  // alike (bytes and advance in the font) go out as one string; blanks,
+  // control bytes and stray lead bytes, which draw nothing, end a row.
+  GlyphRow row;
   int cx = x;
   for (std::size_t i = 0; i < big5.size() && ok();) {
     const unsigned char c = static_cast<unsigned char>(big5[i]);
@@ -308,17 +370,27 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
     bool write = true;
     if (c >= 0x81 && c <= 0xFE && i + 1 < big5.size()) {
       n = 2;
-    } else if (c >= 0x80 || c < 0x20) {
-      write = false;  // a stray lead byte or a control byte has no glyph
+    } else if (c >= 0x80 || c <= 0x20) {
+      write = false;
     }
-    if (write && !(n == 1 && c == ' ')) {
-      buf[0] = big5[i];
-      buf[1] = n == 2 ? big5[i + 1] : '\0';
-      check(HPDF_Page_TextOut(p, px(cx), base, buf), "HPDF_Page_TextOut");
+    if (write) {
+      const std::string_view code = big5.substr(i, n);
+      const int width = glyph_width(font.bold, code);
+      if (row.count > 0 && (row.bytes_each != static_cast<int>(n) || row.font_width != width)) {
+        show_glyph_row(row, base, advance);
+        row = GlyphRow{};
+      }
+      if (row.count == 0) row = GlyphRow{{}, cx, 0, static_cast<int>(n), width};
+      row.bytes.append(code);
+      ++row.count;
+    } else if (row.count > 0) {
+      show_glyph_row(row, base, advance);
+      row = GlyphRow{};
     }
     cx += advance * static_cast<int>(n);
     i += n;
   }
+  show_glyph_row(row, base, advance);
   check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
 }
 
@@ -344,9 +416,13 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
   float stretch = 1.0f;
   if (font.width > 0) stretch = std::clamp(2.0f * font.width / font.height, 0.1f, 3.0f);
   check(HPDF_Page_BeginText(p), "HPDF_Page_BeginText");
-  check(HPDF_Page_SetFontAndSize(p, f, size), "HPDF_Page_SetFontAndSize");
-  check(HPDF_Page_SetRGBFill(p, unit(style.colour.r), unit(style.colour.g), unit(style.colour.b)),
-        "HPDF_Page_SetRGBFill");
+  // The text matrix alone sets the glyph's proportions (the horizontal
+  // scaling of text drawn before would stretch it along the line), and each
+  // glyph is placed by its own matrix: the spacing after it must not cancel
+  // its advance, which would leave it out.
+  set_text_font(f, size, 100.0f);
+  set_char_space(0);
+  set_fill(style.colour);
   char buf[3] = {0, 0, 0};
   int cx = x;
   for (std::size_t i = 0; i < big5.size() && ok();) {

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "paint_device.h"
 #include "printer_record.h"
@@ -73,6 +75,22 @@ class PdfDevice : public PaintDevice {
   float py(int y) const { return static_cast<float>(page_h_ - (off_y_ + y * 72.0 / dpi_y_)); }
   float len_x(int v) const { return static_cast<float>(v * 72.0 / dpi_x_); }
   float len_y(int v) const { return static_cast<float>(v * 72.0 / dpi_y_); }
+  // Glyphs side by side on a run's grid, alike in bytes and in their advance
+  // in the font, so that one character spacing sets them all at the pitch.
+  struct GlyphRow {
+    std::string bytes;
+    int x = 0;  // device x of the first
+    int count = 0;
+    int bytes_each = 0;
+    int font_width = 0;  // advance in the font, thousandths of the size
+  };
+  void show_glyph_row(const GlyphRow& row, float base, int advance);
+  // The font's advance of a character, asked of the library once a code.
+  int glyph_width(bool bold, std::string_view code);
+  // Text and fill settings are written only when they change.
+  void set_text_font(void* font, float size, float scaling);
+  void set_char_space(float space);
+  void set_fill(Colour c);
   void flush_path();
   void apply_pen();
   void fill_hatch(const Rect& r, const Brush& brush);
@@ -91,6 +109,15 @@ class PdfDevice : public PaintDevice {
   Rect visible_;
   Pen pen_;
   bool pen_applied_ = false;
+  // The page's text state as last written (a new page starts from the
+  // defaults) and its fill colour, unknown until set.
+  struct TextState {
+    void* font = nullptr;
+    float size = 0, scaling = 100, char_space = 0;
+  };
+  TextState text_;
+  std::optional<Colour> fill_;
+  std::vector<std::uint16_t> glyph_widths_[2];  // regular, bold; by code, 0: not asked yet
   Brush brush_;
   Point at_;
   bool path_open_ = false;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "layout_doc.h"
 #include "picture_files.h"
+#include "recording_device.h"
 
 namespace prentis {
 namespace {
@@ -92,6 +95,47 @@ TEST_F(PdfExport, VerticalTextGoesInTheVerticalPass) {
         (y < 20 ? ink_on_line : ink_elsewhere) += 1;
   EXPECT_GT(ink_on_line, 20);
   EXPECT_EQ(ink_elsewhere, 0);
+}
+
+// Where each character lands on the PDF page, by the layout's own drawing
+// calls and by pdftotext's boxes: alike, within a hundredth of a point, in
+// runs of characters of unequal font widths, magnified, flattened, spaced
+// out, bold, and half-width.
+TEST_F(PdfExport, EveryCharacterSitsWhereTheLayoutPutsIt) {
+  ASSERT_TRUE(read(b5("~X20;中文井外字距先仄測試") + "\r\n" + b5("~W2;~X20;寬字橫放測試~W1;") + "\r\n" +
+                   b5("~TX40;~TY20;~X30;扁字測試文字~T32;") + "\r\n" + b5("~S700;~X20;粗體文字測試~S400;") +
+                   "\r\n" + b5("~X90;ABC xyz") + "\r\n"));
+  RecordingDevice rec;
+  d.doc.pages.at(0)->draw(&rec, d.doc);
+  struct Glyph {
+    std::string text;  // UTF-8
+    double x;          // points from the paper's left edge
+  };
+  std::vector<Glyph> expected;
+  for (const RecordedOp& op : rec.of(RecordedOp::Text)) {
+    int x = op.from.x;
+    for (std::size_t i = 0; i < op.text.size();) {
+      const std::size_t n = static_cast<unsigned char>(op.text[i]) >= 0x81 ? 2 : 1;
+      if (op.text[i] != ' ') expected.push_back({testing::u8(op.text.substr(i, n)), 18.0 + x * 72.0 / 600});
+      x += op.advance * static_cast<int>(n);
+      i += n;
+    }
+  }
+  ASSERT_GT(expected.size(), 30u);
+
+  std::string error;
+  const fs::path out = dir / "grid.pdf";
+  ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+  const std::string boxes = run("pdftotext -bbox " + out.string() + " -");
+  const std::regex word(R"re(<word xMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+  std::vector<Glyph> found;
+  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+    found.push_back({(*it)[2], std::stod((*it)[1])});
+  ASSERT_EQ(found.size(), expected.size()) << boxes;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i].text, expected[i].text) << i;
+    EXPECT_NEAR(found[i].x, expected[i].x, 0.01) << i << " " << expected[i].text;
+  }
 }
 
 TEST_F(PdfExport, PicturesKeepTheirColours) {

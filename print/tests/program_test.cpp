@@ -138,6 +138,18 @@ TEST_F(Program, MissingDocumentsAndFontsAreErrorsOrFallbacks) {
             std::string::npos);
 }
 
+// Without a display and without printers an export runs without the window
+// system; the windowed program makes the very same file.
+TEST_F(Program, ExportsWithoutWindowsAsTheWindowedProgramDoes) {
+  const fs::path windowless = dir / "windowless.pdf", windowed = dir / "windowed.pdf";
+  ASSERT_EQ(prentis({(dir / "sample.txt").string(), "/XP='" + windowless.string() + "'"}), 0);
+  ASSERT_EQ(testing::run_program({(testing::program_folder() / "prentis-window").string(),
+                                  (dir / "sample.txt").string(), "/XP='" + windowed.string() + "'"}),
+            0);
+  EXPECT_EQ(testing::pdf_pages(windowless), 2);
+  EXPECT_EQ(testing::file_text(windowless), testing::file_text(windowed));
+}
+
 TEST_F(Program, PageCountModeWritesTheCount) {
   ASSERT_EQ(prentis({(dir / "sample.txt").string(), "/Getpage"}), 0);
   const std::string ini = testing::file_text(platform::settings_folder() / "prentis.ini");

@@ -1,0 +1,32 @@
+// The windowed print program: every run of prentis that prints, shows
+// something or asks the system's printers (prentis hands these over to it
+// with its own command line).
+#include <QApplication>
+
+#include <cstdlib>
+
+#include <string>
+#include <vector>
+
+#include "platform/qt/desktop_program.h"
+#include "platform/usage.h"
+#include "prentis_usage.h"
+#include "prentis_app.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  const auto usage = platform::check_usage_words(words);
+  if (const int asked = platform::answer_usage(usage, "prentis", prentis::kUsage); asked >= 0) return asked;
+  // Unattended runs (PDF export, printing, page counts) need no display: with
+  // none, the program draws offscreen instead of failing to start.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  platform::start_desktop_program(app, "prentis", "Prentis");
+  prentis::CPrentisApp prentis_app(std::move(words));
+  if (!prentis_app.InitInstance()) return prentis_app.exit_code();
+  if (prentis_app.start_spool()) return app.exec() == 0 ? 0 : 1;
+  if (prentis_app.show_document()) return app.exec() == 0 ? prentis_app.exit_code() : 1;
+  return prentis_app.exit_code();
+}

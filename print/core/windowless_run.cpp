@@ -1,0 +1,67 @@
+#include "windowless_run.h"
+
+#include <iostream>
+#include <memory>
+
+#include "hand_offs.h"
+#include "prentis_startup.h"
+#include "print_document.h"
+#include "run_options.h"
+
+namespace prentis {
+
+namespace {
+
+constexpr int kInvalidPrinterName = 1801;  // the spooler's "invalid printer name"
+
+// The program's part in start-up: it opens the document, and the reader
+// hands it to the PDF export or the page count.
+class WindowlessHost : public StartupHost, public ReaderHost {
+ public:
+  ~WindowlessHost() override = default;
+  // Unattended runs report on stderr; start-up never asks them for a box.
+  void message_box(const std::string& text, const std::string& caption) override {
+    std::cerr << "prentis: " << caption << ": " << text << "\n";
+  }
+  bool open_document(PrentisRun& run) override {
+    run_ = &run;
+    doc_ = std::make_unique<CPrentisDoc>(&run.printer, &run.options);
+    doc_->error_text = &run.error_text;
+    doc_->default_codes = run.default_codes();
+    doc_->host = this;
+    return doc_->open_print_document(run.options.document_path);
+  }
+  // Nothing is printed: a run that prints is no windowless run.
+  bool hand_off(CPrentisDoc& doc) override { return run_hand_offs(doc, *run_, nullptr); }
+  void close_document() { doc_.reset(); }
+
+ private:
+  PrentisRun* run_ = nullptr;
+  std::unique_ptr<CPrentisDoc> doc_;
+};
+
+}  // namespace
+
+std::optional<PrinterInfo> NoPrinters::open_printer(const std::string&, int& error) {
+  error = kInvalidPrinterName;
+  return std::nullopt;
+}
+
+bool needs_no_window(const std::vector<std::string>& words) {
+  RunOptions o;
+  parse_print_command_line(words, o);
+  return (o.pdf_export || o.page_count_mode) && !o.print_now && !o.spool_switch;
+}
+
+int run_without_window(const std::vector<std::string>& words) {
+  NoPrinters printers;
+  PrentisRun run(printers);
+  WindowlessHost host;
+  const StartupResult result = run.init_instance(words, host);
+  if (!run.error_text.empty()) std::cerr << "prentis:" << run.error_text << "\n";
+  host.close_document();
+  run.exit_instance();
+  return result.succeeded ? 0 : 1;
+}
+
+}  // namespace prentis
