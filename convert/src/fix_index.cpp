@@ -497,6 +497,7 @@ unsigned count_hash(std::uint32_t first, std::uint32_t second) {
 }  // namespace
 
 bool FixIndex::CountFilter::may_change(unsigned cur, unsigned next) const {
+  if (!(starts[cur / 64] >> (cur % 64) & 1)) [[likely]] return false;
   const unsigned h = count_hash(cur, next);
   if (pairs[h / 64] >> (h % 64) & 1) return true;
   return any_firsts && (firsts[cur / 64] >> (cur % 64) & 1);
@@ -506,6 +507,7 @@ FixIndex::CountFilter FixIndex::count_filter(const CodeTables::Lookup& table) co
   CountFilter f;
   f.pairs.assign((std::size_t{1} << kCountPairBitsLog) / 64, 0);
   f.firsts.assign(0x10000 / 64, 0);
+  f.starts.assign(0x10000 / 64, 0);
   // The images of the first two characters of each row that changes the
   // count (second = none for a row of one character).
   constexpr unsigned kNone = 0xFFFFFFFF;
@@ -531,12 +533,17 @@ FixIndex::CountFilter FixIndex::count_filter(const CodeTables::Lookup& table) co
   for (const auto& [first, second] : starts) {
     const std::vector<unsigned>& firsts = codes_of[first];
     if (second == kNone || firsts.size() * codes_of[second].size() > 4096) {
-      for (const unsigned c : firsts) set_bit(f.firsts, c);
+      for (const unsigned c : firsts) {
+        set_bit(f.firsts, c);
+        set_bit(f.starts, c);
+      }
       f.any_firsts = true;
       continue;
     }
-    for (const unsigned a : firsts)
+    for (const unsigned a : firsts) {
+      set_bit(f.starts, a);
       for (const unsigned b : codes_of[second]) set_bit(f.pairs, count_hash(a, b));
+    }
   }
   return f;
 }

@@ -109,6 +109,9 @@ class FixIndex {
   // too many pairs to list).
   struct CountFilter {
     std::vector<std::uint64_t> pairs, firsts;
+    // Every code that begins one of those pairs or is one of those firsts:
+    // a small table that most characters of a text fail at once.
+    std::vector<std::uint64_t> starts;
     bool any_firsts = false;
     bool may_change(unsigned cur, unsigned next) const;
   };
