@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
@@ -38,6 +39,11 @@ constexpr unsigned kCountPairBitsLog = 20;
 // filter would cost more than it saves.
 constexpr std::size_t kCountWithFilter = 1024 * 1024;
 
+// Up to this many characters that begin a row, most characters of a text
+// begin none, and one look at the table of first characters passes over
+// them sooner than the pair filter; with more, most pass that look anyway.
+constexpr std::size_t kFewFirsts = 1024;
+
 unsigned group_hash(std::uint32_t key, unsigned bits) { return (key * 0x85EBCA6Bu) >> (32 - bits); }
 
 void set_bit(std::vector<std::uint64_t>& bits, unsigned k) { bits[k / 64] |= std::uint64_t{1} << (k % 64); }
@@ -68,6 +74,7 @@ void FixIndex::clear() {
   second_pair_bits_.assign(kPairBits / 64, 0);
   single_bits_.assign(0x10000 / 64, 0);
   first_bits_.assign(0x10000 / 64, 0);
+  few_firsts_ = true;
   groups_.clear();
   pair_groups_.clear();
   row_sources_.clear();
@@ -123,6 +130,9 @@ void FixIndex::build_lookup() {
     }
     l.groups_end = static_cast<std::uint32_t>(groups_.size());
   }
+  std::size_t first_count = 0;
+  for (const std::uint64_t word : first_bits_) first_count += static_cast<std::size_t>(std::popcount(word));
+  few_firsts_ = first_count <= kFewFirsts;
   fill_pair_groups();
   // The sources in lookup order, side by side: the rows a position tries
   // lie together in memory.
@@ -351,7 +361,7 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
   return -1;
 }
 
-template <bool Write>
+template <bool Write, bool Gate>
 FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_view text, std::size_t pos,
                                    char* out, std::size_t room, std::uint16_t last_two, std::size_t until) const {
   const auto* const p = reinterpret_cast<const unsigned char*>(text.data());
@@ -363,6 +373,7 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
   // Copies in locals: the output bytes could otherwise alias them.
   const std::uint64_t* const pairs = pair_bits_.data();
   const std::uint64_t* const singles = single_bits_.data();
+  const std::uint64_t* const firsts = first_bits_.data();
   const std::uint16_t* const by_code = table.by_code;
   auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) {
     const unsigned c = p[k];
@@ -376,6 +387,7 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
   };
   // The row that begins at i, or -1.
   auto row_at = [&](std::size_t i, unsigned cur, unsigned cur_len, unsigned next) -> std::ptrdiff_t {
+    if (Gate && !(firsts[cur / 64] >> (cur % 64) & 1)) return -1;
     const unsigned h = pair_hash(cur, next);
     if ((pairs[h / 64] >> (h % 64) | singles[cur / 64] >> (cur % 64)) & 1) [[unlikely]]
       return match_in_input(table, p, i, cur, cur_len, next);
@@ -473,9 +485,11 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
 
 FixIndex::Sweep FixIndex::sweep(const CodeTables::Lookup& table, std::string_view in, std::size_t pos, char* out,
                                 std::size_t room, std::uint16_t last_two) const {
-  if (out) return sweep_as<true>(table, in, pos, out, room, last_two, SIZE_MAX);
+  if (out)
+    return few_firsts_ ? sweep_as<true, true>(table, in, pos, out, room, last_two, SIZE_MAX)
+                       : sweep_as<true, false>(table, in, pos, out, room, last_two, SIZE_MAX);
   if (in.size() - pos >= kCountWithFilter) return count(table, in, pos, last_two);
-  return sweep_as<false>(table, in, pos, nullptr, 0, last_two, SIZE_MAX);
+  return sweep_as<false, false>(table, in, pos, nullptr, 0, last_two, SIZE_MAX);
 }
 
 namespace {
@@ -497,7 +511,6 @@ unsigned count_hash(std::uint32_t first, std::uint32_t second) {
 }  // namespace
 
 bool FixIndex::CountFilter::may_change(unsigned cur, unsigned next) const {
-  if (!(starts[cur / 64] >> (cur % 64) & 1)) [[likely]] return false;
   const unsigned h = count_hash(cur, next);
   if (pairs[h / 64] >> (h % 64) & 1) return true;
   return any_firsts && (firsts[cur / 64] >> (cur % 64) & 1);
@@ -555,6 +568,8 @@ FixIndex::Sweep FixIndex::count(const CodeTables::Lookup& table, std::string_vie
   const std::size_t margin = lookahead() + 4;
   const std::size_t end = n > margin ? n - margin : 0;
   const CountFilter filter = count_filter(table);
+  // Read in the loop itself: most characters go no further.
+  const std::uint64_t* const starts = filter.starts.data();
   // A branch, not a select: the next character's place is then guessed
   // rather than waited for.
   auto code_at = [p](std::size_t k, unsigned& code, unsigned& len) {
@@ -630,7 +645,7 @@ FixIndex::Sweep FixIndex::count(const CodeTables::Lookup& table, std::string_vie
   // false when it stopped early, at a source that ends inside a character.
   auto sweep_to = [&](std::size_t x) {
     const auto [from, two] = reached_start(x);
-    const Sweep r = sweep_as<false>(table, text, from, nullptr, 0, two, x);
+    const Sweep r = sweep_as<false, false>(table, text, from, nullptr, 0, two, x);
     grown += static_cast<std::ptrdiff_t>(r.made) - static_cast<std::ptrdiff_t>(r.pos - from);
     swept = r.pos;
     two_at_swept = r.last_two;
@@ -653,7 +668,7 @@ FixIndex::Sweep FixIndex::count(const CodeTables::Lookup& table, std::string_vie
       const std::size_t j = i + cur_len;
       unsigned next, next_len;
       code_at(j, next, next_len);
-      if (filter.may_change(cur, next)) [[unlikely]] {
+      if ((starts[cur / 64] >> (cur % 64) & 1) && filter.may_change(cur, next)) [[unlikely]] {
         if (!sweep_to(i + 1)) return result();
         i = anchor = older_anchor = swept;
         break;

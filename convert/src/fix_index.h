@@ -98,7 +98,8 @@ class FixIndex {
               std::uint16_t last_two) const;
 
  private:
-  template <bool Write>
+  // Gate: try the table of first characters before the pair filter.
+  template <bool Write, bool Gate>
   Sweep sweep_as(const CodeTables::Lookup& table, std::string_view in, std::size_t pos, char* out,
                  std::size_t room, std::uint16_t last_two, std::size_t until) const;
 
@@ -113,6 +114,7 @@ class FixIndex {
     // a small table that most characters of a text fail at once.
     std::vector<std::uint64_t> starts;
     bool any_firsts = false;
+    // Asked only for the codes in starts.
     bool may_change(unsigned cur, unsigned next) const;
   };
   CountFilter count_filter(const CodeTables::Lookup& table) const;
@@ -147,6 +149,7 @@ class FixIndex {
   std::vector<std::uint64_t> pair_bits_, second_pair_bits_;
   std::vector<std::uint64_t> single_bits_;
   std::vector<std::uint64_t> first_bits_;  // characters that begin any row
+  bool few_firsts_ = false;  // few enough that the sweep looks there first
   std::vector<Group> groups_;
   // The group of each pair of first and second character, found by hash
   // (open addressing, at most half full) in place of a search in the slot.
