@@ -15,6 +15,7 @@
 #include "editor/host/engine_session.h"
 #include "editor/host/headless_host.h"
 #include "editor/links/document_links.h"
+#include "editor/tests/macro_run.h"
 #include "platform/folders.h"
 
 class EngineTest : public ::testing::Test {
@@ -30,13 +31,8 @@ class EngineTest : public ::testing::Test {
   }
   // Runs macro text like one key; returns error_number before reporting.
   int run(const std::string& macro) {
-    error_number = 0;
     raise_undo_boundary();  // as every dispatched key does
-    execute_macro_text(macro.data(), static_cast<int>(macro.size()));
-    const int e = error_number;
-    if (e != 0) reset_interpreter_state();
-    error_number = 0;
-    return e;
+    return run_macro_as_key(macro);
   }
 
   // A new document holding the given lines, cursor on the first line in

@@ -14,6 +14,7 @@
 #include "editor/print/print_settings.h"
 #include "editor/print/print_setup.h"
 #include "editor/print/tests/print_fixture.h"
+#include "editor/tests/macro_run.h"
 #include "print/tests/private_cups.h"
 
 namespace {
@@ -131,14 +132,7 @@ class EngineThroughCups : public PrintThroughCups {
     }
     PrintThroughCups::TearDown();
   }
-  int run(const std::string& macro) {
-    error_number = 0;
-    execute_macro_text(macro.data(), static_cast<int>(macro.size()));
-    const int e = error_number;
-    if (e != 0) reset_interpreter_state();
-    error_number = 0;
-    return e;
-  }
+  int run(const std::string& macro) { return run_macro_as_key(macro); }
   static inline std::vector<int> pids;
   HeadlessHost host_;
   std::string old_home_;

@@ -20,6 +20,7 @@
 #include "editor/host/headless_host.h"
 #include "editor/host/host.h"
 #include "editor/links/document_links.h"
+#include "editor/tests/macro_run.h"
 #include "platform/folders.h"
 
 namespace fuzzing {
@@ -125,16 +126,7 @@ class FuzzEngine {
   FuzzEngine(const FuzzEngine&) = delete;
   FuzzEngine& operator=(const FuzzEngine&) = delete;
 
-  // Runs macro text like one key; an error ends the run as reporting it
-  // would. Returns the error number.
-  int run(std::string_view macro) {
-    error_number = 0;
-    execute_macro_text(macro.data(), static_cast<int>(macro.size()));
-    const int error = error_number;
-    if (error != 0) reset_interpreter_state();
-    error_number = 0;
-    return error;
-  }
+  int run(std::string_view macro) { return run_macro_as_key(macro); }
 
  private:
   HeadlessHost host_;
