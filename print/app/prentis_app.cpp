@@ -45,10 +45,7 @@ void CPrentisApp::message_box(const std::string& text, const std::string& captio
 }
 
 bool CPrentisApp::open_document(PrentisRun& run) {
-  doc_ = std::make_unique<CPrentisDoc>(&run.printer, &run.options);
-  doc_->error_text = &run.error_text;
-  doc_->default_codes = run.default_codes();
-  doc_->host = this;
+  doc_ = run.new_document(*this);
   return doc_->open_print_document(run.options.document_path);
 }
 

@@ -5,6 +5,7 @@
 #include "code_state.h"
 #include "document_fonts.h"
 #include "font_table.h"
+#include "print_document.h"
 #include "qxdll.h"
 #include "user_chars.h"
 
@@ -27,6 +28,14 @@ RunMode PrentisRun::mode() const {
 
 std::string PrentisRun::default_codes() const {
   return options.codes_given ? options.extra_codes : profile.init_codes;
+}
+
+std::unique_ptr<CPrentisDoc> PrentisRun::new_document(ReaderHost& host) {
+  auto doc = std::make_unique<CPrentisDoc>(&printer, &options);
+  doc->error_text = &error_text;
+  doc->default_codes = default_codes();
+  doc->host = &host;
+  return doc;
 }
 
 void PrentisRun::report(StartupHost& host, const std::string& text, const std::string& caption) {

@@ -3,6 +3,7 @@
 // line, the profile, the printer, the run mode, and the reports to the
 // caller. The program's application object drives it with a host that
 // supplies message boxes and the document reader.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace prentis {
 enum class RunMode { Interactive, PrintNow, PdfExport, PageCount, Spool };
 
 class PrentisRun;
+class CPrentisDoc;
+class ReaderHost;
 
 class StartupHost {
  public:
@@ -51,6 +54,10 @@ class PrentisRun {
   }
   // The control codes put in front of each document's first line.
   std::string default_codes() const;
+  // A document of this run, not yet read: it prints on the run's printer
+  // with its options and default codes, and leaves its errors in
+  // error_text.
+  std::unique_ptr<CPrentisDoc> new_document(ReaderHost& host);
 
   RunOptions options;
   std::string error_text;

@@ -25,10 +25,7 @@ class WindowlessHost : public StartupHost, public ReaderHost {
   }
   bool open_document(PrentisRun& run) override {
     run_ = &run;
-    doc_ = std::make_unique<CPrentisDoc>(&run.printer, &run.options);
-    doc_->error_text = &run.error_text;
-    doc_->default_codes = run.default_codes();
-    doc_->host = this;
+    doc_ = run.new_document(*this);
     return doc_->open_print_document(run.options.document_path);
   }
   // Nothing is printed: a run that prints is no windowless run.
