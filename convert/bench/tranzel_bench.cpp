@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <sched.h>
 #include <iconv.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -235,6 +236,30 @@ void BM_Gbtobig5(benchmark::State& state) {
   note_peak(state, "gbtobig5", texts().gb_file);
 }
 
+// The same on one processor: a long text is otherwise converted in parts
+// on as many threads as there are processors (up to 8), and the peer runs
+// on one.
+void BM_Gbtobig5_OneProcessor(benchmark::State& state) {
+  cpu_set_t all, one;
+  if (sched_getaffinity(0, sizeof all, &all) != 0) {
+    state.SkipWithError("the processors of this thread are not known");
+    return;
+  }
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  sched_setaffinity(0, sizeof one, &one);
+  const std::string& in = texts().gb;
+  std::string out;
+  both_calls(out, gb_call(library().gbtobig5, in));
+  for (auto _ : state) both_calls(out, gb_call(library().gbtobig5, in));
+  sched_setaffinity(0, sizeof all, &all);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+
 void BM_Big5togb(benchmark::State& state) {
   const std::string& in = texts().big5;
   std::string out;
@@ -287,6 +312,7 @@ void BM_OpenCC_s2tw(benchmark::State& state) {
 
 #define TIMED(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()
 TIMED(BM_Gbtobig5);
+TIMED(BM_Gbtobig5_OneProcessor);
 TIMED(BM_Iconv_GbkToCp950);
 TIMED(BM_Big5togb);
 TIMED(BM_Iconv_Cp950ToGbk);
@@ -299,6 +325,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--peak-child") return measure_peak_child(argv[2], argv[3]);
   return bench::run_with_ratios(argc, argv,
                                 {{"gbtobig5 (both calls) / iconv GBK -> CP950", "BM_Gbtobig5", "BM_Iconv_GbkToCp950"},
+                                 {"gbtobig5 on one processor / iconv GBK -> CP950", "BM_Gbtobig5_OneProcessor",
+                                  "BM_Iconv_GbkToCp950"},
                                  {"big5togb (both calls) / iconv CP950 -> GBK", "BM_Big5togb", "BM_Iconv_Cp950ToGbk"},
                                  {"uniconvert UTF-8 -> traditional / opencc s2tw", "BM_UniconvertToTraditional",
                                   "BM_OpenCC_s2tw/iterations:1"}});

@@ -1,6 +1,7 @@
 #include "convert/src/conversion_stream.h"
 
 #include "convert/src/converter.h"
+#include "convert/src/split_conversion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,9 +39,9 @@ void BufferSink::made(std::size_t n, std::uint16_t last_two) {
 }
 
 void ConvertDirect(const CodeTables& tables, const FixIndex& fixes, Direction d, std::string_view in,
-                   BufferSink& sink) {
+                   BufferSink& sink, std::size_t threads) {
   const CodeTables::Lookup table = tables.lookup(d);
-  std::size_t pos = 0;
+  std::size_t pos = ConvertInParts(table, fixes, in, sink, threads ? threads : threads_for(in.size()));
   for (;;) {
     const auto last_two = static_cast<std::uint16_t>(sink.before_last() << 8 | sink.last());
     const FixIndex::Sweep r = fixes.sweep(table, in, pos, sink.next(), sink.room(), last_two);

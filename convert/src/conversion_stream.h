@@ -95,9 +95,10 @@ class FixStream {
 };
 
 // Table pass and fix pass of a whole text straight into the sink's buffer
-// (or counted), in one sweep over the input.
+// (or counted), in one sweep over the input; a long text in parts on
+// several threads (threads 0: as many as the text and the machine call for).
 void ConvertDirect(const CodeTables& tables, const FixIndex& fixes, Direction d, std::string_view in,
-                   BufferSink& sink);
+                   BufferSink& sink, std::size_t threads = 0);
 
 // The change of character forms of a Unicode text (typeface 0: to
 // traditional, 1: to simplified) as a stream: runs of characters that the

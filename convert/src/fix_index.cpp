@@ -81,8 +81,8 @@ void FixIndex::clear() {
   row_offsets_.clear();
   rows_.clear();
   longest_source_ = 0;
+  source_bytes_.reset();
 }
-
 
 void FixIndex::build_lookup() {
   lookup_.assign(slots_.size(), SlotLookup{});
@@ -93,6 +93,9 @@ void FixIndex::build_lookup() {
   groups_.clear();
   rows_.clear();
   longest_source_ = 0;
+  source_bytes_.reset();
+  for (const std::string& src : sources_)
+    for (const char c : src) source_bytes_.set(static_cast<unsigned char>(c));
   std::vector<std::pair<std::uint32_t, std::int32_t>> longer;  // (second, row)
   for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
     const Range range = slots_[slot];
@@ -563,11 +566,27 @@ FixIndex::CountFilter FixIndex::count_filter(const CodeTables::Lookup& table) co
 
 FixIndex::Sweep FixIndex::count(const CodeTables::Lookup& table, std::string_view text, std::size_t pos,
                                 std::uint16_t last_two) const {
+  return count_with(table, count_filter(table), text, pos, last_two, SIZE_MAX);
+}
+
+FixIndex::Sweep FixIndex::count_part(const CodeTables::Lookup& table, const CountFilter& filter,
+                                     std::string_view in, std::size_t pos, std::size_t until) const {
+  return count_with(table, filter, in, pos, 0, until);
+}
+
+FixIndex::Sweep FixIndex::write_part(const CodeTables::Lookup& table, std::string_view in, std::size_t pos,
+                                     std::size_t until, char* out, std::size_t room) const {
+  return few_firsts_ ? sweep_as<true, true>(table, in, pos, out, room, 0, until)
+                     : sweep_as<true, false>(table, in, pos, out, room, 0, until);
+}
+
+FixIndex::Sweep FixIndex::count_with(const CodeTables::Lookup& table, const CountFilter& filter,
+                                     std::string_view text, std::size_t pos, std::uint16_t last_two,
+                                     std::size_t until) const {
   const auto* const p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const std::size_t margin = lookahead() + 4;
-  const std::size_t end = n > margin ? n - margin : 0;
-  const CountFilter filter = count_filter(table);
+  const std::size_t end = std::min(until, n > margin ? n - margin : 0);
   // Read in the loop itself: most characters go no further.
   const std::uint64_t* const starts = filter.starts.data();
   // A branch, not a select: the next character's place is then guessed

@@ -6,6 +6,7 @@
 #include "convert/src/code_tables.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -97,12 +98,6 @@ class FixIndex {
   Sweep count(const CodeTables::Lookup& table, std::string_view in, std::size_t pos,
               std::uint16_t last_two) const;
 
- private:
-  // Gate: try the table of first characters before the pair filter.
-  template <bool Write, bool Gate>
-  Sweep sweep_as(const CodeTables::Lookup& table, std::string_view in, std::size_t pos, char* out,
-                 std::size_t room, std::uint16_t last_two, std::size_t until) const;
-
   // The input characters where a row that changes the count may begin,
   // for one table: the pairs of input codes that the first two characters
   // of such a row come from, hashed, and the codes that may begin one
@@ -118,6 +113,28 @@ class FixIndex {
     bool may_change(unsigned cur, unsigned next) const;
   };
   CountFilter count_filter(const CodeTables::Lookup& table) const;
+
+  // One part of a text cut where no row reaches across, from pos (which
+  // the whole sweep reaches) looking at no position from until on: counted
+  // with the filter, or written at out. The result's pos is until unless
+  // the part needs the general way (a source that ends inside a character),
+  // out was too small, or a row reached across until.
+  Sweep count_part(const CodeTables::Lookup& table, const CountFilter& filter, std::string_view in,
+                   std::size_t pos, std::size_t until) const;
+  Sweep write_part(const CodeTables::Lookup& table, std::string_view in, std::size_t pos, std::size_t until,
+                   char* out, std::size_t room) const;
+  // Whether no source holds the byte: then no row reaches across a
+  // single-byte character of that byte.
+  bool in_no_source(unsigned char byte) const { return !source_bytes_[byte]; }
+
+ private:
+  Sweep count_with(const CodeTables::Lookup& table, const CountFilter& filter, std::string_view in,
+                   std::size_t pos, std::uint16_t last_two, std::size_t until) const;
+  // Gate: try the table of first characters before the pair filter.
+  template <bool Write, bool Gate>
+  Sweep sweep_as(const CodeTables::Lookup& table, std::string_view in, std::size_t pos, char* out,
+                 std::size_t room, std::uint16_t last_two, std::size_t until) const;
+
   // The row that matches at in[pos] (whose first character has the image
   // first and the next one the image second), or -1.
   std::ptrdiff_t match_in_input(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
@@ -167,6 +184,7 @@ class FixIndex {
   std::string row_sources_;
   std::vector<std::uint32_t> row_offsets_;
   std::size_t longest_source_ = 0;
+  std::bitset<256> source_bytes_;
 };
 
 // One parsed fix row.

@@ -5,6 +5,7 @@
 // end inside a character or hold the white square.
 #include "convert/src/conversion_stream.h"
 #include "convert/src/fix_index.h"
+#include "convert/src/split_conversion.h"
 #include "convert/tranzel.h"
 #include "fixture.h"
 
@@ -120,6 +121,90 @@ TEST_F(Count, LongTextsConvertAsTheGeneralWayDoes) {
     ASSERT_EQ(out.size(), expected.size() + (ends_in_zero ? 0 : 1)) << round;
     EXPECT_TRUE(out.compare(0, expected.size(), expected) == 0) << round;
   }
+}
+
+// A long text converted in parts side by side gives byte for byte what
+// one thread gives, whether every cut holds (well-formed text), some cut
+// falls after a lead byte that takes the line feed as its second byte, or
+// rows reach across the places a cut is looked for; and a buffer too small
+// for the parts leaves the one-thread way to say so.
+TEST_F(Count, TextsConvertedInPartsMatchTheGeneralWay) {
+  const FixIndex& index = tranzel::state().big5_side;
+  const tranzel::CodeTables& tables = tranzel::state().tables;
+  std::mt19937 rng(2026);
+  struct Case {
+    const char* name;
+    std::string text;
+    bool cuts_hold;
+  };
+  std::vector<Case> cases;
+  auto well_formed = [&](std::size_t size) {
+    std::string t;
+    std::uniform_int_distribution<std::size_t> piece(0, pieces_.size() - 1);
+    while (t.size() < size) t += pieces_[piece(rng)];
+    return t;
+  };
+  cases.push_back({"well-formed", well_formed(900 * 1024), true});
+  cases.push_back({"stray bytes", text(rng, 900 * 1024), false});
+  cases.push_back({"sparse rows", text(rng, 900 * 1024, true), false});
+  std::string lone_leads = well_formed(900 * 1024);
+  for (std::size_t k = 1; k < lone_leads.size(); ++k)
+    if (lone_leads[k] == '\n') lone_leads[k - 1] = '\x81';
+  cases.push_back({"a lead byte before each line feed", lone_leads, false});
+
+  for (const Case& c : cases) {
+    std::string expected(c.text);
+    tranzel::ConvertStream(expected, tranzel::GbToBig5);
+    if (c.cuts_hold) {  // the parts did the work, not the one-thread way after them
+      std::string scratch(expected.size(), '\0');
+      for (char* buffer : {static_cast<char*>(nullptr), scratch.data()}) {
+        tranzel::BufferSink probe(buffer, scratch.size());
+        EXPECT_GT(tranzel::ConvertInParts(tables.lookup(tranzel::GbToBig5), index, c.text, probe, 4), 0u)
+            << c.name;
+      }
+    }
+    for (const std::size_t threads : {2u, 3u, 8u}) {
+      tranzel::BufferSink counter(nullptr, 0);
+      tranzel::ConvertDirect(tables, index, tranzel::GbToBig5, c.text, counter, threads);
+      ASSERT_EQ(counter.total(), expected.size()) << c.name << ", " << threads << " threads";
+      std::string out(expected.size(), '\0');
+      tranzel::BufferSink writer(out.data(), out.size());
+      tranzel::ConvertDirect(tables, index, tranzel::GbToBig5, c.text, writer, threads);
+      ASSERT_FALSE(writer.overflowed()) << c.name << ", " << threads << " threads";
+      ASSERT_TRUE(out == expected) << c.name << ", " << threads << " threads";
+      ASSERT_EQ(writer.last(), static_cast<unsigned char>(expected.back())) << c.name;
+      ASSERT_EQ(writer.before_last(), static_cast<unsigned char>(expected[expected.size() - 2])) << c.name;
+    }
+  }
+
+  // The size query's parts serve the conversion right after it; a caller
+  // that changed its text in between still gets that text converted.
+  std::string t = cases.front().text;
+  tranzel::BufferSink counter(nullptr, 0);
+  tranzel::ConvertDirect(tables, index, tranzel::GbToBig5, t, counter, 4);
+  const std::string changed_from = gb("软件"), changed_to = gb("头发");  // longer, then as long
+  for (std::size_t at = t.find(changed_from); at != std::string::npos; at = t.find(changed_from, at + 1))
+    t.replace(at, changed_from.size(), changed_to);
+  std::string expected(t);
+  tranzel::ConvertStream(expected, tranzel::GbToBig5);
+  ASSERT_LT(expected.size(), counter.total());
+  {
+    std::string out(counter.total(), '\0');
+    tranzel::BufferSink writer(out.data(), out.size());
+    tranzel::ConvertDirect(tables, index, tranzel::GbToBig5, t, writer, 4);
+    ASSERT_EQ(writer.total(), expected.size());
+    EXPECT_TRUE(out.compare(0, expected.size(), expected) == 0);
+  }
+
+  // Half the room it needs: nothing is written past the buffer, and the
+  // sink knows it overflowed.
+  std::string out(expected.size() / 2 + 64, '\0');
+  const char guard[] = "guard";
+  out.replace(out.size() - 64, 5, guard);
+  tranzel::BufferSink writer(out.data(), out.size() - 64);
+  tranzel::ConvertDirect(tables, index, tranzel::GbToBig5, t, writer, 4);
+  EXPECT_TRUE(writer.overflowed());
+  EXPECT_EQ(out.compare(out.size() - 64, 5, guard), 0);
 }
 
 }  // namespace
