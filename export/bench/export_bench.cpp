@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -81,6 +83,50 @@ void BM_DabrixExportCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_DabrixExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// What any client of the driver pays before it reads a value: the query
+// run and every row fetched, nothing bound, nothing written. Without
+// StepAPI the driver copies the whole result as text inside SQLExecDirect;
+// with it, each SQLFetch steps and copies one row. This is the bound on
+// the export's rows per second through this ODBC source.
+void driver_only(benchmark::State& state, const char* options) {
+  const std::string connection =
+      std::string("DRIVER=") + DABRIX_SQLITE_DRIVER + ";Database=" + database().string() + options;
+  for (auto _ : state) {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    std::string in = connection;
+    SQLCHAR out[1024];
+    SQLSMALLINT out_len = 0;
+    long rows = 0;
+    if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
+                                       static_cast<SQLSMALLINT>(in.size()), out, sizeof out, &out_len,
+                                       SQL_DRIVER_NOPROMPT)) &&
+        SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
+      SQLCHAR query[] = "select * from [Items]";
+      if (SQL_SUCCEEDED(SQLExecDirect(stmt, query, SQL_NTS)))
+        while (SQL_SUCCEEDED(SQLFetch(stmt))) ++rows;
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    if (rows != kRows) {
+      state.SkipWithError("the driver did not give the table");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_DriverOnly(benchmark::State& state) { driver_only(state, ""); }
+void BM_DriverOnly_StepAPI(benchmark::State& state) { driver_only(state, ";StepAPI=1"); }
+BENCHMARK(BM_DriverOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DriverOnly_StepAPI)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 void BM_Sqlite3Csv(benchmark::State& state) {
   const fs::path out = database().parent_path() / "sqlite3.csv";
   for (auto _ : state) {
@@ -98,5 +144,10 @@ BENCHMARK(BM_Sqlite3Csv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 int main(int argc, char** argv) {
   return bench::run_with_ratios(argc, argv,
                                 {{"CSV export rows/s / sqlite3 -csv", "BM_DabrixExportCsv/iterations:3",
-                                  "BM_Sqlite3Csv/iterations:3", "items_per_second"}});
+                                  "BM_Sqlite3Csv/iterations:3", "items_per_second"},
+                                 {"the driver alone (query, fetch) / sqlite3 -csv", "BM_DriverOnly/iterations:3",
+                                  "BM_Sqlite3Csv/iterations:3", "items_per_second"},
+                                 {"the driver alone with StepAPI / sqlite3 -csv",
+                                  "BM_DriverOnly_StepAPI/iterations:3", "BM_Sqlite3Csv/iterations:3",
+                                  "items_per_second"}});
 }
