@@ -33,6 +33,12 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target_in, FileAccess access)
       fail(target_.string(), EISDIR);
       return;
     }
+    // The rename would put a plain file in place of a device, FIFO or
+    // socket (as root even /dev/null): such a target is refused.
+    if (exists && !S_ISREG(old.st_mode)) {
+      error_ = target_.string() + ": not a regular file (device, pipe or socket)";
+      return;
+    }
     folder_ = target_.parent_path();
     if (folder_.empty()) folder_ = ".";
     temp_ = temp_file_pattern(target_);

@@ -3,7 +3,9 @@
 // complete: the bytes go to a temporary file in the same folder, which
 // commit() flushes and renames over the target. A writer dropped without a
 // commit removes its temporary file and leaves the target as it was, so a
-// long export can stream its output without ever holding all of it.
+// long export can stream its output without ever holding all of it. A
+// target that exists must be a plain file: a device, FIFO or socket is
+// refused rather than replaced.
 #include <sys/types.h>
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 // The program itself in batch mode, as the editor runs it: exit codes,
 // messages on stderr, and the files it leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "export/core/batch.h"
@@ -60,6 +61,9 @@ TEST_F(Batch, TableListWithoutOutputFileGoesToStdoutWithoutADisplay) {
 
 TEST_F(Batch, BadInputGivesAnErrorAndNoOutput) {
   const fs::path out = folder_ / "out.txt";
+  // An output that is no plain file is refused, not replaced by one.
+  const fs::path pipe = folder_ / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     int exit_code;
@@ -77,6 +81,9 @@ TEST_F(Batch, BadInputGivesAnErrorAndNoOutput) {
       {{sqlite_connection(db_), out_switch(folder_ / "no" / "such" / "folder.txt"), "/S='select * from [Items]'"},
        kExitOutputFailed, "folder.txt"},
       {{sqlite_connection(db_), "/T", out_switch(folder_)}, kExitOutputFailed, "Cannot write"},
+      {{sqlite_connection(db_), out_switch(pipe), "/S='select * from [Items]'"}, kExitOutputFailed,
+       "not a regular file"},
+      {{sqlite_connection(db_), "/T", out_switch(pipe)}, kExitOutputFailed, "not a regular file"},
   };
   for (const Case& c : cases) {
     const ProgramRun r = run_dabrix(c.args, folder_);
@@ -84,6 +91,7 @@ TEST_F(Batch, BadInputGivesAnErrorAndNoOutput) {
     EXPECT_NE(r.messages.find(c.says), std::string::npos) << r.messages;
     EXPECT_FALSE(fs::exists(out));
   }
+  EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 TEST_F(Batch, FailedRunKeepsAnEarlierOutputUntouched) {

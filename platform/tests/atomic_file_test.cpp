@@ -136,6 +136,25 @@ TEST(AtomicFile, FailuresLeaveTheOldFileAndNoTemporary) {
   EXPECT_EQ(entries(dir.path()), 1u);
 }
 
+TEST(AtomicFile, AFifoIsRefusedNotReplaced) {
+  // The rename would put a plain file in its place (and, for root, in
+  // place of a device such as /dev/null).
+  ScratchFolder dir;
+  const fs::path pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink("pipe", dir / "link");
+  for (const fs::path& target : {pipe, dir / "link"}) {
+    std::string error;
+    EXPECT_FALSE(platform::write_file_atomically(target, "x", &error)) << target;
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    platform::AtomicFileWriter writer(target);
+    EXPECT_FALSE(writer.write("x"));
+    EXPECT_FALSE(writer.commit());
+  }
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(entries(dir.path()), 2u);
+}
+
 TEST(AtomicFile, UpdateSeesTheCurrentContents) {
   ScratchFolder dir;
   const fs::path target = dir / "counter";
