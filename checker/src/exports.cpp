@@ -194,7 +194,8 @@ int GetBIG5CheckError(void) { return error_code(); }
 
 int CheckBIG5Text(const char* text, int length, TokenReportCallback callback, int all) {
   return call(0, [&] {
-    std::size_t n = length > 0 ? static_cast<std::size_t>(length) : text_length(text);
+    // No text is an empty text: its length would reach past "".
+    std::size_t n = text && length > 0 ? static_cast<std::size_t>(length) : text_length(text);
     return check_text(text ? bytes(text) : bytes(""), n, callback, all != 0);
   });
 }

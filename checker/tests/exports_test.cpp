@@ -53,7 +53,13 @@ TEST_F(Exports, StartRestoresDefaultsAndKeepsLoadedTables) {
   std::filesystem::remove(file("phrase.idx"));
   EXPECT_EQ(InitBIG5Check(), 1) << "already started: nothing is loaded again";
   EXPECT_EQ(SearchPhraseDB(B5("中文").c_str()), 4);
+  // No text is an empty text, whatever length comes with it.
+  raw_reports().clear();
   EXPECT_EQ(CheckBIG5Hanlde(nullptr, 0, collect, 1), 1);
+  EXPECT_EQ(CheckBIG5Hanlde(nullptr, 10, collect, 1), 1);
+  EXPECT_EQ(CheckBIG5Text(nullptr, 0, collect, 1), 1);
+  EXPECT_EQ(CheckBIG5Text(nullptr, 10, collect, 1), 1);
+  EXPECT_TRUE(raw_reports().empty());
   char text[] = "abc";
   raw_reports().clear();
   EXPECT_EQ(CheckBIG5Hanlde(text, 0, collect, 1), 1);
