@@ -1,4 +1,5 @@
 // Engine state, table locks, loading and the Check drivers.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -13,6 +14,7 @@
 #include "install.h"
 #include "phrase.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace orthel {
 
@@ -165,9 +167,12 @@ int check_file(const char* path, TokenReportCallback cb, bool all) {
     set_error(kErrNotInitialised);
     return 0;
   }
-  std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+  // Opened without waiting: a FIFO would block the open for ever, and what
+  // is no plain file cannot be sized.
+  errno = 0;
+  std::FILE* f = path ? platform::fopen_regular_file(path) : nullptr;
   if (f == nullptr) {
-    set_error(kErrFileOpen);
+    set_error(errno == ENXIO || errno == EISDIR ? kErrFileSize : kErrFileOpen);
     return 0;
   }
   struct FileCloser {

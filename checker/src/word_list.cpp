@@ -1,10 +1,12 @@
 #include "word_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "errors.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace orthel {
 
@@ -45,7 +47,9 @@ int WordList::load(const std::string& path) {
   clear();
   bool ignore = kind_ == Kind::Ignore;
   std::string text;
-  if (!platform::read_whole_file(path, text)) return ignore ? kErrIgnoreOpen : kErrUserOpen;
+  // Only a plain file: /dev/zero would be read for ever, a FIFO block.
+  std::string error;
+  if (!platform::read_regular_file(path, SIZE_MAX, text, error)) return ignore ? kErrIgnoreOpen : kErrUserOpen;
   if (text.size() >= limit()) return err_full();
   if (!ignore && text.size() < 3) return 0;
   std::vector<std::string> words;

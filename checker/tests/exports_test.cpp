@@ -217,6 +217,13 @@ TEST_F(Exports, FileReportsPointIntoTheFile) {
   EXPECT_TRUE(raw_reports().empty());
   EXPECT_EQ(CheckBIG5File(folder_.c_str(), collect, 1), 0);
   EXPECT_EQ(GetBIG5CheckError(), -303);
+  // A FIFO is no file to size, and its open must not wait for a writer.
+  int result = -1;
+  EXPECT_TRUE(ends_without_a_writer(file("pipe"), [&](const char* path) { result = CheckBIG5File(path, collect, 1); }));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(GetBIG5CheckError(), -303);
+  EXPECT_EQ(CheckBIG5File(file("missing.txt").c_str(), collect, 1), 0);
+  EXPECT_EQ(GetBIG5CheckError(), -300);
 }
 
 }  // namespace

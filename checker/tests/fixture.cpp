@@ -1,9 +1,13 @@
 #include "fixture.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "checker/src/char_index.h"
@@ -37,6 +41,21 @@ std::vector<TokenReport> g_raw;
 
 std::vector<TokenReport>& raw_reports() { return g_raw; }
 void collect(TokenReport* r) { g_raw.push_back(*r); }
+
+bool ends_without_a_writer(const fs::path& fifo, const std::function<void(const char*)>& call) {
+  if (::mkfifo(fifo.c_str(), 0600) != 0) {
+    ADD_FAILURE() << "cannot make " << fifo;
+    return false;
+  }
+  const std::string path = fifo.string();
+  auto done = std::async(std::launch::async, [&] { call(path.c_str()); });
+  if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+  // Waiting in the open or a read: a writer that closes at once ends both.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd >= 0) ::close(fd);
+  done.get();
+  return false;
+}
 
 std::vector<Report> check(const std::string& big5, int all) {
   g_raw.clear();

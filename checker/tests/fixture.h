@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -22,6 +23,11 @@ std::uint16_t code(const std::string& utf8_char);
 
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, const std::string& bytes);
+
+// Makes a FIFO that nobody writes to and runs call with its path; false
+// when the call still waited on it after a few seconds (the FIFO is then
+// given a writer that ends at once, so that the call returns).
+bool ends_without_a_writer(const fs::path& fifo, const std::function<void(const char*)>& call);
 
 struct Report {
   std::string text;  // the bytes the report covers

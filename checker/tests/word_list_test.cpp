@@ -93,6 +93,12 @@ TEST_F(WordLists, LoadRules) {
   EXPECT_EQ(GetBIG5CheckError(), -430);
   EXPECT_EQ(SelectUserdefDB(file("missing.dic").c_str()), 0);
   EXPECT_EQ(GetBIG5CheckError(), -440);
+  // What is no plain file is refused at once: a FIFO would block the load
+  // (and a device such as /dev/zero never end it).
+  int result = -1;
+  EXPECT_TRUE(ends_without_a_writer(file("pipe"), [&](const char* path) { result = SelectUserdefDB(path); }));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(GetBIG5CheckError(), -440);
 }
 
 TEST_F(WordLists, AWordTheFileCouldNotHoldIsRefusedAtEntry) {
