@@ -335,6 +335,13 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
     target = std::filesystem::weakly_canonical(path, ec);
     if (ec) target = path;
   }
+  // The new file is renamed over the old one, which would replace even a
+  // file the user may not write: such a file is refused as a plain open
+  // for writing would refuse it.
+  if (platform::is_write_protected(target)) {
+    error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;
+  }
   // The temporary name carries our pid, so that a later save can tell the
   // leftovers of a killed run from a save in flight.
   std::string temp = platform::temp_file_pattern(target);
