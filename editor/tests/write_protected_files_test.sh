@@ -4,7 +4,8 @@
 # (a save writes a new file beside the target and renames it over, which the
 # folder alone would allow), the document stays modified, and a file the
 # user may write is still saved. Root is not bound by permissions, so a run
-# as root runs the editor as the user nobody.
+# as root runs the editor as the user nobody; root's own save of another
+# user's file leaves that user its owner.
 # Usage: write_protected_files_test.sh BIN_DIR
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -73,6 +74,17 @@ chmod 0666 "$work/rw.txt"
 headless "[e rw.txt][line 1]'X'[save]"
 check "[save] of a writable file: no error" grep -q "^error 0" "$work/out"
 check "[save] of a writable file: written" grep -q "^Xkept" "$work/rw.txt"
+
+# Root saving a file of another user leaves it that user's file.
+if [ "$(id -u)" -eq 0 ]; then
+  printf 'theirs\r\n' > "$work/theirs.txt"
+  chown nobody "$work/theirs.txt"
+  printf '%s' "[e theirs.txt][line 1]'X'[save]" > "$work/m.pro"
+  (cd "$work" && HOME=$work SCRIVANE_HOME=$work/home TMPDIR=$work \
+     timeout 60 "$bin/scrivane" --headless "$work/m.pro" > "$work/out" 2> "$work/err" < /dev/null)
+  check "root's [save] of another user's file: written" grep -q "^Xtheirs" "$work/theirs.txt"
+  check "root's [save] of another user's file: still theirs" test "$(stat -c %U "$work/theirs.txt")" = nobody
+fi
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
