@@ -47,6 +47,10 @@ mode_t user_file_mode(const fs::path& target) {
   return 0666 & ~current_umask();
 }
 
+bool is_write_protected(const fs::path& target) {
+  return ::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0;
+}
+
 bool write_file_atomically(const fs::path& target, std::string_view bytes, std::string* error,
                            FileAccess access) {
   AtomicFileWriter file(target, access);

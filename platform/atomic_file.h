@@ -40,6 +40,11 @@ bool update_file_atomically(const std::filesystem::path& target,
 // usual 0666 less the umask.
 mode_t user_file_mode(const std::filesystem::path& target);
 
+// Whether target is there and this user may not write it. A write that
+// renames a new file over the target would get past that protection, so a
+// writer that stands for opening the file for writing refuses it first.
+bool is_write_protected(const std::filesystem::path& target);
+
 // The process umask, read without changing it (umask() would race with
 // other threads).
 mode_t current_umask();

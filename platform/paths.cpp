@@ -39,6 +39,11 @@ bool is_switch_word(std::string_view word, std::initializer_list<std::string_vie
 
 std::string name_to_system(std::string_view big5_name) {
   if (is_ascii(big5_name)) return std::string(big5_name);
+  // A system name without a Big5 form came through name_from_system as it
+  // was; read as Big5 it would name another file, so it goes back unchanged.
+  if (convert(big5_name, Codepage::Utf8, Codepage::Utf16LE, Unconvertible::Fail).ok &&
+      !convert(big5_name, Codepage::Utf8, Codepage::Big5, Unconvertible::Fail).ok)
+    return std::string(big5_name);
   Converted c = convert(big5_name, Codepage::Big5, Codepage::Utf8, Unconvertible::Fail);
   return c.ok ? std::move(c.text) : std::string(big5_name);
 }

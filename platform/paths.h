@@ -18,7 +18,8 @@ std::string_view switch_name(std::string_view word);
 std::string_view switch_value(std::string_view word);
 
 // A Big5 file name as the system wants it (UTF-8); a name that does not
-// convert passes through unchanged.
+// convert passes through unchanged, and so does a UTF-8 name that has no
+// Big5 form (one name_from_system passed through).
 std::string name_to_system(std::string_view big5_name);
 // A system file name as the engine shows it (Big5); unchanged when it does
 // not convert.

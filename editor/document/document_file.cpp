@@ -335,6 +335,13 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
     target = std::filesystem::weakly_canonical(path, ec);
     if (ec) target = path;
   }
+  // The new file is renamed over the old one, which would replace even a
+  // file the user may not write: such a file is refused as a plain open
+  // for writing would refuse it.
+  if (platform::is_write_protected(target)) {
+    error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;
+  }
   // The temporary name carries our pid, so that a later save can tell the
   // leftovers of a killed run from a save in flight.
   std::string temp = platform::temp_file_pattern(target);
@@ -343,7 +350,13 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
     error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }
-  // The new file keeps the permissions of the one it replaces.
+  // The new file keeps the owner, group and permissions of the one it
+  // replaces, so that root saving a user's file does not take it from the
+  // user (only root may give a file away; anyone else keeps the new file).
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+      (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+    errno = 0;
   ::fchmod(fd, platform::user_file_mode(target));
 
   if (encode) {

@@ -42,7 +42,8 @@ int cmd_savemark(const char*, int) {
     if (to > from) bytes.append(line, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
     bytes += end;
   }
-  if (!platform::write_file_atomically(platform::name_to_system(target), bytes)) {
+  const std::string path = platform::name_to_system(target);
+  if (platform::is_write_protected(path) || !platform::write_file_atomically(path, bytes)) {
     error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }

@@ -55,7 +55,8 @@ bool two_words(const char* detail, std::string& first, std::string& second) {
 bool copy_whole_file(const std::string& from, const std::string& to) {
   std::string bytes;
   if (!platform::read_whole_file(from, bytes)) return false;
-  return platform::write_file_atomically(to, bytes);
+  // The copy replaces the target file only where that file may be written.
+  return !platform::is_write_protected(to) && platform::write_file_atomically(to, bytes);
 }
 
 }  // namespace

@@ -241,6 +241,16 @@ TEST_F(FileLinks, ChangedFileIsOfferedOnceAndReloadedOnYes) {
   EXPECT_EQ(host.boxes.size(), 2u);
 }
 
+// A file whose name has no Big5 form keeps its name as the system gave it;
+// its bytes must not be read as Big5 ("们x" would become "隞洪").
+TEST_F(FileLinks, NameWithoutBig5FormOpensAndSavesItsOwnFile) {
+  const std::string name = "\xE4\xBB\xAC" "x.txt";
+  write(work_ / name, "abc\r\n");
+  ASSERT_EQ(run("[e " + path(name) + "][line 1]'X'[save]"), 0);
+  EXPECT_EQ(read(work_ / name), "Xabc\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 2);  // home/ and the file
+}
+
 TEST_F(FileLinks, DroppedNamesOpenAsOneQuotedWord) {
   write(work_ / "drop me.txt", "d\r\n");
   write(work_ / "b]c.txt", "e\r\n");

@@ -46,8 +46,12 @@ TEST(Paths, FileNamesConvertOrPassThrough) {
   // Names that do not convert are kept whole, so they still name the file.
   const std::string not_big5 = "a\xFFz.txt";
   EXPECT_EQ(platform::name_to_system(not_big5), not_big5);
-  const std::string not_in_big5 = "\xF0\x9F\x98\x80.txt";
-  EXPECT_EQ(platform::name_from_system(not_in_big5), not_in_big5);
+  // A system name without a Big5 form comes back to the system as it went
+  // out, even where its bytes would also read as Big5 ("们x" as "隞洪").
+  for (const std::string not_in_big5 : {"\xF0\x9F\x98\x80.txt", "\xE4\xBB\xACx.txt", "/tmp/\xE4\xBB\xAC/a.txt"}) {
+    EXPECT_EQ(platform::name_from_system(not_in_big5), not_in_big5);
+    EXPECT_EQ(platform::name_to_system(platform::name_from_system(not_in_big5)), not_in_big5);
+  }
 }
 
 TEST(Paths, JoinPath) {
