@@ -70,4 +70,24 @@ void BM_UndoAndRedoManyKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoAndRedoManyKeys)->RangeMultiplier(2)->Range(200, 3200)->Unit(benchmark::kMillisecond)->Complexity();
 
+// One key's macro that makes N records, far more than the journal keeps
+// (as a replace over a long file does): each record past the limit drops
+// the oldest, at a cost that must not grow with the journal.
+void BM_OneUnitPastTheLimit(benchmark::State& state) {
+  const std::string macro = "[repeat " + std::to_string(state.range(0)) + "]'line'[split][end]";
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Engine engine;
+      undo_record_limit = 2000;
+      state.ResumeTiming();
+      Engine::run(macro);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OneUnitPastTheLimit)->RangeMultiplier(2)->Range(2000, 16000)->Unit(benchmark::kMillisecond)->Complexity();
+
 }  // namespace

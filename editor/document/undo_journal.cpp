@@ -51,6 +51,7 @@ UndoRecord& UndoJournal::add(int kind, Document* doc, UndoRecord record) {
   }
   record_count += 1;
   saved_bytes += record.saved_bytes();
+  if (record.flags & UNDO_UNIT_START) no_unit_start = false;
   groups.back().records.push_back(std::move(record));
   return groups.back().records.back();
 }
@@ -89,14 +90,28 @@ void UndoJournal::trim(std::size_t max_records, std::size_t max_bytes) {
   if (record_count <= max_records && saved_bytes <= max_bytes) return;
   while (!groups.empty() && (record_count > max_records || saved_bytes > max_bytes)) drop_oldest();
   // Whatever remains must begin with a whole unit, and a join's two records
-  // stay together.
-  while (!groups.empty() && !(groups.front().records.front().flags & UNDO_UNIT_START)) {
-    const bool unit_left = std::any_of(groups.begin(), groups.end(), [](const UndoGroup& g) {
-      return std::any_of(g.records.begin(), g.records.end(),
-                         [](const UndoRecord& r) { return r.flags & UNDO_UNIT_START; });
-    });
-    if (!unit_left) break;
-    drop_oldest();
+  // stay together. The records before the first unit's start are counted
+  // once and dropped together: looking again after each drop, or on every
+  // record a unit larger than the limits adds, would make a large change
+  // (a replace over a long file) quadratic.
+  if (!groups.empty() && !(groups.front().records.front().flags & UNDO_UNIT_START) && !no_unit_start) {
+    std::size_t before = 0;
+    bool found = false;
+    for (const UndoGroup& g : groups) {
+      for (const UndoRecord& r : g.records) {
+        if (r.flags & UNDO_UNIT_START) {
+          found = true;
+          break;
+        }
+        ++before;
+      }
+      if (found) break;
+    }
+    if (found) {
+      for (; before > 0; --before) drop_oldest();
+    } else {
+      no_unit_start = true;
+    }
   }
   if (!groups.empty() && groups.front().kind == UNDO_JOIN && groups.front().records.size() % 2 != 0) drop_oldest();
 }
@@ -105,6 +120,7 @@ void UndoJournal::clear() {
   groups.clear();
   record_count = 0;
   saved_bytes = 0;
+  no_unit_start = false;
 }
 
 void raise_undo_boundary() { undo_boundary = true; }

@@ -73,6 +73,10 @@ struct UndoJournal {
   std::deque<UndoGroup> groups;
   std::size_t record_count = 0;
   std::size_t saved_bytes = 0;
+  // Known to hold no record that starts a unit (one unit outgrew the
+  // limits and lost its start): trim then keeps the rest without looking
+  // again. Only add can make it false again; removing records cannot.
+  bool no_unit_start = false;
 
   int last_kind() const { return groups.empty() ? 255 : groups.back().kind; }
   bool empty() const { return groups.empty(); }

@@ -181,6 +181,23 @@ TEST_F(UndoJournalTest, TheLimitDropsTheOldestUnitsAndUndoStillWorks) {
   EXPECT_EQ(text(doc), states[states.size() - 11]);
 }
 
+// One key's change larger than the limit keeps its newest records; the
+// next key's unit then drops what is left of it, and undo takes back that
+// unit whole.
+TEST_F(UndoJournalTest, AUnitLargerThanTheLimitGivesWayToTheNextKey) {
+  Document* doc = open_lines(".big", {"x"});
+  undo_record_limit = 10;
+  ASSERT_EQ(run("[repeat 25]'line'[split][end]"), 0);
+  EXPECT_EQ(undo_journal.record_count, 10u);
+  const std::vector<std::string> before_second = text(doc);
+  ASSERT_EQ(run("'m'[split]"), 0);
+  EXPECT_LT(undo_journal.record_count, 10u);
+  EXPECT_TRUE(undo_journal.groups.front().records.front().flags & UNDO_UNIT_START);
+  run("[undo]");
+  EXPECT_EQ(text(doc), before_second);
+  EXPECT_TRUE(undo_journal.empty());
+}
+
 TEST_F(UndoJournalTest, AWrappingKeystrokeIsTakenBackByOneUndo) {
   struct Case {
     const char* line;
