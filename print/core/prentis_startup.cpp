@@ -96,6 +96,15 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
       printer.drop_settings();
     }
   }
+  // An export or a page count with no document made nothing its caller
+  // waits for: that is a failure, not a finished run.
+  const bool nothing_to_do = options.document_path.empty() && printer.has_settings() &&
+                             (result.mode == RunMode::PdfExport || result.mode == RunMode::PageCount);
+  if (nothing_to_do) {
+    error_text += " ==> no document named";
+    failed = true;
+    printer.drop_settings();
+  }
   if (!failed && result.mode != RunMode::Interactive && result.mode != RunMode::Spool) {
     options.print_now = false;
     result.close_now = true;
@@ -103,7 +112,7 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
   if (!printer.has_settings()) {
     if (!options.status_ini.empty()) {
       write_status_ini(options, error_text);
-    } else if (parsed.document_ok) {
+    } else if (parsed.document_ok && !nothing_to_do) {
       report(host, no_printer_message(options.english), "Prentis");
     }
     result.close_now = true;

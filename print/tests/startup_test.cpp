@@ -110,6 +110,20 @@ TEST_F(Startup, MissingDocument) {
   EXPECT_EQ(host.opened, 0);
 }
 
+TEST_F(Startup, ExportAndPageCountWithoutADocumentFail) {
+  // Nothing was exported or counted: the caller must not read success.
+  add_printer();
+  for (const char* mode : {"/XP='/tmp/out.pdf'", "/Getpage"}) {
+    PrentisRun run(source, ini);
+    const auto r = run.init_instance({mode, "/I='" + status + "'"}, host);
+    EXPECT_FALSE(r.succeeded) << mode;
+    EXPECT_TRUE(r.close_now) << mode;
+    EXPECT_EQ(status_of(), "==> no document named") << mode;
+  }
+  EXPECT_EQ(host.opened, 0);
+  EXPECT_TRUE(host.messages.empty());
+}
+
 TEST_F(Startup, UnknownPrinterNameFailsTheRun) {
   add_printer();
   PrentisRun run(source, ini);
