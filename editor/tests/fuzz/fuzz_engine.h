@@ -5,6 +5,9 @@
 // memory. Everything that names a file outside the current folder, writes
 // files, starts programs, reaches the network, plays sound, sleeps or waits
 // for keys answers "not available", so no input can do any of that.
+#include <sys/time.h>
+
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,7 @@
 
 #include "common/testing/fuzz_sandbox.h"
 #include "editor/command/command_table.h"
+#include "editor/command/definitions.h"
 #include "editor/command/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/host/engine_session.h"
@@ -126,7 +130,23 @@ class FuzzEngine {
   FuzzEngine(const FuzzEngine&) = delete;
   FuzzEngine& operator=(const FuzzEngine&) = delete;
 
-  int run(std::string_view macro) { return run_macro_as_key(macro); }
+  // A macro loop runs until the user stops it (Esc), and an input may well
+  // loop for ever: after a second of processor time its macros are
+  // stopped as Esc would stop them. The interpreter looks at the flag
+  // after each command, so setting it from the timer's signal is enough.
+  int run(std::string_view macro) {
+    struct sigaction stop {};
+    stop.sa_handler = [](int) { abort_running_macros(); };
+    sigaction(SIGVTALRM, &stop, nullptr);
+    itimerval budget{};
+    budget.it_value.tv_sec = 1;
+    setitimer(ITIMER_VIRTUAL, &budget, nullptr);
+    const int error = run_macro_as_key(macro);
+    const itimerval off{};
+    setitimer(ITIMER_VIRTUAL, &off, nullptr);
+    interpreter_flags.abort_macros = false;  // as the key loop does after a stop
+    return error;
+  }
 
  private:
   HeadlessHost host_;
