@@ -34,13 +34,15 @@ struct Engine {
   HeadlessHost host;
 };
 
-// One key's macro: N rounds of type, undo, redo.
-void BM_TypeUndoRedoInOneMacro(benchmark::State& state) {
-  const std::string macro = "[repeat " + std::to_string(state.range(0)) + "]'a'[undo][redo][end]";
+// Times one key's macro in a fresh engine; starting and stopping the
+// engine (and setup, run first in it) are not timed.
+template <class Setup>
+void time_macro_in_fresh_engine(benchmark::State& state, const std::string& macro, Setup setup) {
   for (auto _ : state) {
     state.PauseTiming();
     {
       Engine engine;
+      setup();
       state.ResumeTiming();
       Engine::run(macro);
       state.PauseTiming();
@@ -48,6 +50,11 @@ void BM_TypeUndoRedoInOneMacro(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetComplexityN(state.range(0));
+}
+
+// One key's macro: N rounds of type, undo, redo.
+void BM_TypeUndoRedoInOneMacro(benchmark::State& state) {
+  time_macro_in_fresh_engine(state, "[repeat " + std::to_string(state.range(0)) + "]'a'[undo][redo][end]", [] {});
 }
 BENCHMARK(BM_TypeUndoRedoInOneMacro)->RangeMultiplier(2)->Range(200, 3200)->Unit(benchmark::kMillisecond)->Complexity();
 
@@ -74,19 +81,8 @@ BENCHMARK(BM_UndoAndRedoManyKeys)->RangeMultiplier(2)->Range(200, 3200)->Unit(be
 // (as a replace over a long file does): each record past the limit drops
 // the oldest, at a cost that must not grow with the journal.
 void BM_OneUnitPastTheLimit(benchmark::State& state) {
-  const std::string macro = "[repeat " + std::to_string(state.range(0)) + "]'line'[split][end]";
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      Engine engine;
-      undo_record_limit = 2000;
-      state.ResumeTiming();
-      Engine::run(macro);
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
-  }
-  state.SetComplexityN(state.range(0));
+  time_macro_in_fresh_engine(state, "[repeat " + std::to_string(state.range(0)) + "]'line'[split][end]",
+                             [] { undo_record_limit = 2000; });
 }
 BENCHMARK(BM_OneUnitPastTheLimit)->RangeMultiplier(2)->Range(2000, 16000)->Unit(benchmark::kMillisecond)->Complexity();
 
