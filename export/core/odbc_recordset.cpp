@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include <utility>
 
 namespace dabrix {
 
@@ -84,6 +85,19 @@ struct BoundColumn {
   SQLLEN ind = 0;
 };
 
+// Where a value of the given C type goes in a column's buffer, and its room.
+std::pair<SQLPOINTER, SQLLEN> buffer_for(SQLSMALLINT c_type, BoundColumn& b) {
+  switch (c_type) {
+    case SQL_C_SLONG: return {&b.int32, 0};
+    case SQL_C_SBIGINT: return {&b.int64, 0};
+    case SQL_C_DOUBLE: return {&b.real, 0};
+    case SQL_C_TYPE_TIMESTAMP: return {&b.stamp, sizeof b.stamp};
+    case SQL_C_TYPE_TIME: return {&b.time, sizeof b.time};
+    case SQL_C_CHAR: return {b.bytes, kBoundText};
+    default: return {b.bytes, kBoundProbe};
+  }
+}
+
 class OdbcRecordset final : public Recordset {
  public:
   OdbcRecordset(SQLHSTMT stmt, std::vector<FieldInfo> fields, std::vector<ColumnPlan> plans, bool bind)
@@ -126,17 +140,7 @@ class OdbcRecordset final : public Recordset {
       const auto col = static_cast<SQLUSMALLINT>(i + 1);
       ColumnPlan& plan = plans_[i];
       BoundColumn& b = bound_[i];
-      SQLPOINTER target = nullptr;
-      SQLLEN size = 0;
-      switch (plan.c_type) {
-        case SQL_C_SLONG: target = &b.int32; break;
-        case SQL_C_SBIGINT: target = &b.int64; break;
-        case SQL_C_DOUBLE: target = &b.real; break;
-        case SQL_C_TYPE_TIMESTAMP: target = &b.stamp, size = sizeof b.stamp; break;
-        case SQL_C_TYPE_TIME: target = &b.time, size = sizeof b.time; break;
-        case SQL_C_CHAR: target = b.bytes, size = kBoundText; break;
-        default: target = b.bytes, size = kBoundProbe; break;
-      }
+      const auto [target, size] = buffer_for(plan.c_type, b);
       if (odbc_ok(SQLBindCol(stmt_, col, plan.c_type, target, size, &b.ind))) continue;
       // A driver without 64-bit conversion still gives 32-bit INTEGERs.
       if (plan.code != kVtInt32 || !odbc_ok(SQLBindCol(stmt_, col, SQL_C_SLONG, &b.int32, 0, &b.ind))) return false;
@@ -151,7 +155,7 @@ class OdbcRecordset final : public Recordset {
     return false;
   }
 
-  // A value the fetch left in its bound buffer.
+  // A value the fetch (or SQLGetData) left in its buffer.
   bool take(SQLUSMALLINT col, const ColumnPlan& plan, const BoundColumn& b, FieldValue& v,
             std::optional<EngineError>& error) {
     if (b.ind == SQL_NULL_DATA) {
@@ -187,67 +191,32 @@ class OdbcRecordset final : public Recordset {
   }
 
   bool read(SQLUSMALLINT col, ColumnPlan& plan, FieldValue& v, std::optional<EngineError>& error) {
-    SQLLEN ind = 0;
-    v.code = plan.code;
-    switch (plan.c_type) {
-      case SQL_C_SLONG: {
-        // Not every driver converts to 64 bits, so the narrower types ask
-        // for 32.
-        SQLINTEGER n = 0;
-        if (!odbc_ok(SQLGetData(stmt_, col, SQL_C_SLONG, &n, 0, &ind))) return fail(error, "SQLGetData failed");
-        v.integer = n;
-        break;
-      }
-      case SQL_C_SBIGINT: {
-        // Some stores (SQLite) keep 64-bit values in INTEGER columns, so
-        // those are read whole where the driver can.
-        SQLBIGINT n = 0;
-        if (!odbc_ok(SQLGetData(stmt_, col, SQL_C_SBIGINT, &n, 0, &ind))) {
-          if (plan.code == kVtInt64) return fail(error, "SQLGetData failed");
-          plan.c_type = SQL_C_SLONG;
-          return read(col, plan, v, error);
-        }
-        v.integer = n;
-        break;
-      }
-      case SQL_C_DOUBLE: {
-        SQLDOUBLE d = 0;
-        if (!odbc_ok(SQLGetData(stmt_, col, SQL_C_DOUBLE, &d, 0, &ind))) return fail(error, "SQLGetData failed");
-        v.real = d;
-        break;
-      }
-      case SQL_C_TYPE_TIMESTAMP: {
-        SQL_TIMESTAMP_STRUCT t{};
-        if (!odbc_ok(SQLGetData(stmt_, col, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind)))
-          return fail(error, "SQLGetData failed");
-        v.date = {t.year, t.month, t.day, t.hour, t.minute, t.second};
-        break;
-      }
-      case SQL_C_TYPE_TIME: {
-        SQL_TIME_STRUCT t{};
-        if (!odbc_ok(SQLGetData(stmt_, col, SQL_C_TYPE_TIME, &t, sizeof t, &ind)))
-          return fail(error, "SQLGetData failed");
-        v.date = {0, 0, 0, t.hour, t.minute, t.second};
-        break;
-      }
-      case SQL_C_CHAR: {
-        if (!read_text(col, v.text, ind, error)) return false;
-        if (ind != SQL_NULL_DATA && plan.code == kVtCurrency) {
-          // A decimal the currency cannot hold is shown as the engine wrote it.
-          if (!parse_currency(v.text, v.integer)) v.code = kVtString;
-        }
-        break;
-      }
-      default: {
-        // Only whether the value is null matters for these types.
-        unsigned char probe[kBoundProbe];
-        const SQLRETURN r = SQLGetData(stmt_, col, SQL_C_BINARY, probe, sizeof probe, &ind);
-        if (!odbc_ok(r) && r != SQL_NO_DATA) return fail(error, "SQLGetData failed");
-        break;
-      }
+    if (plan.c_type == SQL_C_CHAR) {
+      v.code = plan.code;
+      SQLLEN ind = 0;
+      if (!read_text(col, v.text, ind, error)) return false;
+      if (ind == SQL_NULL_DATA) v.code = kVtNull;
+      // A decimal the currency cannot hold is shown as the engine wrote it.
+      else if (plan.code == kVtCurrency && !parse_currency(v.text, v.integer)) v.code = kVtString;
+      return true;
     }
-    if (ind == SQL_NULL_DATA) v.code = kVtNull;
-    return true;
+    BoundColumn& b = scratch_;
+    b.ind = 0;
+    const auto [target, size] = buffer_for(plan.c_type, b);
+    const SQLRETURN r = SQLGetData(stmt_, col, plan.c_type, target, size, &b.ind);
+    if (!odbc_ok(r)) {
+      // Some stores (SQLite) keep 64-bit values in INTEGER columns, so
+      // those are read whole where the driver can; not every driver
+      // converts to 64 bits, so the narrower types ask for 32.
+      if (plan.c_type == SQL_C_SBIGINT && plan.code != kVtInt64) {
+        plan.c_type = SQL_C_SLONG;
+        return read(col, plan, v, error);
+      }
+      // Of binary values only whether they are null matters: none left is
+      // no value.
+      if (plan.c_type != SQL_C_BINARY || r != SQL_NO_DATA) return fail(error, "SQLGetData failed");
+    }
+    return take(col, plan, b, v, error);
   }
 
   bool read_text(SQLUSMALLINT col, std::string& out, SQLLEN& ind, std::optional<EngineError>& error) {
@@ -270,6 +239,7 @@ class OdbcRecordset final : public Recordset {
   std::vector<FieldInfo> fields_;
   std::vector<ColumnPlan> plans_;
   std::vector<BoundColumn> bound_;  // empty: read value by value
+  BoundColumn scratch_;             // a value read by itself
   bool done_ = false;
   char buffer_[8192];
 };
