@@ -11,11 +11,11 @@
 #include <string>
 
 #include "common/big5.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/proof_marks.h"
-#include "editor/host/engine_session.h"
-#include "editor/host/headless_host.h"
+#include "editor/session/engine_session.h"
+#include "editor/session/headless_host.h"
 #include "editor/links/document_links.h"
 #include "editor/proof/speller_binding.h"
 #include "platform/folders.h"

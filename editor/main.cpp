@@ -13,14 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
 #include "editor/document/document_file.h"
 #include "editor/document/line_store.h"
-#include "editor/host/engine_session.h"
-#include "editor/host/edition.h"
-#include "editor/host/headless_host.h"
-#include "editor/host/startup.h"
+#include "editor/session/engine_session.h"
+#include "editor/core/edition.h"
+#include "editor/session/headless_host.h"
+#include "editor/session/startup.h"
 #include "editor/links/save_quit.h"
 #include "platform/atomic_file.h"
 #include "platform/codec.h"

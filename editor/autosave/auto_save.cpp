@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "editor/autosave/auto_backup.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/input_events.h"
-#include "editor/command/messages.h"
-#include "editor/command/set_options.h"
+#include "editor/core/messages.h"
+#include "editor/core/set_options.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/links/file_commands.h"

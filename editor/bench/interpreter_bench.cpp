@@ -7,8 +7,8 @@
 #include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
-#include "editor/host/engine_session.h"
-#include "editor/host/headless_host.h"
+#include "editor/session/engine_session.h"
+#include "editor/session/headless_host.h"
 #include "editor/links/document_links.h"
 
 namespace {

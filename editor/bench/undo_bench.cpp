@@ -9,8 +9,8 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/undo_journal.h"
-#include "editor/host/engine_session.h"
-#include "editor/host/headless_host.h"
+#include "editor/session/engine_session.h"
+#include "editor/session/headless_host.h"
 #include "editor/links/document_links.h"
 
 namespace {

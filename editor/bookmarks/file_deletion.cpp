@@ -7,8 +7,8 @@
 
 #include "editor/bookmarks/bookmarks.h"
 #include "editor/command/arguments.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/listings/listing_services.h"
 #include "platform/codec.h"
 #include "platform/paths.h"

@@ -7,10 +7,10 @@
 
 #include "editor/bookmarks/bookmarks.h"
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
-#include "editor/host/host.h"
+#include "editor/core/messages.h"
+#include "editor/core/host.h"
 #include "editor/listings/listings.h"
 #include "editor/shell/status_line.h"
 #include "platform/atomic_file.h"

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
 #include "editor/command/expression_evaluator.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/command/variables.h"
 #include "platform/folders.h"
 

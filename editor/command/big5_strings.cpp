@@ -6,7 +6,7 @@
 #include <string>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "common/big5.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 
 CalculatorState calculator_state;
 

@@ -1,8 +1,9 @@
 #pragma once
-// The vocabulary of the command language: the fixed table of built-in
-// keywords, the hash by which a command word is found, and the list of
-// user macros made by def name=text.
+// The vocabulary of the command language: the table of built-in keywords
+// (each room that owns commands hands over its rows), the hash by which a
+// command word is found, and the list of user macros made by def name=text.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ struct BlockKeywordHashes {
 };
 extern BlockKeywordHashes block_keyword_hashes;
 
+// Empties the table; add_command_rows then appends each room's rows (the
+// program's composition does both before init_command_table).
+void clear_command_rows();
+void add_command_rows(std::span<const CommandEntry> rows);
 // Lengths, hashes, block keyword hashes, then the sort (hash ascending as
 // unsigned, longer keyword first among equal hashes). Safe to call again.
 void init_command_table();

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "editor/command/command_table.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/key_definitions.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/command/open_macros.h"
 #include "editor/command/timer_macros.h"
 #include "editor/document/document_ring.h"

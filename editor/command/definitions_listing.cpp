@@ -5,7 +5,7 @@
 
 #include "editor/command/command_table.h"
 #include "editor/command/key_table.h"
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/command/variables.h"
 
 std::string definitions_listing() {

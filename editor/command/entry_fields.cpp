@@ -4,15 +4,14 @@
 #include <cstring>
 
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
-#include "editor/command/set_options.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/set_options.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/typing_basics.h"
-#include "editor/links/document_links.h"
 
 std::vector<EntryField> entry_fields;
 int (*auto_form_hook)() = nullptr;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/variables.h"
 
 int expression_result_type = 0;

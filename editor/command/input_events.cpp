@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "editor/command/command_table.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/command/timer_macros.h"
 #include "editor/command/variables.h"
 #include "editor/shell/status_line.h"

@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "editor/command/input_events.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 
 std::uint8_t keyboard_state[256];
 ModifierState modifier_state;

@@ -8,13 +8,13 @@
 #include "editor/command/command_table.h"
 #include "editor/command/definitions.h"
 #include "editor/command/entry_fields.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/typing_basics.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 
 int key_beep_count = 0;
 bool literal_next = false;

@@ -4,9 +4,9 @@
 
 #include "editor/document/search_commands.h"
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 
 namespace {
 bool is_ascii_punctuation(char c) {

@@ -9,10 +9,10 @@
 
 #include "editor/command/command_table.h"
 #include "editor/command/definitions.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/command/timer_macros.h"
 #include "editor/document/document_ring.h"
 #include "platform/regular_file.h"

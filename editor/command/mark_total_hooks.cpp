@@ -1,6 +1,6 @@
 #include "editor/command/mark_total_hooks.h"
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/macro_quote.h"
 #include "editor/document/marks.h"

@@ -1,4 +1,4 @@
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,14 +6,14 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include <cerrno>
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "common/big5.h"
 #include "platform/atomic_file.h"
 #include "platform/codec.h"

@@ -1,4 +1,4 @@
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -7,11 +7,11 @@
 #include <string>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
 #include "editor/command/key_table.h"
 #include "editor/command/key_codes.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/document.h"
 #include "editor/document/document_ring.h"
 #include "platform/folders.h"

@@ -9,15 +9,15 @@
 #include "common/big5.h"
 #include "editor/command/arguments.h"
 #include "editor/command/big5_strings.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/expression_evaluator.h"
 #include "editor/command/input_events.h"
 #include "editor/command/key_table.h"
-#include "editor/command/messages.h"
-#include "editor/command/set_options.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/set_options.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/typing_basics.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 
 int error_sound_count = 0;
 

@@ -1,4 +1,4 @@
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -10,12 +10,12 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/margins.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/variables.h"

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/command/expression_evaluator.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 
 UserVariable* user_variables = nullptr;
 VariableRef variable_ref;

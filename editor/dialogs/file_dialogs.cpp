@@ -5,11 +5,11 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/big5_strings.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/dialogs/message_window.h"
 #include "editor/dialogs/user_dialogs.h"
 #include "editor/document/search_state.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/main_ini.h"
 #include "editor/shell/cell_screen.h"

@@ -3,9 +3,9 @@
 #include "editor/command/arguments.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
-#include "editor/command/prompts.h"
-#include "editor/host/host.h"
+#include "editor/core/messages.h"
+#include "editor/shell/prompts.h"
+#include "editor/core/host.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/xml/big5_text.h"
 

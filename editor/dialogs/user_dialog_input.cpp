@@ -3,9 +3,9 @@
 // the dialog variables.
 #include <algorithm>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/dialogs/user_dialog_lists.h"
 #include "editor/dialogs/user_dialogs.h"
 #include "editor/links/save_quit.h"

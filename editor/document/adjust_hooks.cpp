@@ -5,13 +5,13 @@
 #include <sstream>
 #include <strings.h>
 
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/document/block_lines.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/undo_journal.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 
 int adjust_calls = 0;
 std::string adjust_char_text;

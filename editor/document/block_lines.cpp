@@ -9,7 +9,6 @@
 #include "editor/document/line_store.h"
 #include "editor/document/proof_marks.h"
 #include "editor/document/typing_basics.h"
-#include "editor/links/document_links.h"
 
 bool pair_cut_at(const std::string& text, int k) {
   if (k < 0 || k + 1 >= static_cast<int>(text.size())) return false;

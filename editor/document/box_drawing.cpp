@@ -4,17 +4,16 @@
 #include <cstring>
 #include <string_view>
 
-#include "editor/command/errors.h"
-#include "editor/command/set_options.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/errors.h"
+#include "editor/core/set_options.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/undo_journal.h"
-#include "editor/host/host.h"
-#include "editor/links/document_links.h"
+#include "editor/core/host.h"
 #include "editor/document/proof_marks.h"
 
 int border_style = 0;

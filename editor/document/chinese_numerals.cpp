@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 
 namespace {
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/document/document_file.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
-#include "editor/host/host.h"
-#include "editor/links/document_links.h"
+#include "editor/core/host.h"
 
 char line_buffer[LINE_BUFFER_SIZE + 1];
 int line_length = 0;
@@ -195,4 +194,26 @@ void shift_line_text(int from, int to, bool repaint) {
   trim_line_buffer();
   if (repaint) editor_host().repaint_current_line();
   line_changed = true;
+}
+
+int commit_current_line() {
+  if (!line_changed || !current_document) return 0;
+  store_current_line();
+  mark_document_modified();
+  line_changed = false;
+  return 1;
+}
+
+void mark_document_modified() {
+  if (current_document && !current_document->is_work_document())
+    current_document->flags |= DOC_MODIFIED;
+  line_changed = false;
+}
+
+int is_document_modified(Document* doc) {
+  if (!doc || doc == current_document) {
+    if (line_changed) return 1;
+    doc = current_document;
+  }
+  return doc && (doc->flags & DOC_MODIFIED) ? 1 : 0;
 }

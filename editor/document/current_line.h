@@ -13,6 +13,14 @@ extern bool line_changed;       // the buffer holds changes not written back
 extern bool pad_line_buffer;    // blanks (not a NUL) follow the text
 extern char undelete_buffer[LINE_BUFFER_SIZE];  // the line [delete line] removed last
 
+// Writes line_buffer back when it holds changes; nonzero when it did.
+int commit_current_line();
+// Flags the current document modified (never a work document) and clears
+// line_changed.
+void mark_document_modified();
+// 1 when the document (null: the current one) has unsaved changes.
+int is_document_modified(Document* doc);
+
 // Start state: an empty padded buffer and an empty undelete buffer.
 void reset_current_line_buffer();
 

@@ -5,10 +5,11 @@
 #include <cstdlib>
 
 #include "editor/command/arguments.h"
-#include "editor/command/command_handlers.h"
+#include "editor/document/cursor_motion_commands.h"
+#include "editor/document/line_commands.h"
 #include "editor/command/entry_fields.h"
-#include "editor/command/errors.h"
-#include "editor/command/set_options.h"
+#include "editor/core/errors.h"
+#include "editor/core/set_options.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/form_hooks.h"
@@ -16,8 +17,7 @@
 #include "editor/document/motion_commands.h"
 #include "editor/document/search_state.h"
 #include "editor/document/typing_basics.h"
-#include "editor/host/host.h"
-#include "editor/links/document_links.h"
+#include "editor/core/host.h"
 
 bool goal_flag = true;
 

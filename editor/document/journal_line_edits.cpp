@@ -9,8 +9,7 @@
 #include "editor/document/line_store.h"
 #include "editor/document/proof_marks.h"
 #include "editor/document/typing_basics.h"
-#include "editor/host/host.h"
-#include "editor/links/document_links.h"
+#include "editor/core/host.h"
 
 std::string read_line_text(Document& doc, int n) {
   if (&doc == current_document && n == doc.current_line)

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/command/command_handlers.h"
-#include "editor/command/errors.h"
+#include "editor/document/cursor_motion_commands.h"
+#include "editor/document/line_commands.h"
+#include "editor/core/errors.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -16,8 +17,7 @@
 #include "editor/document/reflow_hooks.h"
 #include "editor/document/proof_marks.h"
 #include "editor/document/undo_journal.h"
-#include "editor/host/host.h"
-#include "editor/links/document_links.h"
+#include "editor/core/host.h"
 
 // The key that started the running command (0 when none); [split] asks it.
 int command_key_code = 0;

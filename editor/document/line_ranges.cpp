@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/command/command_handlers.h"
-#include "editor/command/errors.h"
+#include "editor/document/cursor_motion_commands.h"
+#include "editor/document/line_commands.h"
+#include "editor/core/errors.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -12,8 +13,7 @@
 #include "editor/document/page_pool.h"
 #include "editor/document/proof_marks.h"
 #include "editor/document/undo_journal.h"
-#include "editor/host/host.h"
-#include "editor/links/document_links.h"
+#include "editor/core/host.h"
 
 namespace {
 constexpr int ERR_TARGET_IN_MARK = 44;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 
 int line_header_size = 4;
 

@@ -5,16 +5,15 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/big5_strings.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/expression_evaluator.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/form_hooks.h"
 #include "editor/document/motion_commands.h"
-#include "editor/links/document_links.h"
 #include "editor/shell/status_line.h"
 
 MarginState margin_state;

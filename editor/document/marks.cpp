@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "editor/command/errors.h"
-#include "editor/command/prompts.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/errors.h"
+#include "editor/shell/prompts.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/search_mark_hooks.h"
 #include "editor/document/typing_basics.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/text_windows.h"
 #include "editor/links/document_links.h"

@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "editor/command/arguments.h"
-#include "editor/command/command_handlers.h"
-#include "editor/command/errors.h"
+#include "editor/document/cursor_motion_commands.h"
+#include "editor/document/line_commands.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_rule_hooks.h"
 #include "editor/document/line_store.h"
 #include "editor/document/typing_basics.h"
-#include "editor/host/host.h"
-#include "editor/links/document_links.h"
+#include "editor/core/host.h"
 #include "editor/shell/caret_modes.h"
 
 TabSettings tab_settings;

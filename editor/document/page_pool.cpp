@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/document/line_store.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"

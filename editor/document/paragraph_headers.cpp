@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"

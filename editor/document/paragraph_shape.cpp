@@ -5,8 +5,7 @@
 #include "editor/document/margins.h"
 #include "editor/document/paragraph_headers.h"
 #include "editor/document/reflow_hooks.h"
-#include "editor/host/host.h"
-#include "editor/links/document_links.h"
+#include "editor/core/host.h"
 
 ParagraphObservation paragraph_observation;
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/command/command_handlers.h"
-#include "editor/command/errors.h"
+#include "editor/document/cursor_motion_commands.h"
+#include "editor/document/line_commands.h"
+#include "editor/core/errors.h"
 #include "editor/document/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
@@ -25,7 +26,6 @@
 #include "editor/document/reflow_layout.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/undo_journal.h"
-#include "editor/links/document_links.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/command/command_handlers.h"
+#include "editor/document/cursor_motion_commands.h"
+#include "editor/document/line_commands.h"
 #include "editor/command/entry_fields.h"
-#include "editor/command/messages.h"
-#include "editor/command/set_options.h"
+#include "editor/core/messages.h"
+#include "editor/core/set_options.h"
 #include "editor/document/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
@@ -20,7 +21,6 @@
 #include "editor/document/reflow_commands.h"
 #include "editor/document/reflow_layout.h"
 #include "editor/document/typing_basics.h"
-#include "editor/links/document_links.h"
 
 int reflow_setting = REFLOW_ON_BLANK;
 int reflow_published_width = 0;

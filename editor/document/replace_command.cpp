@@ -2,7 +2,7 @@
 // runs the replace driver because the record is in replace mode.
 #include "editor/document/replace_commands.h"
 #include "editor/document/search_commands.h"
-#include "editor/links/document_links.h"
+#include "editor/document/current_line.h"
 
 namespace {
 int no_replace_dialog() { return 0; }

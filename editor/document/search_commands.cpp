@@ -11,9 +11,9 @@
 
 #include "common/big5.h"
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"

@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 
 SearchState search_state;
 

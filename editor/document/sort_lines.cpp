@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
 #include "editor/document/block_lines.h"
 #include "editor/document/box_drawing.h"
 #include "editor/document/current_line.h"
@@ -14,7 +14,6 @@
 #include "editor/document/list_documents.h"
 #include "editor/document/marks.h"
 #include "editor/document/undo_journal.h"
-#include "editor/links/document_links.h"
 
 SortOptions sort_options;
 

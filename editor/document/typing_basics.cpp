@@ -4,10 +4,10 @@
 #include <cstring>
 #include <strings.h>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/command_table.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -19,10 +19,10 @@
 #include "editor/document/proof_marks.h"
 #include "editor/document/reflow_hooks.h"
 #include "editor/document/vertical_typing.h"
-#include "editor/command/command_handlers.h"
+#include "editor/document/cursor_motion_commands.h"
+#include "editor/document/line_commands.h"
 #include "editor/document/undo_journal.h"
-#include "editor/host/host.h"
-#include "editor/links/document_links.h"
+#include "editor/core/host.h"
 
 bool replace_mode = false;
 std::string input_char;

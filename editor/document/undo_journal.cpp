@@ -4,9 +4,10 @@
 #include <cstring>
 #include <strings.h>
 
-#include "editor/command/command_handlers.h"
-#include "editor/command/errors.h"
-#include "editor/command/system_variables.h"
+#include "editor/document/cursor_motion_commands.h"
+#include "editor/document/line_commands.h"
+#include "editor/core/errors.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -16,7 +17,7 @@
 #include "editor/document/marks.h"
 #include "editor/document/redo_journal.h"
 #include "editor/document/typing_basics.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_links.h"
 
 UndoJournal undo_journal;

@@ -2,17 +2,17 @@
 
 #include <cctype>
 
-#include "editor/command/command_handlers.h"
-#include "editor/command/set_options.h"
-#include "editor/document/block_shift.h"
+#include "editor/document/cursor_motion_commands.h"
+#include "editor/document/line_commands.h"
+#include "editor/core/set_options.h"
+#include "editor/editing/block_shift.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
 #include "editor/document/typing_basics.h"
-#include "editor/host/host.h"
-#include "editor/links/document_links.h"
+#include "editor/core/host.h"
 
 namespace {
 

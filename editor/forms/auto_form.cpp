@@ -1,6 +1,6 @@
 #include "editor/forms/auto_form.h"
 
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/document/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editor/command/command_handlers.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/document/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
@@ -25,7 +25,7 @@
 #include "editor/document/undo_journal.h"
 #include "editor/forms/form_commands.h"
 #include "editor/forms/form_fields.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/shell/status_line.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "editor/command/entry_fields.h"
-#include "editor/command/prompts.h"
-#include "editor/command/system_variables.h"
+#include "editor/shell/prompts.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -14,7 +14,7 @@
 #include "editor/forms/auto_form.h"
 #include "editor/forms/form_commands.h"
 #include "editor/forms/table_list.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/links/save_quit.h"
 #include "editor/shell/status_line.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <tuple>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/document/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/box_style.h"
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
-#include "editor/command/prompts.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
+#include "editor/shell/prompts.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"

@@ -1,4 +1,4 @@
-#include "editor/host/edition.h"
+#include "editor/core/edition.h"
 
 #include <algorithm>
 #include <cctype>

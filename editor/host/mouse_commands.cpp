@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "editor/command/entry_fields.h"
-#include "editor/document/command_line_window.h"
+#include "editor/editing/command_line_window.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/key_table.h"
 
 HintKeySpan hint_keys[HINT_TABLE_SIZE];

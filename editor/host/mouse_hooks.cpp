@@ -6,27 +6,17 @@
 #include <cstdlib>
 
 #include "editor/command/input_events.h"
-#include "editor/command/set_options.h"
-#include "editor/command/errors.h"
+#include "editor/core/set_options.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/text_windows.h"
 #include "editor/document/document_ring.h"
 #include "editor/weblinks/link_follow.h"
-
-MouseState mouse_state;
-bool dragging = false;
-bool drag_ended = false;
-int mouse_line = -1;
-int mouse_column = -1;
-int mouse_line_length = 0;
-int mouse_pointer_shape = POINTER_IBEAM;
-bool mouse_block = false;
-bool mouse_handling = true;
 
 namespace {
 
@@ -220,15 +210,6 @@ void on_mouse_double_click(int x, int y, int key_state) {
   process_mouse_key(code);
 }
 
-int clear_mouse_buttons() {
-  mouse_state.left_down = mouse_state.right_down = mouse_state.middle_down = 0;
-  dragging = false;
-  return 0;
-}
-
-int any_mouse_button_down() {
-  return mouse_state.left_down || mouse_state.middle_down || mouse_state.right_down ? 1 : 0;
-}
 
 int mouse_event_waiting() {
   return any_mouse_button_down() || mouse_state.double_clicked || drag_ended ? 1 : 0;

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/document/document_file.h"
 #include "editor/document/motion_commands.h"
 #include "editor/document/undo_journal.h"
 #include "editor/links/file_log.h"
 #include "editor/links/main_ini.h"
 #include "editor/host/user_glyphs.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/document/adjust_hooks.h"
 
 namespace {

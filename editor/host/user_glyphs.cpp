@@ -3,7 +3,7 @@
 #include <cctype>
 #include <fstream>
 
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "platform/folders.h"
 
 UserGlyphTable user_glyph_table;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 
 int cmd_windowpos(const char* text, int length) {
   std::string args(text ? text : "", text && length > 0 ? static_cast<std::size_t>(length) : 0);

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
-#include "editor/host/host.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
+#include "editor/core/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/work_document_fill.h"
 #include "platform/regular_file.h"

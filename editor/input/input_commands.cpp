@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/search_state.h"

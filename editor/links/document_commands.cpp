@@ -8,19 +8,19 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/macro_quote.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_ranges.h"
 #include "editor/document/line_store.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_links.h"
-#include "editor/listings/listings.h"
+#include "editor/links/file_hooks.h"
 #include "editor/links/file_messages.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -63,7 +63,8 @@ int cmd_prev_file(const char*, int) {
   commit_current_line();
   switch_document(current_document->prev);
   // The list of open documents is shown as it is now.
-  if (current_document->name == ".MEMORY_DIR") cmd_mdir(nullptr, -1);
+  if (current_document->name == ".MEMORY_DIR" && file_hooks.refresh_memory_dir)
+    file_hooks.refresh_memory_dir(nullptr, -1);
   return 0;
 }
 

@@ -20,9 +20,9 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
 #include "editor/document/document_ring.h"
@@ -30,15 +30,15 @@
 #include "editor/document/margins.h"
 #include "editor/document/paragraph_headers.h"
 #include "editor/document/proof_marks.h"
-#include "editor/command/set_options.h"
-#include "editor/host/host.h"
+#include "editor/core/set_options.h"
+#include "editor/core/host.h"
 #include "editor/document/undo_journal.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/file_encoding.h"
 #include "editor/links/file_log.h"
 #include "editor/links/file_messages.h"
 #include "editor/links/file_type.h"
-#include "editor/listings/listings.h"
+#include "editor/links/file_hooks.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 
@@ -253,28 +253,6 @@ void switch_document(Document* doc) {
   editor_host().redraw_window();
 }
 
-int commit_current_line() {
-  if (!line_changed || !current_document) return 0;
-  store_current_line();
-  mark_document_modified();
-  line_changed = false;
-  return 1;
-}
-
-void mark_document_modified() {
-  if (current_document && !current_document->is_work_document())
-    current_document->flags |= DOC_MODIFIED;
-  line_changed = false;
-}
-
-int is_document_modified(Document* doc) {
-  if (!doc || doc == current_document) {
-    if (line_changed) return 1;
-    doc = current_document;
-  }
-  return doc && (doc->flags & DOC_MODIFIED) ? 1 : 0;
-}
-
 Document* find_document_by_name(std::string_view name) {
   Document* start = current_document ? current_document : first_document;
   if (!start) return nullptr;
@@ -359,8 +337,9 @@ Document* edit_document(std::string_view given) {
     return nullptr;
   }
   // A folder or a pattern is listed, never opened as a document.
-  if (given[0] != '?' && !is_work_name(given) && is_folder_or_pattern(given) != 0)
-    return list_folder(given) == 0 ? current_document : nullptr;
+  if (given[0] != '?' && !is_work_name(given) && file_hooks.is_folder_or_pattern &&
+      file_hooks.is_folder_or_pattern(given) != 0)
+    return file_hooks.list_folder(given) == 0 ? current_document : nullptr;
   // One file is one document however its name was spelled.
   std::string name(given);
   if (!check_file_name(name)) return nullptr;
@@ -378,7 +357,7 @@ namespace {
 bool opens_as_listing(std::string_view name) {
   if (name.empty() || name[0] == '?') return false;
   if (name[0] == '.' && name.size() > 1 && name[1] != '.' && name[1] != '/') return false;
-  return is_folder_or_pattern(name) != 0;
+  return file_hooks.is_folder_or_pattern && file_hooks.is_folder_or_pattern(name) != 0;
 }
 
 void fill_key_listing(Document& doc) {
@@ -405,7 +384,7 @@ void fill_key_listing(Document& doc) {
 }  // namespace
 
 int cmd_edit(const char* text, int length) {
-  if (length < 0 && text && opens_as_listing(text)) return list_folder(text);
+  if (length < 0 && text && opens_as_listing(text)) return file_hooks.list_folder(text);
   if (length < 0) return edit_document(text ? std::string_view(text) : std::string_view()) ? 0 : -1;
   const ArgumentFrame* frame = current_arguments;
   if (!frame || frame->count <= 1) {
@@ -415,7 +394,8 @@ int cmd_edit(const char* text, int length) {
       previous_document = current_document;
       if (current_document->next && current_document->next != current_document)
         switch_document(current_document->next);
-      if (current_document->name == ".MEMORY_DIR") cmd_mdir(nullptr, -1);
+      if (current_document->name == ".MEMORY_DIR" && file_hooks.refresh_memory_dir)
+        file_hooks.refresh_memory_dir(nullptr, -1);
     }
     return 0;
   }
@@ -447,7 +427,7 @@ int cmd_edit(const char* text, int length) {
   // definitions as they are now.
   if (key_listing) free_document(find_document_by_name(name));
   if (name.empty()) error_number = ERR_BAD_FILE_NAME;
-  else if (opens_as_listing(name)) result = list_folder(name);
+  else if (opens_as_listing(name)) result = file_hooks.list_folder(name);
   else result = edit_document(name) ? 0 : -1;
   file_options = saved;
   if (result == 0 && key_listing) fill_key_listing(*current_document);

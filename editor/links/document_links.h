@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/document/current_line.h"
 #include "editor/document/document.h"
 
 // The document that was current before the last switch made by [edit].
@@ -28,13 +29,6 @@ void switch_document(Document* doc);
 // becomes current, and forgetting them when it is freed.
 extern void (*form_switch_hook)(Document* doc);
 extern void (*form_close_hook)(Document* doc);
-// Writes line_buffer back when it holds changes; nonzero when it did.
-int commit_current_line();
-// Flags the current document modified (never a work document) and clears
-// line_changed.
-void mark_document_modified();
-// 1 when the document (null: the current one) has unsaved changes.
-int is_document_modified(Document* doc);
 // The open document whose name equals name without regard to case.
 Document* find_document_by_name(std::string_view name);
 

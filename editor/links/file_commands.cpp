@@ -7,9 +7,9 @@
 #include <string>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/file_messages.h"
 #include "platform/atomic_file.h"

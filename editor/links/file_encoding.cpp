@@ -6,10 +6,10 @@
 
 #include "convert/tranzel.h"
 #include "editor/command/big5_strings.h"
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
 #include "editor/document/document_file.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/converter_binding.h"
 #include "platform/codec.h"
 #include "platform/regular_file.h"

@@ -10,7 +10,7 @@
 #include "editor/command/interpreter.h"
 #include "editor/command/macro_quote.h"
 #include "editor/document/document.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/paths.h"

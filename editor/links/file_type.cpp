@@ -8,7 +8,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document.h"
 #include "editor/document/line_store.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 

@@ -1,5 +1,7 @@
 #include "editor/links/save_quit.h"
 
+#include "editor/links/file_hooks.h"
+
 #include "editor/document/redo_journal.h"
 #include "editor/document/undo_journal.h"
 
@@ -15,16 +17,15 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
-#include "editor/command/set_options.h"
-#include "editor/command/system_variables.h"
-#include "editor/dialogs/file_dialogs.h"
+#include "editor/core/messages.h"
+#include "editor/core/set_options.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
 #include "editor/document/document_ring.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/converter_binding.h"
 #include "editor/links/document_links.h"
@@ -33,10 +34,6 @@
 #include "editor/links/file_log.h"
 #include "editor/links/file_messages.h"
 #include "editor/links/main_ini.h"
-#include "editor/autosave/auto_backup.h"
-#include "editor/autosave/auto_save.h"
-#include "editor/listings/listings.h"
-#include "editor/proof/speller_binding.h"
 #include "platform/paths.h"
 
 bool editor_exited = false;
@@ -113,7 +110,7 @@ void close_document(Document* doc, bool typed) {
     if (push_button == 2) return;
   }
   if (doc == current_document) line_changed = false;
-  listing_document_closing(doc);
+  if (file_hooks.listing_document_closing) file_hooks.listing_document_closing(doc);
   if (workview_document_removed) workview_document_removed(doc->name);
   free_document(doc);
   if (current_document) switch_document(current_document);
@@ -190,7 +187,7 @@ int cmd_save(const char* text, int length) {
   // A remote document saved under its own name goes back to its server.
   const bool no_target = length < 0 ? !text || !*text : argument_count() <= 1;
   if (save_remote_document && no_target && doc->name.compare(0, 6, "FTP://") == 0) return save_remote_document();
-  if (save_listing_descriptions(text, length)) return error_number != 0 ? -1 : 0;
+  if (file_hooks.save_listing_descriptions && file_hooks.save_listing_descriptions(text, length)) return error_number != 0 ? -1 : 0;
   std::string target;
   const FileOptions saved = file_options;
   const int words = length < 0 ? 1 : argument_count();
@@ -246,7 +243,7 @@ int cmd_save(const char* text, int length) {
   } else if (check_disk_space_for_save(target, doc->total_bytes) != 0) {
     result = -1;
   } else {
-    make_backup_copy(target);
+    if (file_hooks.make_backup_copy) file_hooks.make_backup_copy(target);
     result = write_document_and_close(*doc, target, true, own_name);
   }
   file_options = saved;
@@ -257,7 +254,7 @@ int cmd_save(const char* text, int length) {
   }
   editor_host().redraw_window();
   set_pending_message(MSG_FILE_SAVED);
-  note_document_saved(target);
+  if (file_hooks.note_document_saved) file_hooks.note_document_saved(target);
   return 0;
 }
 
@@ -266,7 +263,7 @@ int save_unnamed_document(Document& doc) {
   std::string chosen;
   // Cancelling the dialog is no error: nothing is written, the document
   // stays as it was.
-  if (!ask_save_file_name(folder_of(own), base_name(own), chosen) || chosen.empty() || is_unnamed_document(chosen))
+  if (!file_hooks.ask_save_file_name || !file_hooks.ask_save_file_name(folder_of(own), base_name(own), chosen) || chosen.empty() || is_unnamed_document(chosen))
     return -1;
   if (Document* other = find_document_by_name(chosen); other && other != &doc) {
     error_number = ERR_NAME_ALREADY_OPEN;  // one file, one document
@@ -378,7 +375,8 @@ int quit_document(Document* doc, bool ask, bool typed) {
   }
   const bool was_modified = ask && is_document_modified(doc) && !doc->is_work_document();
   close_document(doc, typed);
-  if (was_modified && !editor_exited) note_modified_document_closed();
+  if (was_modified && !editor_exited && file_hooks.note_modified_document_closed)
+    file_hooks.note_modified_document_closed();
   return document_count;
 }
 
@@ -466,7 +464,7 @@ void exit_editor(int code) {
   if (editor_exited) return;
   editor_exited = true;
   interpreter_flags.exiting = true;
-  if (editor_options.autosave_ticks != 0) remove_autosave_files();
+  if (editor_options.autosave_ticks != 0 && file_hooks.remove_autosave_files) file_hooks.remove_autosave_files();
   if (auto_position) save_file_log();
   else free_file_log();
   if (code != -1) editor_host().message_box_ok(message_file_text(code), "");
@@ -474,9 +472,9 @@ void exit_editor(int code) {
   std::error_code removed;
   if (!print_work_file_in_use || !print_work_file_in_use())
     std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
-  delete_topdir_cache();
+  if (file_hooks.delete_topdir_cache) file_hooks.delete_topdir_cache();
   free_all_documents();
-  unload_speller();
+  if (file_hooks.unload_speller) file_hooks.unload_speller();
   unload_converter_library();
   editor_host().end_editor(code);
 }

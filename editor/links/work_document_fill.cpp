@@ -1,8 +1,8 @@
 #include "editor/links/work_document_fill.h"
 
 #include "common/big5.h"
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"

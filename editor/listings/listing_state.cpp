@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <map>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/command_table.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/list_documents.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/listings/remote_listing.h"
 #include "platform/codec.h"

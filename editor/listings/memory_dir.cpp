@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/autosave/auto_save.h"
+#include "editor/links/file_hooks.h"
 #include "editor/command/big5_strings.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/list_documents.h"
@@ -118,7 +118,7 @@ int cmd_dir_delete(const char*, int) {
     listing_document_closing(doc);
     free_document(doc);
     switch_document(&list);
-    if (modified) note_modified_document_closed();
+    if (modified && file_hooks.note_modified_document_closed) file_hooks.note_modified_document_closed();
     set_document_line(list, n, document_line(list, n) + " <<=== QUIT");
     return 0;
   }

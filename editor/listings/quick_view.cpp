@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
-#include "editor/command/hex_dump.h"
+#include "editor/core/errors.h"
+#include "editor/links/hex_dump.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/document_links.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <set>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/dialogs/message_window.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/document_commands.h"

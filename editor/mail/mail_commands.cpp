@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/errors.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/document_links.h"
 #include "editor/links/save_quit.h"

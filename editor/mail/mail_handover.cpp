@@ -3,9 +3,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "editor/command/errors.h"
-#include "editor/command/system_variables.h"
-#include "editor/host/host.h"
+#include "editor/core/errors.h"
+#include "editor/core/system_variables.h"
+#include "editor/core/host.h"
 #include "editor/links/main_ini.h"
 #include "editor/mail/mail_program.h"
 #include "platform/atomic_file.h"

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "editor/command/system_variables.h"
-#include "editor/host/host.h"
+#include "editor/core/system_variables.h"
+#include "editor/core/host.h"
 #include "editor/links/main_ini.h"
 #include "editor/links/program_runs.h"
 #include "platform/codec.h"

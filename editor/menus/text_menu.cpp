@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
 #include "editor/menus/menu_model.h"
 #include "editor/shell/list_browser.h"
 #include "editor/shell/popup_windows.h"

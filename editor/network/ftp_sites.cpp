@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "common/big5.h"
-#include "editor/command/system_variables.h"
-#include "editor/host/host.h"
+#include "editor/core/system_variables.h"
+#include "editor/core/host.h"
 #include "editor/links/main_ini.h"
 #include "editor/network/ftp_client.h"
 #include "editor/network/ftp_session.h"

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
-#include "editor/command/set_options.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
+#include "editor/core/set_options.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/links/main_ini.h"
 #include "platform/folders.h"

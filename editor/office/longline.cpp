@@ -4,12 +4,12 @@
 #include <string_view>
 
 #include "common/box_style.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/document/box_drawing.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/paragraph_headers.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_lines.h"
 #include "editor/links/document_links.h"
 #include "platform/atomic_file.h"

@@ -3,14 +3,14 @@
 #include <filesystem>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/mark_total_hooks.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/dialogs/message_window.h"
 #include "editor/document/document_ring.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_lines.h"
 #include "editor/links/document_links.h"
 #include "editor/links/main_ini.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "editor/command/big5_strings.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/command/variables.h"
 #include "editor/document/chinese_numerals.h"
 #include "editor/document/current_line.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/paths.h"

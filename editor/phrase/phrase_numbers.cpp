@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/chinese_numerals.h"
-#include "editor/host/edition.h"
+#include "editor/core/edition.h"
 #include "editor/phrase/phrase.h"
 #include "platform/codec.h"
 #include "platform/folders.h"

@@ -12,7 +12,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/xml/big5_text.h"

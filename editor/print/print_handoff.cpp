@@ -8,15 +8,15 @@
 #include <optional>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/marks.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/links/save_quit.h"

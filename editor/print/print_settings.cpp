@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/xml/big5_text.h"
 #include "editor/xml/xml_edit.h"
 #include "editor/xml/xml_engine.h"

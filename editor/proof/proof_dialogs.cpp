@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "editor/command/big5_strings.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/document/proof_marks.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/proof/speller_binding.h"
 #include "platform/atomic_file.h"

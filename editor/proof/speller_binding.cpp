@@ -8,7 +8,7 @@
 
 #include "checker/orthel.h"
 #include "editor/command/big5_strings.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -16,7 +16,7 @@
 #include "editor/document/margins.h"
 #include "editor/document/marks.h"
 #include "editor/document/proof_marks.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/converter_binding.h"
 #include "editor/links/document_links.h"
 #include "editor/proof/proof_commands.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop clipboard through QClipboard: the private format under its own
 // MIME type, the text as UTF-8 for other programs.
-#include "editor/host/clipboard_host.h"
+#include "editor/core/clipboard_host.h"
 
 class QtClipboard : public ClipboardHost {
  public:

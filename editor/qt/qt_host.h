@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 
 class FrameWindow;
 

@@ -6,7 +6,7 @@
 
 #include "editor/command/input_events.h"
 #include "editor/document/document_ring.h"
-#include "editor/host/startup.h"
+#include "editor/session/startup.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 

@@ -4,10 +4,10 @@
 
 #include "editor/shell/display_options.h"
 
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/typing_basics.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/shell/status_line.h"
 #include "editor/shell/text_windows.h"
 

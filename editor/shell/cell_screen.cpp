@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/document/document_ring.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/shell/caret_modes.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/popup_windows.h"

@@ -6,13 +6,13 @@
 #include <filesystem>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/expression_evaluator.h"
-#include "editor/command/messages.h"
-#include "editor/command/set_options.h"
+#include "editor/core/messages.h"
+#include "editor/core/set_options.h"
 #include "editor/document/document_ring.h"
-#include "editor/host/host.h"
-#include "editor/links/document_links.h"
+#include "editor/core/host.h"
+#include "editor/document/current_line.h"
 #include "editor/links/main_ini.h"
 #include "editor/shell/caret_modes.h"
 #include "editor/shell/cell_screen.h"

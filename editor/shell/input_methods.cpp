@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "editor/command/prompts.h"
-#include "editor/command/set_options.h"
-#include "editor/command/system_variables.h"
-#include "editor/document/command_line_window.h"
+#include "editor/shell/prompts.h"
+#include "editor/core/set_options.h"
+#include "editor/core/system_variables.h"
+#include "editor/core/command_line_hooks.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/main_ini.h"
 #include "editor/shell/cell_screen.h"

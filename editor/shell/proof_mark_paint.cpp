@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
-#include "editor/command/set_options.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
+#include "editor/core/set_options.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/expression_evaluator.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/document/document_ring.h"
-#include "editor/links/document_links.h"
+#include "editor/document/current_line.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/status_line.h"

@@ -4,10 +4,10 @@
 #include <sstream>
 #include <string>
 
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/document/document_ring.h"
-#include "editor/host/host.h"
-#include "editor/links/document_links.h"
+#include "editor/core/host.h"
+#include "editor/document/current_line.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/pair_colors.h"

@@ -6,17 +6,16 @@
 #include <filesystem>
 #include <system_error>
 
-#include "editor/command/messages.h"
-#include "editor/command/prompts.h"
-#include "editor/command/set_options.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/shell/prompts.h"
+#include "editor/core/set_options.h"
+#include "editor/core/system_variables.h"
 #include "editor/command/variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/margins.h"
 #include "editor/document/typing_basics.h"
-#include "editor/host/host.h"
-#include "editor/links/document_links.h"
+#include "editor/core/host.h"
 #include "editor/shell/caret_modes.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/input_methods.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"

@@ -6,9 +6,9 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/input_events.h"
-#include "editor/command/messages.h"
-#include "editor/command/set_options.h"
-#include "editor/host/host.h"
+#include "editor/core/messages.h"
+#include "editor/core/set_options.h"
+#include "editor/core/host.h"
 #include "editor/sound/music_string.h"
 #include "platform/folders.h"
 #include "platform/paths.h"

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "editor/command/errors.h"
-#include "editor/command/messages.h"
-#include "editor/command/prompts.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
+#include "editor/shell/prompts.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/phrase/phrase_files.h"
 #include "platform/atomic_file.h"

@@ -8,7 +8,7 @@
 
 #include "editor/command/key_codes.h"
 #include "editor/command/key_table.h"
-#include "editor/document/box_commands.h"
+#include "editor/editing/box_commands.h"
 #include "editor/document/box_drawing.h"
 #include "editor/document/box_mark_hooks.h"
 #include "editor/document/current_line.h"

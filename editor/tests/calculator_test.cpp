@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editor/command/calculator.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "editor/document/document.h"
-#include "editor/host/clipboard_host.h"
+#include "editor/core/clipboard_host.h"
 #include "engine_fixture.h"
 
 namespace {

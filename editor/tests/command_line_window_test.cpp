@@ -9,9 +9,9 @@
 
 #include "editor/command/input_events.h"
 #include "editor/command/key_table.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/command/variables.h"
-#include "editor/document/command_line_window.h"
+#include "editor/editing/command_line_window.h"
 #include "editor/document/document_ring.h"
 #include "editor/tests/engine_fixture.h"
 

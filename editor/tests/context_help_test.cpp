@@ -10,8 +10,8 @@
 #include <string>
 
 #include "editor/command/command_table.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/links/save_quit.h"
 #include "engine_fixture.h"
 #include "platform/codec.h"

@@ -10,7 +10,7 @@
 #include "editor/command/key_definitions.h"
 #include "editor/command/key_table.h"
 #include "editor/command/open_macros.h"
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/command/timer_macros.h"
 #include "editor/tests/engine_fixture.h"
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/undo_journal.h"
-#include "editor/host/engine_session.h"
-#include "editor/host/headless_host.h"
+#include "editor/session/engine_session.h"
+#include "editor/session/headless_host.h"
 #include "editor/links/document_links.h"
 #include "editor/tests/macro_run.h"
 #include "platform/folders.h"

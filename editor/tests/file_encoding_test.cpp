@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/links/converter_binding.h"
 #include "editor/links/file_encoding.h"
 #include "editor/tests/engine_fixture.h"

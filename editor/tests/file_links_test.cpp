@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "editor/command/command_table.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/form_hooks.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "editor/command/external_programs.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/tests/engine_fixture.h"
 #include "platform/codec.h"
 #include "platform/folders.h"

@@ -17,10 +17,10 @@
 #include "editor/command/key_table.h"
 #include "editor/command/macro_files.h"
 #include "editor/command/platform_keys.h"
-#include "editor/host/startup.h"
+#include "editor/session/startup.h"
 #include "editor/links/save_quit.h"
 #include "editor/command/variables.h"
-#include "editor/host/engine_session.h"
+#include "editor/session/engine_session.h"
 #include "editor/tests/engine_fixture.h"
 #include "platform/events.h"
 

@@ -4,7 +4,7 @@
 // none standing for the next run.
 #include <string_view>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 
 inline int run_macro_as_key(std::string_view macro) {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "editor/command/command_table.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include <cstring>
 #include <algorithm>
 #include "editor/command/variables.h"

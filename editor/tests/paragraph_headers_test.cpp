@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/chinese_numerals.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"

@@ -9,10 +9,10 @@
 
 #include "editor/command/input_events.h"
 #include "editor/command/key_table.h"
-#include "editor/command/prompts.h"
-#include "editor/command/set_options.h"
+#include "editor/shell/prompts.h"
+#include "editor/core/set_options.h"
 #include "editor/command/string_builtins.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/command/variables.h"
 #include "editor/document/typing_basics.h"
 #include "editor/shell/cell_screen.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/command/macro_files.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/command/variables.h"
 #include "editor/document/margins.h"
 #include "editor/document/marks.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "editor/command/set_options.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/set_options.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/main_ini.h"
 #include "editor/shell/display_options.h"

@@ -14,11 +14,11 @@
 #include <string>
 
 #include "editor/command/external_programs.h"
-#include "editor/command/hex_dump.h"
+#include "editor/links/hex_dump.h"
 #include "editor/command/mark_total_hooks.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/command/system_builtins.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/tests/engine_fixture.h"
 #include "platform/process.h"
 

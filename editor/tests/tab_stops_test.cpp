@@ -2,7 +2,7 @@
 // [set tabs] forms that are refused.
 #include <gtest/gtest.h>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/document/motion_commands.h"
 
 namespace {

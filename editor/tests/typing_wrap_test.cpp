@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "editor/command/input_events.h"
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/document/adjust_hooks.h"
-#include "editor/document/block_shift.h"
+#include "editor/editing/block_shift.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"

@@ -7,12 +7,12 @@
 #include <filesystem>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/macro_quote.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
-#include "editor/host/host.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
+#include "editor/core/host.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/paths.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_lines.h"
 #include "editor/weblinks/link_follow.h"
 #include "platform/codec.h"

@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/command/variables.h"
 #include "editor/document/document_ring.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/links/file_log.h"
 #include "editor/links/main_ini.h"

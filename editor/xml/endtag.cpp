@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/typing_basics.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/xml/big5_text.h"
 #include "editor/xml/xml_commands.h"

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "editor/command/arguments.h"
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/command/variables.h"
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/xml/big5_text.h"
 #include "editor/xml/xml_edit.h"
 #include "editor/xml/xml_engine.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "editor/command/expression_evaluator.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/command/interpreter.h"
 #include "editor/links/document_commands.h"
 #include "editor/xml/big5_text.h"

@@ -2,7 +2,7 @@
 
 #include "editor/command/expression_evaluator.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/xml/xml_engine.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "editor/bookmarks/bookmarks.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/listings/listing_services.h"
 #include "editor/listings/qt/listing_desktop.h"
 #include "editor/tests/engine_fixture.h"

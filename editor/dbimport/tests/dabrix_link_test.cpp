@@ -11,7 +11,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/dbimport/dabrix_link.h"
 #include "editor/dbimport/qt/dabrix_dialog.h"
 #include "editor/links/main_ini.h"

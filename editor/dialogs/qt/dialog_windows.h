@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 
 class QKeyEvent;
 class QLabel;

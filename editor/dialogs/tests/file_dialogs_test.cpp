@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/dialogs/file_dialogs.h"
 #include "editor/document/search_state.h"
 #include "editor/links/document_commands.h"

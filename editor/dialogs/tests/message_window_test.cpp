@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "editor/command/prompts.h"
+#include "editor/shell/prompts.h"
 #include "editor/dialogs/message_window.h"
 #include "editor/tests/engine_fixture.h"
 #include "platform/codec.h"

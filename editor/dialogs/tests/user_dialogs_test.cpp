@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/command/variables.h"
 #include "editor/dialogs/user_dialogs.h"
 #include "editor/tests/engine_fixture.h"

@@ -9,7 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/document/line_store.h"
 #include "editor/document/page_pool.h"
 #include "platform/folders.h"

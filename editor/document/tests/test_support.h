@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/document/line_store.h"
 
 class TextStoreTest : public ::testing::Test {

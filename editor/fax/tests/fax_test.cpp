@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/fax/fax_commands.h"
 #include "editor/tests/handoff_fixture.h"
 #include "platform/registry.h"

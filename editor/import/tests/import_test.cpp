@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "editor/command/macro_quote.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/import/dbf_import.h"
 #include "editor/import/wks_import.h"
 #include "engine_fixture.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "editor/command/system_variables.h"
-#include "editor/command/prompts.h"
+#include "editor/core/system_variables.h"
+#include "editor/shell/prompts.h"
 #include "editor/input/input_commands.h"
 #include "editor/links/main_ini.h"
 #include "editor/menus/menu_host.h"

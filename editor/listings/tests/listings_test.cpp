@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/command/key_table.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/list_documents.h"
 #include "editor/listings/listing_services.h"
 #include "editor/listings/listing_state.h"

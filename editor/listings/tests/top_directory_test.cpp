@@ -9,7 +9,7 @@
 
 #include "editor/command/key_codes.h"
 #include "editor/command/key_table.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/listings/listing_state.h"
 #include "editor/listings/listings.h"
 #include "editor/listings/top_directory.h"

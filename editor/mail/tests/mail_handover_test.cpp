@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/links/main_ini.h"
 #include "editor/mail/mail_commands.h"
 #include "editor/mail/mail_handover.h"

@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "editor/command/macro_quote.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/links/main_ini.h"
 #include "editor/network/ftp_client.h"
 #include "editor/network/ftp_session.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "editor/command/macro_quote.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/links/main_ini.h"
 #include "editor/network/http_download.h"
 #include "engine_fixture.h"

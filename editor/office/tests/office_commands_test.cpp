@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/links/main_ini.h"
 #include "editor/office/office_commands.h"
 #include "editor/tests/handoff_fixture.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/phonetic/reading_table.h"
 #include "editor/tests/engine_fixture.h"
 

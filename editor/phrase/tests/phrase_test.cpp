@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "editor/command/set_options.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/set_options.h"
+#include "editor/core/system_variables.h"
 #include "editor/command/variables.h"
 #include "editor/links/main_ini.h"
 #include "editor/phrase/phrase.h"

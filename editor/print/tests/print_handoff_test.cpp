@@ -1,7 +1,7 @@
 // The print commands: the copies they write with their headers, and the
 // command line the print program gets, word by word as its parser reads it.
 #include "common/print_switch.h"
-#include "editor/command/messages.h"
+#include "editor/core/messages.h"
 #include "editor/document/marks.h"
 #include "editor/print/prentis_command_line.h"
 #include "editor/print/print_settings.h"

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "editor/host/host.h"
+#include "editor/core/host.h"
 #include "editor/proof/speller_binding.h"
 #include "common/qt/big5_text.h"
 

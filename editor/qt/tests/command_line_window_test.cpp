@@ -4,9 +4,9 @@
 #include <QTest>
 #include <fstream>
 
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/dialogs/qt/dialog_windows.h"
-#include "editor/document/command_line_window.h"
+#include "editor/editing/command_line_window.h"
 #include "editor/document/document_ring.h"
 #include "editor/qt/tests/window_fixture.h"
 

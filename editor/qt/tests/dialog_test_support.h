@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "editor/host/engine_session.h"
-#include "editor/host/headless_host.h"
+#include "editor/session/engine_session.h"
+#include "editor/session/headless_host.h"
 #include "platform/folders.h"
 
 namespace dialog_test {

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "editor/host/engine_session.h"
-#include "editor/host/host.h"
+#include "editor/session/engine_session.h"
+#include "editor/core/host.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/front_end.h"

@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "editor/command/interpreter.h"
-#include "editor/command/messages.h"
-#include "editor/command/prompts.h"
+#include "editor/core/messages.h"
+#include "editor/shell/prompts.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/document_links.h"
 #include "editor/qt/tests/window_fixture.h"

@@ -8,8 +8,8 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "editor/host/engine_session.h"
-#include "editor/host/headless_host.h"
+#include "editor/session/engine_session.h"
+#include "editor/session/headless_host.h"
 #include "editor/links/main_ini.h"
 #include "editor/network/ftp_sites.h"
 #include "editor/network/http_download.h"

@@ -5,7 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "editor/host/clipboard_host.h"
+#include "editor/core/clipboard_host.h"
 #include "editor/qt/qt_clipboard.h"
 #include "editor/tests/engine_fixture.h"
 #include "platform/codec.h"

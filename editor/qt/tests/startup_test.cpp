@@ -5,13 +5,13 @@
 #include <cstdlib>
 
 #include "editor/command/command_table.h"
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/document_ring.h"
-#include "editor/host/edition.h"
-#include "editor/host/frame_messages.h"
+#include "editor/core/edition.h"
+#include "editor/core/frame_messages.h"
 #include "editor/links/main_ini.h"
-#include "editor/host/startup.h"
+#include "editor/session/startup.h"
 #include "editor/qt/tests/window_fixture.h"
 #include "editor/shell/window_display.h"
 #include "platform/codec.h"

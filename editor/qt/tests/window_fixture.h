@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/command/errors.h"
-#include "editor/host/engine_session.h"
-#include "editor/host/host.h"
+#include "editor/core/errors.h"
+#include "editor/session/engine_session.h"
+#include "editor/core/host.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/front_end.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "editor/command/errors.h"
-#include "editor/command/set_options.h"
-#include "editor/document/command_line_window.h"
+#include "editor/core/errors.h"
+#include "editor/core/set_options.h"
+#include "editor/editing/command_line_window.h"
 #include "editor/recorder/query_commands.h"
 #include "editor/tests/engine_fixture.h"
 #include "platform/codec.h"

@@ -2,9 +2,9 @@
 // half Big5 character at either edge, the caret on its cell, and the
 // ORNAVEL edition's margins and input-type note at the row's right end.
 #include "editor/command/variables.h"
-#include "editor/document/command_line_window.h"
+#include "editor/editing/command_line_window.h"
 #include "editor/document/document_ring.h"
-#include "editor/host/edition.h"
+#include "editor/core/edition.h"
 #include "editor/shell/command_line_row.h"
 #include "editor/shell/tests/screen_fixture.h"
 

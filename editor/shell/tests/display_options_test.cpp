@@ -2,7 +2,7 @@
 // colour mode and palette entries.
 #include <cstring>
 
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/document/typing_basics.h"
 #include "editor/shell/caret_modes.h"
 #include "editor/shell/display_options.h"

@@ -1,7 +1,7 @@
 // Pair colours in the cells after a redraw and after a single-line repaint,
 // the rule kinds and their errors, file patterns, RESET, and protected
 // lines: coloured, stepped over by the cursor and left alone by reflow.
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/shell/pair_colors.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/macro_quote.h"
-#include "editor/host/engine_session.h"
-#include "editor/host/host.h"
+#include "editor/session/engine_session.h"
+#include "editor/core/host.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/text_windows.h"
 #include "editor/shell/window_display.h"

@@ -3,8 +3,8 @@
 // the light bar that lives only in the display cells.
 #include <ctime>
 
-#include "editor/command/messages.h"
-#include "editor/command/set_options.h"
+#include "editor/core/messages.h"
+#include "editor/core/set_options.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/typing_basics.h"
 #include "editor/shell/status_line.h"

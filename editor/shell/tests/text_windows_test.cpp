@@ -1,9 +1,9 @@
 // Split panes: the cycle of [split screen], [next window] and [zoom window],
 // what each pane shows, the other pane following an edit, motion bounded by
 // the pane, a resize keeping the split, and nested view snapshots.
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/document_ring.h"
-#include "editor/links/document_links.h"
+#include "editor/document/current_line.h"
 #include "screen_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/command/input_events.h"
-#include "editor/command/set_options.h"
+#include "editor/core/set_options.h"
 #include "editor/sound/music_string.h"
 #include "engine_fixture.h"
 #include "platform/folders.h"

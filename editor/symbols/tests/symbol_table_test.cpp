@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/symbols/symbol_table.h"
 #include "editor/tests/engine_fixture.h"
 #include "platform/codec.h"

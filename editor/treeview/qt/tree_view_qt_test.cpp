@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/tests/engine_fixture.h"
 #include "editor/treeview/qt/tree_view_dialog.h"
 

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/command/variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/command/macro_files.h"
 #include "editor/links/main_ini.h"
 #include "editor/menus/toolbar.h"

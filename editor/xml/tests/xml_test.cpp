@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "editor/command/messages.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/command/variables.h"
-#include "editor/host/startup.h"
+#include "editor/session/startup.h"
 #include "editor/tests/engine_fixture.h"
 #include "editor/xml/big5_text.h"
 #include "editor/xml/xml_engine.h"

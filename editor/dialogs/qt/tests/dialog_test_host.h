@@ -13,12 +13,12 @@
 #include <functional>
 #include <string>
 
-#include "editor/command/errors.h"
+#include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/system_variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/dialogs/qt/dialog_windows.h"
-#include "editor/host/engine_session.h"
-#include "editor/host/headless_host.h"
+#include "editor/session/engine_session.h"
+#include "editor/session/headless_host.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
 

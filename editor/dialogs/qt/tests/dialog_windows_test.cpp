@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "editor/command/prompts.h"
+#include "editor/shell/prompts.h"
 #include "editor/dialogs/qt/tests/dialog_test_host.h"
 #include "editor/links/main_ini.h"
 

@@ -1,3 +1,0 @@
-#include "editor/command/errors.h"
-
-int error_number = 0;

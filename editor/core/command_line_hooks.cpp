@@ -1,0 +1,3 @@
+#include "editor/core/command_line_hooks.h"
+
+CommandLineHooks command_line_hooks;

@@ -1,0 +1,3 @@
+#include "editor/core/errors.h"
+
+int error_number = 0;

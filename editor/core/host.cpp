@@ -1,0 +1,18 @@
+#include "editor/core/host.h"
+
+#include "editor/core/frame_messages.h"
+#include "platform/process.h"
+
+namespace {
+EditorHost silent_host;
+EditorHost* installed = nullptr;
+}  // namespace
+
+EditorHost& editor_host() { return installed ? *installed : silent_host; }
+void set_editor_host(EditorHost* host) { installed = host; }
+
+void EditorHost::start_program(const std::vector<std::string>& argv) {
+  if (!argv.empty()) platform::start_process(argv, false);
+}
+
+void EditorHost::post_frame_message(unsigned number) { handle_frame_message(number, ""); }

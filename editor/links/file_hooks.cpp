@@ -1,0 +1,3 @@
+#include "editor/links/file_hooks.h"
+
+FileHooks file_hooks;

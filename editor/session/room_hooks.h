@@ -1,0 +1,7 @@
+#pragma once
+// The calls lower rooms make into rooms above them, wired where every room
+// is in reach.
+
+// Points the links' file hooks at the listings, the auto-save and backups,
+// the file dialogs and the proofreader.
+void install_room_hooks();

@@ -1,0 +1,1 @@
+#include "editor/print/pages.h"

@@ -1,0 +1,1 @@
+#include "editor/mail/letters.h"

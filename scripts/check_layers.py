@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Lists every include in the editor's product code that points up the room order.
+
+The order, bottom to top: core (0) < document (1) < command (2) < links (3)
+< shell (4) < feature rooms (5) < any qt/ folder (6) < main.cpp (7).
+A feature room may include a sibling feature room only when the two do not
+form a circle. Tests (tests/) and benchmarks (bench/) may include anything.
+Prints one line per offending include (file:line) and exits 1 when any exist.
+With --pending FILE, includes listed there ("editor/a/b.cpp editor/c/d.h", one
+a line) are known work still to do: they are not reported, and a listed one
+that no longer occurs is (so the list only shrinks).
+"""
+import os
+import re
+import sys
+
+RANKS = {"core": 0, "document": 1, "command": 2, "links": 3, "shell": 4}
+FEATURE, QT, MAIN = 5, 6, 7
+INCLUDE = re.compile(r'^\s*#\s*include\s*"editor/([^"]+)"')
+SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c")
+
+
+def room_of(relative):
+    """The room of a path below editor/ and its rank, or None for tests and benches."""
+    parts = relative.split("/")
+    if "tests" in parts or "bench" in parts:
+        return None
+    if len(parts) == 1:
+        return ("main", MAIN)
+    if "qt" in parts[:-1]:
+        return (parts[0] + "/qt" if parts[0] != "qt" else "qt", QT)
+    return (parts[0], RANKS.get(parts[0], FEATURE))
+
+
+def find_cycle(edges):
+    """One circle among feature rooms as a list of rooms, or None."""
+    state = {}
+    stack = []
+
+    def visit(node):
+        state[node] = 1
+        stack.append(node)
+        for nxt in sorted(edges.get(node, ())):
+            if state.get(nxt) == 1:
+                return stack[stack.index(nxt):] + [nxt]
+            if nxt not in state:
+                found = visit(nxt)
+                if found:
+                    return found
+        stack.pop()
+        state[node] = 2
+        return None
+
+    for node in sorted(edges):
+        if node not in state:
+            found = visit(node)
+            if found:
+                return found
+    return None
+
+
+def read_pending(path):
+    pending = set()
+    with open(path, encoding="utf-8") as listing:
+        for line in listing:
+            line = line.split("#", 1)[0].split()
+            if len(line) == 2:
+                pending.add((line[0], line[1]))
+    return pending
+
+
+def main():
+    args = sys.argv[1:]
+    pending = set()
+    if len(args) >= 2 and args[0] == "--pending":
+        pending = read_pending(args[1])
+        args = args[2:]
+    root = args[0] if args else os.path.join(os.path.dirname(__file__), "..")
+    seen_pending = set()
+    editor = os.path.join(root, "editor")
+    problems = []
+    sibling_edges = {}
+    sibling_lines = {}
+    for folder, dirs, files in os.walk(editor):
+        dirs.sort()
+        for name in sorted(files):
+            if not name.endswith(SOURCE_ENDINGS):
+                continue
+            path = os.path.join(folder, name)
+            relative = os.path.relpath(path, editor).replace(os.sep, "/")
+            own = room_of(relative)
+            if own is None:
+                continue
+            with open(path, encoding="utf-8", errors="replace") as source:
+                for number, line in enumerate(source, 1):
+                    match = INCLUDE.match(line)
+                    if not match:
+                        continue
+                    target = room_of(match.group(1))
+                    if target is None or target[0] == own[0]:
+                        continue
+                    where = f"editor/{relative}:{number}"
+                    key = (f"editor/{relative}", f"editor/{match.group(1)}")
+                    if key in pending:
+                        seen_pending.add(key)
+                        continue
+                    if target[1] > own[1]:
+                        problems.append(f"{where}: {own[0]} ({own[1]}) includes "
+                                        f"editor/{match.group(1)} ({target[0]}, {target[1]})")
+                    elif target[1] == own[1] == FEATURE:
+                        sibling_edges.setdefault(own[0], set()).add(target[0])
+                        sibling_lines.setdefault((own[0], target[0]), []).append(where)
+    while True:
+        cycle = find_cycle(sibling_edges)
+        if not cycle:
+            break
+        rooms = " -> ".join(cycle)
+        for a, b in zip(cycle, cycle[1:]):
+            for where in sibling_lines[(a, b)]:
+                problems.append(f"{where}: {a} includes {b} in the circle {rooms}")
+        sibling_edges[cycle[0]].discard(cycle[1])
+    for source, target in sorted(pending - seen_pending):
+        problems.append(f"{source}: no longer includes {target}; take it off the pending list")
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f"{len(problems)} include(s) point up the editor's room order "
+              "(see editor/README.md)", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
