@@ -13,7 +13,7 @@
 #include "editor/core/messages.h"
 #include "editor/command/timer_macros.h"
 #include "editor/command/variables.h"
-#include "editor/shell/status_line.h"
+#include "editor/command/screen_hooks.h"
 #include "platform/events.h"
 
 bool input_can_block = false;
@@ -233,7 +233,7 @@ void run_idle_tasks() {
   if (!startup_files_opened) return;
   // In this order: the status-line clock, the auto-save check, the timer
   // macros.
-  status_line_idle_tick();
+  if (screen_hooks.status_line_idle_tick) screen_hooks.status_line_idle_tick();
   if (auto_save_idle_hook) auto_save_idle_hook();
   run_timer_macros();
 }

@@ -13,8 +13,7 @@
 #include "editor/command/key_table.h"
 #include "editor/command/variables.h"
 #include "editor/document/typing_basics.h"
-#include "editor/shell/popup_windows.h"
-#include "editor/shell/input_methods.h"
+#include "editor/command/screen_hooks.h"
 
 BlockFrame block_stack[MAX_OPEN_BLOCKS + 1];
 int block_level = 0;
@@ -28,6 +27,9 @@ std::uint64_t bracket_commands_run = 0;
 int (*xdef_alias_hook)(const char* word, int word_length) = nullptr;
 
 namespace {
+
+// Typed text goes into a pop-up window while one is open.
+bool popup_open() { return screen_hooks.is_popup_open && screen_hooks.is_popup_open() != 0; }
 
 enum class BlockKeyword { None, If, Elseif, Else, End, Do, Repeat, Def, Xdef, XmlRepeat };
 
@@ -464,10 +466,10 @@ void type_quoted_text(const char* text, int length) {
       p += used;
       continue;
     }
-    if (is_popup_open() && c != '\r') {
+    if (popup_open() && c != '\r') {
       // Typed text goes into an open pop-up window, "\n" to its next row.
-      if (c == '\\' && p + 1 < end && p[1] == 'n') { popup_new_line(); p += 2; continue; }
-      if (c != '\\' || p + 1 >= end) { popup_put_char(c); ++p; continue; }
+      if (c == '\\' && p + 1 < end && p[1] == 'n') { screen_hooks.popup_new_line(); p += 2; continue; }
+      if (c != '\\' || p + 1 >= end) { screen_hooks.popup_put_char(c); ++p; continue; }
     }
     if (c >= 0x80 && p + 1 < end) {
       type_big5_pair(c, static_cast<unsigned char>(p[1]));
@@ -503,7 +505,7 @@ void type_quoted_text(const char* text, int length) {
       continue;
     }
     if (c == '\r' && p + 1 < end && p[1] == '\n') {
-      if (is_popup_open()) popup_new_line();
+      if (popup_open()) screen_hooks.popup_new_line();
       else cmd_split(nullptr, -1);
       p += 2;
       continue;
@@ -521,8 +523,8 @@ void reset_interpreter_state() {
   interpreter_flags.loop_back = false;
   interpreter_flags.enddef = false;
   interpreter_flags.popup_failure = false;
-  close_all_popup_windows();
-  reset_input_stack();
+  if (screen_hooks.close_all_popup_windows) screen_hooks.close_all_popup_windows();
+  if (screen_hooks.reset_input_stack) screen_hooks.reset_input_stack();
   // A failed macro leaves no pushed Mark behind.
   while (current_mark && current_mark->older) cmd_pop_mark(nullptr, -1);
   if (close_message_window_hook) close_message_window_hook();

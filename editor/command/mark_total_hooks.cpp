@@ -2,7 +2,7 @@
 
 #include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/macro_quote.h"
+#include "editor/core/macro_quote.h"
 #include "editor/document/marks.h"
 
 namespace {

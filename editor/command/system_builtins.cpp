@@ -16,7 +16,7 @@
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/core/mouse_state.h"
-#include "editor/shell/cell_screen.h"
+#include "editor/command/screen_hooks.h"
 #include "platform/dynlib.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -122,7 +122,7 @@ int cmd_rundll(const char*, int) {
     bad_command(detail);
     return -1;
   }
-  refresh_screen();
+  if (screen_hooks.refresh_screen) screen_hooks.refresh_screen();
   command_results.error = entry(nullptr);
   clear_mouse_buttons();
   return 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "editor/core/errors.h"
-#include "editor/shell/prompts.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
@@ -12,9 +11,6 @@
 #include "editor/document/search_mark_hooks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/core/host.h"
-#include "editor/shell/cell_screen.h"
-#include "editor/shell/text_windows.h"
-#include "editor/links/document_links.h"
 
 MarkStack mark_stack;
 Mark* current_mark = &mark_stack.bottom;
@@ -110,7 +106,6 @@ void register_mark_variables() {
   search_mark_range = search_range;
   search_column_in_mark = column_in_mark;
   search_copy_marked_text = search_marked_text;
-  one_line_mark_text_hook = [](std::string& text) { return copy_marked_text(text, INPUT_FIELD_LIMIT) >= 0; };
 }
 
 void begin_key_marks() { mark_just_set = false; }
@@ -187,32 +182,6 @@ void mark_to_cursor(int type) {
 }
 
 void refresh_mark_display() { editor_host().redraw_window(); }
-
-void paint_mark(int attribute) {
-  Document* doc = current_document;
-  if (no_mark_set() || !doc || !current_window || active().document != doc) return;
-  const TextWindow& w = *current_window;
-  const Mark& m = active();
-  const int first = doc->current_line - doc->cursor_row, rows = w.height;
-  const int S = doc->left_column, W = w.width;
-  if (m.bottom_line < first || m.top_line > first + rows - 1 || W <= 0) return;
-  for (int line = std::max(m.top_line, first); line <= std::min(m.bottom_line, first + rows - 1); ++line) {
-    int from = 0, to = W - 1 + S;  // document columns, inclusive
-    if (m.type == BLOCK_MARK) {
-      from = m.left_column;
-      to = m.right_column;
-    } else if (m.type == CHAR_MARK) {
-      const int len = static_cast<int>(read_line_text(*doc, line).size());
-      from = line == m.top_line ? m.left_column : 0;
-      to = line == m.bottom_line ? m.right_column : len - 1;
-      if (line == m.top_line && m.top_line != m.bottom_line) to = len - 1;
-    }
-    const int a = std::max(from - S, 0), b = std::min(to - S, W - 1);
-    if (b < a) continue;
-    const int row = w.top + (line - first);
-    fill_cell_attributes(row, w.left + a, row, w.left + b, attribute);
-  }
-}
 
 int line_in_mark() {
   if (no_mark_set() || active().document != current_document) return 0;
@@ -325,26 +294,6 @@ void forget_document_marks(const Document* doc) {
   for (Mark* m = current_mark; m; m = m->older)
     if (m->document == doc) clear_coordinates(*m);
   if (remark_copy.document == doc) clear_coordinates(remark_copy);
-}
-
-int goto_mark_corner(int start) {
-  if (no_mark_set()) return 0;
-  const Mark m = active();
-  commit_current_line();
-  if (m.document != current_document) {
-    previous_document = current_document;
-    switch_document(m.document);
-  }
-  Document* doc = current_document;
-  if (!doc) return -1;
-  leave_command_line();
-  goto_line_in_window(std::clamp(start ? m.top_line : m.bottom_line, 0, doc->line_count - 1));
-  if (m.type == LINE_MARK || (m.flags & FIELD_MARK)) {
-    refetch_current_line();
-  } else {
-    goto_column(std::clamp(start ? m.left_column : m.right_column, 0, LINE_BUFFER_SIZE - 1));
-  }
-  return 0;
 }
 
 int copy_marked_text(std::string& out, int n) {

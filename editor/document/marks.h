@@ -57,9 +57,6 @@ void reset_mark(Mark& mark);
 // Starts or extends the active Mark to the cursor.
 void extend_mark_to_cursor(int type);
 void mark_to_cursor(int type);
-// Paints the visible part of the active mark in the current window's cells
-// with the attribute (the window painter calls it after drawing the text).
-void paint_mark(int attribute);
 // Shows a changed mark: the window is repainted, the mark with it.
 void refresh_mark_display();
 int line_in_mark();
@@ -81,7 +78,6 @@ void adjust_marks_for_inserted_lines(Document* doc, int at, int n);
 void adjust_marks_for_joined_line(Document* doc, int at);
 // Every Mark that refers to doc is reset (the document is being freed).
 void forget_document_marks(const Document* doc);
-int goto_mark_corner(int start);
 // The text of a one-line mark, at most n bytes; -1 when no mark or several lines.
 int copy_marked_text(std::string& out, int n);
 int mark_last_nonblank_column();

@@ -1,7 +1,5 @@
 #include "editor/document/motion_commands.h"
 
-#include "editor/command/macro_quote.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,11 +7,9 @@
 #include <strings.h>
 #include <vector>
 
-#include "editor/command/arguments.h"
 #include "editor/document/cursor_motion_commands.h"
 #include "editor/document/line_commands.h"
 #include "editor/core/errors.h"
-#include "editor/command/interpreter.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
@@ -22,7 +18,7 @@
 #include "editor/document/line_store.h"
 #include "editor/document/typing_basics.h"
 #include "editor/core/host.h"
-#include "editor/shell/caret_modes.h"
+#include "editor/core/macro_quote.h"
 
 TabSettings tab_settings;
 
@@ -165,19 +161,6 @@ int cmd_backtab(const char*, int) {
   return refetch_current_line();
 }
 
-int cmd_insert_toggle(const char*, int) {
-  set_caret_mode(replace_mode ? 'I' : 'R');
-  return 0;
-}
-int cmd_insert_mode(const char*, int) {
-  set_caret_mode('I');
-  return 0;
-}
-int cmd_replace_mode(const char*, int) {
-  set_caret_mode('R');
-  return 0;
-}
-
 int cmd_first_nonblank(const char*, int) {
   if (!current_document) return 0;
   const ActiveLine a = active_line();
@@ -286,6 +269,12 @@ void save_named_position(const std::string& name) {
   saved_positions.push_back({name, command});
 }
 
+const std::string* named_position_command(const std::string& name) {
+  for (const SavedPosition& p : saved_positions)
+    if (p.name == name) return &p.command;
+  return nullptr;
+}
+
 void free_saved_positions() { saved_positions.clear(); }
 
 namespace {
@@ -303,17 +292,4 @@ void register_motion_variables() {
   set_system_variable_getter("InNormal", get_in_normal);
   free_saved_positions();
   tab_settings = TabSettings{};
-}
-
-int cmd_position(const char*, int) {
-  const char* name = argument_count() >= 2 ? argument_text(1) : nullptr;
-  if (!name) return 0;
-  for (const SavedPosition& p : saved_positions) {
-    if (p.name == name) {
-      commit_current_line();
-      const std::string command = p.command;  // the run may change the list
-      return run_macro(command.c_str());
-    }
-  }
-  return 0;  // an unknown name does nothing
 }

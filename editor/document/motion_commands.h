@@ -30,6 +30,8 @@ int is_reflowable_line();
 int is_reflowable_text(const char* text, int length);
 // Stores the current place under a name, as a command that returns there.
 void save_named_position(const std::string& name);
+// The command saved under a name, or null.
+const std::string* named_position_command(const std::string& name);
 void free_saved_positions();
 // Binds %FirstNonBlank and %InNormal; start-up state of tabs and positions.
 void register_motion_variables();
@@ -43,15 +45,11 @@ int cmd_page_up(const char* text, int length);
 int cmd_page_down(const char* text, int length);
 int cmd_tab(const char* text, int length);
 int cmd_backtab(const char* text, int length);
-int cmd_insert_toggle(const char* text, int length);
-int cmd_insert_mode(const char* text, int length);
-int cmd_replace_mode(const char* text, int length);
 int cmd_first_nonblank(const char* text, int length);
 int cmd_first_nonblankplus(const char* text, int length);
 int cmd_center_line(const char* text, int length);
 int cmd_find_blank_line(const char* text, int length);
 int cmd_find_nonblank_line(const char* text, int length);
-int cmd_position(const char* text, int length);
 
 int cmd_scrollup(const char* text, int length);
 int cmd_scrolldown(const char* text, int length);

@@ -13,7 +13,7 @@
 #include "editor/document/line_store.h"
 #include "editor/document/typing_basics.h"
 #include "editor/core/host.h"
-#include "editor/links/document_links.h"
+#include "editor/document/document_hooks.h"
 
 RedoJournal redo_journal;
 
@@ -125,7 +125,7 @@ int replay_redo_unit() {
     UndoGroup& g = redo_journal.groups.back();
     Document* doc = g.document;
     if (doc != current_document) {
-      switch_document(doc);
+      switch_to_document(doc);
       return 0;
     }
     const int kind = g.kind;

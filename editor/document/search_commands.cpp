@@ -21,7 +21,7 @@
 #include "editor/document/line_store.h"
 #include "editor/document/replace_commands.h"
 #include "editor/document/search_state.h"
-#include "editor/links/document_links.h"
+#include "editor/document/document_hooks.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void append_to_results(Document& results, const std::string& text) {
   seek_line(results, std::clamp(keep, 0, results.line_count - 1));
 }
 
-Document* results_document() { return find_document_by_name(".SEARCH"); }
+Document* results_document() { return find_open_document(".SEARCH"); }
 
 // The current document's line back in line_buffer after the results were written.
 void reload_line_after_record() {
@@ -109,7 +109,7 @@ void record_summary_in_results(const std::string& name, int n) {
 }
 
 void open_results_document() {
-  if (!results_document()) load_document(".SEARCH");
+  if (!results_document()) load_named_document(".SEARCH");
 }
 
 void record_search_result(int what, int n) {
@@ -273,7 +273,7 @@ int cmd_goto_found_line(const char*, int) {
     goto_column(0);
     return 0;
   }
-  Document* source = edit_document(name);
+  Document* source = edit_named_document(name);
   if (!source || source != current_document) return error_number != 0 ? -1 : 0;
   leave_command_line();
   goto_line_in_window(std::max(target, 0));

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "editor/core/errors.h"
-#include "editor/command/command_table.h"
-#include "editor/command/interpreter.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
@@ -25,28 +22,14 @@
 #include "editor/core/host.h"
 
 bool replace_mode = false;
+void (*after_typing_hook)() = nullptr;
 std::string input_char;
 std::int32_t in_entry_field = 0;
 
 namespace {
 std::string pending_bytes;  // the lead byte of a Big5 character waiting for its trail
-bool in_type_hook = false;
-
-bool type_hook_defined() {
-  for (const UserMacro* m = user_macros; m; m = m->next)
-    if (strcasecmp(m->name.c_str(), "OnType") == 0) return true;
-  return false;
-}
-
 void run_type_hook() {
-  // An undefined hook is no error; not running it at all also keeps the
-  // interpreter's open blocks out of reach of a failed nested run.
-  if (in_type_hook || !type_hook_defined()) return;  // a hook that types does not call itself again
-  in_type_hook = true;
-  const int saved = error_number;
-  run_macro_quietly("[OnType]");
-  error_number = saved;
-  in_type_hook = false;
+  if (after_typing_hook) after_typing_hook();
 }
 // The line after the new one a wrap made, as word wrap asks about it.
 struct NextLine {

@@ -6,6 +6,9 @@
 #include <string>
 
 extern bool replace_mode;
+// Runs after each typed character (the user's OnType macro, installed at
+// start); null runs nothing.
+extern void (*after_typing_hook)();
 extern std::string input_char;  // %InputChar: the character being typed
 extern std::int32_t in_entry_field;  // %InEntryField: typing leaves an entry field
 // The key that started the running command (0 when none).

@@ -18,7 +18,7 @@
 #include "editor/document/redo_journal.h"
 #include "editor/document/typing_basics.h"
 #include "editor/core/host.h"
-#include "editor/links/document_links.h"
+#include "editor/document/document_hooks.h"
 
 UndoJournal undo_journal;
 std::uint8_t undo_enabled = 1;
@@ -447,7 +447,7 @@ int cmd_undo(const char*, int) {
     UndoGroup& g = undo_journal.groups.back();
     Document* doc = g.document;
     if (doc != current_document) {
-      switch_document(doc);
+      switch_to_document(doc);
       break;
     }
     bool unit_done = false;
@@ -483,8 +483,8 @@ int cmd_undo(const char*, int) {
 }
 
 int list_undo_journal() {
-  if (Document* old = find_document_by_name(".UNDO")) free_document(old);
-  Document* doc = edit_document(".UNDO");
+  if (Document* old = find_open_document(".UNDO")) free_open_document(old);
+  Document* doc = edit_named_document(".UNDO");
   if (!doc) return -1;
   bool first = true;
   for (auto g = undo_journal.groups.rbegin(); g != undo_journal.groups.rend(); ++g) {

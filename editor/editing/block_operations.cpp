@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/core/errors.h"
+#include "editor/editing/mark_commands.h"
 #include "editor/core/messages.h"
 #include "editor/shell/prompts.h"
 #include "editor/document/block_lines.h"

@@ -11,6 +11,7 @@
 
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
+#include "editor/editing/mark_commands.h"
 #include "editor/core/messages.h"
 #include "editor/document/block_lines.h"
 #include "editor/editing/block_operations.h"

@@ -19,6 +19,7 @@
 #include "editor/editing/clipboard.h"
 #include "editor/editing/command_line_window.h"
 #include "editor/editing/paraheader_commands.h"
+#include "editor/editing/position_commands.h"
 #include "editor/editing/vertical_text.h"
 
 namespace {
@@ -50,9 +51,6 @@ const CommandEntry rows[] = {
     {"page down", 0, 0, cmd_page_down},
     {"tab", 0, 0, cmd_tab},
     {"backtab", 0, 0, cmd_backtab},
-    {"insert toggle", 0, 0, cmd_insert_toggle},
-    {"insert mode", 0, 0, cmd_insert_mode},
-    {"replace mode", 0, 0, cmd_replace_mode},
     {"center line", 0, 0, cmd_center_line},
     {"first nonblank", 0, 0, cmd_first_nonblank},
     {"first nonblankplus", 0, 0, cmd_first_nonblankplus},

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "editor/core/errors.h"
+#include "editor/editing/mark_commands.h"
+#include "editor/links/document_links.h"
 #include "editor/command/input_events.h"
 #include "editor/core/messages.h"
 #include "editor/document/current_line.h"
@@ -255,3 +257,23 @@ int cmd_clear_mark(const char*, int) {
 
 int cmd_begin_mark(const char*, int) { return goto_mark_corner(1); }
 int cmd_end_mark(const char*, int) { return goto_mark_corner(0); }
+
+int goto_mark_corner(int start) {
+  if (no_mark_set()) return 0;
+  const Mark m = active();
+  commit_current_line();
+  if (m.document != current_document) {
+    previous_document = current_document;
+    switch_document(m.document);
+  }
+  Document* doc = current_document;
+  if (!doc) return -1;
+  leave_command_line();
+  goto_line_in_window(std::clamp(start ? m.top_line : m.bottom_line, 0, doc->line_count - 1));
+  if (m.type == LINE_MARK || (m.flags & FIELD_MARK)) {
+    refetch_current_line();
+  } else {
+    goto_column(std::clamp(start ? m.left_column : m.right_column, 0, LINE_BUFFER_SIZE - 1));
+  }
+  return 0;
+}

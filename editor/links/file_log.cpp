@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "editor/command/interpreter.h"
-#include "editor/command/macro_quote.h"
+#include "editor/core/macro_quote.h"
 #include "editor/document/document.h"
 #include "editor/core/host.h"
 #include "platform/atomic_file.h"

@@ -10,7 +10,7 @@
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/macro_quote.h"
+#include "editor/core/macro_quote.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/editing/command_line_window.h"

@@ -2,12 +2,34 @@
 
 #include "editor/autosave/auto_backup.h"
 #include "editor/autosave/auto_save.h"
+#include "editor/command/screen_hooks.h"
+#include "editor/command/typing_macro.h"
 #include "editor/dialogs/file_dialogs.h"
+#include "editor/document/document_hooks.h"
+#include "editor/document/typing_basics.h"
+#include "editor/links/document_links.h"
 #include "editor/links/file_hooks.h"
 #include "editor/listings/listings.h"
 #include "editor/proof/speller_binding.h"
+#include "editor/shell/cell_screen.h"
+#include "editor/shell/input_methods.h"
+#include "editor/shell/popup_windows.h"
+#include "editor/shell/status_line.h"
 
 void install_room_hooks() {
+  after_typing_hook = run_on_type_macro;
+  screen_hooks.is_popup_open = is_popup_open;
+  screen_hooks.popup_new_line = popup_new_line;
+  screen_hooks.popup_put_char = popup_put_char;
+  screen_hooks.close_all_popup_windows = close_all_popup_windows;
+  screen_hooks.reset_input_stack = reset_input_stack;
+  screen_hooks.status_line_idle_tick = status_line_idle_tick;
+  screen_hooks.refresh_screen = refresh_screen;
+  document_hooks.switch_document = switch_document;
+  document_hooks.edit_document = edit_document;
+  document_hooks.load_document = load_document;
+  document_hooks.find_document_by_name = find_document_by_name;
+  document_hooks.free_document = free_document;
   file_hooks.is_folder_or_pattern = is_folder_or_pattern;
   file_hooks.list_folder = list_folder;
   file_hooks.refresh_memory_dir = cmd_mdir;

@@ -9,7 +9,7 @@
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/macro_files.h"
-#include "editor/command/macro_quote.h"
+#include "editor/core/macro_quote.h"
 #include "editor/core/messages.h"
 #include "editor/core/set_options.h"
 #include "editor/core/system_variables.h"

@@ -97,3 +97,16 @@ void reset_caret_modes() {
   caret_code = CARET_CODE_NONE;
   current_cursor_shape = CursorShape{};
 }
+
+int cmd_insert_toggle(const char*, int) {
+  set_caret_mode(replace_mode ? 'I' : 'R');
+  return 0;
+}
+int cmd_insert_mode(const char*, int) {
+  set_caret_mode('I');
+  return 0;
+}
+int cmd_replace_mode(const char*, int) {
+  set_caret_mode('R');
+  return 0;
+}

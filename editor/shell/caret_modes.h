@@ -43,3 +43,8 @@ int cmd_cursor_on(const char* text, int length);
 int cmd_cursor_off(const char* text, int length);
 // Starting state: code 0, shape {12, 13, 1, 0}.
 void reset_caret_modes();
+
+// [insert toggle], [insert mode], [replace mode].
+int cmd_insert_toggle(const char* text, int length);
+int cmd_insert_mode(const char* text, int length);
+int cmd_replace_mode(const char* text, int length);

@@ -12,6 +12,9 @@ namespace {
 const CommandEntry rows[] = {
     {"browse", 0, 0, cmd_browse},
     {"list", 0, 0, cmd_browse},
+    {"insert toggle", 0, 0, cmd_insert_toggle},
+    {"insert mode", 0, 0, cmd_insert_mode},
+    {"replace mode", 0, 0, cmd_replace_mode},
     {"cursor on", 0, 0, cmd_cursor_on},
     {"cursor off", 0, 0, cmd_cursor_off},
     {"waitkey", 0, 0, cmd_waitkey},

@@ -15,7 +15,8 @@
 #include "editor/core/messages.h"
 #include "editor/command/string_builtins.h"
 #include "editor/core/system_variables.h"
-#include "editor/document/motion_commands.h"
+#include "editor/shell/caret_modes.h"
+#include "editor/document/marks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/core/host.h"
 #include "editor/shell/cell_screen.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr int ERR_UNKNOWN_KEY_NAME = 36;
 
 bool no_text(std::string&) { return false; }
+// The active mark's text, as far as a prompt field holds.
+bool one_line_mark_text(std::string& text) { return copy_marked_text(text, INPUT_FIELD_LIMIT) >= 0; }
 bool no_chinese_input(bool) { return false; }
 
 constexpr KeyCode KEY_ESC = 0x011B;
@@ -165,7 +168,7 @@ struct FieldEdit {
 
 }  // namespace
 
-bool (*one_line_mark_text_hook)(std::string& text) = no_text;
+bool (*one_line_mark_text_hook)(std::string& text) = one_line_mark_text;
 bool (*clipboard_text_hook)(std::string& text) = no_text;
 bool (*chinese_input_hook)(bool on) = no_chinese_input;
 

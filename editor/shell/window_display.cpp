@@ -9,6 +9,7 @@
 #include "editor/core/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/command_line_row.h"
@@ -17,6 +18,38 @@
 #include "editor/shell/proof_mark_paint.h"
 #include "editor/shell/status_line.h"
 #include "editor/shell/text_windows.h"
+
+namespace {
+
+// Paints the visible part of the active mark in the current window's cells
+// with the attribute (after the text is drawn).
+void paint_mark(int attribute) {
+  Document* doc = current_document;
+  if (no_mark_set() || !doc || !current_window || current_mark->document != doc) return;
+  const TextWindow& w = *current_window;
+  const Mark& m = *current_mark;
+  const int first = doc->current_line - doc->cursor_row, rows = w.height;
+  const int S = doc->left_column, W = w.width;
+  if (m.bottom_line < first || m.top_line > first + rows - 1 || W <= 0) return;
+  for (int line = std::max(m.top_line, first); line <= std::min(m.bottom_line, first + rows - 1); ++line) {
+    int from = 0, to = W - 1 + S;  // document columns, inclusive
+    if (m.type == BLOCK_MARK) {
+      from = m.left_column;
+      to = m.right_column;
+    } else if (m.type == CHAR_MARK) {
+      const int len = static_cast<int>(read_line_text(*doc, line).size());
+      from = line == m.top_line ? m.left_column : 0;
+      to = line == m.bottom_line ? m.right_column : len - 1;
+      if (line == m.top_line && m.top_line != m.bottom_line) to = len - 1;
+    }
+    const int a = std::max(from - S, 0), b = std::min(to - S, W - 1);
+    if (b < a) continue;
+    const int row = w.top + (line - first);
+    fill_cell_attributes(row, w.left + a, row, w.left + b, attribute);
+  }
+}
+
+}  // namespace
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "editor/command/macro_quote.h"
+#include "editor/core/macro_quote.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/document_links.h"
 #include "editor/tests/engine_fixture.h"

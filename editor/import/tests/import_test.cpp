@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/command/macro_quote.h"
+#include "editor/core/macro_quote.h"
 #include "editor/core/messages.h"
 #include "editor/import/dbf_import.h"
 #include "editor/import/wks_import.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "editor/command/macro_quote.h"
+#include "editor/core/macro_quote.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/links/main_ini.h"

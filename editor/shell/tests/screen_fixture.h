@@ -12,7 +12,7 @@
 
 #include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
-#include "editor/command/macro_quote.h"
+#include "editor/core/macro_quote.h"
 #include "editor/session/engine_session.h"
 #include "editor/core/host.h"
 #include "editor/shell/cell_screen.h"

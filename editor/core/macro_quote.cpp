@@ -1,4 +1,4 @@
-#include "editor/command/macro_quote.h"
+#include "editor/core/macro_quote.h"
 
 std::optional<std::string> quote_macro_word(std::string_view text) {
   std::string out = "\"";

@@ -1,0 +1,3 @@
+#include "editor/command/screen_hooks.h"
+
+ScreenHooks screen_hooks;
