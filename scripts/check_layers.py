@@ -4,7 +4,7 @@
 The order, bottom to top: core (0) < document (1) < command (2) < links (3)
 < shell (4) < feature rooms (5) < any qt/ folder (6) < main.cpp (7).
 A feature room may include a sibling feature room only when the two do not
-form a circle. Tests (tests/) and benchmarks (bench/) may include anything.
+form a circle, and only qt/ folders include Qt. Tests (tests/) and benchmarks (bench/) may include anything.
 Prints one line per offending include (file:line) and exits 1 when any exist.
 With --pending FILE, includes listed there ("editor/a/b.cpp editor/c/d.h", one
 a line) are known work still to do: they are not reported, and a listed one
@@ -17,6 +17,7 @@ import sys
 RANKS = {"core": 0, "document": 1, "command": 2, "links": 3, "shell": 4}
 FEATURE, QT, MAIN = 5, 6, 7
 INCLUDE = re.compile(r'^\s*#\s*include\s*"editor/([^"]+)"')
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<Q')
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c")
 
 
@@ -93,6 +94,9 @@ def main():
                 continue
             with open(path, encoding="utf-8", errors="replace") as source:
                 for number, line in enumerate(source, 1):
+                    if own[1] != QT and QT_INCLUDE.match(line):
+                        problems.append(f"editor/{relative}:{number}: {own[0]} includes Qt outside a qt/ folder")
+                        continue
                     match = INCLUDE.match(line)
                     if not match:
                         continue
@@ -124,7 +128,7 @@ def main():
     for problem in problems:
         print(problem)
     if problems:
-        print(f"{len(problems)} include(s) point up the editor's room order "
+        print(f"{len(problems)} include(s) break the editor's room order "
               "(see editor/README.md)", file=sys.stderr)
         return 1
     return 0
