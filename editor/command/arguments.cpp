@@ -208,3 +208,8 @@ std::string_view skip_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   return s;
 }
+
+int first_number_argument() {
+  if (!current_arguments || current_arguments->count < 2) return -1;
+  return argument_number(1);
+}

@@ -45,6 +45,8 @@ void argument_quote_flags(int n, bool& begins, bool& ends);
 int rest_length_from_argument(int n);
 // The number of words of the current frame (0 without one).
 int argument_count();
+// The number of the running command's first argument, or -1 without one.
+int first_number_argument();
 // The rest of the current command after its keyword, as written (empty
 // without a frame).
 std::string_view rest_of_command();

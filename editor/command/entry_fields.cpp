@@ -9,6 +9,7 @@
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
+#include "editor/document/reflow_layout.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/typing_basics.h"
@@ -180,6 +181,10 @@ void free_entry_fields() {
 void reset_entry_highlight() { entry_highlight_row = -1; }
 
 void reset_entry_fields() {
+  // The reflow keeps entry markers whole, and a motion onto a field runs its
+  // macro.
+  reflow_marker_length = entry_marker_length;
+  entry_field_motion_hook = run_entry_field_hook;
   free_entry_fields();
   field_macro_running = false;
   entry_highlight_row = -1;

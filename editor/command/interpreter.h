@@ -59,6 +59,9 @@ int check_block_depth();
 // text (just after "[") is none, else the offset of the closing "]"; with
 // run they are carried out.
 int run_locate_shorthand(const char* text, const char* end, int run);
+// Carries out the text of a locate command ("l/text/options"); installed
+// by the search commands, null does nothing.
+extern void (*locate_command_hook)(const char* text, int length);
 
 // Bracket commands handed to execute_bracket_command since start (a
 // measure for benchmarks and batch reports).

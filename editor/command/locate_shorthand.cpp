@@ -2,7 +2,6 @@
 // shorthand that runs is carried out by the search commands.
 #include <cstring>
 
-#include "editor/document/search_commands.h"
 
 #include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
@@ -14,6 +13,8 @@ bool is_ascii_punctuation(char c) {
   return u > 0x20 && u < 0x7F && !((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'));
 }
 }  // namespace
+
+void (*locate_command_hook)(const char* text, int length) = nullptr;
 
 int run_locate_shorthand(const char* text, const char* end, int run) {
   if (text >= end) return 0;
@@ -47,7 +48,8 @@ int run_locate_shorthand(const char* text, const char* end, int run) {
       continue;
     }
     if (*p == ']') {
-      if (run && (block_level == 0 || block_stack[block_level].run)) run_locate_command(text, static_cast<int>(p - text));
+      if (run && (block_level == 0 || block_stack[block_level].run) && locate_command_hook)
+        locate_command_hook(text, static_cast<int>(p - text));
       return static_cast<int>(p - text);
     }
   }

@@ -36,6 +36,9 @@ extern bool mouse_handling;
 // Forgets pressed buttons and any drag (focus lost or gained).
 int clear_mouse_buttons();
 int any_mouse_button_down();
+// Puts the pointer on the centre of a cell (installed by the host's mouse
+// handling); null moves nothing.
+extern void (*move_mouse_to_cell_hook)(int column, int row);
 
 // Set after a Yes/No question of the changed-on-disk check; cleared when
 // the posted message 0x8004 arrives, so that the click that answered the

@@ -4,10 +4,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "editor/command/arguments.h"
 #include "editor/document/cursor_motion_commands.h"
 #include "editor/document/line_commands.h"
-#include "editor/command/entry_fields.h"
 #include "editor/core/errors.h"
 #include "editor/core/set_options.h"
 #include "editor/document/current_line.h"
@@ -20,16 +18,16 @@
 #include "editor/core/host.h"
 
 bool goal_flag = true;
+int (*entry_field_motion_hook)() = nullptr;
+int (*first_number_argument_hook)() = nullptr;
+int (*line_rule_hook)(int direction) = nullptr;
 
 namespace {
 
 int window_rows() { return std::max(editor_host().window_text_rows(), 1); }
 
 // The line number a command's argument names (1-based), or -1 without one.
-int argument_line() {
-  if (!current_arguments || current_arguments->count < 2) return -1;
-  return argument_number(1);
-}
+int argument_line() { return first_number_argument_hook ? first_number_argument_hook() : -1; }
 
 // The view's left column once column n must show. With HSCROLL off the view
 // moves one scroll step (a quarter of the width) when n is just outside,
@@ -121,7 +119,7 @@ void restore_goal_column() {
 
 void step_over_line_rules(int direction) {
   Document* doc = current_document;
-  while (doc && current_line_matches_line_rule(direction)) {
+  while (doc && current_line_is_protected(direction)) {
     if (direction < 0 ? doc->current_line == 0 : doc->current_line >= doc->line_count - 1) break;
     step_one_line(*doc, direction);
   }
@@ -211,7 +209,7 @@ int cmd_line(const char* text, int length) {
 
 // A motion the user asked for runs the macro of an entry field it lands on.
 static int after_user_motion(int result, int length) {
-  if (length >= 0) run_entry_field_hook();
+  if (length >= 0 && entry_field_motion_hook) entry_field_motion_hook();
   return result;
 }
 

@@ -15,6 +15,13 @@ int goto_column(int n);
 // The column remembered across vertical moves; while the flag is on (always,
 // except inside a vertical move) every column move saves it.
 extern bool goal_flag;
+// Runs after a cursor motion the user asked for: the macro of an entry field
+// the cursor landed on (installed by the entry fields); null runs nothing.
+extern int (*entry_field_motion_hook)();
+// The number the running command's first argument gives, or -1 without one
+// (installed by the command language): the count or line of [line],
+// [column], [up], [down], [left], [right].
+extern int (*first_number_argument_hook)();
 void save_goal_column();
 // In Chinese mode puts the cursor back on the remembered column.
 void restore_goal_column();

@@ -5,6 +5,7 @@
 // own "[set margins l r p]" command, run again whenever it becomes current,
 // so the margins below always belong to the current document.
 #include <cstdint>
+#include <string>
 
 struct Document;
 
@@ -35,20 +36,17 @@ constexpr int ERR_MARGINS_OFF = 41;
 // The longest margins command a document keeps (a NUL made 35 bytes).
 constexpr int MARGINS_COMMAND_LIMIT = 34;
 
-// Start state, and the MARGINS and MARGINQUERY handlers installed.
-void reset_margins();
+// Start state (editing/margin_option.h installs the option handlers).
+void reset_margin_state();
+// The command that sets these margins, 0-based columns given.
+std::string numbered_margins_command(int left, int right, int paragraph);
 
-// [set margins ...] through the option table.
-int setopt_MARGINS(const char* value, int length);
 // Gives doc the default margins and makes them current.
 void remember_document_margins(Document* doc);
 // The current margins become the defaults; every open document without
 // margins of its own receives them.
 void init_all_document_margins();
 void save_default_margins();
-// What switching to doc does with margins: its own command runs, or the
-// margins go off when it carries none.
-void apply_document_margins(Document* doc);
 
 // goto_column(col) with margins on, else error 41.
 int goto_margin_column(int col);

@@ -208,7 +208,7 @@ int is_reflowable_text(const char* text, int length) {
 }
 
 int is_reflowable_line() {
-  if (!current_document || current_line_matches_line_rule(1)) return 0;
+  if (!current_document || current_line_is_protected(1)) return 0;
   return is_reflowable_text(line_buffer, line_length);
 }
 

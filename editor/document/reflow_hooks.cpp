@@ -6,7 +6,6 @@
 
 #include "editor/document/cursor_motion_commands.h"
 #include "editor/document/line_commands.h"
-#include "editor/command/entry_fields.h"
 #include "editor/core/messages.h"
 #include "editor/core/set_options.h"
 #include "editor/document/box_drawing.h"
@@ -146,6 +145,4 @@ void reset_reflow_hooks() {
   reflow_published_width = 0;
   reflow_calls = 0;
   reflow_noted = false;
-  reset_entry_fields();
-  reflow_marker_length = entry_marker_length;
 }

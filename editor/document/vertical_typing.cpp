@@ -5,7 +5,7 @@
 #include "editor/document/cursor_motion_commands.h"
 #include "editor/document/line_commands.h"
 #include "editor/core/set_options.h"
-#include "editor/editing/block_shift.h"
+#include "editor/document/column_shift.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -13,6 +13,8 @@
 #include "editor/document/line_store.h"
 #include "editor/document/typing_basics.h"
 #include "editor/core/host.h"
+
+int (*shift_block_hook)(int top, int left, int bottom, int right, int key, int count) = nullptr;
 
 namespace {
 
@@ -25,7 +27,7 @@ int shift_column(int key, int top, int rows) {
   Document* doc = current_document;
   const int c = doc->cursor_column;
   if (top > doc->line_count - 1) return 0;
-  return shift_block(top, c, doc->line_count - 1, c + 1, key, rows);
+  return shift_block_hook ? shift_block_hook(top, c, doc->line_count - 1, c + 1, key, rows) : -1;
 }
 
 int setopt_TYPING(OptionRow&, int, int, int) {

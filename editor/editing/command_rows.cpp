@@ -8,8 +8,6 @@
 #include "editor/document/motion_commands.h"
 #include "editor/document/redo_journal.h"
 #include "editor/document/reflow_commands.h"
-#include "editor/document/replace_commands.h"
-#include "editor/document/search_commands.h"
 #include "editor/document/sort_lines.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/undo_journal.h"
@@ -20,6 +18,8 @@
 #include "editor/editing/command_line_window.h"
 #include "editor/editing/paraheader_commands.h"
 #include "editor/editing/position_commands.h"
+#include "editor/editing/replace_commands.h"
+#include "editor/editing/search_commands.h"
 #include "editor/editing/vertical_text.h"
 
 namespace {

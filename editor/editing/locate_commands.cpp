@@ -7,7 +7,7 @@
 #include "editor/command/interpreter.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
-#include "editor/document/search_commands.h"
+#include "editor/editing/search_commands.h"
 #include "editor/document/search_state.h"
 
 namespace {

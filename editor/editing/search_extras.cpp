@@ -12,7 +12,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/search_commands.h"
+#include "editor/editing/search_commands.h"
 #include "editor/document/search_state.h"
 #include "editor/core/edition.h"
 #include "editor/core/host.h"

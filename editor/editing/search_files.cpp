@@ -12,7 +12,7 @@
 #include "editor/core/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/search_commands.h"
+#include "editor/editing/search_commands.h"
 #include "editor/document/search_state.h"
 #include "editor/links/document_links.h"
 #include "platform/regular_file.h"

@@ -6,6 +6,7 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
+#include "editor/command/interpreter.h"
 #include "editor/core/errors.h"
 #include "editor/command/macro_files.h"
 #include "editor/core/messages.h"
@@ -13,7 +14,6 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/motion_commands.h"
-#include "editor/document/search_commands.h"
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/links/save_quit.h"
@@ -33,7 +33,7 @@ bool locate(const std::string& text, const char* options) {
   if (text.empty() || text.find('!') != std::string::npos) return false;
   const std::string command = "l!" + text + "!" + options;
   command_results.found = 0;
-  run_locate_command(command.data(), static_cast<int>(command.size()));
+  if (locate_command_hook) locate_command_hook(command.data(), static_cast<int>(command.size()));
   const bool found = command_results.found != 0 && error_number == 0;
   error_number = 0;
   return found;

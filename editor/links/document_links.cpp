@@ -228,6 +228,18 @@ void free_all_documents() {
   document_count = 0;
 }
 
+void apply_document_margins(Document* doc) {
+  if (!doc) return;
+  if (doc->margins_on && !doc->margins_command.empty()) {
+    run_macro(doc->margins_command.c_str());
+    return;
+  }
+  // A document without margins of its own does not inherit the previous
+  // document's: they would wrap its lines at a margin it never had.
+  margin_state.on = 0;
+  check_toolbar_margin_button(0);
+}
+
 void switch_document(Document* doc) {
   if (!doc) {
     line_changed = false;

@@ -22,6 +22,9 @@ extern void (*workview_document_removed)(const std::string& name);
 void free_document(Document* doc);
 // Frees every document of the ring (at exit and between test runs).
 void free_all_documents();
+// What switching to doc does with margins: its own command runs, or the
+// margins go off when it carries none.
+void apply_document_margins(Document* doc);
 // Makes doc current and restores its view; null repaints the current one.
 // A document in form mode gets its fields built again.
 void switch_document(Document* doc);

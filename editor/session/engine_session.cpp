@@ -1,5 +1,6 @@
 #include "editor/document/marks.h"
 #include "editor/editing/clipboard.h"
+#include "editor/editing/margin_option.h"
 #include "editor/session/engine_session.h"
 
 #include "editor/session/all_command_rows.h"
@@ -9,6 +10,7 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/definitions.h"
+#include "editor/command/entry_fields.h"
 #include "editor/core/set_options.h"
 #include "editor/command/command_table.h"
 #include "editor/core/errors.h"
@@ -99,6 +101,7 @@ int init_engine(char language) {
   reset_undo_state();
   register_undo_variable();
   register_typing_variables();
+  reset_entry_fields();
   register_box_drawing();
   register_forms();
   register_motion_variables();

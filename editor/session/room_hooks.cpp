@@ -2,22 +2,44 @@
 
 #include "editor/autosave/auto_backup.h"
 #include "editor/autosave/auto_save.h"
+#include "editor/command/arguments.h"
+#include "editor/command/interpreter.h"
 #include "editor/command/screen_hooks.h"
 #include "editor/command/typing_macro.h"
 #include "editor/dialogs/file_dialogs.h"
+#include "editor/document/column_shift.h"
+#include "editor/document/cursor_motion.h"
+#include "editor/document/line_rule_hooks.h"
 #include "editor/document/document_hooks.h"
 #include "editor/document/typing_basics.h"
+#include "editor/editing/block_shift.h"
+#include "editor/editing/search_commands.h"
+#include "editor/host/mouse_hooks.h"
 #include "editor/links/document_links.h"
 #include "editor/links/file_hooks.h"
 #include "editor/listings/listings.h"
 #include "editor/proof/speller_binding.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/input_methods.h"
+#include "editor/shell/pair_colors.h"
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/status_line.h"
 
 void install_room_hooks() {
+  // The document: switching and opening documents, the cursor commands'
+  // count, the OnType macro.
+  document_hooks.switch_document = switch_document;
+  document_hooks.edit_document = edit_document;
+  document_hooks.load_document = load_document;
+  document_hooks.find_document_by_name = find_document_by_name;
+  document_hooks.free_document = free_document;
+  first_number_argument_hook = first_number_argument;
   after_typing_hook = run_on_type_macro;
+  // The document: protected lines and the column shift of vertical typing.
+  line_rule_hook = current_line_matches_line_rule;
+  shift_block_hook = shift_block;
+  // The command language: the locate command and the screen.
+  locate_command_hook = run_locate_command;
   screen_hooks.is_popup_open = is_popup_open;
   screen_hooks.popup_new_line = popup_new_line;
   screen_hooks.popup_put_char = popup_put_char;
@@ -25,11 +47,8 @@ void install_room_hooks() {
   screen_hooks.reset_input_stack = reset_input_stack;
   screen_hooks.status_line_idle_tick = status_line_idle_tick;
   screen_hooks.refresh_screen = refresh_screen;
-  document_hooks.switch_document = switch_document;
-  document_hooks.edit_document = edit_document;
-  document_hooks.load_document = load_document;
-  document_hooks.find_document_by_name = find_document_by_name;
-  document_hooks.free_document = free_document;
+  // The links: listings, auto-save and backups, the save dialog, the
+  // proofreader.
   file_hooks.is_folder_or_pattern = is_folder_or_pattern;
   file_hooks.list_folder = list_folder;
   file_hooks.refresh_memory_dir = cmd_mdir;
@@ -42,4 +61,6 @@ void install_room_hooks() {
   file_hooks.remove_autosave_files = remove_autosave_files;
   file_hooks.ask_save_file_name = ask_save_file_name;
   file_hooks.unload_speller = unload_speller;
+  // The shell: the pointer a menu moves.
+  move_mouse_to_cell_hook = move_mouse_to_cell;
 }

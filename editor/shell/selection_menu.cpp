@@ -8,7 +8,7 @@
 #include "editor/command/key_table.h"
 #include "editor/core/messages.h"
 #include "editor/shell/prompts.h"
-#include "editor/host/mouse_hooks.h"
+#include "editor/core/mouse_state.h"
 #include "editor/shell/caret_modes.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/frame_decoration.h"
@@ -86,7 +86,7 @@ int run_menu_selection(int top, int left, const std::vector<MenuEntry>& items, i
   if (items[static_cast<std::size_t>(current)].separator) current = step(items, current, 1);
   set_caret_mode(0);
   const bool extended_before = enable_extended_keys();
-  move_mouse_to_cell(left + width / 2, top);
+  if (move_mouse_to_cell_hook) move_mouse_to_cell_hook(left + width / 2, top);
   const bool chinese_was_on = chinese_input_hook(false);
   const TextWindow* pop = top_popup_window();
   FrameDecoration& d = frame_decoration();

@@ -17,7 +17,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
-#include "editor/document/search_commands.h"
+#include "editor/editing/search_commands.h"
 #include "editor/document/search_dialog_model.h"
 #include "editor/document/search_mark_hooks.h"
 #include "editor/document/search_state.h"

@@ -16,7 +16,7 @@
 
 #include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/replace_commands.h"
+#include "editor/editing/replace_commands.h"
 #include "editor/document/replace_dialog_model.h"
 #include "editor/document/search_state.h"
 #include "editor/qt/replace_dialog.h"

@@ -13,7 +13,7 @@
 
 #include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/search_commands.h"
+#include "editor/editing/search_commands.h"
 #include "editor/document/search_dialog_model.h"
 #include "editor/document/search_state.h"
 #include "editor/qt/search_dialog.h"

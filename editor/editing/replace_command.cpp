@@ -1,7 +1,7 @@
 // [replace]: the replace dialog fills the search record; [find next] then
 // runs the replace driver because the record is in replace mode.
-#include "editor/document/replace_commands.h"
-#include "editor/document/search_commands.h"
+#include "editor/editing/replace_commands.h"
+#include "editor/editing/search_commands.h"
 #include "editor/document/current_line.h"
 
 namespace {

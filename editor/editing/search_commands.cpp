@@ -1,6 +1,6 @@
 // [find next], [find prev], the search driver, the ".SEARCH" results
 // document and [goto found line].
-#include "editor/document/search_commands.h"
+#include "editor/editing/search_commands.h"
 
 #include <algorithm>
 #include <utility>
@@ -19,7 +19,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/form_hooks.h"
 #include "editor/document/line_store.h"
-#include "editor/document/replace_commands.h"
+#include "editor/editing/replace_commands.h"
 #include "editor/document/search_state.h"
 #include "editor/document/document_hooks.h"
 
