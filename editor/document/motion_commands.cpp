@@ -1,6 +1,7 @@
 #include "editor/document/motion_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "editor/core/macro_quote.h"
 
 TabSettings tab_settings;
+bool semiword = false;
 
 namespace {
 
@@ -48,6 +50,19 @@ void finish_vertical_move(int direction) {
 }
 
 }  // namespace
+
+int is_word_delimiter(int ch) {
+  if (ch == ' ' || ch == 0) return 1;
+  if (!semiword) return 0;
+  return ch > 0x20 && ch < 0x7F && !std::isalnum(ch) ? 1 : 0;
+}
+
+int is_fullwidth_symbol(const char* text) {
+  if (!text) return 0;
+  const int code = (static_cast<unsigned char>(text[0]) << 8) | static_cast<unsigned char>(text[1]);
+  if (!(code & 0x8000)) return 0;
+  return (code >= 0xA140 && code <= 0xA2AE) || (code >= 0xF9DD && code <= 0xF9FE) ? 1 : 0;
+}
 
 int next_tab_stop_from(int c) {
   const int fallback = c / 8 * 8 + 8;

@@ -62,15 +62,6 @@ int cmd_mark_char(const char*, int) {
   return 0;
 }
 
-int cmd_unmark(const char*, int) {
-  if (no_mark_set()) return 0;
-  refresh_mark_display();
-  reset_mark(active());
-  mark_just_set = false;
-  editor_host().redraw_window();
-  return 0;
-}
-
 int cmd_mark_eol(const char*, int) {
   if (!current_document) return -1;
   cmd_unmark(nullptr, -1);
@@ -219,34 +210,6 @@ int cmd_remark(const char*, int) {
   }
   refresh_mark_display();
   mark_just_set = true;
-  return 0;
-}
-
-int cmd_push_mark(const char*, int) {
-  Mark* fresh = new (std::nothrow) Mark{};
-  if (!fresh) {
-    raise_out_of_memory();
-    return -1;
-  }
-  Mark* top = current_mark;
-  top->newer = fresh;
-  fresh->older = top;
-  if (top->type != NO_MARK) editor_host().redraw_window();
-  current_mark = fresh;
-  return 0;
-}
-
-int cmd_pop_mark(const char*, int) {
-  Mark* top = current_mark;
-  if (!top->older) {
-    set_pending_message(MSG_MARK_STACK_EMPTY);
-    return 0;
-  }
-  if (top->type != NO_MARK) cmd_unmark(nullptr, -1);
-  current_mark = top->older;
-  current_mark->newer = nullptr;
-  delete top;
-  if (current_mark->type != NO_MARK) refresh_mark_display();
   return 0;
 }
 

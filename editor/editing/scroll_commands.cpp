@@ -1,7 +1,6 @@
 // Scrolling the view without moving the cursor in the text, the window's
 // edges, and word motion.
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 #include "editor/command/arguments.h"
@@ -13,8 +12,6 @@
 #include "editor/document/form_hooks.h"
 #include "editor/document/motion_commands.h"
 #include "editor/core/host.h"
-
-bool semiword = false;
 
 namespace {
 
@@ -31,19 +28,6 @@ bool delimiter_at(const ActiveLine& a, int i) {
 }
 
 }  // namespace
-
-int is_word_delimiter(int ch) {
-  if (ch == ' ' || ch == 0) return 1;
-  if (!semiword) return 0;
-  return ch > 0x20 && ch < 0x7F && !std::isalnum(ch) ? 1 : 0;
-}
-
-int is_fullwidth_symbol(const char* text) {
-  if (!text) return 0;
-  const int code = (static_cast<unsigned char>(text[0]) << 8) | static_cast<unsigned char>(text[1]);
-  if (!(code & 0x8000)) return 0;
-  return (code >= 0xA140 && code <= 0xA2AE) || (code >= 0xF9DD && code <= 0xF9FE) ? 1 : 0;
-}
 
 int cmd_scrollup(const char*, int length) {
   Document* doc = current_document;
