@@ -7,10 +7,10 @@
 #include "editor/command/input_events.h"
 #include "editor/command/key_table.h"
 #include "editor/command/macro_files.h"
+#include "editor/command/message_commands.h"
+#include "editor/command/set_command.h"
 #include "editor/command/string_builtins.h"
 #include "editor/command/system_builtins.h"
-#include "editor/core/messages.h"
-#include "editor/core/set_options.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ const CommandEntry rows[] = {
     {"escape", 0, 0, cmd_escape},
     {"set", 0, 0, cmd_set},
     {"SET", 0, 0, cmd_set},
-    {"message", 0, 0, cmd_message},
-    {"hint", 0, 0, cmd_message},
+    {"message", 0, 0, cmd_message_or_hint},
+    {"hint", 0, 0, cmd_message_or_hint},
     {"m", 0, 0, cmd_m},
     {"M", 0, 0, cmd_m},
     {"macro", 0, 0, cmd_m},

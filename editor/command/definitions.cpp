@@ -9,6 +9,7 @@
 #include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/key_definitions.h"
+#include "editor/command/message_commands.h"
 #include "editor/core/messages.h"
 #include "editor/command/open_macros.h"
 #include "editor/command/timer_macros.h"

@@ -8,6 +8,7 @@
 #include "editor/command/command_handlers.h"
 #include "editor/command/command_table.h"
 #include "editor/core/errors.h"
+#include "editor/command/message_commands.h"
 #include "editor/core/messages.h"
 #include "editor/command/expression_evaluator.h"
 #include "editor/command/key_table.h"

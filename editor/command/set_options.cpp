@@ -1,9 +1,8 @@
-#include "editor/core/set_options.h"
+#include "editor/command/set_command.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "editor/command/arguments.h"
@@ -21,52 +20,9 @@ namespace {
 
 constexpr int ERR_BAD_SET_OPTION = 59;
 
-struct InitialRow {
-  const char* name;
-  const char* value;
-};
-
-// Table order; a lower-case first letter marks a deferred option.
-constexpr InitialRow initial_rows[OPTION_COUNT] = {
-    {"AUTOBACKUP", nullptr},  {"AUTOPOSITION", nullptr}, {"AUTOREFLOW", nullptr},
-    {"AUTOSAVE", nullptr},    {"AUTOSLEEP", nullptr},    {"BACKUP", nullptr},
-    {"SOUND", nullptr},       {"BLANKCOMPRESS", nullptr},{"BORDER", nullptr},
-    {"CAPSLOCK", nullptr},    {"COLOR", nullptr},        {"cOMPORT", "1"},
-    {"CURSORTOGGLE", nullptr},{"dISPLAY", nullptr},      {"ENDPHRASE", nullptr},
-    {"FIXLEN", nullptr},      {"HSCROLL", nullptr},      {"INPUT", nullptr},
-    {"KEYBOARD", nullptr},    {"lANGUAGE", nullptr},     {"LIGHTBAR", nullptr},
-    {"MARGINS", nullptr},     {"mOUSE", nullptr},        {"NUMLOCK", nullptr},
-    {"PAIRCOLOR", nullptr},   {"PARAHEADER", nullptr},   {"PHRASECASE", nullptr},
-    {"POSITION", nullptr},    {"pRINTER", "ON"},         {"PROTECTWORD", nullptr},
-    {"REFLOW", nullptr},      {"SAVEWITHOUTCR", nullptr},{"SCROLLLOCK", nullptr},
-    {"SEMIWORD", nullptr},    {"TABEXPAND", "ON"},       {"TABS", "9 +8"},
-    {"tIMER", nullptr},       {"tYPING", nullptr},       {"MAXXMS", nullptr},
-    {"DOSUSERFONT", nullptr}, {"PROTECTDRIVE", nullptr}, {"^USERHINT", nullptr},
-    {"TEXTFILE", nullptr},    {"ENTRY", nullptr},        {"FONT", nullptr},
-    {"PHRASEDIGIT", nullptr}, {"WINUSERFONT", nullptr},  {"BASICCOLOR", nullptr},
-    {"IGNOREEOF", nullptr},   {"MARGINQUERY", nullptr},  {"MAXPASTELEN", nullptr},
-    {"DIRDOCNAME", nullptr},  {"PLAYPHON", nullptr},     {"PROOFCOLOR", nullptr},
-    {"CARETBLINK", nullptr},  {"DIRTY", nullptr},        {"CURSOR", nullptr},
-    {"CAPTION", nullptr},     {"REFLOWCHAR", nullptr},   {"ADJUSTCHAR", nullptr},
-    {"PHRASEFILE", nullptr},  {"AUTOITEM", "OFF"},       {"AUTOFORM", "ON"},
-    {"TWOFILECOLOR", nullptr},{"FTPMSG", "ON"},          {"DIRFILETYPE", "ON"},
-    {"WORKVIEW", nullptr},
-};
-
-std::map<std::string, OptionHandler>& handlers() {
-  static std::map<std::string, OptionHandler> table;
-  return table;
-}
-
 // Words of the value as apply_set_option sees them: word 2 onwards of the
 // frame, the count cut before a ";;" comment.
 int option_word_count = 0;
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string word(int n) {
   if (!current_arguments || n >= option_word_count || !current_arguments->words[n]) return {};
@@ -74,40 +30,7 @@ std::string word(int n) {
 }
 
 bool begins_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && upper(text.substr(0, prefix.size())) == prefix;
-}
-
-void reset_rows() {
-  for (int i = 0; i < OPTION_COUNT; ++i) {
-    OptionRow& row = option_table[i];
-    std::strncpy(row.name, initial_rows[i].name, sizeof row.name - 1);
-    row.name[sizeof row.name - 1] = '\0';
-    row.has_value = initial_rows[i].value != nullptr;
-    row.value = row.has_value ? initial_rows[i].value : "";
-  }
-  option_table[OPTION_COUNT] = OptionRow{};
-  option_table[OPTION_COUNT].name[0] = '\0';
-}
-
-// The row NAME means, with the number after a "^" prefix in index.
-OptionRow* find_option_row(std::string_view name, int& index) {
-  const std::string wanted = upper(name);
-  index = 0;
-  for (int i = 0; i < OPTION_COUNT; ++i) {
-    const std::string row = upper(option_table[i].name);
-    if (row[0] == '^') {
-      const std::string prefix = row.substr(1);
-      if (wanted.size() > prefix.size() && wanted.compare(0, prefix.size(), prefix) == 0) {
-        const std::string digits = wanted.substr(prefix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        index = std::atoi(digits.c_str());
-        return &option_table[i];
-      }
-    } else if (row == wanted) {
-      return &option_table[i];
-    }
-  }
-  return nullptr;
+  return text.size() >= prefix.size() && upper_option_name(text.substr(0, prefix.size())) == prefix;
 }
 
 int refuse() {
@@ -119,7 +42,7 @@ int refuse() {
 int apply_own_case(const std::string& name, OptionRow& row, int index, int state, int number) {
   EditorOptions& o = editor_options;
   const std::string& v = row.value;
-  const std::string first = v.empty() ? std::string() : upper(v.substr(0, 1));
+  const std::string first = v.empty() ? std::string() : upper_option_name(v.substr(0, 1));
   auto on_off = [&](std::int32_t& field) { if (state != 255) field = state; return 0; };
   if (name == "AUTOPOSITION") return on_off(o.auto_position);
   if (name == "AUTOREFLOW") return on_off(o.auto_reflow);
@@ -136,7 +59,7 @@ int apply_own_case(const std::string& name, OptionRow& row, int index, int state
     std::string folder;
     if (option_word_count == 4) {
       const std::string w = word(3);
-      folder = upper(w) == "LOCAL" ? platform::name_from_system(std::filesystem::current_path().string()) : w;
+      folder = upper_option_name(w) == "LOCAL" ? platform::name_from_system(std::filesystem::current_path().string()) : w;
     } else {
       // The program folder may be read-only and is shared: the copies go
       // to the user's own settings folder.
@@ -148,7 +71,7 @@ int apply_own_case(const std::string& name, OptionRow& row, int index, int state
   }
   if (name == "SOUND") return state == 255 ? -1 : on_off(o.sound);
   if (name == "BLANKCOMPRESS") {
-    if (upper(v).rfind("NULL", 0) == 0) o.blank_compress = 2;
+    if (upper_option_name(v).rfind("NULL", 0) == 0) o.blank_compress = 2;
     else on_off(o.blank_compress);
     return 0;
   }
@@ -159,7 +82,7 @@ int apply_own_case(const std::string& name, OptionRow& row, int index, int state
   if (name == "COLOR") return option_word_count == 5 ? 0 : -1;
   if (name == "CURSORTOGGLE") return on_off(o.cursor_toggle);
   if (name == "ENDPHRASE") {
-    const std::string u = upper(v);
+    const std::string u = upper_option_name(v);
     if (!u.empty() && std::string("SPACE").compare(0, u.size(), u) == 0) o.end_phrase_space = 1;
     else if (!u.empty() && std::string("ENTER").compare(0, u.size(), u) == 0) o.end_phrase_space = 0;
     else return -1;
@@ -243,7 +166,7 @@ int apply_own_case(const std::string& name, OptionRow& row, int index, int state
   }
   if (name == "IGNOREEOF") return on_off(o.ignore_eof);
   if (name == "MARGINQUERY") {
-    const std::string u = upper(v);
+    const std::string u = upper_option_name(v);
     if (u != "ON" && u != "CHANGE" && u != "NOCHANGE") return -1;
     o.margin_query = u == "ON" ? "on" : u == "CHANGE" ? "change" : "nochange";
     return 0;
@@ -271,7 +194,7 @@ int apply_own_case(const std::string& name, OptionRow& row, int index, int state
     return 0;
   }
   if (name == "FTPMSG") {
-    const std::string u = upper(v);
+    const std::string u = upper_option_name(v);
     if (u == "SHOW") o.ftp_messages = 1;
     else if (u == "HIDE") o.ftp_messages = 0;
     else return on_off(o.ftp_messages);
@@ -283,21 +206,6 @@ int apply_own_case(const std::string& name, OptionRow& row, int index, int state
 }
 
 }  // namespace
-
-OptionRow option_table[OPTION_COUNT + 1];
-OptionRow* current_option_row = nullptr;
-bool option_startup_flag = false;
-EditorOptions editor_options;
-
-void set_option_handler(std::string_view name, OptionHandler handler) { handlers()[upper(name)] = handler; }
-
-std::int32_t parse_autosave_interval(const char* value) {
-  if (!value || !std::isdigit(static_cast<unsigned char>(value[0]))) return -1;
-  const long minutes = std::strtol(value, nullptr, 10);
-  if (minutes <= 0) return 10920;
-  if (minutes > 1000000) return 1000000 * 1092;
-  return static_cast<std::int32_t>(minutes * 1092);
-}
 
 void setopt_CAPSLOCK(char letter, int state) {
   const int slot = letter == 'C' ? 0 : letter == 'N' ? 1 : letter == 'S' ? 2 : -1;
@@ -345,11 +253,10 @@ int apply_set_option(OptionRow* row, int index) {
   if (begins_with_ignoring_case(value, "ON")) state = 1;
   else if (begins_with_ignoring_case(value, "OFF")) state = 0;
   else number = (value.empty() ? 0 : static_cast<unsigned char>(value[0])) - '1';
-  std::string name = upper(row->name);
+  std::string name = upper_option_name(row->name);
   int result = apply_own_case(name, *row, index, state, number);
   if (result == 0) {
-    const auto h = handlers().find(name);
-    if (h != handlers().end()) result = h->second(*row, index, state, number);
+    if (const OptionHandler h = option_handler(name)) result = h(*row, index, state, number);
   }
   if (own_frame) pop_argument_frame();
   return result < 0 ? refuse() : 0;
@@ -403,17 +310,6 @@ void apply_deferred_options() {
   option_startup_flag = false;
 }
 
-void free_option_values() {
-  for (int i = 0; i < OPTION_COUNT; ++i) {
-    option_table[i].value.clear();
-    option_table[i].has_value = false;
-  }
-}
-
-void free_user_hints() {
-  for (std::string& hint : editor_options.user_hints) hint.clear();
-}
-
 namespace {
 void get_lock(SystemVariable& row, int vk) { row.number = is_playback_active() ? 0 : (keyboard_state[vk] & 0x01); }
 void get_caps_lock(SystemVariable& row) { get_lock(row, VK_CAPITAL); }
@@ -429,21 +325,3 @@ void register_set_option_variables() {
   bind_system_variable("AutoItem", &editor_options.auto_item);
   bind_system_variable("DirFileType", &editor_options.dir_file_type);
 }
-
-const std::string* option_value(std::string_view name) {
-  int index = 0;
-  const OptionRow* row = find_option_row(name, index);
-  return row && row->has_value ? &row->value : nullptr;
-}
-
-void reset_set_options() {
-  reset_rows();
-  editor_options = EditorOptions{};
-  current_option_row = nullptr;
-  option_startup_flag = false;
-}
-
-namespace {
-// The table holds its start values before anything runs.
-const bool table_ready = (reset_rows(), true);
-}  // namespace

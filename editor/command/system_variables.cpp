@@ -10,6 +10,7 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/set_command.h"
 #include "editor/core/set_options.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/current_line.h"

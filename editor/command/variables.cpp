@@ -6,6 +6,7 @@
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/message_commands.h"
 #include "editor/core/messages.h"
 #include "editor/command/expression_evaluator.h"
 #include "editor/core/system_variables.h"

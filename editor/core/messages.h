@@ -1,12 +1,11 @@
 #pragma once
 // Numbered messages: the message file of the current language, the detail
 // text of message 79, the message line with its standing hint and hint
-// timer, the error prompt and context help.
+// timer. The message and hint commands and the error prompt are in
+// editor/command/message_commands.h.
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct Document;
 
 constexpr int HINT_TIMER_ID = 9902;
 constexpr int HINT_TIMER_MS = 3000;
@@ -46,7 +45,11 @@ const char* message_file_text(int n);
 void set_error_detail(std::string_view detail);
 
 void show_numbered_message(int n);
+// Shows text on the message line (at most 255 bytes, key names made
+// clickable); [message] and [hint] are cmd_message_or_hint.
 int cmd_message(const char* text, int length);
+// Writes the message line as it stands, cut to the window's width.
+void write_message_line(std::string text);
 void set_standing_hint(const char* text, int length);
 void drop_standing_hint();
 void clear_saved_message();
@@ -69,12 +72,6 @@ int check_user_break();
 void set_quiet_run(bool flag);
 void enable_progress_line(bool flag);
 void show_progress_text(int n, const char* text);
-// 0: go on (error cleared), -1: stop.
-int show_error_prompt(const char* text);
-int show_debug_prompt(const char* text);
-// Appends text (up to its last non-blank) as a new last line of doc, or,
-// without a document, to the report text with CR LF.
-void append_output_line(Document* doc, const char* text);
 extern std::string report_text;
 // The system's text for an error code (0: errno), shown in a box.
 void show_windows_error(int code);

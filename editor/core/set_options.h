@@ -53,10 +53,13 @@ extern EditorOptions editor_options;
 // first byte of the value minus "1".
 using OptionHandler = int (*)(OptionRow& row, int index, int state, int number);
 void set_option_handler(std::string_view name, OptionHandler handler);
-
-int cmd_set(const char* text, int length);
-int apply_set_option(OptionRow* row, int index);
-void apply_deferred_options();
+// The handler installed for an option name in upper case, or null.
+OptionHandler option_handler(const std::string& upper_name);
+// The option name in upper case, as the table compares names.
+std::string upper_option_name(std::string_view name);
+// The row NAME means, with the number after a "^" prefix in index; null
+// for no option of that name.
+OptionRow* find_option_row(std::string_view name, int& index);
 void free_option_values();
 void free_user_hints();
 // The value text of an option by name (any case), or null without one.
@@ -64,10 +67,5 @@ const std::string* option_value(std::string_view name);
 // Ticks (18.2 a second) for a value beginning with digits; 0 minutes gives
 // ten minutes; -1 for a value that does not begin with a digit.
 std::int32_t parse_autosave_interval(const char* value);
-void setopt_CAPSLOCK(char letter, int state);
-int setopt_KEYBOARD(char letter);
-void apply_keyboard_type(int type);
-// Binds %Hscroll, %AutoItem and %DirFileType to their options.
-void register_set_option_variables();
 // Back to the start values (tests).
 void reset_set_options();

@@ -10,6 +10,7 @@
 #include "editor/command/command_handlers.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
+#include "editor/document/output_line.h"
 #include "editor/document/document.h"
 #include "editor/links/document_commands.h"
 #include "platform/regular_file.h"

@@ -4,6 +4,7 @@
 
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/message_commands.h"
 #include "editor/core/messages.h"
 #include "editor/command/timer_macros.h"
 #include "editor/shell/caret_modes.h"

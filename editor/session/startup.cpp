@@ -11,6 +11,7 @@
 #include "editor/command/macro_files.h"
 #include "editor/core/macro_quote.h"
 #include "editor/core/messages.h"
+#include "editor/command/set_command.h"
 #include "editor/core/set_options.h"
 #include "editor/core/system_variables.h"
 #include "editor/editing/command_line_window.h"

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "editor/command/set_command.h"
 #include "editor/core/set_options.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/document_ring.h"

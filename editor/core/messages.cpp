@@ -4,14 +4,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "editor/command/arguments.h"
-#include "editor/command/command_table.h"
 #include "editor/core/errors.h"
-#include "editor/command/interpreter.h"
 #include "editor/core/system_variables.h"
-#include "editor/document/current_line.h"
-#include "editor/document/document_ring.h"
-#include "editor/document/line_store.h"
 #include <cerrno>
 #include "editor/core/host.h"
 #include "common/big5.h"
@@ -19,7 +13,6 @@
 #include "platform/codec.h"
 #include "platform/events.h"
 #include "platform/folders.h"
-
 
 MessageLine message_line;
 std::string horizontal_bracket_pairs;
@@ -47,22 +40,6 @@ int table_entry(std::size_t n) {
   const auto lo = static_cast<unsigned char>(message_file[2 * n]);
   const auto hi = static_cast<unsigned char>(message_file[2 * n + 1]);
   return static_cast<std::int16_t>(lo | hi << 8);
-}
-
-void write_message_line(std::string text) {
-  const std::size_t width = static_cast<std::size_t>(std::max(editor_host().window_width(), 1));
-  if (text.size() > width) {
-    // Never end the line on half a Big5 character.
-    std::size_t cut = 0;
-    while (cut < text.size()) {
-      const std::size_t step = static_cast<unsigned char>(text[cut]) >= 0x80 ? 2 : 1;
-      if (cut + step > width) break;
-      cut += step;
-    }
-    text.resize(cut);
-  }
-  message_line.shown = text;
-  editor_host().show_message_line(text);
 }
 
 // Cuts "!keyname!" marks out of a message and remembers them.
@@ -95,6 +72,22 @@ std::string cut_key_marks(std::string_view text) {
 }
 
 }  // namespace
+
+void write_message_line(std::string text) {
+  const std::size_t width = static_cast<std::size_t>(std::max(editor_host().window_width(), 1));
+  if (text.size() > width) {
+    // Never end the line on half a Big5 character.
+    std::size_t cut = 0;
+    while (cut < text.size()) {
+      const std::size_t step = static_cast<unsigned char>(text[cut]) >= 0x80 ? 2 : 1;
+      if (cut + step > width) break;
+      cut += step;
+    }
+    text.resize(cut);
+  }
+  message_line.shown = text;
+  editor_host().show_message_line(text);
+}
 
 int load_message_file_from(const std::string& path) {
   std::string bytes;
@@ -156,29 +149,11 @@ void set_error_detail(std::string_view detail) {
 
 void show_numbered_message(int n) { cmd_message(message_file_text(n), -1); }
 
-int cmd_message(const char* text, int length) {
+int cmd_message(const char* text, int) {
   editor_host().kill_timer(HINT_TIMER_ID);
   message_line.hint_timer_pending = false;
   message_line.state = MESSAGE_LINE_SHOWING;
-  std::string body;
-  if (length > 0 && current_arguments) {
-    // The commands [message] and [hint].
-    if (error_number != 0) return 0;
-    const ArgumentFrame& f = *current_arguments;
-    const bool hint = f.lengths[0] == 4 && std::memcmp(f.words[0], "hint", 4) == 0;
-    body.assign(f.words[ARGUMENT_REST], static_cast<std::size_t>(f.lengths[ARGUMENT_REST]));
-    if (body.empty()) {
-      if (hint) message_line.standing_hint.clear();
-      write_message_line("");
-      return 0;
-    }
-    if (hint) {
-      set_standing_hint(body.data(), static_cast<int>(body.size()));
-      return 0;
-    }
-  } else {
-    body = text ? text : "";
-  }
+  std::string body = text ? text : "";
   write_message_line("");
   if (body.size() > 255) body.resize(big5::safe_cut(body, 255));
   write_message_line(cut_key_marks(body));
@@ -301,56 +276,6 @@ std::string_view keyboard_command_text;
 bool is_typed_by_user(const char* text) {
   const char* begin = keyboard_command_text.data();
   return text && begin && text >= begin && text < begin + keyboard_command_text.size();
-}
-
-namespace {
-
-int error_prompt(const char* text, bool debug) {
-  if (message_line.quiet_run || !text) return 0;
-  if (error_number == 0 && !debug) return 0;
-  if (!debug && is_typed_by_user(text)) return -1;  // reported on the message line
-  // The failing command, up to its matching "]".
-  // A bracket command is shown up to its matching "]"; other texts (an
-  // assignment's command text) to the end of their line.
-  std::string extent;
-  const std::size_t n = std::strlen(text);
-  const char* end = text + n;
-  const int close = text[0] == '[' ? match_bracket(text + 1, end, '[', ']') : -1;
-  if (close >= 0) {
-    extent.assign(text, static_cast<std::size_t>(close + 2));
-  } else {
-    const char* lf = static_cast<const char*>(std::memchr(text, '\n', n));
-    extent.assign(text, std::min<std::size_t>(lf ? static_cast<std::size_t>(lf - text) : n, 256));
-  }
-  const std::string box = extent + "\n\n" + big5_text("是否繼續？");
-  const std::string caption = debug ? std::string("Debug") : std::string(message_file_text(error_number));
-  if (!editor_host().ask_yes_no(box, caption)) return -1;
-  if (!debug) error_number = 0;
-  return 0;
-}
-
-}  // namespace
-
-int show_error_prompt(const char* text) { return error_prompt(text, false); }
-
-int show_debug_prompt(const char* text) {
-  message_line.debug_prompt = true;
-  const int r = error_prompt(text, true);
-  message_line.debug_prompt = false;
-  return r;
-}
-
-void append_output_line(Document* doc, const char* text) {
-  std::string line = text ? text : "";
-  const auto last = line.find_last_not_of(' ');
-  line.resize(last == std::string::npos ? 0 : last + 1);
-  if (!doc) {
-    report_text += line + "\r\n";
-    return;
-  }
-  const int keep = doc->current_line;
-  append_line(*doc, line.data(), static_cast<int>(line.size()));
-  seek_line(*doc, keep);
 }
 
 void show_windows_error(int code) {

@@ -1,0 +1,78 @@
+#include "editor/command/message_commands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "editor/command/arguments.h"
+#include "editor/command/interpreter.h"
+#include "editor/core/errors.h"
+#include "editor/core/host.h"
+#include "editor/core/messages.h"
+#include "platform/codec.h"
+
+int cmd_message_or_hint(const char* text, int length) {
+  if (length > 0 && current_arguments) {
+    editor_host().kill_timer(HINT_TIMER_ID);
+    message_line.hint_timer_pending = false;
+    message_line.state = MESSAGE_LINE_SHOWING;
+    if (error_number != 0) return 0;
+    const ArgumentFrame& f = *current_arguments;
+    const bool hint = f.lengths[0] == 4 && std::memcmp(f.words[0], "hint", 4) == 0;
+    std::string body(f.words[ARGUMENT_REST], static_cast<std::size_t>(f.lengths[ARGUMENT_REST]));
+    if (body.empty()) {
+      if (hint) message_line.standing_hint.clear();
+      write_message_line("");
+      return 0;
+    }
+    if (hint) {
+      set_standing_hint(body.data(), static_cast<int>(body.size()));
+      return 0;
+    }
+    return cmd_message(body.c_str(), -1);
+  }
+  return cmd_message(text, length);
+}
+
+namespace {
+
+// "是否繼續？" in Big5, converted once.
+const std::string& continue_question() {
+  static const std::string text = platform::utf8_to_big5("是否繼續？");
+  return text;
+}
+
+int error_prompt(const char* text, bool debug) {
+  if (message_line.quiet_run || !text) return 0;
+  if (error_number == 0 && !debug) return 0;
+  if (!debug && is_typed_by_user(text)) return -1;  // reported on the message line
+  // The failing command, up to its matching "]".
+  // A bracket command is shown up to its matching "]"; other texts (an
+  // assignment's command text) to the end of their line.
+  std::string extent;
+  const std::size_t n = std::strlen(text);
+  const char* end = text + n;
+  const int close = text[0] == '[' ? match_bracket(text + 1, end, '[', ']') : -1;
+  if (close >= 0) {
+    extent.assign(text, static_cast<std::size_t>(close + 2));
+  } else {
+    const char* lf = static_cast<const char*>(std::memchr(text, '\n', n));
+    extent.assign(text, std::min<std::size_t>(lf ? static_cast<std::size_t>(lf - text) : n, 256));
+  }
+  const std::string box = extent + "\n\n" + continue_question();
+  const std::string caption = debug ? std::string("Debug") : std::string(message_file_text(error_number));
+  if (!editor_host().ask_yes_no(box, caption)) return -1;
+  if (!debug) error_number = 0;
+  return 0;
+}
+
+}  // namespace
+
+int show_error_prompt(const char* text) { return error_prompt(text, false); }
+
+int show_debug_prompt(const char* text) {
+  message_line.debug_prompt = true;
+  const int r = error_prompt(text, true);
+  message_line.debug_prompt = false;
+  return r;
+}
