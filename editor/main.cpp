@@ -18,7 +18,7 @@
 #include "editor/document/document_file.h"
 #include "editor/document/line_store.h"
 #include "editor/session/engine_session.h"
-#include "editor/core/edition.h"
+#include "editor/links/edition.h"
 #include "editor/session/headless_host.h"
 #include "editor/session/startup.h"
 #include "editor/links/save_quit.h"

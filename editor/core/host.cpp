@@ -1,6 +1,5 @@
 #include "editor/core/host.h"
 
-#include "editor/core/frame_messages.h"
 #include "platform/process.h"
 
 namespace {
@@ -15,4 +14,8 @@ void EditorHost::start_program(const std::vector<std::string>& argv) {
   if (!argv.empty()) platform::start_process(argv, false);
 }
 
-void EditorHost::post_frame_message(unsigned number) { handle_frame_message(number, ""); }
+int (*frame_message_handler)(unsigned number, const std::string& payload) = nullptr;
+
+void EditorHost::post_frame_message(unsigned number) {
+  if (frame_message_handler) frame_message_handler(number, "");
+}

@@ -142,3 +142,6 @@ class EditorHost {
 // is installed; installing null restores it.
 EditorHost& editor_host();
 void set_editor_host(EditorHost* host);
+// What a posted frame message does without a window of its own (the frame's
+// message handling, installed at start); null drops it.
+extern int (*frame_message_handler)(unsigned number, const std::string& payload);

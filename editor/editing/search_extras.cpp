@@ -14,7 +14,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/editing/search_commands.h"
 #include "editor/document/search_state.h"
-#include "editor/core/edition.h"
+#include "editor/links/edition.h"
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/shell/cell_screen.h"

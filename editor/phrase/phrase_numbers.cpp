@@ -8,7 +8,7 @@
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/chinese_numerals.h"
-#include "editor/core/edition.h"
+#include "editor/links/edition.h"
 #include "editor/phrase/phrase.h"
 #include "platform/codec.h"
 #include "platform/folders.h"

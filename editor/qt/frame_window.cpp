@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "editor/command/input_events.h"
-#include "editor/core/frame_messages.h"
+#include "editor/session/frame_messages.h"
 #include "editor/host/scroll_bar.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/front_end.h"

@@ -21,7 +21,7 @@
 #include "editor/core/messages.h"
 #include "editor/document/document_ring.h"
 #include "editor/dialogs/qt/dialog_windows.h"
-#include "editor/core/frame_messages.h"
+#include "editor/session/frame_messages.h"
 #include "editor/links/file_messages.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"

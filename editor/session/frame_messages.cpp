@@ -1,4 +1,4 @@
-#include "editor/core/frame_messages.h"
+#include "editor/session/frame_messages.h"
 
 #include "editor/core/errors.h"
 #include "editor/command/input_events.h"

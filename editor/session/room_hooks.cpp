@@ -6,6 +6,8 @@
 #include "editor/command/interpreter.h"
 #include "editor/command/screen_hooks.h"
 #include "editor/command/typing_macro.h"
+#include "editor/core/host.h"
+#include "editor/core/mouse_state.h"
 #include "editor/dialogs/file_dialogs.h"
 #include "editor/document/column_shift.h"
 #include "editor/document/cursor_motion.h"
@@ -19,6 +21,7 @@
 #include "editor/links/file_hooks.h"
 #include "editor/listings/listings.h"
 #include "editor/proof/speller_binding.h"
+#include "editor/session/frame_messages.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/input_methods.h"
 #include "editor/shell/pair_colors.h"
@@ -61,6 +64,8 @@ void install_room_hooks() {
   file_hooks.remove_autosave_files = remove_autosave_files;
   file_hooks.ask_save_file_name = ask_save_file_name;
   file_hooks.unload_speller = unload_speller;
+  // The host interface: frame messages posted without a window.
+  frame_message_handler = handle_frame_message;
   // The shell: the pointer a menu moves.
   move_mouse_to_cell_hook = move_mouse_to_cell;
 }

@@ -18,7 +18,7 @@
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/margins.h"
-#include "editor/core/edition.h"
+#include "editor/links/edition.h"
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/links/main_ini.h"

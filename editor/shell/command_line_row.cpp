@@ -5,7 +5,7 @@
 
 #include "editor/command/variables.h"
 #include "editor/document/document_ring.h"
-#include "editor/core/edition.h"
+#include "editor/links/edition.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/text_windows.h"
 

@@ -11,7 +11,7 @@
 #include "editor/core/messages.h"
 #include "editor/command/timer_macros.h"
 #include "editor/document/document_ring.h"
-#include "editor/core/frame_messages.h"
+#include "editor/session/frame_messages.h"
 #include "editor/host/mouse_hooks.h"
 #include "editor/host/scroll_bar.h"
 #include "editor/host/user_glyphs.h"

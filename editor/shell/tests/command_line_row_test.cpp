@@ -4,7 +4,7 @@
 #include "editor/command/variables.h"
 #include "editor/editing/command_line_window.h"
 #include "editor/document/document_ring.h"
-#include "editor/core/edition.h"
+#include "editor/links/edition.h"
 #include "editor/shell/command_line_row.h"
 #include "editor/shell/tests/screen_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "editor/core/edition.h"
+#include "editor/links/edition.h"
 
 #include <algorithm>
 #include <cctype>
