@@ -24,6 +24,7 @@
 #include "editor/links/save_quit.h"
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
+#include "platform/terminal_text.h"
 #include "platform/usage.h"
 #include "editor/listings/qt/listing_desktop.h"
 #include "editor/qt/front_end.h"
@@ -60,7 +61,7 @@ int run_headless_mode(int argc, char** argv) {
   const HeadlessResult result = run_headless(run);
   std::printf("error %d\n%s", result.error_number, result.report.c_str());
   if (result.error_number != 0) {
-    std::fprintf(stderr, "scrivane: %s\n", message_file_text(result.error_number));
+    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(message_file_text(result.error_number)).c_str());
   }
   shutdown_engine();
   set_editor_host(nullptr);
@@ -88,12 +89,14 @@ int run_startup(const std::vector<std::string>& words) {
       // come. Unsaved work is named: nothing was discarded, but it is not
       // on disk either.
       for (const std::string& name : modified_document_names())
-        std::fprintf(stderr, "scrivane: %s was modified and is not saved\n", platform::big5_to_utf8(name).c_str());
+        std::fprintf(stderr, "scrivane: %s was modified and is not saved\n", platform::terminal_text(name).c_str());
       std::fprintf(stderr, "scrivane: no key input without a display; the editor was not quit\n");
       status = 1;
     }
   }
-  for (const std::string& box : host.boxes) std::fprintf(stderr, "scrivane: %s\n", box.c_str() + (box[0] == '|'));
+  // The boxes' Big5 texts, in the terminal's character set.
+  for (const std::string& box : host.boxes)
+    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(std::string_view(box).substr(box[0] == '|')).c_str());
   shutdown_engine();
   set_editor_host(nullptr);
   return status;

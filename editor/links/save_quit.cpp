@@ -40,7 +40,7 @@
 #include "platform/paths.h"
 
 bool editor_exited = false;
-bool (*print_work_file_in_use)() = nullptr;
+void (*remove_print_work_files)() = nullptr;
 std::int32_t push_button = 0;
 int (*table_save_hook)(Document& doc, std::string& target) = nullptr;
 bool background_run = false;
@@ -470,10 +470,7 @@ void exit_editor(int code) {
   if (auto_position) save_file_log();
   else free_file_log();
   if (code != -1) editor_host().message_box_ok(message_file_text(code), "");
-  // The print program's work file goes with the editor.
-  std::error_code removed;
-  if (!print_work_file_in_use || !print_work_file_in_use())
-    std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
+  if (remove_print_work_files) remove_print_work_files();
   delete_topdir_cache();
   free_all_documents();
   unload_speller();

@@ -72,6 +72,7 @@
 #include "platform/events.h"
 #include "platform/handover.h"
 #include "platform/qt/desktop_program.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ namespace {
 
 void report_unsaved(const std::vector<std::string>& names) {
   for (const std::string& name : names)
-    std::fprintf(stderr, "scrivane: %s was modified and is not saved\n", platform::big5_to_utf8(name).c_str());
+    std::fprintf(stderr, "scrivane: %s was modified and is not saved\n", platform::terminal_text(name).c_str());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QInputDialog>
 #include <QApplication>
+
+#include <algorithm>
 #include <QFileDialog>
 #include <QStackedWidget>
 
@@ -17,10 +19,21 @@
 #include "document_fonts.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/terminal_text.h"
 #include "prentis_view.h"
 #include "reading_progress_dialog.h"
 
 namespace prentis {
+
+namespace {
+
+// Drawn offscreen (or on no screen at all): nothing of a window can be seen.
+bool drawn_offscreen() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+}  // namespace
 
 CPrentisApp::CPrentisApp(std::vector<std::string> words)
     : words_(std::move(words)), run_(printers_) {}
@@ -35,8 +48,9 @@ CPrentisApp::~CPrentisApp() {
 }
 
 bool CPrentisApp::InitInstance() {
+  run_.can_show_boxes = !drawn_offscreen();
   result_ = run_.init_instance(words_, *this);
-  if (!run_.error_text.empty()) std::cerr << "prentis:" << run_.error_text << "\n";
+  if (!run_.error_text.empty()) std::cerr << "prentis:" << platform::terminal_text(run_.error_text, platform::Codepage::Utf8) << "\n";
   return !result_.close_now;
 }
 
@@ -52,8 +66,7 @@ bool CPrentisApp::open_document(PrentisRun& run) {
 std::unique_ptr<ReadProgress> CPrentisApp::make_progress() {
   // Drawn offscreen, nothing of the dialog can be seen, and serving its
   // events after every line would cost more than the reading.
-  const QString platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return nullptr;
+  if (drawn_offscreen()) return nullptr;
   return std::make_unique<ReadingProgressDialog>();
 }
 
@@ -72,7 +85,7 @@ bool CPrentisApp::start_spool(CMainFrame::Clock clock, int interval_ms) {
   return true;
 }
 
-SpoolPrintResult CPrentisApp::print_spool_file(const std::filesystem::path& path) {
+SpoolPrintResult CPrentisApp::print_spool_file(const std::filesystem::path& path, int copies_done) {
   // A spool file may choose its own printer or codes; the next file starts
   // again from the run's own settings, so one bad file cannot stop the rest.
   const RunOptions saved_options = run_.options;
@@ -80,6 +93,8 @@ SpoolPrintResult CPrentisApp::print_spool_file(const std::filesystem::path& path
   RunOptions& o = run_.options;
   o.document_path = path.string();
   o.print_now = true;
+  o.spool_copies_done = copies_done;
+  o.spool_copies_left = 0;
   run_.error_text.clear();
   const bool opened = open_document(run_);
   doc_.reset();
@@ -87,7 +102,11 @@ SpoolPrintResult CPrentisApp::print_spool_file(const std::filesystem::path& path
   r.printed = opened && run_.error_text.empty();
   r.error = run_.error_text;
   if (!r.printed && r.error.empty()) r.error = " ==> <" + o.document_path + "> not printed";
-  if (!r.error.empty()) std::cerr << "prentis:" << r.error << "\n";
+  if (r.printed) {
+    r.copies_left = o.spool_copies_left;
+    r.copies_printed = o.spool_copies_done - copies_done;
+  }
+  if (!r.error.empty()) std::cerr << "prentis:" << platform::terminal_text(r.error, platform::Codepage::Utf8) << "\n";
   run_.options = saved_options;
   run_.printer.restore_state(saved_printer);
   run_.error_text.clear();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "document_files.h"
 #include "element_groups.h"
 #include "picture_drawing.h"
 #include "picture_lookup.h"
@@ -51,6 +52,15 @@ std::string resolve_picture_path(const std::string& name, const CPrentisDoc& doc
   return find_picture_file(name, document_folder, lookup).string().substr(0, 259);
 }
 
+std::shared_ptr<const std::vector<std::uint8_t>> read_spooled_picture(const std::string& path, const CPrentisDoc& doc) {
+  if (path.empty() || !doc.options || !doc.options->spool_mode) return nullptr;
+  // Checked on the descriptor that is read: a link swapped after the check
+  // cannot lead to a picture outside the allowed folders.
+  const ReadFile file = read_document_file(path, kMaxPictureFileBytes, spool_picture_folders(doc.options->spool_folder));
+  if (file.refusal != FileRefusal::None) return nullptr;
+  return std::make_shared<const std::vector<std::uint8_t>>(file.bytes.begin(), file.bytes.end());
+}
+
 void build_picture_box(PictureBoxElement& el, std::string_view token, const CodeState&,
                        CPrentisDoc& doc) {
   el.source_text = std::string(token);
@@ -79,6 +89,8 @@ void build_picture_box(PictureBoxElement& el, std::string_view token, const Code
   el.screen_only = p.screen_only;
   el.line_relative = p.line_relative;
   el.file_name = resolve_picture_path(p.file, doc);
+  el.file_bytes = read_spooled_picture(el.file_name, doc);
+  if (!el.file_bytes && doc.options && doc.options->spool_mode) el.file_name.clear();
   el.scale = p.scale;
   long long x = static_cast<long long>(p.x.value_or(0)) * dx / 1000;
   long long y = static_cast<long long>(p.y.value_or(0)) * dy / 1000;
@@ -95,7 +107,7 @@ void build_picture_box(PictureBoxElement& el, std::string_view token, const Code
     // The natural size; a file that is no picture takes none.
     w = h = 0;
     if (!el.file_name.empty()) {
-      const PictureSize size = natural_picture_size(el.file_name);
+      const PictureSize size = natural_picture_size(el.file_name, el.file_bytes.get());
       const double s = el.scale > 0 ? el.scale : 1.0;
       w = clamp_scaled_coord(size.width * s);
       h = clamp_scaled_coord(size.height * s);
@@ -180,7 +192,7 @@ void draw_picture_box_element(const PictureBoxElement& el, PaintDevice& device, 
     dest.bottom = dest.top + (ph - dest.top - h + bo);
   }
   if (dest.width() <= 0 || dest.height() <= 0) return;
-  draw_picture_file(el.file_name, dest, device);
+  draw_picture_file(el.file_name, dest, device, el.file_bytes.get());
 }
 
 }  // namespace prentis

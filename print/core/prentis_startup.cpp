@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "code_state.h"
+#include "platform/terminal_text.h"
 #include "document_fonts.h"
 #include "font_table.h"
 #include "print_document.h"
@@ -40,7 +41,7 @@ std::unique_ptr<CPrentisDoc> PrentisRun::new_document(ReaderHost& host) {
 
 void PrentisRun::report(StartupHost& host, const std::string& text, const std::string& caption) {
   if (unattended()) {
-    std::cerr << "prentis: " << text << "\n";
+    std::cerr << "prentis: " << platform::terminal_text(text, platform::Codepage::Utf8) << "\n";
     return;
   }
   host.message_box(text, caption);
@@ -50,6 +51,8 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
   StartupResult result;
   options = RunOptions{};
   const ParseResult parsed = parse_print_command_line(words, options);
+  unattended_ = !options.status_ini.empty() || options.spool_mode || options.pdf_export ||
+                options.page_count_mode || options.print_now;
   if (!parsed.document_ok) {
     if (options.debug_log.empty() && !unattended())
       host.message_box("<" + parsed.missing_name + "> not found!", "Prentis");

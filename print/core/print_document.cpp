@@ -155,7 +155,7 @@ void CPrentisDoc::refuse(const std::string& text) {
 
 std::vector<std::filesystem::path> CPrentisDoc::allowed_folders() const {
   if (!options || !options->spool_mode) return {};
-  return spool_picture_folders(options->spool_folder);
+  return spool_document_folders(options->spool_folder);
 }
 
 void CPrentisDoc::delete_pages() {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "hand_offs.h"
+#include "platform/terminal_text.h"
 #include "prentis_startup.h"
 #include "print_document.h"
 #include "run_options.h"
@@ -21,7 +22,7 @@ class WindowlessHost : public StartupHost, public ReaderHost {
   ~WindowlessHost() override = default;
   // Unattended runs report on stderr; start-up never asks them for a box.
   void message_box(const std::string& text, const std::string& caption) override {
-    std::cerr << "prentis: " << caption << ": " << text << "\n";
+    std::cerr << "prentis: " << platform::terminal_text(caption + ": " + text, platform::Codepage::Utf8) << "\n";
   }
   bool open_document(PrentisRun& run) override {
     run_ = &run;
@@ -53,9 +54,10 @@ bool needs_no_window(const std::vector<std::string>& words) {
 int run_without_window(const std::vector<std::string>& words) {
   NoPrinters printers;
   PrentisRun run(printers);
+  run.can_show_boxes = false;
   WindowlessHost host;
   const StartupResult result = run.init_instance(words, host);
-  if (!run.error_text.empty()) std::cerr << "prentis:" << run.error_text << "\n";
+  if (!run.error_text.empty()) std::cerr << "prentis:" << platform::terminal_text(run.error_text, platform::Codepage::Utf8) << "\n";
   host.close_document();
   run.exit_instance();
   return result.succeeded ? 0 : 1;
