@@ -201,7 +201,7 @@ TEST_F(SpoolPrinting, SettingsStayPrivateAndCopiesAreCapped) {
   ASSERT_EQ(app->spool_frame()->spool_cycle()->queue().size(), 3u);
   tick_at(20100, 0);
   EXPECT_TRUE(there("__settings.txt"));
-  EXPECT_NE(frame.tray_tip().toStdString().find("outside"), std::string::npos) << frame.tray_tip().toStdString();
+  EXPECT_NE(frame.tray_tip().toStdString().find("header or footer file"), std::string::npos) << frame.tray_tip().toStdString();
   tick_at(20200, 3);
   EXPECT_FALSE(there("_copies.txt"));
   EXPECT_EQ(outputs.size(), 3u) << "copies stop at MaxCopies";
