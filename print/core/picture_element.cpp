@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "document_files.h"
 #include "element_groups.h"
 #include "picture_drawing.h"
 #include "picture_lookup.h"
@@ -52,15 +51,6 @@ std::string resolve_picture_path(const std::string& name, const CPrentisDoc& doc
   return find_picture_file(name, document_folder, lookup).string().substr(0, 259);
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> read_spooled_picture(const std::string& path, const CPrentisDoc& doc) {
-  if (path.empty() || !doc.options || !doc.options->spool_mode) return nullptr;
-  // Checked on the descriptor that is read: a link swapped after the check
-  // cannot lead to a picture outside the allowed folders.
-  const ReadFile file = read_document_file(path, kMaxPictureFileBytes, spool_picture_folders(doc.options->spool_folder));
-  if (file.refusal != FileRefusal::None) return nullptr;
-  return std::make_shared<const std::vector<std::uint8_t>>(file.bytes.begin(), file.bytes.end());
-}
-
 void build_picture_box(PictureBoxElement& el, std::string_view token, const CodeState&,
                        CPrentisDoc& doc) {
   el.source_text = std::string(token);
@@ -89,7 +79,7 @@ void build_picture_box(PictureBoxElement& el, std::string_view token, const Code
   el.screen_only = p.screen_only;
   el.line_relative = p.line_relative;
   el.file_name = resolve_picture_path(p.file, doc);
-  el.file_bytes = read_spooled_picture(el.file_name, doc);
+  el.file_bytes = doc.spooled_picture(el.file_name);
   if (!el.file_bytes && doc.options && doc.options->spool_mode) el.file_name.clear();
   el.scale = p.scale;
   long long x = static_cast<long long>(p.x.value_or(0)) * dx / 1000;

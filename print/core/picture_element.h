@@ -1,11 +1,8 @@
 #pragma once
 // Picture and box elements: sizing and placing a picture file on its line or
 // at a page position, and drawing pictures, lines, frames and rectangles.
-#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "paint_device.h"
 
@@ -15,10 +12,6 @@ namespace prentis {
 // from the folder of the display name, then from the document's folder.
 // Empty when spool mode does not allow the file.
 std::string resolve_picture_path(const std::string& name, const CPrentisDoc& doc);
-// In spool mode the bytes of the picture at path, read once through a
-// descriptor checked to lie in the allowed folders; none outside spool
-// mode or when the file is refused.
-std::shared_ptr<const std::vector<std::uint8_t>> read_spooled_picture(const std::string& path, const CPrentisDoc& doc);
 
 void draw_picture_box_element(const PictureBoxElement& el, PaintDevice& device, CPrentisDoc& doc,
                               const PrintLine& line);

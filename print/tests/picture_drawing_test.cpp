@@ -198,6 +198,13 @@ TEST_F(PictureDrawing, SpoolModeDrawsThePictureItChecked) {
   fs::create_symlink(spool / "good.bmp", spool / "pic.bmp");
   d.options.spool_mode = true;
   d.options.spool_folder = spool.string() + "/";
+  // Named again, a picture shares the bytes read the first time: a document
+  // naming one large picture many times holds it in memory once.
+  ASSERT_TRUE(read("~[G;" + (spool / "pic.bmp").string() + "];x~[G;" + (spool / "pic.bmp").string() + "];\r\n", spool));
+  ASSERT_EQ(pictures().size(), 2u);
+  ASSERT_NE(pictures()[0]->file_bytes, nullptr);
+  EXPECT_EQ(pictures()[0]->file_bytes, pictures()[1]->file_bytes);
+  d.doc.delete_pages();
   ASSERT_TRUE(read("~[G;" + (spool / "pic.bmp").string() + "];x\r\n", spool));
   fs::remove(spool / "pic.bmp");
   fs::create_symlink(outside / "secret.bmp", spool / "pic.bmp");
