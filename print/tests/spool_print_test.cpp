@@ -60,6 +60,17 @@ class SpoolPrinting : public QtAppTest {
   }
   bool there(const std::string& name) const { return fs::exists(inbox / name); }
 
+  // A spool run on the inbox printing to the test's queue (with further
+  // words of its own); its hidden frame, or null when it did not start.
+  CMainFrame* start_spool_run(std::vector<std::string> words = {}) {
+    words.insert(words.begin(), {"/N='" + inbox.string() + "'", std::string("/ZN='") + kQueue + "'"});
+    app = std::make_unique<CPrentisApp>(std::move(words));
+    if (!app->InitInstance()) return nullptr;
+    // The timer itself never fires during the test; the test clock drives it.
+    if (!app->start_spool([this] { return now; }, 24 * 3600 * 1000)) return nullptr;
+    return app->spool_frame();
+  }
+
   // One tick of the schedule at the test clock's time; a job it hands to
   // the queue is awaited (bounded) so the next step finds the queue idle.
   void tick_at(std::int64_t ms, std::size_t jobs_expected) {
@@ -76,12 +87,9 @@ class SpoolPrinting : public QtAppTest {
 
 TEST_F(SpoolPrinting, DroppedFilesArePrintedAndRemovedAndFailuresStay) {
   const fs::path list = g_cups->root / "queue.lst";
-  app = std::make_unique<CPrentisApp>(std::vector<std::string>{
-      "/N='" + inbox.string() + "'", std::string("/ZN='") + kQueue + "'", "/NL='" + list.string() + "'"});
-  ASSERT_TRUE(app->InitInstance());
-  // The timer itself never fires during the test; the test clock drives it.
-  ASSERT_TRUE(app->start_spool([this] { return now; }, 24 * 3600 * 1000));
-  CMainFrame& frame = *app->spool_frame();
+  CMainFrame* started = start_spool_run({"/NL='" + list.string() + "'"});
+  ASSERT_NE(started, nullptr);
+  CMainFrame& frame = *started;
   EXPECT_FALSE(frame.isVisible());
 
   // Its own printer code names a printer that does not exist; it comes
@@ -145,11 +153,9 @@ TEST_F(SpoolPrinting, DroppedFilesArePrintedAndRemovedAndFailuresStay) {
 }
 
 TEST_F(SpoolPrinting, AFileItMayNotReadFailsItsJobAndTheNextOnePrints) {
-  app = std::make_unique<CPrentisApp>(
-      std::vector<std::string>{"/N='" + inbox.string() + "'", std::string("/ZN='") + kQueue + "'"});
-  ASSERT_TRUE(app->InitInstance());
-  ASSERT_TRUE(app->start_spool([this] { return now; }, 24 * 3600 * 1000));
-  CMainFrame& frame = *app->spool_frame();
+  CMainFrame* started = start_spool_run();
+  ASSERT_NE(started, nullptr);
+  CMainFrame& frame = *started;
 
   // A header that would never end, and one from outside the spool folder.
   put("__zero.txt", 1, 1, "~[UF;/dev/zero];\r\n");
@@ -187,11 +193,9 @@ TEST_F(SpoolPrinting, SettingsStayPrivateAndCopiesAreCapped) {
   ::setenv("SCRIVANE_HOME", home.c_str(), 1);
   std::ofstream(home / "private_settings.ini") << "[Mail]\r\nPassword=hunter2secret\r\n";
   std::ofstream(home / "prentis.ini") << "[PRINT]\r\nMaxCopies=3\r\n";
-  app = std::make_unique<CPrentisApp>(
-      std::vector<std::string>{"/N='" + inbox.string() + "'", std::string("/ZN='") + kQueue + "'"});
-  ASSERT_TRUE(app->InitInstance());
-  ASSERT_TRUE(app->start_spool([this] { return now; }, 24 * 3600 * 1000));
-  CMainFrame& frame = *app->spool_frame();
+  CMainFrame* started = start_spool_run();
+  ASSERT_NE(started, nullptr);
+  CMainFrame& frame = *started;
 
   put("__settings.txt", 1, 1, "~[UF;" + (home / "private_settings.ini").string() + "];\r\n");
   put("_copies.txt", 1, 2, "~[C2147483647];\r\n");
