@@ -5,12 +5,11 @@
 #include <QMessageBox>
 #include <QInputDialog>
 #include <QApplication>
-
-#include <algorithm>
 #include <QFileDialog>
 #include <QStackedWidget>
 
-#include <iostream>
+#include <algorithm>
+
 
 #include "hand_offs.h"
 #include "main_frame.h"
@@ -19,7 +18,6 @@
 #include "document_fonts.h"
 #include "platform/folders.h"
 #include "platform/process.h"
-#include "platform/terminal_text.h"
 #include "prentis_view.h"
 #include "reading_progress_dialog.h"
 
@@ -50,7 +48,7 @@ CPrentisApp::~CPrentisApp() {
 bool CPrentisApp::InitInstance() {
   run_.can_show_boxes = !drawn_offscreen();
   result_ = run_.init_instance(words_, *this);
-  if (!run_.error_text.empty()) std::cerr << "prentis:" << platform::terminal_text(run_.error_text, platform::Codepage::Utf8) << "\n";
+  if (!run_.error_text.empty()) report_to_terminal(run_.error_text);
   return !result_.close_now;
 }
 
@@ -106,7 +104,7 @@ SpoolPrintResult CPrentisApp::print_spool_file(const std::filesystem::path& path
     r.copies_left = o.spool_copies_left;
     r.copies_printed = o.spool_copies_done - copies_done;
   }
-  if (!r.error.empty()) std::cerr << "prentis:" << platform::terminal_text(r.error, platform::Codepage::Utf8) << "\n";
+  if (!r.error.empty()) report_to_terminal(r.error);
   run_.options = saved_options;
   run_.printer.restore_state(saved_printer);
   run_.error_text.clear();

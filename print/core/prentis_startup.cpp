@@ -16,6 +16,10 @@ std::string no_printer_message(bool english) {
   return english ? "No printer, or printer name error！" : "沒有印表機，或是印表機名稱錯誤！";
 }
 
+void report_to_terminal(const std::string& text) {
+  std::cerr << "prentis:" << platform::terminal_text(text, platform::Codepage::Utf8) << "\n";
+}
+
 PrentisRun::PrentisRun(PrinterSource& printers, std::string ini_file)
     : printer(printers, error_text, ini_file), ini(std::move(ini_file)) {}
 
@@ -41,7 +45,7 @@ std::unique_ptr<CPrentisDoc> PrentisRun::new_document(ReaderHost& host) {
 
 void PrentisRun::report(StartupHost& host, const std::string& text, const std::string& caption) {
   if (unattended()) {
-    std::cerr << "prentis: " << platform::terminal_text(text, platform::Codepage::Utf8) << "\n";
+    report_to_terminal(" " + text);
     return;
   }
   host.message_box(text, caption);

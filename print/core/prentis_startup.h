@@ -74,4 +74,8 @@ class PrentisRun {
 // The user-visible messages of start-up.
 std::string no_printer_message(bool english);
 
+// Writes "prentis:" and text (UTF-8) as one line to stderr, in the
+// character set of the user's terminal.
+void report_to_terminal(const std::string& text);
+
 }  // namespace prentis

@@ -1,10 +1,8 @@
 #include "windowless_run.h"
 
-#include <iostream>
 #include <memory>
 
 #include "hand_offs.h"
-#include "platform/terminal_text.h"
 #include "prentis_startup.h"
 #include "print_document.h"
 #include "run_options.h"
@@ -22,7 +20,7 @@ class WindowlessHost : public StartupHost, public ReaderHost {
   ~WindowlessHost() override = default;
   // Unattended runs report on stderr; start-up never asks them for a box.
   void message_box(const std::string& text, const std::string& caption) override {
-    std::cerr << "prentis: " << platform::terminal_text(caption + ": " + text, platform::Codepage::Utf8) << "\n";
+    report_to_terminal(" " + caption + ": " + text);
   }
   bool open_document(PrentisRun& run) override {
     run_ = &run;
@@ -57,7 +55,7 @@ int run_without_window(const std::vector<std::string>& words) {
   run.can_show_boxes = false;
   WindowlessHost host;
   const StartupResult result = run.init_instance(words, host);
-  if (!run.error_text.empty()) std::cerr << "prentis:" << platform::terminal_text(run.error_text, platform::Codepage::Utf8) << "\n";
+  if (!run.error_text.empty()) report_to_terminal(run.error_text);
   host.close_document();
   run.exit_instance();
   return result.succeeded ? 0 : 1;
