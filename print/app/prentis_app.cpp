@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-
 #include "hand_offs.h"
 #include "main_frame.h"
 #include "preview_view.h"
