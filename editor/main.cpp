@@ -11,7 +11,7 @@
 #include <string>
 
 #include "editor/desktop_module.h"
-#include "editor/program_runs.h"
+#include "editor/editor_runs.h"
 #include "platform/folders.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editor/listings/qt/listing_desktop.h"
-#include "editor/program_runs.h"
+#include "editor/editor_runs.h"
 #include "editor/qt/front_end.h"
 
 int main(int argc, char** argv) {

@@ -6,7 +6,7 @@
 // macro file, opens the files, runs [autoexec] and handles keys until a
 // macro quits, and ends with status 1 when no macro quit. Any other run
 // opens the editor window with the named files.
-#include "editor/program_runs.h"
+#include "editor/editor_runs.h"
 
 #include <cstdio>
 #include <cstring>
