@@ -12,9 +12,10 @@ constexpr char kModule[] = "libscrivane-desktop.so";
 // The module's services, or none when it cannot be loaded (asked once).
 const DesktopServices* loaded_services() {
   static const DesktopServices* services = [] {
-    static platform::DynamicLibrary module;
-    if (!module.open(kModule)) return static_cast<const DesktopServices*>(nullptr);
-    const auto get = module.function<const DesktopServices* (*)()>(kDesktopServicesSymbol);
+    // Never unloaded: Qt keeps state of its own to the end of the run.
+    static auto* module = new platform::DynamicLibrary;
+    if (!module->open(kModule)) return static_cast<const DesktopServices*>(nullptr);
+    const auto get = module->function<const DesktopServices* (*)()>(kDesktopServicesSymbol);
     return get ? get() : nullptr;
   }();
   return services;
