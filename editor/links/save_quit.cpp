@@ -164,7 +164,9 @@ int write_document_and_close(Document& doc, std::string_view path, bool real_sav
     error_number = ERR_READ_ONLY_FILE;
     return -1;
   }
-  if (save_document_file(doc, platform::name_to_system(path), encode_document_bytes) != 0) {
+  // Big5 goes to the file as the pages hold it.
+  const SaveEncoder encode = doc.encoding == FileEncoding::Big5 ? nullptr : encode_document_bytes;
+  if (save_document_file(doc, platform::name_to_system(path), encode) != 0) {
     if (error_number == 0) error_number = ERR_CANNOT_WRITE_FILE;
     return -1;  // the document stays modified
   }
