@@ -159,10 +159,11 @@ inline const Corpus& corpus(std::size_t big5_bytes = 35u << 20) {
       for (int k = 0; k < clauses; ++k) {
         const int n = 1 + static_cast<int>(random() % 5);
         for (int w = 0; w < n; ++w) {
+          // Wrapped before a phrase: punctuation never opens a line.
+          if (line.chars >= width) end_line();
           if (random() % 40 == 0) ascii(std::to_string(random() % 2000));
           else add(list[random() % list.size()]);
           if (w + 1 < n && random() % 12 == 0) add(enum_comma);
-          if (line.chars >= width) end_line();
         }
         if (k + 1 < clauses) {
           const unsigned r = random() % 20;
@@ -172,7 +173,6 @@ inline const Corpus& corpus(std::size_t big5_bytes = 35u << 20) {
       if (quoted) add(close_quote);
       const unsigned r = random() % 12;
       add(r == 0 ? question : r == 1 ? exclamation : full_stop);
-      if (line.chars >= width) end_line();
     }
     if (line.chars > 0) end_line();
   }
