@@ -332,9 +332,10 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
     if (first < info_->first_code || first > info_->last_code) return -1;
     slot = static_cast<int>(first - info_->first_code);
   }
-  // A source against the table's output from pos, converted as it goes.
-  auto matches = [&](std::string_view s) {
-    std::size_t k = 0, at = pos;
+  // A source against the table's output from pos, converted as it goes,
+  // from its byte k on (the bytes before are known to match).
+  auto matches = [&](std::string_view s, std::size_t k) {
+    std::size_t at = pos + k;
     while (k < s.size()) {
       const unsigned c = in[at];
       if (c < 0x81) {
@@ -353,10 +354,16 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
   };
   const unsigned h = second_pair_hash(first, second);
   const PairGroup* g = second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr;
-  if (g)
+  if (g) {
+    // Every source of the group begins with the two whole characters
+    // whose images are first and second (an image of two bytes is 0x8140
+    // or more, one of one byte under 0x81): only the rest is compared.
+    const std::size_t known = first_len + (second >= 0x100 ? 2 : 1);
     for (std::uint32_t k = g->begin; k < g->end; ++k)
-      if (matches(std::string_view(row_sources_.data() + row_offsets_[k], row_offsets_[k + 1] - row_offsets_[k])))
+      if (matches(std::string_view(row_sources_.data() + row_offsets_[k], row_offsets_[k + 1] - row_offsets_[k]),
+                  known))
         return rows_[k];
+  }
   // A row of the one character is that character.
   if (!(single_bits_[first / 64] >> (first % 64) & 1)) return -1;
   const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
