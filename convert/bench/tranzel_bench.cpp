@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -267,21 +268,27 @@ std::string tiny_file() {
   return tiny;
 }
 
-void BM_LibraryStartUp(benchmark::State& state) {
+void run_start_up(benchmark::State& state, const std::string& function) {
   const std::string tiny = tiny_file();
-  double total = 0;
+  std::vector<double> ms;
   for (auto _ : state) {
-    const auto r = report("big5togb", tiny);
+    const auto r = report(function, tiny);
     if (!r.count("startup_us")) {
       state.SkipWithError("the driver failed");
       return;
     }
-    total += r.at("startup_us");
+    ms.push_back(r.at("startup_us") / 1000.0);
   }
-  state.counters["startup_ms"] = total / 1000.0 / static_cast<double>(state.iterations());
-  bench::table_row("| Tranzel start-up: loading the library, its first conversion | 6 bytes | in process | " +
+  // The median: a busy machine stalls a few of the runs.
+  std::sort(ms.begin(), ms.end());
+  state.counters["startup_ms"] = ms[ms.size() / 2];
+  bench::table_row("| Tranzel start-up: loading the library and a first `" + function +
+                   "` of 6 bytes (median of runs in fresh processes) | 6 bytes | in process | " +
                    bench::fixed(state.counters["startup_ms"], 1) + " ms | | |");
 }
+void BM_StartUp_Gbtobig5(benchmark::State& s) { run_start_up(s, "gbtobig5"); }
+void BM_StartUp_Big5togb(benchmark::State& s) { run_start_up(s, "big5togb"); }
+void BM_StartUp_Uniconvert(benchmark::State& s) { run_start_up(s, "uniconvert"); }
 
 void BM_Process_DriverTiny(benchmark::State& s) {
   run_process(s, {driver(), "big5togb", tiny_file(), out_file("tiny-out")}, tiny_file());
@@ -336,7 +343,9 @@ TIMED(BM_Process_Big5togb_OneCpu)->Iterations(5);
 TIMED(BM_Process_Iconv_Cp950ToGbk)->Iterations(5);
 TIMED(BM_Process_Uniconvert)->Iterations(3);
 TIMED(BM_Process_OpenCC_s2tw)->Iterations(1);
-TIMED(BM_LibraryStartUp)->Iterations(20);
+TIMED(BM_StartUp_Gbtobig5)->Iterations(20);
+TIMED(BM_StartUp_Big5togb)->Iterations(20);
+TIMED(BM_StartUp_Uniconvert)->Iterations(20);
 TIMED(BM_Process_DriverTiny)->Iterations(20);
 TIMED(BM_Process_IconvTiny)->Iterations(20);
 TIMED(BM_PeakMemory)->Iterations(1);

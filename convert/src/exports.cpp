@@ -49,7 +49,9 @@ int convert_export(const char* in, int in_len, char* out, int out_size, Directio
     std::string_view text;
     if (!take_input(in, in_len, false, text)) return -1;
     if (out_size < 0) return -1;
-    InitConverter();
+    // Only the side this direction fixes with: a caller that converts one
+    // way does not wait for the other side's index.
+    InitSide(d == GbToBig5 ? Side::Big5 : Side::Gb);
     return deliver(text, d, false, out, out_size, "outbufsize is not big enough", [&](BufferSink& sink) {
       ConverterState& s = state();
       ConvertDirect(s.tables, d == GbToBig5 ? s.big5_side : s.gb_side, d, text, sink);

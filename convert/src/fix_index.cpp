@@ -94,8 +94,13 @@ void FixIndex::build_lookup() {
   rows_.clear();
   longest_source_ = 0;
   source_bytes_.reset();
-  for (const std::string& src : sources_)
+  std::size_t source_bytes = 0;
+  for (const std::string& src : sources_) {
+    source_bytes += src.size();
     for (const char c : src) source_bytes_.set(static_cast<unsigned char>(c));
+  }
+  rows_.reserve(sources_.size());
+  groups_.reserve(sources_.size());
   std::vector<std::pair<std::uint32_t, std::int32_t>> longer;  // (second, row)
   for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
     const Range range = slots_[slot];
@@ -140,6 +145,8 @@ void FixIndex::build_lookup() {
   // The sources in lookup order, side by side: the rows a position tries
   // lie together in memory.
   row_sources_.clear();
+  row_sources_.reserve(source_bytes);
+  row_offsets_.reserve(rows_.size() + 1);
   row_offsets_.assign(1, 0);
   for (const std::int32_t r : rows_) {
     row_sources_ += sources_[static_cast<std::size_t>(r)];
