@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,11 +87,11 @@ int main(int argc, char** argv) {
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) return fail("cannot open the input");
   const auto length = static_cast<std::size_t>(st.st_size);
-  char* in = static_cast<char*>(std::malloc(length + 1));
-  std::size_t got = 0;
-  for (ssize_t n; got < length && (n = read(fd, in + got, length - got)) > 0;) got += static_cast<std::size_t>(n);
+  // The file mapped, as iconv reads its input: no copy of the text.
+  void* mapped = length ? mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
   close(fd);
-  if (got != length) return fail("cannot read the input");
+  if (mapped == MAP_FAILED) return fail("cannot read the input");
+  const char* in = length ? static_cast<const char*>(mapped) : "";
 
   const int size = convert(in, static_cast<int>(length), nullptr, 0);
   if (size <= 0) return fail("the size query failed");
@@ -108,6 +109,6 @@ int main(int argc, char** argv) {
                 peak_kib());
   }
   std::free(out);
-  std::free(in);
+  if (length) munmap(mapped, length);
   return 0;
 }
