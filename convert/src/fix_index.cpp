@@ -391,6 +391,7 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
   const std::uint64_t* const pairs = pair_bits_.data();
   const std::uint64_t* const singles = single_bits_.data();
   const std::uint64_t* const firsts = first_bits_.data();
+  const std::uint64_t* const second_pairs = second_pair_bits_.data();
   const std::uint16_t* const by_code = table.by_code;
   auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) {
     const unsigned c = p[k];
@@ -406,8 +407,13 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
   auto row_at = [&](std::size_t i, unsigned cur, unsigned cur_len, unsigned next) -> std::ptrdiff_t {
     if (Gate && !(firsts[cur / 64] >> (cur % 64) & 1)) return -1;
     const unsigned h = pair_hash(cur, next);
-    if ((pairs[h / 64] >> (h % 64) | singles[cur / 64] >> (cur % 64)) & 1) [[unlikely]]
-      return match_in_input(table, p, i, cur, cur_len, next);
+    const std::uint64_t single = singles[cur / 64] >> (cur % 64);
+    if ((pairs[h / 64] >> (h % 64) | single) & 1) [[unlikely]] {
+      // The second filter here too: most pairs that pass the first by
+      // chance end without a call.
+      const unsigned h2 = second_pair_hash(cur, next);
+      if ((second_pairs[h2 / 64] >> (h2 % 64) | single) & 1) return match_in_input(table, p, i, cur, cur_len, next);
+    }
     return -1;
   };
   auto* const start = reinterpret_cast<unsigned char*>(out);
