@@ -131,8 +131,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const std::string peer_text = peer > 0 ? p.peer_name + " " + rate_text(peer, p.counter) : "";
         char ratio[32] = "";
         if (peer > 0) std::snprintf(ratio, sizeof ratio, "%.2f×", ours / peer);
-        rows.push_back("| " + p.job + " | " + p.corpus + " | " + p.mode + " | " + rate_text(ours, p.counter) +
-                       " | " + peer_text + " | " + ratio + " |");
+        std::string row = "|";
+        for (const std::string& cell : {p.job, p.corpus, p.mode, rate_text(ours, p.counter), peer_text,
+                                        std::string(ratio)})
+          row += cell.empty() ? " |" : " " + cell + " |";
+        rows.push_back(row);
       }
       if (peer <= 0) continue;
       if (!header) std::printf("\nAgainst the peers (rate of ours / rate of the peer, in this run):\n");

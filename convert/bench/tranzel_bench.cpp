@@ -303,10 +303,12 @@ void BM_PeakMemory(benchmark::State& state) {
   struct Job {
     const char* function;
     const char* form;
+    const char* name;
   };
   for (auto _ : state) {
   }
-  for (const Job& job : {Job{"gbtobig5", "gbk"}, Job{"big5togb", "big5"}, Job{"uniconvert", "simplified-utf8"}}) {
+  for (const Job& job : {Job{"gbtobig5", "gbk", "GBK"}, Job{"big5togb", "big5", "Big5"},
+                        Job{"uniconvert", "simplified-utf8", "simplified UTF-8"}}) {
     const std::string input = file(job.form);
     const auto r = report(job.function, input);
     if (!r.count("peak_kib")) {
@@ -319,11 +321,11 @@ void BM_PeakMemory(benchmark::State& state) {
     const double tables = r.at("peak_before_kib") / 1024;
     state.counters[std::string(job.function) + "_MiB"] = peak;
     bench::table_row("| Tranzel `" + std::string(job.function) + "` peak memory beyond the loaded library | " +
-                     bench::corpus_name(job.form, fs::file_size(input)) + " | whole process | " +
+                     bench::corpus_name(job.name, fs::file_size(input)) + " | whole process | " +
                      bench::fixed(peak, 1) + " MiB for " + bench::fixed(in_mib, 1) + " MiB in, " +
                      bench::fixed(out_mib, 1) + " MiB out (" + bench::fixed(tables, 1) +
                      " MiB before the input) | | " + bench::fixed(peak / (in_mib + out_mib), 2) +
-                     "× input + output |");
+                     "× input + output, " + bench::fixed(peak / in_mib, 2) + "× input |");
   }
 }
 
