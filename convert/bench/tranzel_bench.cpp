@@ -218,27 +218,25 @@ void run_process(benchmark::State& state, const std::vector<std::string>& args, 
 
 std::string file(const char* form) { return bench::corpus_file(form).string(); }
 
-void BM_Process_Gbtobig5(benchmark::State& s) {
-  run_process(s, {driver(), "gbtobig5", file("gbk"), out_file("t-big5")}, file("gbk"));
+// The driver converting a form of the corpus, on all processors or one.
+void driver_process(benchmark::State& s, const char* function, const char* form, bool one_cpu) {
+  std::vector<std::string> args = {driver(), function, file(form), out_file(std::string("t-") + function)};
+  if (one_cpu) args.insert(args.begin() + 1, "--one-cpu");
+  run_process(s, args, file(form));
 }
-void BM_Process_Gbtobig5_OneCpu(benchmark::State& s) {
-  run_process(s, {driver(), "--one-cpu", "gbtobig5", file("gbk"), out_file("t-big5")}, file("gbk"));
+// The iconv command converting a form of the corpus, leaving out what the
+// target lacks.
+void iconv_process(benchmark::State& s, const char* from, const char* to, const char* form) {
+  run_process(s, {"iconv", "-c", "-f", from, "-t", to, file(form), "-o", out_file(std::string("i-") + to)}, file(form));
 }
-void BM_Process_Iconv_GbkToCp950(benchmark::State& s) {
-  run_process(s, {"iconv", "-c", "-f", "CP936", "-t", "CP950", file("gbk"), "-o", out_file("i-big5")}, file("gbk"));
-}
-void BM_Process_Big5togb(benchmark::State& s) {
-  run_process(s, {driver(), "big5togb", file("big5"), out_file("t-gbk")}, file("big5"));
-}
-void BM_Process_Big5togb_OneCpu(benchmark::State& s) {
-  run_process(s, {driver(), "--one-cpu", "big5togb", file("big5"), out_file("t-gbk")}, file("big5"));
-}
-void BM_Process_Iconv_Cp950ToGbk(benchmark::State& s) {
-  run_process(s, {"iconv", "-c", "-f", "CP950", "-t", "CP936", file("big5"), "-o", out_file("i-gbk")}, file("big5"));
-}
-void BM_Process_Uniconvert(benchmark::State& s) {
-  run_process(s, {driver(), "uniconvert", file("simplified-utf8"), out_file("t-trad")}, file("simplified-utf8"));
-}
+
+void BM_Process_Gbtobig5(benchmark::State& s) { driver_process(s, "gbtobig5", "gbk", false); }
+void BM_Process_Gbtobig5_OneCpu(benchmark::State& s) { driver_process(s, "gbtobig5", "gbk", true); }
+void BM_Process_Iconv_GbkToCp950(benchmark::State& s) { iconv_process(s, "CP936", "CP950", "gbk"); }
+void BM_Process_Big5togb(benchmark::State& s) { driver_process(s, "big5togb", "big5", false); }
+void BM_Process_Big5togb_OneCpu(benchmark::State& s) { driver_process(s, "big5togb", "big5", true); }
+void BM_Process_Iconv_Cp950ToGbk(benchmark::State& s) { iconv_process(s, "CP950", "CP936", "big5"); }
+void BM_Process_Uniconvert(benchmark::State& s) { driver_process(s, "uniconvert", "simplified-utf8", false); }
 void BM_Process_OpenCC_s2tw(benchmark::State& s) {
   run_process(s, {"opencc", "-i", file("simplified-utf8"), "-o", out_file("o-trad"), "-c", "s2tw.json"},
               file("simplified-utf8"));
@@ -352,40 +350,38 @@ TIMED(BM_Process_DriverTiny)->Iterations(20);
 TIMED(BM_Process_IconvTiny)->Iterations(20);
 TIMED(BM_PeakMemory)->Iterations(1);
 
+// The four rows of one GB/Big5 direction: in process on all processors
+// and on one, and as whole processes the same, each against iconv.
+std::vector<bench::Pair> direction_pairs(const std::string& bm, const std::string& iconv_bm, const std::string& job,
+                                         const std::string& corpus, const std::string& peer) {
+  const std::string process = "BM_Process_" + bm.substr(3), five = "/iterations:5";
+  const std::string iconv_process = "BM_Process_" + iconv_bm.substr(3) + five;
+  return {{job + " / iconv", bm, iconv_bm, "bytes_per_second", job, corpus, "in process, up to 8 threads", peer},
+          {job + " on one thread / iconv", bm + "_OneThread", iconv_bm, "bytes_per_second", job, corpus,
+           "in process, one thread", peer},
+          {job + " process / iconv command", process + five, iconv_process, "bytes_per_second", job, corpus,
+           "whole process, all cores", peer},
+          {job + " process on one core / iconv command", process + "_OneCpu" + five, iconv_process,
+           "bytes_per_second", job, corpus, "whole process, one core", peer}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto& c = text();
-  const std::string gbk = bench::corpus_name("GBK", c.gbk.size()), big5 = bench::corpus_name("Big5", c.big5.size()),
-                    utf8 = bench::corpus_name("simplified UTF-8", c.simplified_utf8.size());
-  const std::string g2b = "Tranzel `gbtobig5`", b2g = "Tranzel `big5togb`", uni = "Tranzel `uniconvert` to traditional";
-  const std::string iconv_g2b = "`iconv` GBK→CP950", iconv_b2g = "`iconv` CP950→GBK", opencc = "`opencc` s2tw";
-  return bench::run_with_ratios(
-      argc, argv,
-      {{"gbtobig5 / iconv GBK -> CP950", "BM_Gbtobig5", "BM_Iconv_GbkToCp950", "bytes_per_second", g2b, gbk,
-        "in process, up to 8 threads", iconv_g2b},
-       {"gbtobig5 on one thread / iconv", "BM_Gbtobig5_OneThread", "BM_Iconv_GbkToCp950", "bytes_per_second", g2b,
-        gbk, "in process, one thread", iconv_g2b},
-       {"gbtobig5 process / iconv command", "BM_Process_Gbtobig5/iterations:5",
-        "BM_Process_Iconv_GbkToCp950/iterations:5", "bytes_per_second", g2b, gbk, "whole process, all cores",
-        iconv_g2b},
-       {"gbtobig5 process on one core / iconv command", "BM_Process_Gbtobig5_OneCpu/iterations:5",
-        "BM_Process_Iconv_GbkToCp950/iterations:5", "bytes_per_second", g2b, gbk, "whole process, one core",
-        iconv_g2b},
-       {"big5togb / iconv CP950 -> GBK", "BM_Big5togb", "BM_Iconv_Cp950ToGbk", "bytes_per_second", b2g, big5,
-        "in process, up to 8 threads", iconv_b2g},
-       {"big5togb on one thread / iconv", "BM_Big5togb_OneThread", "BM_Iconv_Cp950ToGbk", "bytes_per_second", b2g,
-        big5, "in process, one thread", iconv_b2g},
-       {"big5togb process / iconv command", "BM_Process_Big5togb/iterations:5",
-        "BM_Process_Iconv_Cp950ToGbk/iterations:5", "bytes_per_second", b2g, big5, "whole process, all cores",
-        iconv_b2g},
-       {"big5togb process on one core / iconv command", "BM_Process_Big5togb_OneCpu/iterations:5",
-        "BM_Process_Iconv_Cp950ToGbk/iterations:5", "bytes_per_second", b2g, big5, "whole process, one core",
-        iconv_b2g},
-       {"uniconvert in process", "BM_Uniconvert", "", "bytes_per_second", uni, utf8, "in process", ""},
-       {"uniconvert process / opencc s2tw", "BM_Process_Uniconvert/iterations:3",
-        "BM_Process_OpenCC_s2tw/iterations:1", "bytes_per_second", uni, utf8, "whole process", opencc},
-       {"driver on 6 bytes / iconv command on them", "BM_Process_DriverTiny/iterations:20",
-        "BM_Process_IconvTiny/iterations:20", "", "Tranzel driver, start to end", "6 bytes of Big5",
-        "whole process", "`iconv`"}});
+  const std::string utf8 = bench::corpus_name("simplified UTF-8", c.simplified_utf8.size());
+  const std::string uni = "Tranzel `uniconvert` to traditional";
+  std::vector<bench::Pair> pairs = direction_pairs("BM_Gbtobig5", "BM_Iconv_GbkToCp950", "Tranzel `gbtobig5`",
+                                                   bench::corpus_name("GBK", c.gbk.size()), "`iconv` GBK→CP950");
+  for (bench::Pair& p : direction_pairs("BM_Big5togb", "BM_Iconv_Cp950ToGbk", "Tranzel `big5togb`",
+                                        bench::corpus_name("Big5", c.big5.size()), "`iconv` CP950→GBK"))
+    pairs.push_back(std::move(p));
+  pairs.push_back({"uniconvert in process", "BM_Uniconvert", "", "bytes_per_second", uni, utf8, "in process", ""});
+  pairs.push_back({"uniconvert process / opencc s2tw", "BM_Process_Uniconvert/iterations:3",
+                   "BM_Process_OpenCC_s2tw/iterations:1", "bytes_per_second", uni, utf8, "whole process",
+                   "`opencc` s2tw"});
+  pairs.push_back({"driver on 6 bytes / iconv command on them", "BM_Process_DriverTiny/iterations:20",
+                   "BM_Process_IconvTiny/iterations:20", "", "Tranzel driver, start to end", "6 bytes of Big5",
+                   "whole process", "`iconv`"});
+  return bench::run_with_ratios(argc, argv, std::move(pairs));
 }
