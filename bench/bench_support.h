@@ -92,7 +92,8 @@ inline std::string rate_text(double rate, const std::string& counter) {
     std::snprintf(text, sizeof text, "%.3g ms", 1e3 / rate);
   } else {
     std::string unit = counter.substr(0, counter.find("_per_second"));
-    std::snprintf(text, sizeof text, "%.3g %s/s", rate, unit.c_str());
+    if (rate >= 1000) std::snprintf(text, sizeof text, "%.1fk %s/s", rate / 1000, unit.c_str());
+    else std::snprintf(text, sizeof text, "%.3g %s/s", rate, unit.c_str());
   }
   return text;
 }
