@@ -9,6 +9,8 @@
 // the process on one processor; --report prints the library's start-up
 // (loading it and its first conversion, of a few bytes) in microseconds,
 // and the peak resident memory before the input was read and at the end (KiB).
+// TRANZEL_LIBRARY names another build of the library to load (to compare
+// the outputs of two builds).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -66,7 +68,6 @@ int main(int argc, char** argv) {
   }
 
   const auto start = std::chrono::steady_clock::now();
-  // TRANZEL_LIBRARY names another build of the library (to compare outputs).
   const char* other = std::getenv("TRANZEL_LIBRARY");
   const std::filesystem::path so =
       other ? std::filesystem::path(other)
