@@ -3,6 +3,7 @@
 // never loads Qt.
 #include "convert/src/converter.h"
 #include "convert/src/dialog_module.h"
+#include "convert/src/messages.h"
 #include "convert/src/show_fix_form.h"
 
 #include <dlfcn.h>
@@ -49,7 +50,9 @@ bool ShowFixForm(FixFormMode mode, void* host_window) {
     show_message(MessageKind::Error, "The fix list cannot be shown: " + module().error);
     return false;
   }
-  const DialogHooks hooks{BuildB5FixIndex, BuildGBFixIndex};
+  const DialogHooks hooks{BuildB5FixIndex, BuildGBFixIndex, [](int kind, const char* text, std::size_t length) {
+                            show_message(static_cast<MessageKind>(kind), std::string_view(text, length));
+                          }};
   return show(static_cast<int>(mode), host_window, &hooks);
 }
 

@@ -3,6 +3,7 @@
 #include "convert/src/dialog_module.h"
 
 #include "convert/src/converter.h"
+#include "convert/src/messages.h"
 #include "convert/src/show_fix_form.h"
 
 #include <string_view>
@@ -26,6 +27,10 @@ void BuildGBFixIndex(bool force) {
 extern "C" __attribute__((visibility("default"))) bool tranzel_dialogs_show_fix_form(
     int mode, void* host_window, const tranzel::DialogHooks* hooks) {
   tranzel::g_hooks = *hooks;
+  // The module's messages go the library's way.
+  tranzel::set_message_sink([](tranzel::MessageKind kind, std::string_view text) {
+    if (tranzel::g_hooks.show_message) tranzel::g_hooks.show_message(static_cast<int>(kind), text.data(), text.size());
+  });
   return tranzel::ShowFixForm(static_cast<tranzel::FixFormMode>(mode), host_window);
 }
 

@@ -10,10 +10,12 @@ namespace tranzel {
 constexpr const char* kDialogModule = "libtranzel_dialogs.so";
 
 // What the module calls back in the library: the index rebuild after a
-// fix list was saved.
+// fix list was saved, and the library's messages (its sink, or its
+// message boxes and stderr).
 struct DialogHooks {
   void (*build_b5_index)(bool force);
   void (*build_gb_index)(bool force);
+  void (*show_message)(int kind, const char* text, std::size_t length);
 };
 
 // The module's entries, looked up by these names.
