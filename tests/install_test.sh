@@ -39,7 +39,7 @@ check "the editor's entry opens text files" grep -q "^MimeType=.*text/plain;" "$
 check "the browser's entry opens pictures" grep -q "^MimeType=.*image/jpeg;" "$prefix/share/applications/pictavo.desktop"
 check "the exporter's entry opens workbooks" grep -q "^MimeType=.*application/vnd.ms-excel;" "$prefix/share/applications/dabrix.desktop"
 
-for file in libtranzel.so liborthel.so libquadrell.so libcontexo.so SCRIVANE.PRO CMESSAGE.DAT MENU.LST \
+for file in libtranzel.so libtranzel_dialogs.so liborthel.so libquadrell.so libcontexo.so SCRIVANE.PRO CMESSAGE.DAT MENU.LST \
             b5fix.dat ZEPHLINT/SUGEST.DIC printer.xml; do
   check "$file installed" test -s "$folder/$file"
 done
