@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -134,6 +135,12 @@ class PostrelRun : public ::testing::Test {
   std::vector<std::string> LogSections() {
     return platform::profile_section_names(home + "/mail_log.txt");
   }
+  // The SMTP peer (smtp_peer.py with these arguments), set as the host.
+  std::unique_ptr<PeerProcess> ServingSmtp(const std::vector<std::string>& args) {
+    auto smtp = std::make_unique<PeerProcess>("smtp_peer.py", args);
+    platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp->port()), ini);
+    return smtp;
+  }
   std::string Log(const std::string& section, const std::string& utf8_key) {
     return platform::get_profile_string(section, Big5(utf8_key), "<none>", home + "/mail_log.txt");
   }
@@ -144,10 +151,8 @@ class PostrelRun : public ::testing::Test {
 
 TEST_F(PostrelRun, SendDeliversTheHandoverAndConsumesIt) {
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
   const std::string to = List("QX1A.TMP", {"ann@example.org", "Bob <bob@example.org>"});
   const std::string cc = List("QX1B.TMP", {"cid@example.org"});
   const std::string body = List("QX1C.TMP", {Big5("第一行"), "", "line three"});
@@ -189,10 +194,8 @@ TEST_F(PostrelRun, SendDeliversTheHandoverAndConsumesIt) {
 // ssh session) sends and ends with status 0 instead of aborting.
 TEST_F(PostrelRun, SendRunsWithoutADisplay) {
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
   Key("maillist", List("QX1D.TMP", {"ann@example.org"}));
   Key("article", List("QX1E.TMP", {"sent from cron"}));
   Key("subject", "unattended");
@@ -205,10 +208,8 @@ TEST_F(PostrelRun, SendRunsWithoutADisplay) {
 
 TEST_F(PostrelRun, RefusedRecipientIsLoggedAsRefusedNotSent) {
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path, "--refuse", "nobody"});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path, "--refuse", "nobody"});
+  ASSERT_TRUE(smtp->running());
   Key("maillist", List("QX2.TMP", {"ann@example.org", "nobody@example.org"}));
   Key("subject", "s");
 
@@ -225,10 +226,8 @@ TEST_F(PostrelRun, RefusedRecipientIsLoggedAsRefusedNotSent) {
 
 TEST_F(PostrelRun, ThousandRecipientsGoInOneMessage) {
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
   std::vector<std::string> many;
   for (int i = 0; i < 1000; ++i) many.push_back("r" + std::to_string(i) + "@example.org");
   Key("maillist", List("QX3.TMP", many));
@@ -274,10 +273,8 @@ bool OnlyWholeLineEnds(const std::string& bytes) {
 TEST_F(PostrelRun, LineBreaksInTheHandoverNeverReachTheServer) {
   TempDir out;
   const std::string transcript = out.path + "/wire.txt";
-  PeerProcess smtp("smtp_peer.py", {out.path, "--transcript", transcript});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path, "--transcript", transcript});
+  ASSERT_TRUE(smtp->running());
   const std::string injected = "\rBcc: injected@example.org";
   struct Case {
     const char* name;
@@ -374,10 +371,8 @@ TEST_F(PostrelRun, RunsThatCannotSendSaySoAndLogNothing) {
 // both listed in Big5 by the editor's hand-over.
 TEST_F(PostrelRun, ChineseAttachmentNamesGoOutFromEitherForm) {
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
   WriteFile(tmp.path + "/報告.txt", "report text\n");
   WriteFile(tmp.path + "/" + Big5("說明") + ".txt", "notes text\n");
   Key("maillist", List("QX7.TMP", {"ann@example.org"}));
@@ -398,10 +393,8 @@ TEST_F(PostrelRun, ChineseAttachmentNamesGoOutFromEitherForm) {
 // A data INI named relative to the current folder is that file.
 TEST_F(PostrelRun, DataIniNamedRelativeToTheCurrentFolder) {
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
   Key("maillist", List("QX9.TMP", {"ann@example.org"}));
   Key("subject", "relative");
   const RunResult run = RunPostrel(home, {"qx.ini", "/send", "/noerr"}, tmp.path);
@@ -415,10 +408,8 @@ TEST_F(PostrelRun, DataIniNamedRelativeToTheCurrentFolder) {
 // log; only a message left with nothing to send fails.
 TEST_F(PostrelRun, UnreadableAttachmentIsLeftOutAndLogged) {
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
   // A regular file that no one can read, not even root.
   const std::string unreadable = "/proc/self/clear_refs";
   WriteFile(tmp.path + "/ok.txt", "report text\n");
@@ -490,10 +481,8 @@ TEST_F(PostrelRun, FailedSendKeepsTheHandoverWhereTheErrorSays) {
     // Sent again from there to a server that takes it: the same message
     // arrives and the kept lists are consumed.
     TempDir out;
-    PeerProcess smtp("smtp_peer.py", {out.path});
-    ASSERT_TRUE(smtp.running());
-    platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                   ini);
+    const auto smtp = ServingSmtp({out.path});
+    ASSERT_TRUE(smtp->running());
     const RunResult resend = RunPostrel(home, {again, "/send", "/noerr"});
     ASSERT_EQ(resend.status, 0) << resend.err;
     const auto mails = Mails(out.path);
@@ -545,10 +534,8 @@ TEST_F(PostrelRun, SettingsAndSendLogAreTheUsersAlone) {
     EXPECT_EQ(ModeOf(fresh + "/postrel.ini"), 0600u);
   }
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
   ::chmod(ini.c_str(), 0644);
   Key("maillist", List("QXP.TMP", {"ann@example.org"}));
   Key("subject", "private");
