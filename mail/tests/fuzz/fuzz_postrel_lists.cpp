@@ -13,7 +13,6 @@
 #include "common/testing/fuzz_sandbox.h"
 #include "mail/app/startup.h"
 #include "mail/tests/fuzz/handover_checks.h"
-#include "platform/profile.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::enter_sandbox();
@@ -26,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string ini = (fs::current_path() / "qx6.ini").string();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::ofstream(list, std::ios::binary | std::ios::trunc) << bytes;
-  std::ofstream(ini, std::ios::binary | std::ios::trunc) << "";
-  for (const char* key : {"maillist", "cc", "article", "attach", "news"})
-    if (!platform::write_profile_string("postrel", key, list, ini)) std::abort();
+  std::string keys = "[postrel]\r\n";
+  for (const char* key : {"maillist", "cc", "article", "attach", "news"}) keys += std::string(key) + "=" + list + "\r\n";
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << keys;
 
   const postrel::Handover h = postrel::ReadHandover(ini, /*keep_lists=*/true);
   postrel::Lines lines;
