@@ -72,6 +72,7 @@
 #include "platform/events.h"
 #include "platform/handover.h"
 #include "platform/qt/desktop_program.h"
+#include "platform/qt/display.h"
 #include "platform/terminal_text.h"
 
 namespace {
@@ -404,6 +405,7 @@ void close_editor_window(FrameWindow* frame) {
 }
 
 int run_editor_window(int argc, char** argv) {
+  if (!platform::display_for_window("scrivane")) return 1;
   QApplication app(argc, argv);
   platform::start_desktop_program(app, "scrivane", "Scrivane");
   QFont::insertSubstitution("細明體", "AR PL UMing TW");
