@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
-"""Lists every include in the editor's product code that points up the room order.
+"""Lists every include in the editor's product code that breaks the room order.
 
 The order, bottom to top: core (0) < document (1) < command (2) < links (3)
-< shell (4) < feature rooms (5) < any qt/ folder (6) < main.cpp (7).
-A feature room may include a sibling feature room only when the two do not
-form a circle, and only qt/ folders include Qt. Tests (tests/) and benchmarks (bench/) may include anything.
-Prints one line per offending include (file:line) and exits 1 when any exist.
-With --pending FILE, includes listed there ("editor/a/b.cpp editor/c/d.h", one
-a line) are known work still to do: they are not reported, and a listed one
-that no longer occurs is (so the list only shrinks).
+< shell (4) < feature rooms (5) < any qt/ folder (6) < the files in editor/
+itself (7, the programs). A feature room may include a sibling feature room
+only when the two do not form a circle, and only qt/ folders include Qt.
+Tests (tests/) and benchmarks (bench/) may include anything. Prints one
+line per offending include (file:line) and exits 1 when any exist.
+Usage: check_layers.py [ROOT]   (ROOT holds editor/; the project by default)
 """
 import os
 import re
@@ -60,24 +59,8 @@ def find_cycle(edges):
     return None
 
 
-def read_pending(path):
-    pending = set()
-    with open(path, encoding="utf-8") as listing:
-        for line in listing:
-            line = line.split("#", 1)[0].split()
-            if len(line) == 2:
-                pending.add((line[0], line[1]))
-    return pending
-
-
 def main():
-    args = sys.argv[1:]
-    pending = set()
-    if len(args) >= 2 and args[0] == "--pending":
-        pending = read_pending(args[1])
-        args = args[2:]
-    root = args[0] if args else os.path.join(os.path.dirname(__file__), "..")
-    seen_pending = set()
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     editor = os.path.join(root, "editor")
     problems = []
     sibling_edges = {}
@@ -104,10 +87,6 @@ def main():
                     if target is None or target[0] == own[0]:
                         continue
                     where = f"editor/{relative}:{number}"
-                    key = (f"editor/{relative}", f"editor/{match.group(1)}")
-                    if key in pending:
-                        seen_pending.add(key)
-                        continue
                     if target[1] > own[1]:
                         problems.append(f"{where}: {own[0]} ({own[1]}) includes "
                                         f"editor/{match.group(1)} ({target[0]}, {target[1]})")
@@ -123,8 +102,6 @@ def main():
             for where in sibling_lines[(a, b)]:
                 problems.append(f"{where}: {a} includes {b} in the circle {rooms}")
         sibling_edges[cycle[0]].discard(cycle[1])
-    for source, target in sorted(pending - seen_pending):
-        problems.append(f"{source}: no longer includes {target}; take it off the pending list")
     for problem in problems:
         print(problem)
     if problems:
