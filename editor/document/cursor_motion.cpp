@@ -90,7 +90,7 @@ int goto_column(int n) {
     editor_host().redraw_command_line();
     return 0;
   }
-  if (doc->flags & DOC_FORM_MODE) n = keep_column_in_field(n);
+  if ((doc->flags & DOC_FORM_MODE) && form_hooks.keep_column_in_field) n = form_hooks.keep_column_in_field(n);
   doc->cursor_column = n;
   const int edge = view_edge_for(doc->left_column, n, width);
   if (edge != doc->left_column) {

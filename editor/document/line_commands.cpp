@@ -48,7 +48,7 @@ bool is_lead_at(const char* text, int i) {
 
 int cmd_delete_line(const char* text, int length) {
   int result = 0;
-  if (run_command_in_field(cmd_delete_line, text, length, FIELD_EDIT_KEEP_CURSOR, result)) return result;
+  if (form_hooks.run_command_in_field && form_hooks.run_command_in_field(cmd_delete_line, text, length, FIELD_EDIT_KEEP_CURSOR, result)) return result;
   Document* doc = current_document;
   if (!doc) return 0;
   if (doc->flags & DOC_IN_COMMAND_LINE) {
@@ -95,7 +95,7 @@ int cmd_delete_line(const char* text, int length) {
 
 int cmd_undelete_line(const char* text, int length) {
   int result = 0;
-  if (run_command_in_field(cmd_undelete_line, text, length, 0, result)) return result;
+  if (form_hooks.run_command_in_field && form_hooks.run_command_in_field(cmd_undelete_line, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc) return 0;
   commit_current_line();
@@ -115,7 +115,7 @@ int cmd_undelete_line(const char* text, int length) {
 
 int cmd_erase_begin_line(const char* text, int length) {
   int result = 0;
-  if (run_command_in_field(cmd_erase_begin_line, text, length, 0, result)) return result;
+  if (form_hooks.run_command_in_field && form_hooks.run_command_in_field(cmd_erase_begin_line, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc) return 0;
   ActiveLine a = active_line();
@@ -144,7 +144,7 @@ int cmd_erase_begin_line(const char* text, int length) {
 
 int cmd_erase_end_line(const char* text, int length) {
   int result = 0;
-  if (run_command_in_field(cmd_erase_end_line, text, length, 0, result)) return result;
+  if (form_hooks.run_command_in_field && form_hooks.run_command_in_field(cmd_erase_end_line, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc) return 0;
   ActiveLine a = active_line();
@@ -170,7 +170,7 @@ int cmd_erase_end_line(const char* text, int length) {
 
 int cmd_split(const char* text, int length) {
   int result = 0;
-  if (run_command_in_field(cmd_split, text, length, 0, result)) return result;
+  if (form_hooks.run_command_in_field && form_hooks.run_command_in_field(cmd_split, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc || (doc->flags & DOC_IN_COMMAND_LINE)) return 0;
   record_undo_step(UNDO_SPLIT);
@@ -218,7 +218,7 @@ int cmd_split(const char* text, int length) {
 
 int cmd_insert_line(const char* text, int length) {
   int result = 0;
-  if (run_command_in_field(cmd_insert_line, text, length, 0, result)) return result;
+  if (form_hooks.run_command_in_field && form_hooks.run_command_in_field(cmd_insert_line, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc) return 0;
   commit_current_line();
@@ -250,7 +250,7 @@ int cmd_insert_line(const char* text, int length) {
 
 int cmd_join(const char* text, int length) {
   int result = 0;
-  if (run_command_in_field(cmd_join, text, length, 0, result)) return result;
+  if (form_hooks.run_command_in_field && form_hooks.run_command_in_field(cmd_join, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc || doc->current_line >= doc->line_count - 1) return 0;
   commit_current_line();
@@ -358,18 +358,18 @@ int exchange(int direction) {
 
 int cmd_exchange_up(const char* text, int length) {
   int result = 0;
-  if (run_command_in_field(cmd_exchange_up, text, length, 0, result)) return result;
+  if (form_hooks.run_command_in_field && form_hooks.run_command_in_field(cmd_exchange_up, text, length, 0, result)) return result;
   return exchange(-1);
 }
 int cmd_exchange_down(const char* text, int length) {
   int result = 0;
-  if (run_command_in_field(cmd_exchange_down, text, length, 0, result)) return result;
+  if (form_hooks.run_command_in_field && form_hooks.run_command_in_field(cmd_exchange_down, text, length, 0, result)) return result;
   return exchange(1);
 }
 
 int cmd_line_tab(const char* text, int length) {
   int result = 0;
-  if (run_command_in_field(cmd_line_tab, text, length, 0, result)) return result;
+  if (form_hooks.run_command_in_field && form_hooks.run_command_in_field(cmd_line_tab, text, length, 0, result)) return result;
   Document* doc = current_document;
   if (!doc || (doc->flags & DOC_IN_COMMAND_LINE)) return 0;
   const bool back = text && length > 5 && text[5] == 'b';

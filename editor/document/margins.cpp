@@ -77,7 +77,7 @@ int goto_margin_column(int col) {
 
 int cmd_left_margin(const char*, int) {
   if (form_mode_on() && !vertical_typing_on()) {
-    const int edge = current_field_edge(false);
+    const int edge = form_hooks.current_field_edge ? form_hooks.current_field_edge(false) : -1;
     if (edge >= 0) return goto_column(edge);
   }
   return goto_margin_column(margin_state.left);
@@ -85,7 +85,7 @@ int cmd_left_margin(const char*, int) {
 
 int cmd_right_margin(const char*, int) {
   if (form_mode_on() && !vertical_typing_on()) {
-    const int edge = current_field_edge(true);
+    const int edge = form_hooks.current_field_edge ? form_hooks.current_field_edge(true) : -1;
     if (edge >= 0) return goto_column(edge);
   }
   return goto_margin_column(margin_state.right);

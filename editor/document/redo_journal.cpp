@@ -142,11 +142,11 @@ int replay_redo_unit() {
     }
     set_replace_mode(r.mode != 'I');
     if (r.flags & UNDO_UNIT_START) {
-      refresh_form_after_change();
+      if (form_hooks.refresh_form_after_change) form_hooks.refresh_form_after_change();
       return 1;
     }
   }
-  refresh_form_after_change();
+  if (form_hooks.refresh_form_after_change) form_hooks.refresh_form_after_change();
   return 0;
 }
 

@@ -183,9 +183,10 @@ int cmd_reflow(const char* text, int length) {
   if (!current_document) return 0;
   commit_current_line();
   // In form mode the current field is reflowed in its own work document.
-  if (length >= 0 && (current_document->flags & DOC_FORM_MODE) && begin_field_edit()) {
+  if (length >= 0 && (current_document->flags & DOC_FORM_MODE) && form_hooks.begin_field_edit &&
+      form_hooks.begin_field_edit()) {
     const int result = cmd_reflow(text, -2);
-    end_field_edit();
+    form_hooks.end_field_edit(0);
     return result;
   }
   Document* doc = current_document;

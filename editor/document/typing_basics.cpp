@@ -236,14 +236,14 @@ int insert_chars(const char* bytes, int n) {
   const bool in_command = (doc->flags & DOC_IN_COMMAND_LINE) != 0;
   bool field_edit = false, no_wrap = false;
   if (!in_command && (doc->flags & DOC_FORM_MODE)) {
-    if (typing_beyond_marker_field()) return 0;
-    no_wrap = on_marker_field_bottom_line();
-    extend_field_at_end();
-    field_edit = begin_field_edit();
+    if (form_hooks.typing_beyond_marker_field && form_hooks.typing_beyond_marker_field()) return 0;
+    no_wrap = form_hooks.on_marker_field_bottom_line && form_hooks.on_marker_field_bottom_line();
+    if (form_hooks.extend_field_at_end) form_hooks.extend_field_at_end();
+    field_edit = form_hooks.begin_field_edit && form_hooks.begin_field_edit();
   }
   in_entry_field = 0;
   const int result = put_typed_bytes(*doc, bytes, n, in_command, no_wrap);
-  if (field_edit) end_field_edit();
+  if (field_edit) form_hooks.end_field_edit(0);
   reflow_noted = false;
   return result;
 }

@@ -473,7 +473,7 @@ int cmd_undo(const char*, int) {
     if (unit_done) break;
   }
   resume_undo_recording();
-  refresh_form_after_change();  // the lines may no longer be the fields'
+  if (form_hooks.refresh_form_after_change) form_hooks.refresh_form_after_change();  // the lines may no longer be the fields'
   if (current_document) {
     load_current_line(*current_document);
     if (!(current_document->flags & DOC_IN_COMMAND_LINE)) goto_column(current_document->cursor_column);

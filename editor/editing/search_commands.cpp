@@ -17,7 +17,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/form_hooks.h"
+#include "editor/forms/form_editing.h"
 #include "editor/document/line_store.h"
 #include "editor/editing/replace_commands.h"
 #include "editor/document/search_state.h"

@@ -3,7 +3,7 @@
 // a cell of a drawn table enters form mode there. After the user left form
 // mode with [free form] it stays off until the cursor has left the table.
 
-#include "editor/document/form_hooks.h"
+#include "editor/forms/form_editing.h"
 
 // Run after the cursor-motion commands (through the entry-field hook).
 int auto_form_on_table();

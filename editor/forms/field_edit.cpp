@@ -15,7 +15,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/form_hooks.h"
+#include "editor/forms/form_editing.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
 #include "editor/document/margins.h"

@@ -16,6 +16,7 @@
 #include "editor/document/typing_basics.h"
 #include "editor/editing/block_shift.h"
 #include "editor/editing/search_commands.h"
+#include "editor/forms/form_editing.h"
 #include "editor/host/mouse_hooks.h"
 #include "editor/links/document_links.h"
 #include "editor/links/file_hooks.h"
@@ -41,6 +42,16 @@ void install_room_hooks() {
   // The document: protected lines and the column shift of vertical typing.
   line_rule_hook = current_line_matches_line_rule;
   shift_block_hook = shift_block;
+  // The document: the form fields typing, motions and journals consult.
+  form_hooks.typing_beyond_marker_field = typing_beyond_marker_field;
+  form_hooks.on_marker_field_bottom_line = on_marker_field_bottom_line;
+  form_hooks.extend_field_at_end = extend_field_at_end;
+  form_hooks.begin_field_edit = begin_field_edit;
+  form_hooks.end_field_edit = end_field_edit;
+  form_hooks.run_command_in_field = run_command_in_field;
+  form_hooks.keep_column_in_field = keep_column_in_field;
+  form_hooks.current_field_edge = current_field_edge;
+  form_hooks.refresh_form_after_change = refresh_form_after_change;
   // The command language: the locate command and the screen.
   locate_command_hook = run_locate_command;
   screen_hooks.is_popup_open = is_popup_open;

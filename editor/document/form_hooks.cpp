@@ -1,0 +1,3 @@
+#include "editor/document/form_hooks.h"
+
+FormHooks form_hooks;
