@@ -6,7 +6,7 @@
 # Usage: batch_runs_test.sh BIN_DIR README
 set -uo pipefail
 bin=$(cd "$1" && pwd)
-readme=$2
+readme=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
@@ -44,7 +44,7 @@ check "a headless save of NONAME fails" test $? -eq 1
 check "its error number is printed" grep -q '^error 246' out
 check "nothing named NONAME was written" test ! -e NONAME
 
-printf 'def autoexec=[e NONAME]"text"[save][all quit]\n' > noname.pro
+printf 'def autoexec=[e NONAME][cursor data]"text"[save][all quit]\n' > noname.pro
 timeout 60 scrivane /B /P=noname.pro > out 2> err < /dev/null
 check "a batch save of NONAME ends with status 1" test $? -eq 1
 check "the batch run names the unsaved document" grep -q 'NONAME was modified and is not saved' err
