@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -350,7 +351,11 @@ class ShippedMenusTest : public EditorWindowTest, public ::testing::WithParamInt
         if (qobject_cast<QMessageBox*>(modal)) return;  // the box closer answers and counts it
         seen_ += std::string(modal->metaObject()->className()) + " ";
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-          files->selectFile(QString::fromStdString(files->acceptMode() == QFileDialog::AcceptSave ? save_target_ : open_target_));
+          // The name typed in as a user would: the dialog may still be
+          // reading its folder, which a selection would wait for.
+          const std::string& name = files->acceptMode() == QFileDialog::AcceptSave ? save_target_ : open_target_;
+          if (auto* edit = files->findChild<QLineEdit*>("fileNameEdit")) edit->setText(QString::fromStdString(name));
+          else files->selectFile(QString::fromStdString(name));
           QMetaObject::invokeMethod(files, "accept");
         } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
           std::string text = keys;
