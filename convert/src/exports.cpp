@@ -56,7 +56,7 @@ int convert_export(const char* in, int in_len, char* out, int out_size, Directio
     return deliver(text, d, false, out, out_size, "outbufsize is not big enough", [&](BufferSink& sink) {
       ConverterState& s = state();
       ConvertDirect(s.tables, d == GbToBig5 ? s.big5_side : s.gb_side, d, text, sink);
-    });
+    }, true);
   } catch (...) {
     return -1;
   }

@@ -351,7 +351,7 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
         ++at;
         continue;
       }
-      const unsigned image = table.image(c << 8 | in[at + 1]);
+      const unsigned image = table.by_code[(c - 0x81) << 8 | in[at + 1]];
       if (static_cast<unsigned char>(s[k]) != image >> 8) return false;
       if (k + 1 < s.size() && static_cast<unsigned char>(s[k + 1]) != (image & 0xFF)) return false;
       k += 2;
