@@ -20,17 +20,17 @@ std::size_t char_len(std::string_view s, std::size_t i) {
 
 // Small enough to stay in the first-level cache; a pair that passes by
 // chance costs one probe of the pair table.
-constexpr unsigned kPairBits = 1u << 17;
+constexpr unsigned kPairBits = 1u << 20;
 
 unsigned pair_hash(std::uint32_t first, std::uint32_t second) {
-  return ((first << 16 | second) * 0x9E3779B1u) >> 15;
+  return ((first << 16 | second) * 0x9E3779B1u) >> 12;
 }
 
 // A second filter of the same pairs, read only where the first passes:
 // most pairs that pass the first by chance fail this one, and cost no
 // search for their group.
 unsigned second_pair_hash(std::uint32_t first, std::uint32_t second) {
-  return ((first << 16 | second) * 0x85EBCA77u) >> 15;
+  return ((first << 16 | second) * 0x85EBCA77u) >> 12;
 }
 
 // The count filter: rows that change the count are few.
@@ -77,8 +77,7 @@ void FixIndex::clear() {
   few_firsts_ = true;
   groups_.clear();
   pair_groups_.clear();
-  row_sources_.clear();
-  row_offsets_.clear();
+  group_rests_.clear();
   rows_.clear();
   longest_source_ = 0;
   source_bytes_.reset();
@@ -141,23 +140,15 @@ void FixIndex::build_lookup() {
   std::size_t first_count = 0;
   for (const std::uint64_t word : first_bits_) first_count += static_cast<std::size_t>(std::popcount(word));
   few_firsts_ = first_count <= kFewFirsts;
+  group_rests_.reserve(source_bytes + 2 * rows_.size());
   fill_pair_groups();
-  // The sources in lookup order, side by side: the rows a position tries
-  // lie together in memory.
-  row_sources_.clear();
-  row_sources_.reserve(source_bytes);
-  row_offsets_.reserve(rows_.size() + 1);
-  row_offsets_.assign(1, 0);
-  for (const std::int32_t r : rows_) {
-    row_sources_ += sources_[static_cast<std::size_t>(r)];
-    row_offsets_.push_back(static_cast<std::uint32_t>(row_sources_.size()));
-  }
 }
 
 void FixIndex::fill_pair_groups() {
   unsigned bits = 4;
   while ((1u << bits) < 2 * groups_.size()) ++bits;
   pair_groups_.assign(std::size_t{1} << bits, PairGroup{});
+  group_rests_.clear();
   const std::size_t mask = pair_groups_.size() - 1;
   for (std::size_t slot = 0; slot < lookup_.size(); ++slot) {
     const SlotLookup& l = lookup_[slot];
@@ -166,7 +157,16 @@ void FixIndex::fill_pair_groups() {
       const std::uint32_t key = char_code(src, 0, char_len(src, 0)) << 16 | groups_[g].second;
       std::size_t k = group_hash(key, bits);
       while (pair_groups_[k].key != kNoPair) k = (k + 1) & mask;
-      pair_groups_[k] = {key, groups_[g].begin, groups_[g].end};
+      pair_groups_[k] = {key, groups_[g].begin, groups_[g].end, static_cast<std::uint32_t>(group_rests_.size())};
+      // The two characters the group is found by, as the sweep reads them.
+      const std::size_t known = char_len(src, 0) + (groups_[g].second >= 0x100 ? 2 : 1);
+      for (std::uint32_t r = groups_[g].begin; r < groups_[g].end; ++r) {
+        const std::string& row = sources_[static_cast<std::size_t>(rows_[r])];
+        const std::size_t rest = row.size() - known;
+        group_rests_ += static_cast<char>(rest & 0xFF);
+        group_rests_ += static_cast<char>(rest >> 8);
+        group_rests_.append(row, known);
+      }
     }
   }
   pair_group_bits_ = bits;
@@ -339,10 +339,10 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
     if (first < info_->first_code || first > info_->last_code) return -1;
     slot = static_cast<int>(first - info_->first_code);
   }
-  // A source against the table's output from pos, converted as it goes,
-  // from its byte k on (the bytes before are known to match).
-  auto matches = [&](std::string_view s, std::size_t k) {
-    std::size_t at = pos + k;
+  // The rest of a source against the table's output from pos + from,
+  // converted as it goes (the bytes before are known to match).
+  auto matches = [&](std::string_view s, std::size_t from) {
+    std::size_t at = pos + from, k = 0;
     while (k < s.size()) {
       const unsigned c = in[at];
       if (c < 0x81) {
@@ -366,10 +366,12 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
     // whose images are first and second (an image of two bytes is 0x8140
     // or more, one of one byte under 0x81): only the rest is compared.
     const std::size_t known = first_len + (second >= 0x100 ? 2 : 1);
-    for (std::uint32_t k = g->begin; k < g->end; ++k)
-      if (matches(std::string_view(row_sources_.data() + row_offsets_[k], row_offsets_[k + 1] - row_offsets_[k]),
-                  known))
-        return rows_[k];
+    const char* rest = group_rests_.data() + g->rests;
+    for (std::uint32_t k = g->begin; k < g->end; ++k) {
+      const std::size_t len = static_cast<unsigned char>(rest[0]) | static_cast<std::size_t>(static_cast<unsigned char>(rest[1])) << 8;
+      if (matches(std::string_view(rest + 2, len), known)) return rows_[k];
+      rest += 2 + len;
+    }
   }
   // A row of the one character is that character.
   if (!(single_bits_[first / 64] >> (first % 64) & 1)) return -1;

@@ -174,15 +174,17 @@ class FixIndex {
   struct PairGroup {
     std::uint32_t key = kNoPair;  // first << 16 | second
     std::uint32_t begin = 0, end = 0;  // the group's rows, into rows_
+    std::uint32_t rests = 0;  // into group_rests_
   };
   std::vector<PairGroup> pair_groups_;
   unsigned pair_group_bits_ = 0;
   void fill_pair_groups();
   const PairGroup* find_group(std::uint32_t first, std::uint32_t second) const;
   std::vector<std::int32_t> rows_;
-  // The source of each entry of rows_, laid end to end in that order.
-  std::string row_sources_;
-  std::vector<std::uint32_t> row_offsets_;
+  // What each group's sources hold after their first two characters, the
+  // group's rows in turn, each as its length (two bytes) and its bytes:
+  // a position that finds its group reads one place more, not three.
+  std::string group_rests_;
   std::size_t longest_source_ = 0;
   std::bitset<256> source_bytes_;
 };
