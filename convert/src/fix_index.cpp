@@ -140,7 +140,9 @@ void FixIndex::build_lookup() {
   std::size_t first_count = 0;
   for (const std::uint64_t word : first_bits_) first_count += static_cast<std::size_t>(std::popcount(word));
   few_firsts_ = first_count <= kFewFirsts;
-  group_rests_.reserve(source_bytes + 2 * rows_.size());
+  std::size_t target_bytes = 0;
+  for (const std::string& t : targets_) target_bytes += t.size();
+  group_rests_.reserve(source_bytes + target_bytes + 12 * rows_.size());
   fill_pair_groups();
 }
 
@@ -160,12 +162,18 @@ void FixIndex::fill_pair_groups() {
       pair_groups_[k] = {key, groups_[g].begin, groups_[g].end, static_cast<std::uint32_t>(group_rests_.size())};
       // The two characters the group is found by, as the sweep reads them.
       const std::size_t known = char_len(src, 0) + (groups_[g].second >= 0x100 ? 2 : 1);
+      auto put_size = [this](std::size_t n) {
+        const auto v = static_cast<std::uint32_t>(n);
+        group_rests_.append(reinterpret_cast<const char*>(&v), 4);
+      };
       for (std::uint32_t r = groups_[g].begin; r < groups_[g].end; ++r) {
         const std::string& row = sources_[static_cast<std::size_t>(rows_[r])];
-        const std::size_t rest = row.size() - known;
-        group_rests_ += static_cast<char>(rest & 0xFF);
-        group_rests_ += static_cast<char>(rest >> 8);
+        const std::string& target = targets_[static_cast<std::size_t>(rows_[r])];
+        put_size(row.size() - known);
         group_rests_.append(row, known);
+        put_size(row.size());
+        put_size(target.size());
+        group_rests_ += target;
       }
     }
   }
@@ -327,7 +335,7 @@ std::size_t FixIndex::apply_window(const char* text, std::size_t n, std::size_t 
   return i;
 }
 
-std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const unsigned char* in,
+FixIndex::Found FixIndex::match_in_input(const CodeTables::Lookup& table, const unsigned char* in,
                                         std::size_t pos, unsigned first, unsigned first_len,
                                         unsigned second) const {
   // The slot of the first character, as slot_of finds it in the table's
@@ -336,7 +344,7 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
   if (first_len == 1) {
     slot = static_cast<int>(info_->last_code - info_->first_code) + 1 + static_cast<int>(first);
   } else {
-    if (first < info_->first_code || first > info_->last_code) return -1;
+    if (first < info_->first_code || first > info_->last_code) return {};
     slot = static_cast<int>(first - info_->first_code);
   }
   // The rest of a source against the table's output from pos + from,
@@ -366,18 +374,30 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
     // whose images are first and second (an image of two bytes is 0x8140
     // or more, one of one byte under 0x81): only the rest is compared.
     const std::size_t known = first_len + (second >= 0x100 ? 2 : 1);
-    const char* rest = group_rests_.data() + g->rests;
+    const char* at = group_rests_.data() + g->rests;
+    auto size_at = [&at] {
+      std::uint32_t v;
+      std::memcpy(&v, at, 4);
+      at += 4;
+      return std::size_t{v};
+    };
     for (std::uint32_t k = g->begin; k < g->end; ++k) {
-      const std::size_t len = static_cast<unsigned char>(rest[0]) | static_cast<std::size_t>(static_cast<unsigned char>(rest[1])) << 8;
-      if (matches(std::string_view(rest + 2, len), known)) return rows_[k];
-      rest += 2 + len;
+      const std::size_t rest = size_at();
+      const bool found = matches(std::string_view(at, rest), known);
+      at += rest;
+      const std::size_t source_size = size_at(), target_size = size_at();
+      if (found) return {source_size, target_size, at};
+      at += target_size;
     }
   }
   // A row of the one character is that character.
-  if (!(single_bits_[first / 64] >> (first % 64) & 1)) return -1;
+  if (!(single_bits_[first / 64] >> (first % 64) & 1)) return {};
   const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
-  if (l.singles_begin < l.singles_end) return rows_[l.singles_begin];
-  return -1;
+  if (l.singles_begin < l.singles_end) {
+    const auto r = static_cast<std::size_t>(rows_[l.singles_begin]);
+    return {sources_[r].size(), targets_[r].size(), targets_[r].data()};
+  }
+  return {};
 }
 
 template <bool Write, bool Gate>
@@ -393,7 +413,6 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
   const std::uint64_t* const pairs = pair_bits_.data();
   const std::uint64_t* const singles = single_bits_.data();
   const std::uint64_t* const firsts = first_bits_.data();
-  const std::uint64_t* const second_pairs = second_pair_bits_.data();
   const std::uint16_t* const by_code = table.by_code;
   auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) {
     const unsigned c = p[k];
@@ -405,18 +424,13 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
       len = 2;
     }
   };
-  // The row that begins at i, or -1.
-  auto row_at = [&](std::size_t i, unsigned cur, unsigned cur_len, unsigned next) -> std::ptrdiff_t {
-    if (Gate && !(firsts[cur / 64] >> (cur % 64) & 1)) return -1;
+  // The row that begins at i (none: a source_size of 0).
+  auto row_at = [&](std::size_t i, unsigned cur, unsigned cur_len, unsigned next) -> Found {
+    if (Gate && !(firsts[cur / 64] >> (cur % 64) & 1)) return {};
     const unsigned h = pair_hash(cur, next);
-    const std::uint64_t single = singles[cur / 64] >> (cur % 64);
-    if ((pairs[h / 64] >> (h % 64) | single) & 1) [[unlikely]] {
-      // The second filter here too: most pairs that pass the first by
-      // chance end without a call.
-      const unsigned h2 = second_pair_hash(cur, next);
-      if ((second_pairs[h2 / 64] >> (h2 % 64) | single) & 1) return match_in_input(table, p, i, cur, cur_len, next);
-    }
-    return -1;
+    if ((pairs[h / 64] >> (h % 64) | singles[cur / 64] >> (cur % 64)) & 1) [[unlikely]]
+      return match_in_input(table, p, i, cur, cur_len, next);
+    return {};
   };
   auto* const start = reinterpret_cast<unsigned char*>(out);
   unsigned char* w = start;
@@ -435,7 +449,7 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
       const auto made = static_cast<std::size_t>(w - start);
       stop = std::min(end, i + (room > made + 2 ? room - made - 2 : 0));
     }
-    std::ptrdiff_t row = -1;
+    Found row;
     if (i < stop) {
       unsigned cur, cur_len;
       load(i, cur, cur_len);
@@ -443,7 +457,7 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
         const std::size_t j = i + cur_len;
         unsigned next, next_len;
         load(j, next, next_len);
-        if ((row = row_at(i, cur, cur_len, next)) >= 0) break;
+        if ((row = row_at(i, cur, cur_len, next)).source_size) break;
         if (Write) {
           // Both bytes stored either way; after a one-byte character the
           // second is written over by what follows.
@@ -458,14 +472,14 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
         cur_len = next_len;
       }
     }
-    if (row < 0) {
+    if (!row.source_size) {
       if (i >= end) break;
       // Short of room: one character, if it fits.
       unsigned cur, cur_len, next, next_len;
       load(i, cur, cur_len);
       load(i + cur_len, next, next_len);
       row = row_at(i, cur, cur_len, next);
-      if (row < 0) {
+      if (!row.source_size) {
         if (room - static_cast<std::size_t>(w - start) < cur_len) {
           full = true;
           break;
@@ -477,27 +491,27 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
       }
     }
     // The row at i: its target in place of its source.
-    const std::string& s = sources_[static_cast<std::size_t>(row)];
-    const std::string& t = targets_[static_cast<std::size_t>(row)];
+    const std::size_t s_size = row.source_size, t_size = row.target_size;
+    const auto* const t = reinterpret_cast<const unsigned char*>(row.target);
     // A source that ends inside a character leaves the rest to be read
     // from the table's output, which the caller does.
     std::size_t e = i;
-    while (e < i + s.size()) e += p[e] >= 0x81 ? 2 : 1;
-    if (e != i + s.size()) break;
+    while (e < i + s_size) e += p[e] >= 0x81 ? 2 : 1;
+    if (e != i + s_size) break;
     if (Write) {
-      if (t.size() > room - static_cast<std::size_t>(w - start)) {
+      if (t_size > room - static_cast<std::size_t>(w - start)) {
         full = true;
         break;
       }
-      std::memcpy(w, t.data(), t.size());
-      w += t.size();
-    } else if (t.size() >= 2) {
-      two = static_cast<unsigned char>(t[t.size() - 2]) << 8 | static_cast<unsigned char>(t.back());
-    } else if (t.size() == 1) {
-      two = two << 8 | static_cast<unsigned char>(t[0]);
+      std::memcpy(w, t, t_size);
+      w += t_size;
+    } else if (t_size >= 2) {
+      two = t[t_size - 2] << 8 | t[t_size - 1];
+    } else if (t_size == 1) {
+      two = two << 8 | t[0];
     }
-    grown += static_cast<std::ptrdiff_t>(t.size()) - static_cast<std::ptrdiff_t>(s.size());
-    i += s.size();
+    grown += static_cast<std::ptrdiff_t>(t_size) - static_cast<std::ptrdiff_t>(s_size);
+    i += s_size;
   }
   if (Write) {
     const auto made = static_cast<std::size_t>(w - start);
@@ -670,8 +684,8 @@ FixIndex::Sweep FixIndex::count_with(const CodeTables::Lookup& table, const Coun
       image_at(y + cur_len, next, next_len);
       const unsigned h = pair_hash(cur, next);
       if ((pair_bits_[h / 64] >> (h % 64) | single_bits_[cur / 64] >> (cur % 64)) & 1) {
-        if (const std::ptrdiff_t r = match_in_input(table, p, y, cur, cur_len, next); r >= 0)
-          clear_from = std::max(clear_from, y + sources_[static_cast<std::size_t>(r)].size() + 2);
+        if (const Found r = match_in_input(table, p, y, cur, cur_len, next); r.source_size)
+          clear_from = std::max(clear_from, y + r.source_size + 2);
       }
       before = last;
       last = cur;

@@ -136,8 +136,13 @@ class FixIndex {
                  std::size_t room, std::uint16_t last_two, std::size_t until) const;
 
   // The row that matches at in[pos] (whose first character has the image
-  // first and the next one the image second), or -1.
-  std::ptrdiff_t match_in_input(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
+  // first and the next one the image second): its source's length and its
+  // target; a source_size of 0 when none matches.
+  struct Found {
+    std::size_t source_size = 0, target_size = 0;
+    const char* target = nullptr;
+  };
+  Found match_in_input(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
                                 unsigned first, unsigned first_len, unsigned second) const;
 
   // Builds the lookup that the fix pass uses: within a slot, the rows of
@@ -181,9 +186,11 @@ class FixIndex {
   void fill_pair_groups();
   const PairGroup* find_group(std::uint32_t first, std::uint32_t second) const;
   std::vector<std::int32_t> rows_;
-  // What each group's sources hold after their first two characters, the
-  // group's rows in turn, each as its length (two bytes) and its bytes:
-  // a position that finds its group reads one place more, not three.
+  // Each group's rows in turn, each as what its source holds after its
+  // first two characters (length, bytes), the source's length and its
+  // target (length, bytes), lengths in four bytes: a position that finds
+  // its group reads one place more, and a row that matches is written
+  // from there.
   std::string group_rests_;
   std::size_t longest_source_ = 0;
   std::bitset<256> source_bytes_;

@@ -26,8 +26,6 @@ bool KeptResult::reserve(std::string_view input) {
   const std::size_t mapped = (room + kStretch - 1) / kStretch * kStretch;
   void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) return false;
-  // Fewer faults while the conversion writes.
-  ::madvise(p, mapped, MADV_HUGEPAGE);
   data_ = static_cast<char*>(p);
   room_ = room;
   mapped_ = mapped;
