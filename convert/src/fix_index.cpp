@@ -18,19 +18,21 @@ std::size_t char_len(std::string_view s, std::size_t i) {
   return (static_cast<unsigned char>(s[i]) >= 0x81 && i + 1 < s.size()) ? 2 : 1;
 }
 
-// Small enough to stay in the first-level cache; a pair that passes by
-// chance costs one probe of the pair table.
+// Large enough that few pairs pass it by chance (one in a hundred with
+// the shipped lists): the pairs that pass cost a search for their group.
 constexpr unsigned kPairBits = 1u << 20;
 
 unsigned pair_hash(std::uint32_t first, std::uint32_t second) {
   return ((first << 16 | second) * 0x9E3779B1u) >> 12;
 }
 
-// A second filter of the same pairs, read only where the first passes:
-// most pairs that pass the first by chance fail this one, and cost no
-// search for their group.
+// A second, smaller filter of the same pairs, read by the search before
+// it looks for the group: most pairs that pass the first by chance fail
+// this one.
+constexpr unsigned kSecondPairBits = 1u << 17;
+
 unsigned second_pair_hash(std::uint32_t first, std::uint32_t second) {
-  return ((first << 16 | second) * 0x85EBCA77u) >> 12;
+  return ((first << 16 | second) * 0x85EBCA77u) >> 15;
 }
 
 // The count filter: rows that change the count are few.
@@ -71,7 +73,7 @@ void FixIndex::clear() {
   slots_.assign(static_cast<std::size_t>(info_->slot_count), Range{});
   lookup_.assign(slots_.size(), SlotLookup{});
   pair_bits_.assign(kPairBits / 64, 0);
-  second_pair_bits_.assign(kPairBits / 64, 0);
+  second_pair_bits_.assign(kSecondPairBits / 64, 0);
   single_bits_.assign(0x10000 / 64, 0);
   first_bits_.assign(0x10000 / 64, 0);
   few_firsts_ = true;
@@ -86,7 +88,7 @@ void FixIndex::clear() {
 void FixIndex::build_lookup() {
   lookup_.assign(slots_.size(), SlotLookup{});
   pair_bits_.assign(kPairBits / 64, 0);
-  second_pair_bits_.assign(kPairBits / 64, 0);
+  second_pair_bits_.assign(kSecondPairBits / 64, 0);
   single_bits_.assign(0x10000 / 64, 0);
   first_bits_.assign(0x10000 / 64, 0);
   groups_.clear();
