@@ -26,6 +26,9 @@ bool KeptResult::reserve(std::string_view input) {
   const std::size_t mapped = (room + kStretch - 1) / kStretch * kStretch;
   void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) return false;
+  // The pages the result will most likely fill, taken in one go rather
+  // than a fault at a time (where the system cannot, as it goes).
+  ::madvise(p, std::min(mapped, (input.size() + kStretch - 1) / kStretch * kStretch), MADV_POPULATE_WRITE);
   data_ = static_cast<char*>(p);
   room_ = room;
   mapped_ = mapped;
