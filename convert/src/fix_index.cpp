@@ -144,7 +144,7 @@ void FixIndex::build_lookup() {
   few_firsts_ = first_count <= kFewFirsts;
   std::size_t target_bytes = 0;
   for (const std::string& t : targets_) target_bytes += t.size();
-  group_rests_.reserve(source_bytes + target_bytes + 12 * rows_.size());
+  group_rests_.reserve(source_bytes + target_bytes + 12 * rows_.size() + 8 * groups_.size());
   fill_pair_groups();
 }
 
@@ -161,13 +161,15 @@ void FixIndex::fill_pair_groups() {
       const std::uint32_t key = char_code(src, 0, char_len(src, 0)) << 16 | groups_[g].second;
       std::size_t k = group_hash(key, bits);
       while (pair_groups_[k].key != kNoPair) k = (k + 1) & mask;
-      pair_groups_[k] = {key, groups_[g].begin, groups_[g].end, static_cast<std::uint32_t>(group_rests_.size())};
+      pair_groups_[k] = {key, static_cast<std::uint32_t>(group_rests_.size())};
       // The two characters the group is found by, as the sweep reads them.
       const std::size_t known = char_len(src, 0) + (groups_[g].second >= 0x100 ? 2 : 1);
       auto put_size = [this](std::size_t n) {
         const auto v = static_cast<std::uint32_t>(n);
         group_rests_.append(reinterpret_cast<const char*>(&v), 4);
       };
+      put_size(groups_[g].begin);
+      put_size(groups_[g].end);
       for (std::uint32_t r = groups_[g].begin; r < groups_[g].end; ++r) {
         const std::string& row = sources_[static_cast<std::size_t>(rows_[r])];
         const std::string& target = targets_[static_cast<std::size_t>(rows_[r])];
@@ -182,16 +184,28 @@ void FixIndex::fill_pair_groups() {
   pair_group_bits_ = bits;
 }
 
-const FixIndex::PairGroup* FixIndex::find_group(std::uint32_t first, std::uint32_t second) const {
+const char* FixIndex::find_group(std::uint32_t first, std::uint32_t second) const {
   if (pair_groups_.empty()) return nullptr;
   const std::uint32_t key = first << 16 | second;
   const std::size_t mask = pair_groups_.size() - 1;
   for (std::size_t k = group_hash(key, pair_group_bits_);; k = (k + 1) & mask) {
     const PairGroup& e = pair_groups_[k];
-    if (e.key == key) return &e;
+    if (e.key == key) return group_rests_.data() + e.rests;
     if (e.key == kNoPair) return nullptr;
   }
 }
+
+namespace {
+
+// A number of group_rests_, moving past it.
+std::uint32_t number_at(const char*& at) {
+  std::uint32_t v;
+  std::memcpy(&v, at, 4);
+  at += 4;
+  return v;
+}
+
+}  // namespace
 
 int FixIndex::slot_of(std::string_view text) const {
   if (text.empty()) return -1;
@@ -311,7 +325,10 @@ std::size_t FixIndex::apply_window(const char* text, std::size_t n, std::size_t 
     if (slot >= 0) {
       const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
       if (pair_may && i + clen < n) {
-        if (const PairGroup* g = find_group(code, second)) try_rows(g->begin, g->end);
+        if (const char* g = find_group(code, second)) {
+          const std::uint32_t begin = number_at(g);
+          try_rows(begin, number_at(g));
+        }
       }
       if (!match) try_rows(l.singles_begin, l.singles_end);
     }
@@ -370,24 +387,18 @@ FixIndex::Found FixIndex::match_in_input(const CodeTables::Lookup& table, const 
     return true;
   };
   const unsigned h = second_pair_hash(first, second);
-  const PairGroup* g = second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr;
-  if (g) {
+  const char* at = second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr;
+  if (at) {
     // Every source of the group begins with the two whole characters
     // whose images are first and second (an image of two bytes is 0x8140
     // or more, one of one byte under 0x81): only the rest is compared.
     const std::size_t known = first_len + (second >= 0x100 ? 2 : 1);
-    const char* at = group_rests_.data() + g->rests;
-    auto size_at = [&at] {
-      std::uint32_t v;
-      std::memcpy(&v, at, 4);
-      at += 4;
-      return std::size_t{v};
-    };
-    for (std::uint32_t k = g->begin; k < g->end; ++k) {
-      const std::size_t rest = size_at();
+    const std::uint32_t begin = number_at(at), end = number_at(at);
+    for (std::uint32_t k = begin; k < end; ++k) {
+      const std::size_t rest = number_at(at);
       const bool found = matches(std::string_view(at, rest), known);
       at += rest;
-      const std::size_t source_size = size_at(), target_size = size_at();
+      const std::size_t source_size = number_at(at), target_size = number_at(at);
       if (found) return {source_size, target_size, at};
       at += target_size;
     }

@@ -178,19 +178,19 @@ class FixIndex {
   static constexpr std::uint32_t kNoPair = 0xFFFFFFFF;
   struct PairGroup {
     std::uint32_t key = kNoPair;  // first << 16 | second
-    std::uint32_t begin = 0, end = 0;  // the group's rows, into rows_
-    std::uint32_t rests = 0;  // into group_rests_
+    std::uint32_t rests = 0;      // the group's place in group_rests_
   };
   std::vector<PairGroup> pair_groups_;
   unsigned pair_group_bits_ = 0;
   void fill_pair_groups();
-  const PairGroup* find_group(std::uint32_t first, std::uint32_t second) const;
+  // The group's place in group_rests_, or null.
+  const char* find_group(std::uint32_t first, std::uint32_t second) const;
   std::vector<std::int32_t> rows_;
-  // Each group's rows in turn, each as what its source holds after its
-  // first two characters (length, bytes), the source's length and its
-  // target (length, bytes), lengths in four bytes: a position that finds
-  // its group reads one place more, and a row that matches is written
-  // from there.
+  // Each group as its rows' range in rows_ (begin, end), then its rows in
+  // turn, each as what its source holds after its first two characters
+  // (length, bytes), the source's length and its target (length, bytes),
+  // numbers in four bytes: a position that finds its group reads one
+  // place more, and a row that matches is written from there.
   std::string group_rests_;
   std::size_t longest_source_ = 0;
   std::bitset<256> source_bytes_;
