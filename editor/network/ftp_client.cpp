@@ -116,6 +116,10 @@ int transfer_result(CURLcode r, const TransferWatch& watch) {
   return map_result(r, true);
 }
 
+// An operation of commands and replies alone (no file or listing comes)
+// ends at the reply deadline, however the server spreads its replies out.
+void set_reply_deadline(CURL* c) { curl_easy_setopt(c, CURLOPT_TIMEOUT, transfer_limits().reply_seconds); }
+
 // The folder and name parts of a remote path.
 std::pair<std::string, std::string> split_path(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -197,6 +201,7 @@ int FtpClient::login(const std::string& host, const std::string& user, const std
   const std::string url = url_for("");
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  set_reply_deadline(c);
   const CURLcode r = curl_easy_perform(c);
   if (r != CURLE_OK) {
     const int code = map_result(r, false);
@@ -227,6 +232,7 @@ int FtpClient::run_quote(const std::vector<std::string>& commands) {
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(c, CURLOPT_QUOTE, list);
+  set_reply_deadline(c);
   const CURLcode r = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(list);

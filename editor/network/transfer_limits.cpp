@@ -14,11 +14,15 @@ namespace {
 
 constexpr KeyCode KEY_ESC = 0x011B;
 
-std::int64_t setting(const char* key, std::int64_t fallback) {
-  const std::string text = main_ini_string("NETWORK", key);
+std::int64_t positive_number(const std::string& text) {
   char* end = nullptr;
   const long long value = std::strtoll(text.c_str(), &end, 10);
-  return end != text.c_str() && value > 0 ? value : fallback;
+  return end != text.c_str() && value > 0 ? value : 0;
+}
+
+std::int64_t setting(const char* key) {
+  const std::int64_t value = positive_number(main_ini_string("NETWORK", key));
+  return value > 0 ? value : positive_number(main_ini_default("NETWORK", key));
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
@@ -45,13 +49,12 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
 }  // namespace
 
 TransferLimits transfer_limits() {
-  const TransferLimits defaults;
   TransferLimits l;
-  l.listing_bytes = setting("ListingLimit", defaults.listing_bytes);
-  l.download_bytes = setting("DownloadLimit", defaults.download_bytes);
-  l.low_speed_bytes = static_cast<long>(setting("LowSpeedBytes", defaults.low_speed_bytes));
-  l.low_speed_seconds = static_cast<long>(setting("LowSpeedSeconds", defaults.low_speed_seconds));
-  l.reply_seconds = static_cast<long>(setting("ReplyDeadline", defaults.reply_seconds));
+  l.listing_bytes = setting("ListingLimit");
+  l.download_bytes = setting("DownloadLimit");
+  l.low_speed_bytes = static_cast<long>(setting("LowSpeedBytes"));
+  l.low_speed_seconds = static_cast<long>(setting("LowSpeedSeconds"));
+  l.reply_seconds = static_cast<long>(setting("ReplyDeadline"));
   return l;
 }
 

@@ -8,14 +8,15 @@
 #include <functional>
 
 struct TransferLimits {
-  std::int64_t listing_bytes = 64LL << 20;    // ListingLimit: one FTP listing
-  std::int64_t download_bytes = 1LL << 30;    // DownloadLimit: one HTTP download
-  long low_speed_bytes = 1024;                // LowSpeedBytes: bytes a second...
-  long low_speed_seconds = 30;                // LowSpeedSeconds: ...kept up this long
-  long reply_seconds = 120;                   // ReplyDeadline: a whole reply or HTTP head
+  std::int64_t listing_bytes = 0;   // ListingLimit: one FTP listing
+  std::int64_t download_bytes = 0;  // DownloadLimit: one HTTP download
+  long low_speed_bytes = 0;         // LowSpeedBytes: bytes a second...
+  long low_speed_seconds = 0;       // LowSpeedSeconds: ...kept up this long
+  long reply_seconds = 0;           // ReplyDeadline: the replies of one FTP command
 };
 
-// The current settings; a missing or non-positive value gives the default.
+// The current settings; a missing or non-positive value gives the default
+// of the main settings' key table.
 TransferLimits transfer_limits();
 
 // Watches one libcurl transfer: its received bytes against a cap, the

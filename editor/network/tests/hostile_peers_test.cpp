@@ -35,16 +35,18 @@ std::string read_file(const fs::path& p) {
 }
 void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
-const char* const limit_keys[] = {"ListingLimit", "DownloadLimit", "LowSpeedSeconds"};
+const char* const limit_keys[] = {"ListingLimit", "DownloadLimit", "LowSpeedSeconds", "ReplyDeadline"};
 
 class HostilePeers : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    // Short limits: a 1 MB listing or download, 2 seconds under 1 KB/s.
+    // Short limits: a 1 MB listing or download, 2 seconds under 1 KB/s,
+    // 4 seconds for the replies of a command.
     main_ini_write("NETWORK", "ListingLimit", "1048576");
     main_ini_write("NETWORK", "DownloadLimit", "1048576");
     main_ini_write("NETWORK", "LowSpeedSeconds", "2");
+    main_ini_write("NETWORK", "ReplyDeadline", "4");
     set_http_timeout(2);
     // A document with unsaved work that every failure must leave alone.
     open_document_lines("work.txt", {"unsaved work"});
@@ -70,6 +72,7 @@ class HostilePeers : public EngineTest {
   static void press_esc() {
     PlatformKeyEvent esc;
     esc.xkb_keycode = 9;  // evdev 1 + 8
+    esc.text = "\x1b";
     feed_platform_key(esc);
   }
 
