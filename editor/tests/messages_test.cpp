@@ -147,14 +147,22 @@ TEST_F(Messages, ErrorPromptLetsTheUserContinue) {
 // catches a read beyond the exact-size buffer).
 TEST_F(Messages, ErrorPromptReadsAMacroTextOnlyUpToItsLength) {
   ASSERT_NE(load_document(".work"), nullptr);
-  for (const std::string text : {"%A=1", "%1=2", "%v='open", "[for %i=0 %i<2 %A=1]"}) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"[%A=1]", "%A=1"},
+      {"[%1=2]", "%1=2"},
+      {"[%v='open]", "%v='open"},
+  };
+  for (const auto& [text, shown] : cases) {
     host.boxes.clear();
     host.yes_no_answers = {false};
     const std::unique_ptr<char[]> exact(new char[text.size()]);
     std::memcpy(exact.get(), text.data(), text.size());
     execute_macro_text(exact.get(), static_cast<int>(text.size()));
     ASSERT_FALSE(host.boxes.empty()) << text;
-    EXPECT_NE(host.boxes[0].find(text.substr(0, 4)), std::string::npos) << text << ": " << host.boxes[0];
+    EXPECT_NE(host.boxes[0].find(shown), std::string::npos) << text << ": " << host.boxes[0];
   }
   error_number = 0;
 }
