@@ -37,6 +37,21 @@ inline const fs::path& scratch_folder() {
   return folder.path;
 }
 
+// Writes bytes to a file (made or replaced).
+inline void write_file(const fs::path& path, const std::string& bytes) {
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+// A number with the given decimals, for a table cell.
+inline std::string fixed(double value, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
 // A line printed after the table (peak memory and the like).
 inline std::vector<std::string>& notes() {
   static std::vector<std::string> lines;
@@ -48,11 +63,40 @@ inline void note(std::string line) { notes().push_back(std::move(line)); }
 // without arguments it may carry after a "/"), compared by a rate counter
 // ("bytes_per_second", "items_per_second", or one of their own), or by
 // their time per iteration when the counter is empty.
+// With a job named, the pair also prints a row of the README's benchmark
+// table (scripts/bench_table.py collects them): job, corpus, mode, our
+// rate, the peer's name and rate, the ratio. A pair whose peer is empty
+// prints our rate alone.
 struct Pair {
   std::string label;
   std::string ours, peer;
   std::string counter = "bytes_per_second";
+  std::string job = {}, corpus = {}, mode = {}, peer_name = {};
 };
+
+// A row of the README's table given whole ("| a | b | ... |"), printed with
+// the pairs' rows.
+inline std::vector<std::string>& table_rows() {
+  static std::vector<std::string> rows;
+  return rows;
+}
+inline void table_row(std::string row) { table_rows().push_back(std::move(row)); }
+
+// A rate as the table shows it: bytes as MB/s or GB/s, else per second.
+inline std::string rate_text(double rate, const std::string& counter) {
+  char text[64];
+  if (counter == "bytes_per_second") {
+    if (rate >= 1e9) std::snprintf(text, sizeof text, "%.2f GB/s", rate / 1e9);
+    else std::snprintf(text, sizeof text, "%.3g MB/s", rate / 1e6);
+  } else if (counter.empty()) {
+    std::snprintf(text, sizeof text, "%.3g ms", 1e3 / rate);
+  } else {
+    std::string unit = counter.substr(0, counter.find("_per_second"));
+    if (rate >= 1000) std::snprintf(text, sizeof text, "%.1fk %s/s", rate / 1000, unit.c_str());
+    else std::snprintf(text, sizeof text, "%.3g %s/s", rate, unit.c_str());
+  }
+  return text;
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -77,16 +121,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     bool header = false;
+    std::vector<std::string> rows;
     for (const Pair& p : pairs_) {
       auto a = seen_.find(p.ours), b = seen_.find(p.peer);
-      if (a == seen_.end() || b == seen_.end()) continue;
-      const double ours = rate(a->second, p.counter), peer = rate(b->second, p.counter);
-      if (ours <= 0 || peer <= 0) continue;
+      if (a == seen_.end()) continue;
+      const double ours = rate(a->second, p.counter);
+      const double peer = b == seen_.end() ? 0 : rate(b->second, p.counter);
+      if (ours <= 0) continue;
+      if (!p.job.empty()) {
+        const std::string peer_text = peer > 0 ? p.peer_name + " " + rate_text(peer, p.counter) : "";
+        char ratio[32] = "";
+        if (peer > 0) std::snprintf(ratio, sizeof ratio, "%.2f×", ours / peer);
+        std::string row = "|";
+        for (const std::string& cell : {p.job, p.corpus, p.mode, rate_text(ours, p.counter), peer_text,
+                                        std::string(ratio)})
+          row += cell.empty() ? " |" : " " + cell + " |";
+        rows.push_back(row);
+      }
+      if (peer <= 0) continue;
       if (!header) std::printf("\nAgainst the peers (rate of ours / rate of the peer, in this run):\n");
       header = true;
       std::printf("  %-52s %8.2fx\n", p.label.c_str(), ours / peer);
     }
     for (const std::string& line : notes()) std::printf("  %s\n", line.c_str());
+    rows.insert(rows.end(), table_rows().begin(), table_rows().end());
+    if (!rows.empty()) std::printf("\nREADME rows:\n");
+    for (const std::string& row : rows) std::printf("%s\n", row.c_str());
     std::fflush(stdout);
   }
 

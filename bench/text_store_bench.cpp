@@ -1,10 +1,15 @@
 // The editor's text store against plain reads and writes of the same bytes:
-// load and save of a 64 MB Big5 file (lines of mixed length, some longer
-// than the 4095-byte line limit), stepping through every line, and
-// replacing every tenth line. The store keeps at most its 8 MB page pool in
+// load and save of the 64 MB Big5 phrase corpus (bench/corpus.h), stepping
+// through every line, and replacing every tenth line; and the editor as a
+// whole process loading the file and quitting, against wc -l and vim -es
+// reading it. The store keeps at most its 8 MB page pool in
 // memory; the rest lives in the swap file. "rss_MB" shows the resident size
 // with the whole document loaded.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+#include "bench/corpus.h"
 #include "editor/document/document_file.h"
 #include "editor/document/line_store.h"
 #include "platform/folders.h"
@@ -39,22 +46,7 @@ void make_line(std::mt19937& rng, std::size_t length, std::string& out) {
 }
 
 const fs::path& sample_file() {
-  static const fs::path path = [] {
-    fs::path p = platform::temp_folder() / "text-store-bench.txt";
-    std::ofstream out(p, std::ios::binary);
-    std::mt19937 rng(64);
-    std::string line;
-    std::size_t written = 0;
-    while (written < kFileBytes) {
-      std::size_t length = rng() % 100 == 0 ? 4096 + rng() % 6000 : rng() % 160;
-      make_line(rng, length, line);
-      line += "\r\n";
-      out.write(line.data(), static_cast<std::streamsize>(line.size()));
-      written += line.size();
-    }
-    std::atexit([] { fs::remove(platform::temp_folder() / "text-store-bench.txt"); });
-    return p;
-  }();
+  static const fs::path path = bench::corpus_file("big5", kFileBytes);
   return path;
 }
 
@@ -172,6 +164,48 @@ void BM_ReplaceEveryTenthLine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (store.doc.line_count / 10));
 }
 
+// A command over the sample file as a whole process, its output dropped;
+// false when it did not start or end normally.
+bool run_quietly(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status);
+}
+
+void run_process(benchmark::State& state, const std::vector<std::string>& args) {
+  const std::vector<std::string> env = {"SCRIVANE_HOME=" + (bench::scratch_folder() / "home").string(),
+                                        "QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
+  if (!run_quietly(args, env)) {
+    state.SkipWithError(("did not run: " + args[0]).c_str());
+    return;
+  }
+  for (auto _ : state) run_quietly(args, env);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(sample_file())));
+}
+
+void BM_ScrivaneLoadProcess(benchmark::State& state) {
+  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "scrivane";
+  run_process(state, {program.string(), "/B", "/D=[all quit]", sample_file().string()});
+}
+void BM_WcLinesProcess(benchmark::State& state) { run_process(state, {"wc", "-l", sample_file().string()}); }
+void BM_VimLoadProcess(benchmark::State& state) {
+  run_process(state, {"vim", "-es", "-u", "NONE", "-i", "NONE", "+q!", sample_file().string()});
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -180,3 +214,20 @@ BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StoreSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StepEveryLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReplaceEveryTenthLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ScrivaneLoadProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WcLinesProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_VimLoadProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char** argv) {
+  const std::string corpus = bench::corpus_name("Big5", kFileBytes);
+  const std::string job = "Editor load of a Big5 file";
+  return bench::run_with_ratios(
+      argc, argv,
+      {{"store load / plain read", "BM_StoreLoad/iterations:3", "BM_PlainRead/iterations:3", "bytes_per_second", job,
+        corpus, "in process, text store", "plain `fread`, lines counted"},
+       {"scrivane /B load and quit / vim -es", "BM_ScrivaneLoadProcess/iterations:3",
+        "BM_VimLoadProcess/iterations:3", "bytes_per_second", job, corpus, "whole process: start, load, quit",
+        "`vim -es`"},
+       {"scrivane /B load and quit / wc -l", "BM_ScrivaneLoadProcess/iterations:3", "BM_WcLinesProcess/iterations:3",
+        "bytes_per_second", job, corpus, "whole process: start, load, quit", "`wc -l`"}});
+}

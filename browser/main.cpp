@@ -15,6 +15,7 @@
 #include "browser/core/texts.h"
 #include "platform/handover.h"
 #include "platform/qt/desktop_program.h"
+#include "platform/qt/display.h"
 #include "platform/usage.h"
 
 namespace {
@@ -62,8 +63,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pictavo: %s; running without hand-over\n", server.error().c_str());
   }
 
+  if (!platform::display_for_window("pictavo")) return 1;
   QApplication app(argc, argv);
-  app.setApplicationName(QStringLiteral("pictavo"));
   platform::start_desktop_program(app, "pictavo", "Pictavo");
   try {
     pictavo::TFormBrow form(std::move(args), server.is_listening() ? &server : nullptr);

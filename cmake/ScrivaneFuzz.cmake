@@ -40,7 +40,7 @@ endfunction()
 function(scrivane_fuzz_external_build)
   include(ExternalProject)
   # Only the deliverables whose code is fuzzed (and what they need).
-  set(folders print browser editor convert tableparse)
+  set(folders print browser editor convert tableparse mail)
   list(JOIN folders "|" only)
   set(args
     -DCMAKE_C_COMPILER=${SCRIVANE_FUZZ_CC}

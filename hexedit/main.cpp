@@ -11,6 +11,7 @@
 #include "gui/sample1.h"
 #include "platform/folders.h"
 #include "platform/qt/desktop_program.h"
+#include "platform/qt/display.h"
 #include "platform/usage.h"
 
 namespace {
@@ -33,12 +34,12 @@ int main(int argc, char** argv) {
       asked >= 0)
     return asked;
   const octrune::CommandLine cl = octrune::ParseCommandLine(args);
-  // A run without a window needs no display.
-  if (cl.close_when_done && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-      qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A run without a window needs no display; the window does.
+  if (cl.close_when_done)
+    platform::use_windowless_platform_without_display();
+  else if (!platform::display_for_window("octrune"))
+    return 1;
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromUtf8(octrune::kProgramTitle));
   platform::start_desktop_program(app, "octrune", "Octrune");
 
   // "w": no window; the switches are done and the program ends, so a run

@@ -6,6 +6,7 @@
 #include "mail/app/startup.h"
 #include "mail/gui/windows.h"
 #include "platform/qt/desktop_program.h"
+#include "platform/qt/display.h"
 #include "platform/usage.h"
 
 namespace {
@@ -22,10 +23,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (const int asked = platform::answer_usage(platform::check_usage_words(args), "postrel", kUsage); asked >= 0)
     return asked;
-  QApplication app(argc, argv);
-  platform::start_desktop_program(app, "postrel", "Postrel");
   postrel::Program program;
   program.cmd = postrel::ParseCommandLine(args);
+  // An unattended send shows no window and must run where there is no
+  // display (cron, ssh); the composer needs one.
+  if (program.cmd.send_mode)
+    platform::use_windowless_platform_without_display();
+  else if (!platform::display_for_window("postrel"))
+    return 1;
+  QApplication app(argc, argv);
+  platform::start_desktop_program(app, "postrel", "Postrel");
   std::unique_ptr<postrel::Questions> questions;
   if (program.cmd.send_mode)
     questions = std::make_unique<postrel::LogQuestions>();

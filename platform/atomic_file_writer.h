@@ -29,6 +29,10 @@ class AtomicFileWriter {
   const std::string& error() const { return error_; }
 
   bool write(std::string_view bytes);
+  // Appends the rest of an open file: the kernel copies it
+  // (copy_file_range), or, where it cannot, reads and writes it in blocks,
+  // so that no more than a block of it is ever in memory.
+  bool copy_from(int source_fd);
   // Flushes the file and puts it in place of the target; false (and the
   // target untouched) when any step fails.
   bool commit();

@@ -128,6 +128,14 @@ fs::path settings_folder() {
   return folder;
 }
 
+fs::path state_folder() {
+  if (std::string home = env("SCRIVANE_HOME"); !home.empty()) return fs::path(home) / "state";
+  // The base directory specification ignores a relative path.
+  if (std::string state = env("XDG_STATE_HOME"); !state.empty() && state[0] == '/')
+    return fs::path(state) / "scrivane";
+  return home_folder() / ".local" / "state" / "scrivane";
+}
+
 bool make_private_folder(const fs::path& folder_in) {
   fs::path folder = folder_in;
   if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();  // "a/b/" is "a/b"

@@ -17,6 +17,11 @@ void set_program_folder(const fs::path& folder);
 // Created on first use.
 fs::path settings_folder();
 
+// Where the programs keep what they make and must outlive a reboot (the
+// backups of saved files): $SCRIVANE_HOME/state when a private home is set,
+// else $XDG_STATE_HOME/scrivane, else ~/.local/state/scrivane. Not created.
+fs::path state_folder();
+
 // A per-user folder below $TMPDIR (or /tmp) created with mode 0700; every
 // fixed temp name of the programs lives here.
 fs::path temp_folder();

@@ -125,7 +125,9 @@ std::string desktop_entry_text(const std::string& editor) {
          "\n" + "Comment=" + kDescription + "\n" +
          // One start per file (%f): the editor's hand-over gathers them.
          "Exec=" + quote_exec_arg(editor) + " -- %f\n" +
-         "MimeType=application/octet-stream;text/plain;all/allfiles;\n" + "NoDisplay=true\n" +
+         // Every file is an application/octet-stream to the desktop's type
+         // database; "all/allfiles" is Dolphin's own word, not a MIME type.
+         "MimeType=application/octet-stream;text/plain;\n" + "NoDisplay=true\n" +
          "X-Contexo-Extension=" + kExtensionName + "\n";
 }
 
@@ -169,17 +171,24 @@ bool register_server(const std::string& library_path) {
                                           "", "Contexo Library");
   if (!ok) return false;
 
-  // The desktop entry needs to know where the editor is; without its folder
-  // the entry is not offered at all.
+  // The entries need to know where the editor is: the folder the settings
+  // name, else this library's own folder when the editor is installed
+  // beside it (as the suite installs them), which is then remembered for
+  // the command of the menu. Without an editor nothing is offered, and
+  // registering fails: the user must hear that no entry was made.
   auto home = platform::registry_get_string(RegistryRoot::LocalMachine, kHomeKey, "HomeDir");
-  if (!home || home->empty()) return true;
+  if (!home || home->empty()) {
+    const std::filesystem::path beside = std::filesystem::path(library_path).parent_path();
+    std::error_code ec;
+    if (library_path.empty() || !std::filesystem::is_regular_file(beside / kEditorProgram, ec)) return false;
+    home = beside.string();
+    if (!platform::registry_set_string(RegistryRoot::LocalMachine, kHomeKey, "HomeDir", *home)) return false;
+  }
   auto path = desktop_entry_path();
-  if (path.empty()) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
+  if (path.empty()) return false;
   std::string editor = (std::filesystem::path(*home) / kEditorProgram).string();
   const FileManagerEntries entries = file_manager_entry_paths();
-  return platform::write_file_atomically(path, desktop_entry_text(editor)) &&
+  return write_entry(path, desktop_entry_text(editor), false) &&
          write_entry(entries.dolphin, dolphin_entry_text(editor), true) &&
          write_entry(entries.nemo, nemo_action_text(editor), false) &&
          write_entry(entries.nautilus, nautilus_script_text(editor), true);

@@ -25,6 +25,10 @@ struct FileManagerEntries {
 };
 FileManagerEntries file_manager_entry_paths();
 
+// Writes the registry keys and the entries. The editor's folder is the
+// registry's HomeDir, else library_path's folder when the editor is there
+// (then written as HomeDir). False when any of it could not be written, or
+// there is no editor to start or no data folder to put the entries in.
 bool register_server(const std::string& library_path);
 bool unregister_server();
 

@@ -2,14 +2,18 @@
 # Every program answers --help and -h with its usage and a wrong switch
 # with the usage and status 2, without a display and without opening
 # anything; the editor's unattended runs report failure in their status;
-# a second editor start says on the terminal that it handed its files over.
+# a second editor start says on the terminal that it handed its files over;
+# the window-less editor starts without Qt, curl, CUPS or fontconfig and
+# loads curl when a command first needs it.
 # Usage: command_line_test.sh BIN_DIR
 set -uo pipefail
 bin=$1
 work=$(mktemp -d)
 first_editor=
+http_server=
 cleanup() {
   [ -n "$first_editor" ] && kill "$first_editor" 2>/dev/null && wait "$first_editor" 2>/dev/null
+  [ -n "$http_server" ] && kill "$http_server" 2>/dev/null && wait "$http_server" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -48,6 +52,25 @@ check "scrivane --headless: status 0 when the macro ran" test "$status" -eq 0
 run scrivane --headless bad.pro a.txt
 check "scrivane --headless: status 1 when the macro ended in an error" test "$status" -eq 1
 check "scrivane --headless: the error number is reported" grep -q "^error 50" "$work/out"
+
+links_none_of() {  # links_none_of PROGRAM PATTERN
+  ! readelf -d "$1" | grep NEEDED | grep -qiE "$2"
+}
+check "scrivane links no Qt, curl, CUPS or fontconfig" links_none_of "$bin/scrivane" "qt6|curl|cups|fontconfig"
+mkdir -p "$work/site"
+printf 'over http\r\n' > "$work/site/page.txt"
+(cd "$work/site" && exec python3 -u -m http.server 0 --bind 127.0.0.1 > "$work/http.log" 2>&1) &
+http_server=$!
+port=
+for _ in $(seq 100); do
+  port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$work/http.log" | head -n 1)
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+printf 'def autoexec=[http.get http://127.0.0.1:%s/page.txt got.txt][all quit]\r\n' "$port" > "$work/get.pro"
+run scrivane /B /P=get.pro
+check "a batch run downloads over HTTP (curl loaded on its first call)" grep -q "over http" "$work/got.txt"
+check "and ends with status 0" test "$status" -eq 0
 
 # A second start hands its files to the editor already running and says so.
 (cd "$work" && QT_QPA_PLATFORM=offscreen exec "$bin/scrivane" a.txt > "$work/first.out" 2>&1 < /dev/null) &

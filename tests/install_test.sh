@@ -29,6 +29,7 @@ for program in scrivane prentis postrel dabrix octrune pictavo; do
   check "$program: Chinese name" grep -q "^Name\[zh_TW\]=$(sed -n 's/^Name=//p' "$entry") ." "$entry"
   check "$program: starts the installed program" grep -q "^Exec=\"$prefix/bin/$program\"" "$entry"
   check "$program: its icon" grep -q "^Icon=$program$" "$entry"
+  check "$program: its window class" grep -q "^StartupWMClass=$program$" "$entry"
   for size in 16x16 32x32 48x48 256x256; do
     check "$program: $size icon" test -s "$prefix/share/icons/hicolor/$size/apps/$program.png"
   done
@@ -39,7 +40,7 @@ check "the editor's entry opens text files" grep -q "^MimeType=.*text/plain;" "$
 check "the browser's entry opens pictures" grep -q "^MimeType=.*image/jpeg;" "$prefix/share/applications/pictavo.desktop"
 check "the exporter's entry opens workbooks" grep -q "^MimeType=.*application/vnd.ms-excel;" "$prefix/share/applications/dabrix.desktop"
 
-for file in libtranzel.so liborthel.so libquadrell.so libcontexo.so SCRIVANE.PRO CMESSAGE.DAT MENU.LST \
+for file in libtranzel.so libtranzel_dialogs.so liborthel.so libquadrell.so libcontexo.so SCRIVANE.PRO CMESSAGE.DAT MENU.LST \
             b5fix.dat ZEPHLINT/SUGEST.DIC printer.xml; do
   check "$file installed" test -s "$folder/$file"
 done
@@ -51,5 +52,18 @@ printf '[no such command]' > "$work/m.pro"
 printf 'x\n' > "$work/a.txt"
 SCRIVANE_HOME=$work/home "$prefix/bin/scrivane" --headless "$work/m.pro" "$work/a.txt" > "$work/out" 2> "$work/err"
 check "the installed editor runs a macro with its messages" grep -q "^scrivane: Unknown command" "$work/err"
+
+# The file managers' entries, installed and removed by the user's one command
+# into a private data folder; they start the installed editor.
+xdg=$work/xdg
+XDG_DATA_HOME=$xdg SCRIVANE_HOME=$work/home "$folder/contexo-register" > "$work/out" 2> "$work/err"
+check "contexo-register installs the entries" test $? -eq 0
+app_entry=$xdg/applications/contexo-qxcontextmenu.desktop
+check "the entries' applications entry is valid" desktop-file-validate "$app_entry"
+check "the entries start the installed editor" grep -q "^Exec=\"$folder/scrivane\" -- %f" "$app_entry"
+check "the Dolphin entry is there" test -x "$xdg/kio/servicemenus/contexo-qxcontextmenu.desktop"
+XDG_DATA_HOME=$xdg SCRIVANE_HOME=$work/home "$folder/contexo-register" --remove > "$work/out" 2> "$work/err"
+check "contexo-register --remove removes them" test $? -eq 0 -a ! -e "$app_entry" \
+  -a ! -e "$xdg/kio/servicemenus/contexo-qxcontextmenu.desktop"
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

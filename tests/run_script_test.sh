@@ -47,7 +47,10 @@ done
 chmod +x "$work/fake"/*
 export FAKE_LOG=$log PATH="$work/fake:$PATH"
 
-start() { : > "$log"; bash "$tree/scripts/run.sh" "$@" > "$work/out" 2>&1; }
+# The user starts it from a folder of their own.
+caller=$work/caller
+mkdir -p "$caller"
+start() { : > "$log"; (cd "$caller" && bash "$tree/scripts/run.sh" "$@") > "$work/out" 2>&1; }
 logged() { grep -q -- "$1" "$log"; }
 not_logged() { ! grep -q -- "$1" "$log"; }
 
@@ -56,13 +59,23 @@ check "first start checks the run packages" logged "dpkg-query qt6-base-dev"
 check "first start checks no test package" not_logged "dpkg-query libgtest-dev"
 check "first start configures without tests" logged "cmake -S . -B build .*-DSCRIVANE_TESTS=OFF"
 check "first start builds everything" logged "cmake --build build$"
-check "first start opens the editor with the arguments" logged "scrivane a.txt"
+check "first start opens the caller's file" logged "scrivane $caller/a.txt$"
 
 start b.txt
 check "second start checks no packages" not_logged "dpkg-query"
 check "second start does not configure" not_logged "cmake -S"
 check "second start asks the build to catch up" logged "cmake --build build$"
-check "second start opens the editor" logged "scrivane b.txt"
+check "second start opens the editor" logged "scrivane $caller/b.txt$"
+
+# Switches stay as they are; file names, and a profile or XML file the
+# caller's folder holds, name the caller's files.
+touch "$caller/my.pro" "$caller/x.xml"
+mkdir -p "$caller/sub"
+start /B "/D=[save]" /P=my.pro /X=x.xml /U=ann sub/c.txt /etc/hosts -- /B d.txt
+check "arguments resolve against the caller's folder" \
+  logged "scrivane /B /D=\[save\] /P=$caller/my.pro /X=$caller/x.xml /U=ann $caller/sub/c.txt /etc/hosts -- /B $caller/d.txt$"
+start /P=SHIPPED.PRO e.txt
+check "a profile the caller does not hold is left to the editor" logged "scrivane /P=SHIPPED.PRO $caller/e.txt$"
 
 echo "# a package added" >> "$tree/scripts/packages/base.txt"
 echo "extra-package" >> "$tree/scripts/packages/base.txt"

@@ -1,44 +1,48 @@
-// Tranzel's converters as callers meet them (libtranzel.so loaded with
-// dlopen, both calls of the size protocol, the shipped fix lists) on a
-// 35 MB text, side by side with their peers in one run:
-//  - gbtobig5 / big5togb against glibc's iconv between GBK and CP950 (in
-//    process, leaving out what the target lacks, as "iconv -c" does);
+// Tranzel's converters on the phrase corpus (bench/corpus.h), side by side
+// with their peers in one run, each in process and as a whole process:
+//  - gbtobig5 / big5togb (libtranzel.so loaded with dlopen, both calls of
+//    the size protocol, the shipped fix lists) against glibc's iconv
+//    between GBK and CP950 (in process, leaving out what the target lacks,
+//    and the iconv command with -c), also on one processor;
 //  - uniconvert from simplified UTF-8 to traditional UTF-8 against the
 //    opencc command with s2tw on the same file;
-//  - the peak memory of each converter: a child process reads the text,
-//    asks for the size and converts; its peak over what it held before
-//    reading (the library loaded and initialised) is printed next to the
-//    input's size.
+//  - whole processes: tranzel_convert (a small driver of the library)
+//    against the iconv and opencc commands;
+//  - the library's start-up and each converter's peak memory, from the
+//    driver's report.
 //
-//   build/bench/tranzel_bench
+//   build-rel/bench/tranzel_bench
 //
 // Build without the sanitizer for meaningful numbers.
 #include "bench/bench_support.h"
+#include "bench/corpus.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <sched.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::size_t kTarget = 35u << 20;
 
 using Convert = int (*)(const char*, int, char*, int);
 using UniConvert = int (*)(const char*, int, char*, int, int, int, int, int);
@@ -53,6 +57,7 @@ fs::path self() { return fs::read_symlink("/proc/self/exe"); }
 // Loaded from the build's bin folder, where its fix lists lie beside it.
 const Library& library() {
   static const Library lib = [] {
+    ::setenv("SCRIVANE_HOME", (bench::scratch_folder() / "settings").c_str(), 1);
     Library l;
     const fs::path so = self().parent_path().parent_path() / "bin" / "libtranzel.so";
     void* h = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -68,12 +73,7 @@ const Library& library() {
   return lib;
 }
 
-std::string read(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+const bench::Corpus& text() { return bench::corpus(); }
 
 // iconv over the whole text, leaving out what the target lacks; the same
 // work as "iconv -c -f from -t to".
@@ -97,45 +97,6 @@ std::size_t iconv_text(iconv_t cd, const std::string& in, std::string& out) {
   return out.size() - ol;
 }
 
-std::string iconv_convert(const char* from, const char* to, const std::string& in) {
-  iconv_t cd = iconv_open((std::string(to) + "//IGNORE").c_str(), from);
-  std::string out(in.size() * 2 + 16, '\0');
-  out.resize(iconv_text(cd, in, out));
-  iconv_close(cd);
-  return out;
-}
-
-struct Texts {
-  std::string big5, gb, simplified_utf8;
-  fs::path gb_file, big5_file, simplified_file;
-};
-
-// The same page of prose, repeated to 35 MB, in each form; the files are
-// for the child processes and the opencc command.
-const Texts& texts() {
-  static const Texts t = [] {
-    Texts t;
-    ::setenv("SCRIVANE_HOME", (bench::scratch_folder() / "settings").c_str(), 1);
-    const std::string page = iconv_convert("UTF-8", "CP950", read(TRANZEL_PROSE));
-    while (t.big5.size() < kTarget) t.big5 += page;
-    const Library& lib = library();
-    const int n = lib.big5togb(t.big5.data(), static_cast<int>(t.big5.size()), nullptr, 0);
-    t.gb.resize(static_cast<std::size_t>(n));
-    lib.big5togb(t.big5.data(), static_cast<int>(t.big5.size()), t.gb.data(), n);
-    t.gb.pop_back();
-    t.simplified_utf8 = iconv_convert("CP936", "UTF-8", t.gb);
-    const fs::path& dir = bench::scratch_folder();
-    t.gb_file = dir / "gb.txt";
-    t.big5_file = dir / "big5.txt";
-    t.simplified_file = dir / "simplified-utf8.txt";
-    std::ofstream(t.gb_file, std::ios::binary) << t.gb;
-    std::ofstream(t.big5_file, std::ios::binary) << t.big5;
-    std::ofstream(t.simplified_file, std::ios::binary) << t.simplified_utf8;
-    return t;
-  }();
-  return t;
-}
-
 // One conversion: the size query, then the conversion into a buffer of
 // that size.
 template <class Call>
@@ -155,127 +116,49 @@ auto uni_call(const std::string& in) {
   };
 }
 
-// The process's peak resident memory in KiB (VmHWM: of this program, not
-// of the one it was started from, as ru_maxrss would be).
-long peak_kib() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
+// Keeps the calling thread on its first processor while it lives.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    ok_ = sched_getaffinity(0, sizeof all_, &all_) == 0;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; ok_ && cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &all_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    if (ok_) sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneProcessor() {
+    if (ok_) sched_setaffinity(0, sizeof all_, &all_);
+  }
 
-// The child's side of the peak measurement: what the process holds at its
-// peak beyond what it held before it read the text, in KiB.
-int measure_peak_child(const std::string& which, const fs::path& file) {
-  const Library& lib = library();
+ private:
+  cpu_set_t all_;
+  bool ok_ = false;
+};
+
+void run_gb(benchmark::State& state, Convert fn, const std::string& in, bool one_processor) {
+  std::optional<OneProcessor> pinned;
+  if (one_processor) pinned.emplace();
   std::string out;
-  const std::string probe = "probe";
-  // Initialised first: the tables and fix lists are not the text's memory.
-  if (which == "uniconvert") both_calls(out, uni_call(probe));
-  else both_calls(out, gb_call(which == "gbtobig5" ? lib.gbtobig5 : lib.big5togb, probe));
-  out = std::string();
-  const long before = peak_kib();
-  std::string in(static_cast<std::size_t>(fs::file_size(file)), '\0');
-  if (FILE* f = std::fopen(file.c_str(), "rb")) {
-    if (std::fread(in.data(), 1, in.size(), f) != in.size()) return 1;
-    std::fclose(f);
-  }
-  if (which == "uniconvert") both_calls(out, uni_call(in));
-  else both_calls(out, gb_call(which == "gbtobig5" ? lib.gbtobig5 : lib.big5togb, in));
-  const long after = peak_kib();
-  if (before < 0 || after < 0) return 1;
-  std::printf("%ld\n", after - before);
-  return 0;
-}
-
-// Runs the child and notes its peak against the input's size.
-void note_peak(benchmark::State& state, const std::string& which, const fs::path& file) {
-  static std::map<std::string, double> measured;  // once a run: the benchmark may be run more than once
-  if (auto m = measured.find(which); m != measured.end()) {
-    state.counters["peak_MiB"] = m->second;
-    return;
-  }
-  const std::string exe = self().string(), flag = "--peak-child", path = file.string();
-  const char* argv[] = {exe.c_str(), flag.c_str(), which.c_str(), path.c_str(), nullptr};
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, exe.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string text;
-  char buf[64];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  if (started == 0) waitpid(pid, &status, 0);
-  if (started != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) {
-    state.SkipWithError("the peak measurement failed");
-    return;
-  }
-  const double peak_mib = std::stod(text) / 1024.0;
-  const double input_mib = static_cast<double>(fs::file_size(file)) / (1 << 20);
-  state.counters["peak_MiB"] = measured[which] = peak_mib;
-  char line[200];
-  std::snprintf(line, sizeof line, "%-52s %8.2fx the input (%.1f MiB for %.1f MiB, tables not counted)",
-                (which + " peak memory, caller's buffers included").c_str(), peak_mib / input_mib, peak_mib,
-                input_mib);
-  bench::note(line);
-}
-
-void BM_Gbtobig5(benchmark::State& state) {
-  const std::string& in = texts().gb;
-  std::string out;
-  both_calls(out, gb_call(library().gbtobig5, in));  // the caller's buffer, as after a first run
-  for (auto _ : state) both_calls(out, gb_call(library().gbtobig5, in));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
-  note_peak(state, "gbtobig5", texts().gb_file);
-}
-
-// The same on one processor: a long text is otherwise converted in parts
-// on as many threads as there are processors (up to 8), and the peer runs
-// on one.
-void BM_Gbtobig5_OneProcessor(benchmark::State& state) {
-  cpu_set_t all, one;
-  if (sched_getaffinity(0, sizeof all, &all) != 0) {
-    state.SkipWithError("the processors of this thread are not known");
-    return;
-  }
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  sched_setaffinity(0, sizeof one, &one);
-  const std::string& in = texts().gb;
-  std::string out;
-  both_calls(out, gb_call(library().gbtobig5, in));
-  for (auto _ : state) both_calls(out, gb_call(library().gbtobig5, in));
-  sched_setaffinity(0, sizeof all, &all);
+  both_calls(out, gb_call(fn, in));  // the caller's buffer, as after a first run
+  for (auto _ : state) both_calls(out, gb_call(fn, in));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
 }
 
-void BM_Big5togb(benchmark::State& state) {
-  const std::string& in = texts().big5;
-  std::string out;
-  both_calls(out, gb_call(library().big5togb, in));
-  for (auto _ : state) both_calls(out, gb_call(library().big5togb, in));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
-  note_peak(state, "big5togb", texts().big5_file);
-}
+void BM_Gbtobig5(benchmark::State& s) { run_gb(s, library().gbtobig5, text().gbk, false); }
+void BM_Gbtobig5_OneThread(benchmark::State& s) { run_gb(s, library().gbtobig5, text().gbk, true); }
+void BM_Big5togb(benchmark::State& s) { run_gb(s, library().big5togb, text().big5, false); }
+void BM_Big5togb_OneThread(benchmark::State& s) { run_gb(s, library().big5togb, text().big5, true); }
 
-void BM_UniconvertToTraditional(benchmark::State& state) {
-  const std::string& in = texts().simplified_utf8;
+void BM_Uniconvert(benchmark::State& state) {
+  const std::string& in = text().simplified_utf8;
   std::string out;
   both_calls(out, uni_call(in));
   for (auto _ : state) both_calls(out, uni_call(in));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
-  note_peak(state, "uniconvert", texts().simplified_file);
 }
 
 void run_iconv(benchmark::State& state, const char* from, const char* to, const std::string& in) {
@@ -286,48 +169,219 @@ void run_iconv(benchmark::State& state, const char* from, const char* to, const 
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
 }
 
-void BM_Iconv_GbkToCp950(benchmark::State& s) { run_iconv(s, "CP936", "CP950", texts().gb); }
-void BM_Iconv_Cp950ToGbk(benchmark::State& s) { run_iconv(s, "CP950", "CP936", texts().big5); }
+void BM_Iconv_GbkToCp950(benchmark::State& s) { run_iconv(s, "CP936", "CP950", text().gbk); }
+void BM_Iconv_Cp950ToGbk(benchmark::State& s) { run_iconv(s, "CP950", "CP936", text().big5); }
 
-void BM_OpenCC_s2tw(benchmark::State& state) {
-  const char* opencc = "/usr/bin/opencc";
-  if (access(opencc, X_OK) != 0) {
-    state.SkipWithError("the opencc command is not installed (Debian opencc)");
+// A command's run: its exit status (-1 when it did not start or end), its
+// standard output kept when asked for.
+int run(const std::vector<std::string>& args, std::string* output = nullptr) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int fds[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output && pipe(fds) == 0) {
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (fds[1] >= 0) {
+    close(fds[1]);
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) output->append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+  }
+  if (started != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string driver() { return (self().parent_path() / "tranzel_convert").string(); }
+std::string out_file(const std::string& name) { return (bench::scratch_folder() / name).string(); }
+
+// A whole process over a file of the corpus, started for every iteration.
+void run_process(benchmark::State& state, const std::vector<std::string>& args, const std::string& input) {
+  library();  // the settings folder for the driver
+  if (run(args) != 0) {
+    state.SkipWithError(("did not run: " + args[0]).c_str());
     return;
   }
-  const std::string in = texts().simplified_file.string();
-  const std::string out = (bench::scratch_folder() / "opencc-out.txt").string();
+  for (auto _ : state) run(args);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(input)));
+}
+
+std::string file(const char* form) { return bench::corpus_file(form).string(); }
+
+// The driver converting a form of the corpus, on all processors or one.
+void driver_process(benchmark::State& s, const char* function, const char* form, bool one_cpu) {
+  std::vector<std::string> args = {driver(), function, file(form), out_file(std::string("t-") + function)};
+  if (one_cpu) args.insert(args.begin() + 1, "--one-cpu");
+  run_process(s, args, file(form));
+}
+// The iconv command converting a form of the corpus, leaving out what the
+// target lacks.
+void iconv_process(benchmark::State& s, const char* from, const char* to, const char* form) {
+  run_process(s, {"iconv", "-c", "-f", from, "-t", to, file(form), "-o", out_file(std::string("i-") + to)}, file(form));
+}
+
+void BM_Process_Gbtobig5(benchmark::State& s) { driver_process(s, "gbtobig5", "gbk", false); }
+void BM_Process_Gbtobig5_OneCpu(benchmark::State& s) { driver_process(s, "gbtobig5", "gbk", true); }
+void BM_Process_Iconv_GbkToCp950(benchmark::State& s) { iconv_process(s, "CP936", "CP950", "gbk"); }
+void BM_Process_Big5togb(benchmark::State& s) { driver_process(s, "big5togb", "big5", false); }
+void BM_Process_Big5togb_OneCpu(benchmark::State& s) { driver_process(s, "big5togb", "big5", true); }
+void BM_Process_Iconv_Cp950ToGbk(benchmark::State& s) { iconv_process(s, "CP950", "CP936", "big5"); }
+void BM_Process_Uniconvert(benchmark::State& s) { driver_process(s, "uniconvert", "simplified-utf8", false); }
+void BM_Process_OpenCC_s2tw(benchmark::State& s) {
+  run_process(s, {"opencc", "-i", file("simplified-utf8"), "-o", out_file("o-trad"), "-c", "s2tw.json"},
+              file("simplified-utf8"));
+}
+
+// The driver's report over a file: start-up (us), peak before the input
+// and at the end (KiB).
+std::map<std::string, double> report(const std::string& function, const std::string& input) {
+  library();
+  std::string text;
+  std::map<std::string, double> values;
+  if (run({driver(), "--report", function, input, out_file("report-out")}, &text) != 0) return values;
+  std::istringstream in(text);
+  std::string key;
+  for (double v; in >> key >> v;) values[key] = v;
+  return values;
+}
+
+// Start-up: loading the library and its first conversion, in a fresh
+// process each time; the whole driver on a few bytes against iconv's.
+std::string tiny_file() {
+  static const std::string tiny = [] {
+    const std::string path = out_file("tiny.txt");
+    bench::write_file(path, "\xA4\xA4\xA4\xE5\r\n");
+    return path;
+  }();
+  return tiny;
+}
+
+void run_start_up(benchmark::State& state, const std::string& function) {
+  const std::string tiny = tiny_file();
+  std::vector<double> ms;
   for (auto _ : state) {
-    const char* argv[] = {opencc, "-i", in.c_str(), "-o", out.c_str(), "-c", "s2tw.json", nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, opencc, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-      state.SkipWithError("opencc did not start");
+    const auto r = report(function, tiny);
+    if (!r.count("startup_us")) {
+      state.SkipWithError("the driver failed");
       return;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    ms.push_back(r.at("startup_us") / 1000.0);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texts().simplified_utf8.size()));
+  // The median: a busy machine stalls a few of the runs.
+  std::sort(ms.begin(), ms.end());
+  state.counters["startup_ms"] = ms[ms.size() / 2];
+  bench::table_row("| Tranzel start-up: loading the library and a first `" + function +
+                   "` of 6 bytes (median of runs in fresh processes) | 6 bytes | in process | " +
+                   bench::fixed(state.counters["startup_ms"], 1) + " ms | | |");
+}
+void BM_StartUp_Gbtobig5(benchmark::State& s) { run_start_up(s, "gbtobig5"); }
+void BM_StartUp_Big5togb(benchmark::State& s) { run_start_up(s, "big5togb"); }
+void BM_StartUp_Uniconvert(benchmark::State& s) { run_start_up(s, "uniconvert"); }
+
+void BM_Process_DriverTiny(benchmark::State& s) {
+  run_process(s, {driver(), "big5togb", tiny_file(), out_file("tiny-out")}, tiny_file());
+}
+void BM_Process_IconvTiny(benchmark::State& s) {
+  run_process(s, {"iconv", "-c", "-f", "CP950", "-t", "CP936", tiny_file(), "-o", out_file("tiny-i")}, tiny_file());
+}
+
+// Each converter's peak beyond what the process held with the library
+// loaded and its tables made, against its input and output.
+void BM_PeakMemory(benchmark::State& state) {
+  struct Job {
+    const char* function;
+    const char* form;
+    const char* name;
+  };
+  for (auto _ : state) {
+  }
+  for (const Job& job : {Job{"gbtobig5", "gbk", "GBK"}, Job{"big5togb", "big5", "Big5"},
+                        Job{"uniconvert", "simplified-utf8", "simplified UTF-8"}}) {
+    const std::string input = file(job.form);
+    const auto r = report(job.function, input);
+    if (!r.count("peak_kib")) {
+      state.SkipWithError("the driver failed");
+      return;
+    }
+    const double in_mib = static_cast<double>(fs::file_size(input)) / (1 << 20);
+    const double out_mib = static_cast<double>(fs::file_size(out_file("report-out"))) / (1 << 20);
+    const double peak = (r.at("peak_kib") - r.at("peak_before_kib")) / 1024;
+    const double tables = r.at("peak_before_kib") / 1024;
+    state.counters[std::string(job.function) + "_MiB"] = peak;
+    bench::table_row("| Tranzel `" + std::string(job.function) + "` peak memory beyond the loaded library | " +
+                     bench::corpus_name(job.name, fs::file_size(input)) + " | whole process | " +
+                     bench::fixed(peak, 1) + " MiB for " + bench::fixed(in_mib, 1) + " MiB in, " +
+                     bench::fixed(out_mib, 1) + " MiB out (" + bench::fixed(tables, 1) +
+                     " MiB before the input) | | " + bench::fixed(peak / (in_mib + out_mib), 2) +
+                     "× input + output, " + bench::fixed(peak / in_mib, 2) + "× input |");
+  }
 }
 
 #define TIMED(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()
 TIMED(BM_Gbtobig5);
-TIMED(BM_Gbtobig5_OneProcessor);
+TIMED(BM_Gbtobig5_OneThread);
 TIMED(BM_Iconv_GbkToCp950);
 TIMED(BM_Big5togb);
+TIMED(BM_Big5togb_OneThread);
 TIMED(BM_Iconv_Cp950ToGbk);
-TIMED(BM_UniconvertToTraditional);
-TIMED(BM_OpenCC_s2tw)->Iterations(1);
+TIMED(BM_Uniconvert);
+TIMED(BM_Process_Gbtobig5)->Iterations(5);
+TIMED(BM_Process_Gbtobig5_OneCpu)->Iterations(5);
+TIMED(BM_Process_Iconv_GbkToCp950)->Iterations(5);
+TIMED(BM_Process_Big5togb)->Iterations(5);
+TIMED(BM_Process_Big5togb_OneCpu)->Iterations(5);
+TIMED(BM_Process_Iconv_Cp950ToGbk)->Iterations(5);
+TIMED(BM_Process_Uniconvert)->Iterations(3);
+TIMED(BM_Process_OpenCC_s2tw)->Iterations(1);
+TIMED(BM_StartUp_Gbtobig5)->Iterations(20);
+TIMED(BM_StartUp_Big5togb)->Iterations(20);
+TIMED(BM_StartUp_Uniconvert)->Iterations(20);
+TIMED(BM_Process_DriverTiny)->Iterations(20);
+TIMED(BM_Process_IconvTiny)->Iterations(20);
+TIMED(BM_PeakMemory)->Iterations(1);
+
+// The four rows of one GB/Big5 direction: in process on all processors
+// and on one, and as whole processes the same, each against iconv.
+std::vector<bench::Pair> direction_pairs(const std::string& bm, const std::string& iconv_bm, const std::string& job,
+                                         const std::string& corpus, const std::string& peer) {
+  const std::string process = "BM_Process_" + bm.substr(3), five = "/iterations:5";
+  const std::string iconv_process = "BM_Process_" + iconv_bm.substr(3) + five;
+  return {{job + " / iconv", bm, iconv_bm, "bytes_per_second", job, corpus, "in process, up to 8 threads", peer},
+          {job + " on one thread / iconv", bm + "_OneThread", iconv_bm, "bytes_per_second", job, corpus,
+           "in process, one thread", peer},
+          {job + " process / iconv command", process + five, iconv_process, "bytes_per_second", job, corpus,
+           "whole process, all cores", peer},
+          {job + " process on one core / iconv command", process + "_OneCpu" + five, iconv_process,
+           "bytes_per_second", job, corpus, "whole process, one core", peer}};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--peak-child") return measure_peak_child(argv[2], argv[3]);
-  return bench::run_with_ratios(argc, argv,
-                                {{"gbtobig5 (both calls) / iconv GBK -> CP950", "BM_Gbtobig5", "BM_Iconv_GbkToCp950"},
-                                 {"gbtobig5 on one processor / iconv GBK -> CP950", "BM_Gbtobig5_OneProcessor",
-                                  "BM_Iconv_GbkToCp950"},
-                                 {"big5togb (both calls) / iconv CP950 -> GBK", "BM_Big5togb", "BM_Iconv_Cp950ToGbk"},
-                                 {"uniconvert UTF-8 -> traditional / opencc s2tw", "BM_UniconvertToTraditional",
-                                  "BM_OpenCC_s2tw/iterations:1"}});
+  const auto& c = text();
+  const std::string utf8 = bench::corpus_name("simplified UTF-8", c.simplified_utf8.size());
+  const std::string uni = "Tranzel `uniconvert` to traditional";
+  std::vector<bench::Pair> pairs = direction_pairs("BM_Gbtobig5", "BM_Iconv_GbkToCp950", "Tranzel `gbtobig5`",
+                                                   bench::corpus_name("GBK", c.gbk.size()), "`iconv` GBK→CP950");
+  for (bench::Pair& p : direction_pairs("BM_Big5togb", "BM_Iconv_Cp950ToGbk", "Tranzel `big5togb`",
+                                        bench::corpus_name("Big5", c.big5.size()), "`iconv` CP950→GBK"))
+    pairs.push_back(std::move(p));
+  pairs.push_back({"uniconvert in process", "BM_Uniconvert", "", "bytes_per_second", uni, utf8, "in process", ""});
+  pairs.push_back({"uniconvert process / opencc s2tw", "BM_Process_Uniconvert/iterations:3",
+                   "BM_Process_OpenCC_s2tw/iterations:1", "bytes_per_second", uni, utf8, "whole process",
+                   "`opencc` s2tw"});
+  pairs.push_back({"driver on 6 bytes / iconv command on them", "BM_Process_DriverTiny/iterations:20",
+                   "BM_Process_IconvTiny/iterations:20", "", "Tranzel driver, start to end", "6 bytes of Big5",
+                   "whole process", "`iconv`"});
+  return bench::run_with_ratios(argc, argv, std::move(pairs));
 }

@@ -1,5 +1,7 @@
 #include "convert/src/comma_text.h"
 
+#include <algorithm>
+
 namespace tranzel {
 
 namespace {
@@ -92,6 +94,7 @@ std::string join_comma_text(const std::vector<std::string>& fields) {
 
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];

@@ -39,12 +39,21 @@ void LoadCodeTables() {
   ++s.generation;
 }
 
+void InitSide(Side side) {
+  ConverterState& s = state();
+  if (!s.tables_loaded) LoadCodeTables();
+  bool& ready = side == Side::Big5 ? s.big5_ready : s.gb_ready;
+  if (ready) return;
+  if (side == Side::Big5) BuildB5FixIndex(false);
+  else BuildGBFixIndex(false);
+  ready = true;
+}
+
 void InitConverter() {
   ConverterState& s = state();
   if (s.initialised) return;
-  if (!s.tables_loaded) LoadCodeTables();
-  BuildB5FixIndex(false);
-  BuildGBFixIndex(false);
+  InitSide(Side::Big5);
+  InitSide(Side::Gb);
   s.initialised = true;
 }
 

@@ -17,7 +17,8 @@ struct ConverterState {
   FixIndex big5_side{Side::Big5};
   FixIndex gb_side{Side::Gb};
   bool tables_loaded = false;
-  bool initialised = false;
+  bool initialised = false;             // both sides
+  bool big5_ready = false, gb_ready = false;
   // Callers convert each text twice (size query, then into their buffer):
   // the size the query found for this input, so that the second call can
   // refuse a buffer that is too small before writing into it.
@@ -36,8 +37,10 @@ ConverterState& state();
 void reset_state();
 
 void LoadCodeTables();
-// Lazy initialisation of the first conversion.
+// Lazy initialisation of the first conversion: the tables and both sides'
+// fix indexes, or the tables and the one side a GB/Big5 conversion uses.
 void InitConverter();
+void InitSide(Side side);
 
 bool B5IndexIsStale();
 bool GBIndexIsStale();

@@ -8,6 +8,7 @@
 #include "convert/src/detect.h"
 #include "convert/src/messages.h"
 #include "convert/src/show_fix_form.h"
+#include "convert/src/split_conversion.h"
 #include "convert/src/unicode_text.h"
 
 #include <cstring>
@@ -49,7 +50,9 @@ int convert_export(const char* in, int in_len, char* out, int out_size, Directio
     std::string_view text;
     if (!take_input(in, in_len, false, text)) return -1;
     if (out_size < 0) return -1;
-    InitConverter();
+    // Only the side this direction fixes with: a caller that converts one
+    // way does not wait for the other side's index.
+    InitSide(d == GbToBig5 ? Side::Big5 : Side::Gb);
     return deliver(text, d, false, out, out_size, "outbufsize is not big enough", [&](BufferSink& sink) {
       ConverterState& s = state();
       ConvertDirect(s.tables, d == GbToBig5 ? s.big5_side : s.gb_side, d, text, sink);
@@ -127,7 +130,13 @@ TRANZEL_EXPORT int uniconvert(const char* in, int in_len, char* out, int out_siz
     InitConverter();
     const int key = 100 + ((incode * 5 + outcode) * 3 + typeface) * 2 + (bom != 0);
     return deliver(text, key, outcode <= 1, out, out_size, "size of outbufsize is not big enough",
-                   [&](BufferSink& sink) { UniConvert(text, incode, outcode, bom != 0, typeface, sink); });
+                   [&](BufferSink& sink) {
+                     // A long UTF-8 text goes in parts on several threads.
+                     if (incode == 2 && UniConvertInParts(text, outcode, bom != 0, typeface, sink,
+                                                          threads_for(text.size())))
+                       return;
+                     UniConvert(text, incode, outcode, bom != 0, typeface, sink);
+                   });
   } catch (...) {
     return -1;
   }

@@ -143,6 +143,7 @@ TFormB5fix::TFormB5fix(FixFormMode mode, QWidget* owner) : QDialog(owner), mode_
   connect(btnClose, &QPushButton::clicked, this, &TFormB5fix::btnCloseClick);
   connect(cb_STfix, &QCheckBox::clicked, this, &TFormB5fix::cb_STfixClick);
   SortGrid1->installEventFilter(this);
+  SortGrid1->viewport()->installEventFilter(this);
   FormCreate();
 }
 
@@ -174,16 +175,19 @@ void TFormB5fix::FormCreate() {
   update_count();
 }
 
-// The two columns share the grid's width less 48 pixels, whenever the grid
-// gets its size (shown, then on every resize).
+// The two columns share the width the rows are shown in (the grid less its
+// row numbers, frame and vertical scroll bar), whenever that gets its size
+// (shown, then on every resize): wider, they would always need a horizontal
+// scroll bar that covers part of a row.
 void TFormB5fix::size_columns() {
-  const int width = std::max(0, (SortGrid1->width() - 48) / 2);
-  SortGrid1->setColumnWidth(0, width);
-  SortGrid1->setColumnWidth(1, width);
+  const int shown = std::max(0, SortGrid1->viewport()->width());
+  SortGrid1->setColumnWidth(0, shown / 2);
+  SortGrid1->setColumnWidth(1, shown - shown / 2);
 }
 
 bool TFormB5fix::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == SortGrid1 && event->type() == QEvent::Resize) size_columns();
+  if ((watched == SortGrid1 || watched == SortGrid1->viewport()) && event->type() == QEvent::Resize)
+    size_columns();
   return QDialog::eventFilter(watched, event);
 }
 

@@ -94,8 +94,13 @@ void FixIndex::build_lookup() {
   rows_.clear();
   longest_source_ = 0;
   source_bytes_.reset();
-  for (const std::string& src : sources_)
+  std::size_t source_bytes = 0;
+  for (const std::string& src : sources_) {
+    source_bytes += src.size();
     for (const char c : src) source_bytes_.set(static_cast<unsigned char>(c));
+  }
+  rows_.reserve(sources_.size());
+  groups_.reserve(sources_.size());
   std::vector<std::pair<std::uint32_t, std::int32_t>> longer;  // (second, row)
   for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
     const Range range = slots_[slot];
@@ -140,6 +145,8 @@ void FixIndex::build_lookup() {
   // The sources in lookup order, side by side: the rows a position tries
   // lie together in memory.
   row_sources_.clear();
+  row_sources_.reserve(source_bytes);
+  row_offsets_.reserve(rows_.size() + 1);
   row_offsets_.assign(1, 0);
   for (const std::int32_t r : rows_) {
     row_sources_ += sources_[static_cast<std::size_t>(r)];
@@ -332,9 +339,10 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
     if (first < info_->first_code || first > info_->last_code) return -1;
     slot = static_cast<int>(first - info_->first_code);
   }
-  // A source against the table's output from pos, converted as it goes.
-  auto matches = [&](std::string_view s) {
-    std::size_t k = 0, at = pos;
+  // A source against the table's output from pos, converted as it goes,
+  // from its byte k on (the bytes before are known to match).
+  auto matches = [&](std::string_view s, std::size_t k) {
+    std::size_t at = pos + k;
     while (k < s.size()) {
       const unsigned c = in[at];
       if (c < 0x81) {
@@ -353,10 +361,16 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
   };
   const unsigned h = second_pair_hash(first, second);
   const PairGroup* g = second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr;
-  if (g)
+  if (g) {
+    // Every source of the group begins with the two whole characters
+    // whose images are first and second (an image of two bytes is 0x8140
+    // or more, one of one byte under 0x81): only the rest is compared.
+    const std::size_t known = first_len + (second >= 0x100 ? 2 : 1);
     for (std::uint32_t k = g->begin; k < g->end; ++k)
-      if (matches(std::string_view(row_sources_.data() + row_offsets_[k], row_offsets_[k + 1] - row_offsets_[k])))
+      if (matches(std::string_view(row_sources_.data() + row_offsets_[k], row_offsets_[k + 1] - row_offsets_[k]),
+                  known))
         return rows_[k];
+  }
   // A row of the one character is that character.
   if (!(single_bits_[first / 64] >> (first % 64) & 1)) return -1;
   const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
@@ -377,6 +391,7 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
   const std::uint64_t* const pairs = pair_bits_.data();
   const std::uint64_t* const singles = single_bits_.data();
   const std::uint64_t* const firsts = first_bits_.data();
+  const std::uint64_t* const second_pairs = second_pair_bits_.data();
   const std::uint16_t* const by_code = table.by_code;
   auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) {
     const unsigned c = p[k];
@@ -392,8 +407,13 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
   auto row_at = [&](std::size_t i, unsigned cur, unsigned cur_len, unsigned next) -> std::ptrdiff_t {
     if (Gate && !(firsts[cur / 64] >> (cur % 64) & 1)) return -1;
     const unsigned h = pair_hash(cur, next);
-    if ((pairs[h / 64] >> (h % 64) | singles[cur / 64] >> (cur % 64)) & 1) [[unlikely]]
-      return match_in_input(table, p, i, cur, cur_len, next);
+    const std::uint64_t single = singles[cur / 64] >> (cur % 64);
+    if ((pairs[h / 64] >> (h % 64) | single) & 1) [[unlikely]] {
+      // The second filter here too: most pairs that pass the first by
+      // chance end without a call.
+      const unsigned h2 = second_pair_hash(cur, next);
+      if ((second_pairs[h2 / 64] >> (h2 % 64) | single) & 1) return match_in_input(table, p, i, cur, cur_len, next);
+    }
     return -1;
   };
   auto* const start = reinterpret_cast<unsigned char*>(out);

@@ -1,6 +1,7 @@
 #include "convert/src/split_conversion.h"
 
 #include "convert/src/conversion_stream.h"
+#include "convert/src/converter.h"
 
 #include <sched.h>
 
@@ -179,6 +180,120 @@ std::size_t ConvertInParts(const CodeTables::Lookup& table, const FixIndex& fixe
   sink.made(total, last_two_after(last_two, counted));
   remember_parts(std::move(sizes));
   return cuts.back();
+}
+
+namespace {
+
+// The part sizes a uniconvert size query found, for the call after it.
+struct UniPartSizes {
+  const char* data = nullptr;
+  std::size_t size = 0;
+  int outcode = 0, typeface = 0;
+  bool bom = false;
+  std::vector<std::size_t> cuts, made;
+};
+
+std::optional<UniPartSizes> remembered_uni;
+
+// Cuts after line feeds, about parts parts; {0, n} when there are too few.
+std::vector<std::size_t> line_cuts(std::string_view in, std::size_t parts) {
+  std::vector<std::size_t> cuts{0};
+  const std::size_t n = in.size();
+  for (std::size_t k = 1; k < parts; ++k) {
+    std::size_t x = std::max(n / parts * k, cuts.back() + 1);
+    const std::size_t limit = std::min(n, x + kCutSearch);
+    for (; x < limit; ++x)
+      if (in[x - 1] == '\n' && in.substr(x, 3) != "\xEF\xBB\xBF") break;
+    if (x < limit) cuts.push_back(x);
+  }
+  cuts.push_back(n);
+  return cuts;
+}
+
+}  // namespace
+
+bool UniConvertInParts(std::string_view in, int outcode, bool bom, int typeface, BufferSink& sink,
+                       std::size_t threads) {
+  const int forms = outcode == 4 ? 0 : typeface;
+  if (threads < 2 || (outcode == 2 && typeface == 2)) return false;
+  if (forms != 2) {
+    const ConverterState& s = state();
+    if (!(forms == 0 ? s.big5_side : s.gb_side).in_no_source('\n')) return false;
+  }
+  const UniPartSizes key{in.data(), in.size(), outcode, typeface, bom, {}, {}};
+  auto same = [&](const UniPartSizes& r) {
+    return r.data == key.data && r.size == key.size && r.outcode == key.outcode && r.typeface == key.typeface &&
+           r.bom == key.bom;
+  };
+  // One part converted into a sink of its own; false when it threw.
+  auto convert = [&](const std::vector<std::size_t>& cuts, std::size_t k, BufferSink& part) {
+    try {
+      UniConvert(in.substr(cuts[k], cuts[k + 1] - cuts[k]), 2, outcode, bom && k == 0, typeface, part);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  };
+  // The last two bytes made by the parts in turn.
+  auto last_two = [](const std::vector<BufferSink>& parts) {
+    std::uint16_t two = 0;
+    for (const BufferSink& p : parts) {
+      if (p.total() >= 2) two = static_cast<std::uint16_t>(p.before_last() << 8 | p.last());
+      else if (p.total() == 1) two = static_cast<std::uint16_t>(two << 8 | p.last());
+    }
+    return two;
+  };
+
+  std::vector<std::size_t> cuts, made;
+  {
+    const std::lock_guard lock(remembered_mutex);
+    if (remembered_uni && same(*remembered_uni)) {
+      cuts = remembered_uni->cuts;
+      made = remembered_uni->made;
+    }
+  }
+  char* const out = sink.next();
+  if (!out || cuts.empty()) {
+    cuts = line_cuts(in, std::min(threads * kPartsPerThread, in.size() / kSmallestPart));
+    if (cuts.size() < 3) return false;
+    std::vector<BufferSink> counted(cuts.size() - 1, BufferSink(nullptr, 0));
+    std::vector<char> ok(counted.size(), 0);
+    run_side_by_side(counted.size(), threads, [&](std::size_t k) { ok[k] = convert(cuts, k, counted[k]); });
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
+    made.clear();
+    std::size_t total = 0;
+    for (const BufferSink& c : counted) {
+      made.push_back(c.total());
+      total += c.total();
+    }
+    {
+      const std::lock_guard lock(remembered_mutex);
+      remembered_uni = UniPartSizes{key.data, key.size, outcode, typeface, bom, cuts, made};
+    }
+    if (!out) {
+      sink.made(total, last_two(counted));
+      return true;
+    }
+  }
+
+  // Each part written where the parts before it end, and checked to make
+  // what it made when counted.
+  const std::size_t parts = cuts.size() - 1, room = sink.room();
+  std::vector<std::size_t> at(parts, 0);
+  for (std::size_t k = 1; k < parts; ++k) at[k] = at[k - 1] + made[k - 1];
+  if (at[parts - 1] + made[parts - 1] > room) return false;  // the one-thread way reports it
+  std::vector<BufferSink> written;
+  written.reserve(parts);
+  for (std::size_t k = 0; k < parts; ++k) written.emplace_back(out + at[k], made[k]);
+  std::vector<char> ok(parts, 0);
+  run_side_by_side(parts, threads, [&](std::size_t k) { ok[k] = convert(cuts, k, written[k]); });
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < parts; ++k) {
+    if (!ok[k] || written[k].overflowed() || written[k].total() != made[k]) return false;
+    total += made[k];
+  }
+  sink.made(total, last_two(written));
+  return true;
 }
 
 }  // namespace tranzel

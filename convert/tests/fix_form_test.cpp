@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <clocale>
@@ -139,19 +140,21 @@ TEST_F(FixForm, EachListIsEditedSavedWholeAndReindexed) {
   EXPECT_EQ(std::string(out), big5("頭髮髮"));
 }
 
-// The two columns take (grid width - 48) / 2 each once the dialog is shown
-// and again on every resize.
+// The two columns share the width the rows are shown in once the dialog is
+// shown and again on every resize, and never need a horizontal scroll bar.
 TEST_F(FixForm, ColumnsShareTheGridWidth) {
   open(showb5fixform, [](TFormB5fix& form) {
-    const auto expected = [&] { return (form.SortGrid1->width() - 48) / 2; };
-    EXPECT_GT(expected(), 200);
-    EXPECT_EQ(form.SortGrid1->columnWidth(0), expected());
-    EXPECT_EQ(form.SortGrid1->columnWidth(1), expected());
+    const auto check = [&](int at_least) {
+      const int shown = form.SortGrid1->viewport()->width();
+      EXPECT_GT(shown, at_least);
+      EXPECT_EQ(form.SortGrid1->columnWidth(0) + form.SortGrid1->columnWidth(1), shown);
+      EXPECT_LE(std::abs(form.SortGrid1->columnWidth(0) - form.SortGrid1->columnWidth(1)), 1);
+      EXPECT_FALSE(form.SortGrid1->horizontalScrollBar()->isVisible());
+    };
+    check(400);
     form.resize(900, 500);
     QCoreApplication::processEvents();
-    EXPECT_GT(expected(), 350);
-    EXPECT_EQ(form.SortGrid1->columnWidth(0), expected());
-    EXPECT_EQ(form.SortGrid1->columnWidth(1), expected());
+    check(700);
     form.btnClose->click();
   });
 }

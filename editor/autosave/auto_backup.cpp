@@ -1,6 +1,8 @@
 #include "editor/autosave/auto_backup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,10 +21,12 @@
 #include "editor/listings/listing_services.h"
 #include "editor/listings/listings.h"
 #include "platform/atomic_file.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/regular_file.h"
 
 BackupSettings backup_settings;
 std::time_t (*backup_clock)() = nullptr;
@@ -48,7 +52,7 @@ std::string base_name(const std::string& path) {
 }
 
 std::string default_backup_folder() {
-  return platform::name_from_system((platform::temp_folder() / "backup").string());
+  return platform::name_from_system((platform::state_folder() / "backup").string());
 }
 
 std::string stamp_of(std::time_t t) {
@@ -90,9 +94,10 @@ std::string prune_key(const fs::directory_entry& entry) {
   return std::string();
 }
 
-// Keeps the backup folder below its file limit: once it holds the limit
-// or more, the keyed names beyond the newest `limit` go.
-void prune_backup_folder(const std::string& folder, int limit) {
+// Keeps the backup folder below its limits: once it holds the file limit
+// or more, the keyed names beyond the newest `limit` go; and the oldest
+// keyed names go while together they hold more than `size_limit` bytes.
+void prune_backup_folder(const std::string& folder, int limit, std::int64_t size_limit) {
   std::error_code ec;
   const std::string system = platform::name_to_system(folder);
   int count = 0;
@@ -100,15 +105,37 @@ void prune_backup_folder(const std::string& folder, int limit) {
     (void)entry;
     ++count;
   }
-  if (count < limit) return;
-  std::vector<std::pair<std::string, fs::path>> keyed;
+  struct Keyed {
+    std::string key;
+    fs::path path;
+    std::int64_t size;
+  };
+  std::vector<Keyed> keyed;
   for (const auto& entry : fs::directory_iterator(system, ec)) {
     if (!entry.is_regular_file(ec)) continue;
     std::string key = prune_key(entry);
-    if (!key.empty()) keyed.emplace_back(std::move(key), entry.path());
+    const auto size = entry.file_size(ec);
+    if (!key.empty()) keyed.push_back({std::move(key), entry.path(), ec ? 0 : static_cast<std::int64_t>(size)});
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (std::size_t i = static_cast<std::size_t>(limit); i < keyed.size(); ++i) fs::remove(keyed[i].second, ec);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
+  const std::size_t kept_count = count < limit ? keyed.size() : static_cast<std::size_t>(limit);
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    total += keyed[i].size;
+    if (i >= kept_count || total > size_limit) fs::remove(keyed[i].path, ec);
+  }
+}
+
+// Copies the file into target (made or replaced whole, the user's alone)
+// without holding it in memory.
+bool copy_private(const std::string& source, const std::string& target) {
+  std::string why;
+  const int in = platform::open_regular_file(source, why);
+  if (in < 0) return false;
+  platform::AtomicFileWriter out(platform::name_to_system(target), platform::FileAccess::Private);
+  const bool copied = out.copy_from(in) && out.commit();
+  ::close(in);
+  return copied;
 }
 
 bool inside_temp_folder(const std::string& path) {
@@ -195,6 +222,7 @@ void load_backup_settings() {
   s.folder = folder.empty() || upper_ascii(folder) == "NULL" ? default_backup_folder() : folder;
   while (s.folder.size() > 1 && s.folder.back() == '/') s.folder.pop_back();
   s.file_limit = std::max(1, main_ini_int("AUTOBACKUP", "MAXFILENO"));
+  s.size_limit = std::int64_t{std::max(1, main_ini_int("AUTOBACKUP", "MAXSIZE"))} << 20;
   s.loaded = true;
 }
 
@@ -208,15 +236,18 @@ void make_backup_copy(const std::string& path) {
     return;
   std::error_code ec;
   const std::string source = platform::name_to_system(path);
-  if (!fs::is_regular_file(source, ec)) return;  // nothing on disk yet
+  struct stat st;
+  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;  // nothing on disk yet
+  // A file the backups may not hold at all keeps the older backups.
+  if (s.type >= 2 && st.st_size > s.size_limit) return;
   std::string target;
   if (s.type == 1) {
     target = path + ".BAK";
   } else {
-    if (!fs::is_directory(platform::name_to_system(s.folder), ec)) {
-      fs::create_directories(platform::name_to_system(s.folder), ec);
-      if (!fs::is_directory(platform::name_to_system(s.folder), ec)) return;
-    }
+    // A folder made for backups is the user's alone.
+    if (!fs::is_directory(platform::name_to_system(s.folder), ec) &&
+        !platform::make_private_folder(platform::name_to_system(s.folder)))
+      return;
     const std::string base = base_name(path);
     if (s.type == 2) {
       target = s.folder + "/" + base + ".BAK";
@@ -228,10 +259,8 @@ void make_backup_copy(const std::string& path) {
       target = s.folder + "/" + stem + "." + stamp_of(now) + ext;
     }
   }
-  std::string bytes;
-  if (!platform::read_whole_file(source, bytes) || !platform::write_file_atomically(platform::name_to_system(target), bytes))
-    return;
-  if (s.type >= 2) prune_backup_folder(s.folder, s.file_limit);
+  if (!copy_private(source, target)) return;
+  if (s.type >= 2) prune_backup_folder(s.folder, s.file_limit, s.size_limit);
 }
 
 int ensure_backup_folder(std::string folder, bool ask) {
@@ -241,8 +270,7 @@ int ensure_backup_folder(std::string folder, bool ask) {
   const std::string system = platform::name_to_system(folder);
   if (fs::is_directory(system, ec)) return 1;
   if (ask && !editor_host().ask_yes_no(big5_of("目錄不存在，是否建立？"), "AutoBackup")) return 0;
-  fs::create_directories(system, ec);
-  if (!fs::is_directory(system, ec)) {
+  if (!platform::make_private_folder(system)) {
     editor_host().message_box_ok(big5_of("目錄建立失敗，請從新命名。"), "AutoBackup");
     return 0;
   }

@@ -2,8 +2,11 @@
 // Auto-backup: before a save overwrites a file its previous version is
 // copied, beside it (type 1, ".BAK"), into the backup folder as the last
 // version (type 2, ".BAK") or as time-stamped versions (type 3); the backup
-// folder is kept below a file count. Settings in [AUTOBACKUP] of the main
-// INI: TYPE, PATH, MAXFILENO.
+// folder is kept below a file count and a total size. Settings in
+// [AUTOBACKUP] of the main INI: TYPE, PATH, MAXFILENO and MAXSIZE (in MB).
+// The default folder is the user's state folder, not the temp folder a
+// reboot empties; every backup and folder made is the user's alone.
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -12,13 +15,14 @@ struct BackupSettings {
   int type = 3;            // 0 none, 1 beside, 2 last version, 3 versions
   std::string folder;      // Big5, without a trailing "/"
   int file_limit = 200;
+  std::int64_t size_limit = std::int64_t{1024} << 20;  // bytes
   bool loaded = false;
   int off_nesting = 0;     // [set autobackup off] without its "on" yet
   int saved_type = 0;
 };
 extern BackupSettings backup_settings;
 
-// Reads TYPE, PATH and MAXFILENO (the dialog and the first backup do).
+// Reads TYPE, PATH, MAXFILENO and MAXSIZE (the dialog and the first backup do).
 void load_backup_settings();
 // The backup step of [save] for the file about to be overwritten. A backup
 // that cannot be made never stops the save.

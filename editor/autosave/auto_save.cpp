@@ -217,14 +217,18 @@ int auto_save_documents(int flag) {
           list += "  [e " + list_word(copy) + "][n " + list_word(name) + "]\r\n";
       }
       if (flag) {
-        if (write_document_and_close(*doc, copy, false, false) == 0) any_copy = true;
+        if (write_document_and_close(*doc, copy, false, false) == 0) {
+          // Each copy is the user's alone, as its folder is.
+          ::chmod(platform::name_to_system(copy).c_str(), 0600);
+          any_copy = true;
+        }
         error_number = 0;
       }
     }
     doc = doc->next;
   } while (doc && doc != current_document);
   // A list that cannot be written ends the pass without a word.
-  if (!failed && !list.empty()) platform::write_file_atomically(list_path, list);
+  if (!failed && !list.empty()) platform::write_file_atomically(list_path, list, nullptr, platform::FileAccess::Private);
   last_autosave_tick = bios_ticks();
   if (any_copy) restore_message_line();
   return 0;

@@ -1,9 +1,11 @@
 // Search speed over a large document: one search that finds only the last
 // line, a continuous search counting a find on every line, and the same
 // over Big5 text whose second bytes look like ASCII letters. Then a search
-// for an absent Big5 string through 35 MB of Big5 text, with grep -F over
-// the same text as the peer (the ratio is printed after the table).
+// for an absent Big5 string through the 35 MB Big5 phrase corpus, in
+// process over the loaded document and as a whole editor process (start,
+// load, search, quit) against grep -F over the same file.
 #include "bench/bench_support.h"
+#include "bench/corpus.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -12,8 +14,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -69,39 +71,28 @@ void BM_FindInBig5Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_FindInBig5Lines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// 35 MB of Big5 lines of 20 to 60 characters (some ASCII among them), and
-// a string of four common characters that is not in it.
+// The Big5 phrase corpus (35 MB, bench/corpus.h) as the document's lines,
+// and a string of four common characters that is not in it.
 struct BigText {
   std::vector<std::string> lines;
   std::size_t bytes = 0;
   std::string absent = "\xB8\xD5\xB1\xE6\xA7\xB9\xB2\xA6";  // four characters
+  std::string absent_utf8 = "試望完畢";
   std::string file;
   bool absent_ok = true;
 
   BigText() {
-    std::mt19937 random(34);
-    std::string all;
-    while (bytes < (35u << 20)) {
-      std::string line;
-      const int chars = 20 + static_cast<int>(random() % 41);
-      for (int c = 0; c < chars; ++c) {
-        if (random() % 8 == 0) {
-          line += static_cast<char>('a' + random() % 26);
-          continue;
-        }
-        const unsigned lead = 0xA4 + random() % (0xC6 - 0xA4);
-        const unsigned k = random() % 157;
-        line += static_cast<char>(lead);
-        line += static_cast<char>(k < 63 ? 0x40 + k : 0xA1 + (k - 63));
-      }
-      bytes += line.size();
-      all += line;
-      all += '\n';
-      lines.push_back(std::move(line));
+    const std::string& all = bench::corpus().big5;
+    for (std::size_t at = 0; at < all.size();) {
+      std::size_t end = all.find('\n', at);
+      if (end == std::string::npos) end = all.size();
+      std::size_t stop = end > at && all[end - 1] == '\r' ? end - 1 : end;
+      lines.emplace_back(all, at, stop - at);
+      bytes += stop - at;
+      at = end + 1;
     }
     absent_ok = all.find(absent) == std::string::npos;
-    file = (bench::scratch_folder() / "big5-35MB.txt").string();
-    std::ofstream(file, std::ios::binary) << all;
+    file = bench::corpus_file("big5").string();
   }
 };
 
@@ -128,7 +119,7 @@ void BM_FindAbsentBig5In35MB(benchmark::State& state) {
     execute_macro_text(macro.data(), static_cast<int>(macro.size()));
     if (current_document->current_line != 0) state.SkipWithError("the search moved");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(text.file)));
   shutdown_engine();
   set_editor_host(nullptr);
 }
@@ -155,13 +146,54 @@ void BM_GrepF_AbsentBig5In35MB(benchmark::State& state) {
   if (!run()) state.SkipWithError("grep did not run, or found the string");
   for (auto _ : state) run();
   posix_spawn_file_actions_destroy(&actions);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (text.bytes + text.lines.size())));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(text.file)));
 }
 BENCHMARK(BM_GrepF_AbsentBig5In35MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The editor as a whole process, without a window: start, load the file,
+// search it for the absent string, quit.
+void BM_Scrivane_AbsentBig5In35MB(benchmark::State& state) {
+  const BigText& text = big_text();
+  const std::string program =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "scrivane").string();
+  if (access(program.c_str(), X_OK) != 0) {
+    state.SkipWithError("the editor is not built");
+    return;
+  }
+  const std::string home = "SCRIVANE_HOME=" + (bench::scratch_folder() / "home").string();
+  // The search fails (the string is absent) and ends its command; the
+  // second command quits.
+  const std::string command = "/D=[top][l/" + text.absent_utf8 + "/]";
+  const char* argv[] = {program.c_str(), "/B", command.c_str(), "/D=[all quit]", text.file.c_str(), nullptr};
+  const char* envp[] = {home.c_str(), "QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  auto run = [&] {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv), const_cast<char**>(envp)) != 0)
+      return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  if (!run()) state.SkipWithError("the editor did not run, or did not quit");
+  for (auto _ : state) run();
+  posix_spawn_file_actions_destroy(&actions);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(text.file)));
+}
+BENCHMARK(BM_Scrivane_AbsentBig5In35MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string corpus = bench::corpus_name("Big5", bench::corpus().big5.size());
+  const std::string job = "Editor search, absent Big5 string", grep = "`grep -F`";
   return bench::run_with_ratios(
-      argc, argv, {{"search for an absent Big5 string / grep -F", "BM_FindAbsentBig5In35MB", "BM_GrepF_AbsentBig5In35MB"}});
+      argc, argv,
+      {{"search in memory / grep -F as a process", "BM_FindAbsentBig5In35MB", "", "bytes_per_second", job, corpus,
+        "in process, document loaded", ""},
+       {"scrivane /B load and search / grep -F", "BM_Scrivane_AbsentBig5In35MB", "BM_GrepF_AbsentBig5In35MB",
+        "bytes_per_second", job, corpus, "whole process: start, load, search", grep}});
 }

@@ -1,6 +1,7 @@
 #include "editor/document/document_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,23 @@ class LineAssembler {
   bool appended_ = false;
 };
 
+// The index of the first byte below 0x20 in bytes[from, end), or end.
+// Eight bytes at a time: a byte below 0x20 borrows in `w - 0x20...` and
+// has its top bit clear, and the lowest byte so flagged (the first one in
+// memory on a little-endian machine) is one.
+std::size_t next_control_byte(const unsigned char* bytes, std::size_t from, std::size_t end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  while (std::endian::native == std::endian::little && from + 8 <= end) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes + from, 8);
+    if (const std::uint64_t flagged = (w - kOnes * 0x20) & ~w & (kOnes * 0x80))
+      return from + static_cast<std::size_t>(std::countr_zero(flagged) / 8);
+    from += 8;
+  }
+  while (from < end && bytes[from] >= 0x20) ++from;
+  return from;
+}
+
 }  // namespace
 
 std::int64_t file_size_of_stream(std::FILE* stream) {
@@ -135,8 +153,10 @@ int load_document_file(Document& doc) {
     for (std::size_t i = 0; i < got && ok;) {
       const unsigned char b = chunk[i];
       if (!special[b]) {
+        // Every special byte is a control byte: runs of text are found a
+        // word at a time, and a control byte of no meaning is text too.
         std::size_t end = i + 1;
-        while (end < got && !special[chunk[end]]) ++end;
+        while ((end = next_control_byte(chunk, end, got)) < got && !special[chunk[end]]) ++end;
         std::size_t taken = lines.ordinary_run(chunk + i, end - i, wrap_width);
         if (taken == 0) {
           ok = lines.ordinary(b, wrap_width);
@@ -169,14 +189,28 @@ int load_document_file(Document& doc) {
   return 0;
 }
 
-int write_document_file(Document& doc, std::FILE* stream) {
+int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode) {
   const int buffer = get_page_frame();
   if (buffer < 0) return -1;
   char* out = reinterpret_cast<char*>(frame_data(buffer));
   std::size_t used = 0;
   bool ok = true;
+  bool encoded_ok = true;
+  bool first = true;
+  std::string encoded;
+  // The buffer is flushed between lines (only the blanks of a fixed length
+  // wider than a page are cut), so no block splits a Big5 character.
   auto flush = [&] {
-    if (used > 0 && ok && std::fwrite(out, 1, used, stream) != used) ok = false;
+    if (used > 0 && ok) {
+      if (encode) {
+        encoded.assign(out, used);
+        if (!encode(doc, encoded, first)) ok = encoded_ok = false;
+        else if (std::fwrite(encoded.data(), 1, encoded.size(), stream) != encoded.size()) ok = false;
+      } else if (std::fwrite(out, 1, used, stream) != used) {
+        ok = false;
+      }
+      first = false;
+    }
     used = 0;
   };
   // Copies bytes into the transfer buffer, flushing it whenever it is full,
@@ -238,7 +272,7 @@ int write_document_file(Document& doc, std::FILE* stream) {
   }
   flush();
   free_page_frame(buffer);
-  if (result != 0) return -1;
+  if (result != 0 || !encoded_ok) return -1;
   if (!ok || std::fflush(stream) != 0 || std::ferror(stream)) {
     error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
@@ -298,36 +332,8 @@ int read_document_text(Document& doc, const std::string& bytes) {
   return result == 0 ? 0 : -1;
 }
 
-namespace {
-
-// The document's lines as a save writes them, in memory.
-bool write_document_bytes(Document& doc, std::string& bytes) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* stream = ::open_memstream(&buffer, &size);
-  if (!stream) {
-    error_number = ERR_OUT_OF_MEMORY;
-    return false;
-  }
-  const bool ok = write_document_file(doc, stream) == 0;
-  std::fclose(stream);
-  if (ok) bytes.assign(buffer, size);
-  std::free(buffer);
-  return ok;
-}
-
-
-}  // namespace
-
 int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode) {
   if (check_page_frames() != 0) return -1;
-  // A file of another encoding is built in memory and converted before any
-  // file is touched, so that text the encoding cannot hold changes nothing.
-  std::string encoded;
-  if (encode && (!write_document_bytes(doc, encoded) || !encode(doc, encoded))) {
-    if (error_number == 0) error_number = ERR_CANNOT_WRITE_FILE;
-    return -1;
-  }
   std::error_code ec;
   // Saving through a link writes the file it points to.
   std::filesystem::path target = path;
@@ -359,22 +365,12 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
     errno = 0;
   ::fchmod(fd, platform::user_file_mode(target));
 
-  if (encode) {
-    bool ok = platform::write_all(fd, encoded) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) {
-      ::unlink(temp.c_str());
-      error_number = ERR_CANNOT_WRITE_FILE;
-      return -1;
-    }
-    platform::remove_stale_temp_files(target);
-    return 0;
-  }
   std::FILE* stream = ::fdopen(fd, "wb");
   if (!stream) ::close(fd);
-  // write_document_file sets its own error; the steps after it report 29.
-  bool written = stream && write_document_file(doc, stream) == 0;
+  // write_document_file sets its own error (text the encoding cannot hold
+  // among them: the old file then stays as it was); the steps after it
+  // report 29.
+  bool written = stream && write_document_file(doc, stream, encode) == 0;
   bool ok = written && ::fsync(::fileno(stream)) == 0;
   if (stream && std::fclose(stream) != 0) ok = false;
   if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;

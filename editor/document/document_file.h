@@ -24,9 +24,15 @@ extern FileOptions file_options;
 // Reads doc.file into the (empty) document. 0, or -1 with the lines read so
 // far kept.
 int load_document_file(Document& doc);
-// Writes every line of doc to an open stream. 0, or -1 when a page cannot be
-// had or the stream reports a write error.
-int write_document_file(Document& doc, std::FILE* stream);
+// Turns a block of the Big5 bytes a save writes (whole lines; first for the
+// file's first block) into the bytes of the document's file (its own
+// encoding); false, with error_number set, when it cannot.
+using SaveEncoder = bool (*)(const Document& doc, std::string& bytes, bool first);
+
+// Writes every line of doc to an open stream, a page at a time, through the
+// encoder when one is given. 0, or -1 when a page cannot be had, the
+// encoder fails (its error kept) or the stream reports a write error.
+int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode = nullptr);
 // Length in bytes of an open stream's file, -1 when unknown.
 std::int64_t file_size_of_stream(std::FILE* stream);
 
@@ -39,12 +45,9 @@ int read_document_text(Document& doc, const std::string& bytes);
 // error 25 (the name cannot be opened) or 48 (the file cannot be read).
 int read_document_file(Document& doc, const std::filesystem::path& path);
 
-// Turns the Big5 bytes a save wrote into the bytes of the document's file
-// (its own encoding); false, with error_number set, when it cannot.
-using SaveEncoder = bool (*)(const Document& doc, std::string& bytes);
 
 // Writes the document to a temporary file beside path and renames it over
 // path, so that a failed save leaves the old file as it was. With an
-// encoder the bytes pass through it first. -1 with the pool's error, the
+// encoder the bytes pass through it block by block on their way. -1 with the pool's error, the
 // encoder's, or error 29.
 int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode = nullptr);

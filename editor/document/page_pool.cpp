@@ -171,9 +171,9 @@ void shutdown_text_store() {
     ::unlink(swap_file.path.c_str());
   }
   while (swap_file.all_slots) {
-    SwapSlot* s = swap_file.all_slots;
-    swap_file.all_slots = s->chain;
-    delete s;
+    SwapSlot* chunk = swap_file.all_slots;
+    swap_file.all_slots = chunk->chain;
+    delete[] chunk;
   }
   swap_file = SwapFile{};
 }
@@ -279,14 +279,18 @@ int write_block_page(LineBlock* block) {
           return -1;
         }
       }
-      slot = new (std::nothrow) SwapSlot{nullptr, nullptr, swap_file.next_slot_number, nullptr};
-      if (!slot) {
-        error_number = ERR_OUT_OF_MEMORY;
-        return -1;
+      if (swap_file.unused_in_chunk == 0) {
+        SwapSlot* chunk = new (std::nothrow) SwapSlot[SWAP_SLOTS_PER_CHUNK]{};
+        if (!chunk) {
+          error_number = ERR_OUT_OF_MEMORY;
+          return -1;
+        }
+        chunk->chain = swap_file.all_slots;
+        swap_file.all_slots = chunk;
+        swap_file.unused_in_chunk = SWAP_SLOTS_PER_CHUNK;
       }
-      ++swap_file.next_slot_number;
-      slot->chain = swap_file.all_slots;
-      swap_file.all_slots = slot;
+      slot = swap_file.all_slots + (SWAP_SLOTS_PER_CHUNK - swap_file.unused_in_chunk--);
+      slot->slot_number = swap_file.next_slot_number++;
     }
     slot->next = nullptr;
     slot->owner = block;

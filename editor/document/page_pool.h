@@ -32,8 +32,12 @@ struct SwapSlot {
   SwapSlot* next;      // next slot on the free-slot list
   LineBlock* owner;
   std::int32_t slot_number;
-  SwapSlot* chain;     // every slot ever made, so teardown can free them
+  SwapSlot* chain;     // in the first slot of a chunk: the chunk made before
 };
+
+// Slots are made a chunk at a time (each is kept for the whole run), so a
+// large document's slots cost no allocation of their own each.
+constexpr int SWAP_SLOTS_PER_CHUNK = 256;
 
 struct PagePool {
   unsigned char* memory = nullptr;  // frame_count x PAGE_SIZE, one allocation
@@ -53,7 +57,8 @@ struct SwapFile {
   std::string path;
   std::int32_t next_slot_number = 0;
   SwapSlot* free_slots = nullptr;
-  SwapSlot* all_slots = nullptr;
+  SwapSlot* all_slots = nullptr;   // the newest chunk, chained to the older ones
+  int unused_in_chunk = 0;         // slots of the newest chunk not handed out yet
 };
 
 extern PagePool page_pool;

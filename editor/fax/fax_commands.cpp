@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "editor/command/arguments.h"
+#include "editor/command/external_programs.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/mark_total_hooks.h"
 #include "editor/command/messages.h"
@@ -15,6 +16,7 @@
 #include "editor/links/document_lines.h"
 #include "editor/links/document_links.h"
 #include "editor/links/program_runs.h"
+#include "editor/print/handoff_files.h"
 #include "editor/print/user_font_folder.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
@@ -67,9 +69,13 @@ int send_fax(FaxSettings& s, bool send) {
   if (!doc) return 0;
   commit_current_line();
   std::vector<std::string> lines;
+  remove_finished_handoff_files(false);
   if (s.range == FAX_MARK && mark_is_set_hook()) {
-    const std::string part = temp_name("_qxfax.tmp");
-    if (!save_marked_text_hook(part) || !read_text_lines(part, lines)) {
+    const std::string part = new_handoff_file("_qxfax");
+    const bool read = !part.empty() && save_marked_text_hook(part) && read_text_lines(part, lines);
+    std::error_code ec;
+    if (!part.empty()) fs::remove(platform::name_to_system(part), ec);
+    if (!read) {
       tell(b5("無法寫入暫存檔 ") + part);
       return 0;
     }
@@ -84,11 +90,20 @@ int send_fax(FaxSettings& s, bool send) {
     localtime_r(&t, &now);
     lines.insert(lines.begin(), build_fax_codes(s, doc->name, now));
   }
-  const std::string preview = temp_name("preview.tmp");
-  if (!write_text_lines(preview, lines)) {
+  // A file of its own: a previewing fax program may still read it when the
+  // next fax or print is prepared.
+  const std::string preview = new_handoff_file("preview");
+  if (preview.empty() || !write_text_lines(preview, lines)) {
     tell(b5("無法寫入暫存檔 ") + preview);
+    hand_off_file(preview, -1);
     return 0;
   }
+  // Removed when this returns, or once a previewing program has ended.
+  struct HandedPreview {
+    std::string path;
+    int pid = -1;
+    ~HandedPreview() { hand_off_file(path, pid); }
+  } handed{preview};
 
   std::vector<std::string> argv = fax_command();
   if (argv.empty()) {
@@ -127,6 +142,7 @@ int send_fax(FaxSettings& s, bool send) {
   // A send is waited for so that a failing fax command is reported; a
   // preview shows its own window and runs on.
   const ProgramRun run = run_program(argv, send, false);
+  if (run.started && !send) handed.pid = last_launched_pid;
   editor_host().redraw_window();
   if (!run.started) {
     tell(b5("傳真程式無法啟動：") + platform::utf8_to_big5(run.error));

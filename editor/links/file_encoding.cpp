@@ -134,7 +134,7 @@ void report_read_only_file(const Document& doc, int lossy_line) {
   editor_host().message_box_ok(text, "Scrivane");
 }
 
-bool encode_document_bytes(const Document& doc, std::string& bytes) {
+bool encode_document_bytes(const Document& doc, std::string& bytes, bool first) {
   if (doc.encoding == FileEncoding::Big5) return true;
   std::string out;
   bool ok = false;
@@ -142,7 +142,7 @@ bool encode_document_bytes(const Document& doc, std::string& bytes) {
     const platform::Converted c =
         platform::convert(bytes, platform::Codepage::Big5, platform::Codepage::Utf8, platform::Unconvertible::Fail);
     ok = c.ok && c.bad == 0;
-    if (ok) out = (doc.utf8_bom ? std::string(UTF8_BOM) : std::string()) + c.text;
+    if (ok) out = (doc.utf8_bom && first ? std::string(UTF8_BOM) : std::string()) + c.text;
   } else {
     ok = convert_gb_big5(bytes, true, out);
   }

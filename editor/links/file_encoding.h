@@ -28,7 +28,7 @@ int read_file_in_its_form(Document& doc, const std::string& path, const TextFile
 void report_read_only_file(const Document& doc, int lossy_line);
 
 // The save's encoder: the document's Big5 bytes in its file's encoding.
-bool encode_document_bytes(const Document& doc, std::string& bytes);
+bool encode_document_bytes(const Document& doc, std::string& bytes, bool first);
 
 constexpr int MSG_OPENED_READ_ONLY = 250;   // "%s: line %d ... read-only"
 constexpr int ERR_READ_ONLY_FILE = 251;     // a save over a read-only document's file

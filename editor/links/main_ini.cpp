@@ -37,6 +37,7 @@ const MainIniKey main_ini_keys[] = {
     {"AUTOBACKUP", "TYPE", "3"},
     {"AUTOBACKUP", "PATH", "NULL"},
     {"AUTOBACKUP", "MAXFILENO", "200"},
+    {"AUTOBACKUP", "MAXSIZE", "1024"},
     {"FtpSite<n>", "Name", ""},
     {"FtpSite<n>", "Url", ""},
     {"FtpSite<n>", "UserName", ""},

@@ -40,7 +40,7 @@
 #include "platform/paths.h"
 
 bool editor_exited = false;
-bool (*print_work_file_in_use)() = nullptr;
+void (*remove_print_work_files)() = nullptr;
 std::int32_t push_button = 0;
 int (*table_save_hook)(Document& doc, std::string& target) = nullptr;
 bool background_run = false;
@@ -164,7 +164,9 @@ int write_document_and_close(Document& doc, std::string_view path, bool real_sav
     error_number = ERR_READ_ONLY_FILE;
     return -1;
   }
-  if (save_document_file(doc, platform::name_to_system(path), encode_document_bytes) != 0) {
+  // Big5 goes to the file as the pages hold it.
+  const SaveEncoder encode = doc.encoding == FileEncoding::Big5 ? nullptr : encode_document_bytes;
+  if (save_document_file(doc, platform::name_to_system(path), encode) != 0) {
     if (error_number == 0) error_number = ERR_CANNOT_WRITE_FILE;
     return -1;  // the document stays modified
   }
@@ -470,10 +472,7 @@ void exit_editor(int code) {
   if (auto_position) save_file_log();
   else free_file_log();
   if (code != -1) editor_host().message_box_ok(message_file_text(code), "");
-  // The print program's work file goes with the editor.
-  std::error_code removed;
-  if (!print_work_file_in_use || !print_work_file_in_use())
-    std::filesystem::remove(platform::temp_folder() / "preview.tmp", removed);
+  if (remove_print_work_files) remove_print_work_files();
   delete_topdir_cache();
   free_all_documents();
   unload_speller();

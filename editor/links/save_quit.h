@@ -54,9 +54,9 @@ int request_all_quit();
 // The orderly end: writes the file log, frees the documents, tells the
 // host. code -1: no message.
 void exit_editor(int code);
-// Set by the print hand-off: true while a print program it started may
-// still be reading preview.tmp, which the end then leaves in place.
-extern bool (*print_work_file_in_use)();
+// Set by the print hand-off: removes its work files at the end, but those a
+// print program still running may still read.
+extern void (*remove_print_work_files)();
 extern bool editor_exited;
 extern std::int32_t push_button;  // %PushButton of the hook dialogs
 extern bool background_run;       // the switch /B: no [OnQuit] at the last close

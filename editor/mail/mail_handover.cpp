@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "editor/command/errors.h"
+#include "editor/command/messages.h"
 #include "editor/command/system_variables.h"
 #include "editor/host/host.h"
 #include "editor/links/main_ini.h"
@@ -70,6 +71,26 @@ std::string list_text(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";
   return text;
+}
+
+bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// A subject stays one header line: each CR and LF becomes a blank.
+std::string fold_line_breaks(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+// A CR or LF inside an address or a file name would split its line of the
+// list file, and the mail program would take the rest for another entry or
+// a header of its own.
+bool lists_hold_line_breaks(const std::vector<MailRecipient>& recipients, const std::vector<std::string>& attachments) {
+  for (const MailRecipient& r : recipients)
+    if (has_line_break(r.name) || has_line_break(r.address)) return true;
+  for (const std::string& a : attachments)
+    if (has_line_break(a)) return true;
+  return false;
 }
 
 void remove_files(const std::vector<std::string>& files) {
@@ -170,6 +191,15 @@ int write_mail_handover(const MailRequest& request) {
     subject = std::move(block.subject);
     body_start = block.body_start;
     from_document = true;
+  }
+  subject = fold_line_breaks(std::move(subject));
+  if (lists_hold_line_breaks(recipients, attachments)) {
+    const std::string what = b5("收件者、新聞群組或附加檔案含有換行字元 (CR 或 LF)，郵件沒有交給 Postrel");
+    editor_host().message_box_ok(what, "Postrel");
+    set_error_detail(what);
+    error_number = ERR_BAD_COMMAND;
+    command_results.error = 1;
+    return 0;
   }
   // Files named inside a document's text are not sent unasked: an
   // unattended send needs the user's yes, and a run without a user refuses.

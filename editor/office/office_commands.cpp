@@ -11,6 +11,7 @@
 #include "editor/dialogs/message_window.h"
 #include "editor/document/document_ring.h"
 #include "editor/host/host.h"
+#include "editor/print/handoff_files.h"
 #include "editor/links/document_lines.h"
 #include "editor/links/document_links.h"
 #include "editor/links/main_ini.h"
@@ -130,35 +131,43 @@ int cmd_txttopdf(const char* text, int length) {
   }
   add_page_header_line(lines);
   command_results.error = 1;
-  const std::string copy = temp_name("_qxpdf.tmp");
-  if (!write_text_lines(copy, lines)) {
+  // Files of this export's own, so that two exports at once (two editors)
+  // never read each other's text or status.
+  const std::string copy = new_handoff_file("_qxpdf", ".tmp");
+  const std::string status = new_handoff_file("_qxpdf", ".ini");
+  const auto remove_work_files = [&] {
+    std::error_code ec;
+    for (const std::string& f : {copy, status})
+      if (!f.empty()) fs::remove(platform::name_to_system(f), ec);
+  };
+  if (copy.empty() || status.empty() || !write_text_lines(copy, lines)) {
+    remove_work_files();
     fail_box(b5("Text->PDF 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), b5("無法寫入暫存檔 ") + copy);
     return 0;
   }
   const fs::path prentis = companion_path("prentis");
-  if (prentis.empty()) {
-    fail_box(b5("找不到列印程式 prentis（應在編輯器的程式資料夾中）"), "");
-    return 0;
-  }
   // The print program reads a quoted value up to the next quote: a target
   // holding one would be cut and the rest read as further switches.
-  if (target.find('\'') != std::string::npos) {
-    fail_box(b5("Text->PDF 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), b5("檔名不能含有單引號 ' ：") + target);
+  const bool quoted_target = target.find('\'') != std::string::npos;
+  if (prentis.empty() || quoted_target) {
+    remove_work_files();
+    if (prentis.empty()) fail_box(b5("找不到列印程式 prentis（應在編輯器的程式資料夾中）"), "");
+    else fail_box(b5("Text->PDF 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), b5("檔名不能含有單引號 ' ：") + target);
     return 0;
   }
   // The status file says why an unattended export failed; no box of its own.
-  const std::string status = temp_name("_qxpdf.ini");
-  std::error_code ec;
-  fs::remove(platform::name_to_system(status), ec);
   const ProgramRun run = run_program({prentis.string(), copy, "/XP='" + target + "'", "/I='" + status + "'"}, true);
   editor_host().redraw_window();
+  std::error_code ec;
   if (run.ok() && fs::is_regular_file(platform::name_to_system(target), ec)) {
+    remove_work_files();
     command_results.error = 0;
     cmd_message("Save text to .PDF OK!", -1);
     return 0;
   }
   std::string reason = run.started ? platform::get_profile_string("System", "Status", "", status)
                                    : platform::utf8_to_big5(run.error);
+  remove_work_files();
   fail_box(b5("Text->PDF 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), reason);
   return 0;
 }

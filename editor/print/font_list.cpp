@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
-#include <set>
 
 #include "editor/command/arguments.h"
 #include "editor/command/interpreter.h"
@@ -29,7 +29,22 @@ constexpr const char* kLogFont = "-33,0,0,0,400,0,0,0,136,3,2,1,49,";
 
 std::function<std::vector<std::string>()> font_source;
 
-bool is_chinese_face(const std::string& face) { return !face.empty() && static_cast<unsigned char>(face[0]) >= 0x80; }
+// A face named in Chinese is a Chinese face whatever else is known of it.
+bool has_chinese_name(const std::string& face) { return !face.empty() && static_cast<unsigned char>(face[0]) >= 0x80; }
+
+// Whether fontconfig says the font covers Traditional Chinese: the zh-tw
+// orthography, else the characters of Big5's common set that "zh-tw" is
+// built from (a face without language data still has a charset).
+bool covers_traditional_chinese(FcPattern* font) {
+  FcLangSet* langs = nullptr;
+  if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) == FcResultMatch &&
+      FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("zh-tw")) == FcLangEqual)
+    return true;
+  FcCharSet* chars = nullptr;
+  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch) return false;
+  const FcCharSet* big5 = FcLangGetCharSet(reinterpret_cast<const FcChar8*>("zh-tw"));
+  return big5 && FcCharSetIsSubset(big5, chars);
+}
 
 // A UTF-8 name in Big5, when it has a Big5 form that converts back whole.
 std::optional<std::string> big5_name(const char* utf8) {
@@ -39,14 +54,20 @@ std::optional<std::string> big5_name(const char* utf8) {
 }
 
 // One name a family: the Traditional-Chinese one where the font has it,
-// else the first (usually English) name.
-std::vector<std::string> fontconfig_faces() {
-  std::set<std::string> names;
+// else the first (usually English) name; with whether a font of the family
+// covers Traditional Chinese.
+struct FoundFace {
+  std::string name;
+  bool covers_chinese = false;
+};
+
+std::vector<FoundFace> fontconfig_faces() {
+  std::map<std::string, bool> names;
   // A configuration of our own for the one listing, let go afterwards.
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return {};
   FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, nullptr);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_LANG, FC_CHARSET, nullptr);
   if (FcFontSet* set = FcFontList(config, pattern, objects)) {
     for (int i = 0; i < set->nfont; ++i) {
       std::optional<std::string> chosen, first;
@@ -62,14 +83,17 @@ std::vector<std::string> fontconfig_faces() {
         if (!chosen && (l == "zh-tw" || l == "zh-hk" || l == "zh-mo")) chosen = b;
       }
       if (!chosen) chosen = first;
-      if (chosen && !chosen->empty() && (*chosen)[0] != '@') names.insert(*chosen);
+      if (chosen && !chosen->empty() && (*chosen)[0] != '@')
+        names[*chosen] |= covers_traditional_chinese(set->fonts[i]);
     }
     FcFontSetDestroy(set);
   }
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
   FcConfigDestroy(config);
-  return {names.begin(), names.end()};
+  std::vector<FoundFace> out;
+  for (auto& [name, chinese] : names) out.push_back({name, chinese});
+  return out;
 }
 
 // Whether the Big5 text holds the character (matched at character starts).
@@ -85,27 +109,38 @@ std::string ini_path() { return platform::profile_path(kIniName); }
 
 }  // namespace
 
+bool FontFaces::is_chinese(const std::string& face) const {
+  return has_chinese_name(face) || std::find(covering.begin(), covering.end(), face) != covering.end();
+}
+
 std::vector<std::string> FontFaces::chinese() const {
   std::vector<std::string> out;
   for (const auto& f : faces)
-    if (is_chinese_face(f)) out.push_back(f);
+    if (is_chinese(f)) out.push_back(f);
   return out;
 }
 
 std::vector<std::string> FontFaces::others() const {
   std::vector<std::string> out;
   for (const auto& f : faces)
-    if (!is_chinese_face(f)) out.push_back(f);
+    if (!is_chinese(f)) out.push_back(f);
   return out;
 }
 
 FontFaces enumerate_fonts() {
+  std::vector<FoundFace> found;
+  if (font_source) {
+    for (std::string& f : font_source()) found.push_back({std::move(f), false});
+  } else {
+    found = fontconfig_faces();
+  }
   FontFaces out;
-  for (std::string& f : font_source ? font_source() : fontconfig_faces()) {
-    if (f.empty() || f[0] == '@') continue;
-    if (f.size() > 31) continue;  // longer than the face field of the map
-    if (is_chinese_face(f)) ++out.chinese_count;
-    out.faces.push_back(std::move(f));
+  for (FoundFace& f : found) {
+    if (f.name.empty() || f.name[0] == '@') continue;
+    if (f.name.size() > 31) continue;  // longer than the face field of the map
+    if (f.covers_chinese) out.covering.push_back(f.name);
+    if (out.is_chinese(f.name)) ++out.chinese_count;
+    out.faces.push_back(std::move(f.name));
   }
   return out;
 }
@@ -122,11 +157,30 @@ std::string font_letter_hint(int row) {
 
 std::string font_letter_key(int row) { return row < 26 ? std::string(1, static_cast<char>('A' + row)) : "EG"; }
 
+namespace {
+
+// The style words of the rows in the English names most Chinese faces
+// carry ("AR PL UMing TW", "AR PL UKai TW", "WenQuanYi Zen Hei").
+const char* letter_style_word(int row) {
+  switch (row) {
+    case 1: return "Hei";    // 黑
+    case 10: return "Kai";   // 楷
+    case 12: return "Ming";  // 明
+    case 17: return "Yuan";  // 圓
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 std::string guess_letter_face(const FontFaces& fonts, int row) {
   const std::string hint = font_letter_hint(row);
   if (hint.empty()) return {};
   for (const std::string& f : fonts.faces)
-    if (is_chinese_face(f) && holds_character(f, hint)) return f;
+    if (fonts.is_chinese(f) && holds_character(f, hint)) return f;
+  if (const char* word = letter_style_word(row))
+    for (const std::string& f : fonts.faces)
+      if (fonts.is_chinese(f) && f.find(word) != std::string::npos) return f;
   return {};
 }
 

@@ -8,11 +8,14 @@
 #include <vector>
 
 // The faces, one per family, Chinese ones named in Traditional Chinese
-// where the font has such a name (Big5). A face is Chinese when its first
-// byte has the high bit set.
+// where the font has such a name (Big5). A face is Chinese when fontconfig
+// says it covers Traditional Chinese (most have English names only), or
+// when its name is Chinese.
 struct FontFaces {
   std::vector<std::string> faces;
+  std::vector<std::string> covering;  // the faces that cover Traditional Chinese
   int chinese_count = 0;
+  bool is_chinese(const std::string& face) const;
   std::vector<std::string> chinese() const;
   std::vector<std::string> others() const;
 };
@@ -30,7 +33,8 @@ struct FontLetterTable {
 std::string font_letter_hint(int row);
 // The row's key in [FONT]: "A".."Z", "EG".
 std::string font_letter_key(int row);
-// The first Chinese face whose name holds the row's hint, or empty.
+// The first Chinese face whose name holds the row's hint, else one whose
+// English name holds its style word ("Ming" for 明), or empty.
 std::string guess_letter_face(const FontFaces& fonts, int row);
 
 // prentis.ini in the settings folder is created with a guessed map when it

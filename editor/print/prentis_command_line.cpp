@@ -60,7 +60,8 @@ std::optional<std::vector<std::string>> prentis_arguments(const PrintRequest& r,
   if (r.delete_after) words.push_back("/Del");
   if (r.user_font_folder) {
     const std::string& f = *r.user_font_folder;
-    // Unquoted, the value runs to the next " /"; quoted, to the next quote.
+    // Unquoted, the value is the rest of the word (kept free of " /", where
+    // a word joined with others would end it); quoted, up to the next quote.
     if (!f.empty() && f.front() != '\'' && f.find(" /") == std::string::npos && trim(f) == f)
       words.push_back("/U=" + f);
     else if (f.find('\'') == std::string::npos && !f.empty())

@@ -20,6 +20,7 @@
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/links/save_quit.h"
+#include "editor/print/handoff_files.h"
 #include "editor/print/page_header.h"
 #include "editor/print/prentis_command_line.h"
 #include "editor/print/print_settings.h"
@@ -115,8 +116,8 @@ std::string copy_path_for(const std::string& source) {
 }
 
 // The listed files copied with their headers: the paths of the copies, or
-// none with error_number set.
-std::optional<std::vector<std::string>> prepare_listed_copies() {
+// none with error_number set. Every copy made goes to work_files.
+std::optional<std::vector<std::string>> prepare_listed_copies(std::vector<std::string>& work_files) {
   std::vector<std::string> copies;
   for (const std::string& source : print_dialog.files) {
     const std::string copy = copy_path_for(source);
@@ -124,6 +125,7 @@ std::optional<std::vector<std::string>> prepare_listed_copies() {
       error_number = ERR_CANNOT_WRITE_FILE;
       return std::nullopt;
     }
+    work_files.push_back(copy);
     copies.push_back(copy);
     reserved_name_length = std::max(reserved_name_length, static_cast<int>(copy.size()));
     if (Document* open = find_document_by_name(source)) {
@@ -153,7 +155,8 @@ bool write_file_list(const std::string& path, const std::vector<std::string>& fi
   return static_cast<bool>(out.flush());
 }
 
-bool launch(const std::vector<std::string>& words) {
+// Starts the print program; pid is its process (0 when not known).
+bool launch(const std::vector<std::string>& words, int& pid) {
   const fs::path program = platform::companion_program("prentis");
   std::error_code ec;
   if (program.empty() || !fs::is_regular_file(program, ec)) {
@@ -168,7 +171,12 @@ bool launch(const std::vector<std::string>& words) {
     return false;
   }
   if (r.pid > 0) started_pids.push_back(r.pid);
+  pid = r.pid;
   return true;
+}
+
+void remove_files(const std::vector<std::string>& files) {
+  for (const std::string& f : files) hand_off_file(f, -1);
 }
 
 std::string chosen_printer_entry() {
@@ -226,7 +234,7 @@ platform::ProcessResult (*start_print_program)(const std::vector<std::string>& a
 void reset_print_handoff() {
   print_dialog = PrintDialogState{};
   reserved_name_length = 0;
-  print_work_file_in_use = print_program_running;
+  remove_print_work_files = [] { remove_finished_handoff_files(true); };
 }
 
 bool print_program_running() {
@@ -322,12 +330,22 @@ bool send_to_print_program(bool print) {
   const int error_before = error_number;
   error_number = 0;
   Document* original = current_document;
-  const std::string preview = to_engine(platform::temp_folder() / "preview.tmp");
+  remove_finished_handoff_files(false);
+  // Every hand-off has a work file of its own: the print program may read
+  // it long after this returns, while the next print is being prepared.
+  std::vector<std::string> work_files;
+  std::string preview;
+  const auto new_preview = [&] {
+    preview = new_handoff_file("preview");
+    if (preview.empty()) error_number = ERR_CANNOT_WRITE_FILE;
+    else work_files.push_back(preview);
+    return !preview.empty();
+  };
   PrintRequest request;
   request.print = print;
   bool prepared = true;
   if (print_dialog.range == PrintDialogState::MARKED && !no_mark_set()) {
-    prepared = prepare_marked_copy(preview) == 0;
+    prepared = new_preview() && prepare_marked_copy(preview) == 0;
     request.document = preview;
     if (original) request.display_name = original->name;
   } else if (!print_dialog.files.empty()) {
@@ -337,12 +355,13 @@ bool send_to_print_program(bool print) {
       box(b5("一次只能預視一個檔案"));
       return false;
     }
-    const auto copies = prepare_listed_copies();
+    const auto copies = prepare_listed_copies(work_files);
     prepared = copies.has_value();
     if (prepared && copies->size() > 1) {
+      prepared = new_preview();
       request.document = preview;
       request.list = true;
-      if (!write_file_list(preview, *copies)) {
+      if (prepared && !write_file_list(preview, *copies)) {
         error_number = ERR_CANNOT_WRITE_FILE;
         prepared = false;
       }
@@ -352,7 +371,7 @@ bool send_to_print_program(bool print) {
     request.delete_after = true;
   } else if (original) {
     reserved_name_length = static_cast<int>(original->name.size());
-    prepared = write_current_text(*original, preview) == 0 && add_header_to_copy(preview) == 0;
+    prepared = new_preview() && write_current_text(*original, preview) == 0 && add_header_to_copy(preview) == 0;
     request.document = preview;
     request.display_name = original->name;
   } else {
@@ -364,6 +383,7 @@ bool send_to_print_program(bool print) {
   enable_progress_line(true);
   if (!prepared || error_number != 0) {
     if (error_number == 0) error_number = error_before;
+    remove_files(work_files);
     return false;
   }
   error_number = error_before;
@@ -379,11 +399,13 @@ bool send_to_print_program(bool print) {
     request.printer = printer_name_of_entry(entry);
   std::string why;
   const auto words = prentis_arguments(request, why);
-  if (!words) {
-    box(b5("列印參數錯誤") + " (" + why + ")");
+  int pid = 0;
+  if (!words || !launch(*words, pid)) {
+    if (!words) box(b5("列印參數錯誤") + " (" + why + ")");
+    remove_files(work_files);
     return false;
   }
-  if (!launch(*words)) return false;
+  for (const std::string& f : work_files) hand_off_file(f, pid);
   quit_after_print();
   editor_host().update_title();
   return true;

@@ -72,6 +72,8 @@
 #include "platform/events.h"
 #include "platform/handover.h"
 #include "platform/qt/desktop_program.h"
+#include "platform/qt/display.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
@@ -234,7 +236,7 @@ namespace {
 
 void report_unsaved(const std::vector<std::string>& names) {
   for (const std::string& name : names)
-    std::fprintf(stderr, "scrivane: %s was modified and is not saved\n", platform::big5_to_utf8(name).c_str());
+    std::fprintf(stderr, "scrivane: %s was modified and is not saved\n", platform::terminal_text(name).c_str());
 }
 
 }  // namespace
@@ -403,6 +405,7 @@ void close_editor_window(FrameWindow* frame) {
 }
 
 int run_editor_window(int argc, char** argv) {
+  if (!platform::display_for_window("scrivane")) return 1;
   QApplication app(argc, argv);
   platform::start_desktop_program(app, "scrivane", "Scrivane");
   QFont::insertSubstitution("細明體", "AR PL UMing TW");

@@ -148,12 +148,11 @@ class Browser {
         const std::string& line = lines_[static_cast<std::size_t>(n)];
         std::size_t from = std::min<std::size_t>(static_cast<std::size_t>(shift_), line.size());
         // A character cut by the left edge is shown as a blank.
-        if (from > 0 && big5::is_trail_position(line, from)) {
-          text = " ";
-          ++from;
-        }
-        text += line.substr(std::min(from, line.size()));
-        text = text.substr(0, big5::safe_cut(text, static_cast<std::size_t>(width_)));
+        const bool cut = from > 0 && big5::is_trail_position(line, from);
+        if (cut) ++from;
+        text.assign(cut ? 1 : 0, ' ');
+        text.append(line, std::min(from, line.size()));
+        text.resize(big5::safe_cut(text, static_cast<std::size_t>(width_)));
       }
       const int attribute = list_ && r == row_ ? swap_nibbles(normal) : normal;
       put_cell_field(w_.inner_top + r, w_.inner_left, text.c_str(), width_, attribute);

@@ -28,6 +28,12 @@ std::string gbk(const std::string& utf8) {
   return platform::convert(utf8, platform::Codepage::Utf8, platform::Codepage::Gbk).text;
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 std::string read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -76,6 +82,10 @@ TEST_F(FileEncodings, AFileUnchangedIsSavedWithTheSameBytes) {
       {"big5_lf.txt", b5(text), b5("第一行 text")},
       {"big5_crlf.txt", b5("第一行\r\n中文\r\n"), b5("第一行")},
       {"ascii_lf.txt", "plain\nascii\n", "plain"},
+      // Files of many pages are converted a block at a time; the mark
+      // stays at the start alone.
+      {"utf8_bom_long.txt", "\xEF\xBB\xBF" + repeated(text, 3000), b5("第一行 text")},
+      {"gbk_long.txt", repeated(gbk("简体中文的内容和发展。\n第二行\n"), 3000), b5("簡體中文的內容和發展。")},
   };
   for (const auto& f : files) {
     write(f.name, f.bytes);
@@ -129,6 +139,17 @@ TEST_F(FileEncodings, TextTheFilesEncodingCannotHoldIsNotSaved) {
   EXPECT_EQ(run("[save]"), ERR_CANNOT_ENCODE);
   EXPECT_EQ(read(work_ / "u.txt"), "中文\n");
   EXPECT_TRUE(current_document->flags & DOC_MODIFIED);
+  // Failing many pages into a long file, the save leaves the old file
+  // whole and no part of the new one beside it.
+  const std::string long_text = repeated("中文的內容\n", 20000);
+  write("long.txt", long_text);
+  ASSERT_EQ(run("[e long.txt][bottom][cursor data][end line]'x'"), 0);
+  replace_line(*current_document, "\x81\x30 broken", 9);
+  load_current_line(*current_document);
+  EXPECT_EQ(run("[save]"), ERR_CANNOT_ENCODE);
+  EXPECT_EQ(read(work_ / "long.txt"), long_text);
+  for (const auto& entry : fs::directory_iterator(work_))
+    EXPECT_EQ(entry.path().filename().string().find(".long.txt."), std::string::npos) << entry.path();
 }
 
 TEST_F(FileEncodings, LineEndsFollowTheFileUnlessTheSaveSaysOtherwise) {

@@ -11,6 +11,7 @@
 #include "export/core/batch.h"
 #include "export/core/command_line.h"
 #include "platform/qt/desktop_program.h"
+#include "platform/qt/display.h"
 #include "platform/usage.h"
 
 namespace {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   if (settings.batch) return dabrix::run_batch(settings, std::cerr);
   if (settings.table_list_mode) return dabrix::run_table_list(settings, std::cout, std::cerr);
 
+  if (!platform::display_for_window("dabrix")) return 1;
   QApplication app(argc, argv);
   platform::start_desktop_program(app, "dabrix", "Dabrix");
   dabrix::CMainFrame frame(settings);

@@ -35,6 +35,7 @@
 #include <algorithm>
 
 #include "export/app/dabrix_view.h"
+#include "export/core/odbc_source.h"
 #include "platform/profile.h"
 
 namespace dabrix {
@@ -310,6 +311,10 @@ void CMainFrame::OpenDocument(const std::string& path) {
   sub->show();
   // The window stays even when opening failed, so the query can be fixed.
   child->document().OnOpenDocument(path);
+  // A data source chosen in the dialog names the window, not the bare
+  // "ODBC;" it was opened with; a password stays out of the title.
+  if (child->document().source_kind() == kOdbcSource)
+    sub->setWindowTitle(qs(connection_title(child->document().connect())));
   child->RefreshViews();
   FitToColumns(sub, child->view());
   child->view().setFocus();
@@ -335,7 +340,11 @@ void CMainFrame::FitToColumns(QMdiSubWindow* sub, CDabrixView& view) {
       room += grow;
     }
   }
-  sub->resize(std::min(width, room), sub->height());
+  // The height the window was given, but never less than it asks for: a
+  // window shown while the data-source dialog was up can come back a few
+  // pixels tall.
+  const int height = std::max(sub->height(), std::min(sub->sizeHint().height(), mdi_->viewport()->height()));
+  sub->resize(std::min(width, room), height);
 }
 
 CDabrixView* CMainFrame::active_view() {

@@ -7,6 +7,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cctype>
 #include <cstdlib>
 
 namespace dabrix {
@@ -184,6 +185,22 @@ std::string mdb_driver() {
 
 std::string access_connection_string(const std::string& path) {
   return "DRIVER=" + mdb_driver() + ";DBQ=" + path;
+}
+
+std::string connection_title(const std::string& connection_string) {
+  std::string title;
+  std::size_t at = 0;
+  while (at <= connection_string.size()) {
+    std::size_t end = connection_string.find(';', at);
+    if (end == std::string::npos) end = connection_string.size();
+    const std::string part = connection_string.substr(at, end - at);
+    std::string key = part.substr(0, part.find('='));
+    key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (!part.empty() && key != "PWD" && key != "PASSWORD") title += (title.empty() ? "" : ";") + part;
+    at = end + 1;
+  }
+  return title;
 }
 
 }  // namespace dabrix

@@ -17,6 +17,10 @@ std::unique_ptr<DataSource> open_odbc(const std::string& connection_string, Engi
 // system's), each once, in its order.
 std::vector<std::string> list_odbc_data_sources();
 
+// A connection string ("ODBC;DSN=Shop;UID=ann;PWD=secret") as a window
+// title shows it: every part but the password ones (PWD, PASSWORD).
+std::string connection_title(const std::string& connection_string);
+
 // The MDB Tools driver library: DABRIX_MDB_DRIVER when set, else the path
 // found when the program was built.
 std::string mdb_driver();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "export/core/document.h"
+#include "export/core/odbc_source.h"
 #include "fixtures.h"
 
 namespace dabrix::test {
@@ -182,3 +183,18 @@ TEST_F(OdbcExport, UnknownDataSourceIsReported) {
 
 }  // namespace
 }  // namespace dabrix::test
+
+namespace {
+
+// A window title names the source but never shows a password.
+TEST(ConnectionTitle, LeavesOutPasswords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ODBC;DSN=ShopDSN", "ODBC;DSN=ShopDSN"},
+      {"ODBC;DSN=Shop;UID=ann;PWD=secret;", "ODBC;DSN=Shop;UID=ann"},
+      {"DRIVER=x.so;password=s;Database=/d/a.mdb", "DRIVER=x.so;Database=/d/a.mdb"},
+      {"ODBC;", "ODBC"},
+  };
+  for (const auto& [connection, title] : cases) EXPECT_EQ(dabrix::connection_title(connection), title) << connection;
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "export/app/dabrix_view.h"
 #include "export/app/main_frame.h"
 #include "fixtures.h"
 #include "xkb_locks.h"
@@ -53,6 +54,7 @@ TEST_F(Window, OpensTheSourceWithTheQuery) {
   CMainFrame frame(settings("select * from [Items]", true, true, false, /*batch=*/false));
   frame.OpenDocument(sqlite_connection(db_));
   CChildFrame* child = frame.active_child();
+
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(frame.query_edit()->text().toStdString(), "select * from [Items]");
   EXPECT_TRUE(child->document().connected());
@@ -131,12 +133,20 @@ TEST_F(Window, AnUnnamedOdbcSourceIsChosenFromTheDataSources) {
     }
   });
   user.start();
+  frame.show();
   frame.OpenDocument("ODBC;");
+  QApplication::processEvents();
   EXPECT_EQ(offered, QStringList{"ShopDSN"});
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
   ASSERT_NE(frame.active_child(), nullptr);
   EXPECT_TRUE(frame.active_child()->document().connected());
   EXPECT_EQ(frame.active_child()->document().row_count(), 3);
+  // The window is named by the chosen source and shows its rows.
+  QWidget* sub = frame.active_child()->parentWidget();
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(sub->windowTitle().contains("DSN=ShopDSN")) << sub->windowTitle().toStdString();
+  EXPECT_GE(frame.active_child()->view().viewport()->height(), 3 * frame.active_child()->view().metrics().row_height)
+      << "window height " << sub->height();
 
   // Cancel opens nothing.
   cancel = true;

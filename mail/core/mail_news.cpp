@@ -7,6 +7,7 @@
 #include <random>
 
 #include "common/big5.h"
+#include "header_value.h"
 #include "ip_misc.h"
 #include "platform/codec.h"
 #include "nntp.h"
@@ -25,6 +26,21 @@ bool IsAscii(std::string_view s) {
   for (unsigned char c : s)
     if (c >= 0x80) return false;
   return true;
+}
+
+// Printable ASCII and blanks: what may stand in a header as it is.
+bool IsPlainText(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80 || (c < 0x20 && c != '\t') || c == 0x7F) return false;
+  return true;
+}
+
+// The sender's and the envelope's values: a line break in one of them would
+// add commands or headers, so the message does not go.
+void RefuseBrokenSender(const TMailNews& m) {
+  RefuseLineBreak(texts::kWhatSender, m.From);
+  RefuseLineBreak(texts::kWhatSender, m.ReplyTo);
+  RefuseLineBreak(texts::kWhatReferences, m.References);
 }
 
 std::string Base64(std::string_view bytes) {
@@ -160,7 +176,8 @@ class PartStream {
 
 }  // namespace
 
-Lines EncodeHeader(const std::string& name, const std::string& text) {
+Lines EncodeHeader(const std::string& name, const std::string& big5_text) {
+  const std::string text = FoldLineBreaks(big5_text);
   if (IsAscii(text)) return {name + ": " + text};
   Lines words = EncodedWords(text);
   Lines out;
@@ -239,6 +256,10 @@ void TMail::Send() {
   if (!SMTP) throw Exception("No SMTP client");
   if (Recipients.empty()) throw Exception(texts::kNoRecipients);
   if (ReplyTo.empty() && From.find('@') == std::string::npos) throw Exception(texts::kNoSender);
+  RefuseLineBreaks(texts::kWhatRecipient, Recipients);
+  RefuseLineBreaks(texts::kWhatCc, CC);
+  RefuseLineBreak(texts::kWhatRecipient, DisCloseName);
+  RefuseBrokenSender(*this);
   SMTP->SetRecipients(Recipients);
   SMTP->SetCC(CC);
   // The envelope follows the sender chosen for this message.
@@ -260,6 +281,8 @@ void TNews::Post() {
   if (!NNTP) throw Exception("No NNTP client");
   if (Newsgroups.empty()) throw Exception(texts::kNoNewsGroups);
   if (From.empty() && ReplyTo.empty()) throw Exception(texts::kNoSender);
+  RefuseLineBreaks(texts::kWhatNewsGroup, Newsgroups);
+  RefuseBrokenSender(*this);
   outgoing_.clear();
   std::string groups;
   for (const auto& g : Newsgroups) {
@@ -321,9 +344,10 @@ void TMime::ComposeAndSend() {
                   "Content-Transfer-Encoding: 7bit"};
   std::vector<PartStream::Segment> parts;
   // The text goes as typed, unless a line is longer than mail allows
-  // (998 bytes); then the whole text part is base64, which keeps every byte.
+  // (998 bytes) or holds a CR or LF of its own; then the whole text part is
+  // base64, which keeps every byte.
   bool too_long = false;
-  for (const auto& line : Mail->Body) too_long |= line.size() > kMaxLineLength;
+  for (const auto& line : Mail->Body) too_long |= line.size() > kMaxLineLength || HasLineBreak(line);
   Lines text = {"--" + boundary_, "Content-Type: text/plain; charset=big5",
                 too_long ? "Content-Transfer-Encoding: base64" : "Content-Transfer-Encoding: 8bit",
                 ""};
@@ -340,11 +364,12 @@ void TMime::ComposeAndSend() {
   for (const auto& path : attached) {
     const AttachmentName name = AttachmentNameOf(path);
     Lines head = {"", "--" + boundary_};
-    if (IsAscii(name.text)) {
+    if (IsPlainText(name.text)) {
       head.push_back("Content-Type: application/octet-stream; name=" + Quoted(name.text));
       head.push_back("Content-Disposition: attachment; filename=" + Quoted(name.text));
     } else {
-      // A non-ASCII name in both forms mail readers know.
+      // A non-ASCII name (or one with control characters) in both forms
+      // mail readers know.
       std::string words;
       for (const auto& w : EncodedWords(name.text, name.charset)) words += w;
       head.push_back("Content-Type: application/octet-stream; name=\"" + words + "\"");

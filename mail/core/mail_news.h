@@ -12,7 +12,8 @@ class tsmtp;
 class TNNTPX;
 
 // A header text as it goes on the wire: ASCII unchanged, Big5 as RFC 2047
-// encoded words (folded into continuation lines when long).
+// encoded words (folded into continuation lines when long); a CR or LF in
+// the text becomes a blank.
 Lines EncodeHeader(const std::string& name, const std::string& big5_text);
 // "name <addr>" with the name encoded when it is not plain ASCII.
 std::string EncodeMailbox(const std::string& entry);

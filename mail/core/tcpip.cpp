@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "header_value.h"
 #include "ip_misc.h"
 #include "postrel_texts.h"
 
@@ -25,10 +26,10 @@ namespace {
 // out in few system calls while memory stays bounded.
 constexpr std::size_t kFlushAt = 64 * 1024;
 
-// The WinSock-style cause shown after "Error creating socket".
+// Why a connection could not be made, as the user reads it.
 std::string ConnectErrorText(int err) {
   switch (err) {
-    case ECONNREFUSED: return "Connection refused";
+    case ECONNREFUSED: return "the connection was refused (no server listens there)";
     case ETIMEDOUT: return "Connection timed out";
     case ECANCELED: return texts::kCancelled;
     case ENETUNREACH: return "Network is unreachable";
@@ -99,8 +100,11 @@ void TTcpIp::Connect() {
   }
   if (socket_ < 0) {
     if (err == ECANCELED) throw ETcpIpError(texts::kCancelled);
-    throw ESocketError(static_cast<std::uint16_t>(err),
-                       std::string(texts::kSocketError) + ": " + ConnectErrorText(err));
+    // A socket that could not be made is this machine's fault; a refused
+    // or unanswered connection is the server's side.
+    const std::string where = socket_not_made_ ? std::string(texts::kSocketError)
+                                               : texts::kConnectFailed + Hostname + ":" + std::to_string(Port);
+    throw ESocketError(static_cast<std::uint16_t>(err), where + ": " + ConnectErrorText(err));
   }
   closed_ = false;
   timed_out_ = false;
@@ -126,6 +130,7 @@ void TTcpIp::OpenSocket(const HostAddress& address) {
   CloseSocket();
   const std::string where = std::to_string(Port) + " to host " + AddressText(address);
   int fd = ::socket(address.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  socket_not_made_ = fd < 0;
   if (fd < 0) {
     Report("Failed to open output socket " + where);
     return;
@@ -235,6 +240,9 @@ std::string TTcpIp::ReadAll() {
 }
 
 void TTcpIp::SendText(std::string_view text) {
+  // The one place every command and message line goes through: a CR or LF
+  // inside a line would split it into lines the peer reads as commands.
+  if (!IsWholeLines(text)) throw ETcpIpError(texts::kLineBreakOnWire);
   out_.append(text);
   if (out_.size() >= kFlushAt) Flush();
 }

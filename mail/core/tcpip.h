@@ -90,6 +90,8 @@ class TTcpIp {
   // Optional report of socket events (level 1 for all of them).
   std::function<void(std::string_view, int)> Log;
 
+  // Queues whole lines (each ending in CR LF, no other CR or LF); anything
+  // else raises ETcpIpError and nothing of it is sent.
   virtual void SendText(std::string_view text);
   // Connects, reads everything until the peer closes, and returns it.
   virtual std::string ReadAll();
@@ -130,6 +132,7 @@ class TTcpIp {
 
  private:
   int socket_ = -1;
+  bool socket_not_made_ = false;  // the last OpenSocket failed in socket(), not connect()
   bool closed_ = true;
   bool timed_out_ = false;
   bool cancelled_ = false;

@@ -285,7 +285,7 @@ TEST(SmtpDialogue, UnreachableServersAreReported) {
   MailJobRunner runner;
   JobReport r = runner.Run(job);
   EXPECT_FALSE(r.sent);
-  EXPECT_EQ(r.error, "Error creating socket: Connection refused");
+  EXPECT_NE(r.error.find("the connection was refused"), std::string::npos) << r.error;
   job.host = "no-such-host.invalid";
   r = runner.Run(job);
   EXPECT_FALSE(r.sent);

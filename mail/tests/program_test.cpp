@@ -13,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <thread>
 
 #include "peer_process.h"
@@ -33,19 +35,26 @@ struct RunResult {
 
 // Runs postrel with its own settings folder (in folder cwd when given);
 // gives up after 60 s. The error stream goes beside the settings folder,
-// which need not exist yet.
+// which need not exist yet. Without a display, as under cron or ssh: no
+// DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM at all.
+enum class Display { Offscreen, None };
 RunResult RunPostrel(const std::string& home, const std::vector<std::string>& args,
-                     const std::string& cwd = {}) {
+                     const std::string& cwd = {}, Display display = Display::Offscreen) {
   const std::string err_path = home + ".stderr.txt";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
   std::vector<std::string> env_store;
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).substr(0, 13) != "SCRIVANE_HOME") env_store.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string_view var(*e);
+    const auto named = [&](std::string_view name) { return var.substr(0, name.size() + 1) == std::string(name) + "="; };
+    if (named("SCRIVANE_HOME") || named("QT_QPA_PLATFORM") || named("DISPLAY") || named("WAYLAND_DISPLAY"))
+      continue;
+    env_store.emplace_back(var);
+  }
   env_store.push_back("SCRIVANE_HOME=" + home);
-  env_store.push_back("QT_QPA_PLATFORM=offscreen");
+  if (display == Display::Offscreen) env_store.push_back("QT_QPA_PLATFORM=offscreen");
   std::vector<char*> env;
   for (auto& e : env_store) env.push_back(e.data());
   env.push_back(nullptr);
@@ -126,6 +135,12 @@ class PostrelRun : public ::testing::Test {
   std::vector<std::string> LogSections() {
     return platform::profile_section_names(home + "/mail_log.txt");
   }
+  // The SMTP peer (smtp_peer.py with these arguments), set as the host.
+  std::unique_ptr<PeerProcess> ServingSmtp(const std::vector<std::string>& args) {
+    auto smtp = std::make_unique<PeerProcess>("smtp_peer.py", args);
+    platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp->port()), ini);
+    return smtp;
+  }
   std::string Log(const std::string& section, const std::string& utf8_key) {
     return platform::get_profile_string(section, Big5(utf8_key), "<none>", home + "/mail_log.txt");
   }
@@ -136,10 +151,8 @@ class PostrelRun : public ::testing::Test {
 
 TEST_F(PostrelRun, SendDeliversTheHandoverAndConsumesIt) {
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
   const std::string to = List("QX1A.TMP", {"ann@example.org", "Bob <bob@example.org>"});
   const std::string cc = List("QX1B.TMP", {"cid@example.org"});
   const std::string body = List("QX1C.TMP", {Big5("第一行"), "", "line three"});
@@ -177,12 +190,26 @@ TEST_F(PostrelRun, SendDeliversTheHandoverAndConsumesIt) {
   EXPECT_EQ(Log(sections[0], "主旨"), Big5("測試主旨"));
 }
 
+// An unattended send where there is no display at all (a server, cron, an
+// ssh session) sends and ends with status 0 instead of aborting.
+TEST_F(PostrelRun, SendRunsWithoutADisplay) {
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  Key("maillist", List("QX1D.TMP", {"ann@example.org"}));
+  Key("article", List("QX1E.TMP", {"sent from cron"}));
+  Key("subject", "unattended");
+  const RunResult run = RunPostrel(home, {data_ini, "/send"}, {}, Display::None);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto mails = Mails(out.path);
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_NE(mails[0].eml.find("sent from cron"), std::string::npos);
+}
+
 TEST_F(PostrelRun, RefusedRecipientIsLoggedAsRefusedNotSent) {
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path, "--refuse", "nobody"});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path, "--refuse", "nobody"});
+  ASSERT_TRUE(smtp->running());
   Key("maillist", List("QX2.TMP", {"ann@example.org", "nobody@example.org"}));
   Key("subject", "s");
 
@@ -199,10 +226,8 @@ TEST_F(PostrelRun, RefusedRecipientIsLoggedAsRefusedNotSent) {
 
 TEST_F(PostrelRun, ThousandRecipientsGoInOneMessage) {
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
   std::vector<std::string> many;
   for (int i = 0; i < 1000; ++i) many.push_back("r" + std::to_string(i) + "@example.org");
   Key("maillist", List("QX3.TMP", many));
@@ -233,6 +258,70 @@ TEST_F(PostrelRun, NewsGroupsOfTheHandoverArePosted) {
   EXPECT_FALSE(fs::exists(out.path + "/2.art"));
 }
 
+// Whether every CR and LF in bytes is part of a CR LF pair.
+bool OnlyWholeLineEnds(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) return false;
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return false;
+  }
+  return true;
+}
+
+// A CR inside a value of the hand-over (data INI or list file) must never
+// reach the server as a line break: a subject is folded to one line, an
+// address or name is refused with a message, a body line goes as base64.
+TEST_F(PostrelRun, LineBreaksInTheHandoverNeverReachTheServer) {
+  TempDir out;
+  const std::string transcript = out.path + "/wire.txt";
+  const auto smtp = ServingSmtp({out.path, "--transcript", transcript});
+  ASSERT_TRUE(smtp->running());
+  const std::string injected = "\rBcc: injected@example.org";
+  struct Case {
+    const char* name;
+    std::string subject, recipient, reply_name, body;
+    bool sent;
+  } cases[] = {
+      {"subject", "hello" + injected, "ann@example.org", "Me", "text", true},
+      {"body line", "s", "ann@example.org", "Me", "one" + injected, true},
+      {"recipient", "s", "victim@example.org" + injected, "Me", "text", false},
+      {"sender name", "s", "ann@example.org", "Me" + injected, "text", false},
+  };
+  int mails = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Written by hand: the profile writer would not take a CR.
+    WriteFile(data_ini, "[postrel]\r\nsubject=" + c.subject + "\r\nreplyName=" + c.reply_name +
+                            "\r\nmaillist=" + List("QX9.TMP", {c.recipient}) +
+                            "\r\narticle=" + List("QX10.TMP", {c.body}) + "\r\n");
+    const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+    EXPECT_EQ(run.status, c.sent ? 0 : 1) << run.err;
+    if (c.sent) ++mails;
+    const auto got = Mails(out.path);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(mails));
+    if (!c.sent) {
+      EXPECT_NE(run.err.find("換行字元"), std::string::npos) << run.err;  // the error stream speaks UTF-8
+    }
+    EXPECT_TRUE(OnlyWholeLineEnds(ReadFile(transcript)));
+    for (const auto& m : got) EXPECT_EQ(m.json.find("injected"), std::string::npos) << m.json;
+  }
+  EXPECT_NE(Mails(out.path)[0].eml.find("Subject: hello Bcc: injected@example.org\r\n"), std::string::npos);
+  // No command and no header line of the dialogue came from the injected text
+  // (a body line may read "Bcc: ..."; it is text).
+  std::istringstream wire(ReadFile(transcript));
+  bool in_header = false;
+  for (std::string line; std::getline(wire, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "DATA") in_header = true;
+    else if (line.empty()) in_header = false;
+    if (in_header) {
+      EXPECT_NE(line.rfind("Bcc:", 0), 0u) << line;
+    }
+    if (line.rfind("RCPT", 0) == 0) {
+      EXPECT_EQ(line.find("injected"), std::string::npos) << line;
+    }
+  }
+}
+
 // Runs that cannot send: a clear message on the error stream, a failing
 // exit status, and nothing in the send log.
 TEST_F(PostrelRun, RunsThatCannotSendSaySoAndLogNothing) {
@@ -257,7 +346,7 @@ TEST_F(PostrelRun, RunsThatCannotSendSaySoAndLogNothing) {
       {"list file missing", live, true, false, "沒有收信者名單資料!"},
       {"unknown host", "no-such-host.invalid", true, true, "找不到SMTP主機"},
       {"nothing listening", "127.0.0.1:" + std::to_string(closed_port), true, true,
-       "Connection refused"},
+       "the connection was refused"},
       {"no host set", "", true, true, "找不到SMTP主機"},
       {"every recipient refused", live, true, true, "發信過程發生錯誤"},
   };
@@ -282,10 +371,8 @@ TEST_F(PostrelRun, RunsThatCannotSendSaySoAndLogNothing) {
 // both listed in Big5 by the editor's hand-over.
 TEST_F(PostrelRun, ChineseAttachmentNamesGoOutFromEitherForm) {
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
   WriteFile(tmp.path + "/報告.txt", "report text\n");
   WriteFile(tmp.path + "/" + Big5("說明") + ".txt", "notes text\n");
   Key("maillist", List("QX7.TMP", {"ann@example.org"}));
@@ -306,10 +393,8 @@ TEST_F(PostrelRun, ChineseAttachmentNamesGoOutFromEitherForm) {
 // A data INI named relative to the current folder is that file.
 TEST_F(PostrelRun, DataIniNamedRelativeToTheCurrentFolder) {
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
   Key("maillist", List("QX9.TMP", {"ann@example.org"}));
   Key("subject", "relative");
   const RunResult run = RunPostrel(home, {"qx.ini", "/send", "/noerr"}, tmp.path);
@@ -323,10 +408,8 @@ TEST_F(PostrelRun, DataIniNamedRelativeToTheCurrentFolder) {
 // log; only a message left with nothing to send fails.
 TEST_F(PostrelRun, UnreadableAttachmentIsLeftOutAndLogged) {
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
   // A regular file that no one can read, not even root.
   const std::string unreadable = "/proc/self/clear_refs";
   WriteFile(tmp.path + "/ok.txt", "report text\n");
@@ -398,10 +481,8 @@ TEST_F(PostrelRun, FailedSendKeepsTheHandoverWhereTheErrorSays) {
     // Sent again from there to a server that takes it: the same message
     // arrives and the kept lists are consumed.
     TempDir out;
-    PeerProcess smtp("smtp_peer.py", {out.path});
-    ASSERT_TRUE(smtp.running());
-    platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                   ini);
+    const auto smtp = ServingSmtp({out.path});
+    ASSERT_TRUE(smtp->running());
     const RunResult resend = RunPostrel(home, {again, "/send", "/noerr"});
     ASSERT_EQ(resend.status, 0) << resend.err;
     const auto mails = Mails(out.path);
@@ -453,10 +534,8 @@ TEST_F(PostrelRun, SettingsAndSendLogAreTheUsersAlone) {
     EXPECT_EQ(ModeOf(fresh + "/postrel.ini"), 0600u);
   }
   TempDir out;
-  PeerProcess smtp("smtp_peer.py", {out.path});
-  ASSERT_TRUE(smtp.running());
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp.port()),
-                                 ini);
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
   ::chmod(ini.c_str(), 0644);
   Key("maillist", List("QXP.TMP", {"ann@example.org"}));
   Key("subject", "private");

@@ -5,8 +5,10 @@ it accepts is saved in OUTDIR as N.eml (the data as received, dots removed)
 and N.json (envelope sender and recipients).
 
 usage: smtp_peer.py OUTDIR [--refuse TEXT] [--size BYTES] [--discard]
+                    [--transcript FILE]
 
-With --discard nothing is saved (for benchmarks).
+With --discard nothing is saved (for benchmarks). --transcript appends every
+byte the clients send, commands and data as they came over the wire.
 """
 import argparse
 import asyncio
@@ -45,18 +47,32 @@ class Saver:
         return "250 Message accepted for delivery"
 
 
+class RecordingSMTP(SMTP):
+    """aiosmtpd's server that also keeps the raw bytes it receives."""
+
+    transcript = None
+
+    def data_received(self, data):
+        if self.transcript:
+            with open(self.transcript, "ab") as f:
+                f.write(data)
+        super().data_received(data)
+
+
 async def main():
     p = argparse.ArgumentParser()
     p.add_argument("outdir")
     p.add_argument("--refuse", default="")
     p.add_argument("--size", type=int, default=0)
     p.add_argument("--discard", action="store_true")
+    p.add_argument("--transcript", default="")
     a = p.parse_args()
     watch_parent()
     handler = Saver(a.outdir, a.refuse, a.discard)
+    RecordingSMTP.transcript = a.transcript
     loop = asyncio.get_running_loop()
     server = await loop.create_server(
-        lambda: SMTP(handler, data_size_limit=a.size or None, hostname="peer.test"),
+        lambda: RecordingSMTP(handler, data_size_limit=a.size or None, hostname="peer.test"),
         host="127.0.0.1", port=0)
     print(server.sockets[0].getsockname()[1], flush=True)
     await server.serve_forever()

@@ -93,7 +93,9 @@ TEST(Connect, FailuresCarryTheirCause) {
     tcp.Connect();
     FAIL() << "connected to a closed port";
   } catch (const ESocketError& e) {
-    EXPECT_EQ(std::string(e.what()), "Error creating socket: Connection refused");
+    // The socket was made; the server's side refused the connection.
+    EXPECT_EQ(std::string(e.what()), "Cannot connect to 127.0.0.1:" + std::to_string(tcp.Port) +
+                                         ": the connection was refused (no server listens there)");
     EXPECT_EQ(e.ErrorCode, ECONNREFUSED);
   }
   EXPECT_EQ(tcp.Socket(), -1);
@@ -131,7 +133,7 @@ TEST(Connect, UnansweredConnectTimesOut) {
       tcp->Connect();
       fillers.push_back(std::move(tcp));
     } catch (const ESocketError& e) {
-      EXPECT_EQ(std::string(e.what()), "Error creating socket: Connection timed out");
+      EXPECT_NE(std::string(e.what()).find(": Connection timed out"), std::string::npos) << e.what();
       timed_out = true;
     }
   }
@@ -188,6 +190,28 @@ TEST(SendText, LargeWritesGoOutWhole) {
   tcp.SendText(".\r\n");
   EXPECT_EQ(tcp.ReadLine(), "250 ok");  // reading flushes what is pending
   EXPECT_EQ(got, sent + ".\r\n");
+}
+
+// Every command and message line goes out whole: a CR or LF inside a line
+// (an address or header value carrying one) is refused before a byte of it
+// is sent, and the connection stays usable.
+TEST(SendText, ALineBreakInsideALineNeverGoesOut) {
+  std::string got;
+  ScriptedPeer peer([&](PeerConn& conn) {
+    got = conn.ReadLine();
+    conn.Send("221 bye\r\n");
+  });
+  TTcpIp tcp(peer.port());
+  tcp.Hostname = "127.0.0.1";
+  tcp.Connect();
+  for (const char* bad : {"RCPT TO: <a@example.org\rBcc: x@example.org>\r\n", "Subject: a\nBcc: x\r\n",
+                          "no line end", "CR alone\r", "LF alone\n", ""}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(tcp.SendText(bad), ETcpIpError);
+  }
+  tcp.SendText("QUIT\r\n");
+  EXPECT_EQ(tcp.ReadLine(), "221 bye");
+  EXPECT_EQ(got, "QUIT");  // the first line the peer saw
 }
 
 }  // namespace

@@ -21,6 +21,12 @@ struct GuiEnvironment {
 // such as "offscreen", always can) makes the answer true.
 bool gui_platform_available(const GuiEnvironment& env);
 
+// Whether Qt has the platform plugin of this name installed.
+bool has_platform_plugin(std::string_view name);
+
+// gui_platform_available for this process: its environment, its Qt.
+bool gui_platform_available_here();
+
 // Whether something listens on this local socket (an abstract name when it
 // begins with '@').
 bool local_socket_listens(const std::string& path);

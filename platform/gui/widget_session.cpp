@@ -3,9 +3,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QThread>
 #include <QWidget>
@@ -16,33 +13,13 @@
 
 namespace platform {
 
-namespace {
-
-bool has_platform_plugin(std::string_view name) {
-  QStringList folders;
-  for (const char* var : {"QT_QPA_PLATFORM_PLUGIN_PATH", "QT_PLUGIN_PATH"}) {
-    const QString value = qEnvironmentVariable(var);
-    for (const QString& f : value.split(u':', Qt::SkipEmptyParts))
-      folders << (var[7] == 'Q' ? f : f + "/platforms");  // QT_QPA_... names the folder itself
-  }
-  folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms";
-  const QString file = "libq" + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + ".so";
-  for (const QString& f : folders)
-    if (QFileInfo::exists(QDir(f).filePath(file))) return true;
-  return false;
-}
-
-}  // namespace
-
 WidgetSession::WidgetSession() {
   if (QCoreApplication::instance() == nullptr) {
     if (::gettid() != ::getpid()) {
       why_ = "called outside the main thread";
       return;
     }
-    GuiEnvironment env{[](const char* name) { return static_cast<const char*>(std::getenv(name)); },
-                       has_platform_plugin};
-    if (!gui_platform_available(env)) {
+    if (!gui_platform_available_here()) {
       why_ = "no display";
       return;
     }

@@ -18,8 +18,10 @@ bool load_qt_chinese_texts(QCoreApplication& app) {
 
 void start_desktop_program(QGuiApplication& app, const char* program, const char* display_name) {
   load_qt_chinese_texts(app);
-  // The entry the desktop matches the windows with (Wayland's app id), and
-  // the name it adds to their titles.
+  // The entry the desktop matches the windows with (Wayland's app id; on
+  // X11 the window class, which Qt takes from the application name and the
+  // entry names as StartupWMClass), and the name it adds to their titles.
+  QCoreApplication::setApplicationName(QString::fromUtf8(program));
   QGuiApplication::setDesktopFileName(QString::fromUtf8(program));
   QGuiApplication::setApplicationDisplayName(QString::fromUtf8(display_name));
 }

@@ -12,7 +12,7 @@ namespace platform {
 bool load_qt_chinese_texts(QCoreApplication& app);
 
 // Qt's Chinese texts, and program (the name of its desktop entry and
-// executable, "scrivane") with display_name ("Scrivane") as the name the
+// executable, "scrivane", also its window class) with display_name ("Scrivane") as the name the
 // desktop shows with its windows.
 void start_desktop_program(QGuiApplication& app, const char* program, const char* display_name);
 

@@ -1,4 +1,5 @@
 #include "platform/codec.h"
+#include "platform/terminal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -98,3 +99,18 @@ TEST(Codec, BadInputFollowsThePolicy) {
 }
 
 }  // namespace
+
+// The character set a terminal or log of the user's locale gets.
+TEST(TerminalText, LocaleCharacterSets) {
+  const struct {
+    const char* codeset;
+    platform::Codepage codepage;
+  } cases[] = {
+      {"UTF-8", platform::Codepage::Utf8},     {"utf8", platform::Codepage::Utf8},
+      {"BIG5", platform::Codepage::Big5},      {"Big5-HKSCS", platform::Codepage::Big5},
+      {"CP950", platform::Codepage::Big5},     {"GBK", platform::Codepage::Gbk},
+      {"GB18030", platform::Codepage::Gbk},    {"ANSI_X3.4-1968", platform::Codepage::Utf8},
+      {"ISO-8859-1", platform::Codepage::Utf8}, {"", platform::Codepage::Utf8},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::codepage_of_codeset(c.codeset), c.codepage) << c.codeset;
+}

@@ -21,6 +21,8 @@ TEST(QtTexts, StandardButtonsSpeakChinese) {
 
   platform::start_desktop_program(app, "scrivane", "Scrivane");
   EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("scrivane"));
+  // The window class on X11, which the entry's StartupWMClass names.
+  EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("scrivane"));
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Scrivane"));
 
   QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Ok | QMessageBox::Cancel);

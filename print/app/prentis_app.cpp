@@ -8,7 +8,7 @@
 #include <QFileDialog>
 #include <QStackedWidget>
 
-#include <iostream>
+#include <algorithm>
 
 #include "hand_offs.h"
 #include "main_frame.h"
@@ -21,6 +21,16 @@
 #include "reading_progress_dialog.h"
 
 namespace prentis {
+
+namespace {
+
+// Drawn offscreen (or on no screen at all): nothing of a window can be seen.
+bool drawn_offscreen() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+}  // namespace
 
 CPrentisApp::CPrentisApp(std::vector<std::string> words)
     : words_(std::move(words)), run_(printers_) {}
@@ -35,8 +45,9 @@ CPrentisApp::~CPrentisApp() {
 }
 
 bool CPrentisApp::InitInstance() {
+  run_.can_show_boxes = !drawn_offscreen();
   result_ = run_.init_instance(words_, *this);
-  if (!run_.error_text.empty()) std::cerr << "prentis:" << run_.error_text << "\n";
+  if (!run_.error_text.empty()) report_to_terminal(run_.error_text);
   return !result_.close_now;
 }
 
@@ -52,8 +63,7 @@ bool CPrentisApp::open_document(PrentisRun& run) {
 std::unique_ptr<ReadProgress> CPrentisApp::make_progress() {
   // Drawn offscreen, nothing of the dialog can be seen, and serving its
   // events after every line would cost more than the reading.
-  const QString platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return nullptr;
+  if (drawn_offscreen()) return nullptr;
   return std::make_unique<ReadingProgressDialog>();
 }
 
@@ -72,7 +82,7 @@ bool CPrentisApp::start_spool(CMainFrame::Clock clock, int interval_ms) {
   return true;
 }
 
-SpoolPrintResult CPrentisApp::print_spool_file(const std::filesystem::path& path) {
+SpoolPrintResult CPrentisApp::print_spool_file(const std::filesystem::path& path, int copies_done) {
   // A spool file may choose its own printer or codes; the next file starts
   // again from the run's own settings, so one bad file cannot stop the rest.
   const RunOptions saved_options = run_.options;
@@ -80,6 +90,8 @@ SpoolPrintResult CPrentisApp::print_spool_file(const std::filesystem::path& path
   RunOptions& o = run_.options;
   o.document_path = path.string();
   o.print_now = true;
+  o.spool_copies_done = copies_done;
+  o.spool_copies_left = 0;
   run_.error_text.clear();
   const bool opened = open_document(run_);
   doc_.reset();
@@ -87,7 +99,11 @@ SpoolPrintResult CPrentisApp::print_spool_file(const std::filesystem::path& path
   r.printed = opened && run_.error_text.empty();
   r.error = run_.error_text;
   if (!r.printed && r.error.empty()) r.error = " ==> <" + o.document_path + "> not printed";
-  if (!r.error.empty()) std::cerr << "prentis:" << r.error << "\n";
+  if (r.printed) {
+    r.copies_left = o.spool_copies_left;
+    r.copies_printed = o.spool_copies_done - copies_done;
+  }
+  if (!r.error.empty()) report_to_terminal(r.error);
   run_.options = saved_options;
   run_.printer.restore_state(saved_printer);
   run_.error_text.clear();

@@ -58,7 +58,7 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
   bool hand_off(CPrentisDoc& doc) override;
 
   int open_documents() override { return doc_ ? 1 : 0; }
-  SpoolPrintResult print_spool_file(const std::filesystem::path& path) override;
+  SpoolPrintResult print_spool_file(const std::filesystem::path& path, int copies_done) override;
   void show_tip(const std::string& text) override;
 
  private:

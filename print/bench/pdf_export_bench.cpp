@@ -1,6 +1,8 @@
 // Pages per second converting a 200-page Big5 control-code document to PDF,
 // next to LibreOffice converting the same text (as UTF-8 plain text) in the
-// same run. The PDF's text is checked page by page with pdftotext first.
+// same run. The body text is the phrase corpus (bench/corpus.h): each page
+// its own 20 lines of prose. The PDF's text is checked page by page with
+// pdftotext first.
 //
 // paps, which lays out UTF-8 text with Pango into PostScript, runs on the
 // same text without the control codes; its rate counts the pages it makes.
@@ -9,6 +11,7 @@
 // the whole program) to paps are printed after the table. A peer that is
 // not installed is skipped.
 #include "bench/bench_support.h"
+#include "bench/corpus.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -46,6 +49,30 @@ fs::path work_dir() {
   return dir.path;
 }
 
+constexpr int kBodyLines = 20;
+
+// The corpus's lines, Big5 and UTF-8 side by side, enough for every page.
+struct BodyLines {
+  std::vector<std::string> big5, utf8;
+};
+const BodyLines& body_lines() {
+  static const BodyLines lines = [] {
+    BodyLines l;
+    const bench::Corpus& c = bench::corpus(2u << 20);
+    auto split = [](const std::string& text, std::vector<std::string>& out) {
+      for (std::size_t at = 0; at < text.size() && out.size() < kPages * kBodyLines;) {
+        const std::size_t end = text.find("\r\n", at);
+        out.push_back(text.substr(at, end - at));
+        at = end + 2;
+      }
+    };
+    split(c.big5, l.big5);
+    split(c.traditional_utf8, l.utf8);
+    return l;
+  }();
+  return lines;
+}
+
 // 200 pages: a header with a page field, body text, a box table on every
 // page; pages end with form feeds.
 const std::string& big5_document() {
@@ -54,8 +81,7 @@ const std::string& big5_document() {
     std::string d = b5("~[MT;1000][ML;1000]{UT;年度報告 第~[FPAGE4];頁};") + "\r\n";
     for (int p = 0; p < kPages; ++p) {
       d += b5("~T32;第") + std::to_string(p + 1) + b5("章：控制碼文件的轉換") + "\r\n";
-      for (int l = 0; l < 30; ++l)
-        d += b5("內文含全形標點「引號」、逗號，句號。Text 123.") + "\r\n";
+      for (int l = 0; l < kBodyLines; ++l) d += body_lines().big5[static_cast<std::size_t>(p * kBodyLines + l)] + "\r\n";
       d += "\xA2\x7A\xA2\x77\xA2\x77\xA2\x73\xA2\x77\xA2\x77\xA2\x7B\r\n";
       d += "\xA2\x78" + b5("甲乙") + "\xA2\x78" + b5("丙丁") + "\xA2\x78\r\n";
       d += "\xA2\x7C\xA2\x77\xA2\x77\xA2\x72\xA2\x77\xA2\x77\xA2\x7D\r\n";
@@ -106,7 +132,7 @@ int pages_with_text(const fs::path& pdf) {
     const auto ff = text.find('\f', start);
     std::string page = text.substr(start, ff == std::string::npos ? std::string::npos : ff - start);
     std::erase_if(page, [](char c) { return c == ' ' || c == '\n'; });
-    if (page.find("控制碼文件的轉換") != std::string::npos && page.find("「引號」") != std::string::npos) ++pages;
+    if (page.find("控制碼文件的轉換") != std::string::npos) ++pages;
     if (ff == std::string::npos) break;
     start = ff + 1;
   }
@@ -124,7 +150,8 @@ void BM_PrentisToPdf(benchmark::State& state) {
     if (!doc.read_print_document(in.string())) state.SkipWithError("the document could not be read");
     std::string error;
     if (!prentis::export_pdf_pages(doc, out, error)) state.SkipWithError(error.c_str());
-    if (doc.pages.size() != kPages) state.SkipWithError("wrong page count");
+    if (doc.pages.size() != kPages)
+      state.SkipWithError(("wrong page count: " + std::to_string(doc.pages.size())).c_str());
   }
   const int extracted = pages_with_text(out);
   state.counters["pages_with_text"] = extracted;
@@ -176,7 +203,7 @@ std::string plain_utf8_text() {
   std::string text;
   for (int p = 0; p < kPages; ++p) {
     text += "第" + std::to_string(p + 1) + "章：控制碼文件的轉換\n";
-    for (int l = 0; l < 30; ++l) text += "內文含全形標點「引號」、逗號，句號。Text 123.\n";
+    for (int l = 0; l < kBodyLines; ++l) text += body_lines().utf8[static_cast<std::size_t>(p * kBodyLines + l)] + "\n";
     text += "┌──┬──┐\n│甲乙│丙丁│\n└──┴──┘\n";
     if (p + 1 < kPages) text += "\f";
   }
@@ -206,10 +233,13 @@ BENCHMARK(BM_PapsToPostScript)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string job = "Prentis PDF, 200 pages (no display, no printer)";
+  const std::string corpus = "phrase corpus, Big5, 200 pages of 20 lines";
   return bench::run_with_ratios(
       argc, argv,
       {{"Prentis PDF pages/s (in process) / paps PostScript", "BM_PrentisToPdf", "BM_PapsToPostScript/iterations:3",
-        "pages_per_second"},
+        "pages_per_second", job, corpus, "in process (paps: whole process)", "`paps` PostScript"},
        {"Prentis PDF pages/s (whole program) / paps PostScript", "BM_PrentisProgramToPdf/iterations:3",
-        "BM_PapsToPostScript/iterations:3", "pages_per_second"}});
+        "BM_PapsToPostScript/iterations:3", "pages_per_second", job, corpus, "whole process",
+        "`paps` PostScript"}});
 }

@@ -37,13 +37,20 @@ bool starts_with_ci(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && platform::equals_ignore_case(s.substr(0, prefix.size()), prefix);
 }
 
-// The text after "='" up to the next quote (the rest of the token when there
-// is none); leading blanks dropped. closed tells whether the quote was there.
+// The value after "=": in single quotes, the text up to the next quote (the
+// rest of the token when there is none, and closed false); unquoted, the
+// text up to the next blank, as a user types it. Leading blanks dropped.
 std::string read_quoted_value(std::string_view token, bool* closed = nullptr) {
   if (closed) *closed = false;
-  const auto at = token.find("='");
-  if (at == std::string_view::npos) return {};
-  std::string_view v = token.substr(at + 2);
+  const auto eq = token.find('=');
+  if (eq == std::string_view::npos) return {};
+  if (eq + 1 >= token.size() || token[eq + 1] != '\'') {
+    std::string_view v = token.substr(eq + 1);
+    v = v.substr(0, v.find(' '));
+    if (closed) *closed = !v.empty();
+    return std::string(v);
+  }
+  std::string_view v = token.substr(eq + 2);
   const auto end = v.find('\'');
   if (end != std::string_view::npos) {
     v = v.substr(0, end);
@@ -280,36 +287,31 @@ void apply_switch(std::string_view t, RunOptions& o, ParseResult& r) {
   }
 }
 
-// Splits the switch text at "/" outside single quotes. Values that are
-// unquoted paths (/U=, /SOURCE=) run to the next " /".
-std::vector<std::string_view> split_switches(std::string_view s) {
-  std::vector<std::string_view> out;
+// The switches of one word: it is split at "/" until a value begins ("=");
+// the value is the rest of the word, so that a word passed as one stays one
+// value ("/XP='a.pdf' /I='b.ini'" is the one switch XP). Only a quoted value
+// followed at once by "/" lets another switch follow in the same word.
+void split_word(std::string_view w, std::vector<std::string_view>& out) {
   std::size_t p = 0;
-  while (p < s.size()) {
-    if (s[p] != '/') {
+  while (p < w.size()) {
+    if (w[p] != '/') {
       ++p;
       continue;
     }
     const std::size_t start = p + 1;
-    std::string_view rest = s.substr(start);
-    std::size_t end;
-    if ((starts_with_ci(rest, "U=") && rest.size() > 2 && rest[2] != '\'') ||
-        starts_with_ci(rest, "SOURCE=")) {
-      const auto next = rest.find(" /");
-      end = next == std::string_view::npos ? s.size() : start + next;
-    } else {
-      std::size_t q = start;
-      bool quoted = false;
-      while (q < s.size() && (quoted || s[q] != '/')) {
-        if (s[q] == '\'') quoted = !quoted;
-        ++q;
+    std::size_t q = start;
+    while (q < w.size() && w[q] != '/' && w[q] != '=') ++q;
+    if (q < w.size() && w[q] == '=') {
+      std::size_t end = w.size();
+      if (q + 1 < w.size() && w[q + 1] == '\'') {
+        const std::size_t close = w.find('\'', q + 2);
+        if (close != std::string_view::npos && close + 1 < w.size() && w[close + 1] == '/') end = close + 1;
       }
-      end = q;
+      q = end;
     }
-    out.push_back(s.substr(start, end - start));
-    p = end;
+    out.push_back(w.substr(start, q - start));
+    p = q;
   }
-  return out;
 }
 
 bool file_readable(const std::string& path) {
@@ -352,12 +354,16 @@ ParseResult parse_print_command_line(const std::vector<std::string>& words, RunO
       r.missing_name = o.document_path;
     }
   }
-  std::string rest;
+  // A word that does not begin with "/" continues the switch word before it
+  // (a value with blanks split by a caller).
+  std::vector<std::string> switch_words;
   for (std::size_t i = k; i < words.size(); ++i) {
-    if (!rest.empty()) rest += ' ';
-    rest += words[i];
+    if (switch_words.empty() || (!words[i].empty() && words[i][0] == '/')) switch_words.push_back(words[i]);
+    else switch_words.back() += ' ' + words[i];
   }
-  for (std::string_view token : split_switches(rest)) apply_switch(trim(token), o, r);
+  std::vector<std::string_view> tokens;
+  for (const std::string& w : switch_words) split_word(w, tokens);
+  for (std::string_view token : tokens) apply_switch(trim(token), o, r);
   return r;
 }
 

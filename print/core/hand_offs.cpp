@@ -1,5 +1,7 @@
 #include "hand_offs.h"
 
+#include <algorithm>
+
 #include "pdf_device.h"
 #include "prentis_startup.h"
 #include "print_document.h"
@@ -12,11 +14,20 @@ bool run_hand_offs(CPrentisDoc& doc, PrentisRun& run, const PrintFunction& print
     if (run.error_text.find("cancelled") == std::string::npos) run.error_text += " ==> reading cancelled";
     return false;
   }
-  if (o.print_now && o.copies > 0) {
+  // One job a copy: a document asking for millions would hold the printer
+  // (and a spool's later files) for ever.
+  int copies = std::min(o.copies, run.profile.max_copies);
+  if (o.spool_mode) {
+    const int left = std::max(0, copies - o.spool_copies_done);
+    copies = std::min(left, kSpoolCopiesPerRun);
+    o.spool_copies_left = left - copies;
+    o.spool_copies_done += copies;
+  }
+  if (o.print_now && copies > 0) {
     PrintRequest req;
     req.from = o.first_page;
     req.to = o.last_page;
-    req.copies = o.copies;
+    req.copies = copies;
     req.job_name = print_job_name(doc.title);
     const PrintOutcome out = print ? print(doc, req) : PrintOutcome{false, 0, "no printer"};
     if (!out.ok) {

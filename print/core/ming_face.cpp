@@ -1,10 +1,22 @@
 #include "ming_face.h"
 
+#include <array>
 #include <utility>
 
 namespace prentis {
 
 namespace {
+
+// The single-byte characters (blank to "~") under the ETen-B5 encodings.
+constexpr HPDF_UINT16 kFirstSingleByteCid = 13648;
+constexpr std::size_t kSingleByteCount = 95;
+// Their width in the font. The device places every glyph itself, so the
+// width changes nothing drawn; a text extractor, though, finds words by the
+// gaps between glyph boxes of this width. At one em, letters set half an em
+// apart (text with no gap between characters) overlapped and hid each
+// blank, so words ran together; at 0.85 em letters from half an em to about
+// an em and a fifth apart read as words and a blank as a break.
+constexpr HPDF_INT16 kSingleByteWidth = 850;
 
 // The face as libharu defines it, less its width table. That table gives
 // half width to some 130 full-width characters (井, 外, 先 ...) while the
@@ -12,7 +24,15 @@ namespace {
 // writes up in it entry by entry. Without it every character is one em wide
 // in the font (the default width), which is what the glyphs are; the PDF
 // device sets each glyph on the layout's grid whatever the font's width.
+// Only the single-byte characters take kSingleByteWidth.
 HPDF_STATUS define_ming(HPDF_FontDef face) {
+  static const auto single_byte_widths = [] {
+    std::array<HPDF_CID_Width, kSingleByteCount + 1> widths{};
+    for (HPDF_UINT16 i = 0; i < kSingleByteCount; ++i) widths[i] = {static_cast<HPDF_UINT16>(kFirstSingleByteCid + i), kSingleByteWidth};
+    widths[kSingleByteCount] = {0xFFFF, 0};
+    return widths;
+  }();
+  if (const HPDF_STATUS status = HPDF_CIDFontDef_AddWidth(face, single_byte_widths.data()); status != HPDF_OK) return status;
   face->ascent = 800;
   face->descent = -199;
   face->cap_height = 769;

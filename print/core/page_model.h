@@ -4,6 +4,7 @@
 // Coordinates are device pixels of the current printer; element positions
 // are relative to their line's origin, lines and regions to the top-left of
 // the printable area.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,9 @@ class PictureBoxElement : public PageElement {
 
   Rect bounds;
   std::string file_name;
+  // In spool mode the picture's bytes, read once through the descriptor
+  // whose folder was checked; sizing and drawing never open it again.
+  std::shared_ptr<const std::vector<std::uint8_t>> file_bytes;
   int pos_x = 0;
   int pos_y = 0;
   float scale = 1.0f;

@@ -360,8 +360,10 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
   set_fill(style.colour);
   const float base = py(y) - (ascent > 0 ? ascent : size * 0.88f);
   // Every character sits on the run's grid. Glyphs side by side that are
-  // alike (bytes and advance in the font) go out as one string; blanks,
-  // control bytes and stray lead bytes, which draw nothing, end a row.
+  // alike (bytes and advance in the font) go out as one string; control
+  // bytes and stray lead bytes, which draw nothing, end a row. Blanks are
+  // written like any glyph (they draw nothing either), so that a viewer's
+  // search and copy find the word breaks.
   GlyphRow row;
   int cx = x;
   for (std::size_t i = 0; i < big5.size() && ok();) {
@@ -370,7 +372,7 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
     bool write = true;
     if (c >= 0x81 && c <= 0xFE && i + 1 < big5.size()) {
       n = 2;
-    } else if (c >= 0x80 || c <= 0x20) {
+    } else if (c >= 0x80 || c < 0x20) {
       write = false;
     }
     if (write) {

@@ -135,30 +135,50 @@ void PaintPictureDevice::draw_shape(const MetaRecord& s) {
   }
 }
 
-PictureSize natural_picture_size(const std::filesystem::path& file) {
-  if (is_metafile(file)) {
-    PlaceableMetafile meta(file);
+namespace {
+
+// A picture is read from the bytes read before when there are some, else
+// from its file by name.
+bool names_metafile(const std::filesystem::path& file, const PictureBytes* bytes) {
+  return bytes ? is_metafile(*bytes, bytes->size(), file) : is_metafile(file);
+}
+
+PlaceableMetafile metafile_of(const std::filesystem::path& file, const PictureBytes* bytes) {
+  return bytes ? PlaceableMetafile(*bytes) : PlaceableMetafile(file);
+}
+
+std::unique_ptr<Picture> picture_of(const std::filesystem::path& file, const PictureBytes* bytes) {
+  return bytes ? picture_from_memory(detect_picture_kind(*bytes, bytes->size()), *bytes) : create_picture(file);
+}
+
+}  // namespace
+
+PictureSize natural_picture_size(const std::filesystem::path& file, const PictureBytes* bytes) {
+  if (names_metafile(file, bytes)) {
+    const PlaceableMetafile meta = metafile_of(file, bytes);
     if (!meta.has_file() || meta.unreadable()) return {};
     const int w = meta.width(), h = meta.height();
     return {w > 0 ? w : 32, h > 0 ? h : 32};
   }
-  const auto picture = create_picture(file);
+  const auto picture = picture_of(file, bytes);
   if (!picture || !picture->loaded()) return {};
   return {picture->width(), picture->height()};
 }
 
-bool draw_picture_file(const std::filesystem::path& file, const Rect& dest, PaintDevice& device) {
+bool draw_picture_file(const std::filesystem::path& file, const Rect& dest, PaintDevice& device,
+                       const PictureBytes* bytes) {
   PaintPictureDevice target(device);
   const PictureRect rect{dest.left, dest.top, dest.width(), dest.height()};
-  if (is_metafile(file)) {
-    PlaceableMetafile meta(file);
+  if (names_metafile(file, bytes)) {
+    PlaceableMetafile meta = metafile_of(file, bytes);
     if (!meta.has_file() || meta.unreadable()) return false;
     return meta.play(target, rect);
   }
-  const auto picture = create_picture(file);
+  const auto picture = picture_of(file, bytes);
   if (!picture || !picture->loaded()) return false;
   picture->set_destination(rect);
-  return picture->draw(&target, kPictureRealizePalette | kPictureDraw);
+  const int flags = kPictureRealizePalette | kPictureDraw;
+  return bytes ? picture->draw(&target, flags, *bytes) : picture->draw(&target, flags);
 }
 
 }  // namespace prentis

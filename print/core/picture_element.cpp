@@ -79,6 +79,8 @@ void build_picture_box(PictureBoxElement& el, std::string_view token, const Code
   el.screen_only = p.screen_only;
   el.line_relative = p.line_relative;
   el.file_name = resolve_picture_path(p.file, doc);
+  el.file_bytes = doc.spooled_picture(el.file_name);
+  if (!el.file_bytes && doc.options && doc.options->spool_mode) el.file_name.clear();
   el.scale = p.scale;
   long long x = static_cast<long long>(p.x.value_or(0)) * dx / 1000;
   long long y = static_cast<long long>(p.y.value_or(0)) * dy / 1000;
@@ -95,7 +97,7 @@ void build_picture_box(PictureBoxElement& el, std::string_view token, const Code
     // The natural size; a file that is no picture takes none.
     w = h = 0;
     if (!el.file_name.empty()) {
-      const PictureSize size = natural_picture_size(el.file_name);
+      const PictureSize size = natural_picture_size(el.file_name, el.file_bytes.get());
       const double s = el.scale > 0 ? el.scale : 1.0;
       w = clamp_scaled_coord(size.width * s);
       h = clamp_scaled_coord(size.height * s);
@@ -180,7 +182,7 @@ void draw_picture_box_element(const PictureBoxElement& el, PaintDevice& device, 
     dest.bottom = dest.top + (ph - dest.top - h + bo);
   }
   if (dest.width() <= 0 || dest.height() <= 0) return;
-  draw_picture_file(el.file_name, dest, device);
+  draw_picture_file(el.file_name, dest, device, el.file_bytes.get());
 }
 
 }  // namespace prentis

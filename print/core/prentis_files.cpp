@@ -1,5 +1,7 @@
 #include "prentis_files.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -19,6 +21,7 @@ ProfileSettings load_profile_settings(std::string_view ini) {
   std::string codes = platform::get_profile_string("ET", "INIT", "", ini);
   s.init_codes = codes.substr(0, big5::safe_cut(codes, 100));
   s.preview_pages = platform::get_profile_int("PREVIEW", "NumPreviewPages", 2, ini);
+  s.max_copies = std::clamp(platform::get_profile_int("PRINT", "MaxCopies", kMaxCopies, ini), 1, kMaxCopies);
   return s;
 }
 

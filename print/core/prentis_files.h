@@ -15,10 +15,19 @@ inline constexpr std::string_view kFaxPrinterName = "QxFax Driver";
 inline constexpr std::string_view kDebugLogName = "prentis_debug.log";
 
 // Profile keys outside the font map and the printer section.
+// The most copies one print makes: CUPS's own limit. A document or a
+// command line asking more gets this many; [PRINT] MaxCopies of prentis.ini
+// may set a lower limit.
+constexpr int kMaxCopies = 9999;
+// Spool mode prints at most this many copies of a file before the files
+// queued after it get their turn.
+constexpr int kSpoolCopiesPerRun = 100;
+
 struct ProfileSettings {
   std::string editor_program = "NOTEPAD.EXE";
   std::string init_codes;  // [ET] INIT, at most 100 bytes
   int preview_pages = 2;
+  int max_copies = kMaxCopies;  // [PRINT] MaxCopies, 1 to kMaxCopies
 };
 ProfileSettings load_profile_settings(std::string_view ini = kPrentisIni);
 bool save_profile_settings(const ProfileSettings& s, std::string_view ini = kPrentisIni);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "code_state.h"
+#include "platform/terminal_text.h"
 #include "document_fonts.h"
 #include "font_table.h"
 #include "print_document.h"
@@ -13,6 +14,10 @@ namespace prentis {
 
 std::string no_printer_message(bool english) {
   return english ? "No printer, or printer name error！" : "沒有印表機，或是印表機名稱錯誤！";
+}
+
+void report_to_terminal(const std::string& text) {
+  std::cerr << "prentis:" << platform::terminal_text(text, platform::Codepage::Utf8) << "\n";
 }
 
 PrentisRun::PrentisRun(PrinterSource& printers, std::string ini_file)
@@ -40,7 +45,7 @@ std::unique_ptr<CPrentisDoc> PrentisRun::new_document(ReaderHost& host) {
 
 void PrentisRun::report(StartupHost& host, const std::string& text, const std::string& caption) {
   if (unattended()) {
-    std::cerr << "prentis: " << text << "\n";
+    report_to_terminal(" " + text);
     return;
   }
   host.message_box(text, caption);
@@ -50,6 +55,8 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
   StartupResult result;
   options = RunOptions{};
   const ParseResult parsed = parse_print_command_line(words, options);
+  unattended_ = !options.status_ini.empty() || options.spool_mode || options.pdf_export ||
+                options.page_count_mode || options.print_now;
   if (!parsed.document_ok) {
     if (options.debug_log.empty() && !unattended())
       host.message_box("<" + parsed.missing_name + "> not found!", "Prentis");

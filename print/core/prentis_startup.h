@@ -45,13 +45,13 @@ class PrentisRun {
 
   RunMode mode() const;
   // Unattended runs report on stderr and through the status INI and never
-  // block: a run with a status INI, spool mode, and the PDF export and page
-  // count that a caller starts and waits for, whether or not it named a
-  // status INI (nobody would be there to close a message box).
-  bool unattended() const {
-    return !options.status_ini.empty() || options.spool_mode || options.pdf_export ||
-           options.page_count_mode;
-  }
+  // block: a run with a status INI, spool mode, a print, and the PDF
+  // export and page count that a caller starts and waits for, whether or
+  // not it named a status INI, and any run whose windows nobody can see
+  // (nobody would be there to close a message box).
+  bool unattended() const { return unattended_ || !can_show_boxes; }
+  // Whether a box of this run can be seen (a display, not drawn offscreen).
+  bool can_show_boxes = true;
   // The control codes put in front of each document's first line.
   std::string default_codes() const;
   // A document of this run, not yet read: it prints on the run's printer
@@ -67,9 +67,15 @@ class PrentisRun {
 
  private:
   void report(StartupHost& host, const std::string& text, const std::string& caption);
+  // What the command line asked, taken before start-up clears print_now.
+  bool unattended_ = false;
 };
 
 // The user-visible messages of start-up.
 std::string no_printer_message(bool english);
+
+// Writes "prentis:" and text (UTF-8) as one line to stderr, in the
+// character set of the user's terminal.
+void report_to_terminal(const std::string& text);
 
 }  // namespace prentis

@@ -1,5 +1,8 @@
 #include "print_document.h"
 
+#include <algorithm>
+
+#include "picture.h"
 #include "picture_lookup.h"
 #include "printer_settings.h"
 #include "run_options.h"
@@ -155,7 +158,24 @@ void CPrentisDoc::refuse(const std::string& text) {
 
 std::vector<std::filesystem::path> CPrentisDoc::allowed_folders() const {
   if (!options || !options->spool_mode) return {};
-  return spool_picture_folders(options->spool_folder);
+  return spool_document_folders(options->spool_folder);
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> CPrentisDoc::spooled_picture(const std::string& file) {
+  if (file.empty() || !options || !options->spool_mode) return nullptr;
+  if (const auto known = spooled_pictures_.find(file); known != spooled_pictures_.end()) return known->second;
+  // Checked on the descriptor that is read: a link swapped after the check
+  // cannot lead to a picture outside the allowed folders.
+  const std::size_t room = kMaxSpoolPictureBytes - std::min(spooled_picture_bytes_, kMaxSpoolPictureBytes);
+  const ReadFile read = read_document_file(file, std::min<std::size_t>(room, kMaxPictureFileBytes),
+                                           spool_picture_folders(options->spool_folder));
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  if (read.refusal == FileRefusal::None) {
+    bytes = std::make_shared<const std::vector<std::uint8_t>>(read.bytes.begin(), read.bytes.end());
+    spooled_picture_bytes_ += read.bytes.size();
+  }
+  spooled_pictures_.emplace(file, bytes);
+  return bytes;
 }
 
 void CPrentisDoc::delete_pages() {
@@ -165,6 +185,8 @@ void CPrentisDoc::delete_pages() {
   pages.clear();
   templates.clear();
   origins_.clear();
+  spooled_pictures_.clear();
+  spooled_picture_bytes_ = 0;
 }
 
 }  // namespace prentis

@@ -3,6 +3,7 @@
 // the four fonts and the resolution state that codes and layout share.
 // Reading a file into pages is the document reader's job; this class holds
 // what reading, layout, codes and drawing work on.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +17,9 @@
 #include "printer_record.h"
 
 namespace prentis {
+
+// What the pictures of one spooled document may take in memory together.
+constexpr std::size_t kMaxSpoolPictureBytes = std::size_t{512} << 20;
 
 class PrinterSettings;
 struct RunOptions;
@@ -99,6 +103,12 @@ class CPrentisDoc {
   // folder and the program's own folders; empty (anywhere) otherwise.
   std::vector<std::filesystem::path> allowed_folders() const;
 
+  // In spool mode the bytes of the picture at path, read once through a
+  // descriptor checked to lie in the allowed folders (the same path again
+  // shares them, and all of a document's pictures together stay within
+  // kMaxSpoolPictureBytes); none outside spool mode or when refused.
+  std::shared_ptr<const std::vector<std::uint8_t>> spooled_picture(const std::string& path);
+
   std::vector<std::unique_ptr<PrintPage>> pages;
   std::vector<std::unique_ptr<PageRegion>> templates;
   DocumentFonts fonts;
@@ -149,6 +159,8 @@ class CPrentisDoc {
   void refuse(const std::string& text);
 
   std::map<const PageRegion*, TemplateOrigin> origins_;
+  std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> spooled_pictures_;
+  std::size_t spooled_picture_bytes_ = 0;
   PageRegion fallback_region_{RegionType::Body, Rect{}};
   PrinterMetrics own_metrics_;
 };

@@ -21,6 +21,10 @@ struct RunOptions {
   int preview_start_page = 0;  // /G; 0 = first page
   int copies = 1;
   bool copies_set = false;
+  // Spool mode prints a file's copies in runs: those printed by earlier
+  // runs (and after a run, by it too), and those left after it.
+  int spool_copies_done = 0;
+  int spool_copies_left = 0;
   char default_font_letter = 'M';
 
   std::string display_name;  // /FN

@@ -58,6 +58,27 @@ void sort_spool_queue(std::vector<SpoolEntry>& queue, bool by_name) {
   });
 }
 
+namespace {
+
+// A name as one line of the list: a control byte (a line feed in a file's
+// name would forge a line of its own) is written as \xNN.
+std::string list_name(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    out += escaped;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string format_queue_list(const std::vector<SpoolEntry>& queue) {
   std::string out;
   char line[96];
@@ -67,7 +88,7 @@ std::string format_queue_list(const std::vector<SpoolEntry>& queue) {
     gmtime_r(&t, &tm);
     std::snprintf(line, sizeof line, "%03d,", static_cast<int>(i));
     out += line;
-    out += queue[i].name;
+    out += list_name(queue[i].name);
     std::snprintf(line, sizeof line, ",%d-%d-%d %02d:%02d:%02d\n", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     out += line;
@@ -95,12 +116,22 @@ void SpoolCycle::scan() {
   std::vector<SpoolEntry> found = read_spool_folder(options_.spool_folder);
   std::map<std::string, SpoolEntry> now;
   queue_.clear();
-  for (const SpoolEntry& e : found) {
+  std::map<std::string, SpoolEntry> running;
+  for (SpoolEntry e : found) {
     const auto before = seen_.find(e.name);
-    if (before != seen_.end() && same_file_state(before->second, e)) queue_.push_back(e);
+    const bool settled = before != seen_.end() && same_file_state(before->second, e);
     now.emplace(e.name, e);
+    if (!settled) continue;
+    // A file part-printed goes on where it stopped, unless it changed.
+    const auto run = running_.find(e.name);
+    if (run != running_.end() && same_file_state(run->second, e)) {
+      e.copies_done = run->second.copies_done;
+      running.emplace(e.name, e);
+    }
+    queue_.push_back(e);
   }
   seen_ = std::move(now);
+  running_ = std::move(running);
   sort_spool_queue(queue_, options_.spool_sort_by_name);
 }
 
@@ -125,9 +156,19 @@ bool SpoolCycle::step() {
   }
 
   if (!options_.spool_delete_only) {
-    SpoolPrintResult r = host_.print_spool_file(path);
+    SpoolPrintResult r = host_.print_spool_file(path, entry.copies_done);
     if (!r.printed) last_error_ = r.error.empty() ? " ==> " + entry.name + " not printed" : r.error;
+    if (r.printed && r.copies_left > 0) {
+      // More copies: the file goes behind the others queued, so that one
+      // file asking for many copies does not hold up the rest.
+      SpoolEntry next = entry;
+      next.copies_done += r.copies_printed;
+      running_[entry.name] = next;
+      queue_.push_back(next);
+      return true;
+    }
   }
+  running_.erase(entry.name);
   if (last_error_.empty()) {
     if (!fs::remove(path, ec) || ec) last_error_ = " ==> " + entry.name + " cannot be removed";
   }

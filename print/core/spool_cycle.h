@@ -20,6 +20,7 @@ struct SpoolEntry {
   std::string name;
   std::int64_t write_time = 0;  // seconds since 1970, UTC
   std::uintmax_t size = 0;
+  int copies_done = 0;  // copies printed by earlier runs
 };
 
 // The files of the folder in the order the system lists them, without
@@ -29,13 +30,16 @@ std::vector<SpoolEntry> read_spool_folder(const std::filesystem::path& folder);
 // More leading "_" first; then by name (byte order) or by write time, oldest first.
 void sort_spool_queue(std::vector<SpoolEntry>& queue, bool by_name);
 
-// "%03d,name,Y-M-D hh:mm:ss\n" per entry (UTC), then "EOF" without line end.
+// "%03d,name,Y-M-D hh:mm:ss\n" per entry (UTC), then "EOF" without line
+// end. A control byte of a name is written as \xNN: one file, one line.
 std::string format_queue_list(const std::vector<SpoolEntry>& queue);
 
 // What printing one spool file came to; an empty error means it printed.
 struct SpoolPrintResult {
   bool printed = false;
   std::string error;
+  int copies_printed = 0;
+  int copies_left = 0;  // more copies to print in a later run
 };
 
 class SpoolHost {
@@ -43,8 +47,9 @@ class SpoolHost {
   virtual ~SpoolHost() = default;
   // Documents open in the program; the step waits while there are any.
   virtual int open_documents() = 0;
-  // Reads and prints one file, synchronously.
-  virtual SpoolPrintResult print_spool_file(const std::filesystem::path& path) = 0;
+  // Reads and prints one file, synchronously: one run of its copies,
+  // after the copies_done printed before.
+  virtual SpoolPrintResult print_spool_file(const std::filesystem::path& path, int copies_done) = 0;
   // The tray tip (at most 63 characters are shown).
   virtual void show_tip(const std::string& text) = 0;
 };
@@ -73,6 +78,7 @@ class SpoolCycle {
   SpoolHost& host_;
   std::vector<SpoolEntry> queue_;
   std::map<std::string, SpoolEntry> seen_;  // each file as the previous scan found it
+  std::map<std::string, SpoolEntry> running_;  // files with copies left, as they were printed
   std::int64_t last_list_ms_;
   std::int64_t last_scan_ms_;
   std::string last_error_;

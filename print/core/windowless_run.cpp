@@ -1,6 +1,5 @@
 #include "windowless_run.h"
 
-#include <iostream>
 #include <memory>
 
 #include "hand_offs.h"
@@ -21,7 +20,7 @@ class WindowlessHost : public StartupHost, public ReaderHost {
   ~WindowlessHost() override = default;
   // Unattended runs report on stderr; start-up never asks them for a box.
   void message_box(const std::string& text, const std::string& caption) override {
-    std::cerr << "prentis: " << caption << ": " << text << "\n";
+    report_to_terminal(" " + caption + ": " + text);
   }
   bool open_document(PrentisRun& run) override {
     run_ = &run;
@@ -53,9 +52,10 @@ bool needs_no_window(const std::vector<std::string>& words) {
 int run_without_window(const std::vector<std::string>& words) {
   NoPrinters printers;
   PrentisRun run(printers);
+  run.can_show_boxes = false;
   WindowlessHost host;
   const StartupResult result = run.init_instance(words, host);
-  if (!run.error_text.empty()) std::cerr << "prentis:" << run.error_text << "\n";
+  if (!run.error_text.empty()) report_to_terminal(run.error_text);
   host.close_document();
   run.exit_instance();
   return result.succeeded ? 0 : 1;

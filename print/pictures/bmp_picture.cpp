@@ -1,7 +1,9 @@
-// Windows bitmaps of 1, 2, 4, 8, 24 or 32 bits a pixel without compression.
+// Windows bitmaps of 1, 2, 4, 8, 24 or 32 bits a pixel without compression,
+// and of 8 or 4 bits a pixel run-length encoded (RLE8, RLE4).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "picture_readers.h"
 
@@ -11,6 +13,52 @@ namespace {
 constexpr std::size_t kFileHeader = 14;
 constexpr std::size_t kInfoHeader = 40;
 }  // namespace
+
+// Runs of "count, index" pairs; a count of 0 starts an escape: 0 ends the
+// row, 1 ends the picture, 2 moves by the next two bytes, and more is that
+// many indexes as they stand (padded to a whole word). Rows go from the
+// bottom up; pixels no run sets keep colour 0. Runs past a row's end or
+// the picture's top are dropped.
+bool BmpPicture::decode_rle(std::span<const std::uint8_t> file, ArgbImage& image) {
+  ByteView in(file);
+  const bool four = bits_per_pixel_ == 4;
+  std::vector<std::uint8_t> index(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+  int x = 0, y = 0;
+  const auto put = [&](unsigned value) {
+    if (x < width_ && y < height_)
+      index[static_cast<std::size_t>(height_ - 1 - y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(value);
+    if (x < width_) ++x;
+  };
+  const auto nibble = [four](std::uint8_t byte, int i) -> unsigned { return four ? (i % 2 ? byte & 15 : byte >> 4) : byte; };
+  std::size_t at = pixel_offset_;
+  while (y < height_) {
+    if (!in.has(at, 2)) return fail("the bitmap's pixels are cut short");
+    const int count = in.u8(at), value = in.u8(at + 1);
+    at += 2;
+    if (count > 0) {
+      for (int i = 0; i < count && x < width_; ++i) put(nibble(static_cast<std::uint8_t>(value), i));
+    } else if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      if (!in.has(at, 2)) return fail("the bitmap's pixels are cut short");
+      x = std::min(width_, x + in.u8(at));
+      y += in.u8(at + 1);
+      at += 2;
+    } else {
+      const std::size_t bytes = four ? (static_cast<std::size_t>(value) + 1) / 2 : static_cast<std::size_t>(value);
+      if (!in.has(at, bytes)) return fail("the bitmap's pixels are cut short");
+      for (int i = 0; i < value; ++i) put(nibble(in.u8(at + static_cast<std::size_t>(four ? i / 2 : i)), i));
+      at += (bytes + 1) & ~std::size_t{1};
+    }
+  }
+  start_image(image);
+  for (std::size_t i = 0; i < index.size(); ++i) image.pixels[i] = colour_of(index[i]);
+  return true;
+}
 
 bool BmpPicture::read_header(std::span<const std::uint8_t> file) {
   ByteView in(file);
@@ -25,8 +73,11 @@ bool BmpPicture::read_header(std::span<const std::uint8_t> file) {
   if (in.u16(26) != 1) return fail("the bitmap header is damaged");
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
     return fail("only bitmaps of 1, 2, 4, 8, 24 or 32 bits a pixel can be read");
-  if (in.u32(30) != 0) return fail("compressed bitmaps cannot be read");
+  compression_ = in.u32(30);
+  const bool rle = (compression_ == kRle8 && bits == 8) || (compression_ == kRle4 && bits == 4);
+  if (compression_ != 0 && !rle) return fail("compressed bitmaps other than RLE8 and RLE4 cannot be read");
   top_down_ = height < 0;
+  if (rle && top_down_) return fail("the bitmap header is damaged");
   if (!set_size(width, std::llabs(height))) return false;
   // Deeper bitmaps hold their colours in the pixels and have no palette.
   set_layout(1, bits, bits <= 8 ? 1 << bits : 0);
@@ -50,6 +101,7 @@ bool BmpPicture::read_header(std::span<const std::uint8_t> file) {
 }
 
 bool BmpPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& image) {
+  if (compression_ != 0) return decode_rle(file, image);
   ByteView in(file);
   // File rows are padded to a multiple of 4 bytes.
   std::size_t stride = (static_cast<std::size_t>(width_) * bits_per_pixel_ + 31) / 32 * 4;

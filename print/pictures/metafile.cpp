@@ -623,11 +623,13 @@ bool is_metafile(const fs::path& path) {
   std::uint8_t head[20] = {};
   std::uintmax_t length = 0;
   const std::size_t got = read_picture_head(path, head, length).value_or(0);
-  ByteView view(std::span<const std::uint8_t>(head, got));
+  return is_metafile(std::span<const std::uint8_t>(head, got), length, path);
+}
+
+bool is_metafile(std::span<const std::uint8_t> head, std::uintmax_t length, const fs::path& path) {
+  ByteView view(head);
   if (view.has(0, 4) && view.u32(0) == kPlaceableKey) return true;
-  if (detect_picture_kind(std::span<const std::uint8_t>(head, got), length) !=
-      PictureKind::Unknown)
-    return false;
+  if (detect_picture_kind(head, length) != PictureKind::Unknown) return false;
   std::string ext = path.extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == ".wmf";

@@ -142,6 +142,8 @@ class PlaceableMetafile {
 // not say, by the extension ".wmf" (any case). Letters elsewhere in the
 // path do not count.
 bool is_metafile(const std::filesystem::path& path);
+// The same by a file's first bytes, its length and its name.
+bool is_metafile(std::span<const std::uint8_t> head, std::uintmax_t length, const std::filesystem::path& path);
 
 // Maps recorded shapes (0 to 1 across the frame) into the rectangle and
 // hands each to the device.

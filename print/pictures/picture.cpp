@@ -93,8 +93,13 @@ std::optional<ArgbImage> Picture::decode() {
   return decode(*bytes);
 }
 
-bool Picture::draw(PictureDevice* device, int flags) {
-  auto image = decode();
+bool Picture::draw(PictureDevice* device, int flags) { return draw_image(device, flags, decode()); }
+
+bool Picture::draw(PictureDevice* device, int flags, std::span<const std::uint8_t> file) {
+  return draw_image(device, flags, decode(file));
+}
+
+bool Picture::draw_image(PictureDevice* device, int flags, const std::optional<ArgbImage>& image) {
   if (!image) return false;
   draw_flags_ = flags;
   if ((flags & kPictureDraw) && device) device->draw_image(destination_, *image);

@@ -105,6 +105,8 @@ class Picture {
   // Decodes the pixels and, with kPictureDraw, hands them to the device for
   // the destination rectangle. True when the file could be read.
   bool draw(PictureDevice* device, int flags);
+  // The same from the file's bytes read before (never opened again by name).
+  bool draw(PictureDevice* device, int flags, std::span<const std::uint8_t> file);
 
  protected:
   Picture(PictureKind kind, std::filesystem::path path) : kind_(kind), path_(std::move(path)) {}
@@ -126,6 +128,7 @@ class Picture {
   std::vector<Rgb> palette_;
 
  private:
+  bool draw_image(PictureDevice* device, int flags, const std::optional<ArgbImage>& image);
   friend std::unique_ptr<Picture> make_picture_reader(PictureKind, const std::filesystem::path&);
   friend std::unique_ptr<Picture> picture_from_memory(PictureKind,
                                                       std::span<const std::uint8_t>);

@@ -61,4 +61,8 @@ std::vector<fs::path> spool_picture_folders(const fs::path& spool_folder) {
   return {spool_folder, platform::program_folder(), platform::settings_folder()};
 }
 
+std::vector<fs::path> spool_document_folders(const fs::path& spool_folder) {
+  return {spool_folder, platform::program_folder()};
+}
+
 }  // namespace prentis

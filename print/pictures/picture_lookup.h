@@ -29,8 +29,13 @@ std::filesystem::path find_picture_file(std::string_view name,
 bool picture_path_allowed(const std::filesystem::path& path,
                           const std::vector<std::filesystem::path>& folders);
 
-// The folders spool mode allows: the spool folder, the program folder and
-// the settings folder.
+// The folders spool mode allows pictures from: the spool folder, the
+// program folder and the settings folder. A picture read from there is
+// only ever decoded as a picture, never printed as text.
 std::vector<std::filesystem::path> spool_picture_folders(const std::filesystem::path& spool_folder);
+// The folders spool mode allows documents, lists and header files from: the
+// spool folder and the program folder. Never the settings folder, which
+// holds the user's INI files with addresses, passwords and keys.
+std::vector<std::filesystem::path> spool_document_folders(const std::filesystem::path& spool_folder);
 
 }  // namespace prentis

@@ -16,8 +16,11 @@ class BmpPicture : public Picture {
   bool decode_pixels(std::span<const std::uint8_t> file, ArgbImage& image) override;
 
  private:
+  static constexpr std::uint32_t kRle8 = 1, kRle4 = 2;
+  bool decode_rle(std::span<const std::uint8_t> file, ArgbImage& image);
   bool top_down_ = false;
   std::size_t pixel_offset_ = 0;
+  std::uint32_t compression_ = 0;
 };
 
 class GifPicture : public Picture {

@@ -130,6 +130,23 @@ TEST_F(CommandLine, SwitchesGiveRunOptions) {
          EXPECT_TRUE(o.pdf_export);
          EXPECT_EQ(o.pdf_file, "/out/a.pdf");
        }},
+      // An unquoted value runs to the next blank, as a user types it.
+      {{"/XP=/home/u/out.pdf", "/I=/tmp/st.ini"}, [](const RunOptions& o) {
+         EXPECT_TRUE(o.pdf_export);
+         EXPECT_EQ(o.pdf_file, "/home/u/out.pdf");
+         EXPECT_EQ(o.status_ini, "/tmp/st.ini");
+       }},
+      // One word stays one value: a further switch inside it is not read.
+      {{"/XP='x.pdf' /I='inj.ini' 'z.pdf'"}, [](const RunOptions& o) {
+         EXPECT_EQ(o.pdf_file, "x.pdf");
+         EXPECT_EQ(o.status_ini, "");
+       }},
+      {{"/C2/XP='a/b.pdf'/P1"}, [](const RunOptions& o) {
+         EXPECT_EQ(o.copies, 2);
+         EXPECT_EQ(o.pdf_file, "a/b.pdf");
+         EXPECT_TRUE(o.print_now);
+       }},
+      {{"/FN='a", "b.txt'"}, [](const RunOptions& o) { EXPECT_EQ(o.display_name, "a b.txt"); }},
       {{"/ZN='HP/Laser/4'", "/C2"}, [](const RunOptions& o) {
          EXPECT_TRUE(o.printer_by_name);
          EXPECT_EQ(o.printer_name, "HP/Laser/4");

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -155,6 +156,12 @@ TEST_F(DocumentFiles, SpooledDocumentsNameFilesOnlyInTheAllowedFolders) {
   write("private/secret.txt", "SECRET\r\n");
   write("spool/head.txt", "HEAD\r\n");
   fs::create_symlink(outside / "secret.txt", spool / "link.txt");
+  // The settings folder holds the user's INI files (addresses, passwords,
+  // the FTP key): no spooled document may print them.
+  const char* home = std::getenv("SCRIVANE_HOME");
+  const std::string saved_home = home ? home : "";
+  ::setenv("SCRIVANE_HOME", (dir / "home").c_str(), 1);
+  const std::string settings_ini = write("home/private_settings.ini", "Password=secret\r\n");
   d.options.spool_mode = true;
   d.options.spool_folder = spool.string() + "/";
   const struct {
@@ -165,6 +172,7 @@ TEST_F(DocumentFiles, SpooledDocumentsNameFilesOnlyInTheAllowedFolders) {
       {(outside / "secret.txt").string(), false},
       {(spool / ".." / "private" / "secret.txt").string(), false},
       {(spool / "link.txt").string(), false},
+      {settings_ini, false},
   };
   for (const auto& c : cases) {
     const bool read = read_as("spool/doc.txt", "~[UF;" + c.header + "];body\r\n");
@@ -175,6 +183,8 @@ TEST_F(DocumentFiles, SpooledDocumentsNameFilesOnlyInTheAllowedFolders) {
       EXPECT_NE(d.error.find("outside the spool folder"), std::string::npos) << d.error;
     }
   }
+  if (home) ::setenv("SCRIVANE_HOME", saved_home.c_str(), 1);
+  else ::unsetenv("SCRIVANE_HOME");
   // The spooled document itself: a link in the spool folder to a file
   // outside it is not printed.
   d.doc.delete_pages();

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 struct FailingHost : SpoolHost {
   int prints = 0;
   int open_documents() override { return 0; }
-  SpoolPrintResult print_spool_file(const fs::path&) override {
+  SpoolPrintResult print_spool_file(const fs::path&, int) override {
     ++prints;
     return {false, " ==> no printer installed"};
   }

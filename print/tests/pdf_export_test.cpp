@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -62,6 +63,23 @@ TEST_F(PdfExport, EveryBig5CharacterAndPunctuationExtracts) {
   const std::string text = without_blanks(run("pdftotext -enc UTF-8 " + out.string() + " -"));
   EXPECT_NE(text.find(without_blanks(body)), std::string::npos) << text;
   EXPECT_NE(text.find("第二頁：龜鑑"), std::string::npos) << text;
+}
+
+// Blanks are written as text and letters have a width that lets an
+// extractor see them: a viewer's search and copy keep the word breaks, at
+// the usual pitch and with no gap between characters (Word-style text),
+// ASCII and Chinese alike, while every glyph keeps its place.
+TEST_F(PdfExport, BlanksBetweenWordsExtract) {
+  for (const char* codes : {"", "~X0;", "~T30X0L16;", "~W2;", "~X20;"}) {
+    d.doc.delete_pages();
+    ASSERT_TRUE(read(std::string(codes) + "PDF body text here\r\n" + b5("中文 字 與 English words") + "\r\n"));
+    std::string error;
+    const fs::path out = dir / "blanks.pdf";
+    ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+    const std::string text = run("pdftotext -enc UTF-8 " + out.string() + " -");
+    EXPECT_NE(text.find("PDF body text here"), std::string::npos) << codes << ": " << text;
+    EXPECT_NE(text.find("English words"), std::string::npos) << codes << ": " << text;
+  }
 }
 
 // Text of a vertical face is written once, in the vertical pass, with the
@@ -132,6 +150,13 @@ TEST_F(PdfExport, EveryCharacterSitsWhereTheLayoutPutsIt) {
   for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
     found.push_back({(*it)[2], std::stod((*it)[1])});
   ASSERT_EQ(found.size(), expected.size()) << boxes;
+  // The extractor's reading order of the lines is its own: glyphs are
+  // matched by character and place.
+  const auto by_text_and_place = [](const Glyph& a, const Glyph& b) {
+    return a.text != b.text ? a.text < b.text : a.x < b.x;
+  };
+  std::sort(found.begin(), found.end(), by_text_and_place);
+  std::sort(expected.begin(), expected.end(), by_text_and_place);
   for (std::size_t i = 0; i < found.size(); ++i) {
     EXPECT_EQ(found[i].text, expected[i].text) << i;
     EXPECT_NEAR(found[i].x, expected[i].x, 0.01) << i << " " << expected[i].text;

@@ -188,6 +188,32 @@ TEST_F(PictureDrawing, SpoolModeDrawsOnlyAllowedPictures) {
   EXPECT_EQ(draw_first_page().of(RecordedOp::Image).size(), 1u) << "outside spool mode any readable picture";
 }
 
+// The picture a spooled document names is checked and read through one
+// descriptor: a link swapped to a picture outside the allowed folders after
+// the document was laid out still draws the picture that was checked.
+TEST_F(PictureDrawing, SpoolModeDrawsThePictureItChecked) {
+  const fs::path spool = dir / "spool", outside = dir / "private";
+  testing::write_bytes(spool / "good.bmp", testing::bmp24(4, 2, [](int, int) { return Pixel{10, 20, 30}; }));
+  testing::write_bytes(outside / "secret.bmp", testing::bmp24(6, 3, [](int, int) { return Pixel{200, 0, 0}; }));
+  fs::create_symlink(spool / "good.bmp", spool / "pic.bmp");
+  d.options.spool_mode = true;
+  d.options.spool_folder = spool.string() + "/";
+  // Named again, a picture shares the bytes read the first time: a document
+  // naming one large picture many times holds it in memory once.
+  ASSERT_TRUE(read("~[G;" + (spool / "pic.bmp").string() + "];x~[G;" + (spool / "pic.bmp").string() + "];\r\n", spool));
+  ASSERT_EQ(pictures().size(), 2u);
+  ASSERT_NE(pictures()[0]->file_bytes, nullptr);
+  EXPECT_EQ(pictures()[0]->file_bytes, pictures()[1]->file_bytes);
+  d.doc.delete_pages();
+  ASSERT_TRUE(read("~[G;" + (spool / "pic.bmp").string() + "];x\r\n", spool));
+  fs::remove(spool / "pic.bmp");
+  fs::create_symlink(outside / "secret.bmp", spool / "pic.bmp");
+  const auto images = draw_first_page().of(RecordedOp::Image);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].image.width, 4);
+  EXPECT_EQ(images[0].image.height, 2);
+}
+
 TEST(PaintPictureDeviceTest, MetafileShapesBecomeDeviceCalls) {
   RecordingDevice rec;
   PaintPictureDevice device(rec);

@@ -99,6 +99,15 @@ struct PrivateCups {
   // text but not the text itself.
   bool raw_file_queue = false;
   cups_fs::path file_queue_output() const { return root / "file" / "job.pdf"; }
+  // Each job of the file queue is kept as well, as "job-<id>.pdf" beside it.
+  std::vector<cups_fs::path> file_queue_jobs() const {
+    std::vector<cups_fs::path> jobs;
+    std::error_code ec;
+    for (const auto& e : cups_fs::directory_iterator(root / "file", ec))
+      if (e.path().filename().string().rfind("job-", 0) == 0 && e.path().extension() == ".pdf") jobs.push_back(e.path());
+    std::sort(jobs.begin(), jobs.end());
+    return jobs;
+  }
 
   bool start() {
     if (::geteuid() != 0) {
@@ -170,6 +179,8 @@ struct PrivateCups {
                            "if [ $# -eq 0 ]; then echo 'file pdfcopy \"Unknown\" \"Copies the job file\"'; exit 0; fi\n"
                            "out=${DEVICE_URI#pdfcopy:}\n"
                            "if [ -n \"$6\" ]; then cat \"$6\" > \"$out.part\"; else cat > \"$out.part\"; fi && "
+                           "cp \"$out.part\" \"${out%job.pdf}job-$1.part\" && "
+                           "mv \"${out%job.pdf}job-$1.part\" \"${out%job.pdf}job-$1.pdf\" && "
                            "mv \"$out.part\" \"$out\"\n";
     ::chmod(copy.c_str(), 0700);  // run as root, as cupsd wants of a backend it did not ship
     return cups_fs::exists(copy) && cups_fs::exists(bin / "daemon");

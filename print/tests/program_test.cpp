@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "common/box_style.h"
 #include "layout_doc.h"
@@ -122,6 +123,48 @@ TEST_F(Program, AFailedExportWithoutStatusFileEndsWithAnError) {
   EXPECT_EQ(prentis_ending({(dir / "sample.txt").string(), "/XP='" + pdf.string() + "'"}, errors), 1);
   EXPECT_NE(testing::file_text(errors).find("PDF export"), std::string::npos) << testing::file_text(errors);
   EXPECT_EQ(prentis_ending({(dir / "nothing.txt").string(), "/Getpage"}), 1);
+}
+
+// The display variables of a run: Qt drawing offscreen, or none at all (a
+// cron job, an ssh session); put back as they were afterwards.
+struct DisplayEnvironment {
+  explicit DisplayEnvironment(bool offscreen) {
+    for (const char* name : kNames) {
+      const char* v = std::getenv(name);
+      saved.emplace_back(v ? std::optional<std::string>(v) : std::nullopt);
+      ::unsetenv(name);
+    }
+    if (offscreen) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  ~DisplayEnvironment() {
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      if (saved[i]) ::setenv(kNames[i], saved[i]->c_str(), 1);
+      else ::unsetenv(kNames[i]);
+    }
+  }
+  static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  std::vector<std::optional<std::string>> saved;
+};
+
+// Nobody can close a box of a print, an export or a page count, nor of any
+// run without a display: a missing document ends such a run with its error
+// on stderr (and in the status file), never waiting on a box.
+TEST_F(Program, AMissingDocumentEndsRunsNobodyWatches) {
+  const std::string none = (dir / "none.txt").string();
+  const fs::path errors = dir / "stderr.txt", status = dir / "status.ini";
+  const std::vector<std::vector<std::string>> runs{
+      {none, "/P1"}, {none, "/XP=" + (dir / "out.pdf").string()}, {none, "/I=" + status.string()}, {none}};
+  for (const bool offscreen : {true, false}) {
+    DisplayEnvironment environment(offscreen);
+    for (const auto& args : runs) {
+      SCOPED_TRACE(args.back() + (offscreen ? " offscreen" : " without a display"));
+      EXPECT_EQ(prentis_ending(args, errors), 1);
+      // A print on a machine without printers fails on that first.
+      const std::string said = testing::file_text(errors);
+      EXPECT_TRUE(said.find("not found") != std::string::npos || said.find("no printer") != std::string::npos) << said;
+    }
+  }
+  EXPECT_NE(testing::file_text(status).find("not found"), std::string::npos) << testing::file_text(status);
 }
 
 TEST_F(Program, MissingDocumentsAndFontsAreErrorsOrFallbacks) {

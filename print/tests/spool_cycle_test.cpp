@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "platform/atomic_file.h"
+#include "prentis_files.h"
 
 namespace prentis {
 namespace {
@@ -21,13 +23,16 @@ struct FakeSpoolHost : SpoolHost {
   std::set<std::string> failing;
   std::vector<std::string> printed;
   std::vector<std::string> tips;
+  std::map<std::string, int> copies;  // copies a file asks for (1 when not named)
 
   int open_documents() override { return documents; }
-  SpoolPrintResult print_spool_file(const fs::path& path) override {
+  SpoolPrintResult print_spool_file(const fs::path& path, int copies_done) override {
     const std::string name = path.filename().string();
     if (failing.count(name)) return {false, " ==> OpenPrinter() error 1801"};
     printed.push_back(name);
-    return {true, {}};
+    const int wanted = copies.count(name) ? copies[name] : 1;
+    const int run = std::min(wanted - copies_done, kSpoolCopiesPerRun);
+    return {true, {}, run, wanted - copies_done - run};
   }
   void show_tip(const std::string& text) override { tips.push_back(text); }
 };
@@ -185,6 +190,29 @@ TEST_F(SpoolCycleTest, DeleteWithoutPrintingRemovesUnprinted) {
   EXPECT_TRUE(host.printed.empty());
 }
 
+// A file asking for many copies prints them in runs; between its runs the
+// files queued after it print, and it is removed only once all are done.
+TEST_F(SpoolCycleTest, ManyCopiesPrintInRunsWithOtherFilesBetween) {
+  put("_many.txt", 1);
+  put("a.txt", 2);
+  put("b.txt", 3);
+  host.copies["_many.txt"] = 2 * kSpoolCopiesPerRun + 1;
+  SpoolCycle cycle(options, host, 0);
+  cycle.scan();
+  cycle.scan();
+  ASSERT_TRUE(cycle.step());
+  ASSERT_TRUE(cycle.step());
+  EXPECT_EQ(host.printed, (std::vector<std::string>{"_many.txt", "a.txt"}));
+  EXPECT_TRUE(exists("_many.txt"));
+  EXPECT_FALSE(exists("a.txt"));
+  // A scan keeps how far the file got: it goes on, and ends.
+  cycle.scan();
+  while (cycle.step()) {
+  }
+  EXPECT_EQ(host.printed, (std::vector<std::string>{"_many.txt", "a.txt", "_many.txt", "b.txt", "_many.txt"}));
+  EXPECT_TRUE(fs::is_empty(dir / "in"));
+}
+
 TEST_F(SpoolCycleTest, QueueListFormat) {
   std::vector<SpoolEntry> q = {{"__c.txt", kBase + 3600 * 13 + 62, 5},
                                {"b.txt", 1700000000, 9}};
@@ -193,6 +221,8 @@ TEST_F(SpoolCycleTest, QueueListFormat) {
             "001,b.txt,2023-11-14 22:13:20\n"
             "EOF");
   EXPECT_EQ(format_queue_list({}), "EOF");
+  // A line feed (or any control byte) in a name cannot forge a line.
+  EXPECT_EQ(format_queue_list({{"x\n999,forged.txt\r\t", 0, 1}}), "000,x\\x0A999,forged.txt\\x0D\\x09,1970-1-1 00:00:00\nEOF");
 }
 
 TEST_F(SpoolCycleTest, ScheduleWritesTheListEvery5sAndScansEvery10s) {

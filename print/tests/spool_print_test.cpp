@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -59,6 +60,17 @@ class SpoolPrinting : public QtAppTest {
   }
   bool there(const std::string& name) const { return fs::exists(inbox / name); }
 
+  // A spool run on the inbox printing to the test's queue (with further
+  // words of its own); its hidden frame, or null when it did not start.
+  CMainFrame* start_spool_run(std::vector<std::string> words = {}) {
+    words.insert(words.begin(), {"/N='" + inbox.string() + "'", std::string("/ZN='") + kQueue + "'"});
+    app = std::make_unique<CPrentisApp>(std::move(words));
+    if (!app->InitInstance()) return nullptr;
+    // The timer itself never fires during the test; the test clock drives it.
+    if (!app->start_spool([this] { return now; }, 24 * 3600 * 1000)) return nullptr;
+    return app->spool_frame();
+  }
+
   // One tick of the schedule at the test clock's time; a job it hands to
   // the queue is awaited (bounded) so the next step finds the queue idle.
   void tick_at(std::int64_t ms, std::size_t jobs_expected) {
@@ -75,12 +87,9 @@ class SpoolPrinting : public QtAppTest {
 
 TEST_F(SpoolPrinting, DroppedFilesArePrintedAndRemovedAndFailuresStay) {
   const fs::path list = g_cups->root / "queue.lst";
-  app = std::make_unique<CPrentisApp>(std::vector<std::string>{
-      "/N='" + inbox.string() + "'", std::string("/ZN='") + kQueue + "'", "/NL='" + list.string() + "'"});
-  ASSERT_TRUE(app->InitInstance());
-  // The timer itself never fires during the test; the test clock drives it.
-  ASSERT_TRUE(app->start_spool([this] { return now; }, 24 * 3600 * 1000));
-  CMainFrame& frame = *app->spool_frame();
+  CMainFrame* started = start_spool_run({"/NL='" + list.string() + "'"});
+  ASSERT_NE(started, nullptr);
+  CMainFrame& frame = *started;
   EXPECT_FALSE(frame.isVisible());
 
   // Its own printer code names a printer that does not exist; it comes
@@ -144,11 +153,9 @@ TEST_F(SpoolPrinting, DroppedFilesArePrintedAndRemovedAndFailuresStay) {
 }
 
 TEST_F(SpoolPrinting, AFileItMayNotReadFailsItsJobAndTheNextOnePrints) {
-  app = std::make_unique<CPrentisApp>(
-      std::vector<std::string>{"/N='" + inbox.string() + "'", std::string("/ZN='") + kQueue + "'"});
-  ASSERT_TRUE(app->InitInstance());
-  ASSERT_TRUE(app->start_spool([this] { return now; }, 24 * 3600 * 1000));
-  CMainFrame& frame = *app->spool_frame();
+  CMainFrame* started = start_spool_run();
+  ASSERT_NE(started, nullptr);
+  CMainFrame& frame = *started;
 
   // A header that would never end, and one from outside the spool folder.
   put("__zero.txt", 1, 1, "~[UF;/dev/zero];\r\n");
@@ -173,6 +180,43 @@ TEST_F(SpoolPrinting, AFileItMayNotReadFailsItsJobAndTheNextOnePrints) {
   const std::string text = testing::command_output("pdftotext '" + outputs[0].string() + "' -");
   EXPECT_EQ(text.find("root:"), std::string::npos) << "nothing of the refused file reached paper";
   app.reset();
+}
+
+// Hostile dropped files: one naming the user's settings file, one asking
+// for 2^31 copies. The settings file never reaches paper; the copies stop
+// at the limit of prentis.ini; the file dropped after both still prints.
+TEST_F(SpoolPrinting, SettingsStayPrivateAndCopiesAreCapped) {
+  const fs::path home = g_cups->root / "home";
+  fs::create_directories(home);
+  const char* old_home = std::getenv("SCRIVANE_HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  ::setenv("SCRIVANE_HOME", home.c_str(), 1);
+  std::ofstream(home / "private_settings.ini") << "[Mail]\r\nPassword=hunter2secret\r\n";
+  std::ofstream(home / "prentis.ini") << "[PRINT]\r\nMaxCopies=3\r\n";
+  CMainFrame* started = start_spool_run();
+  ASSERT_NE(started, nullptr);
+  CMainFrame& frame = *started;
+
+  put("__settings.txt", 1, 1, "~[UF;" + (home / "private_settings.ini").string() + "];\r\n");
+  put("_copies.txt", 1, 2, "~[C2147483647];\r\n");
+  put("a.txt", 1, 3);
+  tick_at(10000, 0);
+  tick_at(20000, 0);
+  ASSERT_EQ(app->spool_frame()->spool_cycle()->queue().size(), 3u);
+  tick_at(20100, 0);
+  EXPECT_TRUE(there("__settings.txt"));
+  EXPECT_NE(frame.tray_tip().toStdString().find("header or footer file"), std::string::npos) << frame.tray_tip().toStdString();
+  tick_at(20200, 3);
+  EXPECT_FALSE(there("_copies.txt"));
+  EXPECT_EQ(outputs.size(), 3u) << "copies stop at MaxCopies";
+  tick_at(20300, 4);
+  EXPECT_FALSE(there("a.txt"));
+  EXPECT_EQ(outputs.size(), 4u);
+  for (const fs::path& out : outputs)
+    EXPECT_EQ(testing::command_output("pdftotext '" + out.string() + "' -").find("hunter2"), std::string::npos);
+  app.reset();
+  if (old_home) ::setenv("SCRIVANE_HOME", saved_home.c_str(), 1);
+  else ::unsetenv("SCRIVANE_HOME");
 }
 
 }  // namespace

@@ -75,10 +75,13 @@ TEST_F(Startup, PrintingWithoutAPrinterFailsThroughTheStatusIni) {
   EXPECT_EQ(platform::get_profile_string("System", "PrintFile", "", status), doc);
 }
 
-TEST_F(Startup, PrintingWithoutAPrinterInteractivelyShowsTheMessage) {
+TEST_F(Startup, PrintingWithoutAPrinterShowsNoBox) {
+  // The editor starts a print and goes on: nobody would close a box.
   PrentisRun run(source, ini);
-  run.init_instance({doc, "/P", "/E"}, host);
-  EXPECT_EQ(host.messages, std::vector<std::string>{no_printer_message(true)});
+  const auto r = run.init_instance({doc, "/P", "/E"}, host);
+  EXPECT_FALSE(r.succeeded);
+  EXPECT_TRUE(r.close_now);
+  EXPECT_TRUE(host.messages.empty()) << host.messages.front();
 }
 
 TEST_F(Startup, ExportAndPageCountRunsNeverShowAMessageBox) {
@@ -101,6 +104,17 @@ TEST_F(Startup, MissingDocument) {
   quiet.init_instance({"/no/such/doc.txt", "/P", "/I='" + status + "'"}, host);
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(status_of(), "==> </no/such/doc.txt> not found!");
+
+  // A print, or any run whose windows nobody can see, ends with the error.
+  for (const bool display : {true, false}) {
+    PrentisRun unseen(source, ini);
+    unseen.can_show_boxes = display;
+    const auto r = unseen.init_instance({"/no/such/doc.txt", display ? "/P1" : "/FN='Report'"}, host);
+    EXPECT_FALSE(r.succeeded);
+    EXPECT_TRUE(r.close_now);
+    EXPECT_NE(unseen.error_text.find("not found"), std::string::npos) << unseen.error_text;
+  }
+  EXPECT_TRUE(host.messages.empty()) << host.messages.front();
 
   PrentisRun shown(source, ini);
   const auto r = shown.init_instance({"/no/such/doc.txt", "/FN='Report'"}, host);

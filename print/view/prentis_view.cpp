@@ -14,9 +14,12 @@
 #include <QScrollBar>
 #include <QThread>
 
+#include <algorithm>
+
 #include "cups_print_target.h"
 #include "pdf_device.h"
 #include "platform/process.h"
+#include "prentis_files.h"
 #include "printer_settings.h"
 #include "qt_paint_device.h"
 #include "qt_printer_source.h"
@@ -119,7 +122,7 @@ PrintRequest PrintRangeDialog::request() const {
     r.from = std::min(a, b);
     r.to = std::max(a, b);
   }
-  r.copies = std::max(1, copies->text().toInt());
+  r.copies = std::clamp(copies->text().toInt(), 1, kMaxCopies);
   return r;
 }
 

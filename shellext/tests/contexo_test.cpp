@@ -352,6 +352,42 @@ TEST_F(ContexoTest, RegistrationIsUndoneByUnregistration) {
   EXPECT_EQ(read_file(store), before);
 }
 
+// The user's one command: installs the entries for the editor beside the
+// library (no HomeDir needed), valid for the desktop's own checker, and
+// removes them again.
+TEST_F(ContexoTest, RegisterCommandInstallsAndRemovesTheEntries) {
+  const fs::path bin = fs::path(REGISTER_PROGRAM).parent_path();
+  if (!fs::exists(bin / contexo::kEditorProgram)) GTEST_SKIP() << "the editor is not part of this build";
+  ASSERT_EQ(std::system(("'" + std::string(REGISTER_PROGRAM) + "' > /dev/null").c_str()), 0);
+  const auto entries = contexo::file_manager_entry_paths();
+  const fs::path app = contexo::desktop_entry_path();
+  for (const auto& path : {app, entries.dolphin, entries.nemo, entries.nautilus})
+    EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(app.parent_path().parent_path(), scratch / "data");
+  const std::string entry = read_file(app);
+  EXPECT_NE(entry.find("Exec=\"" + (bin / contexo::kEditorProgram).string() + "\" -- %f\n"), std::string::npos)
+      << entry;
+  EXPECT_EQ(platform::registry_get_string(RegistryRoot::LocalMachine, contexo::kHomeKey, "HomeDir"), bin.string());
+  const std::string validate = "desktop-file-validate '" + app.string() + "' > '" + (scratch / "v.txt").string() + "' 2>&1";
+  EXPECT_EQ(std::system(validate.c_str()), 0) << read_file(scratch / "v.txt");
+
+  ASSERT_EQ(std::system(("'" + std::string(REGISTER_PROGRAM) + "' --remove > /dev/null").c_str()), 0);
+  for (const auto& path : {app, entries.dolphin, entries.nemo, entries.nautilus})
+    EXPECT_FALSE(fs::exists(path)) << path;
+}
+
+// With no HomeDir and no editor beside the library there is nothing to
+// start: registering says so instead of reporting success.
+TEST_F(ContexoTest, RegisteringWithoutAnEditorFails) {
+  const fs::path lonely = scratch / "lonely";
+  fs::create_directories(lonely);
+  EXPECT_FALSE(contexo::register_server((lonely / "libcontexo.so").string()));
+  EXPECT_FALSE(fs::exists(contexo::desktop_entry_path()));
+  EXPECT_FALSE(fs::exists(contexo::file_manager_entry_paths().nautilus));
+  EXPECT_FALSE(platform::registry_get_string(RegistryRoot::LocalMachine, contexo::kHomeKey, "HomeDir"));
+  contexo::unregister_server();
+}
+
 // Registering also installs the file managers' own entries (Dolphin, Nemo,
 // Nautilus); each starts the editor once with every selected file, in
 // order; unregistering removes them.

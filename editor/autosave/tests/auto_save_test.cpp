@@ -1,6 +1,7 @@
 // Auto-save and crash recovery (an editor killed with SIGKILL after an
 // auto-save, then started again), and auto-backup before saves.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,11 @@ std::string read(const fs::path& p) {
   std::string bytes;
   platform::read_whole_file(p, bytes);
   return bytes;
+}
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 std::set<std::string> names_in(const fs::path& folder) {
@@ -128,6 +134,9 @@ TEST_F(AutoSave, KilledEditorIsOfferedItsAutoSavedTextAtTheNextStart) {
   const auto copies = names_in(autosave_folder());
   EXPECT_TRUE(copies.count("a.txt") && copies.count("a~2.txt")) << ::testing::PrintToString(copies);
   EXPECT_EQ(read(root_ / "a.txt"), "first\n");  // the file itself is untouched
+  // The list and the copies hold the user's text: theirs alone.
+  EXPECT_EQ(mode_of(recovery_list()), 0600u);
+  for (const std::string& copy : copies) EXPECT_EQ(mode_of(autosave_folder() / copy), 0600u) << copy;
 
   // The next start offers the recovery and, on Yes, restores the text.
   host.yes_no_answers = {true};
@@ -237,6 +246,45 @@ TEST_F(AutoBackup, VersionsAreKeptBelowTheLimitNewestFirst) {
   EXPECT_EQ(texts, (std::vector<std::string>{"v1", "v2"}));
   EXPECT_EQ(kept.begin()->substr(0, 2), "a.");
   EXPECT_EQ(kept.begin()->substr(kept.begin()->size() - 4), ".txt");
+}
+
+TEST_F(AutoBackup, ByDefaultVersionsGoToTheUsersStateFolderForThemAlone) {
+  save_again("v1");
+  save_again("v2");
+  // SCRIVANE_HOME stands for the user's folders here.
+  const fs::path bk = root_ / "home" / "state" / "backup";
+  const auto kept = names_in(bk);
+  ASSERT_EQ(kept.size(), 2u) << ::testing::PrintToString(kept);
+  EXPECT_EQ(mode_of(bk), 0700u);
+  for (const std::string& n : kept) EXPECT_EQ(mode_of(bk / n), 0600u) << n;
+  EXPECT_FALSE(fs::exists(platform::temp_folder() / "backup" / *kept.begin()));
+}
+
+TEST_F(AutoBackup, VersionsAreKeptBelowTheTotalSizeAndATooLargeFileKeepsThem) {
+  const fs::path bk = root_ / "bk";
+  ASSERT_EQ(run("[set autobackup version " + bk.string() + " 100]"), 0);
+  main_ini_write("AUTOBACKUP", "MAXSIZE", "1");  // MB
+  load_backup_settings();
+  // A file of 300 KB whose first line each save changes.
+  const std::string kilobyte = std::string(1023, 'x') + "\n";
+  std::string body = "v0\n";
+  for (int i = 0; i < 300; ++i) body += kilobyte;
+  std::ofstream(root_ / "a.txt", std::ios::binary) << body;
+  for (const char* v : {"v1", "v2", "v3", "v4", "v5"}) save_again(v);
+  // Three versions fit below 1 MB: the newest three.
+  const auto kept = names_in(bk);
+  ASSERT_EQ(kept.size(), 3u) << ::testing::PrintToString(kept);
+  std::vector<std::string> texts;
+  for (const std::string& n : kept) texts.push_back(read(bk / n).substr(0, 3));
+  EXPECT_EQ(texts, (std::vector<std::string>{"v2\n", "v3\n", "v4\n"}));
+  // A file larger than the whole bound gets no backup and removes none.
+  std::string large;
+  for (int i = 0; i < 2048; ++i) large += kilobyte;
+  std::ofstream(root_ / "b.txt", std::ios::binary) << large;
+  backup_now += 60;
+  ASSERT_EQ(run("[e " + (root_ / "b.txt").string() + "][cursor data][top]\"b\"[save]"), 0);
+  EXPECT_EQ(names_in(bk), kept);
+  EXPECT_EQ(read(root_ / "b.txt").substr(0, 3), "bxx");
 }
 
 TEST_F(AutoBackup, LongNamesInTheBackupFolderArePrunedByTheirKeys) {

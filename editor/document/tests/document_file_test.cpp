@@ -108,6 +108,19 @@ TEST_F(DocumentFileTest, LoadSplitsLinesAsTheRulesSay) {
   }
 }
 
+TEST_F(DocumentFileTest, LineEndsAndOtherControlBytesAreFoundWhereverTheyFallInAWord) {
+  // The load scans eight bytes at a time: each byte of meaning, and each
+  // control or high byte without one, at every offset of such a word.
+  for (int k = 0; k < 17; ++k) {
+    const std::string lead = repeat(k, 'a') + "\xA4\x40\x1B\x80\x9F\x1F";
+    EXPECT_EQ(load(lead + "b\r\n" + repeat(k, ' ') + "c\nd"),
+              (std::vector<std::string>{lead + "b", repeat(k, ' ') + "c", "d"}))
+        << k;
+    EXPECT_EQ(load(repeat(k, 'a') + std::string("\0", 1) + "z\x1A" "gone"), (std::vector<std::string>{repeat(k, 'a') + "z"}))
+        << k;
+  }
+}
+
 TEST_F(DocumentFileTest, SaveWritesLineEndsAndRecordsAsTheOptionsSay) {
   struct Case {
     const char* what;

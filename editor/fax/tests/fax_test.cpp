@@ -86,11 +86,13 @@ class FaxSend : public HandoffTest {
   void SetUp() override {
     HandoffTest::SetUp();
     args_file = (dir / "fax.args").string();
+    doc_file = (dir / "fax.doc").string();
   }
-  // A fax command that writes its arguments and, when it succeeds, a log
-  // line into the file its /D= names.
+  // A fax command that writes its arguments, keeps a copy of the document
+  // it was handed and, when it succeeds, writes a log line into the file
+  // its /D= names.
   void fax_command(const std::string& code) {
-    const std::string path = script("faxwrap", "for a in \"$@\"; do echo \"$a\"; done > '" + args_file +
+    const std::string path = script("faxwrap", "cp \"$1\" '" + doc_file + "'\nfor a in \"$@\"; do echo \"$a\"; done > '" + args_file +
                                                    "'\nfor a in \"$@\"; do case \"$a\" in /D=*) l=${a#/D=\\'}; l=${l%\\'};; esac; done\n"
                                                    "[ " + code + " = 0 ] && echo sent >> \"$l\"\nexit " + code);
     platform::registry_set_string(platform::RegistryRoot::LocalMachine, "Software\\Brenlow\\QxFax", "Command",
@@ -102,8 +104,8 @@ class FaxSend : public HandoffTest {
     for (std::string l; std::getline(in, l);) out.push_back(l);
     return out;
   }
-  std::string preview() { return read(platform::temp_folder() / "preview.tmp"); }
-  std::string args_file;
+  std::string preview() { return read(doc_file); }
+  std::string args_file, doc_file;
 };
 
 TEST_F(FaxSend, SendingHandsTheDocumentWithItsPrefixToTheFaxCommand) {
@@ -114,8 +116,13 @@ TEST_F(FaxSend, SendingHandsTheDocumentWithItsPrefixToTheFaxCommand) {
   EXPECT_EQ(run("[faxdialog P]"), 0);
   EXPECT_EQ(command_results.error, 0);
   const std::string temp = platform::temp_folder().string();
-  EXPECT_EQ(args(), (std::vector<std::string>{temp + "/preview.tmp", "/P1", "/FN='/d/letter.txt'",
-                                              "/D='" + temp + "/FaxLog.txt'", "/XN='02-5550123'"}));
+  const std::vector<std::string> words = args();
+  ASSERT_EQ(words.size(), 5u);
+  // The document goes in a file of its own, removed once the send is done.
+  EXPECT_EQ(words[0].rfind(temp + "/preview", 0), 0u) << words[0];
+  EXPECT_FALSE(fs::exists(words[0]));
+  EXPECT_EQ(std::vector<std::string>(words.begin() + 1, words.end()),
+            (std::vector<std::string>{"/P1", "/FN='/d/letter.txt'", "/D='" + temp + "/FaxLog.txt'", "/XN='02-5550123'"}));
   EXPECT_EQ(preview(), "~J6;~P180;~G2\r\nDear Ann,\r\nhello\r\n");
   // The document itself is left as it was, and the log can be viewed.
   EXPECT_EQ(document_text(doc), (std::vector<std::string>{"Dear Ann,", "hello"}));

@@ -4,7 +4,6 @@
 #include <QLocale>
 #include <QMimeDatabase>
 
-#include "editor/listings/listing_services.h"
 #include "platform/codec.h"
 
 std::string mime_type_description(std::string_view extension) {
@@ -29,9 +28,4 @@ bool trash_path(const std::string& system_path, std::string& reason) {
   reason = file.errorString().toStdString();
   if (reason.empty()) reason = "cannot be moved to the trash";
   return false;
-}
-
-void install_listing_services() {
-  file_type_description = mime_type_description;
-  move_to_trash = trash_path;
 }

@@ -186,6 +186,34 @@ TEST_F(MailHandoff, AMissingMailProgramIsSaidAndLeavesNoHandover) {
   EXPECT_EQ(list_files(), before);
 }
 
+// A CR inside an address would become a line of its own in the list file
+// and a header or command in the message: refused with a message that says
+// so. A subject is folded to one line instead.
+TEST_F(MailHandoff, LineBreaksInAddressesAreRefusedAndInASubjectFolded) {
+  struct Case {
+    const char* name;
+    std::string document, command;
+  } cases[] = {
+      {"[TO]: line", "[TO]:victim@ex.org\rBcc: injected@ex.org\r\nhi\r\n", "[mail /send]"},
+      {"[CC]: line", "[TO]:ann@ex.org\r\n[CC]:b@ex.org\rBcc: injected@ex.org\r\nhi\r\n", "[mail]"},
+      {"/to= option", "hi\r\n", "[mail /to=victim@ex.org\rBcc: injected@ex.org]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.boxes.clear();
+    saved(c.document);
+    EXPECT_EQ(run(c.command), ERR_BAD_COMMAND);
+    EXPECT_FALSE(fs::exists(args_file));
+    EXPECT_EQ(key("MAILLIST"), "<none>");
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].find(b5("換行字元")), std::string::npos) << host.boxes[0];
+  }
+  saved("hi\r\n");
+  EXPECT_EQ(run("[mail /to=ann@ex.org /subject=hello\rBcc: injected@ex.org]"), 0);
+  wait_for_launched();
+  EXPECT_EQ(key("SUBJECT"), "hello Bcc: injected@ex.org");
+}
+
 TEST_F(MailHandoff, AnUnreadableBodyIsError25) {
   EXPECT_EQ(run("[mail /message=" + dir.string() + "/none.txt]"), ERR_BAD_FILE_NAME);
   EXPECT_FALSE(fs::exists(args_file));

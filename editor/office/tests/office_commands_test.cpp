@@ -149,14 +149,15 @@ TEST_F(OfficeLinks, TxttopdfMakesAPdfThroughThePrintProgram) {
   const fs::path pdf = dir / "note.pdf";
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_EQ(read(pdf).substr(0, 5), "%PDF-");
-  // The source stays open; the copy got the default page header.
+  // The source stays open; the export's work files are gone.
   EXPECT_NE(find_document_by_name(src), nullptr);
-  EXPECT_EQ(read(platform::temp_folder() / "_qxpdf.tmp").substr(0, 6), "~{?2};");
+  for (const auto& e : fs::directory_iterator(platform::temp_folder()))
+    EXPECT_NE(e.path().filename().string().rfind("_qxpdf", 0), 0u) << e.path();
   const std::string text = (dir / "text.txt").string();
   platform::start_process({"/usr/bin/pdftotext", pdf.string(), text}, true);
   if (fs::exists(text)) {
-    // The Word-style codes set no gap between characters: the blanks do not show.
-    EXPECT_NE(read(text).find("PDFexportcheck"), std::string::npos) << read(text);
+    // The blanks are kept as text, so that a viewer finds and copies words.
+    EXPECT_NE(read(text).find("PDF export check"), std::string::npos) << read(text);
   }
 }
 

@@ -1,4 +1,6 @@
 // The font list and the print program's font map in prentis.ini.
+#include <algorithm>
+
 #include "editor/command/command_table.h"
 #include "editor/command/variables.h"
 #include "editor/print/font_list.h"
@@ -68,6 +70,28 @@ TEST_F(Fonts, ListsForTheDialogsAndGenfontlist) {
   ASSERT_EQ(run("[genfontlist fonts.lst]"), 0);
   EXPECT_EQ(current_document, find_document_by_name("fonts.lst"));  // by its full name
   EXPECT_EQ(document_text(current_document), std::vector<std::string>{""});
+}
+
+// The faces this machine has, as fontconfig reports them: a face that
+// covers Traditional Chinese is a Chinese face though its name is English
+// (fonts-arphic-uming, a package the suite installs, is "AR PL UMing TW").
+TEST_F(Fonts, FontconfigFacesCoveringTraditionalChineseAreChinese) {
+  set_font_source(nullptr);
+  const FontFaces fonts = enumerate_fonts();
+  ASSERT_NE(std::find(fonts.faces.begin(), fonts.faces.end(), "AR PL UMing TW"), fonts.faces.end())
+      << "fonts-arphic-uming is not installed";
+  ASSERT_EQ(run("[genfontlist]"), 0);
+  const std::vector<std::string> lines = document_text(current_document);
+  const auto chinese_head = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind(b5("*** 中文字體 ("), 0) == 0;
+  });
+  ASSERT_NE(chinese_head, lines.end());
+  EXPECT_EQ(lines[0].rfind(b5("*** 非中文字體 ("), 0), 0u) << "the other faces come first";
+  EXPECT_NE(std::find(chinese_head, lines.end(), "AR PL UMing TW"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), chinese_head, "AR PL UMing TW"), chinese_head);
+  EXPECT_NE(*chinese_head, b5("*** 中文字體 (0) ***"));
+  // The print map finds the Ming face for "M" by its English name.
+  EXPECT_EQ(guess_letter_face(fonts, 12).find("AR PL UMing"), 0u) << guess_letter_face(fonts, 12);
 }
 
 TEST_F(Fonts, PrintCodesAreMadeOnce) {

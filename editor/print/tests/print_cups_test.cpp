@@ -4,10 +4,12 @@
 // reaches the next print; a preview starts the print program's preview.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -65,6 +67,7 @@ class PrintThroughCups : public ::testing::Test {
     cups->clear_output();
     std::error_code ec;
     fs::remove(cups->file_queue_output(), ec);
+    for (const fs::path& job : cups->file_queue_jobs()) fs::remove(job, ec);
     work_ = fs::temp_directory_path() / ("scrivane_cups_" + std::to_string(::getpid()));
     fs::remove_all(work_);
     fs::create_directories(work_ / "home");
@@ -97,6 +100,46 @@ TEST_F(PrintThroughCups, BatchRunPrintsTheDocumentsText) {
   EXPECT_EQ(pdf_text(pdf), prentis::testing::without_blanks(platform::big5_to_utf8(b5(kDocument))));
   EXPECT_NE(page_size(pdf).find("595"), std::string::npos) << "A4 of the seed's setting: " << page_size(pdf);
   EXPECT_NE(read(work_ / "home" / "printer.xml").find("DEFAULT"), std::string::npos);
+}
+
+// The stderr of a batch run with the given locale, printing with no print
+// server to reach (a port of 127.0.0.1 where nobody listens).
+std::string batch_run_errors(const fs::path& work, const char* lang) {
+  fs::create_directories(work / "home");
+  write(work / "doc.txt", "text\r\n");
+  write(work / "job.pro", "def autoexec=[print][all quit]\n");
+  const fs::path scrivane = fs::path(SCRIVANE_BIN_DIR) / "scrivane";
+  const fs::path errors = work / "stderr.txt";
+  const int port = prentis::testing::free_port();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("SCRIVANE_HOME", (work / "home").c_str(), 1);
+    ::setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_CTYPE");
+    ::setenv("LANG", lang, 1);
+    ::chdir(work.c_str());
+    const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) ::dup2(fd, 2);
+    const std::string p = "/P=" + (work / "job.pro").string();
+    ::execl(scrivane.c_str(), scrivane.c_str(), "/B", p.c_str(), "doc.txt", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return read(errors);
+}
+
+// A batch run's boxes go to stderr in the character set of the user's
+// locale: UTF-8 in a UTF-8 locale, Big5 as it stands in a Big5 one.
+TEST(BatchRun, MessagesReachTheTerminalInTheLocalesCharacterSet) {
+  const fs::path work = fs::temp_directory_path() / ("scrivane_batch_" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  const std::string utf8 = batch_run_errors(work, "C.UTF-8");
+  EXPECT_NE(utf8.find("沒有預設的印表機"), std::string::npos) << utf8;
+  const std::string big5 = batch_run_errors(work, "zh_TW.Big5");
+  EXPECT_NE(big5.find(b5("沒有預設的印表機")), std::string::npos) << big5;
+  fs::remove_all(work);
 }
 
 class EngineThroughCups : public PrintThroughCups {
@@ -155,6 +198,28 @@ TEST_F(EngineThroughCups, ASetupChangeReachesTheNextPrint) {
   EXPECT_NE(page_size(pdf).find("842 x 595"), std::string::npos) << "landscape: " << page_size(pdf);
 }
 
+// Each print hands over a file of its own: the second print, prepared
+// while the first print program may not have read its file yet, must not
+// replace the first document.
+TEST_F(EngineThroughCups, TwoPrintsInARowPrintEachItsOwnDocument) {
+  const std::string second = "第二份文件 Second document\r\n";
+  write(work_ / "two.txt", b5(second));
+  ASSERT_EQ(run("[print][e " + (work_ / "two.txt").string() + "][print]"), 0);
+  ASSERT_EQ(pids.size(), 2u);
+  std::vector<fs::path> jobs;
+  for (int i = 0; i < 1200 && jobs.size() < 2; ++i) {
+    jobs = cups->file_queue_jobs();
+    if (jobs.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(jobs.size(), 2u) << "two jobs";
+  std::vector<std::string> texts{pdf_text(jobs[0]), pdf_text(jobs[1])};
+  std::sort(texts.begin(), texts.end());
+  std::vector<std::string> wanted{prentis::testing::without_blanks(platform::big5_to_utf8(b5(kDocument))),
+                                  prentis::testing::without_blanks(second)};
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(texts, wanted);
+}
+
 TEST_F(EngineThroughCups, PreviewStartsThePrintProgramsPreview) {
   ASSERT_EQ(run("[preview]"), 0);
   ASSERT_EQ(pids.size(), 1u);
@@ -163,7 +228,7 @@ TEST_F(EngineThroughCups, PreviewStartsThePrintProgramsPreview) {
   EXPECT_TRUE(platform::process_running(pids[0]));
   EXPECT_TRUE(print_program_running());
   const std::string cmdline = read("/proc/" + std::to_string(pids[0]) + "/cmdline");
-  EXPECT_NE(cmdline.find("preview.tmp"), std::string::npos);
+  EXPECT_NE(cmdline.find("preview"), std::string::npos);
   EXPECT_EQ(cmdline.find("/P1"), std::string::npos);
   std::error_code ec;
   EXPECT_FALSE(fs::exists(cups->file_queue_output(), ec)) << "a preview prints nothing";

@@ -100,7 +100,14 @@ class PrintTest : public EngineTest {
     write(work_ / "docs" / name, bytes);
     return (work_ / "docs" / name).string();
   }
-  fs::path preview_file() const { return platform::temp_folder() / "preview.tmp"; }
+  // The work file of the last start: its document, or its list after "@".
+  fs::path preview_file() const {
+    if (started.empty() || started.back().size() < 2) return {};
+    std::string word = started.back()[1];
+    if (word.rfind('@', 0) == 0) word.erase(0, 1);
+    if (word.rfind("/./", 0) == 0) word.erase(0, 2);
+    return word;
+  }
   fs::path printer_xml() const { return work_ / "home" / "printer.xml"; }
 
   fs::path work_;

@@ -1,5 +1,8 @@
 // The print commands: the copies they write with their headers, and the
 // command line the print program gets, word by word as its parser reads it.
+#include <chrono>
+#include <thread>
+
 #include "common/print_switch.h"
 #include "editor/command/messages.h"
 #include "editor/document/marks.h"
@@ -99,9 +102,36 @@ TEST_F(Handoff, PrintAndPreviewTheCurrentDocument) {
   print_dialog.printer = 1;
   ASSERT_TRUE(send_to_print_program(true));
   EXPECT_EQ(words_after_program(started[2]),
-            (std::vector<std::string>{started[0][1], "/P2:3", "/C2", "/FN='/home/u/letter.txt'", "/ZN='Dot'"}));
+            (std::vector<std::string>{started[2][1], "/P2:3", "/C2", "/FN='/home/u/letter.txt'", "/ZN='Dot'"}));
+  EXPECT_NE(started[2][1], started[0][1]) << "every print has a file of its own";
   ASSERT_TRUE(send_to_print_program(false));
   EXPECT_EQ(started[3][2], "/G2:3");
+}
+
+// The print program may read its file long after the start: each print
+// hands over a file of its own, removed once its reader has ended.
+TEST_F(Handoff, EveryHandOffHasAFileOfItsOwn) {
+  start_print_program = [](const std::vector<std::string>& argv) {
+    started.push_back(argv);
+    return platform::start_process({"/bin/true"}, false);
+  };
+  open_document_lines("/d/one.txt", {"one"});
+  ASSERT_EQ(run("[print]"), 0);
+  const fs::path first = preview_file();
+  // Read at once: the next hand-off may already remove it once its
+  // reader (here a program that ends at once) has ended.
+  EXPECT_NE(read(first).find("\r\none\r\n"), std::string::npos);
+  open_document_lines("/d/two.txt", {"two"});
+  ASSERT_EQ(run("[preview]"), 0);
+  const fs::path second = preview_file();
+  EXPECT_NE(first, second);
+  EXPECT_NE(read(second).find("\r\ntwo\r\n"), std::string::npos);
+  for (int i = 0; i < 1000 && print_program_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(print_program_running());
+  ASSERT_EQ(run("[print]"), 0);
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_TRUE(fs::exists(preview_file()));
 }
 
 TEST_F(Handoff, MarkedLinesOnly) {

@@ -59,7 +59,8 @@ TEST_F(HandoffWindows, TheWordDialogStaysUntilItsNamesAreGiven) {
 
 TEST_F(HandoffWindows, TheFaxDialogSavesLoadsAndSends) {
   const std::string args = (dir / "fax.args").string();
-  const std::string command = script("faxwrap", "echo \"$@\" > '" + args + "'");
+  const std::string handed = (dir / "fax.doc").string();
+  const std::string command = script("faxwrap", "cp \"$1\" '" + handed + "'; echo \"$@\" > '" + args + "'");
   platform::registry_set_string(platform::RegistryRoot::LocalMachine, "Software\\Brenlow\\QxFax", "Command", command);
   open_document_lines("/d/letter.txt", {"hello"});
   show_fax_dialog();
@@ -86,7 +87,7 @@ TEST_F(HandoffWindows, TheFaxDialogSavesLoadsAndSends) {
   dialog->findChild<QPushButton*>(QString::number(FAX_SEND))->click();
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_NE(read(args).find("/XN='02-555'"), std::string::npos);
-  EXPECT_EQ(read(platform::temp_folder() / "preview.tmp").substr(0, 34), "~J7;~P180;~{UT;~[JM];~U2T22X6;TO:A");
+  EXPECT_EQ(read(handed).substr(0, 34), "~J7;~P180;~{UT;~[JM];~U2T22X6;TO:A");
   dialog->close();
 }
 

@@ -181,6 +181,42 @@ TEST(BmpReaderTest, DecodesEachBitDepthBothRowOrders) {
   }
 }
 
+// A run-length encoded bitmap: the header of bmp_file with the runs as its
+// pixels.
+Bytes rle_bmp(int bits, int width, int height, const Bytes& runs) {
+  Bytes file = bmp_file(IndexPicture{0, 0, {}}, bits, 1u << bits);
+  set32(file, 18, static_cast<std::uint32_t>(width));
+  set32(file, 22, static_cast<std::uint32_t>(height));
+  set32(file, 30, bits == 8 ? 1 : 2);
+  file.insert(file.end(), runs.begin(), runs.end());
+  return file;
+}
+
+TEST(BmpReaderTest, DecodesRunLengthEncodedBitmaps) {
+  const struct {
+    int bits, width, height;
+    Bytes runs;
+    std::vector<unsigned> top_down;
+  } cases[] = {
+      // Rows from the bottom: a run, indexes as they stand (padded), end of
+      // row; a move, a run cut at the row's end; end of picture.
+      {8, 6, 3,
+       {3, 5, 0, 3, 7, 8, 9, 0, 0, 0, 0, 2, 2, 0, 2, 4, 5, 6, 0, 0, 0, 1},
+       {0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 6, 6, 5, 5, 5, 7, 8, 9}},
+      {4, 5, 2, {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 2, 0x70, 0, 1}, {3, 4, 5, 7, 0, 1, 2, 1, 2, 1}},
+  };
+  for (const auto& c : cases) {
+    const Bytes file = rle_bmp(c.bits, c.width, c.height, c.runs);
+    auto picture = picture_from_memory(PictureKind::Bmp, file);
+    ASSERT_TRUE(picture->loaded()) << c.bits << " " << picture->error();
+    auto image = picture->decode(file);
+    ASSERT_TRUE(image) << c.bits << " " << picture->error();
+    expect_pixels(*image, IndexPicture{c.width, c.height, c.top_down}, [](unsigned i) { return argb(test_colour(i)); });
+  }
+  // Indexes as they stand that run past the end of the file.
+  EXPECT_FALSE(decode_bytes(PictureKind::Bmp, rle_bmp(8, 6, 3, {0, 5, 1, 2})));
+}
+
 TEST(BmpReaderTest, DeepBitmapsHoldTheirColoursInThePixels) {
   for (int bits : {24, 32}) {
     const int width = 3, height = 2;
@@ -398,7 +434,8 @@ TEST(MalformedPictureTest, RefusedOrDecodedWithinBounds) {
       {"bmp height of minus 2^31", PictureKind::Bmp, with(bmp, 22, {0, 0, 0, 0x80}), false, false},
       {"bmp 24 bits with 4-bit data", PictureKind::Bmp, with(bmp, 28, {24, 0}), true, false},
       {"bmp 16 bits into a palette", PictureKind::Bmp, with(bmp, 28, {16, 0}), false, false},
-      {"bmp compressed", PictureKind::Bmp, with(bmp, 30, {2, 0}), false, false},
+      {"bmp bit fields", PictureKind::Bmp, with(bmp, 30, {3, 0}), false, false},
+      {"bmp RLE8 of 4 bits", PictureKind::Bmp, with(bmp, 30, {1, 0}), false, false},
       {"bmp pixel offset past the end", PictureKind::Bmp, with(bmp, 10, {0xFF, 0xFF, 0, 0}), false, false},
       {"bmp pixel offset inside the header", PictureKind::Bmp, with(bmp, 10, {4, 0, 0, 0}), false, false},
       {"bmp info size huge", PictureKind::Bmp, with(bmp, 14, {0xFF, 0xFF, 0xFF, 0xFF}), false, false},

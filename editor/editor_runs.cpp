@@ -1,0 +1,119 @@
+// The runs of the editor programs: with --headless MACRO [FILE...] the
+// macro file's text runs against the files and the documents, the
+// position, the user variables and the error number are printed; the exit
+// status is 1 when the macro failed. A batch run (/B) starts as the editor
+// does (/B, /D=, /P=, /U= and file names) without a window: it loads the
+// macro file, opens the files, runs [autoexec] and handles keys until a
+// macro quits, and ends with status 1 when no macro quit. Any other run
+// opens the editor window with the named files.
+#include "editor/editor_runs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/command/errors.h"
+#include "editor/command/messages.h"
+#include "editor/document/document_file.h"
+#include "editor/document/line_store.h"
+#include "editor/host/engine_session.h"
+#include "editor/host/edition.h"
+#include "editor/host/headless_host.h"
+#include "editor/host/startup.h"
+#include "editor/links/save_quit.h"
+#include "platform/atomic_file.h"
+#include "platform/codec.h"
+#include "platform/terminal_text.h"
+#include "platform/usage.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: scrivane [/B] [/D=[commands]] [/P=file.pro] [/U=name] [/X=file.xml] [--] [FILE ...]\n"
+    "       scrivane --headless MACROFILE [FILE ...]\n"
+    "Opens the files (at most 10) in the editor window after the profile (SCRIVANE.PRO,\n"
+    "or /P=), the /D= commands and [autoexec] ran; a second start hands them to the\n"
+    "editor already running. /B runs the same start without a window; --headless runs\n"
+    "the macro text against the files and prints the result (exit 1 when it failed).\n"
+    "Each argument is one switch or one file name; only an argument that begins with\n"
+    "a switch is one, and every argument after -- is a file name.\n";
+
+int run_headless_mode(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: scrivane --headless MACROFILE [FILE...]\n");
+    return 2;
+  }
+  HeadlessRun run;
+  if (!platform::read_whole_file(argv[2], run.macro)) {
+    std::fprintf(stderr, "scrivane: %s: cannot be read\n", argv[2]);
+    return 2;
+  }
+  for (int i = 3; i < argc; ++i) run.files.emplace_back(argv[i]);
+  HeadlessHost host;
+  set_editor_host(&host);
+  if (init_engine('E') != 0) {
+    std::fprintf(stderr, "scrivane: page memory cannot be allocated (error %d)\n", error_number);
+    return 1;
+  }
+  const HeadlessResult result = run_headless(run);
+  std::printf("error %d\n%s", result.error_number, result.report.c_str());
+  if (result.error_number != 0) {
+    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(message_file_text(result.error_number)).c_str());
+  }
+  shutdown_engine();
+  set_editor_host(nullptr);
+  return result.error_number == 0 ? 0 : 1;
+}
+
+int run_startup(const std::vector<std::string>& words) {
+  HeadlessHost host;
+  set_editor_host(&host);
+  if (init_engine('C') != 0) {
+    std::fprintf(stderr, "scrivane: page memory cannot be allocated (error %d)\n", error_number);
+    return 1;
+  }
+  if (message_file_missing) {
+    std::fprintf(stderr, "scrivane: the message file CMESSAGE.DAT cannot be read; messages show by number\n");
+  }
+  int status = 0;
+  if (!prepare_program_arguments(words)) {
+    status = 2;
+  } else {
+    open_startup_files(startup_arguments);
+    enter_startup_input_state();
+    if (!run_key_loop()) {
+      // No window: once the start-up macros are done no further key can
+      // come. Unsaved work is named: nothing was discarded, but it is not
+      // on disk either.
+      for (const std::string& name : modified_document_names())
+        std::fprintf(stderr, "scrivane: %s was modified and is not saved\n", platform::terminal_text(name).c_str());
+      std::fprintf(stderr, "scrivane: no key input without a display; the editor was not quit\n");
+      status = 1;
+    }
+  }
+  // The boxes' Big5 texts, in the terminal's character set.
+  for (const std::string& box : host.boxes)
+    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(std::string_view(box).substr(box[0] == '|')).c_str());
+  shutdown_engine();
+  set_editor_host(nullptr);
+  return status;
+}
+
+}  // namespace
+
+int run_editor_program(int argc, char** argv, const std::filesystem::path& program_path, WindowRun window_run) {
+  select_edition_names(program_path);
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  // "--" ends the switches: every later argument is a file name.
+  const auto own_switch = [](std::string_view word) { return word == "--headless" || word == "--"; };
+  if (const int asked = platform::answer_usage(platform::check_usage_words(words, own_switch), "scrivane", kUsage);
+      asked >= 0)
+    return asked;
+  if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return run_headless_mode(argc, argv);
+  StartupArguments args;
+  if (parse_program_arguments(words, args) && args.batch_mode) return run_startup(words);
+  return window_run(argc, argv);
+}
