@@ -2,6 +2,7 @@
 #include "editor/command/key_table.h"
 
 #include <cstdlib>
+#include <deque>
 #include <strings.h>
 #include <vector>
 
@@ -71,8 +72,9 @@ std::vector<Row> build_rows() {
   add(0x1B1D, "c-rbracket");
   add(0x1A1B, "c-lbracket");
   // Printable characters type themselves.
-  static std::vector<std::string> typing;  // "'x'" macros, kept alive
-  typing.reserve(128);
+  // "'x'" macros, kept alive: the rows keep their c_str(), and a deque
+  // never moves what it holds when it grows.
+  static std::deque<std::string> typing;
   auto typed = [&](char c) -> const char* {
     if (c == '\'') typing.push_back("\"'\"");
     else typing.push_back(std::string("'") + c + "'");

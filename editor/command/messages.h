@@ -70,8 +70,9 @@ void set_quiet_run(bool flag);
 void enable_progress_line(bool flag);
 void show_progress_text(int n, const char* text);
 // 0: go on (error cleared), -1: stop.
-int show_error_prompt(const char* text);
-int show_debug_prompt(const char* text);
+// The text is read up to its length only (it need not end with a NUL).
+int show_error_prompt(std::string_view text);
+int show_debug_prompt(std::string_view text);
 // Appends text (up to its last non-blank) as a new last line of doc, or,
 // without a document, to the report text with CR LF.
 void append_output_line(Document* doc, const char* text);
