@@ -9,6 +9,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "editor/command/errors.h"
 #include "editor/document/file_services.h"
@@ -26,10 +29,10 @@ constexpr unsigned char TAB = 9, LF = 10, CR = 13, CTRL_Z = 26;
 // width without splitting a Big5 character.
 class LineAssembler {
  public:
-  explicit LineAssembler(Document& doc) : doc_(doc) {}
+  explicit LineAssembler(Document& doc) : out_(doc) {}
 
   bool end_line() {
-    if (append_line(doc_, line_, count_) != 0) return false;
+    if (out_.append(line_, count_) != 0) return false;
     appended_ = true;
     count_ = 0;
     return true;
@@ -59,7 +62,7 @@ class LineAssembler {
       if (last_lead == count_ - 1 && last_lead > 0) {
         // b would be the trail of the last character: it moves down whole.
         const char lead = line_[last_lead];
-        if (append_line(doc_, line_, count_ - 1) != 0) return false;
+        if (out_.append(line_, count_ - 1) != 0) return false;
         appended_ = true;
         line_[0] = lead;
         count_ = 1;
@@ -86,9 +89,11 @@ class LineAssembler {
   }
 
   bool finish() { return (count_ != 0 || !appended_) ? end_line() : true; }
+  // Lets the page being filled go, before other work on the pool.
+  void release() { out_.release(); }
 
  private:
-  Document& doc_;
+  LineAppender out_;
   char line_[LINE_MAX_LENGTH];
   int count_ = 0;
   bool appended_ = false;
@@ -99,6 +104,17 @@ class LineAssembler {
 // has its top bit clear, and the lowest byte so flagged (the first one in
 // memory on a little-endian machine) is one.
 std::size_t next_control_byte(const unsigned char* bytes, std::size_t from, std::size_t end) {
+#if defined(__SSE2__)
+  // Sixteen at a time where the machine has it: a byte is below 0x20 when
+  // the unsigned minimum of it and 0x1F is the byte itself.
+  const __m128i top = _mm_set1_epi8(0x1F);
+  while (from + 16 <= end) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v))))
+      return from + static_cast<std::size_t>(std::countr_zero(mask));
+    from += 16;
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   while (std::endian::native == std::endian::little && from + 8 <= end) {
     std::uint64_t w;
@@ -179,9 +195,11 @@ int load_document_file(Document& doc) {
       previous = b;
       ++i;
     }
+    lines.release();
     show_file_progress(0, doc, consumed, length);
   }
   if (ok) ok = lines.finish();
+  lines.release();
   free_page_frame(buffer);
   if (!ok) return -1;
   // The last line is the current record; keep its number in step with it.

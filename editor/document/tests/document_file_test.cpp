@@ -109,10 +109,11 @@ TEST_F(DocumentFileTest, LoadSplitsLinesAsTheRulesSay) {
 }
 
 TEST_F(DocumentFileTest, LineEndsAndOtherControlBytesAreFoundWhereverTheyFallInAWord) {
-  // The load scans eight bytes at a time: each byte of meaning, and each
-  // control or high byte without one, at every offset of such a word.
-  for (int k = 0; k < 17; ++k) {
-    const std::string lead = repeat(k, 'a') + "\xA4\x40\x1B\x80\x9F\x1F";
+  // The load scans eight or sixteen bytes at a time: each byte of meaning,
+  // and each control or high byte without one, at every offset of such a
+  // run, across two of them.
+  for (int k = 0; k < 34; ++k) {
+    const std::string lead = repeat(k, 'a') + "\xA4\x40\x1B\x80\x9F\x1F\x20\xFF\x7F";
     EXPECT_EQ(load(lead + "b\r\n" + repeat(k, ' ') + "c\nd"),
               (std::vector<std::string>{lead + "b", repeat(k, ' ') + "c", "d"}))
         << k;
@@ -191,6 +192,7 @@ TEST_F(DocumentFileTest, FileLargerThanThePoolRoundTripsThroughTheSwapFile) {
   EXPECT_EQ(doc.line_count, 3000);
   EXPECT_EQ(doc.current_line, 0);
   EXPECT_EQ(all_lines(doc), expected);
+  EXPECT_EQ(check_invariants(doc, false), "");
 
   ASSERT_EQ(save_document_file(doc, in), 0);
   EXPECT_EQ(read_file(in), bytes);
