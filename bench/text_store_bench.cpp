@@ -249,6 +249,11 @@ void BM_ScrivaneSavePeak(benchmark::State& state) {
   std::snprintf(line, sizeof line, "scrivane /B \"/D=[file]\" on 132 MiB of Big5: peak %.2f MiB over an empty file",
                 static_cast<double>(over) / 1024.0);
   bench::note(line);
+  std::snprintf(line, sizeof line,
+                "| Editor load and save of a Big5 file | %s | whole process: start, load, save, quit | peak %.2f MiB "
+                "over an empty file | | |",
+                bench::corpus_name("Big5", bench::corpus(132u << 20).big5.size()).c_str(), static_cast<double>(over) / 1024.0);
+  bench::table_row(line);
 }
 
 }  // namespace
