@@ -88,6 +88,19 @@ class LineAssembler {
     return k;
   }
 
+  // A run of n ordinary bytes that a line end follows makes a whole line
+  // of its own when nothing is pending and no cut falls inside it; it is
+  // then appended straight from the input.
+  bool whole_line_fits(std::size_t n, int wrap_width) const {
+    const int limit = wrap_width > 0 && wrap_width < LOAD_LINE_MAX_LENGTH ? wrap_width : LOAD_LINE_MAX_LENGTH;
+    return count_ == 0 && n <= static_cast<std::size_t>(limit);
+  }
+  bool whole_line(const unsigned char* bytes, std::size_t n) {
+    if (out_.append(reinterpret_cast<const char*>(bytes), static_cast<int>(n)) != 0) return false;
+    appended_ = true;
+    return true;
+  }
+
   bool finish() { return (count_ != 0 || !appended_) ? end_line() : true; }
   // Lets the page being filled go, before other work on the pool.
   void release() { out_.release(); }
@@ -173,6 +186,13 @@ int load_document_file(Document& doc) {
         // word at a time, and a control byte of no meaning is text too.
         std::size_t end = i + 1;
         while ((end = next_control_byte(chunk, end, got)) < got && !special[chunk[end]]) ++end;
+        if (end < got && (chunk[end] == CR || chunk[end] == LF) && lines.whole_line_fits(end - i, wrap_width)) {
+          // The byte before the line end is text, so the line end ends it.
+          ok = lines.whole_line(chunk + i, end - i);
+          previous = chunk[end];
+          i = end + 1;
+          continue;
+        }
         std::size_t taken = lines.ordinary_run(chunk + i, end - i, wrap_width);
         if (taken == 0) {
           ok = lines.ordinary(b, wrap_width);

@@ -297,10 +297,15 @@ int LineAppender::append(const char* text, int length) {
     release();
     if (lock_block_page(block) != 0) return -3;
     locked_ = block;
+    page_ = block_data(block);
+    // A locked page is never written out, so it stays dirty until released.
+    mark_frame_dirty(block->frame);
   }
   doc_.current_block = block;
   doc_.current_offset = static_cast<std::int32_t>(block->used);
-  put_record_at_end(block, text, length);
+  write_line_record(page_ + block->used, text, length);
+  block->used += static_cast<std::uint32_t>(size);
+  block->line_count += 1;
   doc_.total_bytes += size;
   doc_.line_count += 1;
   return 0;

@@ -69,6 +69,7 @@ class LineAppender {
  private:
   Document& doc_;
   LineBlock* locked_ = nullptr;
+  unsigned char* page_ = nullptr;  // locked_'s page
 };
 int insert_line(Document& doc, const char* text, int length, bool no_merge = false);
 int delete_line(Document& doc, bool no_merge = false);
