@@ -12,8 +12,10 @@
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/messages.h"
+#include "editor/command/protected_edits.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/typing_basics.h"
+#include "editor/document/undo_journal.h"
 #include "editor/host/host.h"
 
 int key_beep_count = 0;
@@ -328,6 +330,13 @@ int dispatch_key(int code) {
   code &= 0xFFFF;
   if (code == 0) return 0;
   const bool saved_replace = replace_mode;
+  // Each key is one unit for [undo]; the second byte of a Big5 character
+  // ends the key that typed the first.
+  static EditWatch watch;
+  if (!big5_trail_pending) {
+    raise_undo_boundary();
+    watch = watch_edits();
+  }
   command_from_keyboard = false;  // set again by an [execute] this key runs
   set_command_error(0, 0);
   begin_key_marks();
@@ -408,6 +417,7 @@ int dispatch_key(int code) {
       return 0;
     }
   }
+  refuse_protected_edits(watch);
   if (undefined) {
     if (code == 0xFFFF) key_beep();
     else if (undefined_name) show_undefined_key(undefined_name);
