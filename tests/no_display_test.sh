@@ -47,8 +47,9 @@ run scrivane --headless top.pro a.txt
 check "scrivane --headless runs (got $status)" test "$status" -eq 0
 run octrune a.txt -w
 check "octrune -w runs (got $status)" test "$status" -eq 0
-run dabrix "$work/none.xls" "/O=$work/out.txt"
+run dabrix "$work/none.xls" "/O='$work/out.txt'"
 check "dabrix /O= reports a missing source with status 1 (got $status)" test "$status" -eq 1
+check "dabrix /O= names the missing source, not the display" grep -q "Could not find file" "$work/err"
 run prentis a.txt "/XP='$work/a.pdf'"
 check "prentis /XP= exports (got $status)" test "$status" -eq 0 -a -s "$work/a.pdf"
 run postrel "$work/none.ini" /send
