@@ -4,13 +4,15 @@
 // whole process loading the file and quitting, against wc -l and vim -es
 // reading it. The store keeps at most its 8 MB page pool in
 // memory; the rest lives in the swap file. "rss_MB" shows the resident size
-// with the whole document loaded.
+// with the whole document loaded, and the save benchmark the peak of a
+// window-less load and save of a 132 MiB file beyond that of an empty one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -186,6 +188,19 @@ bool run_quietly(const std::vector<std::string>& args, const std::vector<std::st
   return WIFEXITED(status);
 }
 
+// The peak resident size in KiB of a command; -1 when it did not run or
+// end normally. GNU time measures it: a child spawned from this process
+// would inherit this process's own high-water mark through the exec.
+long peak_kib(std::vector<std::string> args, const std::vector<std::string>& env) {
+  const fs::path out = bench::scratch_folder() / "peak.txt";
+  args.insert(args.begin(), {"/usr/bin/time", "-f", "%M", "-o", out.string()});
+  fs::remove(out);
+  if (!run_quietly(args, env)) return -1;
+  long kib = -1;
+  std::ifstream(out) >> kib;
+  return kib;
+}
+
 void run_process(benchmark::State& state, const std::vector<std::string>& args) {
   const std::vector<std::string> env = {"SCRIVANE_HOME=" + (bench::scratch_folder() / "home").string(),
                                         "QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
@@ -206,6 +221,41 @@ void BM_VimLoadProcess(benchmark::State& state) {
   run_process(state, {"vim", "-es", "-u", "NONE", "-i", "NONE", "+q!", sample_file().string()});
 }
 
+// `scrivane /B "/D=[file]"` (load, save, quit) on a 132 MiB Big5 file and on
+// an empty one: the save streams the pages to the file and the backup is a
+// kernel copy, so the large file should cost little beyond the page pool.
+void BM_ScrivaneSavePeak(benchmark::State& state) {
+  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "scrivane";
+  const std::vector<std::string> env = {"SCRIVANE_HOME=" + (bench::scratch_folder() / "home").string(),
+                                        "QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
+  const fs::path folder = bench::scratch_folder() / "save-peak";
+  fs::create_directories(folder);
+  const fs::path large = folder / "large.txt", empty = folder / "empty.txt";
+  fs::copy_file(bench::corpus_file("big5", 132u << 20), large, fs::copy_options::overwrite_existing);
+  std::ofstream{empty};
+  long over = 0;
+  for (auto _ : state) {
+    const long base = peak_kib({program.string(), "/B", "/D=[file]", empty.string()}, env);
+    const long big = peak_kib({program.string(), "/B", "/D=[file]", large.string()}, env);
+    if (base < 0 || big < 0) {
+      state.SkipWithError("the editor did not load and save the file");
+      break;
+    }
+    over = std::max(over, big - base);
+  }
+  fs::remove_all(folder);
+  state.counters["peak_over_empty_MiB"] = static_cast<double>(over) / 1024.0;
+  char line[160];
+  std::snprintf(line, sizeof line, "scrivane /B \"/D=[file]\" on 132 MiB of Big5: peak %.2f MiB over an empty file",
+                static_cast<double>(over) / 1024.0);
+  bench::note(line);
+  std::snprintf(line, sizeof line,
+                "| Editor load and save of a Big5 file | %s | whole process: start, load, save, quit | peak %.2f MiB "
+                "over an empty file | | |",
+                bench::corpus_name("Big5", bench::corpus(132u << 20).big5.size()).c_str(), static_cast<double>(over) / 1024.0);
+  bench::table_row(line);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -217,6 +267,7 @@ BENCHMARK(BM_ReplaceEveryTenthLine)->Unit(benchmark::kMillisecond)->Iterations(1
 BENCHMARK(BM_ScrivaneLoadProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WcLinesProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_VimLoadProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ScrivaneSavePeak)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
   const std::string corpus = bench::corpus_name("Big5", kFileBytes);

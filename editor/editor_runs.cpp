@@ -53,6 +53,7 @@ int run_headless_mode(int argc, char** argv) {
   }
   for (int i = 3; i < argc; ++i) run.files.emplace_back(argv[i]);
   HeadlessHost host;
+  host.unattended = true;
   set_editor_host(&host);
   if (init_engine('E') != 0) {
     std::fprintf(stderr, "scrivane: page memory cannot be allocated (error %d)\n", error_number);
@@ -70,6 +71,7 @@ int run_headless_mode(int argc, char** argv) {
 
 int run_startup(const std::vector<std::string>& words) {
   HeadlessHost host;
+  host.unattended = true;
   set_editor_host(&host);
   if (init_engine('C') != 0) {
     std::fprintf(stderr, "scrivane: page memory cannot be allocated (error %d)\n", error_number);
@@ -90,7 +92,11 @@ int run_startup(const std::vector<std::string>& words) {
       // on disk either.
       for (const std::string& name : modified_document_names())
         std::fprintf(stderr, "scrivane: %s was modified and is not saved\n", platform::terminal_text(name).c_str());
-      std::fprintf(stderr, "scrivane: no key input without a display; the editor was not quit\n");
+      std::fprintf(stderr,
+                   "scrivane: no key input without a display; the editor was not quit\n"
+                   "scrivane: end the start-up with a command that quits: /D= takes one bracket command, as in\n"
+                   "  scrivane /B \"/D=[all save]\" FILE      (save every modified document and end)\n"
+                   "or put several in a profile:  def autoexec=[save][all quit]   and start  scrivane /B /P=job.pro FILE\n");
       status = 1;
     }
   }

@@ -152,6 +152,14 @@ SCRIVANE_LAZY(kFontconfig, FcPattern*, FcPatternCreate, (void), ())
 SCRIVANE_LAZY(kFontconfig, void, FcPatternDestroy, (FcPattern * pattern), (pattern))
 SCRIVANE_LAZY(kFontconfig, FcResult, FcPatternGetString,
               (const FcPattern* pattern, const char* object, int n, FcChar8** out), (pattern, object, n, out))
+SCRIVANE_LAZY(kFontconfig, FcResult, FcPatternGetLangSet,
+              (const FcPattern* pattern, const char* object, int n, FcLangSet** out), (pattern, object, n, out))
+SCRIVANE_LAZY(kFontconfig, FcResult, FcPatternGetCharSet,
+              (const FcPattern* pattern, const char* object, int n, FcCharSet** out), (pattern, object, n, out))
+SCRIVANE_LAZY(kFontconfig, FcLangResult, FcLangSetHasLang, (const FcLangSet* langs, const FcChar8* lang),
+              (langs, lang))
+SCRIVANE_LAZY(kFontconfig, const FcCharSet*, FcLangGetCharSet, (const FcChar8* lang), (lang))
+SCRIVANE_LAZY(kFontconfig, FcBool, FcCharSetIsSubset, (const FcCharSet* a, const FcCharSet* b), (a, b))
 
 // The object names end with a null pointer; the library takes them as a
 // va_list too.

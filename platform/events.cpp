@@ -73,6 +73,22 @@ std::optional<Event> EventQueue::wait(std::chrono::milliseconds timeout) {
   }
 }
 
+std::optional<Event> EventQueue::take_first(const std::function<bool(const Event&)>& wanted,
+                                            std::chrono::milliseconds pump_for) {
+  std::function<void(std::chrono::milliseconds)> pump;
+  {
+    std::lock_guard lock(mutex_);
+    pump = pump_;
+  }
+  if (pump && pump_for.count() > 0) pump(std::min(pump_for, pump_slice));
+  std::lock_guard lock(mutex_);
+  const auto found = std::find_if(events_.begin(), events_.end(), [&](const Event& e) { return wanted(e); });
+  if (found == events_.end()) return std::nullopt;
+  Event e = std::move(*found);
+  events_.erase(found);
+  return e;
+}
+
 bool EventQueue::empty() const {
   std::lock_guard lock(mutex_);
   return events_.empty();

@@ -32,6 +32,11 @@ class EventQueue {
   // Waits up to timeout (forever when negative). Before blocking, the pump
   // is called so that a front end can feed the queue from its own loop.
   std::optional<Event> wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
+  // Lets the pump run for up to `pump_for` (so a front end delivers what is
+  // waiting), then takes out the first event `wanted` accepts, leaving
+  // the others in their order; nothing when none is there.
+  std::optional<Event> take_first(const std::function<bool(const Event&)>& wanted,
+                                  std::chrono::milliseconds pump_for);
   bool empty() const;
   void clear();
   // A front end's way to deliver its own events while the engine waits.

@@ -38,6 +38,10 @@ bool read_regular_file(const std::filesystem::path& name, std::size_t max_bytes,
   const int fd = open_regular_file(name, error);
   if (fd < 0) return false;
   out.clear();
+  // The whole file in one allocation: no copy of twice its size on the way.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<std::size_t>(st.st_size) <= max_bytes)
+    out.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   bool ok = true;
   for (;;) {

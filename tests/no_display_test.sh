@@ -35,6 +35,9 @@ the exporter's window|dabrix
 the hex editor's window|octrune a.txt
 the hex editor printing in its window|octrune a.txt -p
 the picture browser|pictavo
+the print preview|prentis a.txt
+the print preview from a page|prentis a.txt /G1
+the print preview with a status file|prentis a.txt /I='st.ini'
 EOF_MODES
 
 # The modes without a window run as they do with a display.
@@ -44,8 +47,11 @@ run scrivane --headless top.pro a.txt
 check "scrivane --headless runs (got $status)" test "$status" -eq 0
 run octrune a.txt -w
 check "octrune -w runs (got $status)" test "$status" -eq 0
-run dabrix "$work/none.xls" "/O=$work/out.txt"
+run dabrix "$work/none.xls" "/O='$work/out.txt'"
 check "dabrix /O= reports a missing source with status 1 (got $status)" test "$status" -eq 1
+check "dabrix /O= names the missing source, not the display" grep -q "Could not find file" "$work/err"
+run prentis a.txt "/XP='$work/a.pdf'"
+check "prentis /XP= exports (got $status)" test "$status" -eq 0 -a -s "$work/a.pdf"
 run postrel "$work/none.ini" /send
 check "postrel /send with nothing to send ends with status 1 (got $status)" test "$status" -eq 1
 check "postrel /send says why" test -s "$work/err"

@@ -3,6 +3,7 @@
 #include "convert/src/comma_text.h"
 #include "convert/src/conversion_stream.h"
 #include "convert/src/data_files.h"
+#include "convert/src/kept_result.h"
 #include "convert/src/messages.h"
 #include "convert/src/resources.h"
 #include "convert/src/unicode_text.h"
@@ -25,7 +26,20 @@ ConverterState& state() {
   return s;
 }
 
-void reset_state() { state() = ConverterState{}; }
+namespace {
+
+// The last size query's result, for the call after it.
+KeptResult& kept() {
+  static KeptResult k;
+  return k;
+}
+
+}  // namespace
+
+void reset_state() {
+  state() = ConverterState{};
+  kept().release();
+}
 
 void LoadCodeTables() {
   ConverterState& s = state();
@@ -210,7 +224,7 @@ std::size_t terminator_bytes(const BufferSink& r, bool wide) {
 }  // namespace
 
 int deliver(std::string_view input, int key, bool wide, char* out, int out_size, const char* too_small,
-            const std::function<void(BufferSink&)>& convert) {
+            const std::function<void(BufferSink&)>& convert, bool keep) {
   if (out_size < 0) return -1;
   ConverterState& s = state();
   auto& last = s.last;
@@ -226,6 +240,28 @@ int deliver(std::string_view input, int key, bool wide, char* out, int out_size,
   const bool known = last.key == key && last.generation == s.generation && last.input == input.data() &&
                      last.length == input.size();
   std::size_t size = last.size;
+  KeptResult& result = kept();
+  if (out_size == 0 && keep && input.size() >= KeptResult::kFrom && result.reserve(input)) {
+    // Converted once, into pages of its own that the next call copies.
+    BufferSink writer(result.data(), result.room());
+    convert(writer);
+    size = writer.total() + terminator_bytes(writer, wide);
+    if (size > static_cast<std::size_t>(INT_MAX)) return too_large();
+    last = {key, s.generation, input.data(), input.size(), size};
+    if (writer.overflowed()) result.release();
+    else result.keep(input, key, s.generation, writer.total(), size);
+    return static_cast<int>(size);
+  }
+  if (out_size > 0 && known && result.holds(input, key, s.generation)) {
+    if (static_cast<std::size_t>(out_size) < size) return refuse(size);
+    if (out == nullptr) return -1;
+    const std::size_t made = result.made();
+    result.copy_out(out);
+    std::memset(out + made, 0, size - made);
+    return static_cast<int>(size);
+  }
+  // Anything else kept belongs to another text or was already used.
+  result.release();
   if (out_size == 0 || !known) {
     // Only counted: nothing is kept but the size.
     BufferSink counter(nullptr, 0);

@@ -63,7 +63,9 @@ class BufferSink;
 // zero unit when wide), answers a size query, converts into out, or
 // reports a buffer that is too small without writing into it. key names
 // the conversion, so that the size a query found serves the call after it.
+// With keep, a query of a long text keeps its result for the call after
+// it (see KeptResult), which then copies it instead of converting again.
 int deliver(std::string_view input, int key, bool wide, char* out, int out_size, const char* too_small,
-            const std::function<void(BufferSink&)>& convert);
+            const std::function<void(BufferSink&)>& convert, bool keep = false);
 
 }  // namespace tranzel

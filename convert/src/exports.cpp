@@ -53,10 +53,14 @@ int convert_export(const char* in, int in_len, char* out, int out_size, Directio
     // Only the side this direction fixes with: a caller that converts one
     // way does not wait for the other side's index.
     InitSide(d == GbToBig5 ? Side::Big5 : Side::Gb);
+    // On one thread the size query keeps its result for the call after
+    // it; on several, counting the parts and writing them side by side
+    // takes less than copying a kept result on one.
+    const bool keep = threads_for(text.size()) < 2;
     return deliver(text, d, false, out, out_size, "outbufsize is not big enough", [&](BufferSink& sink) {
       ConverterState& s = state();
       ConvertDirect(s.tables, d == GbToBig5 ? s.big5_side : s.gb_side, d, text, sink);
-    });
+    }, keep);
   } catch (...) {
     return -1;
   }

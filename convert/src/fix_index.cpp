@@ -18,17 +18,19 @@ std::size_t char_len(std::string_view s, std::size_t i) {
   return (static_cast<unsigned char>(s[i]) >= 0x81 && i + 1 < s.size()) ? 2 : 1;
 }
 
-// Small enough to stay in the first-level cache; a pair that passes by
-// chance costs one probe of the pair table.
-constexpr unsigned kPairBits = 1u << 17;
+// Large enough that few pairs pass it by chance (one in a hundred with
+// the shipped lists): the pairs that pass cost a search for their group.
+constexpr unsigned kPairBits = 1u << 20;
 
 unsigned pair_hash(std::uint32_t first, std::uint32_t second) {
-  return ((first << 16 | second) * 0x9E3779B1u) >> 15;
+  return ((first << 16 | second) * 0x9E3779B1u) >> 12;
 }
 
-// A second filter of the same pairs, read only where the first passes:
-// most pairs that pass the first by chance fail this one, and cost no
-// search for their group.
+// A second, smaller filter of the same pairs, read by the search before
+// it looks for the group: most pairs that pass the first by chance fail
+// this one.
+constexpr unsigned kSecondPairBits = 1u << 17;
+
 unsigned second_pair_hash(std::uint32_t first, std::uint32_t second) {
   return ((first << 16 | second) * 0x85EBCA77u) >> 15;
 }
@@ -71,14 +73,13 @@ void FixIndex::clear() {
   slots_.assign(static_cast<std::size_t>(info_->slot_count), Range{});
   lookup_.assign(slots_.size(), SlotLookup{});
   pair_bits_.assign(kPairBits / 64, 0);
-  second_pair_bits_.assign(kPairBits / 64, 0);
+  second_pair_bits_.assign(kSecondPairBits / 64, 0);
   single_bits_.assign(0x10000 / 64, 0);
   first_bits_.assign(0x10000 / 64, 0);
   few_firsts_ = true;
   groups_.clear();
   pair_groups_.clear();
-  row_sources_.clear();
-  row_offsets_.clear();
+  group_rests_.clear();
   rows_.clear();
   longest_source_ = 0;
   source_bytes_.reset();
@@ -87,7 +88,7 @@ void FixIndex::clear() {
 void FixIndex::build_lookup() {
   lookup_.assign(slots_.size(), SlotLookup{});
   pair_bits_.assign(kPairBits / 64, 0);
-  second_pair_bits_.assign(kPairBits / 64, 0);
+  second_pair_bits_.assign(kSecondPairBits / 64, 0);
   single_bits_.assign(0x10000 / 64, 0);
   first_bits_.assign(0x10000 / 64, 0);
   groups_.clear();
@@ -141,23 +142,17 @@ void FixIndex::build_lookup() {
   std::size_t first_count = 0;
   for (const std::uint64_t word : first_bits_) first_count += static_cast<std::size_t>(std::popcount(word));
   few_firsts_ = first_count <= kFewFirsts;
+  std::size_t target_bytes = 0;
+  for (const std::string& t : targets_) target_bytes += t.size();
+  group_rests_.reserve(source_bytes + target_bytes + 12 * rows_.size() + 8 * groups_.size());
   fill_pair_groups();
-  // The sources in lookup order, side by side: the rows a position tries
-  // lie together in memory.
-  row_sources_.clear();
-  row_sources_.reserve(source_bytes);
-  row_offsets_.reserve(rows_.size() + 1);
-  row_offsets_.assign(1, 0);
-  for (const std::int32_t r : rows_) {
-    row_sources_ += sources_[static_cast<std::size_t>(r)];
-    row_offsets_.push_back(static_cast<std::uint32_t>(row_sources_.size()));
-  }
 }
 
 void FixIndex::fill_pair_groups() {
   unsigned bits = 4;
   while ((1u << bits) < 2 * groups_.size()) ++bits;
   pair_groups_.assign(std::size_t{1} << bits, PairGroup{});
+  group_rests_.clear();
   const std::size_t mask = pair_groups_.size() - 1;
   for (std::size_t slot = 0; slot < lookup_.size(); ++slot) {
     const SlotLookup& l = lookup_[slot];
@@ -166,22 +161,51 @@ void FixIndex::fill_pair_groups() {
       const std::uint32_t key = char_code(src, 0, char_len(src, 0)) << 16 | groups_[g].second;
       std::size_t k = group_hash(key, bits);
       while (pair_groups_[k].key != kNoPair) k = (k + 1) & mask;
-      pair_groups_[k] = {key, groups_[g].begin, groups_[g].end};
+      pair_groups_[k] = {key, static_cast<std::uint32_t>(group_rests_.size())};
+      // The two characters the group is found by, as the sweep reads them.
+      const std::size_t known = char_len(src, 0) + (groups_[g].second >= 0x100 ? 2 : 1);
+      auto put_size = [this](std::size_t n) {
+        const auto v = static_cast<std::uint32_t>(n);
+        group_rests_.append(reinterpret_cast<const char*>(&v), 4);
+      };
+      put_size(groups_[g].begin);
+      put_size(groups_[g].end);
+      for (std::uint32_t r = groups_[g].begin; r < groups_[g].end; ++r) {
+        const std::string& row = sources_[static_cast<std::size_t>(rows_[r])];
+        const std::string& target = targets_[static_cast<std::size_t>(rows_[r])];
+        put_size(row.size() - known);
+        group_rests_.append(row, known);
+        put_size(row.size());
+        put_size(target.size());
+        group_rests_ += target;
+      }
     }
   }
   pair_group_bits_ = bits;
 }
 
-const FixIndex::PairGroup* FixIndex::find_group(std::uint32_t first, std::uint32_t second) const {
+const char* FixIndex::find_group(std::uint32_t first, std::uint32_t second) const {
   if (pair_groups_.empty()) return nullptr;
   const std::uint32_t key = first << 16 | second;
   const std::size_t mask = pair_groups_.size() - 1;
   for (std::size_t k = group_hash(key, pair_group_bits_);; k = (k + 1) & mask) {
     const PairGroup& e = pair_groups_[k];
-    if (e.key == key) return &e;
+    if (e.key == key) return group_rests_.data() + e.rests;
     if (e.key == kNoPair) return nullptr;
   }
 }
+
+namespace {
+
+// A number of group_rests_, moving past it.
+std::uint32_t number_at(const char*& at) {
+  std::uint32_t v;
+  std::memcpy(&v, at, 4);
+  at += 4;
+  return v;
+}
+
+}  // namespace
 
 int FixIndex::slot_of(std::string_view text) const {
   if (text.empty()) return -1;
@@ -301,7 +325,10 @@ std::size_t FixIndex::apply_window(const char* text, std::size_t n, std::size_t 
     if (slot >= 0) {
       const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
       if (pair_may && i + clen < n) {
-        if (const PairGroup* g = find_group(code, second)) try_rows(g->begin, g->end);
+        if (const char* g = find_group(code, second)) {
+          const std::uint32_t begin = number_at(g);
+          try_rows(begin, number_at(g));
+        }
       }
       if (!match) try_rows(l.singles_begin, l.singles_end);
     }
@@ -327,7 +354,7 @@ std::size_t FixIndex::apply_window(const char* text, std::size_t n, std::size_t 
   return i;
 }
 
-std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const unsigned char* in,
+FixIndex::Found FixIndex::match_in_input(const CodeTables::Lookup& table, const unsigned char* in,
                                         std::size_t pos, unsigned first, unsigned first_len,
                                         unsigned second) const {
   // The slot of the first character, as slot_of finds it in the table's
@@ -336,13 +363,13 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
   if (first_len == 1) {
     slot = static_cast<int>(info_->last_code - info_->first_code) + 1 + static_cast<int>(first);
   } else {
-    if (first < info_->first_code || first > info_->last_code) return -1;
+    if (first < info_->first_code || first > info_->last_code) return {};
     slot = static_cast<int>(first - info_->first_code);
   }
-  // A source against the table's output from pos, converted as it goes,
-  // from its byte k on (the bytes before are known to match).
-  auto matches = [&](std::string_view s, std::size_t k) {
-    std::size_t at = pos + k;
+  // The rest of a source against the table's output from pos + from,
+  // converted as it goes (the bytes before are known to match).
+  auto matches = [&](std::string_view s, std::size_t from) {
+    std::size_t at = pos + from, k = 0;
     while (k < s.size()) {
       const unsigned c = in[at];
       if (c < 0x81) {
@@ -351,7 +378,7 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
         ++at;
         continue;
       }
-      const unsigned image = table.image(c << 8 | in[at + 1]);
+      const unsigned image = table.by_code[(c - 0x81) << 8 | in[at + 1]];
       if (static_cast<unsigned char>(s[k]) != image >> 8) return false;
       if (k + 1 < s.size() && static_cast<unsigned char>(s[k + 1]) != (image & 0xFF)) return false;
       k += 2;
@@ -360,22 +387,30 @@ std::ptrdiff_t FixIndex::match_in_input(const CodeTables::Lookup& table, const u
     return true;
   };
   const unsigned h = second_pair_hash(first, second);
-  const PairGroup* g = second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr;
-  if (g) {
+  const char* at = second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr;
+  if (at) {
     // Every source of the group begins with the two whole characters
     // whose images are first and second (an image of two bytes is 0x8140
     // or more, one of one byte under 0x81): only the rest is compared.
     const std::size_t known = first_len + (second >= 0x100 ? 2 : 1);
-    for (std::uint32_t k = g->begin; k < g->end; ++k)
-      if (matches(std::string_view(row_sources_.data() + row_offsets_[k], row_offsets_[k + 1] - row_offsets_[k]),
-                  known))
-        return rows_[k];
+    const std::uint32_t begin = number_at(at), end = number_at(at);
+    for (std::uint32_t k = begin; k < end; ++k) {
+      const std::size_t rest = number_at(at);
+      const bool found = matches(std::string_view(at, rest), known);
+      at += rest;
+      const std::size_t source_size = number_at(at), target_size = number_at(at);
+      if (found) return {source_size, target_size, at};
+      at += target_size;
+    }
   }
   // A row of the one character is that character.
-  if (!(single_bits_[first / 64] >> (first % 64) & 1)) return -1;
+  if (!(single_bits_[first / 64] >> (first % 64) & 1)) return {};
   const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
-  if (l.singles_begin < l.singles_end) return rows_[l.singles_begin];
-  return -1;
+  if (l.singles_begin < l.singles_end) {
+    const auto r = static_cast<std::size_t>(rows_[l.singles_begin]);
+    return {sources_[r].size(), targets_[r].size(), targets_[r].data()};
+  }
+  return {};
 }
 
 template <bool Write, bool Gate>
@@ -391,7 +426,6 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
   const std::uint64_t* const pairs = pair_bits_.data();
   const std::uint64_t* const singles = single_bits_.data();
   const std::uint64_t* const firsts = first_bits_.data();
-  const std::uint64_t* const second_pairs = second_pair_bits_.data();
   const std::uint16_t* const by_code = table.by_code;
   auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) {
     const unsigned c = p[k];
@@ -403,18 +437,13 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
       len = 2;
     }
   };
-  // The row that begins at i, or -1.
-  auto row_at = [&](std::size_t i, unsigned cur, unsigned cur_len, unsigned next) -> std::ptrdiff_t {
-    if (Gate && !(firsts[cur / 64] >> (cur % 64) & 1)) return -1;
+  // The row that begins at i (none: a source_size of 0).
+  auto row_at = [&](std::size_t i, unsigned cur, unsigned cur_len, unsigned next) -> Found {
+    if (Gate && !(firsts[cur / 64] >> (cur % 64) & 1)) return {};
     const unsigned h = pair_hash(cur, next);
-    const std::uint64_t single = singles[cur / 64] >> (cur % 64);
-    if ((pairs[h / 64] >> (h % 64) | single) & 1) [[unlikely]] {
-      // The second filter here too: most pairs that pass the first by
-      // chance end without a call.
-      const unsigned h2 = second_pair_hash(cur, next);
-      if ((second_pairs[h2 / 64] >> (h2 % 64) | single) & 1) return match_in_input(table, p, i, cur, cur_len, next);
-    }
-    return -1;
+    if ((pairs[h / 64] >> (h % 64) | singles[cur / 64] >> (cur % 64)) & 1) [[unlikely]]
+      return match_in_input(table, p, i, cur, cur_len, next);
+    return {};
   };
   auto* const start = reinterpret_cast<unsigned char*>(out);
   unsigned char* w = start;
@@ -433,7 +462,7 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
       const auto made = static_cast<std::size_t>(w - start);
       stop = std::min(end, i + (room > made + 2 ? room - made - 2 : 0));
     }
-    std::ptrdiff_t row = -1;
+    Found row;
     if (i < stop) {
       unsigned cur, cur_len;
       load(i, cur, cur_len);
@@ -441,7 +470,7 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
         const std::size_t j = i + cur_len;
         unsigned next, next_len;
         load(j, next, next_len);
-        if ((row = row_at(i, cur, cur_len, next)) >= 0) break;
+        if ((row = row_at(i, cur, cur_len, next)).source_size) break;
         if (Write) {
           // Both bytes stored either way; after a one-byte character the
           // second is written over by what follows.
@@ -456,14 +485,14 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
         cur_len = next_len;
       }
     }
-    if (row < 0) {
+    if (!row.source_size) {
       if (i >= end) break;
       // Short of room: one character, if it fits.
       unsigned cur, cur_len, next, next_len;
       load(i, cur, cur_len);
       load(i + cur_len, next, next_len);
       row = row_at(i, cur, cur_len, next);
-      if (row < 0) {
+      if (!row.source_size) {
         if (room - static_cast<std::size_t>(w - start) < cur_len) {
           full = true;
           break;
@@ -475,27 +504,27 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
       }
     }
     // The row at i: its target in place of its source.
-    const std::string& s = sources_[static_cast<std::size_t>(row)];
-    const std::string& t = targets_[static_cast<std::size_t>(row)];
+    const std::size_t s_size = row.source_size, t_size = row.target_size;
+    const auto* const t = reinterpret_cast<const unsigned char*>(row.target);
     // A source that ends inside a character leaves the rest to be read
     // from the table's output, which the caller does.
     std::size_t e = i;
-    while (e < i + s.size()) e += p[e] >= 0x81 ? 2 : 1;
-    if (e != i + s.size()) break;
+    while (e < i + s_size) e += p[e] >= 0x81 ? 2 : 1;
+    if (e != i + s_size) break;
     if (Write) {
-      if (t.size() > room - static_cast<std::size_t>(w - start)) {
+      if (t_size > room - static_cast<std::size_t>(w - start)) {
         full = true;
         break;
       }
-      std::memcpy(w, t.data(), t.size());
-      w += t.size();
-    } else if (t.size() >= 2) {
-      two = static_cast<unsigned char>(t[t.size() - 2]) << 8 | static_cast<unsigned char>(t.back());
-    } else if (t.size() == 1) {
-      two = two << 8 | static_cast<unsigned char>(t[0]);
+      std::memcpy(w, t, t_size);
+      w += t_size;
+    } else if (t_size >= 2) {
+      two = t[t_size - 2] << 8 | t[t_size - 1];
+    } else if (t_size == 1) {
+      two = two << 8 | t[0];
     }
-    grown += static_cast<std::ptrdiff_t>(t.size()) - static_cast<std::ptrdiff_t>(s.size());
-    i += s.size();
+    grown += static_cast<std::ptrdiff_t>(t_size) - static_cast<std::ptrdiff_t>(s_size);
+    i += s_size;
   }
   if (Write) {
     const auto made = static_cast<std::size_t>(w - start);
@@ -668,8 +697,8 @@ FixIndex::Sweep FixIndex::count_with(const CodeTables::Lookup& table, const Coun
       image_at(y + cur_len, next, next_len);
       const unsigned h = pair_hash(cur, next);
       if ((pair_bits_[h / 64] >> (h % 64) | single_bits_[cur / 64] >> (cur % 64)) & 1) {
-        if (const std::ptrdiff_t r = match_in_input(table, p, y, cur, cur_len, next); r >= 0)
-          clear_from = std::max(clear_from, y + sources_[static_cast<std::size_t>(r)].size() + 2);
+        if (const Found r = match_in_input(table, p, y, cur, cur_len, next); r.source_size)
+          clear_from = std::max(clear_from, y + r.source_size + 2);
       }
       before = last;
       last = cur;

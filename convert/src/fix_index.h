@@ -136,8 +136,13 @@ class FixIndex {
                  std::size_t room, std::uint16_t last_two, std::size_t until) const;
 
   // The row that matches at in[pos] (whose first character has the image
-  // first and the next one the image second), or -1.
-  std::ptrdiff_t match_in_input(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
+  // first and the next one the image second): its source's length and its
+  // target; a source_size of 0 when none matches.
+  struct Found {
+    std::size_t source_size = 0, target_size = 0;
+    const char* target = nullptr;
+  };
+  Found match_in_input(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
                                 unsigned first, unsigned first_len, unsigned second) const;
 
   // Builds the lookup that the fix pass uses: within a slot, the rows of
@@ -173,16 +178,20 @@ class FixIndex {
   static constexpr std::uint32_t kNoPair = 0xFFFFFFFF;
   struct PairGroup {
     std::uint32_t key = kNoPair;  // first << 16 | second
-    std::uint32_t begin = 0, end = 0;  // the group's rows, into rows_
+    std::uint32_t rests = 0;      // the group's place in group_rests_
   };
   std::vector<PairGroup> pair_groups_;
   unsigned pair_group_bits_ = 0;
   void fill_pair_groups();
-  const PairGroup* find_group(std::uint32_t first, std::uint32_t second) const;
+  // The group's place in group_rests_, or null.
+  const char* find_group(std::uint32_t first, std::uint32_t second) const;
   std::vector<std::int32_t> rows_;
-  // The source of each entry of rows_, laid end to end in that order.
-  std::string row_sources_;
-  std::vector<std::uint32_t> row_offsets_;
+  // Each group as its rows' range in rows_ (begin, end), then its rows in
+  // turn, each as what its source holds after its first two characters
+  // (length, bytes), the source's length and its target (length, bytes),
+  // numbers in four bytes: a position that finds its group reads one
+  // place more, and a row that matches is written from there.
+  std::string group_rests_;
   std::size_t longest_source_ = 0;
   std::bitset<256> source_bytes_;
 };

@@ -72,6 +72,41 @@ TEST_F(Exports, SecondCallWritesIntoTheBuffer) {
   EXPECT_EQ(out.substr(0, 7), std::string("xyAAAA\0", 7));
 }
 
+// A long text's size query keeps its result for the call after it: that
+// call gives what converting gives, and a text changed in between (same
+// place and length) is converted afresh, not answered from the old one.
+TEST_F(Exports, LongTextsKeepTheQuerysResultOnlyForTheSameText) {
+  write_file(program_ / "b5fix.dat", fix_list({"A,AAAA", "B,"}));
+  write_file(program_ / "GBfix.dat", fix_list({}));
+  write_file(program_ / "STfix.dat", fix_list({}));
+  std::string in;
+  while (in.size() < (3u << 20)) in += "xy\xB9\xFA\r\n";  // 国 -> 國
+  in += "A";
+  std::string want;
+  while (want.size() < (3u << 20)) want += "xy\xB0\xEA\r\n";
+  want += "AAAA";
+  want += '\0';
+  const int n = static_cast<int>(in.size());
+  ASSERT_EQ(gbtobig5(in.data(), n, nullptr, 0), static_cast<int>(want.size()));
+  std::string out(want.size(), '#');
+  ASSERT_EQ(gbtobig5(in.data(), n, out.data(), static_cast<int>(out.size())), static_cast<int>(want.size()));
+  EXPECT_TRUE(out == want);
+  // Too small a buffer is refused and the next right one still served.
+  ASSERT_EQ(gbtobig5(in.data(), n, nullptr, 0), static_cast<int>(want.size()));
+  EXPECT_EQ(gbtobig5(in.data(), n, out.data(), static_cast<int>(out.size()) - 1), -1);
+  out.assign(want.size(), '#');
+  ASSERT_EQ(gbtobig5(in.data(), n, out.data(), static_cast<int>(out.size())), static_cast<int>(want.size()));
+  EXPECT_TRUE(out == want);
+  // Changed between the calls: a row that deletes in place of one that grows.
+  ASSERT_EQ(gbtobig5(in.data(), n, nullptr, 0), static_cast<int>(want.size()));
+  in.back() = 'B';
+  want.resize(want.size() - 5);
+  want += '\0';
+  out.assign(want.size() + 4, '#');
+  ASSERT_EQ(gbtobig5(in.data(), n, out.data(), static_cast<int>(out.size())), static_cast<int>(want.size()));
+  EXPECT_TRUE(out.substr(0, want.size()) == want);
+}
+
 TEST_F(Exports, UniconvertChecksCodesAndTypeface) {
   EXPECT_EQ(uniconvert("A", 1, nullptr, 0, 5, 0, 2, 0), -1);
   EXPECT_EQ(uniconvert("A", 1, nullptr, 0, 0, 7, 2, 0), -1);

@@ -254,10 +254,10 @@ int offer_crash_recovery() {
   // 檔案自動還原
   if (!editor_host().ask_yes_no(message_file_text(MSG_RECOVERY_QUESTION), platform::utf8_to_big5("檔案自動還原")))
     return 0;
-  std::set<Document*> before;
+  std::set<std::uint64_t> before;  // serials: a freed document's address may come back
   if (Document* d = current_document) {
     do {
-      before.insert(d);
+      before.insert(d->serial);
       d = d->next;
     } while (d && d != current_document);
   }
@@ -275,7 +275,7 @@ int offer_crash_recovery() {
   int restored = 0;
   if (Document* d = current_document) {
     do {
-      if (!before.count(d) && !d->is_work_document()) {
+      if (!before.count(d->serial) && !d->is_work_document()) {
         d->flags |= DOC_MODIFIED;
         ++restored;
       }

@@ -2,6 +2,7 @@
 #include "editor/command/key_table.h"
 
 #include <cstdlib>
+#include <deque>
 #include <strings.h>
 #include <vector>
 
@@ -11,10 +12,12 @@
 #include "editor/core/errors.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/protected_edits.h"
+#include "editor/core/host.h"
 #include "editor/core/messages.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/typing_basics.h"
-#include "editor/core/host.h"
+#include "editor/document/undo_journal.h"
 
 int key_beep_count = 0;
 bool literal_next = false;
@@ -69,8 +72,9 @@ std::vector<Row> build_rows() {
   add(0x1B1D, "c-rbracket");
   add(0x1A1B, "c-lbracket");
   // Printable characters type themselves.
-  static std::vector<std::string> typing;  // "'x'" macros, kept alive
-  typing.reserve(128);
+  // "'x'" macros, kept alive: the rows keep their c_str(), and a deque
+  // never moves what it holds when it grows.
+  static std::deque<std::string> typing;
   auto typed = [&](char c) -> const char* {
     if (c == '\'') typing.push_back("\"'\"");
     else typing.push_back(std::string("'") + c + "'");
@@ -328,6 +332,13 @@ int dispatch_key(int code) {
   code &= 0xFFFF;
   if (code == 0) return 0;
   const bool saved_replace = replace_mode;
+  // Each key is one unit for [undo]; the second byte of a Big5 character
+  // ends the key that typed the first.
+  static EditWatch watch;
+  if (!big5_trail_pending) {
+    raise_undo_boundary();
+    watch = watch_edits();
+  }
   command_from_keyboard = false;  // set again by an [execute] this key runs
   set_command_error(0, 0);
   begin_key_marks();
@@ -408,6 +419,7 @@ int dispatch_key(int code) {
       return 0;
     }
   }
+  refuse_protected_edits(watch);
   if (undefined) {
     if (code == 0xFFFF) key_beep();
     else if (undefined_name) show_undefined_key(undefined_name);

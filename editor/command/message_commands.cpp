@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "editor/command/arguments.h"
 #include "editor/command/interpreter.h"
@@ -42,22 +43,22 @@ const std::string& continue_question() {
   return text;
 }
 
-int error_prompt(const char* text, bool debug) {
-  if (message_line.quiet_run || !text) return 0;
+int error_prompt(std::string_view text, bool debug) {
+  if (message_line.quiet_run || !text.data()) return 0;
   if (error_number == 0 && !debug) return 0;
-  if (!debug && is_typed_by_user(text)) return -1;  // reported on the message line
-  // The failing command, up to its matching "]".
+  if (!debug && is_typed_by_user(text.data())) return -1;  // reported on the message line
   // A bracket command is shown up to its matching "]"; other texts (an
-  // assignment's command text) to the end of their line.
+  // assignment's command text) to the end of their line. Nothing past the
+  // text's own length is read: a macro text need not end with a NUL.
   std::string extent;
-  const std::size_t n = std::strlen(text);
-  const char* end = text + n;
-  const int close = text[0] == '[' ? match_bracket(text + 1, end, '[', ']') : -1;
+  const std::size_t n = text.size();
+  const char* end = text.data() + n;
+  const int close = n > 0 && text[0] == '[' ? match_bracket(text.data() + 1, end, '[', ']') : -1;
   if (close >= 0) {
-    extent.assign(text, static_cast<std::size_t>(close + 2));
+    extent.assign(text.data(), std::min<std::size_t>(static_cast<std::size_t>(close + 2), n));
   } else {
-    const char* lf = static_cast<const char*>(std::memchr(text, '\n', n));
-    extent.assign(text, std::min<std::size_t>(lf ? static_cast<std::size_t>(lf - text) : n, 256));
+    const std::size_t lf = text.find('\n');
+    extent.assign(text.substr(0, std::min<std::size_t>(lf == std::string_view::npos ? n : lf, 256)));
   }
   const std::string box = extent + "\n\n" + continue_question();
   const std::string caption = debug ? std::string("Debug") : std::string(message_file_text(error_number));
@@ -68,9 +69,9 @@ int error_prompt(const char* text, bool debug) {
 
 }  // namespace
 
-int show_error_prompt(const char* text) { return error_prompt(text, false); }
+int show_error_prompt(std::string_view text) { return error_prompt(text, false); }
 
-int show_debug_prompt(const char* text) {
+int show_debug_prompt(std::string_view text) {
   message_line.debug_prompt = true;
   const int r = error_prompt(text, true);
   message_line.debug_prompt = false;

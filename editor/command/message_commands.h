@@ -1,10 +1,12 @@
 #pragma once
 // [message text] and [hint text], and the box that asks whether a failed
 // command's macro goes on.
+#include <string_view>
 
 // [message] shows its text on the message line, [hint] makes it the
 // standing hint; called from code, the text shows as cmd_message does.
 int cmd_message_or_hint(const char* text, int length);
 // 0: go on (error cleared), -1: stop.
-int show_error_prompt(const char* text);
-int show_debug_prompt(const char* text);
+// The text is read up to its length only (it need not end with a NUL).
+int show_error_prompt(std::string_view text);
+int show_debug_prompt(std::string_view text);

@@ -315,12 +315,35 @@ void get_lock(SystemVariable& row, int vk) { row.number = is_playback_active() ?
 void get_caps_lock(SystemVariable& row) { get_lock(row, VK_CAPITAL); }
 void get_num_lock(SystemVariable& row) { get_lock(row, VK_NUMLOCK); }
 void get_scroll_lock(SystemVariable& row) { get_lock(row, VK_SCROLL); }
+
+// %KeyCtrl and the like: whether the key is held now (a toolbar button
+// clicked with Ctrl does something else).
+struct HeldKey {
+  const char* name;
+  int vk;
+  int other_vk;  // 0, or a second key that counts as well
+};
+constexpr HeldKey held_keys[] = {
+    {"KeyCtrl", VK_CONTROL, 0},     {"KeyShift", VK_SHIFT, 0},       {"KeyAlt", VK_MENU, 0},
+    {"KeyCtrlL", VK_LCONTROL, 0},   {"KeyShiftL", VK_LSHIFT, 0},     {"KeyAltL", VK_LMENU, 0},
+    {"KeyCtrlR", VK_RCONTROL, 0},   {"KeyShiftR", VK_RSHIFT, 0},     {"KeyAltR", VK_RMENU, 0},
+    {"KeyWin", VK_LWIN, VK_RWIN},   {"KeyWinL", VK_LWIN, 0},         {"KeyWinR", VK_RWIN, 0},
+    {"KeyApps", VK_APPS, 0}};
+
+void get_held_key(SystemVariable& row) {
+  row.number = 0;
+  if (is_playback_active()) return;
+  for (const HeldKey& k : held_keys)
+    if (std::strcmp(row.name, k.name) == 0)
+      row.number = (keyboard_state[k.vk] & 0x80) || (k.other_vk && (keyboard_state[k.other_vk] & 0x80)) ? 1 : 0;
+}
 }  // namespace
 
 void register_set_option_variables() {
   set_system_variable_getter("CapsLock", get_caps_lock);
   set_system_variable_getter("NumLock", get_num_lock);
   set_system_variable_getter("ScrollLock", get_scroll_lock);
+  for (const HeldKey& k : held_keys) set_system_variable_getter(k.name, get_held_key);
   bind_system_variable("Hscroll", &editor_options.hscroll);
   bind_system_variable("AutoItem", &editor_options.auto_item);
   bind_system_variable("DirFileType", &editor_options.dir_file_type);

@@ -206,7 +206,7 @@ int assign_variable(const char* text, int length) {
   const char* p = text + 1;  // after "%"
   if (p < end && *p >= 'A' && *p <= 'Z') {
     error_number = ERR_UPPER_CASE_NAME;
-    return show_error_prompt(text);
+    return show_error_prompt(std::string_view(text, static_cast<std::size_t>(length)));
   }
   const char* equals = static_cast<const char*>(std::memchr(text, '=', static_cast<std::size_t>(length)));
   if (!equals) {
@@ -223,7 +223,7 @@ int assign_variable(const char* text, int length) {
   while (name_end > text && (name_end[-1] == ' ' || name_end[-1] == '\t')) --name_end;
   if (p < name_end && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '*')) {
     error_number = ERR_MACRO_ARGUMENT_ASSIGNED;
-    return show_error_prompt(text);
+    return show_error_prompt(std::string_view(text, static_cast<std::size_t>(length)));
   }
   // The name, with its indexes evaluated.
   std::string name;
@@ -248,7 +248,7 @@ int assign_variable(const char* text, int length) {
     if (close < 0 || value + 1 + close >= end) {
       set_user_variable_text(name, "");
       error_number = ERR_NO_CLOSING_QUOTE;
-      return show_error_prompt(text);
+      return show_error_prompt(std::string_view(text, static_cast<std::size_t>(length)));
     }
     set_user_variable_text(name, std::string(value + 1, static_cast<std::size_t>(close)));
     return 0;

@@ -61,6 +61,13 @@ class EditorHost {
   virtual void start_timer(int /*id*/, int /*milliseconds*/) {}
   virtual void kill_timer(int /*id*/) {}
 
+  // Shows the main window with the documents painted, before the start-up
+  // macros run (they may wait for keys or open dialogs over it).
+  virtual void show_frame() {}
+  // False for a run without a user: a dialog nobody can answer is then a
+  // failure, not the user's Cancel.
+  virtual bool can_ask_user() const { return true; }
+
   // A Yes/No message box without owner: true for Yes.
   virtual bool ask_yes_no(std::string_view /*text*/, std::string_view /*caption*/) { return false; }
   // An information box with an OK button.

@@ -28,13 +28,8 @@ std::string detail_text;     // completes message 79
 char result_buffer[MESSAGE_TEXT_LIMIT * 2 + 8];
 
 // Fixed Big5 texts of this part, converted once from their UTF-8 source.
-const std::string& big5_text(const char* utf8) {
-  static std::vector<std::pair<const char*, std::string>> cache;
-  for (auto& [key, value] : cache)
-    if (key == utf8) return value;
-  cache.emplace_back(utf8, platform::utf8_to_big5(utf8));
-  return cache.back().second;
-}
+// A value, not a reference into a cache: one expression may join several.
+std::string big5_text(const char* utf8) { return platform::utf8_to_big5(utf8); }
 
 int table_entry(std::size_t n) {
   const auto lo = static_cast<unsigned char>(message_file[2 * n]);

@@ -125,6 +125,8 @@ SystemVariable system_variables[SYSTEM_VARIABLE_COUNT] = {
     {"String", 'S', false},
     {"Len", 'D', false},
     {"Backup", 'B', false},
+    {"CanUndo", 'B', false},
+    {"CanRedo", 'B', false},
     {"MenuSelect", 'D', false},
     {"MenuText", 'S', false},
     {"MenuFile", 'S', false},

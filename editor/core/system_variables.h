@@ -1,5 +1,5 @@
 #pragma once
-// The table of system variables ("%FileName", "%Line" ...): 187 rows, each
+// The table of system variables ("%FileName", "%Line" ...): 189 rows, each
 // read through a getter or a bound address. Parts register their getters by
 // name when they start.
 #include <cstdint>
@@ -22,7 +22,7 @@ struct SystemVariable {
   std::string matched_name;  // for "^" rows: the full name asked for
 };
 
-constexpr int SYSTEM_VARIABLE_COUNT = 187;
+constexpr int SYSTEM_VARIABLE_COUNT = 189;
 extern SystemVariable system_variables[SYSTEM_VARIABLE_COUNT];
 
 // The values the built-ins return in %String, %Result, %Len, %Found, %Error.

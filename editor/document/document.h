@@ -21,7 +21,15 @@ constexpr int COMMAND_LINE_WIDTH = 4096;
 // whatever the file holds; a save writes it back in the file's encoding.
 enum class FileEncoding : std::uint8_t { Big5, Utf8, Gb };
 
+// A number no other document of this run had: an address is reused once a
+// document is freed, so lists of documents that outlive a close keep these.
+inline std::uint64_t next_document_serial() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
 struct Document {
+  std::uint64_t serial = next_document_serial();
   Document* prev = nullptr;  // neighbours in the ring of open documents
   Document* next = nullptr;
   std::string name;

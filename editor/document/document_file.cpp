@@ -9,6 +9,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "editor/core/errors.h"
 #include "editor/document/file_services.h"
@@ -26,10 +29,10 @@ constexpr unsigned char TAB = 9, LF = 10, CR = 13, CTRL_Z = 26;
 // width without splitting a Big5 character.
 class LineAssembler {
  public:
-  explicit LineAssembler(Document& doc) : doc_(doc) {}
+  explicit LineAssembler(Document& doc) : out_(doc) {}
 
   bool end_line() {
-    if (append_line(doc_, line_, count_) != 0) return false;
+    if (out_.append(line_, count_) != 0) return false;
     appended_ = true;
     count_ = 0;
     return true;
@@ -59,7 +62,7 @@ class LineAssembler {
       if (last_lead == count_ - 1 && last_lead > 0) {
         // b would be the trail of the last character: it moves down whole.
         const char lead = line_[last_lead];
-        if (append_line(doc_, line_, count_ - 1) != 0) return false;
+        if (out_.append(line_, count_ - 1) != 0) return false;
         appended_ = true;
         line_[0] = lead;
         count_ = 1;
@@ -85,10 +88,25 @@ class LineAssembler {
     return k;
   }
 
+  // A run of n ordinary bytes that a line end follows makes a whole line
+  // of its own when nothing is pending and no cut falls inside it; it is
+  // then appended straight from the input.
+  bool whole_line_fits(std::size_t n, int wrap_width) const {
+    const int limit = wrap_width > 0 && wrap_width < LOAD_LINE_MAX_LENGTH ? wrap_width : LOAD_LINE_MAX_LENGTH;
+    return count_ == 0 && n <= static_cast<std::size_t>(limit);
+  }
+  bool whole_line(const unsigned char* bytes, std::size_t n) {
+    if (out_.append(reinterpret_cast<const char*>(bytes), static_cast<int>(n)) != 0) return false;
+    appended_ = true;
+    return true;
+  }
+
   bool finish() { return (count_ != 0 || !appended_) ? end_line() : true; }
+  // Lets the page being filled go, before other work on the pool.
+  void release() { out_.release(); }
 
  private:
-  Document& doc_;
+  LineAppender out_;
   char line_[LINE_MAX_LENGTH];
   int count_ = 0;
   bool appended_ = false;
@@ -99,6 +117,17 @@ class LineAssembler {
 // has its top bit clear, and the lowest byte so flagged (the first one in
 // memory on a little-endian machine) is one.
 std::size_t next_control_byte(const unsigned char* bytes, std::size_t from, std::size_t end) {
+#if defined(__SSE2__)
+  // Sixteen at a time where the machine has it: a byte is below 0x20 when
+  // the unsigned minimum of it and 0x1F is the byte itself.
+  const __m128i top = _mm_set1_epi8(0x1F);
+  while (from + 16 <= end) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v))))
+      return from + static_cast<std::size_t>(std::countr_zero(mask));
+    from += 16;
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   while (std::endian::native == std::endian::little && from + 8 <= end) {
     std::uint64_t w;
@@ -157,6 +186,13 @@ int load_document_file(Document& doc) {
         // word at a time, and a control byte of no meaning is text too.
         std::size_t end = i + 1;
         while ((end = next_control_byte(chunk, end, got)) < got && !special[chunk[end]]) ++end;
+        if (end < got && (chunk[end] == CR || chunk[end] == LF) && lines.whole_line_fits(end - i, wrap_width)) {
+          // The byte before the line end is text, so the line end ends it.
+          ok = lines.whole_line(chunk + i, end - i);
+          previous = chunk[end];
+          i = end + 1;
+          continue;
+        }
         std::size_t taken = lines.ordinary_run(chunk + i, end - i, wrap_width);
         if (taken == 0) {
           ok = lines.ordinary(b, wrap_width);
@@ -179,9 +215,11 @@ int load_document_file(Document& doc) {
       previous = b;
       ++i;
     }
+    lines.release();
     show_file_progress(0, doc, consumed, length);
   }
   if (ok) ok = lines.finish();
+  lines.release();
   free_page_frame(buffer);
   if (!ok) return -1;
   // The last line is the current record; keep its number in step with it.

@@ -70,15 +70,54 @@ int record_offset_of(const unsigned char* page, int k) {
   return at;
 }
 
+namespace {
+
+// Blocks are made a chunk at a time and kept for the whole run, a freed one
+// going to a list for the next; a large document's thousands of blocks so
+// cost no allocation (and no allocator overhead) each.
+constexpr int BLOCKS_PER_CHUNK = 256;
+
+struct BlockChunk {
+  BlockChunk* older;
+  LineBlock blocks[BLOCKS_PER_CHUNK];
+};
+
+BlockChunk* newest_chunk = nullptr;
+int unused_in_chunk = 0;
+LineBlock* free_blocks = nullptr;  // chained through next
+
+LineBlock* take_block() {
+  if (LineBlock* block = free_blocks) {
+    free_blocks = block->next;
+    return block;
+  }
+  if (unused_in_chunk == 0) {
+    auto* chunk = new (std::nothrow) BlockChunk;
+    if (!chunk) return nullptr;
+    chunk->older = newest_chunk;
+    newest_chunk = chunk;
+    unused_in_chunk = BLOCKS_PER_CHUNK;
+  }
+  return &newest_chunk->blocks[BLOCKS_PER_CHUNK - unused_in_chunk--];
+}
+
+void give_back_block(LineBlock* block) {
+  block->next = free_blocks;
+  free_blocks = block;
+}
+
+}  // namespace
+
 LineBlock* new_line_block(Document& doc) {
-  LineBlock* block = new (std::nothrow) LineBlock{nullptr, nullptr, &doc, 0, 0, -1, nullptr};
+  LineBlock* block = take_block();
   if (!block) {
     error_number = ERR_OUT_OF_MEMORY;
     return nullptr;
   }
+  *block = LineBlock{nullptr, nullptr, &doc, 0, 0, -1, -1};
   int index = get_page_frame();
   if (index < 0) {
-    delete block;
+    give_back_block(block);
     return nullptr;
   }
   block->frame = index;
@@ -91,7 +130,7 @@ void free_line_block(LineBlock* block) {
   if (!block) return;
   if (block->frame >= 0) free_page_frame(block->frame);
   release_swap_slot(block->slot);
-  delete block;
+  give_back_block(block);
 }
 
 void link_block_last(LineBlock* block, Document& doc) {
@@ -239,6 +278,42 @@ int append_line(Document& doc, const char* text, int length) {
   doc.total_bytes += size;
   doc.line_count += 1;
   return 0;
+}
+
+int LineAppender::append(const char* text, int length) {
+  if (!doc_.first_block) return append_line(doc_, text, length);
+  length = clamp_length(length);
+  const int size = line_header_size + length;
+  LineBlock* block = doc_.last_block;
+  if (block->used + static_cast<std::uint32_t>(size) > static_cast<std::uint32_t>(PAGE_SIZE)) {
+    // The full page is let go first, so that a small pool still has a
+    // frame for the new one.
+    release();
+    block = new_line_block(doc_);
+    if (!block) return -2;
+    link_block_last(block, doc_);
+  }
+  if (locked_ != block) {
+    release();
+    if (lock_block_page(block) != 0) return -3;
+    locked_ = block;
+    page_ = block_data(block);
+    // A locked page is never written out, so it stays dirty until released.
+    mark_frame_dirty(block->frame);
+  }
+  doc_.current_block = block;
+  doc_.current_offset = static_cast<std::int32_t>(block->used);
+  write_line_record(page_ + block->used, text, length);
+  block->used += static_cast<std::uint32_t>(size);
+  block->line_count += 1;
+  doc_.total_bytes += size;
+  doc_.line_count += 1;
+  return 0;
+}
+
+void LineAppender::release() {
+  if (locked_) unlock_page_frame(locked_->frame);
+  locked_ = nullptr;
 }
 
 int insert_line(Document& doc, const char* text, int length, bool no_merge) {

@@ -14,7 +14,7 @@ struct LineBlock {
   std::uint32_t used;        // bytes of the page taken by records
   std::int32_t line_count;
   std::int32_t frame;        // PageFrame index, -1 when not resident
-  SwapSlot* slot;            // null until the first page-out
+  std::int32_t slot;         // swap slot number, -1 until the first page-out
 };
 
 // A record in a page: flags (16-bit), length (signed 16-bit), then the text
@@ -52,6 +52,25 @@ void write_line_record(unsigned char* at, const char* text, int length);
 
 // Line operations at the current position.
 int append_line(Document& doc, const char* text, int length);
+
+// Appends lines one after another as append_line does, keeping the last
+// page locked between them instead of locking it for each line (a load
+// appends hundreds of thousands). release() unlocks it before other pool
+// work; the destructor does too.
+class LineAppender {
+ public:
+  explicit LineAppender(Document& doc) : doc_(doc) {}
+  ~LineAppender() { release(); }
+  LineAppender(const LineAppender&) = delete;
+  LineAppender& operator=(const LineAppender&) = delete;
+  int append(const char* text, int length);
+  void release();
+
+ private:
+  Document& doc_;
+  LineBlock* locked_ = nullptr;
+  unsigned char* page_ = nullptr;  // locked_'s page
+};
 int insert_line(Document& doc, const char* text, int length, bool no_merge = false);
 int delete_line(Document& doc, bool no_merge = false);
 int replace_line(Document& doc, const char* text, int length);

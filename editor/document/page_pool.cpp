@@ -44,9 +44,7 @@ void unlink_lru(int index) {
   f.next = f.prev = -1;
 }
 
-off_t slot_offset(const SwapSlot* slot) {
-  return static_cast<off_t>(slot->slot_number - slot_base) * PAGE_SIZE;
-}
+off_t slot_offset(std::int32_t slot) { return static_cast<off_t>(slot - slot_base) * PAGE_SIZE; }
 
 bool write_all_at(int fd, const unsigned char* data, std::size_t size, off_t offset) {
   while (size > 0) {
@@ -94,7 +92,7 @@ bool create_swap_file() {
   swap_file.path = name;
   swap_file.state = SwapState::Open;
   swap_file.next_slot_number = slot_base;
-  swap_file.free_slots = nullptr;
+  swap_file.free_slots.clear();
   return true;
 }
 
@@ -159,7 +157,7 @@ int init_text_store(int frame_count) {
   swap_file.state = SwapState::NotCreated;
   swap_file.fd = -1;
   swap_file.path.clear();
-  swap_file.free_slots = nullptr;
+  swap_file.free_slots.clear();
   return 0;
 }
 
@@ -169,11 +167,6 @@ void shutdown_text_store() {
   if (swap_file.state == SwapState::Open) {
     ::close(swap_file.fd);
     ::unlink(swap_file.path.c_str());
-  }
-  while (swap_file.all_slots) {
-    SwapSlot* chunk = swap_file.all_slots;
-    swap_file.all_slots = chunk->chain;
-    delete[] chunk;
   }
   swap_file = SwapFile{};
 }
@@ -204,7 +197,7 @@ int get_page_frame() {
     PageFrame& victim = p.frames[index];
     LineBlock* owner = victim.owner;
     // A clean page whose block already has a slot is there on disk as it is.
-    if (owner && ((victim.state & FRAME_DIRTY) || !owner->slot)) {
+    if (owner && ((victim.state & FRAME_DIRTY) || owner->slot < 0)) {
       // On failure the frame stays with its block, resident but off the list.
       if (write_block_page(owner) != 0) return -1;
     }
@@ -227,7 +220,7 @@ int lock_block_page(LineBlock* block) {
     page_pool.frames[block->frame].state |= FRAME_IN_USE | FRAME_LOCKED;
     return 0;
   }
-  if (!block->slot) {
+  if (block->slot < 0) {
     error_number = ERR_SWAP_READ;
     return -1;
   }
@@ -266,38 +259,21 @@ void mark_frame_dirty(int index) {
 unsigned char* frame_data(int index) { return page_pool.frames[index].data; }
 
 int write_block_page(LineBlock* block) {
-  SwapSlot* slot = block->slot;
-  if (!slot) {
-    if (swap_file.free_slots) {
-      slot = swap_file.free_slots;
-      swap_file.free_slots = slot->next;
+  if (block->slot < 0) {
+    if (!swap_file.free_slots.empty()) {
+      block->slot = swap_file.free_slots.back();
+      swap_file.free_slots.pop_back();
     } else {
-      if (swap_file.state != SwapState::Open) {
-        if (!create_swap_file()) {
-          swap_file.state = SwapState::Failed;
-          error_number = ERR_SWAP_CREATE;
-          return -1;
-        }
+      if (swap_file.state != SwapState::Open && !create_swap_file()) {
+        swap_file.state = SwapState::Failed;
+        error_number = ERR_SWAP_CREATE;
+        return -1;
       }
-      if (swap_file.unused_in_chunk == 0) {
-        SwapSlot* chunk = new (std::nothrow) SwapSlot[SWAP_SLOTS_PER_CHUNK]{};
-        if (!chunk) {
-          error_number = ERR_OUT_OF_MEMORY;
-          return -1;
-        }
-        chunk->chain = swap_file.all_slots;
-        swap_file.all_slots = chunk;
-        swap_file.unused_in_chunk = SWAP_SLOTS_PER_CHUNK;
-      }
-      slot = swap_file.all_slots + (SWAP_SLOTS_PER_CHUNK - swap_file.unused_in_chunk--);
-      slot->slot_number = swap_file.next_slot_number++;
+      block->slot = swap_file.next_slot_number++;
     }
-    slot->next = nullptr;
-    slot->owner = block;
-    block->slot = slot;
   }
   PageFrame& f = page_pool.frames[block->frame];
-  if (!write_all_at(swap_file.fd, f.data, PAGE_SIZE, slot_offset(slot))) {
+  if (!write_all_at(swap_file.fd, f.data, PAGE_SIZE, slot_offset(block->slot))) {
     // The slot no longer holds this page: make sure it is written again.
     f.state |= FRAME_DIRTY;
     error_number = ERR_SWAP_WRITE;
@@ -322,11 +298,13 @@ void free_page_frame(int index) {
   }
 }
 
-void release_swap_slot(SwapSlot* slot) {
-  if (!slot) return;
-  slot->owner = nullptr;
-  slot->next = swap_file.free_slots;
-  swap_file.free_slots = slot;
+void release_swap_slot(std::int32_t slot) {
+  if (slot < 0) return;
+  try {
+    swap_file.free_slots.push_back(slot);
+  } catch (const std::bad_alloc&) {
+    // The slot is only lost for reuse; the file grows a page instead.
+  }
 }
 
 int check_page_frames() {

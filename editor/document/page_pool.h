@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct LineBlock;
 
@@ -27,17 +28,6 @@ struct PageFrame {
   LineBlock* owner;    // none for a transfer buffer
   unsigned char* data; // this frame's PAGE_SIZE bytes, fixed for the whole run
 };
-
-struct SwapSlot {
-  SwapSlot* next;      // next slot on the free-slot list
-  LineBlock* owner;
-  std::int32_t slot_number;
-  SwapSlot* chain;     // in the first slot of a chunk: the chunk made before
-};
-
-// Slots are made a chunk at a time (each is kept for the whole run), so a
-// large document's slots cost no allocation of their own each.
-constexpr int SWAP_SLOTS_PER_CHUNK = 256;
 
 struct PagePool {
   unsigned char* memory = nullptr;  // frame_count x PAGE_SIZE, one allocation
@@ -56,9 +46,9 @@ struct SwapFile {
   int fd = -1;
   std::string path;
   std::int32_t next_slot_number = 0;
-  SwapSlot* free_slots = nullptr;
-  SwapSlot* all_slots = nullptr;   // the newest chunk, chained to the older ones
-  int unused_in_chunk = 0;         // slots of the newest chunk not handed out yet
+  // Slots given back, taken again before the file grows. A slot is only its
+  // number (its block holds it), so a large document's slots cost no memory.
+  std::vector<std::int32_t> free_slots;
 };
 
 extern PagePool page_pool;
@@ -87,7 +77,8 @@ void mark_frame_dirty(int index);
 unsigned char* frame_data(int index);
 int write_block_page(LineBlock* block);
 void free_page_frame(int index);
-void release_swap_slot(SwapSlot* slot);
+// Gives a block's slot back (none: -1).
+void release_swap_slot(std::int32_t slot);
 int check_page_frames();
 
 void update_pool_usage();

@@ -256,6 +256,9 @@ int setopt_BACKUP(const char* state) {
 
 void register_undo_variable() {
   bind_system_variable("Backup", &backup_variable);
+  // What the Edit menu greys: nothing to take back, nothing to do again.
+  set_system_variable_getter("CanUndo", [](SystemVariable& row) { row.number = undo_journal.empty() ? 0 : 1; });
+  set_system_variable_getter("CanRedo", [](SystemVariable& row) { row.number = redo_journal.empty() ? 0 : 1; });
 }
 
 namespace {

@@ -8,9 +8,11 @@
 #include <filesystem>
 
 #include "editor/command/interpreter.h"
-#include "editor/core/macro_quote.h"
-#include "editor/document/document.h"
 #include "editor/core/host.h"
+#include "editor/core/macro_quote.h"
+#include "editor/core/messages.h"
+#include "editor/document/document.h"
+#include "editor/links/file_messages.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -208,7 +210,11 @@ void clear_file_log() {
 
 int cmd_recent_file(const char*, int) {
   const std::vector<std::string> rows = file_log_dialog_rows();
-  if (rows.empty() || !recent_file_dialog) return 0;
+  if (!recent_file_dialog) return 0;
+  if (rows.empty()) {
+    set_pending_message(MSG_NO_RECENT_FILES);  // said, not a dialog with nothing to choose
+    return 0;
+  }
   const int chosen = recent_file_dialog(rows);
   return chosen < 0 ? -1 : open_logged_file(chosen);
 }

@@ -28,4 +28,5 @@ enum FileMessage : int {
   ERR_NOBODY_TO_ANSWER = 245,
   // A document without a file name (NONAME) got none.
   ERR_NO_FILE_NAME_GIVEN = 246,
+  MSG_NO_RECENT_FILES = 256,
 };

@@ -264,9 +264,13 @@ int save_unnamed_document(Document& doc) {
   const std::string own = file_name_of(doc);
   std::string chosen;
   // Cancelling the dialog is no error: nothing is written, the document
-  // stays as it was.
-  if (!file_hooks.ask_save_file_name || !file_hooks.ask_save_file_name(folder_of(own), base_name(own), chosen) || chosen.empty() || is_unnamed_document(chosen))
+  // stays as it was. Without a user nobody could name the file: the save
+  // failed, and says so.
+  if (!file_hooks.ask_save_file_name || !file_hooks.ask_save_file_name(folder_of(own), base_name(own), chosen) ||
+      chosen.empty() || is_unnamed_document(chosen)) {
+    if (!editor_host().can_ask_user()) error_number = ERR_NO_FILE_NAME_GIVEN;
     return -1;
+  }
   if (Document* other = find_document_by_name(chosen); other && other != &doc) {
     error_number = ERR_NAME_ALREADY_OPEN;  // one file, one document
     return -1;

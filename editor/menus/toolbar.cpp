@@ -8,6 +8,7 @@
 #include "editor/command/interpreter.h"
 #include "editor/command/key_codes.h"
 #include "editor/command/key_table.h"
+#include "editor/command/protected_edits.h"
 #include "editor/core/messages.h"
 #include "editor/core/set_options.h"
 #include "editor/command/string_builtins.h"
@@ -19,6 +20,7 @@
 #include "editor/document/proof_marks.h"
 #include "editor/document/marks.h"
 #include "editor/core/clipboard_host.h"
+#include "editor/document/undo_journal.h"
 #include "editor/menus/menu_host.h"
 #include "editor/menus/menu_model.h"
 #include "editor/shell/cell_screen.h"
@@ -264,7 +266,9 @@ void toolbar_split_window() {
 
 void toolbar_margins_toggle() { run_and_report(margin_state.on ? "[set margins off]" : "[set margins on]"); }
 
-int on_toolbar_command(int id, int) {
+namespace {
+
+int run_toolbar_command(int id) {
   if (id >= FIRST_POPUP_ID) {
     run_popup_menu_item(id - FIRST_POPUP_ID);
     return 1;
@@ -299,11 +303,24 @@ int on_toolbar_command(int id, int) {
   return 1;
 }
 
+}  // namespace
+
+int on_toolbar_command(int id, int) {
+  raise_undo_boundary();  // a menu item or button is one unit for [undo], as a key is
+  const EditWatch watch = watch_edits();
+  const int handled = run_toolbar_command(id);
+  if (refuse_protected_edits(watch)) report_pending_error();
+  return handled;
+}
+
 void on_frame_button_click(int button) {
   static const char* const macros[] = {"[quit][filemsg]", "[e][filemsg]", "[mdir]", "[prev file][filemsg]"};
   if (button < 0 || button > 3) return;
+  raise_undo_boundary();
+  const EditWatch watch = watch_edits();
   error_number = 0;
   run_macro(macros[button]);
+  refuse_protected_edits(watch);
   report_pending_error();
   refresh_screen();
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "editor/network/network_errors.h"
+#include "editor/network/transfer_limits.h"
 #include "platform/regular_file.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -90,22 +91,34 @@ size_t collect_replies(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-size_t append_to_string(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
-struct Progress {
-  const std::function<void(std::int64_t)>* receive = nullptr;
-  const std::function<void(std::int64_t)>* send = nullptr;
+// The listing, gathered in memory up to the watch's cap.
+struct ListingSink {
+  std::string text;
+  TransferWatch* watch;
 };
 
-int report_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
-  const auto* p = static_cast<Progress*>(user);
-  if (p->receive && *p->receive && down > 0) (*p->receive)(static_cast<std::int64_t>(down));
-  if (p->send && *p->send && up > 0) (*p->send)(static_cast<std::int64_t>(up));
-  return 0;  // a transfer always goes on
+size_t append_listing(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<ListingSink*>(user);
+  const size_t n = size * count;
+  if (static_cast<std::int64_t>(sink->text.size() + n) > sink->watch->cap) {
+    sink->watch->over_cap = true;
+    return 0;  // ends the transfer
+  }
+  sink->text.append(data, n);
+  return n;
 }
+
+// The code of a transfer's end: the watch's reasons come before curl's.
+int transfer_result(CURLcode r, const TransferWatch& watch) {
+  if (watch.over_cap) return FTP_ERR_LISTING_TOO_LARGE;
+  if (watch.cancelled) return FTP_ERR_ABORTED;
+  if (r == CURLE_QUOTE_ERROR) return FTP_ERR_NOT_FOUND;
+  return map_result(r, true);
+}
+
+// An operation of commands and replies alone (no file or listing comes)
+// ends at the reply deadline, however the server spreads its replies out.
+void set_reply_deadline(CURL* c) { curl_easy_setopt(c, CURLOPT_TIMEOUT, transfer_limits().reply_seconds); }
 
 // The folder and name parts of a remote path.
 std::pair<std::string, std::string> split_path(const std::string& path) {
@@ -160,10 +173,11 @@ void FtpClient::prepare() {
   curl_easy_setopt(c, CURLOPT_USERNAME, user_.c_str());
   curl_easy_setopt(c, CURLOPT_PASSWORD, password_.c_str());
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout_));
+  // Each reply must come whole within the time-out, and every transfer,
+  // control or data, keeps up the low-speed floor or ends; Esc ends it too.
   curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(timeout_));
-  // A transfer that stops moving for the time-out ends.
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout_));
+  watch_ = TransferWatch{};
+  watch_transfer(c, watch_, transfer_limits());
   // Names travel as given, relative to the folder the quote commands chose.
   curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
   replies_.clear();
@@ -187,6 +201,7 @@ int FtpClient::login(const std::string& host, const std::string& user, const std
   const std::string url = url_for("");
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  set_reply_deadline(c);
   const CURLcode r = curl_easy_perform(c);
   if (r != CURLE_OK) {
     const int code = map_result(r, false);
@@ -217,6 +232,7 @@ int FtpClient::run_quote(const std::vector<std::string>& commands) {
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(c, CURLOPT_QUOTE, list);
+  set_reply_deadline(c);
   const CURLcode r = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(list);
@@ -287,17 +303,19 @@ int FtpClient::list(std::vector<FtpEntry>& entries) {
   std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
   curl_slist* quote = folder_commands(folder_, "");
-  std::string reply;
+  // A server that never ends a listing is cut off at the cap.
+  watch_.cap = transfer_limits().listing_bytes;
+  ListingSink reply{std::string(), &watch_};
   const std::string url = url_for("");
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_QUOTE, quote);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_to_string);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_listing);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
   const CURLcode r = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
-  if (r != CURLE_OK) return r == CURLE_QUOTE_ERROR ? FTP_ERR_NOT_FOUND : map_result(r, true);
-  entries = parse_list_reply(reply, std::time(nullptr));
+  if (r != CURLE_OK) return transfer_result(r, watch_);
+  entries = parse_list_reply(reply.text, std::time(nullptr));
   for (FtpEntry& e : entries) e.name = platform::name_from_system(e.name);
   return FTP_OK;
 }
@@ -325,21 +343,17 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local)
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
   curl_slist* quote = folder_commands(folder_, folder);
   const std::string url = url_for(name);
-  Progress progress{&on_receive, nullptr};
+  watch_.on_receive = &on_receive;
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_QUOTE, quote);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, out);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, report_progress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &progress);
   const CURLcode r = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
   const bool closed = std::fclose(out) == 0;
   if (r != CURLE_OK || !closed) {
     ::unlink(temp.c_str());
-    if (r == CURLE_QUOTE_ERROR) return FTP_ERR_NOT_FOUND;
-    return r == CURLE_OK ? FTP_ERR_LOCAL_WRITE : map_result(r, true);
+    return r == CURLE_OK ? FTP_ERR_LOCAL_WRITE : transfer_result(r, watch_);
   }
   ::chmod(temp.c_str(), platform::user_file_mode(target));
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
@@ -365,18 +379,14 @@ int FtpClient::send_file(const std::string& local, const std::string& remote) {
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
   curl_slist* quote = folder_commands(folder_, folder);
   const std::string url = url_for(name);
-  Progress progress{nullptr, &on_send};
+  watch_.on_send = &on_send;
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_QUOTE, quote);
   curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(c, CURLOPT_READDATA, in.get());
   if (!ec) curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, report_progress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &progress);
   const CURLcode r = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
-  if (r == CURLE_QUOTE_ERROR) return FTP_ERR_NOT_FOUND;
-  return map_result(r, true);
+  return r == CURLE_OK ? FTP_OK : transfer_result(r, watch_);
 }

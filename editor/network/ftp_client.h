@@ -2,14 +2,16 @@
 // The FTP client the editor keeps for its whole run: one control
 // connection to one server at a time (libcurl keeps it open between
 // operations), a current remote folder, and the operations the FTP
-// commands use. Every operation returns 0 or a code of network_errors.h,
-// and every wait is bounded by the time-out.
+// commands use. Every operation returns 0 or a code of network_errors.h;
+// every reply is bounded by the time-out, every transfer by the low-speed
+// floor and Esc, and a listing by its cap (transfer_limits.h).
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "editor/network/ftp_list_parse.h"
+#include "editor/network/transfer_limits.h"
 
 class FtpClient {
  public:
@@ -69,4 +71,5 @@ class FtpClient {
   int timeout_ = 5;
   std::vector<std::string> replies_;
   std::string partial_reply_;
+  TransferWatch watch_;  // of the operation running now
 };

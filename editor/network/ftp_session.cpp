@@ -45,13 +45,8 @@ namespace fs = std::filesystem;
 constexpr const char* LISTING_NAME = ".FTPDIR";
 constexpr int MSG_LISTING_SUMMARY = 109;
 
-const std::string& b5(const char* utf8) {
-  static std::vector<std::pair<const char*, std::string>> cache;
-  for (auto& [key, value] : cache)
-    if (key == utf8) return value;
-  cache.emplace_back(utf8, platform::utf8_to_big5(utf8));
-  return cache.back().second;
-}
+// A value, not a reference into a cache: one expression may join several.
+std::string b5(const char* utf8) { return platform::utf8_to_big5(utf8); }
 
 bool messages_on() { return editor_options.ftp_messages != 0; }
 

@@ -18,6 +18,7 @@
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/links/main_ini.h"
+#include "editor/network/transfer_limits.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/atomic_file.h"
@@ -91,8 +92,9 @@ const char* http_result_text(int code) {
       "Socket receive error occurred.",
       "Operation aborted.",
       "General failure.",
+      "The file is larger than the download limit (DownloadLimit of [NETWORK]); it was not kept.",
   };
-  if (code < 0 || code > 9) code = HTTP_FAILURE;
+  if (code < 0 || code > HTTP_TOO_LARGE) code = HTTP_FAILURE;
   return texts[code];
 }
 
@@ -114,6 +116,7 @@ int http_download(const std::string& address, const std::string& local) {
   }
   CURL* c = curl_easy_init();
   CURLcode r = CURLE_FAILED_INIT;
+  TransferWatch watch;
   if (c) {
     curl_easy_setopt(c, CURLOPT_URL, address.c_str());
     curl_easy_setopt(c, CURLOPT_DEFAULT_PROTOCOL, "http");
@@ -125,9 +128,14 @@ int http_download(const std::string& address, const std::string& local) {
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout_seconds));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout_seconds));
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Scrivane");
+    // An endless body ends at the cap, a dripped one at the low-speed
+    // floor, any of them at Esc; an announced size beyond the cap is
+    // refused before the body comes.
+    const TransferLimits limits = transfer_limits();
+    watch.cap = limits.download_bytes;
+    watch_transfer(c, watch, limits);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.download_bytes));
     curl_easy_setopt(c, CURLOPT_WRITEDATA, out);
     r = curl_easy_perform(c);
     curl_easy_cleanup(c);
@@ -136,6 +144,8 @@ int http_download(const std::string& address, const std::string& local) {
   // A failed or partial download leaves the old file as it was.
   if (r != CURLE_OK || !closed) {
     ::unlink(temp.c_str());
+    if (watch.over_cap || r == CURLE_FILESIZE_EXCEEDED) return HTTP_TOO_LARGE;
+    if (watch.cancelled) return HTTP_ABORTED;
     return r == CURLE_OK ? HTTP_FAILURE : map_result(r);
   }
   ::chmod(temp.c_str(), platform::user_file_mode(target));

@@ -4,7 +4,7 @@
 // on request; the dialog QX_GETURL_DIALOG and what it remembers.
 #include <string>
 
-// Result codes of a download (0 success, 1-9 failures) and their texts.
+// Result codes of a download (0 success, 1-10 failures) and their texts.
 enum HttpResult : int {
   HTTP_OK = 0,
   HTTP_CONNECT_FAILED = 1,
@@ -16,12 +16,14 @@ enum HttpResult : int {
   HTTP_RECEIVE_ERROR = 7,
   HTTP_ABORTED = 8,
   HTTP_FAILURE = 9,
+  HTTP_TOO_LARGE = 10,
 };
 const char* http_result_text(int code);
 
 // Downloads address into local; the code.
 int http_download(const std::string& address, const std::string& local);
-// How long a connection or a stalled transfer may take (seconds).
+// How long a connection may take (seconds); a slow transfer ends at the
+// low-speed floor of transfer_limits.h.
 void set_http_timeout(int seconds);
 
 int cmd_http_get(const char* text, int length);

@@ -6,7 +6,7 @@ constexpr const char* texts[] = {
     "Error: unable to connect to the FTP server",
     "Error: the host name cannot be found",
     "Error: the server refused the user name or password",
-    "Error: the server did not answer in time",
+    "Error: the server did not answer in time, or sent too slowly",
     "Error: the remote file or folder does not exist",
     "Error: the server refused the command",
     "Error: the local file cannot be written",
@@ -18,9 +18,10 @@ constexpr const char* texts[] = {
     "Error: the control port must be a number from 1 to 65535",
     "Error: the time-out must be a number of seconds from 1 to 3600",
     "Error: the host name is not valid",
-    "Error: the transfer was aborted",
+    "Error: the transfer was cancelled",
     "Error: the FTP operation failed",
     "Error: not connected to a server",
+    "Error: the remote listing is larger than the limit (ListingLimit of [NETWORK]); it was ended",
 };
 }  // namespace
 

@@ -22,6 +22,7 @@ enum FtpResult : int {
   FTP_ERR_ABORTED = 16,
   FTP_ERR_GENERAL = 17,
   FTP_ERR_NOT_CONNECTED = 18,
+  FTP_ERR_LISTING_TOO_LARGE = 19, // a listing beyond [NETWORK] ListingLimit
 };
 
 // The text of a code; codes outside the table have the table's own

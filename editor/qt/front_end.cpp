@@ -33,6 +33,7 @@
 #include "editor/office/qt/word_dialog.h"
 #include "editor/weblinks/qt/bookmark_list_dialog.h"
 #include "editor/listings/qt/listing_windows.h"
+#include "editor/links/qt/recent_file_dialog.h"
 #include "editor/phrase/qt/phrase_windows.h"
 #include "editor/symbols/qt/symbol_table_dialog.h"
 #include "editor/treeview/qt/tree_view_dialog.h"
@@ -86,6 +87,8 @@ QtMenus* the_menus = nullptr;  // owned by the frame
 // Above 0 while the engine runs something the windows handed it; keys that
 // arrive meanwhile wait on the queue.
 int processing_depth = 0;
+// Set by the program's start: the first show places the window.
+bool place_on_show = false;
 
 bool engine_busy() { return processing_depth > 0 || in_key_read != 0; }
 
@@ -294,6 +297,7 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   show_replace_dialog = show_qt_replace_dialog;
   show_replace_query = show_qt_replace_query;
   install_listing_windows();
+  install_recent_file_dialog();
   install_autobackup_dialog();
   // A key that closed a dialog with a time-out goes on to the editor.
   forward_dialog_key = [](const QKeyEvent& key) {
@@ -345,6 +349,17 @@ FrameWindow* open_editor_window(const StartupArguments& args) {
   return frame;
 }
 
+void front_end_show_frame() {
+  if (!the_frame || the_frame->isVisible() || editor_exited) return;
+  // The program puts its window where the settings say; a window opened
+  // by other code keeps the size it was made with.
+  if (place_on_show) place_frame(the_frame);
+  else the_frame->show();
+  the_frame->edit_window()->setFocus();
+  show_changes();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 QtMenus* front_end_menus() { return the_menus; }
 
 void front_end_command(int id, int pressed) {
@@ -352,6 +367,8 @@ void front_end_command(int id, int pressed) {
     if (ToolbarButton* b = pressed >= 0 ? toolbar_button(id) : nullptr) b->checked = pressed != 0;
     ++processing_depth;
     event_kind = 2;
+    // A button clicked with Ctrl held may mean something else (%KeyCtrl).
+    sync_modifiers(static_cast<unsigned>(QGuiApplication::queryKeyboardModifiers()));
     on_toolbar_command(id, 0);
     --processing_depth;
     if (the_menus) the_menus->item_states_changed();
@@ -460,6 +477,7 @@ int run_editor_window(int argc, char** argv) {
   }
   if (extra_instance) instance_counter = 2;
   startup_arguments = args;
+  place_on_show = true;
   FrameWindow* frame = open_editor_window(startup_arguments);
   if (!frame) {
     // The editor ended during its start: a start-up macro quit it, or no
@@ -490,7 +508,7 @@ int run_editor_window(int argc, char** argv) {
   });
   int unsaved_at_quit = 0;
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [&unsaved_at_quit] { unsaved_at_quit = front_end_about_to_quit(); });
-  place_frame(frame);
+  if (!frame->isVisible()) place_frame(frame);
   frame->edit_window()->setFocus();
   int code = editor_exited ? 0 : app.exec();
   if (unsaved_at_quit > 0 && code == 0) code = 1;

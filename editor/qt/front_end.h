@@ -58,6 +58,8 @@ int front_end_about_to_quit();
 // Creates the frame window (not shown), sizes the grid to it and runs the
 // start-up: profile, files (or NONAME), the /D= command and [autoexec].
 // The engine must be initialised. Null when the editor ended during it.
+// Places, shows and paints the main window once (before the start-up macros).
+void front_end_show_frame();
 FrameWindow* open_editor_window(const StartupArguments& args);
 FrameWindow* open_editor_window(const std::vector<std::string>& files);
 // The menus and toolbar of the open window (null without one).

@@ -77,7 +77,17 @@ void QtHost::update_scroll_bar(long line_count, long current_line) {
   frame_->update_scroll_bar(line_count, current_line);
 }
 
-void QtHost::update_title() { frame_->setWindowTitle(from_big5(frame_title())); }
+void QtHost::update_title() {
+  // The desktop adds the program's name after a title that does not end
+  // with it: the name goes last, once.
+  QString title = from_big5(frame_title()).trimmed();
+  const QString program = QGuiApplication::applicationDisplayName();
+  const QString prefix = program + QString::fromUtf8(" \u2500 ");
+  if (!program.isEmpty() && title.startsWith(prefix)) title = title.mid(prefix.size()).trimmed() + QString::fromUtf8(" \u2014 ") + program;
+  frame_->setWindowTitle(title);
+}
+
+void QtHost::show_frame() { front_end_show_frame(); }
 
 void QtHost::show_message_line(std::string_view text) {
   // Shown at once, and kept by the next refresh.

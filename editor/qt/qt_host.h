@@ -19,6 +19,7 @@ class QtHost : public EditorHost {
   void fit_frame_to_grid() override;
   void update_scroll_bar(long line_count, long current_line) override;
   void update_title() override;
+  void show_frame() override;
   void show_message_line(std::string_view text) override;
   void show_prompt_line(std::string_view text) override;
   void start_timer(int id, int milliseconds) override;

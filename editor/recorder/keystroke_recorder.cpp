@@ -185,9 +185,9 @@ int record_key(int code) {
 
 int cmd_record(const char*, int) {
   if (keystrokes.recording) {
-    // The key that stops a recording was already given to record_key,
-    // which closed the quote; a command run otherwise closes it here.
-    if (command_from_keyboard || recording.start_key == 0 || current_key == 0) record_key(1);
+    // Typed text still in quotes ends with its closing quote, however the
+    // recording is stopped (its key, a menu item, a toolbar button).
+    close_quote();
     if (recording.file) std::fclose(recording.file);
     recording = Recording{};
     set_pending_message(MSG_RECORDING_STOPPED);

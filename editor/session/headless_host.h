@@ -19,6 +19,10 @@ class HeadlessHost : public EditorHost {
   void start_timer(int id, int milliseconds) override { timers[id] = now_ms + milliseconds; }
   void kill_timer(int id) override { timers.erase(id); }
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
+  // A run of the program without a window has nobody to answer; a test's
+  // host answers from its scripts.
+  bool unattended = false;
+  bool can_ask_user() const override { return !unattended; }
   void message_box_ok(std::string_view text, std::string_view caption) override;
   void play_sound(std::string_view name) override { sounds.emplace_back(name); }
   // The silent sink: what would have sounded, in order ("wave PATH",

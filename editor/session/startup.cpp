@@ -134,6 +134,7 @@ int open_startup_files(const StartupArguments& args) {
   error_number = 0;
   if (first_run) apply_deferred_options();
   error_number = 0;
+  editor_host().show_frame();
   if (first_run && instance_counter == 1 && !editor_exited) offer_crash_recovery();
   error_number = 0;
   // Margins the start-up macros set become every open document's.

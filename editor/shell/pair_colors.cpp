@@ -1,5 +1,7 @@
 #include "editor/shell/pair_colors.h"
 
+#include "editor/command/protected_edits.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -566,6 +568,15 @@ int current_line_matches_line_rule(int direction) {
   return 0;
 }
 
+bool is_protected_line_text(const char* text, int length) {
+  if (!protect_words_on || !current_document || vertical_typing_active() || length <= 0) return false;
+  ensure_selection();
+  const Line line = make_line(text, length);
+  for (const PairRule& r : pair_rules)
+    if (r.pair_state == 255 && (r.rule_flags & PAIR_APPLIES) && protected_word_matches(r, line)) return true;
+  return false;
+}
+
 void apply_text_background_to_rules() {
   for (PairRule& r : pair_rules)
     if (r.own_foreground != 255) r.attribute = static_cast<std::uint8_t>((color_items[0] & 0xF0) + r.own_foreground);
@@ -582,5 +593,6 @@ void install_pair_color_options() {
   free_pair_rules();
   set_option_handler("PAIRCOLOR", [](OptionRow&, int, int, int) { return setopt_PAIRCOLOR(0); });
   set_option_handler("PROTECTWORD", [](OptionRow&, int, int, int) { return setopt_PAIRCOLOR(1); });
+  protected_line_text = is_protected_line_text;
   set_system_variable_getter("IsProtectWord", [](SystemVariable& row) { row.number = current_line_matches_line_rule(1); });
 }

@@ -51,6 +51,9 @@ void paint_pair_colors(int single);
 // 1 when the current line is a protected line (direction -1 up, 1 down, as
 // the caller moves: the document's edge in that direction never is).
 int current_line_matches_line_rule(int direction);
+// Whether a line of the current document with this text is protected
+// (wherever it stands): such a line takes no edit.
+bool is_protected_line_text(const char* text, int length);
 // After the text colour changed: rules over the text background follow it.
 void apply_text_background_to_rules();
 void free_pair_rules();

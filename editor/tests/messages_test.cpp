@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "editor/command/command_table.h"
+#include "editor/command/interpreter.h"
+#include "editor/command/message_commands.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include <cstring>
@@ -138,6 +141,31 @@ TEST_F(Messages, ErrorPromptLetsTheUserContinue) {
   EXPECT_EQ(run_macro_quietly("[OnType]"), -1);
   EXPECT_EQ(error_number, 0);
   EXPECT_EQ(host.boxes.size(), 2u);
+}
+
+// A macro text is read up to its length: the prompt of a failed assignment
+// shows the text without looking past it for a NUL (the sanitizer build
+// catches a read beyond the exact-size buffer).
+TEST_F(Messages, ErrorPromptReadsAMacroTextOnlyUpToItsLength) {
+  ASSERT_NE(load_document(".work"), nullptr);
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"[%A=1]", "%A=1"},
+      {"[%1=2]", "%1=2"},
+      {"[%v='open]", "%v='open"},
+  };
+  for (const auto& [text, shown] : cases) {
+    host.boxes.clear();
+    host.yes_no_answers = {false};
+    const std::unique_ptr<char[]> exact(new char[text.size()]);
+    std::memcpy(exact.get(), text.data(), text.size());
+    execute_macro_text(exact.get(), static_cast<int>(text.size()));
+    ASSERT_FALSE(host.boxes.empty()) << text;
+    EXPECT_NE(host.boxes[0].find(shown), std::string::npos) << text << ": " << host.boxes[0];
+  }
+  error_number = 0;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "editor/xml/xml_engine.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "editor/command/expression_evaluator.h"
 #include "editor/core/system_variables.h"
@@ -8,6 +9,7 @@
 #include "editor/links/document_commands.h"
 #include "editor/xml/big5_text.h"
 #include "editor/xml/xml_path.h"
+#include "platform/regular_file.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 
@@ -129,9 +131,17 @@ int xml_load(const std::string& file) {
     set_xml_error(XML_FILE_NOT_FOUND, file);
     return XML_FILE_NOT_FOUND;
   }
-  std::string bytes;
-  if (!platform::read_whole_file(platform::name_to_system(file), bytes)) {
-    set_xml_error(XML_FILE_NOT_FOUND, file);
+  // Only a plain file, and one of a size the reader can hold: a FIFO would
+  // block, a device such as /dev/zero never ends.
+  std::string bytes, why;
+  const std::filesystem::path system = platform::name_to_system(file);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(system, ec) && std::filesystem::file_size(system, ec) > XML_FILE_LIMIT) {
+    set_xml_error(XML_TOO_LONG, "file");
+    return XML_TOO_LONG;
+  }
+  if (!platform::read_regular_file(system, XML_FILE_LIMIT, bytes, why)) {
+    set_xml_error(XML_FILE_NOT_FOUND, platform::name_from_system(why));
     return XML_FILE_NOT_FOUND;
   }
   e.current = nullptr;

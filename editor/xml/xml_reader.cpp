@@ -1,6 +1,5 @@
 #include "editor/xml/xml_reader.h"
 
-#include <vector>
 
 namespace {
 
@@ -16,37 +15,42 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// One line of the file: where it starts, its text without its line end,
+// and where the next begins. LF ends a line, a CR before it belongs to the
+// line end, and a last line without a line end keeps all its characters.
+// Lines are found one at a time as the reader walks on: a file of bare line
+// feeds costs no table of its lines.
 struct Line {
-  std::size_t start;        // offset of the line in the file
-  std::string_view text;    // without its line end
+  std::size_t start = 0;
+  std::string_view text;
+  std::size_t next = 0;
 };
 
-// The file's lines: LF ends a line, a CR before it belongs to the line end,
-// and a last line without a line end keeps all its characters.
-std::vector<Line> split_lines(std::string_view bytes) {
-  std::vector<Line> lines;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find('\n', at);
-    const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (end == std::string_view::npos) end = bytes.size();
-    std::size_t stop = end;
-    if (stop > at && bytes[stop - 1] == '\r') --stop;
-    lines.push_back({at, bytes.substr(at, stop - at)});
-    at = next;
+Line line_at(std::string_view bytes, std::size_t at) {
+  Line l;
+  l.start = at;
+  if (at >= bytes.size()) {
+    l.next = bytes.size();
+    return l;
   }
-  return lines;
+  std::size_t end = bytes.find('\n', at);
+  l.next = end == std::string_view::npos ? bytes.size() : end + 1;
+  if (end == std::string_view::npos) end = bytes.size();
+  std::size_t stop = end;
+  if (stop > at && bytes[stop - 1] == '\r') --stop;
+  l.text = bytes.substr(at, stop - at);
+  return l;
 }
 
 class Reader {
  public:
-  Reader(std::vector<Line> lines, std::size_t first_line, std::size_t first_column, XmlDocument& doc)
-      : lines_(std::move(lines)), li_(first_line), pos_(first_column), doc_(doc) {}
+  Reader(std::string_view bytes, Line first_line, std::size_t first_column, XmlDocument& doc)
+      : bytes_(bytes), line_(first_line), pos_(first_column), doc_(doc) {}
 
   XmlReadResult run() {
     XmlReadResult r;
-    while (r.code == 0 && li_ < lines_.size()) {
-      const std::string_view line = lines_[li_].text;
+    while (r.code == 0 && has_line()) {
+      const std::string_view line = line_.text;
       if (pos_ >= line.size()) {
         next_line();
         continue;
@@ -82,11 +86,13 @@ class Reader {
   }
 
  private:
+  bool has_line() const { return line_.start < bytes_.size(); }
+
   void next_line() {
-    ++li_;
+    line_ = line_at(bytes_, line_.next);
     pos_ = 0;
-    if (li_ < lines_.size()) {
-      const std::string_view line = lines_[li_].text;
+    if (has_line()) {
+      const std::string_view line = line_.text;
       while (pos_ < line.size() && is_blank(line[pos_])) ++pos_;
     }
     new_line_ = true;
@@ -94,7 +100,7 @@ class Reader {
 
   // One character (a Big5 pair whole) of text between tags.
   void take_text_char(XmlReadResult& r) {
-    const std::string_view line = lines_[li_].text;
+    const std::string_view line = line_.text;
     const char c = line[pos_];
     const std::size_t n = high_bit(c) && pos_ + 1 < line.size() ? 2 : 1;
     if (collecting_) {
@@ -114,7 +120,7 @@ class Reader {
   }
 
   void closing_tag(XmlReadResult& r) {
-    const std::string_view line = lines_[li_].text;
+    const std::string_view line = line_.text;
     const std::size_t close = line.find('>', pos_);
     const std::string_view raw =
         line.substr(pos_ + 2, close == std::string_view::npos ? std::string_view::npos : close - pos_ - 2);
@@ -135,7 +141,7 @@ class Reader {
   // joined as text is; false when the file ends first.
   bool attribute_text(std::string& out) {
     for (;;) {
-      const std::string_view line = lines_[li_].text;
+      const std::string_view line = line_.text;
       while (pos_ < line.size()) {
         const char c = line[pos_];
         if (c == '>') {
@@ -147,7 +153,7 @@ class Reader {
         out.append(line.substr(pos_, n));
         pos_ += n;
       }
-      if (li_ + 1 >= lines_.size()) return false;
+      if (line_.next >= bytes_.size()) return false;
       next_line();
       // A line end between attributes stands for a blank.
       if (!out.empty() && !is_blank(out.back())) out += ' ';
@@ -188,7 +194,7 @@ class Reader {
   }
 
   void opening_tag(XmlReadResult& r) {
-    const std::string_view line = lines_[li_].text;
+    const std::string_view line = line_.text;
     std::size_t i = pos_ + 1;
     while (i < line.size() && !is_blank(line[i]) && line[i] != '>') i += high_bit(line[i]) && i + 1 < line.size() ? 2 : 1;
     std::string name(line.substr(pos_ + 1, i - pos_ - 1));
@@ -260,8 +266,8 @@ class Reader {
            (tag[3] | 0x20) == 'l';
   }
 
-  std::vector<Line> lines_;
-  std::size_t li_;
+  std::string_view bytes_;
+  Line line_;
   std::size_t pos_;
   XmlDocument& doc_;
   XmlNode* current_ = nullptr;
@@ -281,8 +287,7 @@ XmlReadResult read_xml_document(std::string_view bytes, XmlDocument& doc) {
   doc.incomplete = false;
   doc.lost_text = false;
   XmlReadResult r;
-  std::vector<Line> lines = split_lines(bytes);
-  for (const Line& l : lines) {
+  for (Line l = line_at(bytes, 0); l.start < bytes.size(); l = line_at(bytes, l.next)) {
     if (l.text.size() > XML_LINE_LIMIT) {
       r.code = XML_TOO_LONG;
       r.detail = "line";
@@ -290,16 +295,21 @@ XmlReadResult read_xml_document(std::string_view bytes, XmlDocument& doc) {
       return r;
     }
   }
-  std::size_t first = lines.size(), column = 0;
-  std::size_t doctype = lines.size();
-  for (std::size_t i = 0; i < lines.size() && i < 32; ++i) {
-    if (lines[i].text.substr(0, 9) == "<!DOCTYPE") {
-      doctype = i;
-      break;
+  const auto has = [&](const Line& l) { return l.start < bytes.size(); };
+  Line first{bytes.size(), {}, bytes.size()};
+  std::size_t column = 0;
+  Line doctype = first;
+  {
+    Line l = line_at(bytes, 0);
+    for (int i = 0; has(l) && i < 32; ++i, l = line_at(bytes, l.next)) {
+      if (l.text.substr(0, 9) == "<!DOCTYPE") {
+        doctype = l;
+        break;
+      }
     }
   }
-  if (doctype < lines.size()) {
-    const std::string_view line = lines[doctype].text;
+  if (has(doctype)) {
+    const std::string_view line = doctype.text;
     std::size_t end = 10;
     while (end < line.size() && line[end] != ' ' && line[end] != '>') ++end;
     const std::string_view word = line.size() > 10 ? line.substr(10, end - 10) : std::string_view();
@@ -309,34 +319,34 @@ XmlReadResult read_xml_document(std::string_view bytes, XmlDocument& doc) {
       return r;
     }
     const std::string opening = "<" + std::string(word);
-    for (std::size_t i = doctype + 1; i < lines.size(); ++i) {
-      const std::size_t at = lines[i].text.find(opening);
+    for (Line l = line_at(bytes, doctype.next); has(l); l = line_at(bytes, l.next)) {
+      const std::size_t at = l.text.find(opening);
       if (at != std::string_view::npos) {
-        first = i;
+        first = l;
         column = at;
         break;
       }
     }
   } else {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const std::size_t at = lines[i].text.find('<');
+    for (Line l = line_at(bytes, 0); has(l); l = line_at(bytes, l.next)) {
+      const std::size_t at = l.text.find('<');
       if (at == std::string_view::npos) continue;
-      const char after = at + 1 < lines[i].text.size() ? lines[i].text[at + 1] : '\0';
+      const char after = at + 1 < l.text.size() ? l.text[at + 1] : '\0';
       if (after != '!' && after != '?') {
-        first = i;
+        first = l;
         column = at;
         break;
       }
     }
   }
-  if (first >= lines.size()) {
+  if (!has(first)) {
     r.code = XML_NO_ROOT;
     doc.incomplete = true;
     return r;
   }
-  doc.prolog = std::string(bytes.substr(0, lines[first].start));
+  doc.prolog = std::string(bytes.substr(0, first.start));
   // Whatever stands before the root's "<" on its line has no place either.
-  if (!trim(lines[first].text.substr(0, column)).empty()) doc.lost_text = true;
-  Reader reader(std::move(lines), first, column, doc);
+  if (!trim(first.text.substr(0, column)).empty()) doc.lost_text = true;
+  Reader reader(bytes, first, column, doc);
   return reader.run();
 }

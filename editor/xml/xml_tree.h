@@ -15,6 +15,8 @@ struct XmlDocument;
 constexpr std::size_t XML_NAME_LIMIT = 63;
 constexpr std::size_t XML_TEXT_LIMIT = 65535;
 constexpr std::size_t XML_LINE_LIMIT = 4095;
+// The largest file [xml.load] reads (it holds the whole file while reading).
+constexpr std::size_t XML_FILE_LIMIT = 64u << 20;
 constexpr int XML_DEPTH_LIMIT = 256;
 
 constexpr unsigned XML_EMPTY_ELEMENT = 0x01;  // written "<tag/>", never closed

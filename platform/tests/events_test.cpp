@@ -65,4 +65,23 @@ TEST(EventQueue, WaitCallsThePumpThatFeedsTheQueue) {
   EXPECT_FALSE(q.wait(3ms));
 }
 
+// The pump delivers what waits in the window; only the wanted event is
+// taken out, the others keep their order for whoever reads them next.
+TEST(EventQueue, TakeFirstLetsThePumpInAndTakesOnlyTheWantedEvent) {
+  platform::EventQueue q;
+  q.set_pump([&](std::chrono::milliseconds) {
+    q.push(key(2));
+    q.push(key(27));
+    q.push(key(3));
+  });
+  q.push(key(1));
+  const auto is_esc = [](const Event& e) { return e.code == 27; };
+  const std::optional<Event> e = q.take_first(is_esc, 1ms);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->code, 27u);
+  q.set_pump(nullptr);
+  for (std::uint32_t code : {1u, 2u, 3u}) EXPECT_EQ(q.take()->code, code);
+  EXPECT_FALSE(q.take_first(is_esc, 1ms));
+}
+
 }  // namespace

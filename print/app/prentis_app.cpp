@@ -114,8 +114,10 @@ void CPrentisApp::show_tip(const std::string& text) {
   if (frame_) frame_->set_tray_tip(text);
 }
 
+bool CPrentisApp::shows_window() const { return run_.mode() == RunMode::Interactive && result_.succeeded; }
+
 bool CPrentisApp::show_document() {
-  if (run_.mode() != RunMode::Interactive || !result_.succeeded) return false;
+  if (!shows_window()) return false;
   build_frame();
   if (doc_) {
     // Started with a document: the maximised frame goes straight into

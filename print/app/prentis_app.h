@@ -38,6 +38,9 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
   // program. Without a document the empty frame waits for Open. False when
   // this is no interactive run.
   bool show_document();
+  // Whether show_document would show the frame (an interactive run that
+  // started well).
+  bool shows_window() const;
   // Opens a document in the frame of an interactive run (the Open command).
   bool open_file(const std::string& path);
   // Spool runs: the hidden frame with its tray icon prints what arrives in

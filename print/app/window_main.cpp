@@ -3,6 +3,7 @@
 // with its own command line).
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <string>
@@ -20,13 +21,20 @@ int main(int argc, char** argv) {
   if (const int asked = platform::answer_usage(usage, "prentis", prentis::kUsage); asked >= 0) return asked;
   // Unattended runs (PDF export, printing, page counts) need no display: with
   // none, the program draws offscreen instead of failing to start.
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const bool no_display = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM");
+  if (no_display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   platform::start_desktop_program(app, "prentis", "Prentis");
   prentis::CPrentisApp prentis_app(std::move(words));
   if (!prentis_app.InitInstance()) return prentis_app.exit_code();
   if (prentis_app.start_spool()) return app.exec() == 0 ? 0 : 1;
+  // A preview drawn where nobody can see it would wait for ever for its close.
+  if (no_display && prentis_app.shows_window()) {
+    std::fprintf(stderr,
+                 "prentis: no display to show the preview on (DISPLAY and WAYLAND_DISPLAY are not set); set one, "
+                 "or print (/P), export (/XP=) or count pages (/I=) with /P or /XP= (see prentis --help)\n");
+    return 1;
+  }
   if (prentis_app.show_document()) return app.exec() == 0 ? prentis_app.exit_code() : 1;
   return prentis_app.exit_code();
 }

@@ -141,8 +141,10 @@ struct OpenWatch {
   }
 };
 
-// The live (not ended, not zombie) children of this process running program.
+// The live (not ended, not zombie) children of this process running program,
+// or the window program beside it that a windowed start becomes.
 std::vector<pid_t> running_copies(const fs::path& program) {
+  const fs::path window_program = program.parent_path() / (program.filename().string() + "-window");
   std::vector<pid_t> out;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
@@ -156,7 +158,8 @@ std::vector<pid_t> running_copies(const fs::path& program) {
     if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
     if (parent != ::getpid() || state == 'Z') continue;
     const fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
-    if (!ec && fs::equivalent(exe, program, ec)) out.push_back(pid);
+    if (ec) continue;
+    if (fs::equivalent(exe, program, ec) || fs::equivalent(exe, window_program, ec)) out.push_back(pid);
   }
   return out;
 }

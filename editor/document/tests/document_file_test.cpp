@@ -88,9 +88,14 @@ TEST_F(DocumentFileTest, LoadSplitsLinesAsTheRulesSay) {
       {"TAB at column 4090 is dropped", repeat(4090, 'x') + "\ty", none, {repeat(4090, 'x') + "y"}},
       {"4095 bytes stay one line", repeat(4095, 'x'), none, {repeat(4095, 'x')}},
       {"4096 bytes load as 4095 + 1", repeat(4096, 'x'), none, {repeat(4095, 'x'), "x"}},
+      {"4095 bytes and a line end stay one line", repeat(4095, 'x') + "\r\nb", none, {repeat(4095, 'x'), "b"}},
+      {"4096 bytes and a line end load as 4095 + 1", repeat(4096, 'x') + "\nb", none,
+       {repeat(4095, 'x'), "x", "b"}},
       {"a character across byte 4095 moves down whole", repeat(4094, 'x') + big5_pair + "z", none,
        {repeat(4094, 'x'), big5_pair + "z"}},
       {"wrap width cuts lines", "abcdefg", [](FileOptions& o) { o.wrap_width = 3; }, {"abc", "def", "g"}},
+      {"wrap width: lines as wide and one wider, with line ends", "abc\nabcd\r\nab\n",
+       [](FileOptions& o) { o.wrap_width = 3; }, {"abc", "abc", "d", "ab"}},
       {"wrap width keeps characters whole", "ab" + big5_pair + "c", [](FileOptions& o) { o.wrap_width = 3; },
        {"ab", big5_pair + "c"}},
       {"wrap width after a TAB past it", "a\tbc", [](FileOptions& o) { o.wrap_width = 4; }, {"a       ", "bc"}},
@@ -109,10 +114,11 @@ TEST_F(DocumentFileTest, LoadSplitsLinesAsTheRulesSay) {
 }
 
 TEST_F(DocumentFileTest, LineEndsAndOtherControlBytesAreFoundWhereverTheyFallInAWord) {
-  // The load scans eight bytes at a time: each byte of meaning, and each
-  // control or high byte without one, at every offset of such a word.
-  for (int k = 0; k < 17; ++k) {
-    const std::string lead = repeat(k, 'a') + "\xA4\x40\x1B\x80\x9F\x1F";
+  // The load scans eight or sixteen bytes at a time: each byte of meaning,
+  // and each control or high byte without one, at every offset of such a
+  // run, across two of them.
+  for (int k = 0; k < 34; ++k) {
+    const std::string lead = repeat(k, 'a') + "\xA4\x40\x1B\x80\x9F\x1F\x20\xFF\x7F";
     EXPECT_EQ(load(lead + "b\r\n" + repeat(k, ' ') + "c\nd"),
               (std::vector<std::string>{lead + "b", repeat(k, ' ') + "c", "d"}))
         << k;
@@ -191,6 +197,7 @@ TEST_F(DocumentFileTest, FileLargerThanThePoolRoundTripsThroughTheSwapFile) {
   EXPECT_EQ(doc.line_count, 3000);
   EXPECT_EQ(doc.current_line, 0);
   EXPECT_EQ(all_lines(doc), expected);
+  EXPECT_EQ(check_invariants(doc, false), "");
 
   ASSERT_EQ(save_document_file(doc, in), 0);
   EXPECT_EQ(read_file(in), bytes);

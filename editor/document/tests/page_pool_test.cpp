@@ -21,7 +21,7 @@ namespace {
 
 // A block whose page is filled with one byte value, resident and unlocked.
 struct PageOwner {
-  LineBlock block{nullptr, nullptr, nullptr, 0, 0, -1, nullptr};
+  LineBlock block{nullptr, nullptr, nullptr, 0, 0, -1, -1};
 };
 
 class PagePoolTest : public TextStoreTest {
@@ -57,7 +57,7 @@ class PagePoolTest : public TextStoreTest {
     free_page_frame(b->frame);
     b->frame = -1;
     release_swap_slot(b->slot);
-    b->slot = nullptr;
+    b->slot = -1;
   }
   // Walks the LRU list both ways; returns its length, or -1 when the links
   // disagree.
@@ -126,12 +126,12 @@ TEST_F(PagePoolTest, CleanPageWithSlotIsNotWrittenAgainButDirtyOneIs) {
   for (int i = 0; i < kFrames + 1; ++i) blocks.push_back(make_page(static_cast<unsigned char>(i + 1)));
   LineBlock* first = blocks[0];
   ASSERT_EQ(first->frame, -1);
-  ASSERT_NE(first->slot, nullptr);
+  ASSERT_GE(first->slot, 0);
   ASSERT_TRUE(page_holds(first, 1));  // read back: clean, slot kept
 
   // Change the slot behind the pool's back: a clean eviction must not
   // overwrite it, so reading back shows the change.
-  const off_t offset = static_cast<off_t>(first->slot->slot_number) * PAGE_SIZE;
+  const off_t offset = static_cast<off_t>(first->slot) * PAGE_SIZE;
   std::vector<unsigned char> marker(PAGE_SIZE, 0x77);
   ASSERT_EQ(pwrite(swap_file.fd, marker.data(), PAGE_SIZE, offset), PAGE_SIZE);
   for (int i = 1; i < kFrames + 1; ++i) ASSERT_TRUE(touch(blocks[i]));
@@ -167,8 +167,8 @@ TEST_F(PagePoolTest, UnlockingTwiceKeepsTheListIntact) {
 TEST_F(PagePoolTest, SlotOfAFreedBlockIsReusedFirst) {
   std::vector<LineBlock*> blocks;
   for (int i = 0; i < kFrames + 2; ++i) blocks.push_back(make_page(static_cast<unsigned char>(i + 1)));
-  ASSERT_NE(blocks[1]->slot, nullptr);
-  const int reused = blocks[1]->slot->slot_number;
+  ASSERT_GE(blocks[1]->slot, 0);
+  const int reused = blocks[1]->slot;
   const int next_number = swap_file.next_slot_number;
   drop(blocks[1]);
   // The next page-out takes the freed slot rather than growing the file.
@@ -176,7 +176,7 @@ TEST_F(PagePoolTest, SlotOfAFreedBlockIsReusedFirst) {
   EXPECT_EQ(swap_file.next_slot_number, next_number);
   bool found = false;
   for (auto& o : owners_)
-    if (o->block.slot && o->block.slot->slot_number == reused && &o->block != blocks[1]) found = true;
+    if (o->block.slot == reused && &o->block != blocks[1]) found = true;
   EXPECT_TRUE(found);
 }
 
@@ -191,7 +191,7 @@ TEST_F(PagePoolTest, FailuresSetTheirErrorNumbers) {
   EXPECT_EQ(check_page_frames(), 0);
 
   // A block with neither frame nor slot: 83.
-  LineBlock orphan{nullptr, nullptr, nullptr, 0, 0, -1, nullptr};
+  LineBlock orphan{nullptr, nullptr, nullptr, 0, 0, -1, -1};
   error_number = 0;
   EXPECT_EQ(lock_block_page(&orphan), -1);
   EXPECT_EQ(error_number, ERR_SWAP_READ);

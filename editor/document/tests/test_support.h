@@ -87,7 +87,7 @@ inline std::string check_invariants(Document& doc, bool merged) {
     if (at != b->used) return "records overrun used";
     if (count != b->line_count) return "block line_count";
     if (page_pool.frames[b->frame].owner != b) return "frame owner";
-    if (b->slot && b->slot->owner != b) return "slot owner";
+    if (b->slot >= swap_file.next_slot_number) return "slot number";
     lines += count;
     base += count;
     bytes += b->used;

@@ -19,12 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
 class HttpGet : public EngineTest {
  protected:
   void SetUp() override {
@@ -36,12 +30,14 @@ class HttpGet : public EngineTest {
     peer = std::make_unique<NetworkPeer>("http_peer.py", std::vector<std::string>{root.string()});
     ASSERT_TRUE(peer->running()) << "http peer did not start";
     set_http_timeout(1);
+    main_ini_write("NETWORK", "LowSpeedSeconds", "1");  // a stall ends in a second
     for (const char* key : {"GETURL_URL", "GETURL_LOCAL", "GETURL_OPEN"})
       platform::delete_profile_key("SET", key, main_ini_name());
     http_open_after_download = false;
   }
   void TearDown() override {
     set_http_timeout(0);
+    platform::delete_profile_key("NETWORK", "LowSpeedSeconds", main_ini_name());
     peer.reset();
     fs::remove_all(root);
     EngineTest::TearDown();

@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 int bound_socket(int& port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -40,4 +43,13 @@ SilentListener::SilentListener() {
 
 SilentListener::~SilentListener() {
   if (fd_ >= 0) close(fd_);
+}
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
 }

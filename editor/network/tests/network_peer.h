@@ -1,6 +1,7 @@
 #pragma once
 // A test peer: a Python script of tests/peers run by Debian's python3,
 // which prints the port it listens on (127.0.0.1) and is ended with the test.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@ class NetworkPeer : public testing_support::TestPeer {
   NetworkPeer(const std::string& script, const std::vector<std::string>& args)
       : TestPeer(std::string(NETWORK_PEERS_DIR) + "/" + script, args) {}
 };
+
+// A whole file's bytes ("" when it cannot be read), and a file written.
+std::string read_file(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, const std::string& bytes);
 
 // A port nothing listens on (bound, then closed again).
 int refused_port();

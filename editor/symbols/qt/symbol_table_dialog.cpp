@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr int GRID_TOP = 24;
+// The column numbers sit below a margin, in a row of their own above the
+// grid: drawn from the very top edge their tops were cut off.
+constexpr int TOP_MARGIN = 8;
 
 QString from_big5(const std::string& big5) { return QString::fromStdString(platform::big5_to_utf8(big5)); }
 
@@ -47,9 +49,10 @@ SymbolTableDialog::SymbolTableDialog(SymbolChooser& chooser, QWidget* parent) : 
   const QFontMetrics metrics(grid_font());
   char_width_ = std::max(1, metrics.horizontalAdvance(QString::fromUtf8("中")) / 2);
   row_height_ = metrics.height() + 1;
+  grid_top_ = TOP_MARGIN + row_height_ + 4;
   left_ = 4 * char_width_;
   auto* layout = new QVBoxLayout(this);
-  layout->addSpacing(GRID_TOP + SYMBOL_ROWS * row_height_);
+  layout->addSpacing(grid_top_ + SYMBOL_ROWS * row_height_);
   auto* buttons = new QHBoxLayout();
   ok_ = new QPushButton(QString::fromUtf8("確定"), this);
   auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
@@ -75,7 +78,7 @@ SymbolTableDialog::SymbolTableDialog(SymbolChooser& chooser, QWidget* parent) : 
 }
 
 QPoint SymbolTableDialog::cell_point(int row, int cell) const {
-  return QPoint(left_ + cell * 3 * char_width_ + char_width_ / 2, GRID_TOP + row * row_height_ + row_height_ / 2);
+  return QPoint(left_ + cell * 3 * char_width_ + char_width_ / 2, grid_top_ + row * row_height_ + row_height_ / 2);
 }
 
 void SymbolTableDialog::update_caption() {
@@ -112,10 +115,12 @@ void SymbolTableDialog::paintEvent(QPaintEvent*) {
   painter.setFont(grid_font());
   const QFontMetrics metrics(grid_font());
   const int ascent = metrics.ascent();
-  painter.drawText(char_width_ / 2 + left_, ascent, "1  2  3  4  5  6  7  8  9  0");
+  // Each number over its column of cells, whatever the font's digit widths.
+  for (int k = 0; k < SYMBOL_CELLS; ++k)
+    painter.drawText(left_ + k * 3 * char_width_ + char_width_ / 2, TOP_MARGIN + ascent, QString::number((k + 1) % 10));
   const std::vector<std::string> rows = chooser_.grid();
   for (int r = 0; r < SYMBOL_ROWS; ++r) {
-    const int y = GRID_TOP + r * row_height_;
+    const int y = grid_top_ + r * row_height_;
     painter.drawText(4, y + ascent, QString(QChar('A' + r)));
     const std::string& row = rows[static_cast<std::size_t>(r)];
     for (std::size_t k = 0; k < row.size(); ++k) {
@@ -131,8 +136,8 @@ void SymbolTableDialog::paintEvent(QPaintEvent*) {
 void SymbolTableDialog::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint p = event->position().toPoint();
-  if (p.y() < GRID_TOP || p.x() < left_) return;
-  apply(chooser_.click((p.y() - GRID_TOP) / row_height_, (p.x() - left_) / char_width_));
+  if (p.y() < grid_top_ || p.x() < left_) return;
+  apply(chooser_.click((p.y() - grid_top_) / row_height_, (p.x() - left_) / char_width_));
 }
 
 bool SymbolTableDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -37,6 +37,7 @@ class SymbolTableDialog : public QDialog {
   int code_ = 2;
   int char_width_ = 7;
   int row_height_ = 15;
+  int grid_top_ = 24;  // where row A starts
   int left_ = 28;
 };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -89,3 +90,26 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+namespace {
+
+// The row of column numbers is drawn whole, below the dialog's top edge.
+TEST_F(SymbolWindowTest, TheColumnNumbersAreNotCutOffAtTheTop) {
+  SymbolTableDialog dialog(chooser_);
+  dialog.show();
+  QApplication::processEvents();
+  const QImage shot = dialog.grab().toImage();
+  const QRgb background = shot.pixel(shot.width() - 2, 1);
+  auto ink_in_row = [&](int y) {
+    for (int x = 0; x < shot.width(); ++x)
+      if (shot.pixel(x, y) != background) return true;
+    return false;
+  };
+  int first_ink = -1;
+  for (int y = 0; y < shot.height() / 4 && first_ink < 0; ++y)
+    if (ink_in_row(y)) first_ink = y;
+  EXPECT_GE(first_ink, 4) << "the numbers start at the top edge";
+  EXPECT_LT(first_ink, 30) << "no numbers drawn";
+}
+
+}  // namespace

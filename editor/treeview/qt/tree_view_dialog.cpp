@@ -14,6 +14,9 @@ namespace {
 
 QPointer<TreeViewDialog> the_dialog;
 
+constexpr int MIN_WIDTH = 320;
+constexpr int MIN_HEIGHT = 240;
+
 QString from_big5(const std::string& big5) { return QString::fromStdString(platform::big5_to_utf8(big5)); }
 
 QRect screen_rect() {
@@ -21,14 +24,18 @@ QRect screen_rect() {
   return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-// Near the caret of the window that has the focus, inside the screen.
+// Near the caret of the window that has the focus, inside the screen: below
+// the caret's line, or above it when there is no room below, so that the
+// line stays in sight.
 QPoint near_cursor(const QSize& size) {
   QPoint at = screen_rect().center() - QPoint(size.width() / 2, size.height() / 2);
+  const QRect s = screen_rect();
   if (QWidget* focus = QApplication::focusWidget()) {
     const QRect caret = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    at = focus->mapToGlobal(caret.bottomLeft() + QPoint(0, 4));
+    const QPoint below = focus->mapToGlobal(caret.bottomLeft() + QPoint(0, 4));
+    const QPoint above = focus->mapToGlobal(caret.topLeft() - QPoint(0, 4 + size.height()));
+    at = below.y() + size.height() <= s.bottom() || above.y() < s.top() ? below : above;
   }
-  const QRect s = screen_rect();
   at.setX(std::max(s.left(), std::min(at.x(), s.right() - size.width())));
   at.setY(std::max(s.top(), std::min(at.y(), s.bottom() - size.height())));
   return at;
@@ -67,8 +74,9 @@ TreeViewDialog::TreeViewDialog(const TreeViewRequest& r, QWidget* parent) : QDia
   const int item_height = std::max(metrics.height() + 2, tree_->sizeHintForRow(0));
   int width = r.width, height = r.height;
   if (width < 0 || height < 0) {
-    width = metrics.horizontalAdvance(QString(r.tree.widest_line, 'M')) + 40;
-    height = std::min(item_height * std::max(visible, 1), screen_rect().height() - 40) + 55;
+    // A short file still gets a window one can read and click in.
+    width = std::max(metrics.horizontalAdvance(QString(r.tree.widest_line, 'M')) + 40, MIN_WIDTH);
+    height = std::max(std::min(item_height * std::max(visible, 1), screen_rect().height() - 40) + 55, MIN_HEIGHT);
   }
   resize(width, height);
   if (r.x >= 0 && r.y >= 0) {
@@ -141,7 +149,10 @@ namespace {
 void show_tree_view(const TreeViewRequest& request) {
   if (the_dialog) delete the_dialog.data();
   the_dialog = new TreeViewDialog(request, QApplication::activeWindow());
+  // The keys go to the tree, not to the document behind it.
   the_dialog->show();
+  the_dialog->raise();
+  the_dialog->activateWindow();
   the_dialog->tree()->setFocus();
 }
 

@@ -3,6 +3,7 @@
 // errors a macro sees in %Error and a typed command sees in a box.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "editor/tests/engine_fixture.h"
 #include "editor/xml/big5_text.h"
 #include "editor/xml/xml_engine.h"
+#include "editor/xml/xml_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -321,6 +323,38 @@ TEST_F(Xml, PartialTreesAndLongInputsAreRefused) {
   ASSERT_EQ(run("[xml.get b]"), 0);
   EXPECT_EQ(string_result(), "NULL");
   EXPECT_EQ(xml_engine.error_code, 1007);
+}
+
+// Only plain files load, up to the reader's size: a device never ends, a
+// FIFO would block, a file beyond the cap is refused without being read.
+// Each is an error for the macro; the open document stays.
+TEST_F(Xml, DevicesPipesAndHugeFilesAreRefused) {
+  ASSERT_EQ(::mkfifo((work_ / "pipe.xml").c_str(), 0600), 0);
+  {
+    std::ofstream(work_ / "huge.xml", std::ios::binary) << "<a>";
+  }
+  fs::resize_file(work_ / "huge.xml", XML_FILE_LIMIT + 1);  // sparse: no disk taken
+  const struct {
+    std::string name;
+    int code;
+  } cases[] = {
+      {"/dev/zero", 1000},
+      {(work_ / "pipe.xml").string(), 1000},
+      {(work_ / "huge.xml").string(), 1007},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(run("[xml.load " + c.name + "]"), 0) << c.name;
+    EXPECT_EQ(xml_engine.error_code, c.code) << c.name;
+    EXPECT_EQ(error_flag(), 1) << c.name;
+  }
+  ASSERT_NE(current_document, nullptr);
+  EXPECT_EQ(current_document->name.substr(current_document->name.size() - 5), "t.txt");
+  // A file of bare line feeds around its root reads as any other.
+  std::string lines = "<a>" + std::string(100000, '\n') + "<b>1</b>" + std::string(100000, '\n') + "</a>";
+  const std::string f = file("feeds.xml", lines);
+  ASSERT_EQ(run("[xml.load " + f + "][xml.get b]"), 0);
+  EXPECT_EQ(string_result(), "1");
+  EXPECT_EQ(xml_engine.error_code, 0);
 }
 
 TEST_F(Xml, OutlineOfTheTree) {

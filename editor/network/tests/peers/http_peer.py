@@ -7,6 +7,9 @@ Serves the files of ROOT, and besides:
   /missing        404
   /stall          the headers of a long body, then silence
   /cut            a body shorter than its Content-Length, then the end
+  /endless        a body without a length that never ends
+  /drip           a body dripped at 4 bytes a second
+  /huge           a Content-Length of 10 GB, then a little of the body
 Prints the port on the first line of stdout once it listens, and ends when
 the test that started it is gone.
 """
@@ -39,6 +42,24 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             else:
                 self.wfile.write(b"partial")
                 self.wfile.flush()
+            self.close_connection = True
+        elif self.path in ("/endless", "/drip", "/huge"):
+            self.send_response(200)
+            if self.path == "/huge":
+                self.send_header("Content-Length", str(10 << 30))
+            self.end_headers()
+            try:
+                if self.path == "/drip":
+                    while True:
+                        self.wfile.write(b"drip")
+                        self.wfile.flush()
+                        time.sleep(1)
+                else:
+                    block = b"x" * 65536
+                    while True:
+                        self.wfile.write(block)
+            except OSError:
+                pass
             self.close_connection = True
         else:
             super().do_GET()

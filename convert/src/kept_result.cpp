@@ -1,0 +1,77 @@
+#include "convert/src/kept_result.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace tranzel {
+
+namespace {
+
+// Copied a stretch at a time, each stretch's pages handed back after it.
+constexpr std::size_t kStretch = 2u << 20;
+
+std::uint64_t hash_of(std::string_view text) { return XXH3_64bits(text.data(), text.size()); }
+
+}  // namespace
+
+bool KeptResult::reserve(std::string_view input) {
+  release();
+  // Address space only: pages are taken as the conversion writes them.
+  const std::size_t room = input.size() * 2 + 4096;
+  const std::size_t mapped = (room + kStretch - 1) / kStretch * kStretch;
+  void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return false;
+  // The pages the result will most likely fill, taken in one go rather
+  // than a fault at a time (where the system cannot, as it goes).
+  ::madvise(p, std::min(mapped, (input.size() + kStretch - 1) / kStretch * kStretch), MADV_POPULATE_WRITE);
+  data_ = static_cast<char*>(p);
+  room_ = room;
+  mapped_ = mapped;
+  return true;
+}
+
+void KeptResult::keep(std::string_view input, int key, unsigned generation, std::size_t made, std::size_t size) {
+  kept_ = true;
+  input_ = input.data();
+  length_ = input.size();
+  hash_ = hash_of(input);
+  key_ = key;
+  generation_ = generation;
+  made_ = made;
+  size_ = size;
+  // What the conversion did not reach goes back at once.
+  const std::size_t used = (made + kStretch - 1) / kStretch * kStretch;
+  if (used < mapped_) {
+    ::munmap(data_ + used, mapped_ - used);
+    mapped_ = used;
+  }
+}
+
+bool KeptResult::holds(std::string_view input, int key, unsigned generation) const {
+  return kept_ && key == key_ && generation == generation_ && input.data() == input_ && input.size() == length_ &&
+         hash_of(input) == hash_;
+}
+
+void KeptResult::copy_out(char* out) {
+  for (std::size_t at = 0; at < made_; at += kStretch) {
+    const std::size_t n = std::min(kStretch, made_ - at);
+    std::memcpy(out + at, data_ + at, n);
+    ::madvise(data_ + at, kStretch, MADV_DONTNEED);
+  }
+  release();
+}
+
+void KeptResult::release() {
+  if (data_) ::munmap(data_, mapped_);
+  data_ = nullptr;
+  room_ = mapped_ = 0;
+  kept_ = false;
+  made_ = size_ = 0;
+}
+
+}  // namespace tranzel

@@ -1,0 +1,58 @@
+#pragma once
+// The result of a size query, kept for the call after it. Callers convert
+// each text twice, first for the size and then into a buffer of that size:
+// the query converts into pages of its own, and the second call copies
+// them when the input is the same text, handing each page back to the
+// system once copied, so that the process holds the result about once.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tranzel {
+
+class BufferSink;
+
+class KeptResult {
+ public:
+  KeptResult() = default;
+  KeptResult(const KeptResult&) = delete;
+  KeptResult& operator=(const KeptResult&) = delete;
+  ~KeptResult() { release(); }
+
+  // Texts shorter than this are converted twice: a second sweep of them
+  // costs less than pages of their own.
+  static constexpr std::size_t kFrom = 1u << 20;
+
+  // Room for the result of input (twice its length: nearly every row puts
+  // out as many bytes as its source takes); false when none was given.
+  bool reserve(std::string_view input);
+  char* data() const { return data_; }
+  std::size_t room() const { return room_; }
+
+  // What the conversion made there (within the room) and the size it
+  // answered, for the text of the input for conversion key of tables of
+  // generation.
+  void keep(std::string_view input, int key, unsigned generation, std::size_t made, std::size_t size);
+
+  // Whether the kept result is that of this very text: the same place,
+  // length, conversion and tables, and the same bytes (their hash).
+  bool holds(std::string_view input, int key, unsigned generation) const;
+  std::size_t made() const { return made_; }
+  std::size_t size() const { return size_; }
+
+  // Copies the result to out and lets the pages go.
+  void copy_out(char* out);
+  void release();
+
+ private:
+  char* data_ = nullptr;
+  std::size_t room_ = 0, mapped_ = 0;
+  bool kept_ = false;
+  const char* input_ = nullptr;
+  std::size_t length_ = 0, made_ = 0, size_ = 0;
+  std::uint64_t hash_ = 0;
+  int key_ = -1;
+  unsigned generation_ = 0;
+};
+
+}  // namespace tranzel
