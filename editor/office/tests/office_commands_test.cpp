@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
@@ -143,6 +144,9 @@ TEST_F(OfficeLinks, TheWordDialogConvertsTheMarkedPartOrReadsAWordFile) {
 TEST_F(OfficeLinks, TxttopdfMakesAPdfThroughThePrintProgram) {
   const std::string src = (dir / "note.txt").string();
   write(src, "PDF export check\r\nsecond line\r\n");
+  // The temp folder outlives a test run: only what this export leaves counts.
+  std::set<fs::path> before;
+  for (const auto& e : fs::directory_iterator(platform::temp_folder())) before.insert(e.path());
   ASSERT_EQ(run("[txttopdf " + src + "]"), 0);
   EXPECT_EQ(command_results.error, 0) << (host.boxes.empty() ? "" : host.boxes[0]);
   EXPECT_EQ(message_line.shown, "Save text to .PDF OK!");
@@ -152,7 +156,9 @@ TEST_F(OfficeLinks, TxttopdfMakesAPdfThroughThePrintProgram) {
   // The source stays open; the export's work files are gone.
   EXPECT_NE(find_document_by_name(src), nullptr);
   for (const auto& e : fs::directory_iterator(platform::temp_folder()))
-    EXPECT_NE(e.path().filename().string().rfind("_qxpdf", 0), 0u) << e.path();
+    if (!before.count(e.path())) {
+      EXPECT_NE(e.path().filename().string().rfind("_qxpdf", 0), 0u) << e.path();
+    }
   const std::string text = (dir / "text.txt").string();
   platform::start_process({"/usr/bin/pdftotext", pdf.string(), text}, true);
   if (fs::exists(text)) {
