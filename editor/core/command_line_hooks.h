@@ -17,7 +17,7 @@ struct CommandLineHooks {
   void (*enter_chinese_input)() = nullptr;
   int (*leave_chinese_input)() = nullptr;
   void (*activate_default_imm)() = nullptr;
-  void (*move_mouse_to_cell)(int row, int column) = nullptr;
+  void (*move_mouse_to_cell)(int column, int row) = nullptr;
   // Shows the pop-up menu (the previous one destroyed) with the default
   // item and returns the chosen item's id, or 0 for none.
   int (*track_popup_menu)(const std::vector<CommandHistoryMenuItem>& items, int default_id) = nullptr;

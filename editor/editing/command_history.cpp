@@ -106,7 +106,7 @@ int cmd_command_history(const char*, int) {
   }
   const int count = static_cast<int>(items.size());
   if (command_line_hooks.move_mouse_to_cell)
-    command_line_hooks.move_mouse_to_cell(status_geometry.message_row - (count - 1), 0);
+    command_line_hooks.move_mouse_to_cell(0, status_geometry.message_row - (count - 1));
   if (!command_line_hooks.track_popup_menu) return 0;
   const int chosen = command_line_hooks.track_popup_menu(items, items.back().id);
   for (const CommandHistoryMenuItem& item : items)

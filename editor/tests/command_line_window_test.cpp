@@ -13,6 +13,7 @@
 #include "editor/command/variables.h"
 #include "editor/editing/command_line_window.h"
 #include "editor/document/document_ring.h"
+#include "editor/shell/cell_screen.h"
 #include "editor/tests/engine_fixture.h"
 
 namespace {
@@ -148,6 +149,7 @@ TEST_F(CommandLineTest, ANumberGoesToItsLineAndLeavesTheCommandLine) {
 
 std::vector<CommandHistoryMenuItem> shown_items;
 int shown_default = 0;
+int pointer_column = -1, pointer_row = -1;
 
 TEST_F(CommandLineTest, TheHistoryMenuOffersEveryEntry) {
   run("[command history]");  // nothing to offer, and no menu yet
@@ -159,8 +161,16 @@ TEST_F(CommandLineTest, TheHistoryMenuOffersEveryEntry) {
     shown_default = dflt;
     return items.front().id;
   };
+  command_line_hooks.move_mouse_to_cell = [](int column, int row) {
+    pointer_column = column;
+    pointer_row = row;
+  };
   set_user_variable_number("m", 10);
   EXPECT_EQ(run("[command history]"), 0);
+  // The pointer goes to column 0, one row above the message row per entry
+  // after the first, where the menu opens.
+  EXPECT_EQ(pointer_column, 0);
+  EXPECT_EQ(pointer_row, status_geometry.message_row - 1);
   ASSERT_EQ(shown_items.size(), 2u);
   EXPECT_EQ(shown_items[0].text, "&A) [%m=%m+1]");
   EXPECT_EQ(shown_items[0].macro, "[%m=%m+1]");
