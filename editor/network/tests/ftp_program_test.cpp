@@ -73,7 +73,9 @@ TEST_F(FtpProgramRun, OverwriteQuestionsAskAndNoKeepsBothSides) {
     EXPECT_NE(WEXITSTATUS(status), 124) << c.what << ": timed out\n" << out;
     EXPECT_NE(out.find(c.question), std::string::npos) << c.what << "\n" << out;
     EXPECT_EQ(read_file(dir / "root" / "notes.txt"), "remote\r\n") << c.what;
-    if (c.what == std::string("download")) EXPECT_EQ(read_file(downloaded), "remote\r\n");
+    if (c.what == std::string("download")) {
+      EXPECT_EQ(read_file(downloaded), "remote\r\n");
+    }
   }
 }
 
