@@ -16,6 +16,11 @@ namespace {
 constexpr std::size_t kWindow = 64 * 1024;
 // Code points handled per step of a Unicode conversion.
 constexpr std::size_t kBatch = 4096;
+// A Unicode conversion's runs go to the table and fix passes in smaller
+// windows: each window's result comes back as code points (four bytes
+// each) and then as output bytes, and every thread of a split conversion
+// holds those buffers at once.
+constexpr std::size_t kGlyphWindow = 4 * 1024;
 
 }  // namespace
 
@@ -139,7 +144,7 @@ GlyphStream::GlyphStream(int typeface, std::size_t size_hint)
       codes_(codepage_codes(from_)),
       decoder_(typeface == 0 ? CodePage::Big5 : CodePage::Gbk),
       stream_(loaded_state().tables, typeface == 0 ? state().big5_side : state().gb_side,
-              typeface == 0 ? GbToBig5 : Big5ToGb, decoder_, size_hint) {}
+              typeface == 0 ? GbToBig5 : Big5ToGb, decoder_, std::min(size_hint, kGlyphWindow)) {}
 
 void GlyphStream::feed(std::u32string_view text, std::u32string& out) {
   decoder_.out = &out;
@@ -161,7 +166,7 @@ void GlyphStream::feed(std::u32string_view text, std::u32string& out) {
       continue;
     }
     in_run_ = true;
-    if (run_bytes_.size() >= kWindow) {
+    if (run_bytes_.size() >= kGlyphWindow) {
       stream_.feed(run_bytes_);
       run_bytes_.clear();
     }

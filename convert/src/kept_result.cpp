@@ -13,7 +13,7 @@ namespace tranzel {
 namespace {
 
 // Copied a stretch at a time, each stretch's pages handed back after it.
-constexpr std::size_t kStretch = 2u << 20;
+constexpr std::size_t kStretch = 256u << 10;
 
 std::uint64_t hash_of(std::string_view text) { return XXH3_64bits(text.data(), text.size()); }
 
