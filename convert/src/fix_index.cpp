@@ -357,6 +357,13 @@ std::size_t FixIndex::apply_window(const char* text, std::size_t n, std::size_t 
 FixIndex::Found FixIndex::match_in_input(const CodeTables::Lookup& table, const unsigned char* in,
                                         std::size_t pos, unsigned first, unsigned first_len,
                                         unsigned second) const {
+  const unsigned h = second_pair_hash(first, second);
+  return match_group(table, in, pos, first, first_len, second,
+                     second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr);
+}
+
+FixIndex::Found FixIndex::match_group(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
+                                      unsigned first, unsigned first_len, unsigned second, const char* group) const {
   // The slot of the first character, as slot_of finds it in the table's
   // output.
   int slot;
@@ -386,9 +393,7 @@ FixIndex::Found FixIndex::match_in_input(const CodeTables::Lookup& table, const 
     }
     return true;
   };
-  const unsigned h = second_pair_hash(first, second);
-  const char* at = second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr;
-  if (at) {
+  if (const char* at = group) {
     // Every source of the group begins with the two whole characters
     // whose images are first and second (an image of two bytes is 0x8140
     // or more, one of one byte under 0x81): only the rest is compared.
@@ -411,6 +416,131 @@ FixIndex::Found FixIndex::match_in_input(const CodeTables::Lookup& table, const 
     return {sources_[r].size(), targets_[r].size(), targets_[r].data()};
   }
   return {};
+}
+
+namespace {
+
+// Input bytes of one block of the writing sweep: small enough that the
+// block's input and output stay in the first-level cache between its two
+// steps.
+constexpr std::size_t kBlockBytes = 2048;
+
+}  // namespace
+
+bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char* p, std::size_t end,
+                           std::size_t room_left, Block& b) const {
+  // The longest target and a whole block with every character written
+  // two bytes wide, beyond the block's own bytes.
+  if (end < b.i + kBlockBytes || room_left < 2 * kBlockBytes + longest_source_ + 64) return false;
+  const std::uint64_t* const pairs = pair_bits_.data();
+  const std::uint64_t* const singles = single_bits_.data();
+  const std::uint16_t* const by_code = table.by_code;
+  auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) {
+    const unsigned c = p[k];
+    if (c < 0x81) {
+      code = c;
+      len = 1;
+    } else {
+      code = by_code[(c - 0x81) << 8 | p[k + 1]];
+      len = 2;
+    }
+  };
+  // Step one: every character as the table gives it, at the place its
+  // input had (w + its offset), and the offsets where a row may begin.
+  const std::size_t from = b.i, block_end = from + kBlockBytes;
+  std::uint16_t places[kBlockBytes];
+  std::uint32_t pairs_at[kBlockBytes];
+  std::size_t count = 0, k = from;
+  unsigned char* o = b.w;
+  unsigned cur, cur_len;
+  load(k, cur, cur_len);
+  while (k < block_end) {
+    const std::size_t j = k + cur_len;
+    unsigned next, next_len;
+    load(j, next, next_len);
+    const unsigned h = pair_hash(cur, next);
+    places[count] = static_cast<std::uint16_t>(k - from);
+    pairs_at[count] = cur << 16 | next;
+    count += (pairs[h / 64] >> (h % 64) | singles[cur / 64] >> (cur % 64)) & 1;
+    o[0] = static_cast<unsigned char>(cur_len == 2 ? cur >> 8 : cur);
+    o[1] = static_cast<unsigned char>(cur);
+    o += cur_len;
+    k = j;
+    cur = next;
+    cur_len = next_len;
+  }
+  // The groups of the places' pairs, asked for all at once, so that the
+  // memory fetches overlap; then, fetched, each group's rows.
+  const bool any_groups = !pair_groups_.empty();
+  for (std::size_t n = 0; n < count && any_groups; ++n)
+    __builtin_prefetch(&pair_groups_[group_hash(pairs_at[n], pair_group_bits_)]);
+  const char* groups[kBlockBytes];
+  for (std::size_t n = 0; n < count; ++n) {
+    const unsigned first = pairs_at[n] >> 16, second = pairs_at[n] & 0xFFFF;
+    const unsigned h = second_pair_hash(first, second);
+    groups[n] = any_groups && (second_pair_bits_[h / 64] >> (h % 64) & 1) ? find_group(first, second) : nullptr;
+    if (groups[n]) {
+      __builtin_prefetch(groups[n]);
+      __builtin_prefetch(groups[n] + 64);
+    }
+  }
+  // k: where the block's characters end (a byte past block_end when its
+  // last character is cut). Step two: the places in turn; a place inside
+  // the source of a row written before is passed over.
+  std::size_t done = from;         // input before this is final
+  std::ptrdiff_t shift = 0;        // output from done on lies this far from w + offset
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::size_t at = from + places[n];
+    if (at < done) continue;
+    const Found row = match_group(table, p, at, pairs_at[n] >> 16, p[at] >= 0x81 ? 2 : 1, pairs_at[n] & 0xFFFF,
+                                  groups[n]);
+    if (!row.source_size) continue;
+    unsigned char* const dst = b.w + (at - from) + shift;
+    std::size_t e = at;
+    while (e < at + row.source_size) e += p[e] >= 0x81 ? 2 : 1;
+    if (e != at + row.source_size) {
+      // Everything before at stands; the general way goes on from there.
+      b.i = at;
+      b.w = dst;
+      b.stopped = true;
+      return true;
+    }
+    const std::size_t s_size = row.source_size, t_size = row.target_size;
+    // What the block holds once this row is written (the characters after
+    // it as the first step wrote them, and two bytes that step may write
+    // past them): when that does not fit, the rest is left to the checked
+    // way, which stops where the room ends.
+    const std::size_t after = at + s_size >= k ? 0 : k - (at + s_size);
+    if (static_cast<std::size_t>(dst - b.w) + t_size + after + 2 > room_left) {
+      if (at == from) return false;
+      b.i = at;
+      b.w = dst;
+      b.stopped = false;
+      return true;
+    }
+    if (at + s_size >= k) {
+      // The row reaches past the block's characters: nothing written after
+      // it is kept.
+      std::memcpy(dst, row.target, t_size);
+      b.grown += static_cast<std::ptrdiff_t>(t_size) - static_cast<std::ptrdiff_t>(s_size);
+      b.i = at + s_size;
+      b.w = dst + t_size;
+      b.stopped = false;
+      return true;
+    }
+    if (t_size != s_size) {
+      unsigned char* const tail_end = b.w + (k - from) + shift;
+      std::memmove(dst + t_size, dst + s_size, static_cast<std::size_t>(tail_end - (dst + s_size)));
+      shift += static_cast<std::ptrdiff_t>(t_size) - static_cast<std::ptrdiff_t>(s_size);
+      b.grown += static_cast<std::ptrdiff_t>(t_size) - static_cast<std::ptrdiff_t>(s_size);
+    }
+    std::memcpy(dst, row.target, t_size);
+    done = at + s_size;
+  }
+  b.w += static_cast<std::ptrdiff_t>(k - from) + shift;
+  b.i = k;
+  b.stopped = false;
+  return true;
 }
 
 template <bool Write, bool Gate>
@@ -455,6 +585,16 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
   unsigned two = last_two;
   bool full = false;
   for (;;) {
+    if (Write) {
+      Block b{i, w, grown, false};
+      if (write_block(table, p, end, room - static_cast<std::size_t>(w - start), b)) {
+        i = b.i;
+        w = b.w;
+        grown = b.grown;
+        if (b.stopped) break;
+        continue;
+      }
+    }
     // Up to the next row, the characters before stop are written without
     // checks: there is room for each and two bytes more.
     std::size_t stop = end;

@@ -145,6 +145,30 @@ class FixIndex {
   Found match_in_input(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
                                 unsigned first, unsigned first_len, unsigned second) const;
 
+  // The writing sweep over one block of the input, in two steps: every
+  // character through the table, noting the places the filters pass,
+  // then those places looked up in turn, each row's target written over
+  // its source's characters. Noting the places without a branch and
+  // looking them up together keeps the processor busy where a test and
+  // a jump at every character stalls it. Returns false, changing
+  // nothing, unless the block is whole before end and fits with room to
+  // spare; otherwise i, w and grown move past what it wrote, and stopped
+  // says a row ended inside a character there (the general way takes it
+  // on from i).
+  struct Block {
+    std::size_t i;
+    unsigned char* w;
+    std::ptrdiff_t grown;
+    bool stopped;
+  };
+  bool write_block(const CodeTables::Lookup& table, const unsigned char* p, std::size_t end, std::size_t room_left,
+                   Block& b) const;
+
+  // The same with the group of the first two characters found before
+  // (null: none).
+  Found match_group(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos, unsigned first,
+                    unsigned first_len, unsigned second, const char* group) const;
+
   // Builds the lookup that the fix pass uses: within a slot, the rows of
   // each second character, and the rows of the one character alone, each in
   // index order.

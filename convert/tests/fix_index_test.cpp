@@ -1,8 +1,11 @@
 #include "convert/src/fix_index.h"
+#include "convert/tranzel.h"
 #include "fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -61,6 +64,36 @@ TEST_F(FixPass, LongTextsConvertAsShortOnes) {
     }
     EXPECT_EQ(gb_to_big5(text + "\xB9"), expected) << lead;
   }
+}
+
+// Rows that make their text many times longer, packed close, in a
+// buffer of exactly the size the query gave: the result is whole and
+// nothing is written past the buffer.
+TEST_F(FixPass, RowsThatGrowTheTextFillAnExactBufferAndNoMore) {
+  const std::string grown(30, 'Y');
+  init_with({"x," + grown, big5("頭發,頭髮")});
+  for (const std::size_t length : {100u, 5000u, 40000u}) {
+    std::string text, expected;
+    for (std::size_t k = 0; text.size() < length; ++k) {
+      text += k % 7 ? "x" : gb("头发");
+      expected += k % 7 ? grown : big5("頭髮");
+    }
+    const int size = gbtobig5(text.data(), static_cast<int>(text.size()), nullptr, 0);
+    ASSERT_EQ(size, static_cast<int>(expected.size()) + 1) << length;
+    // Its own allocation of that size, so that the address checker sees a
+    // byte written past it.
+    const auto out = std::make_unique<char[]>(static_cast<std::size_t>(size));
+    ASSERT_EQ(gbtobig5(text.data(), static_cast<int>(text.size()), out.get(), size), size) << length;
+    EXPECT_EQ(std::string_view(out.get(), expected.size()), expected) << length;
+  }
+  // A caller that changes its text between the size query and the
+  // conversion: the new text needs more room than the size it was given.
+  std::string text;
+  while (text.size() < 40000) text += gb("头发");
+  const int size = gbtobig5(text.data(), static_cast<int>(text.size()), nullptr, 0);
+  for (const char byte : gb("头")) std::replace(text.begin(), text.end(), byte, 'x');
+  const auto out = std::make_unique<char[]>(static_cast<std::size_t>(size));
+  EXPECT_EQ(gbtobig5(text.data(), static_cast<int>(text.size()), out.get(), size), -1);
 }
 
 // A letter and its other case sort as one under a case-blind order; the
