@@ -1,5 +1,7 @@
 #include "convert/src/code_tables.h"
 
+#include <algorithm>
+
 namespace tranzel {
 
 bool IsGB2312Code(unsigned code, int mode) {
@@ -22,9 +24,9 @@ void CodeTables::fill_by_code() {
   for (const Direction d : {GbToBig5, Big5ToGb}) {
     std::vector<std::uint16_t>& by_code = d == GbToBig5 ? gb2b5_by_code_ : b52gb_by_code_;
     const Lookup l = lookup(d);
-    by_code.resize(0x10000 - 0x8100);
-    for (unsigned code = 0x8100; code <= 0xFFFF; ++code)
-      by_code[code - 0x8100] = static_cast<std::uint16_t>(l.image(code));
+    // The table's own range copied, the white square before and after it.
+    by_code.assign(0x10000 - 0x8100, l.square);
+    std::copy(l.table, l.table + l.count, by_code.begin() + (l.first - 0x8100));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "convert/src/comma_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tranzel {
 
@@ -94,16 +95,26 @@ std::string join_comma_text(const std::vector<std::string>& fields) {
 
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
-  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '\n' && c != '\r') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  lines.reserve(static_cast<std::size_t>(std::count(p, end, '\n')) + 1);
+  // A line ends at CR, LF or CR LF: found a line feed at a time, then the
+  // first CR before it.
+  while (p < end) {
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* stop = lf ? lf : end;
+    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+    if (cr) {
+      lines.emplace_back(p, cr);
+      p = cr + 1 == lf ? lf + 1 : cr + 1;
+    } else if (lf) {
+      lines.emplace_back(p, lf);
+      p = lf + 1;
+    } else {
+      lines.emplace_back(p, end);
+      p = end;
+    }
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
   return lines;
 }
 

@@ -71,11 +71,17 @@ void FixIndex::clear() {
   sources_.clear();
   targets_.clear();
   slots_.assign(static_cast<std::size_t>(info_->slot_count), Range{});
-  lookup_.assign(slots_.size(), SlotLookup{});
-  pair_bits_.assign(kPairBits / 64, 0);
-  second_pair_bits_.assign(kSecondPairBits / 64, 0);
-  single_bits_.assign(0x10000 / 64, 0);
-  first_bits_.assign(0x10000 / 64, 0);
+  single_rows_.clear();
+  // Zeroed in place once made: an index is cleared more than once on its
+  // way to being loaded, and fresh memory costs a fault a page.
+  auto zero = [](std::vector<std::uint64_t>& bits, std::size_t words) {
+    if (bits.size() == words) std::fill(bits.begin(), bits.end(), 0);
+    else bits.assign(words, 0);
+  };
+  zero(pair_bits_, kPairBits / 64);
+  zero(second_pair_bits_, kSecondPairBits / 64);
+  zero(single_bits_, 0x10000 / 64);
+  zero(first_bits_, 0x10000 / 64);
   few_firsts_ = true;
   groups_.clear();
   pair_groups_.clear();
@@ -86,11 +92,7 @@ void FixIndex::clear() {
 }
 
 void FixIndex::build_lookup() {
-  lookup_.assign(slots_.size(), SlotLookup{});
-  pair_bits_.assign(kPairBits / 64, 0);
-  second_pair_bits_.assign(kSecondPairBits / 64, 0);
-  single_bits_.assign(0x10000 / 64, 0);
-  first_bits_.assign(0x10000 / 64, 0);
+  // Both callers have just cleared the index: the filters are all zero.
   groups_.clear();
   rows_.clear();
   longest_source_ = 0;
@@ -107,8 +109,7 @@ void FixIndex::build_lookup() {
     const Range range = slots_[slot];
     if (range.first < 0) continue;
     longer.clear();
-    SlotLookup& l = lookup_[slot];
-    l.singles_begin = static_cast<std::uint32_t>(rows_.size());
+    const std::size_t singles_begin = rows_.size();
     std::uint32_t first_code = 0;
     for (std::int32_t r = range.first; r <= range.last; ++r) {
       const std::string& src = sources_[static_cast<std::size_t>(r)];
@@ -124,10 +125,11 @@ void FixIndex::build_lookup() {
         longer.emplace_back(char_code(src, first_len, char_len(src, first_len)), r);
       }
     }
-    l.singles_end = static_cast<std::uint32_t>(rows_.size());
-    std::stable_sort(longer.begin(), longer.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    l.groups_begin = static_cast<std::uint32_t>(groups_.size());
+    if (rows_.size() > singles_begin) single_rows_.emplace_back(first_code, rows_[singles_begin]);
+    // By second character, then row: the rows came in index order, so this
+    // keeps that order within each second character, without the buffer a
+    // stable sort would take for every slot.
+    std::sort(longer.begin(), longer.end());
     for (std::size_t k = 0; k < longer.size(); ++k) {
       if (k == 0 || longer[k].first != longer[k - 1].first) {
         groups_.push_back({longer[k].first, static_cast<std::uint32_t>(rows_.size()), 0});
@@ -137,8 +139,8 @@ void FixIndex::build_lookup() {
       rows_.push_back(longer[k].second);
       groups_.back().end = static_cast<std::uint32_t>(rows_.size());
     }
-    l.groups_end = static_cast<std::uint32_t>(groups_.size());
   }
+  std::sort(single_rows_.begin(), single_rows_.end());
   std::size_t first_count = 0;
   for (const std::uint64_t word : first_bits_) first_count += static_cast<std::size_t>(std::popcount(word));
   few_firsts_ = first_count <= kFewFirsts;
@@ -154,34 +156,36 @@ void FixIndex::fill_pair_groups() {
   pair_groups_.assign(std::size_t{1} << bits, PairGroup{});
   group_rests_.clear();
   const std::size_t mask = pair_groups_.size() - 1;
-  for (std::size_t slot = 0; slot < lookup_.size(); ++slot) {
-    const SlotLookup& l = lookup_[slot];
-    for (std::uint32_t g = l.groups_begin; g < l.groups_end; ++g) {
-      const std::string& src = sources_[static_cast<std::size_t>(rows_[groups_[g].begin])];
-      const std::uint32_t key = char_code(src, 0, char_len(src, 0)) << 16 | groups_[g].second;
-      std::size_t k = group_hash(key, bits);
-      while (pair_groups_[k].key != kNoPair) k = (k + 1) & mask;
-      pair_groups_[k] = {key, static_cast<std::uint32_t>(group_rests_.size())};
-      // The two characters the group is found by, as the sweep reads them.
-      const std::size_t known = char_len(src, 0) + (groups_[g].second >= 0x100 ? 2 : 1);
-      auto put_size = [this](std::size_t n) {
-        const auto v = static_cast<std::uint32_t>(n);
-        group_rests_.append(reinterpret_cast<const char*>(&v), 4);
-      };
-      put_size(groups_[g].begin);
-      put_size(groups_[g].end);
-      for (std::uint32_t r = groups_[g].begin; r < groups_[g].end; ++r) {
-        const std::string& row = sources_[static_cast<std::size_t>(rows_[r])];
-        const std::string& target = targets_[static_cast<std::size_t>(rows_[r])];
-        put_size(row.size() - known);
-        group_rests_.append(row, known);
-        put_size(row.size());
-        put_size(target.size());
-        group_rests_ += target;
-      }
+  auto put_size = [this](std::size_t n) {
+    const auto v = static_cast<std::uint32_t>(n);
+    group_rests_.append(reinterpret_cast<const char*>(&v), 4);
+  };
+  for (const Group& group : groups_) {
+    const std::string& src = sources_[static_cast<std::size_t>(rows_[group.begin])];
+    const std::uint32_t key = char_code(src, 0, char_len(src, 0)) << 16 | group.second;
+    std::size_t k = group_hash(key, bits);
+    while (pair_groups_[k].key != kNoPair) k = (k + 1) & mask;
+    pair_groups_[k] = {key, static_cast<std::uint32_t>(group_rests_.size())};
+    // The two characters the group is found by, as the sweep reads them.
+    const std::size_t known = char_len(src, 0) + (group.second >= 0x100 ? 2 : 1);
+    put_size(group.begin);
+    put_size(group.end);
+    for (std::uint32_t r = group.begin; r < group.end; ++r) {
+      const std::string& row = sources_[static_cast<std::size_t>(rows_[r])];
+      const std::string& target = targets_[static_cast<std::size_t>(rows_[r])];
+      put_size(row.size() - known);
+      group_rests_.append(row, known);
+      put_size(row.size());
+      put_size(target.size());
+      group_rests_ += target;
     }
   }
   pair_group_bits_ = bits;
+}
+
+std::int32_t FixIndex::single_row(std::uint32_t code) const {
+  const auto at = std::lower_bound(single_rows_.begin(), single_rows_.end(), std::pair<std::uint32_t, std::int32_t>(code, INT32_MIN));
+  return at != single_rows_.end() && at->first == code ? at->second : -1;
 }
 
 const char* FixIndex::find_group(std::uint32_t first, std::uint32_t second) const {
@@ -323,14 +327,21 @@ std::size_t FixIndex::apply_window(const char* text, std::size_t n, std::size_t 
       }
     };
     if (slot >= 0) {
-      const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
       if (pair_may && i + clen < n) {
         if (const char* g = find_group(code, second)) {
           const std::uint32_t begin = number_at(g);
           try_rows(begin, number_at(g));
         }
       }
-      if (!match) try_rows(l.singles_begin, l.singles_end);
+      if (!match) {
+        if (const std::int32_t r = single_row(code); r >= 0) {
+          const std::string& s = sources_[static_cast<std::size_t>(r)];
+          if (s.size() <= n - i && std::memcmp(s.data(), p + i, s.size()) == 0) {
+            match = &s;
+            match_row = static_cast<std::size_t>(r);
+          }
+        }
+      }
     }
     if (!match) {
       *w++ = static_cast<char>(c);
@@ -364,15 +375,8 @@ FixIndex::Found FixIndex::match_in_input(const CodeTables::Lookup& table, const 
 
 FixIndex::Found FixIndex::match_group(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
                                       unsigned first, unsigned first_len, unsigned second, const char* group) const {
-  // The slot of the first character, as slot_of finds it in the table's
-  // output.
-  int slot;
-  if (first_len == 1) {
-    slot = static_cast<int>(info_->last_code - info_->first_code) + 1 + static_cast<int>(first);
-  } else {
-    if (first < info_->first_code || first > info_->last_code) return {};
-    slot = static_cast<int>(first - info_->first_code);
-  }
+  // A double-byte character outside this side's range begins no row.
+  if (first_len == 2 && (first < info_->first_code || first > info_->last_code)) return {};
   // The rest of a source against the table's output from pos + from,
   // converted as it goes (the bytes before are known to match).
   auto matches = [&](std::string_view s, std::size_t from) {
@@ -410,10 +414,9 @@ FixIndex::Found FixIndex::match_group(const CodeTables::Lookup& table, const uns
   }
   // A row of the one character is that character.
   if (!(single_bits_[first / 64] >> (first % 64) & 1)) return {};
-  const SlotLookup& l = lookup_[static_cast<std::size_t>(slot)];
-  if (l.singles_begin < l.singles_end) {
-    const auto r = static_cast<std::size_t>(rows_[l.singles_begin]);
-    return {sources_[r].size(), targets_[r].size(), targets_[r].data()};
+  if (const std::int32_t r = single_row(first); r >= 0) {
+    const auto row = static_cast<std::size_t>(r);
+    return {sources_[row].size(), targets_[row].size(), targets_[row].data()};
   }
   return {};
 }

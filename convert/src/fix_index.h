@@ -183,11 +183,12 @@ class FixIndex {
     std::uint32_t second;            // the code of the source's second character
     std::uint32_t begin, end;        // into rows_
   };
-  struct SlotLookup {
-    std::uint32_t groups_begin = 0, groups_end = 0;    // into groups_
-    std::uint32_t singles_begin = 0, singles_end = 0;  // into rows_
-  };
-  std::vector<SlotLookup> lookup_;
+  // The first row (in index order) whose source is the one character,
+  // by the character's code, sorted; read only where single_bits_ says
+  // there is one.
+  std::vector<std::pair<std::uint32_t, std::int32_t>> single_rows_;
+  // That row, or -1.
+  std::int32_t single_row(std::uint32_t code) const;
   // Filters that let the fix pass copy most characters after one look: a
   // bit for each hashed pair of first and second character that begins a
   // row of two or more characters, and a bit for each character that is a
