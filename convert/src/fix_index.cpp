@@ -428,6 +428,20 @@ namespace {
 // steps.
 constexpr std::size_t kBlockBytes = 2048;
 
+// The character at p[k] as the table gives it (a byte under 0x81 stands
+// for itself) and its length in the input.
+inline void read_image(const unsigned char* p, const std::uint16_t* by_code, std::size_t k, unsigned& code,
+                       unsigned& len) {
+  const unsigned c = p[k];
+  if (c < 0x81) {
+    code = c;
+    len = 1;
+  } else {
+    code = by_code[(c - 0x81) << 8 | p[k + 1]];
+    len = 2;
+  }
+}
+
 }  // namespace
 
 bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char* p, std::size_t end,
@@ -438,16 +452,7 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
   const std::uint64_t* const pairs = pair_bits_.data();
   const std::uint64_t* const singles = single_bits_.data();
   const std::uint16_t* const by_code = table.by_code;
-  auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) {
-    const unsigned c = p[k];
-    if (c < 0x81) {
-      code = c;
-      len = 1;
-    } else {
-      code = by_code[(c - 0x81) << 8 | p[k + 1]];
-      len = 2;
-    }
-  };
+  auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) { read_image(p, by_code, k, code, len); };
   // Step one: every character as the table gives it, at the place its
   // input had (w + its offset), and the offsets where a row may begin.
   const std::size_t from = b.i, block_end = from + kBlockBytes;
@@ -560,16 +565,7 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
   const std::uint64_t* const singles = single_bits_.data();
   const std::uint64_t* const firsts = first_bits_.data();
   const std::uint16_t* const by_code = table.by_code;
-  auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) {
-    const unsigned c = p[k];
-    if (c < 0x81) {
-      code = c;
-      len = 1;
-    } else {
-      code = by_code[(c - 0x81) << 8 | p[k + 1]];
-      len = 2;
-    }
-  };
+  auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) { read_image(p, by_code, k, code, len); };
   // The row that begins at i (none: a source_size of 0).
   auto row_at = [&](std::size_t i, unsigned cur, unsigned cur_len, unsigned next) -> Found {
     if (Gate && !(firsts[cur / 64] >> (cur % 64) & 1)) return {};
