@@ -468,7 +468,6 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
     load(j, next, next_len);
     const unsigned h = pair_hash(cur, next);
     places[count] = static_cast<std::uint16_t>(k - from);
-    pairs_at[count] = cur << 16 | next;
     count += (pairs[h / 64] >> (h % 64) | singles[cur / 64] >> (cur % 64)) & 1;
     o[0] = static_cast<unsigned char>(cur_len == 2 ? cur >> 8 : cur);
     o[1] = static_cast<unsigned char>(cur);
@@ -476,6 +475,12 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
     k = j;
     cur = next;
     cur_len = next_len;
+  }
+  for (std::size_t n = 0; n < count; ++n) {
+    unsigned first, first_len, second, second_len;
+    load(from + places[n], first, first_len);
+    load(from + places[n] + first_len, second, second_len);
+    pairs_at[n] = first << 16 | second;
   }
   // The groups of the places' pairs, asked for all at once, so that the
   // memory fetches overlap; then, fetched, each group's rows.
