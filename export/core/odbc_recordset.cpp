@@ -9,6 +9,12 @@ namespace dabrix {
 
 bool odbc_ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
 
+OdbcConnection::~OdbcConnection() {
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
 EngineError odbc_diagnose(SQLSMALLINT type, SQLHANDLE handle, const char* what) {
   EngineError e;
   SQLCHAR state[6] = {0};
@@ -100,8 +106,9 @@ std::pair<SQLPOINTER, SQLLEN> buffer_for(SQLSMALLINT c_type, BoundColumn& b) {
 
 class OdbcRecordset final : public Recordset {
  public:
-  OdbcRecordset(SQLHSTMT stmt, std::vector<FieldInfo> fields, std::vector<ColumnPlan> plans, bool bind)
-      : stmt_(stmt), fields_(std::move(fields)), plans_(std::move(plans)) {
+  OdbcRecordset(std::shared_ptr<OdbcConnection> connection, SQLHSTMT stmt, std::vector<FieldInfo> fields,
+                std::vector<ColumnPlan> plans, bool bind)
+      : connection_(std::move(connection)), stmt_(stmt), fields_(std::move(fields)), plans_(std::move(plans)) {
     if (bind && !bind_all()) {
       SQLFreeStmt(stmt_, SQL_UNBIND);
       bound_.clear();
@@ -235,6 +242,7 @@ class OdbcRecordset final : public Recordset {
     }
   }
 
+  std::shared_ptr<OdbcConnection> connection_;  // outlives stmt_
   SQLHSTMT stmt_;
   std::vector<FieldInfo> fields_;
   std::vector<ColumnPlan> plans_;
@@ -246,11 +254,13 @@ class OdbcRecordset final : public Recordset {
 
 }  // namespace
 
-std::unique_ptr<Recordset> make_odbc_recordset(SQLHSTMT stmt, std::vector<FieldInfo> fields,
+std::unique_ptr<Recordset> make_odbc_recordset(std::shared_ptr<OdbcConnection> connection, SQLHSTMT stmt,
+                                               std::vector<FieldInfo> fields,
                                                const std::vector<SQLSMALLINT>& sql_types, bool bound_rereads) {
   std::vector<ColumnPlan> plans;
   for (SQLSMALLINT type : sql_types) plans.push_back(plan_for(type));
-  return std::make_unique<OdbcRecordset>(stmt, std::move(fields), std::move(plans), bound_rereads);
+  return std::make_unique<OdbcRecordset>(std::move(connection), stmt, std::move(fields), std::move(plans),
+                                         bound_rereads);
 }
 
 }  // namespace dabrix

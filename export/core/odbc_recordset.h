@@ -19,9 +19,24 @@ bool odbc_ok(SQLRETURN r);
 // the driver gives none.
 EngineError odbc_diagnose(SQLSMALLINT type, SQLHANDLE handle, const char* what);
 
-// Takes the statement (freed with the recordset). sql_types holds the SQL
-// type of each field; bound_rereads says the driver reports SQL_GD_BOUND.
-std::unique_ptr<Recordset> make_odbc_recordset(SQLHSTMT stmt, std::vector<FieldInfo> fields,
+// An open connection and its environment, disconnected and freed when the
+// last owner lets go: the source that opened it and every recordset of
+// its statements, so that a statement is never freed after its connection,
+// whichever of them a caller drops first.
+struct OdbcConnection {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  OdbcConnection(SQLHENV e, SQLHDBC d) : env(e), dbc(d) {}
+  OdbcConnection(const OdbcConnection&) = delete;
+  OdbcConnection& operator=(const OdbcConnection&) = delete;
+  ~OdbcConnection();
+};
+
+// Takes the statement (freed with the recordset) of the connection.
+// sql_types holds the SQL type of each field; bound_rereads says the driver
+// reports SQL_GD_BOUND.
+std::unique_ptr<Recordset> make_odbc_recordset(std::shared_ptr<OdbcConnection> connection, SQLHSTMT stmt,
+                                               std::vector<FieldInfo> fields,
                                                const std::vector<SQLSMALLINT>& sql_types, bool bound_rereads);
 
 }  // namespace dabrix

@@ -16,7 +16,8 @@ namespace {
 
 class OdbcSource final : public DataSource {
  public:
-  OdbcSource(SQLHENV env, SQLHDBC dbc, std::string connect) : env_(env), dbc_(dbc), connect_(std::move(connect)) {
+  OdbcSource(std::shared_ptr<OdbcConnection> connection, std::string connect)
+      : connection_(std::move(connection)), dbc_(connection_->dbc), connect_(std::move(connect)) {
     SQLCHAR q[8] = {0};
     SQLSMALLINT len = 0;
     if (odbc_ok(SQLGetInfo(dbc_, SQL_IDENTIFIER_QUOTE_CHAR, q, sizeof q, &len)) && len == 1 && q[0] != ' ')
@@ -26,11 +27,6 @@ class OdbcSource final : public DataSource {
     SQLUINTEGER getdata = 0;
     if (odbc_ok(SQLGetInfo(dbc_, SQL_GETDATA_EXTENSIONS, &getdata, sizeof getdata, nullptr)))
       bound_rereads_ = (getdata & SQL_GD_BOUND) != 0;
-  }
-  ~OdbcSource() override {
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
   }
 
   std::optional<std::vector<std::string>> list_tables(EngineError& error) override {
@@ -113,13 +109,13 @@ class OdbcSource final : public DataSource {
       fields.push_back({reinterpret_cast<const char*>(name), static_cast<long>(size)});
       types.push_back(type);
     }
-    return make_odbc_recordset(stmt, std::move(fields), types, bound_rereads_);
+    return make_odbc_recordset(connection_, stmt, std::move(fields), types, bound_rereads_);
   }
 
   std::string connect() const override { return connect_; }
 
  private:
-  SQLHENV env_;
+  std::shared_ptr<OdbcConnection> connection_;
   SQLHDBC dbc_;
   std::string connect_;
   char quote_ = 0;
@@ -156,7 +152,7 @@ std::unique_ptr<DataSource> open_odbc(const std::string& connection_string, Engi
     return nullptr;
   }
   std::string reported = out_len > 0 ? std::string(reinterpret_cast<const char*>(out)) : connection_string;
-  return std::make_unique<OdbcSource>(env, dbc, "ODBC;" + reported);
+  return std::make_unique<OdbcSource>(std::make_shared<OdbcConnection>(env, dbc), "ODBC;" + reported);
 }
 
 std::vector<std::string> list_odbc_data_sources() {

@@ -105,6 +105,33 @@ TEST_F(AccessExport, PathHoldingASemicolon) {
   EXPECT_TRUE(doc.connected());
 }
 
+// A document closed, or dropped, while its query is open and not yet
+// read: the driver frees a connection's statements with the connection, so
+// the connection must outlive every recordset of it. A recordset kept past
+// its source still reads every row.
+TEST_F(AccessExport, RecordsetsOutliveTheirSource) {
+  EngineError error;
+  std::unique_ptr<DataSource> source = open_odbc(access_connection_string(mdb_.string()), error);
+  ASSERT_TRUE(source) << error.description;
+  std::unique_ptr<Recordset> records = source->open_query("select * from [Fruit]", error);
+  ASSERT_TRUE(records) << error.description;
+  source.reset();
+  std::vector<FieldValue> values;
+  std::optional<EngineError> failed;
+  int rows = 0;
+  while (records->fetch(values, failed)) ++rows;
+  EXPECT_FALSE(failed) << failed->description;
+  EXPECT_GT(rows, 0);
+
+  RecordingHost host;
+  for (int round = 0; round < 10; ++round) {
+    CDabrixDoc doc(settings("select * from [Fruit]"), host);
+    ASSERT_TRUE(doc.OnOpenDocument(mdb_.string()));
+    ASSERT_TRUE(doc.connected());
+  }
+  EXPECT_TRUE(host.errors.empty());
+}
+
 TEST_F(AccessExport, UnknownTableIsRefusedBeforeAnySql) {
   RecordingHost host;
   CDabrixDoc doc(settings("select * from [Fruit]; drop table Fruit; select * from [Fruit]"), host);

@@ -2,6 +2,7 @@
 // from the command line's settings shows it in a child window.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,6 +35,12 @@ class Window : public testing::Test {
     static char name[] = "dabrix_window_tests";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) new QApplication(argc, argv);
+    // The driver manager loads its installer library to read the data
+    // sources and unloads it again once a connection to one has closed;
+    // the library's cache of the settings files it read is lost with it.
+    // Kept loaded, that memory stays the library's, and the leak checker
+    // does not count it against the exporter.
+    dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
     folder_ = fresh_folder("window");
     db_ = folder_ / "shop.db";
     // The driver manager's data sources: one of the test's own, and no
