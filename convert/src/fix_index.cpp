@@ -446,8 +446,9 @@ inline void read_image(const unsigned char* p, const std::uint16_t* by_code, std
 
 bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char* p, std::size_t end,
                            std::size_t room_left, Block& b) const {
-  // The longest target and a whole block with every character written
-  // two bytes wide, beyond the block's own bytes.
+  // A whole block before end, and room for its characters as the table
+  // writes them with as much again to spare for rows that grow the text
+  // (each of which checks its own room below).
   if (end < b.i + kBlockBytes || room_left < 2 * kBlockBytes + longest_source_ + 64) return false;
   const std::uint64_t* const pairs = pair_bits_.data();
   const std::uint64_t* const singles = single_bits_.data();
@@ -476,6 +477,8 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
     cur = next;
     cur_len = next_len;
   }
+  // The first two characters at each of those places, read again there
+  // rather than stored for every character.
   for (std::size_t n = 0; n < count; ++n) {
     unsigned first, first_len, second, second_len;
     load(from + places[n], first, first_len);
