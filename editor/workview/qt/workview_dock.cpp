@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "editor/command/interpreter.h"
@@ -67,8 +68,20 @@ void show_dock(bool on) {
 }
 
 void tree_changed() {
-  if (the_dock) the_dock->rebuild();
+  if (the_dock) the_dock->changed();
 }
+
+// Marks the time the tree is inside one of its own signals.
+class InTreeSignal {
+ public:
+  explicit InTreeSignal(int& depth) : depth_(depth) { ++depth_; }
+  ~InTreeSignal() { --depth_; }
+  InTreeSignal(const InTreeSignal&) = delete;
+  InTreeSignal& operator=(const InTreeSignal&) = delete;
+
+ private:
+  int& depth_;
+};
 
 }  // namespace
 
@@ -83,8 +96,12 @@ WorkViewDock::WorkViewDock(QMainWindow* frame, std::function<void(const std::fun
   tree_->installEventFilter(this);
   tree_->viewport()->installEventFilter(this);
   setWidget(tree_);
+  // Qt expands a branch inside its own work (a click, or showing an item
+  // in a closed branch) and goes on with the branch's items after the
+  // signal: the tree is rebuilt once that is over.
   connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* view) {
     if (rebuilding_) return;
+    const InTreeSignal inside(in_tree_signal_);
     WorkViewItem* item = model_of(view);
     setCursor(Qt::WaitCursor);
     run_([item] { expand_workview_item(item); });
@@ -96,6 +113,7 @@ WorkViewDock::WorkViewDock(QMainWindow* frame, std::function<void(const std::fun
   // A double click opens; what cannot be opened expands or closes.
   tree_->setExpandsOnDoubleClick(false);
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* view) {
+    const InTreeSignal inside(in_tree_signal_);
     if (!open_selection() && view) view->setExpanded(!view->isExpanded());
   });
   rebuild();
@@ -115,6 +133,19 @@ void WorkViewDock::rebuild() {
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) expand_views(tree_->topLevelItem(i));
   if (QTreeWidgetItem* again = selected ? view_of(selected) : nullptr) tree_->setCurrentItem(again);
   rebuilding_ = false;
+}
+
+void WorkViewDock::changed() {
+  if (in_tree_signal_ == 0) {
+    rebuild();
+    return;
+  }
+  if (rebuild_waiting_) return;
+  rebuild_waiting_ = true;
+  QTimer::singleShot(0, this, [this] {
+    rebuild_waiting_ = false;
+    rebuild();
+  });
 }
 
 bool WorkViewDock::open_selection() {

@@ -22,6 +22,10 @@ class WorkViewDock : public QDockWidget {
   QTreeWidgetItem* view_of(const WorkViewItem* item) const;
   // Shows the engine's tree as it is now.
   void rebuild();
+  // The engine's tree changed: rebuilt now, or, while the tree is inside
+  // one of its own signals (Qt goes on using its items after them), once
+  // that is over.
+  void changed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -33,6 +37,8 @@ class WorkViewDock : public QDockWidget {
   QTreeWidget* tree_;
   std::function<void(const std::function<void()>&)> run_;
   bool rebuilding_ = false;
+  int in_tree_signal_ = 0;
+  bool rebuild_waiting_ = false;
 };
 
 // Installs the dock for the set option WORKVIEW: made on first use.

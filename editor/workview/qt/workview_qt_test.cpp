@@ -1,5 +1,6 @@
 // The work view's dock offscreen: shown by WORKVIEW ON, a document opened
-// from it with the space bar, an open-documents branch expanded.
+// from it with the space bar, an open-documents branch expanded, an item
+// of a closed branch selected.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -53,11 +54,20 @@ TEST_F(WorkViewWindowTest, SpaceOpensTheDocumentOfTheSelectedItem) {
   ASSERT_EQ(tree->topLevelItemCount(), 8);
   QTreeWidgetItem* notes = dock->view_of(find_workview_item("Notes"));
   ASSERT_NE(notes, nullptr);
+  // Selecting an item of a closed branch opens the branch inside Qt's own
+  // work, which goes on with the branch's items: the tree must not be
+  // rebuilt (its items deleted) until that is over.
+  int resets = 0;
+  QObject::connect(tree->model(), &QAbstractItemModel::modelAboutToBeReset, [&] { ++resets; });
   tree->setCurrentItem(notes);
+  EXPECT_EQ(resets, 0);
+  QApplication::processEvents();
+  ASSERT_EQ(tree->currentItem(), dock->view_of(find_workview_item("Notes")));
   QTest::keyClick(tree, Qt::Key_Space);
   EXPECT_EQ(current_document->name, file_.string());
   // The open documents, listed when the branch opens.
   tree->topLevelItem(0)->setExpanded(true);
+  QApplication::processEvents();
   QTreeWidgetItem* open = dock->tree()->topLevelItem(0);
   ASSERT_EQ(open->childCount(), 2);
   EXPECT_EQ(open->child(0)->toolTip(0).toStdString(), file_.string());
