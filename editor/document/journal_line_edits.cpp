@@ -78,6 +78,16 @@ int delete_line_at(Document& doc, int n) {
   return finish_at(doc, std::min(n, doc.line_count - 1));
 }
 
+int replace_line_by_lines(Document& doc, int n, const std::vector<std::string>& lines) {
+  const int added = static_cast<int>(lines.size()) - 1;
+  record_undo_range(&doc, n, n, UNDO_RANGE_CHANGED);
+  if (added > 0) record_undo_range(&doc, n + 1, n + added, UNDO_LINES_INSERTED);
+  if (put_line_text(doc, n, lines[0]) != 0) return -1;
+  for (int i = 1; i <= added; ++i)
+    if (insert_line_text(doc, n + i, lines[static_cast<std::size_t>(i)]) != 0) return -1;
+  return 0;
+}
+
 UndoRecord capture_line(Document& doc, int n) {
   UndoRecord r;
   r.line = n;

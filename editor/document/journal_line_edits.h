@@ -6,6 +6,7 @@
 // unchanged start and end, and inserted or deleted lines move the marks
 // below them.
 #include <string>
+#include <vector>
 
 #include "editor/document/document.h"
 #include "editor/document/undo_journal.h"
@@ -17,6 +18,9 @@ int put_line_text(Document& doc, int n, const std::string& text);
 // Inserts before line n, or appends when n is past the last line.
 int insert_line_text(Document& doc, int n, const std::string& text);
 int delete_line_at(Document& doc, int n);
+// Line n replaced by lines[0] and the rest inserted after it, each change
+// recorded for undo first; 0, or -1 when a line could not be stored.
+int replace_line_by_lines(Document& doc, int n, const std::vector<std::string>& lines);
 // A line record of the cursor's line (text or command line) as it is now.
 UndoRecord capture_line_record(Document& doc);
 // A line record of line n of doc as it is now.

@@ -137,6 +137,12 @@ void set_undo_range(Document* doc, int first, int last, int second, int return_l
   pending_range = {doc, first, last, second, return_line};
 }
 
+void record_undo_range(Document* doc, int first, int last, int kind) {
+  const int back = current_document ? current_document->current_line : 0;
+  set_undo_range(doc, first, last, back, back);
+  record_undo_step(kind);
+}
+
 void record_line_insert(int n) {
   if (!current_document) return;
   set_undo_range(current_document, n, n, n, n);

@@ -108,6 +108,9 @@ extern std::size_t undo_byte_limit;
 // 6-8, the range set with set_undo_range) before the change is made.
 void record_undo_step(int kind);
 void set_undo_range(Document* doc, int first, int last, int second, int return_line);
+// One step of kind 6-8 over lines first..last of doc, returning to the
+// current document's cursor line.
+void record_undo_range(Document* doc, int first, int last, int kind);
 // Records that line n of the current document is about to be inserted.
 void record_line_insert(int n);
 // Takes back the step just recorded when the change it announced failed.

@@ -34,11 +34,6 @@ Mark& active() { return *current_mark; }
 
 bool in_command_line() { return current_document && (current_document->flags & DOC_IN_COMMAND_LINE); }
 
-void record_range(Document* doc, int first, int last, int kind) {
-  const int back = current_document ? current_document->current_line : 0;
-  set_undo_range(doc, first, last, back, back);
-  record_undo_step(kind);
-}
 
 void flag_modified(Document* doc) {
   if (doc && !doc->is_work_document()) doc->flags |= DOC_MODIFIED;
@@ -162,10 +157,11 @@ int copy_block_mark(int mode) {
   }
   if (widened) set_pending_message(MSG_BLOCK_WIDENED);
   if (mode == BLOCK_MOVE_OVERLAY && S == D) {
-    record_range(D, std::min(m.top_line, L), std::max(m.bottom_line, L + h), UNDO_RANGE_CHANGED);
+    record_undo_range(D, std::min(m.top_line, L), std::max(m.bottom_line, L + h), UNDO_RANGE_CHANGED);
   } else {
-    record_range(D, L, L + h, UNDO_RANGE_CHANGED);
-    if (mode == BLOCK_EXCHANGE || mode == BLOCK_MOVE_OVERLAY) record_range(S, m.top_line, m.bottom_line, UNDO_RANGE_CHANGED);
+    record_undo_range(D, L, L + h, UNDO_RANGE_CHANGED);
+    if (mode == BLOCK_EXCHANGE || mode == BLOCK_MOVE_OVERLAY)
+      record_undo_range(S, m.top_line, m.bottom_line, UNDO_RANGE_CHANGED);
   }
   BlockLines lines;
   if (mode == BLOCK_MOVE_OVERLAY) {
@@ -240,11 +236,7 @@ int copy_char_mark() {
     out.push_back(std::move(line));
   }
   const int added = static_cast<int>(out.size()) - 1;
-  record_range(D, L, L, UNDO_RANGE_CHANGED);
-  if (added > 0) record_range(D, L + 1, L + added, UNDO_LINES_INSERTED);
-  if (put_line_text(*D, L, out[0]) != 0) return 0;
-  for (int i = 1; i <= added; ++i)
-    if (insert_line_text(*D, L + i, out[static_cast<std::size_t>(i)]) != 0) return 0;
+  if (replace_line_by_lines(*D, L, out) != 0) return 0;
   if (m.document == D) {
     if (L < m.top_line) {
       m.top_line += added;
@@ -272,7 +264,7 @@ int delete_block_mark() {
   commit_current_line();
   if (S == D && column_in_mark(D->cursor_column)) goto_mark_corner(1);
   const int C = current_document->cursor_column;
-  record_range(S, m.top_line, m.bottom_line, UNDO_RANGE_CHANGED);
+  record_undo_range(S, m.top_line, m.bottom_line, UNDO_RANGE_CHANGED);
   BlockLines lines;
   bool kept = false;
   for (int n = m.top_line; n <= m.bottom_line; ++n) {
@@ -310,7 +302,7 @@ int delete_char_mark() {
   const int top_line = m.top_line, bottom_line = m.bottom_line;
   int rc = 0;
   if (top_line == bottom_line || !kept.empty() || keep_bottom) {
-    record_range(S, top_line, top_line, UNDO_RANGE_CHANGED);
+    record_undo_range(S, top_line, top_line, UNDO_RANGE_CHANGED);
     BlockLines lines;
     lines.at(S, top_line) = kept;
     rc = lines.store();
@@ -357,7 +349,7 @@ int fill_mark(const std::string& text) {
   Document* S = m.document;
   commit_current_line();
   const int C = current_document ? current_document->cursor_column : 0;
-  record_range(S, m.top_line, m.bottom_line, UNDO_RANGE_CHANGED);
+  record_undo_range(S, m.top_line, m.bottom_line, UNDO_RANGE_CHANGED);
   BlockLines lines;
   const int tlen = static_cast<int>(text.size());
   for (int n = m.top_line; n <= m.bottom_line; ++n) {
@@ -612,8 +604,8 @@ int cmd_interchange_mark(const char*, int) {
       error_number = ERR_CURSOR_IN_MARK;
       return 0;
     }
-    record_range(D, L, L + h, UNDO_RANGE_CHANGED);
-    record_range(m.document, m.top_line, m.bottom_line, UNDO_RANGE_CHANGED);
+    record_undo_range(D, L, L + h, UNDO_RANGE_CHANGED);
+    record_undo_range(m.document, m.top_line, m.bottom_line, UNDO_RANGE_CHANGED);
     BlockLines lines;
     for (int i = 0; i <= h; ++i) {
       std::string target = lines.at(D, L + i);
@@ -674,7 +666,7 @@ int cmd_uppercase(const char* text, int length) {
   Document* S = m.document;
   commit_current_line();
   const int C = current_document ? current_document->cursor_column : 0;
-  record_range(S, m.top_line, m.bottom_line, UNDO_RANGE_CHANGED);
+  record_undo_range(S, m.top_line, m.bottom_line, UNDO_RANGE_CHANGED);
   BlockLines lines;
   for (int n = m.top_line; n <= m.bottom_line; ++n) {
     std::string& t = lines.at(S, n);

@@ -49,11 +49,6 @@ std::string columns(const std::string& text, int a, int b) {
 
 bool in_command_line() { return current_document && (current_document->flags & DOC_IN_COMMAND_LINE); }
 
-void record_range(Document* doc, int first, int last, int kind) {
-  const int back = current_document ? current_document->current_line : 0;
-  set_undo_range(doc, first, last, back, back);
-  record_undo_step(kind);
-}
 
 // The separators a wrapped paste line may break after.
 bool is_break_separator(unsigned char b) { return std::strchr(" \"/+*-().,;'?><_", b) != nullptr && b != 0; }
@@ -169,7 +164,7 @@ int paste_lines(Document* D, const std::vector<std::string>& lines) {
     if (too_long(line)) return 0;
   const int L0 = D->current_line, C = D->cursor_column;
   const int n = static_cast<int>(lines.size());
-  record_range(D, L0, L0 + n - 1, UNDO_LINES_INSERTED);
+  record_undo_range(D, L0, L0 + n - 1, UNDO_LINES_INSERTED);
   for (int i = 0; i < n; ++i)
     if (insert_line_text(*D, L0 + i, lines[static_cast<std::size_t>(i)]) != 0) return 0;
   adjust_marks_for_inserted_lines(D, L0, n);
@@ -190,8 +185,8 @@ int paste_block(Document* D, const std::vector<std::string>& rows) {
     out.push_back(std::move(t));
   }
   const int existing = std::min(n, D->line_count - L0);
-  record_range(D, L0, L0 + existing - 1, UNDO_RANGE_CHANGED);
-  if (existing < n) record_range(D, L0 + existing, L0 + n - 1, UNDO_LINES_INSERTED);
+  record_undo_range(D, L0, L0 + existing - 1, UNDO_RANGE_CHANGED);
+  if (existing < n) record_undo_range(D, L0 + existing, L0 + n - 1, UNDO_LINES_INSERTED);
   for (int i = 0; i < n; ++i) {
     const std::string& t = out[static_cast<std::size_t>(i)];
     const int rc = i < existing ? put_line_text(*D, L0 + i, t) : insert_line_text(*D, L0 + i, t);
@@ -217,11 +212,7 @@ int paste_chars(Document* D, std::vector<std::string> pieces, bool broken) {
     out.push_back(std::move(line));
   }
   const int added = static_cast<int>(out.size()) - 1;
-  record_range(D, L0, L0, UNDO_RANGE_CHANGED);
-  if (added > 0) record_range(D, L0 + 1, L0 + added, UNDO_LINES_INSERTED);
-  if (put_line_text(*D, L0, out[0]) != 0) return 0;
-  for (int i = 1; i <= added; ++i)
-    if (insert_line_text(*D, L0 + i, out[static_cast<std::size_t>(i)]) != 0) return 0;
+  if (replace_line_by_lines(*D, L0, out) != 0) return 0;
   if (added > 0) adjust_marks_for_inserted_lines(D, L0 + 1, added);
   finish(D, L0, C);
   return 1;
