@@ -28,22 +28,50 @@ int return_to(int line, int column) {
   return 0;
 }
 
+// What a grid change sets aside while it works, to be put back after.
+struct GridWork {
+  bool in_command, busy, replace;
+  int line, column;
+};
+
+// Leaves the command line and starts a grid change on the cursor's line;
+// false (the command line as it was) when that line is no table row.
+bool begin_grid_work(Document& doc, GridWork& w) {
+  commit_current_line();
+  w.in_command = leave_command_line();
+  reload_current_line();
+  if (!line_is_table_row()) {
+    if (w.in_command) enter_command_line();
+    return false;
+  }
+  w.busy = box_drawing_busy;
+  w.replace = replace_mode;
+  box_drawing_busy = true;
+  suspend_margins();
+  w.line = doc.current_line;
+  w.column = doc.cursor_column;
+  return true;
+}
+
+// Puts back what begin_grid_work set aside; the error the change itself
+// ended with.
+int end_grid_work(const GridWork& w) {
+  set_replace_mode(w.replace);
+  const int failed = error_number;
+  return_to(w.line, w.column);
+  resume_margins();
+  if (w.in_command) enter_command_line();
+  box_drawing_busy = w.busy;
+  return failed;
+}
+
 }  // namespace
 
 static int enlarge_vgrid() {
   Document* doc = current_document;
   if (!doc) return -1;
-  commit_current_line();
-  const bool in_command = leave_command_line();
-  reload_current_line();
-  if (!line_is_table_row()) {
-    if (in_command) enter_command_line();
-    return 0;
-  }
-  const bool busy = box_drawing_busy, replace = replace_mode;
-  box_drawing_busy = true;
-  suspend_margins();
-  const int line = doc->current_line, column = doc->cursor_column;
+  GridWork work;
+  if (!begin_grid_work(*doc, work)) return 0;
   bool found = false;
   for (;;) {
     if (find_box_glyph_column(kSeparatorKinds) >= 0) {
@@ -64,13 +92,7 @@ static int enlarge_vgrid() {
       draw_step(DRAW_NONE);
     }
   }
-  set_replace_mode(replace);
-  const int moved = error_number;
-  return_to(line, column);
-  resume_margins();
-  if (in_command) enter_command_line();
-  box_drawing_busy = busy;
-  if (moved != 0) error_number = moved;
+  if (const int moved = end_grid_work(work); moved != 0) error_number = moved;
   return error_number != 0 ? -1 : 0;
 }
 
@@ -108,17 +130,9 @@ int widen_line(int column) {
 static int enlarge_hgrid() {
   Document* doc = current_document;
   if (!doc) return -1;
-  commit_current_line();
-  const bool in_command = leave_command_line();
-  reload_current_line();
-  if (!line_is_table_row()) {
-    if (in_command) enter_command_line();
-    return 0;
-  }
-  const bool busy = box_drawing_busy, replace = replace_mode;
-  box_drawing_busy = true;
-  suspend_margins();
-  const int line = doc->current_line, column = doc->cursor_column;
+  GridWork work;
+  if (!begin_grid_work(*doc, work)) return 0;
+  const int column = work.column;
   // Up to the table's first line.
   while (doc->current_line > 0) {
     if (cursor_up_one() != 0) break;
@@ -134,12 +148,7 @@ static int enlarge_hgrid() {
     if (cursor_down_one() != 0) break;
     if (line_length == 0) break;
   }
-  set_replace_mode(replace);
-  const int failed = error_number;
-  return_to(line, column);
-  resume_margins();
-  if (in_command) enter_command_line();
-  box_drawing_busy = busy;
+  const int failed = end_grid_work(work);
   error_number = failed;
   return failed != 0 ? -1 : 0;
 }
