@@ -183,8 +183,14 @@ void FixIndex::fill_pair_groups() {
   pair_group_bits_ = bits;
 }
 
+const char* FixIndex::group_of(std::uint32_t first, std::uint32_t second) const {
+  const unsigned h = second_pair_hash(first, second);
+  return second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr;
+}
+
 std::int32_t FixIndex::single_row(std::uint32_t code) const {
-  const auto at = std::lower_bound(single_rows_.begin(), single_rows_.end(), std::pair<std::uint32_t, std::int32_t>(code, INT32_MIN));
+  const auto at = std::lower_bound(single_rows_.begin(), single_rows_.end(),
+                                   std::pair<std::uint32_t, std::int32_t>(code, INT32_MIN));
   return at != single_rows_.end() && at->first == code ? at->second : -1;
 }
 
@@ -368,9 +374,7 @@ std::size_t FixIndex::apply_window(const char* text, std::size_t n, std::size_t 
 FixIndex::Found FixIndex::match_in_input(const CodeTables::Lookup& table, const unsigned char* in,
                                         std::size_t pos, unsigned first, unsigned first_len,
                                         unsigned second) const {
-  const unsigned h = second_pair_hash(first, second);
-  return match_group(table, in, pos, first, first_len, second,
-                     second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr);
+  return match_group(table, in, pos, first, first_len, second, group_of(first, second));
 }
 
 FixIndex::Found FixIndex::match_group(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
@@ -492,9 +496,7 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
     __builtin_prefetch(&pair_groups_[group_hash(pairs_at[n], pair_group_bits_)]);
   const char* groups[kBlockBytes];
   for (std::size_t n = 0; n < count; ++n) {
-    const unsigned first = pairs_at[n] >> 16, second = pairs_at[n] & 0xFFFF;
-    const unsigned h = second_pair_hash(first, second);
-    groups[n] = any_groups && (second_pair_bits_[h / 64] >> (h % 64) & 1) ? find_group(first, second) : nullptr;
+    groups[n] = group_of(pairs_at[n] >> 16, pairs_at[n] & 0xFFFF);
     if (groups[n]) {
       __builtin_prefetch(groups[n]);
       __builtin_prefetch(groups[n] + 64);

@@ -210,6 +210,9 @@ class FixIndex {
   void fill_pair_groups();
   // The group's place in group_rests_, or null.
   const char* find_group(std::uint32_t first, std::uint32_t second) const;
+  // The same behind the second pair filter, which most pairs that passed
+  // the first by chance fail.
+  const char* group_of(std::uint32_t first, std::uint32_t second) const;
   std::vector<std::int32_t> rows_;
   // Each group as its rows' range in rows_ (begin, end), then its rows in
   // turn, each as what its source holds after its first two characters
