@@ -1,21 +1,21 @@
 #!/usr/bin/env python3
 """Lists every include in the editor's product code that breaks the room order.
 
-The order, bottom to top: core (0) < document (1) < command (2) < links (3)
-< shell (4) < feature rooms (5) < any qt/ folder (6) < the files in editor/
-itself (7, the programs). A feature room may include a sibling feature room
-only when the two do not form a circle, and only qt/ folders include Qt.
-Tests (tests/) and benchmarks (bench/) may include anything. Prints one
-line per offending include (file:line) and exits 1 when any exist.
+The order is editor_rooms.py's. Every spelling of an include is resolved to
+the file it names, as the compiler would find it: quoted names beside the
+including file first, then from ROOT (the include path), angle brackets from
+ROOT, with "." and ".." folded. Only qt/ folders include Qt. Tests (tests/)
+and benchmarks (bench/) may include anything. Prints one line per offending
+include (file:line) and exits 1 when any exist.
 Usage: check_layers.py [ROOT]   (ROOT holds editor/; the project by default)
 """
 import os
 import re
 import sys
 
-RANKS = {"core": 0, "document": 1, "command": 2, "links": 3, "shell": 4}
-FEATURE, QT, MAIN = 5, 6, 7
-INCLUDE = re.compile(r'^\s*#\s*include\s*"editor/([^"]+)"')
+from editor_rooms import FEATURE, MAIN, QT, rank_of
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<Q')
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c")
 
@@ -29,7 +29,24 @@ def room_of(relative):
         return ("main", MAIN)
     if "qt" in parts[:-1]:
         return (parts[0] + "/qt" if parts[0] != "qt" else "qt", QT)
-    return (parts[0], RANKS.get(parts[0], FEATURE))
+    return (parts[0], rank_of(parts[0]))
+
+
+def included_file(root, including, match):
+    """The include's target as a path below ROOT ("editor/shell/cells.h"),
+    or None when it lies outside ROOT."""
+    quoted, angled = match.group(1), match.group(2)
+    name = quoted if quoted is not None else angled
+    if quoted is not None:
+        beside = os.path.normpath(os.path.join(os.path.dirname(including), name))
+        if os.path.isfile(beside):
+            return relative_to(root, beside)
+    return relative_to(root, os.path.normpath(os.path.join(root, name)))
+
+
+def relative_to(root, path):
+    relative = os.path.relpath(path, root).replace(os.sep, "/")
+    return None if relative.startswith("../") else relative
 
 
 def find_cycle(edges):
@@ -83,13 +100,17 @@ def main():
                     match = INCLUDE.match(line)
                     if not match:
                         continue
-                    target = room_of(match.group(1))
+                    included = included_file(root, path, match)
+                    if included is None or not included.startswith("editor/"):
+                        continue
+                    included = included[len("editor/"):]
+                    target = room_of(included)
                     if target is None or target[0] == own[0]:
                         continue
                     where = f"editor/{relative}:{number}"
                     if target[1] > own[1]:
                         problems.append(f"{where}: {own[0]} ({own[1]}) includes "
-                                        f"editor/{match.group(1)} ({target[0]}, {target[1]})")
+                                        f"editor/{included} ({target[0]}, {target[1]})")
                     elif target[1] == own[1] == FEATURE:
                         sibling_edges.setdefault(own[0], set()).add(target[0])
                         sibling_lines.setdefault((own[0], target[0]), []).append(where)

@@ -4,17 +4,14 @@ a room above the caller's, from the rooms' object files.
 
 Usage: check_room_links.py ROOM=OBJECTS [ROOM=OBJECTS ...]
 OBJECTS is the room's object files separated by ";" (CMake's
-$<TARGET_OBJECTS:...>). The ranks are those of check_layers.py: core (0) <
-document (1) < command (2) < links (3) < shell (4) < feature rooms (5) <
-session (6, the composition). Prints one line per reference and exits 1
-when any exist.
+$<TARGET_OBJECTS:...>). The ranks are editor_rooms.py's, as for the include
+guard. Prints one line per reference and exits 1 when any exist.
 """
 import os
 import subprocess
 import sys
 
-RANKS = {"core": 0, "document": 1, "command": 2, "links": 3, "shell": 4, "session": 6}
-FEATURE = 5
+from editor_rooms import rank_of
 
 
 def symbols(objects):
@@ -59,13 +56,13 @@ def main():
                 owner.setdefault(name, (room, obj))
     problems = []
     for room in sorted(rooms):
-        rank = RANKS.get(room, FEATURE)
+        rank = rank_of(room)
         for obj, names in sorted(uses[room].items()):
             for name in sorted(names):
                 if name not in owner:
                     continue
                 target, where = owner[name]
-                if target != room and RANKS.get(target, FEATURE) > rank:
+                if target != room and rank_of(target) > rank:
                     problems.append(f"{source_of(obj)}: {room} uses {name} of {source_of(where)} ({target})")
     for problem in problems:
         print(problem)

@@ -59,9 +59,22 @@ TEST_F(Loader, AnEmptyListFinishesToo) {
 
 TEST_F(Loader, DestroyedWhileReading) {
   auto early = std::make_unique<ThumbnailLoader>();
+  int early_results = 0;
+  QObject receiver;
+  QObject::connect(early.get(), &ThumbnailLoader::thumbnailReady, &receiver, [&] { ++early_results; });
   early->start(paths, Qt::lightGray, 4);
-  early.reset();  // joins its workers; nothing arrives afterwards
-  test::wait_until([] { return false; }, 20);
+  test::wait_until([&] { return early_results > 0; });
+  early.reset();  // joins its workers mid-run
+  const int at_destruction = early_results;
+
+  // Nothing of the destroyed run arrives afterwards, neither to its own
+  // listeners nor mixed into the next run's results.
+  loader.start(paths, Qt::lightGray, 4);
+  ASSERT_TRUE(test::wait_until([&] { return finished == 1; }));
+  test::wait_until([] { return false; }, 50);
+  EXPECT_EQ(early_results, at_destruction);
+  ASSERT_EQ(results.size(), paths.size());
+  for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].index, static_cast<int>(i));
 }
 
 }  // namespace

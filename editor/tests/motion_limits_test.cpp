@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/errors.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
@@ -60,9 +62,23 @@ TEST_F(MotionLimits, TheLargestCountsGoToTheEnds) {
 }
 
 TEST_F(MotionLimits, MatchRefusesPositionsOffTheScreen) {
-  for (const char* macro : {"[match -2147483648 1 x]", "[match 1 -2147483648 x]", "[match 2147483647 2147483647 x]"}) {
-    SCOPED_TRACE(macro);
-    run(macro);  // an error or no match; never a wrapped position
+  // Before the grid: a bad command. Past it: no cells, so no match. Never a
+  // wrapped position that reads some other cell.
+  const struct {
+    const char* macro;
+    int error;
+  } cases[] = {{"[match -2147483648 1 x]", ERR_BAD_COMMAND},
+               {"[match 1 -2147483648 x]", ERR_BAD_COMMAND},
+               {"[match 0 1 x]", ERR_BAD_COMMAND},
+               {"[match 2147483647 2147483647 x]", 0},
+               {"[match 1 2147483647 x]", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.macro);
+    command_results.found = 1;  // a match left from before would show through
+    EXPECT_EQ(run(c.macro), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(command_results.found, 0);
+    }
   }
 }
 
