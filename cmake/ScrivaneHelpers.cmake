@@ -38,3 +38,12 @@ function(scrivane_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# scrivane_program_data(FILE ...)
+# Files the build makes in the program folder (bin/, or a folder in it) for
+# the programs to read at run time. The install puts exactly these beside the
+# installed programs: anything else there (a build tool's source text, a log
+# a test run left) stays behind.
+function(scrivane_program_data)
+  set_property(GLOBAL APPEND PROPERTY SCRIVANE_PROGRAM_DATA ${ARGN})
+endfunction()

@@ -120,6 +120,13 @@ int run_editor_program(int argc, char** argv, const std::filesystem::path& progr
     return asked;
   if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return run_headless_mode(argc, argv);
   StartupArguments args;
-  if (parse_program_arguments(words, args) && args.batch_mode) return run_startup(words);
+  std::string wrong;
+  // A wrong switch is answered here, before any window or display is asked
+  // for: a batch run (/B) never needs one, also to hear that.
+  if (!parse_program_arguments(words, args, &wrong)) {
+    std::fprintf(stderr, "scrivane: Argument Error\n");
+    return platform::answer_usage({platform::UsageAsk::wrong_switch, wrong}, "scrivane", kUsage);
+  }
+  if (args.batch_mode) return run_startup(words);
   return window_run(argc, argv);
 }

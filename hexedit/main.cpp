@@ -3,6 +3,7 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,11 @@ constexpr char kUsage[] =
     "usage: octrune [FILE] [-r] [-c] [-p] [-w]\n"
     "Hex editor with a single-byte or Big5 text column. -r read-only, -c Big5 text,\n"
     "-p print the file, -w no window (end when the switches are done). Switches may\n"
-    "also begin with \"/\"; with more than one argument the first is the file.\n";
+    "also begin with \"/\" and stand before or after the file; \"-\" and another\n"
+    "letter is ignored with a warning.\n";
 
-// "-" and one letter is a switch of the program's (an unknown letter is
-// ignored, as it always was).
+// "-" and one letter is a switch of the program's; one it does not know is
+// ignored with a warning, as a caller may pass one (as "-P").
 bool own_switch(std::string_view word) { return word.size() == 2 && std::isalpha(static_cast<unsigned char>(word[1])); }
 
 }  // namespace
@@ -34,6 +36,16 @@ int main(int argc, char** argv) {
       asked >= 0)
     return asked;
   const octrune::CommandLine cl = octrune::ParseCommandLine(args);
+  for (const std::string& word : cl.ignored) {
+    if (word.size() == 2 && word[0] == '-')
+      std::fprintf(stderr, "octrune: %s is no switch of octrune (-r, -c, -p, -w); ignored\n", word.c_str());
+    else
+      std::fprintf(stderr, "octrune: %s: only one file is opened (%s); ignored\n", word.c_str(), cl.file.c_str());
+  }
+  if (cl.close_when_done && !cl.has_file) {
+    std::fprintf(stderr, "octrune: no file named: nothing to do without a window\n");
+    return 1;
+  }
   // A run without a window needs no display; the window does.
   if (cl.close_when_done)
     platform::use_windowless_platform_without_display();

@@ -2,6 +2,7 @@
 //   postrel [data INI or e-mail address] [/send] [/noerr]
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 
 #include "mail/app/startup.h"
 #include "mail/gui/windows.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     return asked;
   postrel::Program program;
   program.cmd = postrel::ParseCommandLine(args);
+  for (const std::string& word : program.cmd.ignored)
+    std::fprintf(stderr, "postrel: %s is no switch of postrel (/send, /noerr); ignored\n", word.c_str());
   // An unattended send shows no window and must run where there is no
   // display (cron, ssh); the composer needs one.
   if (program.cmd.send_mode)

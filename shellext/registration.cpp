@@ -25,6 +25,11 @@ std::string handler_key() {
 }
 std::string typelib_key() { return "TypeLib\\" + guid_text(LIBID_Contexo); }
 
+// The HomeDir that registration wrote itself (none was set), kept beside the
+// class so that unregistering takes it away again and leaves one the user
+// or an installer set.
+constexpr const char* kHomeDirWritten = "HomeDirWritten";
+
 // Removes the keys on a path that registration may have created and that
 // are now empty, from the deepest up.
 void prune_empty(RegistryRoot root, std::string key) {
@@ -182,7 +187,9 @@ bool register_server(const std::string& library_path) {
     std::error_code ec;
     if (library_path.empty() || !std::filesystem::is_regular_file(beside / kEditorProgram, ec)) return false;
     home = beside.string();
-    if (!platform::registry_set_string(RegistryRoot::LocalMachine, kHomeKey, "HomeDir", *home)) return false;
+    if (!platform::registry_set_string(RegistryRoot::LocalMachine, kHomeKey, "HomeDir", *home) ||
+        !platform::registry_set_string(RegistryRoot::ClassesRoot, class_key(), kHomeDirWritten, *home))
+      return false;
   }
   auto path = desktop_entry_path();
   if (path.empty()) return false;
@@ -196,6 +203,11 @@ bool register_server(const std::string& library_path) {
 
 bool unregister_server() {
   const std::string clsid = guid_text(CLSID_SxContextMenu1);
+  const auto written = platform::registry_get_string(RegistryRoot::ClassesRoot, class_key(), kHomeDirWritten);
+  if (written && platform::registry_get_string(RegistryRoot::LocalMachine, kHomeKey, "HomeDir") == written) {
+    platform::registry_delete_value(RegistryRoot::LocalMachine, kHomeKey, "HomeDir");
+    prune_empty(RegistryRoot::LocalMachine, kHomeKey);
+  }
   platform::registry_delete_key(RegistryRoot::ClassesRoot, class_key());
   platform::registry_delete_key(RegistryRoot::ClassesRoot, handler_key());
   platform::registry_delete_key(RegistryRoot::ClassesRoot, typelib_key());
@@ -210,6 +222,15 @@ bool unregister_server() {
     std::error_code ec;
     if (!path.empty()) std::filesystem::remove(path, ec);
     ok = ok && !ec;
+  }
+  // The folders made for the entries, once nothing else is in them, deepest
+  // first; the data folder itself stays.
+  if (const std::filesystem::path base = data_home(); !base.empty()) {
+    for (const char* folder : {"applications", "kio/servicemenus", "kio", "nemo/actions", "nemo",
+                               "nautilus/scripts", "nautilus"}) {
+      std::error_code ec;
+      if (std::filesystem::is_empty(base / folder, ec) && !ec) std::filesystem::remove(base / folder, ec);
+    }
   }
   return ok;
 }

@@ -47,6 +47,27 @@ printf '[top]' > "$work/good.pro"
 printf '[top][no such command]' > "$work/bad.pro"
 run octrune "$work/a.txt" -P -w
 check "octrune takes one-letter switches as its own (an unknown letter is ignored)" test "$status" -eq 0
+
+# What each program does with a switch it does not know, a switch before the
+# file and a file that is not there; none asks for a display.
+while IFS='|' read -r what want said words; do
+  eval "argv=($words)"
+  run "${argv[@]}"
+  check "$what: status $want (got $status)" test "$status" -eq "$want"
+  [ -z "$said" ] || check "$what: says \"$said\"" grep -qF -- "$said" "$work/err"
+  check "$what: asks for no display" eval '! grep -q "no display" "$work/err"'
+done <<'EOF_CASES'
+octrune: a switch before the file|0||octrune -c a.txt -w
+octrune: an unknown letter is ignored, with a warning|0|octrune: -z is no switch of octrune|octrune a.txt -z -w
+octrune: a second file is not opened|0|octrune: b.txt: only one file is opened|octrune a.txt b.txt -w
+octrune: a missing file ends a run without a window|1|Cannot open file: missing.bin|octrune missing.bin -w
+prentis: a switch it does not know is ignored, with a warning|0|prentis: /Q is no switch of prentis; ignored|prentis a.txt /Q "/XP='q.pdf'"
+postrel: a switch it does not know is ignored, with a warning|1|postrel: /Q is no switch of postrel|postrel none.ini /send /Q
+scrivane: a wrong switch in a batch run|2|unknown switch /Q|scrivane /B /Q
+scrivane: a wrong switch before /B|2|usage: scrivane|scrivane /Q /B a.txt
+scrivane: a wrong switch of a window run|2|unknown switch /Q|scrivane /Q a.txt
+EOF_CASES
+check "prentis exported despite the switch it ignored" test -s "$work/q.pdf"
 run scrivane --headless good.pro a.txt
 check "scrivane --headless: status 0 when the macro ran" test "$status" -eq 0
 run scrivane --headless bad.pro a.txt

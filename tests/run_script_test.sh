@@ -39,13 +39,33 @@ FAKE
 cat > "$work/fake/dpkg-query" <<'FAKE'
 #!/usr/bin/env bash
 echo "dpkg-query ${*: -1}" >> "$FAKE_LOG"
-printf 'install ok installed'
+# Every package is installed but those named in $FAKE_MISSING.
+[[ " ${FAKE_MISSING:-} " == *" ${*: -1} "* ]] || printf 'install ok installed'
 FAKE
-for tool in apt-get sudo; do
-  printf '#!/bin/sh\necho "%s $*" >> "$FAKE_LOG"\n' "$tool" > "$work/fake/$tool"
-done
+cat > "$work/fake/apt-get" <<'FAKE'
+#!/usr/bin/env bash
+echo "apt-get $*" >> "$FAKE_LOG"
+# An update that meets the lists' lock taken a moment before: it fails, and
+# the lock is held until the next look.
+if [[ " $* " == *" update "* && -e $FAKE_STATE/update-fails ]]; then
+  rm "$FAKE_STATE/update-fails"
+  echo "/var/lib/apt/lists/lock apt-get 4343" > "$FAKE_STATE/held"
+  exit 100
+fi
+FAKE
+cat > "$work/fake/lslocks" <<'FAKE'
+#!/usr/bin/env bash
+# A lock named in $FAKE_STATE/held is reported once, then let go.
+echo "lslocks" >> "$FAKE_LOG"
+if [ -e "$FAKE_STATE/held" ]; then
+  cat "$FAKE_STATE/held"
+  rm "$FAKE_STATE/held"
+fi
+FAKE
+printf '#!/bin/sh\necho "sudo $*" >> "$FAKE_LOG"\nexec "$@"\n' > "$work/fake/sudo"
 chmod +x "$work/fake"/*
-export FAKE_LOG=$log PATH="$work/fake:$PATH"
+mkdir -p "$work/state"
+export FAKE_LOG=$log FAKE_STATE=$work/state PATH="$work/fake:$PATH"
 
 # The user starts it from a folder of their own.
 caller=$work/caller
@@ -91,5 +111,23 @@ check "a build folder configured with tests is configured for running" logged "c
 rm "$tree/build/build.ninja"
 start
 check "a build folder without build.ninja is configured" logged "cmake -S . -B build"
+
+# The package manager's lock, held by the automatic upgrade of a fresh
+# machine: setup waits for it and says so, and asks apt to wait for the dpkg
+# lock too; an update that meets the lists' lock after the look waits and
+# runs again.
+setup() { : > "$log"; FAKE_MISSING=extra-package bash "$tree/scripts/setup.sh" > "$work/out" 2>&1; }
+echo "/var/lib/dpkg/lock-frontend unattended-upgr 4242" > "$work/state/held"
+setup
+check "setup waits for a held lock and ends well" test $? -eq 0
+check "setup says what it waits for" \
+  grep -q "waiting for the package manager: unattended-upgr (process 4242) holds /var/lib/dpkg/lock-frontend" "$work/out"
+check "apt updates only once the lock is free" test "$(grep -m1 -n 'update' "$log" | cut -d: -f1)" -gt 2
+check "apt waits for the dpkg lock" logged "apt-get -o DPkg::Lock::Timeout=[0-9]* install -y --no-install-recommends .*extra-package"
+touch "$work/state/update-fails"
+setup
+check "an update that met the lock waits and runs again" test "$(grep -c 'apt-get .* update' "$log")" -eq 2
+check "and says what it waited for" grep -q "apt-get (process 4343) holds /var/lib/apt/lists/lock" "$work/out"
+check "then installs" logged "apt-get .* install .*extra-package"
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

@@ -37,10 +37,16 @@ unsigned byte_at(std::string_view head, std::size_t i) {
 
 // Opens for reading; a folder or anything but a plain file is refused here,
 // before a reader could block on it (a FIFO) or misread it.
-int open_picture(const std::string& path, std::string& why) {
-  std::string error;
-  const int fd = platform::open_regular_file(path, error);
-  if (fd < 0) why = errno == ENXIO || errno == EISDIR ? "not a plain file" : std::strerror(errno);
+// Opens a picture file; on failure error says why: a folder, a pipe or a
+// device is no picture (BadFormat), a file that is gone or not ours to read
+// cannot be opened (CannotOpen).
+int open_picture(const std::string& path, std::string& why, PictureError& error) {
+  std::string detail;
+  const int fd = platform::open_regular_file(path, detail);
+  if (fd >= 0) return fd;
+  const bool not_plain = errno == ENXIO || errno == EISDIR;
+  why = not_plain ? "not a plain file" : std::strerror(errno);
+  error = not_plain ? PictureError::BadFormat : PictureError::CannotOpen;
   return fd;
 }
 
@@ -215,11 +221,8 @@ void play_metafile(const std::string& path, const SizeWanted& wanted, PictureRes
 
 PictureResult read_picture(const std::string& path, const SizeWanted& wanted) {
   PictureResult result;
-  const int fd = open_picture(path, result.detail);
-  if (fd < 0) {
-    result.error = PictureError::CannotOpen;
-    return result;
-  }
+  const int fd = open_picture(path, result.detail, result.error);
+  if (fd < 0) return result;
   result.format = sniff_picture(read_head(fd));
   switch (result.format) {
     case PictureFormat::Jpeg:

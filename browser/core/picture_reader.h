@@ -17,8 +17,8 @@ enum class PictureFormat { Unknown, Jpeg, QtReadable, Pcx, Metafile };
 
 enum class PictureError {
   None,
-  CannotOpen,   // missing, a folder, no permission
-  BadFormat,    // not a picture we know, or its data is broken
+  CannotOpen,   // missing, no permission
+  BadFormat,    // not a picture we know (a folder or a device neither), or broken
   Unsupported,  // recognised, but no reader here
   TooLarge,     // decoding would need more memory than allowed
 };

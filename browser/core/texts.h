@@ -13,6 +13,7 @@ inline const QString too_large = QStringLiteral("圖檔太大，無法讀取 (to
 inline const QString cannot_open = QStringLiteral("無法開啟檔案");
 inline const QString cannot_list = QStringLiteral("無法讀取資料夾");
 inline const QString cannot_select = QStringLiteral("無法開啟資料夾：");
+inline const QString not_found = QStringLiteral("找不到檔案或資料夾：");
 inline const QString cancel_question = QStringLiteral("你要中斷讀檔嗎？");
 inline const QString ask_caption = QStringLiteral("詢問");
 inline const QString cancel_button = QStringLiteral("取消");

@@ -106,7 +106,7 @@ TEST_F(Browser, BrowsesAFolderShowingWhatItCanAndSayingWhatItCannot) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_TRUE(told[0].first.startsWith(texts::format_error));
   EXPECT_TRUE(told[0].first.contains("g.jpg"));
-  EXPECT_TRUE(told[0].first.contains("x.bmp"));
+  EXPECT_TRUE(told[0].first.contains(QStringLiteral("x.bmp: ") + texts::format_error)) << told[0].first.toStdString();
 
   // Selecting a thumbnail previews it at most 180 wide.
   form->ListView1->setCurrentRow(2);
@@ -443,12 +443,20 @@ TEST_F(Browser, RightEdgeModeKeepsItsOwnGeometry) {
   EXPECT_FALSE(read_geometry(false));
 }
 
+// A name that is not there is reported as not found, not as a folder that
+// cannot be opened: it may have been meant as a picture.
 TEST_F(Browser, AnArgumentThatIsNeitherFileNorFolderIsReported) {
-  auto form = make({pictures.path() + "/missing"});
-  form->show();
-  ASSERT_TRUE(test::wait_until([&] { return form->activationCount() == 1; }));
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_TRUE(told[0].first.startsWith(texts::cannot_select));
+  for (const std::string name : {"missing.png", "missing"}) {
+    SCOPED_TRACE(name);
+    told.clear();
+    auto form = make({pictures.path() + "/" + name});
+    form->show();
+    ASSERT_TRUE(test::wait_until([&] { return form->activationCount() == 1; }));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].first.startsWith(texts::not_found)) << told[0].first.toStdString();
+    EXPECT_TRUE(told[0].first.endsWith(QString::fromStdString(name)));
+    form->close();
+  }
 }
 
 // The real program as a second start, through the one hand-over channel.

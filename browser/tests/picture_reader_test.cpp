@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <sys/stat.h>
 
 #include "browser/core/picture_reader.h"
 #include "browser/core/thumbnail.h"
@@ -163,9 +164,14 @@ TEST(PictureReader, HugePngHeaderDoesNotDecodeAtFullSize) {
   }
 }
 
-TEST(PictureReader, FoldersAndMissingFilesCannotBeOpened) {
+// A folder or a pipe named like a picture is no picture; a file that is not
+// there cannot be opened.
+TEST(PictureReader, FoldersArePicturesOfNoFormatAndMissingFilesCannotBeOpened) {
   test::Folder folder;
-  EXPECT_EQ(read_picture(folder.make_folder("x.bmp")).error, PictureError::CannotOpen);
+  EXPECT_EQ(read_picture(folder.make_folder("x.bmp")).error, PictureError::BadFormat);
+  const std::string pipe = folder.path() + "/p.jpg";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(read_picture(pipe).error, PictureError::BadFormat);
   EXPECT_EQ(read_picture(folder.path() + "/missing.jpg").error, PictureError::CannotOpen);
 }
 

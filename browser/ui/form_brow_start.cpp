@@ -26,6 +26,11 @@ bool is_existing_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
 std::string program_folder() {
   std::string folder = platform::program_folder().string();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -68,8 +73,12 @@ void TFormBrow::FormActivate() {
     } else {
       ViewerOnly = false;
       PageControl1->setCurrentWidget(TabSheet1);
+      // A name that is nowhere is not called a folder: it may well have
+      // been meant as a picture.
       if (!SelectFolder(ArgText))
-        prompts_.inform(texts::cannot_select + QFile::decodeName(QByteArray::fromStdString(ArgText)), texts::title);
+        prompts_.inform((exists(ArgText) ? texts::cannot_select : texts::not_found) +
+                            QFile::decodeName(QByteArray::fromStdString(ArgText)),
+                        texts::title);
     }
   }
   std::optional<WindowGeometry> g = read_geometry(RightMode);

@@ -177,14 +177,18 @@ bool parse_command_line(const std::string& text, StartupArguments& args) {
   return scan_command_line(text, args);
 }
 
-bool parse_program_arguments(const std::vector<std::string>& words, StartupArguments& args) {
+bool parse_program_arguments(const std::vector<std::string>& words, StartupArguments& args,
+                             std::string* wrong) {
   start_parse(args);
   bool names_only = false;
   for (const std::string& word : words) {
     if (!names_only && word == "--") {
       names_only = true;
     } else if (!names_only && is_switch_word(word)) {
-      if (!take_switch_word(word, args)) return false;
+      if (!take_switch_word(word, args)) {
+        if (wrong) *wrong = word;
+        return false;
+      }
     } else {
       add_name(args, engine_file_name(word));
     }

@@ -45,7 +45,9 @@ bool parse_command_line(const std::string& text, StartupArguments& args);
 // /X= is the rest of its word (one pair of enclosing quotes dropped); a
 // file-name word is taken whole, converted to the engine's Big5 when it
 // converts back unchanged. Names are not cut: a cut name is another file.
-bool parse_program_arguments(const std::vector<std::string>& words, StartupArguments& args);
+// On a wrong switch, wrong (when given) receives its word.
+bool parse_program_arguments(const std::vector<std::string>& words, StartupArguments& args,
+                             std::string* wrong = nullptr);
 // True for a program argument shaped like a switch ("/B", "/x=..."), right
 // or wrong: "/" at the start of the word, one letter, then "=" or the end.
 bool is_switch_word(const std::string& word);

@@ -310,7 +310,12 @@ void TForm1::ReportRefusal() {
 
 int TForm1::ApplyCommandLine(const CommandLine& cl) {
   int status = 0;
-  if (cl.has_file && !LoadFile(QString::fromStdString(cl.file), false)) status = 1;
+  // A file that is not there is passed over in the window, which opens
+  // empty; a run without a window has nothing to work on and says so.
+  std::error_code ec;
+  const bool missing = cl.has_file && !std::filesystem::exists(cl.file, ec);
+  if (cl.has_file && !(missing && !cl.close_when_done) && !LoadFile(QString::fromStdString(cl.file), false))
+    status = 1;
   if (cl.read_only) {
     read_only_locked_ = true;
     editor_.SetReadOnly(true);

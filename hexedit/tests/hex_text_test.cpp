@@ -54,24 +54,32 @@ TEST(CommandLine, SwitchesAndFileName) {
     std::vector<std::string> args;
     std::string file;
     bool r, c, p, w;
+    std::vector<std::string> ignored;
   };
   const Case cases[] = {
-      {{"a.bin"}, "a.bin", false, false, false, false},
-      {{"-r"}, "-r", false, false, false, false},  // a single argument is a name
-      {{"a.bin", "-r", "/c"}, "a.bin", true, true, false, false},
-      {{"a.bin", "-p", "-w"}, "a.bin", false, false, true, true},
-      {{"a.bin", "-P", "-rw"}, "a.bin", false, false, false, false},
-      {{"-r", "-c"}, "-r", true, true, false, false},
-      {{"-w"}, "-w", false, false, false, true},
+      {{"a.bin"}, "a.bin", false, false, false, false, {}},
+      {{"a.bin", "-r", "/c"}, "a.bin", true, true, false, false, {}},
+      {{"a.bin", "-p", "-w"}, "a.bin", false, false, true, true, {}},
+      // Switches before the file, or alone.
+      {{"-c", "hex1.txt"}, "hex1.txt", false, true, false, false, {}},
+      {{"-r"}, "", true, false, false, false, {}},
+      {{"-r", "-c"}, "", true, true, false, false, {}},
+      {{"-w"}, "", false, false, false, true, {}},
+      // An unknown letter after "-" does nothing; after "/" it is a path.
+      {{"a.bin", "-P", "-z"}, "a.bin", false, false, false, false, {"-P", "-z"}},
+      {{"/P", "-r"}, "/P", true, false, false, false, {}},
+      {{"a.bin", "b.bin", "/P"}, "a.bin", false, false, false, false, {"b.bin", "/P"}},
   };
   for (const Case& c : cases) {
     auto cl = ParseCommandLine(c.args);
-    SCOPED_TRACE(c.args.size());
+    SCOPED_TRACE(c.args.front());
     EXPECT_EQ(cl.file, c.file);
+    EXPECT_EQ(cl.has_file, !c.file.empty());
     EXPECT_EQ(cl.read_only, c.r);
     EXPECT_EQ(cl.big5, c.c);
     EXPECT_EQ(cl.print, c.p);
     EXPECT_EQ(cl.close_when_done, c.w);
+    EXPECT_EQ(cl.ignored, c.ignored);
   }
   EXPECT_FALSE(ParseCommandLine({}).has_file);
 }

@@ -260,14 +260,29 @@ TEST_F(MainWindowTest, TextSearchAndPasteTakeChineseAsBig5) {
   EXPECT_EQ(Data(), "78A4A4A4A4");
 }
 
-TEST_F(MainWindowTest, BadFilesOnTheCommandLineGiveAMessage) {
-  for (const std::string& name : {(dir / "missing.bin").string(), std::string("/dev/zero"),
-                                  dir.path().string()}) {
-    SCOPED_TRACE(name);
+// A file that is not there is passed over by the window, which opens empty;
+// a run without a window fails and says why. A file that is there but
+// cannot be opened (a device, a folder) gives a message either way.
+TEST_F(MainWindowTest, FilesOnTheCommandLineThatCannotBeOpened) {
+  const std::string missing = (dir / "missing.bin").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool message;
+  } cases[] = {
+      {{missing}, 0, false},
+      {{missing, "-w"}, 1, true},
+      {{"/dev/zero"}, 1, true},
+      {{dir.path().string()}, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " -w" : ""));
     script.errors.clear();
-    EXPECT_EQ(form->ApplyCommandLine(ParseCommandLine({name})), 1);
-    ASSERT_EQ(script.errors.size(), 1);
-    EXPECT_TRUE(script.errors[0].startsWith("Cannot open file\r\n"));
+    EXPECT_EQ(form->ApplyCommandLine(ParseCommandLine(c.args)), c.status);
+    ASSERT_EQ(script.errors.size(), qsizetype{c.message ? 1 : 0});
+    if (c.message) {
+      EXPECT_TRUE(script.errors[0].startsWith("Cannot open file\r\n"));
+    }
     EXPECT_EQ(Ed().FileName(), "Untitled");
   }
 }
@@ -334,7 +349,8 @@ TEST(Program, RunsWithoutAWindowAndEnds) {
   struct Case { QStringList args; int status; const char* says; };
   const Case cases[] = {
       {{file, "-w"}, 0, ""},
-      {{"-w"}, 1, "Cannot open file"},
+      {{"-w"}, 1, "no file named"},
+      {{"-c", "-w", file}, 0, ""},  // switches before the file
       {{QString::fromStdString((dir / "none").string()), "-r", "-w"}, 1, "No such file"},
   };
   for (const Case& c : cases) {

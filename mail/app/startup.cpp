@@ -43,6 +43,12 @@ Lines SectionLines(const std::string& section, const std::string& ini) {
 
 }  // namespace
 
+bool CommandLine::IsAddress() const {
+  if (param1.find('@') == std::string::npos || param1.find('/') != std::string::npos) return false;
+  std::error_code ec;
+  return !fs::exists(param1, ec);
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cmd;
   if (args.empty()) return cmd;
@@ -52,6 +58,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cmd.send_mode = true;
     else if (SameNoCase(args[i], "/noerr"))
       cmd.no_error_boxes = true;
+    else
+      cmd.ignored.push_back(args[i]);
   }
   return cmd;
 }

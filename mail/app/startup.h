@@ -13,7 +13,13 @@ struct CommandLine {
   std::string param1;           // a data-INI name or an e-mail address
   bool send_mode = false;       // "/send"
   bool no_error_boxes = false;  // "/noerr"
-  bool IsAddress() const { return param1.find('@') != std::string::npos; }
+  // Words after parameter 1 that are neither switch: they change nothing,
+  // and the program says so.
+  std::vector<std::string> ignored;
+  // An e-mail address for the recipient box; anything that names a file
+  // (it exists, or it has a "/") is the data INI, even with an "@" in it:
+  // a home folder such as /home/jdoe@corp is a path, not a recipient.
+  bool IsAddress() const;
 };
 
 // args: the words after the program name. Switches count only after the

@@ -55,6 +55,27 @@ std::vector<HostAddress> LookupHostAddresses(const std::string& name, std::uint1
   return out;
 }
 
+std::uint16_t ServicePort(const std::string& name) {
+  if (name.empty() || name.size() > 64) return 0;
+  if (name.find_first_not_of("0123456789") == std::string::npos) {
+    const unsigned long n = name.size() <= 5 ? std::stoul(name) : 0;
+    return n <= 65535 ? static_cast<std::uint16_t>(n) : 0;
+  }
+  // No host: only the service is looked up, through the services database.
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* res = nullptr;
+  if (::getaddrinfo(nullptr, name.c_str(), &hints, &res) != 0 || !res) return 0;
+  std::uint16_t port = 0;
+  if (res->ai_family == AF_INET)
+    port = ntohs(reinterpret_cast<const sockaddr_in*>(res->ai_addr)->sin_port);
+  else if (res->ai_family == AF_INET6)
+    port = ntohs(reinterpret_cast<const sockaddr_in6*>(res->ai_addr)->sin6_port);
+  ::freeaddrinfo(res);
+  return port;
+}
+
 std::string AddressText(const HostAddress& a) {
   char text[INET6_ADDRSTRLEN] = {};
   const void* bytes = a.family == AF_INET6

@@ -26,6 +26,10 @@ struct HostAddress {
 // resolver's order of preference) with the port set; empty when the name is
 // empty or does not resolve.
 std::vector<HostAddress> LookupHostAddresses(const std::string& name, std::uint16_t port);
+// The TCP port a service name stands for in the services database
+// ("smtp" 25, "nntp" 119), or a decimal number from 1 to 65535; 0 when it is
+// neither.
+std::uint16_t ServicePort(const std::string& name);
 // "192.168.0.1", "::1".
 std::string AddressText(const HostAddress& address);
 

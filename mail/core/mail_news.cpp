@@ -35,12 +35,14 @@ bool IsPlainText(std::string_view s) {
   return true;
 }
 
-// The sender's and the envelope's values: a line break in one of them would
-// add commands or headers, so the message does not go.
-void RefuseBrokenSender(const TMailNews& m) {
-  RefuseLineBreak(texts::kWhatSender, m.From);
-  RefuseLineBreak(texts::kWhatSender, m.ReplyTo);
-  RefuseLineBreak(texts::kWhatReferences, m.References);
+// The sender's and the envelope's values and the subject: a line break in
+// one of them would add commands or headers, a NUL would cut them, so the
+// message does not go. A subject's line breaks alone are folded to blanks.
+void RefuseBrokenHeaders(const TMailNews& m) {
+  RefuseControlBytes(texts::kWhatSender, m.From);
+  RefuseControlBytes(texts::kWhatSender, m.ReplyTo);
+  RefuseControlBytes(texts::kWhatReferences, m.References);
+  RefuseControlBytes(texts::kWhatSubject, FoldLineBreaks(m.Subject));
 }
 
 std::string Base64(std::string_view bytes) {
@@ -256,10 +258,10 @@ void TMail::Send() {
   if (!SMTP) throw Exception("No SMTP client");
   if (Recipients.empty()) throw Exception(texts::kNoRecipients);
   if (ReplyTo.empty() && From.find('@') == std::string::npos) throw Exception(texts::kNoSender);
-  RefuseLineBreaks(texts::kWhatRecipient, Recipients);
-  RefuseLineBreaks(texts::kWhatCc, CC);
-  RefuseLineBreak(texts::kWhatRecipient, DisCloseName);
-  RefuseBrokenSender(*this);
+  RefuseControlBytes(texts::kWhatRecipient, Recipients);
+  RefuseControlBytes(texts::kWhatCc, CC);
+  RefuseControlBytes(texts::kWhatRecipient, DisCloseName);
+  RefuseBrokenHeaders(*this);
   SMTP->SetRecipients(Recipients);
   SMTP->SetCC(CC);
   // The envelope follows the sender chosen for this message.
@@ -281,8 +283,9 @@ void TNews::Post() {
   if (!NNTP) throw Exception("No NNTP client");
   if (Newsgroups.empty()) throw Exception(texts::kNoNewsGroups);
   if (From.empty() && ReplyTo.empty()) throw Exception(texts::kNoSender);
-  RefuseLineBreaks(texts::kWhatNewsGroup, Newsgroups);
-  RefuseBrokenSender(*this);
+  RefuseControlBytes(texts::kWhatNewsGroup, Newsgroups);
+  RefuseControlBytes(texts::kWhatOrganization, FoldLineBreaks(Organization));
+  RefuseBrokenHeaders(*this);
   outgoing_.clear();
   std::string groups;
   for (const auto& g : Newsgroups) {
@@ -344,10 +347,11 @@ void TMime::ComposeAndSend() {
                   "Content-Transfer-Encoding: 7bit"};
   std::vector<PartStream::Segment> parts;
   // The text goes as typed, unless a line is longer than mail allows
-  // (998 bytes) or holds a CR or LF of its own; then the whole text part is
-  // base64, which keeps every byte.
+  // (998 bytes) or holds a CR, LF or NUL of its own; then the whole text
+  // part is base64, which keeps every byte.
   bool too_long = false;
-  for (const auto& line : Mail->Body) too_long |= line.size() > kMaxLineLength || HasLineBreak(line);
+  for (const auto& line : Mail->Body)
+    too_long |= line.size() > kMaxLineLength || HasLineBreak(line) || line.find('\0') != std::string::npos;
   Lines text = {"--" + boundary_, "Content-Type: text/plain; charset=big5",
                 too_long ? "Content-Transfer-Encoding: base64" : "Content-Transfer-Encoding: 8bit",
                 ""};

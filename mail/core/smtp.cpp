@@ -1,5 +1,7 @@
 #include "smtp.h"
 
+#include <algorithm>
+
 #include "ip_misc.h"
 #include "postrel_texts.h"
 #include "reply.h"
@@ -78,10 +80,22 @@ void tsmtp::ReadReply() {
   reply_text_ = ReplyTextOf(line);
 }
 
-void tsmtp::Check() {
+void tsmtp::Expect(int lowest, int highest) {
   ReadReply();
-  if (reply_code_ > 299)
+  if (reply_code_ < lowest || reply_code_ > highest)
     throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "SMTP", ShownReply(reply_text_));
+}
+
+void tsmtp::QuitAfterRefusal() {
+  try {
+    SendText("QUIT\r\n");
+    Flush();
+    // The server's goodbye, so that it sees an orderly end; one that says
+    // nothing more is not waited for long.
+    constexpr auto kQuitWait = std::chrono::seconds(5);
+    ReadLine(std::min(ReplyDeadline(), Clock::now() + kQuitWait));
+  } catch (...) {
+  }
 }
 
 void tsmtp::SendMail() {
@@ -93,28 +107,30 @@ void tsmtp::SendMail() {
   if (data_.empty() && !source_) throw Exception("No message to send");
   Connect();
   try {
-    ReadReply();
+    // Every step goes on only on the reply it expects: a server that
+    // greets with 554, or answers a command with anything but its success
+    // code, gets QUIT and nothing more of the message.
+    Expect(200, 299);
     SendText("HELO " + greeting_name_ + "\r\n");
-    Check();
+    Expect(200, 299);
     SendText("MAIL FROM: " + EnvelopeSender + "\r\n");
-    Check();
+    Expect(200, 299);
     auto offer = [this](const std::string& entry) {
       SendText("RCPT TO: " + AngleAddress(entry) + "\r\n");
       ReadReply();
-      if (reply_code_ < 300)
+      if (reply_code_ >= 200 && reply_code_ < 300)
         accepted_.push_back(entry);
-      else
+      else if (reply_code_ >= 400 && reply_code_ < 600)
         refused_.push_back({entry, reply_code_, reply_text_});
+      else
+        throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "SMTP", ShownReply(reply_text_));
     };
     for (const auto& r : recipients_) offer(r);
     for (const auto& c : cc_) offer(c);
     if (accepted_.empty())
       throw EProtocolError(355, "SMTP", texts::kRecipientsNotAccepted);
     SendText("DATA\r\n");
-    ReadReply();
-    if (reply_code_ != 354)
-      throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "SMTP",
-                           ShownReply(reply_text_));
+    Expect(354, 354);
     LineSource next = source_ ? source_ : SourceOf(data_);
     std::string line;
     while (next(line)) {
@@ -125,9 +141,13 @@ void tsmtp::SendMail() {
       SendText(line);
     }
     SendText(".\r\n");
-    Check();
+    Expect(200, 299);
     SendText("QUIT\r\n");
     ReadReply();
+  } catch (const EProtocolError&) {
+    QuitAfterRefusal();
+    TTcpIp::Disconnect();
+    throw;
   } catch (...) {
     TTcpIp::Disconnect();
     throw;

@@ -47,7 +47,12 @@ class tsmtp : public TTcpIp {
   const std::vector<RefusedRecipient>& Refused() const { return refused_; }
 
  private:
-  void Check();
+  // Reads a reply and raises EProtocolError unless its code is one the step
+  // expects: a code from lowest to highest.
+  void Expect(int lowest, int highest);
+  // Ends a dialogue the server refused: QUIT, its reply waited for a short
+  // while; a failure here changes nothing.
+  void QuitAfterRefusal();
   void DebugLine(std::string_view prefix, std::string_view line);
 
   std::string greeting_name_;

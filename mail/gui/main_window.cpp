@@ -540,6 +540,14 @@ void TfmMain::ChooseAction() {
 
 int TfmMain::ActionChoice() const { return action_choice_; }
 
+bool TfmMain::HostAndPort(const std::string& setting, std::uint16_t standard, const QString& title,
+                          std::string& host, std::uint16_t& port) {
+  if (SplitHostPort(setting, standard, host, port)) return true;
+  Tell(QStringLiteral("不明的連接埠 (unknown port): ") + Q(setting), title, Icon::Error);
+  program_.exit_code = 1;
+  return false;
+}
+
 bool TfmMain::ProbeHost(const std::string& host, std::uint16_t port) {
   probe_.Host = host;
   probe_.Port = std::to_string(port);
@@ -600,7 +608,8 @@ void TfmMain::SendMailAction() {
     program_.set_host->ShowHostDialog(QStringLiteral("SMTP郵件"), false);
   std::string host;
   std::uint16_t port = 25;
-  SplitHostPort(program_.settings.smtp_host, 25, host, port);
+  if (!HostAndPort(program_.settings.smtp_host, 25, QStringLiteral("無法完成寄信動作"), host, port))
+    return;
   if (host.empty() || !ProbeHost(host, port)) {
     program_.questions->Ask(
         QStringLiteral("找不到SMTP主機\r\n錯誤原因可能是\r\n\r\n1.主機設定錯誤\r\n2.網路沒有連通"),
@@ -717,7 +726,8 @@ void TfmMain::PostNewsAction() {
     program_.set_host->ShowHostDialog(QStringLiteral("NNTP新聞"), false);
   std::string host;
   std::uint16_t port = 119;
-  SplitHostPort(program_.settings.news_host, 119, host, port);
+  if (!HostAndPort(program_.settings.news_host, 119, QStringLiteral("無法完成貼新聞動作"), host, port))
+    return;
   if (host.empty() || !ProbeHost(host, port)) {
     program_.questions->Ask(
         QStringLiteral(

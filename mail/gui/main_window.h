@@ -82,6 +82,11 @@ class TfmMain : public QMainWindow {
   void ChooseAction();
   int ActionChoice() const;  // 0 mail, 1 news, 2 both
   bool ProbeHost(const std::string& host, std::uint16_t port);
+  // The host and port of a [setup] host setting; false, after saying that
+  // its port is unknown (under the title of the action), when it names one
+  // that is neither a number nor a known service.
+  bool HostAndPort(const std::string& setting, std::uint16_t standard, const QString& title,
+                   std::string& host, std::uint16_t& port);
   bool DoSendMail();
   bool DoPostNews();
   // To the debug list and the local debug channel.

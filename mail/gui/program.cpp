@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "mail/core/ip_misc.h"
 #include "platform/codec.h"
 
 namespace postrel {
@@ -24,7 +25,7 @@ std::string AttachmentFile(const QString& shown) {
   return utf8;
 }
 
-void SplitHostPort(const std::string& text, std::uint16_t default_port, std::string& host,
+bool SplitHostPort(const std::string& text, std::uint16_t default_port, std::string& host,
                    std::uint16_t& port) {
   host = text;
   port = default_port;
@@ -32,20 +33,20 @@ void SplitHostPort(const std::string& text, std::uint16_t default_port, std::str
   if (!text.empty() && text.front() == '[') {
     // "[address]" or "[address]:port"
     const std::size_t close = text.find(']');
-    if (close == std::string::npos) return;
+    if (close == std::string::npos) return true;
     host = text.substr(1, close - 1);
-    if (close + 1 >= text.size() || text[close + 1] != ':') return;
+    if (close + 1 >= text.size() || text[close + 1] != ':') return true;
     colon = close + 1;
-  } else if (colon != std::string::npos && text.find(':') != colon) {
-    return;  // a bare IPv6 address: its colons name no port
+  } else if (colon == std::string::npos || text.find(':') != colon) {
+    return true;  // no port, or a bare IPv6 address whose colons name none
+  } else {
+    host = text.substr(0, colon);
   }
-  if (colon == std::string::npos || colon + 1 >= text.size()) return;
-  const std::string digits = text.substr(colon + 1);
-  if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) return;
-  const long n = std::strtol(digits.c_str(), nullptr, 10);
-  if (n <= 0 || n > 65535) return;
-  if (text.front() != '[') host = text.substr(0, colon);
-  port = static_cast<std::uint16_t>(n);
+  if (colon + 1 >= text.size()) return true;  // "host:" names no port
+  const std::uint16_t named = ServicePort(text.substr(colon + 1));
+  if (named == 0) return false;
+  port = named;
+  return true;
 }
 
 }  // namespace postrel

@@ -65,9 +65,11 @@ std::string B5(const QString& text);
 std::string AttachmentFile(const QString& shown);
 
 // "host" or "host:port": the port of a server that does not listen on the
-// standard one. An IPv6 address is written bare ("::1") or in brackets
-// when a port follows ("[::1]:2525").
-void SplitHostPort(const std::string& text, std::uint16_t default_port, std::string& host,
+// standard one, a number or a service name ("smtp", "submission"). An IPv6
+// address is written bare ("::1") or in brackets when a port follows
+// ("[::1]:2525"). False when the port named is neither a number from 1 to
+// 65535 nor a service the services database knows.
+bool SplitHostPort(const std::string& text, std::uint16_t default_port, std::string& host,
                    std::uint16_t& port);
 
 }  // namespace postrel

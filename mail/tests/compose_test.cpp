@@ -136,7 +136,7 @@ TEST(SmtpDialogue, RecipientsAndRefusals) {
     EXPECT_EQ(r.error, Big5("收件者資料有誤, 郵件主機不接受"));
     const std::vector<std::string> want = {"HELO", "MAIL FROM: <tester@example.org>",
                                            "RCPT TO: <bad1@x.org>", "RCPT TO: <bad2@x.org>",
-                                           "RCPT TO: <bad3@x.org>"};
+                                           "RCPT TO: <bad3@x.org>", "QUIT"};
     ASSERT_EQ(cmds.size(), want.size());
     for (std::size_t i = 1; i < want.size(); ++i) EXPECT_EQ(cmds[i], want[i]);
   }
@@ -171,7 +171,66 @@ TEST(SmtpDialogue, RecipientsAndRefusals) {
       EXPECT_EQ(e.Protocol, "SMTP");
       EXPECT_EQ(std::string(e.what()), "no valid recipients");
     }
-    EXPECT_EQ(cmds.back(), "DATA");
+    ASSERT_GE(cmds.size(), 2u);
+    EXPECT_EQ(cmds[cmds.size() - 2], "DATA");
+    EXPECT_EQ(cmds.back(), "QUIT");
+  }
+}
+
+// A reply that is not the one a step expects (a refusing greeting, a code
+// of the wrong kind) ends the dialogue: QUIT, nothing of the message, and
+// the server's text as the error.
+TEST(SmtpDialogue, AReplyOutOfPlaceEndsWithQuit) {
+  enum Step { Greeting, Helo, Mail, Rcpt, Data, End };
+  const char* normal[] = {"220 hi\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n",
+                          "250 queued\r\n"};
+  struct Case {
+    Step step;
+    const char* reply;
+    std::vector<std::string> commands;  // what the server sees, without the data
+  } cases[] = {
+      {Greeting, "554 no service here\r\n", {"QUIT"}},
+      {Greeting, "421 busy\r\n", {"QUIT"}},
+      {Helo, "354 go on\r\n", {"HELO", "QUIT"}},
+      {Mail, "150 wait\r\n", {"HELO", "MAIL", "QUIT"}},
+      {Rcpt, "354 go on\r\n", {"HELO", "MAIL", "RCPT", "QUIT"}},
+      {Data, "250 ok\r\n", {"HELO", "MAIL", "RCPT", "DATA", "QUIT"}},
+      {End, "354 again\r\n", {"HELO", "MAIL", "RCPT", "DATA", "QUIT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    std::vector<std::string> seen;
+    bool data_sent = false;
+    JobReport r;
+    {
+      ScriptedPeer peer([&](PeerConn& conn) {
+        auto reply = [&](Step step) { conn.Send(step == c.step ? c.reply : normal[step]); };
+        reply(Greeting);
+        for (;;) {
+          const std::string line = conn.ReadLine();
+          if (conn.closed()) return;
+          seen.push_back(line.substr(0, line.find(' ')));
+          const std::string& word = seen.back();
+          if (word == "QUIT") {
+            conn.Send("221 bye\r\n");
+            return;
+          }
+          const Step step = word == "HELO" ? Helo : word == "MAIL" ? Mail : word == "RCPT" ? Rcpt : Data;
+          reply(step);
+          if (step == Data && c.step != Data) {
+            data_sent = !conn.ReadData().empty();
+            reply(End);
+          }
+        }
+      });
+      MailJobRunner runner;
+      r = runner.Run(SimpleJob(peer.port()));
+    }  // the server has seen all there was
+    EXPECT_FALSE(r.sent);
+    const std::string reply(c.reply);
+    EXPECT_EQ(r.error, reply.substr(4, reply.size() - 6));
+    EXPECT_EQ(data_sent, c.step == End);
+    EXPECT_EQ(seen, c.commands);
   }
 }
 

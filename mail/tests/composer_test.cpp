@@ -324,25 +324,34 @@ TEST_F(Composer, SizeLimitsAndTheMaximisedPlace) {
   EXPECT_EQ(main().size(), QSize(800, 600));
 }
 
-TEST(HostNames, PortsAndIPv6Addresses) {
+TEST(HostNames, PortsServicesAndIPv6Addresses) {
   struct Case {
     const char* text;
     const char* host;
     std::uint16_t port;
+    bool known;
   } cases[] = {
-      {"mail.example.org", "mail.example.org", 25},
-      {"mail.example.org:2525", "mail.example.org", 2525},
-      {"127.0.0.1:26", "127.0.0.1", 26},
-      {"::1", "::1", 25},
-      {"fe80::1", "fe80::1", 25},
-      {"[::1]", "::1", 25},
-      {"[::1]:2525", "::1", 2525},
-      {"host:notaport", "host:notaport", 25},
+      {"mail.example.org", "mail.example.org", 25, true},
+      {"mail.example.org:2525", "mail.example.org", 2525, true},
+      {"127.0.0.1:26", "127.0.0.1", 26, true},
+      // Service names through the services database.
+      {"127.0.0.1:smtp", "127.0.0.1", 25, true},
+      {"news.example.org:nntp", "news.example.org", 119, true},
+      {"[::1]:submission", "::1", 587, true},
+      {"::1", "::1", 25, true},
+      {"fe80::1", "fe80::1", 25, true},
+      {"[::1]", "::1", 25, true},
+      {"[::1]:2525", "::1", 2525, true},
+      {"host:", "host", 25, true},
+      // Neither a number nor a service: the caller says so.
+      {"host:notaport", "host", 25, false},
+      {"host:0", "host", 25, false},
+      {"host:65536", "host", 25, false},
   };
   for (const auto& c : cases) {
     std::string host;
     std::uint16_t port = 0;
-    SplitHostPort(c.text, 25, host, port);
+    EXPECT_EQ(SplitHostPort(c.text, 25, host, port), c.known) << c.text;
     EXPECT_EQ(host, c.host) << c.text;
     EXPECT_EQ(port, c.port) << c.text;
   }

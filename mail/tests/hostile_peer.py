@@ -7,6 +7,7 @@ finishes "successfully" instead of hanging the test. Every misbehaviour is
 bounded by --bytes, so a test without the defences still ends.
 
 usage: hostile_peer.py PROTOCOL MODE [--bytes N] [--interval SECONDS]
+                       [--transcript FILE]
 
 PROTOCOL: smtp or nntp. MODE:
   continuation  the greeting is endless continuation lines ("220-...")
@@ -15,6 +16,10 @@ PROTOCOL: smtp or nntp. MODE:
   drip          the greeting comes one byte every SECONDS
   long-refusal  a normal greeting; MAIL FROM (SMTP) or POST (NNTP) is
                 refused with N bytes of text holding control characters
+  refuse-greeting  the greeting is a refusal ("554" or "502"); whatever the
+                client sends next is answered as usual
+
+--transcript appends every byte the clients send to FILE.
 """
 import argparse
 import socketserver
@@ -26,7 +31,26 @@ from peer_watchdog import watch_parent
 FILLER = b"x" * 70
 
 
+class Recorder:
+    """A reader that appends each line it reads to a file."""
+
+    def __init__(self, rfile, path):
+        self.rfile = rfile
+        self.path = path
+
+    def readline(self):
+        line = self.rfile.readline()
+        with open(self.path, "ab") as f:
+            f.write(line)
+        return line
+
+
 class Handler(socketserver.StreamRequestHandler):
+    def setup(self):
+        super().setup()
+        if self.server.opts.transcript:
+            self.rfile = Recorder(self.rfile, self.server.opts.transcript)
+
     def send(self, data):
         self.wfile.write(data)
         self.wfile.flush()
@@ -49,6 +73,9 @@ class Handler(socketserver.StreamRequestHandler):
             for byte in code + b" ready\r\n":
                 self.send(bytes([byte]))
                 time.sleep(opts.interval)
+        elif opts.mode == "refuse-greeting":
+            refused = b"554" if code == b"220" else b"502"
+            self.send(refused + b" no service here\r\n")
         else:
             self.send(code + b" ready\r\n")
 
@@ -112,9 +139,11 @@ class Handler(socketserver.StreamRequestHandler):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("protocol", choices=["smtp", "nntp"])
-    p.add_argument("mode", choices=["continuation", "long-line", "drip", "long-refusal"])
+    p.add_argument("mode", choices=["continuation", "long-line", "drip", "long-refusal",
+                                    "refuse-greeting"])
     p.add_argument("--bytes", type=int, default=2 * 1024 * 1024)
     p.add_argument("--interval", type=float, default=0.1)
+    p.add_argument("--transcript", default="")
     opts = p.parse_args()
     watch_parent()
     socketserver.ThreadingTCPServer.allow_reuse_address = True

@@ -267,26 +267,34 @@ bool OnlyWholeLineEnds(const std::string& bytes) {
   return true;
 }
 
-// A CR inside a value of the hand-over (data INI or list file) must never
-// reach the server as a line break: a subject is folded to one line, an
-// address or name is refused with a message, a body line goes as base64.
-TEST_F(PostrelRun, LineBreaksInTheHandoverNeverReachTheServer) {
+// A CR, a NUL or another control byte inside a value of the hand-over (data
+// INI or list file) must never reach the server: a subject's line breaks are
+// folded to one line, any other control byte in it, an address or a name is
+// refused with a message, and a body line goes as base64.
+TEST_F(PostrelRun, ControlBytesInTheHandoverNeverReachTheServer) {
   TempDir out;
   const std::string transcript = out.path + "/wire.txt";
   const auto smtp = ServingSmtp({out.path, "--transcript", transcript});
   ASSERT_TRUE(smtp->running());
   const std::string injected = "\rBcc: injected@example.org";
+  const std::string nul(1, '\0');
+  const char* line_break = "換行字元";  // the error stream speaks UTF-8
+  const char* control = "控制字元";
   struct Case {
     const char* name;
     std::string subject, recipient, reply_name, body;
-    bool sent;
+    const char* refusal;  // nullptr: the message goes
   } cases[] = {
-      {"subject", "hello" + injected, "ann@example.org", "Me", "text", true},
-      {"body line", "s", "ann@example.org", "Me", "one" + injected, true},
-      {"recipient", "s", "victim@example.org" + injected, "Me", "text", false},
-      {"sender name", "s", "ann@example.org", "Me" + injected, "text", false},
+      {"subject", "hello" + injected, "ann@example.org", "Me", "text", nullptr},
+      {"body line", "s", "ann@example.org", "Me", "one" + injected, nullptr},
+      {"NUL in a body line", "s", "ann@example.org", "Me", "one" + nul + "two", nullptr},
+      {"recipient", "s", "victim@example.org" + injected, "Me", "text", line_break},
+      {"sender name", "s", "ann@example.org", "Me" + injected, "text", line_break},
+      {"NUL in a recipient", "s", "ann@example.org" + nul + "injected@example.org", "Me", "text", control},
+      {"NUL in the subject", "hello" + nul + "injected", "ann@example.org", "Me", "text", control},
+      {"escape in the sender name", "s", "ann@example.org", "Me\x1b[2Jinjected", "text", control},
   };
-  int mails = 0;
+  std::size_t mails = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Written by hand: the profile writer would not take a CR.
@@ -294,14 +302,17 @@ TEST_F(PostrelRun, LineBreaksInTheHandoverNeverReachTheServer) {
                             "\r\nmaillist=" + List("QX9.TMP", {c.recipient}) +
                             "\r\narticle=" + List("QX10.TMP", {c.body}) + "\r\n");
     const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
-    EXPECT_EQ(run.status, c.sent ? 0 : 1) << run.err;
-    if (c.sent) ++mails;
+    EXPECT_EQ(run.status, c.refusal ? 1 : 0) << run.err;
+    if (!c.refusal) ++mails;
     const auto got = Mails(out.path);
-    ASSERT_EQ(got.size(), static_cast<std::size_t>(mails));
-    if (!c.sent) {
-      EXPECT_NE(run.err.find("換行字元"), std::string::npos) << run.err;  // the error stream speaks UTF-8
+    ASSERT_EQ(got.size(), mails);
+    if (c.refusal) {
+      EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
     }
-    EXPECT_TRUE(OnlyWholeLineEnds(ReadFile(transcript)));
+    const std::string wire = ReadFile(transcript);
+    EXPECT_TRUE(OnlyWholeLineEnds(wire));
+    EXPECT_EQ(wire.find('\0'), std::string::npos);
+    EXPECT_EQ(wire.find('\x1b'), std::string::npos);
     for (const auto& m : got) EXPECT_EQ(m.json.find("injected"), std::string::npos) << m.json;
   }
   EXPECT_NE(Mails(out.path)[0].eml.find("Subject: hello Bcc: injected@example.org\r\n"), std::string::npos);
@@ -316,10 +327,104 @@ TEST_F(PostrelRun, LineBreaksInTheHandoverNeverReachTheServer) {
     if (in_header) {
       EXPECT_NE(line.rfind("Bcc:", 0), 0u) << line;
     }
-    if (line.rfind("RCPT", 0) == 0) {
+    if (line.rfind("RCPT", 0) == 0 || line.rfind("MAIL", 0) == 0) {
       EXPECT_EQ(line.find("injected"), std::string::npos) << line;
     }
   }
+}
+
+// A server that refuses at its greeting gets QUIT and nothing else: no HELO,
+// no message. The run fails and the message is kept to be sent again.
+TEST_F(PostrelRun, ServerRefusingAtItsGreetingGetsOnlyQuit) {
+  TempDir out;
+  const std::string transcript = out.path + "/wire.txt";
+  PeerProcess refusing("hostile_peer.py", {"smtp", "refuse-greeting", "--transcript", transcript});
+  ASSERT_TRUE(refusing.running());
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(refusing.port()), ini);
+  const std::string to = List("QXG1.TMP", {"ann@example.org"});
+  Key("maillist", to);
+  Key("article", List("QXG2.TMP", {"not for this server"}));
+  Key("subject", "refused");
+  const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("no service here"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(transcript), "QUIT\r\n");
+  const std::string kept = KeptIn(run.err);
+  ASSERT_FALSE(kept.empty()) << run.err;
+  EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "maillist", "", kept + "/handover.ini")),
+            "ann@example.org\r\n");
+  EXPECT_FALSE(fs::exists(to));
+  EXPECT_FALSE(fs::exists(home + "/mail_log.txt"));
+}
+
+// The editor hands over the absolute path of its main INI, and a domain
+// user's home folder has an "@" in its name: a path, or a file that is
+// there, is the hand-over, never a recipient.
+TEST_F(PostrelRun, DataIniWhosePathHoldsAnAtIsTheHandover) {
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  const std::string folder = tmp.path + "/jdoe@corp";
+  fs::create_directories(folder);
+  struct Case {
+    const char* name;
+    std::string ini, arg, cwd;
+  } cases[] = {
+      {"absolute path", folder + "/SCRIVANE.INI", folder + "/SCRIVANE.INI", ""},
+      {"bare name of a file in the current folder", folder + "/qx@home.ini", "qx@home.ini", folder},
+  };
+  std::size_t mails = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::write_profile_string("postrel", "maillist", List("QXA.TMP", {"ann@example.org"}), c.ini);
+    platform::write_profile_string("postrel", "subject", c.name, c.ini);
+    const RunResult run = RunPostrel(home, {c.arg, "/send", "/noerr"}, c.cwd);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto got = Mails(out.path);
+    ASSERT_EQ(got.size(), ++mails);
+    EXPECT_NE(got.back().json.find("ann@example.org"), std::string::npos) << got.back().json;
+    EXPECT_EQ(got.back().json.find("jdoe"), std::string::npos) << got.back().json;
+    EXPECT_TRUE(platform::profile_key_names("postrel", c.ini).empty());
+  }
+}
+
+// The services database's TCP services on ports a test may listen on.
+std::vector<std::pair<std::string, int>> UnprivilegedServices() {
+  std::vector<std::pair<std::string, int>> out;
+  std::istringstream in(ReadFile("/etc/services"));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string name, port_proto;
+    if (!(words >> name >> port_proto)) continue;
+    const auto slash = port_proto.find('/');
+    if (slash == std::string::npos || port_proto.substr(slash) != "/tcp") continue;
+    const int port = std::atoi(port_proto.c_str());
+    if (port > 1023) out.emplace_back(name, port);
+  }
+  return out;
+}
+
+// A host written "host:service" reaches the port the services database
+// gives that name.
+TEST_F(PostrelRun, HostPortNamedByAService) {
+  TempDir out;
+  std::unique_ptr<PeerProcess> smtp;
+  std::string service;
+  for (const auto& [name, port] : UnprivilegedServices()) {
+    smtp = std::make_unique<PeerProcess>("smtp_peer.py",
+                                         std::vector<std::string>{out.path, "--port", std::to_string(port)});
+    if (smtp->running()) {
+      service = name;
+      break;
+    }
+  }
+  if (service.empty()) GTEST_SKIP() << "no port of a named service is free here";
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + service, ini);
+  Key("maillist", List("QXS.TMP", {"ann@example.org"}));
+  Key("subject", "by service name");
+  const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  ASSERT_EQ(run.status, 0) << service << ": " << run.err;
+  ASSERT_EQ(Mails(out.path).size(), 1u);
 }
 
 // Runs that cannot send: a clear message on the error stream, a failing
@@ -348,6 +453,7 @@ TEST_F(PostrelRun, RunsThatCannotSendSaySoAndLogNothing) {
       {"nothing listening", "127.0.0.1:" + std::to_string(closed_port), true, true,
        "the connection was refused"},
       {"no host set", "", true, true, "找不到SMTP主機"},
+      {"a port that is no service", "127.0.0.1:no-such-service", true, true, "unknown port"},
       {"every recipient refused", live, true, true, "發信過程發生錯誤"},
   };
   for (const auto& c : cases) {

@@ -5,10 +5,12 @@ it accepts is saved in OUTDIR as N.eml (the data as received, dots removed)
 and N.json (envelope sender and recipients).
 
 usage: smtp_peer.py OUTDIR [--refuse TEXT] [--size BYTES] [--discard]
-                    [--transcript FILE]
+                    [--transcript FILE] [--port PORT]
 
 With --discard nothing is saved (for benchmarks). --transcript appends every
 byte the clients send, commands and data as they came over the wire.
+--port listens on that port instead of a free one (and fails when it is
+taken).
 """
 import argparse
 import asyncio
@@ -66,6 +68,7 @@ async def main():
     p.add_argument("--size", type=int, default=0)
     p.add_argument("--discard", action="store_true")
     p.add_argument("--transcript", default="")
+    p.add_argument("--port", type=int, default=0)
     a = p.parse_args()
     watch_parent()
     handler = Saver(a.outdir, a.refuse, a.discard)
@@ -73,7 +76,7 @@ async def main():
     loop = asyncio.get_running_loop()
     server = await loop.create_server(
         lambda: RecordingSMTP(handler, data_size_limit=a.size or None, hostname="peer.test"),
-        host="127.0.0.1", port=0)
+        host="127.0.0.1", port=a.port)
     print(server.sockets[0].getsockname()[1], flush=True)
     await server.serve_forever()
 

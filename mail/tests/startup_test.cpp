@@ -28,6 +28,10 @@ TEST(CommandLine, SwitchesAndParameterOne) {
       {{"/tmp/qx.ini", "/noerr", "/send", "/other"}, "/tmp/qx.ini", true, true, false},
       // A lone switch is a data-INI name, and nothing is sent.
       {{"/send"}, "/send", false, false, false},
+      // A path is a file, whatever "@" it holds (a home folder of a domain user).
+      {{"/home/jdoe@corp/.config/scrivane/SCRIVANE.INI", "/send"},
+       "/home/jdoe@corp/.config/scrivane/SCRIVANE.INI", true, false, false},
+      {{"jdoe@corp/qx.ini"}, "jdoe@corp/qx.ini", false, false, false},
   };
   for (const auto& c : cases) {
     const CommandLine cmd = ParseCommandLine(c.args);
@@ -36,6 +40,7 @@ TEST(CommandLine, SwitchesAndParameterOne) {
     EXPECT_EQ(cmd.no_error_boxes, c.noerr) << c.param1;
     EXPECT_EQ(cmd.IsAddress(), c.address) << c.param1;
   }
+  EXPECT_EQ(ParseCommandLine({"/tmp/qx.ini", "/noerr", "/other"}).ignored, std::vector<std::string>{"/other"});
   CommandLine named;
   named.param1 = "/tmp/qx.ini";
   EXPECT_EQ(DataIniName(named), "/tmp/qx.ini");

@@ -283,7 +283,8 @@ void apply_switch(std::string_view t, RunOptions& o, ParseResult& r) {
       o.codes_given = true;
       break;
     default:
-      break;  // any other token is ignored
+      r.ignored.push_back("/" + std::string(t));  // any other token changes nothing
+      break;
   }
 }
 

@@ -55,6 +55,7 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
   StartupResult result;
   options = RunOptions{};
   const ParseResult parsed = parse_print_command_line(words, options);
+  for (const std::string& word : parsed.ignored) report_to_terminal(" " + word + " is no switch of prentis; ignored");
   unattended_ = !options.status_ini.empty() || options.spool_mode || options.pdf_export ||
                 options.page_count_mode || options.print_now;
   if (!parsed.document_ok) {

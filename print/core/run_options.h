@@ -70,6 +70,9 @@ struct RunOptions {
 struct ParseResult {
   bool document_ok = true;  // false: the named document does not exist
   std::string missing_name;  // what the "not found" message names
+  // Switches whose letter none of the program's switches begins with
+  // ("/Q"): they change nothing, and the run says so on its error stream.
+  std::vector<std::string> ignored;
 };
 
 // The words of the command line (argv without the program). The first word

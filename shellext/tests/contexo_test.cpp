@@ -377,6 +377,10 @@ TEST_F(ContexoTest, RegisterCommandInstallsAndRemovesTheEntries) {
   ASSERT_EQ(std::system(("'" + std::string(REGISTER_PROGRAM) + "' --remove > /dev/null").c_str()), 0);
   for (const auto& path : {app, entries.dolphin, entries.nemo, entries.nautilus})
     EXPECT_FALSE(fs::exists(path)) << path;
+  // Nothing it made is left: no folder of the entries, no HomeDir.
+  EXPECT_TRUE(fs::is_empty(scratch / "data"));
+  EXPECT_FALSE(platform::registry_get_string(RegistryRoot::LocalMachine, contexo::kHomeKey, "HomeDir"));
+  EXPECT_FALSE(platform::registry_key_exists(RegistryRoot::LocalMachine, contexo::kHomeKey));
 }
 
 // With no HomeDir and no editor beside the library there is nothing to

@@ -16,11 +16,11 @@ void check_refused(const postrel::Lines& values) {
   for (const auto& v : values) {
     bool refused = false;
     try {
-      postrel::RefuseLineBreak("x", v);
+      postrel::RefuseControlBytes("x", v);
     } catch (const postrel::Exception&) {
       refused = true;
     }
-    if (refused != postrel::HasLineBreak(v)) std::abort();
+    if (refused != postrel::HasControlByte(v)) std::abort();
   }
 }
 
