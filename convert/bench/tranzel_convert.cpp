@@ -32,15 +32,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -55,6 +57,8 @@ using UniConvert = int (*)(const char*, int, char*, int, int, int, int, int);
 constexpr std::size_t kWindow = 128u << 10;
 // Past this many threads the memory bus, not the processors, sets the pace.
 constexpr std::size_t kMostThreads = 8;
+// Windows converted ahead of the one to write next, for each thread.
+constexpr std::size_t kRingPerThread = 2;
 
 long peak_kib() {
   std::ifstream status("/proc/self/status");
@@ -86,46 +90,54 @@ bool write_all(int fd, const char* bytes, std::size_t n) {
   return true;
 }
 
+// A buffer that grows without clearing what it gets.
+class Buffer {
+ public:
+  char* room(std::size_t n) {
+    if (n > size_) {
+      size_ = n + n / 8;
+      bytes_.reset(new char[size_]);
+    }
+    return bytes_.get();
+  }
+  const char* data() const { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
 class Job {
  public:
   Job(std::string_view in, int out_fd, bool utf8, const std::function<int(const char*, int, char*, int)>& convert)
       : in_(in), out_fd_(out_fd), utf8_(utf8), convert_(convert) {}
 
-  // Converts the whole input on threads threads; false when a call or a
-  // write failed.
+  // Converts the whole input on up to threads threads; false when a call
+  // or a write failed. Each thread takes the next window, converts it into
+  // a buffer of a ring and writes, in the file's order, whatever windows
+  // are then ready: a thread that was held up holds the others up only
+  // once the ring is full.
   bool run(std::size_t threads) {
     std::vector<std::size_t> cuts{0};
     while (cuts.back() < in_.size()) cuts.push_back(window_end(cuts.back()));
-    const std::size_t windows = std::max<std::size_t>(cuts.size() - 1, 1);
-    if (in_.empty()) cuts.push_back(0);  // one call all the same
-    threads = std::min(threads, windows);
-    std::vector<char> out;
-    if (threads < 2) {
-      for (std::size_t k = 0; k < windows; ++k) {
-        const int made = convert_window(cuts[k], cuts[k + 1], out);
-        if (made <= 0 || !write_all(out_fd_, out.data(), static_cast<std::size_t>(made - 1))) return false;
-      }
-      return true;
-    }
-    // On several threads the windows' results go to their places in the
-    // file, so that no thread waits for another: first each window's size,
-    // then each window written where the ones before it end.
-    std::vector<int> sizes(windows, 0);
-    side_by_side(threads, windows, [&](std::size_t k, std::vector<char>&) {
-      sizes[k] = convert_(in_.data() + cuts[k], static_cast<int>(cuts[k + 1] - cuts[k]), nullptr, 0);
-      return sizes[k] > 0;
-    });
-    if (!ok_) return false;
-    std::vector<off_t> at(windows + 1, 0);
-    for (std::size_t k = 0; k < windows; ++k) at[k + 1] = at[k] + sizes[k] - 1;
-    side_by_side(threads, windows, [&](std::size_t k, std::vector<char>& buffer) {
-      const int made = convert_window(cuts[k], cuts[k + 1], buffer);
-      return made == sizes[k] && pwrite_all(buffer.data(), static_cast<std::size_t>(made - 1), at[k]);
-    });
+    windows_ = cuts.size() - 1;
+    cuts_ = std::move(cuts);
+    threads = std::max<std::size_t>(1, std::min(threads, windows_));
+    slots_ = std::vector<Slot>(threads * kRingPerThread);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back([this] { work(); });
+    work();
+    for (std::thread& h : helpers) h.join();
     return ok_;
   }
 
  private:
+  struct Slot {
+    Buffer out;
+    int made = 0;
+    bool done = false;
+  };
+
   // The end of the window that begins at from: after the first line feed
   // that may end one, kWindow bytes on; the input's end when none follows.
   std::size_t window_end(std::size_t from) const {
@@ -143,49 +155,54 @@ class Job {
     return n;
   }
 
-  // Both calls for in_[from, to) into out; the size made.
-  int convert_window(std::size_t from, std::size_t to, std::vector<char>& out) {
-    const char* const text = in_.data() + from;
-    const int length = static_cast<int>(to - from);
+  // Both calls for window k into slot; the size made.
+  int convert_window(std::size_t k, Slot& slot) {
+    const char* const text = in_.data() + cuts_[k];
+    const int length = static_cast<int>(cuts_[k + 1] - cuts_[k]);
     const int size = convert_(text, length, nullptr, 0);
     if (size <= 0) return size;
-    if (out.size() < static_cast<std::size_t>(size)) out.resize(static_cast<std::size_t>(size) + size / 8);
-    return convert_(text, length, out.data(), size);
+    return convert_(text, length, slot.out.room(static_cast<std::size_t>(size)), size);
   }
 
-  bool pwrite_all(const char* bytes, std::size_t n, off_t at) {
-    while (n > 0) {
-      const ssize_t w = ::pwrite(out_fd_, bytes, n, at);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      bytes += w;
-      at += w;
-      n -= static_cast<std::size_t>(w);
+  void work() {
+    const std::size_t ring = slots_.size();
+    for (;;) {
+      std::size_t k;
+      {
+        std::unique_lock lock(mutex_);
+        if (claimed_ >= windows_ || !ok_) return;
+        k = claimed_++;
+        free_slot_.wait(lock, [&] { return k < written_ + ring || !ok_; });
+        if (!ok_) return;
+      }
+      Slot& slot = slots_[k % ring];
+      slot.made = convert_window(k, slot);
+      const std::lock_guard lock(mutex_);
+      slot.done = true;
+      while (written_ < windows_ && slots_[written_ % ring].done) {
+        Slot& next = slots_[written_ % ring];
+        // Without the terminating zero byte the library adds to each result.
+        if (next.made <= 0 ||
+            !write_all(out_fd_, next.out.data(), static_cast<std::size_t>(next.made - 1)))
+          ok_ = false;
+        next.done = false;
+        ++written_;
+      }
+      free_slot_.notify_all();
     }
-    return true;
-  }
-
-  // job(k, buffer) for every window k on threads threads, each taking the
-  // next window left; ok_ false when one failed.
-  template <class Job>
-  void side_by_side(std::size_t threads, std::size_t windows, const Job& job) {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-      std::vector<char> buffer;
-      for (std::size_t k; ok_ && (k = next.fetch_add(1)) < windows;)
-        if (!job(k, buffer)) ok_ = false;
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-    work();
-    for (std::thread& h : helpers) h.join();
   }
 
   const std::string_view in_;
   const int out_fd_;
   const bool utf8_;
   const std::function<int(const char*, int, char*, int)>& convert_;
-  std::atomic<bool> ok_{true};
+  std::vector<std::size_t> cuts_;
+  std::size_t windows_ = 0;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable free_slot_;
+  std::size_t claimed_ = 0, written_ = 0;
+  bool ok_ = true;
 };
 
 }  // namespace

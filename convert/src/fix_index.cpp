@@ -443,7 +443,7 @@ std::vector<FixIndex::Range> FixIndex::slots() const {
   return slots;
 }
 
-const char* FixIndex::group_of(std::uint32_t first, std::uint32_t second) const {
+[[gnu::always_inline]] inline const char* FixIndex::group_of(std::uint32_t first, std::uint32_t second) const {
   const unsigned h = second_pair_hash(first, second);
   return second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr;
 }
@@ -454,7 +454,7 @@ std::int32_t FixIndex::single_row(std::uint32_t code) const {
   return at != single_rows_.end() && at->code == code ? at->row : -1;
 }
 
-const char* FixIndex::find_group(std::uint32_t first, std::uint32_t second) const {
+[[gnu::always_inline]] inline const char* FixIndex::find_group(std::uint32_t first, std::uint32_t second) const {
   if (pair_groups_.empty()) return nullptr;
   const std::uint32_t key = first << 16 | second;
   const std::size_t mask = pair_groups_.size() - 1;
@@ -690,6 +690,18 @@ namespace {
 // steps.
 constexpr std::size_t kBlockBytes = 2048;
 
+// A row's target over its source: a few bytes as a rule, copied without a
+// call.
+inline void put_target(unsigned char* dst, const char* target, std::size_t n) {
+  switch (n) {
+    case 2: std::memcpy(dst, target, 2); return;
+    case 4: std::memcpy(dst, target, 4); return;
+    case 6: std::memcpy(dst, target, 6); return;
+    case 8: std::memcpy(dst, target, 8); return;
+    default: std::memcpy(dst, target, n);
+  }
+}
+
 // The character at p[k] as the table gives it (a byte under 0x81 stands
 // for itself) and its length in the input.
 inline void read_image(const unsigned char* p, const std::uint16_t* by_code, std::size_t k, unsigned& code,
@@ -725,15 +737,34 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
   unsigned char* o = b.w;
   unsigned cur, cur_len;
   load(k, cur, cur_len);
+  auto note = [&](std::size_t at, unsigned first, unsigned second) {
+    const unsigned h = pair_hash(first, second);
+    places[count] = static_cast<std::uint16_t>(at - from);
+    count += (pairs[h / 64] >> (h % 64) | singles[first / 64] >> (first % 64)) & 1;
+  };
   while (k < block_end) {
+    // A run of double-byte characters, most of a Chinese text, each two
+    // bytes on from the one before: nothing to carry but the image.
+    if (cur_len == 2) {
+      while (k + 2 < block_end && p[k + 2] >= 0x81) {
+        const unsigned next = by_code[(p[k + 2] - 0x81u) << 8 | p[k + 3]];
+        note(k, cur, next);
+        const auto bytes = __builtin_bswap16(static_cast<std::uint16_t>(cur));
+        std::memcpy(o, &bytes, 2);
+        o += 2;
+        k += 2;
+        cur = next;
+      }
+    }
     const std::size_t j = k + cur_len;
     unsigned next, next_len;
     load(j, next, next_len);
-    const unsigned h = pair_hash(cur, next);
-    places[count] = static_cast<std::uint16_t>(k - from);
-    count += (pairs[h / 64] >> (h % 64) | singles[cur / 64] >> (cur % 64)) & 1;
-    o[0] = static_cast<unsigned char>(cur_len == 2 ? cur >> 8 : cur);
-    o[1] = static_cast<unsigned char>(cur);
+    note(k, cur, next);
+    // Both bytes in one store; after a one-byte character the second is
+    // written over by what follows.
+    const auto bytes =
+        static_cast<std::uint16_t>(cur_len == 2 ? __builtin_bswap16(static_cast<std::uint16_t>(cur)) : cur);
+    std::memcpy(o, &bytes, 2);
     o += cur_len;
     k = j;
     cur = next;
@@ -797,7 +828,7 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
     if (at + s_size >= k) {
       // The row reaches past the block's characters: nothing written after
       // it is kept.
-      std::memcpy(dst, row.target, t_size);
+      put_target(dst, row.target, t_size);
       b.grown += static_cast<std::ptrdiff_t>(t_size) - static_cast<std::ptrdiff_t>(s_size);
       b.i = at + s_size;
       b.w = dst + t_size;
@@ -810,7 +841,7 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
       shift += static_cast<std::ptrdiff_t>(t_size) - static_cast<std::ptrdiff_t>(s_size);
       b.grown += static_cast<std::ptrdiff_t>(t_size) - static_cast<std::ptrdiff_t>(s_size);
     }
-    std::memcpy(dst, row.target, t_size);
+    put_target(dst, row.target, t_size);
     done = at + s_size;
   }
   b.w += static_cast<std::ptrdiff_t>(k - from) + shift;
