@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
   if (fd < 0 || fstat(fd, &st) != 0) return fail("cannot open the input");
   const auto length = static_cast<std::size_t>(st.st_size);
   // The file mapped, as iconv reads its input: no copy of the text.
-  void* mapped = length ? mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+  void* mapped = length ? mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
   close(fd);
   if (mapped == MAP_FAILED) return fail("cannot read the input");
   if (length) madvise(mapped, length, MADV_SEQUENTIAL);

@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -97,6 +100,7 @@ struct ImageHeader {
   std::uint32_t pair_group_bits, few_firsts;
   std::uint32_t stamp_flags, unused;  // bit 0: inputs, bit 1: files
   std::uint64_t inputs_hash, files_hash;
+  std::uint64_t checksum;  // of everything after the header
   std::uint64_t source_bytes[4];
   struct {
     std::uint64_t offset, size;
@@ -407,6 +411,15 @@ bool FixIndex::image_holds_together() const {
   return any_empty || pair_groups_.empty();
 }
 
+namespace {
+
+std::uint64_t checksum_of(std::string_view image) {
+  const std::string_view body = image.substr(sizeof(ImageHeader));
+  return XXH3_64bits(body.data(), body.size());
+}
+
+}  // namespace
+
 std::string FixIndex::image(const ImageStamp& stamp) const {
   std::string out(image_);
   if (out.size() < sizeof(ImageHeader)) return {};
@@ -416,7 +429,16 @@ std::string FixIndex::image(const ImageStamp& stamp) const {
   h.inputs_hash = stamp.inputs;
   h.files_hash = stamp.files;
   std::memcpy(out.data(), &h, sizeof h);
+  seal(out);
   return out;
+}
+
+void FixIndex::seal(std::string& image) {
+  if (image.size() < sizeof(ImageHeader)) return;
+  ImageHeader h;
+  std::memcpy(&h, image.data(), sizeof h);
+  h.checksum = checksum_of(image);
+  std::memcpy(image.data(), &h, sizeof h);
 }
 
 bool FixIndex::stamp_of(std::string_view image, ImageStamp& stamp) {
@@ -430,6 +452,14 @@ bool FixIndex::stamp_of(std::string_view image, ImageStamp& stamp) {
 
 bool FixIndex::use_image(std::shared_ptr<const void> holder, std::string_view image, bool trusted) {
   clear();
+  if (!trusted) {
+    // A file damaged on its way is refused at once; one whose checksum
+    // holds still has every number checked before it is read.
+    ImageHeader h;
+    if (image.size() < sizeof h) return false;
+    std::memcpy(&h, image.data(), sizeof h);
+    if (h.checksum != checksum_of(image)) return false;
+  }
   return attach(std::move(holder), image, !trusted);
 }
 

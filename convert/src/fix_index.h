@@ -83,15 +83,17 @@ class FixIndex {
   // do not fit together.
   bool load(std::string_view key_file, std::string_view source_file, std::string_view target_file);
 
-  // The image, stamped: the bytes an image file holds.
+  // The image, stamped and sealed: the bytes an image file holds.
   std::string image(const ImageStamp& stamp) const;
+  // Sets the checksum of an image's bytes to what they hold.
+  static void seal(std::string& image);
   // The stamp of an image file's bytes; false when they are no image.
   static bool stamp_of(std::string_view image, ImageStamp& stamp);
   // Takes an image file's bytes as the index (holder keeps them alive);
   // false, the index empty, when they are no image of this side. Unless
-  // trusted (shipped with the library, like its code), every number in
-  // them is checked first, so that a damaged file is made again rather
-  // than read out of bounds.
+  // trusted (shipped with the library, like its code), their checksum and
+  // every number in them are checked first, so that a damaged file is made
+  // again rather than read out of bounds.
   bool use_image(std::shared_ptr<const void> holder, std::string_view image, bool trusted);
 
   // The fix pass: text -> out (appended), each position trying the rows of
