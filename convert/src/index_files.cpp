@@ -38,9 +38,22 @@ std::uint64_t hash_of(std::string_view bytes, std::uint64_t seed) {
   return XXH3_64bits_withSeed(bytes.data(), bytes.size(), seed);
 }
 
-// The three index files, as one stamp.
-std::uint64_t files_hash(std::string_view sources, std::string_view targets, std::string_view keys) {
-  return hash_of(keys, hash_of(targets, hash_of(sources, 0)));
+// The three index files as one stamp: what stat tells of each (a file
+// written again, even with the same bytes, is another file); false when
+// one is missing.
+bool files_stamp(const SideInfo& info, std::uint64_t& stamp) {
+  stamp = 0;
+  for (const char* name : {info.sources, info.targets, info.keys}) {
+    struct stat st {};
+    const std::string path = data_path(name);
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    const std::uint64_t facts[] = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                                   static_cast<std::uint64_t>(st.st_size),
+                                   static_cast<std::uint64_t>(st.st_mtim.tv_sec),
+                                   static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
+    stamp = hash_of({reinterpret_cast<const char*>(facts), sizeof facts}, stamp);
+  }
+  return true;
 }
 
 // A file mapped: read where it lies, shared with every process that maps
@@ -197,18 +210,16 @@ void BuildSideIndex(FixIndex& index, bool force) {
   const Side side = index.side();
   const SideInfo& info = side_info(side);
   index.clear();
-  if (!force && !IndexIsStale(side)) {
+  std::uint64_t stamp = 0;
+  if (!force && !IndexIsStale(side) && files_stamp(info, stamp)) {
+    if (map_image(index, data_path(info.image), [&](const ImageStamp& s) { return s.has_files && s.files == stamp; }))
+      return;
     const auto keys = map_file(data_path(info.keys)), sources = map_file(data_path(info.sources)),
                targets = map_file(data_path(info.targets));
-    if (keys && sources && targets) {
-      const std::uint64_t files = files_hash(sources->bytes(), targets->bytes(), keys->bytes());
-      if (map_image(index, data_path(info.image), [&](const ImageStamp& s) { return s.has_files && s.files == files; }))
-        return;
-      if (index.load(keys->bytes(), sources->bytes(), targets->bytes())) {
-        // Mapped by the next process.
-        write_index_file(info.image, index.image({false, 0, true, files}), false);
-        return;
-      }
+    if (keys && sources && targets && index.load(keys->bytes(), sources->bytes(), targets->bytes())) {
+      // Mapped by the next process.
+      write_index_file(info.image, index.image({false, 0, true, stamp}), false);
+      return;
     }
     // Index files that do not fit together are rebuilt from the lists.
   }
@@ -231,9 +242,8 @@ void BuildSideIndex(FixIndex& index, bool force) {
   write_index_file(info.keys, index.key_file());
   platform::write_profile_int("Data", info.age_key, age_of(info.list), kIniFile);
   platform::write_profile_int("Data", "Agestfix", age_of(kStfixList), kIniFile);
-  write_index_file(info.image,
-                   index.image({true, inputs, true, files_hash(files.sources, files.targets, index.key_file())}),
-                   false);
+  const bool stamped = files_stamp(info, stamp);
+  write_index_file(info.image, index.image({true, inputs, stamped, stamp}), false);
 }
 
 bool WriteReadyIndex(Side side, const fs::path& folder, std::string& error) {
