@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
@@ -158,6 +159,9 @@ class Job {
   // Both calls for window k into slot; the size made.
   int convert_window(std::size_t k, Slot& slot) {
     const char* const text = in_.data() + cuts_[k];
+    // The library takes lengths below 2 GB; a longer stretch without a
+    // line end is not converted.
+    if (cuts_[k + 1] - cuts_[k] > static_cast<std::size_t>(INT_MAX)) return -1;
     const int length = static_cast<int>(cuts_[k + 1] - cuts_[k]);
     const int size = convert_(text, length, nullptr, 0);
     if (size <= 0) return size;
@@ -251,15 +255,19 @@ int main(int argc, char** argv) {
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) return fail("cannot open the input");
   const auto length = static_cast<std::size_t>(st.st_size);
-  // The file mapped, as iconv reads its input: no copy of the text.
+  // The file mapped, as iconv reads its input: no copy of the text (its
+  // pages mapped at once rather than a fault at a time).
   void* mapped = length ? mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
   close(fd);
   if (mapped == MAP_FAILED) return fail("cannot read the input");
-  if (length) madvise(mapped, length, MADV_SEQUENTIAL);
   const std::string_view in(length ? static_cast<const char*>(mapped) : "", length);
 
-  const int out_fd = open(argv[a + 2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out_fd < 0) return fail("cannot write the output");
+  // The output is written as the windows come: it must not be the input.
+  const int out_fd = open(argv[a + 2], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  struct stat out_st {};
+  if (out_fd < 0 || fstat(out_fd, &out_st) != 0) return fail("cannot write the output");
+  if (out_st.st_dev == st.st_dev && out_st.st_ino == st.st_ino) return fail("the output is the input");
+  if (ftruncate(out_fd, 0) != 0) return fail("cannot write the output");
   Job job(in, out_fd, utf8, convert);
   const bool converted = job.run(std::min(processors(), kMostThreads));
   if (close(out_fd) != 0 || !converted) return fail("the conversion or its writing failed");
