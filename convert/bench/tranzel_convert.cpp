@@ -55,7 +55,7 @@ using Convert = int (*)(const char*, int, char*, int);
 using UniConvert = int (*)(const char*, int, char*, int, int, int, int, int);
 
 // Input bytes a window takes before it looks for its end.
-constexpr std::size_t kWindow = 128u << 10;
+constexpr std::size_t kWindow = 32u << 10;
 // Past this many threads the memory bus, not the processors, sets the pace.
 constexpr std::size_t kMostThreads = 8;
 // Windows converted ahead of the one to write next, for each thread.
@@ -137,6 +137,7 @@ class Job {
     Buffer out;
     int made = 0;
     bool done = false;
+    std::condition_variable free;  // the slot's window was written
   };
 
   // The end of the window that begins at from: after the first line feed
@@ -176,7 +177,7 @@ class Job {
         std::unique_lock lock(mutex_);
         if (claimed_ >= windows_ || !ok_) return;
         k = claimed_++;
-        free_slot_.wait(lock, [&] { return k < written_ + ring || !ok_; });
+        slots_[k % ring].free.wait(lock, [&] { return k < written_ + ring || !ok_; });
         if (!ok_) return;
       }
       Slot& slot = slots_[k % ring];
@@ -191,8 +192,11 @@ class Job {
           ok_ = false;
         next.done = false;
         ++written_;
+        // The thread that took the window that goes into this slot next.
+        next.free.notify_all();
       }
-      free_slot_.notify_all();
+      if (!ok_)
+        for (Slot& s : slots_) s.free.notify_all();
     }
   }
 
@@ -204,7 +208,6 @@ class Job {
   std::size_t windows_ = 0;
   std::vector<Slot> slots_;
   std::mutex mutex_;
-  std::condition_variable free_slot_;
   std::size_t claimed_ = 0, written_ = 0;
   bool ok_ = true;
 };
