@@ -1,27 +1,17 @@
 #include "convert/src/converter.h"
 
-#include "convert/src/comma_text.h"
 #include "convert/src/conversion_stream.h"
-#include "convert/src/data_files.h"
 #include "convert/src/index_files.h"
 #include "convert/src/kept_result.h"
 #include "convert/src/messages.h"
 #include "convert/src/resources.h"
 #include "convert/src/unicode_text.h"
-#include "platform/atomic_file.h"
-#include "platform/folders.h"
-#include "platform/profile.h"
-
-#include <sys/stat.h>
 
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 
 namespace tranzel {
-
-namespace fs = std::filesystem;
 
 ConverterState& state() {
   static ConverterState s;

@@ -40,7 +40,8 @@ struct ImageStamp {
   // that a rebuild makes the index from.
   bool has_inputs = false;
   std::uint64_t inputs = 0;
-  // A hash of the three index files the index was loaded from or written to.
+  // What stat tells of the three index files it was loaded from or written
+  // to (device, file number, size, time), hashed.
   bool has_files = false;
   std::uint64_t files = 0;
 };
