@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
   struct stat out_st {};
   if (out_fd < 0 || fstat(out_fd, &out_st) != 0) return fail("cannot write the output");
   if (out_st.st_dev == st.st_dev && out_st.st_ino == st.st_ino) return fail("the output is the input");
-  if (ftruncate(out_fd, 0) != 0) return fail("cannot write the output");
+  if (S_ISREG(out_st.st_mode) && ftruncate(out_fd, 0) != 0) return fail("cannot write the output");
   Job job(in, out_fd, utf8, convert);
   const bool converted = job.run(std::min(processors(), kMostThreads));
   if (close(out_fd) != 0 || !converted) return fail("the conversion or its writing failed");

@@ -89,7 +89,7 @@ enum Section {
   kSections
 };
 
-// Changes whenever the layout does.
+// Changes whenever the layout, or a hash the filters are made with, does.
 constexpr char kImageMagic[8] = {'T', 'Z', 'F', 'I', 'X', '\x01', '\r', '\n'};
 constexpr std::uint32_t kByteOrder = 0x01020304;
 
