@@ -779,8 +779,8 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
       while (k + 2 < block_end && p[k + 2] >= 0x81) {
         const unsigned next = by_code[(p[k + 2] - 0x81u) << 8 | p[k + 3]];
         note(k, cur, next);
-        const auto bytes = __builtin_bswap16(static_cast<std::uint16_t>(cur));
-        std::memcpy(o, &bytes, 2);
+        o[0] = static_cast<unsigned char>(cur >> 8);
+        o[1] = static_cast<unsigned char>(cur);
         o += 2;
         k += 2;
         cur = next;
@@ -790,11 +790,10 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
     unsigned next, next_len;
     load(j, next, next_len);
     note(k, cur, next);
-    // Both bytes in one store; after a one-byte character the second is
-    // written over by what follows.
-    const auto bytes =
-        static_cast<std::uint16_t>(cur_len == 2 ? __builtin_bswap16(static_cast<std::uint16_t>(cur)) : cur);
-    std::memcpy(o, &bytes, 2);
+    // Both bytes stored either way; after a one-byte character the second
+    // is written over by what follows.
+    o[0] = static_cast<unsigned char>(cur_len == 2 ? cur >> 8 : cur);
+    o[1] = static_cast<unsigned char>(cur);
     o += cur_len;
     k = j;
     cur = next;
