@@ -7,9 +7,11 @@
 //  - uniconvert from simplified UTF-8 to traditional UTF-8 against the
 //    opencc command with s2tw on the same file;
 //  - whole processes: tranzel_convert (a small driver of the library)
-//    against the iconv and opencc commands;
-//  - the library's start-up and each converter's peak memory, from the
-//    driver's report.
+//    against the iconv and opencc commands, and what each run cost in
+//    processor time (user and system) and page faults;
+//  - the library's start-up, with the index in the settings folder and in
+//    a new settings folder each run, and each converter's peak memory,
+//    from the driver's report.
 //
 //   build-rel/bench/tranzel_bench
 //
@@ -23,6 +25,7 @@
 #include <iconv.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +71,10 @@ const Library& library() {
     l.gbtobig5 = reinterpret_cast<Convert>(dlsym(h, "gbtobig5"));
     l.big5togb = reinterpret_cast<Convert>(dlsym(h, "big5togb"));
     l.uniconvert = reinterpret_cast<UniConvert>(dlsym(h, "uniconvert"));
+    // The settings folder holds an index of its own, as a user's does
+    // once the fix lists were edited; the start-up in a fresh settings
+    // folder is measured apart.
+    for (const char* genkey : {"b5genkey", "gbgenkey"}) reinterpret_cast<void (*)()>(dlsym(h, genkey))();
     return l;
   }();
   return lib;
@@ -172,12 +179,24 @@ void run_iconv(benchmark::State& state, const char* from, const char* to, const 
 void BM_Iconv_GbkToCp950(benchmark::State& s) { run_iconv(s, "CP936", "CP950", text().gbk); }
 void BM_Iconv_Cp950ToGbk(benchmark::State& s) { run_iconv(s, "CP950", "CP936", text().big5); }
 
+// What a command's run cost the machine: processor time in user and
+// system mode and page faults (minor and major).
+struct Cost {
+  double user_s = 0, system_s = 0, faults = 0;
+};
+
 // A command's run: its exit status (-1 when it did not start or end), its
-// standard output kept when asked for.
-int run(const std::vector<std::string>& args, std::string* output = nullptr) {
+// standard output kept when asked for, what it cost, and settings of the
+// environment of its own ("NAME=value") before the inherited ones.
+int run(const std::vector<std::string>& args, std::string* output = nullptr, Cost* cost = nullptr,
+        const std::vector<std::string>& env = {}) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  envp.push_back(nullptr);
   int fds[2] = {-1, -1};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -188,7 +207,7 @@ int run(const std::vector<std::string>& args, std::string* output = nullptr) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
   pid_t pid = 0;
-  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (fds[1] >= 0) {
     close(fds[1]);
@@ -198,21 +217,42 @@ int run(const std::vector<std::string>& args, std::string* output = nullptr) {
   }
   if (started != 0) return -1;
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  if (cost) {
+    cost->user_s += static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+    cost->system_s += static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+    cost->faults += static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string driver() { return (self().parent_path() / "tranzel_convert").string(); }
 std::string out_file(const std::string& name) { return (bench::scratch_folder() / name).string(); }
 
-// A whole process over a file of the corpus, started for every iteration.
-void run_process(benchmark::State& state, const std::vector<std::string>& args, const std::string& input) {
+// What whole-process benchmarks cost a run, by the key they were run with.
+std::map<std::string, Cost>& costs() {
+  static std::map<std::string, Cost> c;
+  return c;
+}
+
+// A whole process over a file of the corpus, started for every iteration;
+// what a run cost is kept under key.
+void run_process(benchmark::State& state, const std::vector<std::string>& args, const std::string& input,
+                 const std::string& key = {}) {
   library();  // the settings folder for the driver
   if (run(args) != 0) {
     state.SkipWithError(("did not run: " + args[0]).c_str());
     return;
   }
-  for (auto _ : state) run(args);
+  Cost cost;
+  for (auto _ : state) run(args, nullptr, &cost);
+  const auto n = static_cast<double>(state.iterations());
+  cost = {cost.user_s / n, cost.system_s / n, cost.faults / n};
+  if (!key.empty()) costs()[key] = cost;
+  state.counters["user_ms"] = cost.user_s * 1e3;
+  state.counters["system_ms"] = cost.system_s * 1e3;
+  state.counters["faults"] = cost.faults;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(input)));
 }
 
@@ -222,20 +262,35 @@ std::string file(const char* form) { return bench::corpus_file(form).string(); }
 void driver_process(benchmark::State& s, const char* function, const char* form, bool one_cpu) {
   std::vector<std::string> args = {driver(), function, file(form), out_file(std::string("t-") + function)};
   if (one_cpu) args.insert(args.begin() + 1, "--one-cpu");
-  run_process(s, args, file(form));
+  run_process(s, args, file(form), std::string(function) + (one_cpu ? " one" : " all"));
 }
+// The first processor this process may run on, which --one-cpu keeps the
+// driver on.
+std::string first_cpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set)) return std::to_string(cpu);
+  return "0";
+}
+
 // The iconv command converting a form of the corpus, leaving out what the
-// target lacks.
-void iconv_process(benchmark::State& s, const char* from, const char* to, const char* form) {
-  run_process(s, {"iconv", "-c", "-f", from, "-t", to, file(form), "-o", out_file(std::string("i-") + to)}, file(form));
+// target lacks; on one core, kept on the driver's processor with taskset.
+void iconv_process(benchmark::State& s, const char* from, const char* to, const char* form, bool one_cpu) {
+  std::vector<std::string> args = {"iconv", "-c", "-f", from, "-t", to, file(form), "-o", out_file(std::string("i-") + to)};
+  if (one_cpu) args.insert(args.begin(), {"taskset", "-c", first_cpu()});
+  run_process(s, args, file(form), std::string("iconv ") + from + (one_cpu ? " one" : " all"));
 }
 
 void BM_Process_Gbtobig5(benchmark::State& s) { driver_process(s, "gbtobig5", "gbk", false); }
 void BM_Process_Gbtobig5_OneCpu(benchmark::State& s) { driver_process(s, "gbtobig5", "gbk", true); }
-void BM_Process_Iconv_GbkToCp950(benchmark::State& s) { iconv_process(s, "CP936", "CP950", "gbk"); }
+void BM_Process_Iconv_GbkToCp950(benchmark::State& s) { iconv_process(s, "CP936", "CP950", "gbk", false); }
+void BM_Process_Iconv_GbkToCp950_OneCpu(benchmark::State& s) { iconv_process(s, "CP936", "CP950", "gbk", true); }
 void BM_Process_Big5togb(benchmark::State& s) { driver_process(s, "big5togb", "big5", false); }
 void BM_Process_Big5togb_OneCpu(benchmark::State& s) { driver_process(s, "big5togb", "big5", true); }
-void BM_Process_Iconv_Cp950ToGbk(benchmark::State& s) { iconv_process(s, "CP950", "CP936", "big5"); }
+void BM_Process_Iconv_Cp950ToGbk(benchmark::State& s) { iconv_process(s, "CP950", "CP936", "big5", false); }
+void BM_Process_Iconv_Cp950ToGbk_OneCpu(benchmark::State& s) { iconv_process(s, "CP950", "CP936", "big5", true); }
 void BM_Process_Uniconvert(benchmark::State& s) { driver_process(s, "uniconvert", "simplified-utf8", false); }
 void BM_Process_OpenCC_s2tw(benchmark::State& s) {
   run_process(s, {"opencc", "-i", file("simplified-utf8"), "-o", out_file("o-trad"), "-c", "s2tw.json"},
@@ -243,12 +298,13 @@ void BM_Process_OpenCC_s2tw(benchmark::State& s) {
 }
 
 // The driver's report over a file: start-up (us), peak before the input
-// and at the end (KiB).
-std::map<std::string, double> report(const std::string& function, const std::string& input) {
+// and at the end (KiB); settings as run() takes them.
+std::map<std::string, double> report(const std::string& function, const std::string& input,
+                                     const std::vector<std::string>& env = {}) {
   library();
   std::string text;
   std::map<std::string, double> values;
-  if (run({driver(), "--report", function, input, out_file("report-out")}, &text) != 0) return values;
+  if (run({driver(), "--report", function, input, out_file("report-out")}, &text, nullptr, env) != 0) return values;
   std::istringstream in(text);
   std::string key;
   for (double v; in >> key >> v;) values[key] = v;
@@ -266,11 +322,20 @@ std::string tiny_file() {
   return tiny;
 }
 
-void run_start_up(benchmark::State& state, const std::string& function) {
+// With the index in the settings folder (fresh: a new, empty settings
+// folder for every run, where the index built with the program serves).
+void run_start_up(benchmark::State& state, const std::string& function, bool fresh) {
   const std::string tiny = tiny_file();
   std::vector<double> ms;
+  int folder = 0;
   for (auto _ : state) {
-    const auto r = report(function, tiny);
+    std::vector<std::string> env;
+    if (fresh) {
+      const fs::path home = bench::scratch_folder() / ("fresh-" + function + "-" + std::to_string(folder++));
+      fs::create_directories(home);
+      env.push_back("SCRIVANE_HOME=" + home.string());
+    }
+    const auto r = report(function, tiny, env);
     if (!r.count("startup_us")) {
       state.SkipWithError("the driver failed");
       return;
@@ -280,19 +345,59 @@ void run_start_up(benchmark::State& state, const std::string& function) {
   // The median: a busy machine stalls a few of the runs.
   std::sort(ms.begin(), ms.end());
   state.counters["startup_ms"] = ms[ms.size() / 2];
-  bench::table_row("| Tranzel start-up: loading the library and a first `" + function +
-                   "` of 6 bytes (median of runs in fresh processes) | 6 bytes | in process | " +
-                   bench::fixed(state.counters["startup_ms"], 1) + " ms | | |");
+  const std::string where = fresh ? ", a new settings folder each run" : ", index in the settings folder";
+  bench::table_row("| Tranzel start-up: loading the library and a first `" + function + "` of 6 bytes (median of runs in fresh processes" +
+                   where + ") | 6 bytes | in process | " + bench::fixed(state.counters["startup_ms"], 1) + " ms | | |");
 }
-void BM_StartUp_Gbtobig5(benchmark::State& s) { run_start_up(s, "gbtobig5"); }
-void BM_StartUp_Big5togb(benchmark::State& s) { run_start_up(s, "big5togb"); }
-void BM_StartUp_Uniconvert(benchmark::State& s) { run_start_up(s, "uniconvert"); }
+void BM_StartUp_Gbtobig5(benchmark::State& s) { run_start_up(s, "gbtobig5", false); }
+void BM_StartUp_Big5togb(benchmark::State& s) { run_start_up(s, "big5togb", false); }
+void BM_StartUp_Uniconvert(benchmark::State& s) { run_start_up(s, "uniconvert", false); }
+void BM_StartUp_Fresh_Gbtobig5(benchmark::State& s) { run_start_up(s, "gbtobig5", true); }
+void BM_StartUp_Fresh_Big5togb(benchmark::State& s) { run_start_up(s, "big5togb", true); }
 
 void BM_Process_DriverTiny(benchmark::State& s) {
   run_process(s, {driver(), "big5togb", tiny_file(), out_file("tiny-out")}, tiny_file());
 }
 void BM_Process_IconvTiny(benchmark::State& s) {
   run_process(s, {"iconv", "-c", "-f", "CP950", "-t", "CP936", tiny_file(), "-o", out_file("tiny-i")}, tiny_file());
+}
+
+// What a whole process of ours and the iconv command cost a run, from the
+// process benchmarks above: processor time and page faults, ours against
+// iconv's (the ratio: iconv's processor time over ours).
+void BM_ProcessCost(benchmark::State& state) {
+  for (auto _ : state) {
+  }
+  auto cost_of = [](const std::string& key) -> const Cost* {
+    const auto found = costs().find(key);
+    return found == costs().end() ? nullptr : &found->second;
+  };
+  auto text = [](const Cost& c) {
+    return "user " + bench::fixed(c.user_s * 1e3, 0) + " ms, system " + bench::fixed(c.system_s * 1e3, 0) + " ms, " +
+           bench::fixed(c.faults, 0) + " page faults";
+  };
+  struct Row {
+    const char* ours;
+    const char* peer;
+    const char* job;
+    const char* form;
+    const char* peer_name;
+    const char* mode;
+  };
+  for (const Row& r :
+       {Row{"gbtobig5 one", "iconv CP936 one", "gbtobig5", "GBK", "`iconv` GBK→CP950", "whole process, one core"},
+        Row{"gbtobig5 all", "iconv CP936 all", "gbtobig5", "GBK", "`iconv` GBK→CP950", "whole process, all cores"},
+        Row{"big5togb one", "iconv CP950 one", "big5togb", "Big5", "`iconv` CP950→GBK", "whole process, one core"},
+        Row{"big5togb all", "iconv CP950 all", "big5togb", "Big5", "`iconv` CP950→GBK", "whole process, all cores"}}) {
+    const Cost* ours = cost_of(r.ours);
+    const Cost* peer = cost_of(r.peer);
+    if (!ours || !peer) continue;
+    const std::string input = file(std::string(r.form) == "GBK" ? "gbk" : "big5");
+    bench::table_row("| Tranzel `" + std::string(r.job) + "` processor time and page faults per run | " +
+                     bench::corpus_name(r.form, fs::file_size(input)) + " | " + r.mode + " | " + text(*ours) + " | " +
+                     r.peer_name + " " + text(*peer) + " | " +
+                     bench::fixed((peer->user_s + peer->system_s) / (ours->user_s + ours->system_s), 2) + "× |");
+  }
 }
 
 // Each converter's peak beyond what the process held with the library
@@ -338,14 +443,19 @@ TIMED(BM_Uniconvert);
 TIMED(BM_Process_Gbtobig5)->Iterations(5);
 TIMED(BM_Process_Gbtobig5_OneCpu)->Iterations(5);
 TIMED(BM_Process_Iconv_GbkToCp950)->Iterations(5);
+TIMED(BM_Process_Iconv_GbkToCp950_OneCpu)->Iterations(5);
 TIMED(BM_Process_Big5togb)->Iterations(5);
 TIMED(BM_Process_Big5togb_OneCpu)->Iterations(5);
 TIMED(BM_Process_Iconv_Cp950ToGbk)->Iterations(5);
+TIMED(BM_Process_Iconv_Cp950ToGbk_OneCpu)->Iterations(5);
 TIMED(BM_Process_Uniconvert)->Iterations(3);
 TIMED(BM_Process_OpenCC_s2tw)->Iterations(1);
+TIMED(BM_ProcessCost)->Iterations(1);
 TIMED(BM_StartUp_Gbtobig5)->Iterations(20);
 TIMED(BM_StartUp_Big5togb)->Iterations(20);
 TIMED(BM_StartUp_Uniconvert)->Iterations(20);
+TIMED(BM_StartUp_Fresh_Gbtobig5)->Iterations(20);
+TIMED(BM_StartUp_Fresh_Big5togb)->Iterations(20);
 TIMED(BM_Process_DriverTiny)->Iterations(20);
 TIMED(BM_Process_IconvTiny)->Iterations(20);
 TIMED(BM_PeakMemory)->Iterations(1);
@@ -361,8 +471,9 @@ std::vector<bench::Pair> direction_pairs(const std::string& bm, const std::strin
            "in process, one thread", peer},
           {job + " process / iconv command", process + five, iconv_process, "bytes_per_second", job, corpus,
            "whole process, all cores", peer},
-          {job + " process on one core / iconv command", process + "_OneCpu" + five, iconv_process,
-           "bytes_per_second", job, corpus, "whole process, one core", peer}};
+          {job + " process on one core / iconv command on it", process + "_OneCpu" + five,
+           "BM_Process_" + iconv_bm.substr(3) + "_OneCpu" + five, "bytes_per_second", job, corpus,
+           "whole process, one core", peer}};
 }
 
 }  // namespace

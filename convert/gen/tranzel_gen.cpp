@@ -435,6 +435,9 @@ int main(int argc, char** argv) {
        "#include \"convert/src/resources.h\"\n\nnamespace tranzel::res {\n\n";
   emit_bytes(o, "kStrTbl", strtbl, false);
   o << "const std::size_t kStrTblSize = " << strtbl.size() << ";\n";
+  // The two tables as the library reads them, made from that resource.
+  emit_u16(o, "kGbToBig5ByCode", tables.lookup(tranzel::GbToBig5).by_code, tranzel::kByCodeEntries);
+  emit_u16(o, "kBig5ToGbByCode", tables.lookup(tranzel::Big5ToGb).by_code, tranzel::kByCodeEntries);
   emit_bytes(o, "kTestTbl1", testtbl1, true);
   emit_bytes(o, "kTestTbl2", testtbl2, true);
   emit_u16(o, "kCp936Single", gbk.single, 128);

@@ -1,6 +1,7 @@
 #include "convert/src/code_tables.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tranzel {
 
@@ -15,28 +16,42 @@ bool IsBig5Code(unsigned code) {
   return code >= 0xA140 && code <= 0xF9FE && (code & 0xFF) >= 0x40;
 }
 
-CodeTables::CodeTables()
-    : gb2b5_(kGbEntries, kBig5WhiteSquare), b52gb_(kBig5Entries, kGbWhiteSquare) {
-  fill_by_code();
-}
+namespace {
 
-void CodeTables::fill_by_code() {
-  for (const Direction d : {GbToBig5, Big5ToGb}) {
-    std::vector<std::uint16_t>& by_code = d == GbToBig5 ? gb2b5_by_code_ : b52gb_by_code_;
-    const Lookup l = lookup(d);
-    // The table's own range copied, the white square before and after it.
-    by_code.assign(0x10000 - 0x8100, l.square);
-    std::copy(l.table, l.table + l.count, by_code.begin() + (l.first - 0x8100));
-  }
+// Tables that hold nothing but the white square: what each direction
+// holds before it is loaded. Made by the compiler, so that a state made
+// at start-up neither fills nor touches them.
+constexpr std::array<std::uint16_t, kByCodeEntries> squares(std::uint16_t square) {
+  std::array<std::uint16_t, kByCodeEntries> table{};
+  table.fill(square);
+  return table;
+}
+constexpr std::array<std::uint16_t, kByCodeEntries> kAllBig5Squares = squares(kBig5WhiteSquare);
+constexpr std::array<std::uint16_t, kByCodeEntries> kAllGbSquares = squares(kGbWhiteSquare);
+
+}  // namespace
+
+CodeTables::CodeTables() : gb2b5_by_code_(kAllBig5Squares.data()), b52gb_by_code_(kAllGbSquares.data()) {}
+
+CodeTables CodeTables::prebuilt(const std::uint16_t* gb_to_big5_by_code, const std::uint16_t* big5_to_gb_by_code) {
+  CodeTables t;
+  t.gb2b5_by_code_ = gb_to_big5_by_code;
+  t.b52gb_by_code_ = big5_to_gb_by_code;
+  return t;
 }
 
 TableLoadProblem CodeTables::load(std::string_view strtbl) {
-  const TableLoadProblem problem = read(strtbl);
-  fill_by_code();
+  auto storage = std::make_shared<std::vector<std::uint16_t>>(2 * kByCodeEntries);
+  std::copy_n(gb2b5_by_code_, kByCodeEntries, storage->begin());
+  std::copy_n(b52gb_by_code_, kByCodeEntries, storage->begin() + kByCodeEntries);
+  const TableLoadProblem problem = read(strtbl, storage->data(), storage->data() + kByCodeEntries);
+  gb2b5_by_code_ = storage->data();
+  b52gb_by_code_ = storage->data() + kByCodeEntries;
+  storage_ = std::move(storage);
   return problem;
 }
 
-TableLoadProblem CodeTables::read(std::string_view strtbl) {
+TableLoadProblem CodeTables::read(std::string_view strtbl, std::uint16_t* gb2b5, std::uint16_t* b52gb) {
   std::size_t pos = 0;
   int line_no = 0;
   while (pos < strtbl.size()) {
@@ -57,9 +72,9 @@ TableLoadProblem CodeTables::read(std::string_view strtbl) {
       for (std::size_t k = 0; k < count; ++k) {
         unsigned b = code_at(2 + 2 * k);
         if (!IsBig5Code(b)) return {TableLoadProblem::BadBig5Code, line_no};
-        b52gb_[b - kBig5First] = static_cast<std::uint16_t>(g);
+        b52gb[b - 0x8100] = static_cast<std::uint16_t>(g);
       }
-      if (count > 0) gb2b5_[g - kGbFirst] = static_cast<std::uint16_t>(code_at(2));
+      if (count > 0) gb2b5[g - 0x8100] = static_cast<std::uint16_t>(code_at(2));
     }
     ++line_no;
   }
@@ -68,18 +83,18 @@ TableLoadProblem CodeTables::read(std::string_view strtbl) {
 
 std::uint16_t CodeTables::gb_to_big5(unsigned gb) const {
   if (gb < 0x8140 || gb > 0xFEFE) return kBig5WhiteSquare;
-  return gb2b5_[gb - kGbFirst];
+  return gb2b5_by_code_[gb - 0x8100];
 }
 
 std::uint16_t CodeTables::big5_to_gb(unsigned b5) const {
   if (b5 < 0xA140 || b5 > 0xF9FE) return kGbWhiteSquare;
-  return b52gb_[b5 - kBig5First];
+  return b52gb_by_code_[b5 - 0x8100];
 }
 
 CodeTables::Lookup CodeTables::lookup(Direction d) const {
   if (d == GbToBig5)
-    return {gb2b5_.data(), 0x8140, 0xFEFE - 0x8140 + 1, kBig5WhiteSquare, gb2b5_by_code_.data()};
-  return {b52gb_.data(), 0xA140, 0xF9FE - 0xA140 + 1, kGbWhiteSquare, b52gb_by_code_.data()};
+    return {gb2b5_by_code_ + (0x8140 - 0x8100), 0x8140, 0xFEFE - 0x8140 + 1, kBig5WhiteSquare, gb2b5_by_code_};
+  return {b52gb_by_code_ + (0xA140 - 0x8100), 0xA140, 0xF9FE - 0xA140 + 1, kGbWhiteSquare, b52gb_by_code_};
 }
 
 void CodeTables::table_pass(std::string_view in, Direction d, std::string& out) const {
@@ -98,10 +113,11 @@ std::size_t CodeTables::table_pass_piece(std::string_view in, Direction d, char*
   const std::size_t n = in.size();
   // One table, indexed from its first code; everything outside it is the
   // white square.
-  const std::uint16_t* table = d == GbToBig5 ? gb2b5_.data() : b52gb_.data();
-  const unsigned first = d == GbToBig5 ? 0x8140 : 0xA140;
-  const unsigned last = d == GbToBig5 ? 0xFEFE : 0xF9FE;
-  const std::uint16_t square = d == GbToBig5 ? kBig5WhiteSquare : kGbWhiteSquare;
+  const Lookup l = lookup(d);
+  const std::uint16_t* table = l.table;
+  const unsigned first = l.first;
+  const unsigned last = l.first + l.count - 1;
+  const std::uint16_t square = l.square;
   auto* w = reinterpret_cast<unsigned char*>(out);
   std::size_t i = 0;
   while (i < n) {

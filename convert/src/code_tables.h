@@ -4,6 +4,7 @@
 // lead * 256 + trail; a byte 0x81 or above opens one, bytes 0x00..0x80 stand
 // alone.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,6 @@ namespace tranzel {
 bool IsGB2312Code(unsigned code, int mode);
 bool IsBig5Code(unsigned code);
 
-constexpr unsigned kGbFirst = 0x8140;
-constexpr unsigned kGbEntries = 32192;     // 0x8140..0xFEFF
-constexpr unsigned kBig5First = 0xA140;
-constexpr unsigned kBig5Entries = 22720;   // 0xA140..0xF9FF
 constexpr std::uint16_t kBig5WhiteSquare = 0xA1BC;
 constexpr std::uint16_t kGbWhiteSquare = 0xA1F5;
 
@@ -29,9 +26,16 @@ struct TableLoadProblem {
   int line = 0;
 };
 
+// Entries of a table by code (Lookup::by_code): codes 0x8100..0xFFFF.
+constexpr unsigned kByCodeEntries = 0x10000 - 0x8100;
+
 class CodeTables {
  public:
   CodeTables();  // every entry holds the white square of its side
+
+  // Tables made at build time (each as Lookup::by_code holds it), used
+  // where they lie: nothing to read, fill or copy at start-up.
+  static CodeTables prebuilt(const std::uint16_t* gb_to_big5_by_code, const std::uint16_t* big5_to_gb_by_code);
 
   // Fills both tables from the table resource: lines of one GBK code followed
   // by the Big5 codes it stands for (preferred first). Later lines overwrite
@@ -73,13 +77,14 @@ class CodeTables {
   void rewrite_in_place(std::string& text, Direction d) const;
 
  private:
-  TableLoadProblem read(std::string_view strtbl);
-  void fill_by_code();
+  TableLoadProblem read(std::string_view strtbl, std::uint16_t* gb2b5, std::uint16_t* b52gb);
 
-  std::vector<std::uint16_t> gb2b5_;
-  std::vector<std::uint16_t> b52gb_;
+  // Both directions by code (GB to Big5 first) once loaded from a
+  // resource; copies share it, and load makes its own.
+  std::shared_ptr<const std::vector<std::uint16_t>> storage_;
   // Lookup::by_code of each direction.
-  std::vector<std::uint16_t> gb2b5_by_code_, b52gb_by_code_;
+  const std::uint16_t* gb2b5_by_code_ = nullptr;
+  const std::uint16_t* b52gb_by_code_ = nullptr;
 };
 
 }  // namespace tranzel

@@ -1,59 +1,71 @@
 #include "convert/src/converter.h"
 
-#include "convert/src/comma_text.h"
 #include "convert/src/conversion_stream.h"
-#include "convert/src/data_files.h"
+#include "convert/src/index_files.h"
 #include "convert/src/kept_result.h"
 #include "convert/src/messages.h"
 #include "convert/src/resources.h"
 #include "convert/src/unicode_text.h"
-#include "platform/atomic_file.h"
-#include "platform/folders.h"
-#include "platform/profile.h"
-
-#include <sys/stat.h>
 
 #include <climits>
 #include <cstring>
-#include <filesystem>
+#include <mutex>
 
 namespace tranzel {
-
-namespace fs = std::filesystem;
 
 ConverterState& state() {
   static ConverterState s;
   return s;
 }
 
+std::shared_mutex& state_mutex() {
+  static std::shared_mutex m;
+  return m;
+}
+
 namespace {
 
-// The last size query's result, for the call after it.
-KeptResult& kept() {
-  static KeptResult k;
-  return k;
+// Callers convert each text twice (size query, then into their buffer):
+// what this thread's last size query found, for its call after it.
+struct CallMemory {
+  // The size the query found for this input, so that the second call can
+  // refuse a buffer that is too small before writing into it.
+  struct LastSize {
+    int key = -1;                 // which conversion (direction and codes)
+    unsigned generation = 0;      // of the tables and indexes it used
+    const char* input = nullptr;  // the caller's input and its length
+    std::size_t length = 0;
+    std::size_t size = 0;         // the result's, terminator included
+  } last;
+  // The result itself, when the query kept it.
+  KeptResult kept;
+};
+
+CallMemory& call_memory() {
+  thread_local CallMemory m;
+  return m;
 }
 
 }  // namespace
 
 void reset_state() {
   state() = ConverterState{};
-  kept().release();
+  call_memory().last = {};
+  call_memory().kept.release();
 }
 
 void LoadCodeTables() {
   ConverterState& s = state();
-  s.tables = CodeTables{};
-  TableLoadProblem p = s.tables.load(std::string_view(reinterpret_cast<const char*>(res::kStrTbl), res::kStrTblSize));
-  if (p.kind == TableLoadProblem::BadGbCode)
-    show_message(MessageKind::Warning, "Invalid GBK code in line " + std::to_string(p.line));
-  else if (p.kind == TableLoadProblem::BadBig5Code)
-    show_message(MessageKind::Warning, "Invalid Big5 code in line " + std::to_string(p.line));
+  // Filled from STRTBL when the library was built, which also checked
+  // every line of it: nothing to read or fill here.
+  s.tables = CodeTables::prebuilt(res::kGbToBig5ByCode, res::kBig5ToGbByCode);
   s.tables_loaded = true;
   ++s.generation;
 }
 
-void InitSide(Side side) {
+namespace {
+
+void init_side(Side side) {
   ConverterState& s = state();
   if (!s.tables_loaded) LoadCodeTables();
   bool& ready = side == Side::Big5 ? s.big5_ready : s.gb_ready;
@@ -63,122 +75,36 @@ void InitSide(Side side) {
   ready = true;
 }
 
+}  // namespace
+
+void InitSide(Side side) {
+  ConverterState& s = state();
+  {
+    const std::shared_lock lock(state_mutex());
+    if (side == Side::Big5 ? s.big5_ready : s.gb_ready) return;
+  }
+  const MessagesHeld held;
+  const std::unique_lock lock(state_mutex());
+  init_side(side);
+}
+
 void InitConverter() {
   ConverterState& s = state();
-  if (s.initialised) return;
-  InitSide(Side::Big5);
-  InitSide(Side::Gb);
+  {
+    const std::shared_lock lock(state_mutex());
+    if (s.initialised) return;
+  }
+  const MessagesHeld held;
+  const std::unique_lock lock(state_mutex());
+  init_side(Side::Big5);
+  init_side(Side::Gb);
   s.initialised = true;
 }
 
-namespace {
-
-std::string data_path(const char* name) { return find_data(name).string(); }
-
-std::int32_t age_of(const char* name) { return file_age(data_path(name)); }
-
-bool enable_stfix() { return platform::get_profile_int("Data", "EnableSTfix", 1, kIniFile) != 0; }
-
-bool read_file(const std::string& path, std::string& bytes) {
-  return !path.empty() && platform::read_whole_file(path, bytes);
-}
-
-bool index_is_stale(Side side) {
-  const SideInfo& info = side_info(side);
-  for (const char* f : {info.targets, info.sources, info.keys})
-    if (data_path(f).empty()) return true;
-  if (platform::get_profile_int("Data", info.age_key, 0, kIniFile) != age_of(info.list)) return true;
-  return platform::get_profile_int("Data", "Agestfix", 0, kIniFile) != age_of(kStfixList);
-}
-
-// Lines of a fix list without its layout and title lines; a list of one
-// line keeps it as a row.
-bool read_list_rows(const char* name, std::vector<std::string>& lines) {
-  std::string bytes;
-  if (!read_file(data_path(name), bytes)) return false;
-  lines = split_lines(bytes);
-  if (lines.size() > 1) lines.erase(lines.begin(), lines.begin() + 2);
-  return true;
-}
-
-// Index files are written over (read-only) ones and left read-only, so that
-// only a rebuild replaces them.
-void write_index_file(const char* name, std::string_view bytes) {
-  fs::path path = platform::writable_data_file(name);
-  std::error_code ec;
-  if (fs::exists(path, ec)) fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
-  std::string error;
-  if (!platform::write_file_atomically(path, bytes, &error)) {
-    show_message(MessageKind::Error, std::string("Cannot write ") + name + ": " + error);
-    return;
-  }
-  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
-                  fs::perm_options::replace, ec);
-}
-
-void build_side(FixIndex& index, bool force) {
-  ++state().generation;
-  const Side side = index.side();
-  const SideInfo& info = side_info(side);
-  index.clear();
-  if (!force && !index_is_stale(side)) {
-    std::string keys, sources, targets;
-    if (read_file(data_path(info.keys), keys) && read_file(data_path(info.sources), sources) &&
-        read_file(data_path(info.targets), targets) && index.load(keys, sources, targets))
-      return;
-    // Index files that do not fit together are rebuilt from the lists.
-  }
-
-  std::vector<std::string> lines;
-  if (!read_list_rows(info.list, lines))
-    show_message(side == Side::Big5 ? MessageKind::Error : MessageKind::Warning, info.missing);
-  if (enable_stfix()) {
-    std::vector<std::string> st;
-    if (!read_list_rows(kStfixList, st)) {
-      show_message(MessageKind::Error, "STfix.dat not found!");
-    } else if (!st.empty()) {
-      if (side == Side::Gb) {
-        if (!state().tables_loaded) LoadCodeTables();
-        st = PrepareSTfixForGB(st, state().tables);
-      }
-      lines.insert(lines.end(), st.begin(), st.end());
-    }
-  }
-  std::vector<FixRow> rows = parse_fix_rows(lines);
-  if (rows.empty()) return;  // no fixes: no index files, no ages
-  sort_into_index_order(rows);
-
-  std::vector<std::string> sources, targets;
-  std::string source_file, target_file;
-  for (FixRow& r : rows) {
-    source_file += r.source + "\r\n";
-    target_file += r.target + "\r\n";
-    sources.push_back(std::move(r.source));
-    targets.push_back(std::move(r.target));
-  }
-  index.set_rows(std::move(sources), std::move(targets));
-  write_index_file(info.sources, source_file);
-  write_index_file(info.targets, target_file);
-
-  std::string key_file;
-  const auto& slots = index.slots();
-  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
-    if (slots[slot].first < 0) continue;
-    for (std::int32_t v : {static_cast<std::int32_t>(slot), slots[slot].first, slots[slot].last})
-      for (int k = 0; k < 4; ++k) key_file += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xFF);
-  }
-  write_index_file(info.keys, key_file);
-
-  platform::write_profile_int("Data", info.age_key, age_of(info.list), kIniFile);
-  platform::write_profile_int("Data", "Agestfix", age_of(kStfixList), kIniFile);
-}
-
-}  // namespace
-
-bool B5IndexIsStale() { return index_is_stale(Side::Big5); }
-bool GBIndexIsStale() { return index_is_stale(Side::Gb); }
-void BuildB5FixIndex(bool force) { build_side(state().big5_side, force); }
-void BuildGBFixIndex(bool force) { build_side(state().gb_side, force); }
+bool B5IndexIsStale() { return IndexIsStale(Side::Big5); }
+bool GBIndexIsStale() { return IndexIsStale(Side::Gb); }
+void BuildB5FixIndex(bool force) { BuildSideIndex(state().big5_side, force); }
+void BuildGBFixIndex(bool force) { BuildSideIndex(state().gb_side, force); }
 
 void ConvertStream(std::string& buffer, Direction d) {
   ConverterState& s = state();
@@ -227,7 +153,8 @@ int deliver(std::string_view input, int key, bool wide, char* out, int out_size,
             const std::function<void(BufferSink&)>& convert, bool keep) {
   if (out_size < 0) return -1;
   ConverterState& s = state();
-  auto& last = s.last;
+  CallMemory& memory = call_memory();
+  auto& last = memory.last;
   auto too_large = [] {
     show_message(MessageKind::Error, "result is larger than 2 GB");
     return -1;
@@ -240,9 +167,9 @@ int deliver(std::string_view input, int key, bool wide, char* out, int out_size,
   const bool known = last.key == key && last.generation == s.generation && last.input == input.data() &&
                      last.length == input.size();
   std::size_t size = last.size;
-  KeptResult& result = kept();
-  if (out_size == 0 && keep && input.size() >= KeptResult::kFrom && result.reserve(input)) {
-    // Converted once, into pages of its own that the next call copies.
+  KeptResult& result = memory.kept;
+  if (out_size == 0 && keep && result.reserve(input)) {
+    // Converted once, into memory of its own that the next call copies.
     BufferSink writer(result.data(), result.room());
     convert(writer);
     size = writer.total() + terminator_bytes(writer, wide);

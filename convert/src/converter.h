@@ -4,6 +4,7 @@
 #include "convert/src/fix_index.h"
 
 #include <functional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -19,16 +20,6 @@ struct ConverterState {
   bool tables_loaded = false;
   bool initialised = false;             // both sides
   bool big5_ready = false, gb_ready = false;
-  // Callers convert each text twice (size query, then into their buffer):
-  // the size the query found for this input, so that the second call can
-  // refuse a buffer that is too small before writing into it.
-  struct LastSize {
-    int key = -1;                 // which conversion (direction and codes)
-    unsigned generation = 0;      // of the tables and indexes it used
-    const char* input = nullptr;  // the caller's input and its length
-    std::size_t length = 0;
-    std::size_t size = 0;         // the result's, terminator included
-  } last;
   unsigned generation = 1;        // raised whenever tables or an index change
 };
 
@@ -36,9 +27,16 @@ ConverterState& state();
 // Back to the state right after loading the library (for tests).
 void reset_state();
 
+// Conversions may run on several threads at once: each holds this shared
+// while it reads the state; whatever changes the state (the lazy
+// initialisation, an index rebuilt) holds it alone. The functions below
+// take no lock themselves: the exports do.
+std::shared_mutex& state_mutex();
+
 void LoadCodeTables();
 // Lazy initialisation of the first conversion: the tables and both sides'
 // fix indexes, or the tables and the one side a GB/Big5 conversion uses.
+// These two take the state's lock alone when there is something to do.
 void InitConverter();
 void InitSide(Side side);
 

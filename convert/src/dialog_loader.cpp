@@ -50,7 +50,19 @@ bool ShowFixForm(FixFormMode mode, void* host_window) {
     show_message(MessageKind::Error, "The fix list cannot be shown: " + module().error);
     return false;
   }
-  const DialogHooks hooks{BuildB5FixIndex, BuildGBFixIndex, [](int kind, const char* text, std::size_t length) {
+  // The dialog rebuilds an index when it closes after a change, while
+  // conversions on other threads may be reading it.
+  const DialogHooks hooks{[](bool force) {
+                            const MessagesHeld held;
+                            const std::unique_lock lock(state_mutex());
+                            BuildB5FixIndex(force);
+                          },
+                          [](bool force) {
+                            const MessagesHeld held;
+                            const std::unique_lock lock(state_mutex());
+                            BuildGBFixIndex(force);
+                          },
+                          [](int kind, const char* text, std::size_t length) {
                             show_message(static_cast<MessageKind>(kind), std::string_view(text, length));
                           }};
   return show(static_cast<int>(mode), host_window, &hooks);

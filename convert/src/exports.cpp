@@ -12,6 +12,8 @@
 #include "convert/src/unicode_text.h"
 
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #define TRANZEL_EXPORT extern "C" __attribute__((visibility("default")))
@@ -53,6 +55,8 @@ int convert_export(const char* in, int in_len, char* out, int out_size, Directio
     // Only the side this direction fixes with: a caller that converts one
     // way does not wait for the other side's index.
     InitSide(d == GbToBig5 ? Side::Big5 : Side::Gb);
+    const MessagesHeld held;
+    const std::shared_lock lock(state_mutex());
     // On one thread the size query keeps its result for the call after
     // it; on several, counting the parts and writing them side by side
     // takes less than copying a kept result on one.
@@ -68,6 +72,8 @@ int convert_export(const char* in, int in_len, char* out, int out_size, Directio
 
 void genkey(void (*build)(bool)) {
   try {
+    const MessagesHeld held;
+    const std::unique_lock lock(state_mutex());
     build(true);
   } catch (...) {
   }
@@ -83,7 +89,11 @@ void clipboard_export(int typeface) {
     if (auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     if (text.empty()) return;
     std::string out;
-    encode_utf8(ConvertGlyphs(decode_utf8(text), typeface), out);
+    {
+      const MessagesHeld held;
+      const std::shared_lock lock(state_mutex());
+      encode_utf8(ConvertGlyphs(decode_utf8(text), typeface), out);
+    }
     clipboard_set_text(out);
   } catch (...) {
   }
@@ -132,15 +142,18 @@ TRANZEL_EXPORT int uniconvert(const char* in, int in_len, char* out, int out_siz
     if (out_size < 0) return -1;
     if (wide_in && text.size() % 2) text.remove_suffix(1);  // half a unit is no character
     InitConverter();
+    const MessagesHeld held;
+    const std::shared_lock lock(state_mutex());
     const int key = 100 + ((incode * 5 + outcode) * 3 + typeface) * 2 + (bom != 0);
-    return deliver(text, key, outcode <= 1, out, out_size, "size of outbufsize is not big enough",
-                   [&](BufferSink& sink) {
-                     // A long UTF-8 text goes in parts on several threads.
-                     if (incode == 2 && UniConvertInParts(text, outcode, bom != 0, typeface, sink,
-                                                          threads_for(text.size())))
-                       return;
-                     UniConvert(text, incode, outcode, bom != 0, typeface, sink);
-                   });
+    const std::size_t threads = threads_for(text.size());
+    return deliver(
+        text, key, outcode <= 1, out, out_size, "size of outbufsize is not big enough",
+        [&](BufferSink& sink) {
+          // A long UTF-8 text goes in parts on several threads.
+          if (incode == 2 && UniConvertInParts(text, outcode, bom != 0, typeface, sink, threads)) return;
+          UniConvert(text, incode, outcode, bom != 0, typeface, sink);
+        },
+        threads < 2);
   } catch (...) {
     return -1;
   }
@@ -150,11 +163,12 @@ TRANZEL_EXPORT void b5genkey(void) { genkey(BuildB5FixIndex); }
 
 TRANZEL_EXPORT void gbgenkey(void) {
   try {
+    const MessagesHeld held;
+    const std::unique_lock lock(state_mutex());
     if (!state().tables_loaded) LoadCodeTables();
+    BuildGBFixIndex(true);
   } catch (...) {
-    return;
   }
-  genkey(BuildGBFixIndex);
 }
 
 TRANZEL_EXPORT void stgenkey(void) {}

@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -58,143 +61,430 @@ std::uint32_t char_code(std::string_view s, std::size_t i, std::size_t len) {
 }  // namespace
 
 const SideInfo& side_info(Side side) {
-  static const SideInfo big5{"b5fix.dat", "b5_1.ndx", "b5_2.ndx", "key1.ndx", "Ageb5fix",
+  static const SideInfo big5{"b5fix.dat", "b5_1.ndx", "b5_2.ndx", "key1.ndx", "b5_map.ndx", "Ageb5fix",
                              "B5fix.dat not found!", 0xA140, 0xF9FE, 22848};
-  static const SideInfo gb{"GBfix.dat", "gb_1.ndx", "gb_2.ndx", "key2.ndx", "Agegbfix",
+  static const SideInfo gb{"GBfix.dat", "gb_1.ndx", "gb_2.ndx", "key2.ndx", "gb_map.ndx", "Agegbfix",
                            "GBfix.dat not found!", 0x8140, 0xFEFE, 32320};
   return side == Side::Big5 ? big5 : gb;
 }
 
+namespace {
+
+// The image: a header, then its sections, each at a multiple of eight
+// bytes. It is read where it lies, so it is written in this machine's
+// byte order, which the header names.
+enum Section {
+  kPairBitsSection,
+  kSecondPairBitsSection,
+  kSingleBitsSection,
+  kFirstBitsSection,
+  kPairGroupsSection,
+  kGroupRestsSection,
+  kRowsSection,
+  kSingleRowsSection,
+  kSourceOffsetsSection,
+  kTargetOffsetsSection,
+  kTextSection,
+  kKeyRecordsSection,
+  kSections
+};
+
+// Changes whenever the layout, or a hash the filters are made with, does.
+constexpr char kImageMagic[8] = {'T', 'Z', 'F', 'I', 'X', '\x01', '\r', '\n'};
+constexpr std::uint32_t kByteOrder = 0x01020304;
+
+struct ImageHeader {
+  char magic[8];
+  std::uint32_t byte_order, side;
+  std::uint32_t row_count, longest_source;
+  std::uint32_t pair_group_bits, few_firsts;
+  std::uint32_t stamp_flags, unused;  // bit 0: inputs, bit 1: files
+  std::uint64_t inputs_hash, files_hash;
+  std::uint64_t checksum;  // of everything after the header
+  std::uint64_t source_bytes[4];
+  struct {
+    std::uint64_t offset, size;
+  } sections[kSections];
+};
+
+constexpr std::size_t kBitWords = 0x10000 / 64;
+
+// Zeros for the views of an empty index: every filter says no.
+alignas(64) const std::uint64_t kZeroBits[kPairBits / 64] = {};
+const std::uint32_t kZeroOffsets[1] = {0};
+
+}  // namespace
+
 FixIndex::FixIndex(Side side) : side_(side), info_(&side_info(side)) { clear(); }
 
 void FixIndex::clear() {
-  sources_.clear();
-  targets_.clear();
-  slots_.assign(static_cast<std::size_t>(info_->slot_count), Range{});
-  single_rows_.clear();
-  // Zeroed in place once made: an index is cleared more than once on its
-  // way to being loaded, and fresh memory costs a fault a page.
-  auto zero = [](std::vector<std::uint64_t>& bits, std::size_t words) {
-    if (bits.size() == words) std::fill(bits.begin(), bits.end(), 0);
-    else bits.assign(words, 0);
-  };
-  zero(pair_bits_, kPairBits / 64);
-  zero(second_pair_bits_, kSecondPairBits / 64);
-  zero(single_bits_, 0x10000 / 64);
-  zero(first_bits_, 0x10000 / 64);
+  holder_.reset();
+  image_ = {};
+  row_count_ = 0;
+  source_offsets_ = target_offsets_ = std::span<const std::uint32_t>(kZeroOffsets, 1);
+  text_ = "";
+  single_rows_ = {};
+  pair_bits_ = std::span<const std::uint64_t>(kZeroBits, kPairBits / 64);
+  second_pair_bits_ = std::span<const std::uint64_t>(kZeroBits, kSecondPairBits / 64);
+  single_bits_ = first_bits_ = std::span<const std::uint64_t>(kZeroBits, kBitWords);
   few_firsts_ = true;
-  groups_.clear();
-  pair_groups_.clear();
-  group_rests_.clear();
-  rows_.clear();
+  pair_groups_ = {};
+  pair_group_bits_ = 0;
+  rows_ = {};
+  group_rests_ = {};
+  key_records_ = {};
   longest_source_ = 0;
   source_bytes_.reset();
 }
 
-void FixIndex::build_lookup() {
-  // Both callers have just cleared the index: the filters are all zero.
-  groups_.clear();
-  rows_.clear();
-  longest_source_ = 0;
-  source_bytes_.reset();
-  std::size_t source_bytes = 0;
-  for (const std::string& src : sources_) {
-    source_bytes += src.size();
-    for (const char c : src) source_bytes_.set(static_cast<unsigned char>(c));
-  }
-  rows_.reserve(sources_.size());
-  groups_.reserve(sources_.size());
+void FixIndex::build(const std::vector<std::string>& sources, const std::vector<std::string>& targets,
+                     const std::vector<Range>& slots) {
+  std::vector<std::uint64_t> pair_bits(kPairBits / 64), second_pair_bits(kSecondPairBits / 64);
+  std::vector<std::uint64_t> single_bits(kBitWords), first_bits(kBitWords);
+  std::vector<std::int32_t> rows;
+  std::vector<Group> groups;
+  std::vector<SingleRow> single_rows;
+  std::size_t longest = 0;
+  std::bitset<256> source_bytes;
+  for (const std::string& src : sources)
+    for (const char c : src) source_bytes.set(static_cast<unsigned char>(c));
+  rows.reserve(sources.size());
+  groups.reserve(sources.size());
   std::vector<std::pair<std::uint32_t, std::int32_t>> longer;  // (second, row)
-  for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
-    const Range range = slots_[slot];
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    const Range range = slots[slot];
     if (range.first < 0) continue;
     longer.clear();
-    const std::size_t singles_begin = rows_.size();
+    const std::size_t singles_begin = rows.size();
     std::uint32_t first_code = 0;
     for (std::int32_t r = range.first; r <= range.last; ++r) {
-      const std::string& src = sources_[static_cast<std::size_t>(r)];
+      const std::string& src = sources[static_cast<std::size_t>(r)];
       if (src.empty() || slot_of(src) != static_cast<int>(slot)) continue;
-      longest_source_ = std::max(longest_source_, src.size());
+      longest = std::max(longest, src.size());
       std::size_t first_len = char_len(src, 0);
       first_code = char_code(src, 0, first_len);
-      set_bit(first_bits_, first_code);
+      set_bit(first_bits, first_code);
       if (src.size() == first_len) {
-        rows_.push_back(r);
-        set_bit(single_bits_, first_code);
+        rows.push_back(r);
+        set_bit(single_bits, first_code);
       } else {
         longer.emplace_back(char_code(src, first_len, char_len(src, first_len)), r);
       }
     }
-    if (rows_.size() > singles_begin) single_rows_.emplace_back(first_code, rows_[singles_begin]);
+    if (rows.size() > singles_begin) single_rows.push_back({first_code, rows[singles_begin]});
     // By second character, then row: the rows came in index order, so this
     // keeps that order within each second character, without the buffer a
     // stable sort would take for every slot.
     std::sort(longer.begin(), longer.end());
     for (std::size_t k = 0; k < longer.size(); ++k) {
       if (k == 0 || longer[k].first != longer[k - 1].first) {
-        groups_.push_back({longer[k].first, static_cast<std::uint32_t>(rows_.size()), 0});
-        set_bit(pair_bits_, pair_hash(first_code, longer[k].first));
-        set_bit(second_pair_bits_, second_pair_hash(first_code, longer[k].first));
+        groups.push_back({longer[k].first, static_cast<std::uint32_t>(rows.size()), 0});
+        set_bit(pair_bits, pair_hash(first_code, longer[k].first));
+        set_bit(second_pair_bits, second_pair_hash(first_code, longer[k].first));
       }
-      rows_.push_back(longer[k].second);
-      groups_.back().end = static_cast<std::uint32_t>(rows_.size());
+      rows.push_back(longer[k].second);
+      groups.back().end = static_cast<std::uint32_t>(rows.size());
     }
   }
-  std::sort(single_rows_.begin(), single_rows_.end());
+  std::sort(single_rows.begin(), single_rows.end(),
+            [](const SingleRow& a, const SingleRow& b) { return a.code < b.code; });
   std::size_t first_count = 0;
-  for (const std::uint64_t word : first_bits_) first_count += static_cast<std::size_t>(std::popcount(word));
-  few_firsts_ = first_count <= kFewFirsts;
-  std::size_t target_bytes = 0;
-  for (const std::string& t : targets_) target_bytes += t.size();
-  group_rests_.reserve(source_bytes + target_bytes + 12 * rows_.size() + 8 * groups_.size());
-  fill_pair_groups();
-}
+  for (const std::uint64_t word : first_bits) first_count += static_cast<std::size_t>(std::popcount(word));
 
-void FixIndex::fill_pair_groups() {
+  // The group of each pair, by hash, and the groups' rests.
   unsigned bits = 4;
-  while ((1u << bits) < 2 * groups_.size()) ++bits;
-  pair_groups_.assign(std::size_t{1} << bits, PairGroup{});
-  group_rests_.clear();
-  const std::size_t mask = pair_groups_.size() - 1;
-  auto put_size = [this](std::size_t n) {
+  while ((1u << bits) < 2 * groups.size()) ++bits;
+  std::vector<PairGroup> pair_groups(std::size_t{1} << bits);
+  std::string group_rests;
+  const std::size_t mask = pair_groups.size() - 1;
+  auto put_size = [&group_rests](std::size_t n) {
     const auto v = static_cast<std::uint32_t>(n);
-    group_rests_.append(reinterpret_cast<const char*>(&v), 4);
+    group_rests.append(reinterpret_cast<const char*>(&v), 4);
   };
-  for (const Group& group : groups_) {
-    const std::string& src = sources_[static_cast<std::size_t>(rows_[group.begin])];
+  for (const Group& group : groups) {
+    const std::string& src = sources[static_cast<std::size_t>(rows[group.begin])];
     const std::uint32_t key = char_code(src, 0, char_len(src, 0)) << 16 | group.second;
     std::size_t k = group_hash(key, bits);
-    while (pair_groups_[k].key != kNoPair) k = (k + 1) & mask;
-    pair_groups_[k] = {key, static_cast<std::uint32_t>(group_rests_.size())};
+    while (pair_groups[k].key != kNoPair) k = (k + 1) & mask;
+    pair_groups[k] = {key, static_cast<std::uint32_t>(group_rests.size())};
     // The two characters the group is found by, as the sweep reads them.
     const std::size_t known = char_len(src, 0) + (group.second >= 0x100 ? 2 : 1);
     put_size(group.begin);
     put_size(group.end);
     for (std::uint32_t r = group.begin; r < group.end; ++r) {
-      const std::string& row = sources_[static_cast<std::size_t>(rows_[r])];
-      const std::string& target = targets_[static_cast<std::size_t>(rows_[r])];
+      const std::string& row = sources[static_cast<std::size_t>(rows[r])];
+      const std::string& target = targets[static_cast<std::size_t>(rows[r])];
       put_size(row.size() - known);
-      group_rests_.append(row, known);
+      group_rests.append(row, known);
       put_size(row.size());
       put_size(target.size());
-      group_rests_ += target;
+      group_rests += target;
     }
   }
-  pair_group_bits_ = bits;
+
+  // Sources and targets: their bytes one after another, and where each begins.
+  std::vector<std::uint32_t> source_offsets{0};
+  std::string text;
+  for (const std::string& src : sources) {
+    text += src;
+    source_offsets.push_back(static_cast<std::uint32_t>(text.size()));
+  }
+  std::vector<std::uint32_t> target_offsets{static_cast<std::uint32_t>(text.size())};
+  for (const std::string& target : targets) {
+    text += target;
+    target_offsets.push_back(static_cast<std::uint32_t>(text.size()));
+  }
+  std::string key_records;
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    if (slots[slot].first < 0) continue;
+    for (std::int32_t v : {static_cast<std::int32_t>(slot), slots[slot].first, slots[slot].last})
+      for (int k = 0; k < 4; ++k)
+        key_records += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xFF);
+  }
+
+  // The image: the header, then each section at a multiple of eight bytes.
+  ImageHeader header{};
+  std::memcpy(header.magic, kImageMagic, sizeof header.magic);
+  header.byte_order = kByteOrder;
+  header.side = static_cast<std::uint32_t>(side_);
+  header.row_count = static_cast<std::uint32_t>(sources.size());
+  header.longest_source = static_cast<std::uint32_t>(longest);
+  header.pair_group_bits = bits;
+  header.few_firsts = first_count <= kFewFirsts;
+  for (std::size_t w = 0; w < 4; ++w)
+    for (std::size_t b = 0; b < 64; ++b)
+      if (source_bytes[w * 64 + b]) header.source_bytes[w] |= std::uint64_t{1} << b;
+  const std::pair<const void*, std::size_t> parts[kSections] = {
+      {pair_bits.data(), pair_bits.size() * 8},
+      {second_pair_bits.data(), second_pair_bits.size() * 8},
+      {single_bits.data(), single_bits.size() * 8},
+      {first_bits.data(), first_bits.size() * 8},
+      {pair_groups.data(), pair_groups.size() * sizeof(PairGroup)},
+      {group_rests.data(), group_rests.size()},
+      {rows.data(), rows.size() * 4},
+      {single_rows.data(), single_rows.size() * sizeof(SingleRow)},
+      {source_offsets.data(), source_offsets.size() * 4},
+      {target_offsets.data(), target_offsets.size() * 4},
+      {text.data(), text.size()},
+      {key_records.data(), key_records.size()},
+  };
+  std::size_t size = (sizeof header + 7) / 8 * 8;
+  for (std::size_t k = 0; k < kSections; ++k) {
+    header.sections[k] = {size, parts[k].second};
+    size += (parts[k].second + 7) / 8 * 8;
+  }
+  // Eight-byte words, so that the sections' numbers are aligned.
+  auto bytes = std::shared_ptr<std::uint64_t[]>(new std::uint64_t[size / 8]());
+  char* const at = reinterpret_cast<char*>(bytes.get());
+  std::memcpy(at, &header, sizeof header);
+  for (std::size_t k = 0; k < kSections; ++k)
+    if (parts[k].second) std::memcpy(at + header.sections[k].offset, parts[k].first, parts[k].second);
+  attach(std::move(bytes), std::string_view(at, size), false);
 }
 
-const char* FixIndex::group_of(std::uint32_t first, std::uint32_t second) const {
+bool FixIndex::attach(std::shared_ptr<const void> holder, std::string_view image, bool check) {
+  ImageHeader h;
+  if (image.size() < sizeof h) return false;
+  std::memcpy(&h, image.data(), sizeof h);
+  if (std::memcmp(h.magic, kImageMagic, sizeof h.magic) != 0 || h.byte_order != kByteOrder ||
+      h.side != static_cast<std::uint32_t>(side_) || h.pair_group_bits > 31)
+    return false;
+  for (const auto& section : h.sections)
+    if (section.offset % 8 != 0 || section.offset > image.size() || section.size > image.size() - section.offset)
+      return false;
+  auto words = [&](Section k) {
+    return std::span<const std::uint64_t>(reinterpret_cast<const std::uint64_t*>(image.data() + h.sections[k].offset),
+                                          h.sections[k].size / 8);
+  };
+  auto bytes = [&](Section k) { return std::span<const char>(image.data() + h.sections[k].offset, h.sections[k].size); };
+  auto numbers = [&](Section k) {
+    return std::span<const std::uint32_t>(reinterpret_cast<const std::uint32_t*>(image.data() + h.sections[k].offset),
+                                          h.sections[k].size / 4);
+  };
+  const std::size_t rows = h.row_count;
+  if (h.sections[kPairBitsSection].size != kPairBits / 8 ||
+      h.sections[kSecondPairBitsSection].size != kSecondPairBits / 8 ||
+      h.sections[kSingleBitsSection].size != kBitWords * 8 || h.sections[kFirstBitsSection].size != kBitWords * 8 ||
+      h.sections[kPairGroupsSection].size != (std::size_t{1} << h.pair_group_bits) * sizeof(PairGroup) ||
+      h.sections[kRowsSection].size % 4 != 0 || h.sections[kSingleRowsSection].size % sizeof(SingleRow) != 0 ||
+      h.sections[kSourceOffsetsSection].size != (rows + 1) * 4 ||
+      h.sections[kTargetOffsetsSection].size != (rows + 1) * 4 || h.sections[kKeyRecordsSection].size % 12 != 0)
+    return false;
+
+  holder_ = std::move(holder);
+  image_ = image;
+  row_count_ = h.row_count;
+  source_offsets_ = numbers(kSourceOffsetsSection);
+  target_offsets_ = numbers(kTargetOffsetsSection);
+  text_ = image.data() + h.sections[kTextSection].offset;
+  const auto single = bytes(kSingleRowsSection);
+  single_rows_ = {reinterpret_cast<const SingleRow*>(single.data()), single.size() / sizeof(SingleRow)};
+  pair_bits_ = words(kPairBitsSection);
+  second_pair_bits_ = words(kSecondPairBitsSection);
+  single_bits_ = words(kSingleBitsSection);
+  first_bits_ = words(kFirstBitsSection);
+  few_firsts_ = h.few_firsts != 0;
+  const auto pairs = bytes(kPairGroupsSection);
+  pair_groups_ = {reinterpret_cast<const PairGroup*>(pairs.data()), pairs.size() / sizeof(PairGroup)};
+  pair_group_bits_ = h.pair_group_bits;
+  const auto row_numbers = bytes(kRowsSection);
+  rows_ = {reinterpret_cast<const std::int32_t*>(row_numbers.data()), row_numbers.size() / 4};
+  group_rests_ = bytes(kGroupRestsSection);
+  key_records_ = bytes(kKeyRecordsSection);
+  longest_source_ = h.longest_source;
+  source_bytes_.reset();
+  for (std::size_t b = 0; b < 256; ++b)
+    if (h.source_bytes[b / 64] >> (b % 64) & 1) source_bytes_.set(b);
+  if (check && !image_holds_together()) {
+    clear();
+    return false;
+  }
+  return true;
+}
+
+// Whatever the fix pass reads stays inside the image and the text: an
+// image file is read as it lies, and a damaged one is made again instead.
+bool FixIndex::image_holds_together() const {
+  const std::size_t text_size = static_cast<std::size_t>(image_.data() + image_.size() - text_);
+  std::size_t longest = 0;
+  std::bitset<256> source_bytes;
+  for (const auto offsets : {source_offsets_, target_offsets_}) {
+    for (std::size_t r = 0; r < row_count_; ++r)
+      if (offsets[r] > offsets[r + 1] || offsets[r + 1] > text_size) return false;
+  }
+  for (std::size_t r = 0; r < row_count_; ++r) {
+    const std::string_view src = source(r);
+    longest = std::max(longest, src.size());
+    for (const char c : src) source_bytes.set(static_cast<unsigned char>(c));
+  }
+  if (longest != longest_source_ || source_bytes != source_bytes_) return false;
+  for (const std::int32_t r : rows_)
+    if (r < 0 || static_cast<std::size_t>(r) >= row_count_) return false;
+  for (std::size_t k = 0; k < single_rows_.size(); ++k) {
+    const SingleRow& s = single_rows_[k];
+    if (s.row < 0 || static_cast<std::size_t>(s.row) >= row_count_ || s.code > 0xFFFF ||
+        (k > 0 && single_rows_[k - 1].code >= s.code))
+      return false;
+  }
+  for (std::size_t at = 0; at < key_records_.size(); at += 12) {
+    std::int32_t v[3];
+    std::memcpy(v, key_records_.data() + at, 12);
+    if (v[0] < 0 || v[0] >= info_->slot_count || v[1] < 0 || v[1] > v[2] ||
+        static_cast<std::size_t>(v[2]) >= row_count_)
+      return false;
+  }
+  // The groups one after another, each row's numbers within the rests and
+  // its source no longer than the longest.
+  std::vector<bool> group_starts(group_rests_.size());
+  const char* const rests = group_rests_.data();
+  const std::size_t size = group_rests_.size();
+  auto number = [&](std::size_t& at, std::uint32_t& v) {
+    if (size - at < 4) return false;
+    std::memcpy(&v, rests + at, 4);
+    at += 4;
+    return true;
+  };
+  for (std::size_t at = 0; at < size;) {
+    group_starts[at] = true;
+    std::uint32_t begin, end;
+    if (!number(at, begin) || !number(at, end) || begin > end || end > rows_.size()) return false;
+    for (std::uint32_t k = begin; k < end; ++k) {
+      std::uint32_t rest, source_size, target_size;
+      if (!number(at, rest) || rest > longest_source_ || size - at < rest) return false;
+      at += rest;
+      if (!number(at, source_size) || !number(at, target_size) || source_size > longest_source_ ||
+          source_size < rest || size - at < target_size)
+        return false;
+      at += target_size;
+    }
+  }
+  // Every pair found leads to the start of a group, and a search for a
+  // pair that is not there ends at an empty place.
+  bool any_empty = false;
+  for (const PairGroup& g : pair_groups_) {
+    if (g.key == kNoPair) {
+      any_empty = true;
+      continue;
+    }
+    if (g.rests >= group_starts.size() || !group_starts[g.rests]) return false;
+  }
+  return any_empty || pair_groups_.empty();
+}
+
+namespace {
+
+std::uint64_t checksum_of(std::string_view image) {
+  const std::string_view body = image.substr(sizeof(ImageHeader));
+  return XXH3_64bits(body.data(), body.size());
+}
+
+}  // namespace
+
+std::string FixIndex::image(const ImageStamp& stamp) const {
+  std::string out(image_);
+  if (out.size() < sizeof(ImageHeader)) return {};
+  ImageHeader h;
+  std::memcpy(&h, out.data(), sizeof h);
+  h.stamp_flags = (stamp.has_inputs ? 1u : 0u) | (stamp.has_files ? 2u : 0u);
+  h.inputs_hash = stamp.inputs;
+  h.files_hash = stamp.files;
+  std::memcpy(out.data(), &h, sizeof h);
+  seal(out);
+  return out;
+}
+
+void FixIndex::seal(std::string& image) {
+  if (image.size() < sizeof(ImageHeader)) return;
+  ImageHeader h;
+  std::memcpy(&h, image.data(), sizeof h);
+  h.checksum = checksum_of(image);
+  std::memcpy(image.data(), &h, sizeof h);
+}
+
+bool FixIndex::stamp_of(std::string_view image, ImageStamp& stamp) {
+  ImageHeader h;
+  if (image.size() < sizeof h) return false;
+  std::memcpy(&h, image.data(), sizeof h);
+  if (std::memcmp(h.magic, kImageMagic, sizeof h.magic) != 0 || h.byte_order != kByteOrder) return false;
+  stamp = {(h.stamp_flags & 1) != 0, h.inputs_hash, (h.stamp_flags & 2) != 0, h.files_hash};
+  return true;
+}
+
+bool FixIndex::use_image(std::shared_ptr<const void> holder, std::string_view image, bool trusted) {
+  clear();
+  if (!trusted) {
+    // A file damaged on its way is refused at once; one whose checksum
+    // holds still has every number checked before it is read.
+    ImageHeader h;
+    if (image.size() < sizeof h) return false;
+    std::memcpy(&h, image.data(), sizeof h);
+    if (h.checksum != checksum_of(image)) return false;
+  }
+  return attach(std::move(holder), image, !trusted);
+}
+
+std::vector<FixIndex::Range> FixIndex::slots() const {
+  std::vector<Range> slots(static_cast<std::size_t>(info_->slot_count));
+  for (std::size_t at = 0; at + 12 <= key_records_.size(); at += 12) {
+    std::int32_t v[3];
+    std::memcpy(v, key_records_.data() + at, 12);
+    slots[static_cast<std::size_t>(v[0])] = {v[1], v[2]};
+  }
+  return slots;
+}
+
+[[gnu::always_inline]] inline const char* FixIndex::group_of(std::uint32_t first, std::uint32_t second) const {
   const unsigned h = second_pair_hash(first, second);
   return second_pair_bits_[h / 64] >> (h % 64) & 1 ? find_group(first, second) : nullptr;
 }
 
 std::int32_t FixIndex::single_row(std::uint32_t code) const {
-  const auto at = std::lower_bound(single_rows_.begin(), single_rows_.end(),
-                                   std::pair<std::uint32_t, std::int32_t>(code, INT32_MIN));
-  return at != single_rows_.end() && at->first == code ? at->second : -1;
+  const auto at = std::lower_bound(single_rows_.begin(), single_rows_.end(), code,
+                                   [](const SingleRow& r, std::uint32_t c) { return r.code < c; });
+  return at != single_rows_.end() && at->code == code ? at->row : -1;
 }
 
-const char* FixIndex::find_group(std::uint32_t first, std::uint32_t second) const {
+[[gnu::always_inline]] inline const char* FixIndex::find_group(std::uint32_t first, std::uint32_t second) const {
   if (pair_groups_.empty()) return nullptr;
   const std::uint32_t key = first << 16 | second;
   const std::size_t mask = pair_groups_.size() - 1;
@@ -232,19 +522,18 @@ int FixIndex::slot_of(std::string_view text) const {
 void FixIndex::set_rows(std::vector<std::string> sources, std::vector<std::string> targets) {
   clear();
   targets.resize(sources.size());
-  sources_ = std::move(sources);
-  targets_ = std::move(targets);
   // Rows of one key lie together in index order; should a key come back
   // after other keys all the same, its slot still covers every one of its
   // rows (the rows between belong to other keys and simply do not match).
-  for (std::size_t r = 0; r < sources_.size(); ++r) {
-    int slot = slot_of(sources_[r]);
+  std::vector<Range> slots(static_cast<std::size_t>(info_->slot_count));
+  for (std::size_t r = 0; r < sources.size(); ++r) {
+    int slot = slot_of(sources[r]);
     if (slot < 0) continue;
-    Range& range = slots_[static_cast<std::size_t>(slot)];
+    Range& range = slots[static_cast<std::size_t>(slot)];
     if (range.first < 0) range.first = static_cast<std::int32_t>(r);
     range.last = static_cast<std::int32_t>(r);
   }
-  build_lookup();
+  build(sources, targets, slots);
 }
 
 bool FixIndex::load(std::string_view key_file, std::string_view source_file,
@@ -270,10 +559,7 @@ bool FixIndex::load(std::string_view key_file, std::string_view source_file,
     if (slot_of(src[static_cast<std::size_t>(first)]) != slot) return false;
     slots[static_cast<std::size_t>(slot)] = {first, last};
   }
-  sources_ = std::move(src);
-  targets_ = std::move(tgt);
-  slots_ = std::move(slots);
-  build_lookup();
+  build(src, tgt, slots);
   return true;
 }
 
@@ -320,14 +606,15 @@ std::size_t FixIndex::apply_window(const char* text, std::size_t n, std::size_t 
       continue;
     }
     const int slot = slot_of(std::string_view(text + i, clen));
-    const std::string* match = nullptr;
-    std::size_t match_row = 0;
+    bool match = false;
+    std::size_t match_size = 0, match_row = 0;
     auto try_rows = [&](std::uint32_t b, std::uint32_t e) {
       for (std::uint32_t k = b; k < e && !match; ++k) {
         const auto r = static_cast<std::size_t>(rows_[k]);
-        const std::string& s = sources_[r];
+        const std::string_view s = source(r);
         if (s.size() <= n - i && std::memcmp(s.data(), p + i, s.size()) == 0) {
-          match = &s;
+          match = true;
+          match_size = s.size();
           match_row = r;
         }
       }
@@ -341,9 +628,10 @@ std::size_t FixIndex::apply_window(const char* text, std::size_t n, std::size_t 
       }
       if (!match) {
         if (const std::int32_t r = single_row(code); r >= 0) {
-          const std::string& s = sources_[static_cast<std::size_t>(r)];
+          const std::string_view s = source(static_cast<std::size_t>(r));
           if (s.size() <= n - i && std::memcmp(s.data(), p + i, s.size()) == 0) {
-            match = &s;
+            match = true;
+            match_size = s.size();
             match_row = static_cast<std::size_t>(r);
           }
         }
@@ -355,8 +643,8 @@ std::size_t FixIndex::apply_window(const char* text, std::size_t n, std::size_t 
       i += clen;
       continue;
     }
-    const std::string& t = targets_[match_row];
-    i += match->size();
+    const std::string_view t = target(match_row);
+    i += match_size;
     // Keep room for this target and everything after it in the window.
     const std::size_t used = static_cast<std::size_t>(w - out.data());
     const std::size_t rest = stop > i ? stop - i : 0;
@@ -420,7 +708,7 @@ FixIndex::Found FixIndex::match_group(const CodeTables::Lookup& table, const uns
   if (!(single_bits_[first / 64] >> (first % 64) & 1)) return {};
   if (const std::int32_t r = single_row(first); r >= 0) {
     const auto row = static_cast<std::size_t>(r);
-    return {sources_[row].size(), targets_[row].size(), targets_[row].data()};
+    return {source(row).size(), target(row).size(), target(row).data()};
   }
   return {};
 }
@@ -431,6 +719,18 @@ namespace {
 // block's input and output stay in the first-level cache between its two
 // steps.
 constexpr std::size_t kBlockBytes = 2048;
+
+// A row's target over its source: a few bytes as a rule, copied without a
+// call.
+inline void put_target(unsigned char* dst, const char* target, std::size_t n) {
+  switch (n) {
+    case 2: std::memcpy(dst, target, 2); return;
+    case 4: std::memcpy(dst, target, 4); return;
+    case 6: std::memcpy(dst, target, 6); return;
+    case 8: std::memcpy(dst, target, 8); return;
+    default: std::memcpy(dst, target, n);
+  }
+}
 
 // The character at p[k] as the table gives it (a byte under 0x81 stands
 // for itself) and its length in the input.
@@ -467,13 +767,31 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
   unsigned char* o = b.w;
   unsigned cur, cur_len;
   load(k, cur, cur_len);
+  auto note = [&](std::size_t at, unsigned first, unsigned second) {
+    const unsigned h = pair_hash(first, second);
+    places[count] = static_cast<std::uint16_t>(at - from);
+    count += (pairs[h / 64] >> (h % 64) | singles[first / 64] >> (first % 64)) & 1;
+  };
   while (k < block_end) {
+    // A run of double-byte characters, most of a Chinese text, each two
+    // bytes on from the one before: nothing to carry but the image.
+    if (cur_len == 2) {
+      while (k + 2 < block_end && p[k + 2] >= 0x81) {
+        const unsigned next = by_code[(p[k + 2] - 0x81u) << 8 | p[k + 3]];
+        note(k, cur, next);
+        o[0] = static_cast<unsigned char>(cur >> 8);
+        o[1] = static_cast<unsigned char>(cur);
+        o += 2;
+        k += 2;
+        cur = next;
+      }
+    }
     const std::size_t j = k + cur_len;
     unsigned next, next_len;
     load(j, next, next_len);
-    const unsigned h = pair_hash(cur, next);
-    places[count] = static_cast<std::uint16_t>(k - from);
-    count += (pairs[h / 64] >> (h % 64) | singles[cur / 64] >> (cur % 64)) & 1;
+    note(k, cur, next);
+    // Both bytes stored either way; after a one-byte character the second
+    // is written over by what follows.
     o[0] = static_cast<unsigned char>(cur_len == 2 ? cur >> 8 : cur);
     o[1] = static_cast<unsigned char>(cur);
     o += cur_len;
@@ -539,7 +857,7 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
     if (at + s_size >= k) {
       // The row reaches past the block's characters: nothing written after
       // it is kept.
-      std::memcpy(dst, row.target, t_size);
+      put_target(dst, row.target, t_size);
       b.grown += static_cast<std::ptrdiff_t>(t_size) - static_cast<std::ptrdiff_t>(s_size);
       b.i = at + s_size;
       b.w = dst + t_size;
@@ -552,7 +870,7 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
       shift += static_cast<std::ptrdiff_t>(t_size) - static_cast<std::ptrdiff_t>(s_size);
       b.grown += static_cast<std::ptrdiff_t>(t_size) - static_cast<std::ptrdiff_t>(s_size);
     }
-    std::memcpy(dst, row.target, t_size);
+    put_target(dst, row.target, t_size);
     done = at + s_size;
   }
   b.w += static_cast<std::ptrdiff_t>(k - from) + shift;
@@ -698,7 +1016,7 @@ namespace {
 // Rows that can make a count differ from the input's length: their target
 // is not as long as their source, or their source ends in the first byte
 // of a character (the sweep hands such a match on to the general way).
-bool changes_count(const std::string& source, const std::string& target) {
+bool changes_count(std::string_view source, std::string_view target) {
   if (source.size() != target.size()) return true;
   std::size_t i = 0, len = 0;
   while (i < source.size()) i += len = char_len(source, i);
@@ -728,8 +1046,8 @@ FixIndex::CountFilter FixIndex::count_filter(const CodeTables::Lookup& table) co
   std::vector<std::pair<unsigned, unsigned>> starts;
   std::vector<bool> wanted(0x10000);
   for (const std::int32_t r : rows_) {
-    const std::string& s = sources_[static_cast<std::size_t>(r)];
-    if (!changes_count(s, targets_[static_cast<std::size_t>(r)])) continue;
+    const std::string_view s = source(static_cast<std::size_t>(r));
+    if (!changes_count(s, target(static_cast<std::size_t>(r)))) continue;
     const std::size_t first_len = char_len(s, 0);
     const unsigned first = char_code(s, 0, first_len);
     const unsigned second = s.size() > first_len ? char_code(s, first_len, char_len(s, first_len)) : kNone;

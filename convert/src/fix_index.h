@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,7 @@ struct SideInfo {
   const char* sources;     // "b5_1.ndx"
   const char* targets;     // "b5_2.ndx"
   const char* keys;        // "key1.ndx"
+  const char* image;       // "b5_map.ndx": the whole index ready to map
   const char* age_key;     // "Ageb5fix"
   const char* missing;     // "B5fix.dat not found!"
   unsigned first_code;     // 0xA140
@@ -30,15 +33,36 @@ struct SideInfo {
 };
 const SideInfo& side_info(Side side);
 
+// What an index image was made from, so that a later process can tell
+// whether the image is the index it would make (or load) itself.
+struct ImageStamp {
+  // A hash of the side's fix list, STfix.dat and the settings and tables
+  // that a rebuild makes the index from.
+  bool has_inputs = false;
+  std::uint64_t inputs = 0;
+  // What stat tells of the three index files it was loaded from or written
+  // to (device, file number, size, time), hashed.
+  bool has_files = false;
+  std::uint64_t files = 0;
+};
+
+// The index of one side. Everything the fix pass reads lies in one block of
+// bytes, its image, made when the index is built or loaded from the index
+// files, and written beside them: a later process maps that file and uses
+// it as it lies, with nothing to read, sort or fill.
 class FixIndex {
  public:
   explicit FixIndex(Side side);
 
   Side side() const { return side_; }
   void clear();
-  std::size_t size() const { return sources_.size(); }
-  const std::vector<std::string>& sources() const { return sources_; }
-  const std::vector<std::string>& targets() const { return targets_; }
+  std::size_t size() const { return row_count_; }
+  std::string_view source(std::size_t row) const {
+    return {text_ + source_offsets_[row], source_offsets_[row + 1] - source_offsets_[row]};
+  }
+  std::string_view target(std::size_t row) const {
+    return {text_ + target_offsets_[row], target_offsets_[row + 1] - target_offsets_[row]};
+  }
 
   // The slot of the character that opens text (-1: none on this side).
   int slot_of(std::string_view text) const;
@@ -52,11 +76,26 @@ class FixIndex {
   struct Range {
     std::int32_t first = -1, last = -1;
   };
-  const std::vector<Range>& slots() const { return slots_; }
+  std::vector<Range> slots() const;
+  // The key file: a record for each slot with rows.
+  std::string_view key_file() const { return {key_records_.data(), key_records_.size()}; }
 
   // Loads an index saved before; false (and the index empty) when the files
   // do not fit together.
   bool load(std::string_view key_file, std::string_view source_file, std::string_view target_file);
+
+  // The image, stamped and sealed: the bytes an image file holds.
+  std::string image(const ImageStamp& stamp) const;
+  // Sets the checksum of an image's bytes to what they hold.
+  static void seal(std::string& image);
+  // The stamp of an image file's bytes; false when they are no image.
+  static bool stamp_of(std::string_view image, ImageStamp& stamp);
+  // Takes an image file's bytes as the index (holder keeps them alive);
+  // false, the index empty, when they are no image of this side. Unless
+  // trusted (shipped with the library, like its code), their checksum and
+  // every number in them are checked first, so that a damaged file is made
+  // again rather than read out of bounds.
+  bool use_image(std::shared_ptr<const void> holder, std::string_view image, bool trusted);
 
   // The fix pass: text -> out (appended), each position trying the rows of
   // its first character, longest first; targets are not scanned again.
@@ -169,15 +208,15 @@ class FixIndex {
   Found match_group(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos, unsigned first,
                     unsigned first_len, unsigned second, const char* group) const;
 
-  // Builds the lookup that the fix pass uses: within a slot, the rows of
-  // each second character, and the rows of the one character alone, each in
-  // index order.
-  void build_lookup();
+  // Makes the image of rows in index order and their slots, and takes it.
+  void build(const std::vector<std::string>& sources, const std::vector<std::string>& targets,
+             const std::vector<Range>& slots);
+  // Points the views at an image (checked first when it comes from a file).
+  bool attach(std::shared_ptr<const void> holder, std::string_view image, bool check);
+  bool image_holds_together() const;
 
   Side side_;
   const SideInfo* info_;
-  std::vector<std::string> sources_, targets_;
-  std::vector<Range> slots_;
 
   struct Group {
     std::uint32_t second;            // the code of the source's second character
@@ -186,18 +225,12 @@ class FixIndex {
   // The first row (in index order) whose source is the one character,
   // by the character's code, sorted; read only where single_bits_ says
   // there is one.
-  std::vector<std::pair<std::uint32_t, std::int32_t>> single_rows_;
+  struct SingleRow {
+    std::uint32_t code;
+    std::int32_t row;
+  };
   // That row, or -1.
   std::int32_t single_row(std::uint32_t code) const;
-  // Filters that let the fix pass copy most characters after one look: a
-  // bit for each hashed pair of first and second character that begins a
-  // row of two or more characters, and a bit for each character that is a
-  // whole source by itself.
-  std::vector<std::uint64_t> pair_bits_, second_pair_bits_;
-  std::vector<std::uint64_t> single_bits_;
-  std::vector<std::uint64_t> first_bits_;  // characters that begin any row
-  bool few_firsts_ = false;  // few enough that the sweep looks there first
-  std::vector<Group> groups_;
   // The group of each pair of first and second character, found by hash
   // (open addressing, at most half full) in place of a search in the slot.
   static constexpr std::uint32_t kNoPair = 0xFFFFFFFF;
@@ -205,21 +238,42 @@ class FixIndex {
     std::uint32_t key = kNoPair;  // first << 16 | second
     std::uint32_t rests = 0;      // the group's place in group_rests_
   };
-  std::vector<PairGroup> pair_groups_;
-  unsigned pair_group_bits_ = 0;
-  void fill_pair_groups();
   // The group's place in group_rests_, or null.
   const char* find_group(std::uint32_t first, std::uint32_t second) const;
   // The same behind the second pair filter, which most pairs that passed
   // the first by chance fail.
   const char* group_of(std::uint32_t first, std::uint32_t second) const;
-  std::vector<std::int32_t> rows_;
+
+  // The image and what keeps its bytes (built, or a mapped file); the
+  // views below point into it, or at zeros when the index is empty.
+  std::shared_ptr<const void> holder_;
+  std::string_view image_;
+  std::uint32_t row_count_ = 0;
+  // Row r's source is text_[source_offsets_[r] .. source_offsets_[r + 1]),
+  // its target the same with target_offsets_.
+  std::span<const std::uint32_t> source_offsets_, target_offsets_;
+  const char* text_ = nullptr;
+  std::span<const SingleRow> single_rows_;
+  // Filters that let the fix pass copy most characters after one look: a
+  // bit for each hashed pair of first and second character that begins a
+  // row of two or more characters, and a bit for each character that is a
+  // whole source by itself.
+  std::span<const std::uint64_t> pair_bits_, second_pair_bits_;
+  std::span<const std::uint64_t> single_bits_;
+  std::span<const std::uint64_t> first_bits_;  // characters that begin any row
+  bool few_firsts_ = false;  // few enough that the sweep looks there first
+  std::span<const PairGroup> pair_groups_;
+  unsigned pair_group_bits_ = 0;
+  // Within a slot, the rows of each second character, and the rows of the
+  // one character alone, each in index order.
+  std::span<const std::int32_t> rows_;
   // Each group as its rows' range in rows_ (begin, end), then its rows in
   // turn, each as what its source holds after its first two characters
   // (length, bytes), the source's length and its target (length, bytes),
   // numbers in four bytes: a position that finds its group reads one
   // place more, and a row that matches is written from there.
-  std::string group_rests_;
+  std::span<const char> group_rests_;
+  std::span<const char> key_records_;
   std::size_t longest_source_ = 0;
   std::bitset<256> source_bytes_;
 };

@@ -21,8 +21,18 @@ std::uint64_t hash_of(std::string_view text) { return XXH3_64bits(text.data(), t
 
 bool KeptResult::reserve(std::string_view input) {
   release();
-  // Address space only: pages are taken as the conversion writes them.
   const std::size_t room = input.size() * 2 + 4096;
+  if (input.size() < kPagesFrom) {
+    if (buffer_size_ < room) {
+      buffer_.reset();  // the old one goes before the new one comes
+      buffer_.reset(new char[room]);
+      buffer_size_ = room;
+    }
+    data_ = buffer_.get();
+    room_ = room;
+    return true;
+  }
+  // Address space only: pages are taken as the conversion writes them.
   const std::size_t mapped = (room + kStretch - 1) / kStretch * kStretch;
   void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) return false;
@@ -46,7 +56,7 @@ void KeptResult::keep(std::string_view input, int key, unsigned generation, std:
   size_ = size;
   // What the conversion did not reach goes back at once.
   const std::size_t used = (made + kStretch - 1) / kStretch * kStretch;
-  if (used < mapped_) {
+  if (mapped_ && used < mapped_) {
     ::munmap(data_ + used, mapped_ - used);
     mapped_ = used;
   }
@@ -58,16 +68,24 @@ bool KeptResult::holds(std::string_view input, int key, unsigned generation) con
 }
 
 void KeptResult::copy_out(char* out) {
-  for (std::size_t at = 0; at < made_; at += kStretch) {
-    const std::size_t n = std::min(kStretch, made_ - at);
-    std::memcpy(out + at, data_ + at, n);
-    ::madvise(data_ + at, kStretch, MADV_DONTNEED);
+  if (!mapped_) {
+    std::memcpy(out, data_, made_);
+  } else {
+    for (std::size_t at = 0; at < made_; at += kStretch) {
+      const std::size_t n = std::min(kStretch, made_ - at);
+      std::memcpy(out + at, data_ + at, n);
+      ::madvise(data_ + at, kStretch, MADV_DONTNEED);
+    }
   }
   release();
 }
 
 void KeptResult::release() {
-  if (data_) ::munmap(data_, mapped_);
+  if (mapped_) ::munmap(data_, mapped_);
+  if (buffer_size_ > kBufferKept) {
+    buffer_.reset();
+    buffer_size_ = 0;
+  }
   data_ = nullptr;
   room_ = mapped_ = 0;
   kept_ = false;

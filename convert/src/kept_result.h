@@ -1,11 +1,15 @@
 #pragma once
 // The result of a size query, kept for the call after it. Callers convert
 // each text twice, first for the size and then into a buffer of that size:
-// the query converts into pages of its own, and the second call copies
-// them when the input is the same text, handing each page back to the
-// system once copied, so that the process holds the result about once.
+// the query converts into memory of its own, and the second call copies it
+// when the input is the same text. A long text's result goes to pages
+// handed back to the system a stretch at a time once copied, so that the
+// process holds the result about once; a short text's to a buffer that is
+// used again for the next one, so that converting a file a window at a
+// time touches no fresh memory.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace tranzel {
@@ -19,9 +23,10 @@ class KeptResult {
   KeptResult& operator=(const KeptResult&) = delete;
   ~KeptResult() { release(); }
 
-  // Texts shorter than this are converted twice: a second sweep of them
-  // costs less than pages of their own.
-  static constexpr std::size_t kFrom = 1u << 20;
+  // Texts from this long get pages of their own.
+  static constexpr std::size_t kPagesFrom = 1u << 20;
+  // The buffer of short texts is let go when it has grown past this.
+  static constexpr std::size_t kBufferKept = 1u << 20;
 
   // Room for the result of input (twice its length: nearly every row puts
   // out as many bytes as its source takes); false when none was given.
@@ -47,6 +52,9 @@ class KeptResult {
  private:
   char* data_ = nullptr;
   std::size_t room_ = 0, mapped_ = 0;
+  // The buffer of short texts, and its size.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t buffer_size_ = 0;
   bool kept_ = false;
   const char* input_ = nullptr;
   std::size_t length_ = 0, made_ = 0, size_ = 0;

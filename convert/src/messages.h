@@ -22,4 +22,19 @@ MessageSink set_message_sink(MessageSink sink);
 using MessagePresenter = bool (*)(MessageKind, std::string_view text);
 void set_message_presenter(MessagePresenter presenter);
 
+// While one lives, this thread's messages wait; they are shown, in order,
+// when it goes. A message box runs a modal loop in which the host may call
+// the library again: the exports hold their messages while they hold the
+// state's lock.
+class MessagesHeld {
+ public:
+  MessagesHeld();
+  ~MessagesHeld();
+  MessagesHeld(const MessagesHeld&) = delete;
+  MessagesHeld& operator=(const MessagesHeld&) = delete;
+
+ private:
+  bool outermost_;
+};
+
 }  // namespace tranzel

@@ -9,6 +9,10 @@ namespace tranzel::res {
 
 extern const unsigned char kStrTbl[];
 extern const std::size_t kStrTblSize;
+// The two tables that STRTBL fills, filled from it at build time: the
+// image of every double-byte code, at code - 0x8100.
+extern const std::uint16_t kGbToBig5ByCode[0x10000 - 0x8100];
+extern const std::uint16_t kBig5ToGbByCode[0x10000 - 0x8100];
 
 extern const unsigned char kTestTbl1[244];  // frequent characters in Big5
 extern const unsigned char kTestTbl2[244];  // the same characters in GB

@@ -1,4 +1,5 @@
 #include "convert/src/code_tables.h"
+#include "convert/src/resources.h"
 #include "convert/src/unicode_text.h"
 #include "fixture.h"
 
@@ -90,6 +91,19 @@ TEST_F(ShippedTable, TablePassEdgeCases) {
   EXPECT_EQ(pass(t(), bytes({0x81, 0x40, 0xFA, 0x40}), Big5ToGb), square_gb + square_gb);
   EXPECT_EQ(pass(t(), tranzel_test::gb("国家"), GbToBig5), tranzel_test::big5("國家"));
   EXPECT_EQ(pass(t(), tranzel_test::big5("國家裡"), Big5ToGb), tranzel_test::gb("国家里"));
+}
+
+// The library takes the tables the build made from its table resource:
+// they are what loading the resource gives.
+TEST_F(ShippedTable, BuiltTablesAreTheResourceLoaded) {
+  CodeTables loaded;
+  ASSERT_EQ(loaded.load(std::string_view(reinterpret_cast<const char*>(tranzel::res::kStrTbl), tranzel::res::kStrTblSize))
+                .kind,
+            TableLoadProblem::None);
+  for (unsigned code = 0x8100; code <= 0xFFFF; ++code) {
+    ASSERT_EQ(t().gb_to_big5(code), loaded.gb_to_big5(code)) << std::hex << code;
+    ASSERT_EQ(t().big5_to_gb(code), loaded.big5_to_gb(code)) << std::hex << code;
+  }
 }
 
 TEST_F(ShippedTable, RewriteInPlaceLeavesALoneLastByte) {

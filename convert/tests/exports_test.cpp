@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using namespace tranzel_test;
@@ -105,6 +110,47 @@ TEST_F(Exports, LongTextsKeepTheQuerysResultOnlyForTheSameText) {
   out.assign(want.size() + 4, '#');
   ASSERT_EQ(gbtobig5(in.data(), n, out.data(), static_cast<int>(out.size())), static_cast<int>(want.size()));
   EXPECT_TRUE(out.substr(0, want.size()) == want);
+}
+
+// Callers may convert on several threads at once: each thread's size
+// query serves its own next call, whatever the others convert meanwhile.
+TEST_F(Exports, ThreadsConvertSideBySide) {
+  write_file(program_ / "b5fix.dat", fix_list({"A,AAAA", "B,", "\xB0\xEA\xB0\xEA,X"}));
+  write_file(program_ / "GBfix.dat", fix_list({"C,CC"}));
+  write_file(program_ / "STfix.dat", fix_list({}));
+  // Texts of several lengths, short and long (a long one keeps its result
+  // in pages of its own), each converted one way.
+  std::vector<std::string> texts;
+  for (const std::size_t lines : {1u, 40u, 5000u, 130000u}) {
+    std::string t;
+    for (std::size_t k = 0; k < lines; ++k) t += k % 3 ? "xy\xB9\xFA\xB9\xFA" "AB\r\n" : "C\xB9\xFA" "B\r\n";
+    texts.push_back(t);
+  }
+  auto convert = [](int (*fn)(const char*, int, char*, int), const std::string& in) {
+    const int size = fn(in.data(), static_cast<int>(in.size()), nullptr, 0);
+    std::string out(static_cast<std::size_t>(std::max(size, 0)), '#');
+    if (fn(in.data(), static_cast<int>(in.size()), out.data(), size) != size) return std::string("failed");
+    return out;
+  };
+  std::vector<std::string> want;
+  for (const std::string& t : texts) {
+    want.push_back(convert(gbtobig5, t));
+    want.push_back(convert(big5togb, t));
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round)
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+          const std::size_t which = (k + static_cast<std::size_t>(t)) % texts.size();
+          const bool to_big5 = (round + t) % 2 == 0;
+          if (convert(to_big5 ? gbtobig5 : big5togb, texts[which]) != want[2 * which + (to_big5 ? 0 : 1)]) ++wrong;
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(Exports, UniconvertChecksCodesAndTypeface) {

@@ -116,9 +116,11 @@ TEST_F(FixPass, BrokenLinesAreLeftOut) {
   init_with({"keep me,kept", "A B,C", "", "  ", "\"unterminated,x", "x,y,z"});
   EXPECT_EQ(gb_to_big5("keep me A B x"), "keep me A B x");
   EXPECT_EQ(gb_to_big5("keep"), "keep");
-  const auto& sources = tranzel::state().big5_side.sources();
-  EXPECT_EQ(std::count(sources.begin(), sources.end(), "A"), 0);
-  EXPECT_EQ(std::count(sources.begin(), sources.end(), "x"), 0);
+  const tranzel::FixIndex& index = tranzel::state().big5_side;
+  for (std::size_t r = 0; r < index.size(); ++r) {
+    EXPECT_NE(index.source(r), "A");
+    EXPECT_NE(index.source(r), "x");
+  }
 }
 
 TEST_F(FixPass, MissingListsAreReportedAndConversionGoesOn) {
@@ -224,7 +226,7 @@ TEST_F(FixIndexFiles, DamagedIndexIsRebuiltFromTheLists) {
 TEST(FixRows, SlotCoversRowsThatAreNotContiguous) {
   tranzel::FixIndex index(Side::Big5);
   index.set_rows({"AB", "a", "A"}, {"1", "2", "3"});
-  const auto& slot = index.slots()[static_cast<std::size_t>(index.slot_of("A"))];
+  const auto slot = index.slots()[static_cast<std::size_t>(index.slot_of("A"))];
   EXPECT_EQ(slot.first, 0);
   EXPECT_EQ(slot.last, 2);
   std::string out;

@@ -59,7 +59,8 @@ TEST_F(Garbage, DamagedIndexFilesNeverBreakALoad) {
   b5genkey();
   gbgenkey();
   for (int round = 0; round < 4; ++round) {
-    for (const char* f : {"key1.ndx", "b5_1.ndx", "b5_2.ndx", "key2.ndx", "gb_1.ndx", "gb_2.ndx"}) {
+    for (const char* f :
+         {"key1.ndx", "b5_1.ndx", "b5_2.ndx", "b5_map.ndx", "key2.ndx", "gb_1.ndx", "gb_2.ndx", "gb_map.ndx"}) {
       fs::permissions(settings_ / f, fs::perms::owner_write, fs::perm_options::add);
       std::string bytes = read_file(settings_ / f);
       // Flip some bytes of the real file, or cut it short.

@@ -41,7 +41,9 @@ TEST(Library, ExportsByNameAndFindsItsDataBesideItself) {
   char out[5];
   ASSERT_EQ(gbtobig5(gb.data(), -1, out, size), 5);
   EXPECT_STREQ(out, "\xC0\x59\xBE\x76");  // 頭髮: the fix list was read
-  EXPECT_TRUE(fs::exists(home / "b5_1.ndx"));  // its index goes to the settings folder
+  // The index the build made beside the lists served: nothing was built
+  // or written.
+  EXPECT_TRUE(fs::is_empty(home));
 
   // A list in the settings folder comes before the one beside the library.
   std::ofstream(home / "b5fix.dat", std::ios::binary) << "-1,-1,-1,-1,-1,-1\r\nsource,target\r\n"
@@ -49,6 +51,7 @@ TEST(Library, ExportsByNameAndFindsItsDataBesideItself) {
   reinterpret_cast<void (*)()>(dlsym(lib, "b5genkey"))();
   ASSERT_EQ(gbtobig5(gb.data(), -1, out, 3), 3);
   EXPECT_STREQ(out, "OK");
+  EXPECT_TRUE(fs::exists(home / "b5_1.ndx"));  // a rebuilt index goes to the settings folder
   fs::remove_all(home);
 
   using Detect = int (*)(const char*);
