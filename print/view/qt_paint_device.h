@@ -35,6 +35,10 @@ class QtPaintDevice : public PaintDevice {
   void image(const Rect& dest, const RgbImage& image) override;
 
  private:
+  // A character of a vertical face: turned a quarter to the left in its
+  // cell, whose top-left is (x, y).
+  void turned_character(int x, int y, const QString& character, const DeviceFont& font);
+
   QPainter& p_;
   Rect area_;
   bool printing_;
