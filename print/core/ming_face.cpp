@@ -14,12 +14,12 @@ constexpr std::size_t kSingleByteCount = 95;
 // byte is half an em wide.
 constexpr HPDF_INT16 kSingleByteWidth = 500;
 
-// The face as libharu defines it for "MingLiU", less its width table. That
-// table gives half width to some 130 full-width characters (井, 外, 先 ...)
-// and the library looks every character it writes up in it entry by entry.
-// Without it every two-byte character is one em wide in the font (the
-// default width), which is what the glyphs are; the single-byte characters
-// take kSingleByteWidth.
+// The face's metrics as libharu gives them for its Ming face, less its
+// width table. That table gives half width to some 130 full-width
+// characters (井, 外, 先 ...) and the library looks every character it
+// writes up in it entry by entry. Without it every two-byte character is
+// one em wide in the font (the default width), which is what the glyphs
+// are; the single-byte characters take kSingleByteWidth.
 HPDF_STATUS define_ming(HPDF_FontDef face) {
   static const auto single_byte_widths = [] {
     std::array<HPDF_CID_Width, kSingleByteCount + 1> widths{};

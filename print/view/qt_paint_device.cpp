@@ -137,6 +137,12 @@ void QtPaintDevice::text(int x, int y, std::string_view big5, int advance, const
   p_.setFont(font);
   p_.setPen(qcolour(style.colour));
   const qreal ascent = QFontMetricsF(font).ascent();
+  // A vertical face's characters, turned: upright each glyph is a square of
+  // the character's height.
+  DeviceFont square = df;
+  square.width = 0;
+  const QFont turned = qt_device_font(square);
+  const QFontMetricsF turned_metrics(turned);
   int cx = x;
   for (std::size_t i = 0; i < big5.size();) {
     const unsigned char c = static_cast<unsigned char>(big5[i]);
@@ -144,7 +150,7 @@ void QtPaintDevice::text(int x, int y, std::string_view big5, int advance, const
     if (c != ' ' && (n == 2 || c < 0x80)) {
       const std::string utf8 = platform::big5_to_utf8(big5.substr(i, n));
       const QString character = QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
-      if (df.vertical && n == 2) turned_character(cx, y, character, df);
+      if (df.vertical && n == 2) turned_character(cx, y, character, df, turned, turned_metrics);
       else p_.drawText(QPointF(cx, y + ascent), character);
     }
     cx += advance * static_cast<int>(n);
@@ -153,22 +159,18 @@ void QtPaintDevice::text(int x, int y, std::string_view big5, int advance, const
   p_.restore();
 }
 
-void QtPaintDevice::turned_character(int x, int y, const QString& character, const DeviceFont& df) {
+void QtPaintDevice::turned_character(int x, int y, const QString& character, const DeviceFont& df,
+                                     const QFont& font, const QFontMetricsF& metrics) {
   // The cell: two half-widths along the line, one character high.
   const qreal along = df.width > 0 ? 2.0 * df.width : df.height;
   const qreal across = df.height;
   QString shown = character;
   if (const QList<uint> code = character.toUcs4(); code.size() == 1) {
     const char32_t form = vertical_form(code.front());
-    if (form != code.front() && QFontMetricsF(p_.font()).inFontUcs4(form)) shown = QString::fromUcs4(&form, 1);
+    if (form != code.front() && metrics.inFontUcs4(form)) shown = QString::fromUcs4(&form, 1);
   }
-  // Upright the glyph is a square of the character's height; a quarter
-  // turn to the left lays its top towards the start of the line, and its
-  // own height becomes the cell's length along the line.
-  DeviceFont square = df;
-  square.width = 0;
-  const QFont font = qt_device_font(square);
-  const QFontMetricsF metrics(font);
+  // A quarter turn to the left lays the glyph's top towards the start of
+  // the line, and its own height becomes the cell's length along the line.
   p_.save();
   p_.setFont(font);
   p_.translate(x + along / 2, y + across / 2);
