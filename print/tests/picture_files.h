@@ -128,6 +128,9 @@ class RenderedPage {
     }
     data_.resize(static_cast<std::size_t>(width) * height * 3);
     if (!in.read(data_.data(), static_cast<std::streamsize>(data_.size()))) width = height = 0;
+    in.close();
+    std::error_code ec;
+    std::filesystem::remove(stem.string() + ".ppm", ec);  // a page at 300 dpi is some 25 MB
   }
   bool ok() const { return width > 0; }
   Pixel at(int x, int y) const {
