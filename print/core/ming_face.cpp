@@ -10,21 +10,16 @@ namespace {
 // The single-byte characters (blank to "~") under the ETen-B5 encodings.
 constexpr HPDF_UINT16 kFirstSingleByteCid = 13648;
 constexpr std::size_t kSingleByteCount = 95;
-// Their width in the font. The device places every glyph itself, so the
-// width changes nothing drawn; a text extractor, though, finds words by the
-// gaps between glyph boxes of this width. At one em, letters set half an em
-// apart (text with no gap between characters) overlapped and hid each
-// blank, so words ran together; at 0.85 em letters from half an em to about
-// an em and a fifth apart read as words and a blank as a break.
-constexpr HPDF_INT16 kSingleByteWidth = 850;
+// Their width in the font: half of a two-byte character's, so that every
+// byte is half an em wide.
+constexpr HPDF_INT16 kSingleByteWidth = 500;
 
-// The face as libharu defines it, less its width table. That table gives
-// half width to some 130 full-width characters (井, 外, 先 ...) while the
-// letters stay at full width, and the library looks every character it
-// writes up in it entry by entry. Without it every character is one em wide
-// in the font (the default width), which is what the glyphs are; the PDF
-// device sets each glyph on the layout's grid whatever the font's width.
-// Only the single-byte characters take kSingleByteWidth.
+// The face's metrics as libharu gives them for its Ming face, less its
+// width table. That table gives half width to some 130 full-width
+// characters (井, 外, 先 ...) and the library looks every character it
+// writes up in it entry by entry. Without it every two-byte character is
+// one em wide in the font (the default width), which is what the glyphs
+// are; the single-byte characters take kSingleByteWidth.
 HPDF_STATUS define_ming(HPDF_FontDef face) {
   static const auto single_byte_widths = [] {
     std::array<HPDF_CID_Width, kSingleByteCount + 1> widths{};
@@ -53,8 +48,8 @@ HPDF_STATUS define_ming_bold(HPDF_FontDef face) {
 }  // namespace
 
 bool register_ming_faces(HPDF_Doc pdf) {
-  char regular[] = "MingLiU";
-  char bold[] = "MingLiU,Bold";
+  char regular[] = "MSung-Light";
+  char bold[] = "MSung-Light,Bold";
   const std::pair<char*, HPDF_FontDef_InitFunc> faces[] = {{regular, define_ming}, {bold, define_ming_bold}};
   for (const auto& [name, define] : faces) {
     HPDF_FontDef face = HPDF_CIDFontDef_New(pdf->mmgr, name, define);

@@ -1,6 +1,7 @@
 #include "pdf_device.h"
 
 #include <hpdf.h>
+#include <hpdf_pages.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "ming_face.h"
 #include "print_document.h"
 #include "platform/atomic_file.h"
+#include "platform/codec.h"
 
 namespace prentis {
 
@@ -46,8 +48,8 @@ PdfDevice::PdfDevice(int dpi_x, int dpi_y) : dpi_x_(dpi_x > 0 ? dpi_x : 600), dp
   if (!register_ming_faces(doc_of(pdf_))) fail("the Ming face could not be registered");
   check(HPDF_UseCNTEncodings(doc_of(pdf_)), "HPDF_UseCNTEncodings");
   if (!ok()) return;
-  font_regular_ = checked(HPDF_GetFont(doc_of(pdf_), "MingLiU", "ETen-B5-H"), "HPDF_GetFont MingLiU");
-  font_bold_ = checked(HPDF_GetFont(doc_of(pdf_), "MingLiU,Bold", "ETen-B5-H"), "HPDF_GetFont MingLiU,Bold");
+  font_regular_ = checked(HPDF_GetFont(doc_of(pdf_), kMingFace, "ETen-B5-H"), "HPDF_GetFont MSung-Light");
+  font_bold_ = checked(HPDF_GetFont(doc_of(pdf_), kMingBoldFace, "ETen-B5-H"), "HPDF_GetFont MSung-Light,Bold");
 }
 
 PdfDevice::~PdfDevice() {
@@ -303,19 +305,24 @@ void PdfDevice::set_char_space(float space) {
     text_.char_space = space;
 }
 
-int PdfDevice::glyph_width(bool bold, std::string_view code) {
-  std::vector<std::uint16_t>& widths = glyph_widths_[bold ? 1 : 0];
-  if (widths.empty()) widths.assign(0x10000, 0);
-  const unsigned index = code.size() == 2
-                             ? static_cast<unsigned char>(code[0]) << 8 | static_cast<unsigned char>(code[1])
-                             : static_cast<unsigned char>(code[0]);
-  if (widths[index] == 0) {
-    const HPDF_TextWidth w = HPDF_Font_TextWidth(static_cast<HPDF_Font>(bold ? font_bold_ : font_regular_),
-                                                 reinterpret_cast<const HPDF_BYTE*>(code.data()),
-                                                 static_cast<HPDF_UINT>(code.size()));
-    widths[index] = static_cast<std::uint16_t>(std::min<HPDF_UINT>(w.width, 0xFFFF));
+void PdfDevice::write_content(std::string_view operators) {
+  HPDF_Stream stream = static_cast<HPDF_PageAttr>(page_of(page_)->attr)->stream;
+  const std::string text(operators);
+  check(HPDF_Stream_WriteStr(stream, text.c_str()), "HPDF_Stream_WriteStr");
+}
+
+void PdfDevice::begin_actual_text(std::string_view big5) {
+  // A PDF text string: UTF-16BE after its byte order mark, in hex.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string span = "/Span <</ActualText <FEFF";
+  const std::string utf16 =
+      platform::convert(big5, platform::Codepage::Big5, platform::Codepage::Utf16BE).text;
+  for (const char byte : utf16) {
+    span += kHex[static_cast<unsigned char>(byte) >> 4];
+    span += kHex[static_cast<unsigned char>(byte) & 0xF];
   }
-  return widths[index];
+  span += ">>> BDC\n";
+  write_content(span);
 }
 
 void PdfDevice::show_glyph_row(const GlyphRow& row, float base, int advance) {
@@ -325,7 +332,7 @@ void PdfDevice::show_glyph_row(const GlyphRow& row, float base, int advance) {
   // character spacing) x the horizontal scaling: the spacing that makes
   // that the row's pitch sets every glyph on the layout's grid.
   const int step = advance * row.bytes_each;
-  const float space = len_x(step) * 100.0f / text_.scaling - row.font_width * text_.size / 1000.0f;
+  const float space = len_x(step) * 100.0f / text_.scaling - row.bytes_each * kByteWidth * text_.size / 1000.0f;
   if (step > 0 && space >= HPDF_MIN_CHARSPACE && space <= HPDF_MAX_CHARSPACE) {
     set_char_space(space);
     check(HPDF_Page_TextOut(p, px(row.x), base, row.bytes.c_str()), "HPDF_Page_TextOut");
@@ -359,11 +366,24 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
   set_text_font(f, size, scaling);
   set_fill(style.colour);
   const float base = py(y) - (ascent > 0 ? ascent : size * 0.88f);
-  // Every character sits on the run's grid. Glyphs side by side that are
-  // alike (bytes and advance in the font) go out as one string; control
-  // bytes and stray lead bytes, which draw nothing, end a row. Blanks are
-  // written like any glyph (they draw nothing either), so that a viewer's
-  // search and copy find the word breaks.
+  // What the run says, from its first glyph to its last, blanks between
+  // included: an extractor takes it as it stands, one word from one blank
+  // to the next whatever the spacing of the glyphs, which sit apart on the
+  // layout's grid.
+  const std::size_t first = big5.find_first_not_of(" ");
+  const std::size_t last = big5.find_last_not_of(" ");
+  const bool spoken = first != std::string_view::npos;
+  if (spoken) {
+    std::string said;
+    for (char ch : big5.substr(first, last - first + 1))
+      if (static_cast<unsigned char>(ch) >= 0x20) said += ch;
+    begin_actual_text(said);
+  }
+  // Every character sits on the run's grid. Glyphs side by side of one
+  // byte count go out as one string. A blank, a control byte or a stray
+  // lead byte ends a row: blanks are not drawn (a viewer that draws the
+  // face with a font of its own may have no glyph for its half-width
+  // blank, and show a box instead).
   GlyphRow row;
   int cx = x;
   for (std::size_t i = 0; i < big5.size() && ok();) {
@@ -372,18 +392,16 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
     bool write = true;
     if (c >= 0x81 && c <= 0xFE && i + 1 < big5.size()) {
       n = 2;
-    } else if (c >= 0x80 || c < 0x20) {
+    } else if (c <= 0x20 || c >= 0x7F) {
       write = false;
     }
     if (write) {
-      const std::string_view code = big5.substr(i, n);
-      const int width = glyph_width(font.bold, code);
-      if (row.count > 0 && (row.bytes_each != static_cast<int>(n) || row.font_width != width)) {
+      if (row.count > 0 && row.bytes_each != static_cast<int>(n)) {
         show_glyph_row(row, base, advance);
         row = GlyphRow{};
       }
-      if (row.count == 0) row = GlyphRow{{}, cx, 0, static_cast<int>(n), width};
-      row.bytes.append(code);
+      if (row.count == 0) row = GlyphRow{{}, cx, 0, static_cast<int>(n)};
+      row.bytes.append(big5.substr(i, n));
       ++row.count;
     } else if (row.count > 0) {
       show_glyph_row(row, base, advance);
@@ -393,6 +411,7 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
     i += n;
   }
   show_glyph_row(row, base, advance);
+  if (spoken) write_content("EMC\n");
   check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
 }
 
@@ -408,8 +427,8 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
   }
   void*& slot = font.bold ? font_vertical_bold_ : font_vertical_;
   if (!slot)
-    slot = checked(HPDF_GetFont(doc_of(pdf_), font.bold ? "MingLiU,Bold" : "MingLiU", "ETen-B5-V"),
-                   "HPDF_GetFont MingLiU ETen-B5-V");
+    slot = checked(HPDF_GetFont(doc_of(pdf_), font.bold ? kMingBoldFace : kMingFace, "ETen-B5-V"),
+                   "HPDF_GetFont MSung-Light ETen-B5-V");
   if (!slot) return;
   HPDF_Page p = page_of(page_);
   HPDF_Font f = static_cast<HPDF_Font>(slot);
@@ -425,6 +444,13 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
   set_text_font(f, size, 100.0f);
   set_char_space(0);
   set_fill(style.colour);
+  std::string said;
+  for (std::size_t i = 0; i + 1 < big5.size();) {
+    const unsigned char c = static_cast<unsigned char>(big5[i]);
+    if (c >= 0x81 && c <= 0xFE) said.append(big5.substr(i, 2)), i += 2;
+    else ++i;
+  }
+  if (!said.empty()) begin_actual_text(said);
   char buf[3] = {0, 0, 0};
   int cx = x;
   for (std::size_t i = 0; i < big5.size() && ok();) {
@@ -443,6 +469,7 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
     cx += advance * static_cast<int>(n);
     i += n;
   }
+  if (!said.empty()) write_content("EMC\n");
   check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
 }
 

@@ -75,18 +75,21 @@ class PdfDevice : public PaintDevice {
   float py(int y) const { return static_cast<float>(page_h_ - (off_y_ + y * 72.0 / dpi_y_)); }
   float len_x(int v) const { return static_cast<float>(v * 72.0 / dpi_x_); }
   float len_y(int v) const { return static_cast<float>(v * 72.0 / dpi_y_); }
-  // Glyphs side by side on a run's grid, alike in bytes and in their advance
-  // in the font, so that one character spacing sets them all at the pitch.
+  // Every byte is half an em wide in the font (thousandths of the size).
+  static constexpr int kByteWidth = 500;
+  // Glyphs side by side on a run's grid, alike in their byte count, so
+  // that one character spacing sets them all at the pitch.
   struct GlyphRow {
     std::string bytes;
     int x = 0;  // device x of the first
     int count = 0;
     int bytes_each = 0;
-    int font_width = 0;  // advance in the font, thousandths of the size
   };
   void show_glyph_row(const GlyphRow& row, float base, int advance);
-  // The font's advance of a character, asked of the library once a code.
-  int glyph_width(bool bold, std::string_view code);
+  // Raw operators into the page's content (what libharu has no call for).
+  void write_content(std::string_view operators);
+  // Opens a marked span whose replacement text is the given Big5 text.
+  void begin_actual_text(std::string_view big5);
   // Text and fill settings are written only when they change.
   void set_text_font(void* font, float size, float scaling);
   void set_char_space(float space);
@@ -117,7 +120,6 @@ class PdfDevice : public PaintDevice {
   };
   TextState text_;
   std::optional<Colour> fill_;
-  std::vector<std::uint16_t> glyph_widths_[2];  // regular, bold; by code, 0: not asked yet
   Brush brush_;
   Point at_;
   bool path_open_ = false;

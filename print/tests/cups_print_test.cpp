@@ -5,10 +5,14 @@
 
 #include <QGuiApplication>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "glyph_facing.h"
 #include "layout_doc.h"
+#include "picture_files.h"
 #include "prentis_view.h"
 #include "printer_settings.h"
 #include "private_cups.h"
@@ -100,6 +104,75 @@ TEST_F(CupsPrinting, TheProgramPrintsNowAndReportsFailures) {
             1);
   EXPECT_EQ(testing::file_text(status).find("Status=OK"), std::string::npos) << "a failed print is never done";
   ASSERT_EQ(testing::run_program({"/usr/sbin/cupsaccept", "-h", host, kQueue}), 0);
+}
+
+// Printed and exported, a page is drawn the same: the print goes to a queue
+// that keeps each job's PDF as the program made it.
+class PrintAndExport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_cups = new PrivateCups;
+    g_cups->raw_file_queue = true;
+    if (!g_cups->start()) g_cups->stop();
+  }
+  static void TearDownTestSuite() {
+    g_cups->stop();
+    delete g_cups;
+    g_cups = nullptr;
+  }
+  void SetUp() override {
+    if (g_cups->unavailable) GTEST_SKIP() << "no private cupsd: " << g_cups->why_not;
+    ASSERT_TRUE(g_cups->why_not.empty()) << "the private cupsd did not start: " << g_cups->why_not;
+  }
+  // The job's PDF, once the queue wrote it whole.
+  static fs::path printed_pdf() {
+    for (int i = 0; i < 1200; ++i) {
+      if (testing::pdf_pages(g_cups->file_queue_output()) > 0) return g_cups->file_queue_output();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+  }
+};
+
+// Which way the "丁" of each line of a PDF's first page faces, top line
+// first: the ink of the page parted at the rows without any.
+std::vector<testing::Facing> facings_by_line(const fs::path& pdf, const fs::path& work) {
+  const testing::RenderedPage page(pdf, 1, 150, work);
+  std::vector<testing::Facing> out;
+  if (!page.ok()) return out;
+  const auto row_inked = [&](int y) {
+    for (int x = 0; x < page.width; ++x)
+      if (page.inked(x, y)) return true;
+    return false;
+  };
+  for (int y = 0; y < page.height;) {
+    if (!row_inked(y)) {
+      ++y;
+      continue;
+    }
+    const int top = y;
+    while (y < page.height && row_inked(y)) ++y;
+    out.push_back(testing::facing_of_ding(page.width, y - top, [&](int x, int r) { return page.inked(x, top + r); }));
+  }
+  return out;
+}
+
+TEST_F(PrintAndExport, VerticalFacesAreTurnedAlikeOnPaperAndInThePdf) {
+  const fs::path doc = g_cups->root / "vertical.txt", pdf = g_cups->root / "vertical.pdf";
+  std::ofstream(doc, std::ios::binary) << b5("~T48;丁") << "\r\n\r\n" << b5("~V;~T48;丁") << "\r\n";
+  const std::string prentis = (testing::program_folder() / "prentis").string();
+  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/P", std::string("/ZN='") + testing::kFileQueue + "'"}), 0);
+  const fs::path printed = printed_pdf();
+  ASSERT_FALSE(printed.empty()) << "the job reached the queue";
+  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/XP='" + pdf.string() + "'"}), 0);
+  const std::vector<testing::Facing> expected{testing::Facing::Upright, testing::Facing::TurnedLeft};
+  for (const fs::path& output : {printed, pdf}) {
+    SCOPED_TRACE(output.string());
+    const auto found = facings_by_line(output, g_cups->root);
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i)
+      EXPECT_STREQ(testing::facing_name(found[i]), testing::facing_name(expected[i])) << "line " << i + 1;
+  }
 }
 
 }  // namespace

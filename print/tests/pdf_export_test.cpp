@@ -10,6 +10,7 @@
 #include <fstream>
 #include <regex>
 
+#include "glyph_facing.h"
 #include "layout_doc.h"
 #include "picture_files.h"
 #include "recording_device.h"
@@ -115,51 +116,171 @@ TEST_F(PdfExport, VerticalTextGoesInTheVerticalPass) {
   EXPECT_EQ(ink_elsewhere, 0);
 }
 
+// The renderers a test draws exported pages with: poppler, and Ghostscript
+// where it is installed.
+std::vector<testing::Renderer> renderers() {
+  std::vector<testing::Renderer> out{testing::Renderer::Poppler};
+  if (testing::ghostscript_installed()) out.push_back(testing::Renderer::Ghostscript);
+  return out;
+}
+
+const char* renderer_name(testing::Renderer r) { return r == testing::Renderer::Poppler ? "poppler" : "Ghostscript"; }
+
+// Rendered at kDpi, the page pixel of a layout coordinate (600 dpi, from
+// the printable area's corner a quarter inch in).
+constexpr int kDpi = 300;
+int page_pixel(int layout) { return kDpi / 4 + layout * kDpi / 600; }
+
 // Where each character lands on the PDF page, by the layout's own drawing
-// calls and by pdftotext's boxes: alike, within a hundredth of a point, in
-// runs of characters of unequal font widths, magnified, flattened, spaced
-// out, bold, and half-width.
+// calls: pdftotext finds each run as one word (blanks inside it included)
+// starting within a hundredth of a point of its first glyph, and drawn,
+// every glyph has ink in its own cell and none falls outside the cells, in
+// runs magnified, flattened, spaced out, bold and half-width.
 TEST_F(PdfExport, EveryCharacterSitsWhereTheLayoutPutsIt) {
   ASSERT_TRUE(read(b5("~X20;中文井外字距先仄測試") + "\r\n" + b5("~W2;~X20;寬字橫放測試~W1;") + "\r\n" +
                    b5("~TX40;~TY20;~X30;扁字測試文字~T32;") + "\r\n" + b5("~S700;~X20;粗體文字測試~S400;") +
                    "\r\n" + b5("~X90;ABC xyz") + "\r\n"));
   RecordingDevice rec;
   d.doc.pages.at(0)->draw(&rec, d.doc);
-  struct Glyph {
+  const auto runs = rec.of(RecordedOp::Text);
+  ASSERT_EQ(runs.size(), 5u);
+  struct Word {
     std::string text;  // UTF-8
     double x;          // points from the paper's left edge
   };
-  std::vector<Glyph> expected;
-  for (const RecordedOp& op : rec.of(RecordedOp::Text)) {
-    int x = op.from.x;
-    for (std::size_t i = 0; i < op.text.size();) {
-      const std::size_t n = static_cast<unsigned char>(op.text[i]) >= 0x81 ? 2 : 1;
-      if (op.text[i] != ' ') expected.push_back({testing::u8(op.text.substr(i, n)), 18.0 + x * 72.0 / 600});
-      x += op.advance * static_cast<int>(n);
-      i += n;
-    }
+  std::vector<Word> expected;
+  for (const RecordedOp& op : runs) {
+    const std::size_t first = op.text.find_first_not_of(' '), last = op.text.find_last_not_of(' ');
+    expected.push_back({testing::u8(op.text.substr(first, last - first + 1)),
+                        18.0 + (op.from.x + op.advance * static_cast<int>(first)) * 72.0 / 600});
   }
-  ASSERT_GT(expected.size(), 30u);
 
   std::string error;
   const fs::path out = dir / "grid.pdf";
   ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
   const std::string boxes = run("pdftotext -bbox " + out.string() + " -");
   const std::regex word(R"re(<word xMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
-  std::vector<Glyph> found;
+  std::vector<Word> found;
   for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
     found.push_back({(*it)[2], std::stod((*it)[1])});
   ASSERT_EQ(found.size(), expected.size()) << boxes;
-  // The extractor's reading order of the lines is its own: glyphs are
-  // matched by character and place.
-  const auto by_text_and_place = [](const Glyph& a, const Glyph& b) {
-    return a.text != b.text ? a.text < b.text : a.x < b.x;
-  };
+  // The extractor's reading order of the lines is its own: words are
+  // matched by text and place.
+  const auto by_text_and_place = [](const Word& a, const Word& b) { return a.text != b.text ? a.text < b.text : a.x < b.x; };
   std::sort(found.begin(), found.end(), by_text_and_place);
   std::sort(expected.begin(), expected.end(), by_text_and_place);
   for (std::size_t i = 0; i < found.size(); ++i) {
     EXPECT_EQ(found[i].text, expected[i].text) << i;
-    EXPECT_NEAR(found[i].x, expected[i].x, 0.01) << i << " " << expected[i].text;
+    EXPECT_NEAR(found[i].x, expected[i].x, 0.01) << expected[i].text;
+  }
+
+  // The cells of the glyphs, in page pixels: [left, right) x [top, bottom).
+  std::vector<std::array<int, 4>> cells;
+  for (const RecordedOp& op : runs)
+    for (std::size_t i = 0; i < op.text.size();) {
+      const std::size_t n = static_cast<unsigned char>(op.text[i]) >= 0x81 ? 2 : 1;
+      if (op.text[i] != ' ')
+        cells.push_back({page_pixel(op.from.x + op.advance * static_cast<int>(i)), page_pixel(op.from.y),
+                         page_pixel(op.from.x + op.advance * static_cast<int>(i + n)),
+                         page_pixel(op.from.y + op.font.height)});
+      i += n;
+    }
+  for (const testing::Renderer renderer : renderers()) {
+    SCOPED_TRACE(renderer_name(renderer));
+    const testing::RenderedPage page(out, 1, kDpi, dir, renderer);
+    ASSERT_TRUE(page.ok());
+    std::vector<int> ink_in(cells.size(), 0);
+    int ink_outside = 0;
+    // The text's part of the page, and a margin around it.
+    int right = 0, bottom = 0;
+    for (const auto& r : cells) right = std::max(right, r[2]), bottom = std::max(bottom, r[3]);
+    for (int y = 0; y < std::min(page.height, bottom + kDpi / 4); ++y)
+      for (int x = 0; x < std::min(page.width, right + kDpi / 4); ++x) {
+        if (!page.inked(x, y)) continue;
+        // A pixel on a cell's side may take ink from either cell; a face's
+        // glyphs may reach a little above or below the character's height.
+        bool inside = false;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+          const auto& r = cells[c];
+          if (x >= r[0] - 1 && x <= r[2] && y >= r[1] - 3 && y <= r[3] + 3) inside = true, ++ink_in[c];
+        }
+        ink_outside += inside ? 0 : 1;
+      }
+    EXPECT_EQ(ink_outside, 0);
+    for (std::size_t c = 0; c < cells.size(); ++c) EXPECT_GT(ink_in[c], 5) << "glyph " << c;
+  }
+}
+
+// A blank draws nothing in any viewer (no box for a glyph the viewer's
+// face lacks), and the text extracts with its blanks; the font is the
+// Traditional-Chinese CID font every viewer knows by name.
+TEST_F(PdfExport, BlanksDrawNothingAndTheTextExtractsWithThem) {
+  ASSERT_TRUE(read("~T48;Hello world\r\n" + b5("~T48;中文 字") + "\r\n"));
+  RecordingDevice rec;
+  d.doc.pages.at(0)->draw(&rec, d.doc);
+  const auto runs = rec.of(RecordedOp::Text);
+  ASSERT_FALSE(runs.empty());
+  const RecordedOp& hello = runs.front();
+  ASSERT_EQ(hello.text, "Hello world");
+  std::string error;
+  const fs::path out = dir / "blank.pdf";
+  ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+
+  const std::string fonts = run("pdffonts " + out.string());
+  EXPECT_NE(fonts.find("MSung-Light"), std::string::npos) << fonts;
+  const std::string text = run("pdftotext -enc UTF-8 " + out.string() + " -");
+  EXPECT_NE(text.find("Hello world"), std::string::npos) << text;
+  EXPECT_NE(text.find("中文 字"), std::string::npos) << "a run of Chinese is one word: " << text;
+
+  // Pixels of a cell of "Hello world" (0-based byte), one pixel inside it.
+  const auto cell = [&](int byte) {
+    return std::array<int, 4>{page_pixel(hello.from.x + hello.advance * byte) + 1, page_pixel(hello.from.y) + 1,
+                              page_pixel(hello.from.x + hello.advance * (byte + 1)) - 1,
+                              page_pixel(hello.from.y + hello.font.height) - 1};
+  };
+  for (const testing::Renderer renderer : renderers()) {
+    SCOPED_TRACE(renderer_name(renderer));
+    const testing::RenderedPage page(out, 1, kDpi, dir, renderer);
+    ASSERT_TRUE(page.ok());
+    const auto ink = [&](const std::array<int, 4>& r) {
+      int n = 0;
+      for (int y = r[1]; y <= r[3]; ++y)
+        for (int x = r[0]; x <= r[2]; ++x) n += page.inked(x, y) ? 1 : 0;
+      return n;
+    };
+    EXPECT_GT(ink(cell(4)), 20) << "the o of Hello";
+    EXPECT_EQ(ink(cell(5)), 0) << "the blank between the words";
+    EXPECT_GT(ink(cell(6)), 20) << "the w of world";
+  }
+}
+
+// Characters of a vertical face lie on their side, turned a quarter to the
+// left (their top towards the start of the line), as printed; the
+// horizontal face draws them upright.
+TEST_F(PdfExport, VerticalFacesTurnTheirCharactersAQuarterToTheLeft) {
+  ASSERT_TRUE(read(b5("~T48;丁") + "\r\n" + b5("~V;~T48;丁") + "\r\n"));
+  RecordingDevice rec;
+  d.doc.pages.at(0)->draw(&rec, d.doc);
+  const auto runs = rec.of(RecordedOp::Text);
+  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_FALSE(runs[0].font.vertical);
+  ASSERT_TRUE(runs[1].font.vertical);
+  std::string error;
+  const fs::path out = dir / "facing.pdf";
+  ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+  for (const testing::Renderer renderer : renderers()) {
+    SCOPED_TRACE(renderer_name(renderer));
+    const testing::RenderedPage page(out, 1, kDpi, dir, renderer);
+    ASSERT_TRUE(page.ok());
+    for (const RecordedOp& op : runs) {
+      const int left = page_pixel(op.from.x) - 2, top = page_pixel(op.from.y) - 2;
+      const int width = page_pixel(op.from.x + 2 * op.advance) + 2 - left;
+      const int height = page_pixel(op.from.y + op.font.height) + 2 - top;
+      const testing::Facing facing = testing::facing_of_ding(
+          width, height, [&](int x, int y) { return page.inked(left + x, top + y); });
+      EXPECT_STREQ(testing::facing_name(facing),
+                   testing::facing_name(op.font.vertical ? testing::Facing::TurnedLeft : testing::Facing::Upright));
+    }
   }
 }
 

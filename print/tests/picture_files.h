@@ -96,27 +96,52 @@ inline Bytes filled_metafile(std::uint8_t r, std::uint8_t g, std::uint8_t bl) {
   return b;
 }
 
+// What draws a PDF page: poppler (pdftoppm) or Ghostscript.
+enum class Renderer { Poppler, Ghostscript };
+
+inline bool ghostscript_installed() { return std::filesystem::exists("/usr/bin/gs"); }
+
 // Page `page` (1-based) of a PDF rendered at `dpi` as PPM pixels.
 class RenderedPage {
  public:
-  RenderedPage(const std::filesystem::path& pdf, int page, int dpi, const std::filesystem::path& work) {
+  RenderedPage(const std::filesystem::path& pdf, int page, int dpi, const std::filesystem::path& work,
+               Renderer renderer = Renderer::Poppler) {
     const std::filesystem::path stem = work / ("page" + std::to_string(page));
-    const std::string cmd = "pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
-                            std::to_string(page) + " -singlefile " + pdf.string() + " " + stem.string();
+    const std::string n = std::to_string(page), r = std::to_string(dpi);
+    const std::string cmd = renderer == Renderer::Poppler
+                                ? "pdftoppm -r " + r + " -f " + n + " -l " + n + " -singlefile " + pdf.string() +
+                                      " " + stem.string()
+                                : "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r" + r + " -dFirstPage=" + n +
+                                      " -dLastPage=" + n + " -sOutputFile=" + stem.string() + ".ppm " + pdf.string();
     if (std::system(cmd.c_str()) != 0) return;
     std::ifstream in(stem.string() + ".ppm", std::ios::binary);
     std::string magic;
     int maxval = 0;
-    in >> magic >> width >> height >> maxval;
+    in >> magic;
+    // Ghostscript writes a comment line after the magic number.
+    while (in >> std::ws && in.peek() == '#') in.ignore(1 << 16, '\n');
+    in >> width >> height >> maxval;
     in.get();
-    data_.assign(std::istreambuf_iterator<char>(in), {});
-    if (magic != "P6" || data_.size() < static_cast<std::size_t>(width) * height * 3) width = height = 0;
+    if (magic != "P6" || width <= 0 || height <= 0) {
+      width = height = 0;
+      return;
+    }
+    data_.resize(static_cast<std::size_t>(width) * height * 3);
+    if (!in.read(data_.data(), static_cast<std::streamsize>(data_.size()))) width = height = 0;
+    in.close();
+    std::error_code ec;
+    std::filesystem::remove(stem.string() + ".ppm", ec);  // a page at 300 dpi is some 25 MB
   }
   bool ok() const { return width > 0; }
   Pixel at(int x, int y) const {
     const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
     return {static_cast<unsigned char>(data_[i]), static_cast<unsigned char>(data_[i + 1]),
             static_cast<unsigned char>(data_[i + 2])};
+  }
+  // Whether the pixel is darker than mid-grey in any channel.
+  bool inked(int x, int y) const {
+    const Pixel p = at(x, y);
+    return p[0] < 128 || p[1] < 128 || p[2] < 128;
   }
   int width = 0, height = 0;
 

@@ -5,10 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <regex>
 
 #include "common/box_style.h"
+#include "glyph_facing.h"
 #include "layout_doc.h"
+#include "picture_files.h"
 #include "platform/folders.h"
 #include "program_runner.h"
 
@@ -90,6 +94,62 @@ TEST_F(Program, ExportsASampleDocumentAsPdf) {
   EXPECT_GT(ink_in_rows(38, 50), 20) << "the box table";
   EXPECT_EQ(ink_in_rows(70, 200), 0) << "nothing in the middle of the page";
   EXPECT_GT(ink_in_rows(205, 225), 0) << "the footer in the bottom margin";
+}
+
+// An exported page as poppler and Ghostscript draw it: the font is one both
+// know by name, a blank between two words draws nothing (no box for a
+// glyph the viewer's face lacks), a run of Chinese extracts as one word,
+// and a character of a vertical face lies turned a quarter to the left.
+TEST_F(Program, TheExportLooksAlikeInEveryViewer) {
+  std::ofstream(dir / "viewers.txt", std::ios::binary)
+      << "~T48;Hello world\r\n" << b5("~T48;中文 字") << "\r\n" << b5("~V;~T48;丁") << "\r\n";
+  const fs::path pdf = dir / "viewers.pdf";
+  ASSERT_EQ(prentis({(dir / "viewers.txt").string(), "/XP='" + pdf.string() + "'"}), 0);
+  const std::string fonts = testing::command_output("pdffonts '" + pdf.string() + "'");
+  EXPECT_NE(fonts.find("MSung-Light"), std::string::npos) << fonts;
+
+  // The words pdftotext finds, with their boxes in points.
+  struct Box {
+    double left, top, right, bottom;
+  };
+  std::map<std::string, Box> words;
+  const std::string boxes = testing::command_output("pdftotext -bbox '" + pdf.string() + "' -");
+  const std::regex word(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+    words[(*it)[5]] = {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])};
+  for (const char* w : {"Hello world", "中文", "字", "丁"}) EXPECT_TRUE(words.count(w)) << w << " in " << boxes;
+  ASSERT_TRUE(words.count("Hello world") && words.count("中文"));
+
+  constexpr int dpi = 300;
+  const auto px = [](double points) { return static_cast<int>(points * dpi / 72); };
+  const Box hello = words["Hello world"];
+  // The eleven characters share the word's width alike: the blank is the sixth.
+  const auto cell = [&](int i) {
+    const double w = (hello.right - hello.left) / 11;
+    return std::array<int, 4>{px(hello.left + w * i) + 1, px(hello.top) + 1, px(hello.left + w * (i + 1)) - 1,
+                              px(hello.bottom) - 1};
+  };
+  std::vector<testing::Renderer> renderers{testing::Renderer::Poppler};
+  if (testing::ghostscript_installed()) renderers.push_back(testing::Renderer::Ghostscript);
+  for (const testing::Renderer renderer : renderers) {
+    SCOPED_TRACE(renderer == testing::Renderer::Poppler ? "poppler" : "Ghostscript");
+    const testing::RenderedPage page(pdf, 1, dpi, dir, renderer);
+    ASSERT_TRUE(page.ok());
+    const auto ink = [&](const std::array<int, 4>& r) {
+      int n = 0;
+      for (int y = r[1]; y <= r[3]; ++y)
+        for (int x = r[0]; x <= r[2]; ++x) n += page.inked(x, y) ? 1 : 0;
+      return n;
+    };
+    EXPECT_GT(ink(cell(4)), 20) << "the o of Hello";
+    EXPECT_EQ(ink(cell(5)), 0) << "the blank";
+    EXPECT_GT(ink(cell(6)), 20) << "the w of world";
+    // The vertical line is all the ink in the inch below the Chinese one.
+    const int top = px(words["中文"].bottom) + dpi / 20;
+    const testing::Facing facing = testing::facing_of_ding(
+        px(hello.right), std::min(dpi, page.height - top), [&](int x, int y) { return page.inked(x, top + y); });
+    EXPECT_STREQ(testing::facing_name(facing), testing::facing_name(testing::Facing::TurnedLeft));
+  }
 }
 
 TEST_F(Program, AFailedExportIsReportedAndLeavesNoFile) {

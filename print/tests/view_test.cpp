@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "glyph_facing.h"
 #include "layout_doc.h"
 #include "picture_drawing.h"
 #include "picture_files.h"
@@ -70,6 +71,69 @@ TEST_F(QtSide, TextAndGlyphsLandInTheirCells) {
   EXPECT_GT(red, 50) << "red glyphs over the yellow box";
   EXPECT_GT(ink(img, QRect(200, 0, 60, 60), qRgb(0, 0, 255)), 100) << "the cross's strokes";
   EXPECT_EQ(ink(img, QRect(300, 0, 100, 200), qRgb(255, 255, 255)), 100 * 200) << "nothing elsewhere";
+}
+
+// A vertical face draws each character turned a quarter to the left in its
+// cell, as the PDF does; the horizontal face upright. Narrowed or widened,
+// the turned character keeps to its cell.
+TEST_F(QtSide, VerticalFacesTurnTheirCharactersAQuarterToTheLeft) {
+  struct Case {
+    bool vertical;
+    int width;  // half-width of the font, 0: natural
+    testing::Facing facing;
+  } cases[] = {
+      {false, 0, testing::Facing::Upright},
+      {true, 0, testing::Facing::TurnedLeft},
+      {true, 20, testing::Facing::TurnedLeft},  // 40 along the line, 80 across
+      {true, 60, testing::Facing::TurnedLeft},  // 120 along the line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.vertical) + " " + std::to_string(c.width));
+    QImage img(300, 160, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    DeviceFont font;
+    font.family = "AR PL UMing TW";
+    font.height = 80;
+    font.width = c.width;
+    font.vertical = c.vertical;
+    {
+      QPainter p(&img);
+      QtPaintDevice device(p, {0, 0, 300, 160}, true);
+      device.text(20, 40, b5("丁"), 70, font, {});
+    }
+    const auto inked = [&](int x, int y) { return qGray(img.pixel(x, y)) < 128; };
+    EXPECT_STREQ(testing::facing_name(testing::facing_of_ding(img.width(), img.height(), inked)),
+                 testing::facing_name(c.facing));
+    // The ink stays in the cell: from the run's left, two half-widths along
+    // the line and one character high.
+    const int along = c.width > 0 ? 2 * c.width : font.height;
+    int outside = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (inked(x, y) && (x < 20 - 4 || x > 20 + along + 4 || y < 40 - 4 || y > 40 + font.height + 4)) ++outside;
+    EXPECT_EQ(outside, 0);
+  }
+}
+
+// The preview's fonts for the screen keep a vertical face vertical, also
+// when the horizontal face of the same family and size was asked for first.
+TEST_F(QtSide, ThePreviewKeepsVerticalFacesApart) {
+  QImage printer_reference(1, 1, QImage::Format_RGB32);
+  RecordingDevice screen;
+  MyPreviewDC preview(screen, printer_reference, 0.5);
+  DeviceFont font;
+  font.family = "AR PL UMing TW";
+  font.height = 80;
+  preview.text(0, 0, b5("丁"), 40, font, {});
+  font.vertical = true;
+  preview.text(0, 100, b5("丁"), 40, font, {});
+  font.vertical = false;
+  preview.text(0, 200, b5("丁"), 40, font, {});
+  const auto drawn = screen.of(RecordedOp::Text);
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_FALSE(drawn[0].font.vertical);
+  EXPECT_TRUE(drawn[1].font.vertical);
+  EXPECT_FALSE(drawn[2].font.vertical);
 }
 
 // Columns of an image that hold ink (anything but white) in rows top..bottom.

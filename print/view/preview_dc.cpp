@@ -18,7 +18,7 @@ void MyPreviewDC::text(int x, int y, std::string_view big5, int advance, const D
 }
 
 DeviceFont MyPreviewDC::mirror_font(const DeviceFont& selected) {
-  const auto key = std::make_tuple(selected.family, selected.height, selected.width, selected.bold);
+  const auto key = std::make_tuple(selected.family, selected.height, selected.width, selected.bold, selected.vertical);
   if (const auto it = made_.find(key); it != made_.end()) return it->second;
 
   DeviceFont out = selected;

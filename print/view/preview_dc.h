@@ -44,7 +44,7 @@ class MyPreviewDC : public PaintDevice {
   PaintDevice& screen_;
   const QPaintDevice& printer_;
   double scale_;
-  std::map<std::tuple<std::string, int, int, bool>, DeviceFont> made_;
+  std::map<std::tuple<std::string, int, int, bool, bool>, DeviceFont> made_;
 };
 
 }  // namespace prentis

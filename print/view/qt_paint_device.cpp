@@ -13,6 +13,44 @@ QColor qcolour(const Colour& c) { return QColor(c.r, c.g, c.b); }
 
 QRect qrect(const Rect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
+// The forms a vertical face gives the punctuation that points along the
+// line (brackets, dashes, commas): turned with the character, they read
+// right once the page is turned for reading down the column.
+char32_t vertical_form(char32_t c) {
+  switch (c) {
+    case U'，': return U'︐';
+    case U'、': return U'︑';
+    case U'。': return U'︒';
+    case U'：': return U'︓';
+    case U'；': return U'︔';
+    case U'！': return U'︕';
+    case U'？': return U'︖';
+    case U'〖': return U'︗';
+    case U'〗': return U'︘';
+    case U'…': return U'︙';
+    case U'‥': return U'︰';
+    case U'—': return U'︱';
+    case U'–': return U'︲';
+    case U'（': return U'︵';
+    case U'）': return U'︶';
+    case U'｛': return U'︷';
+    case U'｝': return U'︸';
+    case U'〔': return U'︹';
+    case U'〕': return U'︺';
+    case U'【': return U'︻';
+    case U'】': return U'︼';
+    case U'《': return U'︽';
+    case U'》': return U'︾';
+    case U'〈': return U'︿';
+    case U'〉': return U'﹀';
+    case U'「': return U'﹁';
+    case U'」': return U'﹂';
+    case U'『': return U'﹃';
+    case U'』': return U'﹄';
+    default: return c;
+  }
+}
+
 }  // namespace
 
 void QtPaintDevice::map_page(QPainter& painter, double ddx, double ddy, double vdx, double vdy,
@@ -99,17 +137,46 @@ void QtPaintDevice::text(int x, int y, std::string_view big5, int advance, const
   p_.setFont(font);
   p_.setPen(qcolour(style.colour));
   const qreal ascent = QFontMetricsF(font).ascent();
+  // A vertical face's characters, turned: upright each glyph is a square of
+  // the character's height.
+  DeviceFont square = df;
+  square.width = 0;
+  const QFont turned = qt_device_font(square);
+  const QFontMetricsF turned_metrics(turned);
   int cx = x;
   for (std::size_t i = 0; i < big5.size();) {
     const unsigned char c = static_cast<unsigned char>(big5[i]);
     const std::size_t n = (c >= 0x81 && i + 1 < big5.size()) ? 2 : 1;
     if (c != ' ' && (n == 2 || c < 0x80)) {
       const std::string utf8 = platform::big5_to_utf8(big5.substr(i, n));
-      p_.drawText(QPointF(cx, y + ascent), QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
+      const QString character = QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
+      if (df.vertical && n == 2) turned_character(cx, y, character, df, turned, turned_metrics);
+      else p_.drawText(QPointF(cx, y + ascent), character);
     }
     cx += advance * static_cast<int>(n);
     i += n;
   }
+  p_.restore();
+}
+
+void QtPaintDevice::turned_character(int x, int y, const QString& character, const DeviceFont& df,
+                                     const QFont& font, const QFontMetricsF& metrics) {
+  // The cell: two half-widths along the line, one character high.
+  const qreal along = df.width > 0 ? 2.0 * df.width : df.height;
+  const qreal across = df.height;
+  QString shown = character;
+  if (const QList<uint> code = character.toUcs4(); code.size() == 1) {
+    const char32_t form = vertical_form(code.front());
+    if (form != code.front() && metrics.inFontUcs4(form)) shown = QString::fromUcs4(&form, 1);
+  }
+  // A quarter turn to the left lays the glyph's top towards the start of
+  // the line, and its own height becomes the cell's length along the line.
+  p_.save();
+  p_.setFont(font);
+  p_.translate(x + along / 2, y + across / 2);
+  p_.rotate(-90);
+  p_.scale(1, along / across);
+  p_.drawText(QPointF(-metrics.horizontalAdvance(shown) / 2, (metrics.ascent() - metrics.descent()) / 2), shown);
   p_.restore();
 }
 

@@ -2,6 +2,7 @@
 // The paint device over QPainter: the screen, a printer, a PDF writer or an
 // image. Page coordinates are mapped onto the painter by the caller's
 // transform (see QtPaintDevice::map_page).
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include "paint_device.h"
@@ -35,6 +36,11 @@ class QtPaintDevice : public PaintDevice {
   void image(const Rect& dest, const RgbImage& image) override;
 
  private:
+  // A character of a vertical face: turned a quarter to the left in its
+  // cell, whose top-left is (x, y), drawn with the face unstretched.
+  void turned_character(int x, int y, const QString& character, const DeviceFont& df, const QFont& font,
+                        const QFontMetricsF& metrics);
+
   QPainter& p_;
   Rect area_;
   bool printing_;

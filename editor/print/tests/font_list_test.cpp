@@ -5,6 +5,7 @@
 #include "editor/command/variables.h"
 #include "editor/print/font_list.h"
 #include "editor/print/tests/print_fixture.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 
 namespace {
@@ -92,6 +93,38 @@ TEST_F(Fonts, FontconfigFacesCoveringTraditionalChineseAreChinese) {
   EXPECT_NE(*chinese_head, b5("*** 中文字體 (0) ***"));
   // The print map finds the Ming face for "M" by its English name.
   EXPECT_EQ(guess_letter_face(fonts, 12).find("AR PL UMing"), 0u) << guess_letter_face(fonts, 12);
+}
+
+// The regional variants of a family ("AR PL UMing TW", "... CN") stand
+// together where the first of them stood, the Traditional-Chinese one
+// first; every other face keeps its place.
+TEST_F(Fonts, AFamilysTraditionalVariantComesFirst) {
+  fonts_ = {"Noto Serif CJK SC", "AR PL UMing CN", "DejaVu Sans", "AR PL UMing HK", "AR PL UMing TW",
+            "Noto Serif CJK TC", "AR PL UMing TW MBE", "Arial", "Noto Serif CJK JP"};
+  EXPECT_EQ(enumerate_fonts().faces,
+            (std::vector<std::string>{"Noto Serif CJK TC", "Noto Serif CJK SC", "Noto Serif CJK JP", "AR PL UMing TW",
+                                      "AR PL UMing HK", "AR PL UMing CN", "DejaVu Sans", "AR PL UMing TW MBE",
+                                      "Arial"}));
+}
+
+// A first start of the editor on this machine's fonts writes the print
+// map, and [genfontlist] lists the faces, with the Traditional-Chinese face
+// of fonts-arphic-uming (a package the suite installs) before its
+// Simplified one.
+TEST_F(Fonts, AFirstStartMapsTheTraditionalVariant) {
+  write(work_ / "docs" / "job.pro", "def autoexec=[genfontlist fonts.lst][save][all quit]\r\n");
+  const platform::ProcessResult r = platform::start_process(
+      {std::string(SCRIVANE_BIN_DIR) + "/scrivane", "/B", "/P=job.pro"}, true, work_ / "docs", true);
+  ASSERT_TRUE(r.started) << r.error;
+  ASSERT_EQ(r.exit_code, 0);
+  const std::string logfont = "-33,0,0,0,400,0,0,0,136,3,2,1,49,";
+  EXPECT_EQ(key("M"), logfont + "AR PL UMing TW");
+  EXPECT_EQ(key("mm"), logfont + "@AR PL UMing TW");
+  const std::string list = read(work_ / "docs" / "fonts.lst");
+  const std::size_t tw = list.find("AR PL UMing TW\r\n"), cn = list.find("AR PL UMing CN\r\n");
+  ASSERT_NE(tw, std::string::npos) << list;
+  ASSERT_NE(cn, std::string::npos) << list;
+  EXPECT_LT(tw, cn);
 }
 
 TEST_F(Fonts, PrintCodesAreMadeOnce) {
