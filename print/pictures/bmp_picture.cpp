@@ -127,8 +127,8 @@ bool BmpPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& im
     if (!dst) continue;
     const std::uint8_t* src = in.data(pixel_offset_ + stride * static_cast<std::size_t>(row));
     const std::size_t step = static_cast<std::size_t>(bits_per_pixel_) / 8;
-    for (int x = 0; x < width_; x += reduction_) {
-      std::uint32_t& out = dst[x / reduction_];
+    for (int x = 0, i = 0; x < width_; x += reduction_, ++i) {
+      std::uint32_t& out = dst[i];
       if (bits_per_pixel_ > 8) {
         const std::uint8_t* p = src + step * static_cast<std::size_t>(x);
         out = 0xFF000000u | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];

@@ -46,7 +46,7 @@ bool IcoPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& im
     std::uint32_t* dst = kept_row(image, 31 - row);
     if (!dst) continue;
     const std::uint8_t* src = in.data(pixel_offset_ + stride() * row);
-    for (int x = 0; x < 32; x += reduction_) dst[x / reduction_] = colour_of(packed_index(src, x, file_bits_));
+    for (int x = 0, i = 0; x < 32; x += reduction_, ++i) dst[i] = colour_of(packed_index(src, x, file_bits_));
   }
   return true;
 }

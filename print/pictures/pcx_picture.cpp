@@ -100,8 +100,8 @@ bool PcxPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& im
     for (std::uint8_t& b : row) b = runs.next();
     std::uint32_t* dst = kept_row(image, y);
     if (!dst) continue;
-    for (int x = 0; x < width_; x += reduction_) {
-      std::uint32_t& out = dst[x / reduction_];
+    for (int x = 0, i = 0; x < width_; x += reduction_, ++i) {
+      std::uint32_t& out = dst[i];
       if (colours_ == 0) {
         out = 0xFF000000u | (std::uint32_t{row[x]} << 16) |
               (std::uint32_t{row[bytes_per_line_ + x]} << 8) | row[2 * bytes_per_line_ + x];

@@ -67,6 +67,10 @@ std::uint32_t* Picture::kept_row(ArgbImage& image, int y) const {
 }
 
 void Picture::set_pixel(ArgbImage& image, int x, int y, std::uint32_t argb) const {
+  if (reduction_ == 1) {  // the whole picture: no division a pixel
+    image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)] = argb;
+    return;
+  }
   if (x % reduction_ != 0) return;
   if (std::uint32_t* row = kept_row(image, y)) row[x / reduction_] = argb;
 }

@@ -125,8 +125,8 @@ class Picture {
   void start_image(ArgbImage& image) const;
   std::uint32_t colour_of(unsigned index) const;
   // The image row that picture row y goes to; null for a row a reduced
-  // decode leaves out. Its pixel x is at [x / reduction_] for the columns
-  // x that are multiples of reduction_ (step through them with reduction_).
+  // decode leaves out. It holds the columns 0, reduction_, 2 reduction_ ...
+  // one after the other.
   std::uint32_t* kept_row(ArgbImage& image, int y) const;
   // Sets picture pixel (x, y) when the reduced image keeps it.
   void set_pixel(ArgbImage& image, int x, int y, std::uint32_t argb) const;
