@@ -27,7 +27,7 @@ bool same_file_state(const SpoolEntry& a, const SpoolEntry& b) {
 
 }  // namespace
 
-std::vector<SpoolEntry> read_spool_folder(const fs::path& folder) {
+std::vector<SpoolEntry> read_spool_folder(const fs::path& folder, const std::function<bool(const SpoolEntry&)>& skip) {
   std::vector<SpoolEntry> out;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -37,8 +37,10 @@ std::vector<SpoolEntry> read_spool_folder(const fs::path& folder) {
     // One stat a file and scan, whatever the file (a link is followed).
     struct stat st {};
     if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) continue;
-    out.push_back({it->path().filename().string(), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                   static_cast<std::uintmax_t>(st.st_size), static_cast<std::int64_t>(st.st_ctim.tv_sec)});
+    SpoolEntry e{it->path().filename().string(), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                 static_cast<std::uintmax_t>(st.st_size), static_cast<std::int64_t>(st.st_ctim.tv_sec)};
+    if (skip && skip(e)) continue;
+    out.push_back(std::move(e));
     if (out.size() >= kSpoolQueueMax) break;
   }
   return out;
@@ -109,21 +111,28 @@ void SpoolCycle::tick(std::int64_t now_ms) {
 }
 
 void SpoolCycle::scan() {
-  std::vector<SpoolEntry> found = read_spool_folder(options_.spool_folder);
   std::map<std::string, SpoolEntry> now;
   std::map<std::string, Served> served;
+  // A refused file waits until it changes, and takes no room in the queue:
+  // no number of them can keep another file out.
+  const auto still_refused = [&](const SpoolEntry& e) {
+    const auto was = served_.find(e.name);
+    if (was == served_.end() || !was->second.refused || !same_file_state(was->second.entry, e)) return false;
+    now.emplace(e.name, e);
+    served.emplace(e.name, was->second);
+    return true;
+  };
+  std::vector<SpoolEntry> found = read_spool_folder(options_.spool_folder, still_refused);
   queue_.clear();
   for (SpoolEntry e : found) {
     const auto before = seen_.find(e.name);
     const bool settled = before != seen_.end() && same_file_state(before->second, e);
     now.emplace(e.name, e);
     if (!settled) continue;
-    // A file served before goes on where it stopped, unless it changed; a
-    // refused one waits until it changes.
+    // A file served before goes on where it stopped, unless it changed.
     const auto was = served_.find(e.name);
     if (was != served_.end() && same_file_state(was->second.entry, e)) {
       served.emplace(e.name, was->second);
-      if (was->second.refused) continue;
       e.copies_done = was->second.entry.copies_done;
       e.turns = was->second.entry.turns;
     }

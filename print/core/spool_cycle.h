@@ -4,6 +4,7 @@
 // frame drives it from timers; tests drive it with their own clock.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,8 +27,10 @@ struct SpoolEntry {
 };
 
 // The files of the folder in the order the system lists them, without
-// empty files and folders, at most kSpoolQueueMax of them.
-std::vector<SpoolEntry> read_spool_folder(const std::filesystem::path& folder);
+// empty files and folders, at most kSpoolQueueMax of them; files `skip`
+// says yes to are left out and take no room.
+std::vector<SpoolEntry> read_spool_folder(const std::filesystem::path& folder,
+                                          const std::function<bool(const SpoolEntry&)>& skip = {});
 
 // Fewer turns first, so that files that failed or have copies left wait
 // behind those not served yet; then more leading "_" first; then by name

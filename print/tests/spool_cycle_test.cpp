@@ -285,6 +285,26 @@ TEST_F(SpoolCycleTest, AValidFileQueuedLastPrintsWithinBoundedScansWhateverElseI
   EXPECT_LE(again, bound);
 }
 
+// However many refused files lie in the folder, they take no room in the
+// queue once each had its turn: the file they would have kept out prints.
+TEST_F(SpoolCycleTest, RefusedFilesTakeNoRoomInTheQueue) {
+  put("valid.txt", 0);
+  for (int i = 0; i < static_cast<int>(kSpoolQueueMax) + 50; ++i) {
+    const std::string name = "r" + std::to_string(i);
+    std::ofstream(dir / "in" / name) << "x";
+    host.refusing.insert(name);
+  }
+  SpoolCycle cycle(options, host, 0);
+  for (int round = 0; round < 3 && exists("valid.txt"); ++round) {
+    cycle.scan();
+    cycle.scan();
+    while (cycle.step()) {
+    }
+  }
+  EXPECT_FALSE(exists("valid.txt"));
+  for (const auto& [name, reads] : host.reads) EXPECT_LE(reads, 1) << name;
+}
+
 TEST_F(SpoolCycleTest, QueueListFormat) {
   std::vector<SpoolEntry> q = {{"__c.txt", kBase + 3600 * 13 + 62, 5},
                                {"b.txt", 1700000000, 9}};
