@@ -1,6 +1,7 @@
 // Thumbnails per second for a folder of 1,000 JPEGs of 3000 x 2000: the
 // browser's thumbnail path (one thread, and the worker pool as the window
-// uses it) next to a plain libjpeg 1/8 scaled decode of the same files.
+// uses it) next to a plain libjpeg 1/8 scaled decode of the same files; and
+// what a thumbnail of a PCX costs, lying header or large picture.
 // The folder is made here, in a temp folder removed at the end.
 #include <benchmark/benchmark.h>
 
@@ -73,15 +74,18 @@ struct Folder {
 
 Folder* created = nullptr;
 
+void ensure_app() {
+  if (QCoreApplication::instance()) return;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "pictavo_bench";
+  static char* argv[] = {name, nullptr};
+  new QGuiApplication(argc, argv);
+}
+
 Folder& folder() {
   static Folder* f = [] {
-    if (!QCoreApplication::instance()) {
-      ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-      static int argc = 1;
-      static char name[] = "pictavo_bench";
-      static char* argv[] = {name, nullptr};
-      new QGuiApplication(argc, argv);
-    }
+    ensure_app();
     created = new Folder;
     return created;
   }();
@@ -149,8 +153,43 @@ void thumbnails_loader(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paths.size()));
 }
 
+// A PCX file of width x height pixels of 8 bits holding `data` as its
+// image data.
+std::string pcx_file(const QTemporaryDir& dir, const char* name, int width, int height, const QByteArray& data) {
+  QByteArray pcx(128, '\0');
+  pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[65] = 1;
+  pcx[8] = static_cast<char>((width - 1) & 0xFF), pcx[9] = static_cast<char>((width - 1) >> 8);
+  pcx[10] = static_cast<char>((height - 1) & 0xFF), pcx[11] = static_cast<char>((height - 1) >> 8);
+  const QString path = dir.filePath(QString::fromLatin1(name));
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(pcx + data);
+  return QFile::encodeName(path).toStdString();
+}
+
+// Thumbnails of PCX pictures: a 128-byte header promising 8000 x 8000
+// pixels with no data (refused with the header), and a 6000 x 4000 picture
+// that holds its data (decoded at the reduction its thumbnail needs).
+void pcx_thumbnails(benchmark::State& state) {
+  ensure_app();
+  const QTemporaryDir dir;
+  const bool promise = state.range(0) == 0;
+  QByteArray runs;
+  if (!promise)
+    for (int i = 0; i < 6000 * 4000 / 63 + 1; ++i) runs.append('\xFF').append(static_cast<char>(i / 4000 % 200));
+  const std::string path =
+      promise ? pcx_file(dir, "promise.pcx", 8000, 8000, {}) : pcx_file(dir, "large.pcx", 6000, 4000, runs);
+  for (auto _ : state) {
+    pictavo::ThumbnailResult r = pictavo::make_thumbnail(path, Qt::lightGray);
+    if (promise != r.cell.isNull()) state.SkipWithError("unexpected result");
+    benchmark::DoNotOptimize(r.cell.constBits());
+  }
+  state.SetLabel(promise ? "8000 x 8000 promised, no data" : "6000 x 4000 with its data");
+}
+
 }  // namespace
 
+BENCHMARK(pcx_thumbnails)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(plain_libjpeg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(thumbnails_one_thread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(thumbnails_loader)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -1,5 +1,6 @@
 #include "browser/core/picture_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -157,14 +158,35 @@ int reduction_for(QSize natural, qint64 max_pixels) {
   return r;
 }
 
+// The largest whole reduction r with natural / r still covering want on
+// both sides (1 when nothing smaller covers it).
+int covering_reduction(QSize natural, QSize want) {
+  if (want.width() <= 0 || want.height() <= 0) return 1;
+  return std::max(1, std::min(natural.width() / want.width(), natural.height() / want.height()));
+}
+
 // PCX files go through the print program's own readers, which check every
-// header field and never decode beyond their pixel limit.
+// header field, refuse data too short for the picture its header promises,
+// and decode at a reduced size when a smaller picture is wanted: a
+// thumbnail never costs the full-size pixels.
 void read_with_print_readers(const std::string& path, const SizeWanted& wanted, PictureResult& result) {
   std::string error;
-  const std::optional<prentis::ArgbImage> argb = prentis::read_picture_file(path, &error);
+  const auto bytes = prentis::read_picture_bytes(path, &error);
+  const auto picture =
+      bytes ? prentis::picture_from_memory(prentis::detect_picture_kind(*bytes, bytes->size()), *bytes) : nullptr;
+  if (!picture || !picture->loaded()) {
+    result.error = PictureError::BadFormat;
+    result.detail = picture ? picture->error() : bytes ? "not a BMP, GIF, PCX or ICO picture" : error;
+    return;
+  }
+  result.natural = QSize(picture->width(), picture->height());
+  const QSize want = wanted ? wanted(result.natural) : QSize();
+  const int reduction = want.isValid() ? covering_reduction(result.natural, want)
+                                       : reduction_for(result.natural, max_decoded_pixels);
+  const std::optional<prentis::ArgbImage> argb = picture->decode(*bytes, reduction);
   if (!argb || argb->width <= 0 || argb->height <= 0) {
     result.error = PictureError::BadFormat;
-    result.detail = error;
+    result.detail = picture->error();
     return;
   }
   QImage image(argb->width, argb->height, QImage::Format_ARGB32);
@@ -176,11 +198,12 @@ void read_with_print_readers(const std::string& path, const SizeWanted& wanted, 
   for (int y = 0; y < argb->height; ++y)
     std::memcpy(image.scanLine(y), argb->pixels.data() + static_cast<std::size_t>(y) * argb->width,
                 static_cast<std::size_t>(argb->width) * sizeof(std::uint32_t));
-  result.natural = image.size();
-  const QSize want = wanted ? wanted(result.natural) : QSize();
-  result.image = want.isValid() && want != result.natural
-                     ? image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                     : image;
+  if (want.isValid()) {
+    result.image = image.size() == want ? image : image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  } else {
+    result.image = image;
+    result.reduction = reduction;
+  }
 }
 
 // Metafiles (placeable, plain and enhanced) are played by the print

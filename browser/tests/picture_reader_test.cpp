@@ -83,9 +83,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"bmp_cut_short", "c.bmp", [] { return encoded({50, 40}, "BMP").left(30); },
                  PictureError::BadFormat, {}},
         ReadCase{"pcx", "a.pcx", test::pcx_bytes, PictureError::None, {2, 1}},
-        // Pixel data cut short: the rows read so far show, the rest stays dark.
+        // Pixel data too short for what the header promises: refused with
+        // the format error, never shown as a dark picture.
         ReadCase{"pcx_data_cut_short", "h.pcx", [] { return test::pcx_bytes().left(128); },
-                 PictureError::None, {2, 1}},
+                 PictureError::BadFormat, {}},
+        ReadCase{"pcx_promising_8000_x_8000", "p.pcx", [] {
+                   QByteArray pcx = test::pcx_bytes().left(128);
+                   pcx[8] = pcx[10] = static_cast<char>(7999 & 0xFF);
+                   pcx[9] = pcx[11] = static_cast<char>(7999 >> 8);
+                   return pcx + QByteArray("\xC5\x01\x02\x03", 4);
+                 }, PictureError::BadFormat, {}},
         ReadCase{"pcx_header_cut_short", "c.pcx", [] { return test::pcx_bytes().left(60); },
                  PictureError::BadFormat, {}},
         ReadCase{"wmf", "a.wmf", test::placeable_wmf_bytes, PictureError::None, {1000, 500}},

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +95,12 @@ bool gui_platform_available(const GuiEnvironment& env) {
   for (const std::string& name : names)
     if (platform_usable(env, name)) return true;
   return false;
+}
+
+bool display_reachable_here() {
+  const GuiEnvironment env{[](const char* name) { return static_cast<const char*>(std::getenv(name)); },
+                           [](std::string_view) { return true; }};
+  return gui_platform_available(env);
 }
 
 }  // namespace platform

@@ -26,6 +26,10 @@ bool has_platform_plugin(std::string_view name);
 
 // gui_platform_available for this process: its environment, its Qt.
 bool gui_platform_available_here();
+// The same for a program without Qt, taking every platform as installed:
+// whether the display server it names can be reached ("offscreen" always
+// can).
+bool display_reachable_here();
 
 // Whether something listens on this local socket (an abstract name when it
 // begins with '@').

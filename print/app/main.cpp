@@ -16,20 +16,21 @@
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/gui/gui_platform.h"
 #include "platform/usage.h"
 #include "prentis_usage.h"
 #include "windowless_run.h"
 
 namespace {
 
-// No window of this run could be seen: no display, or Qt told to draw
-// offscreen.
+// No window of this run could be seen: Qt told to draw offscreen, or no
+// display server that DISPLAY or WAYLAND_DISPLAY names can be reached.
 bool nothing_can_be_shown() {
   if (const char* platform = std::getenv("QT_QPA_PLATFORM")) {
     const std::string_view name = std::string_view(platform).substr(0, std::string_view(platform).find(':'));
-    return name == "offscreen" || name == "minimal";
+    if (name == "offscreen" || name == "minimal") return true;
   }
-  return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+  return !platform::display_reachable_here();
 }
 
 // Whether the system lists any printer; the windowed program's printer list

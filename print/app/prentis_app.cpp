@@ -74,6 +74,12 @@ bool CPrentisApp::hand_off(CPrentisDoc& doc) {
   });
 }
 
+void CPrentisApp::picture_unreadable(const std::string& file, const PictureCheck& check) {
+  report_picture_problem(file, check);
+  // A metafile that cannot be read is also said where someone watches.
+  if (check.metafile && !run_.unattended()) message_box(kMetafileUnreadableText, "錯誤");
+}
+
 bool CPrentisApp::start_spool(CMainFrame::Clock clock, int interval_ms) {
   if (run_.mode() != RunMode::Spool) return false;
   // The same frame as interactive runs: once spooling is paused it works as one.
@@ -94,8 +100,11 @@ SpoolPrintResult CPrentisApp::print_spool_file(const std::filesystem::path& path
   o.spool_copies_left = 0;
   run_.error_text.clear();
   const bool opened = open_document(run_);
-  doc_.reset();
   SpoolPrintResult r;
+  // Refused while it was read (a pipe, too large, files it may not name):
+  // reading it again would only come to the same.
+  r.refused = !opened && doc_->read_refused;
+  doc_.reset();
   r.printed = opened && run_.error_text.empty();
   r.error = run_.error_text;
   if (!r.printed && r.error.empty()) r.error = " ==> <" + o.document_path + "> not printed";

@@ -59,6 +59,7 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
 
   std::unique_ptr<ReadProgress> make_progress() override;
   bool hand_off(CPrentisDoc& doc) override;
+  void picture_unreadable(const std::string& file, const PictureCheck& check) override;
 
   int open_documents() override { return doc_ ? 1 : 0; }
   SpoolPrintResult print_spool_file(const std::filesystem::path& path, int copies_done) override;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/gui_platform.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/usage.h"
 #include "prentis_usage.h"
@@ -19,9 +20,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   const auto usage = platform::check_usage_words(words);
   if (const int asked = platform::answer_usage(usage, "prentis", prentis::kUsage); asked >= 0) return asked;
-  // Unattended runs (PDF export, printing, page counts) need no display: with
-  // none, the program draws offscreen instead of failing to start.
-  const bool no_display = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM");
+  // Unattended runs (PDF export, printing, page counts) need no display:
+  // where none can be reached, the program draws offscreen instead of
+  // failing to start.
+  const bool no_display = !platform::gui_platform_available_here();
   if (no_display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   platform::start_desktop_program(app, "prentis", "Prentis");
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
   // A preview drawn where nobody can see it would wait for ever for its close.
   if (no_display && prentis_app.shows_window()) {
     std::fprintf(stderr,
-                 "prentis: no display to show the preview on (DISPLAY and WAYLAND_DISPLAY are not set); set one, "
+                 "prentis: no display to show the preview on (DISPLAY and WAYLAND_DISPLAY reach no display server); set one, "
                  "or print (/P), export (/XP=) or count pages (/I=) with /P or /XP= (see prentis --help)\n");
     return 1;
   }

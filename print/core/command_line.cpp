@@ -1,14 +1,15 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
 
 #include "common/big5.h"
 #include "common/print_switch.h"
 #include "platform/paths.h"
-#include "platform/regular_file.h"
 #include "prentis_files.h"
 #include "run_options.h"
 
@@ -315,13 +316,13 @@ void split_word(std::string_view w, std::vector<std::string_view>& out) {
   }
 }
 
-bool file_readable(const std::string& path) {
-  // Opened as the reader will open it: a pipe or a device is no document.
-  std::string error;
-  const int fd = platform::open_regular_file(platform::name_to_system(path), error);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+// Whether the name reaches nothing at all. A file that is there but cannot
+// be read (no permission, a pipe, a device, a folder) is no missing
+// document: the reader refuses it and says why.
+bool names_nothing(const std::string& path) {
+  struct stat st {};
+  if (::stat(platform::name_to_system(path).c_str(), &st) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
 }
 
 }  // namespace
@@ -350,7 +351,7 @@ ParseResult parse_print_command_line(const std::vector<std::string>& words, RunO
   }
   if (!pv.empty()) {
     o.document_path = std::string(pv);
-    if (!file_readable(o.document_path)) {
+    if (names_nothing(o.document_path)) {
       r.document_ok = false;
       r.missing_name = o.document_path;
     }

@@ -23,19 +23,22 @@ FileIdentity identity_of(const fs::path& name) {
 ReadFile read_document_file(const fs::path& name, std::size_t max_bytes,
                             const std::vector<fs::path>& allowed) {
   ReadFile out;
-  const int fd = platform::open_regular_file(name, out.error);
+  const int fd = name.empty() ? -1 : platform::open_regular_file(name, out.error);
   if (fd < 0) {
-    // A name that reaches something other than a plain file is refused; one
-    // that reaches nothing, or nothing this user may open, cannot be opened.
-    std::error_code ec;
-    const fs::file_status status = fs::status(name, ec);
-    const bool other = !ec && fs::exists(status) && !fs::is_regular_file(status);
-    out.refusal = other ? FileRefusal::Unreadable : FileRefusal::CannotOpen;
+    // A name that reaches nothing cannot be opened; one that reaches
+    // something other than a plain file, or a file this user may not read,
+    // is refused with the reason.
+    const bool nothing = name.empty() || errno == ENOENT || errno == ENOTDIR;
+    out.refusal = nothing ? FileRefusal::CannotOpen : FileRefusal::Unreadable;
     return out;
   }
   struct stat st {};
   if (::fstat(fd, &st) == 0)
     out.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  const auto too_large = [&] {
+    out.error = name.string() + ": larger than " + std::to_string(max_bytes) + " bytes";
+    out.refusal = FileRefusal::Unreadable;
+  };
   if (!allowed.empty()) {
     // The folder check is made on the file that was opened, so a link
     // changed after the check cannot lead anywhere else.
@@ -48,6 +51,12 @@ ReadFile read_document_file(const fs::path& name, std::size_t max_bytes,
       return out;
     }
   }
+  // Refused by its size before anything is read.
+  if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
+    ::close(fd);
+    too_large();
+    return out;
+  }
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -59,8 +68,7 @@ ReadFile read_document_file(const fs::path& name, std::size_t max_bytes,
     }
     if (got == 0) break;
     if (out.bytes.size() + static_cast<std::size_t>(got) > max_bytes) {
-      out.error = name.string() + ": larger than " + std::to_string(max_bytes) + " bytes";
-      out.refusal = FileRefusal::Unreadable;
+      too_large();  // it grew while it was read
       break;
     }
     out.bytes.append(buffer, static_cast<std::size_t>(got));

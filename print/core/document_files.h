@@ -36,8 +36,8 @@ FileIdentity identity_of(const std::filesystem::path& name);
 
 enum class FileRefusal {
   None,
-  CannotOpen,  // no such file, or no permission to open it
-  Unreadable,  // not a plain file, too large, or reading it failed
+  CannotOpen,  // no such file
+  Unreadable,  // not a plain file, not readable by this user, too large, or reading it failed
   NotAllowed,  // outside the allowed folders
 };
 

@@ -111,7 +111,7 @@ bool CPrentisDoc::read_print_document(const std::string& file) {
   const bool spooled = options && options->spool_mode;
   ReadFile read = read_document_file(file, kMaxDocumentBytes, allowed_folders());
   if (read.refusal != FileRefusal::None && read.refusal != FileRefusal::CannotOpen) {
-    append_error(*this, " ==> " + read.error);
+    refuse(" ==> " + read.error);
     return false;
   }
   if (read.refusal == FileRefusal::CannotOpen || (read.bytes.empty() && !spooled)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "document_fonts.h"
 
@@ -153,16 +154,32 @@ std::unique_ptr<Picture> picture_of(const std::filesystem::path& file, const Pic
 
 }  // namespace
 
-PictureSize natural_picture_size(const std::filesystem::path& file, const PictureBytes* bytes) {
+PictureCheck check_picture_file(const std::filesystem::path& file, const PictureBytes* bytes) {
+  PictureCheck out;
+  std::error_code ec;
+  if (!bytes && !std::filesystem::exists(file, ec)) return out;
   if (names_metafile(file, bytes)) {
-    const PlaceableMetafile meta = metafile_of(file, bytes);
-    if (!meta.has_file() || meta.unreadable()) return {};
+    out.metafile = true;
+    PlaceableMetafile meta = metafile_of(file, bytes);
+    // Its records must be there too, as many as its header says.
+    if (meta.unreadable() || (meta.has_file() && !meta.load())) {
+      out.problem = kMetafileUnreadableText;
+      return out;
+    }
+    if (!meta.has_file()) return out;  // it could not be opened
     const int w = meta.width(), h = meta.height();
-    return {w > 0 ? w : 32, h > 0 ? h : 32};
+    out.size = {w > 0 ? w : 32, h > 0 ? h : 32};
+    return out;
   }
   const auto picture = picture_of(file, bytes);
-  if (!picture || !picture->loaded()) return {};
-  return {picture->width(), picture->height()};
+  if (!picture) {
+    out.problem = "not a BMP, GIF, PCX or ICO picture";
+  } else if (!picture->loaded()) {
+    out.problem = picture->error();
+  } else {
+    out.size = {picture->width(), picture->height()};
+  }
+  return out;
 }
 
 bool draw_picture_file(const std::filesystem::path& file, const Rect& dest, PaintDevice& device,

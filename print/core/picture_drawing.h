@@ -3,6 +3,7 @@
 // any paint device: the screen, a printer, a PDF file or a recording.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "metafile.h"
@@ -29,14 +30,22 @@ struct PictureSize {
   int width = 0, height = 0;
 };
 
-// The size a picture file has of itself: a raster picture's pixels; a
-// metafile's bounding box (32 for a side that is 0). 0 x 0 for a file that
-// is no picture or a metafile that cannot be read.
 // A picture's file read once (spool mode): checked and read through one
 // descriptor, then sized and drawn from these bytes, never opened again.
 using PictureBytes = std::vector<std::uint8_t>;
 
-PictureSize natural_picture_size(const std::filesystem::path& file, const PictureBytes* bytes = nullptr);
+// What a picture file is for the page: its size of itself (a raster
+// picture's pixels; a metafile's bounding box, 32 for a side that is 0;
+// 0 x 0 when it cannot be read) and, for a file that is there but cannot be
+// drawn, why (a metafile's reason is kMetafileUnreadableText). A file that
+// does not exist has no problem: it simply draws nothing.
+struct PictureCheck {
+  PictureSize size;
+  std::string problem;
+  bool metafile = false;
+};
+
+PictureCheck check_picture_file(const std::filesystem::path& file, const PictureBytes* bytes = nullptr);
 
 // Draws the picture or plays the metafile into the rectangle; false when
 // the file could not be read.

@@ -93,15 +93,14 @@ void build_picture_box(PictureBoxElement& el, std::string_view token, const Code
     w = clamp_scaled_coord(static_cast<double>(w) * el.scale);
     h = clamp_scaled_coord(static_cast<double>(h) * el.scale);
   }
+  // A picture that is there but cannot be read is told once; the page goes
+  // on without it.
+  const PictureSize natural = el.file_name.empty() ? PictureSize{} : doc.check_picture(el.file_name, el.file_bytes.get()).size;
   if (w == 0) {
     // The natural size; a file that is no picture takes none.
-    w = h = 0;
-    if (!el.file_name.empty()) {
-      const PictureSize size = natural_picture_size(el.file_name, el.file_bytes.get());
-      const double s = el.scale > 0 ? el.scale : 1.0;
-      w = clamp_scaled_coord(size.width * s);
-      h = clamp_scaled_coord(size.height * s);
-    }
+    const double s = el.scale > 0 ? el.scale : 1.0;
+    w = clamp_scaled_coord(natural.width * s);
+    h = clamp_scaled_coord(natural.height * s);
   }
   const int wi = clamp_coord(w), hi = clamp_coord(h);
   if (x != 0 || el.line_relative) {

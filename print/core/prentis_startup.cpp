@@ -20,6 +20,22 @@ void report_to_terminal(const std::string& text) {
   std::cerr << "prentis:" << platform::terminal_text(text, platform::Codepage::Utf8) << "\n";
 }
 
+namespace {
+
+// The error text (" ==> first ==> second") as lines for a message box.
+std::string error_lines(std::string text) {
+  const std::string arrow = " ==> ";
+  if (text.rfind(arrow, 0) == 0) text.erase(0, arrow.size());
+  for (std::size_t at; (at = text.find(arrow)) != std::string::npos;) text.replace(at, arrow.size(), "\n");
+  return text;
+}
+
+}  // namespace
+
+void report_picture_problem(const std::string& file, const PictureCheck& check) {
+  report_to_terminal(" ==> picture <" + file + ">: " + check.problem);
+}
+
 PrentisRun::PrentisRun(PrinterSource& printers, std::string ini_file)
     : printer(printers, error_text, ini_file), ini(std::move(ini_file)) {}
 
@@ -91,6 +107,7 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
   }
 
   bool failed = false;
+  bool printer_failed = false;
   if (!options.document_path.empty() && printer.has_settings()) {
     if (!parsed.document_ok) {
       // The reader logs each document it opens; a missing one never gets there.
@@ -101,6 +118,9 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
     }
     if (!error_text.empty()) {
       failed = true;
+      // A printer the document picks that cannot be opened drops the
+      // settings itself; any other failure is the document's or the export's.
+      printer_failed = !printer.has_settings();
       printer.drop_settings();
     }
   }
@@ -121,7 +141,11 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
     if (!options.status_ini.empty()) {
       write_status_ini(options, error_text);
     } else if (parsed.document_ok && !nothing_to_do) {
-      report(host, no_printer_message(options.english), "Prentis");
+      // The no-printer message only where the printer is the trouble: a
+      // document or an export that failed for a reason of its own says that
+      // reason (unattended runs have it on stderr already).
+      if (!failed || printer_failed) report(host, no_printer_message(options.english), "Prentis");
+      else if (!unattended()) host.message_box(error_lines(error_text), "Prentis");
     }
     result.close_now = true;
     result.succeeded = false;

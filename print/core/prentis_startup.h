@@ -18,6 +18,7 @@ enum class RunMode { Interactive, PrintNow, PdfExport, PageCount, Spool };
 class PrentisRun;
 class CPrentisDoc;
 class ReaderHost;
+struct PictureCheck;
 
 class StartupHost {
  public:
@@ -77,5 +78,8 @@ std::string no_printer_message(bool english);
 // Writes "prentis:" and text (UTF-8) as one line to stderr, in the
 // character set of the user's terminal.
 void report_to_terminal(const std::string& text);
+
+// Says on stderr that a picture a document names cannot be drawn.
+void report_picture_problem(const std::string& file, const PictureCheck& check);
 
 }  // namespace prentis

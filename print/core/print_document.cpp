@@ -178,6 +178,13 @@ std::shared_ptr<const std::vector<std::uint8_t>> CPrentisDoc::spooled_picture(co
   return bytes;
 }
 
+const PictureCheck& CPrentisDoc::check_picture(const std::string& file, const PictureBytes* bytes) {
+  if (const auto known = picture_checks_.find(file); known != picture_checks_.end()) return known->second;
+  const PictureCheck& check = picture_checks_.emplace(file, check_picture_file(file, bytes)).first->second;
+  if (!check.problem.empty() && host && pictures_told_.insert(file).second) host->picture_unreadable(file, check);
+  return check;
+}
+
 void CPrentisDoc::delete_pages() {
   current_region = nullptr;
   current_page = nullptr;
@@ -187,6 +194,7 @@ void CPrentisDoc::delete_pages() {
   origins_.clear();
   spooled_pictures_.clear();
   spooled_picture_bytes_ = 0;
+  picture_checks_.clear();
 }
 
 }  // namespace prentis

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "document_files.h"
 #include "document_fonts.h"
 #include "page_model.h"
+#include "picture_drawing.h"
 #include "printer_record.h"
 
 namespace prentis {
@@ -44,6 +46,9 @@ class ReaderHost {
   virtual std::unique_ptr<ReadProgress> make_progress() { return nullptr; }
   // Runs after each document is read; false when a hand-off failed.
   virtual bool hand_off(CPrentisDoc&) { return true; }
+  // A picture the document names is there but cannot be drawn (the page
+  // goes on without it); told once per file and document.
+  virtual void picture_unreadable(const std::string& /*file*/, const PictureCheck&) {}
 };
 
 // Documents longer than this many lines show the reading progress.
@@ -109,6 +114,10 @@ class CPrentisDoc {
   // kMaxSpoolPictureBytes); none outside spool mode or when refused.
   std::shared_ptr<const std::vector<std::uint8_t>> spooled_picture(const std::string& path);
 
+  // What the picture at path is (check_picture_file), found once per file
+  // while the pages stand; one that cannot be drawn is told to the host.
+  const PictureCheck& check_picture(const std::string& path, const PictureBytes* bytes);
+
   std::vector<std::unique_ptr<PrintPage>> pages;
   std::vector<std::unique_ptr<PageRegion>> templates;
   DocumentFonts fonts;
@@ -161,6 +170,8 @@ class CPrentisDoc {
   std::map<const PageRegion*, TemplateOrigin> origins_;
   std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> spooled_pictures_;
   std::size_t spooled_picture_bytes_ = 0;
+  std::map<std::string, PictureCheck> picture_checks_;
+  std::set<std::string> pictures_told_;
   PageRegion fallback_region_{RegionType::Body, Rect{}};
   PrinterMetrics own_metrics_;
 };

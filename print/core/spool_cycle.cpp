@@ -1,11 +1,13 @@
 #include "spool_cycle.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
 
+#include <sys/stat.h>
+
+#include "document_files.h"
 #include "platform/atomic_file.h"
 
 namespace prentis {
@@ -14,36 +16,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::int64_t unix_seconds(fs::file_time_type t) {
-  const auto sys = fs::file_time_type::clock::to_sys(t);
-  return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
-}
-
 std::size_t leading_underscores(const std::string& name) {
   const auto n = name.find_first_not_of('_');
   return n == std::string::npos ? name.size() : n;
 }
 
 bool same_file_state(const SpoolEntry& a, const SpoolEntry& b) {
-  return a.size == b.size && a.write_time == b.write_time;
+  return a.size == b.size && a.write_time == b.write_time && a.change_time == b.change_time;
 }
 
 }  // namespace
 
-std::vector<SpoolEntry> read_spool_folder(const fs::path& folder) {
+std::vector<SpoolEntry> read_spool_folder(const fs::path& folder, const std::function<bool(const SpoolEntry&)>& skip) {
   std::vector<SpoolEntry> out;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return out;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    std::error_code e;
-    if (!it->is_regular_file(e) || e) continue;
-    const auto size = it->file_size(e);
-    if (e || size == 0) continue;
-    const auto time = it->last_write_time(e);
-    if (e) continue;
-    out.push_back({it->path().filename().string(), unix_seconds(time), size});
+    // One stat a file and scan, whatever the file (a link is followed).
+    struct stat st {};
+    if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) continue;
+    SpoolEntry e{it->path().filename().string(), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                 static_cast<std::uintmax_t>(st.st_size), static_cast<std::int64_t>(st.st_ctim.tv_sec)};
+    if (skip && skip(e)) continue;
+    out.push_back(std::move(e));
     if (out.size() >= kSpoolQueueMax) break;
   }
   return out;
@@ -51,6 +48,7 @@ std::vector<SpoolEntry> read_spool_folder(const fs::path& folder) {
 
 void sort_spool_queue(std::vector<SpoolEntry>& queue, bool by_name) {
   std::stable_sort(queue.begin(), queue.end(), [by_name](const SpoolEntry& a, const SpoolEntry& b) {
+    if (a.turns != b.turns) return a.turns < b.turns;
     const auto ua = leading_underscores(a.name), ub = leading_underscores(b.name);
     if (ua != ub) return ua > ub;
     if (by_name) return a.name < b.name;
@@ -113,31 +111,48 @@ void SpoolCycle::tick(std::int64_t now_ms) {
 }
 
 void SpoolCycle::scan() {
-  std::vector<SpoolEntry> found = read_spool_folder(options_.spool_folder);
   std::map<std::string, SpoolEntry> now;
+  std::map<std::string, Served> served;
+  // A refused file waits until it changes, and takes no room in the queue:
+  // no number of them can keep another file out.
+  const auto still_refused = [&](const SpoolEntry& e) {
+    const auto was = served_.find(e.name);
+    if (was == served_.end() || !was->second.refused || !same_file_state(was->second.entry, e)) return false;
+    now.emplace(e.name, e);
+    served.emplace(e.name, was->second);
+    return true;
+  };
+  std::vector<SpoolEntry> found = read_spool_folder(options_.spool_folder, still_refused);
   queue_.clear();
-  std::map<std::string, SpoolEntry> running;
   for (SpoolEntry e : found) {
     const auto before = seen_.find(e.name);
     const bool settled = before != seen_.end() && same_file_state(before->second, e);
     now.emplace(e.name, e);
     if (!settled) continue;
-    // A file part-printed goes on where it stopped, unless it changed.
-    const auto run = running_.find(e.name);
-    if (run != running_.end() && same_file_state(run->second, e)) {
-      e.copies_done = run->second.copies_done;
-      running.emplace(e.name, e);
+    // A file served before goes on where it stopped, unless it changed.
+    const auto was = served_.find(e.name);
+    if (was != served_.end() && same_file_state(was->second.entry, e)) {
+      served.emplace(e.name, was->second);
+      e.copies_done = was->second.entry.copies_done;
+      e.turns = was->second.entry.turns;
     }
     queue_.push_back(e);
   }
   seen_ = std::move(now);
-  running_ = std::move(running);
+  served_ = std::move(served);
   sort_spool_queue(queue_, options_.spool_sort_by_name);
 }
 
 bool SpoolCycle::write_queue_list() const {
   if (options_.queue_list_file.empty()) return false;
   return platform::write_file_atomically(options_.queue_list_file, format_queue_list(queue_));
+}
+
+void SpoolCycle::remember(const SpoolEntry& entry, bool refused) {
+  Served& served = served_[entry.name];
+  served.entry = entry;
+  ++served.entry.turns;
+  served.refused = refused;
 }
 
 bool SpoolCycle::step() {
@@ -156,23 +171,39 @@ bool SpoolCycle::step() {
   }
 
   if (!options_.spool_delete_only) {
-    SpoolPrintResult r = host_.print_spool_file(path, entry.copies_done);
-    if (!r.printed) last_error_ = r.error.empty() ? " ==> " + entry.name + " not printed" : r.error;
-    if (r.printed && r.copies_left > 0) {
+    SpoolPrintResult r;
+    if (entry.size > kMaxDocumentBytes) {
+      // Refused by the size the scan found: nothing of it is read.
+      r.error = " ==> " + path.string() + ": larger than " + std::to_string(kMaxDocumentBytes) + " bytes";
+      r.refused = true;
+    } else {
+      r = host_.print_spool_file(path, entry.copies_done);
+    }
+    if (!r.printed) {
+      // It stays, and has its next turn after the files not served yet (a
+      // refused one only once it has changed).
+      last_error_ = r.error.empty() ? " ==> " + entry.name + " not printed" : r.error;
+      remember(entry, r.refused);
+      host_.show_tip(last_error_);
+      return true;
+    }
+    if (r.copies_left > 0) {
       // More copies: the file goes behind the others queued, so that one
       // file asking for many copies does not hold up the rest.
       SpoolEntry next = entry;
       next.copies_done += r.copies_printed;
-      running_[entry.name] = next;
-      queue_.push_back(next);
+      remember(next, false);
+      queue_.push_back(served_[entry.name].entry);
       return true;
     }
   }
-  running_.erase(entry.name);
-  if (last_error_.empty()) {
-    if (!fs::remove(path, ec) || ec) last_error_ = " ==> " + entry.name + " cannot be removed";
+  served_.erase(entry.name);
+  if (!fs::remove(path, ec) || ec) {
+    // Done, but still there: it is not printed again until it changes.
+    last_error_ = " ==> " + entry.name + " cannot be removed";
+    remember(entry, true);
+    host_.show_tip(last_error_);
   }
-  if (!last_error_.empty()) host_.show_tip(last_error_);
   return true;
 }
 

@@ -4,6 +4,7 @@
 // frame drives it from timers; tests drive it with their own clock.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,14 +21,20 @@ struct SpoolEntry {
   std::string name;
   std::int64_t write_time = 0;  // seconds since 1970, UTC
   std::uintmax_t size = 0;
+  std::int64_t change_time = 0;  // of the file's status (its permissions too)
   int copies_done = 0;  // copies printed by earlier runs
+  int turns = 0;  // turns it had without being done: failures, runs of its copies
 };
 
 // The files of the folder in the order the system lists them, without
-// empty files and folders, at most kSpoolQueueMax of them.
-std::vector<SpoolEntry> read_spool_folder(const std::filesystem::path& folder);
+// empty files and folders, at most kSpoolQueueMax of them; files `skip`
+// says yes to are left out and take no room.
+std::vector<SpoolEntry> read_spool_folder(const std::filesystem::path& folder,
+                                          const std::function<bool(const SpoolEntry&)>& skip = {});
 
-// More leading "_" first; then by name (byte order) or by write time, oldest first.
+// Fewer turns first, so that files that failed or have copies left wait
+// behind those not served yet; then more leading "_" first; then by name
+// (byte order) or by write time, oldest first.
 void sort_spool_queue(std::vector<SpoolEntry>& queue, bool by_name);
 
 // "%03d,name,Y-M-D hh:mm:ss\n" per entry (UTC), then "EOF" without line
@@ -40,6 +47,9 @@ struct SpoolPrintResult {
   std::string error;
   int copies_printed = 0;
   int copies_left = 0;  // more copies to print in a later run
+  // The file itself cannot be printed as it stands (it could not be read,
+  // or names files it may not): it is not read again until it changes.
+  bool refused = false;
 };
 
 class SpoolHost {
@@ -63,7 +73,8 @@ class SpoolCycle {
   void tick(std::int64_t now_ms);
 
   // Rescans the folder. A file joins the queue only once its size and time
-  // were the same at the previous scan, so one still being written is left alone.
+  // were the same at the previous scan, so one still being written is left
+  // alone; a refused file joins again only once it has changed.
   void scan();
   // Writes the queue list file when one is named; false when it cannot be written.
   bool write_queue_list() const;
@@ -77,8 +88,16 @@ class SpoolCycle {
   const RunOptions& options_;
   SpoolHost& host_;
   std::vector<SpoolEntry> queue_;
+  // A file served before and not done, as it was then: a failed one (its
+  // turns counted), one with copies left, or a refused one.
+  struct Served {
+    SpoolEntry entry;
+    bool refused = false;
+  };
+  void remember(const SpoolEntry& entry, bool refused);
+
   std::map<std::string, SpoolEntry> seen_;  // each file as the previous scan found it
-  std::map<std::string, SpoolEntry> running_;  // files with copies left, as they were printed
+  std::map<std::string, Served> served_;
   std::int64_t last_list_ms_;
   std::int64_t last_scan_ms_;
   std::string last_error_;

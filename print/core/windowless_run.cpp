@@ -29,6 +29,9 @@ class WindowlessHost : public StartupHost, public ReaderHost {
   }
   // Nothing is printed: a run that prints is no windowless run.
   bool hand_off(CPrentisDoc& doc) override { return run_hand_offs(doc, *run_, nullptr); }
+  void picture_unreadable(const std::string& file, const PictureCheck& check) override {
+    report_picture_problem(file, check);
+  }
   void close_document() { doc_.reset(); }
 
  private:

@@ -1,4 +1,5 @@
 // GIF pictures: the first image of the file, LZW-decoded, interlaced or not.
+#include <algorithm>
 #include <array>
 
 #include "picture_readers.h"
@@ -88,6 +89,29 @@ class RowOrder {
   int row_ = 0;
 };
 
+// The most pixels LZW data of this many bytes can give. Codes have at
+// least 3 bits, and the k-th code after a clear stands for at most k pixels
+// (each new table entry is one longer than an older one) and never more
+// than the table's 4096 entries.
+std::size_t most_lzw_pixels(std::size_t data_bytes) {
+  constexpr std::size_t kTable = 4096;
+  const std::size_t codes = data_bytes * 8 / 3;
+  if (codes <= kTable) return codes * (codes + 1) / 2;
+  return kTable * (kTable + 1) / 2 + (codes - kTable) * kTable;
+}
+
+// The image data's bytes, counted across their sub-blocks from `at`.
+std::size_t data_bytes(const ByteView& in, std::size_t at) {
+  std::size_t total = 0;
+  while (in.has(at, 1)) {
+    const std::size_t length = in.u8(at);
+    if (length == 0) break;
+    total += std::min(length, in.size() - at - 1);
+    at += 1 + length;
+  }
+  return total;
+}
+
 }  // namespace
 
 bool GifPicture::read_header(std::span<const std::uint8_t> file) {
@@ -145,6 +169,10 @@ bool GifPicture::read_header(std::span<const std::uint8_t> file) {
       if (!set_size(width, height)) return false;
       set_layout(1, 8, colours_);
       data_offset_ = at;
+      // Refused before anything is allocated: data that cannot hold the
+      // pixels the header promises (a cut file, or a header that lies).
+      if (static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) > most_lzw_pixels(data_bytes(in, at + 1)))
+        return fail("the GIF image data are cut short");
       return true;
     } else {
       return fail(block == ';' ? "the GIF file holds no image" : "the GIF file is damaged");
@@ -166,7 +194,7 @@ bool GifPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& im
   int x = 0;
   auto put = [&](unsigned index) {
     if (rows.done()) return;
-    image.pixels[static_cast<std::size_t>(rows.row()) * width_ + x] = colour_of(index);
+    set_pixel(image, x, rows.row(), colour_of(index));
     if (++x == width_) {
       x = 0;
       rows.advance();

@@ -32,18 +32,21 @@ bool IcoPicture::read_header(std::span<const std::uint8_t> file) {
     palette_[i] = Rgb{in.u8(c + 2), in.u8(c + 1), in.u8(c)};
   }
   pixel_offset_ = palette_at + 4u * colours;
+  if (!in.has(pixel_offset_, stride() * 32)) return fail("the icon's pixels are cut short");
   return true;
 }
 
+std::size_t IcoPicture::stride() const { return (32u * file_bits_ + 31) / 32 * 4; }
+
 bool IcoPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& image) {
   ByteView in(file);
-  std::size_t stride = (32u * file_bits_ + 31) / 32 * 4;
-  if (!in.has(pixel_offset_, stride * 32)) return fail("the icon's pixels are cut short");
+  if (!in.has(pixel_offset_, stride() * 32)) return fail("the icon's pixels are cut short");
   start_image(image);
   for (int row = 0; row < 32; ++row) {
-    const std::uint8_t* src = in.data(pixel_offset_ + stride * row);
-    std::uint32_t* dst = &image.pixels[static_cast<std::size_t>(31 - row) * 32];
-    for (int x = 0; x < 32; ++x) dst[x] = colour_of(packed_index(src, x, file_bits_));
+    std::uint32_t* dst = kept_row(image, 31 - row);
+    if (!dst) continue;
+    const std::uint8_t* src = in.data(pixel_offset_ + stride() * row);
+    for (int x = 0, i = 0; x < 32; x += reduction_, ++i) dst[i] = colour_of(packed_index(src, x, file_bits_));
   }
   return true;
 }

@@ -37,6 +37,12 @@ bool PcxPicture::read_header(std::span<const std::uint8_t> file) {
   if (stored_line >= minimum) bytes_per_line_ = static_cast<int>(stored_line);
   x_dpi_ = in.u16(12);
   y_dpi_ = in.u16(14);
+  // A run gives at most 63 bytes for 2 bytes of the file: image data
+  // shorter than that cannot hold the picture the header describes (a cut
+  // file, or a header that lies), and decoding them would only allocate
+  // for pixels the file does not have.
+  const std::size_t decoded = static_cast<std::size_t>(bytes_per_line_) * planes_ * height_;
+  if (in.size() - kHeader < (decoded + 62) / 63 * 2) return fail("the PCX image data are cut short");
 
   palette_.assign(static_cast<std::size_t>(colours), Rgb{});
   for (int i = 0; i < colours && i < 16; ++i)
@@ -92,19 +98,21 @@ bool PcxPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& im
   start_image(image);
   for (int y = 0; y < height_ && !runs.exhausted(); ++y) {
     for (std::uint8_t& b : row) b = runs.next();
-    std::uint32_t* dst = &image.pixels[static_cast<std::size_t>(y) * width_];
-    for (int x = 0; x < width_; ++x) {
+    std::uint32_t* dst = kept_row(image, y);
+    if (!dst) continue;
+    for (int x = 0, i = 0; x < width_; x += reduction_, ++i) {
+      std::uint32_t& out = dst[i];
       if (colours_ == 0) {
-        dst[x] = 0xFF000000u | (std::uint32_t{row[x]} << 16) |
-                 (std::uint32_t{row[bytes_per_line_ + x]} << 8) | row[2 * bytes_per_line_ + x];
+        out = 0xFF000000u | (std::uint32_t{row[x]} << 16) |
+              (std::uint32_t{row[bytes_per_line_ + x]} << 8) | row[2 * bytes_per_line_ + x];
       } else if (planes_ > 1) {
         // One bit from each plane, the first plane in the lowest bit.
         unsigned index = 0;
         for (int p = 0; p < planes_; ++p)
           index |= packed_index(&row[static_cast<std::size_t>(p) * bytes_per_line_], x, 1) << p;
-        dst[x] = colour_of(index);
+        out = colour_of(index);
       } else {
-        dst[x] = colour_of(packed_index(row.data(), x, bits_per_pixel_));
+        out = colour_of(packed_index(row.data(), x, bits_per_pixel_));
       }
     }
   }

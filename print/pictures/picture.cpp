@@ -55,10 +55,24 @@ void Picture::set_layout(int planes, int bits_per_pixel, int colours) {
 }
 
 void Picture::start_image(ArgbImage& image) const {
-  image.width = width_;
-  image.height = height_;
-  image.pixels.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
+  image.width = (width_ + reduction_ - 1) / reduction_;
+  image.height = (height_ + reduction_ - 1) / reduction_;
+  image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),
                       colour_of(0));
+}
+
+std::uint32_t* Picture::kept_row(ArgbImage& image, int y) const {
+  if (y % reduction_ != 0) return nullptr;
+  return &image.pixels[static_cast<std::size_t>(y / reduction_) * static_cast<std::size_t>(image.width)];
+}
+
+void Picture::set_pixel(ArgbImage& image, int x, int y, std::uint32_t argb) const {
+  if (reduction_ == 1) {  // the whole picture: no division a pixel
+    image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)] = argb;
+    return;
+  }
+  if (x % reduction_ != 0) return;
+  if (std::uint32_t* row = kept_row(image, y)) row[x / reduction_] = argb;
 }
 
 std::uint32_t Picture::colour_of(unsigned index) const {
@@ -76,13 +90,16 @@ void Picture::load(std::span<const std::uint8_t> file) {
   }
 }
 
-std::optional<ArgbImage> Picture::decode(std::span<const std::uint8_t> file) {
+std::optional<ArgbImage> Picture::decode(std::span<const std::uint8_t> file, int reduction) {
   if (!loaded_) {
     if (error_.empty()) error_ = "the picture file could not be read";
     return std::nullopt;
   }
+  reduction_ = std::max(1, reduction);
   ArgbImage image;
-  if (!decode_pixels(file, image)) return std::nullopt;
+  const bool decoded = decode_pixels(file, image);
+  reduction_ = 1;
+  if (!decoded) return std::nullopt;
   return image;
 }
 

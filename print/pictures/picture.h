@@ -99,8 +99,10 @@ class Picture {
   // Reads the file again and decodes its pixels.
   std::optional<ArgbImage> decode();
   // Decodes the pixels of a file held in memory (the same bytes the header
-  // was read from).
-  std::optional<ArgbImage> decode(std::span<const std::uint8_t> file);
+  // was read from). With a reduction r above 1 only every r-th pixel of
+  // every r-th row is kept (a thumbnail needs no more): the image is
+  // ceil(width / r) x ceil(height / r), and nothing larger is allocated.
+  std::optional<ArgbImage> decode(std::span<const std::uint8_t> file, int reduction = 1);
 
   // Decodes the pixels and, with kPictureDraw, hands them to the device for
   // the destination rectangle. True when the file could be read.
@@ -118,9 +120,17 @@ class Picture {
   bool set_size(long long width, long long height);
   // Sets the per-plane bits, planes and the line length from the width.
   void set_layout(int planes, int bits_per_pixel, int colours);
-  // Allocates the image with every pixel the first palette colour.
+  // Allocates the image (reduced as decode asked) with every pixel the
+  // first palette colour.
   void start_image(ArgbImage& image) const;
   std::uint32_t colour_of(unsigned index) const;
+  // The image row that picture row y goes to; null for a row a reduced
+  // decode leaves out. It holds the columns 0, reduction_, 2 reduction_ ...
+  // one after the other.
+  std::uint32_t* kept_row(ArgbImage& image, int y) const;
+  // Sets picture pixel (x, y) when the reduced image keeps it.
+  void set_pixel(ArgbImage& image, int x, int y, std::uint32_t argb) const;
+  int reduction_ = 1;  // of the decode under way
 
   int planes_ = 1, bits_per_pixel_ = 0, colours_ = 0, bytes_per_line_ = 0;
   int width_ = 0, height_ = 0;

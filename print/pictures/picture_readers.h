@@ -18,6 +18,7 @@ class BmpPicture : public Picture {
  private:
   static constexpr std::uint32_t kRle8 = 1, kRle4 = 2;
   bool decode_rle(std::span<const std::uint8_t> file, ArgbImage& image);
+  std::size_t row_stride() const;
   bool top_down_ = false;
   std::size_t pixel_offset_ = 0;
   std::uint32_t compression_ = 0;
@@ -57,6 +58,7 @@ class IcoPicture : public Picture {
   bool decode_pixels(std::span<const std::uint8_t> file, ArgbImage& image) override;
 
  private:
+  std::size_t stride() const;  // of the icon's rows in the file
   std::size_t pixel_offset_ = 0;
   int file_bits_ = 0;  // bits per pixel of the icon's own bitmap
 };

@@ -214,14 +214,14 @@ TEST_F(CommandLine, DocumentPathAndLists) {
   EXPECT_FALSE(r.document_ok);
   EXPECT_EQ(r.missing_name, "shown");
 
-  RunOptions folder_o;
-  EXPECT_FALSE(parse_print_command_line({folder.string()}, folder_o).document_ok)
-      << "a folder is no document";
+  // A folder, a pipe or a device is there: not a missing document, but one
+  // the reader refuses, saying why (never opening it in a way that blocks).
   const fs::path pipe = fs::path(folder) / "pipe.txt";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  for (const std::string& odd : {pipe.string(), std::string("/dev/zero")}) {
+  for (const std::string& odd : {folder.string(), pipe.string(), std::string("/dev/zero")}) {
     RunOptions odd_o;
-    EXPECT_FALSE(parse_print_command_line({odd}, odd_o).document_ok) << odd << " is no document";
+    EXPECT_TRUE(parse_print_command_line({odd}, odd_o).document_ok) << odd;
+    EXPECT_EQ(odd_o.document_path, odd);
   }
   fs::remove(pipe);
 

@@ -2,7 +2,10 @@
 // fields, a box table and symbols becomes a PDF whose text extracts and
 // whose pages render; a failed export is reported and leaves no file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +17,7 @@
 #include "layout_doc.h"
 #include "picture_files.h"
 #include "platform/folders.h"
+#include "platform/gui/gui_platform.h"
 #include "program_runner.h"
 
 namespace prentis {
@@ -225,6 +229,91 @@ TEST_F(Program, AMissingDocumentEndsRunsNobodyWatches) {
     }
   }
   EXPECT_NE(testing::file_text(status).find("not found"), std::string::npos) << testing::file_text(status);
+}
+
+// A DISPLAY naming a display no server answers is as good as none: an
+// export runs without a window and a preview says there is no display,
+// from either program, never ending in Qt's abort.
+TEST_F(Program, ADisplayNobodyServesIsNoDisplay) {
+  DisplayEnvironment environment(false);
+  ::setenv("DISPLAY", ":177", 1);
+  if (platform::local_socket_listens("@/tmp/.X11-unix/X177") || platform::local_socket_listens("/tmp/.X11-unix/X177"))
+    GTEST_SKIP() << "a display :177 is running here";
+  const fs::path errors = dir / "stderr.txt";
+  for (const char* program : {"prentis", "prentis-window"}) {
+    SCOPED_TRACE(program);
+    const std::string path = (testing::program_folder() / program).string();
+    const fs::path pdf = dir / (std::string(program) + ".pdf");
+    EXPECT_EQ(testing::run_program_within({path, (dir / "sample.txt").string(), "/XP='" + pdf.string() + "'"},
+                                          std::chrono::seconds(90), errors),
+              0)
+        << testing::file_text(errors);
+    EXPECT_EQ(testing::pdf_pages(pdf), 2);
+    EXPECT_EQ(testing::run_program_within({path, (dir / "sample.txt").string()}, std::chrono::seconds(90), errors), 1);
+    EXPECT_NE(testing::file_text(errors).find("no display"), std::string::npos) << testing::file_text(errors);
+  }
+}
+
+// A run that fails for a reason of its own says that reason, not that
+// there is no printer; a document that is there but cannot be read says
+// why, not that it was not found.
+TEST_F(Program, FailuresSayTheirOwnReason) {
+  const fs::path errors = dir / "stderr.txt", pdf = dir / "out.pdf";
+  fs::create_directories(dir / "folder.txt");
+  ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+  std::ofstream(dir / "locked.txt") << "text\r\n";
+  fs::permissions(dir / "locked.txt", fs::perms::none);
+  // Root reads any file: the locked case runs without the capabilities that allow it.
+  const std::vector<std::string> as_user =
+      ::geteuid() == 0 ? std::vector<std::string>{"/usr/bin/setpriv", "--bounding-set=-all", "--inh-caps=-all", "--"}
+                       : std::vector<std::string>{};
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{(dir / "sample.txt").string(), "/XP='" + (dir / "missing-folder" / "out.pdf").string() + "'"}, "PDF export"},
+      {{(dir / "folder.txt").string(), "/XP='" + pdf.string() + "'"}, "is a folder"},
+      {{(dir / "pipe.txt").string(), "/XP='" + pdf.string() + "'"}, "not a regular file"},
+      {{(dir / "locked.txt").string(), "/XP='" + pdf.string() + "'"}, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::vector<std::string> argv = c.args.front() == (dir / "locked.txt").string() ? as_user : std::vector<std::string>{};
+    argv.push_back((testing::program_folder() / "prentis").string());
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(testing::run_program_within(argv, std::chrono::seconds(90), errors), 1);
+    const std::string said = testing::file_text(errors);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    for (const char* wrong : {"not found", "沒有印表機", "No printer"}) EXPECT_EQ(said.find(wrong), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(pdf));
+  }
+}
+
+// A picture whose header promises 8000 x 8000 pixels over no data, and a
+// metafile without its placeable header: the export goes on without them
+// and says so on stderr, once for each file.
+TEST_F(Program, PicturesThatCannotBeReadAreSaidAndLeftOut) {
+  std::string pcx(128, '\0');
+  pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[65] = 1;
+  pcx[8] = pcx[10] = static_cast<char>(7999 & 0xFF), pcx[9] = pcx[11] = static_cast<char>(7999 >> 8);
+  std::ofstream(dir / "promise.pcx", std::ios::binary) << pcx;
+  std::ofstream(dir / "chart.wmf", std::ios::binary) << std::string(40, '\x01');
+  std::string doc;
+  for (int i = 0; i < 2; ++i)
+    doc += "~[G;" + (dir / "promise.pcx").string() + "];~[G;" + (dir / "chart.wmf").string() + ";100;100;500;500];" +
+           b5("圖") + "\r\n";
+  std::ofstream(dir / "pictures.txt", std::ios::binary) << doc;
+  const fs::path pdf = dir / "pictures.pdf", errors = dir / "stderr.txt";
+  ASSERT_EQ(prentis_ending({(dir / "pictures.txt").string(), "/XP='" + pdf.string() + "'"}, errors), 0);
+  EXPECT_EQ(testing::pdf_pages(pdf), 1);
+  const std::string said = testing::file_text(errors);
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("promise.pcx>: the PCX image data are cut short"), 1u) << said;
+  EXPECT_EQ(count("chart.wmf>: MetaFile 無法讀取"), 1u) << said;
 }
 
 TEST_F(Program, MissingDocumentsAndFontsAreErrorsOrFallbacks) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <set>
 
+#include "document_files.h"
 #include "platform/atomic_file.h"
 #include "prentis_files.h"
 
@@ -20,14 +22,18 @@ namespace fs = std::filesystem;
 // files it is told to fail, as a refused job or a missing printer would.
 struct FakeSpoolHost : SpoolHost {
   int documents = 0;
-  std::set<std::string> failing;
+  std::set<std::string> failing;  // a printer error, tried again later
+  std::set<std::string> refusing;  // the file itself is refused
   std::vector<std::string> printed;
   std::vector<std::string> tips;
   std::map<std::string, int> copies;  // copies a file asks for (1 when not named)
+  std::map<std::string, int> reads;   // how often each file was read
 
   int open_documents() override { return documents; }
   SpoolPrintResult print_spool_file(const fs::path& path, int copies_done) override {
     const std::string name = path.filename().string();
+    ++reads[name];
+    if (refusing.count(name)) return {false, " ==> " + name + ": not a regular file", 0, 0, true};
     if (failing.count(name)) return {false, " ==> OpenPrinter() error 1801"};
     printed.push_back(name);
     const int wanted = copies.count(name) ? copies[name] : 1;
@@ -205,12 +211,98 @@ TEST_F(SpoolCycleTest, ManyCopiesPrintInRunsWithOtherFilesBetween) {
   EXPECT_EQ(host.printed, (std::vector<std::string>{"_many.txt", "a.txt"}));
   EXPECT_TRUE(exists("_many.txt"));
   EXPECT_FALSE(exists("a.txt"));
-  // A scan keeps how far the file got: it goes on, and ends.
+  // A scan keeps how far the file got, and puts it behind the files that
+  // have not had a turn yet: it goes on after them, and ends.
   cycle.scan();
   while (cycle.step()) {
   }
-  EXPECT_EQ(host.printed, (std::vector<std::string>{"_many.txt", "a.txt", "_many.txt", "b.txt", "_many.txt"}));
+  EXPECT_EQ(host.printed, (std::vector<std::string>{"_many.txt", "a.txt", "b.txt", "_many.txt", "_many.txt"}));
   EXPECT_TRUE(fs::is_empty(dir / "in"));
+}
+
+// Whatever else lies in the folder, a valid file is printed within a
+// bounded number of scans: each file has its turn in order, a refused one
+// is not read again until it changes, an oversized one is never read, and
+// a file asking for thousands of copies gets one run a turn. The clock
+// moves a whole scan period each tick, as when every step takes that long.
+TEST_F(SpoolCycleTest, AValidFileQueuedLastPrintsWithinBoundedScansWhateverElseIsThere) {
+  std::int64_t when = 0;
+  std::vector<std::string> names;
+  const auto drop = [&](const std::string& name) {
+    put(name, ++when);
+    names.push_back(name);
+  };
+  for (const char* name : {"__settings.txt", "__zero.txt", "__fifo.txt", "_link-out.txt", "unreadable.txt"}) {
+    drop(name);
+    host.refusing.insert(name);
+  }
+  drop("_no-such-printer.txt");
+  host.failing.insert("_no-such-printer.txt");
+  drop("many.txt");
+  host.copies["many.txt"] = kMaxCopies;
+  for (int i = 0; i < 40; ++i) drop("picture" + std::to_string(i) + ".txt");
+  // Larger than any document may be: sparse, so it costs no disk.
+  const fs::path huge = dir / "in" / "huge.txt";
+  std::ofstream(huge) << "x";
+  fs::resize_file(huge, kMaxDocumentBytes + 1);
+  set_time("huge.txt", ++when);
+  names.push_back("huge.txt");
+  drop("valid.txt");
+
+  // Ticks until valid.txt is printed, each one a step and a scan.
+  const auto ticks_until_valid_prints = [&](SpoolCycle& cycle, std::int64_t& now) {
+    for (int tick = 1; tick <= 200; ++tick) {
+      cycle.tick(now += kScanEveryMs);
+      if (std::count(host.printed.begin(), host.printed.end(), "valid.txt")) return tick;
+    }
+    return -1;
+  };
+  // Two scans to see a file settle, then one turn for each file before it.
+  const int bound = 2 + static_cast<int>(names.size()) + 1;
+  std::int64_t now = 0;
+  SpoolCycle cycle(options, host, now);
+  const int took = ticks_until_valid_prints(cycle, now);
+  EXPECT_GT(took, 0) << "valid.txt was never printed";
+  EXPECT_LE(took, bound);
+  EXPECT_FALSE(exists("valid.txt"));
+  for (const std::string& name : host.refusing) EXPECT_EQ(host.reads[name], 1) << name << " was read again";
+  EXPECT_EQ(host.reads.count("huge.txt"), 0u) << "an oversized file is refused by its size";
+  EXPECT_TRUE(exists("huge.txt"));
+
+  // A refused file that changes is read again.
+  put("__zero.txt", ++when, "changed\n");
+  for (int i = 0; i < 4; ++i) cycle.tick(now += kScanEveryMs);
+  EXPECT_EQ(host.reads["__zero.txt"], 2);
+
+  // A fresh start on what is left, with another valid file dropped last,
+  // reaches it within the same bound, having forgotten the refusals.
+  drop("valid.txt");
+  host.reads.clear();
+  host.printed.clear();
+  SpoolCycle fresh(options, host, now);
+  const int again = ticks_until_valid_prints(fresh, now);
+  EXPECT_GT(again, 0);
+  EXPECT_LE(again, bound);
+}
+
+// However many refused files lie in the folder, they take no room in the
+// queue once each had its turn: the file they would have kept out prints.
+TEST_F(SpoolCycleTest, RefusedFilesTakeNoRoomInTheQueue) {
+  put("valid.txt", 0);
+  for (int i = 0; i < static_cast<int>(kSpoolQueueMax) + 50; ++i) {
+    const std::string name = "r" + std::to_string(i);
+    std::ofstream(dir / "in" / name) << "x";
+    host.refusing.insert(name);
+  }
+  SpoolCycle cycle(options, host, 0);
+  for (int round = 0; round < 3 && exists("valid.txt"); ++round) {
+    cycle.scan();
+    cycle.scan();
+    while (cycle.step()) {
+    }
+  }
+  EXPECT_FALSE(exists("valid.txt"));
+  for (const auto& [name, reads] : host.reads) EXPECT_LE(reads, 1) << name;
 }
 
 TEST_F(SpoolCycleTest, QueueListFormat) {

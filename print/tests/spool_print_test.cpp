@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -215,6 +217,56 @@ TEST_F(SpoolPrinting, SettingsStayPrivateAndCopiesAreCapped) {
   for (const fs::path& out : outputs)
     EXPECT_EQ(testing::command_output("pdftotext '" + out.string() + "' -").find("hunter2"), std::string::npos);
   app.reset();
+  if (old_home) ::setenv("SCRIVANE_HOME", saved_home.c_str(), 1);
+  else ::unsetenv("SCRIVANE_HOME");
+}
+
+// The spool folder holds what an attacker or a careless user could drop:
+// documents whose header names the settings, /dev/zero or a pipe, one that
+// picks a printer that does not exist, a link out of the folder, a file
+// larger than any document, documents naming a picture whose header
+// promises 8000 x 8000 pixels it does not hold. The valid file dropped last
+// prints within a bounded number of scans; every tick here is a step and a
+// scan, as when each file took a whole scan period.
+TEST_F(SpoolPrinting, AValidFileDroppedLastPrintsWithinBoundedScans) {
+  const fs::path home = g_cups->root / "home";
+  fs::create_directories(home);
+  const char* old_home = std::getenv("SCRIVANE_HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  ::setenv("SCRIVANE_HOME", home.c_str(), 1);
+  std::ofstream(home / "private_settings.ini") << "[Mail]\r\nPassword=hunter2secret\r\n";
+  std::string pcx(128, '\0');
+  pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[65] = 1;
+  pcx[8] = pcx[10] = static_cast<char>(7999 & 0xFF), pcx[9] = pcx[11] = static_cast<char>(7999 >> 8);
+  std::ofstream(home / "promise.pcx", std::ios::binary) << pcx;
+  CMainFrame* started = start_spool_run();
+  ASSERT_NE(started, nullptr);
+
+  int when = 0;
+  put("__settings.txt", 1, ++when, "~[UF;" + (home / "private_settings.ini").string() + "];\r\n");
+  put("__zero.txt", 1, ++when, "~[UF;/dev/zero];\r\n");
+  ASSERT_EQ(::mkfifo((g_cups->root / "pipe").c_str(), 0600), 0);
+  put("__pipe.txt", 1, ++when, "~[UF;" + (g_cups->root / "pipe").string() + "];\r\n");
+  put("_printer.txt", 1, ++when, b5("~[Z  NoSuchPrinter];") + "\r\n");
+  fs::create_symlink("/etc/passwd", inbox / "link-out.txt");
+  std::ofstream(inbox / "huge.txt") << "x";
+  fs::resize_file(inbox / "huge.txt", std::uintmax_t{65} << 20);
+  const int pictures = 3;
+  for (int i = 0; i < pictures; ++i)
+    put("picture" + std::to_string(i) + ".txt", 1, ++when, "~[G;" + (home / "promise.pcx").string() + "];\r\n");
+  put("valid.txt", 1, 1000);
+  const int files = 6 + pictures + 1;
+
+  int ticks = 0;
+  for (const int bound = 2 + files + 1; there("valid.txt") && ticks < bound;) tick_at(10000 * ++ticks, 0);
+  EXPECT_FALSE(there("valid.txt")) << "not printed within " << ticks << " scans";
+  // The picture documents print without their picture, and the valid one;
+  // nothing of the refused files reaches the queue.
+  EXPECT_EQ(g_cups->wait_for_output(pictures + 1).size(), static_cast<std::size_t>(pictures + 1));
+  for (const char* refused : {"__settings.txt", "__zero.txt", "__pipe.txt", "_printer.txt", "link-out.txt", "huge.txt"})
+    EXPECT_TRUE(there(refused)) << refused;
+  app.reset();
+  fs::remove(g_cups->root / "pipe");
   if (old_home) ::setenv("SCRIVANE_HOME", saved_home.c_str(), 1);
   else ::unsetenv("SCRIVANE_HOME");
 }

@@ -20,9 +20,11 @@ class RecordingHost : public StartupHost {
   std::vector<std::string> messages;
   int opened = 0;
   std::string fail_with;
+  bool lose_printer = false;  // the document picks a printer that cannot be opened
   void message_box(const std::string& text, const std::string&) override { messages.push_back(text); }
   bool open_document(PrentisRun& run) override {
     ++opened;
+    if (lose_printer) run.printer.select_printer_by_name("Nobody", {});
     run.error_text += fail_with;
     return fail_with.empty();
   }
@@ -156,6 +158,23 @@ TEST_F(Startup, ReaderErrorsFailTheRun) {
   EXPECT_FALSE(r.succeeded);
   EXPECT_FALSE(run.printer.has_settings());
   EXPECT_EQ(status_of(), "==> broken");
+}
+
+// The no-printer message only where the printer is the trouble: a
+// document that failed for a reason of its own shows that reason.
+TEST_F(Startup, AFailedDocumentSaysItsOwnReasonNotThatThereIsNoPrinter) {
+  add_printer();
+  host.fail_with = " ==> /tmp/doc.txt: Permission denied ==> second";
+  PrentisRun failed(source, ini);
+  EXPECT_FALSE(failed.init_instance({doc}, host).succeeded);
+  EXPECT_EQ(host.messages, std::vector<std::string>{"/tmp/doc.txt: Permission denied\nsecond"});
+
+  host.messages.clear();
+  host.fail_with.clear();
+  host.lose_printer = true;
+  PrentisRun lost(source, ini);
+  EXPECT_FALSE(lost.init_instance({doc}, host).succeeded);
+  EXPECT_EQ(host.messages, std::vector<std::string>{no_printer_message(false)});
 }
 
 TEST_F(Startup, InteractiveRunKeepsGoingAndWritesTheProfileAtExit) {

@@ -76,6 +76,22 @@ def pcx_planes():
     out("pcx", "planes.pcx", bytes(head + body))
 
 
+def promises():
+    # Headers promising 8000 x 8000 pixels over a few bytes of data: refused
+    # with the header, never decoded.
+    head = bytearray(128)
+    head[0:4] = bytes([0x0A, 5, 1, 8])
+    struct.pack_into("<HHHH", head, 4, 0, 0, 7999, 7999)
+    head[65] = 1
+    out("pcx", "promise.pcx", bytes(head) + bytes([0xC5, 1, 2, 3]))
+    table = b"".join(bytes([i * 60, i * 30, i * 10]) for i in range(4))
+    out("gif", "promise.gif", b"GIF89a" + struct.pack("<HHBBB", 8000, 8000, 0x81, 0, 0) + table +
+        b"," + struct.pack("<HHHHB", 0, 0, 8000, 8000, 0) + bytes([2, 3, 0x84, 0x1D, 0x05, 0, 0x3B]))
+    info = struct.pack("<IiiHHIIiiII", 40, 8000, 8000, 1, 8, 1, 0, 0, 0, 256, 0)
+    out("bmp", "promise.bmp", b"BM" + struct.pack("<IHHI", 54 + 1024 + 4, 0, 0, 54 + 1024) + info +
+        bytes(1024) + bytes([4, 7, 0, 0]))
+
+
 def icons():
     for bits in (4, 8):
         colours = 1 << bits
@@ -148,5 +164,6 @@ if __name__ == "__main__":
     with tempfile.TemporaryDirectory() as tmp:
         raster_seeds(tmp)
     pcx_planes()
+    promises()
     icons()
     metafiles()

@@ -351,32 +351,37 @@ TEST(PcxReaderTest, EndPaletteOnlyBehindItsMarker) {
   }
 }
 
+// A PCX file of the picture: with three planes its indexes' test colours
+// as true colour, else the indexes themselves (one bit a plane when there
+// are several).
+Bytes pcx_file(const IndexPicture& p, int bits, int planes) {
+  const bool true_colour = planes == 3;
+  Bytes raw;
+  for (int y = 0; y < p.height; ++y) {
+    for (int plane = 0; plane < planes; ++plane) {
+      IndexPicture one = p;
+      for (auto& v : one.index)
+        v = true_colour ? static_cast<unsigned>(test_colour(v).red * (plane == 0) + test_colour(v).green * (plane == 1) +
+                                                test_colour(v).blue * (plane == 2))
+                        : planes > 1 ? (v >> plane) & 1 : v;
+      Bytes row = pack_row(one, y, bits, 2);
+      raw.insert(raw.end(), row.begin(), row.end());
+    }
+  }
+  Bytes file = pcx_header(p.width, p.height, bits, planes);
+  Bytes rle = pcx_rle(raw);
+  file.insert(file.end(), rle.begin(), rle.end());
+  return file;
+}
+
 TEST(PcxReaderTest, PlanesAndPackedLayouts) {
   struct Case {
     int bits, planes;
   } cases[] = {{1, 1}, {1, 2}, {1, 4}, {2, 1}, {4, 1}, {8, 3}};
   for (const auto& c : cases) {
-    const int width = 11, height = 4;
-    bool true_colour = c.planes == 3;
-    IndexPicture p = pattern(width, height, true_colour ? 256 : 1u << (c.bits * c.planes));
-    Bytes raw;
-    for (int y = 0; y < height; ++y) {
-      for (int plane = 0; plane < c.planes; ++plane) {
-        IndexPicture one = p;
-        for (auto& v : one.index)
-          v = true_colour ? static_cast<unsigned>(test_colour(v).red * (plane == 0) +
-                                                  test_colour(v).green * (plane == 1) +
-                                                  test_colour(v).blue * (plane == 2))
-                          : c.planes > 1 ? (v >> plane) & 1 : v;
-        Bytes row = pack_row(one, y, c.bits, 2);
-        raw.insert(raw.end(), row.begin(), row.end());
-      }
-    }
-    Bytes file = pcx_header(width, height, c.bits, c.planes);
-    Bytes rle = pcx_rle(raw);
-    file.insert(file.end(), rle.begin(), rle.end());
+    IndexPicture p = pattern(11, 4, c.planes == 3 ? 256 : 1u << (c.bits * c.planes));
     std::string error;
-    auto image = decode_bytes(PictureKind::Pcx, file, &error);
+    auto image = decode_bytes(PictureKind::Pcx, pcx_file(p, c.bits, c.planes), &error);
     ASSERT_TRUE(image) << c.bits << "x" << c.planes << " " << error;
     expect_pixels(*image, p, [](unsigned i) { return argb(test_colour(i)); });
   }
@@ -406,8 +411,49 @@ TEST(IcoReaderTest, UsesTheIconsOwnPalette) {
   }
 }
 
+// A reduced decode (for a thumbnail) keeps every r-th pixel of every r-th
+// row, as the full decode has them, and allocates no more than that.
+TEST(ReducedDecodeTest, KeepsEveryRthPixelOfEveryRthRowInEveryReader) {
+  const IndexPicture p = pattern(13, 11, 16);
+  GifOptions interlaced;
+  interlaced.interlaced = true;
+  interlaced.table_bits = 4;
+  const struct {
+    const char* name;
+    PictureKind kind;
+    Bytes file;
+  } cases[] = {
+      {"bmp 4 bits", PictureKind::Bmp, bmp_file(p, 4, 16)},
+      {"bmp 8 bits top down", PictureKind::Bmp, bmp_file(p, 8, 16, true)},
+      {"bmp RLE8", PictureKind::Bmp, rle_bmp(8, 6, 3, {3, 5, 0, 3, 7, 8, 9, 0, 0, 0, 0, 2, 2, 0, 2, 4, 5, 6, 0, 0, 0, 1})},
+      {"gif interlaced", PictureKind::Gif, gif_file(13, 11, gif_literal_lzw(interlace_order(p), 4), 4, interlaced)},
+      {"pcx 4 bits", PictureKind::Pcx, pcx_file(p, 4, 1)},
+      {"pcx 4 planes", PictureKind::Pcx, pcx_file(p, 1, 4)},
+      {"pcx true colour", PictureKind::Pcx, pcx_file(p, 8, 3)},
+      {"ico", PictureKind::Ico, icon_file(4, pattern(32, 32, 16))},
+  };
+  for (const auto& c : cases) {
+    auto picture = picture_from_memory(c.kind, c.file);
+    const auto full = picture->decode(c.file);
+    ASSERT_TRUE(full) << c.name << ": " << picture->error();
+    for (int r : {2, 3, 5}) {
+      const auto reduced = picture->decode(c.file, r);
+      ASSERT_TRUE(reduced) << c.name << " 1/" << r;
+      ASSERT_EQ(reduced->width, (full->width + r - 1) / r) << c.name;
+      ASSERT_EQ(reduced->height, (full->height + r - 1) / r) << c.name;
+      ASSERT_EQ(reduced->pixels.size(), static_cast<std::size_t>(reduced->width) * reduced->height) << c.name;
+      for (int y = 0; y < reduced->height; ++y)
+        for (int x = 0; x < reduced->width; ++x)
+          ASSERT_EQ(reduced->at(x, y), full->at(x * r, y * r)) << c.name << " 1/" << r << " at " << x << "," << y;
+    }
+    EXPECT_EQ(picture->decode(c.file)->width, full->width) << c.name << ": the next decode is whole again";
+  }
+}
+
 // Damaged files of every kind: each is refused with a reason, or decodes
-// without reading outside the file (the sanitizer build checks that).
+// without reading outside the file (the sanitizer build checks that). Data
+// too short for the pixels a header promises is refused with the header,
+// before anything is allocated for them.
 TEST(MalformedPictureTest, RefusedOrDecodedWithinBounds) {
   IndexPicture p = pattern(8, 8, 16);
   Bytes bmp = bmp_file(p, 4, 16);
@@ -432,14 +478,15 @@ TEST(MalformedPictureTest, RefusedOrDecodedWithinBounds) {
       {"bmp huge width", PictureKind::Bmp, with(bmp, 18, {0xFF, 0xFF, 0xFF, 0x7F}), false, false},
       {"bmp negative width", PictureKind::Bmp, with(bmp, 18, {0xFF, 0xFF, 0xFF, 0xFF}), false, false},
       {"bmp height of minus 2^31", PictureKind::Bmp, with(bmp, 22, {0, 0, 0, 0x80}), false, false},
-      {"bmp 24 bits with 4-bit data", PictureKind::Bmp, with(bmp, 28, {24, 0}), true, false},
+      {"bmp 24 bits with 4-bit data", PictureKind::Bmp, with(bmp, 28, {24, 0}), false, false},
       {"bmp 16 bits into a palette", PictureKind::Bmp, with(bmp, 28, {16, 0}), false, false},
       {"bmp bit fields", PictureKind::Bmp, with(bmp, 30, {3, 0}), false, false},
       {"bmp RLE8 of 4 bits", PictureKind::Bmp, with(bmp, 30, {1, 0}), false, false},
       {"bmp pixel offset past the end", PictureKind::Bmp, with(bmp, 10, {0xFF, 0xFF, 0, 0}), false, false},
       {"bmp pixel offset inside the header", PictureKind::Bmp, with(bmp, 10, {4, 0, 0, 0}), false, false},
       {"bmp info size huge", PictureKind::Bmp, with(bmp, 14, {0xFF, 0xFF, 0xFF, 0xFF}), false, false},
-      {"bmp pixels cut short", PictureKind::Bmp, cut(bmp, bmp.size() - 1), true, false},
+      {"bmp pixels cut short", PictureKind::Bmp, cut(bmp, bmp.size() - 1), false, false},
+      {"bmp RLE8 runs ending before the picture", PictureKind::Bmp, rle_bmp(8, 8000, 8000, {2, 1, 0, 0}), false, false},
       {"bmp header only", PictureKind::Bmp, cut(bmp, 20), false, false},
       {"gif code size 12", PictureKind::Gif, with(gif, 13 + 48 + 8 + 10, {12}), true, false},
       {"gif code size 9", PictureKind::Gif, with(gif, 13 + 48 + 8 + 10, {9}), true, false},
@@ -447,19 +494,22 @@ TEST(MalformedPictureTest, RefusedOrDecodedWithinBounds) {
       {"gif extension runs past the end", PictureKind::Gif, with(gif, 13 + 48 + 2, {0xFF}), false, false},
       {"gif data cut short", PictureKind::Gif, cut(gif, gif.size() - 12), true, true},
       {"gif width 0", PictureKind::Gif, with(gif, 13 + 48 + 8 + 5, {0, 0}), false, false},
+      {"gif promising 8000 x 8000 pixels", PictureKind::Gif, with(gif, 13 + 48 + 8 + 5, {0x40, 0x1F, 0x40, 0x1F}), false, false},
       {"gif unknown block", PictureKind::Gif, with(gif, 13 + 48, {'x'}), false, false},
       {"pcx window reversed", PictureKind::Pcx, with(pcx, 8, {0, 0}), false, false},
       {"pcx window of 65535 rows", PictureKind::Pcx, with(pcx, 6, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF}), false, false},
       {"pcx 8 bits 2 planes", PictureKind::Pcx, with(pcx, 65, {2}), false, false},
       {"pcx 4 bits 4 planes", PictureKind::Pcx, with(with(pcx, 3, {4}), 65, {4}), false, false},
       {"pcx 0 planes", PictureKind::Pcx, with(pcx, 65, {0}), false, false},
-      {"pcx no data", PictureKind::Pcx, pcx, true, true},
-      {"pcx run count with no value", PictureKind::Pcx, [&] { Bytes b = pcx; b.push_back(0xC5); return b; }(), true, true},
+      {"pcx no data", PictureKind::Pcx, pcx, false, false},
+      {"pcx promising 8000 x 8000 pixels", PictureKind::Pcx, with(pcx, 8, {0x49, 0x1F, 0x53, 0x1F}), false, false},
+      {"pcx runs that cannot fill it", PictureKind::Pcx, [&] { Bytes b = pcx; b.insert(b.end(), {0xFF, 1, 0xC1}); return b; }(), false, false},
+      {"pcx run count with no value", PictureKind::Pcx, [&] { Bytes b = pcx; b.insert(b.end(), {1, 2, 3, 0xC5}); return b; }(), true, true},
       {"pcx header cut", PictureKind::Pcx, cut(pcx, 100), false, false},
       {"ico offset past the end", PictureKind::Ico, with(ico, 18, {0xFF, 0xFF, 0xFF, 0xFF}), false, false},
       {"ico 24 bits", PictureKind::Ico, with(ico, 22 + 14, {24}), false, false},
       {"ico count 2", PictureKind::Ico, with(ico, 4, {2}), false, false},
-      {"ico pixels cut short", PictureKind::Ico, cut(ico, 22 + 40 + 64 + 100), true, false},
+      {"ico pixels cut short", PictureKind::Ico, cut(ico, 22 + 40 + 64 + 100), false, false},
       {"ico palette cut short", PictureKind::Ico, cut(ico, 22 + 40 + 10), false, false},
   };
   for (const auto& c : cases) {
