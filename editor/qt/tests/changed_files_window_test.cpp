@@ -12,6 +12,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/qt/tests/window_fixture.h"
+#include "platform/folders.h"
 
 using namespace window_test;
 
@@ -39,8 +40,22 @@ void focus_from_outside(FrameWindow* frame) {
 
 const std::string theirs = "\xA4\xA4\xA4\xE5\xA4\xE5\xA6\x72 LINE\r\nsecond\r\n";
 
-TEST_F(EditorWindowTest, AnOlderCopyPutBackIsOfferedOnceAndReloaded) {
-  open({file_});
+class ChangedFilesWindowTest : public EditorWindowTest {
+ protected:
+  void SetUp() override {
+    saved_folder_ = platform::program_folder();
+    platform::set_program_folder(SCRIVANE_BIN_DIR);  // the English message file
+    EditorWindowTest::SetUp();
+    open({file_});
+  }
+  void TearDown() override {
+    EditorWindowTest::TearDown();
+    platform::set_program_folder(saved_folder_);
+  }
+  fs::path saved_folder_;
+};
+
+TEST_F(ChangedFilesWindowTest, AnOlderCopyPutBackIsOfferedOnceAndReloaded) {
   put_back_older_copy(file_, theirs);
   boxes_->answers = {QMessageBox::Yes};
   focus_from_outside(frame_);
@@ -51,8 +66,7 @@ TEST_F(EditorWindowTest, AnOlderCopyPutBackIsOfferedOnceAndReloaded) {
   EXPECT_EQ(boxes_->texts.size(), 1u);  // offered once
 }
 
-TEST_F(EditorWindowTest, ASaveOverAChangedFileAsksFirst) {
-  open({file_});
+TEST_F(ChangedFilesWindowTest, ASaveOverAChangedFileAsksFirst) {
   to_text();
   QTest::keyClicks(frame_->edit_window(), "x");
   put_back_older_copy(file_, theirs);
@@ -60,7 +74,7 @@ TEST_F(EditorWindowTest, ASaveOverAChangedFileAsksFirst) {
   run_macro("[save]");
   ASSERT_EQ(boxes_->texts.size(), 1u);
   EXPECT_NE(boxes_->texts[0].find("a.txt: "), std::string::npos) << boxes_->texts[0];
-  EXPECT_NE(boxes_->texts[0].find("其他程式"), std::string::npos) << boxes_->texts[0];
+  EXPECT_NE(boxes_->texts[0].find("changed by another program"), std::string::npos) << boxes_->texts[0];
   EXPECT_EQ(file_text(file_), theirs);
   EXPECT_EQ(is_document_modified(nullptr), 1);
   boxes_->answers = {QMessageBox::Yes};
