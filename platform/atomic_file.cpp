@@ -23,8 +23,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Taken as the program starts (static initialization runs before main).
-const std::time_t this_run_started = std::time(nullptr);
+// Taken as the program starts (static initialization runs before main), to
+// the nanosecond: a save started within a second of a killed one must still
+// tell the killed one's files as older.
+const timespec this_run_started = [] {
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}();
+
+bool older_than_this_run(const timespec& t) {
+  return t.tv_sec < this_run_started.tv_sec ||
+         (t.tv_sec == this_run_started.tv_sec && t.tv_nsec < this_run_started.tv_nsec);
+}
 
 bool fail(std::string* error, const std::string& what, int err) {
   if (error) *error = what + ": " + std::strerror(err);
@@ -49,6 +60,14 @@ mode_t user_file_mode(const fs::path& target) {
 
 bool is_write_protected(const fs::path& target) {
   return ::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0;
+}
+
+bool must_write_in_place(const fs::path& target, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return false;
+  if (st.st_nlink > 1 || st.st_uid != ::geteuid()) return true;
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  return ::access(folder.c_str(), W_OK) != 0;
 }
 
 bool write_file_atomically(const fs::path& target, std::string_view bytes, std::string* error,
@@ -99,7 +118,7 @@ bool update_file_atomically(const fs::path& target_in,
   }
 }
 
-std::time_t run_start_time() { return this_run_started; }
+std::time_t run_start_time() { return this_run_started.tv_sec; }
 
 bool process_gone(long pid) {
   if (pid <= 0 || pid > INT_MAX) return false;  // not a pid this system gives
@@ -138,7 +157,7 @@ int remove_stale_temp_files(const fs::path& target) {
     if (!std::all_of(pid.begin(), pid.end(), digit) || !std::all_of(random.begin(), random.end(), alnum)) continue;
     struct stat st {};
     if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    if (st.st_mtime >= this_run_started || !process_gone(std::stol(pid))) continue;
+    if (!older_than_this_run(st.st_mtim) || !process_gone(std::stol(pid))) continue;
     if (::unlink(it->path().c_str()) == 0) ++removed;
   }
   return removed;

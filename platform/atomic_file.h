@@ -2,6 +2,7 @@
 // Writes a whole file so that a failure never leaves a half-written file
 // over a good one: the bytes go to a temporary file in the same folder,
 // which is flushed and then renamed over the target.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
@@ -45,6 +46,13 @@ mode_t user_file_mode(const std::filesystem::path& target);
 // writer that stands for opening the file for writing refuses it first.
 bool is_write_protected(const std::filesystem::path& target);
 
+// Whether a file written beside target and renamed over it would not be
+// the file its users know: target (st its stat) is a plain file with more
+// than one name (the others would keep the old text), owned by another user
+// (the new file would be this user's), or in a folder this user may not
+// write (no new file can be made there). Such a file is written in place.
+bool must_write_in_place(const std::filesystem::path& target, const struct stat& st);
+
 // The process umask, read without changing it (umask() would race with
 // other threads).
 mode_t current_umask();
@@ -55,8 +63,9 @@ std::string temp_file_pattern(const std::filesystem::path& target);
 
 // Removes what writes of target killed midway left beside it: files named
 // by temp_file_pattern for target, owned by this user, whose process is gone
-// and which are older than this run (a process of another pid namespace
-// writing one now keeps it). Files of living processes, this one included,
+// and which are older than this run to the nanosecond, so that a save made
+// just after a killed one still finds it (a process of another pid
+// namespace writing one now keeps it). Files of living processes, this one included,
 // and any other name are never touched. The number removed.
 int remove_stale_temp_files(const std::filesystem::path& target);
 

@@ -44,4 +44,6 @@ enum MessageNumber : int {
   ERR_COLUMN_LIMIT = 192,
   // A keyword whose command is not built into this program yet.
   ERR_NOT_AVAILABLE = 240,
+  ERR_NOT_A_PLAIN_FILE = 257,    // a save onto a device, FIFO or socket
+  ERR_SAVE_INCOMPLETE = 258,     // a save in place failed partway: the file may be cut
 };

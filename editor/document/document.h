@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_stamp.h"
+
 struct LineBlock;
 
 // Bits of Document::flags.
@@ -51,7 +53,9 @@ struct Document {
   std::int32_t command_left_column = 0;
   std::uint8_t margins_on = 0;
   std::string margins_command;        // "[set margins l r p]", run when the document becomes current
-  std::int64_t file_time = 0;         // last-write time of the file when read or saved
+  // The file as it was read or last saved (or noticed changed): a save
+  // over a file that no longer matches it asks first.
+  platform::FileStamp file_stamp;
   std::int32_t non_reflow_lines = 0;  // 0, or 1 + the number of leading non-reflow lines
   std::uint32_t flags = 0;
   // How the file is written back: its encoding (a UTF-8 file with its
@@ -60,9 +64,12 @@ struct Document {
   FileEncoding encoding = FileEncoding::Big5;
   bool utf8_bom = false;
   bool lf_line_ends = false;
-  // The file's text did not come through Big5 unchanged: a save never
-  // writes over it.
+  // The file's text did not come through Big5 unchanged, or a line was
+  // longer than the line limit and was cut: a save never writes over it.
   bool read_only = false;
+  // The first line (1-based, of the file) longer than the line limit; 0
+  // when none was.
+  std::int32_t first_long_line = 0;
 
   bool is_work_document() const { return !name.empty() && name[0] == '.'; }
 };

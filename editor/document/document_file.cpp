@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/types.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,21 +35,27 @@ class LineAssembler {
   bool end_line() {
     if (out_.append(line_, count_) != 0) return false;
     appended_ = true;
+    ++lines_out_;
     count_ = 0;
     return true;
   }
 
   bool tab(int width) {
     const int stop = (count_ / width + 1) * width;
-    if (stop < LINE_MAX_LENGTH) {  // a stop at 4096 or beyond drops the TAB
+    if (stop < LINE_MAX_LENGTH) {
       std::memset(line_ + count_, ' ', static_cast<std::size_t>(stop - count_));
       count_ = stop;
+    } else {
+      note_long_line();  // a stop at 4096 or beyond drops the TAB
     }
     return true;
   }
 
   bool ordinary(unsigned char b, int wrap_width) {
     if (count_ >= LOAD_LINE_MAX_LENGTH || (wrap_width > 0 && count_ >= wrap_width)) {
+      // A cut the wrap width asked for is the user's; one at the line
+      // limit changes the file's text.
+      if (wrap_width <= 0 || count_ < wrap_width) note_long_line();
       line_[count_] = static_cast<char>(b);
       int last_lead = -1;
       for (int i = 0; i <= count_;) {
@@ -64,10 +71,13 @@ class LineAssembler {
         const char lead = line_[last_lead];
         if (out_.append(line_, count_ - 1) != 0) return false;
         appended_ = true;
+        ++lines_out_;
+        ++cuts_;
         line_[0] = lead;
         count_ = 1;
       } else if (last_lead != count_ - 1) {
         if (!end_line()) return false;
+        ++cuts_;
       }
       // else: a wrap width of 1 holding a lone lead byte keeps its trail.
     }
@@ -98,18 +108,30 @@ class LineAssembler {
   bool whole_line(const unsigned char* bytes, std::size_t n) {
     if (out_.append(reinterpret_cast<const char*>(bytes), static_cast<int>(n)) != 0) return false;
     appended_ = true;
+    ++lines_out_;
     return true;
   }
 
   bool finish() { return (count_ != 0 || !appended_) ? end_line() : true; }
   // Lets the page being filled go, before other work on the pool.
   void release() { out_.release(); }
+  // The first line of the file (1-based) that was longer than the line
+  // limit, 0 when none was.
+  std::int32_t first_long_line() const { return first_long_line_; }
 
  private:
+  void note_long_line() {
+    // Every line before it came whole or was cut by the wrap width.
+    if (first_long_line_ == 0) first_long_line_ = lines_out_ - cuts_ + 1;
+  }
+
   LineAppender out_;
   char line_[LINE_MAX_LENGTH];
   int count_ = 0;
   bool appended_ = false;
+  std::int32_t lines_out_ = 0;  // lines appended so far
+  std::int32_t cuts_ = 0;       // of them, parts of a longer line of the file
+  std::int32_t first_long_line_ = 0;
 };
 
 // The index of the first byte below 0x20 in bytes[from, end), or end.
@@ -222,6 +244,12 @@ int load_document_file(Document& doc) {
   lines.release();
   free_page_frame(buffer);
   if (!ok) return -1;
+  // A line cut at the limit would be written back as two: the file is kept
+  // from a save over it.
+  if (lines.first_long_line() > 0) {
+    doc.first_long_line = lines.first_long_line();
+    doc.read_only = true;
+  }
   // The last line is the current record; keep its number in step with it.
   doc.current_line = doc.line_count - 1;
   return 0;
@@ -370,22 +398,75 @@ int read_document_text(Document& doc, const std::string& bytes) {
   return result == 0 ? 0 : -1;
 }
 
-int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode) {
-  if (check_page_frames() != 0) return -1;
-  std::error_code ec;
-  // Saving through a link writes the file it points to.
-  std::filesystem::path target = path;
-  if (std::filesystem::is_symlink(path, ec)) {
-    target = std::filesystem::weakly_canonical(path, ec);
-    if (ec) target = path;
-  }
-  // The new file is renamed over the old one, which would replace even a
-  // file the user may not write: such a file is refused as a plain open
-  // for writing would refuse it.
-  if (platform::is_write_protected(target)) {
+namespace {
+
+// The size of what a save would write, found by a save into nothing. It
+// also finds text the file's encoding cannot hold before any byte of the
+// file is touched.
+int size_of_save(Document& doc, SaveEncoder encode, std::int64_t& size) {
+  size = 0;
+  cookie_io_functions_t counter {};
+  counter.write = [](void* cookie, const char*, std::size_t n) -> ssize_t {
+    *static_cast<std::int64_t*>(cookie) += static_cast<std::int64_t>(n);
+    return static_cast<ssize_t>(n);
+  };
+  std::FILE* sink = ::fopencookie(&size, "w", counter);
+  if (!sink) {
     error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }
+  const FileProgressHook progress = file_progress_hook;  // one save, one progress
+  file_progress_hook = nullptr;
+  const int result = write_document_file(doc, sink, encode);
+  file_progress_hook = progress;
+  std::fclose(sink);
+  return result;
+}
+
+// Writes the document into the file itself, which keeps its inode, its
+// other names, its owner and its permissions. Everything that can fail
+// before the first byte is written is done first (the text's encoding, the
+// disk space); a failure after it is reported as a file that may be cut.
+int save_in_place(Document& doc, const std::filesystem::path& target, const struct stat& old, SaveEncoder encode) {
+  std::int64_t size = 0;
+  if (size_of_save(doc, encode, size) != 0) return -1;
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  struct stat st {};
+  // The file opened must be the one looked at: nothing swapped in between.
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != old.st_dev || st.st_ino != old.st_ino ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (fd >= 0) ::close(fd);
+    error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;
+  }
+  // The blocks the new text needs, taken before it is written: a full disk
+  // or quota fails here with the file as it was.
+  if (size > st.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT)) {
+    ::close(fd);
+    error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;
+  }
+  std::FILE* stream = ::fdopen(fd, "wb");  // fdopen never truncates
+  if (!stream) {
+    ::close(fd);
+    error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;
+  }
+  bool ok = write_document_file(doc, stream, encode) == 0;
+  const off_t written = ok ? ::ftello(stream) : -1;
+  ok = ok && written >= 0 && ::ftruncate(fd, written) == 0 && ::fsync(fd) == 0;
+  if (std::fclose(stream) != 0) ok = false;
+  if (!ok) {
+    error_number = ERR_SAVE_INCOMPLETE;
+    return -1;
+  }
+  return 0;
+}
+
+// Writes the document to a temporary file beside target and renames it
+// over target, so that a failed save leaves the old file as it was. old is
+// the stat of the file there now, null when there is none.
+int save_by_rename(Document& doc, const std::filesystem::path& target, const struct stat* old, SaveEncoder encode) {
   // The temporary name carries our pid, so that a later save can tell the
   // leftovers of a killed run from a save in flight.
   std::string temp = platform::temp_file_pattern(target);
@@ -394,13 +475,13 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
     error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }
-  // The new file keeps the owner, group and permissions of the one it
-  // replaces, so that root saving a user's file does not take it from the
-  // user (only root may give a file away; anyone else keeps the new file).
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-      (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
-    errno = 0;
+  // The new file keeps the group of the one it replaces; where this user
+  // cannot give it that group, the file is written in place instead.
+  if (old && old->st_gid != ::getegid() && ::fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return save_in_place(doc, target, *old, encode);
+  }
   ::fchmod(fd, platform::user_file_mode(target));
 
   std::FILE* stream = ::fdopen(fd, "wb");
@@ -417,6 +498,44 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
     if (!stream || written) error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }
-  platform::remove_stale_temp_files(target);
   return 0;
+}
+
+}  // namespace
+
+int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode) {
+  if (check_page_frames() != 0) return -1;
+  std::error_code ec;
+  // Saving through a link writes the file it points to.
+  std::filesystem::path target = path;
+  if (std::filesystem::is_symlink(path, ec)) {
+    target = std::filesystem::weakly_canonical(path, ec);
+    if (ec) target = path;
+  }
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  // A device, FIFO or socket would be replaced by a plain file (as root
+  // even /dev/null): such a target is refused and stays.
+  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+    error_number = ERR_NOT_A_PLAIN_FILE;
+    return -1;
+  }
+  // The new file is renamed over the old one, which would replace even a
+  // file the user may not write: such a file is refused as a plain open
+  // for writing would refuse it.
+  if (platform::is_write_protected(target)) {
+    error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;
+  }
+  // A file with other names, another owner or in a folder closed to us
+  // would not be the same file after a rename: it is written in place.
+  int result = -1;
+  if (exists && platform::must_write_in_place(target, old)) {
+    result = save_in_place(doc, target, old, encode);
+  } else {
+    result = save_by_rename(doc, target, exists ? &old : nullptr, encode);
+  }
+  // What earlier saves killed midway left beside it goes now.
+  if (result == 0) platform::remove_stale_temp_files(target);
+  return result;
 }

@@ -47,7 +47,11 @@ int read_document_file(Document& doc, const std::filesystem::path& path);
 
 
 // Writes the document to a temporary file beside path and renames it over
-// path, so that a failed save leaves the old file as it was. With an
-// encoder the bytes pass through it block by block on their way. -1 with the pool's error, the
-// encoder's, or error 29.
+// path, so that a failed save leaves the old file as it was. A file that a
+// rename would not keep the same (more than one name, another owner, a
+// folder closed to this user) is written in place instead, after the text
+// was checked and the disk space taken; a failure partway through is
+// error 258. A device, FIFO or socket is refused (error 257) and stays.
+// With an encoder the bytes pass through it block by block on their way.
+// -1 with the pool's error, the encoder's, 29, 257 or 258.
 int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode = nullptr);

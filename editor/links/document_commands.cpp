@@ -22,6 +22,8 @@
 #include "editor/links/document_links.h"
 #include "editor/links/file_hooks.h"
 #include "editor/links/file_messages.h"
+#include "platform/codec.h"
+#include "platform/file_stamp.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -35,12 +37,6 @@ namespace {
 bool file_exists(const std::string& name) {
   struct stat st;
   return ::stat(platform::name_to_system(name).c_str(), &st) == 0;
-}
-
-std::int64_t disk_time(const std::string& name) {
-  struct stat st;
-  if (::stat(platform::name_to_system(name).c_str(), &st) != 0) return -1;
-  return static_cast<std::int64_t>(st.st_mtime);
 }
 
 // The caller's text, or the rest of the command line.
@@ -102,6 +98,8 @@ int cmd_n(const char* text, int length) {
   }
   commit_current_line();
   current_document->name = full;
+  // The file named is the one a save now writes, as it is now.
+  current_document->file_stamp = work ? platform::FileStamp{} : platform::file_stamp(platform::name_to_system(full));
   if (work) current_document->flags &= ~DOC_MODIFIED;
   editor_host().redraw_window();
   return 0;
@@ -223,10 +221,12 @@ int check_files_changed_on_disk() {
   Document* doc = current_document;
   do {
     if (!doc->is_work_document()) {
-      const std::int64_t t = disk_time(doc->name);
-      if (t > doc->file_time) {
-        // Offered once: the new disk time is taken whatever the answer.
-        doc->file_time = t;
+      // Any change counts, an older time too (cp -p, tar x, a restore put
+      // an earlier copy back); a file that is gone has nothing to load.
+      const platform::FileStamp now = platform::file_stamp(platform::name_to_system(doc->name));
+      if (now.exists && now != doc->file_stamp) {
+        // Offered once: the file as it is now is taken whatever the answer.
+        doc->file_stamp = now;
         if (changed.size() < 256) changed.push_back(doc->name);
       }
     }
@@ -236,7 +236,10 @@ int check_files_changed_on_disk() {
   for (const std::string& name : changed) {
     Document* d = find_document_by_name(name);
     if (!d) continue;
-    if (!editor_host().ask_yes_no(name + " 已經更新，是否要載入新的？", "更新通知")) continue;
+    // The engine's texts are Big5, as the host shows them.
+    static const std::string question = platform::utf8_to_big5(" 已經更新，是否要載入新的？");
+    static const std::string caption = platform::utf8_to_big5("更新通知");
+    if (!editor_host().ask_yes_no(name + question, caption)) continue;
     d->name = ".tmpquit";
     d->flags &= ~DOC_MODIFIED;
     if (d == current_document) line_changed = false;

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <chrono>
 #include <cstring>
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +38,7 @@
 #include "editor/links/file_messages.h"
 #include "editor/links/file_type.h"
 #include "editor/links/file_hooks.h"
+#include "platform/file_stamp.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 
@@ -75,18 +75,6 @@ void unlink(Document* doc) {
     if (first_document == doc) first_document = doc->next;
   }
   doc->prev = doc->next = nullptr;
-}
-
-std::int64_t now_as_file_time() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-std::int64_t disk_time_of(const std::string& path) {
-  struct stat st;
-  if (::stat(platform::name_to_system(path).c_str(), &st) != 0) return 0;
-  return static_cast<std::int64_t>(st.st_mtime);
 }
 
 // TWOFILECOLOR: switching to the document named when the option came on
@@ -170,8 +158,9 @@ Document* load_document(std::string_view name) {
     const std::string path = platform::name_to_system(file);
     struct stat st;
     from_file = ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
-    if (read_file_in_its_form(*doc, path, form, lossy_line) == 0) doc->file_time = from_file ? disk_time_of(doc->name) : 0;
-    else failed = true;
+    // Taken before the read: a change while it reads shows at the save.
+    doc->file_stamp = platform::file_stamp(path);
+    failed = read_file_in_its_form(*doc, path, form, lossy_line) != 0;
   }
   if (failed) {
     // A half-built document is never left in the ring.
@@ -182,7 +171,6 @@ Document* load_document(std::string_view name) {
     current_document = keep;
     return nullptr;
   }
-  if (!from_file && doc->file_time == 0) doc->file_time = now_as_file_time();
   if (doc->read_only) report_read_only_file(*doc, lossy_line);
   if (from_file && auto_position) {
     restore_logged_position(*doc);

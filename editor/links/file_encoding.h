@@ -1,7 +1,8 @@
 #pragma once
 // Files in their own encodings: a UTF-8 or GB file is read into the
 // editor's Big5 and written back as it came, with its own line ends. A file
-// whose text does not come back unchanged through Big5 opens read-only.
+// whose text does not come back unchanged through Big5 opens read-only, as
+// does a file with a line longer than the line limit.
 #include <cstddef>
 #include <string>
 
@@ -24,7 +25,9 @@ TextFileForm text_file_form(const unsigned char* sample, std::size_t n);
 // (1-based) that would change; else 0. 0 or -1 as read_document_file.
 int read_file_in_its_form(Document& doc, const std::string& path, const TextFileForm& form, int& lossy_line);
 
-// The message shown when a file opened read-only (message 250).
+// The message shown when a file opened read-only, naming the first line
+// that would not come back unchanged: message 250 for a line the encoding
+// changes (lossy_line), 261 for a line longer than the line limit.
 void report_read_only_file(const Document& doc, int lossy_line);
 
 // The save's encoder: the document's Big5 bytes in its file's encoding.
@@ -33,3 +36,4 @@ bool encode_document_bytes(const Document& doc, std::string& bytes, bool first);
 constexpr int MSG_OPENED_READ_ONLY = 250;   // "%s: line %d ... read-only"
 constexpr int ERR_READ_ONLY_FILE = 251;     // a save over a read-only document's file
 constexpr int ERR_CANNOT_ENCODE = 252;      // text the file's encoding cannot hold
+constexpr int MSG_LONG_LINE_READ_ONLY = 261;  // "%s: line %d is longer than ... read-only"

@@ -29,4 +29,8 @@ enum FileMessage : int {
   // A document without a file name (NONAME) got none.
   ERR_NO_FILE_NAME_GIVEN = 246,
   MSG_NO_RECENT_FILES = 256,
+  // A save over a file another program changed after it was read: the
+  // question, and the error when it is not written.
+  MSG_CHANGED_ON_DISK_QUESTION = 259,
+  ERR_CHANGED_ON_DISK = 260,
 };

@@ -29,6 +29,7 @@
 #include "editor/links/document_commands.h"
 #include "editor/links/converter_binding.h"
 #include "editor/links/document_links.h"
+#include "platform/file_stamp.h"
 #include "platform/folders.h"
 #include "editor/links/file_encoding.h"
 #include "editor/links/file_log.h"
@@ -63,10 +64,22 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::int64_t disk_time(const std::string& name) {
-  struct stat st;
-  if (::stat(platform::name_to_system(name).c_str(), &st) != 0) return -1;
-  return static_cast<std::int64_t>(st.st_mtime);
+// Whether a save over the document's own file may go on: the file is as
+// it was read or last saved, or gone, or the user says to write over what
+// another program put there. With nobody to ask the save is refused and
+// the file named.
+bool may_write_over(Document& doc, const std::string& target) {
+  const platform::FileStamp now = platform::file_stamp(platform::name_to_system(target));
+  if (!now.exists || now == doc.file_stamp) return true;
+  const std::string name = file_name_of(doc);
+  if (editor_host().can_ask_user()) {
+    if (editor_host().ask_yes_no(name + ": " + message_file_text(MSG_CHANGED_ON_DISK_QUESTION), "Scrivane"))
+      return true;
+  } else {
+    editor_host().message_box_ok(name + ": " + message_file_text(ERR_CHANGED_ON_DISK), "");
+  }
+  error_number = ERR_CHANGED_ON_DISK;
+  return false;
 }
 
 // Applies a per-save option word; false when the word is none.
@@ -226,9 +239,9 @@ int cmd_save(const char* text, int length) {
     file_options = saved;
     return -1;
   }
-  // "a.txt" and the full name of the same file are one target.
-  const bool own_name =
-      platform::equals_ignore_case(full_document_name(target), full_document_name(file_name_of(*doc)));
+  // "a.txt" and the full name of the same file are one target; names that
+  // differ in case are two files.
+  const bool own_name = full_document_name(target) == full_document_name(file_name_of(*doc));
   // A document without a file is never written as a file named NONAME:
   // the save dialog asks for a name.
   if (own_name && is_unnamed_document(own)) {
@@ -242,6 +255,8 @@ int cmd_save(const char* text, int length) {
   } else if (target[0] == '.' && target.compare(0, 2, "..") != 0 && target.compare(0, 2, "./") != 0) {
     error_number = ERR_WORK_NAME_TARGET;  // work documents are not files
     result = -1;
+  } else if (own_name && !may_write_over(*doc, target)) {
+    result = -1;
   } else if (check_disk_space_for_save(target, doc->total_bytes) != 0) {
     result = -1;
   } else {
@@ -250,10 +265,7 @@ int cmd_save(const char* text, int length) {
   }
   file_options = saved;
   if (result != 0) return -1;
-  if (own_name) {
-    const std::int64_t t = disk_time(target);
-    if (t >= 0) doc->file_time = t;
-  }
+  if (own_name) doc->file_stamp = platform::file_stamp(platform::name_to_system(target));
   editor_host().redraw_window();
   set_pending_message(MSG_FILE_SAVED);
   if (file_hooks.note_document_saved) file_hooks.note_document_saved(target);
@@ -279,8 +291,7 @@ int save_unnamed_document(Document& doc) {
   doc.name = chosen;
   doc.flags &= ~DOC_MODIFIED;
   if (&doc == current_document) line_changed = false;
-  const std::int64_t t = disk_time(chosen);
-  if (t >= 0) doc.file_time = t;
+  doc.file_stamp = platform::file_stamp(platform::name_to_system(chosen));
   if (auto_position) log_saved_document(doc);
   editor_host().redraw_window();
   return 0;

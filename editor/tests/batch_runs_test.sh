@@ -2,7 +2,10 @@
 # The editor without a window, as the README shows it and as a user first
 # tries it: the README's batch examples run as printed; a /D= of two
 # commands does not quit and the message says what to do; a [save] of a
-# modified NONAME reports its failure instead of ending quietly.
+# modified NONAME reports its failure instead of ending quietly; a save
+# never writes over what another program changed, nor over a file with a
+# line longer than the limit; a save to another name leaves the document
+# modified; a killed save's temporary file goes with the next save.
 # Usage: batch_runs_test.sh BIN_DIR README
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -48,6 +51,72 @@ printf 'def autoexec=[e NONAME][cursor data]"text"[save][all quit]\n' > noname.p
 timeout 60 scrivane /B /P=noname.pro > out 2> err < /dev/null
 check "a batch save of NONAME ends with status 1" test $? -eq 1
 check "the batch run names the unsaved document" grep -q 'NONAME was modified and is not saved' err
+
+# Another program changes the file after the run read it: the save is
+# refused with a message naming the file, the run ends with status 1 and
+# the other program's text stays. Any change counts: new text, an older copy
+# put back with its older time, a same-sized file of the same time renamed
+# over it.
+printf 'two\r\n' > older.txt
+touch -d 2000-01-01 older.txt
+changes=("new text|theirs|printf 'theirs\\r\\n' > f7.txt"
+         "an older copy put back|two|cp -p older.txt f7.txt"
+         "another file renamed over it|two|printf 'two\\r\\n' > new.tmp; touch -r f7.txt new.tmp; mv new.tmp f7.txt")
+printf 'def autoexec=[cursor data][top]"X"[win /WAIT /bin/sh change.sh][save][all quit]\n' > change.pro
+for change in "${changes[@]}"; do
+  IFS='|' read -r what theirs script <<< "$change"
+  printf 'one\r\n' > f7.txt
+  touch -d 2020-01-01 f7.txt
+  printf '%s\n' "$script" > change.sh
+  timeout 60 scrivane /B /P=change.pro f7.txt > out 2> err < /dev/null
+  check "changed on disk ($what): the batch run ends with status 1" test $? -eq 1
+  check "changed on disk ($what): the message names the file" grep -q "f7.txt: .*其他程式" err
+  check "changed on disk ($what): the other program's text stays" grep -qx "$theirs"$'\r' f7.txt
+done
+printf 'one\r\n' > f7.txt
+printf '' > change.sh
+timeout 60 scrivane /B /P=change.pro f7.txt > out 2> err < /dev/null
+check "unchanged on disk: the batch run saves and ends with status 0" test $? -eq 0
+check "unchanged on disk: the file holds the edit" grep -q '^Xone' f7.txt
+
+# A line longer than the line limit would be written back cut in two: the
+# file opens read-only, the message names the line, a save over it fails
+# and leaves the file as it was.
+{ printf 'short\r\n'; head -c 5000 /dev/zero | tr '\0' a; printf '\r\nend\r\n'; } > long.txt
+cp long.txt long.orig
+printf "[e long.txt][line 1]'X'[save]" > m.pro
+timeout 60 scrivane --headless m.pro > out 2> err < /dev/null
+check "a long line: the save fails with error 251" grep -q '^error 251' out
+check "a long line: the file stays as it was" cmp -s long.txt long.orig
+printf 'def autoexec=[cursor data][top]"X"[save][all quit]\n' > long.pro
+timeout 60 scrivane /B /P=long.pro long.txt > out 2> err < /dev/null
+check "a long line: the batch run ends with status 1" test $? -eq 1
+check "a long line: the message names line 2" grep -q 'long.txt 第 2 行超過 4095' err
+check "a long line: the batch run leaves the file as it was" cmp -s long.txt long.orig
+
+# A save to another name, also one that differs only in case, writes that
+# file and leaves the document modified and its own file as it was.
+for other in other.txt B.txt; do
+  printf 'one\r\n' > b.txt
+  rm -f "$other"
+  printf "[e b.txt][line 1]'X'[save %s]" "$other" > m.pro
+  timeout 60 scrivane --headless m.pro > out 2> err < /dev/null
+  check "[save $other]: written" grep -q '^Xone' "$other"
+  check "[save $other]: b.txt stays as it was" grep -q '^one' b.txt
+  check "[save $other]: the document stays modified" grep -q 'b.txt (modified)' out
+done
+
+# What a save killed a moment ago left beside the file goes with the next
+# save, even one started within the same second.
+printf 'one\r\n' > s.txt
+sh -c 'exit 0' & wait $!
+dead=$!
+until [ "$(date +%N | cut -c1)" = 0 ]; do sleep 0.01; done
+printf 'half' > ".s.txt.$dead.Ab12Cd"
+touch -d "@$(date +%s)" ".s.txt.$dead.Ab12Cd"
+printf "[e s.txt][line 1]'X'[save]" > m.pro
+timeout 60 scrivane --headless m.pro > out 2> err < /dev/null
+check "a save removes a killed save's temporary file of the same second" test ! -e ".s.txt.$dead.Ab12Cd"
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "all passed"

@@ -2,7 +2,8 @@
 # The editor run without a window against files that are no plain files,
 # and at its exit: [e] and [insert] of a FIFO or a device end at once with
 # error 25 (never waiting for a writer, never reading /dev/zero for ever),
-# [e] of a folder lists it as before, and a run that started a program
+# [save] and [file] onto a FIFO, a socket or a device fail with error 257
+# and leave the node, [e] of a folder lists it as before, and a run that started a program
 # without waiting ends cleanly (the sanitizer build fails a run whose
 # child-reaping thread touches freed memory at exit).
 # Usage: special_files_test.sh BIN_DIR
@@ -41,6 +42,26 @@ for macro in "[m $work/pipe]" "[dump $work/pipe]" "[loaddbf $work/pipe]" "[loadw
   check "$macro: ends without waiting" test "$status" -ne 124
 done
 check "the FIFO is still a FIFO" test -p "$work/pipe"
+
+# A save onto a node that is no file is refused and the node stays: a
+# rename would put a plain file in its place (as root even /dev/null's).
+/usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$work/sock"
+nodes=("pipe:-p" "sock:-S")
+if [ "$(id -u)" -eq 0 ] && mknod "$work/null" c 1 3 2>/dev/null; then
+  nodes+=("null:-c")
+else
+  echo "skipped: a character device needs root (mknod)"
+fi
+for node in "${nodes[@]}"; do
+  name=${node%%:*} kind=${node#*:}
+  for macro in "[e $work/a.txt][line 1]'X'[save $work/$name]" "[e $work/a.txt][line 1]'X'[file $work/$name]"; do
+    headless "$macro"
+    check "$macro: ends without waiting" test "$status" -ne 124
+    check "$macro: error 257" grep -q "^error 257" "$work/out"
+    check "$macro: the document stays modified" grep -q "a.txt (modified)" "$work/out"
+    check "$macro: $name is still what it was" test "$kind" "$work/$name"
+  done
+done
 
 headless "[e $work/folder]"
 check "[e] of a folder: no error" grep -q "^error 0" "$work/out"

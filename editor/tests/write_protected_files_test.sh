@@ -3,9 +3,11 @@
 # [savemark] and [copy] onto it fail with an error and leave its bytes alone
 # (a save writes a new file beside the target and renames it over, which the
 # folder alone would allow), the document stays modified, and a file the
-# user may write is still saved. Root is not bound by permissions, so a run
-# as root runs the editor as the user nobody; root's own save of another
-# user's file leaves that user its owner.
+# user may write is still saved. A file that a rename would not keep the
+# same (a hard link, another user's file, a file in a folder the user may
+# not write) is saved in place and keeps its inode and owner. Root is not
+# bound by permissions, so a run as root runs the editor as the user
+# nobody; root's own save of another user's file leaves that user its owner.
 # Usage: write_protected_files_test.sh BIN_DIR
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -74,6 +76,48 @@ chmod 0666 "$work/rw.txt"
 headless "[e rw.txt][line 1]'X'[save]"
 check "[save] of a writable file: no error" grep -q "^error 0" "$work/out"
 check "[save] of a writable file: written" grep -q "^Xkept" "$work/rw.txt"
+
+# A file a rename would not keep the same is written in place: a hard
+# link's other name sees the save, another user's writable file stays
+# theirs, a writable file in a folder closed to the user is saved. Each
+# keeps its inode. Another owner needs root (the run is then nobody's).
+printf 'one\r\n' > "$work/linked.txt"
+ln "$work/linked.txt" "$work/other-name.txt"
+mkdir "$work/closed"
+printf 'one\r\n' > "$work/closed/in.txt"
+cases=("linked.txt:other-name.txt" "closed/in.txt:closed/in.txt")
+if [ "$(id -u)" -eq 0 ]; then
+  printf 'one\r\n' > "$work/root-owned.txt"
+  cases+=("root-owned.txt:root-owned.txt")
+else
+  echo "skipped: another user's file needs root"
+fi
+chmod 0666 "$work/linked.txt" "$work/closed/in.txt" "$work/root-owned.txt" 2>/dev/null
+# As root the run is nobody's: the link and the closed folder's file are
+# made its own, so that each case has one reason only.
+[ "$(id -u)" -eq 0 ] && chown nobody "$work/linked.txt" "$work/closed/in.txt"
+chmod 0555 "$work/closed"
+for case in "${cases[@]}"; do
+  name=${case%%:*} seen=${case#*:}
+  inode=$(stat -c %i "$work/$name") owner=$(stat -c %U "$work/$name")
+  headless "[e $name][line 1]'X'[save]"
+  check "[save] of $name: no error" grep -q "^error 0" "$work/out"
+  check "[save] of $name: $seen holds the new text" same_bytes "$work/$seen" <(printf 'Xone\r\n')
+  check "[save] of $name: the same inode" test "$(stat -c %i "$work/$name")" = "$inode"
+  check "[save] of $name: the same owner" test "$(stat -c %U "$work/$name")" = "$owner"
+  check "[save] of $name: no temporary left" test -z "$(find "$work" -name ".${name##*/}.*")"
+done
+chmod 0755 "$work/closed"
+
+# Written in place, a save whose text the file's encoding cannot hold fails
+# before the file is touched, however far into the file the text lies.
+for n in $(seq 20000); do printf '\xe4\xb8\xad\xe6\x96\x87\n'; done > "$work/long.utf8"
+chmod 0666 "$work/long.utf8"
+ln "$work/long.utf8" "$work/long-link.utf8"
+cp "$work/long.utf8" "$work/long.orig"
+headless "[e long.utf8][bottom][cursor data][end line]'"$'\x81\x30'"'[save]"  # no character in Unicode
+check "in place, text the encoding cannot hold: error 252" grep -q "^error 252" "$work/out"
+check "in place, text the encoding cannot hold: the file stays whole" same_bytes "$work/long-link.utf8" "$work/long.orig"
 
 # Root saving a file of another user leaves it that user's file.
 if [ "$(id -u)" -eq 0 ]; then

@@ -55,7 +55,11 @@ class BoxCloser {
           answer = answers.front();
           answers.pop_front();
         }
-        box->done(answer);
+        // A standard button is clicked, so that QMessageBox::question
+        // reports it; a box of buttons of its own gets the answer as its
+        // result.
+        if (QAbstractButton* button = box->button(answer)) button->click();
+        else box->done(answer);
       }
     });
     timer_.start();
