@@ -233,16 +233,27 @@ void run_recovery_command(const std::vector<std::string>& c) {
   error_number = 0;
 }
 
-// The copies a recovery list names: the word of each [e] that a [n]
-// follows.
-std::vector<std::string> listed_copies(const std::string& bytes) {
-  std::vector<std::string> copies;
+// The command lines of a recovery list (its "def" line left out).
+std::vector<std::string> recovery_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
-    const auto commands = parse_recovery_line(bytes.substr(start, end - start));
+    std::string line = bytes.substr(start, end - start);
     start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("def ", 0) != 0) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The copies a recovery list names: the word of each [e] that a [n]
+// follows.
+std::vector<std::string> listed_copies(const std::string& bytes) {
+  std::vector<std::string> copies;
+  for (const std::string& line : recovery_lines(bytes)) {
+    const auto commands = parse_recovery_line(line);
     for (std::size_t i = 0; i + 1 < commands.size(); ++i)
       if (commands[i].size() == 2 && commands[i][0] == "e" && commands[i + 1][0] == "n") copies.push_back(commands[i][1]);
   }
@@ -398,16 +409,8 @@ int offer_crash_recovery() {
   for (const Session& session : ended) {
     std::string bytes;
     if (!platform::read_whole_file(session.folder / LIST_NAME, bytes)) continue;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-      std::size_t end = bytes.find('\n', start);
-      if (end == std::string::npos) end = bytes.size();
-      std::string line = bytes.substr(start, end - start);
-      start = end + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.rfind("def ", 0) == 0) continue;
+    for (const std::string& line : recovery_lines(bytes))
       for (const auto& command : parse_recovery_line(line)) run_recovery_command(command);
-    }
   }
   // What came back differs from the files on disk until it is saved.
   int restored = 0;

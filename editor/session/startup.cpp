@@ -29,6 +29,7 @@
 #include "editor/links/save_quit.h"
 #include "editor/print/font_list.h"
 #include "editor/xml/xml_engine.h"
+#include "platform/codec.h"
 #include "platform/events.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
@@ -55,7 +56,7 @@ void show_unopened_file(const std::string& name, int n) {
     ::close(fd);
   } else if (errno != EISDIR) {
     const std::string reason = errno == ENXIO ? "not a regular file (device, pipe or socket)" : std::strerror(errno);
-    text += " (" + platform::name_from_system(reason) + ")";
+    text += " (" + platform::utf8_to_big5(reason) + ")";
   }
   editor_host().message_box_ok(text, "");
 }
