@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,6 +107,36 @@ class AutoSave : public EngineTest {
     ASSERT_EQ(run("[cursor data][top][begin line]\"" + text + "\""), 0);
   }
   std::string first_line(Document* doc) { return document_text(doc).front(); }
+  // An editor in a child process: it starts with args, makes its edits,
+  // and the idle work makes an auto-save pass a minute later; then it runs
+  // on until it is killed. Its pid once the pass wrote its recovery list,
+  // else -1.
+  pid_t editor_running_on(const StartupArguments& args, const std::function<void()>& edits) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(ready[0]);
+      open_startup_files(args);
+      edits();
+      fake_ms += 61000;
+      run_idle_tasks();
+      const char done = fs::exists(recovery_list()) ? '1' : '0';
+      if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    const bool written = child > 0 && ::read(ready[0], &done, 1) == 1 && done == '1';
+    ::close(ready[0]);
+    if (child > 0 && !written) kill_editor(child);
+    return written ? child : -1;
+  }
+  // Ends it the way a crash does.
+  static bool kill_editor(pid_t editor) {
+    int status = 0;
+    return ::kill(editor, SIGKILL) == 0 && ::waitpid(editor, &status, 0) == editor && WIFSIGNALED(status);
+  }
 
   fs::path root_, old_cwd_;
   std::string old_home_;
@@ -118,34 +149,15 @@ TEST_F(AutoSave, KilledEditorIsOfferedItsAutoSavedTextAtTheNextStart) {
   std::ofstream(odd) << "third\n";
   const StartupArguments args = start_with_profile("set autosave 1\n");
 
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The editor that will be killed: it edits four documents, the idle
-    // work makes an auto-save pass a minute later, and it never ends itself.
-    ::close(ready[0]);
-    open_startup_files(args);
+  // The editor that will be killed edits four documents.
+  const pid_t editor = editor_running_on(args, [&] {
     run("[cursor data]\"unsaved words\"");  // into NONAME
     edit((root_ / "a.txt").string(), "A1 ");
     edit((root_ / "sub" / "a.txt").string(), "A2 ");
     edit(odd, "A3 ");
-    fake_ms += 61000;
-    run_idle_tasks();
-    const char done = fs::exists(recovery_list()) ? '1' : '0';
-    if (::write(ready[1], &done, 1) != 1) ::_exit(2);
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char done = 0;
-  ASSERT_EQ(::read(ready[0], &done, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(::kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  ASSERT_EQ(done, '1');
+  });
+  ASSERT_GT(editor, 0);
+  ASSERT_TRUE(kill_editor(editor));
   // Documents whose names end alike have copies of their own.
   const auto copies = names_in(editor_folder());
   EXPECT_TRUE(copies.count("a.txt") && copies.count("a~2.txt")) << ::testing::PrintToString(copies);
@@ -186,25 +198,8 @@ TEST_F(AutoSave, ARunningEditorsCopiesAreItsOwnAndOfferedOnlyOnceItEnded) {
   std::ofstream(root_ / "a.txt") << "first\n";
   std::ofstream(root_ / "other.txt") << "other\n";
   const StartupArguments args = start_with_profile("set autosave 1\n");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(ready[0]);
-    open_startup_files(args);
-    edit((root_ / "a.txt").string(), "A1 ");
-    fake_ms += 61000;
-    run_idle_tasks();
-    const char done = fs::exists(recovery_list()) ? '1' : '0';
-    if (::write(ready[1], &done, 1) != 1) ::_exit(2);
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char done = 0;
-  ASSERT_EQ(::read(ready[0], &done, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(done, '1');
+  const pid_t editor = editor_running_on(args, [&] { edit((root_ / "a.txt").string(), "A1 "); });
+  ASSERT_GT(editor, 0);
   const fs::path mine = editor_folder();
   const auto files = names_in(mine);
   const std::string list = read(mine / "AUTOSAVE.PRO");
@@ -232,9 +227,7 @@ TEST_F(AutoSave, ARunningEditorsCopiesAreItsOwnAndOfferedOnlyOnceItEnded) {
 
   // It ends without a normal end. A batch run has nobody to answer the
   // question: the copies wait for a start that can.
-  ASSERT_EQ(::kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(kill_editor(editor));
   EXPECT_EQ(batch_run(err), 0) << err;
   EXPECT_EQ(err, "");
   EXPECT_TRUE(untouched());
