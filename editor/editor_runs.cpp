@@ -81,28 +81,34 @@ int run_startup(const std::vector<std::string>& words) {
     std::fprintf(stderr, "scrivane: the message file CMESSAGE.DAT cannot be read; messages show by number\n");
   }
   int status = 0;
+  bool quit = true;
   if (!prepare_program_arguments(words)) {
     status = 2;
   } else {
     open_startup_files(startup_arguments);
     enter_startup_input_state();
-    if (!run_key_loop()) {
-      // No window: once the start-up macros are done no further key can
-      // come. Unsaved work is named: nothing was discarded, but it is not
-      // on disk either.
-      for (const std::string& name : modified_document_names())
-        std::fprintf(stderr, "scrivane: %s was modified and is not saved\n", platform::terminal_text(name).c_str());
-      std::fprintf(stderr,
-                   "scrivane: no key input without a display; the editor was not quit\n"
-                   "scrivane: end the start-up with a command that quits: /D= takes one bracket command, as in\n"
-                   "  scrivane /B \"/D=[all save]\" FILE      (save every modified document and end)\n"
-                   "or put several in a profile:  def autoexec=[save][all quit]   and start  scrivane /B /P=job.pro FILE\n");
-      status = 1;
-    }
+    quit = run_key_loop();
+    // A file it was given and could not open fails the run, whatever the
+    // macros did after.
+    if (startup_open_failures > 0) status = 1;
   }
-  // The boxes' Big5 texts, in the terminal's character set.
+  // The boxes' Big5 texts, in the terminal's character set: what went
+  // wrong comes before the advice below.
   for (const std::string& box : host.boxes)
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(std::string_view(box).substr(box[0] == '|')).c_str());
+  if (!quit) {
+    // No window: once the start-up macros are done no further key can
+    // come. Unsaved work is named: nothing was discarded, but it is not
+    // on disk either.
+    for (const std::string& name : modified_document_names())
+      std::fprintf(stderr, "scrivane: %s was modified and is not saved\n", platform::terminal_text(name).c_str());
+    std::fprintf(stderr,
+                 "scrivane: no key input without a display; the editor was not quit\n"
+                 "scrivane: end the start-up with a command that quits: /D= takes one bracket command, as in\n"
+                 "  scrivane /B \"/D=[all save]\" FILE      (save every modified document and end)\n"
+                 "or put several in a profile:  def autoexec=[save][all quit]   and start  scrivane /B /P=job.pro FILE\n");
+    status = 1;
+  }
   shutdown_engine();
   set_editor_host(nullptr);
   return status;

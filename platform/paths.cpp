@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <sys/stat.h>
+
 #include "platform/codec.h"
 
 namespace platform {
@@ -37,21 +39,62 @@ bool is_switch_word(std::string_view word, std::initializer_list<std::string_vie
   return false;
 }
 
-std::string name_to_system(std::string_view big5_name) {
-  if (is_ascii(big5_name)) return std::string(big5_name);
+namespace {
+
+// One part of a name (no "/") in the system's form.
+std::string part_to_system(std::string_view part) {
   // A system name without a Big5 form came through name_from_system as it
   // was; read as Big5 it would name another file, so it goes back unchanged.
-  if (convert(big5_name, Codepage::Utf8, Codepage::Utf16LE, Unconvertible::Fail).ok &&
-      !convert(big5_name, Codepage::Utf8, Codepage::Big5, Unconvertible::Fail).ok)
-    return std::string(big5_name);
-  Converted c = convert(big5_name, Codepage::Big5, Codepage::Utf8, Unconvertible::Fail);
-  return c.ok ? std::move(c.text) : std::string(big5_name);
+  if (convert(part, Codepage::Utf8, Codepage::Utf16LE, Unconvertible::Fail).ok &&
+      !convert(part, Codepage::Utf8, Codepage::Big5, Unconvertible::Fail).ok)
+    return std::string(part);
+  Converted c = convert(part, Codepage::Big5, Codepage::Utf8, Unconvertible::Fail);
+  return c.ok ? std::move(c.text) : std::string(part);
+}
+
+bool is_on_disk(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string name_to_system(std::string_view big5_name) {
+  if (is_ascii(big5_name)) return std::string(big5_name);
+  // Part by part ("/" is never a byte of a Big5 character): a part that is
+  // on disk as given is that file or folder, as a file named in Big5 bytes
+  // is; only a part that is not there is converted, so a new file gets the
+  // UTF-8 spelling of its Big5 name.
+  std::string out;
+  out.reserve(big5_name.size() * 3 / 2);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = big5_name.find('/', start);
+    const std::string_view part = big5_name.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (is_ascii(part)) {
+      out += part;
+    } else {
+      const std::size_t before = out.size();
+      out += part;
+      if (!is_on_disk(out)) {
+        out.resize(before);
+        out += part_to_system(part);
+      }
+    }
+    if (slash == std::string_view::npos) break;
+    out += '/';
+    start = slash + 1;
+  }
+  return out;
 }
 
 std::string name_from_system(std::string_view system_name) {
   if (is_ascii(system_name)) return std::string(system_name);
   Converted c = convert(system_name, Codepage::Utf8, Codepage::Big5, Unconvertible::Fail);
-  return c.ok ? std::move(c.text) : std::string(system_name);
+  // The Big5 form is the name only when it leads back to this file: beside
+  // a file named in those Big5 bytes it would name that one instead.
+  if (!c.ok || name_to_system(c.text) != system_name) return std::string(system_name);
+  return std::move(c.text);
 }
 
 std::string join_path(std::string_view folder, std::string_view name) {

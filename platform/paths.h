@@ -17,12 +17,15 @@ bool is_switch_word(std::string_view word, std::initializer_list<std::string_vie
 std::string_view switch_name(std::string_view word);
 std::string_view switch_value(std::string_view word);
 
-// A Big5 file name as the system wants it (UTF-8); a name that does not
-// convert passes through unchanged, and so does a UTF-8 name that has no
-// Big5 form (one name_from_system passed through).
+// A Big5 file name as the system wants it (UTF-8). A name that is on disk
+// as given (a file named in Big5 bytes) stays as it is, part by part; so
+// does a name that does not convert, and a UTF-8 name that has no Big5 form
+// (one name_from_system passed through). Only a name that is not there is
+// converted. The one place where the editor's names become the system's.
 std::string name_to_system(std::string_view big5_name);
 // A system file name as the engine shows it (Big5); unchanged when it does
-// not convert.
+// not convert, or when its Big5 form would name another file (one named
+// in those Big5 bytes is on disk too).
 std::string name_from_system(std::string_view system_name);
 
 // "Absolute" means it begins with "/".

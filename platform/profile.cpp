@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +15,7 @@
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -172,10 +176,25 @@ struct Cached {
 std::map<std::string, Cached> cache;  // by path, under profile_mutex
 constexpr std::size_t cache_limit = 32;
 
-// The parsed file, or null when it cannot be read.
+// Why the file at path is there but cannot be read; "" otherwise.
+std::string read_problem(const std::string& path) {
+  struct stat st {};
+  if (path.empty()) return {};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? std::string() : path + ": " + std::strerror(errno);
+  std::string why;
+  const int fd = open_regular_file(path, why);
+  if (fd < 0) return why;
+  ::close(fd);
+  if (static_cast<std::uint64_t>(st.st_size) > profile_file_limit)
+    return path + ": larger than " + std::to_string(profile_file_limit) + " bytes";
+  return {};
+}
+
+// The parsed file, or null when it cannot be read (missing, too large,
+// not a plain file: a FIFO would keep the read waiting).
 std::shared_ptr<const Ini> load(const std::string& path) {
-  std::string bytes;
-  if (path.empty() || !read_whole_file(path, bytes)) {
+  std::string bytes, why;
+  if (path.empty() || !read_regular_file(path, profile_file_limit, bytes, why)) {
     cache.erase(path);
     return nullptr;
   }
@@ -190,7 +209,7 @@ std::shared_ptr<const Ini> load(const std::string& path) {
 // Changes the file under the lock that keeps other writers out, from its
 // contents as they are now. change returns false when it has nothing to do.
 bool modify(const std::string& path, const std::function<bool(Ini&)>& change) {
-  if (path.empty()) return false;
+  if (path.empty() || !read_problem(path).empty()) return false;
   // A file of the settings folder (paths, recipients, subjects, passwords)
   // is the user's alone.
   const FileAccess access =
@@ -236,6 +255,8 @@ std::string profile_path(std::string_view file) {
   if (fs::path found = find_in_folder(settings, name); !found.empty()) return found.string();
   return (settings / name).string();
 }
+
+std::string profile_read_problem(std::string_view file) { return read_problem(profile_path(file)); }
 
 std::string get_profile_string(std::string_view section, std::string_view key,
                                std::string_view dflt, std::string_view file) {

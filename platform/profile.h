@@ -3,6 +3,7 @@
 // keys match without regard to case, blanks around names and values are
 // trimmed, one pair of surrounding quotes is removed on read, and a bare file
 // name (no "/") means a file in the settings folder. Values are bytes (Big5).
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +41,15 @@ std::string to_nul_list(const std::vector<std::string>& names);
 
 // The full path a profile file name stands for.
 std::string profile_path(std::string_view file);
+
+// A settings file is small: one larger than this is neither read nor
+// rewritten (reading it whole for one value could take all the memory).
+inline constexpr std::size_t profile_file_limit = 64u << 20;
+
+// Why the profile file is there but cannot be read ("PATH: larger than N
+// bytes", "PATH: not a regular file ...", "PATH: Permission denied"), or
+// "" when it can be read or is missing (where every key is missing). Its
+// keys then read as missing, and writes to it fail.
+std::string profile_read_problem(std::string_view file);
 
 }  // namespace platform

@@ -1,7 +1,11 @@
 #include "editor/autosave/auto_save.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -37,8 +41,28 @@ bool is_ftp_name(const std::string& name) {
   return name.size() >= 6 && platform::equals_ignore_case(std::string_view(name).substr(0, 6), "FTP://");
 }
 
-// The folder the copies go to, as [set autosave] named it.
+constexpr char LIST_NAME[] = "AUTOSAVE.PRO";
+constexpr char LOCK_NAME[] = "AUTOSAVE.LCK";
+
+// The copies of one editor and their recovery list belong to that editor
+// alone: they live in a folder of its own, whose lock file it holds locked
+// (flock) while it runs. Several editors with one settings folder (a window
+// and batch runs) so never touch each other's copies, and a lock that can
+// be taken tells an editor that ended from one that runs.
+struct Session {
+  fs::path folder;  // the list and the lock, in the settings folder's AUTOSAVE
+  int lock = -1;    // the lock file, held locked
+};
+Session own;                   // made by this editor's first pass with a copy
+std::vector<Session> adopted;  // of editors that ended, taken at the start
+
+// Every editor's folder is in here (the system's form).
+fs::path recovery_root() { return platform::settings_folder() / "AUTOSAVE"; }
+
+// The folder the copies go to, as [set autosave] named it, and within it
+// this editor's own.
 std::string copies_folder() { return editor_options.autosave_folder; }
+std::string own_copies_folder() { return copies_folder() + "/" + own.folder.filename().string(); }
 
 // A name as one word of the recovery list: in double quotes, a double
 // quote inside it doubled.
@@ -68,7 +92,9 @@ std::string copy_name(const std::string& name, std::set<std::string>& taken) {
   if (is_ftp_name(name) && !base.empty() && base[0] == '.') base = "@" + base;
   if (base.empty()) base = "NONAME";
   std::string candidate = base;
-  for (int n = 2; taken.count(platform::fold_case(candidate)) || platform::equals_ignore_case(candidate, "AUTOSAVE.PRO"); ++n) {
+  for (int n = 2; taken.count(platform::fold_case(candidate)) || platform::equals_ignore_case(candidate, LIST_NAME) ||
+                  platform::equals_ignore_case(candidate, LOCK_NAME);
+       ++n) {
     const std::size_t dot = base.rfind('.');
     const std::string suffix = "~" + std::to_string(n);
     candidate = dot == std::string::npos || dot == 0 ? base + suffix : base.substr(0, dot) + suffix + base.substr(dot);
@@ -91,12 +117,44 @@ bool has_text(Document& doc) {
   }();
 }
 
-bool make_private_folder(const std::string& folder) {
+bool make_private_folder(const fs::path& system) {
   std::error_code ec;
-  fs::create_directories(platform::name_to_system(folder), ec);
-  const std::string system = platform::name_to_system(folder);
+  fs::create_directories(system, ec);
   ::chmod(system.c_str(), 0700);
   return fs::is_directory(system, ec);
+}
+
+// The lock of a folder's lock file, taken without waiting: -1 when another
+// editor holds it (that editor runs) or the file cannot be made.
+int take_lock(const fs::path& folder) {
+  const int fd = ::open((folder / LOCK_NAME).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// This editor's own folder, made on first use: it is made under a hidden
+// name, locked, and only then given its name, so that no other editor ever
+// sees it unlocked.
+bool make_own_session() {
+  if (own.lock >= 0) return true;
+  const fs::path root = recovery_root();
+  if (!make_private_folder(root)) return false;
+  std::string made = (root / ".new-XXXXXX").string();
+  if (!::mkdtemp(made.data())) return false;
+  const fs::path named = root / fs::path(made).filename().string().substr(5);
+  std::error_code ec;
+  const int fd = take_lock(made);
+  if (fd < 0 || ::rename(made.c_str(), named.c_str()) != 0) {
+    if (fd >= 0) ::close(fd);
+    fs::remove_all(made, ec);
+    return false;
+  }
+  own = Session{named, fd};
+  return true;
 }
 
 // The words of one recovery line: each "[keyword word word]" becomes
@@ -175,18 +233,70 @@ void run_recovery_command(const std::vector<std::string>& c) {
   error_number = 0;
 }
 
+// The command lines of a recovery list (its "def" line left out).
+std::vector<std::string> recovery_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("def ", 0) != 0) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The copies a recovery list names: the word of each [e] that a [n]
+// follows.
+std::vector<std::string> listed_copies(const std::string& bytes) {
+  std::vector<std::string> copies;
+  for (const std::string& line : recovery_lines(bytes)) {
+    const auto commands = parse_recovery_line(line);
+    for (std::size_t i = 0; i + 1 < commands.size(); ++i)
+      if (commands[i].size() == 2 && commands[i][0] == "e" && commands[i + 1][0] == "n") copies.push_back(commands[i][1]);
+  }
+  return copies;
+}
+
+// Removes an editor's copies, its list and its folder, and lets its lock
+// go. Only copies in a folder of the session's own name are removed (the
+// copies folder of [set autosave] holds one such folder for each editor).
+void remove_session(Session& session) {
+  std::error_code ec;
+  const fs::path list = session.folder / LIST_NAME;
+  std::string bytes;
+  if (platform::read_whole_file(list, bytes)) {
+    for (const std::string& copy : listed_copies(bytes)) {
+      const fs::path path = platform::name_to_system(copy);
+      if (path.parent_path().filename() != session.folder.filename()) continue;
+      fs::remove(path, ec);
+      if (path.parent_path() != session.folder) fs::remove(path.parent_path(), ec);  // once empty
+    }
+  }
+  if (session.folder != recovery_root()) {
+    for (const auto& entry : fs::directory_iterator(session.folder, ec))
+      if (entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
+  }
+  fs::remove(list, ec);
+  fs::remove(session.folder / LOCK_NAME, ec);
+  if (session.lock >= 0) ::close(session.lock);
+  session.lock = -1;
+  fs::remove(session.folder, ec);  // once empty
+}
+
 }  // namespace
 
 std::string autosave_recovery_path() {
-  return platform::name_from_system((platform::settings_folder() / "AUTOSAVE" / "AUTOSAVE.PRO").string());
+  return own.lock >= 0 ? platform::name_from_system((own.folder / LIST_NAME).string()) : std::string();
 }
 
 int auto_save_documents(int flag) {
   commit_current_line();
-  const std::string list_path = platform::name_to_system(autosave_recovery_path());
   std::error_code ec;
-  if (fs::exists(list_path, ec)) fs::remove(list_path, ec);
-  else if (flag == 0) return 0;
+  const bool listed = own.lock >= 0 && fs::exists(own.folder / LIST_NAME, ec);
+  if (!listed && flag == 0) return 0;
   if (!current_document || copies_folder().empty()) return -1;
   std::string list;
   std::set<std::string> taken;
@@ -196,15 +306,15 @@ int auto_save_documents(int flag) {
   do {
     if (!doc->is_work_document() && is_document_modified(doc) && has_text(*doc)) {
       if (list.empty()) {
-        if (!make_private_folder(copies_folder()) ||
-            !make_private_folder(autosave_recovery_path().substr(0, autosave_recovery_path().rfind('/')))) {
+        if (!make_own_session() || !make_private_folder(platform::name_to_system(copies_folder())) ||
+            !make_private_folder(platform::name_to_system(own_copies_folder()))) {
           failed = true;
           break;
         }
         list = "def herecover=\r\n";
       }
       const std::string& name = doc->name;
-      const std::string copy = copies_folder() + "/" + copy_name(name, taken);
+      const std::string copy = own_copies_folder() + "/" + copy_name(name, taken);
       if (is_ftp_name(name)) {
         list += "  [e " + list_word(copy) + "][n " + list_word(name) + "]\r\n";
       } else {
@@ -227,8 +337,12 @@ int auto_save_documents(int flag) {
     }
     doc = doc->next;
   } while (doc && doc != current_document);
-  // A list that cannot be written ends the pass without a word.
-  if (!failed && !list.empty()) platform::write_file_atomically(list_path, list, nullptr, platform::FileAccess::Private);
+  // The list is replaced whole, so a crash never leaves copies without
+  // it; one that cannot be written ends the pass without a word.
+  if (!failed && !list.empty())
+    platform::write_file_atomically(own.folder / LIST_NAME, list, nullptr, platform::FileAccess::Private);
+  else if (!failed && own.lock >= 0)
+    fs::remove(own.folder / LIST_NAME, ec);
   last_autosave_tick = bios_ticks();
   if (any_copy) restore_message_line();
   return 0;
@@ -236,21 +350,52 @@ int auto_save_documents(int flag) {
 
 void remove_autosave_files() {
   std::error_code ec;
-  const std::string copies = platform::name_to_system(copies_folder());
-  if (!copies_folder().empty() && fs::is_directory(copies, ec)) {
+  if (own.lock >= 0) {
+    // Every copy this editor wrote, listed or not any more.
+    const fs::path copies = platform::name_to_system(own_copies_folder());
     for (const auto& entry : fs::directory_iterator(copies, ec))
       if (entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
     fs::remove(copies, ec);
+    remove_session(own);
   }
-  const fs::path list = platform::name_to_system(autosave_recovery_path());
-  fs::remove(list, ec);
-  fs::remove(list.parent_path(), ec);  // only when nothing else is left in it
+  for (Session& session : adopted) remove_session(session);
+  adopted.clear();
+  // The folders that hold them, once nothing else is left in them.
+  if (!copies_folder().empty()) fs::remove(platform::name_to_system(copies_folder()), ec);
+  fs::remove(recovery_root(), ec);
 }
 
 int offer_crash_recovery() {
   if (editor_options.autosave_ticks == 0) return 0;
-  std::string bytes;
-  if (!platform::read_whole_file(platform::name_to_system(autosave_recovery_path()), bytes)) return 0;
+  // The copies of editors that ended (their lock could be taken); those of
+  // a running editor are its own. An ended editor's folder without a list
+  // has nothing left to recover and goes. The settings folder's AUTOSAVE
+  // itself is the one folder of older runs.
+  std::vector<Session> ended;
+  std::error_code ec;
+  const fs::path root = recovery_root();
+  std::vector<fs::path> folders{root};
+  for (const auto& entry : fs::directory_iterator(root, ec))
+    if (entry.is_directory(ec) && entry.path().filename().string()[0] != '.' && entry.path() != own.folder)
+      folders.push_back(entry.path());
+  for (const fs::path& folder : folders) {
+    const bool listed = fs::is_regular_file(folder / LIST_NAME, ec);
+    if (!listed && folder == root) continue;
+    Session session{folder, take_lock(folder)};
+    if (session.lock < 0) continue;
+    if (listed) ended.push_back(session);
+    else remove_session(session);
+  }
+  if (ended.empty()) return 0;
+  // Nobody to answer (a batch run): nothing is offered, taken or removed;
+  // the next start that can ask offers them.
+  if (!editor_host().can_ask_user()) {
+    for (Session& session : ended) ::close(session.lock);
+    return 0;
+  }
+  // Answered either way, they are this editor's now: a normal end removes
+  // them, as it removes its own.
+  adopted.insert(adopted.end(), ended.begin(), ended.end());
   // 檔案自動還原
   if (!editor_host().ask_yes_no(message_file_text(MSG_RECOVERY_QUESTION), platform::utf8_to_big5("檔案自動還原")))
     return 0;
@@ -261,15 +406,11 @@ int offer_crash_recovery() {
       d = d->next;
     } while (d && d != current_document);
   }
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("def ", 0) == 0) continue;
-    for (const auto& command : parse_recovery_line(line)) run_recovery_command(command);
+  for (const Session& session : ended) {
+    std::string bytes;
+    if (!platform::read_whole_file(session.folder / LIST_NAME, bytes)) continue;
+    for (const std::string& line : recovery_lines(bytes))
+      for (const auto& command : parse_recovery_line(line)) run_recovery_command(command);
   }
   // What came back differs from the files on disk until it is saved.
   int restored = 0;
@@ -316,6 +457,11 @@ int apply_autosave_option(OptionRow&, int, int, int) {
 
 void init_auto_save() {
   last_autosave_tick = 0;
+  // A fresh engine holds no editor's copies: the locks go, the files stay.
+  if (own.lock >= 0) ::close(own.lock);
+  for (const Session& session : adopted) ::close(session.lock);
+  own = Session{};
+  adopted.clear();
   set_option_handler("AUTOSAVE", apply_autosave_option);
   auto_save_idle_hook = auto_save_idle_check;
   init_auto_backup();

@@ -9,20 +9,30 @@
 // the current folder, whatever [set autosave] named for the copies), and it
 // is read by the editor itself: names in it are data and never run as
 // commands.
+//
+// Each editor's list and copies are its own: a folder of the settings
+// folder's AUTOSAVE (and one of the same name in the copies folder) whose
+// lock file it holds locked while it runs. Other editors with the same
+// settings folder never offer, take or remove them while it runs.
 #include <cstdint>
 #include <string>
 
-// The recovery list: the settings folder + "/AUTOSAVE/AUTOSAVE.PRO".
+// This editor's recovery list: the settings folder + "/AUTOSAVE/" + its own
+// folder + "/AUTOSAVE.PRO"; empty before its first copy.
 std::string autosave_recovery_path();
 // flag 1: writes every modified document's copy and the list; flag 0: only
 // rewrites the list (it forgets documents that were saved or closed), and
 // only when one exists. 0, or -1 when no document is open.
 int auto_save_documents(int flag);
-// Deletes the copies, their folder and the recovery list (a normal exit).
+// Deletes this editor's copies, lists and folders, with those it took
+// from editors that ended (a normal exit).
 void remove_autosave_files();
-// At start-up with auto-save set and a recovery list present: asks (message
-// 118) and on Yes reopens the copies under their names, marked modified.
-// Returns the number of documents restored.
+// At start-up with auto-save set: the lists of editors that ended (whose
+// lock could be taken) are offered (message 118); on Yes their copies are
+// reopened under their names, marked modified. Answered either way they
+// become this editor's, removed at its normal exit. A run nobody can answer
+// (a batch run) asks nothing and leaves them. The number of documents
+// restored.
 int offer_crash_recovery();
 
 // The idle check: an auto-save pass once the interval has gone by.

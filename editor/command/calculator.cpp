@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "common/big5.h"
-#include "editor/core/errors.h"
 
 CalculatorState calculator_state;
 
@@ -128,7 +127,6 @@ bool apply_real_operator(double* values, char* ops, int& count, double& value, c
     if (!binds_tighter(top) && binds_tighter(op)) break;  // op goes on top
     if (!combine(values[count - 1], top, value, value)) {
       calculator_state.divided_by_zero = true;
-      error_number = ERR_DIVISION_BY_ZERO;
       return false;
     }
     --count;

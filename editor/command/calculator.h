@@ -16,7 +16,7 @@ struct CalculatorState {
 extern CalculatorState calculator_state;
 
 // The value of text; division by zero sets calculator_state.divided_by_zero
-// and error 21, and the value is then meaningless.
+// and the value is 0. It is no error: the macro goes on.
 double calculate_numbers(std::string_view text);
 // value combined with the pending stack as the integer evaluator does.
 // False on division by zero.
@@ -26,5 +26,6 @@ bool apply_real_operator(double* stack_values, char* stack_ops, int& count, doub
 std::string format_calc_result(double value);
 // op '+' or '*' is the implicit operator, '/' the average. text "@path"
 // reads the numbers from that file. 1 with the formatted result in out;
-// 0 on a file error (message on the message line) or division by zero.
+// 0 with the message for the message line in out on a file error or a
+// division by zero (whose result is then 0).
 int calculate_text(char op, std::string_view text, std::string& out);

@@ -135,7 +135,8 @@ int cmd_writeini(const char*, int) {
     bad_command("[writeini]");
     return -1;
   }
-  const std::string path = platform::name_to_system(file);
+  // The profile layer makes the name the system's.
+  const std::string& path = file;
   bool ok = true;
   if (section == "NULL") {
     // No section: the profile API only flushes its cache; nothing to write.
@@ -148,7 +149,8 @@ int cmd_writeini(const char*, int) {
   }
   if (!ok) {
     // A file that cannot be written is an error, not a silent success.
-    bad_command("[writeini]");
+    const std::string problem = platform::profile_read_problem(path);
+    bad_command(problem.empty() ? "[writeini]" : "[writeini]--" + platform::name_from_system(problem));
     return -1;
   }
   return 0;
@@ -160,7 +162,13 @@ int cmd_getini(const char*, int) {
     bad_command("[getini]");
     return -1;
   }
-  std::string value = platform::get_profile_string(f[1], f[2], "NULL", platform::name_to_system(f[0]));
+  // A file that is there but cannot be read (a huge one, a FIFO) is said,
+  // not read as one without the key.
+  if (const std::string problem = platform::profile_read_problem(f[0]); !problem.empty()) {
+    bad_command("[getini]--" + platform::name_from_system(problem));
+    return -1;
+  }
+  std::string value = platform::get_profile_string(f[1], f[2], "NULL", f[0]);
   if (value.empty()) value = "NULL";
   command_results.string_value = limited(value, SYSTEM_TEXT_LIMIT);
   return 0;
@@ -238,11 +246,13 @@ void show_cal_result(std::string_view text) {
 }
 
 // The calculator's own failures (a file that cannot be read) go to the
-// message line and leave %CalResult as it was.
+// message line and leave %CalResult as it was; a division by zero is said
+// there too, and its result is 0.
 static void show_calculation(int ok, const std::string& out) {
   if (ok) {
     show_cal_result(out);
   } else if (error_number == 0) {
+    if (calculator_state.divided_by_zero) command_results.cal_result = "0";
     cmd_message(out.c_str(), -1);
   }
 }

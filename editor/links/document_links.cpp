@@ -253,6 +253,18 @@ void switch_document(Document* doc) {
   editor_host().redraw_window();
 }
 
+namespace {
+
+// File names are the system's: two that differ in case are two files. The
+// editor's own names (work documents, tagged names) match without regard
+// to case.
+bool same_document_name(std::string_view a, std::string_view b) {
+  if (is_work_name(a) || (!a.empty() && a[0] == '?')) return platform::equals_ignore_case(a, b);
+  return a == b;
+}
+
+}  // namespace
+
 Document* find_document_by_name(std::string_view name) {
   Document* start = current_document ? current_document : first_document;
   if (!start) return nullptr;
@@ -261,7 +273,7 @@ Document* find_document_by_name(std::string_view name) {
   for (const std::string_view wanted : {name, std::string_view(full)}) {
     Document* doc = start;
     do {
-      if (platform::equals_ignore_case(doc->name, wanted)) return doc;
+      if (same_document_name(doc->name, wanted)) return doc;
       doc = doc->next;
     } while (doc && doc != start);
     if (full == name) break;
@@ -279,6 +291,32 @@ bool is_work_name(std::string_view name) {
   return !name.empty() && name[0] == '.' && name.substr(0, 2) != "./" && name.substr(0, 3) != "../" && name != "." &&
          name != "..";
 }
+
+std::string given_file_name(std::string_view name) {
+  return is_work_name(name) ? "./" + std::string(name) : std::string(name);
+}
+
+namespace {
+
+// The work documents the editor makes itself: [e] of one of these names is
+// always that document, even beside a file of the name.
+bool is_own_work_name(std::string_view name) {
+  static constexpr std::string_view own[] = {".DIR",  ".DIR1", ".FTPDIR", ".MEMORY_DIR", ".SEARCH",   ".UNDO",
+                                             ".KEYDEFS", ".WKS", ".work",  ".tmpquit",   ".preview", ".FormJob",
+                                             ".WORD_COUNT", ".WorkView", ".HTOV", ".VTOH", ".tmp"};
+  return std::find(std::begin(own), std::end(own), name) != std::end(own);
+}
+
+// [e .NAME] names the file .NAME of the current folder when there is one
+// and no work document of that name is open; otherwise it is a work
+// document.
+std::string edit_command_name(const std::string& name) {
+  if (!is_work_name(name) || is_own_work_name(name) || find_document_by_name(name)) return name;
+  struct stat st;
+  return ::lstat(platform::name_to_system(name).c_str(), &st) == 0 ? given_file_name(name) : name;
+}
+
+}  // namespace
 
 std::string full_document_name(std::string_view name) {
   if (name.empty() || is_work_name(name) || name[0] == '?' || is_ftp_address(name))
@@ -426,6 +464,7 @@ int cmd_edit(const char* text, int length) {
   // The key listing is rebuilt each time it is opened, so it shows the
   // definitions as they are now.
   if (key_listing) free_document(find_document_by_name(name));
+  name = edit_command_name(name);
   if (name.empty()) error_number = ERR_BAD_FILE_NAME;
   else if (opens_as_listing(name)) result = file_hooks.list_folder(name);
   else result = edit_document(name) ? 0 : -1;

@@ -32,7 +32,8 @@ void switch_document(Document* doc);
 // becomes current, and forgetting them when it is freed.
 extern void (*form_switch_hook)(Document* doc);
 extern void (*form_close_hook)(Document* doc);
-// The open document whose name equals name without regard to case.
+// The open document of that name: a file's name (made a full path) exactly,
+// a work document's or tagged name without regard to case.
 Document* find_document_by_name(std::string_view name);
 
 // [e name], [edit name], [E], [EDIT]: switches to or opens a document.
@@ -40,6 +41,10 @@ Document* find_document_by_name(std::string_view name);
 int cmd_edit(const char* text, int length);
 // Names beginning with "." (not "./" or "../") are work documents, no files.
 bool is_work_name(std::string_view name);
+// A name given from outside the command language (the command line, a
+// hand-over, a file dialog) always names a file: a relative ".bashrc"
+// becomes "./.bashrc", never a work document. Other names are unchanged.
+std::string given_file_name(std::string_view name);
 // The full path a file name stands for ("a.txt", "./a.txt" and "x/../a.txt"
 // are one file); work names, "FTP://" addresses and tagged names stay.
 std::string full_document_name(std::string_view name);

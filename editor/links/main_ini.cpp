@@ -52,7 +52,7 @@ const MainIniKey main_ini_keys[] = {
     {"PHRASE", "END", "0"},
     {"PHRASE", "MULTI", "0"},
     {"NETWORK", "ListingLimit", "67108864"},    // bytes of one FTP listing
-    {"NETWORK", "DownloadLimit", "1073741824"}, // bytes of one HTTP download
+    {"NETWORK", "DownloadLimit", "1073741824"}, // bytes of one HTTP or FTP download
     {"NETWORK", "LowSpeedBytes", "1024"},       // a transfer slower than this a second...
     {"NETWORK", "LowSpeedSeconds", "30"},       // ...for this long ends
     {"NETWORK", "ReplyDeadline", "120"},        // seconds for the replies of one FTP command

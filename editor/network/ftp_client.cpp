@@ -109,8 +109,9 @@ size_t append_listing(char* data, size_t size, size_t count, void* user) {
 }
 
 // The code of a transfer's end: the watch's reasons come before curl's.
-int transfer_result(CURLcode r, const TransferWatch& watch) {
-  if (watch.over_cap) return FTP_ERR_LISTING_TOO_LARGE;
+// A cap passed is the listing's, or the download's (too_large).
+int transfer_result(CURLcode r, const TransferWatch& watch, int too_large = FTP_ERR_LISTING_TOO_LARGE) {
+  if (watch.over_cap || r == CURLE_FILESIZE_EXCEEDED) return too_large;
   if (watch.cancelled) return FTP_ERR_ABORTED;
   if (r == CURLE_QUOTE_ERROR) return FTP_ERR_NOT_FOUND;
   return map_result(r, true);
@@ -344,6 +345,12 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local)
   curl_slist* quote = folder_commands(folder_, folder);
   const std::string url = url_for(name);
   watch_.on_receive = &on_receive;
+  // As an HTTP download: a file that never ends stops at the cap (one the
+  // server announces larger is refused before it comes), a dripped one at
+  // the low-speed floor.
+  const std::int64_t cap = transfer_limits().download_bytes;
+  watch_.cap = cap;
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_QUOTE, quote);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, out);
@@ -353,7 +360,7 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local)
   const bool closed = std::fclose(out) == 0;
   if (r != CURLE_OK || !closed) {
     ::unlink(temp.c_str());
-    return r == CURLE_OK ? FTP_ERR_LOCAL_WRITE : transfer_result(r, watch_);
+    return r == CURLE_OK ? FTP_ERR_LOCAL_WRITE : transfer_result(r, watch_, FTP_ERR_FILE_TOO_LARGE);
   }
   ::chmod(temp.c_str(), platform::user_file_mode(target));
   if (std::rename(temp.c_str(), target.c_str()) != 0) {

@@ -22,6 +22,7 @@ constexpr const char* texts[] = {
     "Error: the FTP operation failed",
     "Error: not connected to a server",
     "Error: the remote listing is larger than the limit (ListingLimit of [NETWORK]); it was ended",
+    "Error: the remote file is larger than the download limit (DownloadLimit of [NETWORK]); it was not kept",
 };
 }  // namespace
 

@@ -23,6 +23,7 @@ enum FtpResult : int {
   FTP_ERR_GENERAL = 17,
   FTP_ERR_NOT_CONNECTED = 18,
   FTP_ERR_LISTING_TOO_LARGE = 19, // a listing beyond [NETWORK] ListingLimit
+  FTP_ERR_FILE_TOO_LARGE = 20,    // a download beyond [NETWORK] DownloadLimit
 };
 
 // The text of a code; codes outside the table have the table's own

@@ -9,7 +9,7 @@
 
 struct TransferLimits {
   std::int64_t listing_bytes = 0;   // ListingLimit: one FTP listing
-  std::int64_t download_bytes = 0;  // DownloadLimit: one HTTP download
+  std::int64_t download_bytes = 0;  // DownloadLimit: one HTTP or FTP download
   long low_speed_bytes = 0;         // LowSpeedBytes: bytes a second...
   long low_speed_seconds = 0;       // LowSpeedSeconds: ...kept up this long
   long reply_seconds = 0;           // ReplyDeadline: the replies of one FTP command

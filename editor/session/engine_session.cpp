@@ -219,7 +219,7 @@ HeadlessResult run_headless(const HeadlessRun& run) {
   error_number = 0;
   // Each name goes to the opener as it stands, never into macro text.
   for (const std::string& file : run.files) {
-    cmd_edit(file.c_str(), -1);
+    cmd_edit(given_file_name(file).c_str(), -1);
     if (error_number != 0) break;
   }
   if (error_number == 0) {

@@ -2,7 +2,11 @@
 
 #include "editor/autosave/auto_save.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "editor/command/command_table.h"
 #include "editor/core/errors.h"
@@ -25,9 +29,13 @@
 #include "editor/links/save_quit.h"
 #include "editor/print/font_list.h"
 #include "editor/xml/xml_engine.h"
+#include "platform/codec.h"
 #include "platform/events.h"
+#include "platform/paths.h"
+#include "platform/regular_file.h"
 
 std::int32_t instance_counter = 1;
+int startup_open_failures = 0;
 std::int32_t full_screen_width = 0, full_screen_height = 0;
 StartupArguments startup_arguments;
 
@@ -36,11 +44,29 @@ namespace {
 // A message box without owner holding message n.
 void show_message_box(int n) { editor_host().message_box_ok(message_or_number(n), ""); }
 
+// A file of the start that could not be opened: its name first, then
+// message n and, when the file itself stands in the way, the system's
+// reason (missing, no permission, not a regular file).
+void show_unopened_file(const std::string& name, int n) {
+  ++startup_open_failures;
+  std::string text = name + ": " + message_or_number(n);
+  std::string why;
+  const int fd = platform::open_regular_file(platform::name_to_system(name), why);
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (errno != EISDIR) {
+    const std::string reason = errno == ENXIO ? "not a regular file (device, pipe or socket)" : std::strerror(errno);
+    text += " (" + platform::utf8_to_big5(reason) + ")";
+  }
+  editor_host().message_box_ok(text, "");
+}
+
 // The [e] of one start-up name. The name goes to the opener as it stands,
 // never into macro text, so no byte of it can end the command or start
 // another. The history keeps "e" and the name as one quoted word, when the
 // name can be one; a name that cannot is not offered for running again.
-void open_one(const std::string& name) {
+void open_one(const std::string& given) {
+  const std::string name = given_file_name(given);
   cmd_edit(name.c_str(), -1);
   if (const auto word = quote_macro_word(name)) {
     const std::string command = "e " + *word;
@@ -95,7 +121,7 @@ int open_startup_files(const StartupArguments& args) {
     const std::string profile = args.macro_file_given ? args.macro_file_name : default_macro_file_name();
     if (load_profile(profile) != 0) {
       if (args.macro_file_given) {
-        show_message_box(error_number);
+        show_unopened_file(profile, error_number);
         r = -1;
       }
       error_number = 0;
@@ -113,7 +139,7 @@ int open_startup_files(const StartupArguments& args) {
     if (editor_exited) return 0;
     if (error_number != 0) {
       // The remaining names are not opened.
-      show_message_box(error_number);
+      show_unopened_file(name, error_number);
       error_number = 0;
       noname = true;
       break;
@@ -188,6 +214,7 @@ bool run_key_loop() {
 
 void reset_startup_state() {
   instance_counter = 1;
+  startup_open_failures = 0;
   startup_arguments = StartupArguments{};
   bind_system_variable("Instance", &instance_counter);
   bind_system_variable("UserProfile", &startup_arguments.user_profile);

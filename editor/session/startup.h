@@ -33,6 +33,11 @@ int open_handed_over_words(const std::vector<std::string>& words);
 // the first window, in insert mode.
 void enter_startup_input_state();
 
+// How many files the start-ups were given and could not open (the
+// profile named by /P=, a named file); each was said naming the file and
+// why. A batch run that could not open one ends with status 1.
+extern int startup_open_failures;
+
 // The text of message n; "error n" when the message file lacks it.
 std::string message_or_number(int n);
 

@@ -150,13 +150,6 @@ bool take_switch_word(const std::string& word, StartupArguments& args) {
   }
 }
 
-// A system (UTF-8) file name as the engine names it (Big5), when it comes
-// back unchanged; otherwise it stays as given.
-std::string engine_file_name(const std::string& word) {
-  const std::string big5 = platform::name_from_system(word);
-  return platform::name_to_system(big5) == word ? big5 : word;
-}
-
 }  // namespace
 
 bool is_switch_word(const std::string& word) {
@@ -190,7 +183,7 @@ bool parse_program_arguments(const std::vector<std::string>& words, StartupArgum
         return false;
       }
     } else {
-      add_name(args, engine_file_name(word));
+      add_name(args, platform::name_from_system(word));
     }
   }
   return true;

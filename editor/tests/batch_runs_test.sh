@@ -5,7 +5,9 @@
 # modified NONAME reports its failure instead of ending quietly; a save
 # never writes over what another program changed, nor over a file with a
 # line longer than the limit; a save to another name leaves the document
-# modified; a killed save's temporary file goes with the next save.
+# modified; a killed save's temporary file goes with the next save; a file
+# it cannot open fails the run and is named with the reason; [cal] of a
+# division by zero and [getini] of a huge file.
 # Usage: batch_runs_test.sh BIN_DIR README
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -117,6 +119,44 @@ touch -d "@$(date +%s)" ".s.txt.$dead.Ab12Cd"
 printf "[e s.txt][line 1]'X'[save]" > m.pro
 timeout 60 scrivane --headless m.pro > out 2> err < /dev/null
 check "a save removes a killed save's temporary file of the same second" test ! -e ".s.txt.$dead.Ab12Cd"
+
+# A file a batch run was given and could not open fails the run: status 1,
+# and the message names the file and why, before any advice.
+mkfifo pipe
+printf 'one\r\n' > h.txt
+unreadable_case=
+if [ "$(id -u)" -ne 0 ]; then
+  printf 'secret\r\n' > locked.txt && chmod 000 locked.txt
+  unreadable_case='locked.txt|Permission denied'
+fi
+while IFS='|' read -r given why; do
+  [ -n "$given" ] || continue
+  timeout 60 scrivane /B "/D=[all quit]" "$given" > out 2> err < /dev/null
+  check "a batch run given $given that cannot open it ends with status 1" test $? -eq 1
+  check "the message names $given and says why ($why)" grep -q "^scrivane: $given: .*($why" err
+done <<CASES
+pipe|not a regular file
+h.txt/x.txt|Not a directory
+$unreadable_case
+CASES
+timeout 60 scrivane /B /P=missing.pro "/D=[all quit]" > out 2> err < /dev/null
+check "a batch run with a missing /P= profile ends with status 1" test $? -eq 1
+check "the first message names the profile: 找不到巨集檔" \
+  test "$(head -n 1 err)" = "scrivane: missing.pro: 找不到巨集檔 (No such file or directory)"
+
+# [cal] of a division by zero gives 0, and the macro goes on.
+printf '[cal 10/0][%%r=%%CalResult][%%after=1]' > cal.pro
+timeout 60 scrivane --headless cal.pro > out 2> err < /dev/null
+check "[cal 10/0] is no error" grep -qx 'error 0' out
+check "[cal 10/0] gives 0" grep -qx "%r='0'" out
+check "the macro went on after [cal 10/0]" grep -qx '%after=1' out
+
+# [getini] of a settings file far too large to read is an error naming it.
+truncate -s 65M huge.ini
+printf '[getini %s,S,K]' "$work/huge.ini" > getini.pro
+timeout 60 scrivane --headless getini.pro > out 2> err < /dev/null
+check "[getini] of a 65 MB file fails" test $? -eq 1
+check "the message names the file and its size limit" grep -q "huge.ini: larger than 67108864 bytes" err
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "all passed"

@@ -61,13 +61,16 @@ TEST(Calculator, ShortestFormWithTenDigits) {
   calculator_state = CalculatorState{};
 }
 
-TEST(Calculator, DivisionByZeroIsAnErrorNotZero) {
+TEST(Calculator, DivisionByZeroIsSaidAndGivesZeroWithoutAnError) {
   error_number = 0;
-  std::string out;
-  EXPECT_EQ(calculate_text('+', "5/0", out), 0);
-  EXPECT_EQ(error_number, ERR_DIVISION_BY_ZERO);
-  EXPECT_EQ(out, "devide by zero");
-  error_number = 0;
+  for (const char* text : {"5/0", "1+(2/0)", "2/(1-1)*3"}) {
+    std::string out;
+    EXPECT_EQ(calculate_text('+', text, out), 0) << text;
+    EXPECT_TRUE(calculator_state.divided_by_zero) << text;
+    EXPECT_EQ(calculate_numbers(text), 0.0) << text;
+    EXPECT_EQ(out, "devide by zero") << text;
+  }
+  EXPECT_EQ(error_number, 0);
 }
 
 TEST(Calculator, NumbersFromAFile) {

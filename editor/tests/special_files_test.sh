@@ -3,9 +3,10 @@
 # and at its exit: [e] and [insert] of a FIFO or a device end at once with
 # error 25 (never waiting for a writer, never reading /dev/zero for ever),
 # [save] and [file] onto a FIFO, a socket or a device fail with error 257
-# and leave the node, [e] of a folder lists it as before, and a run that started a program
-# without waiting ends cleanly (the sanitizer build fails a run whose
-# child-reaping thread touches freed memory at exit).
+# and leave the node, [e] of a folder lists it as before, dot files, names in Big5 bytes and
+# names that differ in case each name their own file, and a run that
+# started a program without waiting ends cleanly (the sanitizer build
+# fails a run whose child-reaping thread touches freed memory at exit).
 # Usage: special_files_test.sh BIN_DIR
 set -uo pipefail
 bin=$1
@@ -66,6 +67,66 @@ done
 headless "[e $work/folder]"
 check "[e] of a folder: no error" grep -q "^error 0" "$work/out"
 check "[e] of a folder: lists its files" grep -q "f.txt" "$work/out"
+
+# Which file a name means: a dot file is a file, a name in Big5 bytes on
+# disk is that file, and names that differ in case are two files. Each
+# case edits the file it opened and saves: only that file may change.
+names=$work/names
+mkdir "$names"
+big5=$(printf '\xa4\xa4\xa4\xe5.txt')  # 中文.txt in Big5 bytes
+utf8='中文.txt'
+printf 'def autoexec=[cursor data][top][begin line]"new "[save][all quit]\n' > "$work/edit.pro"
+batch_edit() {  # batch_edit NAME: the batch run that edits and saves NAME
+  (cd "$names" && timeout 60 "$bin/scrivane" /B "/P=$work/edit.pro" "$1" > "$work/out" 2> "$work/err" < /dev/null)
+  status=$?
+}
+reset_names() {  # reset_names FILE...: only these files, each holding its name
+  rm -rf "$names" && mkdir "$names"
+  local f
+  for f in "$@"; do printf '%s\r\n' "$f" > "$names/$f"; done
+}
+# Cases: the name given, the files on disk, the file the edit must go to.
+while IFS='|' read -r what given files target; do
+  eval "given=$given files=($files) target=$target"
+  reset_names "${files[@]}"
+  batch_edit "$given"
+  check "$what: the batch run ends with status 0" test "$status" -eq 0
+  [ "$status" -eq 0 ] || cat "$work/err"
+  for f in "${files[@]}"; do
+    if [ "$f" = "$target" ]; then
+      check "$what: $f received the edit" test "$(head -c 4 "$names/$f")" = "new "
+    else
+      check "$what: $f is untouched" test "$(cat "$names/$f")" = "$(printf '%s\r' "$f")"
+    fi
+  done
+  check "$what: no other file was made" test "$(ls -A "$names" | wc -l)" -eq "${#files[@]}"
+done <<'CASES'
+a dot file on the command line|.hidden.txt|.hidden.txt|.hidden.txt
+a file named in Big5 bytes|"$big5"|"$big5"|"$big5"
+a Big5 name with its UTF-8 spelling beside it|"$big5"|"$big5" "$utf8"|"$big5"
+a UTF-8 name|"$utf8"|"$big5" "$utf8"|"$utf8"
+CASES
+
+# [e .NAME] in a macro: the file when the current folder holds one, else a
+# work document; the editor's own work documents stay its own.
+reset_names .hidden.txt .KEYDEFS
+(cd "$names" && printf "[e .hidden.txt][cursor data][top]'x'[save][e .scratch]'w'[e .KEYDEFS]" > "$work/m.pro" &&
+  timeout 60 "$bin/scrivane" --headless "$work/m.pro" > "$work/out" 2> "$work/err" < /dev/null)
+check "[e .NAME]: no error" grep -q '^error 0' "$work/out"
+check "[e .hidden.txt] of a file here opened and saved the file" test "$(head -c 1 "$names/.hidden.txt")" = x
+check "[e .scratch] without such a file is a work document" grep -qx '== .scratch' "$work/out"
+check "[e .scratch] made no file" test ! -e "$names/.scratch"
+check "[e .KEYDEFS] is the key listing, not the file of that name" grep -qx '== .KEYDEFS' "$work/out"
+check "the file .KEYDEFS is untouched" test "$(cat "$names/.KEYDEFS")" = "$(printf '.KEYDEFS\r')"
+
+# Names that differ in case are two files, one document each.
+reset_names a.txt A.txt
+printf "[e $names/A.txt][cursor data][top]'X'[save]" > "$work/m.pro"
+(cd "$names" && timeout 60 "$bin/scrivane" --headless "$work/m.pro" a.txt > "$work/out" 2> "$work/err" < /dev/null)
+check "[e A.txt] beside an open a.txt: no error" grep -q '^error 0' "$work/out"
+check "[e A.txt] beside an open a.txt is a second document" test "$(grep -c '^== ' "$work/out")" -eq 2
+check "the save went to A.txt" test "$(cat "$names/A.txt")" = "$(printf 'XA.txt\r')"
+check "a.txt is untouched" test "$(cat "$names/a.txt")" = "$(printf 'a.txt\r')"
 
 # Thirty runs: the reaper thread once freed memory at exit now and then.
 printf '[dos sleep 0][all quit]' > "$work/quit.pro"

@@ -193,9 +193,13 @@ TEST_F(SystemBuiltins, CalShowsItsResultOnTheMessageLine) {
   EXPECT_EQ(run("[cal 2+3]"), 0);
   EXPECT_NE(host.message_line.find("5"), std::string::npos) << host.message_line;
   EXPECT_EQ(command_results.cal_result, "5");
-  // An error keeps the last result.
-  EXPECT_EQ(run("[cal 1/0]"), ERR_DIVISION_BY_ZERO);
-  EXPECT_EQ(command_results.cal_result, "5");
+  // A division by zero is said on the message line and gives 0; the macro
+  // goes on.
+  EXPECT_EQ(run("[cal 10/0][cal 2+3*4]"), 0);
+  EXPECT_EQ(command_results.cal_result, "14");
+  EXPECT_EQ(run("[cal 10/0]"), 0);
+  EXPECT_EQ(host.message_line, "devide by zero");
+  EXPECT_EQ(command_results.cal_result, "0");
 }
 
 TEST_F(SystemBuiltins, FailedWritesAreErrorsNotSuccess) {

@@ -1,6 +1,12 @@
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +58,49 @@ TEST(Paths, FileNamesConvertOrPassThrough) {
     EXPECT_EQ(platform::name_from_system(not_in_big5), not_in_big5);
     EXPECT_EQ(platform::name_to_system(platform::name_from_system(not_in_big5)), not_in_big5);
   }
+}
+
+// A name on disk as given is that file, part by part; only a part that is
+// not there is converted.
+TEST(Paths, ANameOnDiskAsGivenIsThatFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("paths_test_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string big5 = "\xA4\xA4\xA4\xE5";  // 中文
+  const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87";
+  const std::string d = dir.string() + "/";
+  struct Case {
+    const char* what;
+    std::vector<std::string> on_disk;
+    std::string given, system;
+  };
+  const Case cases[] = {
+      {"only the Big5-named file", {big5 + ".txt"}, d + big5 + ".txt", d + big5 + ".txt"},
+      {"both spellings", {big5 + ".txt", utf8 + ".txt"}, d + big5 + ".txt", d + big5 + ".txt"},
+      {"only the UTF-8-named file", {utf8 + ".txt"}, d + big5 + ".txt", d + utf8 + ".txt"},
+      {"neither: a new file", {}, d + big5 + ".txt", d + utf8 + ".txt"},
+      {"a new file in a Big5-named folder", {big5 + "/"}, d + big5 + "/" + big5 + ".txt", d + big5 + "/" + utf8 + ".txt"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const std::string& f : c.on_disk) {
+      if (f.back() == '/') fs::create_directories(d + f);
+      else std::ofstream(d + f) << "x";
+    }
+    EXPECT_EQ(platform::name_to_system(c.given), c.system) << c.what;
+  }
+  // The other way: a UTF-8 name takes its Big5 form only when that form
+  // does not name another file.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(d + utf8 + ".txt") << "x";
+  EXPECT_EQ(platform::name_from_system(d + utf8 + ".txt"), d + big5 + ".txt");
+  std::ofstream(d + big5 + ".txt") << "x";
+  EXPECT_EQ(platform::name_from_system(d + utf8 + ".txt"), d + utf8 + ".txt");
+  EXPECT_EQ(platform::name_from_system(d + big5 + ".txt"), d + big5 + ".txt");
+  fs::remove_all(dir);
 }
 
 TEST(Paths, JoinPath) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -195,6 +196,32 @@ TEST_F(Profile, RefusesWritesThatWouldBreakTheFile) {
   fs::create_directory(dir / "folder.ini");
   EXPECT_FALSE(platform::write_profile_string("S", "k", "v", "folder.ini"));
   EXPECT_TRUE(fs::is_directory(dir / "folder.ini"));
+}
+
+// A file far too large for settings, or a FIFO, is neither read nor
+// rewritten, and the reason names it; a missing file is no problem.
+TEST_F(Profile, FilesTooLargeOrNotPlainAreNotRead) {
+  {
+    std::ofstream big(dir / "big.ini", std::ios::binary);
+    big << "[S]\nk=v\n";
+  }
+  fs::resize_file(dir / "big.ini", platform::profile_file_limit + 1);
+  ASSERT_EQ(::mkfifo((dir / "pipe.ini").c_str(), 0600), 0);
+  struct Case {
+    const char* file;
+    const char* problem;
+  };
+  const Case cases[] = {{"big.ini", "big.ini: larger than 67108864 bytes"},
+                        {"pipe.ini", "pipe.ini: not a regular file"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::get_profile_string("S", "k", "none", c.file), "none") << c.file;
+    EXPECT_NE(platform::profile_read_problem(c.file).find(c.problem), std::string::npos)
+        << platform::profile_read_problem(c.file);
+    EXPECT_FALSE(platform::write_profile_string("S", "k", "w", c.file)) << c.file;
+  }
+  EXPECT_EQ(fs::file_size(dir / "big.ini"), platform::profile_file_limit + 1);
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe.ini"));
+  EXPECT_EQ(platform::profile_read_problem("missing.ini"), "");
 }
 
 TEST_F(Profile, DeletesKeysAndSections) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,7 +77,23 @@ class AutoSave : public EngineTest {
     fs::remove_all(root_, ec);
   }
   fs::path autosave_folder() const { return root_ / "home" / "AUTOSAVE"; }
-  fs::path recovery_list() const { return autosave_folder() / "AUTOSAVE.PRO"; }
+  // The folders of the editors that auto-saved here: each keeps its list,
+  // its lock and (by default) its copies in one of its own.
+  std::vector<fs::path> editor_folders() const {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(autosave_folder(), ec))
+      if (e.is_directory()) out.push_back(e.path());
+    return out;
+  }
+  fs::path editor_folder() const {
+    const auto all = editor_folders();
+    return all.size() == 1 ? all.front() : fs::path();
+  }
+  fs::path recovery_list() const {
+    const fs::path folder = editor_folder();
+    return folder.empty() ? folder : folder / "AUTOSAVE.PRO";
+  }
   StartupArguments start_with_profile(const std::string& profile_text) {
     std::ofstream(root_ / "test.pro") << profile_text;
     StartupArguments args;
@@ -90,6 +107,36 @@ class AutoSave : public EngineTest {
     ASSERT_EQ(run("[cursor data][top][begin line]\"" + text + "\""), 0);
   }
   std::string first_line(Document* doc) { return document_text(doc).front(); }
+  // An editor in a child process: it starts with args, makes its edits,
+  // and the idle work makes an auto-save pass a minute later; then it runs
+  // on until it is killed. Its pid once the pass wrote its recovery list,
+  // else -1.
+  pid_t editor_running_on(const StartupArguments& args, const std::function<void()>& edits) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(ready[0]);
+      open_startup_files(args);
+      edits();
+      fake_ms += 61000;
+      run_idle_tasks();
+      const char done = fs::exists(recovery_list()) ? '1' : '0';
+      if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    const bool written = child > 0 && ::read(ready[0], &done, 1) == 1 && done == '1';
+    ::close(ready[0]);
+    if (child > 0 && !written) kill_editor(child);
+    return written ? child : -1;
+  }
+  // Ends it the way a crash does.
+  static bool kill_editor(pid_t editor) {
+    int status = 0;
+    return ::kill(editor, SIGKILL) == 0 && ::waitpid(editor, &status, 0) == editor && WIFSIGNALED(status);
+  }
 
   fs::path root_, old_cwd_;
   std::string old_home_;
@@ -102,41 +149,23 @@ TEST_F(AutoSave, KilledEditorIsOfferedItsAutoSavedTextAtTheNextStart) {
   std::ofstream(odd) << "third\n";
   const StartupArguments args = start_with_profile("set autosave 1\n");
 
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The editor that will be killed: it edits four documents, the idle
-    // work makes an auto-save pass a minute later, and it never ends itself.
-    ::close(ready[0]);
-    open_startup_files(args);
+  // The editor that will be killed edits four documents.
+  const pid_t editor = editor_running_on(args, [&] {
     run("[cursor data]\"unsaved words\"");  // into NONAME
     edit((root_ / "a.txt").string(), "A1 ");
     edit((root_ / "sub" / "a.txt").string(), "A2 ");
     edit(odd, "A3 ");
-    fake_ms += 61000;
-    run_idle_tasks();
-    const char done = fs::exists(recovery_list()) ? '1' : '0';
-    if (::write(ready[1], &done, 1) != 1) ::_exit(2);
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char done = 0;
-  ASSERT_EQ(::read(ready[0], &done, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(::kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  ASSERT_EQ(done, '1');
+  });
+  ASSERT_GT(editor, 0);
+  ASSERT_TRUE(kill_editor(editor));
   // Documents whose names end alike have copies of their own.
-  const auto copies = names_in(autosave_folder());
+  const auto copies = names_in(editor_folder());
   EXPECT_TRUE(copies.count("a.txt") && copies.count("a~2.txt")) << ::testing::PrintToString(copies);
   EXPECT_EQ(read(root_ / "a.txt"), "first\n");  // the file itself is untouched
   // The list and the copies hold the user's text: theirs alone.
   EXPECT_EQ(mode_of(recovery_list()), 0600u);
-  for (const std::string& copy : copies) EXPECT_EQ(mode_of(autosave_folder() / copy), 0600u) << copy;
+  EXPECT_EQ(mode_of(editor_folder()), 0700u);
+  for (const std::string& copy : copies) EXPECT_EQ(mode_of(editor_folder() / copy), 0600u) << copy;
 
   // The next start offers the recovery and, on Yes, restores the text.
   host.yes_no_answers = {true};
@@ -162,6 +191,62 @@ TEST_F(AutoSave, KilledEditorIsOfferedItsAutoSavedTextAtTheNextStart) {
   EXPECT_FALSE(fs::exists(autosave_folder()));
 }
 
+// Two editors with one settings folder: one that runs on with its copies
+// (a child process, killed later), and the program started in batch runs
+// beside it, as well as a start that can ask.
+TEST_F(AutoSave, ARunningEditorsCopiesAreItsOwnAndOfferedOnlyOnceItEnded) {
+  std::ofstream(root_ / "a.txt") << "first\n";
+  std::ofstream(root_ / "other.txt") << "other\n";
+  const StartupArguments args = start_with_profile("set autosave 1\n");
+  const pid_t editor = editor_running_on(args, [&] { edit((root_ / "a.txt").string(), "A1 "); });
+  ASSERT_GT(editor, 0);
+  const fs::path mine = editor_folder();
+  const auto files = names_in(mine);
+  const std::string list = read(mine / "AUTOSAVE.PRO");
+  const auto untouched = [&] { return names_in(mine) == files && read(mine / "AUTOSAVE.PRO") == list; };
+  // The program in a batch run; what it printed in err.
+  const auto batch_run = [&](std::string& err) {
+    const std::string command = "cd '" + root_.string() + "' && timeout 60 " SCRIVANE_BIN_DIR "/scrivane /B '/P=" +
+                                (root_ / "test.pro").string() + "' '/D=[all quit]' other.txt >out 2>err </dev/null";
+    const int status = std::system(command.c_str());
+    err = read(root_ / "err");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+
+  // While it runs, a batch run neither asks about its copies nor removes
+  // them, and a start that can ask is not offered them.
+  std::string err;
+  EXPECT_EQ(batch_run(err), 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(untouched()) << ::testing::PrintToString(names_in(mine));
+  host.yes_no_answers = {true};
+  open_startup_files(args);
+  EXPECT_TRUE(host.boxes.empty()) << host.boxes.front();
+  exit_editor(-1);
+  EXPECT_TRUE(untouched());
+
+  // It ends without a normal end. A batch run has nobody to answer the
+  // question: the copies wait for a start that can.
+  ASSERT_TRUE(kill_editor(editor));
+  EXPECT_EQ(batch_run(err), 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(untouched());
+
+  // The next start that can ask offers them; its normal end removes them.
+  shutdown_engine();
+  ASSERT_EQ(init_engine('E'), 0);
+  host.boxes.clear();
+  host.yes_no_answers = {true};
+  open_startup_files(args);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  Document* a = find_document_by_name((root_ / "a.txt").string());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(first_line(a), "A1 first");
+  exit_editor(-1);
+  EXPECT_FALSE(fs::exists(mine));
+  EXPECT_FALSE(fs::exists(autosave_folder()));
+}
+
 TEST_F(AutoSave, RecoveryIsOnlyReadFromTheUsersOwnFolder) {
   // A recovery list left in the current folder is never offered, even when
   // the copies go there.
@@ -174,9 +259,14 @@ TEST_F(AutoSave, RecoveryIsOnlyReadFromTheUsersOwnFolder) {
   // The copies go to the named folder, the list to the user's own.
   edit((root_ / "sub" / "n.txt").string(), "x");
   ASSERT_EQ(auto_save_documents(1), 0);
-  EXPECT_TRUE(fs::exists(root_ / "AUTOSAVE" / "n.txt"));
-  EXPECT_TRUE(fs::exists(recovery_list()));
-  EXPECT_NE(read(recovery_list()).find((root_ / "AUTOSAVE" / "n.txt").string()), std::string::npos);
+  ASSERT_TRUE(fs::exists(recovery_list()));
+  const fs::path copy = root_ / "AUTOSAVE" / editor_folder().filename() / "n.txt";
+  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_NE(read(recovery_list()).find(copy.string()), std::string::npos);
+  // A normal end removes them, and nothing it did not write.
+  exit_editor(-1);
+  EXPECT_FALSE(fs::exists(copy.parent_path()));
+  EXPECT_TRUE(fs::exists(root_ / "AUTOSAVE" / "AUTOSAVE.PRO"));
 }
 
 TEST_F(AutoSave, TheListFollowsSavesAndClosesAndSkipsEmptyDocuments) {
@@ -209,7 +299,7 @@ TEST_F(AutoSave, RemoteNameWithLeadingDotIsCopiedBehindAnAt) {
   edit((root_ / "x.txt").string(), "remote");
   current_document->name = "FTP://host/home/.profile";
   ASSERT_EQ(auto_save_documents(1), 0);
-  EXPECT_TRUE(fs::exists(autosave_folder() / "@.profile"));
+  EXPECT_TRUE(fs::exists(editor_folder() / "@.profile"));
   const std::string list = read(recovery_list());
   EXPECT_EQ(list.find("[copy"), std::string::npos);
   EXPECT_NE(list.find("[n \"FTP://host/home/.profile\"]"), std::string::npos) << list;

@@ -39,6 +39,7 @@ class FtpProgramRun : public ::testing::Test {
   int run_program(const std::string& macro, std::string& out) {
     write_file(dir / "job.pro", "def autoexec=" + macro + "[all quit]\n");
     const std::string command = "cd " + dir.string() + " && HOME=" + (dir / "home").string() +
+                                " SCRIVANE_HOME=" + (dir / "home").string() +
                                 " XDG_CONFIG_HOME= XDG_STATE_HOME= TMPDIR=" + (dir / "tmp").string() +
                                 " timeout 60 " SCRIVANE_BIN_DIR "/scrivane /B /P=job.pro >out 2>&1";
     const int status = std::system(command.c_str());
@@ -76,6 +77,40 @@ TEST_F(FtpProgramRun, OverwriteQuestionsAskAndNoKeepsBothSides) {
     if (c.what == std::string("download")) {
       EXPECT_EQ(read_file(downloaded), "remote\r\n");
     }
+  }
+}
+
+// [download] from a server that turns on the editor: a file that never
+// ends, one announced far beyond the limit, one dripped a few bytes a
+// second. Each ends with an error (the limits shortened in SCRIVANE.INI)
+// long before the run's time-out, the local file as it was and nothing
+// half-written beside it.
+TEST_F(FtpProgramRun, DownloadsBeyondTheCapOrDrippedEndAndKeepTheLocalFile) {
+  write_file(dir / "home" / "SCRIVANE.INI", "[NETWORK]\r\nDownloadLimit=1048576\r\nLowSpeedSeconds=2\r\n");
+  const fs::path local = dir / "local.txt";
+  struct Case {
+    const char* mode;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"endless-file", "larger than the download limit"},
+      {"huge-file", "larger than the download limit"},
+      {"drip-file", "did not answer in time, or sent too slowly"},
+  };
+  for (const Case& c : cases) {
+    NetworkPeer hostile("hostile_ftp_peer.py", {c.mode});
+    ASSERT_TRUE(hostile.running()) << c.mode;
+    write_file(local, "the old file\r\n");
+    std::string out;
+    const int status = run_program("[login 127.0.0.1 u p " + std::to_string(hostile.port()) +
+                                       " 5][download /Y file.txt " + local.string() + "]",
+                                   out);
+    ASSERT_TRUE(WIFEXITED(status)) << c.mode << "\n" << out;
+    EXPECT_NE(WEXITSTATUS(status), 124) << c.mode << ": timed out\n" << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << c.mode << "\n" << out;
+    EXPECT_EQ(read_file(local), "the old file\r\n") << c.mode;
+    for (const auto& entry : fs::directory_iterator(dir))
+      EXPECT_NE(entry.path().filename().string().rfind("local.txt.", 0), 0u) << c.mode;
   }
 }
 

@@ -80,9 +80,11 @@ TEST_F(EditorWindowTest, BadStartsAreReportedAndTheEditorStillOpens) {
   EXPECT_EQ(args.file_names.size(), 10u);
   EXPECT_EQ(args.skipped_file_count, 1);
   open(args);
-  // The missing profile's message was shown; the file is open all the same.
+  // The missing profile's message was shown, naming it and why; the file is
+  // open all the same.
   ASSERT_EQ(boxes_->texts.size(), 1u);
-  EXPECT_EQ(boxes_->texts[0], platform::big5_to_utf8(message_or_number(26)));
+  EXPECT_EQ(boxes_->texts[0], (dir_ / "missing.pro").string() + ": " + platform::big5_to_utf8(message_or_number(26)) +
+                                  " (No such file or directory)");
   EXPECT_EQ(document_count, 1);
   // A wrong switch is refused by the one parser of both paths.
   for (const char* line : {"/Q=1", "/b x.txt", "/D=no-bracket", "/d=[x]"}) {

@@ -8,6 +8,9 @@ turns on the client:
   drip-listing     a LIST dripped at 2 bytes a second
   drip-reply       the reply to LIST's folder change dripped on the control
                    connection, 2 bytes a second, never ending
+  endless-file     a RETR whose data never ends (fast)
+  huge-file        a RETR announced as 5 GB in its 150 reply, then endless
+  drip-file        a RETR dripped at 2 bytes a second
 Prints the port on the first line of stdout once it listens, and ends when
 the test that started it is gone.
 """
@@ -72,6 +75,22 @@ def serve(conn, mode):
                         for i in range(0, len(entry), 2):
                             data.sendall(entry[i:i + 2])
                             time.sleep(1)
+            except OSError:
+                data.close()
+                return
+        elif cmd == "RETR":
+            size = " (5000000000 bytes)" if mode == "huge-file" else ""
+            say("150 here it comes" + size)
+            data, _ = data_listener.accept()
+            try:
+                if mode == "drip-file":
+                    while True:
+                        data.sendall(b"xy")
+                        time.sleep(1)
+                else:
+                    block = b"x" * 65536
+                    while True:
+                        data.sendall(block)
             except OSError:
                 data.close()
                 return
