@@ -1,6 +1,8 @@
 #pragma once
 // The desktop clipboard through QClipboard: the private format under its own
-// MIME type, the text as UTF-8 for other programs.
+// MIME type, the text as UTF-8 with LF line ends for other programs (also as
+// Latin-1 where that holds it whole). Text from other programs may end its
+// lines with CR LF, LF or CR.
 #include "editor/core/clipboard_host.h"
 
 class QtClipboard : public ClipboardHost {

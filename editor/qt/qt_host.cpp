@@ -7,11 +7,9 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <chrono>
 #include <functional>
 #include <QLabel>
 #include <QMenu>
-#include <thread>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
@@ -144,9 +142,19 @@ void QtHost::stop_wave_file() { platform::stop_sound(); }
 
 void QtHost::play_tone(int frequency, int milliseconds) { platform::play_tone(frequency, milliseconds); }
 
-void QtHost::sound_pause(int milliseconds) {
-  // The editor does nothing else meanwhile: no events are handled.
-  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+// The editor reads no keys meanwhile; the window still paints.
+void QtHost::sound_pause(int milliseconds) { pause_without_input(milliseconds); }
+
+void QtHost::pause_without_input(int milliseconds) {
+  if (milliseconds > 0) front_end_pump_mid_command(false, milliseconds);
+}
+
+void QtHost::keep_alive() {
+  // About twenty times a second: often enough to repaint and to hear
+  // Break, seldom enough to cost a long macro nothing.
+  if (since_events_.isValid() && since_events_.elapsed() < 50) return;
+  front_end_pump_mid_command(true, 0);
+  since_events_.start();
 }
 
 int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {
