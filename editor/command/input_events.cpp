@@ -224,8 +224,8 @@ int wait_ticks_or_key(int n) {
     if (platform::event_queue().empty()) {
       if (!input_can_block && test_clock == nullptr)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      else if (input_can_block)
-        platform::event_queue().wait(std::chrono::milliseconds(0));
+      else if (input_can_block)  // the window paints and takes its events meanwhile
+        platform::event_queue().wait_pending(std::chrono::milliseconds(20));
       if (test_clock) break;  // a hand-driven clock does not move by itself
     }
   }

@@ -318,6 +318,8 @@ void report_unsaved(const std::vector<std::string>& names) {
 void front_end_pump_mid_command(bool with_input, int milliseconds) {
   const QEventLoop::ProcessEventsFlags flags =
       with_input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+  // Whatever runs after a close was asked for stops as soon as it looks.
+  if (close_after_command) raise_user_break();
   ++mid_command_depth;
   if (milliseconds <= 0) {
     QCoreApplication::processEvents(flags);

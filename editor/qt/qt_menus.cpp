@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -72,14 +73,32 @@ QString key_text(std::string_view name) {
   return {};
 }
 
-// The first key (in table order) bound to exactly this macro, as a menu
-// names it; empty when no key runs it.
-QString key_for_macro(std::string macro) {
-  macro.erase(macro.find_last_not_of(' ') + 1);
+// A macro text as it runs: without its ";;" comments (a definition read
+// from a file takes the comment lines after it), line breaks and the
+// blanks around them.
+std::string runnable(const std::string& macro) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= macro.size()) {
+    std::size_t end = macro.find('\n', start);
+    if (end == std::string::npos) end = macro.size();
+    std::string line = macro.substr(start, end - start);
+    line.erase(std::min(line.size(), line.find(";;")));
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string::npos) out += line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+    start = end + 1;
+  }
+  return out;
+}
+
+// The first key (in table order) bound to this macro, as a menu names it;
+// empty when no key runs it.
+QString key_for_macro(const std::string& item_macro) {
+  const std::string macro = runnable(item_macro);
   if (macro.empty()) return {};
   const KeyDefinition* rows = key_table();
   for (int i = 0; i < key_table_size(); ++i) {
-    if (!rows[i].has_macro || rows[i].macro != macro || !rows[i].name) continue;
+    if (!rows[i].has_macro || !rows[i].name || runnable(rows[i].macro) != macro) continue;
     const QString text = key_text(rows[i].name);
     if (!text.isEmpty()) return text;
   }

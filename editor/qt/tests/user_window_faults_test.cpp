@@ -10,12 +10,16 @@
 #include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
+#include <functional>
 
 #include "editor/command/input_events.h"
+#include "editor/command/variables.h"
 #include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/links/document_links.h"
+#include "editor/links/save_quit.h"
 #include "editor/menus/menu_model.h"
 #include "editor/qt/qt_menus.h"
 #include "editor/qt/tests/window_fixture.h"
@@ -140,6 +144,141 @@ TEST_F(UserWindowTest, TheWindowShowsBeforeTheStartUpMacrosRun) {
   EXPECT_TRUE(visible) << "[autoexec] waited for a key with no window on the screen";
   EXPECT_EQ(painted, "shown text");
 }
+
+// The window is painted, repaints when resized and takes its events while
+// start-up macros sleep, wait or loop; Break and a key that [check event]
+// sees end a long loop, and a close breaks the running macro off and then
+// closes the window.
+class AliveWindowTest : public UserWindowTest {
+ protected:
+  // Starts the editor with the profile text and the /D= command; `during`
+  // runs every 10 ms while the start-up runs, until it returns true.
+  void start(const std::string& profile_text, const std::string& command, std::function<bool()> during) {
+    std::ofstream(file_, std::ios::binary) << "shown text\r\n";
+    const fs::path profile = dir_ / "job.pro";
+    std::ofstream(profile) << profile_text;
+    StartupArguments args;
+    args.file_names = {file_};
+    args.macro_file_given = true;
+    args.macro_file_name = profile.string();
+    args.startup_command = command;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!frame_window()) return;
+      if (during()) watch.stop();
+    });
+    watch.start(10);
+    frame_ = open_editor_window(args);
+  }
+  static FrameWindow* frame_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = dynamic_cast<FrameWindow*>(w)) return f;
+    return nullptr;
+  }
+  // Paints of the edit window, counted by a filter.
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  };
+  std::string variable(const std::string& name) {
+    const UserVariable* v = find_user_variable(name.c_str());
+    return v ? (v->type == 'S' ? v->text : std::to_string(v->number)) : "";
+  }
+};
+
+struct StartUpJob {
+  const char* how;
+  const char* profile;
+  const char* command;
+};
+
+class StartUpJobTest : public AliveWindowTest, public ::testing::WithParamInterface<StartUpJob> {};
+
+TEST_P(StartUpJobTest, TheWindowPaintsWhileItRuns) {
+  const StartUpJob& job = GetParam();
+  PaintCounter counter;
+  bool visible = false, exposed = false;
+  int painted_before_resize = -1, ticks = 0;
+  bool repainted_after_resize = false;
+  start(job.profile, job.command, [&] {
+    FrameWindow* frame = frame_window();
+    if (ticks++ == 0) {
+      frame->edit_window()->installEventFilter(&counter);
+      frame->edit_window()->update();
+      return false;
+    }
+    visible = frame->isVisible();
+    exposed = frame->windowHandle() && frame->windowHandle()->isExposed();
+    if (painted_before_resize < 0) {
+      if (counter.paints == 0) return false;
+      painted_before_resize = counter.paints;
+      frame->resize(frame->width() + 16, frame->height());
+      return false;
+    }
+    repainted_after_resize = counter.paints > painted_before_resize;
+    if (!repainted_after_resize) return false;
+    assign_variable("%stop=1", 7);
+    return true;
+  });
+  ASSERT_NE(frame_, nullptr);
+  frame_->edit_window()->removeEventFilter(&counter);
+  EXPECT_TRUE(visible);
+  EXPECT_TRUE(exposed);
+  EXPECT_GT(painted_before_resize, 0) << "never painted while the macro ran";
+  EXPECT_TRUE(repainted_after_resize) << "not painted again after a resize";
+  EXPECT_EQ(row_text(0, 10), "shown text");
+  EXPECT_EQ(variable("done"), "1") << "the start-up did not run to its end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, StartUpJobTest,
+    ::testing::Values(StartUpJob{"AutoexecSleeping", "def autoexec=[delay -18][%done=1]\n", ""},
+                      StartUpJob{"StartupCommandWaiting", "", "[delay 18][%done=1]"},
+                      StartUpJob{"AutoexecLooping",
+                                 "def autoexec=[%stop=0][repeat 5000000][if %stop == 1][%done=1][break][end][end]\n", ""}),
+    [](const ::testing::TestParamInfo<StartUpJob>& info) { return std::string(info.param.how); });
+
+struct LoopEnd {
+  const char* how;
+  void (*act)(FrameWindow*);
+};
+
+class LoopEndTest : public AliveWindowTest, public ::testing::WithParamInterface<LoopEnd> {};
+
+TEST_P(LoopEndTest, EndsALongMacro) {
+  const LoopEnd& end = GetParam();
+  start("def autoexec=[%n=0][repeat 5000000][%n=%n+1][check event][if %LastKey != 'null'][break][end][end]\n", "", [&] {
+    if (variable("n").empty()) return false;  // not looping yet
+    end.act(frame_window());
+    return true;
+  });
+  ASSERT_NE(frame_, nullptr);
+  ASSERT_NE(variable("n"), "");
+  EXPECT_LT(std::stol(variable("n")), 5000000) << "the loop ran to its end";
+  if (std::string(end.how) == "CloseButton") {
+    // Once the macro has stopped, the window closes as its button asks.
+    for (int waited = 0; waited < 5000 && !editor_exited; waited += 20) QTest::qWait(20);
+    EXPECT_TRUE(editor_exited);
+  } else {
+    EXPECT_FALSE(editor_exited);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LoopEndTest,
+    ::testing::Values(
+        LoopEnd{"CtrlBreak", [](FrameWindow* f) { QTest::keyClick(f->edit_window(), Qt::Key_Pause, Qt::ControlModifier); }},
+        // %LastKey names the last character typed: a Chinese key press.
+        LoopEnd{"KeySeenByCheckEvent",
+                [](FrameWindow* f) {
+                  QKeyEvent key(QEvent::KeyPress, 0x4E2D, Qt::NoModifier, 248, 0, 0, QString::fromUtf8("中"));
+                  QApplication::sendEvent(f->edit_window(), &key);
+                }},
+        LoopEnd{"CloseButton", [](FrameWindow* f) { EXPECT_FALSE(f->close()) << "closed under the running macro"; }}),
+    [](const ::testing::TestParamInfo<LoopEnd>& info) { return std::string(info.param.how); });
 
 TEST_F(UserWindowTest, TheTitleNamesTheProgramOnce) {
   open({file_});
