@@ -17,22 +17,6 @@ std::string with_lf_ends(const std::string& text) {
   return out;
 }
 
-// Text of other programs with the engine's CR LF line ends, whichever of
-// CR LF, LF or CR it came with.
-std::string with_crlf_ends(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out += "\r\n";
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 bool is_latin1(const QString& text) {
   for (const QChar c : text)
     if (c.unicode() > 0xFF) return false;
@@ -98,7 +82,8 @@ bool QtClipboard::utf8_text(std::string& out) const {
   const QClipboard* board = QGuiApplication::clipboard();
   const QMimeData* data = board ? board->mimeData() : nullptr;
   if (!data || !data->hasText()) return false;
-  out = with_crlf_ends(data->text().toStdString());
+  const QByteArray bytes = data->text().toUtf8();
+  out.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   return !out.empty();
 }
 

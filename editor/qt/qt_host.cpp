@@ -123,7 +123,13 @@ void QtHost::show_popup_message(std::string_view text) { show_qt_popup_message(f
 
 void QtHost::close_popup_message() { close_qt_popup_message(); }
 
-bool QtHost::file_dialog(FileDialogRequest& request) { return run_qt_file_dialog(frame_, request); }
+bool QtHost::file_dialog(FileDialogRequest& request) {
+  const bool chosen = run_qt_file_dialog(frame_, request);
+  // The keys go back to the text, not to whatever had the focus last.
+  frame_->activateWindow();
+  frame_->edit_window()->setFocus(Qt::OtherFocusReason);
+  return chosen;
+}
 
 void QtHost::run_user_dialog() {
   auto* edit = frame_->edit_window();

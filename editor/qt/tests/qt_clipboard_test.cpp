@@ -48,15 +48,16 @@ TEST_F(QtClipboardTest, LatinTextIsOfferedAsPlainTextToo) {
   EXPECT_EQ(offered->text().toStdString(), "plain text\n");
 }
 
-// Lines from other programs end in CR LF, LF or CR: each pastes as lines.
-TEST_F(QtClipboardTest, EveryLineEndOfOtherProgramsPastesAsLines) {
+// Lines from other programs end in CR LF, LF or CR: each end breaks the
+// line where the text is pasted, none is kept as a character.
+TEST_F(QtClipboardTest, EveryLineEndOfOtherProgramsBreaksTheLine) {
   const char* texts[] = {"one\r\ntwo\r\n", "one\ntwo\n", "one\rtwo\r"};
   for (int i = 0; i < 3; ++i) {
     Document* doc = open_document_lines(("q" + std::to_string(i) + ".txt").c_str(), {"last"});
     ASSERT_NE(doc, nullptr);
     QGuiApplication::clipboard()->setText(QString::fromLatin1(texts[i]));
-    ASSERT_EQ(run("[paste clipboard]"), 0) << texts[i];
-    EXPECT_EQ(document_text(doc), (std::vector<std::string>{"one", "two", "last"})) << texts[i];
+    ASSERT_EQ(run("[column 3][paste clipboard]"), 0) << texts[i];
+    EXPECT_EQ(document_text(doc), (std::vector<std::string>{"laone", "two", "st"})) << texts[i];
   }
 }
 

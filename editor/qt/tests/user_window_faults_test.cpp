@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QWindow>
 #include <functional>
 
@@ -279,6 +281,55 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         LoopEnd{"CloseButton", [](FrameWindow* f) { EXPECT_FALSE(f->close()) << "closed under the running macro"; }}),
     [](const ::testing::TestParamInfo<LoopEnd>& info) { return std::string(info.param.how); });
+
+// A file opened from the file dialog takes the keys that follow: the caret
+// is in its text, not on the command line where the editor started.
+TEST_F(UserWindowTest, AFileOpenedFromTheDialogTakesTheTyping) {
+  const fs::path other = dir_ / "other.txt";
+  std::ofstream(other, std::ios::binary) << "other text\r\n";
+  open({file_});
+  ASSERT_TRUE(current_document->flags & DOC_IN_COMMAND_LINE) << "the editor starts on the command line";
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(QString::fromStdString(other.string()));
+    else dialog->selectFile(QString::fromStdString(other.string()));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  answer.start(15);
+  bar_item("[opendlg]")->trigger();
+  QApplication::processEvents();
+  answer.stop();
+  ASSERT_EQ(current_document->name, other.string());
+  EXPECT_FALSE(current_document->flags & DOC_IN_COMMAND_LINE);
+  Velnor* edit = frame_->edit_window();
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  QTest::keyClick(edit, Qt::Key_End);
+  QTest::keyClicks(edit, "!");
+  EXPECT_EQ(line(0), "other text!");
+}
+
+// At column 1000 and beyond, and past line 99999, the line and column
+// numbers keep a blank before the mode on the status line.
+TEST_F(UserWindowTest, TheStatusLineKeepsTheColumnApartFromTheMode) {
+  {
+    std::ofstream out(file_, std::ios::binary);
+    for (int i = 0; i < 123456; ++i) out << std::string(i == 0 || i == 123455 ? 1200 : 1, 'x') << "\r\n";
+  }
+  open({file_});
+  to_text();
+  const int mode = cell_screen.columns - 7;  // where the mode's text begins
+  for (const auto& [line_number, column] : std::vector<std::pair<int, int>>{{1, 1001}, {123456, 1001}, {1, 12}}) {
+    run_macro(("[line " + std::to_string(line_number) + "][column " + std::to_string(column) + "]").c_str());
+    front_end_after_input();
+    const std::string status = row_text(status_geometry.status_row, cell_screen.columns);
+    const std::string numbers = std::to_string(line_number) + " ";
+    EXPECT_NE(status.find(std::to_string(column)), std::string::npos) << status;
+    EXPECT_EQ(status[static_cast<std::size_t>(mode - 1)], ' ') << "at " << line_number << ":" << column << ": " << status;
+    EXPECT_NE(status.find(numbers), std::string::npos) << status;
+  }
+}
 
 TEST_F(UserWindowTest, TheTitleNamesTheProgramOnce) {
   open({file_});
