@@ -369,6 +369,9 @@ QVariant Velnor::inputMethodQuery(Qt::InputMethodQuery query) const {
 // mouse block (after a question box) stops presses and releases.
 bool Velnor::mouse_allowed(const QPoint& p, bool blocked_by_mouse_block) const {
   if (blocked_by_mouse_block && mouse_block) return false;
+  // A click would run its key at once, in the middle of the command that
+  // lets the window paint: it is not taken then.
+  if (front_end_mid_command()) return false;
   const bool in_cells = p.x() >= 0 && p.y() >= 0 && p.x() < cell_screen.columns * cell_width() &&
                         p.y() < (cell_screen.rows - 3) * row_height();
   return !is_popup_open() || in_cells;
@@ -398,6 +401,7 @@ void Velnor::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void Velnor::mouseMoveEvent(QMouseEvent* event) {
+  if (front_end_mid_command()) return;
   const QPoint p = event->position().toPoint();
   on_mouse_move(p.x(), p.y(), key_state(*event));
   // The pointer the mouse layer chose: hidden, arrow or I-beam.

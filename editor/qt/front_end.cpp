@@ -465,7 +465,8 @@ void front_end_show_frame() {
   the_frame->edit_window()->setFocus();
   show_changes();
   // The first frame is painted before the start-up macros run: the window
-  // system maps the window a moment after it is shown.
+  // system maps the window a moment after it is shown (the timer ends each
+  // wait for events in time to look again).
   QTimer wake;
   wake.start(10);
   QElapsedTimer waited;
