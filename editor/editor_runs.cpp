@@ -60,7 +60,8 @@ int run_headless_mode(int argc, char** argv) {
     return 1;
   }
   const HeadlessResult result = run_headless(run);
-  std::printf("error %d\n%s", result.error_number, result.report.c_str());
+  // The documents' Big5 text in the user's character set, as the messages.
+  std::printf("error %d\n%s", result.error_number, platform::terminal_text(result.report).c_str());
   if (result.error_number != 0) {
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(message_file_text(result.error_number)).c_str());
   }

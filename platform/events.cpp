@@ -41,6 +41,11 @@ std::optional<Event> EventQueue::take() {
 }
 
 std::optional<Event> EventQueue::wait(std::chrono::milliseconds timeout) {
+  if (!wait_pending(timeout)) return std::nullopt;
+  return take();
+}
+
+bool EventQueue::wait_pending(std::chrono::milliseconds timeout) {
   using clock = std::chrono::steady_clock;
   const bool forever = timeout.count() < 0;
   const clock::time_point deadline = clock::now() + (forever ? std::chrono::milliseconds(0) : timeout);
@@ -49,13 +54,9 @@ std::optional<Event> EventQueue::wait(std::chrono::milliseconds timeout) {
   };
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (!events_.empty()) {
-      Event e = std::move(events_.front());
-      events_.pop_front();
-      return e;
-    }
+    if (!events_.empty()) return true;
     const std::chrono::milliseconds left = forever ? pump_slice : std::max(remaining(), std::chrono::milliseconds(0));
-    if (!forever && left.count() == 0) return std::nullopt;
+    if (!forever && left.count() == 0) return false;
     if (pump_) {
       // The pump runs unlocked: it feeds this very queue.
       auto pump = pump_;

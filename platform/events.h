@@ -32,6 +32,9 @@ class EventQueue {
   // Waits up to timeout (forever when negative). Before blocking, the pump
   // is called so that a front end can feed the queue from its own loop.
   std::optional<Event> wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
+  // Waits as wait() does until an event is queued, but takes none: true
+  // when one is there.
+  bool wait_pending(std::chrono::milliseconds timeout);
   // Lets the pump run for up to `pump_for` (so a front end delivers what is
   // waiting), then takes out the first event `wanted` accepts, leaving
   // the others in their order; nothing when none is there.

@@ -1,6 +1,8 @@
 #include "editor/command/input_events.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -8,6 +10,7 @@
 
 #include "editor/command/command_table.h"
 #include "editor/core/errors.h"
+#include "editor/core/host.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
 #include "editor/core/messages.h"
@@ -176,6 +179,8 @@ KeyCode read_next_key(int wait) {
 int process_next_key(int wait) { return dispatch_key(read_next_key(wait)); }
 
 int cmd_check_event(const char*, int) {
+  // Keys typed since the window last took its events come to the queue.
+  editor_host().keep_alive();
   current_key = 1;
   if (peek_pending_key() != 0) {
     take_pending_key();
@@ -205,7 +210,8 @@ int wait_interrupted() {
 int wait_ticks_or_key(int n) {
   if (batch_mode) return 0;
   if (n < 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(-n * 54.95)));
+    const long long ms = -static_cast<long long>(n) * 5495 / 100;
+    editor_host().pause_without_input(static_cast<int>(std::min<long long>(ms, INT_MAX)));
     return 0;
   }
   key_peek_only = true;
@@ -218,8 +224,8 @@ int wait_ticks_or_key(int n) {
     if (platform::event_queue().empty()) {
       if (!input_can_block && test_clock == nullptr)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      else if (input_can_block)
-        platform::event_queue().wait(std::chrono::milliseconds(0));
+      else if (input_can_block)  // the window paints and takes its events meanwhile
+        platform::event_queue().wait_pending(std::chrono::milliseconds(20));
       if (test_clock) break;  // a hand-driven clock does not move by itself
     }
   }

@@ -8,6 +8,7 @@
 #include "editor/command/command_handlers.h"
 #include "editor/command/command_table.h"
 #include "editor/core/errors.h"
+#include "editor/core/host.h"
 #include "editor/command/message_commands.h"
 #include "editor/core/messages.h"
 #include "editor/command/expression_evaluator.h"
@@ -378,7 +379,12 @@ int run_macro_quietly(const char* text) {
 }
 
 int execute_bracket_command(const char* text, int length) {
-  ++bracket_commands_run;
+  // Now and then a long macro lets the window repaint and take keys: a
+  // Break typed meanwhile ends the macro before its next command.
+  if ((++bracket_commands_run & 0xFF) == 0 && error_number != ERR_USER_BREAK) {
+    editor_host().keep_alive();
+    if (error_number == ERR_USER_BREAK) return -1;
+  }
   if (text[0] == '%' && branch_skipped()) return 0;
   const std::int32_t h = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
   const BlockKeyword kw = block_keyword_of(h, text, length);

@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "editor/command/arguments.h"
+#include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/key_table.h"
 #include "editor/command/set_command.h"
 #include "editor/core/set_options.h"
 #include "editor/document/typing_basics.h"
@@ -202,6 +204,9 @@ void get_non_reflow_line(SystemVariable& r) { r.number = doc() ? doc()->non_refl
 void get_vtyping(SystemVariable& r) { r.number = doc() && (doc()->flags & DOC_VERTICAL_TYPING) ? 1 : 0; }
 void get_in_range(SystemVariable& r) { r.number = doc() && (doc()->flags & DOC_FORM_MODE) ? 1 : 0; }
 void get_double_strike(SystemVariable& r) { r.number = 0; }
+// The names of the last two key codes read ([check event] sets 1 or 27).
+void get_last_key(SystemVariable& r) { r.text = key_name_of_code(current_key); }
+void get_prev_key(SystemVariable& r) { r.text = key_name_of_code(previous_key); }
 
 struct GetterBinding {
   const char* name;
@@ -225,6 +230,7 @@ const GetterBinding core_getters[] = {
     {"Lmargin", get_lmargin}, {"Rmargin", get_rmargin}, {"Pmargin", get_pmargin},
     {"NonReflowLine", get_non_reflow_line}, {"Vtyping", get_vtyping}, {"InRange", get_in_range},
     {"DoubleStrike", get_double_strike}, {"TempFile", get_temp_file}, {"ReplaceMode", get_replace_mode},
+    {"LastKey", get_last_key}, {"PrevKey", get_prev_key},
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "editor/core/host.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/process.h"
 
 namespace {
@@ -18,4 +21,8 @@ int (*frame_message_handler)(unsigned number, const std::string& payload) = null
 
 void EditorHost::post_frame_message(unsigned number) {
   if (frame_message_handler) frame_message_handler(number, "");
+}
+
+void EditorHost::pause_without_input(int milliseconds) {
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

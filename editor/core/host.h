@@ -143,6 +143,15 @@ class EditorHost {
   virtual void play_tone(int /*frequency*/, int /*milliseconds*/) {}
   // A rest between notes or [mdelay]: the editor does nothing meanwhile.
   virtual void sound_pause(int /*milliseconds*/) {}
+
+  // A wait that reads no key or mouse press ([delay] with a negative
+  // count). A window goes on painting meanwhile and hears its close button;
+  // the keys typed meanwhile wait for after it.
+  virtual void pause_without_input(int milliseconds);
+  // A long command calls this often: a window repaints and takes keys now
+  // and then (they wait on the event queue, and Break raises the user
+  // break). A host decides how often it really does anything.
+  virtual void keep_alive() {}
 };
 
 // The host the engine talks to. A plain EditorHost (all no-ops) until one

@@ -152,7 +152,9 @@ void Velnor::paintEvent(QPaintEvent* event) {
   const int first = std::max(0, area.top() / row_height());
   const int last = std::min(cell_screen.rows - 1, area.bottom() / row_height());
   for (int r = first; r <= last; ++r) paint_row(painter, r);
-  if (caret_row_ >= first && caret_row_ <= last && hasFocus() && visible_ != -1 && caret_lit_) {
+  if (!preedit_.isEmpty()) {
+    draw_preedit(painter);
+  } else if (caret_row_ >= first && caret_row_ <= last && hasFocus() && visible_ != -1 && caret_lit_) {
     const unsigned char* cell = display_cell_address(caret_row_, caret_column_);
     const int fg = cell ? cell[1] & 15 : 0;
     painter.fillRect(caret_rect(), palette_colour(fg));
@@ -270,6 +272,55 @@ void Velnor::draw_form_feed_symbol(QPainter& painter, int x, int y, const QColor
   painter.drawLine(x + 1, y + e + 2 * d, x + e - 1, y + e + 2 * d);
 }
 
+namespace {
+
+// How many cells a composed character takes: its Big5 width, or two for a
+// wide character without one.
+int preedit_cells(char32_t c) {
+  if (c < 0x80) return 1;
+  const platform::Converted big5 = platform::convert(QString::fromUcs4(&c, 1).toStdString(), platform::Codepage::Utf8,
+                                                     platform::Codepage::Big5, platform::Unconvertible::Fail);
+  if (big5.ok && !big5.text.empty()) return static_cast<int>(std::min<std::size_t>(big5.text.size(), 2));
+  return c >= 0x1100 ? 2 : 1;
+}
+
+}  // namespace
+
+// The composition at the caret in the caret cell's colours, moved left
+// where it would pass the grid's right edge; the caret is its cursor.
+void Velnor::draw_preedit(QPainter& painter) {
+  const QList<uint> characters = preedit_.toUcs4();
+  std::vector<int> cells;
+  int total = 0, before_cursor = 0;
+  for (qsizetype i = 0; i < characters.size(); ++i) {
+    cells.push_back(preedit_cells(characters[i]));
+    if (preedit_cursor_ >= 0 && i < preedit_cursor_) before_cursor += cells.back();
+    total += cells.back();
+  }
+  const int columns = cell_screen.columns;
+  int start = std::min(caret_column_, columns - total);
+  // Longer than the row: the cursor stays in sight.
+  if (start < 0) start = std::min(0, columns - 1 - (preedit_cursor_ >= 0 ? before_cursor : total));
+  const int w = cell_width(), y = caret_row_ * row_height();
+  const unsigned char* cell = display_cell_address(caret_row_, std::clamp(caret_column_, 0, columns - 1));
+  const int attribute = cell ? cell[1] : 0x07;
+  const QColor fg = palette_colour(attribute), bg = palette_colour(attribute >> 4);
+  painter.save();
+  painter.setClipRect(QRect(0, y, columns * w, row_height()));
+  painter.fillRect(QRect(start * w, y, total * w, row_height()), bg);
+  painter.setPen(fg);
+  int x = start * w;
+  for (qsizetype i = 0; i < characters.size(); ++i) {
+    const int width = cells[static_cast<std::size_t>(i)] * w;
+    const char32_t c = characters[i];
+    painter.drawText(QRect(x, y, width, char_height()), Qt::AlignCenter | Qt::TextDontClip, QString::fromUcs4(&c, 1));
+    x += width;
+  }
+  painter.fillRect(QRect(start * w, y + char_height() - 1, total * w, 1), fg);
+  if (preedit_cursor_ >= 0 && hasFocus()) painter.fillRect(QRect((start + before_cursor) * w, y, 2, char_height()), fg);
+  painter.restore();
+}
+
 void Velnor::keyPressEvent(QKeyEvent* event) {
   front_end_key(*event, true);
   event->accept();
@@ -290,7 +341,15 @@ void Velnor::inputMethodEvent(QInputMethodEvent* event) {
   };
   if (!event->commitString().isEmpty() || !event->preeditString().isEmpty())
     note_composed_input(chinese(event->commitString()) || chinese(event->preeditString()));
-  if (!event->commitString().isEmpty()) front_end_text(platform::utf8_to_big5(event->commitString().toStdString()));
+  // What is being composed shows at the caret until it is committed.
+  preedit_ = event->preeditString();
+  preedit_cursor_ = static_cast<int>(preedit_.toUcs4().size());
+  for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+    if (a.type == QInputMethodEvent::Cursor)
+      preedit_cursor_ = a.length == 0 ? -1 : static_cast<int>(QStringView(preedit_).left(a.start).toUcs4().size());
+  }
+  repaint_rows(caret_row_, caret_row_);
+  if (!event->commitString().isEmpty()) front_end_text(event->commitString());
   event->accept();
 }
 
@@ -310,6 +369,9 @@ QVariant Velnor::inputMethodQuery(Qt::InputMethodQuery query) const {
 // mouse block (after a question box) stops presses and releases.
 bool Velnor::mouse_allowed(const QPoint& p, bool blocked_by_mouse_block) const {
   if (blocked_by_mouse_block && mouse_block) return false;
+  // A click would run its key at once, in the middle of the command that
+  // lets the window paint: it is not taken then.
+  if (front_end_mid_command()) return false;
   const bool in_cells = p.x() >= 0 && p.y() >= 0 && p.x() < cell_screen.columns * cell_width() &&
                         p.y() < (cell_screen.rows - 3) * row_height();
   return !is_popup_open() || in_cells;
@@ -339,6 +401,7 @@ void Velnor::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void Velnor::mouseMoveEvent(QMouseEvent* event) {
+  if (front_end_mid_command()) return;
   const QPoint p = event->position().toPoint();
   on_mouse_move(p.x(), p.y(), key_state(*event));
   // The pointer the mouse layer chose: hidden, arrow or I-beam.

@@ -6,6 +6,7 @@
 // Keys and composed text go through the keyboard layer; mouse messages to
 // the mouse handlers.
 #include <QFont>
+#include <QString>
 #include <QWidget>
 #include <string>
 
@@ -32,6 +33,9 @@ class Velnor : public QWidget {
   void reset_cursor_shape();
   // The caret's rectangle in window pixels (empty while hidden).
   QRect caret_rect() const;
+  // What an input method is composing: drawn over the cells at the caret,
+  // underlined and with its own cursor, until it is committed.
+  const QString& preedit() const { return preedit_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,6 +58,7 @@ class Velnor : public QWidget {
   bool draw_box_glyph(QPainter& painter, int x, int y, unsigned lead, unsigned trail, const QColor& colour);
   void draw_user_glyph(QPainter& painter, int x, int y, unsigned lead, unsigned trail, const QColor& colour);
   void draw_form_feed_symbol(QPainter& painter, int x, int y, const QColor& colour);
+  void draw_preedit(QPainter& painter);
   bool mouse_allowed(const QPoint& point, bool blocked_by_mouse_block) const;
 
   // The screen font follows the metrics' face and size.
@@ -68,4 +73,6 @@ class Velnor : public QWidget {
   bool caret_lit_ = true;  // the blink's phase
   int first_scan_ = 12, last_scan_ = 13, width_cells_ = 1, visible_ = 0;
   int caret_width_ = 8, caret_height_ = 2;
+  QString preedit_;
+  int preedit_cursor_ = -1;  // characters before the composition's cursor; -1 hidden
 };

@@ -151,7 +151,22 @@ void FrameWindow::fit_frame_to_grid() {
 
 void FrameWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (cell_screen.draw_target) layout_main_window();
+  layout_when_idle();
+}
+
+// A new grid in the middle of a command would change the cells under it:
+// the grid follows the window once the command is done.
+void FrameWindow::layout_when_idle() {
+  if (!cell_screen.draw_target) return;
+  if (!front_end_mid_command()) {
+    layout_main_window();
+  } else if (!layout_pending_) {
+    layout_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      layout_pending_ = false;
+      layout_when_idle();
+    });
+  }
 }
 
 // Maximising the frame is remembered as its state; restoring does not
@@ -174,7 +189,7 @@ void FrameWindow::changeEvent(QEvent* event) {
 // The grid follows the edit window's own size, which the layout sets after
 // the frame's.
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edit_ && event->type() == QEvent::Resize && cell_screen.draw_target) layout_main_window();
+  if (watched == edit_ && event->type() == QEvent::Resize) layout_when_idle();
   return QMainWindow::eventFilter(watched, event);
 }
 

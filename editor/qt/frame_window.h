@@ -38,9 +38,11 @@ class FrameWindow : public QMainWindow {
 
  private:
   void on_scroll_action(int action);
+  void layout_when_idle();
 
   Velnor* edit_;
   QScrollBar* scroll_bar_;
   std::map<int, QTimer*> timers_;
   bool first_restore_pending_ = true;
+  bool layout_pending_ = false;
 };

@@ -1,6 +1,11 @@
 #include "editor/qt/front_end.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <QFont>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -11,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "editor/core/errors.h"
 #include "editor/command/input_events.h"
@@ -78,6 +84,8 @@
 
 namespace {
 
+// "%s has no Big5 code", %s the characters as U+XXXX.
+constexpr int MSG_NO_BIG5_CODE = 262;
 constexpr KeyCode KEY_WHEEL_FORWARD = 0xFE11;  // "mouse-wd"
 constexpr KeyCode KEY_WHEEL_BACKWARD = 0xFE12;  // "mouse-wu"
 
@@ -91,6 +99,26 @@ int processing_depth = 0;
 bool place_on_show = false;
 
 bool engine_busy() { return processing_depth > 0 || in_key_read != 0; }
+
+// Above 0 while the windows take their events in the middle of a command.
+int mid_command_depth = 0;
+// Window timers that ticked meanwhile: they run once the command is done.
+std::set<int> deferred_timers;
+// The pause now running, which a close ends early.
+QPointer<QEventLoop> pause_loop;
+// A close came while a command ran: it was broken off, and the window
+// closes once the command has returned.
+bool close_after_command = false;
+
+void close_when_idle() {
+  if (!the_frame || !close_after_command) return;
+  if (engine_busy()) {
+    QTimer::singleShot(50, the_frame, close_when_idle);
+    return;
+  }
+  close_after_command = false;
+  the_frame->close();
+}
 
 // After every input the screen shows what changed, and the scroll bar
 // follows the document.
@@ -106,6 +134,15 @@ void show_changes() {
 bool is_modifier_key(int key) {
   return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
          key == Qt::Key_AltGr;
+}
+
+// Text beyond ASCII typed without Ctrl or Alt (AltGr is a layout's level,
+// not Alt): characters, not a key the key table names.
+bool types_text(const QKeyEvent& event) {
+  if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+  for (const QChar c : event.text())
+    if (c.unicode() >= 0x80) return true;
+  return false;
 }
 
 // The frame where the settings say, or maximised; never off every screen.
@@ -148,6 +185,13 @@ void dispatch_front_end_events() {
 void front_end_key(const QKeyEvent& event, bool press) {
   if (press) cancel_hint_timer();
   if (!is_modifier_key(event.key())) sync_modifiers(static_cast<unsigned>(event.modifiers()));
+  // A character key beyond ASCII types its text whatever key sent it: a
+  // Unicode key (on-screen keyboards, xdotool) comes on a key code no
+  // layout names, which the keyboard layer would drop.
+  if (press && types_text(event)) {
+    front_end_text(event.text());
+    return;
+  }
   const PlatformKeyEvent key = platform_key_event(event, press);
   if (key.xkb_keycode == 0 && (!press || key.text.empty())) return;
   feed_platform_key(key);
@@ -156,13 +200,36 @@ void front_end_key(const QKeyEvent& event, bool press) {
   if (!press && current_document && !editor_exited && !engine_busy()) draw_input_mode_status(1);
 }
 
-void front_end_text(const std::string& big5) {
-  if (big5.empty()) return;
+void front_end_text(const QString& text) {
+  if (text.isEmpty()) return;
   cancel_hint_timer();
-  PlatformKeyEvent text;
-  text.text = big5;  // no key: the input method's characters
-  feed_platform_key(text);
-  dispatch_front_end_events();
+  std::string big5, missing;
+  for (const char32_t c : text.toUcs4()) {
+    const std::string utf8 = QString::fromUcs4(&c, 1).toStdString();
+    const platform::Converted one = platform::convert(utf8, platform::Codepage::Utf8, platform::Codepage::Big5,
+                                                      platform::Unconvertible::Fail);
+    if (one.ok && !one.text.empty()) {
+      big5 += one.text;
+    } else {
+      char code[16];
+      std::snprintf(code, sizeof code, "%sU+%04X", missing.empty() ? "" : " ", static_cast<unsigned>(c));
+      missing += code;
+    }
+  }
+  if (!big5.empty()) {
+    PlatformKeyEvent typed;
+    typed.text = big5;  // no key: the characters alone
+    feed_platform_key(typed);
+    dispatch_front_end_events();
+  }
+  if (!missing.empty() && !editor_exited && current_document) {
+    std::string shown = message_file_text(MSG_NO_BIG5_CODE);
+    const std::size_t at = shown.find("%s");
+    if (at != std::string::npos) shown.replace(at, 2, missing);
+    else shown = missing;
+    cmd_message(shown.c_str(), -1);
+    editor_host().play_sound("ca.wav");
+  }
 }
 
 void front_end_wheel(int turn) {
@@ -187,6 +254,10 @@ void front_end_scroll(int code, int position) {
 }
 
 void front_end_timer(int id) {
+  if (mid_command_depth > 0) {
+    deferred_timers.insert(id);
+    return;
+  }
   on_timer(id);
   if (!engine_busy()) show_changes();
 }
@@ -244,8 +315,44 @@ void report_unsaved(const std::vector<std::string>& names) {
 
 }  // namespace
 
+void front_end_pump_mid_command(bool with_input, int milliseconds) {
+  const QEventLoop::ProcessEventsFlags flags =
+      with_input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+  // Whatever runs after a close was asked for stops as soon as it looks.
+  if (close_after_command) raise_user_break();
+  ++mid_command_depth;
+  if (milliseconds <= 0) {
+    QCoreApplication::processEvents(flags);
+  } else if (!close_after_command) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    const QPointer<QEventLoop> outer = pause_loop;
+    pause_loop = &loop;
+    loop.exec(flags);
+    pause_loop = outer;
+  }
+  --mid_command_depth;
+  if (mid_command_depth > 0 || !the_frame) return;
+  // The next turn of the event loop offers the ticks again; one that
+  // comes in the middle of a command again waits once more.
+  for (const int id : deferred_timers) QTimer::singleShot(0, the_frame, [id] { front_end_timer(id); });
+  deferred_timers.clear();
+}
+
+bool front_end_mid_command() { return mid_command_depth > 0; }
+
 bool front_end_close_requested() {
   if (!editor_exited && engine_busy()) {
+    if (mid_command_depth > 0) {
+      // A command (a long macro, a pause) is running, not waiting for the
+      // user: it is broken off as Break would, and the window closes
+      // with its questions once the command has returned.
+      raise_user_break();
+      close_after_command = true;
+      if (pause_loop) pause_loop->quit();
+      QTimer::singleShot(0, the_frame, close_when_idle);
+      return false;
+    }
     QApplication::beep();
     return false;
   }
@@ -357,6 +464,17 @@ void front_end_show_frame() {
   else the_frame->show();
   the_frame->edit_window()->setFocus();
   show_changes();
+  // The first frame is painted before the start-up macros run: the window
+  // system maps the window a moment after it is shown (the timer ends each
+  // wait for events in time to look again).
+  QTimer wake;
+  wake.start(10);
+  QElapsedTimer waited;
+  waited.start();
+  const QWindow* window = the_frame->windowHandle();
+  while (the_frame && window && !window->isExposed() && waited.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+  if (the_frame) the_frame->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -489,7 +607,13 @@ int run_editor_window(int argc, char** argv) {
   std::unique_ptr<QSocketNotifier> notifier;
   if (server.is_listening()) {
     notifier = std::make_unique<QSocketNotifier>(server.fd(), QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&server] {
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&server, &notifier] {
+      // A hand-over in the middle of a command waits for it to finish.
+      if (mid_command_depth > 0) {
+        notifier->setEnabled(false);
+        QTimer::singleShot(100, notifier.get(), [&notifier] { notifier->setEnabled(true); });
+        return;
+      }
       server.handle_one([](const platform::HandoverMessage& m) -> std::int32_t {
         if (m.number != WM_INSTANCE_COMMAND || !the_frame) return 0;
         bring_to_front(the_frame);

@@ -12,15 +12,19 @@ class FrameWindow;
 class QtMenus;
 struct MenuNode;
 class QKeyEvent;
+class QString;
 
 // Runs every key waiting in the keyboard layer through dispatch_key, then
 // shows what changed. Does nothing while a command runs: a command that
 // waits for a key takes it from the queue itself.
 void dispatch_front_end_events();
 
-// What the windows hand over.
+// What the windows hand over. A key press that types text outside ASCII
+// (a Unicode key, a layout's character, a compose result) is typed as that
+// text; text goes in as Big5, and a character without a Big5 code is named
+// on the message line instead.
 void front_end_key(const QKeyEvent& event, bool press);
-void front_end_text(const std::string& big5);
+void front_end_text(const QString& text);
 void front_end_wheel(int turn);
 void front_end_scroll(int code, int position);
 void front_end_timer(int id);
@@ -39,6 +43,15 @@ void front_end_drop(const std::vector<std::string>& names);
 void front_end_command(int id, int pressed = -1);
 void front_end_frame_button(int button);
 bool front_end_menu_drop_down(const MenuNode* menu);
+
+// Lets the windows handle what waits for them while a command runs (a
+// long macro, a pause), for at most `milliseconds` (0: what is there now).
+// Without input, keys and the mouse wait for after it. What would start
+// engine work meanwhile (window timers, a new grid size, a hand-over)
+// waits for the command to finish; a close breaks the command off and
+// closes the window once it has returned.
+void front_end_pump_mid_command(bool with_input, int milliseconds);
+bool front_end_mid_command();
 
 // The window's close was asked for (its button, the application's quit):
 // true when the editor has ended and the window may go. While a command

@@ -1,6 +1,8 @@
 #pragma once
 // The desktop clipboard through QClipboard: the private format under its own
-// MIME type, the text as UTF-8 for other programs.
+// MIME type, the text as UTF-8 with LF line ends for other programs (also as
+// Latin-1 where that holds it whole); the paste takes CR LF, LF and CR
+// line ends of other programs alike.
 #include "editor/core/clipboard_host.h"
 
 class QtClipboard : public ClipboardHost {

@@ -7,11 +7,9 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <chrono>
 #include <functional>
 #include <QLabel>
 #include <QMenu>
-#include <thread>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
@@ -125,7 +123,13 @@ void QtHost::show_popup_message(std::string_view text) { show_qt_popup_message(f
 
 void QtHost::close_popup_message() { close_qt_popup_message(); }
 
-bool QtHost::file_dialog(FileDialogRequest& request) { return run_qt_file_dialog(frame_, request); }
+bool QtHost::file_dialog(FileDialogRequest& request) {
+  const bool chosen = run_qt_file_dialog(frame_, request);
+  // The keys go back to the text, not to whatever had the focus last.
+  frame_->activateWindow();
+  frame_->edit_window()->setFocus(Qt::OtherFocusReason);
+  return chosen;
+}
 
 void QtHost::run_user_dialog() {
   auto* edit = frame_->edit_window();
@@ -144,9 +148,19 @@ void QtHost::stop_wave_file() { platform::stop_sound(); }
 
 void QtHost::play_tone(int frequency, int milliseconds) { platform::play_tone(frequency, milliseconds); }
 
-void QtHost::sound_pause(int milliseconds) {
-  // The editor does nothing else meanwhile: no events are handled.
-  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+// The editor reads no keys meanwhile; the window still paints.
+void QtHost::sound_pause(int milliseconds) { pause_without_input(milliseconds); }
+
+void QtHost::pause_without_input(int milliseconds) {
+  if (milliseconds > 0) front_end_pump_mid_command(false, milliseconds);
+}
+
+void QtHost::keep_alive() {
+  // About twenty times a second: often enough to repaint and to hear
+  // Break, seldom enough to cost a long macro nothing.
+  if (since_events_.isValid() && since_events_.elapsed() < 50) return;
+  front_end_pump_mid_command(true, 0);
+  since_events_.start();
 }
 
 int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {

@@ -1,5 +1,6 @@
 #pragma once
 // The engine's host over the Qt windows.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressDialog>
 
@@ -49,10 +50,13 @@ class QtHost : public EditorHost {
   bool set_progress_position(int percent) override;
   void close_progress_window() override;
   int popup_menu_at_caret(const std::vector<std::string>& items) override;
+  void pause_without_input(int milliseconds) override;
+  void keep_alive() override;
   // The progress window while one is open (tests look at it).
   QProgressDialog* progress_window() const { return progress_; }
 
  private:
   FrameWindow* frame_;
   QPointer<QProgressDialog> progress_;
+  QElapsedTimer since_events_;  // since the window last took its events in a command
 };

@@ -10,7 +10,11 @@
 #include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 
+#include "editor/command/key_table.h"
 #include "editor/menus/menu_model.h"
 #include "editor/menus/toolbar.h"
 #include "editor/qt/edit_window.h"
@@ -42,6 +46,75 @@ QString menu_label(const std::string& big5) {
 }
 
 QString from_big5(const std::string& text) { return QString::fromStdString(platform::big5_to_utf8(text)); }
+
+// A key of the key table as a menu names it ("Ctrl-Z", "F2", "Alt-S"), or
+// empty for keys a menu does not name (typing keys, the keypad, the mouse).
+QString key_text(std::string_view name) {
+  static const std::pair<const char*, const char*> prefixes[] = {{"c-", "Ctrl-"}, {"a-", "Alt-"}, {"s-", "Shift-"}};
+  static const std::pair<const char*, const char*> named[] = {
+      {"enter", "Enter"}, {"esc", "Esc"},   {"tab", "Tab"},   {"backspace", "Backspace"}, {"home", "Home"},
+      {"end", "End"},     {"pgup", "PgUp"}, {"pgdn", "PgDn"}, {"up", "Up"},               {"down", "Down"},
+      {"left", "Left"},   {"right", "Right"}, {"ins", "Ins"}, {"del", "Del"},             {"space", "Space"},
+      {"backslash", "\\"}};
+  QString text;
+  for (const auto& [prefix, shown] : prefixes) {
+    if (name.substr(0, 2) == prefix) {
+      text = shown;
+      name.remove_prefix(2);
+      break;
+    }
+  }
+  if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+    return text.isEmpty() ? QString() : text + QChar(std::toupper(static_cast<unsigned char>(name[0])));
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1])))
+    return text + "F" + QString::fromLatin1(name.data() + 1, static_cast<qsizetype>(name.size() - 1));
+  for (const auto& [key, shown] : named)
+    if (name == key) return text + shown;
+  return {};
+}
+
+// A macro text as it runs: without its ";;" comments (a definition read
+// from a file takes the comment lines after it), line breaks and the
+// blanks around them.
+std::string runnable(const std::string& macro) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= macro.size()) {
+    std::size_t end = macro.find('\n', start);
+    if (end == std::string::npos) end = macro.size();
+    std::string line = macro.substr(start, end - start);
+    line.erase(std::min(line.size(), line.find(";;")));
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string::npos) out += line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+    start = end + 1;
+  }
+  return out;
+}
+
+// The first key (in table order) bound to this macro, as a menu names it;
+// empty when no key runs it.
+QString key_for_macro(const std::string& item_macro) {
+  const std::string macro = runnable(item_macro);
+  if (macro.empty()) return {};
+  const KeyDefinition* rows = key_table();
+  for (int i = 0; i < key_table_size(); ++i) {
+    if (!rows[i].has_macro || !rows[i].name || runnable(rows[i].macro) != macro) continue;
+    const QString text = key_text(rows[i].name);
+    if (!text.isEmpty()) return text;
+  }
+  return {};
+}
+
+// An item's label with the key that runs it after a tab, where the menu
+// shows keys.
+QString item_text(const MenuNode& node) {
+  QString text = menu_label(node.label);
+  if (const MenuItemRecord* record = node.id ? menu_record(node.id) : nullptr) {
+    const QString key = key_for_macro(record->macro);
+    if (!key.isEmpty()) text += '\t' + key;
+  }
+  return text;
+}
 
 // The strip of our own pictures beside the program.
 const QImage& picture_strip() {
@@ -167,7 +240,7 @@ void QtMenus::fill_menu(QMenu* menu, const MenuNode& node, bool bar, std::map<in
         break;
       }
       case MenuNode::ITEM: {
-        QAction* action = menu->addAction(menu_label(child->label));
+        QAction* action = menu->addAction(item_text(*child));
         action->setData(child->id);
         apply_state(action, *child);
         if (child->is_default) menu->setDefaultAction(action);
@@ -197,11 +270,23 @@ void QtMenus::on_drop_down(QMenu* menu, const MenuNode* node) {
     fill_menu(menu, *node, true, bar_actions_);
   }
   item_states_changed();
+  show_item_keys(menu);
 }
 
 void QtMenus::item_states_changed() {
   for (auto& [id, action] : bar_actions_) {
     if (const MenuNode* n = find_menu_node(menu_bar.root, id)) apply_state(action, *n);
+  }
+}
+
+void QtMenus::show_item_keys(QMenu* menu) {
+  // Macros may have bound other keys since the menu was last shown.
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator() || action->menu()) continue;
+    if (const MenuNode* n = find_menu_node(menu_bar.root, action->data().toInt())) {
+      const QString text = item_text(*n);
+      if (action->text() != text) action->setText(text);
+    }
   }
 }
 

@@ -42,6 +42,7 @@ class QtMenus : public QObject, public MenuHost {
   void build_toolbar();
   void build_corner();
   void on_drop_down(QMenu* menu, const MenuNode* node);
+  void show_item_keys(QMenu* menu);
 
   FrameWindow* frame_;
   QToolBar* toolbar_ = nullptr;

@@ -175,10 +175,12 @@ void SearchDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
     return;
   }
+  // Enter in the search text searches, as in any search box; only a
+  // multi-file search first asks for its file pattern.
   QWidget* focus = focusWidget();
   if (focus == text_ || focus == text_->lineEdit()) {
-    letters_->setFocus();
-    letters_->selectAll();
+    if (multi_->isChecked()) pattern_->setFocus();
+    else confirm();
   } else if (focus == letters_) {
     if (multi_->isChecked()) pattern_->setFocus();
     else confirm();

@@ -1,6 +1,7 @@
 #include "editor/shell/status_line.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,8 @@ namespace {
 
 std::string last_title;
 StatusClock status_clock = nullptr;
+// The leftmost column the line and column field last wrote.
+int line_column_reach = INT_MAX;
 
 constexpr const char* PRODUCT_TITLE = "Scrivane";
 
@@ -203,10 +206,28 @@ void show_status_message(int n) {
 void show_line_column() {
   Document* doc = current_document;
   if (!doc) return;
-  char text[40];
-  std::snprintf(text, sizeof text, "%-6ld %-4d", static_cast<long>(doc->current_line) + 1, doc->cursor_column + 1);
+  const long line = static_cast<long>(doc->current_line) + 1;
+  const int column = doc->cursor_column + 1;
   const int offset = is_chinese_language() ? 18 : 19;
-  put_status_text(window_left() + status_geometry.status_width - offset, text, attr(4));
+  // The mode's text begins 7 columns from the right; the field keeps a
+  // blank before it. A four-digit column or a long line number does not
+  // fit the usual layout: the numbers then stand closer, ending at the
+  // same place, and the field reaches further left.
+  const int mode_column = window_left() + status_geometry.status_width - 7;
+  int start = window_left() + status_geometry.status_width - offset;
+  char text[40];
+  std::snprintf(text, sizeof text, "%-6ld %-4d", line, column);
+  std::string shown = text;
+  if (start + static_cast<int>(shown.find_last_not_of(' ')) >= mode_column - 1) {
+    std::snprintf(text, sizeof text, "%ld %d ", line, column);
+    shown = text;
+    start = std::max(window_left(), mode_column - static_cast<int>(shown.size()));
+  } else if (line_column_reach < start && line_column_reach >= std::max(window_left(), start - 8)) {
+    // What a wider field wrote left of the usual place goes.
+    put_status_text(line_column_reach, std::string(static_cast<std::size_t>(start - line_column_reach), ' '), attr(4));
+  }
+  line_column_reach = start;
+  put_status_text(start, shown, attr(4));
 }
 
 void update_title_bar() {
@@ -254,4 +275,5 @@ void reset_status_line() {
   last_title.clear();
   status_text_length = 0;
   gb_limit_row = 0;
+  line_column_reach = INT_MAX;
 }

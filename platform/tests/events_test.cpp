@@ -63,6 +63,16 @@ TEST(EventQueue, WaitCallsThePumpThatFeedsTheQueue) {
   // A pump that delivers nothing: the wait ends at its timeout.
   q.set_pump([](std::chrono::milliseconds) {});
   EXPECT_FALSE(q.wait(3ms));
+  // Waiting for an event without taking it leaves it for its reader; the
+  // pump runs even for a short wait.
+  calls = 0;
+  q.set_pump([&](std::chrono::milliseconds) {
+    if (++calls == 1) q.push(Event{});
+  });
+  EXPECT_TRUE(q.wait_pending(20ms));
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(q.take());
+  EXPECT_FALSE(q.wait_pending(3ms));
 }
 
 // The pump delivers what waits in the window; only the wanted event is

@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include "editor/core/clipboard_host.h"
 #include "editor/qt/qt_clipboard.h"
@@ -29,9 +30,35 @@ TEST_F(QtClipboardTest, CopiedBig5LinesReadBackAsUtf8AndPasteAsLines) {
   Document* doc = open_document_lines("q.txt", {big5, "x"});
   ASSERT_NE(doc, nullptr);
   ASSERT_EQ(run("[mark line][copy clipboard]"), 0);
-  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "\xE4\xB8\xAD\xE6\x96\x87 ab\r\n");
+  // Other programs get LF line ends, and Chinese text only as UTF-8: as
+  // Latin-1 (X11's STRING) it would be question marks.
+  const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+  EXPECT_EQ(offered->text().toStdString(), "\xE4\xB8\xAD\xE6\x96\x87 ab\n");
+  EXPECT_EQ(offered->data("text/plain;charset=utf-8").toStdString(), "\xE4\xB8\xAD\xE6\x96\x87 ab\n");
+  EXPECT_FALSE(offered->formats().contains("text/plain"));
   ASSERT_EQ(run("[unmark][line 2][paste clipboard]"), 0);
   EXPECT_EQ(document_text(doc), (std::vector<std::string>{big5, big5, "x"}));
+}
+
+TEST_F(QtClipboardTest, LatinTextIsOfferedAsPlainTextToo) {
+  ASSERT_NE(open_document_lines("q.txt", {"plain text"}), nullptr);
+  ASSERT_EQ(run("[mark line][copy clipboard]"), 0);
+  const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+  EXPECT_TRUE(offered->formats().contains("text/plain"));
+  EXPECT_EQ(offered->text().toStdString(), "plain text\n");
+}
+
+// Lines from other programs end in CR LF, LF or CR: each end breaks the
+// line where the text is pasted, none is kept as a character.
+TEST_F(QtClipboardTest, EveryLineEndOfOtherProgramsBreaksTheLine) {
+  const char* texts[] = {"one\r\ntwo\r\n", "one\ntwo\n", "one\rtwo\r"};
+  for (int i = 0; i < 3; ++i) {
+    Document* doc = open_document_lines(("q" + std::to_string(i) + ".txt").c_str(), {"last"});
+    ASSERT_NE(doc, nullptr);
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(texts[i]));
+    ASSERT_EQ(run("[column 3][paste clipboard]"), 0) << texts[i];
+    EXPECT_EQ(document_text(doc), (std::vector<std::string>{"laone", "two", "st"})) << texts[i];
+  }
 }
 
 TEST_F(QtClipboardTest, OutsideUtf8TextPastesAsBig5Characters) {

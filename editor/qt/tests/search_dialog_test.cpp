@@ -1,6 +1,6 @@
 // The search dialog under the offscreen platform: its boxes and letters, the
-// multi-file mode, Enter moving through the fields, the history list, and a
-// whole [search] run through the modal dialog.
+// multi-file mode, Enter searching from the text and the letters, the
+// history list, and a whole [search] run through the modal dialog.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -48,11 +48,8 @@ TEST_F(SearchDialogTest, BoxesLettersAndEnterConfirm) {
   EXPECT_EQ(letters->text(), "E*");
   child<QCheckBox>(dialog, "1139")->click();  // E off again
   EXPECT_EQ(letters->text(), "*");
-  // Enter in the text moves to the letters; Enter there confirms.
-  text->setFocus();
-  QTest::keyClick(text->lineEdit(), Qt::Key_Return);
-  EXPECT_EQ(dialog.focusWidget(), letters);
-  EXPECT_EQ(letters->selectedText(), "*");
+  // Enter in the letters confirms.
+  letters->setFocus();
   QTest::keyClick(letters, Qt::Key_End);
   QTest::keyClicks(letters, "w?");
   EXPECT_EQ(letters->text(), "*w");
@@ -79,6 +76,12 @@ TEST_F(SearchDialogTest, FilePatternTypedInTheLettersSwitchesToMultiFile) {
   EXPECT_TRUE(pattern->isEnabled());
   EXPECT_FALSE(child<QCheckBox>(dialog, "1136")->isEnabled());
   EXPECT_EQ(letters->text(), "");
+  // A multi-file search asks for its pattern before Enter searches.
+  auto* text = child<QComboBox>(dialog, "1145");
+  text->setFocus();
+  QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(dialog.focusWidget(), pattern);
+  EXPECT_EQ(dialog.result(), 0);
   pattern->setText("*.txt");
   child<QCheckBox>(dialog, "1147")->click();
   pattern->setFocus();
@@ -116,8 +119,12 @@ TEST_F(SearchDialogTest, SearchCommandRunsThroughTheModalDialog) {
     auto* dialog = dynamic_cast<SearchDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     shown = true;
-    dialog->findChild<QComboBox*>("1145")->setEditText("NEEDLE");
-    dialog->confirm();
+    // Typed into the search text, Enter searches.
+    auto* text = dialog->findChild<QComboBox*>("1145");
+    text->setFocus();
+    text->lineEdit()->clear();
+    QTest::keyClicks(text->lineEdit(), "NEEDLE");
+    QTest::keyClick(text->lineEdit(), Qt::Key_Return);
   });
   const std::string macro = "[e t.txt][top][search]";
   execute_macro_text(macro.data(), static_cast<int>(macro.size()));

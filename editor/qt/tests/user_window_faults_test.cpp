@@ -10,12 +10,18 @@
 #include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QWindow>
+#include <functional>
 
 #include "editor/command/input_events.h"
+#include "editor/command/variables.h"
 #include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/links/document_links.h"
+#include "editor/links/save_quit.h"
 #include "editor/menus/menu_model.h"
 #include "editor/qt/qt_menus.h"
 #include "editor/qt/tests/window_fixture.h"
@@ -139,6 +145,190 @@ TEST_F(UserWindowTest, TheWindowShowsBeforeTheStartUpMacrosRun) {
   open(args);
   EXPECT_TRUE(visible) << "[autoexec] waited for a key with no window on the screen";
   EXPECT_EQ(painted, "shown text");
+}
+
+// The window is painted, repaints when resized and takes its events while
+// start-up macros sleep, wait or loop; Break and a key that [check event]
+// sees end a long loop, and a close breaks the running macro off and then
+// closes the window.
+class AliveWindowTest : public UserWindowTest {
+ protected:
+  // Starts the editor with the profile text and the /D= command; `during`
+  // runs every 10 ms while the start-up runs, until it returns true.
+  void start(const std::string& profile_text, const std::string& command, std::function<bool()> during) {
+    std::ofstream(file_, std::ios::binary) << "shown text\r\n";
+    const fs::path profile = dir_ / "job.pro";
+    std::ofstream(profile) << profile_text;
+    StartupArguments args;
+    args.file_names = {file_};
+    args.macro_file_given = true;
+    args.macro_file_name = profile.string();
+    args.startup_command = command;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!frame_window()) return;
+      if (during()) watch.stop();
+    });
+    watch.start(10);
+    frame_ = open_editor_window(args);
+  }
+  static FrameWindow* frame_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = dynamic_cast<FrameWindow*>(w)) return f;
+    return nullptr;
+  }
+  // Paints of the edit window, counted by a filter.
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  };
+  std::string variable(const std::string& name) {
+    const UserVariable* v = find_user_variable(name.c_str());
+    return v ? (v->type == 'S' ? v->text : std::to_string(v->number)) : "";
+  }
+};
+
+struct StartUpJob {
+  const char* how;
+  const char* profile;
+  const char* command;
+};
+
+class StartUpJobTest : public AliveWindowTest, public ::testing::WithParamInterface<StartUpJob> {};
+
+TEST_P(StartUpJobTest, TheWindowPaintsWhileItRuns) {
+  const StartUpJob& job = GetParam();
+  PaintCounter counter;
+  bool visible = false, exposed = false;
+  int painted_before_resize = -1, ticks = 0;
+  bool repainted_after_resize = false;
+  start(job.profile, job.command, [&] {
+    FrameWindow* frame = frame_window();
+    if (ticks++ == 0) {
+      frame->edit_window()->installEventFilter(&counter);
+      frame->edit_window()->update();
+      return false;
+    }
+    visible = frame->isVisible();
+    exposed = frame->windowHandle() && frame->windowHandle()->isExposed();
+    if (painted_before_resize < 0) {
+      if (counter.paints == 0) return false;
+      painted_before_resize = counter.paints;
+      frame->resize(frame->width() + 16, frame->height());
+      return false;
+    }
+    repainted_after_resize = counter.paints > painted_before_resize;
+    if (!repainted_after_resize) return false;
+    assign_variable("%stop=1", 7);
+    return true;
+  });
+  ASSERT_NE(frame_, nullptr);
+  frame_->edit_window()->removeEventFilter(&counter);
+  EXPECT_TRUE(visible);
+  EXPECT_TRUE(exposed);
+  EXPECT_GT(painted_before_resize, 0) << "never painted while the macro ran";
+  EXPECT_TRUE(repainted_after_resize) << "not painted again after a resize";
+  EXPECT_EQ(row_text(0, 10), "shown text");
+  EXPECT_EQ(variable("done"), "1") << "the start-up did not run to its end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, StartUpJobTest,
+    ::testing::Values(StartUpJob{"AutoexecSleeping", "def autoexec=[delay -18][%done=1]\n", ""},
+                      StartUpJob{"StartupCommandWaiting", "", "[delay 18][%done=1]"},
+                      StartUpJob{"AutoexecLooping",
+                                 "def autoexec=[%stop=0][repeat 5000000][if %stop == 1][%done=1][break][end][end]\n", ""}),
+    [](const ::testing::TestParamInfo<StartUpJob>& info) { return std::string(info.param.how); });
+
+struct LoopEnd {
+  const char* how;
+  void (*act)(FrameWindow*);
+};
+
+class LoopEndTest : public AliveWindowTest, public ::testing::WithParamInterface<LoopEnd> {};
+
+TEST_P(LoopEndTest, EndsALongMacro) {
+  const LoopEnd& end = GetParam();
+  start("def autoexec=[%n=0][repeat 5000000][%n=%n+1][check event][if %LastKey != 'null'][break][end][end]\n", "", [&] {
+    if (variable("n").empty()) return false;  // not looping yet
+    end.act(frame_window());
+    return true;
+  });
+  ASSERT_NE(frame_, nullptr);
+  ASSERT_NE(variable("n"), "");
+  EXPECT_LT(std::stol(variable("n")), 5000000) << "the loop ran to its end";
+  if (std::string(end.how) == "CloseButton") {
+    // Once the macro has stopped, the window closes as its button asks.
+    for (int waited = 0; waited < 5000 && !editor_exited; waited += 20) QTest::qWait(20);
+    EXPECT_TRUE(editor_exited);
+  } else {
+    EXPECT_FALSE(editor_exited);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LoopEndTest,
+    ::testing::Values(
+        LoopEnd{"CtrlBreak", [](FrameWindow* f) { QTest::keyClick(f->edit_window(), Qt::Key_Pause, Qt::ControlModifier); }},
+        // %LastKey names the last character typed: a Chinese key press.
+        LoopEnd{"KeySeenByCheckEvent",
+                [](FrameWindow* f) {
+                  QKeyEvent key(QEvent::KeyPress, 0x4E2D, Qt::NoModifier, 248, 0, 0, QString::fromUtf8("中"));
+                  QApplication::sendEvent(f->edit_window(), &key);
+                }},
+        LoopEnd{"CloseButton", [](FrameWindow* f) { EXPECT_FALSE(f->close()) << "closed under the running macro"; }}),
+    [](const ::testing::TestParamInfo<LoopEnd>& info) { return std::string(info.param.how); });
+
+// A file opened from the file dialog takes the keys that follow: the caret
+// is in its text, not on the command line where the editor started.
+TEST_F(UserWindowTest, AFileOpenedFromTheDialogTakesTheTyping) {
+  const fs::path other = dir_ / "other.txt";
+  std::ofstream(other, std::ios::binary) << "other text\r\n";
+  open({file_});
+  ASSERT_TRUE(current_document->flags & DOC_IN_COMMAND_LINE) << "the editor starts on the command line";
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(QString::fromStdString(other.string()));
+    else dialog->selectFile(QString::fromStdString(other.string()));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  answer.start(15);
+  bar_item("[opendlg]")->trigger();
+  QApplication::processEvents();
+  answer.stop();
+  ASSERT_EQ(current_document->name, other.string());
+  EXPECT_FALSE(current_document->flags & DOC_IN_COMMAND_LINE);
+  Velnor* edit = frame_->edit_window();
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  QTest::keyClick(edit, Qt::Key_End);
+  QTest::keyClicks(edit, "!");
+  EXPECT_EQ(line(0), "other text!");
+}
+
+// At column 1000 and beyond, and past line 99999, the line and column
+// numbers keep a blank before the mode on the status line.
+TEST_F(UserWindowTest, TheStatusLineKeepsTheColumnApartFromTheMode) {
+  {
+    std::ofstream out(file_, std::ios::binary);
+    for (int i = 0; i < 123456; ++i) out << std::string(i == 0 || i == 123455 ? 1200 : 1, 'x') << "\r\n";
+  }
+  open({file_});
+  to_text();
+  const int mode = cell_screen.columns - 7;  // where the mode's text begins
+  for (const auto& [line_number, column] : std::vector<std::pair<int, int>>{{1, 1001}, {123456, 1001}, {1, 12}}) {
+    run_macro(("[line " + std::to_string(line_number) + "][column " + std::to_string(column) + "]").c_str());
+    front_end_after_input();
+    const std::string status = row_text(status_geometry.status_row, cell_screen.columns);
+    const std::string numbers = std::to_string(line_number) + " ";
+    EXPECT_NE(status.find(std::to_string(column)), std::string::npos) << status;
+    EXPECT_EQ(status[static_cast<std::size_t>(mode - 1)], ' ') << "at " << line_number << ":" << column << ": " << status;
+    EXPECT_NE(status.find(numbers), std::string::npos) << status;
+  }
 }
 
 TEST_F(UserWindowTest, TheTitleNamesTheProgramOnce) {

@@ -1,0 +1,155 @@
+// The editor's clipboard as other X11 programs see it: the real program on
+// a private Xvfb server, read and filled with xclip. Text goes out as
+// UTF-8 with LF line ends, offered as Latin-1 (STRING) only where Latin-1
+// holds it; text from others breaks lines at its LF ends.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What a shell command prints (xclip's reading of the clipboard).
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+class X11Clipboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xclip", X_OK) != 0)
+      GTEST_SKIP() << "Xvfb and xclip are not installed";
+    fs::create_directories(dir_);
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+    // Xvfb picks a free display and writes its number once it is ready.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24", nullptr};
+    ASSERT_EQ(posix_spawn(&xvfb_, argv[0], &fa, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  }
+  void TearDown() override {
+    stop_editor();
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+    fs::remove_all(runtime_);
+  }
+
+  // Starts the editor window on the file with the profile's [autoexec].
+  void start_editor(const std::string& file, const std::string& autoexec) {
+    std::ofstream(dir_ / "job.pro") << "def autoexec=" << autoexec << "\n";
+    const platform::ProcessResult r = platform::start_process(
+        {program_, "/P=" + (dir_ / "job.pro").string(), (dir_ / file).string()}, false, dir_, true);
+    ASSERT_TRUE(r.started) << r.error;
+    editor_ = r.pid;
+  }
+  // Waits for the editor to end by itself (its macro quit it).
+  bool editor_ends() {
+    const auto code = platform::wait_process(editor_, std::chrono::seconds(60));
+    if (code) editor_ = 0;
+    return code.has_value();
+  }
+  void stop_editor() {
+    if (editor_ <= 0) return;
+    ::kill(editor_, SIGKILL);
+    platform::wait_process(editor_);
+    editor_ = 0;
+  }
+  // The clipboard's targets, once the editor has put something there.
+  std::string targets() {
+    for (int waited = 0; waited < 20000; waited += 100) {
+      const std::string t = output_of("xclip -o -selection clipboard -t TARGETS 2>/dev/null");
+      if (t.find("UTF8_STRING") != std::string::npos) return t;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+  }
+  std::string clipboard(const char* target) {
+    return output_of(std::string("xclip -o -selection clipboard -t ") + target + " 2>/dev/null");
+  }
+
+  fs::path dir_ = fs::temp_directory_path() / ("edx11clip_" + std::to_string(::getpid()));
+  fs::path runtime_ = fs::temp_directory_path() / ("edx11clip_run_" + std::to_string(::getpid()));
+  const std::string program_ = std::string(SCRIVANE_BIN_DIR) + "/scrivane";
+  pid_t xvfb_ = 0;
+  int editor_ = 0;
+};
+
+TEST_F(X11Clipboard, CopiedLinesReachOtherProgramsAsUtf8WithLfEnds) {
+  std::ofstream(dir_ / "a.txt", std::ios::binary) << "\xA4\xA4\xA4\xE5 ab\r\nlatin\r\n";  // "中文 ab"
+  start_editor("a.txt", "[cursor data][top][mark line][copy clipboard]");
+  const std::string chinese_targets = targets();
+  ASSERT_NE(chinese_targets, "") << "the editor put nothing on the clipboard";
+  EXPECT_EQ(clipboard("UTF8_STRING"), "\xE4\xB8\xAD\xE6\x96\x87 ab\n");
+  EXPECT_FALSE(has_line(chinese_targets, "STRING") || has_line(chinese_targets, "TEXT"))
+      << "Chinese text offered as Latin-1:\n" << chinese_targets;
+  stop_editor();
+
+  start_editor("a.txt", "[cursor data][line 2][mark line][copy clipboard]");
+  const std::string latin_targets = targets();
+  ASSERT_NE(latin_targets, "");
+  EXPECT_TRUE(has_line(latin_targets, "STRING")) << latin_targets;
+  EXPECT_EQ(clipboard("STRING"), "latin\n");
+  EXPECT_EQ(clipboard("UTF8_STRING"), "latin\n");
+}
+
+// Text another program copied with LF line ends breaks lines where it is
+// pasted.
+TEST_F(X11Clipboard, TextOfOtherProgramsPastesWithItsLineBreaks) {
+  std::ofstream(dir_ / "b.txt", std::ios::binary) << "last\r\n";
+  // xclip stays to serve the clipboard until another owner takes it.
+  ASSERT_EQ(std::system("printf 'one\\ntwo\\n' | xclip -i -selection clipboard"), 0);
+  start_editor("b.txt", "[cursor data][top][column 3][paste clipboard][save][all quit]");
+  ASSERT_TRUE(editor_ends()) << "the editor did not end after its macro";
+  EXPECT_EQ(read_text(dir_ / "b.txt"), "laone\r\ntwo\r\nst\r\n");
+}
+
+}  // namespace
