@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
@@ -12,6 +13,7 @@
 #include "editor/core/system_variables.h"
 
 UserVariable* user_variables = nullptr;
+std::vector<UserVariable*> user_variable_slots;
 VariableRef variable_ref;
 
 namespace {
@@ -35,13 +37,23 @@ const char* index_end(const char* p, const char* end) {
   return nullptr;
 }
 
+std::unordered_map<std::string, int> slot_of_name;
+UserVariable* last_variable = nullptr;  // the tail of the list
+
 UserVariable* append_user_variable(const std::string& name) {
   auto* v = new UserVariable;
   v->name = name;
-  UserVariable** tail = &user_variables;
-  while (*tail) tail = &(*tail)->next;
-  *tail = v;
+  v->slot = user_variable_slot(name);
+  user_variable_slots[static_cast<std::size_t>(v->slot)] = v;
+  if (!user_variables) last_variable = nullptr;
+  (last_variable ? last_variable->next : user_variables) = v;
+  last_variable = v;
   return v;
+}
+
+void delete_user_variable(UserVariable* v) {
+  user_variable_slots[static_cast<std::size_t>(v->slot)] = nullptr;
+  delete v;
 }
 
 // The frame whose words are the macro arguments of the running commands.
@@ -177,10 +189,15 @@ const VariableRef* lookup_variable(const char* text) {
   return &variable_ref;
 }
 
+int user_variable_slot(const std::string& name) {
+  const auto [it, made] = slot_of_name.try_emplace(name, static_cast<int>(user_variable_slots.size()));
+  if (made) user_variable_slots.push_back(nullptr);
+  return it->second;
+}
+
 UserVariable* find_user_variable(const std::string& name) {
-  for (UserVariable* v = user_variables; v; v = v->next)
-    if (v->name == name) return v;
-  return nullptr;
+  const auto it = slot_of_name.find(name);
+  return it == slot_of_name.end() ? nullptr : slot_variable(it->second);
 }
 
 void set_user_variable_text(const std::string& name, const std::string& text) {
@@ -195,10 +212,14 @@ void set_user_variable_text(const std::string& name, const std::string& text) {
 void set_user_variable_number(const std::string& name, std::int32_t value) {
   UserVariable* v = find_user_variable(name);
   if (!v) v = append_user_variable(name);
-  v->type = 'l';
-  v->text.clear();
-  v->number = value;
-  if (name[0] != '@') locals_flag = true;
+  set_variable_number(*v, value);
+}
+
+void set_variable_number(UserVariable& v, std::int32_t value) {
+  v.type = 'l';
+  v.text.clear();
+  v.number = value;
+  if (v.name[0] != '@') locals_flag = true;
 }
 
 int assign_variable(const char* text, int length) {
@@ -280,12 +301,14 @@ void free_local_variables() {
   if (!locals_flag) return;
   locals_flag = false;
   UserVariable** link = &user_variables;
+  last_variable = nullptr;
   while (*link) {
     UserVariable* v = *link;
     if (v->name[0] != '@') {
       *link = v->next;
-      delete v;
+      delete_user_variable(v);
     } else {
+      last_variable = v;
       link = &v->next;
     }
   }
@@ -295,7 +318,8 @@ void free_user_variables() {
   while (user_variables) {
     UserVariable* v = user_variables;
     user_variables = v->next;
-    delete v;
+    delete_user_variable(v);
   }
+  last_variable = nullptr;
   locals_flag = false;
 }

@@ -3,6 +3,7 @@
 // variables, their resolution and assignment.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SystemVariable;
 struct UserVariable {
@@ -11,8 +12,17 @@ struct UserVariable {
   std::string text;
   std::int32_t number = 0;
   UserVariable* next = nullptr;
+  int slot = -1;        // its name's slot
 };
+// In the order they were made (listings show them so).
 extern UserVariable* user_variables;
+
+// Every name a variable had or a compiled command refers to has a slot for
+// the whole run; the slot holds the variable while it exists, so a
+// reference finds it without looking its name up.
+extern std::vector<UserVariable*> user_variable_slots;
+int user_variable_slot(const std::string& name);
+inline UserVariable* slot_variable(int slot) { return user_variable_slots[static_cast<std::size_t>(slot)]; }
 
 enum VariableKind : int { VAR_NONE = 0, VAR_SYSTEM = 1, VAR_USER = 2, VAR_ARGUMENT = 3 };
 
@@ -51,3 +61,4 @@ UserVariable* find_user_variable(const std::string& name);
 // Sets a user variable from code (created when missing).
 void set_user_variable_text(const std::string& name, const std::string& text);
 void set_user_variable_number(const std::string& name, std::int32_t value);
+void set_variable_number(UserVariable& v, std::int32_t value);
