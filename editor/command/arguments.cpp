@@ -49,7 +49,7 @@ bool expand(const char* p, const char* end, int mode, std::string& out, bool& ch
         out.append(variable_ref.value ? variable_ref.value : "",
                    static_cast<std::size_t>(variable_ref.value_length));
       } else {
-        out += std::to_string(variable_ref.number);
+        out += number_text(variable_ref.number).view();
       }
       p += variable_ref.ref_length;
       changed = true;

@@ -601,7 +601,8 @@ void type_quoted_text(const char* text, int length) {
                                 static_cast<std::size_t>(variable_ref.value_length));
         type_quoted_text(value.c_str(), static_cast<int>(value.size()));
       } else {
-        for (char d : std::to_string(variable_ref.number)) type_character(static_cast<unsigned char>(d), 0);
+        const NumberText digits = number_text(variable_ref.number);
+        for (char d : digits.view()) type_character(static_cast<unsigned char>(d), 0);
       }
       p += used;
       continue;

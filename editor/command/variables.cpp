@@ -1,6 +1,7 @@
 #include "editor/command/variables.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <unordered_map>
 
@@ -108,6 +109,12 @@ int resolve_argument(const char* p, const char* end, bool expanding) {
 
 }  // namespace
 
+NumberText number_text(std::int32_t n) {
+  NumberText t{};
+  t.length = static_cast<std::size_t>(std::to_chars(t.digits, t.digits + sizeof t.digits, n).ptr - t.digits);
+  return t;
+}
+
 int begins_variable_reference(const char* p, const char* end) {
   if (p >= end) return 0;
   if (*p == '%') return 1;
@@ -144,7 +151,9 @@ int resolve_variable_reference(const char* p, const char* end, bool expanding) {
     const bool ok = evaluate_expression_checked(q + 1, static_cast<int>(close - q - 1), index);
     variable_ref = saved;
     if (!ok) return 0;
-    name += '[' + std::to_string(index) + ']';
+    name += '[';
+    name += number_text(index).view();
+    name += ']';
     if (name.size() > REBUILT_NAME_LIMIT) return 0;
     q = close + 1;
   }
@@ -256,7 +265,9 @@ int assign_variable(const char* text, int length) {
     if (!close) break;
     std::int32_t index;
     if (!evaluate_expression_checked(q + 1, static_cast<int>(close - q - 1), index)) return -1;
-    name += '[' + std::to_string(index) + ']';
+    name += '[';
+    name += number_text(index).view();
+    name += ']';
     q = close + 1;
   }
   if (name.empty() || name == "@" || q != name_end || name.size() > REBUILT_NAME_LIMIT) {

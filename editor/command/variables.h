@@ -3,6 +3,7 @@
 // variables, their resolution and assignment.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SystemVariable;
@@ -42,6 +43,14 @@ struct VariableRef {
   bool is_text() const { return type == 'S'; }
 };
 extern VariableRef variable_ref;
+
+// The decimal text of a number, made without a string.
+struct NumberText {
+  char digits[12];
+  std::size_t length;
+  std::string_view view() const { return {digits, length}; }
+};
+NumberText number_text(std::int32_t n);
 
 // 1 when p starts "%" or "!%" (before end).
 int begins_variable_reference(const char* p, const char* end);

@@ -70,10 +70,13 @@ TEST_F(CompiledCommands, GiveWhatTheOrdinaryRunGives) {
     "[if %s == 'ab']", "[if %zz > 1]", "[if %a]", "[if ]", "[if %a >= -2 && %b != %a]", "[if %a/0 > 1]",
     "[if %s]", "[else]", "[elseif %a > 2]", "[end]", "[end ]", "[repeat 3]", "[repeat %a]", "[repeat 0]",
     "[do %i=0; %i<3; %i=%i+1]", "[break]", "[continue]", "[put %a]", "'%a %s'", "[mac]", "[m 1 2]",
-    "[def d=[%a=%a*2][if %a > 100][%a=0][end]]", "[d]", "[enddef]", "[message %a]", "[%@g=%ArgvNo]"};
+    "[def d=[%a=%a*2][if %a > 100][%a=0][end]]", "[d]", "[enddef]", "[message %a]", "[%@g=%ArgvNo]",
+    "[def mac=[%b=%b+100][mac2]]", "[set language E]", "[set language C]", "[l/\xA4/]", "[/\xA4]/]"};
   std::mt19937 rng(4242);
-  for (int round = 0; round < 300; ++round) {
-    std::string macro = "[e .cc]";
+  for (int round = 0; round < 200; ++round) {
+    // A loop gone round at the start makes the macro's own commands run
+    // from their steps (a text gets them when a loop first goes back).
+    std::string macro = "[e .cc][repeat 2][end]";
     const int n = 1 + static_cast<int>(rng() % 30);
     for (int i = 0; i < n; ++i) macro += frags[rng() % (sizeof frags / sizeof *frags)];
     std::string outcome[2];
@@ -82,6 +85,7 @@ TEST_F(CompiledCommands, GiveWhatTheOrdinaryRunGives) {
       ASSERT_EQ(init_engine('E'), 0);
       compile_bracket_commands = compiled == 1;
       define_user_macro("mac", "[%a=%a+1][if %a < 20][mac][end]");
+      define_user_macro("mac2", "[repeat 2][%c=%c-1][end][mac]");
       define_user_macro("m", "[%c=%c+1][if %c < 3][put %1][end][repeat 2][%b=%b+%c][end]");
       host.yes_no_answers = {true, true, true};
       const std::uint64_t commands_before = bracket_commands_run;
