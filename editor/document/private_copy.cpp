@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <mutex>
@@ -71,6 +72,11 @@ ssize_t copy_step(PrivateCopy& c, std::int64_t at, std::size_t n, bool& by_kerne
 }
 
 void copy_file(PrivateCopy* c) {
+  // Signals are the editor's, not this thread's; and a copy that passes
+  // the file-size limit only ends short (EFBIG) instead of ending the editor.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
   bool by_kernel = true;
   std::vector<unsigned char> buffer;
   std::int64_t at = 0;

@@ -321,17 +321,16 @@ TEST_F(DocumentFileTest, CopyCutShortByAFileSizeLimitLosesNoLine) {
     expected = all_lines(doc);
     free_document_lines(doc);
   }
-  // The copy stops at 48 KB; the rest is read from the file itself.
+  // The copy stops at 48 KB; the rest is read from the file itself. The
+  // signal of the limit (which ends a process) does not end the editor.
   struct rlimit old_limit;
   getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = old_limit;
   small.rlim_cur = 3 * PAGE_SIZE;
   setrlimit(RLIMIT_FSIZE, &small);
   Document& doc = new_document();
   const int result = read_document_file(doc, path);
   setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
   ASSERT_EQ(result, 0);
   int from_copy = 0, kept = 0;
   for (const LineBlock* b = doc.first_block; b; b = b->next) (b->source ? from_copy : kept) += 1;
