@@ -322,20 +322,21 @@ class PageSink {
 
 int load_document_file(Document& doc) {
   if (!doc.file) return -1;
-  const int buffer = get_page_frame();
-  if (buffer < 0) return -1;
   const std::int64_t length = file_size_of_stream(doc.file);
   const ReadRules rules{file_options.tab_expand, file_options.load_tab_width, file_options.wrap_width,
                         file_options.ignore_eof};
   // A file larger than a quarter of the pool is read through a private
-  // copy, so that its pages need never be written to the swap file.
+  // copy, so that its pages need never be written to the swap file; it is
+  // read in larger pieces than a page. Any other file is read through a
+  // page of the pool.
   PrivateCopy* copy = nullptr;
   if (length > static_cast<std::int64_t>(page_pool.frame_count) * PAGE_SIZE / 4)
     copy = start_private_copy(::fileno(doc.file), length);
-  if (copy) copy->rules = rules;
   bool from_copy = copy != nullptr;
-  // A large file is read in larger pieces than a page.
   std::vector<unsigned char> larger(copy ? PRIVATE_COPY_WINDOW : 0);
+  const int buffer = copy ? -1 : get_page_frame();
+  if (!copy && buffer < 0) return -1;
+  if (copy) copy->rules = rules;
   unsigned char* chunk = copy ? larger.data() : frame_data(buffer);
   const std::size_t piece = copy ? larger.size() : PAGE_SIZE;
 

@@ -134,15 +134,10 @@ LineBlock* new_unread_block(Document& doc, PrivateCopy* copy, const LineStart& s
     return nullptr;
   }
   *block = LineBlock{nullptr, nullptr, &doc, 0, 0, -1, -1};
-  set_line_source(block, copy, start);
-  return block;
-}
-
-void set_line_source(LineBlock* block, PrivateCopy* copy, const LineStart& start) {
-  forget_line_source(block);
   hold_private_copy(copy);
   block->source = copy;
   block->source_start = start;
+  return block;
 }
 
 void forget_line_source(LineBlock* block) {

@@ -59,8 +59,6 @@ LineBlock* new_line_block(Document& doc);
 // (it then holds line_count lines, used bytes, from `start` on). Null with
 // error 47 when memory is short.
 LineBlock* new_unread_block(Document& doc, PrivateCopy* copy, const LineStart& start);
-// Makes a block read from a file remember where (holding the copy).
-void set_line_source(LineBlock* block, PrivateCopy* copy, const LineStart& start);
 // The block's page no longer matches its file: lets go of the copy.
 void forget_line_source(LineBlock* block);
 void free_line_block(LineBlock* block);

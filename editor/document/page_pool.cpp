@@ -276,7 +276,6 @@ void mark_frame_dirty(int index) {
   if (f.owner) forget_line_source(f.owner);
 }
 
-
 unsigned char* frame_data(int index) { return page_pool.frames[index].data; }
 
 int write_block_page(LineBlock* block) {
