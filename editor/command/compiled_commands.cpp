@@ -89,7 +89,7 @@ class ExpressionCompiler {
           if (*q == '@') name += *q++;
           while (q < end && (is_letter_or_digit(*q) || *q == '_')) name += *q++;
           if (name.empty() || name == "@" || name.size() > NAME_LIMIT || (q < end && *q == '[')) return false;
-          emit(Op::Variable, user_variable_slot(name));
+          emit(Op::Variable, user_variable_slot(name, true));
           p = q;
         } else if (*p == '(') {
           const char* close = matching_paren(p, end);
@@ -226,7 +226,7 @@ bool compile_assignment(const char* text, const char* end, CompiledCommand& out)
   while (q < name_end && (is_letter_or_digit(*q) || *q == '_')) name += *q++;
   if (name.empty() || name == "@" || q != name_end || name.size() > NAME_LIMIT) return false;
   if (!compile_expression(value, end, out.value)) return false;
-  out.target_slot = user_variable_slot(name);
+  out.target_slot = user_variable_slot(name, true);
   return true;
 }
 

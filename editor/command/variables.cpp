@@ -39,12 +39,14 @@ const char* index_end(const char* p, const char* end) {
 }
 
 std::unordered_map<std::string, int> slot_of_name;
+std::vector<bool> slot_kept;
+std::vector<int> free_slots;  // slots given back, taken again first
 UserVariable* last_variable = nullptr;  // the tail of the list
 
 UserVariable* append_user_variable(const std::string& name) {
   auto* v = new UserVariable;
   v->name = name;
-  v->slot = user_variable_slot(name);
+  v->slot = user_variable_slot(name, false);
   user_variable_slots[static_cast<std::size_t>(v->slot)] = v;
   if (!user_variables) last_variable = nullptr;
   (last_variable ? last_variable->next : user_variables) = v;
@@ -53,7 +55,12 @@ UserVariable* append_user_variable(const std::string& name) {
 }
 
 void delete_user_variable(UserVariable* v) {
-  user_variable_slots[static_cast<std::size_t>(v->slot)] = nullptr;
+  const auto slot = static_cast<std::size_t>(v->slot);
+  user_variable_slots[slot] = nullptr;
+  if (!slot_kept[slot]) {
+    slot_of_name.erase(v->name);
+    free_slots.push_back(v->slot);
+  }
   delete v;
 }
 
@@ -198,9 +205,20 @@ const VariableRef* lookup_variable(const char* text) {
   return &variable_ref;
 }
 
-int user_variable_slot(const std::string& name) {
-  const auto [it, made] = slot_of_name.try_emplace(name, static_cast<int>(user_variable_slots.size()));
-  if (made) user_variable_slots.push_back(nullptr);
+int user_variable_slot(const std::string& name, bool kept) {
+  auto it = slot_of_name.find(name);
+  if (it == slot_of_name.end()) {
+    int slot = static_cast<int>(user_variable_slots.size());
+    if (!free_slots.empty()) {
+      slot = free_slots.back();
+      free_slots.pop_back();
+    } else {
+      user_variable_slots.push_back(nullptr);
+      slot_kept.push_back(false);
+    }
+    it = slot_of_name.emplace(name, slot).first;
+  }
+  if (kept) slot_kept[static_cast<std::size_t>(it->second)] = true;
   return it->second;
 }
 

@@ -18,11 +18,14 @@ struct UserVariable {
 // In the order they were made (listings show them so).
 extern UserVariable* user_variables;
 
-// Every name a variable had or a compiled command refers to has a slot for
-// the whole run; the slot holds the variable while it exists, so a
-// reference finds it without looking its name up.
+// Each variable has a slot, and so has each name a compiled command refers
+// to; the slot holds the variable while it exists, so a compiled reference
+// finds it without looking its name up. The slot of a name a compiled
+// command refers to is kept for the whole run; any other goes with its
+// variable.
 extern std::vector<UserVariable*> user_variable_slots;
-int user_variable_slot(const std::string& name);
+// The slot of a name, made when it has none; `kept` for a compiled command.
+int user_variable_slot(const std::string& name, bool kept);
 inline UserVariable* slot_variable(int slot) { return user_variable_slots[static_cast<std::size_t>(slot)]; }
 
 enum VariableKind : int { VAR_NONE = 0, VAR_SYSTEM = 1, VAR_USER = 2, VAR_ARGUMENT = 3 };
