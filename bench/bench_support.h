@@ -4,6 +4,9 @@
 // the usual table, each measurement's rate against its peer's from the same
 // run (the absolute times of a busy machine vary; the ratios far less).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,6 +38,41 @@ inline const fs::path& scratch_folder() {
   };
   static const Folder folder;
   return folder.path;
+}
+
+// A command as a whole process, its input empty and its output dropped;
+// its exit status, or -1 when it did not start or end normally.
+inline int run_quietly(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The editor built beside this benchmark.
+inline fs::path scrivane_program() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / "scrivane";
+}
+
+// The environment the editor runs in as a whole process: its own settings
+// folder, no display.
+inline std::vector<std::string> scrivane_environment() {
+  return {"SCRIVANE_HOME=" + (scratch_folder() / "home").string(), "QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8",
+          "PATH=/usr/bin:/bin"};
 }
 
 // Writes bytes to a file (made or replaced).
@@ -89,7 +127,8 @@ inline std::string rate_text(double rate, const std::string& counter) {
     if (rate >= 1e9) std::snprintf(text, sizeof text, "%.2f GB/s", rate / 1e9);
     else std::snprintf(text, sizeof text, "%.3g MB/s", rate / 1e6);
   } else if (counter.empty()) {
-    std::snprintf(text, sizeof text, "%.3g ms", 1e3 / rate);
+    if (rate < 1) std::snprintf(text, sizeof text, "%.2f s", 1 / rate);
+    else std::snprintf(text, sizeof text, "%.3g ms", 1e3 / rate);
   } else {
     std::string unit = counter.substr(0, counter.find("_per_second"));
     if (rate >= 1000) std::snprintf(text, sizeof text, "%.1fk %s/s", rate / 1000, unit.c_str());

@@ -7,9 +7,6 @@
 // with the whole document loaded, and the save benchmark the peak of a
 // window-less load and save of a 132 MiB file beyond that of an empty one.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,28 +163,6 @@ void BM_ReplaceEveryTenthLine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (store.doc.line_count / 10));
 }
 
-// A command over the sample file as a whole process, its output dropped;
-// false when it did not start or end normally.
-bool run_quietly(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  std::vector<char*> argv, envp;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status);
-}
-
 // The peak resident size in KiB of a command; -1 when it did not run or
 // end normally. GNU time measures it: a child spawned from this process
 // would inherit this process's own high-water mark through the exec.
@@ -195,26 +170,24 @@ long peak_kib(std::vector<std::string> args, const std::vector<std::string>& env
   const fs::path out = bench::scratch_folder() / "peak.txt";
   args.insert(args.begin(), {"/usr/bin/time", "-f", "%M", "-o", out.string()});
   fs::remove(out);
-  if (!run_quietly(args, env)) return -1;
+  if (bench::run_quietly(args, env) < 0) return -1;
   long kib = -1;
   std::ifstream(out) >> kib;
   return kib;
 }
 
 void run_process(benchmark::State& state, const std::vector<std::string>& args) {
-  const std::vector<std::string> env = {"SCRIVANE_HOME=" + (bench::scratch_folder() / "home").string(),
-                                        "QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
-  if (!run_quietly(args, env)) {
+  const std::vector<std::string> env = bench::scrivane_environment();
+  if (bench::run_quietly(args, env) < 0) {
     state.SkipWithError(("did not run: " + args[0]).c_str());
     return;
   }
-  for (auto _ : state) run_quietly(args, env);
+  for (auto _ : state) bench::run_quietly(args, env);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(sample_file())));
 }
 
 void BM_ScrivaneLoadProcess(benchmark::State& state) {
-  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "scrivane";
-  run_process(state, {program.string(), "/B", "/D=[all quit]", sample_file().string()});
+  run_process(state, {bench::scrivane_program().string(), "/B", "/D=[all quit]", sample_file().string()});
 }
 void BM_WcLinesProcess(benchmark::State& state) { run_process(state, {"wc", "-l", sample_file().string()}); }
 void BM_VimLoadProcess(benchmark::State& state) {
@@ -225,9 +198,8 @@ void BM_VimLoadProcess(benchmark::State& state) {
 // an empty one: the save streams the pages to the file and the backup is a
 // kernel copy, so the large file should cost little beyond the page pool.
 void BM_ScrivaneSavePeak(benchmark::State& state) {
-  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "scrivane";
-  const std::vector<std::string> env = {"SCRIVANE_HOME=" + (bench::scratch_folder() / "home").string(),
-                                        "QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
+  const fs::path program = bench::scrivane_program();
+  const std::vector<std::string> env = bench::scrivane_environment();
   const fs::path folder = bench::scratch_folder() / "save-peak";
   fs::create_directories(folder);
   const fs::path large = folder / "large.txt", empty = folder / "empty.txt";

@@ -16,7 +16,8 @@ import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-BENCHMARKS = ["bench/tranzel_bench", "bench/editor_search_bench", "bench/text_store_bench", "bench/prentis_pdf_bench"]
+BENCHMARKS = ["bench/tranzel_bench", "bench/editor_search_bench", "bench/text_store_bench", "bench/prentis_pdf_bench",
+              "bench/editor_interpreter_bench"]
 BEGIN = "<!-- benchmark table: written by scripts/bench_table.py -->"
 END = "<!-- end of the benchmark table -->"
 HEADER = ["| Job | Corpus | Mode | Ours | Peer | Ratio |", "|---|---|---|---|---|---|"]

@@ -1,8 +1,12 @@
 // Interpreter speed in bracket commands per second: a loop of assignments
 // and conditions, and a macro that edits every line of a large document.
+// Then the loop as a whole process, against the same loop in Vim script,
+// both the legacy kind and a Vim9 compiled function.
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#include "bench/bench_support.h"
 
 #include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"
@@ -34,10 +38,13 @@ void run_counted(benchmark::State& state, const std::string& macro, void (*prepa
   set_editor_host(nullptr);
 }
 
+// A million passes: i goes up, and s down, as long as the condition holds
+// (it never does once s is below 0).
+const std::string LOOP_MACRO =
+    "[%i=0][%s=0][repeat 1000000][%i=%i+1][if %i > 500000 && %s >= 0][%s=%s+2][else][%s=%s-1][end][end]";
+
 void BM_RepeatLoopOfAssignmentsAndConditions(benchmark::State& state) {
-  const std::string macro =
-      "[%i=0][%s=0][repeat 1000000][%i=%i+1][if %i > 500000 && %s >= 0][%s=%s+2][else][%s=%s-1][end][end]";
-  run_counted(state, macro, nullptr);
+  run_counted(state, LOOP_MACRO, nullptr);
 }
 BENCHMARK(BM_RepeatLoopOfAssignmentsAndConditions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -55,4 +62,55 @@ void BM_EditEveryLineOf100000(benchmark::State& state) {
 }
 BENCHMARK(BM_EditEveryLineOf100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The loop as a whole process: our editor without a window running it from
+// a macro file, and vim running it from a script.
+void run_loop_process(benchmark::State& state, const std::vector<std::string>& args) {
+  const std::vector<std::string> env = bench::scrivane_environment();
+  if (bench::run_quietly(args, env) != 0) {
+    state.SkipWithError(("did not run: " + args[0]).c_str());
+    return;
+  }
+  for (auto _ : state) bench::run_quietly(args, env);
+}
+
+std::string loop_file(const std::string& name, const std::string& text) {
+  const std::string path = (bench::scratch_folder() / name).string();
+  bench::write_file(path, text);
+  return path;
+}
+
+void BM_ScrivaneMacroLoopProcess(benchmark::State& state) {
+  run_loop_process(state, {bench::scrivane_program().string(), "--headless", loop_file("loop.mac", LOOP_MACRO),
+                           loop_file("empty.txt", "")});
+}
+
+void BM_VimLegacyLoopProcess(benchmark::State& state) {
+  const std::string script =
+      "let i = 0\nlet s = 0\nwhile i < 1000000\n  let i += 1\n  if i > 500000 && s >= 0\n    let s += 2\n"
+      "  else\n    let s -= 1\n  endif\nendwhile\nqall!\n";
+  run_loop_process(state, {"vim", "-es", "-u", "NONE", "-i", "NONE", "-N", "-S", loop_file("legacy.vim", script)});
+}
+
+void BM_Vim9LoopProcess(benchmark::State& state) {
+  const std::string script =
+      "vim9script\ndef Loop()\n  var i = 0\n  var s = 0\n  while i < 1000000\n    i += 1\n"
+      "    if i > 500000 && s >= 0\n      s += 2\n    else\n      s -= 1\n    endif\n  endwhile\nenddef\n"
+      "Loop()\nqall!\n";
+  run_loop_process(state, {"vim", "-es", "-u", "NONE", "-i", "NONE", "-N", "-S", loop_file("vim9.vim", script)});
+}
+
+BENCHMARK(BM_ScrivaneMacroLoopProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_VimLegacyLoopProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Vim9LoopProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  const std::string job = "Macro loop, `i` up and `s` down", work = "1,000,000 passes", mode = "whole process";
+  return bench::run_with_ratios(
+      argc, argv,
+      {{"scrivane macro loop / Vim9 def", "BM_ScrivaneMacroLoopProcess/iterations:5",
+        "BM_Vim9LoopProcess/iterations:5", "", job, work, mode, "Vim9 compiled `def`"},
+       {"scrivane macro loop / Vim legacy script", "BM_ScrivaneMacroLoopProcess/iterations:5",
+        "BM_VimLegacyLoopProcess/iterations:1", "", job, work, mode, "Vim legacy script"}});
+}

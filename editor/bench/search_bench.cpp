@@ -3,15 +3,12 @@
 // over Big5 text whose second bytes look like ASCII letters. Then a search
 // for an absent Big5 string through the 35 MB Big5 phrase corpus, in
 // process over the loaded document and as a whole editor process (start,
-// load, search, quit) against grep -F over the same file.
+// load, search, quit) against grep -F -c over the same file, and the
+// editor's start, load and quit alone against the same grep.
 #include "bench/bench_support.h"
 #include "bench/corpus.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -77,7 +74,6 @@ struct BigText {
   std::vector<std::string> lines;
   std::size_t bytes = 0;
   std::string absent = "\xB8\xD5\xB1\xE6\xA7\xB9\xB2\xA6";  // four characters
-  std::string absent_utf8 = "試望完畢";
   std::string file;
   bool absent_ok = true;
 
@@ -129,59 +125,40 @@ BENCHMARK(BM_FindAbsentBig5In35MB)->Unit(benchmark::kMillisecond)->UseRealTime()
 // (the first run brings the file into the page cache).
 void BM_GrepF_AbsentBig5In35MB(benchmark::State& state) {
   const BigText& text = big_text();
-  const char* grep = "/usr/bin/grep";
-  const char* argv[] = {grep, "-F", "-c", "-e", text.absent.c_str(), text.file.c_str(), nullptr};
-  const char* envp[] = {"LC_ALL=C", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  auto run = [&] {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, grep, &actions, nullptr, const_cast<char**>(argv), const_cast<char**>(envp)) != 0)
-      return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 1;  // 1: no line holds it
-  };
-  if (!run()) state.SkipWithError("grep did not run, or found the string");
-  for (auto _ : state) run();
-  posix_spawn_file_actions_destroy(&actions);
+  const std::vector<std::string> args = {"/usr/bin/grep", "-F", "-c", "-e", text.absent, text.file};
+  const std::vector<std::string> env = {"LC_ALL=C"};
+  // 1: no line holds it.
+  if (bench::run_quietly(args, env) != 1) state.SkipWithError("grep did not run, or found the string");
+  for (auto _ : state) bench::run_quietly(args, env);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(text.file)));
 }
 BENCHMARK(BM_GrepF_AbsentBig5In35MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The editor as a whole process, without a window: start, load the file,
-// search it for the absent string, quit.
-void BM_Scrivane_AbsentBig5In35MB(benchmark::State& state) {
+// The editor as a whole process, without a window, on the same file: start,
+// load, quit; and start, load, search it for the absent string, quit (the
+// commands come from a profile: /D= takes one bracket command).
+void run_scrivane(benchmark::State& state, const std::vector<std::string>& options) {
   const BigText& text = big_text();
-  const std::string program =
-      (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "scrivane").string();
-  if (access(program.c_str(), X_OK) != 0) {
-    state.SkipWithError("the editor is not built");
+  std::vector<std::string> args = {bench::scrivane_program().string(), "/B"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(text.file);
+  const std::vector<std::string> env = bench::scrivane_environment();
+  if (bench::run_quietly(args, env) != 0) {
+    state.SkipWithError("the editor did not run, or did not quit");
     return;
   }
-  const std::string home = "SCRIVANE_HOME=" + (bench::scratch_folder() / "home").string();
-  // The search fails (the string is absent) and ends its command; the
-  // second command quits.
-  const std::string command = "/D=[top][l/" + text.absent_utf8 + "/]";
-  const char* argv[] = {program.c_str(), "/B", command.c_str(), "/D=[all quit]", text.file.c_str(), nullptr};
-  const char* envp[] = {home.c_str(), "QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  auto run = [&] {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv), const_cast<char**>(envp)) != 0)
-      return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  };
-  if (!run()) state.SkipWithError("the editor did not run, or did not quit");
-  for (auto _ : state) run();
-  posix_spawn_file_actions_destroy(&actions);
+  for (auto _ : state) bench::run_quietly(args, env);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(text.file)));
+}
+
+void BM_Scrivane_Load35MB(benchmark::State& state) { run_scrivane(state, {"/D=[all quit]"}); }
+BENCHMARK(BM_Scrivane_Load35MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Scrivane_AbsentBig5In35MB(benchmark::State& state) {
+  // The search fails (the string is absent) without ending the macro.
+  const std::filesystem::path profile = bench::scratch_folder() / "search.pro";
+  bench::write_file(profile, "def autoexec=[top][l/" + big_text().absent + "/][all quit]\n");
+  run_scrivane(state, {"/P=" + profile.string()});
 }
 BENCHMARK(BM_Scrivane_AbsentBig5In35MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -195,5 +172,8 @@ int main(int argc, char** argv) {
       {{"search in memory / grep -F as a process", "BM_FindAbsentBig5In35MB", "", "bytes_per_second", job, corpus,
         "in process, document loaded", ""},
        {"scrivane /B load and search / grep -F", "BM_Scrivane_AbsentBig5In35MB", "BM_GrepF_AbsentBig5In35MB",
-        "bytes_per_second", job, corpus, "whole process: start, load, search", grep}});
+        "bytes_per_second", job, corpus, "whole process: start, load, search", grep},
+       {"scrivane /B load and quit / grep -c -F", "BM_Scrivane_Load35MB", "BM_GrepF_AbsentBig5In35MB",
+        "bytes_per_second", "Editor load of a Big5 file", corpus, "whole process: start, load, quit",
+        "`grep -c -F`"}});
 }

@@ -49,7 +49,7 @@ bool expand(const char* p, const char* end, int mode, std::string& out, bool& ch
         out.append(variable_ref.value ? variable_ref.value : "",
                    static_cast<std::size_t>(variable_ref.value_length));
       } else {
-        out += std::to_string(variable_ref.number);
+        out += number_text(variable_ref.number).view();
       }
       p += variable_ref.ref_length;
       changed = true;
@@ -146,6 +146,28 @@ void pop_argument_frame() {
 }
 
 const std::int32_t* argv_number_address() { return &argv_number; }
+
+int argument_word_count(const char* text, int length) {
+  ArgumentFrame f;
+  const char* p = text;
+  const char* end = text + length;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  f.text = p;
+  f.text_length = static_cast<int>(end - p);
+  split_words(f);
+  return f.count;
+}
+
+void pass_argument_frame(int word_count) {
+  ArgumentFrame* outer = current_arguments;
+  if (!outer) {
+    argv_number = word_count;
+    return;
+  }
+  outer->inner = nullptr;
+  argv_number = outer->outer ? outer->outer->count : outer->count;
+}
 
 const char* argument_text(int n) {
   static char buffer[ARGUMENT_TEXT_LIMIT];

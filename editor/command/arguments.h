@@ -55,3 +55,9 @@ std::string_view skip_blanks(std::string_view s);
 
 // Where %ArgvNo lives (the word count of the calling command).
 const std::int32_t* argv_number_address();
+
+// The words push_argument_frame finds in a text taken as it stands (1-10).
+int argument_word_count(const char* text, int length);
+// What pushing and popping a frame of word_count words leaves behind, for
+// a command run without one.
+void pass_argument_frame(int word_count);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "editor/command/interpreter.h"
+#include "editor/command/macro_steps.h"
 #include "editor/core/errors.h"
 #include "platform/paths.h"
 
@@ -119,7 +120,10 @@ int find_user_macro(std::int32_t hash, const char* text, int run) {
     if (std::strncmp(m->name.c_str(), text, static_cast<std::size_t>(m->name_length)) != 0) continue;
     if (!ends_word(text[m->name_length])) continue;
     error_number = 0;
-    if (run) return execute_macro_text(m->text, std::abs(m->text_length));
+    if (run) {
+      if (!m->steps) m->steps = std::make_shared<MacroSteps>(std::string(m->text, static_cast<std::size_t>(std::abs(m->text_length))));
+      return execute_macro_steps(m->steps);
+    }
     current_definition = m;
     return 0;
   }
@@ -141,6 +145,7 @@ UserMacro* define_user_macro(std::string_view name, std::string_view text) {
   m->owned.assign(text);
   m->text = m->owned.c_str();
   m->text_length = -static_cast<int>(m->owned.size());
+  m->steps.reset();
   current_definition = m;
   return m;
 }

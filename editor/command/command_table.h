@@ -3,6 +3,7 @@
 // (each room that owns commands hands over its rows), the hash by which a
 // command word is found, and the list of user macros made by def name=text.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ std::int32_t command_hash(std::string_view word);
 // Row index of the built-in the command text names, or -1.
 int find_builtin_command(std::int32_t hash, const char* text);
 
+class MacroSteps;
+
 struct UserMacro {
   std::string name;
   int name_length = 0;
@@ -49,6 +52,9 @@ struct UserMacro {
   std::int32_t hash = 0;
   UserMacro* next = nullptr;
   std::string owned;
+  // The text taken apart into steps at its first run, kept until the macro
+  // is defined again.
+  std::shared_ptr<MacroSteps> steps;
 };
 extern UserMacro* user_macros;
 extern UserMacro* current_definition;

@@ -2,11 +2,15 @@
 #include "editor/command/interpreter.h"
 
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "editor/command/arguments.h"
 #include "editor/command/command_handlers.h"
 #include "editor/command/command_table.h"
+#include "editor/command/compiled_commands.h"
+#include "editor/command/macro_steps.h"
 #include "editor/core/errors.h"
 #include "editor/core/host.h"
 #include "editor/command/message_commands.h"
@@ -19,7 +23,29 @@
 
 BlockFrame block_stack[MAX_OPEN_BLOCKS + 1];
 int block_level = 0;
-std::string current_command_text;
+namespace {
+// A compiled command only notes where its text is; the text is copied when
+// asked for, or before the macro text it lies in may go (a walk's end).
+std::string command_text;
+const char* noted_text = nullptr;
+std::size_t noted_length = 0;
+
+void settle_command_text() {
+  if (!noted_text) return;
+  command_text.assign(noted_text, noted_length);
+  noted_text = nullptr;
+}
+}  // namespace
+
+const std::string& current_command_text() {
+  settle_command_text();
+  return command_text;
+}
+
+void set_current_command_text(std::string text) {
+  command_text = std::move(text);
+  noted_text = nullptr;
+}
 std::string_view unexpanded_command_text;
 InterpreterFlags interpreter_flags;
 const char* command_restart_position = nullptr;
@@ -256,67 +282,76 @@ namespace {
 // that calls itself without end would otherwise exhaust the stack.
 int macro_nesting = 0;
 constexpr int MAX_MACRO_NESTING = 200;
-int walk_macro_text(const char* text, int length);
-}  // namespace
+int walk_macro_text(const char* text, int length, MacroSteps* steps);
 
-int execute_macro_text(const char* text, int length) {
+int walk_nested(const char* text, int length, MacroSteps* steps) {
   if (macro_nesting >= MAX_MACRO_NESTING) {
     set_error_detail("[macros nested more than 200 deep]");
     error_number = ERR_BAD_COMMAND;
     return -1;
   }
   ++macro_nesting;
-  const int r = walk_macro_text(text, length);
+  const int r = walk_macro_text(text, length, steps);
+  settle_command_text();
   --macro_nesting;
   return r;
+}
+}  // namespace
+
+int execute_macro_text(const char* text, int length) { return walk_nested(text, length, nullptr); }
+
+int execute_macro_steps(const std::shared_ptr<MacroSteps>& steps) {
+  // Held while they run: a definition may replace them meanwhile.
+  const std::shared_ptr<MacroSteps> running = steps;
+  return walk_nested(running->text(), running->length(), running.get());
 }
 
 namespace {
 
-int walk_macro_text(const char* text, int length) {
+// Walks the text a step at a time. A text run with steps of its own (a user
+// macro's) reads each step once; any other text gets its steps when a loop
+// first goes back in it.
+int walk_macro_text(const char* text, int length, MacroSteps* steps) {
   if (length < 0) length = -length;
   const int entry_level = block_level;
   const char* p = text;
   const char* const end = text + length;
   bool stopped = false;
+  std::unique_ptr<MacroSteps> made;
+  const MacroStep* last = nullptr;  // the step before, when it was a kept one
+  MacroStep scratch;
   while (p < end && *p != '\0') {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '"' || c == '\'' || c == 0x01) {
-      const int close = scan_to_delimiter(p + 1, end, static_cast<char>(c));
-      if (close < 0 || p + 1 + close >= end || static_cast<unsigned char>(p[1 + close]) != c) {
-        error_number = ERR_NO_CLOSING_QUOTE;
-        stopped = true;
-        break;
-      }
-      if (!branch_skipped()) type_quoted_text(p + 1, close);
-      p += close + 2;
+    const MacroStep* step = steps ? steps->step_at(static_cast<std::int32_t>(p - text), last) : nullptr;
+    last = step;
+    if (!step) {
+      read_macro_step(p, end, false, scratch);
+      step = &scratch;
+    }
+    if (step->kind == MacroStep::Kind::NoClosingQuote || step->kind == MacroStep::Kind::NoMatchingBracket) {
+      error_number = step->kind == MacroStep::Kind::NoClosingQuote ? ERR_NO_CLOSING_QUOTE : ERR_NO_MATCHING_BRACKET;
+      stopped = true;
+      break;
+    }
+    if (step->kind == MacroStep::Kind::Pass) {
+      p += step->length;
+      continue;
+    }
+    if (step->kind == MacroStep::Kind::Quoted) {
+      if (!branch_skipped()) type_quoted_text(p + 1, step->inner);
+      p += step->length;
       if (error_number != 0) return -1;
       continue;
     }
-    if (c == ';' && p + 1 < end && p[1] == ';') {
-      while (p < end && *p != '\n') ++p;
-      if (p < end) ++p;
+    if (step->kind == MacroStep::Kind::Shorthand) {
+      run_locate_shorthand(p + 1, end, 1);
+      p += step->length;
+      if (error_number != 0) return -1;
       continue;
     }
-    if (c == '[') {
-      const int shorthand = run_locate_shorthand(p + 1, end, 1);
-      if (shorthand > 0) {
-        p += shorthand + 2;
-        if (error_number != 0) return -1;
-        continue;
-      }
-      const int close = match_bracket(p + 1, end, '[', ']');
-      if (close < 0) {
-        error_number = ERR_NO_MATCHING_BRACKET;
-        stopped = true;
-        break;
-      }
-      if (close == 0) {
-        p += 2;
-        continue;
-      }
+    {
+      const int close = step->inner;
       command_restart_position = p + close + 2;
-      if (execute_bracket_command(p + 1, close) != 0) return -1;
+      if (execute_bracket_command(p + 1, close, step->compiled.get()) != 0) return -1;
       // A failed assignment or block keyword ends the macro here, before
       // any further command can run.
       if (error_number != 0) return -1;
@@ -336,6 +371,12 @@ int walk_macro_text(const char* text, int length) {
           return -1;
         }
         p = restart;
+        if (!steps) {
+          made = std::make_unique<MacroSteps>(text, length);
+          steps = made.get();
+          steps->read_up_to(static_cast<std::int32_t>(restart - text));
+        }
+        last = nullptr;
         continue;
       }
       if (interpreter_flags.popup_failure) {
@@ -348,9 +389,7 @@ int walk_macro_text(const char* text, int length) {
         return 0;
       }
       p += close + 2;
-      continue;
     }
-    p += c >= 0x80 && p + 1 < end ? 2 : 1;
   }
   if (stopped && error_number == 0) error_number = ERR_BAD_COMMAND;
   if (block_level != entry_level && !interpreter_flags.definition_command) {
@@ -378,12 +417,111 @@ int run_macro_quietly(const char* text) {
   return r;
 }
 
-int execute_bracket_command(const char* text, int length) {
+namespace {
+
+// What a compiled command leaves behind as the ordinary run of it does: the
+// command's text, and %ArgvNo as its argument frame leaves it.
+void note_compiled_command(const CompiledCommand& c, const char* text) {
+  noted_text = text;
+  noted_length = static_cast<std::size_t>(c.text_length);
+  pass_argument_frame(c.word_count);
+}
+
+// Runs a compiled command as execute_bracket_command runs its text; GO_ON
+// when it must run the ordinary way after all (nothing was changed then).
+constexpr int GO_ON = 1;
+int run_compiled_command(const CompiledCommand& c, const char* text) {
+  using Kind = CompiledCommand::Kind;
+  const bool skipped = branch_skipped();
+  if (c.kind == Kind::Assign) {
+    if (skipped) return 0;
+    std::int32_t value;
+    UserVariable* target = slot_variable(c.target_slot);
+    if (debug_step_hook || !target || !evaluate_compiled(c.value, value)) return GO_ON;
+    note_compiled_command(c, text);
+    set_variable_number(*target, value);
+    expression_result_type = 0;
+    expression_result_text.clear();
+    return 0;
+  }
+  if (!skipped && debug_step_hook) return GO_ON;
+  switch (c.kind) {
+    case Kind::If: {
+      if (skipped) {
+        note_compiled_command(c, text);
+        open_frame(BlockFrame{});
+        return 0;
+      }
+      if (block_level >= MAX_OPEN_BLOCKS || xml_attribute_flag || xml_condition_active) return GO_ON;
+      const int r = evaluate_compiled(c.condition);
+      if (r < 0) return GO_ON;
+      note_compiled_command(c, text);
+      expression_result_type = 0;
+      expression_result_text.clear();
+      BlockFrame f;
+      f.kind = 'I';
+      f.run = r == 1;
+      open_frame(f);
+      return 0;
+    }
+    case Kind::Else:
+      if (skipped) {
+        note_compiled_command(c, text);
+        track_skipped_keyword(BlockKeyword::Else, text, c.text_length);
+        return 0;
+      }
+      if (block_level == 0 || block_stack[block_level].kind != 'I') return GO_ON;
+      note_compiled_command(c, text);
+      block_stack[block_level].run = false;
+      block_stack[block_level].slot2 = 1;
+      return 0;
+    case Kind::End: {
+      if (skipped) {
+        note_compiled_command(c, text);
+        close_frame();
+        return 0;
+      }
+      if (block_level == 0) return GO_ON;
+      const char kind = block_stack[block_level].kind;
+      if (kind == 'D' || kind == 'X') return GO_ON;
+      note_compiled_command(c, text);
+      if (kind == 'R') end_loop(false);
+      else close_frame();
+      return 0;
+    }
+    case Kind::Assign:
+      break;
+  }
+  return GO_ON;
+}
+
+}  // namespace
+
+bool compile_bracket_commands = true;
+
+std::unique_ptr<CompiledCommand> compile_bracket_command(const char* text, int length) {
+  if (!compile_bracket_commands || length <= 0 || length > COMMAND_TEXT_LIMIT) return nullptr;
+  const std::int32_t h = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
+  switch (block_keyword_of(h, text, length)) {
+    case BlockKeyword::None:
+      return text[0] == '%' ? compile_command(CompiledCommand::Kind::Assign, text, length) : nullptr;
+    case BlockKeyword::If: return compile_command(CompiledCommand::Kind::If, text, length);
+    case BlockKeyword::Else: return compile_command(CompiledCommand::Kind::Else, text, length);
+    case BlockKeyword::End: return compile_command(CompiledCommand::Kind::End, text, length);
+    default: return nullptr;
+  }
+}
+
+int execute_bracket_command(const char* text, int length, const CompiledCommand* compiled) {
   // Now and then a long macro lets the window repaint and take keys: a
   // Break typed meanwhile ends the macro before its next command.
   if ((++bracket_commands_run & 0xFF) == 0 && error_number != ERR_USER_BREAK) {
     editor_host().keep_alive();
     if (error_number == ERR_USER_BREAK) return -1;
+  }
+  if (compiled) {
+    const int r = run_compiled_command(*compiled, text);
+    if (r != GO_ON) return r;
   }
   if (text[0] == '%' && branch_skipped()) return 0;
   const std::int32_t h = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
@@ -399,7 +537,8 @@ int execute_bracket_command(const char* text, int length) {
   // The command with a NUL after it, as handlers and lookups read it.
   std::string command(frame->text, static_cast<std::size_t>(frame->text_length));
   if (command.size() > COMMAND_TEXT_LIMIT) command.resize(COMMAND_TEXT_LIMIT);
-  current_command_text = command;
+  command_text = command;
+  noted_text = nullptr;
   const char* restart = command_restart_position;
   int result = 0;
   if (!command.empty() && command[0] == '%' && kw == BlockKeyword::None) {
@@ -468,7 +607,8 @@ void type_quoted_text(const char* text, int length) {
                                 static_cast<std::size_t>(variable_ref.value_length));
         type_quoted_text(value.c_str(), static_cast<int>(value.size()));
       } else {
-        for (char d : std::to_string(variable_ref.number)) type_character(static_cast<unsigned char>(d), 0);
+        const NumberText digits = number_text(variable_ref.number);
+        for (char d : digits.view()) type_character(static_cast<unsigned char>(d), 0);
       }
       p += used;
       continue;
@@ -542,7 +682,7 @@ void reset_interpreter() {
   reset_interpreter_state();
   interpreter_flags = InterpreterFlags{};
   while (current_arguments) pop_argument_frame();
-  current_command_text.clear();
+  set_current_command_text({});
   command_restart_position = nullptr;
 }
 

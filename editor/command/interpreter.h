@@ -3,6 +3,7 @@
 // runs bracket commands, types quoted texts, and steers loops and branches
 // through a stack of at most 20 open blocks.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,9 @@ struct BlockFrame {
 
 extern BlockFrame block_stack[MAX_OPEN_BLOCKS + 1];
 extern int block_level;
-extern std::string current_command_text;
+// The text of the command run last (references expanded).
+const std::string& current_command_text();
+void set_current_command_text(std::string text);
 // The command a built-in handler runs for, as it stands in the macro text
 // (before its references were expanded); empty outside a handler.
 extern std::string_view unexpanded_command_text;
@@ -42,10 +45,23 @@ extern InterpreterFlags interpreter_flags;
 // take their restart position from it.
 extern const char* command_restart_position;
 
+class MacroSteps;
+struct CompiledCommand;
+
 int execute_macro_text(const char* text, int length);
+// Runs a macro text kept with its steps (a user macro's), holding them while
+// it runs.
+int execute_macro_steps(const std::shared_ptr<MacroSteps>& steps);
 int run_macro(const char* text);
 int run_macro_quietly(const char* text);
-int execute_bracket_command(const char* text, int length);
+// Runs the bracket command text (without its brackets); its compiled form,
+// when it has one, runs it faster where it can.
+int execute_bracket_command(const char* text, int length, const CompiledCommand* compiled = nullptr);
+// The compiled form of a bracket command (compiled_commands.h), or null.
+std::unique_ptr<CompiledCommand> compile_bracket_command(const char* text, int length);
+// Bracket commands get compiled forms (tests turn it off to compare them
+// with the ordinary run).
+extern bool compile_bracket_commands;
 // Offset of the matching close character from text, or -1.
 int match_bracket(const char* text, const char* end, char open, char close);
 // Offset of the first byte equal to c (or NUL); -1 at a LF not followed by
@@ -71,7 +87,8 @@ extern std::uint64_t bracket_commands_run;
 // message window.
 extern void (*close_message_window_hook)();
 
-// Called before every command that runs (stepping modes hook in here).
+// Called before every command that runs while a stepping mode is on (the
+// mode installs it, and takes it away when it ends).
 extern void (*debug_step_hook)(const char* command_text);
 
 // The aliases of the xdef table, consulted before every built-in: the

@@ -1,5 +1,6 @@
 #include "editor/command/timer_macros.h"
 
+#include <utility>
 #include <vector>
 
 #include "editor/core/errors.h"
@@ -50,7 +51,7 @@ void run_timer_macros() {
   BlockFrame saved_blocks[MAX_OPEN_BLOCKS + 1];
   for (int i = 0; i <= MAX_OPEN_BLOCKS; ++i) saved_blocks[i] = block_stack[i];
   const int saved_level = block_level;
-  const std::string saved_command = current_command_text;
+  std::string saved_command = current_command_text();
   const char* saved_restart = command_restart_position;
   const InterpreterFlags saved_flags = interpreter_flags;
   const int saved_error = error_number;
@@ -76,7 +77,7 @@ void run_timer_macros() {
   in_timer = false;
   for (int i = 0; i <= MAX_OPEN_BLOCKS; ++i) block_stack[i] = saved_blocks[i];
   block_level = saved_level;
-  current_command_text = saved_command;
+  set_current_command_text(std::move(saved_command));
   command_restart_position = saved_restart;
   interpreter_flags = saved_flags;
   variable_ref = saved_ref;

@@ -1,7 +1,9 @@
 #include "editor/command/variables.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstring>
+#include <unordered_map>
 
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
@@ -12,6 +14,7 @@
 #include "editor/core/system_variables.h"
 
 UserVariable* user_variables = nullptr;
+std::vector<UserVariable*> user_variable_slots;
 VariableRef variable_ref;
 
 namespace {
@@ -35,13 +38,30 @@ const char* index_end(const char* p, const char* end) {
   return nullptr;
 }
 
+std::unordered_map<std::string, int> slot_of_name;
+std::vector<bool> slot_kept;
+std::vector<int> free_slots;  // slots given back, taken again first
+UserVariable* last_variable = nullptr;  // the tail of the list
+
 UserVariable* append_user_variable(const std::string& name) {
   auto* v = new UserVariable;
   v->name = name;
-  UserVariable** tail = &user_variables;
-  while (*tail) tail = &(*tail)->next;
-  *tail = v;
+  v->slot = user_variable_slot(name, false);
+  user_variable_slots[static_cast<std::size_t>(v->slot)] = v;
+  if (!user_variables) last_variable = nullptr;
+  (last_variable ? last_variable->next : user_variables) = v;
+  last_variable = v;
   return v;
+}
+
+void delete_user_variable(UserVariable* v) {
+  const auto slot = static_cast<std::size_t>(v->slot);
+  user_variable_slots[slot] = nullptr;
+  if (!slot_kept[slot]) {
+    slot_of_name.erase(v->name);
+    free_slots.push_back(v->slot);
+  }
+  delete v;
 }
 
 // The frame whose words are the macro arguments of the running commands.
@@ -96,6 +116,12 @@ int resolve_argument(const char* p, const char* end, bool expanding) {
 
 }  // namespace
 
+NumberText number_text(std::int32_t n) {
+  NumberText t{};
+  t.length = static_cast<std::size_t>(std::to_chars(t.digits, t.digits + sizeof t.digits, n).ptr - t.digits);
+  return t;
+}
+
 int begins_variable_reference(const char* p, const char* end) {
   if (p >= end) return 0;
   if (*p == '%') return 1;
@@ -132,7 +158,9 @@ int resolve_variable_reference(const char* p, const char* end, bool expanding) {
     const bool ok = evaluate_expression_checked(q + 1, static_cast<int>(close - q - 1), index);
     variable_ref = saved;
     if (!ok) return 0;
-    name += '[' + std::to_string(index) + ']';
+    name += '[';
+    name += number_text(index).view();
+    name += ']';
     if (name.size() > REBUILT_NAME_LIMIT) return 0;
     q = close + 1;
   }
@@ -177,10 +205,26 @@ const VariableRef* lookup_variable(const char* text) {
   return &variable_ref;
 }
 
+int user_variable_slot(const std::string& name, bool kept) {
+  auto it = slot_of_name.find(name);
+  if (it == slot_of_name.end()) {
+    int slot = static_cast<int>(user_variable_slots.size());
+    if (!free_slots.empty()) {
+      slot = free_slots.back();
+      free_slots.pop_back();
+    } else {
+      user_variable_slots.push_back(nullptr);
+      slot_kept.push_back(false);
+    }
+    it = slot_of_name.emplace(name, slot).first;
+  }
+  if (kept) slot_kept[static_cast<std::size_t>(it->second)] = true;
+  return it->second;
+}
+
 UserVariable* find_user_variable(const std::string& name) {
-  for (UserVariable* v = user_variables; v; v = v->next)
-    if (v->name == name) return v;
-  return nullptr;
+  const auto it = slot_of_name.find(name);
+  return it == slot_of_name.end() ? nullptr : slot_variable(it->second);
 }
 
 void set_user_variable_text(const std::string& name, const std::string& text) {
@@ -195,10 +239,14 @@ void set_user_variable_text(const std::string& name, const std::string& text) {
 void set_user_variable_number(const std::string& name, std::int32_t value) {
   UserVariable* v = find_user_variable(name);
   if (!v) v = append_user_variable(name);
-  v->type = 'l';
-  v->text.clear();
-  v->number = value;
-  if (name[0] != '@') locals_flag = true;
+  set_variable_number(*v, value);
+}
+
+void set_variable_number(UserVariable& v, std::int32_t value) {
+  v.type = 'l';
+  v.text.clear();
+  v.number = value;
+  if (v.name[0] != '@') locals_flag = true;
 }
 
 int assign_variable(const char* text, int length) {
@@ -235,7 +283,9 @@ int assign_variable(const char* text, int length) {
     if (!close) break;
     std::int32_t index;
     if (!evaluate_expression_checked(q + 1, static_cast<int>(close - q - 1), index)) return -1;
-    name += '[' + std::to_string(index) + ']';
+    name += '[';
+    name += number_text(index).view();
+    name += ']';
     q = close + 1;
   }
   if (name.empty() || name == "@" || q != name_end || name.size() > REBUILT_NAME_LIMIT) {
@@ -280,12 +330,14 @@ void free_local_variables() {
   if (!locals_flag) return;
   locals_flag = false;
   UserVariable** link = &user_variables;
+  last_variable = nullptr;
   while (*link) {
     UserVariable* v = *link;
     if (v->name[0] != '@') {
       *link = v->next;
-      delete v;
+      delete_user_variable(v);
     } else {
+      last_variable = v;
       link = &v->next;
     }
   }
@@ -295,7 +347,8 @@ void free_user_variables() {
   while (user_variables) {
     UserVariable* v = user_variables;
     user_variables = v->next;
-    delete v;
+    delete_user_variable(v);
   }
+  last_variable = nullptr;
   locals_flag = false;
 }

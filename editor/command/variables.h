@@ -3,6 +3,8 @@
 // variables, their resolution and assignment.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct SystemVariable;
 struct UserVariable {
@@ -11,8 +13,20 @@ struct UserVariable {
   std::string text;
   std::int32_t number = 0;
   UserVariable* next = nullptr;
+  int slot = -1;        // its name's slot
 };
+// In the order they were made (listings show them so).
 extern UserVariable* user_variables;
+
+// Each variable has a slot, and so has each name a compiled command refers
+// to; the slot holds the variable while it exists, so a compiled reference
+// finds it without looking its name up. The slot of a name a compiled
+// command refers to is kept for the whole run; any other goes with its
+// variable.
+extern std::vector<UserVariable*> user_variable_slots;
+// The slot of a name, made when it has none; `kept` for a compiled command.
+int user_variable_slot(const std::string& name, bool kept);
+inline UserVariable* slot_variable(int slot) { return user_variable_slots[static_cast<std::size_t>(slot)]; }
 
 enum VariableKind : int { VAR_NONE = 0, VAR_SYSTEM = 1, VAR_USER = 2, VAR_ARGUMENT = 3 };
 
@@ -33,6 +47,14 @@ struct VariableRef {
 };
 extern VariableRef variable_ref;
 
+// The decimal text of a number, made without a string.
+struct NumberText {
+  char digits[12];
+  std::size_t length;
+  std::string_view view() const { return {digits, length}; }
+};
+NumberText number_text(std::int32_t n);
+
 // 1 when p starts "%" or "!%" (before end).
 int begins_variable_reference(const char* p, const char* end);
 // Resolves the reference at p into variable_ref; 1 when it resolves.
@@ -51,3 +73,4 @@ UserVariable* find_user_variable(const std::string& name);
 // Sets a user variable from code (created when missing).
 void set_user_variable_text(const std::string& name, const std::string& text);
 void set_user_variable_number(const std::string& name, std::int32_t value);
+void set_variable_number(UserVariable& v, std::int32_t value);

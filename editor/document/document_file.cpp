@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -17,6 +18,7 @@
 #include "editor/core/errors.h"
 #include "editor/document/file_services.h"
 #include "editor/document/line_store.h"
+#include "editor/document/private_copy.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 
@@ -25,114 +27,6 @@ FileOptions file_options;
 namespace {
 
 constexpr unsigned char TAB = 9, LF = 10, CR = 13, CTRL_Z = 26;
-
-// Builds the lines of a load, cutting them at the line limit or the wrap
-// width without splitting a Big5 character.
-class LineAssembler {
- public:
-  explicit LineAssembler(Document& doc) : out_(doc) {}
-
-  bool end_line() {
-    if (out_.append(line_, count_) != 0) return false;
-    appended_ = true;
-    ++lines_out_;
-    count_ = 0;
-    return true;
-  }
-
-  bool tab(int width) {
-    const int stop = (count_ / width + 1) * width;
-    if (stop < LINE_MAX_LENGTH) {
-      std::memset(line_ + count_, ' ', static_cast<std::size_t>(stop - count_));
-      count_ = stop;
-    } else {
-      note_long_line();  // a stop at 4096 or beyond drops the TAB
-    }
-    return true;
-  }
-
-  bool ordinary(unsigned char b, int wrap_width) {
-    if (count_ >= LOAD_LINE_MAX_LENGTH || (wrap_width > 0 && count_ >= wrap_width)) {
-      // A cut the wrap width asked for is the user's; one at the line
-      // limit changes the file's text.
-      if (wrap_width <= 0 || count_ < wrap_width) note_long_line();
-      line_[count_] = static_cast<char>(b);
-      int last_lead = -1;
-      for (int i = 0; i <= count_;) {
-        if (static_cast<unsigned char>(line_[i]) & 0x80) {
-          last_lead = i;
-          i += 2;
-        } else {
-          i += 1;
-        }
-      }
-      if (last_lead == count_ - 1 && last_lead > 0) {
-        // b would be the trail of the last character: it moves down whole.
-        const char lead = line_[last_lead];
-        if (out_.append(line_, count_ - 1) != 0) return false;
-        appended_ = true;
-        ++lines_out_;
-        ++cuts_;
-        line_[0] = lead;
-        count_ = 1;
-      } else if (last_lead != count_ - 1) {
-        if (!end_line()) return false;
-        ++cuts_;
-      }
-      // else: a wrap width of 1 holding a lone lead byte keeps its trail.
-    }
-    line_[count_++] = static_cast<char>(b);
-    return true;
-  }
-
-  // Takes as many ordinary bytes as fit below the line limit at once;
-  // returns how many (0 when the line is full and the next byte must go
-  // through ordinary()).
-  std::size_t ordinary_run(const unsigned char* bytes, std::size_t n, int wrap_width) {
-    int limit = LOAD_LINE_MAX_LENGTH;
-    if (wrap_width > 0 && wrap_width < limit) limit = wrap_width;
-    if (count_ >= limit) return 0;
-    const std::size_t k = std::min(n, static_cast<std::size_t>(limit - count_));
-    std::memcpy(line_ + count_, bytes, k);
-    count_ += static_cast<int>(k);
-    return k;
-  }
-
-  // A run of n ordinary bytes that a line end follows makes a whole line
-  // of its own when nothing is pending and no cut falls inside it; it is
-  // then appended straight from the input.
-  bool whole_line_fits(std::size_t n, int wrap_width) const {
-    const int limit = wrap_width > 0 && wrap_width < LOAD_LINE_MAX_LENGTH ? wrap_width : LOAD_LINE_MAX_LENGTH;
-    return count_ == 0 && n <= static_cast<std::size_t>(limit);
-  }
-  bool whole_line(const unsigned char* bytes, std::size_t n) {
-    if (out_.append(reinterpret_cast<const char*>(bytes), static_cast<int>(n)) != 0) return false;
-    appended_ = true;
-    ++lines_out_;
-    return true;
-  }
-
-  bool finish() { return (count_ != 0 || !appended_) ? end_line() : true; }
-  // Lets the page being filled go, before other work on the pool.
-  void release() { out_.release(); }
-  // The first line of the file (1-based) that was longer than the line
-  // limit, 0 when none was.
-  std::int32_t first_long_line() const { return first_long_line_; }
-
- private:
-  void note_long_line() {
-    // Every line before it came whole or was cut by the wrap width.
-    if (first_long_line_ == 0) first_long_line_ = lines_out_ - cuts_ + 1;
-  }
-
-  LineAppender out_;
-  char line_[LINE_MAX_LENGTH];
-  int count_ = 0;
-  bool appended_ = false;
-  std::int32_t lines_out_ = 0;  // lines appended so far
-  std::int32_t cuts_ = 0;       // of them, parts of a longer line of the file
-  std::int32_t first_long_line_ = 0;
-};
 
 // The index of the first byte below 0x20 in bytes[from, end), or end.
 // Eight bytes at a time: a byte below 0x20 borrows in `w - 0x20...` and
@@ -162,6 +56,177 @@ std::size_t next_control_byte(const unsigned char* bytes, std::size_t from, std:
   return from;
 }
 
+// Turns the bytes of a file into lines as a load does: CR LF, LF and CR end
+// a line, a TAB becomes blanks, NUL bytes are dropped, a ^Z ends the text,
+// and lines are cut at the line limit or the wrap width without splitting a
+// Big5 character. Each line goes to the sink with the place it began:
+//   bool Sink::line(const char* text, int length, const LineStart& start)
+// whose false stops the reading. The bytes may come in pieces of any size.
+template <class Sink>
+class LineReader {
+ public:
+  LineReader(Sink& sink, const ReadRules& rules, const LineStart& from)
+      : sink_(sink), start_(from), previous_(from.previous), appended_(from.appended) {
+    expand_tabs_ = rules.expand_tabs && rules.tab_width > 0;
+    tab_width_ = rules.tab_width;
+    wrap_width_ = rules.wrap_width;
+    limit_ = wrap_width_ > 0 && wrap_width_ < LOAD_LINE_MAX_LENGTH ? wrap_width_ : LOAD_LINE_MAX_LENGTH;
+    special_[CR] = special_[LF] = special_[0] = true;
+    special_[TAB] = expand_tabs_;
+    special_[CTRL_Z] = !rules.ignore_eof;
+    if (from.carry) {
+      line_[0] = static_cast<char>(from.carry_byte);
+      count_ = 1;
+    }
+  }
+
+  // Reads `got` bytes that lie at offset `at` of the file. False when the
+  // sink stopped the reading or a ^Z ended the text (ended() tells).
+  bool read(const unsigned char* chunk, std::size_t got, std::int64_t at) {
+    for (std::size_t i = 0; i < got;) {
+      const unsigned char b = chunk[i];
+      if (!special_[b]) {
+        // Every special byte is a control byte: runs of text are found a
+        // word at a time, and a control byte of no meaning is text too.
+        std::size_t end = i + 1;
+        while ((end = next_control_byte(chunk, end, got)) < got && !special_[chunk[end]]) ++end;
+        if (end < got && (chunk[end] == CR || chunk[end] == LF) && count_ == 0 &&
+            end - i <= static_cast<std::size_t>(limit_)) {
+          // A whole line of its own, ended by the line end after it: it
+          // goes to the sink straight from the input.
+          previous_ = chunk[end];
+          if (!emit(reinterpret_cast<const char*>(chunk + i), static_cast<int>(end - i), at + static_cast<std::int64_t>(end) + 1)) return false;
+          i = end + 1;
+          continue;
+        }
+        std::size_t taken = ordinary_run(chunk + i, end - i);
+        if (taken == 0) {
+          if (!ordinary(b, at + static_cast<std::int64_t>(i))) return false;
+          taken = 1;
+        }
+        i += taken;
+        previous_ = chunk[i - 1];
+        continue;
+      }
+      if (b == TAB) {
+        tab();
+      } else if (b == CR || b == LF) {
+        // CR LF, LF and CR each end one line; a CR or LF after a CR ends none.
+        if (previous_ != CR) {
+          previous_ = b;
+          if (!emit(line_, count_, at + static_cast<std::int64_t>(i) + 1)) return false;
+          ++i;
+          continue;
+        }
+      } else if (b == CTRL_Z) {
+        ended_ = true;
+        end_offset_ = at + static_cast<std::int64_t>(i);
+        return false;
+      }
+      // NUL bytes are dropped.
+      previous_ = b;
+      ++i;
+    }
+    return true;
+  }
+
+  // The end of the text: the line begun, or one empty line when none was
+  // made at all.
+  bool finish() { return (count_ != 0 || !appended_) ? emit(line_, count_, start_.offset) : true; }
+
+  bool ended() const { return ended_; }
+  std::int64_t end_offset() const { return end_offset_; }
+  // The first line of the text (1-based) that was longer than the line
+  // limit, 0 when none was.
+  std::int32_t first_long_line() const { return first_long_line_; }
+
+ private:
+  void note_long_line() {
+    // Every line before it came whole or was cut by the wrap width.
+    if (first_long_line_ == 0) first_long_line_ = lines_out_ - cuts_ + 1;
+  }
+
+  // Hands the line over; the next one begins at `next` with what the
+  // reading carries into it.
+  bool emit(const char* text, int length, std::int64_t next, bool carry = false, unsigned char carry_byte = 0) {
+    const bool ok = sink_.line(text, length, start_);
+    start_ = LineStart{next, static_cast<std::int16_t>(previous_), carry, carry_byte, true};
+    appended_ = true;
+    ++lines_out_;
+    count_ = carry ? 1 : 0;
+    if (carry) line_[0] = static_cast<char>(carry_byte);
+    return ok;
+  }
+
+  void tab() {
+    const int stop = (count_ / tab_width_ + 1) * tab_width_;
+    if (stop < LINE_MAX_LENGTH) {
+      std::memset(line_ + count_, ' ', static_cast<std::size_t>(stop - count_));
+      count_ = stop;
+    } else {
+      note_long_line();  // a stop at 4096 or beyond drops the TAB
+    }
+  }
+
+  // Byte b at offset `at`; a full line is cut before it.
+  bool ordinary(unsigned char b, std::int64_t at) {
+    if (count_ >= LOAD_LINE_MAX_LENGTH || (wrap_width_ > 0 && count_ >= wrap_width_)) {
+      // A cut the wrap width asked for is the user's; one at the line
+      // limit changes the file's text.
+      if (wrap_width_ <= 0 || count_ < wrap_width_) note_long_line();
+      line_[count_] = static_cast<char>(b);
+      int last_lead = -1;
+      for (int i = 0; i <= count_;) {
+        if (static_cast<unsigned char>(line_[i]) & 0x80) {
+          last_lead = i;
+          i += 2;
+        } else {
+          i += 1;
+        }
+      }
+      if (last_lead == count_ - 1 && last_lead > 0) {
+        // b would be the trail of the last character: it moves down whole.
+        ++cuts_;
+        if (!emit(line_, count_ - 1, at, true, static_cast<unsigned char>(line_[last_lead]))) return false;
+      } else if (last_lead != count_ - 1) {
+        ++cuts_;
+        if (!emit(line_, count_, at)) return false;
+      }
+      // else: a wrap width of 1 holding a lone lead byte keeps its trail.
+    }
+    line_[count_++] = static_cast<char>(b);
+    return true;
+  }
+
+  // Takes as many ordinary bytes as fit below the line limit at once;
+  // returns how many (0 when the line is full and the next byte must go
+  // through ordinary()).
+  std::size_t ordinary_run(const unsigned char* bytes, std::size_t n) {
+    if (count_ >= limit_) return 0;
+    const std::size_t k = std::min(n, static_cast<std::size_t>(limit_ - count_));
+    std::memcpy(line_ + count_, bytes, k);
+    count_ += static_cast<int>(k);
+    return k;
+  }
+
+  Sink& sink_;
+  LineStart start_;          // where the line being built began
+  int previous_;
+  bool appended_;
+  bool expand_tabs_ = true;
+  int tab_width_ = 8;
+  int wrap_width_ = 0;
+  int limit_ = LOAD_LINE_MAX_LENGTH;
+  bool special_[256] = {};   // bytes with a meaning of their own
+  bool ended_ = false;
+  std::int64_t end_offset_ = 0;
+  char line_[LINE_MAX_LENGTH];
+  int count_ = 0;
+  std::int32_t lines_out_ = 0;  // lines handed over so far
+  std::int32_t cuts_ = 0;       // of them, parts of a longer line of the text
+  std::int32_t first_long_line_ = 0;
+};
+
 }  // namespace
 
 std::int64_t file_size_of_stream(std::FILE* stream) {
@@ -170,89 +235,197 @@ std::int64_t file_size_of_stream(std::FILE* stream) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+namespace {
+
+// The lines of a load go into the document's blocks. Read through a private
+// copy, each block remembers where in the copy it begins and its lines are
+// only counted: its page is read from the copy when first needed, and being
+// clean, its frame is later reused without writing it out. Without a copy
+// every page is filled and dirty, to be written to the swap file when its
+// frame is needed.
+class LoadSink {
+ public:
+  LoadSink(Document& doc, PrivateCopy* copy) : doc_(doc), copy_(copy) {}
+  ~LoadSink() { release(); }
+  LoadSink(const LoadSink&) = delete;
+  LoadSink& operator=(const LoadSink&) = delete;
+
+  bool line(const char* text, int length, const LineStart& start) {
+    const int size = line_header_size + length;
+    if (!block_ || block_->used + static_cast<std::uint32_t>(size) > static_cast<std::uint32_t>(PAGE_SIZE)) {
+      close_block();
+      if (!open_block(start)) return false;
+    }
+    // A block read from the copy and not in memory is only counted.
+    if (!page_ && (!block_->source || block_->frame >= 0)) {
+      if (lock_block_page(block_) != 0) return false;
+      page_ = frame_data(block_->frame);
+      if (!block_->source) mark_frame_dirty(block_->frame);
+    }
+    if (page_) write_line_record(page_ + block_->used, text, length);
+    doc_.current_block = block_;
+    doc_.current_offset = static_cast<std::int32_t>(block_->used);
+    block_->used += static_cast<std::uint32_t>(size);
+    block_->line_count += 1;
+    doc_.total_bytes += size;
+    doc_.line_count += 1;
+    return true;
+  }
+
+  // The copy ends short of the file: the rest is read from the file itself,
+  // so from the block being filled on the pages are kept as any others.
+  bool leave_copy() {
+    copy_ = nullptr;
+    if (!block_ || !block_->source) return true;
+    if (!page_) {
+      if (lock_block_page(block_) != 0) return false;
+      page_ = frame_data(block_->frame);
+    }
+    mark_frame_dirty(block_->frame);
+    return true;
+  }
+
+  // Lets the page being filled go, before other work on the pool.
+  void release() {
+    if (page_) unlock_page_frame(block_->frame);
+    page_ = nullptr;
+  }
+
+  void close_block() {
+    release();
+    block_ = nullptr;
+  }
+
+ private:
+  bool open_block(const LineStart& start) {
+    LineBlock* block = copy_ ? new_unread_block(doc_, copy_, start) : new_line_block(doc_);
+    if (!block) return false;
+    link_block_last(block, doc_);
+    block_ = block;
+    return true;
+  }
+
+  Document& doc_;
+  PrivateCopy* copy_;
+  LineBlock* block_ = nullptr;
+  unsigned char* page_ = nullptr;  // block_'s page, locked
+};
+
+// Lines read again into one block's page, up to the number it holds.
+class PageSink {
+ public:
+  PageSink(unsigned char* page, int lines) : page_(page), wanted_(lines) {}
+  bool line(const char* text, int length, const LineStart&) {
+    const std::uint32_t size = static_cast<std::uint32_t>(line_header_size + length);
+    if (lines_ >= wanted_ || used_ + size > static_cast<std::uint32_t>(PAGE_SIZE)) {
+      overflow_ = true;
+      return false;
+    }
+    write_line_record(page_ + used_, text, length);
+    used_ += size;
+    return ++lines_ < wanted_;
+  }
+  bool holds(const LineBlock& block) const {
+    return !overflow_ && lines_ == block.line_count && used_ == block.used;
+  }
+  bool full() const { return lines_ >= wanted_; }
+
+ private:
+  unsigned char* page_;
+  int wanted_;
+  int lines_ = 0;
+  std::uint32_t used_ = 0;
+  bool overflow_ = false;
+};
+
+}  // namespace
+
 int load_document_file(Document& doc) {
   if (!doc.file) return -1;
-  const int buffer = get_page_frame();
-  if (buffer < 0) return -1;
-  unsigned char* chunk = frame_data(buffer);
   const std::int64_t length = file_size_of_stream(doc.file);
-  const bool expand_tabs = file_options.tab_expand && file_options.load_tab_width > 0;
-  const int tab_width = file_options.load_tab_width;
-  const int wrap_width = file_options.wrap_width;
-  const bool ignore_eof = file_options.ignore_eof;
+  const ReadRules rules{file_options.tab_expand, file_options.load_tab_width, file_options.wrap_width,
+                        file_options.ignore_eof};
+  // A file larger than a quarter of the pool is read through a private
+  // copy, so that its pages need never be written to the swap file; it is
+  // read in larger pieces than a page. Any other file is read through a
+  // page of the pool.
+  PrivateCopy* copy = nullptr;
+  if (length > static_cast<std::int64_t>(page_pool.frame_count) * PAGE_SIZE / 4)
+    copy = start_private_copy(::fileno(doc.file), length);
+  bool from_copy = copy != nullptr;
+  std::vector<unsigned char> larger(copy ? PRIVATE_COPY_WINDOW : 0);
+  const int buffer = copy ? -1 : get_page_frame();
+  if (!copy && buffer < 0) return -1;
+  if (copy) copy->rules = rules;
+  unsigned char* chunk = copy ? larger.data() : frame_data(buffer);
+  const std::size_t piece = copy ? larger.size() : PAGE_SIZE;
 
-  // Bytes with a meaning of their own; all others are ordinary text.
-  bool special[256] = {};
-  special[CR] = special[LF] = special[0] = true;
-  special[TAB] = expand_tabs;
-  special[CTRL_Z] = !ignore_eof;
-
-  LineAssembler lines(doc);
+  LoadSink sink(doc, copy);
+  LineReader<LoadSink> reader(sink, rules, LineStart{});
   std::int64_t consumed = 0;
-  int previous = -1;
   bool ok = true;
-  bool at_end = false;
-  while (ok && !at_end && (length < 0 || consumed < length)) {
-    std::size_t want = PAGE_SIZE;
-    if (length >= 0) want = static_cast<std::size_t>(std::min<std::int64_t>(PAGE_SIZE, length - consumed));
-    const std::size_t got = std::fread(chunk, 1, want, doc.file);
-    if (got == 0) {
-      ok = !std::ferror(doc.file);
-      break;
-    }
-    consumed += static_cast<std::int64_t>(got);
-    for (std::size_t i = 0; i < got && ok;) {
-      const unsigned char b = chunk[i];
-      if (!special[b]) {
-        // Every special byte is a control byte: runs of text are found a
-        // word at a time, and a control byte of no meaning is text too.
-        std::size_t end = i + 1;
-        while ((end = next_control_byte(chunk, end, got)) < got && !special[chunk[end]]) ++end;
-        if (end < got && (chunk[end] == CR || chunk[end] == LF) && lines.whole_line_fits(end - i, wrap_width)) {
-          // The byte before the line end is text, so the line end ends it.
-          ok = lines.whole_line(chunk + i, end - i);
-          previous = chunk[end];
-          i = end + 1;
-          continue;
-        }
-        std::size_t taken = lines.ordinary_run(chunk + i, end - i, wrap_width);
-        if (taken == 0) {
-          ok = lines.ordinary(b, wrap_width);
-          taken = 1;
-        }
-        i += taken;
-        previous = chunk[i - 1];
+  while (ok && !reader.ended() && (length < 0 || consumed < length)) {
+    std::size_t want = piece;
+    if (length >= 0) want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(piece), length - consumed));
+    std::size_t got = 0;
+    if (from_copy) {
+      const std::int64_t have = wait_for_private_copy(*copy, consumed + static_cast<std::int64_t>(want));
+      if (have > consumed) got = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), have - consumed));
+      if (got == 0 || !read_private_copy(*copy, chunk, got, consumed)) {
+        from_copy = false;
+        ok = sink.leave_copy() && ::fseeko(doc.file, consumed, SEEK_SET) == 0;
         continue;
       }
-      if (b == TAB) {
-        ok = lines.tab(tab_width);
-      } else if (b == CR || b == LF) {
-        // CR LF, LF and CR each end one line; a CR or LF after a CR ends none.
-        if (previous != CR) ok = lines.end_line();
-      } else if (b == CTRL_Z) {
-        at_end = true;
+    } else {
+      got = std::fread(chunk, 1, want, doc.file);
+      if (got == 0) {
+        ok = !std::ferror(doc.file);
         break;
       }
-      // NUL bytes are dropped.
-      previous = b;
-      ++i;
     }
-    lines.release();
+    ok = reader.read(chunk, got, consumed) || reader.ended();
+    consumed += static_cast<std::int64_t>(got);
+    sink.release();
     show_file_progress(0, doc, consumed, length);
   }
-  if (ok) ok = lines.finish();
-  lines.release();
+  if (ok) ok = reader.finish();
+  sink.close_block();
   free_page_frame(buffer);
+  if (copy) {
+    copy->end = reader.ended() ? reader.end_offset() : consumed;
+    finish_private_copy(*copy);
+    release_private_copy(copy);
+  }
   if (!ok) return -1;
   // A line cut at the limit would be written back as two: the file is kept
   // from a save over it.
-  if (lines.first_long_line() > 0) {
-    doc.first_long_line = lines.first_long_line();
+  if (reader.first_long_line() > 0) {
+    doc.first_long_line = reader.first_long_line();
     doc.read_only = true;
   }
   // The last line is the current record; keep its number in step with it.
   doc.current_line = doc.line_count - 1;
   return 0;
+}
+
+int reread_block_page(const LineBlock& block, unsigned char* page) {
+  const PrivateCopy& copy = *block.source;
+  PageSink sink(page, block.line_count);
+  LineReader<PageSink> reader(sink, copy.rules, block.source_start);
+  const std::int64_t end = std::min(copy.end, copy.copied.load());
+  std::int64_t at = block.source_start.offset;
+  while (!sink.full()) {
+    if (at >= end) {
+      if (at == copy.end) reader.finish();
+      break;
+    }
+    std::size_t n = 0;
+    const unsigned char* bytes = peek_private_copy(copy, at, end, n);
+    if (!bytes) return -1;
+    if (!reader.read(bytes, n, at)) break;
+    at += static_cast<std::int64_t>(n);
+  }
+  return sink.holds(block) ? 0 : -1;
 }
 
 int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode) {

@@ -24,6 +24,9 @@ extern FileOptions file_options;
 // Reads doc.file into the (empty) document. 0, or -1 with the lines read so
 // far kept.
 int load_document_file(Document& doc);
+// Reads a block's lines again from the private copy it was loaded from
+// into page; -1 when they cannot be read or no longer fill it as they did.
+int reread_block_page(const LineBlock& block, unsigned char* page);
 // Turns a block of the Big5 bytes a save writes (whole lines; first for the
 // file's first block) into the bytes of the document's file (its own
 // encoding); false, with error_number set, when it cannot.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "editor/core/errors.h"
+#include "editor/document/private_copy.h"
 
 int line_header_size = 4;
 
@@ -126,10 +127,30 @@ LineBlock* new_line_block(Document& doc) {
   return block;
 }
 
+LineBlock* new_unread_block(Document& doc, PrivateCopy* copy, const LineStart& start) {
+  LineBlock* block = take_block();
+  if (!block) {
+    error_number = ERR_OUT_OF_MEMORY;
+    return nullptr;
+  }
+  *block = LineBlock{nullptr, nullptr, &doc, 0, 0, -1, -1};
+  hold_private_copy(copy);
+  block->source = copy;
+  block->source_start = start;
+  return block;
+}
+
+void forget_line_source(LineBlock* block) {
+  if (!block->source) return;
+  release_private_copy(block->source);
+  block->source = nullptr;
+}
+
 void free_line_block(LineBlock* block) {
   if (!block) return;
   if (block->frame >= 0) free_page_frame(block->frame);
   release_swap_slot(block->slot);
+  forget_line_source(block);
   give_back_block(block);
 }
 

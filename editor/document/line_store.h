@@ -7,6 +7,18 @@
 #include "editor/document/document.h"
 #include "editor/document/page_pool.h"
 
+struct PrivateCopy;
+
+// Where a line of a load begins in the file, and what the reading carries
+// into it: enough to read the lines from there again.
+struct LineStart {
+  std::int64_t offset = 0;      // the first byte of the file not yet taken
+  std::int16_t previous = -1;   // the byte taken before it, -1 for none
+  bool carry = false;           // the line begins with carry_byte, cut from the line before
+  unsigned char carry_byte = 0;
+  bool appended = false;        // a line was made before it
+};
+
 struct LineBlock {
   LineBlock* prev;
   LineBlock* next;
@@ -15,6 +27,11 @@ struct LineBlock {
   std::int32_t line_count;
   std::int32_t frame;        // PageFrame index, -1 when not resident
   std::int32_t slot;         // swap slot number, -1 until the first page-out
+  // A block read from a file and not changed since: the file's private copy
+  // (held) and where the block's first line begins in it. Its page can be
+  // read again from there, so it needs no slot. Null otherwise.
+  PrivateCopy* source = nullptr;
+  LineStart source_start{};
 };
 
 // A record in a page: flags (16-bit), length (signed 16-bit), then the text
@@ -38,6 +55,12 @@ extern int line_header_size;
 
 // Block primitives.
 LineBlock* new_line_block(Document& doc);
+// A block without a frame whose page is read from `copy` when first locked
+// (it then holds line_count lines, used bytes, from `start` on). Null with
+// error 47 when memory is short.
+LineBlock* new_unread_block(Document& doc, PrivateCopy* copy, const LineStart& start);
+// The block's page no longer matches its file: lets go of the copy.
+void forget_line_source(LineBlock* block);
 void free_line_block(LineBlock* block);
 void link_block_last(LineBlock* block, Document& doc);
 void link_block_before(LineBlock* block, LineBlock* at, Document& doc);

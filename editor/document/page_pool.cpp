@@ -8,10 +8,12 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "editor/core/errors.h"
+#include "editor/document/document_file.h"
 #include "editor/document/line_store.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
@@ -70,20 +72,11 @@ bool read_all_at(int fd, unsigned char* data, std::size_t size, off_t offset) {
   return true;
 }
 
-std::filesystem::path swap_folder() {
-  if (!swap_folder_override.empty()) return swap_folder_override;
-  try {
-    return platform::temp_folder();
-  } catch (...) {
-    return {};
-  }
-}
-
 // The swap file gets a unique name in the private temp folder, so two
 // editors never share one; the name carries the pid, so that a later start
 // can tell a killed editor's file from a running one's.
 bool create_swap_file() {
-  const std::filesystem::path folder = swap_folder();
+  const std::filesystem::path folder = swap_folder_in_use();
   if (folder.empty()) return false;
   std::string name = (folder / ("qx" + std::to_string(::getpid()) + "_XXXXXX.QX_")).string();
   int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
@@ -96,12 +89,33 @@ bool create_swap_file() {
   return true;
 }
 
+// The pool's memory in huge pages where the system has them: its first
+// use then costs a few page faults instead of thousands, which on a virtual
+// machine are dear.
+unsigned char* allocate_page_memory(std::size_t bytes) {
+  constexpr std::size_t HUGE_PAGE = 2u << 20;
+  if (bytes < HUGE_PAGE) return static_cast<unsigned char*>(std::malloc(bytes));
+  const std::size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+  void* memory = std::aligned_alloc(HUGE_PAGE, rounded);
+  if (memory) ::madvise(memory, rounded, MADV_HUGEPAGE);
+  return static_cast<unsigned char*>(memory);
+}
+
 }  // namespace
 
 void set_swap_folder(const std::filesystem::path& folder) { swap_folder_override = folder; }
 
+std::filesystem::path swap_folder_in_use() {
+  if (!swap_folder_override.empty()) return swap_folder_override;
+  try {
+    return platform::temp_folder();
+  } catch (...) {
+    return {};
+  }
+}
+
 int remove_stale_swap_files() {
-  const std::filesystem::path folder = swap_folder();
+  const std::filesystem::path folder = swap_folder_in_use();
   if (folder.empty()) return 0;
   int removed = 0;
   std::error_code ec;
@@ -132,8 +146,7 @@ int init_page_pool(int frame_count) {
   std::free(page_pool.memory);
   page_pool = PagePool{};
   if (frame_count <= 0) frame_count = POOL_FRAME_COUNT;
-  page_pool.memory = static_cast<unsigned char*>(
-      std::malloc(static_cast<std::size_t>(frame_count) * PAGE_SIZE));
+  page_pool.memory = allocate_page_memory(static_cast<std::size_t>(frame_count) * PAGE_SIZE);
   page_pool.frames = new (std::nothrow) PageFrame[static_cast<std::size_t>(frame_count)];
   if (!page_pool.memory || !page_pool.frames) {
     std::free(page_pool.memory);
@@ -196,8 +209,10 @@ int get_page_frame() {
     unlink_lru(index);
     PageFrame& victim = p.frames[index];
     LineBlock* owner = victim.owner;
-    // A clean page whose block already has a slot is there on disk as it is.
-    if (owner && ((victim.state & FRAME_DIRTY) || owner->slot < 0)) {
+    // A clean page whose block already has a slot is there on disk as it
+    // is, and one read from a file and not changed since is in the file's
+    // private copy.
+    if (owner && ((victim.state & FRAME_DIRTY) || (owner->slot < 0 && !owner->source))) {
       // On failure the frame stays with its block, resident but off the list.
       if (write_block_page(owner) != 0) return -1;
     }
@@ -220,15 +235,17 @@ int lock_block_page(LineBlock* block) {
     page_pool.frames[block->frame].state |= FRAME_IN_USE | FRAME_LOCKED;
     return 0;
   }
-  if (block->slot < 0) {
+  if (block->slot < 0 && !block->source) {
     error_number = ERR_SWAP_READ;
     return -1;
   }
   int index = get_page_frame();
   if (index < 0) return -1;
-  if (swap_file.state != SwapState::Open ||
-      !read_all_at(swap_file.fd, page_pool.frames[index].data, PAGE_SIZE,
-                   slot_offset(block->slot))) {
+  unsigned char* data = page_pool.frames[index].data;
+  const bool read = block->slot >= 0 ? swap_file.state == SwapState::Open &&
+                                           read_all_at(swap_file.fd, data, PAGE_SIZE, slot_offset(block->slot))
+                                     : reread_block_page(*block, data) == 0;
+  if (!read) {
     free_page_frame(index);
     error_number = ERR_SWAP_READ;
     return -1;
@@ -253,7 +270,10 @@ void unlock_page_frame(int index) {
 }
 
 void mark_frame_dirty(int index) {
-  if (index >= 0) page_pool.frames[index].state |= FRAME_DIRTY;
+  if (index < 0) return;
+  PageFrame& f = page_pool.frames[index];
+  f.state |= FRAME_DIRTY;
+  if (f.owner) forget_line_source(f.owner);
 }
 
 unsigned char* frame_data(int index) { return page_pool.frames[index].data; }
@@ -280,6 +300,8 @@ int write_block_page(LineBlock* block) {
     return -1;
   }
   f.state &= static_cast<std::uint8_t>(~FRAME_DIRTY);
+  // The slot holds the page from now on.
+  forget_line_source(block);
   return 0;
 }
 

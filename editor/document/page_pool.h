@@ -2,7 +2,9 @@
 // The page pool and its swap file. Every line of every document lives in a
 // 16 KB page; a fixed pool of frames keeps the pages in memory and moves the
 // ones unused longest to slots of a swap file, so documents much larger than
-// the pool can be edited.
+// the pool can be edited. A page read from a large file and not changed
+// since is not written out: it is read again from the file's private copy
+// (private_copy.h).
 //
 // Lock discipline: lock_block_page(block), frame_data(block->frame), read or
 // change the bytes, mark_frame_dirty when they changed, unlock_page_frame.
@@ -65,6 +67,8 @@ void free_frame_table();
 // Where the swap file is created; empty (the default) means the private
 // temp folder.
 void set_swap_folder(const std::filesystem::path& folder);
+// The folder swap files and private copies go to; empty when there is none.
+std::filesystem::path swap_folder_in_use();
 // Start-up: removes the swap files ("qx<pid>_XXXXXX.QX_") that editors
 // which were killed left in the swap folder; a swap file of a running
 // editor stays. The number removed.
@@ -73,6 +77,8 @@ int remove_stale_swap_files();
 int get_page_frame();
 int lock_block_page(LineBlock* block);
 void unlock_page_frame(int index);
+// A page changed: it must be written out before its frame is reused, and
+// its block no longer matches the file it was read from.
 void mark_frame_dirty(int index);
 unsigned char* frame_data(int index);
 int write_block_page(LineBlock* block);

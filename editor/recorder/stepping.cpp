@@ -14,11 +14,20 @@ namespace {
 bool debug_stepping = false;
 int speed = 0;
 
+void step(const char* command);
+
+// The interpreter calls the hook only while a mode steps, so that commands
+// run at full speed otherwise.
+void update_step_hook() { debug_step_hook = debug_stepping || speed > 0 ? step : nullptr; }
+
 void step(const char* command) {
   if (in_timer || !command) return;
   if (debug_stepping) {
     report_pending_error();
-    if (show_debug_prompt(command) < 0 || std::string_view(command).substr(0, 8) == "enddebug") debug_stepping = false;
+    if (show_debug_prompt(command) < 0 || std::string_view(command).substr(0, 8) == "enddebug") {
+      debug_stepping = false;
+      update_step_hook();
+    }
   } else if (speed > 0) {
     clear_message_line();
     show_progress_text(0, command);
@@ -36,6 +45,7 @@ std::string_view keyword_of(const char* text, int length) {
 int cmd_debug(const char* text, int length) {
   const std::string_view k = keyword_of(text, length);
   debug_stepping = !k.empty() && k[0] == 'd';
+  update_step_hook();
   return 0;
 }
 
@@ -45,12 +55,14 @@ int cmd_demo_slow(const char* text, int length) {
   const auto blank = k.find(' ');
   const std::string_view word = blank == std::string_view::npos ? std::string_view() : k.substr(blank + 1);
   speed = word.size() >= 2 && word[1] == 'a' ? 1 : 3;
+  update_step_hook();
   set_caret_mode(1);
   return 0;
 }
 
 int cmd_demo_end(const char*, int) {
   speed = 0;
+  update_step_hook();
   restore_message_line();
   return 0;
 }
@@ -61,5 +73,5 @@ int demo_speed() { return speed; }
 void init_stepping() {
   debug_stepping = false;
   speed = 0;
-  debug_step_hook = step;
+  update_step_hook();
 }

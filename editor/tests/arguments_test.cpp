@@ -92,6 +92,25 @@ TEST_F(Arguments, LocalVariablesGoAfterAKeyMacroGlobalsStay) {
   EXPECT_EQ(text_of("@keep"), "2");
 }
 
+TEST_F(Arguments, FreedVariablesGiveTheirSlotsBackAndCompiledNamesKeepTheirs) {
+  // A user macro keeps its compiled commands; the variable they name is
+  // freed, its slot stays its own while others are made and freed.
+  define_user_macro("twice", "[%n=%n*2]");
+  ASSERT_EQ(run("[%n=3][twice]"), 0);
+  EXPECT_EQ(text_of("n"), "6");
+  // Two rounds of a thousand array elements: the second round takes the
+  // slots the first gave back.
+  for (const char* name : {"a", "b"}) {
+    free_local_variables();
+    ASSERT_EQ(run(std::string("[%i=0][repeat 1000][%") + name + "[%i]=%i][%i=%i+1][end]"), 0);
+    EXPECT_EQ(text_of((std::string(name) + "[999]").c_str()), "999");
+  }
+  EXPECT_LT(user_variable_slots.size(), 1100u);
+  free_local_variables();
+  ASSERT_EQ(run("[%n=4][twice]"), 0);
+  EXPECT_EQ(text_of("n"), "8");
+}
+
 TEST_F(Arguments, ExpansionBeyondItsLimitFailsCleanly) {
   set_user_variable_text("big", std::string(5000, 'x'));
   EXPECT_EQ(run("[put %big%big]"), ERR_BAD_COMMAND);

@@ -1,10 +1,14 @@
-// Robustness of the interpreter against malformed macro text.
+// Robustness of the interpreter against malformed macro text, and its
+// compiled commands against the ordinary run of the same text.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
+#include "editor/command/expression_evaluator.h"
+#include "editor/command/variables.h"
 #include "editor/links/document_links.h"
 #include "editor/tests/engine_fixture.h"
 
@@ -40,4 +44,59 @@ TEST_F(RandomMacros, NeverCrashOrLeaveInterpreterStateBehind) {
     if (round % 100 == 0) free_all_documents();
   }
 }
+// Random macros of the commands that have compiled forms, their near
+// misses and the commands around them: each gives the same documents,
+// variables, errors and interpreter state with compiled forms as without.
+class CompiledCommands : public EngineTest {
+ protected:
+  // Everything a run leaves behind that compiled commands touch.
+  static std::string outcome_of(int error) {
+    std::ostringstream out;
+    out << "error " << error << " blocks " << block_level << " argv " << *argv_number_address() << " commands "
+        << bracket_commands_run << " result " << expression_result_type << "/" << expression_result_text
+        << " command [" << current_command_text() << "]\n";
+    for (const UserVariable* v = user_variables; v; v = v->next)
+      out << v->name << " " << v->type << " " << v->number << " [" << v->text << "]\n";
+    if (current_document)
+      for (const std::string& line : document_text(current_document)) out << line << "\n";
+    return out.str();
+  }
+};
+TEST_F(CompiledCommands, GiveWhatTheOrdinaryRunGives) {
+  const char* frags[] = {"[%a=%a+1]", "[%b=%a*3-%b/2]", "[%c=(%a+2)*(%b-1)]", "[%a=-5]", "[%a= 7 ]",
+    "[%b=2147483647+%a]", "[%a==3]", "[%b=%a/%c]", "[%b=%a/0]", "[%x=%nothing+1]", "[%s='ab']", "[%n=%s+1]",
+    "[%s=%a]", "[%@g=%a-%@g]", "[%A=1]", "[%1=2]", "[%a=]", "[%a=1.5]", "[%a=99999999999]", "[%a=(1+]",
+    "[%k=%ArgvNo]", "[%a=%a+1 2 3]", "[if %a > 3]", "[if %a == %b || %c < 0]", "[if (%a > 1 && %b < 2) || %c]",
+    "[if %s == 'ab']", "[if %zz > 1]", "[if %a]", "[if ]", "[if %a >= -2 && %b != %a]", "[if %a/0 > 1]",
+    "[if %s]", "[else]", "[elseif %a > 2]", "[end]", "[end ]", "[repeat 3]", "[repeat %a]", "[repeat 0]",
+    "[do %i=0; %i<3; %i=%i+1]", "[break]", "[continue]", "[put %a]", "'%a %s'", "[mac]", "[m 1 2]",
+    "[def d=[%a=%a*2][if %a > 100][%a=0][end]]", "[d]", "[enddef]", "[message %a]", "[%@g=%ArgvNo]",
+    "[def mac=[%b=%b+100][mac2]]", "[set language E]", "[set language C]", "[l/\xA4/]", "[/\xA4]/]"};
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 200; ++round) {
+    // A loop gone round at the start makes the macro's own commands run
+    // from their steps (a text gets them when a loop first goes back).
+    std::string macro = "[e .cc][repeat 2][end]";
+    const int n = 1 + static_cast<int>(rng() % 30);
+    for (int i = 0; i < n; ++i) macro += frags[rng() % (sizeof frags / sizeof *frags)];
+    std::string outcome[2];
+    for (int compiled = 0; compiled < 2; ++compiled) {
+      shutdown_engine();
+      ASSERT_EQ(init_engine('E'), 0);
+      compile_bracket_commands = compiled == 1;
+      define_user_macro("mac", "[%a=%a+1][if %a < 20][mac][end]");
+      define_user_macro("mac2", "[repeat 2][%c=%c-1][end][mac]");
+      define_user_macro("m", "[%c=%c+1][if %c < 3][put %1][end][repeat 2][%b=%b+%c][end]");
+      host.yes_no_answers = {true, true, true};
+      const std::uint64_t commands_before = bracket_commands_run;
+      bracket_commands_run = 0;
+      const int error = run(macro);
+      outcome[compiled] = outcome_of(error);
+      bracket_commands_run = commands_before;
+    }
+    compile_bracket_commands = true;
+    ASSERT_EQ(outcome[1], outcome[0]) << macro;
+  }
+}
+
 }  // namespace

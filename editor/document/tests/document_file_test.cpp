@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "editor/document/document_file.h"
 #include "editor/document/file_services.h"
+#include "editor/document/private_copy.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -177,7 +179,7 @@ TEST_F(DocumentFileTest, SpacesToTabsTurnsOnlyRunsThatReachAStop) {
   }
 }
 
-TEST_F(DocumentFileTest, FileLargerThanThePoolRoundTripsThroughTheSwapFile) {
+TEST_F(DocumentFileTest, FileLargerThanThePoolRoundTrips) {
   std::string bytes;
   std::vector<std::string> expected;
   for (int i = 0; i < 3000; ++i) {
@@ -193,14 +195,169 @@ TEST_F(DocumentFileTest, FileLargerThanThePoolRoundTripsThroughTheSwapFile) {
   const fs::path in = write_file("big.txt", bytes);
   Document& doc = new_document();
   ASSERT_EQ(read_document_file(doc, in), 0);
-  EXPECT_EQ(swap_file.state, SwapState::Open);
   EXPECT_EQ(doc.line_count, 3000);
   EXPECT_EQ(doc.current_line, 0);
   EXPECT_EQ(all_lines(doc), expected);
   EXPECT_EQ(check_invariants(doc, false), "");
+  // Its pages are read again from the file's private copy.
+  EXPECT_EQ(swap_file.state, SwapState::NotCreated);
 
   ASSERT_EQ(save_document_file(doc, in), 0);
   EXPECT_EQ(read_file(in), bytes);
+}
+
+// Text that gives the load rules all their work, far larger than the pool,
+// so that blocks begin at every kind of place: after CR LF, CR, LF or CR CR
+// LF, inside a line cut at the limit or the wrap width, after a Big5
+// character moved down whole, among NUL bytes and TABs.
+std::string mixed_text(std::size_t size, unsigned seed) {
+  const std::string pieces[] = {"word ", "\r\n", "\n", "\r", "\r\r\n", "\n\r", std::string("\0", 1), "\t",
+                                "\xA4\x40", "\xB5\xDC", "x"};
+  std::string big5_run;
+  for (int i = 0; i < 2060; ++i) big5_run += "\xA4\x40";
+  std::mt19937 rng(seed);
+  std::string text;
+  while (text.size() < size) {
+    switch (rng() % 40) {
+      case 0: text += repeat(4000 + static_cast<int>(rng() % 200), 'L'); break;
+      case 1: text += big5_run; break;
+      case 2: text += repeat(static_cast<int>(rng() % 300), ' '); break;
+      default: text += pieces[rng() % std::size(pieces)]; break;
+    }
+  }
+  return text;
+}
+
+// The used bytes and line count of each block.
+std::vector<std::pair<std::uint32_t, int>> block_shapes(const Document& doc) {
+  std::vector<std::pair<std::uint32_t, int>> shapes;
+  for (const LineBlock* b = doc.first_block; b; b = b->next) shapes.emplace_back(b->used, b->line_count);
+  return shapes;
+}
+
+TEST_F(DocumentFileTest, LargeFileReadsBackFromItsPrivateCopyAsTheRulesSay) {
+  struct Case {
+    const char* what;
+    std::function<void(FileOptions&)> options;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {"the default rules", [](FileOptions&) {}, ""},
+      {"TAB width 4", [](FileOptions& o) { o.load_tab_width = 4; }, ""},
+      {"TABs kept", [](FileOptions& o) { o.tab_expand = false; }, ""},
+      {"wrap width 7", [](FileOptions& o) { o.wrap_width = 7; }, ""},
+      {"wrap width 1", [](FileOptions& o) { o.wrap_width = 1; }, ""},
+      {"a ^Z ends the text", [](FileOptions&) {}, "\x1A" "after the end\r\n"},
+      {"a ^Z is text with IGNOREEOF", [](FileOptions& o) { o.ignore_eof = true; }, "\x1A" "more\r\nlast"},
+  };
+  unsigned seed = 1;
+  for (const Case& c : cases) {
+    const std::string bytes = mixed_text(kFrames * PAGE_SIZE * 3, seed) + c.tail + mixed_text(20000, seed + 100);
+    ++seed;
+    file_options = FileOptions{};
+    c.options(file_options);
+    // What the lines must be: the same bytes read from memory, without a
+    // copy, every page built at once.
+    std::vector<std::string> expected;
+    std::vector<std::pair<std::uint32_t, int>> shapes;
+    {
+      Document& doc = new_document();
+      ASSERT_EQ(read_document_text(doc, bytes), 0) << c.what;
+      expected = all_lines(doc);
+      shapes = block_shapes(doc);
+      free_document_lines(doc);
+    }
+    shutdown_text_store();
+    ASSERT_EQ(init_text_store(kFrames), 0);
+    Document& doc = new_document();
+    ASSERT_EQ(read_document_file(doc, write_file("big.txt", bytes)), 0) << c.what;
+    EXPECT_EQ(private_copies_alive(), 1) << c.what;
+    EXPECT_EQ(block_shapes(doc), shapes) << c.what;
+    EXPECT_EQ(all_lines(doc), expected) << c.what;
+    EXPECT_EQ(all_lines(doc), expected) << c.what << ", read again";
+    EXPECT_EQ(check_invariants(doc, false), "") << c.what;
+    EXPECT_EQ(swap_file.state, SwapState::NotCreated) << c.what << ": unchanged pages are never written out";
+    free_document_lines(doc);
+    EXPECT_EQ(private_copies_alive(), 0) << c.what;
+  }
+}
+
+TEST_F(DocumentFileTest, LargeFileKeepsItsLinesWhenTheFileIsChangedOrRemoved) {
+  const std::string bytes = mixed_text(kFrames * PAGE_SIZE * 4, 7);
+  const fs::path path = write_file("big.txt", bytes);
+  Document& doc = new_document();
+  ASSERT_EQ(read_document_file(doc, path), 0);
+  std::vector<std::string> expected = all_lines(doc);
+  ASSERT_GT(expected.size(), 100u);
+
+  // Another program writes over the file in place, then removes it.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(bytes.size(), 'Z');
+  EXPECT_EQ(all_lines(doc), expected);
+  fs::remove(path);
+  EXPECT_EQ(all_lines(doc), expected);
+
+  // A changed line is written to the swap file when its frame is needed;
+  // the lines around it still come from the copy.
+  ASSERT_EQ(seek_line(doc, 40), 0);
+  ASSERT_EQ(replace_line(doc, "changed", 7), 0);
+  expected[40] = "changed";
+  EXPECT_EQ(all_lines(doc), expected);
+  EXPECT_EQ(swap_file.state, SwapState::Open);
+  EXPECT_EQ(all_lines(doc), expected);
+  EXPECT_EQ(check_invariants(doc, false), "");
+
+  // The copy goes with the last block read from it.
+  free_document_lines(doc);
+  EXPECT_EQ(private_copies_alive(), 0);
+}
+
+TEST_F(DocumentFileTest, CopyCutShortByAFileSizeLimitLosesNoLine) {
+  const std::string bytes = mixed_text(kFrames * PAGE_SIZE - 10000, 11);
+  const fs::path path = write_file("big.txt", bytes);
+  std::vector<std::string> expected;
+  {
+    Document& doc = new_document();
+    ASSERT_EQ(read_document_text(doc, bytes), 0);
+    expected = all_lines(doc);
+    free_document_lines(doc);
+  }
+  // The copy stops at 48 KB; the rest is read from the file itself. The
+  // signal of the limit (which ends a process) does not end the editor.
+  struct rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 3 * PAGE_SIZE;
+  setrlimit(RLIMIT_FSIZE, &small);
+  Document& doc = new_document();
+  const int result = read_document_file(doc, path);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  ASSERT_EQ(result, 0);
+  int from_copy = 0, kept = 0;
+  for (const LineBlock* b = doc.first_block; b; b = b->next) (b->source ? from_copy : kept) += 1;
+  EXPECT_GT(from_copy, 0);
+  EXPECT_GT(kept, 0);
+
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "other text\r\n";
+  EXPECT_EQ(all_lines(doc), expected);
+  EXPECT_EQ(all_lines(doc), expected);
+  EXPECT_EQ(check_invariants(doc, false), "");
+}
+
+TEST_F(DocumentFileTest, CopyThatNoLongerGivesABlocksLinesFailsWith83) {
+  Document& doc = new_document();
+  ASSERT_EQ(read_document_file(doc, write_file("big.txt", mixed_text(kFrames * PAGE_SIZE * 4, 5))), 0);
+  // A block no read has come near yet.
+  LineBlock* block = doc.last_block;
+  ASSERT_GT(block->source_start.offset, static_cast<std::int64_t>(2 * PRIVATE_COPY_WINDOW));
+  ASSERT_NE(block->source, nullptr);
+  ASSERT_EQ(block->frame, -1);
+  const std::string garbage(PAGE_SIZE, '\n');
+  ASSERT_EQ(::pwrite(block->source->fd, garbage.data(), garbage.size(), block->source_start.offset),
+            static_cast<ssize_t>(garbage.size()));
+  error_number = 0;
+  EXPECT_EQ(lock_block_page(block), -1);
+  EXPECT_EQ(error_number, ERR_SWAP_READ);
+  EXPECT_EQ(block->frame, -1);
 }
 
 TEST_F(DocumentFileTest, ProgressIsReportedForLoadAndSave) {
