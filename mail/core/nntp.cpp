@@ -2,6 +2,7 @@
 
 #include "postrel_texts.h"
 #include "reply.h"
+#include "server_text.h"
 
 namespace postrel {
 
@@ -27,20 +28,8 @@ void TNNTPX::SetArticle(LineSource source) {
   source_ = std::move(source);
 }
 
-void TNNTPX::DebugLine(std::string_view prefix, std::string_view line) {
-  if (!Debug) return;
-  try {
-    std::string text(prefix);
-    text.append(line);
-    Debug(text);
-  } catch (...) {
-  }
-}
-
 void TNNTPX::ReadReply() {
-  const std::string line = ReadLine();
-  DebugLine(texts::kDebugReply, line);
-  ThrowIfGone(*this, line);
+  const std::string line = ReadReplyLines(ReplyForm::OneLine);
   const int code = ReplyCodeOf(line);
   reply_code_ = code < 0 ? 999 : code;
   reply_text_ = code < 0 ? line : ReplyTextOf(line);
@@ -79,20 +68,10 @@ void TNNTPX::Logout() {
 void TNNTPX::PostArticle() {
   SendText("POST\r\n");
   ReadReply();
-  LineSource next = source_ ? source_ : SourceOf(article_);
-  std::string line;
-  while (next(line)) {
-    if (!line.empty() && line[0] == '.') {
-      line.insert(line.begin(), '.');
-      if (line == "..") DebugLine(texts::kDebugWrittenDots, "");
-      else DebugLine(texts::kDebugWritten, line);
-    } else {
-      DebugLine(texts::kDebugWritten, line);
-    }
-    line += "\r\n";
-    SendText(line);
-  }
-  SendText(".\r\n");
+  SendMessageLines(source_ ? source_ : SourceOf(article_), [this](const std::string& line) {
+    if (line == "..") DebugLine(texts::kDebugWrittenDots, "");
+    else DebugLine(texts::kDebugWritten, line);
+  });
   ReadReply();
 }
 

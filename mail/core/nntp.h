@@ -12,8 +12,6 @@ class TNNTPX : public TTcpIp {
   TNNTPX();
   ~TNNTPX() override;
 
-  bool DebugMode = false;
-  DebugSink Debug;
 
   void SetArticle(const Lines& lines);
   void SetArticle(LineSource source);
@@ -30,8 +28,6 @@ class TNNTPX : public TTcpIp {
   const std::string& ReplyText() const { return reply_text_; }
 
  private:
-  void DebugLine(std::string_view prefix, std::string_view line);
-
   int reply_code_ = 0;
   std::string reply_text_;
   Lines article_;

@@ -2,10 +2,6 @@
 // Reply-line helpers shared by the SMTP and NNTP clients.
 #include <string>
 
-#include "postrel_texts.h"
-#include "server_text.h"
-#include "tcpip.h"
-
 namespace postrel {
 
 // The three-digit code at the start of a reply line, or -1.
@@ -22,16 +18,6 @@ inline int ReplyCodeOf(const std::string& line) {
 // The text after "250 " (from the fifth character on).
 inline std::string ReplyTextOf(const std::string& line) {
   return line.size() > 4 ? line.substr(4) : std::string();
-}
-
-// An empty line from a connection that ended: says why, as the user sees it.
-inline void ThrowIfGone(const TTcpIp& conn, const std::string& line) {
-  if (!line.empty() || !conn.IsClosed()) return;
-  if (conn.Cancelled()) throw ETcpIpError(texts::kCancelled);
-  if (conn.TimedOut())
-    throw ETcpIpError(std::string(texts::kReplyTimeout) + ", " + SecondsText(conn.ReadTimeoutMs) +
-                      texts::kReplyTimeoutSeconds);
-  throw ETcpIpError(texts::kConnectionClosed);
 }
 
 }  // namespace postrel

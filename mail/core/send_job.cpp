@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "postrel_texts.h"
-#include "reply.h"
+#include "server_text.h"
 
 namespace postrel {
 

@@ -5,6 +5,7 @@
 #include "ip_misc.h"
 #include "postrel_texts.h"
 #include "reply.h"
+#include "server_text.h"
 
 namespace postrel {
 
@@ -38,17 +39,6 @@ void tsmtp::SetData(LineSource source) {
   source_ = std::move(source);
 }
 
-void tsmtp::DebugLine(std::string_view prefix, std::string_view line) {
-  if (!Debug) return;
-  try {
-    std::string text(prefix);
-    text.append(line);
-    Debug(text);
-  } catch (...) {
-    // The debug copy never stops a dialogue.
-  }
-}
-
 void tsmtp::SendText(std::string_view line) {
   // The debug copy leaves off the CR LF.
   DebugLine(texts::kDebugSent, line.size() >= 2 ? line.substr(0, line.size() - 2) : line);
@@ -56,24 +46,7 @@ void tsmtp::SendText(std::string_view line) {
 }
 
 void tsmtp::ReadReply() {
-  // The whole reply, continuation lines and all, must come within one
-  // time-out and one size bound: a server that keeps sending "250-" lines
-  // or trickles a byte at a time cannot hold the send open.
-  const Clock::time_point deadline = ReplyDeadline();
-  std::size_t total = 0;
-  std::string line = ReadLine(deadline);
-  DebugLine(texts::kDebugReply, line);
-  // Continuation lines: three digits and a hyphen.
-  while (line.size() >= 4 && line[3] == '-' && ReplyCodeOf(line) >= 0) {
-    total += line.size() + 2;
-    if (total > kMaxReplyBytes) {
-      TTcpIp::Disconnect();
-      throw ETcpIpError(texts::kReplyTooLong);
-    }
-    line = ReadLine(deadline);
-    DebugLine(texts::kDebugReply, line);
-  }
-  ThrowIfGone(*this, line);
+  const std::string line = ReadReplyLines(ReplyForm::Continued);
   const int code = ReplyCodeOf(line);
   if (code < 0) throw EProtocolError(0, "SMTP", texts::kBadReply + ShownReply(line));
   reply_code_ = code;
@@ -131,16 +104,8 @@ void tsmtp::SendMail() {
       throw EProtocolError(355, "SMTP", texts::kRecipientsNotAccepted);
     SendText("DATA\r\n");
     Expect(354, 354);
-    LineSource next = source_ ? source_ : SourceOf(data_);
-    std::string line;
-    while (next(line)) {
-      // Every line that begins with "." gets one more, which the server
-      // removes again; a lone "." would otherwise end the message early.
-      if (!line.empty() && line[0] == '.') line.insert(line.begin(), '.');
-      line += "\r\n";
-      SendText(line);
-    }
-    SendText(".\r\n");
+    // Each line goes to the debug list as it is sent (SendText).
+    SendMessageLines(source_ ? source_ : SourceOf(data_));
     Expect(200, 299);
     SendText("QUIT\r\n");
     ReadReply();

@@ -24,9 +24,6 @@ class tsmtp : public TTcpIp {
   tsmtp();
   ~tsmtp() override;
 
-  bool DebugMode = false;
-  // The debug list: each line sent and each reply line.
-  DebugSink Debug;
   // Used in MAIL FROM; set for every message from the sender's address.
   std::string EnvelopeSender;
 
@@ -53,7 +50,6 @@ class tsmtp : public TTcpIp {
   // Ends a dialogue the server refused: QUIT, its reply waited for a short
   // while; a failure here changes nothing.
   void QuitAfterRefusal();
-  void DebugLine(std::string_view prefix, std::string_view line);
 
   std::string greeting_name_;
   int reply_code_ = 0;

@@ -17,6 +17,8 @@
 #include "header_value.h"
 #include "ip_misc.h"
 #include "postrel_texts.h"
+#include "reply.h"
+#include "server_text.h"
 
 namespace postrel {
 
@@ -227,6 +229,59 @@ std::string TTcpIp::ReadLine(Clock::time_point deadline) {
       after_cr = false;
     }
   }
+}
+
+std::string TTcpIp::ReadReplyLines(ReplyForm form) {
+  // The whole reply, continuation lines and all, must come within one
+  // time-out and one size bound: a server that keeps sending "250-" lines
+  // or trickles a byte at a time cannot hold the send open.
+  const Clock::time_point deadline = ReplyDeadline();
+  std::size_t total = 0;
+  std::string line = ReadLine(deadline);
+  DebugLine(texts::kDebugReply, line);
+  // Continuation lines: three digits and a hyphen.
+  while (form == ReplyForm::Continued && line.size() >= 4 && line[3] == '-' &&
+         ReplyCodeOf(line) >= 0) {
+    total += line.size() + 2;
+    if (total > kMaxReplyBytes) {
+      CloseSocket();
+      throw ETcpIpError(texts::kReplyTooLong);
+    }
+    line = ReadLine(deadline);
+    DebugLine(texts::kDebugReply, line);
+  }
+  // An empty line from a connection that ended: says why, as the user sees it.
+  if (line.empty() && IsClosed()) {
+    if (Cancelled()) throw ETcpIpError(texts::kCancelled);
+    if (TimedOut())
+      throw ETcpIpError(std::string(texts::kReplyTimeout) + ", " + SecondsText(ReadTimeoutMs) +
+                        texts::kReplyTimeoutSeconds);
+    throw ETcpIpError(texts::kConnectionClosed);
+  }
+  return line;
+}
+
+void TTcpIp::DebugLine(std::string_view prefix, std::string_view line) {
+  if (!Debug) return;
+  try {
+    std::string text(prefix);
+    text.append(line);
+    Debug(text);
+  } catch (...) {
+    // The debug copy never stops a dialogue.
+  }
+}
+
+void TTcpIp::SendMessageLines(const LineSource& next,
+                              const std::function<void(const std::string&)>& written) {
+  std::string line;
+  while (next(line)) {
+    if (!line.empty() && line[0] == '.') line.insert(line.begin(), '.');
+    if (written) written(line);
+    line += "\r\n";
+    SendText(line);
+  }
+  SendText(".\r\n");
 }
 
 std::string TTcpIp::ReadAll() {

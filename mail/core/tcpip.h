@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "lines.h"
+
 namespace postrel {
 
 struct HostAddress;
@@ -107,6 +109,14 @@ class TTcpIp {
   // raises ETcpIpError.
   std::string ReadLine(Clock::time_point deadline);
   std::string ReadLine() { return ReadLine(ReplyDeadline()); }
+  // How a server lays out one reply: a single line (NNTP), or continuation
+  // lines ("250-...") before the last one (SMTP).
+  enum class ReplyForm { OneLine, Continued };
+  // Reads one whole reply by one deadline (ReadTimeoutMs from now; with
+  // continuation lines, within kMaxReplyBytes too) and copies each line to
+  // the debug list. Returns its last line; raises ETcpIpError when the
+  // connection ended or the time ran out before that line came.
+  std::string ReadReplyLines(ReplyForm form);
   // Writes out what SendText buffered; replies are read only after a flush.
   void Flush();
   // Why the last read or write stopped: set together with the closed state.
@@ -116,7 +126,20 @@ class TTcpIp {
 
   static int SocketState(int socket);
 
+  bool DebugMode = false;
+  // The debug list: the protocol lines each client copies there.
+  DebugSink Debug;
+
  protected:
+  // Copies prefix and line to the debug list, if there is one; a failing
+  // debug copy never stops a dialogue.
+  void DebugLine(std::string_view prefix, std::string_view line);
+  // Sends a message body and the lone "." that ends it. Each line that
+  // begins with "." gets one more, which the server removes again (a lone
+  // "." would otherwise end the message early); each line, so changed and
+  // without its CR LF, goes to written first when that is given.
+  void SendMessageLines(const LineSource& next,
+                        const std::function<void(const std::string&)>& written = {});
   // Opens a connection to one address (at Port); socket_ stays -1 and errno
   // tells why when it cannot.
   void OpenSocket(const HostAddress& address);

@@ -58,6 +58,63 @@ TEST(ReadLine, LinesPastTheBoundEndTheConnection) {
   EXPECT_EQ(tcp.ReadLine(), "");  // nothing more is read from that server
 }
 
+// One reply reader serves both protocols: SMTP replies run on over "250-"
+// continuation lines, an NNTP reply is its first line, whatever follows.
+// Each line read goes to the debug list; a server gone before the reply
+// ended is an error, not an empty reply.
+TEST(ReadReplyLines, ReadsEachProtocolsReplyForm) {
+  using Form = TTcpIp::ReplyForm;
+  const std::string gone = test::Big5("主機中斷了連線");
+  struct Case {
+    const char* name;
+    Form form;
+    std::string sent;
+    std::string last;             // the line returned, if no error
+    std::vector<std::string> debug;  // the reply lines copied to the debug list
+    std::string error;            // what is raised instead, if anything
+  } cases[] = {
+      {"smtp one line", Form::Continued, "220 ready\r\n", "220 ready", {"220 ready"}, ""},
+      {"smtp continued", Form::Continued, "250-first\r\n250-SIZE\r\n250 ok\r\n", "250 ok",
+       {"250-first", "250-SIZE", "250 ok"}, ""},
+      {"smtp hyphen after no code", Form::Continued, "ab1-x\r\n250 ok\r\n", "ab1-x",
+       {"ab1-x"}, ""},
+      {"smtp garbage", Form::Continued, "hello there\r\n", "hello there", {"hello there"}, ""},
+      {"smtp closed mid-reply", Form::Continued, "250-first\r\n", "", {"250-first", ""}, gone},
+      {"nntp one line", Form::OneLine, "200 news ready\r\n", "200 news ready",
+       {"200 news ready"}, ""},
+      {"nntp hyphen is not continuation", Form::OneLine, "250-first\r\n250 ok\r\n",
+       "250-first", {"250-first"}, ""},
+      {"nntp garbage", Form::OneLine, "hello there\r\n", "hello there", {"hello there"}, ""},
+      {"nntp closed", Form::OneLine, "", "", {""}, gone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPeer peer([&](PeerConn& conn) {
+      conn.Send(c.sent);
+      if (c.error.empty()) conn.ReadLine();  // stays until the client leaves
+    });
+    TTcpIp tcp(peer.port());
+    tcp.Hostname = "127.0.0.1";
+    tcp.ReadTimeoutMs = 5000;
+    std::vector<std::string> debug;
+    tcp.Debug = [&](std::string_view line) { debug.emplace_back(line); };
+    tcp.Connect();
+    std::string error;
+    std::string last;
+    try {
+      last = tcp.ReadReplyLines(c.form);
+    } catch (const ETcpIpError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(last, c.last);
+    std::vector<std::string> want;
+    for (const auto& l : c.debug) want.push_back(test::Big5("回應>") + l);
+    EXPECT_EQ(debug, want);
+    tcp.Disconnect();
+  }
+}
+
 // What an error message shows of a server's text: one short line that
 // never splits a character and carries no control characters.
 TEST(ServerText, ShownAsOneShortLine) {

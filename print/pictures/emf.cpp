@@ -8,6 +8,7 @@
 
 #include "byte_view.h"
 #include "picture_readers.h"
+#include "shape_recorder.h"
 #include "platform/codec.h"
 
 namespace prentis {
@@ -76,18 +77,9 @@ enum : std::uint32_t {
 
 constexpr std::size_t kHeaderSize = 88;
 constexpr std::uint32_t kSignature = 0x464D4520;  // " EMF"
-constexpr std::size_t kMaxSavedStates = 64;
 constexpr std::size_t kMaxObjects = 65536;
-// Bounds on what one metafile may record, whatever its records say.
-constexpr std::size_t kMaxShapes = 200000;
-constexpr std::size_t kMaxPoints = 4000000;
-constexpr std::size_t kMaxImagePixels = std::size_t{1} << 26;
 constexpr int kBezierSteps = 16;
 constexpr double kPi = 3.14159265358979323846;
-
-std::uint32_t rgb_of(std::uint32_t colorref) {
-  return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
-}
 
 float f32(const ByteView& in, std::size_t at) {
   const std::uint32_t bits = in.u32(at);
@@ -122,28 +114,20 @@ struct GdiObject {
   double font_height = 0;  // logical units
 };
 
-struct DrawState {
+struct DrawState : DrawAttributes {
   Xform world;
   int map_mode = 1;
   double win_org_x = 0, win_org_y = 0, win_ext_x = 1, win_ext_y = 1;
   double vp_org_x = 0, vp_org_y = 0, vp_ext_x = 1, vp_ext_y = 1;
   double pos_x = 0, pos_y = 0;  // logical
-  MetaPen pen;
   double pen_width = 0;
-  MetaBrush brush;
-  MetaFont font;
   double font_height = 16;
   bool font_in_device_units = true;  // the default font: 16 device pixels
-  std::uint32_t text_colour = 0;
-  std::uint32_t background = 0xFFFFFF;
-  bool opaque_background = true;
-  bool winding_fill = false;
-  int text_align = 0;
 };
 
 class Player {
  public:
-  Player(const ByteView& in, std::vector<MetaRecord>& out) : in_(in), out_(out) {}
+  Player(const ByteView& in, std::vector<MetaRecord>& out) : in_(in), recorder_(out) {}
 
   // Reads the header; false when the bytes hold no enhanced metafile.
   bool header(int& width, int& height) {
@@ -179,7 +163,7 @@ class Player {
       const std::size_t size = in_.u32(at + 4);
       if (size < 8 || size % 4 != 0 || !in_.has(at, size)) return false;
       if (type == kEof) return true;
-      if (!play(type, at, size) || full_) return false;
+      if (!play(type, at, size) || recorder_.full()) return false;
       at += size;
     }
     return false;
@@ -274,24 +258,10 @@ class Player {
   // --- output ----------------------------------------------------------
 
   MetaRecord& add(MetaShape shape, std::vector<MetaPoint> pts) {
-    points_ += pts.size();
-    if (out_.size() >= kMaxShapes || points_ > kMaxPoints) full_ = true;
-    MetaRecord r;
-    r.shape = shape;
-    r.points = std::move(pts);
-    r.pen = state_.pen;
-    r.pen.width = length_x(state_.pen_width);
-    r.brush = state_.brush;
-    r.winding_fill = state_.winding_fill;
-    r.font = state_.font;
-    r.font.height = state_.font_in_device_units ? state_.font_height * 100 / px_per_mm_y_ / frame_h_
-                                                : length_y(state_.font_height);
-    r.text_colour = state_.text_colour;
-    r.text_align = state_.text_align;
-    r.opaque_background = state_.opaque_background;
-    r.background = state_.background;
-    out_.push_back(std::move(r));
-    return out_.back();
+    const double font_height = state_.font_in_device_units
+                                   ? state_.font_height * 100 / px_per_mm_y_ / frame_h_
+                                   : length_y(state_.font_height);
+    return recorder_.add(shape, std::move(pts), state_, length_x(state_.pen_width), font_height);
   }
 
   // A shape, or, inside a path, its outline as a figure of the path.
@@ -412,11 +382,7 @@ class Player {
     dib.insert(dib.end(), in_.data(at + off_bits), in_.data(at + off_bits) + cb_bits);
     auto decoded = decode_dib(ByteView(dib), 0, dib.size());
     if (!decoded) return true;  // a bitmap that cannot be read is left out
-    image_pixels_ += decoded->pixels.size();
-    if (image_pixels_ > kMaxImagePixels) {
-      full_ = true;
-      return true;
-    }
+    if (!recorder_.take_image(decoded->pixels.size())) return true;
     MetaRecord& r = add(MetaShape::Image, {point(x, y), point(x + cx, y + cy)});
     r.image = std::move(decoded);
     return true;
@@ -693,7 +659,7 @@ class Player {
   }
 
   const ByteView& in_;
-  std::vector<MetaRecord>& out_;
+  ShapeRecorder recorder_;
   double frame_l_ = 0, frame_t_ = 0, frame_w_ = 1, frame_h_ = 1;  // hundredths of a millimetre
   double px_per_mm_x_ = 96 / 25.4, px_per_mm_y_ = 96 / 25.4;
   std::size_t handles_ = 0;
@@ -703,9 +669,6 @@ class Player {
   bool in_path_ = false;
   std::vector<std::pair<std::vector<MetaPoint>, bool>> path_;  // figures, closed or not
   std::vector<MetaPoint> figure_;
-  std::size_t points_ = 0;
-  std::size_t image_pixels_ = 0;
-  bool full_ = false;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "byte_view.h"
 #include "emf.h"
 #include "picture_readers.h"
+#include "shape_recorder.h"
 
 namespace prentis {
 
@@ -17,12 +18,7 @@ namespace {
 
 constexpr std::size_t kPlaceableSize = 22;
 constexpr std::size_t kMetaHeaderSize = 18;
-constexpr std::size_t kMaxSavedStates = 64;
-// Bounds on what one metafile may record, whatever its records say.
-constexpr std::size_t kMaxShapes = 200000;
-constexpr std::size_t kMaxPoints = 4000000;
 constexpr double kMaxDeviceCoordinate = 1e8;
-constexpr std::size_t kMaxImagePixels = std::size_t{1} << 26;
 
 }  // namespace
 
@@ -91,10 +87,6 @@ enum : std::uint16_t {
   kCreateBrush = 0x02FC,
 };
 
-std::uint32_t rgb_of(std::uint32_t colorref) {
-  return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
-}
-
 struct GdiObject {
   enum Kind { None, Pen, Brush, Font, Other } kind = None;
   MetaPen pen;
@@ -102,17 +94,9 @@ struct GdiObject {
   MetaFont font;
 };
 
-struct DrawState {
+struct DrawState : DrawAttributes {
   double org_x = 0, org_y = 0, ext_x = 1, ext_y = 1;
   MetaPoint position;
-  MetaPen pen;
-  MetaBrush brush;
-  MetaFont font;
-  std::uint32_t text_colour = 0;
-  std::uint32_t background = 0xFFFFFF;
-  bool opaque_background = true;
-  bool winding_fill = false;
-  int text_align = 0;
   // Pen widths and font heights are kept in logical units and scaled when
   // a shape is recorded, so that a later window extent applies to them.
   double pen_width = 0;
@@ -146,7 +130,7 @@ class RecordPlayer {
  public:
   RecordPlayer(const PlaceableMetafile::PlaceableHeader& frame, std::size_t objects,
                std::vector<MetaRecord>& out)
-      : object_limit_(objects), out_(out) {
+      : object_limit_(objects), recorder_(out) {
     state_.org_x = frame.left;
     state_.org_y = frame.top;
     state_.ext_x = frame.right - frame.left;
@@ -154,7 +138,7 @@ class RecordPlayer {
   }
 
   // Too many shapes were recorded: the rest of the file is not read.
-  bool full() const { return full_; }
+  bool full() const { return recorder_.full(); }
 
   // False for a record whose parameters are too short for it.
   bool play(std::uint16_t function, const Params& p) {
@@ -330,23 +314,8 @@ class RecordPlayer {
     return out;
   }
   MetaRecord& add(MetaShape shape, std::vector<MetaPoint> pts) {
-    points_ += pts.size();
-    if (out_.size() >= kMaxShapes || points_ > kMaxPoints) full_ = true;
-    MetaRecord r;
-    r.shape = shape;
-    r.points = std::move(pts);
-    r.pen = state_.pen;
-    r.pen.width = std::abs(state_.pen_width / state_.ext_x);
-    r.brush = state_.brush;
-    r.winding_fill = state_.winding_fill;
-    r.font = state_.font;
-    r.font.height = std::abs(state_.font_height / state_.ext_y);
-    r.text_colour = state_.text_colour;
-    r.text_align = state_.text_align;
-    r.opaque_background = state_.opaque_background;
-    r.background = state_.background;
-    out_.push_back(std::move(r));
-    return out_.back();
+    return recorder_.add(shape, std::move(pts), state_, std::abs(state_.pen_width / state_.ext_x),
+                         std::abs(state_.font_height / state_.ext_y));
   }
   void text(std::string bytes, double x, double y) {
     MetaRecord& r = add(MetaShape::Text, {point(x, y)});
@@ -358,11 +327,7 @@ class RecordPlayer {
     if (p.size() <= first) return true;  // a raster operation without a bitmap
     auto decoded = p.dib(first);
     if (!decoded) return true;
-    image_pixels_ += decoded->pixels.size();
-    if (image_pixels_ > kMaxImagePixels) {
-      full_ = true;
-      return true;
-    }
+    if (!recorder_.take_image(decoded->pixels.size())) return true;
     MetaRecord& r = add(MetaShape::Image, {point(x, y), point(x + width, y + height)});
     r.image = std::move(decoded);
     return true;
@@ -426,10 +391,7 @@ class RecordPlayer {
   std::vector<DrawState> saved_;
   std::size_t object_limit_;
   std::vector<GdiObject> objects_;  // grows up to the header's object count
-  std::size_t points_ = 0;
-  std::size_t image_pixels_ = 0;
-  std::vector<MetaRecord>& out_;
-  bool full_ = false;
+  ShapeRecorder recorder_;
 };
 
 }  // namespace
