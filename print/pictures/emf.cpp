@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "byte_view.h"
@@ -403,9 +404,9 @@ class Player {
     return true;
   }
 
-  bool play(std::uint32_t type, std::size_t at, std::size_t size) {
+  // Records that set the mapping, the colours and modes, or save and restore them.
+  std::optional<bool> play_state(std::uint32_t type, std::size_t at, std::size_t size) {
     const auto need = [&](std::size_t n) { return size >= n; };
-    std::vector<MetaPoint> pts;
     switch (type) {
       case kSetMapMode:
         if (!need(12)) return false;
@@ -471,6 +472,15 @@ class Player {
         }
         return true;
       }
+      default: return std::nullopt;
+    }
+  }
+
+  // Records that draw lines and shapes (or add them to a path).
+  std::optional<bool> play_shape(std::uint32_t type, std::size_t at, std::size_t size) {
+    const auto need = [&](std::size_t n) { return size >= n; };
+    std::vector<MetaPoint> pts;
+    switch (type) {
       case kMoveTo:
         if (!need(16)) return false;
         close_figure();
@@ -565,6 +575,13 @@ class Player {
         }
         return true;
       }
+      default: return std::nullopt;
+    }
+  }
+
+  // Records that begin, end and draw a path.
+  std::optional<bool> play_path(std::uint32_t type, std::size_t, std::size_t) {
+    switch (type) {
       case kBeginPath:
         path_.clear();
         figure_.clear();
@@ -585,6 +602,14 @@ class Player {
       case kFillPath: emit_path(true, false); return true;
       case kStrokePath: emit_path(false, true); return true;
       case kStrokeAndFillPath: emit_path(true, true); return true;
+      default: return std::nullopt;
+    }
+  }
+
+  // Records that make, choose and drop pens, brushes and fonts.
+  std::optional<bool> play_object(std::uint32_t type, std::size_t at, std::size_t size) {
+    const auto need = [&](std::size_t n) { return size >= n; };
+    switch (type) {
       case kCreatePen: {
         if (!need(28)) return false;
         GdiObject o;
@@ -642,6 +667,14 @@ class Player {
         if (!need(12)) return false;
         objects_.erase(in_.u32(at + 8));
         return true;
+      default: return std::nullopt;
+    }
+  }
+
+  // Records that draw text and bitmaps.
+  std::optional<bool> play_picture(std::uint32_t type, std::size_t at, std::size_t size) {
+    const auto need = [&](std::size_t n) { return size >= n; };
+    switch (type) {
       case kExtTextOutA:
       case kExtTextOutW: return text(at, size, type == kExtTextOutW);
       case kStretchDiBits:
@@ -654,8 +687,15 @@ class Player {
         if (!need(100)) return false;
         return image(at, size, in_.u32(at + 84), in_.u32(at + 88), in_.u32(at + 92), in_.u32(at + 96),
                      in_.s32(at + 24), in_.s32(at + 28), in_.s32(at + 32), in_.s32(at + 36));
-      default: return true;  // records that draw nothing we keep
+      default: return std::nullopt;
     }
+  }
+
+  bool play(std::uint32_t type, std::size_t at, std::size_t size) {
+    for (const auto group : {&Player::play_state, &Player::play_shape, &Player::play_path,
+                             &Player::play_object, &Player::play_picture})
+      if (const std::optional<bool> played = (this->*group)(type, at, size)) return *played;
+    return true;  // records that draw nothing we keep
   }
 
   const ByteView& in_;
