@@ -4,14 +4,8 @@
 // shown vertically. Every count, length and page number the files give is
 // checked against the files themselves, so a damaged file ends in an error.
 #include <string>
-#include <vector>
 
-struct ImportResult {
-  int error = 0;                   // message number; 0 when all went well
-  bool made_document = false;      // the result document is to be built
-  std::string document_name;       // ".NAME_DBF" or ".NAME_DBF#n"
-  std::vector<std::string> lines;  // what it holds (also when an index broke half-way)
-};
+#include "editor/import/import_result.h"
 
 // Reads the table file; second is the command's second word: "#n" (one
 // record, 1-based), an index file ending ".NDX" or ".NTX" (any case), or

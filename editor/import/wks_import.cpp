@@ -11,9 +11,6 @@
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
-#include "editor/core/host.h"
-#include "editor/links/document_commands.h"
-#include "editor/links/work_document_fill.h"
 #include "platform/regular_file.h"
 #include "platform/paths.h"
 
@@ -176,17 +173,5 @@ int cmd_loadwks(const char*, int) {
   const char* first = argument_text(1);
   if (!first) return 0;
   show_numbered_message(MSG_WORKING);
-  ImportResult r = read_wks_sheet(first);
-  if (r.made_document) {
-    Document* doc = open_fresh_document(r.document_name);
-    if (!doc) return -1;
-    if (fill_work_document(*doc, r.lines) != 0) return -1;
-    editor_host().redraw_window();
-  }
-  if (r.error != 0) {
-    error_number = r.error;
-    return -1;
-  }
-  set_pending_message(MSG_FILE_LOADED);
-  return 0;
+  return show_import_result(read_wks_sheet(first));
 }

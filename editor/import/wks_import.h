@@ -3,7 +3,7 @@
 // each row a line, each cell at its column's place.
 #include <string>
 
-#include "editor/import/dbf_import.h"
+#include "editor/import/import_result.h"
 
 // Reads the worksheet; cells are read in the Lotus 1-2-3 layout (format
 // byte, column, row, value).

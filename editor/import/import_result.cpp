@@ -1,0 +1,22 @@
+#include "editor/import/import_result.h"
+
+#include "editor/core/errors.h"
+#include "editor/core/host.h"
+#include "editor/core/messages.h"
+#include "editor/links/document_commands.h"
+#include "editor/links/work_document_fill.h"
+
+int show_import_result(const ImportResult& r) {
+  if (r.made_document) {
+    Document* doc = open_fresh_document(r.document_name);
+    if (!doc) return -1;
+    if (fill_work_document(*doc, r.lines) != 0) return -1;
+    editor_host().redraw_window();
+  }
+  if (r.error != 0) {
+    error_number = r.error;
+    return -1;
+  }
+  if (r.made_document) set_pending_message(MSG_FILE_LOADED);
+  return 0;
+}
