@@ -105,6 +105,18 @@ void CDabrixDoc::OnDisconnect() {
   host_.RefreshViews();
 }
 
+bool CDabrixDoc::finish_open(const EngineError& error, SourceKind kind) {
+  if (!database_) {
+    host_.ShowDaoError(error);
+    database_open_ = false;
+    return false;
+  }
+  database_open_ = true;
+  connect_ = database_->connect();
+  source_kind_ = kind;
+  return OpenTableRecordset();
+}
+
 bool CDabrixDoc::OpenAccessFile() {
   if (auto missing = check_source_file(path_)) {
     host_.ShowDaoError(*missing);
@@ -134,17 +146,10 @@ bool CDabrixDoc::OpenAccessFile() {
     std::error_code ec;
     fs::remove(link, ec);
   }
-  if (!database_) {
-    // The driver often gives no diagnostic for a file it cannot read.
-    if (error.code == -1) error = {3343, error.source, "'" + path_ + "' is not a readable Access database."};
-    host_.ShowDaoError(error);
-    database_open_ = false;
-    return false;
-  }
-  database_open_ = true;
-  connect_ = database_->connect();
-  source_kind_ = kAccessFile;
-  return OpenTableRecordset();
+  // The driver often gives no diagnostic for a file it cannot read.
+  if (!database_ && error.code == -1)
+    error = {3343, error.source, "'" + path_ + "' is not a readable Access database."};
+  return finish_open(error, kAccessFile);
 }
 
 bool CDabrixDoc::OpenOdbcSource() {
@@ -165,15 +170,7 @@ bool CDabrixDoc::OpenOdbcSource() {
   if (connection.find('=') == std::string::npos) connection = "DSN=" + connection;
   EngineError error;
   database_ = open_odbc(connection, error);
-  if (!database_) {
-    host_.ShowDaoError(error);
-    database_open_ = false;
-    return false;
-  }
-  database_open_ = true;
-  connect_ = database_->connect();
-  source_kind_ = kOdbcSource;
-  return OpenTableRecordset();
+  return finish_open(error, kOdbcSource);
 }
 
 bool CDabrixDoc::OpenSpreadsheet() {
@@ -188,15 +185,7 @@ bool CDabrixDoc::OpenSpreadsheet() {
   }
   EngineError error;
   database_ = open_sheet_file(path_, excel_format_name(code), error);
-  if (!database_) {
-    host_.ShowDaoError(error);
-    database_open_ = false;
-    return false;
-  }
-  database_open_ = true;
-  connect_ = database_->connect();
-  source_kind_ = kSpreadsheet;
-  return OpenTableRecordset();
+  return finish_open(error, kSpreadsheet);
 }
 
 std::optional<std::vector<std::string>> CDabrixDoc::TableNames() {

@@ -100,6 +100,9 @@ class CDabrixDoc {
 
  private:
   void close_database();
+  // After open_odbc or open_sheet_file: shows why database_ did not open,
+  // or keeps it as the source of that kind and opens the table on it.
+  bool finish_open(const EngineError& error, SourceKind kind);
   std::unique_ptr<Recordset> open_recordset(EngineError& error);
   void start_rows();
 
