@@ -257,205 +257,241 @@ void apply_format_group(CodeState& s, std::string_view g, CPrentisDoc& doc) {
   }
 }
 
+namespace {
+
+// The number after a code letter; i moves past it.
+int number_after(std::string_view t, std::size_t& i, std::size_t letter_end) {
+  const CodeNumber n = read_code_number(t, letter_end);
+  i = n.next;
+  return n.value;
+}
+
+// Format groups, the document's code lead, and the reset to the defaults.
+bool apply_group_letter(char c, std::string_view t, std::size_t& i, CodeState& s, CPrentisDoc& doc) {
+  switch (c) {
+    case '[':
+    case '{': {
+      const char close = c == '[' ? ']' : '}';
+      std::size_t q = i + 1;
+      while (q < t.size() && t[q] != close) q += big5::char_length(t, q);
+      if (q >= t.size()) {  // unclosed: the bracket is skipped
+        ++i;
+        return true;
+      }
+      apply_format_group(s, t.substr(i + 1, q - i - 1), doc);
+      i = q + 1;
+      return true;
+    }
+    case '~':
+      if (i == 0) {
+        if (t.size() == 1) {
+          doc.state_region->lead = '\0';  // no further codes in the document
+          i = 1;
+        } else {
+          const char n = t[1];
+          const bool letter = std::isalpha(static_cast<unsigned char>(n)) != 0;
+          if (!letter && n != '\r' && n != '\n' && n != '\f') doc.state_region->lead = n;
+          i = 2;
+        }
+      } else {
+        ++i;
+      }
+      return true;
+    case 'I':
+      reset_code_state(s, doc.resolution_class);
+      doc.state_region->lead = '~';
+      ++i;
+      if (up(at(t, i)) == 'P') {
+        if (doc.options) {
+          doc.options->page_base_set = true;
+          doc.options->page_base = 1;
+        }
+        ++i;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The paper, its orientation and resolution, and the indent.
+bool apply_page_letter(char c, std::string_view t, std::size_t& i, CodeState& s, CPrentisDoc& doc) {
+  switch (c) {
+    case 'J': {
+      const int n = number_after(t, i, i + 1);
+      if (n == 6) change_printer(doc, DMORIENT_PORTRAIT, -1);
+      else if (n == 7) change_printer(doc, DMORIENT_LANDSCAPE, -1);
+      return true;
+    }
+    case 'P': {
+      const char n = up(at(t, i + 1));
+      if (n == 'L' || n == 'P') {
+        change_printer(doc, n == 'L' ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT, -1);
+        i += 2;
+      } else if (n == 'A' || n == 'B') {
+        int paper = -1;
+        if (n == 'B') paper = DMPAPER_B4;
+        else if (at(t, i + 2) == '3') paper = DMPAPER_A3;
+        else if (at(t, i + 2) == '4') paper = DMPAPER_A4;
+        change_printer(doc, -1, paper);
+        i = std::min(i + 3, t.size());
+      } else {
+        const int v = number_after(t, i, i + 1);
+        if (!doc.class_set) {
+          doc.class_set = true;
+          doc.resolution_class = resolution_class_for(v);
+          reset_code_state(s, doc.resolution_class);
+          doc.compute_emulated(s);
+        }
+      }
+      return true;
+    }
+    case 'Q': {
+      const int n = number_after(t, i, i + 1);
+      if (n >= 1) doc.state_region->indent = static_cast<std::uint8_t>(n % 256);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// The type: font, density, shading, weight, size and magnification.
+bool apply_type_letter(char c, std::string_view t, std::size_t& i, CodeState& s, CPrentisDoc&) {
+  switch (c) {
+    case 'B': {
+      const int n = number_after(t, i, i + 1);
+      if (in(n, 0, 6)) s.shading = static_cast<std::uint8_t>(n);
+      return true;
+    }
+    case 'C': s.ascii_font = 'C'; ++i; return true;
+    case 'E': s.ascii_font = 'E'; ++i; return true;
+    case 'D': {
+      const int n = number_after(t, i, i + 1);
+      if (in(n, 0, 7)) s.density = static_cast<std::uint8_t>(n);
+      return true;
+    }
+    case 'F':
+      if (i + 1 < t.size()) {
+        if (std::isalpha(static_cast<unsigned char>(t[i + 1])))
+          s.font_letter = static_cast<std::uint8_t>(up(t[i + 1]));
+        i += 2;
+      } else {
+        ++i;
+      }
+      return true;
+    case 'S':
+      s.weight = number_after(t, i, i + 1);
+      return true;
+    case 'T': {
+      const char n = up(at(t, i + 1));
+      if (n == 'X' || n == 'Y') {
+        const int v = number_after(t, i, i + 2);
+        if (in(v, 16, 255)) (n == 'X' ? s.size_x : s.size_y) = static_cast<std::uint8_t>(v);
+      } else {
+        const int v = number_after(t, i, i + 1);
+        if (in(v, 16, 255)) {
+          s.char_size = static_cast<std::uint8_t>(v);
+          s.size_x = s.size_y = 0;
+        }
+      }
+      return true;
+    }
+    case 'W': {
+      const int n = number_after(t, i, i + 1);
+      if (in(n, 1, 255)) s.h_magnify = static_cast<std::uint8_t>(n);
+      return true;
+    }
+    case 'Z': {
+      const int n = number_after(t, i, i + 1);
+      if (in(n, 1, 255)) s.v_magnify = static_cast<std::uint8_t>(n);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Direction, alignment, line gap, colours, reverse, underline and spacing.
+bool apply_look_letter(char c, std::string_view t, std::size_t& i, CodeState& s, CPrentisDoc&) {
+  switch (c) {
+    case 'G': {
+      const char n = up(at(t, i + 1));
+      if (n == 'T' || n == 'M' || n == 'B') {
+        s.v_align = n == 'T' ? 1 : n == 'M' ? 2 : 3;
+        ++i;  // the letter is read again as a code of its own
+      } else {
+        const int v = number_after(t, i, i + 1);
+        if (in(v, 1, 2)) s.symbol_join = static_cast<std::uint8_t>(v);
+      }
+      return true;
+    }
+    case 'H': s.direction = 'H'; ++i; return true;
+    case 'V': s.direction = 'V'; ++i; return true;
+    case 'L':
+      if (up(at(t, i + 1)) == 'C') {
+        const int n = number_after(t, i, i + 2);
+        if (in(n, 0, 255)) s.lc_value = static_cast<std::uint8_t>(n);
+      } else {
+        const int n = number_after(t, i, i + 1);
+        if (n <= 255) {
+          s.line_gap = n;
+          s.lc_value = 255;
+        }
+      }
+      return true;
+    case 'O': {
+      const char n = up(at(t, i + 1));
+      if (n == 'T' || n == 'L' || n == 'B') {
+        const int v = number_after(t, i, i + 2);
+        if (in(v, 0, 15)) (n == 'T' ? s.symbol_colour : n == 'L' ? s.line_colour : s.back_colour) = v;
+      } else {
+        const int v = number_after(t, i, i + 1);
+        if (in(v, 0, 15)) {
+          const int old = s.text_colour;
+          s.text_colour = v;
+          if (s.symbol_colour == old) s.symbol_colour = v;
+          if (s.line_colour == old) s.line_colour = v;
+        }
+      }
+      return true;
+    }
+    case 'R': {
+      const int n = number_after(t, i, i + 1);
+      if (in(n, 1, 2)) {
+        s.reverse = static_cast<std::uint8_t>(n);
+        s.shading = 0;
+      }
+      return true;
+    }
+    case 'U': {
+      const int n = number_after(t, i, i + 1);
+      if (in(n, 0, 9)) apply_line_mask(s, n);
+      return true;
+    }
+    case 'X': {
+      const int n = number_after(t, i, i + 1);
+      if (in(n, 0, 255)) s.char_gap = n;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void apply_code_letters(CodeState& s, std::string_view t, CPrentisDoc& doc) {
   std::size_t i = 0;
-  auto number_after = [&](std::size_t letter_end) {
-    const CodeNumber n = read_code_number(t, letter_end);
-    i = n.next;
-    return n.value;
-  };
   while (i < t.size()) {
     const char c = up(t[i]);
     if (static_cast<unsigned char>(t[i]) >= 0x80) {
       ++i;
       continue;
     }
-    switch (c) {
-      case '[':
-      case '{': {
-        const char close = c == '[' ? ']' : '}';
-        std::size_t q = i + 1;
-        while (q < t.size() && t[q] != close) q += big5::char_length(t, q);
-        if (q >= t.size()) {  // unclosed: the bracket is skipped
-          ++i;
-          break;
-        }
-        apply_format_group(s, t.substr(i + 1, q - i - 1), doc);
-        i = q + 1;
-        break;
-      }
-      case '~':
-        if (i == 0) {
-          if (t.size() == 1) {
-            doc.state_region->lead = '\0';  // no further codes in the document
-            i = 1;
-          } else {
-            const char n = t[1];
-            const bool letter = std::isalpha(static_cast<unsigned char>(n)) != 0;
-            if (!letter && n != '\r' && n != '\n' && n != '\f') doc.state_region->lead = n;
-            i = 2;
-          }
-        } else {
-          ++i;
-        }
-        break;
-      case 'B': {
-        const int n = number_after(i + 1);
-        if (in(n, 0, 6)) s.shading = static_cast<std::uint8_t>(n);
-        break;
-      }
-      case 'C': s.ascii_font = 'C'; ++i; break;
-      case 'E': s.ascii_font = 'E'; ++i; break;
-      case 'D': {
-        const int n = number_after(i + 1);
-        if (in(n, 0, 7)) s.density = static_cast<std::uint8_t>(n);
-        break;
-      }
-      case 'F':
-        if (i + 1 < t.size()) {
-          if (std::isalpha(static_cast<unsigned char>(t[i + 1])))
-            s.font_letter = static_cast<std::uint8_t>(up(t[i + 1]));
-          i += 2;
-        } else {
-          ++i;
-        }
-        break;
-      case 'G': {
-        const char n = up(at(t, i + 1));
-        if (n == 'T' || n == 'M' || n == 'B') {
-          s.v_align = n == 'T' ? 1 : n == 'M' ? 2 : 3;
-          ++i;  // the letter is read again as a code of its own
-        } else {
-          const int v = number_after(i + 1);
-          if (in(v, 1, 2)) s.symbol_join = static_cast<std::uint8_t>(v);
-        }
-        break;
-      }
-      case 'H': s.direction = 'H'; ++i; break;
-      case 'V': s.direction = 'V'; ++i; break;
-      case 'I':
-        reset_code_state(s, doc.resolution_class);
-        doc.state_region->lead = '~';
-        ++i;
-        if (up(at(t, i)) == 'P') {
-          if (doc.options) {
-            doc.options->page_base_set = true;
-            doc.options->page_base = 1;
-          }
-          ++i;
-        }
-        break;
-      case 'J': {
-        const int n = number_after(i + 1);
-        if (n == 6) change_printer(doc, DMORIENT_PORTRAIT, -1);
-        else if (n == 7) change_printer(doc, DMORIENT_LANDSCAPE, -1);
-        break;
-      }
-      case 'L':
-        if (up(at(t, i + 1)) == 'C') {
-          const int n = number_after(i + 2);
-          if (in(n, 0, 255)) s.lc_value = static_cast<std::uint8_t>(n);
-        } else {
-          const int n = number_after(i + 1);
-          if (n <= 255) {
-            s.line_gap = n;
-            s.lc_value = 255;
-          }
-        }
-        break;
-      case 'O': {
-        const char n = up(at(t, i + 1));
-        if (n == 'T' || n == 'L' || n == 'B') {
-          const int v = number_after(i + 2);
-          if (in(v, 0, 15)) (n == 'T' ? s.symbol_colour : n == 'L' ? s.line_colour : s.back_colour) = v;
-        } else {
-          const int v = number_after(i + 1);
-          if (in(v, 0, 15)) {
-            const int old = s.text_colour;
-            s.text_colour = v;
-            if (s.symbol_colour == old) s.symbol_colour = v;
-            if (s.line_colour == old) s.line_colour = v;
-          }
-        }
-        break;
-      }
-      case 'P': {
-        const char n = up(at(t, i + 1));
-        if (n == 'L' || n == 'P') {
-          change_printer(doc, n == 'L' ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT, -1);
-          i += 2;
-        } else if (n == 'A' || n == 'B') {
-          int paper = -1;
-          if (n == 'B') paper = DMPAPER_B4;
-          else if (at(t, i + 2) == '3') paper = DMPAPER_A3;
-          else if (at(t, i + 2) == '4') paper = DMPAPER_A4;
-          change_printer(doc, -1, paper);
-          i = std::min(i + 3, t.size());
-        } else {
-          const int v = number_after(i + 1);
-          if (!doc.class_set) {
-            doc.class_set = true;
-            doc.resolution_class = resolution_class_for(v);
-            reset_code_state(s, doc.resolution_class);
-            doc.compute_emulated(s);
-          }
-        }
-        break;
-      }
-      case 'Q': {
-        const int n = number_after(i + 1);
-        if (n >= 1) doc.state_region->indent = static_cast<std::uint8_t>(n % 256);
-        break;
-      }
-      case 'R': {
-        const int n = number_after(i + 1);
-        if (in(n, 1, 2)) {
-          s.reverse = static_cast<std::uint8_t>(n);
-          s.shading = 0;
-        }
-        break;
-      }
-      case 'S':
-        s.weight = number_after(i + 1);
-        break;
-      case 'T': {
-        const char n = up(at(t, i + 1));
-        if (n == 'X' || n == 'Y') {
-          const int v = number_after(i + 2);
-          if (in(v, 16, 255)) (n == 'X' ? s.size_x : s.size_y) = static_cast<std::uint8_t>(v);
-        } else {
-          const int v = number_after(i + 1);
-          if (in(v, 16, 255)) {
-            s.char_size = static_cast<std::uint8_t>(v);
-            s.size_x = s.size_y = 0;
-          }
-        }
-        break;
-      }
-      case 'U': {
-        const int n = number_after(i + 1);
-        if (in(n, 0, 9)) apply_line_mask(s, n);
-        break;
-      }
-      case 'W': {
-        const int n = number_after(i + 1);
-        if (in(n, 1, 255)) s.h_magnify = static_cast<std::uint8_t>(n);
-        break;
-      }
-      case 'X': {
-        const int n = number_after(i + 1);
-        if (in(n, 0, 255)) s.char_gap = n;
-        break;
-      }
-      case 'Z': {
-        const int n = number_after(i + 1);
-        if (in(n, 1, 255)) s.v_magnify = static_cast<std::uint8_t>(n);
-        break;
-      }
-      default:
-        ++i;  // letters and characters outside the table are skipped
-        break;
-    }
+    if (!apply_group_letter(c, t, i, s, doc) && !apply_page_letter(c, t, i, s, doc) &&
+        !apply_type_letter(c, t, i, s, doc) && !apply_look_letter(c, t, i, s, doc))
+      ++i;  // letters and characters outside the table are skipped
   }
 }
 
