@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <span>
+
 #include "editor/print/font_list.h"
 #include "editor/print/print_setup.h"
 #include "editor/print/qt/print_dialogs.h"
@@ -58,6 +60,125 @@ void fill_fonts(QComboBox* box) {
 const char* const kOrientations[4] = {"VV", "VH", "HV", "HH"};
 const char* const kFormats[4] = {"WORD", "DOS", "PROGRAM", "USER"};
 
+enum class Kind { Label, Radio, Check, Combo, EditableCombo, Edit, Button };
+
+// One field of the dialog and its place in its grid. id is its object name
+// (0 for a label); length bounds an edit.
+struct Field {
+  Kind kind;
+  const char* text;
+  int id;
+  int row, column, rows = 1, columns = 1;
+  int length = 0;
+};
+
+constexpr Field kPaperFields[] = {
+    {Kind::Radio, "系統", 1148, 0, 0},
+    {Kind::Combo, nullptr, 1060, 0, 1, 1, 4},
+    {Kind::Radio, "中一刀 (w8.5,  h5.5) 英吋", 1147, 1, 0, 1, 5},
+    {Kind::Radio, "支票　 (w17.5, h8.5)公分", 1149, 2, 0, 1, 5},
+    {Kind::Radio, "自訂", 1150, 3, 0},
+    {Kind::Label, "寬", 0, 3, 1},
+    {Kind::Edit, nullptr, 1110, 3, 2, 1, 1, 11},
+    {Kind::Label, "高", 0, 3, 3},
+    {Kind::Edit, nullptr, 1107, 3, 4, 1, 1, 11},
+    {Kind::Label, "公分", 0, 3, 5},
+};
+
+constexpr Field kMarginFields[] = {
+    {Kind::Label, "上", 0, 0, 0}, {Kind::Edit, nullptr, 1050, 0, 1, 1, 1, 31},
+    {Kind::Label, "下", 0, 0, 2}, {Kind::Edit, nullptr, 1056, 0, 3, 1, 1, 31},
+    {Kind::Label, "左", 0, 1, 0}, {Kind::Edit, nullptr, 1049, 1, 1, 1, 1, 31},
+    {Kind::Label, "右", 0, 1, 2}, {Kind::Edit, nullptr, 1057, 1, 3, 1, 1, 31},
+};
+
+constexpr Field kNumberFields[] = {
+    {Kind::Check, "簡易頁碼", 1055, 0, 0},
+    {Kind::Label, "位置", 0, 1, 0}, {Kind::Combo, nullptr, 1059, 1, 1},
+    {Kind::Label, "樣式", 0, 1, 2}, {Kind::Combo, nullptr, 1062, 1, 3},
+    {Kind::Label, "大小", 0, 2, 0}, {Kind::EditableCombo, nullptr, 1077, 2, 1},
+    {Kind::Label, "字型", 0, 2, 2}, {Kind::EditableCombo, nullptr, 1064, 2, 3},
+    {Kind::Label, "前接", 0, 3, 0}, {Kind::Edit, nullptr, 1068, 3, 1, 1, 1, 31},
+    {Kind::Label, "後接", 0, 3, 2}, {Kind::Edit, nullptr, 1070, 3, 3, 1, 1, 31},
+};
+
+constexpr Field kOrientationFields[] = {
+    {Kind::Radio, "紙直放\n字不轉", 1255, 0, 0}, {Kind::Radio, "紙直放\n字轉", 1058, 0, 1},
+    {Kind::Radio, "紙橫放\n字不轉", 1061, 1, 0}, {Kind::Radio, "紙橫放\n字轉", 1063, 1, 1},
+};
+
+constexpr Field kFontFields[] = {
+    {Kind::Label, "字型", 0, 0, 0},    {Kind::EditableCombo, nullptr, 1051, 0, 1},
+    {Kind::Label, "字型大小", 0, 0, 2}, {Kind::EditableCombo, nullptr, 1250, 0, 3},
+    {Kind::Label, "行距/點", 0, 1, 0},  {Kind::EditableCombo, nullptr, 1087, 1, 1},
+    {Kind::Label, "字距/點", 0, 1, 2},  {Kind::EditableCombo, nullptr, 1088, 1, 3},
+};
+
+constexpr Field kFormatFields[] = {
+    {Kind::Radio, "Word Like", 1251, 0, 0}, {Kind::Radio, "DOS Like", 1252, 0, 1},
+    {Kind::Radio, "程式碼(自動加行號)", 1253, 1, 0}, {Kind::Radio, "自訂", 1254, 1, 1},
+};
+
+constexpr Field kOtherFields[] = {
+    {Kind::Label, "紙匣", 0, 0, 0},     {Kind::EditableCombo, nullptr, 1067, 0, 1},
+    {Kind::Label, "加頁框", 0, 0, 2},   {Kind::EditableCombo, nullptr, 1085, 0, 3},
+    {Kind::Label, "列印比例", 0, 1, 0}, {Kind::Combo, nullptr, 1065, 1, 1},
+    {Kind::Button, "?", 1202, 1, 2},
+    {Kind::Check, "自動標題", 1089, 2, 0}, {Kind::EditableCombo, nullptr, 1066, 2, 1},
+    {Kind::Button, "?", 1203, 2, 2},
+};
+
+// A grid of fields and its place in the dialog: in a group box (titled or
+// not), or, when not boxed, laid out bare.
+struct Group {
+  bool boxed;
+  const char* title;
+  std::span<const Field> fields;
+  int row, column, rows = 1, columns = 1;
+};
+
+const Group kGroups[] = {
+    {true, "紙張", kPaperFields, 0, 0},
+    {true, "邊界(公分)", kMarginFields, 0, 1},
+    {true, nullptr, kNumberFields, 1, 0},
+    {true, "方向", kOrientationFields, 1, 1},
+    {true, "預設字型", kFontFields, 2, 0},
+    {true, "格式：", kFormatFields, 2, 1},
+    {false, nullptr, kOtherFields, 3, 0, 1, 2},
+};
+
+// The buttons along the bottom, left to right.
+constexpr Field kButtons[] = {
+    {Kind::Button, "字體對應", 1046, 0, 0},
+    {Kind::Button, "設定跟\n隨文件", 1083, 0, 1},
+    {Kind::Button, "解析文件\n之設定", 1086, 0, 2},
+    {Kind::Button, "確定", 1, 0, 3},
+    {Kind::Button, "取消", 2, 0, 4},
+};
+
+QWidget* make_field(const Field& f) {
+  switch (f.kind) {
+    case Kind::Label: return label(f.text);
+    case Kind::Radio: return radio(f.text, f.id);
+    case Kind::Check: {
+      auto* c = new QCheckBox(QString::fromUtf8(f.text));
+      c->setObjectName(QString::number(f.id));
+      return c;
+    }
+    case Kind::Combo: return combo(f.id, false);
+    case Kind::EditableCombo: return combo(f.id, true);
+    case Kind::Edit: return edit(f.id, f.length);
+    case Kind::Button: return button(f.text, f.id);
+  }
+  return nullptr;
+}
+
+// The field of that id, once the layout holds it.
+template <class W>
+W* field(const QWidget& dialog, int id) {
+  return dialog.findChild<W*>(QString::number(id));
+}
+
 }  // namespace
 
 PrintSetupDialog::PrintSetupDialog(const std::string& printer_entry, QWidget* parent)
@@ -65,156 +186,75 @@ PrintSetupDialog::PrintSetupDialog(const std::string& printer_entry, QWidget* pa
   setObjectName("QX_PRINT_SETUP");
   setWindowTitle(QString::fromUtf8("列印設定"));
   auto* layout = new QGridLayout(this);
-
-  auto* paper = new QGroupBox(QString::fromUtf8("紙張"));
-  auto* pg = new QGridLayout(paper);
-  paper_[0] = radio("系統", 1148);
-  paper_[1] = radio("中一刀 (w8.5,  h5.5) 英吋", 1147);
-  paper_[2] = radio("支票　 (w17.5, h8.5)公分", 1149);
-  paper_[3] = radio("自訂", 1150);
-  papers_ = combo(1060, false);
-  papers_->view()->setMinimumWidth(200);
-  width_ = edit(1110, 11);
-  height_ = edit(1107, 11);
-  pg->addWidget(paper_[0], 0, 0);
-  pg->addWidget(papers_, 0, 1, 1, 4);
-  pg->addWidget(paper_[1], 1, 0, 1, 5);
-  pg->addWidget(paper_[2], 2, 0, 1, 5);
-  pg->addWidget(paper_[3], 3, 0);
-  pg->addWidget(label("寬"), 3, 1);
-  pg->addWidget(width_, 3, 2);
-  pg->addWidget(label("高"), 3, 3);
-  pg->addWidget(height_, 3, 4);
-  pg->addWidget(label("公分"), 3, 5);
-  for (int i = 0; i < 4; ++i) connect(paper_[i], &QRadioButton::clicked, this, [this, i] { paper_chosen(i); });
-  layout->addWidget(paper, 0, 0);
-
-  auto* margins = new QGroupBox(QString::fromUtf8("邊界(公分)"));
-  auto* mg = new QGridLayout(margins);
-  const char* sides[4] = {"上", "下", "左", "右"};
-  const int side_ids[4] = {1050, 1056, 1049, 1057};
-  for (int i = 0; i < 4; ++i) {
-    margins_[i] = edit(side_ids[i], 31);
-    mg->addWidget(label(sides[i]), i / 2, (i % 2) * 2);
-    mg->addWidget(margins_[i], i / 2, (i % 2) * 2 + 1);
+  for (const Group& g : kGroups) {
+    QGroupBox* box = nullptr;
+    if (g.boxed) box = g.title ? new QGroupBox(QString::fromUtf8(g.title)) : new QGroupBox;
+    auto* grid = box ? new QGridLayout(box) : new QGridLayout;
+    for (const Field& f : g.fields) grid->addWidget(make_field(f), f.row, f.column, f.rows, f.columns);
+    if (box) layout->addWidget(box, g.row, g.column, g.rows, g.columns);
+    else layout->addLayout(grid, g.row, g.column, g.rows, g.columns);
   }
-  layout->addWidget(margins, 0, 1);
+  auto* buttons = new QHBoxLayout;
+  for (const Field& f : kButtons) buttons->addWidget(make_field(f));
+  layout->addLayout(buttons, 4, 0, 1, 2);
 
-  auto* number = new QGroupBox;
-  auto* ng = new QGridLayout(number);
-  number_ = new QCheckBox(QString::fromUtf8("簡易頁碼"));
-  number_->setObjectName("1055");
-  number_position_ = combo(1059, false);
-  number_style_ = combo(1062, false);
-  number_size_ = combo(1077, true);
-  number_font_ = combo(1064, true);
-  number_before_ = edit(1068, 31);
-  number_after_ = edit(1070, 31);
-  ng->addWidget(number_, 0, 0);
-  ng->addWidget(label("位置"), 1, 0);
-  ng->addWidget(number_position_, 1, 1);
-  ng->addWidget(label("樣式"), 1, 2);
-  ng->addWidget(number_style_, 1, 3);
-  ng->addWidget(label("大小"), 2, 0);
-  ng->addWidget(number_size_, 2, 1);
-  ng->addWidget(label("字型"), 2, 2);
-  ng->addWidget(number_font_, 2, 3);
-  ng->addWidget(label("前接"), 3, 0);
-  ng->addWidget(number_before_, 3, 1);
-  ng->addWidget(label("後接"), 3, 2);
-  ng->addWidget(number_after_, 3, 3);
-  connect(number_, &QCheckBox::clicked, this, &PrintSetupDialog::enable_number_fields);
-  layout->addWidget(number, 1, 0);
-
-  auto* orientation = new QGroupBox(QString::fromUtf8("方向"));
-  auto* og = new QGridLayout(orientation);
-  orientation_[0] = radio("紙直放\n字不轉", 1255);
-  orientation_[1] = radio("紙直放\n字轉", 1058);
-  orientation_[2] = radio("紙橫放\n字不轉", 1061);
-  orientation_[3] = radio("紙橫放\n字轉", 1063);
+  const int paper_ids[4] = {1148, 1147, 1149, 1150};
+  const int margin_ids[4] = {1050, 1056, 1049, 1057};
+  const int orientation_ids[4] = {1255, 1058, 1061, 1063};
+  const int format_ids[4] = {1251, 1252, 1253, 1254};
   for (int i = 0; i < 4; ++i) {
-    og->addWidget(orientation_[i], i / 2, i % 2);
+    paper_[i] = field<QRadioButton>(*this, paper_ids[i]);
+    margins_[i] = field<QLineEdit>(*this, margin_ids[i]);
+    orientation_[i] = field<QRadioButton>(*this, orientation_ids[i]);
+    format_[i] = field<QRadioButton>(*this, format_ids[i]);
+  }
+  papers_ = field<QComboBox>(*this, 1060);
+  width_ = field<QLineEdit>(*this, 1110);
+  height_ = field<QLineEdit>(*this, 1107);
+  number_ = field<QCheckBox>(*this, 1055);
+  number_position_ = field<QComboBox>(*this, 1059);
+  number_style_ = field<QComboBox>(*this, 1062);
+  number_size_ = field<QComboBox>(*this, 1077);
+  number_font_ = field<QComboBox>(*this, 1064);
+  number_before_ = field<QLineEdit>(*this, 1068);
+  number_after_ = field<QLineEdit>(*this, 1070);
+  font_ = field<QComboBox>(*this, 1051);
+  size_ = field<QComboBox>(*this, 1250);
+  line_spacing_ = field<QComboBox>(*this, 1087);
+  char_spacing_ = field<QComboBox>(*this, 1088);
+  tray_ = field<QComboBox>(*this, 1067);
+  frame_ = field<QComboBox>(*this, 1085);
+  scale_ = field<QComboBox>(*this, 1065);
+  title_ = field<QCheckBox>(*this, 1089);
+  title_font_ = field<QComboBox>(*this, 1066);
+  papers_->view()->setMinimumWidth(200);
+
+  for (int i = 0; i < 4; ++i) {
+    connect(paper_[i], &QRadioButton::clicked, this, [this, i] { paper_chosen(i); });
     connect(orientation_[i], &QRadioButton::clicked, this, [this, i] {
       for (int j = 0; j < 4; ++j) orientation_[j]->setChecked(j == i);
     });
-  }
-  layout->addWidget(orientation, 1, 1);
-
-  auto* font = new QGroupBox(QString::fromUtf8("預設字型"));
-  auto* fg = new QGridLayout(font);
-  font_ = combo(1051, true);
-  size_ = combo(1250, true);
-  line_spacing_ = combo(1087, true);
-  char_spacing_ = combo(1088, true);
-  fg->addWidget(label("字型"), 0, 0);
-  fg->addWidget(font_, 0, 1);
-  fg->addWidget(label("字型大小"), 0, 2);
-  fg->addWidget(size_, 0, 3);
-  fg->addWidget(label("行距/點"), 1, 0);
-  fg->addWidget(line_spacing_, 1, 1);
-  fg->addWidget(label("字距/點"), 1, 2);
-  fg->addWidget(char_spacing_, 1, 3);
-  layout->addWidget(font, 2, 0);
-
-  auto* format = new QGroupBox(QString::fromUtf8("格式："));
-  auto* fmg = new QGridLayout(format);
-  format_[0] = radio("Word Like", 1251);
-  format_[1] = radio("DOS Like", 1252);
-  format_[2] = radio("程式碼(自動加行號)", 1253);
-  format_[3] = radio("自訂", 1254);
-  for (int i = 0; i < 4; ++i) {
-    fmg->addWidget(format_[i], i / 2, i % 2);
     connect(format_[i], &QRadioButton::clicked, this, [this, i] { choose_format(kFormats[i]); });
   }
-  layout->addWidget(format, 2, 1);
-
-  auto* other = new QGridLayout;
-  tray_ = combo(1067, true);
-  frame_ = combo(1085, true);
-  scale_ = combo(1065, false);
-  QPushButton* scale_help = button("?", 1202);
-  title_ = new QCheckBox(QString::fromUtf8("自動標題"));
-  title_->setObjectName("1089");
-  title_font_ = combo(1066, true);
-  QPushButton* title_help = button("?", 1203);
-  other->addWidget(label("紙匣"), 0, 0);
-  other->addWidget(tray_, 0, 1);
-  other->addWidget(label("加頁框"), 0, 2);
-  other->addWidget(frame_, 0, 3);
-  other->addWidget(label("列印比例"), 1, 0);
-  other->addWidget(scale_, 1, 1);
-  other->addWidget(scale_help, 1, 2);
-  other->addWidget(title_, 2, 0);
-  other->addWidget(title_font_, 2, 1);
-  other->addWidget(title_help, 2, 2);
-  layout->addLayout(other, 3, 0, 1, 2);
+  connect(number_, &QCheckBox::clicked, this, &PrintSetupDialog::enable_number_fields);
   connect(title_, &QCheckBox::clicked, this, [this](bool on) { title_font_->setEnabled(on); });
-  connect(scale_help, &QPushButton::clicked, this, [this] {
+  connect(field<QPushButton>(*this, 1202), &QPushButton::clicked, this, [this] {
     QMessageBox::information(this, windowTitle(), QString::fromUtf8("DPI是指DOS時代文件鍵入時所用印表機的解析度"));
   });
-  connect(title_help, &QPushButton::clicked, this, [this] {
+  connect(field<QPushButton>(*this, 1203), &QPushButton::clicked, this, [this] {
     QMessageBox::information(this, windowTitle(),
                              QString::fromUtf8("會自動將檔案前幾行當成標題，直到下一個空白行為止，並自動放大、居中"));
   });
-
-  auto* buttons = new QHBoxLayout;
-  QPushButton* fonts = button("字體對應", 1046);
-  QPushButton* follow = button("設定跟\n隨文件", 1083);
-  QPushButton* read = button("解析文件\n之設定", 1086);
-  QPushButton* ok = button("確定", 1);
-  QPushButton* cancel = button("取消", 2);
-  for (QPushButton* b : {fonts, follow, read, ok, cancel}) buttons->addWidget(b);
-  layout->addLayout(buttons, 4, 0, 1, 2);
-  connect(fonts, &QPushButton::clicked, this, [this] {
+  connect(field<QPushButton>(*this, 1046), &QPushButton::clicked, this, [this] {
     if (font_map_dialog) font_map_dialog();
     activateWindow();
   });
-  connect(follow, &QPushButton::clicked, this, &PrintSetupDialog::follow_document);
-  connect(read, &QPushButton::clicked, this, &PrintSetupDialog::read_document);
-  connect(ok, &QPushButton::clicked, this, [this] {
+  connect(field<QPushButton>(*this, 1083), &QPushButton::clicked, this, &PrintSetupDialog::follow_document);
+  connect(field<QPushButton>(*this, 1086), &QPushButton::clicked, this, &PrintSetupDialog::read_document);
+  connect(field<QPushButton>(*this, 1), &QPushButton::clicked, this, [this] {
     if (confirm()) accept();
   });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(field<QPushButton>(*this, 2), &QPushButton::clicked, this, &QDialog::reject);
 
   // The fixed lists, then the setting.
   load_print_setup(form_, printer_entry_);
