@@ -1,5 +1,6 @@
 #include "export/core/batch.h"
 
+#include <functional>
 #include <ostream>
 
 #include "export/core/document.h"
@@ -28,9 +29,10 @@ class BatchHost final : public DocumentHost {
   std::ostream& out_;
 };
 
-}  // namespace
-
-int run_batch(const DabrixSettings& settings, std::ostream& messages) {
+// Opens the source the settings name, reporting to messages, and runs what
+// is to be done with it; a missing source name is a usage error.
+int with_source(const DabrixSettings& settings, std::ostream& messages,
+                const std::function<int(CDabrixDoc&)>& run) {
   if (settings.input_path.empty()) {
     messages << "dabrix: no source named before the switches\n";
     return kExitUsage;
@@ -38,33 +40,37 @@ int run_batch(const DabrixSettings& settings, std::ostream& messages) {
   BatchHost host(messages);
   CDabrixDoc doc(settings, host);
   doc.OnOpenDocument(settings.input_path);
-  if (settings.table_list_mode) {
-    if (!doc.database_open()) return kExitSourceFailed;
-    const ExportResult r = doc.ExportTableNames(settings.output_path);
-    if (r.engine_error) return kExitSourceFailed;
-    return r.written ? kExitDone : kExitOutputFailed;
-  }
-  if (!doc.connected()) return kExitSourceFailed;
-  const ExportResult r = doc.ExportRecords(settings.output_path);
+  return run(doc);
+}
+
+int exit_code_of(const ExportResult& r) {
   if (r.engine_error) return kExitSourceFailed;
   return r.written ? kExitDone : kExitOutputFailed;
 }
 
+}  // namespace
+
+int run_batch(const DabrixSettings& settings, std::ostream& messages) {
+  return with_source(settings, messages, [&](CDabrixDoc& doc) -> int {
+    if (settings.table_list_mode) {
+      if (!doc.database_open()) return kExitSourceFailed;
+      return exit_code_of(doc.ExportTableNames(settings.output_path));
+    }
+    if (!doc.connected()) return kExitSourceFailed;
+    return exit_code_of(doc.ExportRecords(settings.output_path));
+  });
+}
+
 int run_table_list(const DabrixSettings& settings, std::ostream& out, std::ostream& messages) {
-  if (settings.input_path.empty()) {
-    messages << "dabrix: no source named before the switches\n";
-    return kExitUsage;
-  }
-  BatchHost host(messages);
-  CDabrixDoc doc(settings, host);
-  doc.OnOpenDocument(settings.input_path);
-  if (!doc.database_open()) return kExitSourceFailed;
-  const auto names = doc.TableNames();
-  if (!names) return kExitSourceFailed;
-  for (const std::string& name : *names)
-    if (!is_system_table(name)) out << name << '\n';
-  out.flush();
-  return out ? kExitDone : kExitOutputFailed;
+  return with_source(settings, messages, [&](CDabrixDoc& doc) -> int {
+    if (!doc.database_open()) return kExitSourceFailed;
+    const auto names = doc.TableNames();
+    if (!names) return kExitSourceFailed;
+    for (const std::string& name : *names)
+      if (!is_system_table(name)) out << name << '\n';
+    out.flush();
+    return out ? kExitDone : kExitOutputFailed;
+  });
 }
 
 }  // namespace dabrix
