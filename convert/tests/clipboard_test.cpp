@@ -98,8 +98,15 @@ TEST_F(DesktopClipboard, TheHelperKeepsNoDescriptorOfTheCaller) {
     if (poll(&p, 1, 100) > 0) ended = read(out[0], &c, 1) == 0;
   close(out[0]);
   EXPECT_TRUE(ended) << "a helper still holds the caller's output";
+  // The helper serves the clipboard from the background: on a loaded
+  // machine it may take a moment to own it.
   std::string text;
-  ASSERT_TRUE(tranzel::clipboard_get_text(text));
+  bool got = false;
+  for (int tries = 0; tries < 50 && !got; ++tries) {
+    got = tranzel::clipboard_get_text(text);
+    if (!got) poll(nullptr, 0, 100);
+  }
+  ASSERT_TRUE(got);
   EXPECT_EQ(text, "held");
 }
 
