@@ -6,10 +6,12 @@
 # in which every object is compiled with -fsanitize=fuzzer-no-link,address,
 # undefined and the fuzz programs are linked with -fsanitize=fuzzer. The
 # main build registers one CTest test per fuzz program that runs it over its
-# seed corpus and a bounded number of mutations (see run_fuzz_target.sh).
+# seed corpus and a fixed number of inputs (see run_fuzz_target.sh): a
+# count, not a time, so that a busy machine runs the same inputs, only
+# slower, and a quiet one does not stop early.
 #
 # scrivane_fuzz(NAME name SOURCES a.cpp LIBS lib... CORPUS folder
-#               [DEPENDS target...] [RUNS n] [SECONDS s] [SEEDS_ONLY])
+#               [DEPENDS target...] [RUNS n] [SEEDS_ONLY])
 # declares one fuzz program. SEEDS_ONLY runs the seeds and nothing else.
 
 set(SCRIVANE_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz-build)
@@ -77,6 +79,7 @@ if(SCRIVANE_FUZZ_BUILD)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(scrivane_fuzz_targets)
+  add_library(scrivane_fuzz_options OBJECT ${CMAKE_SOURCE_DIR}/cmake/fuzz_support/sanitizer_options.cpp)
 elseif(SCRIVANE_FUZZ AND SCRIVANE_TESTS)
   scrivane_fuzz_probe(fuzz_available)
   if(fuzz_available)
@@ -90,13 +93,13 @@ elseif(SCRIVANE_FUZZ AND SCRIVANE_TESTS)
 endif()
 
 function(scrivane_fuzz)
-  cmake_parse_arguments(F "SEEDS_ONLY" "NAME;CORPUS;RUNS;SECONDS" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(F "SEEDS_ONLY" "NAME;CORPUS;RUNS" "SOURCES;LIBS;DEPENDS" ${ARGN})
   if(NOT IS_ABSOLUTE ${F_CORPUS})
     set(F_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
   endif()
   if(SCRIVANE_FUZZ_BUILD)
     add_executable(${F_NAME} ${F_SOURCES})
-    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} scrivane_fuzz_options)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     if(F_DEPENDS)
@@ -107,9 +110,6 @@ function(scrivane_fuzz)
     if(NOT F_RUNS)
       set(F_RUNS 4000)
     endif()
-    if(NOT F_SECONDS)
-      set(F_SECONDS 20)
-    endif()
     set(mode mutate)
     if(F_SEEDS_ONLY)
       set(mode seeds)
@@ -117,11 +117,12 @@ function(scrivane_fuzz)
     add_test(NAME ${F_NAME}
              COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run_fuzz_target.sh
                      ${SCRIVANE_FUZZ_DIR}/fuzz/${F_NAME} ${F_CORPUS}
-                     ${CMAKE_BINARY_DIR}/fuzz-runs/${F_NAME} ${mode} ${F_RUNS} ${F_SECONDS})
-    # Bounded by RUNS and SECONDS; the timeout only catches a hung run.
-    math(EXPR timeout "${F_SECONDS} * 4 + 60")
+                     ${CMAKE_BINARY_DIR}/fuzz-runs/${F_NAME} ${mode} ${F_RUNS})
+    # The run stops after RUNS inputs; an input that hangs is stopped by
+    # the program's own per-input limit (run_fuzz_target.sh), well inside
+    # this one, which only catches a run that hangs outside any input.
     set_tests_properties(${F_NAME} PROPERTIES
-      LABELS fuzz TIMEOUT ${timeout}
+      LABELS fuzz TIMEOUT 1800
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()

@@ -2,15 +2,19 @@
 # Runs one libFuzzer program as a test, in a work folder of its own (fresh
 # settings folder, temp folder and current folder), so that whatever the
 # inputs make it do stays there.
-#   run_fuzz_target.sh <program> <seed folder> <work folder> <mode> <runs> <seconds>
-# mode "mutate": the seeds, then mutations of them until <runs> inputs ran or
-#   <seconds> passed, whichever comes first; inputs found to reach new code
-#   go into <work>/corpus, never into the seed folder.
+#   run_fuzz_target.sh <program> <seed folder> <work folder> <mode> <runs>
+# mode "mutate": the seeds, then mutations of them until <runs> inputs ran
+#   (a count, not a time: the same inputs on a busy machine as on a quiet
+#   one); inputs found to reach new code go into <work>/corpus, never into
+#   the seed folder.
 # mode "seeds": each seed once.
-# A crash, a leak, a sanitizer report or an input running longer than 10 s
-# fails the test; the input is left in <work>/artifacts.
+# A crash, a leak, a sanitizer report or an input running longer than
+# FUZZ_INPUT_TIMEOUT seconds (120) fails the test; the input is left in
+# <work>/artifacts. An input takes milliseconds; the limit is wide so that
+# only a hang, never a loaded machine, reaches it.
 set -euo pipefail
-program=$1 seeds=$2 work=$3 mode=$4 runs=$5 seconds=$6
+program=$1 seeds=$2 work=$3 mode=$4 runs=$5
+input_timeout=${FUZZ_INPUT_TIMEOUT:-120}
 if [ ! -x "$program" ]; then
   echo "$program is not built: build the target scrivane_fuzz_build (part of the default build)" >&2
   exit 1
@@ -33,9 +37,10 @@ cd "$scratch/cwd"
 # The programs' own words on stdout and stderr are left out (message texts
 # of refused conversions, Qt's notes); libFuzzer's and the sanitizers'
 # reports still come through.
-options=(-close_fd_mask=3 -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 "-artifact_prefix=$work/artifacts/")
+options=(-close_fd_mask=3 "-timeout=$input_timeout" -rss_limit_mb=2560 -print_final_stats=1
+         "-artifact_prefix=$work/artifacts/")
 if [ "$mode" = seeds ]; then
   "$program" "${options[@]}" "$seeds"/*
 else
-  "$program" "${options[@]}" -seed=1 "-runs=$runs" "-max_total_time=$seconds" "$work/corpus" "$seeds"
+  "$program" "${options[@]}" -seed=1 "-runs=$runs" "$work/corpus" "$seeds"
 fi

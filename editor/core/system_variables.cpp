@@ -1,6 +1,8 @@
 #include "editor/core/system_variables.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 CommandResults command_results;
 
@@ -198,10 +200,17 @@ SystemVariable system_variables[SYSTEM_VARIABLE_COUNT] = {
 
 namespace {
 
+// The rows are fixed, and every start of the engine binds some 250 of them
+// by name: an index made once finds them without a walk each.
 SystemVariable* row_named(const char* name) {
-  for (SystemVariable& row : system_variables)
-    if (std::strcmp(row.name, name) == 0) return &row;
-  return nullptr;
+  static const std::unordered_map<std::string_view, SystemVariable*> rows = [] {
+    std::unordered_map<std::string_view, SystemVariable*> index;
+    for (SystemVariable& row : system_variables)
+      if (row.name) index.emplace(row.name, &row);  // the first of a name wins
+    return index;
+  }();
+  const auto found = rows.find(name);
+  return found == rows.end() ? nullptr : found->second;
 }
 
 }  // namespace

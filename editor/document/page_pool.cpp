@@ -25,6 +25,9 @@ int max_xms = -1;
 namespace {
 
 std::filesystem::path swap_folder_override;
+// Frames the pool's memory block holds; it outlives the frame table when an
+// engine is started again in the same process.
+int memory_frame_count = 0;
 
 bool on_lru_list(int index) {
   const PageFrame& f = page_pool.frames[index];
@@ -143,15 +146,24 @@ int remove_stale_swap_files() {
 
 int init_page_pool(int frame_count) {
   free_frame_table();
-  std::free(page_pool.memory);
-  page_pool = PagePool{};
   if (frame_count <= 0) frame_count = POOL_FRAME_COUNT;
-  page_pool.memory = allocate_page_memory(static_cast<std::size_t>(frame_count) * PAGE_SIZE);
+  // A block of the right size left by the last session is used again:
+  // mapping and unmapping 8 MB is most of what starting a session costs,
+  // which counts where one process runs session after session.
+  unsigned char* memory = page_pool.memory;
+  if (memory && memory_frame_count != frame_count) {
+    std::free(memory);
+    memory = nullptr;
+  }
+  page_pool = PagePool{};
+  page_pool.memory = memory ? memory : allocate_page_memory(static_cast<std::size_t>(frame_count) * PAGE_SIZE);
+  memory_frame_count = page_pool.memory ? frame_count : 0;
   page_pool.frames = new (std::nothrow) PageFrame[static_cast<std::size_t>(frame_count)];
   if (!page_pool.memory || !page_pool.frames) {
     std::free(page_pool.memory);
     delete[] page_pool.frames;
     page_pool = PagePool{};
+    memory_frame_count = 0;
     error_number = ERR_LOAD_FAILED;
     return -1;
   }
@@ -163,7 +175,7 @@ int init_page_pool(int frame_count) {
 }
 
 int init_text_store(int frame_count) {
-  shutdown_text_store();  // a second start begins from a clean state
+  shutdown_text_store(true);  // a second start begins from a clean state
   if (init_page_pool(frame_count) != 0) return -1;
   line_header_size = 4;
   swap_file.next_slot_number = slot_base;
@@ -174,9 +186,12 @@ int init_text_store(int frame_count) {
   return 0;
 }
 
-void shutdown_text_store() {
-  std::free(page_pool.memory);
-  page_pool.memory = nullptr;
+void shutdown_text_store(bool keep_memory) {
+  if (!keep_memory) {
+    std::free(page_pool.memory);
+    page_pool.memory = nullptr;
+    memory_frame_count = 0;
+  }
   if (swap_file.state == SwapState::Open) {
     ::close(swap_file.fd);
     ::unlink(swap_file.path.c_str());

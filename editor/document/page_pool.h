@@ -61,7 +61,9 @@ constexpr std::int32_t slot_base = 0;
 // tests pass a small count to exercise eviction.
 int init_page_pool(int frame_count = POOL_FRAME_COUNT);
 int init_text_store(int frame_count = POOL_FRAME_COUNT);
-void shutdown_text_store();
+// keep_memory: the pool's memory block stays for the next init_text_store
+// in this process (a restarted engine); its pages are not kept.
+void shutdown_text_store(bool keep_memory = false);
 void free_frame_table();
 
 // Where the swap file is created; empty (the default) means the private

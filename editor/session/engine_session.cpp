@@ -151,7 +151,9 @@ int init_engine(char language) {
   return 0;
 }
 
-void shutdown_engine() {
+namespace {
+
+void end_session(bool keep_pool_memory) {
   close_keystroke_files();
   init_user_dialogs();
   shutdown_ftp_session();
@@ -174,9 +176,18 @@ void shutdown_engine() {
   free_symbol_table_buffers();
   reset_interpreter();
   free_message_file();
-  shutdown_text_store();
+  shutdown_text_store(keep_pool_memory);
   free_frame_table();
   error_number = 0;
+}
+
+}  // namespace
+
+void shutdown_engine() { end_session(false); }
+
+int restart_engine(char language) {
+  end_session(true);
+  return init_engine(language);
 }
 
 std::string engine_report() {

@@ -12,6 +12,10 @@ int init_engine(char language = 'E');
 extern bool message_file_missing;
 // Frees documents, variables, macros and the text store.
 void shutdown_engine();
+// shutdown_engine and init_engine in one, for a process that runs one
+// session after another (the fuzz targets): the engine starts as fresh as
+// the first time, but the page pool's memory block is kept.
+int restart_engine(char language = 'E');
 
 struct HeadlessRun {
   std::vector<std::string> files;  // opened in order with [e] before the macro

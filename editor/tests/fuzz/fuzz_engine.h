@@ -1,6 +1,8 @@
 #pragma once
-// The editor engine for fuzz targets: a headless engine started afresh for
-// each input, in a folder of the run's own, whose command table keeps only
+// The editor engine for fuzz targets: one headless engine for the whole
+// run, restarted before each input (restart_engine: the state of a fresh
+// start, at a fraction of the cost of a new engine), in a folder of the
+// run's own, whose command table keeps only
 // the commands that work on documents, variables, windows and dialogs in
 // memory. Everything that names a file outside the current folder, writes
 // files, starts programs, reaches the network, plays sound, sleeps or waits
@@ -13,7 +15,9 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/testing/fuzz_sandbox.h"
 #include "editor/command/command_table.h"
@@ -99,11 +103,20 @@ inline int edit_here_only(const char* text, int length) {
   return original_edit()(text, length);
 }
 
+// Whether a row's command may run, known by the keyword's address after
+// the first look: the table is restricted again at every restart.
+inline bool allowed_command(const char* keyword) {
+  static std::unordered_map<const char*, bool> known;
+  const auto [it, added] = known.try_emplace(keyword, false);
+  if (added) it->second = allowed_commands().contains(std::string_view(keyword));
+  return it->second;
+}
+
 inline void restrict_command_table() {
   for (int i = 0; command_table[i].keyword; ++i) {
     CommandEntry& entry = command_table[i];
     const std::string_view keyword = entry.keyword;
-    if (!allowed_commands().contains(keyword)) {
+    if (!allowed_command(entry.keyword)) {
       entry.handler = refused_in_fuzzing;
     } else if (keyword == "e" || keyword == "E" || keyword == "edit" || keyword == "EDIT") {
       if (entry.handler != edit_here_only) original_edit() = entry.handler;
@@ -112,15 +125,17 @@ inline void restrict_command_table() {
   }
 }
 
-// One engine for one input.
+// The run's engine. fresh() gives it as a new process would have it: the
+// first time just started, then restarted, with a new host. An input that
+// crashes is found again by running it alone, which starts the same way.
 class FuzzEngine {
  public:
-  FuzzEngine() {
-    enter_sandbox();
-    platform::set_program_folder(SCRIVANE_BIN_DIR);
-    set_editor_host(&host_);
-    if (init_engine('E') != 0) std::abort();
-    restrict_command_table();
+  static FuzzEngine& fresh() {
+    static FuzzEngine engine;
+    static bool started = false;
+    if (started) engine.restart();
+    started = true;
+    return engine;
   }
   ~FuzzEngine() {
     reset_interpreter_state();
@@ -149,7 +164,22 @@ class FuzzEngine {
   }
 
  private:
-  HeadlessHost host_;
+  FuzzEngine() {
+    enter_sandbox();
+    platform::set_program_folder(SCRIVANE_BIN_DIR);
+    set_editor_host(&host_.emplace());
+    if (init_engine('E') != 0) std::abort();
+    restrict_command_table();
+  }
+
+  void restart() {
+    reset_interpreter_state();
+    set_editor_host(&host_.emplace());
+    if (restart_engine('E') != 0) std::abort();
+    restrict_command_table();
+  }
+
+  std::optional<HeadlessHost> host_;
 };
 
 }  // namespace fuzzing

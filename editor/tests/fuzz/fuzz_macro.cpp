@@ -11,7 +11,7 @@
 #include "editor/tests/fuzz/fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzing::FuzzEngine engine;
+  fuzzing::FuzzEngine& engine = fuzzing::FuzzEngine::fresh();
   engine.run(std::string_view(reinterpret_cast<const char*>(data), size));
   if (block_level != 0 || current_arguments != nullptr) std::abort();
   return 0;

@@ -11,7 +11,7 @@
 #include "editor/tests/fuzz/fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzing::FuzzEngine engine;
+  fuzzing::FuzzEngine& engine = fuzzing::FuzzEngine::fresh();
   const std::filesystem::path path = fuzzing::enter_sandbox() / "cwd" / "FUZZ.PRO";
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -13,7 +13,7 @@
 #include "editor/xml/xml_path.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzing::FuzzEngine engine;
+  fuzzing::FuzzEngine::fresh();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t nul = input.find('\0');
   const std::string_view file = input.substr(0, nul);
