@@ -23,11 +23,13 @@ void report_to_terminal(const std::string& text) {
 namespace {
 
 // The error text (" ==> first ==> second") as lines for a message box.
-std::string error_lines(std::string text) {
+std::string error_lines(const std::string& text) {
   const std::string arrow = " ==> ";
-  if (text.rfind(arrow, 0) == 0) text.erase(0, arrow.size());
-  for (std::size_t at; (at = text.find(arrow)) != std::string::npos;) text.replace(at, arrow.size(), "\n");
-  return text;
+  std::string lines;
+  std::size_t from = text.rfind(arrow, 0) == 0 ? arrow.size() : 0;
+  for (std::size_t at; (at = text.find(arrow, from)) != std::string::npos; from = at + arrow.size())
+    lines.append(text, from, at - from).push_back('\n');
+  return lines.append(text, from);
 }
 
 }  // namespace
