@@ -5,15 +5,25 @@ Each benchmark prints, after its own table, the lines "README rows:" and
 then rows of the README's table, one a line, measured in that one run. This
 script runs the benchmarks of a Release build (or reads their saved output)
 and puts those rows, in the order of the benchmarks, between the table's
-markers in README.md.
+markers in README.md, under a line naming the machine, its load while the
+benchmarks ran and the corpus.
 
-    scripts/bench_table.py build-rel            # runs them, then writes
-    scripts/bench_table.py --from out1.txt ...  # saved outputs
+A run on a quiet machine is the table; a second run with other work going
+on (--busy) adds a column saying how far each row moved under load:
+
+    scripts/bench_table.py build-bench --save quiet        # quiet machine
+    scripts/bench_table.py build-bench --save busy --no-write  # while a build runs
+    scripts/bench_table.py --from quiet --busy busy --busy-work "a parallel build"
 """
 import argparse
+import json
+import os
 import pathlib
+import re
 import subprocess
 import sys
+import threading
+import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BENCHMARKS = ["bench/tranzel_bench", "bench/editor_search_bench", "bench/text_store_bench", "bench/prentis_pdf_bench",
@@ -21,6 +31,141 @@ BENCHMARKS = ["bench/tranzel_bench", "bench/editor_search_bench", "bench/text_st
 BEGIN = "<!-- benchmark table: written by scripts/bench_table.py -->"
 END = "<!-- end of the benchmark table -->"
 HEADER = ["| Job | Corpus | Mode | Ours | Peer | Ratio |", "|---|---|---|---|---|---|"]
+BUSY_HEADER = ["| Job | Corpus | Mode | Ours | Peer | Ratio | Busy machine: ours, ratio (moved) |",
+               "|---|---|---|---|---|---|---|"]
+CORPUS = ("the seeded phrase corpus of `bench/corpus.h` (Big5, GBK and UTF-8; sizes in the rows)")
+# A figure and its unit as the benchmarks print them, and the unit's scale
+# to the first of its kind; times are the inverse of rates.
+UNITS = {"GB/s": 1e3, "MB/s": 1.0, "ms": 1.0, "s": 1e3, "µs": 1e-3, "us": 1e-3, "MiB": 1.0}
+
+
+def machine():
+    cpu = "unknown processor"
+    for line in pathlib.Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+    mem = 0
+    for line in pathlib.Path("/proc/meminfo").read_text().splitlines():
+        if line.startswith("MemTotal:"):
+            mem = int(line.split()[1]) / 1024 / 1024
+    return f"{cpu}, {os.cpu_count()} virtual cores, {mem:.0f} GiB"
+
+
+class LoadWatch:
+    """Samples the one-minute load average every few seconds while it runs."""
+
+    def __init__(self):
+        self.samples, self._stop = [], threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def _run(self):
+        while not self._stop.is_set():
+            self.samples.append(float(pathlib.Path("/proc/loadavg").read_text().split()[0]))
+            self._stop.wait(5)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self._stop.set()
+        self._thread.join()
+
+
+def run_benchmarks(build):
+    outputs = []
+    with LoadWatch() as load:
+        for name in BENCHMARKS:
+            program = pathlib.Path(build) / name
+            if not program.exists():
+                print(f"skipped (not built): {program}", file=sys.stderr)
+                continue
+            print(f"running {program}", file=sys.stderr)
+            run = subprocess.run([str(program)], capture_output=True, text=True)
+            if run.returncode != 0:
+                sys.exit(f"{program} failed:\n{run.stderr}")
+            outputs.append(run.stdout)
+    samples = load.samples or [0.0]
+    about = {"machine": machine(), "date": time.strftime("%Y-%m-%d"),
+             "load": [min(samples), sum(samples) / len(samples), max(samples)]}
+    return outputs, about
+
+
+def save_run(folder, outputs, about):
+    folder = pathlib.Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    for i, output in enumerate(outputs):
+        (folder / f"{i:02d}.txt").write_text(output, encoding="utf-8")
+    (folder / "about.json").write_text(json.dumps(about), encoding="utf-8")
+
+
+def load_run(folder):
+    folder = pathlib.Path(folder)
+    outputs = [f.read_text(encoding="utf-8") for f in sorted(folder.glob("*.txt"))]
+    about_file = folder / "about.json"
+    about = json.loads(about_file.read_text()) if about_file.exists() else None
+    return outputs, about
+
+
+def cells(row):
+    return [c.strip() for c in row.strip().strip("|").split("|")]
+
+
+def key_of(row):
+    # A row is known by its job, corpus, mode and the peer's name (the
+    # peer's figure left out).
+    c = cells(row)
+    peer = re.sub(r"[0-9.]+k? ?(GB/s|MB/s|ms|s|µs|[a-z]+/s)", "", c[4]) if len(c) > 4 else ""
+    return tuple(c[:3]) + (peer.strip(),)
+
+
+def figure(text):
+    """The first figure of a cell on one scale (rates up, times down), or None."""
+    m = re.search(r"([0-9.]+)(k?) ?(GB/s|MB/s|µs|us|ms|s|MiB)\b", text)
+    if not m:
+        m = re.search(r"([0-9.]+)(k?) ([a-z]+/s)", text)
+        if not m:
+            return None, None
+        value = float(m.group(1)) * (1000 if m.group(2) else 1)
+        return value, "rate"
+    value = float(m.group(1)) * (1000 if m.group(2) else 1) * UNITS[m.group(3)]
+    kind = "rate" if m.group(3).endswith("/s") else "time"
+    return value, kind
+
+
+def moved(quiet, busy):
+    """How the busy run's row compares with the quiet one's, for the table."""
+    q, b = cells(quiet), cells(busy)
+    parts = [b[3]]
+    if len(b) > 5 and b[5]:
+        parts.append(b[5])
+    q_ratio = re.match(r"([0-9.]+)×", q[5]) if len(q) > 5 else None
+    b_ratio = re.match(r"([0-9.]+)×", b[5]) if len(b) > 5 else None
+    if q_ratio and b_ratio:
+        change = float(b_ratio.group(1)) / float(q_ratio.group(1)) - 1
+        return f"{', '.join(parts)} (ratio {change:+.0%})"
+    qv, kind = figure(q[3])
+    bv, _ = figure(b[3])
+    if qv and bv:
+        # A time or a memory figure that grows is a loss, a rate that grows a gain.
+        change = bv / qv - 1 if kind == "rate" else qv / bv - 1
+        return f"{', '.join(parts)} (ours {change:+.0%})"
+    return ", ".join(parts)
+
+
+def describe(about, busy_about, busy_work):
+    text = "Measured in one run on " + (about["machine"] if about else "this machine")
+    if about:
+        lo, mean, hi = about["load"]
+        text += f", {about['date']}, load average {lo:.1f}–{hi:.1f} (mean {mean:.1f}) while it ran"
+    text += f"; corpus: {CORPUS}."
+    if busy_about:
+        lo, mean, hi = busy_about["load"]
+        text += (f" The last column is a second run with the machine busy ({busy_work or 'other work'}; "
+                 f"load average {lo:.1f}–{hi:.1f}, mean {mean:.1f}) and how far its ratio, or else our "
+                 "figure, moved from the quiet run.")
+    return text
 
 
 def rows_of(output):
@@ -38,37 +183,42 @@ def rows_of(output):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", nargs="?", help="the Release build folder whose benchmarks to run")
-    parser.add_argument("--from", dest="saved", nargs="+", help="saved benchmark outputs instead of runs")
+    parser.add_argument("--from", dest="saved", help="a folder of a saved run instead of a run")
+    parser.add_argument("--save", help="keep this run's outputs in a folder")
+    parser.add_argument("--busy", help="a folder of a saved run on a busy machine, for the last column")
+    parser.add_argument("--busy-work", help="what kept the machine busy in that run")
+    parser.add_argument("--no-write", action="store_true", help="leave README.md alone")
     parser.add_argument("--readme", default=str(ROOT / "README.md"))
     args = parser.parse_args()
     if not args.build and not args.saved:
-        parser.error("name a build folder or saved outputs")
+        parser.error("name a build folder or a saved run")
 
-    outputs = []
     if args.saved:
-        outputs = [pathlib.Path(f).read_text(encoding="utf-8") for f in args.saved]
+        outputs, about = load_run(args.saved)
     else:
-        for name in BENCHMARKS:
-            program = pathlib.Path(args.build) / name
-            if not program.exists():
-                print(f"skipped (not built): {program}", file=sys.stderr)
-                continue
-            print(f"running {program}", file=sys.stderr)
-            run = subprocess.run([str(program)], capture_output=True, text=True)
-            if run.returncode != 0:
-                sys.exit(f"{program} failed:\n{run.stderr}")
-            outputs.append(run.stdout)
-
+        outputs, about = run_benchmarks(args.build)
+    if args.save:
+        save_run(args.save, outputs, about)
     rows = [row for output in outputs for row in rows_of(output)]
     if not rows:
         sys.exit("no rows: the outputs hold no 'README rows:' section")
+    if args.no_write:
+        print("\n".join(rows))
+        return
+    busy_about = None
+    header = HEADER
+    if args.busy:
+        busy_outputs, busy_about = load_run(args.busy)
+        busy_rows = {key_of(r): r for output in busy_outputs for r in rows_of(output)}
+        header = BUSY_HEADER
+        rows = [r + (" " + moved(r, busy_rows[key_of(r)]) if key_of(r) in busy_rows else "") + " |" for r in rows]
     readme = pathlib.Path(args.readme)
     text = readme.read_text(encoding="utf-8")
     if BEGIN not in text or END not in text:
         sys.exit(f"{readme} lacks the table's markers")
     head, rest = text.split(BEGIN, 1)
     _, tail = rest.split(END, 1)
-    table = "\n".join([BEGIN] + HEADER + rows + [END])
+    table = "\n".join([BEGIN, describe(about, busy_about, args.busy_work), ""] + header + rows + [END])
     readme.write_text(head + table + tail, encoding="utf-8")
     print(f"{len(rows)} rows written to {readme}", file=sys.stderr)
 

@@ -289,6 +289,10 @@ TEST_F(ContexoTest, RealEditorGathersTheSelectedFilesInOneRunningCopy) {
   // All were opened, in the selection's order, by the one copy that is
   // still running and holds the channel; the other starts have ended.
   EXPECT_EQ(watch.opened, files);
+  // A start that handed its file over may still be on its way out (a
+  // loaded machine, the sanitizer's checks at exit).
+  for (int i = 0; i < 600 && running_copies(program).size() > 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(running_copies(program).size(), 1u);
   EXPECT_TRUE(platform::handover_listener_exists(contexo::kEditorChannel));
   EXPECT_FALSE(fs::exists(scratch / "X"));

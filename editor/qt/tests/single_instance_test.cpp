@@ -31,7 +31,7 @@ pid_t start(const std::vector<std::string>& args) {
 
 int wait_exit(pid_t pid) {
   int status = 0;
-  for (int i = 0; i < 200; ++i) {  // at most 10 s
+  for (int i = 0; i < 1200; ++i) {  // at most a minute: a loaded machine runs the sanitizer build slowly
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
