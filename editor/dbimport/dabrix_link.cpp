@@ -7,7 +7,6 @@
 
 #include "common/big5.h"
 #include "editor/command/arguments.h"
-#include "editor/command/interpreter.h"
 #include "editor/core/messages.h"
 #include "editor/dialogs/message_window.h"
 #include "editor/document/document_ring.h"
@@ -16,6 +15,8 @@
 #include "editor/links/document_links.h"
 #include "editor/links/main_ini.h"
 #include "editor/links/program_runs.h"
+#include "editor/command/builtin_calls.h"
+#include "editor/links/save_quit.h"
 #include "platform/codec.h"
 #include "platform/dynlib.h"
 #include "platform/folders.h"
@@ -209,7 +210,7 @@ void dabrix_open_result(const DabrixDialog& d) {
   main_ini_write("DABRIX", "OPEN", "1");
   if (Document* open = find_document_by_name(d.dest)) {
     switch_document(open);
-    run_macro("[q]");
+    call_builtin(cmd_q, "q");
     if (find_document_by_name(d.dest)) return;  // kept (the user chose not to close it)
   }
   edit_document(d.dest);

@@ -8,7 +8,6 @@
 #include "editor/command/input_events.h"
 #include "editor/core/set_options.h"
 #include "editor/core/errors.h"
-#include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
 #include "editor/core/system_variables.h"
 #include "editor/shell/cell_screen.h"
@@ -17,6 +16,9 @@
 #include "editor/shell/text_windows.h"
 #include "editor/document/document_ring.h"
 #include "editor/weblinks/link_follow.h"
+#include "editor/command/builtin_calls.h"
+#include "editor/document/cursor_motion_commands.h"
+#include "editor/document/motion_commands.h"
 
 namespace {
 
@@ -99,13 +101,13 @@ void scroll_towards_pointer(int r, int c) {
   if (!w || !doc) return;
   if (r > w->bottom) {
     move_mouse_to_cell(c, w->bottom);
-    run_macro("[down]");
+    call_builtin(cmd_down, "down");
   } else if (c > w->right) {
     move_mouse_to_cell(w->right - 1, r);
-    run_macro("[scrollright]");
+    call_builtin(cmd_scrollright, "scrollright");
   } else if (c == w->left && doc->cursor_column != 0) {
     move_mouse_to_cell(w->left, r);
-    run_macro("[scrollleft]");
+    call_builtin(cmd_scrollleft, "scrollleft");
   } else {
     return;
   }

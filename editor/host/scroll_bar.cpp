@@ -1,7 +1,6 @@
 #include "editor/host/scroll_bar.h"
 
 #include "editor/core/errors.h"
-#include "editor/command/interpreter.h"
 #include "editor/core/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
@@ -9,13 +8,17 @@
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/shell/popup_windows.h"
+#include "editor/command/builtin_calls.h"
+#include "editor/document/cursor_motion_commands.h"
+#include "editor/document/motion_commands.h"
+#include "editor/forms/form_commands.h"
 
 namespace {
 
 constexpr long PERCENT_SCALE_FROM = 32768;
 
 void leave_form_mode() {
-  if (current_document && (current_document->flags & DOC_FORM_MODE)) run_macro("[free form]");
+  if (current_document && (current_document->flags & DOC_FORM_MODE)) call_builtin(cmd_free_form, "free form");
 }
 
 }  // namespace
@@ -43,21 +46,23 @@ void on_vertical_scroll(int code, long position) {
   error_number = 0;
   switch (code) {
     case SB_LINEUP:
-      if (doc->current_line > 0) run_macro("[scrolldown]");
+      if (doc->current_line > 0) call_builtin(cmd_scrolldown, "scrolldown");
       break;
     case SB_LINEDOWN:
-      if (doc->current_line < doc->line_count - 1) run_macro("[scrollup]");
+      if (doc->current_line < doc->line_count - 1) call_builtin(cmd_scrollup, "scrollup");
       break;
     case SB_PAGEUP:
     case SB_PAGEDOWN:
       leave_form_mode();
-      run_macro(code == SB_PAGEUP ? "[page up]" : "[page down]");
+      if (code == SB_PAGEUP) call_builtin(cmd_page_up, "page up");
+      else call_builtin(cmd_page_down, "page down");
       editor_host().play_sound("down.wav");
       break;
     case SB_TOP:
     case SB_BOTTOM:
       leave_form_mode();
-      run_macro(code == SB_TOP ? "[top]" : "[bottom]");
+      if (code == SB_TOP) call_builtin(cmd_top, "top");
+      else call_builtin(cmd_bottom, "bottom");
       break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {
@@ -69,7 +74,7 @@ void on_vertical_scroll(int code, long position) {
       if (doc->line_count >= PERCENT_SCALE_FROM) line = position * doc->line_count / 100;
       if (line < 0) line = 0;
       if (line < doc->line_count) goto_line_in_window(static_cast<int>(line));
-      else run_macro("[bottom]");
+      else call_builtin(cmd_bottom, "bottom");
       if (in_command) enter_command_line();
       return;
     }

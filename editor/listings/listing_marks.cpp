@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "editor/core/errors.h"
-#include "editor/command/interpreter.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
@@ -19,6 +18,9 @@
 #include "editor/listings/listing_services.h"
 #include "editor/listings/listing_state.h"
 #include "editor/listings/listings.h"
+#include "editor/command/builtin_calls.h"
+#include "editor/command/set_command.h"
+#include "editor/editing/position_commands.h"
 #include "platform/paths.h"
 
 bool (*move_to_trash)(const std::string& system_path, std::string& reason) = nullptr;
@@ -27,8 +29,8 @@ namespace {
 
 constexpr int MSG_MOVED_TO_TRASH = 117;
 
-const char PAIR_COLOUR_ON[] = "[set paircolor \x02 LINE BLUE BLACK+ IN .DIR;.DIR1;.FTPDIR]";
-const char PAIR_COLOUR_OFF[] = "[set paircolor \x02 LINE RESET IN .DIR;.DIR1;.FTPDIR]";
+const char PAIR_COLOUR_ON[] = "set paircolor \x02 LINE BLUE BLACK+ IN .DIR;.DIR1;.FTPDIR";
+const char PAIR_COLOUR_OFF[] = "set paircolor \x02 LINE RESET IN .DIR;.DIR1;.FTPDIR";
 
 ListingMarks& marks() { return listing_state.marks; }
 
@@ -68,10 +70,10 @@ void toggle_mark(int n) {
   if (on) {
     m.count += 1;
     m.last_marked = n;
-    if (m.count == 1) run_macro_quietly(PAIR_COLOUR_ON);
+    if (m.count == 1) call_builtin_quietly(cmd_set, PAIR_COLOUR_ON);
   } else {
     m.count -= 1;
-    if (m.count == 0) run_macro_quietly(PAIR_COLOUR_OFF);
+    if (m.count == 0) call_builtin_quietly(cmd_set, PAIR_COLOUR_OFF);
   }
   editor_host().redraw_window();
 }
@@ -176,10 +178,10 @@ int cmd_dir_reset(const char*, int) {
   for (int n = 3; n < doc->line_count; ++n)
     if (is_marked(*doc, n)) set_mark_byte(*doc, n, false);
   marks() = ListingMarks{};
-  run_macro_quietly("[set paircolor \x02 LINE RESET]");
-  if (away && back) run_macro_quietly("[position tmp]");
+  call_builtin_quietly(cmd_set, "set paircolor \x02 LINE RESET");
+  if (away && back) call_builtin_quietly(cmd_position, "position tmp");
   else editor_host().redraw_window();
-  run_macro_quietly("[set paircolor \x02 LINE BLUE BLACK+ IN .DIR;.DIR1]");
+  call_builtin_quietly(cmd_set, "set paircolor \x02 LINE BLUE BLACK+ IN .DIR;.DIR1");
   return 0;
 }
 
@@ -214,7 +216,7 @@ int delete_marked_entries() {
   }
   set_pending_message(MSG_MOVED_TO_TRASH);
   marks() = ListingMarks{};
-  run_macro_quietly(PAIR_COLOUR_OFF);
+  call_builtin_quietly(cmd_set, PAIR_COLOUR_OFF);
   // The listing shows what is left.
   const std::string pattern = listing_info_of(doc).pattern;
   return build_listing(pattern, true, nullptr);

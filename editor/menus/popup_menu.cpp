@@ -16,6 +16,7 @@
 #include "editor/menus/menu_host.h"
 #include "editor/menus/menu_model.h"
 #include "editor/shell/text_windows.h"
+#include "editor/command/builtin_calls.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ int cmd_poppntcode(const char*, int) {
     show_at(*format_menu, 0, row, column);
     return 0;
   }
-  return run_macro("[popupmenu pntcode.pop]");
+  return call_builtin(cmd_popupmenu, "popupmenu pntcode.pop");
 }
 
 MenuNode& begin_popup_menu() {

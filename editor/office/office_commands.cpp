@@ -4,7 +4,6 @@
 
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
-#include "editor/command/interpreter.h"
 #include "editor/command/mark_total_hooks.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
@@ -18,6 +17,8 @@
 #include "editor/links/program_runs.h"
 #include "editor/office/control_codes.h"
 #include "editor/office/converters.h"
+#include "editor/command/builtin_calls.h"
+#include "editor/links/save_quit.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -73,7 +74,7 @@ bool source_lines(const std::string& source, bool keep_open, std::vector<std::st
   Document* doc = edit_document(source);
   if (!doc) return false;
   lines = document_lines(*doc);
-  if (!was_open && !keep_open) run_macro("[q]");
+  if (!was_open && !keep_open) call_builtin(cmd_q, "q");
   return true;
 }
 

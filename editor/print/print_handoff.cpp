@@ -9,7 +9,6 @@
 
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
-#include "editor/command/interpreter.h"
 #include "editor/core/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
@@ -26,6 +25,9 @@
 #include "editor/print/print_settings.h"
 #include "editor/print/user_font_folder.h"
 #include "editor/xml/big5_text.h"
+#include "editor/command/builtin_calls.h"
+#include "editor/editing/block_operations.h"
+#include "editor/editing/command_line_window.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -88,7 +90,7 @@ int prepare_marked_copy(const std::string& path) {
   const int mark_type = current_mark ? static_cast<int>(current_mark->type) : static_cast<int>(NO_MARK);
   Document* work = open_fresh_document(".preview");
   if (!work) return -1;
-  run_macro("[cursor data][copy mark]");
+  if (call_builtin(cmd_cursor_data, "cursor data") == 0) call_builtin(cmd_copy_mark, "copy mark");
   int result = error_number != 0 ? -1 : 0;
   if (result == 0) {
     commit_current_line();

@@ -20,7 +20,6 @@
 
 #include "editor/core/errors.h"
 #include "editor/command/input_events.h"
-#include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
 #include "editor/core/messages.h"
 #include "editor/command/platform_keys.h"
@@ -75,6 +74,8 @@
 #include "editor/shell/window_geometry.h"
 #include "editor/print/qt/print_dialogs.h"
 #include "editor/dialogs/qt/dialog_windows.h"
+#include "editor/command/builtin_calls.h"
+#include "editor/command/set_command.h"
 #include "platform/codec.h"
 #include "platform/events.h"
 #include "platform/handover.h"
@@ -286,7 +287,7 @@ void front_end_first_restore() {
   if ((!x.empty() && x != "-999") || engine_busy() || !current_document) return;
   ++processing_depth;
   error_number = 0;
-  run_macro("[set display minwindow]");
+  call_builtin(cmd_set, "set display minwindow");
   error_number = 0;
   --processing_depth;
   show_changes();

@@ -29,6 +29,9 @@
 #include "editor/links/save_quit.h"
 #include "editor/print/font_list.h"
 #include "editor/xml/xml_engine.h"
+#include "editor/command/builtin_calls.h"
+#include "editor/xml/xml_commands.h"
+#include "editor/shell/caret_modes.h"
 #include "platform/codec.h"
 #include "platform/events.h"
 #include "platform/paths.h"
@@ -77,13 +80,13 @@ void open_one(const std::string& given) {
 // /X=: the XML file's AutoExec value, "NULL" for none.
 std::string xml_autoexec(const std::string& file) {
   error_number = 0;
-  run_macro(("[xml.load " + quote_macro_argument(file) + "]").c_str());
+  call_builtin(cmd_xml_load, "xml.load " + quote_macro_argument(file));
   // The XML commands keep their own codes: a file that did not load is said.
   if (error_number == 0 && xml_engine.error_code != 0) {
     editor_host().message_box_ok(xml_error_text(xml_engine.error_code, xml_engine.error_detail), "");
     return "NULL";
   }
-  if (error_number == 0) run_macro("[xml.get AutoExec]");
+  if (error_number == 0) call_builtin(cmd_xml_get, "xml.get AutoExec");
   if (error_number != 0) {
     show_message_box(error_number);
     error_number = 0;
@@ -148,7 +151,7 @@ int open_startup_files(const StartupArguments& args) {
   if (!args.file_names.empty() && document_count == 0) noname = true;
   if (noname && document_count == 0) {
     error_number = 0;
-    run_macro("[e NONAME]");
+    call_builtin(cmd_edit, "e NONAME");
     add_command_history("e noname", 8);
     if (document_count == 0) {
       // Nothing can be edited: the editor ends here, and nothing further
@@ -200,7 +203,7 @@ void enter_startup_input_state() {
   if (command_line_hooks.activate_default_imm) command_line_hooks.activate_default_imm();
   cmd_cursor_command(nullptr, -1);
   if (command_line_hooks.leave_chinese_input) command_line_hooks.leave_chinese_input();
-  run_macro("[insert mode]");
+  call_builtin(cmd_insert_mode, "insert mode");
   error_number = 0;
 }
 

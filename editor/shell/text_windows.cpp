@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "editor/command/interpreter.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
@@ -16,6 +15,7 @@
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/status_line.h"
 #include "editor/shell/window_display.h"
+#include "editor/command/builtin_calls.h"
 
 TextWindow pane_windows[5];
 TextWindow* current_window = &pane_windows[PANE_FULL];
@@ -262,7 +262,7 @@ int cmd_next_window(const char*, int) {
     case SPLIT_LEFT: state = SPLIT_RIGHT; current_window = &pane_windows[PANE_RIGHT]; break;
     case SPLIT_UP: state = SPLIT_DOWN; current_window = &pane_windows[PANE_DOWN]; break;
     case SPLIT_DOWN: state = SPLIT_UP; current_window = &pane_windows[PANE_UP]; break;
-    default: return run_macro("[e]");
+    default: return call_builtin(cmd_edit, "e");
   }
   switch_to_pane(1 - current_pane, state);
   draw_status_line();

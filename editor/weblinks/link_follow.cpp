@@ -5,7 +5,6 @@
 
 #include "common/big5.h"
 #include "editor/command/arguments.h"
-#include "editor/command/interpreter.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
@@ -18,6 +17,9 @@
 #include "editor/links/program_runs.h"
 #include "editor/mail/mail_program.h"
 #include "editor/weblinks/favourites.h"
+#include "editor/command/builtin_calls.h"
+#include "editor/links/save_quit.h"
+#include "editor/editing/position_commands.h"
 #include "platform/codec.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -100,7 +102,8 @@ int follow_file_link(const std::string& link) {
       goto_column(column);
       cmd_message(b5("按 Alt-End!a-end! 回到原位置").c_str(), -1);
     } else {
-      run_macro(other ? "[q]" : "[position 1]");
+      if (other) call_builtin(cmd_q, "q");
+      else call_builtin(cmd_position, "position 1");
       cmd_message(b5("找不到對應標籤").c_str(), -1);
     }
   }

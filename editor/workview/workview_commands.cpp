@@ -8,7 +8,6 @@
 
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
-#include "editor/command/interpreter.h"
 #include "editor/core/messages.h"
 #include "editor/core/set_options.h"
 #include "editor/core/system_variables.h"
@@ -18,6 +17,8 @@
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/workview/workview.h"
+#include "editor/command/builtin_calls.h"
+#include "editor/document/cursor_motion_commands.h"
 #include "platform/codec.h"
 
 namespace {
@@ -133,7 +134,7 @@ int cmd_workview_list(const char*, int) {
   }
   seek_line(*doc, 0);
   load_current_line(*doc);
-  run_macro_quietly("[top]");
+  call_builtin_quietly(cmd_top, "top");
   return 0;
 }
 

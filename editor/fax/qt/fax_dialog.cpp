@@ -17,8 +17,9 @@
 #include <QVBoxLayout>
 
 #include "editor/fax/fax_commands.h"
-#include "editor/command/interpreter.h"
 #include "editor/print/frame_catalog.h"
+#include "editor/command/builtin_calls.h"
+#include "editor/print/font_list.h"
 #include "common/qt/big5_text.h"
 
 namespace {
@@ -151,7 +152,7 @@ FaxDialog::FaxDialog(QWidget* parent) : QDialog(parent) {
   connect(cancel, &QPushButton::clicked, this, &QDialog::hide);
   connect(fonts, &QPushButton::clicked, this, [this] {
     hide();
-    run_macro("[fontdlg]");
+    call_builtin(cmd_fontdlg, "fontdlg");
     show();
   });
   connect(list_file, &QPushButton::clicked, this, [this] {

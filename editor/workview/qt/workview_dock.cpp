@@ -9,8 +9,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "editor/command/interpreter.h"
 #include "editor/workview/workview.h"
+#include "editor/command/builtin_calls.h"
+#include "editor/menus/menu_model.h"
 #include "platform/codec.h"
 
 namespace {
@@ -171,7 +172,7 @@ bool WorkViewDock::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-    run_([] { run_macro_quietly("[popupmenu workview.pop]"); });
+    run_([] { call_builtin_quietly(cmd_popupmenu, "popupmenu workview.pop"); });
     return true;
   }
   return QDockWidget::eventFilter(watched, event);
