@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "editor/document/replace_dialog_model.h"
+#include "editor/search/replace_dialog_model.h"
 #include "editor/qt/dialog_fields.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "editor/document/search_dialog_model.h"
+#include "editor/search/search_dialog_model.h"
 #include "editor/qt/dialog_fields.h"
 
 namespace {

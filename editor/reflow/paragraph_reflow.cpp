@@ -1,4 +1,4 @@
-#include "editor/document/reflow_hooks.h"
+#include "editor/reflow/paragraph_reflow.h"
 
 #include <algorithm>
 #include <string>
@@ -6,9 +6,8 @@
 
 #include "editor/document/cursor_motion_commands.h"
 #include "editor/document/line_commands.h"
-#include "editor/core/messages.h"
 #include "editor/core/set_options.h"
-#include "editor/document/box_drawing.h"
+#include "editor/boxes/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -17,13 +16,11 @@
 #include "editor/document/line_store.h"
 #include "editor/document/margins.h"
 #include "editor/document/paragraph_shape.h"
-#include "editor/document/reflow_commands.h"
-#include "editor/document/reflow_layout.h"
+#include "editor/document/paragraph_headers.h"
+#include "editor/document/reflow_hooks.h"
+#include "editor/reflow/reflow_commands.h"
+#include "editor/reflow/reflow_layout.h"
 #include "editor/document/typing_basics.h"
-
-int reflow_setting = REFLOW_ON_BLANK;
-int reflow_published_width = 0;
-int reflow_calls = 0;
 
 namespace {
 
@@ -87,11 +84,7 @@ int apply_reflow_option(OptionRow& row, int, int, int) {
 
 }  // namespace
 
-void load_break_punctuation() {
-  if (const char* text = message_file_text(158)) set_fullwidth_punctuation(text);
-}
-
-int reflow(int forced) {
+int reflow_edited_paragraph(int forced) {
   ++reflow_calls;
   Document* doc = current_document;
   if (!doc || doc->line_count <= 0) return 1;
@@ -124,25 +117,15 @@ int reflow(int forced) {
   return 1;
 }
 
-void reflow_paragraph() {
+void reflow_current_paragraph() {
   Document* doc = current_document;
   if (!doc || !margin_state.on || !margin_state.auto_reflow) return;
   if (doc->flags & (DOC_FORM_MODE | DOC_VERTICAL_TYPING)) return;
-  reflow(1);
+  reflow_edited_paragraph(1);
 }
 
-bool reflow_noted = false;
-
-bool popup_window_open() { return false; }
-
-bool reflow_chars_set() { return !editor_options.reflow_chars.empty(); }
-
-void reset_reflow_hooks() {
+void reset_paragraph_reflow() {
   set_option_handler("AUTOREFLOW", setopt_AUTOREFLOW);
   set_option_handler("REFLOW", apply_reflow_option);
-  reflow_setting = REFLOW_ON_BLANK;
   reflow_mode = REFLOW_LATIN_BLANK;
-  reflow_published_width = 0;
-  reflow_calls = 0;
-  reflow_noted = false;
 }

@@ -1,7 +1,7 @@
-#include "editor/document/search_dialog_model.h"
+#include "editor/search/search_dialog_model.h"
 
-#include "editor/document/dialog_record.h"
-#include "editor/document/search_state.h"
+#include "editor/search/dialog_record.h"
+#include "editor/search/search_state.h"
 
 SearchHistory search_history;
 

@@ -17,7 +17,6 @@
 #include "editor/links/document_links.h"
 #include "editor/links/program_runs.h"
 #include "editor/mail/mail_program.h"
-#include "editor/weblinks/favourites.h"
 #include "platform/codec.h"
 #include "platform/process.h"
 #include "platform/registry.h"
