@@ -62,7 +62,4 @@ OPEN_LOOPS = [
         "document/document_file", "document/line_store", "document/page_pool",
         "document/private_copy",
     },
-    {
-        "dialogs/user_dialog_lists", "dialogs/user_dialogs",
-    },
 ]
