@@ -4,8 +4,10 @@
 The order is editor_rooms.py's. Every spelling of an include is resolved to
 the file it names, as the compiler would find it: quoted names beside the
 including file first, then from ROOT (the include path), angle brackets from
-ROOT, with "." and ".." folded. Only qt/ folders include Qt. Tests (tests/)
-and benchmarks (bench/) may include anything. Prints one line per offending
+ROOT, with "." and ".." folded. Only qt/ folders include Qt. Inside a room
+the units (a header and the source of the same name) include each other
+without a loop, so each room reads bottom to top too. Tests (tests/) and
+benchmarks (bench/) may include anything. Prints one line per offending
 include (file:line) and exits 1 when any exist.
 Usage: check_layers.py [ROOT]   (ROOT holds editor/; the project by default)
 """
@@ -13,7 +15,7 @@ import os
 import re
 import sys
 
-from editor_rooms import FEATURE, MAIN, QT, rank_of
+from editor_rooms import MAIN, OPEN_LOOPS, QT, rank_of
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<Q')
@@ -50,7 +52,7 @@ def relative_to(root, path):
 
 
 def find_cycle(edges):
-    """One circle among feature rooms as a list of rooms, or None."""
+    """One circle in a graph of include edges, as a list of nodes, or None."""
     state = {}
     stack = []
 
@@ -76,12 +78,71 @@ def find_cycle(edges):
     return None
 
 
+def strong_components(edges):
+    """The sets of two or more nodes that all reach each other (Tarjan)."""
+    index, low, on_stack, stack, found = {}, {}, set(), [], []
+    counter = [0]
+
+    def visit(node):
+        index[node] = low[node] = counter[0]
+        counter[0] += 1
+        stack.append(node)
+        on_stack.add(node)
+        for nxt in sorted(edges.get(node, ())):
+            if nxt not in index:
+                visit(nxt)
+                low[node] = min(low[node], low[nxt])
+            elif nxt in on_stack:
+                low[node] = min(low[node], index[nxt])
+        if low[node] == index[node]:
+            component = set()
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                component.add(member)
+                if member == node:
+                    break
+            if len(component) > 1:
+                found.append(component)
+
+    for node in sorted(edges):
+        if node not in index:
+            visit(node)
+    return found
+
+
+def unit_loops(editor, unit_edges, unit_lines):
+    """One problem line per include on a loop of units inside a room, unless
+    all its units are among a loop OPEN_LOOPS still lists; and one line per
+    unit OPEN_LOOPS lists that is no longer on a loop, so the list shrinks."""
+    problems = []
+    looping = set()
+    for component in strong_components(unit_edges):
+        looping |= component
+        if any(component <= set(known) for known in OPEN_LOOPS):
+            continue
+        inside = {a: {b for b in unit_edges.get(a, ()) if b in component} for a in component}
+        cycle = find_cycle(inside)
+        units = " -> ".join(cycle)
+        for a, b in zip(cycle, cycle[1:]):
+            problems.append(f"{unit_lines[(a, b)]}: {a} includes {b} in the loop {units}"
+                            f" ({len(component)} units of the room include each other)")
+    for known in OPEN_LOOPS:
+        for unit in sorted(known):
+            present = any(os.path.isfile(os.path.join(editor, unit + ending)) for ending in (".h", ".cpp"))
+            if present and unit not in looping:
+                problems.append(f"editor/{unit}: on no loop any more; take it off OPEN_LOOPS in editor_rooms.py")
+    return sorted(problems)
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     editor = os.path.join(root, "editor")
     problems = []
     sibling_edges = {}
     sibling_lines = {}
+    unit_edges = {}
+    unit_lines = {}
     for folder, dirs, files in os.walk(editor):
         dirs.sort()
         for name in sorted(files):
@@ -105,13 +166,19 @@ def main():
                         continue
                     included = included[len("editor/"):]
                     target = room_of(included)
-                    if target is None or target[0] == own[0]:
+                    if target is None:
                         continue
                     where = f"editor/{relative}:{number}"
+                    if target[0] == own[0]:
+                        unit, other = os.path.splitext(relative)[0], os.path.splitext(included)[0]
+                        if unit != other and own[1] != MAIN:
+                            unit_edges.setdefault(unit, set()).add(other)
+                            unit_lines.setdefault((unit, other), where)
+                        continue
                     if target[1] > own[1]:
                         problems.append(f"{where}: {own[0]} ({own[1]}) includes "
                                         f"editor/{included} ({target[0]}, {target[1]})")
-                    elif target[1] == own[1] == FEATURE:
+                    elif target[1] == own[1] and own[1] not in (QT, MAIN):
                         sibling_edges.setdefault(own[0], set()).add(target[0])
                         sibling_lines.setdefault((own[0], target[0]), []).append(where)
     while True:
@@ -123,6 +190,7 @@ def main():
             for where in sibling_lines[(a, b)]:
                 problems.append(f"{where}: {a} includes {b} in the circle {rooms}")
         sibling_edges[cycle[0]].discard(cycle[1])
+    problems += unit_loops(editor, unit_edges, unit_lines)
     for problem in problems:
         print(problem)
     if problems:

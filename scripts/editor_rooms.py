@@ -1,18 +1,65 @@
 """The editor's room order, shared by the include guard (check_layers.py)
 and the link guard (check_room_links.py), so the two cannot disagree.
 
-Bottom to top: core < document < command < links < shell < feature rooms
+Bottom to top: core < document (the text store) < the text work over it
+(boxes, search, reflow, sorting) < command < links < shell < feature rooms
 < session (the composition) < any qt/ folder < the files in editor/ itself
-(the programs). A feature room may use a sibling feature room only when the
-two do not form a circle.
+(the programs). A room may use a sibling of its own rank only when the two
+do not form a circle.
 """
 
-RANKS = {"core": 0, "document": 1, "command": 2, "links": 3, "shell": 4, "session": 6}
-FEATURE = 5
-QT = 7
-MAIN = 8
+RANKS = {
+    "core": 0,
+    "document": 1,
+    "boxes": 2, "search": 2, "reflow": 2, "sorting": 2,
+    "command": 3,
+    "links": 4,
+    "shell": 5,
+    "session": 7,
+}
+FEATURE = 6
+QT = 8
+MAIN = 9
 
 
 def rank_of(room):
     """The rank of a room named by its folder below editor/."""
     return RANKS.get(room, FEATURE)
+
+# Units (a header and the source of the same name) inside one room that
+# still include each other in a loop; check_layers.py names any other loop,
+# and any unit listed here that is on no loop any more.
+OPEN_LOOPS = [
+    {
+        "command/arguments", "command/command_table", "command/compiled_commands",
+        "command/definitions", "command/entry_fields", "command/expression_evaluator",
+        "command/input_events", "command/interpreter", "command/key_codes",
+        "command/key_definitions", "command/key_table", "command/macro_files",
+        "command/macro_steps", "command/message_commands", "command/timer_macros",
+        "command/variables",
+    },
+    {
+        "document/adjust_hooks", "document/block_lines", "document/cursor_motion",
+        "document/journal_line_edits", "document/line_commands", "document/margins",
+        "document/marks", "document/motion_commands", "document/paragraph_headers",
+        "document/paragraph_shape", "document/proof_marks", "document/redo_journal",
+        "document/typing_basics", "document/undo_journal", "document/vertical_typing",
+    },
+    {
+        "shell/caret_modes", "shell/cell_screen", "shell/command_line_row", "shell/display_options",
+        "shell/input_methods", "shell/pair_colors", "shell/popup_windows", "shell/prompts",
+        "shell/proof_mark_paint", "shell/status_line", "shell/text_windows", "shell/window_display",
+    },
+    {
+        "qt/edit_window", "qt/frame_window", "qt/front_end", "qt/qt_host", "qt/qt_menus",
+        "qt/window_placement",
+    },
+    {
+        "forms/auto_form", "forms/form_commands", "forms/form_fields", "forms/form_scan",
+        "forms/table_list",
+    },
+    {
+        "document/document_file", "document/line_store", "document/page_pool",
+        "document/private_copy",
+    },
+]

@@ -19,7 +19,7 @@
 #include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
-#include "editor/document/search_state.h"
+#include "editor/search/search_state.h"
 #include "editor/session/engine_session.h"
 #include "editor/session/headless_host.h"
 #include "editor/links/document_links.h"

@@ -9,7 +9,7 @@
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
-#include "editor/document/reflow_layout.h"
+#include "editor/reflow/reflow_layout.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/typing_basics.h"

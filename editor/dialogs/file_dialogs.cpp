@@ -8,7 +8,7 @@
 #include "editor/core/system_variables.h"
 #include "editor/dialogs/message_window.h"
 #include "editor/dialogs/user_dialogs.h"
-#include "editor/document/search_state.h"
+#include "editor/search/search_state.h"
 #include "editor/core/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/main_ini.h"

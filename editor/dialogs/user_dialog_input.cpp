@@ -183,16 +183,6 @@ DialogKeyResult dialog_key(DialogKey key) {
 
 }  // namespace
 
-std::string cut_dialog_text(std::string_view text, std::size_t n) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t w = static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size() ? 2 : 1;
-    if (i + w > n) break;
-    i += w;
-  }
-  return std::string(text.substr(0, i));
-}
-
 void user_dialog_clicked(int index) {
   UserDialogState& s = state();
   if (!live() || index < 0 || index >= count()) return;

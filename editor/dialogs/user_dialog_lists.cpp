@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "editor/dialogs/message_window.h"
-#include "editor/dialogs/user_dialogs.h"
+#include "editor/dialogs/user_dialog_state.h"
 #include "editor/print/font_list.h"
 #include "editor/print/print_handoff.h"
 #include "editor/xml/big5_text.h"

@@ -17,17 +17,6 @@
 #include "editor/xml/big5_text.h"
 #include "platform/paths.h"
 
-const DialogKindRow dialog_control_kinds[DLG_KIND_COUNT] = {
-    {"pushbutton", DLG_PUSHBUTTON, "button", true},   {"defpushbutton", DLG_DEFPUSHBUTTON, "button", true},
-    {"checkbox", DLG_CHECKBOX, "button", true},       {"groupbox", DLG_GROUPBOX, "button", false},
-    {"radiobutton", DLG_RADIOBUTTON, "button", true}, {"combobox", DLG_COMBOBOX, "combobox", true},
-    {"listbox", DLG_LISTBOX, "listbox", true},        {"edittext", DLG_EDITTEXT, "edit", true},
-    {"icon", DLG_ICON, "button", true},               {"ltext", DLG_LTEXT, "static", false},
-    {"rtext", DLG_RTEXT, "static", false},            {"ctext", DLG_CTEXT, "static", false},
-};
-
-UserDialogState user_dialogs;
-
 namespace {
 
 constexpr std::size_t SCAN_FIELD = 260;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "editor/document/cursor_motion_commands.h"
-#include "editor/document/line_commands.h"
 #include "editor/core/errors.h"
 #include "editor/core/set_options.h"
 #include "editor/document/current_line.h"
@@ -13,13 +12,13 @@
 #include "editor/document/form_hooks.h"
 #include "editor/document/line_rule_hooks.h"
 #include "editor/document/motion_commands.h"
-#include "editor/document/search_state.h"
 #include "editor/document/typing_basics.h"
 #include "editor/core/host.h"
 
 bool goal_flag = true;
 int (*entry_field_motion_hook)() = nullptr;
 int (*first_number_argument_hook)() = nullptr;
+void (*cursor_moved_hook)() = nullptr;
 int (*line_rule_hook)(int direction) = nullptr;
 
 namespace {
@@ -100,7 +99,7 @@ int goto_column(int n) {
   }
   set_cursor_cell(-1, n - doc->left_column);
   if (goal_flag) save_goal_column();
-  forget_last_find();  // a moved cursor no longer stands on the last find
+  if (cursor_moved_hook) cursor_moved_hook();
   return 0;
 }
 

@@ -22,6 +22,9 @@ extern int (*entry_field_motion_hook)();
 // (installed by the command language): the count or line of [line],
 // [column], [up], [down], [left], [right].
 extern int (*first_number_argument_hook)();
+// Runs after every column move: the search forgets its last find, which the
+// cursor no longer stands on (installed by the search); null runs nothing.
+extern void (*cursor_moved_hook)();
 void save_goal_column();
 // In Chinese mode puts the cursor back on the remembered column.
 void restore_goal_column();

@@ -7,7 +7,6 @@
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
-#include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/search_mark_hooks.h"

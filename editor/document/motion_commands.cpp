@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "editor/document/cursor_motion_commands.h"
-#include "editor/document/line_commands.h"
 #include "editor/core/errors.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"

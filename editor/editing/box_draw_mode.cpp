@@ -13,7 +13,7 @@
 #include "editor/core/messages.h"
 #include "editor/command/string_builtins.h"
 #include "editor/editing/box_commands.h"
-#include "editor/document/box_drawing.h"
+#include "editor/boxes/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"

@@ -3,7 +3,7 @@
 #include "editor/command/command_handlers.h"
 #include "editor/core/errors.h"
 #include "editor/editing/box_commands.h"
-#include "editor/document/box_drawing.h"
+#include "editor/boxes/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"

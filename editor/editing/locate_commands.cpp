@@ -8,7 +8,7 @@
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/editing/search_commands.h"
-#include "editor/document/search_state.h"
+#include "editor/search/search_state.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "editor/document/line_store.h"
 #include "editor/editing/replace_commands.h"
 #include "editor/editing/search_commands.h"
-#include "editor/document/search_state.h"
+#include "editor/search/search_state.h"
 #include "editor/document/undo_journal.h"
 #include "editor/core/host.h"
 #include "editor/document/proof_marks.h"

@@ -20,7 +20,7 @@
 #include "editor/forms/form_editing.h"
 #include "editor/document/line_store.h"
 #include "editor/editing/replace_commands.h"
-#include "editor/document/search_state.h"
+#include "editor/search/search_state.h"
 #include "editor/document/document_hooks.h"
 
 namespace {

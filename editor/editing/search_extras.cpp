@@ -13,7 +13,7 @@
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/editing/search_commands.h"
-#include "editor/document/search_state.h"
+#include "editor/search/search_state.h"
 #include "editor/links/edition.h"
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"

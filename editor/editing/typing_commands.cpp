@@ -11,6 +11,7 @@
 #include "editor/forms/form_editing.h"
 #include "editor/document/margins.h"
 #include "editor/document/proof_marks.h"
+#include "editor/document/paragraph_headers.h"
 #include "editor/document/reflow_hooks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/undo_journal.h"

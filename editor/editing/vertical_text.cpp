@@ -9,7 +9,7 @@
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
 #include "editor/document/block_lines.h"
-#include "editor/document/box_drawing.h"
+#include "editor/boxes/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/forms/form_editing.h"

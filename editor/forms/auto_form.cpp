@@ -1,7 +1,7 @@
 #include "editor/forms/auto_form.h"
 
 #include "editor/core/set_options.h"
-#include "editor/document/box_drawing.h"
+#include "editor/boxes/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"

@@ -11,7 +11,7 @@
 
 #include "editor/command/command_handlers.h"
 #include "editor/core/errors.h"
-#include "editor/document/box_drawing.h"
+#include "editor/boxes/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -20,7 +20,7 @@
 #include "editor/document/line_store.h"
 #include "editor/document/margins.h"
 #include "editor/document/marks.h"
-#include "editor/document/reflow_commands.h"
+#include "editor/reflow/reflow_commands.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/undo_journal.h"
 #include "editor/forms/form_commands.h"

@@ -7,7 +7,7 @@
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
-#include "editor/document/box_drawing.h"
+#include "editor/boxes/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"

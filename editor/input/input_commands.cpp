@@ -11,7 +11,7 @@
 #include "editor/core/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/search_state.h"
+#include "editor/search/search_state.h"
 #include "editor/host/mouse_hooks.h"
 #include "editor/links/main_ini.h"
 #include "editor/menus/menu_model.h"

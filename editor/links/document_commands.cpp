@@ -30,7 +30,6 @@
 std::int32_t exist_flag = 0;
 std::int32_t path_exist_flag = 0;
 std::int32_t in_memory_flag = 0;
-bool extension_macro_running = false;
 
 namespace {
 
@@ -194,24 +193,6 @@ Document* open_fresh_document(std::string_view name) {
   Document* doc = edit_document(name);
   if (doc) doc->flags &= ~DOC_IN_COMMAND_LINE;
   return doc;
-}
-
-Document* run_extension_macro(std::string_view file_name) {
-  if (extension_macro_running) return nullptr;
-  const std::size_t dot = file_name.rfind('.');
-  if (dot == std::string_view::npos || file_name.find('/', dot) != std::string_view::npos) return nullptr;
-  const std::string_view ext = file_name.substr(dot + 1);
-  for (UserMacro* m = user_macros; m; m = m->next) {
-    if (m->name.size() < 3 || m->name.compare(0, 2, "*.") != 0) continue;
-    if (!platform::equals_ignore_case(std::string_view(m->name).substr(2), ext)) continue;
-    extension_macro_running = true;
-    const int n = m->text_length < 0 ? -m->text_length : m->text_length;
-    const std::string text(m->text, static_cast<std::size_t>(n));
-    execute_macro_text(text.data(), static_cast<int>(text.size()));
-    extension_macro_running = false;
-    return current_document;
-  }
-  return nullptr;
 }
 
 int check_files_changed_on_disk() {

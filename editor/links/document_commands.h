@@ -28,12 +28,6 @@ Document* open_fresh_document(std::string_view name);
 // error 25 when it cannot be opened.
 int insert_file_into_document(std::string_view name);
 
-// A user macro named "*.ext" opens files with that extension (ignoring
-// case): its text runs in place of the load. Returns the current document
-// when a macro took the file, else null.
-Document* run_extension_macro(std::string_view file_name);
-extern bool extension_macro_running;
-
 // The changed-on-disk check (the frame window calls it when it gets the
 // focus back): each document whose file is newer than when it was read or
 // saved is offered once for reloading. Returns the number reloaded.

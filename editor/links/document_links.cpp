@@ -32,7 +32,7 @@
 #include "editor/core/set_options.h"
 #include "editor/core/host.h"
 #include "editor/document/undo_journal.h"
-#include "editor/links/document_commands.h"
+#include "editor/links/extension_macros.h"
 #include "editor/links/file_encoding.h"
 #include "editor/links/file_log.h"
 #include "editor/links/file_messages.h"

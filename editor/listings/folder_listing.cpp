@@ -21,7 +21,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/list_documents.h"
-#include "editor/document/sort_lines.h"
+#include "editor/sorting/sort_lines.h"
 #include "editor/core/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"

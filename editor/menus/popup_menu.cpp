@@ -9,7 +9,7 @@
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
 #include "editor/core/messages.h"
-#include "editor/document/box_drawing.h"
+#include "editor/boxes/box_drawing.h"
 #include "editor/document/document_ring.h"
 #include "editor/core/host.h"
 #include "editor/host/mouse_hooks.h"

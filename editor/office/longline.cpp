@@ -5,7 +5,7 @@
 
 #include "common/box_style.h"
 #include "editor/core/errors.h"
-#include "editor/document/box_drawing.h"
+#include "editor/boxes/box_drawing.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/paragraph_headers.h"

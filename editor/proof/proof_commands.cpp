@@ -12,7 +12,6 @@
 #include "editor/document/marks.h"
 #include "editor/document/proof_marks.h"
 #include "editor/core/host.h"
-#include "editor/proof/proof_dialogs.h"
 #include "editor/proof/speller_binding.h"
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
@@ -86,13 +85,6 @@ void get_sugest(SystemVariable& r) {
 }  // namespace
 
 const std::string& suggestion_buffer() { return suggestion; }
-
-int speller_word_length_of(const char* text) {
-  if (load_speller() != 0) return 0;
-  const std::string& list = selected_user_list();
-  if (!list.empty() && fs::exists(list)) speller_select_user_list(list.c_str());
-  return speller_search_word(text);
-}
 
 int cmd_proof_addword(const char*, int length) {
   if (load_speller() != 0) return 0;
@@ -185,4 +177,19 @@ void register_proof_command_variables() {
   suggestion.clear();
   set_system_variable_getter("WordLen", get_word_len);
   set_system_variable_getter("Sugest", get_sugest);
+}
+
+namespace {
+
+void get_in_proofer(SystemVariable& r) { r.number = is_proofing_document(); }
+
+}  // namespace
+
+void init_proofreading() {
+  free_proof_marks();
+  proof_state = ProofState{};
+  // [mark word] runs often and has a meaning without the checker: it asks quietly.
+  speller_word_length_hook = [](const char* text) { return load_speller(true) == 0 ? speller_word_length_of(text) : 0; };
+  set_system_variable_getter("InProofer", get_in_proofer);
+  register_proof_command_variables();
 }

@@ -9,9 +9,6 @@ int cmd_proof_setup(const char* text, int length);
 int cmd_proof_addsugest(const char* text, int length);
 int cmd_proof_sugestmenu(const char* text, int length);
 
-// The byte length of the dictionary word at the start of text (0 when none
-// or without the checker); the selected user list is loaded again first.
-int speller_word_length_of(const char* text);
 
 // The correction the last %Sugest found on a mark (empty: none).
 const std::string& suggestion_buffer();
@@ -24,3 +21,6 @@ extern int (*show_sugest_dialog)(std::string& wrong, std::string& right);
 
 // %WordLen and %Sugest.
 void register_proof_command_variables();
+// Binds %InProofer, %WordLen and %Sugest, installs the word look-up of
+// [mark word]; the proof state starts empty.
+void init_proofreading();

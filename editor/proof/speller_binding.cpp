@@ -19,7 +19,6 @@
 #include "editor/core/host.h"
 #include "editor/links/converter_binding.h"
 #include "editor/links/document_links.h"
-#include "editor/proof/proof_commands.h"
 #include "platform/codec.h"
 #include "platform/dynlib.h"
 #include "platform/folders.h"
@@ -194,8 +193,6 @@ void margins_back(Document* proofed) {
   if (proofed == current_document) margin_state.on = saved_margins;
   check_toolbar_margin_button(0);
 }
-
-void get_in_proofer(SystemVariable& r) { r.number = is_proofing_document(); }
 
 }  // namespace
 
@@ -440,13 +437,11 @@ void speller_about() {
   if (load_speller() == 0) speller().about(nullptr);
 }
 
-void init_proofreading() {
-  free_proof_marks();
-  proof_state = ProofState{};
-  // [mark word] runs often and has a meaning without the checker: it asks quietly.
-  speller_word_length_hook = [](const char* text) { return load_speller(true) == 0 ? speller_word_length_of(text) : 0; };
-  set_system_variable_getter("InProofer", get_in_proofer);
-  register_proof_command_variables();
+int speller_word_length_of(const char* text) {
+  if (load_speller() != 0) return 0;
+  const std::string& list = selected_user_list();
+  if (!list.empty() && fs::exists(list)) speller_select_user_list(list.c_str());
+  return speller_search_word(text);
 }
 
 void shutdown_proofreading() {

@@ -58,8 +58,8 @@ int speller_select_user_list(const char* path);
 int speller_suggestion(const char* text, std::string& correction);
 void speller_about();
 
-// Binds %InProofer, %WordLen and %Sugest, installs the word look-up of
-// [mark word]; the proof state starts empty.
-void init_proofreading();
+// The byte length of the dictionary word at the start of text (0 when none
+// or without the checker); the selected user list is loaded again first.
+int speller_word_length_of(const char* text);
 // Unloads the checker and the converter (engine end).
 void shutdown_proofreading();

@@ -100,6 +100,12 @@ void show_anchor_choice(QRadioButton* anchor, QComboBox* text, int choice, bool&
   }
 }
 
+int checked_anchor(QRadioButton* (&anchors)[5], int choice) {
+  for (int i = 0; i < 5; ++i)
+    if (anchors[i]->isChecked()) choice = i;
+  return choice;
+}
+
 void flip_option_letter(std::string& letters, char upper, bool on, int limit, QLineEdit* field) {
   const char lower = static_cast<char>(upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper);
   if (!on) {

@@ -39,6 +39,8 @@ void check_option_boxes(QCheckBox* const* boxes, const char* box_letters, const 
 // An anchor choice: the empty-line choice (4) clears and disables the text;
 // any other enables it and gives it the focus.
 void show_anchor_choice(QRadioButton* anchor, QComboBox* text, int choice, bool& filling);
+// The anchor choice checked in the row, or choice when none is.
+int checked_anchor(QRadioButton* (&anchors)[5], int choice);
 // A box has flipped to on/off: its letter joins (room permitting) or leaves
 // the letters, and the letter field shows them with the focus at the end.
 void flip_option_letter(std::string& letters, char upper, bool on, int limit, QLineEdit* field);

@@ -62,7 +62,7 @@
 #include "editor/qt/fcitx_input.h"
 #include "editor/qt/input_dialogs.h"
 #include "editor/input/input_commands.h"
-#include "editor/document/adjust_dialog.h"
+#include "editor/editing/adjust_dialog.h"
 #include "editor/shell/input_methods.h"
 #include "editor/menus/menu_model.h"
 #include "editor/menus/toolbar.h"

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "editor/document/adjust_dialog.h"
+#include "editor/editing/adjust_dialog.h"
 #include "platform/codec.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "editor/document/replace_dialog_model.h"
+#include "editor/search/replace_dialog_model.h"
 #include "editor/qt/dialog_fields.h"
 
 namespace {
@@ -146,8 +146,7 @@ void ReplaceDialog::confirm() {
   if (replace_history.selected == -1) {
     w.old_text = to_big5(old_text_->currentText());
     w.new_text = to_big5(new_text_->currentText());
-    for (int i = 0; i < 5; ++i)
-      if (anchors_[i]->isChecked()) w.anchor_choice = i;
+    w.anchor_choice = dialog_fields::checked_anchor(anchors_, w.anchor_choice);
   }
   confirm_replace_dialog();
   done(1);

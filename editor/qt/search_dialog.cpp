@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "editor/document/search_dialog_model.h"
+#include "editor/search/search_dialog_model.h"
 #include "editor/qt/dialog_fields.h"
 
 namespace {
@@ -193,8 +193,7 @@ void SearchDialog::confirm() {
   SearchHistoryEntry& w = search_history.working;
   if (search_history.selected == -1) {
     w.search_text = to_big5(text_->currentText());
-    for (int i = 0; i < 5; ++i)
-      if (anchors_[i]->isChecked()) w.anchor_choice = i;
+    w.anchor_choice = dialog_fields::checked_anchor(anchors_, w.anchor_choice);
     w.file_pattern = multi_->isChecked() ? to_big5(pattern_->text()) : std::string();
   }
   confirm_search_dialog(multi_->isChecked() && subfolders_->isChecked());

@@ -16,7 +16,7 @@
 #include "editor/command/key_table.h"
 #include "editor/core/messages.h"
 #include "editor/core/set_options.h"
-#include "editor/document/box_drawing.h"
+#include "editor/boxes/box_drawing.h"
 #include "editor/editing/command_line_window.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"

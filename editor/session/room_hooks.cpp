@@ -13,6 +13,7 @@
 #include "editor/document/cursor_motion.h"
 #include "editor/document/line_rule_hooks.h"
 #include "editor/document/document_hooks.h"
+#include "editor/document/reflow_hooks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/editing/block_shift.h"
 #include "editor/editing/search_commands.h"
@@ -22,6 +23,8 @@
 #include "editor/links/file_hooks.h"
 #include "editor/listings/listings.h"
 #include "editor/proof/speller_binding.h"
+#include "editor/reflow/paragraph_reflow.h"
+#include "editor/search/search_state.h"
 #include "editor/session/frame_messages.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/input_methods.h"
@@ -39,6 +42,12 @@ void install_room_hooks() {
   document_hooks.free_document = free_document;
   first_number_argument_hook = first_number_argument;
   after_typing_hook = run_on_type_macro;
+  // The document: the paragraph reflow typing and edits start, and the
+  // search's last find, which a cursor move forgets.
+  reflow_hooks.reflow = reflow_edited_paragraph;
+  reflow_hooks.reflow_paragraph = reflow_current_paragraph;
+  reflow_hooks.reset = reset_paragraph_reflow;
+  cursor_moved_hook = forget_last_find;
   // The document: protected lines and the column shift of vertical typing.
   line_rule_hook = current_line_matches_line_rule;
   shift_block_hook = shift_block;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/document/reflow_layout.h"
+#include "editor/reflow/reflow_layout.h"
 
 namespace {
 

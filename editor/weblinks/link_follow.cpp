@@ -16,7 +16,6 @@
 #include "editor/links/document_links.h"
 #include "editor/links/program_runs.h"
 #include "editor/mail/mail_program.h"
-#include "editor/weblinks/favourites.h"
 #include "editor/command/builtin_calls.h"
 #include "editor/links/save_quit.h"
 #include "editor/editing/position_commands.h"

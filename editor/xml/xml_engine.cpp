@@ -8,7 +8,6 @@
 #include "editor/command/interpreter.h"
 #include "editor/links/document_commands.h"
 #include "editor/xml/big5_text.h"
-#include "editor/xml/xml_path.h"
 #include "platform/regular_file.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -198,23 +197,6 @@ int xml_save(const std::string& file) {
   }
   const std::string target = file.empty() ? doc.file_name : file;
   if (!platform::write_file_atomically(platform::name_to_system(target), write_xml_text(doc))) {
-    set_xml_error(XML_CANNOT_WRITE, target);
-    return XML_CANNOT_WRITE;
-  }
-  return 0;
-}
-
-int xml_tree(const std::string& file, std::string_view path, bool head_as_title) {
-  set_xml_error(0);
-  if (require_xml_document() != 0) return XML_NOT_LOADED;
-  const XmlNode* start = xml_working_root();
-  if (!path.empty()) {
-    xml_locate(path);
-    set_xml_error(0);
-    if (xml_engine.current) start = xml_engine.current;
-  }
-  const std::string target = file.empty() ? "tmp.tree" : file;
-  if (!platform::write_file_atomically(platform::name_to_system(target), write_xml_outline(*start, head_as_title))) {
     set_xml_error(XML_CANNOT_WRITE, target);
     return XML_CANNOT_WRITE;
   }

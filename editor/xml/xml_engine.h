@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/xml/xml_path.h"
+#include "editor/xml/xml_segment.h"
 #include "editor/xml/xml_reader.h"
 #include "editor/xml/xml_tree.h"
 
@@ -67,5 +67,3 @@ void xml_root();
 // [xml.save (file)]: the error code; an empty file writes back to the
 // document's own file.
 int xml_save(const std::string& file);
-// [xml.tree]: the error code. A path that finds nothing starts at the root.
-int xml_tree(const std::string& file, std::string_view path, bool head_as_title);

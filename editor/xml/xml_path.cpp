@@ -4,6 +4,8 @@
 #include "editor/command/interpreter.h"
 #include "editor/core/system_variables.h"
 #include "editor/xml/xml_engine.h"
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -220,4 +222,21 @@ std::string xml_move(char which, std::string_view path) {
   xml_engine.current = to;
   command_results.string_value = to ? to->tag : "NULL";
   return command_results.string_value;
+}
+
+int xml_tree(const std::string& file, std::string_view path, bool head_as_title) {
+  set_xml_error(0);
+  if (require_xml_document() != 0) return XML_NOT_LOADED;
+  const XmlNode* start = xml_working_root();
+  if (!path.empty()) {
+    xml_locate(path);
+    set_xml_error(0);
+    if (xml_engine.current) start = xml_engine.current;
+  }
+  const std::string target = file.empty() ? "tmp.tree" : file;
+  if (!platform::write_file_atomically(platform::name_to_system(target), write_xml_outline(*start, head_as_title))) {
+    set_xml_error(XML_CANNOT_WRITE, target);
+    return XML_CANNOT_WRITE;
+  }
+  return 0;
 }

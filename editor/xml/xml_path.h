@@ -6,13 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/xml/xml_segment.h"
 #include "editor/xml/xml_tree.h"
 
-struct XmlSegment {
-  std::string name;
-  std::string condition;
-  bool has_condition = false;
-};
 
 std::vector<XmlSegment> split_xml_path(std::string_view path);
 // Whether the element satisfies the condition (an element without
@@ -37,3 +33,5 @@ bool xml_locate(std::string_view path);
 // [xml.getchild], [xml.getparent], [xml.getnext]: which is 'c', 'p' or 'n';
 // the tag of the node moved to, or "NULL".
 std::string xml_move(char which, std::string_view path);
+// [xml.tree]: the error code. A path that finds nothing starts at the root.
+int xml_tree(const std::string& file, std::string_view path, bool head_as_title);

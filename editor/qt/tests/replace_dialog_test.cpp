@@ -17,8 +17,8 @@
 #include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"
 #include "editor/editing/replace_commands.h"
-#include "editor/document/replace_dialog_model.h"
-#include "editor/document/search_state.h"
+#include "editor/search/replace_dialog_model.h"
+#include "editor/search/search_state.h"
 #include "editor/qt/replace_dialog.h"
 #include "editor/qt/tests/dialog_test_support.h"
 

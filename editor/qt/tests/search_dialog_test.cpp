@@ -14,8 +14,8 @@
 #include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"
 #include "editor/editing/search_commands.h"
-#include "editor/document/search_dialog_model.h"
-#include "editor/document/search_state.h"
+#include "editor/search/search_dialog_model.h"
+#include "editor/search/search_state.h"
 #include "editor/qt/search_dialog.h"
 #include "editor/qt/tests/dialog_test_support.h"
 

@@ -19,6 +19,7 @@
 #include "editor/tests/engine_fixture.h"
 #include "editor/xml/big5_text.h"
 #include "editor/xml/xml_engine.h"
+#include "editor/xml/xml_path.h"
 #include "editor/xml/xml_tree.h"
 
 namespace fs = std::filesystem;

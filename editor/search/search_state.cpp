@@ -1,5 +1,5 @@
 // The search record, its option letters and anchor marks.
-#include "editor/document/search_state.h"
+#include "editor/search/search_state.h"
 
 #include <cctype>
 

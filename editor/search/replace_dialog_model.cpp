@@ -1,18 +1,14 @@
-#include "editor/document/replace_dialog_model.h"
+#include "editor/search/replace_dialog_model.h"
 
-#include "editor/document/dialog_record.h"
-#include "editor/document/search_state.h"
+#include "editor/search/dialog_record.h"
+#include "editor/search/search_state.h"
 
 ReplaceHistory replace_history;
 
 std::vector<ReplaceHistoryEntry> replace_history_in_order() { return replace_history.in_order(); }
 
 void open_replace_dialog_model() {
-  ReplaceHistory& h = replace_history;
-  h.selected = -1;
-  std::string text;
-  if (!take_marked_search_text(text)) return;
-  h.take_marked(text, &ReplaceHistoryEntry::old_text, REPLACE_ENTRY_TEXT_LIMIT);
+  open_dialog_on_mark(replace_history, &ReplaceHistoryEntry::old_text, REPLACE_ENTRY_TEXT_LIMIT);
 }
 
 std::string filter_replace_letters(const std::string& letters) {

@@ -1,7 +1,7 @@
-#include "editor/document/dialog_record.h"
+#include "editor/search/dialog_record.h"
 
 #include "editor/document/search_mark_hooks.h"
-#include "editor/document/search_state.h"
+#include "editor/search/search_state.h"
 
 bool take_marked_search_text(std::string& text) {
   char marked[SEARCH_TEXT_LIMIT + 1] = {};

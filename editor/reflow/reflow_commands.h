@@ -13,6 +13,8 @@ int find_paragraph_end();
 // -1 nothing to do, 1 range found, 2 range found and reaching a non-empty
 // last line.
 int find_reflow_range(int& first, int& last);
+// The full-width punctuation set from the message file's text 158.
+void load_break_punctuation();
 // [set reflow X]: 0, or -1 for a letter other than A, C, F, L, N.
 int setopt_REFLOW(char letter);
 

@@ -1,4 +1,4 @@
-#include "editor/document/box_drawing.h"
+#include "editor/boxes/box_drawing.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "editor/document/dialog_history.h"
+#include "editor/search/dialog_history.h"
 
 #include <cctype>
 

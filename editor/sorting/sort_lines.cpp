@@ -1,4 +1,4 @@
-#include "editor/document/sort_lines.h"
+#include "editor/sorting/sort_lines.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
 #include "editor/document/block_lines.h"
-#include "editor/document/box_drawing.h"
+#include "editor/boxes/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/list_documents.h"

@@ -1,4 +1,4 @@
-#include "editor/document/reflow_commands.h"
+#include "editor/reflow/reflow_commands.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,8 @@
 #include "editor/document/cursor_motion_commands.h"
 #include "editor/document/line_commands.h"
 #include "editor/core/errors.h"
-#include "editor/document/box_drawing.h"
+#include "editor/core/messages.h"
+#include "editor/boxes/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -23,7 +24,7 @@
 #include "editor/document/paragraph_headers.h"
 #include "editor/document/paragraph_shape.h"
 #include "editor/document/reflow_hooks.h"
-#include "editor/document/reflow_layout.h"
+#include "editor/reflow/reflow_layout.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/undo_journal.h"
 
@@ -178,6 +179,10 @@ int rewrite_range(Document& doc, int first, int last) {
 }
 
 }  // namespace
+
+void load_break_punctuation() {
+  if (const char* text = message_file_text(158)) set_fullwidth_punctuation(text);
+}
 
 int cmd_reflow(const char* text, int length) {
   if (!current_document) return 0;

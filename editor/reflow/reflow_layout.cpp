@@ -1,4 +1,4 @@
-#include "editor/document/reflow_layout.h"
+#include "editor/reflow/reflow_layout.h"
 
 #include <algorithm>
 #include <cctype>

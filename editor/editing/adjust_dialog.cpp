@@ -1,4 +1,4 @@
-#include "editor/document/adjust_dialog.h"
+#include "editor/editing/adjust_dialog.h"
 
 #include <cstdlib>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/document/dialog_history.h"
+#include "editor/search/dialog_history.h"
 
 constexpr int SEARCH_HISTORY_SIZE = 19;
 constexpr int SEARCH_ENTRY_TEXT_LIMIT = 99;

@@ -1,4 +1,4 @@
-#include "editor/document/box_mark_hooks.h"
+#include "editor/boxes/box_mark_hooks.h"
 
 #include "editor/document/document_ring.h"
 #include "editor/document/marks.h"

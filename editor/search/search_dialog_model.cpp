@@ -1,7 +1,7 @@
-#include "editor/document/search_dialog_model.h"
+#include "editor/search/search_dialog_model.h"
 
-#include "editor/document/dialog_record.h"
-#include "editor/document/search_state.h"
+#include "editor/search/dialog_record.h"
+#include "editor/search/search_state.h"
 
 SearchHistory search_history;
 
@@ -22,11 +22,7 @@ std::string without_subfolders(std::string pattern) {
 std::vector<SearchHistoryEntry> search_history_in_order() { return search_history.in_order(); }
 
 void open_search_dialog_model() {
-  SearchHistory& h = search_history;
-  h.selected = -1;
-  std::string text;
-  if (!take_marked_search_text(text)) return;
-  h.take_marked(text, &SearchHistoryEntry::search_text, SEARCH_ENTRY_TEXT_LIMIT);
+  open_dialog_on_mark(search_history, &SearchHistoryEntry::search_text, SEARCH_ENTRY_TEXT_LIMIT);
 }
 
 std::string filter_search_letters(const std::string& letters) {

@@ -14,7 +14,7 @@
 #include "editor/document/line_store.h"
 #include "editor/document/motion_commands.h"
 #include "editor/document/search_mark_hooks.h"
-#include "editor/document/search_state.h"
+#include "editor/search/search_state.h"
 
 namespace {
 

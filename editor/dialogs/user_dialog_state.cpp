@@ -1,0 +1,22 @@
+#include "editor/dialogs/user_dialog_state.h"
+
+const DialogKindRow dialog_control_kinds[DLG_KIND_COUNT] = {
+    {"pushbutton", DLG_PUSHBUTTON, "button", true},   {"defpushbutton", DLG_DEFPUSHBUTTON, "button", true},
+    {"checkbox", DLG_CHECKBOX, "button", true},       {"groupbox", DLG_GROUPBOX, "button", false},
+    {"radiobutton", DLG_RADIOBUTTON, "button", true}, {"combobox", DLG_COMBOBOX, "combobox", true},
+    {"listbox", DLG_LISTBOX, "listbox", true},        {"edittext", DLG_EDITTEXT, "edit", true},
+    {"icon", DLG_ICON, "button", true},               {"ltext", DLG_LTEXT, "static", false},
+    {"rtext", DLG_RTEXT, "static", false},            {"ctext", DLG_CTEXT, "static", false},
+};
+
+UserDialogState user_dialogs;
+
+std::string cut_dialog_text(std::string_view text, std::size_t n) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t w = static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size() ? 2 : 1;
+    if (i + w > n) break;
+    i += w;
+  }
+  return std::string(text.substr(0, i));
+}

@@ -1,0 +1,2 @@
+#pragma once
+#include "editor/shell/columns.h"
