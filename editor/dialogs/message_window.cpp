@@ -4,6 +4,7 @@
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
 #include "editor/core/messages.h"
+#include "editor/dialogs/user_dialog_state.h"
 #include "editor/shell/prompts.h"
 #include "editor/core/host.h"
 #include "editor/shell/cell_screen.h"
@@ -15,17 +16,6 @@ bool popup_open = false;
 std::string popup_text;
 
 constexpr std::size_t MESSAGE_BOX_TEXT_LIMIT = 80;
-
-// Cuts text to at most n bytes without splitting a Big5 character.
-std::string cut_big5(std::string_view text, std::size_t n) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t w = static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size() ? 2 : 1;
-    if (i + w > n) break;
-    i += w;
-  }
-  return std::string(text.substr(0, i));
-}
 
 // The text a message command shows: the rest of the command without its
 // surrounding double quotes, or the text given directly.
@@ -87,7 +77,7 @@ int cmd_close_message(const char*, int) {
 }
 
 int cmd_message_ok2(const char* text, int length) {
-  const std::string shown = cut_big5(message_argument(text, length), MESSAGE_BOX_TEXT_LIMIT);
+  const std::string shown = cut_dialog_text(message_argument(text, length), MESSAGE_BOX_TEXT_LIMIT);
   // [message_ok2] asks OK/Cancel; the keyword's last character tells.
   std::string_view keyword = length < 0 ? std::string_view() : std::string_view(text, static_cast<std::size_t>(length));
   keyword = keyword.substr(0, keyword.find(' '));
@@ -101,7 +91,7 @@ int cmd_message_ok2(const char* text, int length) {
 }
 
 int cmd_message_yn(const char* text, int length) {
-  const std::string shown = cut_big5(message_argument(text, length), MESSAGE_BOX_TEXT_LIMIT);
+  const std::string shown = cut_dialog_text(message_argument(text, length), MESSAGE_BOX_TEXT_LIMIT);
   refresh_screen();
   const bool yes = editor_host().ask_yes_no(shown, dialog_caption());
   wait_key_text = yes ? "Y" : "N";
