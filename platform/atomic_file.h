@@ -78,6 +78,10 @@ std::time_t run_start_time();
 // Writes all of bytes to fd, going on after short writes and signals;
 // false (errno says why) when a write fails.
 bool write_all(int fd, std::string_view bytes);
+// The same at an offset (pwrite), and its reading counterpart (pread),
+// which fails at the file's end as on an error.
+bool write_all_at(int fd, const unsigned char* data, std::size_t size, off_t offset);
+bool read_all_at(int fd, unsigned char* data, std::size_t size, off_t offset);
 
 // Reads a whole file; false when it cannot be read (errno says why).
 bool read_whole_file(const std::filesystem::path& path, std::string& bytes);

@@ -51,30 +51,6 @@ void unlink_lru(int index) {
 
 off_t slot_offset(std::int32_t slot) { return static_cast<off_t>(slot - slot_base) * PAGE_SIZE; }
 
-bool write_all_at(int fd, const unsigned char* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, data, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
-bool read_all_at(int fd, unsigned char* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = ::pread(fd, data, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
 // The swap file gets a unique name in the private temp folder, so two
 // editors never share one; the name carries the pid, so that a later start
 // can tell a killed editor's file from a running one's.
@@ -258,7 +234,7 @@ int lock_block_page(LineBlock* block) {
   if (index < 0) return -1;
   unsigned char* data = page_pool.frames[index].data;
   const bool read = block->slot >= 0 ? swap_file.state == SwapState::Open &&
-                                           read_all_at(swap_file.fd, data, PAGE_SIZE, slot_offset(block->slot))
+                                           platform::read_all_at(swap_file.fd, data, PAGE_SIZE, slot_offset(block->slot))
                                      : reread_block_page(*block, data) == 0;
   if (!read) {
     free_page_frame(index);
@@ -308,7 +284,7 @@ int write_block_page(LineBlock* block) {
     }
   }
   PageFrame& f = page_pool.frames[block->frame];
-  if (!write_all_at(swap_file.fd, f.data, PAGE_SIZE, slot_offset(block->slot))) {
+  if (!platform::write_all_at(swap_file.fd, f.data, PAGE_SIZE, slot_offset(block->slot))) {
     // The slot no longer holds this page: make sure it is written again.
     f.state |= FRAME_DIRTY;
     error_number = ERR_SWAP_WRITE;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/document/page_pool.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -38,18 +39,6 @@ int make_unnamed_file() {
   return fd;
 }
 
-bool write_all_at(int fd, const unsigned char* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, data, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
 // One step of the copy: bytes copied, 0 at the file's end, -1 on failure.
 // The kernel copies between files of one file system; elsewhere the bytes
 // pass through the buffer.
@@ -67,7 +56,7 @@ ssize_t copy_step(PrivateCopy& c, std::int64_t at, std::size_t n, bool& by_kerne
     const ssize_t got = ::pread(c.source_fd, buffer.data(), std::min(n, buffer.size()), at);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return got;
-    return write_all_at(c.fd, buffer.data(), static_cast<std::size_t>(got), at) ? got : -1;
+    return platform::write_all_at(c.fd, buffer.data(), static_cast<std::size_t>(got), at) ? got : -1;
   }
 }
 
@@ -142,15 +131,7 @@ void finish_private_copy(PrivateCopy& copy) {
 }
 
 bool read_private_copy(const PrivateCopy& copy, unsigned char* into, std::size_t n, std::int64_t offset) {
-  while (n > 0) {
-    const ssize_t got = ::pread(copy.fd, into, n, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    n -= static_cast<std::size_t>(got);
-    offset += got;
-  }
-  return true;
+  return platform::read_all_at(copy.fd, into, n, offset);
 }
 
 const unsigned char* peek_private_copy(const PrivateCopy& copy, std::int64_t offset, std::int64_t limit,
