@@ -31,14 +31,6 @@ def rank_of(room):
 # and any unit listed here that is on no loop any more.
 OPEN_LOOPS = [
     {
-        "command/arguments", "command/command_table", "command/compiled_commands",
-        "command/definitions", "command/entry_fields", "command/expression_evaluator",
-        "command/input_events", "command/interpreter", "command/key_codes",
-        "command/key_definitions", "command/key_table", "command/macro_files",
-        "command/macro_steps", "command/message_commands", "command/timer_macros",
-        "command/variables",
-    },
-    {
         "document/adjust_hooks", "document/block_lines", "document/cursor_motion",
         "document/journal_line_edits", "document/line_commands", "document/margins",
         "document/marks", "document/motion_commands", "document/paragraph_headers",
@@ -53,10 +45,6 @@ OPEN_LOOPS = [
     {
         "qt/edit_window", "qt/frame_window", "qt/front_end", "qt/qt_host", "qt/qt_menus",
         "qt/window_placement",
-    },
-    {
-        "forms/auto_form", "forms/form_commands", "forms/form_fields", "forms/form_scan",
-        "forms/table_list",
     },
     {
         "document/document_file", "document/line_store", "document/page_pool",

@@ -10,8 +10,6 @@
 #include "editor/command/variables.h"
 #include "platform/folders.h"
 
-ArgumentFrame* current_arguments = nullptr;
-
 namespace {
 
 std::int32_t argv_number = 0;  // %ArgvNo

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
-#include "editor/command/interpreter.h"
-#include "editor/command/macro_steps.h"
 #include "editor/core/errors.h"
 #include "platform/paths.h"
 
@@ -114,20 +113,13 @@ int find_builtin_command(std::int32_t hash, const char* text) {
   return -1;
 }
 
-int find_user_macro(std::int32_t hash, const char* text, int run) {
+UserMacro* find_user_macro_row(std::int32_t hash, const char* text) {
   for (UserMacro* m = user_macros; m; m = m->next) {
     if (m->hash != hash) continue;
     if (std::strncmp(m->name.c_str(), text, static_cast<std::size_t>(m->name_length)) != 0) continue;
-    if (!ends_word(text[m->name_length])) continue;
-    error_number = 0;
-    if (run) {
-      if (!m->steps) m->steps = std::make_shared<MacroSteps>(std::string(m->text, static_cast<std::size_t>(std::abs(m->text_length))));
-      return execute_macro_steps(m->steps);
-    }
-    current_definition = m;
-    return 0;
+    if (ends_word(text[m->name_length])) return m;
   }
-  return -1;
+  return nullptr;
 }
 
 UserMacro* define_user_macro(std::string_view name, std::string_view text) {
@@ -159,3 +151,28 @@ void free_user_macros() {
   current_definition = nullptr;
 }
 
+namespace {
+bool starts_with(const char* text, int length, std::string_view prefix) {
+  return static_cast<std::size_t>(length) >= prefix.size() &&
+         std::memcmp(text, prefix.data(), prefix.size()) == 0;
+}
+}  // namespace
+
+BlockKeyword block_keyword_of(std::int32_t h, const char* text, int length) {
+  const BlockKeywordHashes& k = block_keyword_hashes;
+  if (h == k.if_ && starts_with(text, length, "if ")) return BlockKeyword::If;
+  if (h == k.elseif && starts_with(text, length, "elseif ")) return BlockKeyword::Elseif;
+  if (h == k.else_ && starts_with(text, length, "else")) return BlockKeyword::Else;
+  if (h == k.end && starts_with(text, length, "end")) {
+    int i = 3;
+    while (i < length && text[i] == ' ') ++i;
+    if (i == length) return BlockKeyword::End;
+  }
+  if (h == k.do_ && starts_with(text, length, "do ")) return BlockKeyword::Do;
+  if (h == k.repeat && starts_with(text, length, "repeat ") && !starts_with(text, length, "repeat key"))
+    return BlockKeyword::Repeat;
+  if (h == k.def && starts_with(text, length, "def ")) return BlockKeyword::Def;
+  if (h == k.xdef && starts_with(text, length, "xdef ")) return BlockKeyword::Xdef;
+  if (h == k.xml_repeat && starts_with(text, length, "xml.repeat ")) return BlockKeyword::XmlRepeat;
+  return BlockKeyword::None;
+}

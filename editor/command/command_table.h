@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// The longest bracket command the interpreter runs.
+constexpr int COMMAND_TEXT_LIMIT = 4095;
+
 using CommandHandler = int (*)(const char* text, int length);
 
 struct CommandEntry {
@@ -27,6 +30,11 @@ struct BlockKeywordHashes {
                xml_repeat = 0;
 };
 extern BlockKeywordHashes block_keyword_hashes;
+
+// The block keyword a bracket command (its text between the brackets,
+// hashed as command_hash does) opens or closes, or None.
+enum class BlockKeyword { None, If, Elseif, Else, End, Do, Repeat, Def, Xdef, XmlRepeat };
+BlockKeyword block_keyword_of(std::int32_t h, const char* text, int length);
 
 // Empties the table; add_command_rows then appends each room's rows (the
 // program's composition does both before init_command_table).
@@ -59,10 +67,8 @@ struct UserMacro {
 extern UserMacro* user_macros;
 extern UserMacro* current_definition;
 
-// Finds the user macro text names; with run != 0 runs it and returns the
-// result, with run == 0 makes it the current definition and returns 0.
-// -1 when not found (error_number untouched).
-int find_user_macro(std::int32_t hash, const char* text, int run);
+// The user macro the command word at the start of text names, or null.
+UserMacro* find_user_macro_row(std::int32_t hash, const char* text);
 // Defines or replaces a user macro with an owned copy of its text; names
 // are matched without regard to case, as the definition reader does.
 UserMacro* define_user_macro(std::string_view name, std::string_view text);

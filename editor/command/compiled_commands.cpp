@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "editor/command/arguments.h"
+#include "editor/command/command_table.h"
 #include "editor/command/variables.h"
 
 // The compilers below follow the expression and condition evaluator step by
@@ -349,4 +350,19 @@ int evaluate_compiled(const CompiledCondition& condition) {
     any |= all;
   }
   return any;
+}
+
+bool compile_bracket_commands = true;
+
+std::unique_ptr<CompiledCommand> compile_bracket_command(const char* text, int length) {
+  if (!compile_bracket_commands || length <= 0 || length > COMMAND_TEXT_LIMIT) return nullptr;
+  const std::int32_t h = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
+  switch (block_keyword_of(h, text, length)) {
+    case BlockKeyword::None:
+      return text[0] == '%' ? compile_command(CompiledCommand::Kind::Assign, text, length) : nullptr;
+    case BlockKeyword::If: return compile_command(CompiledCommand::Kind::If, text, length);
+    case BlockKeyword::Else: return compile_command(CompiledCommand::Kind::Else, text, length);
+    case BlockKeyword::End: return compile_command(CompiledCommand::Kind::End, text, length);
+    default: return nullptr;
+  }
 }

@@ -53,3 +53,10 @@ std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, con
 bool evaluate_compiled(const CompiledExpression& expression, std::int32_t& value);
 // 1 true, 0 false, -1 when it cannot be decided here.
 int evaluate_compiled(const CompiledCondition& condition);
+
+// The compiled form of a bracket command (the text between its brackets)
+// when it is an assignment, [if], [else] or [end] plain enough, or null.
+std::unique_ptr<CompiledCommand> compile_bracket_command(const char* text, int length);
+// Bracket commands get compiled forms (tests turn it off to compare them
+// with the ordinary run).
+extern bool compile_bracket_commands;

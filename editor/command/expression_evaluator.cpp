@@ -13,6 +13,8 @@ std::string expression_result_text;
 bool xml_attribute_flag = false;
 bool (*xml_attribute_value)(std::string_view name, std::string& value) = nullptr;
 bool xml_condition_active = false;
+// Variable references evaluate their indexes here (variables.h).
+bool (*evaluate_index_hook)(const char* text, int length, std::int32_t& value) = evaluate_expression_checked;
 
 namespace {
 

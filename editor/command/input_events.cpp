@@ -19,17 +19,7 @@
 #include "editor/command/screen_hooks.h"
 #include "platform/events.h"
 
-bool input_can_block = false;
-bool batch_mode = false;
-bool startup_files_opened = false;
-bool quit_requested = false;
-int current_key = 0;
-int previous_key = 0;
-int event_kind = 0;
-
 namespace {
-
-std::uint64_t (*test_clock)() = nullptr;
 
 bool is_key_event(const platform::Event& e) { return e.type == platform::EventType::Key; }
 
@@ -45,19 +35,6 @@ void handle_event(const platform::Event& e) {
 }
 
 }  // namespace
-
-std::uint64_t editor_milliseconds() {
-  if (test_clock) return test_clock();
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-}
-
-// 18.2 ticks a second, kept in 64 bits so the count never wraps and
-// "now - then" comparisons stay right however long the editor runs.
-std::uint64_t bios_ticks() { return editor_milliseconds() * 182 / 10000; }
-
-void set_editor_clock(std::uint64_t (*clock)()) { test_clock = clock; }
 
 void post_key_code(KeyCode code) {
   if (code == 0) return;
@@ -109,6 +86,24 @@ KeyCode peek_key_message() {
     pump_one_event();
   }
   return peek_pending_key();
+}
+
+std::uint16_t key_service(int service) {
+  if (service == 4 || service == 5) return read_shift_state();
+  if (service < 0 || service > 3) return 0;
+  const bool read = service == 0 || service == 2;
+  KeyCode c = 0;
+  if (in_key_read == 1) {
+    // Blocking: the event loop feeds the queue until a key is there.
+    if (read) c = wait_for_pending_key();
+    else c = peek_key_message();
+  } else {
+    // Keys the front end posted but nobody stored yet are stored now.
+    while (peek_pending_key() == 0 && pump_one_event()) {
+    }
+    c = read ? take_pending_key() : peek_pending_key();
+  }
+  return normalize_key_code(service, c);
 }
 
 KeyCode key_service_read(int base) {
@@ -222,11 +217,11 @@ int wait_ticks_or_key(int n) {
       return 1;
     }
     if (platform::event_queue().empty()) {
-      if (!input_can_block && test_clock == nullptr)
+      if (!input_can_block && !editor_clock_by_hand())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       else if (input_can_block)  // the window paints and takes its events meanwhile
         platform::event_queue().wait_pending(std::chrono::milliseconds(20));
-      if (test_clock) break;  // a hand-driven clock does not move by itself
+      if (editor_clock_by_hand()) break;  // a hand-driven clock does not move by itself
     }
   }
   key_peek_only = false;
@@ -252,7 +247,7 @@ void reset_input_events() {
   quit_requested = false;
   batch_mode = false;
   startup_files_opened = false;
-  test_clock = nullptr;
+  set_editor_clock(nullptr);
   reset_keyboard_layer();
   platform::event_queue().clear();
 }

@@ -1,6 +1,7 @@
 #include "editor/document/marks.h"
 #include "editor/command/interpreter.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -16,13 +17,12 @@
 #include "editor/command/message_commands.h"
 #include "editor/core/messages.h"
 #include "editor/command/expression_evaluator.h"
-#include "editor/command/key_table.h"
+#include "editor/command/keystroke_state.h"
+#include "editor/command/variable_assignment.h"
 #include "editor/command/variables.h"
 #include "editor/document/typing_basics.h"
 #include "editor/command/screen_hooks.h"
 
-BlockFrame block_stack[MAX_OPEN_BLOCKS + 1];
-int block_level = 0;
 namespace {
 // A compiled command only notes where its text is; the text is copied when
 // asked for, or before the macro text it lies in may go (a walk's end).
@@ -59,33 +59,7 @@ namespace {
 // Typed text goes into a pop-up window while one is open.
 bool popup_open() { return screen_hooks.is_popup_open && screen_hooks.is_popup_open() != 0; }
 
-enum class BlockKeyword { None, If, Elseif, Else, End, Do, Repeat, Def, Xdef, XmlRepeat };
-
 bool branch_skipped() { return block_level > 0 && !block_stack[block_level].run; }
-
-bool starts_with(const char* text, int length, std::string_view prefix) {
-  return static_cast<std::size_t>(length) >= prefix.size() &&
-         std::memcmp(text, prefix.data(), prefix.size()) == 0;
-}
-
-BlockKeyword block_keyword_of(std::int32_t h, const char* text, int length) {
-  const BlockKeywordHashes& k = block_keyword_hashes;
-  if (h == k.if_ && starts_with(text, length, "if ")) return BlockKeyword::If;
-  if (h == k.elseif && starts_with(text, length, "elseif ")) return BlockKeyword::Elseif;
-  if (h == k.else_ && starts_with(text, length, "else")) return BlockKeyword::Else;
-  if (h == k.end && starts_with(text, length, "end")) {
-    int i = 3;
-    while (i < length && text[i] == ' ') ++i;
-    if (i == length) return BlockKeyword::End;
-  }
-  if (h == k.do_ && starts_with(text, length, "do ")) return BlockKeyword::Do;
-  if (h == k.repeat && starts_with(text, length, "repeat ") && !starts_with(text, length, "repeat key"))
-    return BlockKeyword::Repeat;
-  if (h == k.def && starts_with(text, length, "def ")) return BlockKeyword::Def;
-  if (h == k.xdef && starts_with(text, length, "xdef ")) return BlockKeyword::Xdef;
-  if (h == k.xml_repeat && starts_with(text, length, "xml.repeat ")) return BlockKeyword::XmlRepeat;
-  return BlockKeyword::None;
-}
 
 // The handler of a built-in keyword by its exact text, for the block
 // keywords whose Parts own them elsewhere (def, xdef, xml.repeat).
@@ -234,47 +208,16 @@ int check_block_depth() {
   return 0;
 }
 
-int match_bracket(const char* text, const char* end, char open, char close) {
-  int depth = 1;
-  for (const char* p = text; p < end; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '\0') return -1;
-    if (c == '\n') {
-      if (p + 1 >= end || (p[1] != ' ' && p[1] != '\t')) return -1;
-      continue;
-    }
-    if (c >= 0x80) {
-      ++p;
-      continue;
-    }
-    if (c == '\\' && p + 2 < end && (p[1] == open || p[1] == close) && p[2] == '\\') {
-      p += 2;
-      continue;
-    }
-    if (c == static_cast<unsigned char>(close)) {
-      if (--depth == 0) return static_cast<int>(p - text);
-    } else if (c == static_cast<unsigned char>(open)) {
-      if (open == '[') {
-        const int shorthand = run_locate_shorthand(p + 1, end, 0);
-        if (shorthand > 0) {
-          p += shorthand + 1;
-          continue;
-        }
-      }
-      ++depth;
-    }
+int find_user_macro(std::int32_t hash, const char* text, int run) {
+  UserMacro* m = find_user_macro_row(hash, text);
+  if (!m) return -1;
+  error_number = 0;
+  if (run) {
+    if (!m->steps) m->steps = std::make_shared<MacroSteps>(std::string(m->text, static_cast<std::size_t>(std::abs(m->text_length))));
+    return execute_macro_steps(m->steps);
   }
-  return -1;
-}
-
-int scan_to_delimiter(const char* text, const char* end, char c) {
-  for (const char* p = text; p < end; ++p) {
-    const unsigned char b = static_cast<unsigned char>(*p);
-    if (b == static_cast<unsigned char>(c) || b == '\0') return static_cast<int>(p - text);
-    if (b == '\n' && (p + 1 >= end || (p[1] != ' ' && p[1] != '\t'))) return -1;
-    if (b >= 0x80) ++p;
-  }
-  return -1;
+  current_definition = m;
+  return 0;
 }
 
 namespace {
@@ -496,21 +439,6 @@ int run_compiled_command(const CompiledCommand& c, const char* text) {
 }
 
 }  // namespace
-
-bool compile_bracket_commands = true;
-
-std::unique_ptr<CompiledCommand> compile_bracket_command(const char* text, int length) {
-  if (!compile_bracket_commands || length <= 0 || length > COMMAND_TEXT_LIMIT) return nullptr;
-  const std::int32_t h = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
-  switch (block_keyword_of(h, text, length)) {
-    case BlockKeyword::None:
-      return text[0] == '%' ? compile_command(CompiledCommand::Kind::Assign, text, length) : nullptr;
-    case BlockKeyword::If: return compile_command(CompiledCommand::Kind::If, text, length);
-    case BlockKeyword::Else: return compile_command(CompiledCommand::Kind::Else, text, length);
-    case BlockKeyword::End: return compile_command(CompiledCommand::Kind::End, text, length);
-    default: return nullptr;
-  }
-}
 
 int execute_bracket_command(const char* text, int length, const CompiledCommand* compiled) {
   // Now and then a long macro lets the window repaint and take keys: a

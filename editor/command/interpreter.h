@@ -7,21 +7,12 @@
 #include <string>
 #include <string_view>
 
-constexpr int MAX_OPEN_BLOCKS = 20;
-constexpr int COMMAND_TEXT_LIMIT = 4095;
+#include "editor/command/block_stack.h"
+#include "editor/command/bracket_scan.h"
+#include "editor/command/command_table.h"
+#include "editor/command/compiled_commands.h"
+#include "editor/command/locate_shorthand.h"
 
-struct BlockFrame {
-  char kind = 0;            // 'I' if, 'R' repeat, 'D' do, 'X' xml.repeat; 0 inside a skipped branch
-  bool run = false;         // commands of the current branch are carried out
-  const char* restart = nullptr;   // loops: just after the "]" of the opening command
-  std::intptr_t slot1 = 0;  // repeat: remaining count; do: condition text
-  std::intptr_t slot2 = 0;  // if: a branch was taken; do: condition length
-  std::intptr_t slot3 = 0;  // do: step text
-  std::intptr_t slot4 = 0;  // do: step length
-};
-
-extern BlockFrame block_stack[MAX_OPEN_BLOCKS + 1];
-extern int block_level;
 // The text of the command run last (references expanded).
 const std::string& current_command_text();
 void set_current_command_text(std::string text);
@@ -53,31 +44,17 @@ int execute_macro_text(const char* text, int length);
 // it runs.
 int execute_macro_steps(const std::shared_ptr<MacroSteps>& steps);
 int run_macro(const char* text);
+// Finds the user macro text names; with run != 0 runs it and returns the
+// result, with run == 0 makes it the current definition and returns 0.
+// -1 when not found (error_number untouched).
+int find_user_macro(std::int32_t hash, const char* text, int run);
 int run_macro_quietly(const char* text);
 // Runs the bracket command text (without its brackets); its compiled form,
 // when it has one, runs it faster where it can.
 int execute_bracket_command(const char* text, int length, const CompiledCommand* compiled = nullptr);
-// The compiled form of a bracket command (compiled_commands.h), or null.
-std::unique_ptr<CompiledCommand> compile_bracket_command(const char* text, int length);
-// Bracket commands get compiled forms (tests turn it off to compare them
-// with the ordinary run).
-extern bool compile_bracket_commands;
-// Offset of the matching close character from text, or -1.
-int match_bracket(const char* text, const char* end, char open, char close);
-// Offset of the first byte equal to c (or NUL); -1 at a LF not followed by
-// a blank or TAB, or at the end.
-int scan_to_delimiter(const char* text, const char* end, char c);
 void type_quoted_text(const char* text, int length);
 void reset_interpreter_state();
 int check_block_depth();
-
-// Locate and change shorthands ([/text/], [l/text/], [c/old/new/]): 0 when
-// text (just after "[") is none, else the offset of the closing "]"; with
-// run they are carried out.
-int run_locate_shorthand(const char* text, const char* end, int run);
-// Carries out the text of a locate command ("l/text/options"); installed
-// by the search commands, null does nothing.
-extern void (*locate_command_hook)(const char* text, int length);
 
 // Bracket commands handed to execute_bracket_command since start (a
 // measure for benchmarks and batch reports).

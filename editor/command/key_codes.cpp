@@ -3,7 +3,7 @@
 #include <cstring>
 #include <deque>
 
-#include "editor/command/input_events.h"
+#include "editor/command/editor_clock.h"
 #include "editor/core/messages.h"
 
 std::uint8_t keyboard_state[256];
@@ -293,24 +293,6 @@ std::uint16_t read_shift_state() {
     if (b.toggle ? (s & 0x01) : (s & 0x80)) word |= b.bit;
   }
   return word;
-}
-
-std::uint16_t key_service(int service) {
-  if (service == 4 || service == 5) return read_shift_state();
-  if (service < 0 || service > 3) return 0;
-  const bool read = service == 0 || service == 2;
-  KeyCode c = 0;
-  if (in_key_read == 1) {
-    // Blocking: the event loop feeds the queue until a key is there.
-    if (read) c = wait_for_pending_key();
-    else c = peek_key_message();
-  } else {
-    // Keys the front end posted but nobody stored yet are stored now.
-    while (peek_pending_key() == 0 && pump_one_event()) {
-    }
-    c = read ? take_pending_key() : peek_pending_key();
-  }
-  return normalize_key_code(service, c);
 }
 
 bool enable_extended_keys() {

@@ -77,8 +77,6 @@ void reset_pending_keys();
 std::size_t pending_key_count();
 
 KeyCode normalize_key_code(int service, KeyCode code);
-// Services 0/2 read, 1/3 peek, 4/5 the shift state word; others 0.
-std::uint16_t key_service(int service);
 std::uint16_t read_shift_state();
 bool enable_extended_keys();
 

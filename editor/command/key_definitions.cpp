@@ -1,7 +1,8 @@
 #include "editor/command/key_definitions.h"
 
 #include "editor/command/key_table.h"
-#include "editor/command/macro_files.h"
+
+int loading_macro_file_id = 0;
 
 int define_key(std::string_view name, std::string_view macro_text) {
   const int row = find_key_row(name);

@@ -9,3 +9,6 @@
 int define_key(std::string_view name, std::string_view macro_text);
 // True for a name of the key table.
 bool is_key_name(std::string_view name);
+// The macro file being loaded (its cache id), 0 outside a load: a binding
+// notes it in its row, so unloading the file takes the binding back.
+extern int loading_macro_file_id;

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "editor/command/command_table.h"
-#include "editor/command/definitions.h"
+#include "editor/command/xdef_table.h"
 #include "editor/command/entry_fields.h"
 #include "editor/core/errors.h"
-#include "editor/command/input_events.h"
+#include "editor/command/input_state.h"
+#include "editor/command/timer_macros.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/protected_edits.h"
 #include "editor/core/host.h"
@@ -418,27 +419,6 @@ std::string key_definitions_listing() {
     out += '\n';
   }
   return out;
-}
-
-KeystrokeState keystrokes;
-
-bool is_playback_active() { return keystrokes.playing; }
-bool is_recording() { return keystrokes.recording; }
-
-int poll_playback() {
-  if (!keystrokes.playing) return 0;
-  event_kind = 4;
-  return 4;
-}
-
-int playback_next_key() { return keystrokes.next_playback_key ? keystrokes.next_playback_key() : 0; }
-
-int key_repeat_count() { return keystrokes.repeat_count; }
-
-void stop_playback_and_repeat() {
-  keystrokes.playing = false;
-  keystrokes.repeat_armed = false;
-  keystrokes.repeat_count = 0;
 }
 
 void reset_key_dispatch() {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "editor/command/key_codes.h"
-#include "editor/command/key_definitions.h"
+#include "editor/command/keystroke_state.h"
 
 struct KeyDefinition {
   std::uint32_t code = 0;     // the low 16 bits are compared
@@ -47,29 +47,6 @@ int cmd_escape(const char* text, int length);
 // .KEYDEFS listing.
 std::string key_definitions_listing();
 
-// Playback, recording and [repeat key] as the input routine and the
-// dispatcher see them. The keystroke recorder (editor/recorder) owns the
-// files: it installs the reader of the playback file and the writer of the
-// recording, and raises the flags.
-struct KeystrokeState {
-  bool playing = false;       // a playback runs
-  bool recording = false;     // %InRecord
-  int repeat_count = 0;       // [repeat key]: -1 for ever, n > 0 n more runs
-  bool repeat_armed = false;  // [repeat key] was just answered
-  // The next key of the playback file, or 0 at the end of a pass.
-  int (*next_playback_key)() = nullptr;
-  // Writes a key read from the keyboard; -1 refuses it.
-  int (*record_key)(int code) = nullptr;
-};
-extern KeystrokeState keystrokes;
-bool is_playback_active();
-bool is_recording();
-// During playback the event kind becomes 4 and 4 is returned, else 0.
-int poll_playback();
-int playback_next_key();
-int key_repeat_count();
-// After a failed macro: no playback, no repeat.
-void stop_playback_and_repeat();
 
 // Keys that beeped since start (no sound device headless).
 extern int key_beep_count;

@@ -1,10 +1,11 @@
 // Recognising the locate and change shorthands inside macro text; a
 // shorthand that runs is carried out by the search commands.
+#include "editor/command/locate_shorthand.h"
+
 #include <cstring>
 
-
+#include "editor/command/block_stack.h"
 #include "editor/core/errors.h"
-#include "editor/command/interpreter.h"
 #include "editor/core/system_variables.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "editor/command/definitions.h"
 #include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/key_definitions.h"
 #include "editor/command/key_table.h"
 #include "editor/core/messages.h"
 #include "editor/command/timer_macros.h"
@@ -21,7 +22,6 @@
 
 namespace fs = std::filesystem;
 
-int loading_macro_file_id = 0;
 namespace {
 int read_definitions(const char* text, int length) { return load_definitions(DefinitionTable::Keys, text, length); }
 }  // namespace

@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-// The macro file being loaded (its cache id), 0 outside a load: the key
-// table notes it in each row a file binds.
-extern int loading_macro_file_id;
 
 // The definition reader run over a macro file's text: 0, or -1.
 using DefinitionLoader = int (*)(const char* text, int length);

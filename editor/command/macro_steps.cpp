@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "editor/command/interpreter.h"
+#include "editor/command/bracket_scan.h"
+#include "editor/command/locate_shorthand.h"
 
 void read_macro_step(const char* p, const char* end, bool compile, MacroStep& out) {
   out.compiled.reset();

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "editor/command/arguments.h"
-#include "editor/command/interpreter.h"
+#include "editor/command/bracket_scan.h"
 #include "editor/core/errors.h"
 #include "editor/core/host.h"
 #include "editor/core/messages.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "editor/core/errors.h"
-#include "editor/command/input_events.h"
+#include "editor/command/editor_clock.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/variables.h"
 

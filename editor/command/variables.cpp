@@ -5,30 +5,21 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "editor/command/arguments.h"
+#include "editor/command/argument_frame.h"
 #include "editor/core/errors.h"
-#include "editor/command/interpreter.h"
-#include "editor/command/message_commands.h"
 #include "editor/core/messages.h"
-#include "editor/command/expression_evaluator.h"
 #include "editor/core/system_variables.h"
 
 UserVariable* user_variables = nullptr;
 std::vector<UserVariable*> user_variable_slots;
 VariableRef variable_ref;
 
-namespace {
-
-bool locals_flag = false;
-constexpr std::size_t REBUILT_NAME_LIMIT = 279;
-
-bool is_letter_or_digit(char c) {
+bool is_letter_or_digit_in_name(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   return u < 0x80 && std::isalnum(u);
 }
 
-// The matching "]" of an index opened at p, or null.
-const char* index_end(const char* p, const char* end) {
+const char* variable_index_end(const char* p, const char* end) {
   int depth = 0;
   for (; p < end && *p; ++p) {
     if (static_cast<unsigned char>(*p) >= 0x80) { ++p; continue; }
@@ -38,6 +29,10 @@ const char* index_end(const char* p, const char* end) {
   return nullptr;
 }
 
+
+namespace {
+
+bool locals_flag = false;
 std::unordered_map<std::string, int> slot_of_name;
 std::vector<bool> slot_kept;
 std::vector<int> free_slots;  // slots given back, taken again first
@@ -147,15 +142,15 @@ int resolve_variable_reference(const char* p, const char* end, bool expanding) {
   const bool user = (*q >= 'a' && *q <= 'z') || *q == '@';
   std::string name;
   if (*q == '@') name += *q++;
-  while (q < end && (is_letter_or_digit(*q) || (user && *q == '_'))) name += *q++;
+  while (q < end && (is_letter_or_digit_in_name(*q) || (user && *q == '_'))) name += *q++;
   if (name.empty() || name == "@") return 0;
   // Indexes: %a[%i+1] names "a[3]" when %i is 2.
   while (q < end && *q == '[') {
-    const char* close = index_end(q, end);
+    const char* close = variable_index_end(q, end);
     if (!close) break;
     const VariableRef saved = variable_ref;
     std::int32_t index;
-    const bool ok = evaluate_expression_checked(q + 1, static_cast<int>(close - q - 1), index);
+    const bool ok = evaluate_index_hook(q + 1, static_cast<int>(close - q - 1), index);
     variable_ref = saved;
     if (!ok) return 0;
     name += '[';
@@ -247,83 +242,6 @@ void set_variable_number(UserVariable& v, std::int32_t value) {
   v.text.clear();
   v.number = value;
   if (v.name[0] != '@') locals_flag = true;
-}
-
-int assign_variable(const char* text, int length) {
-  const char* end = text + length;
-  const char* p = text + 1;  // after "%"
-  if (p < end && *p >= 'A' && *p <= 'Z') {
-    error_number = ERR_UPPER_CASE_NAME;
-    return show_error_prompt(std::string_view(text, static_cast<std::size_t>(length)));
-  }
-  const char* equals = static_cast<const char*>(std::memchr(text, '=', static_cast<std::size_t>(length)));
-  if (!equals) {
-    error_number = ERR_ASSIGNMENT_SYNTAX;
-    return -1;
-  }
-  const char* value = equals + 1;
-  while (value < end && (*value == ' ' || *value == '\t' || *value == '=')) ++value;
-  if (value >= end) {
-    error_number = ERR_ASSIGNMENT_SYNTAX;
-    return -1;
-  }
-  const char* name_end = equals;
-  while (name_end > text && (name_end[-1] == ' ' || name_end[-1] == '\t')) --name_end;
-  if (p < name_end && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '*')) {
-    error_number = ERR_MACRO_ARGUMENT_ASSIGNED;
-    return show_error_prompt(std::string_view(text, static_cast<std::size_t>(length)));
-  }
-  // The name, with its indexes evaluated.
-  std::string name;
-  const char* q = p;
-  if (q < name_end && *q == '@') name += *q++;
-  while (q < name_end && (is_letter_or_digit(*q) || *q == '_')) name += *q++;
-  while (q < name_end && *q == '[') {
-    const char* close = index_end(q, name_end);
-    if (!close) break;
-    std::int32_t index;
-    if (!evaluate_expression_checked(q + 1, static_cast<int>(close - q - 1), index)) return -1;
-    name += '[';
-    name += number_text(index).view();
-    name += ']';
-    q = close + 1;
-  }
-  if (name.empty() || name == "@" || q != name_end || name.size() > REBUILT_NAME_LIMIT) {
-    set_error_detail("[%name=value]");
-    error_number = ERR_BAD_COMMAND;
-    return -1;
-  }
-  if (*value == '"' || *value == '\'') {
-    const int close = scan_to_delimiter(value + 1, end, *value);
-    if (close < 0 || value + 1 + close >= end) {
-      set_user_variable_text(name, "");
-      error_number = ERR_NO_CLOSING_QUOTE;
-      return show_error_prompt(std::string_view(text, static_cast<std::size_t>(length)));
-    }
-    set_user_variable_text(name, std::string(value + 1, static_cast<std::size_t>(close)));
-    return 0;
-  }
-  std::int32_t number;
-  if (!evaluate_expression_checked(value, static_cast<int>(end - value), number)) return -1;
-  if (expression_result_type == 0) {
-    set_user_variable_number(name, number);
-    return 0;
-  }
-  UserVariable* existing = find_user_variable(name);
-  if (existing && existing->type == 'l') {
-    // A number variable takes the text's leading number.
-    const std::string& t = expression_result_text;
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-    std::uint32_t n = 0;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
-      n = n * 10u + static_cast<std::uint32_t>(t[i++] - '0');
-    set_user_variable_number(name, static_cast<std::int32_t>(negative ? 0u - n : n));
-    return 0;
-  }
-  set_user_variable_text(name, expression_result_text);
-  return 0;
 }
 
 void free_local_variables() {

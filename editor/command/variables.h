@@ -63,8 +63,16 @@ int begins_variable_reference(const char* p, const char* end);
 int resolve_variable_reference(const char* p, const char* end, bool expanding = false);
 // The user or system variable named by text ("%name" or "name"), or null.
 const VariableRef* lookup_variable(const char* text);
-// The command %name=value. 0, or -1 with error_number set.
-int assign_variable(const char* text, int length);
+
+// Evaluates the expression of an index ("%a[%i+1]"). The expression
+// evaluator reads variables in turn, so it provides this itself.
+extern bool (*evaluate_index_hook)(const char* text, int length, std::int32_t& value);
+// The bytes of a user variable's name besides "_": ASCII letters and digits.
+bool is_letter_or_digit_in_name(char c);
+// The matching "]" of an index opened at p, or null.
+const char* variable_index_end(const char* p, const char* end);
+// The longest name an index may rebuild ("a[12][3]").
+constexpr std::size_t REBUILT_NAME_LIMIT = 279;
 
 void free_local_variables();
 void free_user_variables();

@@ -111,12 +111,12 @@ int select_relative(int index) {
 
 }  // namespace
 
-void leave_form_state() {
-  drop_form_fields();
-  margin_state.on = 0;
-  margin_state.left = 0;
-  margin_state.right = 4095;
-  margin_state.paragraph = 0;
+bool form_select_at(int line, int column) {
+  if (!in_form_mode() || !form_fields_ready() || form_state.fields.empty()) return false;
+  const int here = find_form_field_at(line, column, false);
+  if (here < 0) cmd_free_form(nullptr, 0);
+  else select_form_field(here);
+  return true;
 }
 
 int cmd_free_form(const char*, int length) {

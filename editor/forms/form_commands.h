@@ -25,6 +25,3 @@ int cmd_field_pgdn(const char* text, int length);
 
 // The cell under the cursor as a form of one field.
 void cell_as_form();
-// Frees the fields and resets the margin settings, as leaving form mode
-// does, without touching the document's flags.
-void leave_form_state();

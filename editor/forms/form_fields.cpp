@@ -11,9 +11,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/forms/form_editing.h"
 #include "editor/document/journal_line_edits.h"
-#include "editor/forms/auto_form.h"
-#include "editor/forms/form_commands.h"
-#include "editor/forms/table_list.h"
+#include "editor/document/margins.h"
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/links/save_quit.h"
@@ -167,14 +165,6 @@ int position_in_form_field(int line, int column) {
   return has_field() && find_form_field_at(line, column, false) >= 0 ? 1 : 0;
 }
 
-bool form_select_at(int line, int column) {
-  if (!in_form_mode() || !has_field()) return false;
-  const int here = find_form_field_at(line, column, false);
-  if (here < 0) cmd_free_form(nullptr, 0);
-  else select_form_field(here);
-  return true;
-}
-
 bool typing_beyond_marker_field() {
   const Document* doc = current_document;
   return in_form_mode() && has_field() && current_field.marker_field && doc->current_line == current_field.bottom &&
@@ -191,16 +181,17 @@ void forget_form_document(const Document* doc) {
   if (form_state.document == doc) drop_form_fields();
 }
 
-void register_forms() {
-  drop_form_fields();
-  form_state = FormState{};
+void register_field_variables() {
   set_system_variable_getter("Field", sysvar_Field);
   set_system_variable_getter("FieldNo", sysvar_FieldNo);
   for (const char* name : {"FieldLeft", "FieldRight", "FieldTop", "FieldBottom", "FieldFnb", "FieldLnb"})
     set_system_variable_getter(name, sysvar_FieldLeft);
-  auto_form_hook = auto_form_on_table;
-  form_switch_hook = [](Document*) { cmd_form(nullptr, -1); };
-  form_close_hook = [](Document* doc) { forget_form_document(doc); };
-  table_save_hook = save_table_definition;
-  reset_auto_form();
+}
+
+void leave_form_state() {
+  drop_form_fields();
+  margin_state.on = 0;
+  margin_state.left = 0;
+  margin_state.right = 4095;
+  margin_state.paragraph = 0;
 }

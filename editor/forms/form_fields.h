@@ -56,5 +56,9 @@ void drop_form_fields();
 // it.
 void forget_form_document(const Document* doc);
 
-// Start state; the field variables and the hooks the other layers call.
-void register_forms();
+// Frees the fields and resets the margin settings, as leaving form mode
+// does, without touching the document's flags.
+void leave_form_state();
+
+// The field variables (%Field, %FieldNo, %FieldLeft ...).
+void register_field_variables();

@@ -13,7 +13,7 @@
 #include "editor/document/line_store.h"
 #include "editor/document/marks.h"
 #include "editor/document/undo_journal.h"
-#include "editor/forms/form_commands.h"
+#include "editor/forms/form_fields.h"
 #include "editor/links/document_links.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"

@@ -52,6 +52,7 @@
 #include "editor/menus/toolbar.h"
 #include "editor/autosave/auto_save.h"
 #include "editor/forms/form_fields.h"
+#include "editor/forms/form_registration.h"
 #include "editor/listings/listings.h"
 #include "editor/phonetic/phonetic.h"
 #include "editor/phrase/phrase.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/command/command_table.h"
+#include "editor/command/interpreter.h"
 #include "editor/command/variables.h"
 #include "editor/tests/engine_fixture.h"
 

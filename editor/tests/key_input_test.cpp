@@ -13,7 +13,9 @@
 
 #include "editor/command/command_table.h"
 #include "editor/command/input_events.h"
+#include "editor/command/interpreter.h"
 #include "editor/command/key_codes.h"
+#include "editor/command/key_definitions.h"
 #include "editor/command/key_table.h"
 #include "editor/command/macro_files.h"
 #include "editor/command/platform_keys.h"

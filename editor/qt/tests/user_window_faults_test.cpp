@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "editor/command/input_events.h"
+#include "editor/command/variable_assignment.h"
 #include "editor/command/variables.h"
 #include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"

@@ -1,0 +1,3 @@
+#include "editor/command/argument_frame.h"
+
+ArgumentFrame* current_arguments = nullptr;
