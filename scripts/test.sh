@@ -4,7 +4,8 @@
 # it (build-rel/, RelWithDebInfo), because some faults (a dangling reference,
 # an address reused by the allocator) show only in the build users run.
 # At the end it prints what each phase took: wall time and the processor
-# time (user and system) of everything it ran.
+# time (user and system) of everything it ran, and the size of the build
+# folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,6 +42,9 @@ print_phases() {
   local line
   for line in "${phase_report[@]}"; do echo "$line"; done
   rm -f "$times_file"
+  # What the builds leave on disk, which grows with every test program.
+  echo "== build folders"
+  [ -z "${build:-}" ] || du -sh "$build" "$rel" 2>/dev/null || true
 }
 trap print_phases EXIT
 run_start=$(date +%s)

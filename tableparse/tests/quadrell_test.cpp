@@ -566,9 +566,17 @@ TEST(QuadrellLibrary, ExportsTheSixFunctionsByName) {
   for (const char* name : {"BeginTableParse", "EndTableParse", "GetFormField", "GenerateLineCell",
                            "FreeLineArray", "IsBig5TableCorner"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
-  // Internals and the linked-in helpers stay hidden.
-  EXPECT_EQ(dlsym(lib, "_ZN8quadrell11parse_tableERNS_8LineFileE"), nullptr);
-  EXPECT_EQ(dlsym(lib, "_ZN3box13BoxStyleTable8standardEv"), nullptr);
+  // Internals and the linked-in helpers stay hidden: the library itself
+  // exports none of them. (Where the helpers are a shared library of their
+  // own, as in the sanitizer build, the lookup finds them there.)
+  const auto exported_here = [lib](const char* name) {
+    Dl_info own{}, found{};
+    void* address = dlsym(lib, name);
+    return address && dladdr(dlsym(lib, "BeginTableParse"), &own) && dladdr(address, &found) &&
+           found.dli_fbase == own.dli_fbase;
+  };
+  EXPECT_FALSE(exported_here("_ZN8quadrell11parse_tableERNS_8LineFileE"));
+  EXPECT_FALSE(exported_here("_ZN3box13BoxStyleTable8standardEv"));
   using Corner = int (*)(const char*);
   auto corner = reinterpret_cast<Corner>(dlsym(lib, "IsBig5TableCorner"));
   ASSERT_NE(corner, nullptr);
