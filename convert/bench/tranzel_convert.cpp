@@ -4,34 +4,47 @@
 // and writes the result. The benchmark times it as a whole process against
 // iconv and opencc.
 //
-//   tranzel_convert [--one-cpu] [--report] gbtobig5|big5togb|uniconvert IN OUT
+//   tranzel_convert [--one-cpu] [--report] [--window BYTES] gbtobig5|big5togb|uniconvert IN OUT
 //
 // uniconvert turns simplified UTF-8 into traditional UTF-8. --one-cpu keeps
 // the process on one processor; --report prints the library's start-up
 // (loading it and its first conversion, of a few bytes) in microseconds,
 // and the peak resident memory before the input was read and at the end (KiB).
-// TRANZEL_LIBRARY names another build of the library to load (to compare
-// the outputs of two builds).
+// --window sets the input bytes a window takes (for tests: many windows on
+// a short file). TRANZEL_LIBRARY names another build of the library to
+// load (to compare the outputs of two builds).
 //
 // The windows are small enough to stay in the processor's cache from the
-// input through both calls to the write, and the buffers are used again
-// for every window: the process touches little fresh memory whatever the
-// file's size. On several processors, as many threads take windows in turn
-// and write their results in the file's order.
+// input through both calls to the write, and each thread reads its window
+// into a buffer it uses again for every window: the process touches little
+// fresh memory whatever the file's size (mapping the file instead costs a
+// page fault every few pages, dear on a virtual machine).
 //
-// A window ends after a line feed that follows a byte under 0x81: such a
-// line feed is a character of its own in GB, Big5 and UTF-8 (the byte
-// before it opens no pair), no fix source holds one (fix lists are lines),
-// so each window converts as it would in the whole file and the windows'
-// results one after another are the whole file's result.
+// On several processors, as many threads each take the next window, read
+// it, convert it and write the result at its place in the file. A window's
+// place is known once the windows before it have their sizes, which each
+// thread gives out as soon as it has converted a window; a thread whose
+// window cannot be placed yet goes on with further windows (a few at
+// most), so that a thread the system holds up, on a busy machine, does not
+// hold the others up. An output that cannot be written at a place (a pipe)
+// is written on one thread, in order.
+//
+// Window k takes the bytes from the first cut at or past k times the window
+// size to the first cut at or past k + 1 times it. A cut is a place after a
+// line feed that follows a byte under 0x81: such a line feed is a character
+// of its own in GB, Big5 and UTF-8 (the byte before it opens no pair), no
+// fix source holds one (fix lists are lines), so each window converts as it
+// would in the whole file and the windows' results one after another are
+// the whole file's result. Whether a place is a cut depends on the bytes
+// around it only, so each thread finds its window's ends by itself.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -58,8 +71,12 @@ using UniConvert = int (*)(const char*, int, char*, int, int, int, int, int);
 constexpr std::size_t kWindow = 32u << 10;
 // Past this many threads the memory bus, not the processors, sets the pace.
 constexpr std::size_t kMostThreads = 8;
-// Windows converted ahead of the one to write next, for each thread.
-constexpr std::size_t kRingPerThread = 2;
+// Windows a thread may hold converted while the windows before them are
+// still being converted elsewhere. Their buffers are made when first used.
+constexpr std::size_t kAhead = 8;
+// Bytes read past a window's nominal end, where its last line ends in
+// nearly every text.
+constexpr std::size_t kPastEnd = 4u << 10;
 
 long peak_kib() {
   std::ifstream status("/proc/self/status");
@@ -80,28 +97,47 @@ std::size_t processors() {
   return static_cast<std::size_t>(CPU_COUNT(&set));
 }
 
-bool write_all(int fd, const char* bytes, std::size_t n) {
+// Writes all n bytes, at offset when it is not negative, else where the
+// file stands.
+bool write_all(int fd, const char* bytes, std::size_t n, off_t offset) {
   while (n > 0) {
-    const ssize_t w = ::write(fd, bytes, n);
+    const ssize_t w = offset >= 0 ? ::pwrite(fd, bytes, n, offset) : ::write(fd, bytes, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return false;
     bytes += w;
     n -= static_cast<std::size_t>(w);
+    if (offset >= 0) offset += w;
   }
   return true;
 }
 
-// A buffer that grows without clearing what it gets.
+// Reads n bytes at offset; false when the file ended before them.
+bool read_all(int fd, char* bytes, std::size_t n, off_t offset) {
+  while (n > 0) {
+    const ssize_t r = ::pread(fd, bytes, n, offset);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    bytes += r;
+    n -= static_cast<std::size_t>(r);
+    offset += r;
+  }
+  return true;
+}
+
+// A buffer that grows without clearing what it gets; keep: bytes at its
+// start that survive the growth.
 class Buffer {
  public:
-  char* room(std::size_t n) {
+  char* room(std::size_t n, std::size_t keep = 0) {
     if (n > size_) {
+      std::unique_ptr<char[]> grown(new char[n + n / 8]);
+      if (keep) std::memcpy(grown.get(), bytes_.get(), keep);
+      bytes_ = std::move(grown);
       size_ = n + n / 8;
-      bytes_.reset(new char[size_]);
     }
     return bytes_.get();
   }
-  const char* data() const { return bytes_.get(); }
+  char* data() const { return bytes_.get(); }
 
  private:
   std::unique_ptr<char[]> bytes_;
@@ -110,119 +146,205 @@ class Buffer {
 
 class Job {
  public:
-  Job(std::string_view in, int out_fd, bool utf8, const std::function<int(const char*, int, char*, int)>& convert)
-      : in_(in), out_fd_(out_fd), utf8_(utf8), convert_(convert) {}
+  Job(int in_fd, std::size_t length, int out_fd, bool at_places, bool utf8, std::size_t window,
+      const std::function<int(const char*, int, char*, int)>& convert)
+      : in_fd_(in_fd),
+        length_(length),
+        out_fd_(out_fd),
+        at_places_(at_places),
+        utf8_(utf8),
+        window_(window),
+        windows_((length + window - 1) / window),
+        convert_(convert),
+        sizes_(windows_, -1),
+        places_(windows_ + 1, 0) {}
 
-  // Converts the whole input on up to threads threads; false when a call
-  // or a write failed. Each thread takes the next window, converts it into
-  // a buffer of a ring and writes, in the file's order, whatever windows
-  // are then ready: a thread that was held up holds the others up only
-  // once the ring is full.
+  // Converts the whole input on up to threads threads (one when the output
+  // takes no places); false when a read, a call or a write failed.
   bool run(std::size_t threads) {
-    std::vector<std::size_t> cuts{0};
-    while (cuts.back() < in_.size()) cuts.push_back(window_end(cuts.back()));
-    windows_ = cuts.size() - 1;
-    cuts_ = std::move(cuts);
-    threads = std::max<std::size_t>(1, std::min(threads, windows_));
-    slots_ = std::vector<Slot>(threads * kRingPerThread);
+    threads = std::max<std::size_t>(1, std::min(at_places_ ? threads : 1, windows_));
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back([this] { work(); });
     work();
     for (std::thread& h : helpers) h.join();
-    return ok_;
+    return !failed_;
   }
 
  private:
-  struct Slot {
+  // A window converted and not yet written.
+  struct Held {
+    std::size_t k = 0;
     Buffer out;
-    int made = 0;
-    bool done = false;
-    std::condition_variable free;  // the slot's window was written
+    std::size_t bytes = 0;
+    bool busy = false;
   };
 
-  // The end of the window that begins at from: after the first line feed
-  // that may end one, kWindow bytes on; the input's end when none follows.
-  std::size_t window_end(std::size_t from) const {
-    const char* const p = in_.data();
-    const std::size_t n = in_.size();
-    for (std::size_t x = std::min(n, from + kWindow); x < n;) {
-      const auto* lf = static_cast<const char*>(std::memchr(p + x, '\n', n - x));
-      if (!lf) break;
-      x = static_cast<std::size_t>(lf - p) + 1;
-      const bool after_single = lf > p + from && static_cast<unsigned char>(lf[-1]) < 0x81;
+  // Where the input's first cut at or past want lies (the input's length
+  // when none does), found in in, which holds the input from from on
+  // (from + 2 <= want unless want < 2) up to to; SIZE_MAX when the bytes
+  // held end before that is known.
+  std::size_t cut_from(const char* in, std::size_t from, std::size_t to, std::size_t want) const {
+    if (want == 0) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(in) - from;
+    // A line feed at x - 1, so x at or past want.
+    for (std::size_t lf = want - 1; lf < to;) {
+      const auto* found = static_cast<const unsigned char*>(std::memchr(p + lf, '\n', to - lf));
+      if (!found) break;
+      lf = static_cast<std::size_t>(found - p);
+      const std::size_t x = lf + 1;
+      if (x >= length_) return length_;
       // A UTF-8 window must not begin with what reads as a byte-order mark.
-      const bool mark_next = utf8_ && in_.substr(x, 3) == "\xEF\xBB\xBF";
-      if (after_single && !mark_next && x < n) return x;
+      if (utf8_ && x + 3 > to) return SIZE_MAX;
+      const bool after_single = lf == 0 || p[lf - 1] < 0x81;
+      const bool mark_next = utf8_ && std::memcmp(p + x, "\xEF\xBB\xBF", 3) == 0;
+      if (after_single && !mark_next) return x;
+      lf = x;
     }
-    return n;
+    return to >= length_ ? length_ : SIZE_MAX;
   }
 
-  // Both calls for window k into slot; the size made.
-  int convert_window(std::size_t k, Slot& slot) {
-    const char* const text = in_.data() + cuts_[k];
+  // Reads window k into in and converts it into held; false when a read or
+  // a call failed.
+  bool convert_window(std::size_t k, Buffer& in, Held& held) {
+    held.k = k;
+    held.bytes = 0;
+    const std::size_t want = k * window_, next = want + window_;
+    // Two bytes before the window's nominal start tell whether a cut lies
+    // there; a little past its nominal end, where its last line ends.
+    const std::size_t from = want >= 2 ? want - 2 : 0;
+    std::size_t to = std::min(length_, next + kPastEnd);
+    if (!read_all(in_fd_, in.room(to - from), to - from, static_cast<off_t>(from))) return false;
+    const std::size_t start = cut_from(in.data(), from, to, want);
+    // No cut from here to past the nominal end: the next window's start
+    // is this one's, and this one is empty.
+    if (start == SIZE_MAX || start >= next) return true;
+    std::size_t end;
+    while ((end = cut_from(in.data(), from, to, std::max(next, start))) == SIZE_MAX) {
+      // A line longer than what was read: read on.
+      const std::size_t more = std::min(length_, to + std::max(window_, to - from));
+      if (!read_all(in_fd_, in.room(more - from, to - from) + (to - from), more - to, static_cast<off_t>(to)))
+        return false;
+      to = more;
+    }
+    if (end == start) return true;
     // The library takes lengths below 2 GB; a longer stretch without a
     // line end is not converted.
-    if (cuts_[k + 1] - cuts_[k] > static_cast<std::size_t>(INT_MAX)) return -1;
-    const int length = static_cast<int>(cuts_[k + 1] - cuts_[k]);
+    if (end - start > static_cast<std::size_t>(INT_MAX)) return false;
+    const char* const text = in.data() + (start - from);
+    const int length = static_cast<int>(end - start);
     const int size = convert_(text, length, nullptr, 0);
-    if (size <= 0) return size;
-    return convert_(text, length, slot.out.room(static_cast<std::size_t>(size)), size);
+    if (size <= 0) return false;
+    const int made = convert_(text, length, held.out.room(static_cast<std::size_t>(size)), size);
+    // Without the terminating zero byte the library adds to each result.
+    if (made <= 0) return false;
+    held.bytes = static_cast<std::size_t>(made - 1);
+    return true;
+  }
+
+  // The size of window k is known: the windows after those with known
+  // sizes get their places.
+  void sized(std::size_t k, std::size_t bytes) {
+    const std::lock_guard lock(mutex_);
+    sizes_[k] = static_cast<long long>(bytes);
+    bool moved = false;
+    for (; placed_ < windows_ && sizes_[placed_] >= 0; ++placed_, moved = true)
+      places_[placed_ + 1] = places_[placed_] + static_cast<std::size_t>(sizes_[placed_]);
+    if (moved && waiting_) placeable_.notify_all();
+  }
+
+  // Writes what held windows have their places; with wait, first waits
+  // until the earliest of them has its place.
+  void write_placed(std::vector<Held>& held, bool wait) {
+    std::size_t earliest = SIZE_MAX;
+    for (const Held& h : held)
+      if (h.busy) earliest = std::min(earliest, h.k);
+    if (earliest == SIZE_MAX) return;
+    std::size_t placed;
+    {
+      std::unique_lock lock(mutex_);
+      if (wait && placed_ <= earliest) {
+        ++waiting_;
+        placeable_.wait(lock, [&] { return placed_ > earliest; });
+        --waiting_;
+      }
+      placed = placed_;
+    }
+    // The places of windows before placed no longer change.
+    for (Held& h : held) {
+      if (!h.busy || h.k >= placed) continue;
+      const off_t at = at_places_ ? static_cast<off_t>(places_[h.k]) : -1;
+      if (!failed_ && !write_all(out_fd_, h.out.data(), h.bytes, at)) failed_ = true;
+      h.busy = false;
+    }
   }
 
   void work() {
-    const std::size_t ring = slots_.size();
+    Buffer in;
+    std::vector<Held> held(kAhead);
     for (;;) {
-      std::size_t k;
-      {
-        std::unique_lock lock(mutex_);
-        if (claimed_ >= windows_ || !ok_) return;
-        k = claimed_++;
-        slots_[k % ring].free.wait(lock, [&] { return k < written_ + ring || !ok_; });
-        if (!ok_) return;
+      write_placed(held, false);
+      const auto free = std::find_if(held.begin(), held.end(), [](const Held& h) { return !h.busy; });
+      if (free == held.end()) {
+        write_placed(held, true);
+        continue;
       }
-      Slot& slot = slots_[k % ring];
-      slot.made = convert_window(k, slot);
-      const std::lock_guard lock(mutex_);
-      slot.done = true;
-      while (written_ < windows_ && slots_[written_ % ring].done) {
-        Slot& next = slots_[written_ % ring];
-        // Without the terminating zero byte the library adds to each result.
-        if (next.made <= 0 ||
-            !write_all(out_fd_, next.out.data(), static_cast<std::size_t>(next.made - 1)))
-          ok_ = false;
-        next.done = false;
-        ++written_;
-        // The thread that took the window that goes into this slot next.
-        next.free.notify_all();
-      }
-      if (!ok_)
-        for (Slot& s : slots_) s.free.notify_all();
+      const std::size_t k = next_++;
+      if (k >= windows_) break;
+      // After a failure the windows left are passed over, each with its
+      // size given so that no thread waits for it.
+      if (!failed_ && !convert_window(k, in, *free)) failed_ = true;
+      if (failed_) free->bytes = 0;
+      free->busy = true;
+      sized(k, free->bytes);
+    }
+    for (;;) {
+      const bool any = std::any_of(held.begin(), held.end(), [](const Held& h) { return h.busy; });
+      if (!any) break;
+      write_placed(held, true);
     }
   }
 
-  const std::string_view in_;
+  const int in_fd_;
+  const std::size_t length_;
   const int out_fd_;
+  const bool at_places_;
   const bool utf8_;
+  const std::size_t window_;
+  const std::size_t windows_;
   const std::function<int(const char*, int, char*, int)>& convert_;
-  std::vector<std::size_t> cuts_;
-  std::size_t windows_ = 0;
-  std::vector<Slot> slots_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> failed_{false};
   std::mutex mutex_;
-  std::size_t claimed_ = 0, written_ = 0;
-  bool ok_ = true;
+  std::condition_variable placeable_;
+  // Each window's output size (-1: not yet known); the windows before
+  // placed_ have their places in the output.
+  std::vector<long long> sizes_;
+  std::vector<std::size_t> places_;
+  std::size_t placed_ = 0;
+  int waiting_ = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool one_cpu = false, report = false;
+  std::size_t window = kWindow;
   int a = 1;
   for (; a < argc && argv[a][0] == '-'; ++a) {
-    if (std::strcmp(argv[a], "--one-cpu") == 0) one_cpu = true;
-    else if (std::strcmp(argv[a], "--report") == 0) report = true;
-    else return fail("unknown switch");
+    if (std::strcmp(argv[a], "--one-cpu") == 0) {
+      one_cpu = true;
+    } else if (std::strcmp(argv[a], "--report") == 0) {
+      report = true;
+    } else if (std::strcmp(argv[a], "--window") == 0 && a + 1 < argc) {
+      char* end = nullptr;
+      const unsigned long long bytes = std::strtoull(argv[++a], &end, 10);
+      if (*end != 0 || bytes == 0 || bytes > (1ull << 30)) return fail("the window is 1 to 2^30 bytes");
+      window = static_cast<std::size_t>(bytes);
+    } else {
+      return fail("unknown switch");
+    }
   }
-  if (argc - a != 3) return fail("usage: tranzel_convert [--one-cpu] [--report] FUNCTION IN OUT");
+  if (argc - a != 3) return fail("usage: tranzel_convert [--one-cpu] [--report] [--window BYTES] FUNCTION IN OUT");
   const std::string function = argv[a];
   if (one_cpu) {
     cpu_set_t all, one;
@@ -254,16 +376,10 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   const long peak_before = peak_kib();
 
-  const int fd = open(argv[a + 1], O_RDONLY);
+  const int fd = open(argv[a + 1], O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) return fail("cannot open the input");
   const auto length = static_cast<std::size_t>(st.st_size);
-  // The file mapped, as iconv reads its input: no copy of the text (its
-  // pages mapped at once rather than a fault at a time).
-  void* mapped = length ? mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
-  close(fd);
-  if (mapped == MAP_FAILED) return fail("cannot read the input");
-  const std::string_view in(length ? static_cast<const char*>(mapped) : "", length);
 
   // The output is written as the windows come: it must not be the input.
   const int out_fd = open(argv[a + 2], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -271,14 +387,16 @@ int main(int argc, char** argv) {
   if (out_fd < 0 || fstat(out_fd, &out_st) != 0) return fail("cannot write the output");
   if (out_st.st_dev == st.st_dev && out_st.st_ino == st.st_ino) return fail("the output is the input");
   if (S_ISREG(out_st.st_mode) && ftruncate(out_fd, 0) != 0) return fail("cannot write the output");
-  Job job(in, out_fd, utf8, convert);
+  // A pipe takes its bytes in order only.
+  const bool at_places = lseek(out_fd, 0, SEEK_SET) == 0;
+  Job job(fd, length, out_fd, at_places, utf8, window, convert);
   const bool converted = job.run(std::min(processors(), kMostThreads));
+  close(fd);
   if (close(out_fd) != 0 || !converted) return fail("the conversion or its writing failed");
   if (report) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(started - start).count();
     std::printf("startup_us %lld\npeak_before_kib %ld\npeak_kib %ld\n", static_cast<long long>(us), peak_before,
                 peak_kib());
   }
-  if (length) munmap(mapped, length);
   return 0;
 }
