@@ -269,6 +269,11 @@ class Job {
       }
       placed = placed_;
     }
+    // One thread writes at a time: the others go on converting rather
+    // than spin on the file's lock, or sleep when they have no room left.
+    std::unique_lock writing(write_mutex_, std::defer_lock);
+    if (wait) writing.lock();
+    else if (!writing.try_lock()) return;
     // The places of windows before placed no longer change.
     for (Held& h : held) {
       if (!h.busy || h.k >= placed) continue;
@@ -314,6 +319,7 @@ class Job {
   const std::function<int(const char*, int, char*, int)>& convert_;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> failed_{false};
+  std::mutex write_mutex_;
   std::mutex mutex_;
   std::condition_variable placeable_;
   // Each window's output size (-1: not yet known); the windows before
