@@ -39,6 +39,7 @@
 // around it only, so each thread finds its window's ends by itself.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,7 @@
 #include <cstdlib>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -171,13 +173,23 @@ class Job {
   }
 
  private:
-  // A window converted and not yet written.
+  // A window converted and not yet written, in a buffer of the shared
+  // spares (none: the place is free).
   struct Held {
     std::size_t k = 0;
-    Buffer out;
+    Buffer* out = nullptr;
     std::size_t bytes = 0;
-    bool busy = false;
   };
+
+  // The buffer used last, which is in the cache and has its pages, or a
+  // new one when all are held.
+  Buffer* take_buffer() {
+    const std::lock_guard lock(mutex_);
+    if (spare_.empty()) return &buffers_.emplace_back();
+    Buffer* b = spare_.back();
+    spare_.pop_back();
+    return b;
+  }
 
   // Where the input's first cut at or past want lies (the input's length
   // when none does), found in in, which holds the input from from on
@@ -234,7 +246,7 @@ class Job {
     const int length = static_cast<int>(end - start);
     const int size = convert_(text, length, nullptr, 0);
     if (size <= 0) return false;
-    const int made = convert_(text, length, held.out.room(static_cast<std::size_t>(size)), size);
+    const int made = convert_(text, length, held.out->room(static_cast<std::size_t>(size)), size);
     // Without the terminating zero byte the library adds to each result.
     if (made <= 0) return false;
     held.bytes = static_cast<std::size_t>(made - 1);
@@ -257,7 +269,7 @@ class Job {
   void write_placed(std::vector<Held>& held, bool wait) {
     std::size_t earliest = SIZE_MAX;
     for (const Held& h : held)
-      if (h.busy) earliest = std::min(earliest, h.k);
+      if (h.out) earliest = std::min(earliest, h.k);
     if (earliest == SIZE_MAX) return;
     std::size_t placed;
     {
@@ -276,10 +288,12 @@ class Job {
     else if (!writing.try_lock()) return;
     // The places of windows before placed no longer change.
     for (Held& h : held) {
-      if (!h.busy || h.k >= placed) continue;
+      if (!h.out || h.k >= placed) continue;
       const off_t at = at_places_ ? static_cast<off_t>(places_[h.k]) : -1;
-      if (!failed_ && !write_all(out_fd_, h.out.data(), h.bytes, at)) failed_ = true;
-      h.busy = false;
+      if (!failed_ && !write_all(out_fd_, h.out->data(), h.bytes, at)) failed_ = true;
+      const std::lock_guard lock(mutex_);
+      spare_.push_back(h.out);
+      h.out = nullptr;
     }
   }
 
@@ -288,7 +302,7 @@ class Job {
     std::vector<Held> held(kAhead);
     for (;;) {
       write_placed(held, false);
-      const auto free = std::find_if(held.begin(), held.end(), [](const Held& h) { return !h.busy; });
+      const auto free = std::find_if(held.begin(), held.end(), [](const Held& h) { return !h.out; });
       if (free == held.end()) {
         write_placed(held, true);
         continue;
@@ -297,13 +311,13 @@ class Job {
       if (k >= windows_) break;
       // After a failure the windows left are passed over, each with its
       // size given so that no thread waits for it.
+      free->out = take_buffer();
       if (!failed_ && !convert_window(k, in, *free)) failed_ = true;
       if (failed_) free->bytes = 0;
-      free->busy = true;
       sized(k, free->bytes);
     }
     for (;;) {
-      const bool any = std::any_of(held.begin(), held.end(), [](const Held& h) { return h.busy; });
+      const bool any = std::any_of(held.begin(), held.end(), [](const Held& h) { return h.out; });
       if (!any) break;
       write_placed(held, true);
     }
@@ -328,6 +342,9 @@ class Job {
   std::vector<std::size_t> places_;
   std::size_t placed_ = 0;
   int waiting_ = 0;
+  // The output buffers, and those not held now.
+  std::deque<Buffer> buffers_;
+  std::vector<Buffer*> spare_;
 };
 
 }  // namespace
@@ -363,6 +380,11 @@ int main(int argc, char** argv) {
         }
     sched_setaffinity(0, sizeof one, &one);
   }
+
+  // Each thread frees and takes again about the same memory for every
+  // window: it stays with the process rather than going back to the
+  // system and faulting in again (dear on a virtual machine).
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
   const auto start = std::chrono::steady_clock::now();
   const char* other = std::getenv("TRANZEL_LIBRARY");
