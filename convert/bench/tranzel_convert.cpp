@@ -73,9 +73,9 @@ using UniConvert = int (*)(const char*, int, char*, int, int, int, int, int);
 constexpr std::size_t kWindow = 32u << 10;
 // Past this many threads the memory bus, not the processors, sets the pace.
 constexpr std::size_t kMostThreads = 8;
-// Windows a thread may hold converted while the windows before them are
-// still being converted elsewhere. Their buffers are made when first used.
-constexpr std::size_t kAhead = 8;
+// Windows converted ahead of the next to write, for each thread. Their
+// buffers are made when first needed.
+constexpr std::size_t kAheadPerThread = 8;
 // Bytes read past a window's nominal end, where its last line ends in
 // nearly every text.
 constexpr std::size_t kPastEnd = 4u << 10;
@@ -99,16 +99,13 @@ std::size_t processors() {
   return static_cast<std::size_t>(CPU_COUNT(&set));
 }
 
-// Writes all n bytes, at offset when it is not negative, else where the
-// file stands.
-bool write_all(int fd, const char* bytes, std::size_t n, off_t offset) {
+bool write_all(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
-    const ssize_t w = offset >= 0 ? ::pwrite(fd, bytes, n, offset) : ::write(fd, bytes, n);
+    const ssize_t w = ::write(fd, bytes, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return false;
     bytes += w;
     n -= static_cast<std::size_t>(w);
-    if (offset >= 0) offset += w;
   }
   return true;
 }
@@ -148,41 +145,39 @@ class Buffer {
 
 class Job {
  public:
-  Job(int in_fd, std::size_t length, int out_fd, bool at_places, bool utf8, std::size_t window,
+  Job(int in_fd, std::size_t length, int out_fd, bool utf8, std::size_t window,
       const std::function<int(const char*, int, char*, int)>& convert)
       : in_fd_(in_fd),
         length_(length),
         out_fd_(out_fd),
-        at_places_(at_places),
         utf8_(utf8),
         window_(window),
         windows_((length + window - 1) / window),
         convert_(convert),
-        sizes_(windows_, -1),
-        places_(windows_ + 1, 0) {}
+        done_(windows_) {}
 
-  // Converts the whole input on up to threads threads (one when the output
-  // takes no places); false when a read, a call or a write failed.
+  // Converts the whole input on up to threads threads; false when a read,
+  // a call or a write failed.
   bool run(std::size_t threads) {
-    threads = std::max<std::size_t>(1, std::min(at_places_ ? threads : 1, windows_));
+    threads = std::max<std::size_t>(1, std::min(threads, windows_));
+    ahead_ = threads * kAheadPerThread;
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back([this] { work(); });
     work();
     for (std::thread& h : helpers) h.join();
-    return !failed_;
+    return !failed_ && written_ == windows_;
   }
 
  private:
-  // A window converted and not yet written, in a buffer of the shared
-  // spares (none: the place is free).
-  struct Held {
-    std::size_t k = 0;
+  // A window's result, once converted, until it is written.
+  struct Done {
     Buffer* out = nullptr;
     std::size_t bytes = 0;
+    bool ready = false;
   };
 
-  // The buffer used last, which is in the cache and has its pages, or a
-  // new one when all are held.
+  // The buffer given back last, which is in the cache and has its pages,
+  // or a new one when all are in use.
   Buffer* take_buffer() {
     const std::lock_guard lock(mutex_);
     if (spare_.empty()) return &buffers_.emplace_back();
@@ -215,11 +210,10 @@ class Job {
     return to >= length_ ? length_ : SIZE_MAX;
   }
 
-  // Reads window k into in and converts it into held; false when a read or
-  // a call failed.
-  bool convert_window(std::size_t k, Buffer& in, Held& held) {
-    held.k = k;
-    held.bytes = 0;
+  // Reads window k into in and converts it into out, the bytes made into
+  // bytes; false when a read or a call failed.
+  bool convert_window(std::size_t k, Buffer& in, Buffer& out, std::size_t& bytes) {
+    bytes = 0;
     const std::size_t want = k * window_, next = want + window_;
     // Two bytes before the window's nominal start tell whether a cut lies
     // there; a little past its nominal end, where its last line ends.
@@ -246,103 +240,83 @@ class Job {
     const int length = static_cast<int>(end - start);
     const int size = convert_(text, length, nullptr, 0);
     if (size <= 0) return false;
-    const int made = convert_(text, length, held.out->room(static_cast<std::size_t>(size)), size);
+    const int made = convert_(text, length, out.room(static_cast<std::size_t>(size)), size);
     // Without the terminating zero byte the library adds to each result.
     if (made <= 0) return false;
-    held.bytes = static_cast<std::size_t>(made - 1);
+    bytes = static_cast<std::size_t>(made - 1);
     return true;
   }
 
-  // The size of window k is known: the windows after those with known
-  // sizes get their places.
-  void sized(std::size_t k, std::size_t bytes) {
-    const std::lock_guard lock(mutex_);
-    sizes_[k] = static_cast<long long>(bytes);
-    bool moved = false;
-    for (; placed_ < windows_ && sizes_[placed_] >= 0; ++placed_, moved = true)
-      places_[placed_ + 1] = places_[placed_] + static_cast<std::size_t>(sizes_[placed_]);
-    if (moved && waiting_) placeable_.notify_all();
-  }
-
-  // Writes what held windows have their places; with wait, first waits
-  // until the earliest of them has its place.
-  void write_placed(std::vector<Held>& held, bool wait) {
-    std::size_t earliest = SIZE_MAX;
-    for (const Held& h : held)
-      if (h.out) earliest = std::min(earliest, h.k);
-    if (earliest == SIZE_MAX) return;
-    std::size_t placed;
-    {
-      std::unique_lock lock(mutex_);
-      if (wait && placed_ <= earliest) {
-        ++waiting_;
-        placeable_.wait(lock, [&] { return placed_ > earliest; });
-        --waiting_;
+  // Writes, in the file's order, the windows converted after those
+  // written, unless another thread is at it: that one writes what was
+  // converted meanwhile too, so that no thread waits for another's write.
+  void write_ready() {
+    while (write_mutex_.try_lock()) {
+      std::vector<Done> batch;
+      {
+        const std::lock_guard lock(mutex_);
+        for (std::size_t k = written_; k < windows_ && done_[k].ready; ++k) batch.push_back(done_[k]);
       }
-      placed = placed_;
-    }
-    // One thread writes at a time: the others go on converting rather
-    // than spin on the file's lock, or sleep when they have no room left.
-    std::unique_lock writing(write_mutex_, std::defer_lock);
-    if (wait) writing.lock();
-    else if (!writing.try_lock()) return;
-    // The places of windows before placed no longer change.
-    for (Held& h : held) {
-      if (!h.out || h.k >= placed) continue;
-      const off_t at = at_places_ ? static_cast<off_t>(places_[h.k]) : -1;
-      if (!failed_ && !write_all(out_fd_, h.out->data(), h.bytes, at)) failed_ = true;
+      for (const Done& d : batch)
+        if (!failed_ && !write_all(out_fd_, d.out->data(), d.bytes)) failed_ = true;
+      {
+        const std::lock_guard lock(mutex_);
+        for (const Done& d : batch) spare_.push_back(d.out);
+        written_ += batch.size();
+        if (waiting_) room_.notify_all();
+      }
+      write_mutex_.unlock();
+      // A window made ready while this thread wrote, by a thread that then
+      // found the writing taken, is this thread's to write.
       const std::lock_guard lock(mutex_);
-      spare_.push_back(h.out);
-      h.out = nullptr;
+      if (written_ == windows_ || !done_[written_].ready) return;
     }
   }
 
   void work() {
     Buffer in;
-    std::vector<Held> held(kAhead);
-    for (;;) {
-      write_placed(held, false);
-      const auto free = std::find_if(held.begin(), held.end(), [](const Held& h) { return !h.out; });
-      if (free == held.end()) {
-        write_placed(held, true);
-        continue;
+    for (std::size_t k; (k = next_++) < windows_;) {
+      {
+        // Not too far ahead of what was written: a thread held up on a
+        // busy machine holds up the others only after this many windows.
+        std::unique_lock lock(mutex_);
+        if (k >= written_ + ahead_) {
+          ++waiting_;
+          room_.wait(lock, [&] { return k < written_ + ahead_; });
+          --waiting_;
+        }
       }
-      const std::size_t k = next_++;
-      if (k >= windows_) break;
-      // After a failure the windows left are passed over, each with its
-      // size given so that no thread waits for it.
-      free->out = take_buffer();
-      if (!failed_ && !convert_window(k, in, *free)) failed_ = true;
-      if (failed_) free->bytes = 0;
-      sized(k, free->bytes);
-    }
-    for (;;) {
-      const bool any = std::any_of(held.begin(), held.end(), [](const Held& h) { return h.out; });
-      if (!any) break;
-      write_placed(held, true);
+      Buffer* out = take_buffer();
+      std::size_t bytes = 0;
+      // After a failure the windows left are passed over.
+      if (!failed_ && !convert_window(k, in, *out, bytes)) failed_ = true;
+      {
+        const std::lock_guard lock(mutex_);
+        done_[k] = {out, bytes, true};
+      }
+      write_ready();
     }
   }
 
   const int in_fd_;
   const std::size_t length_;
   const int out_fd_;
-  const bool at_places_;
   const bool utf8_;
   const std::size_t window_;
   const std::size_t windows_;
   const std::function<int(const char*, int, char*, int)>& convert_;
+  std::size_t ahead_ = 0;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> failed_{false};
+  // Held by the thread that writes.
   std::mutex write_mutex_;
+  // The rest, under mutex_: each window's result, the windows written, the
+  // threads waiting for room, the output buffers and those not in use.
   std::mutex mutex_;
-  std::condition_variable placeable_;
-  // Each window's output size (-1: not yet known); the windows before
-  // placed_ have their places in the output.
-  std::vector<long long> sizes_;
-  std::vector<std::size_t> places_;
-  std::size_t placed_ = 0;
+  std::condition_variable room_;
+  std::vector<Done> done_;
+  std::size_t written_ = 0;
   int waiting_ = 0;
-  // The output buffers, and those not held now.
   std::deque<Buffer> buffers_;
   std::vector<Buffer*> spare_;
 };
@@ -415,9 +389,7 @@ int main(int argc, char** argv) {
   if (out_fd < 0 || fstat(out_fd, &out_st) != 0) return fail("cannot write the output");
   if (out_st.st_dev == st.st_dev && out_st.st_ino == st.st_ino) return fail("the output is the input");
   if (S_ISREG(out_st.st_mode) && ftruncate(out_fd, 0) != 0) return fail("cannot write the output");
-  // A pipe takes its bytes in order only.
-  const bool at_places = lseek(out_fd, 0, SEEK_SET) == 0;
-  Job job(fd, length, out_fd, at_places, utf8, window, convert);
+  Job job(fd, length, out_fd, utf8, window, convert);
   const bool converted = job.run(std::min(processors(), kMostThreads));
   close(fd);
   if (close(out_fd) != 0 || !converted) return fail("the conversion or its writing failed");
