@@ -20,14 +20,13 @@
 // fresh memory whatever the file's size (mapping the file instead costs a
 // page fault every few pages, dear on a virtual machine).
 //
-// On several processors, as many threads each take the next window, read
-// it, convert it and write the result at its place in the file. A window's
-// place is known once the windows before it have their sizes, which each
-// thread gives out as soon as it has converted a window; a thread whose
-// window cannot be placed yet goes on with further windows (a few at
-// most), so that a thread the system holds up, on a busy machine, does not
-// hold the others up. An output that cannot be written at a place (a pipe)
-// is written on one thread, in order.
+// On several processors (up to four) as many threads each take the next
+// window, read it and convert it; then whichever thread finds the writing
+// free writes, in the file's order, every window converted so far, while
+// the others go on converting: no thread waits for another's write, nor
+// spins on the file's lock. Threads run at most a few windows per thread
+// ahead of the writing, in buffers shared by all, the one given back last
+// taken first (in the cache, its pages already there).
 //
 // Window k takes the bytes from the first cut at or past k times the window
 // size to the first cut at or past k + 1 times it. A cut is a place after a
@@ -71,8 +70,11 @@ using UniConvert = int (*)(const char*, int, char*, int, int, int, int, int);
 
 // Input bytes a window takes before it looks for its end.
 constexpr std::size_t kWindow = 32u << 10;
-// Past this many threads the memory bus, not the processors, sets the pace.
-constexpr std::size_t kMostThreads = 8;
+// Past this many threads the output's writing (one thread at a time) and
+// the memory bus set the pace: more threads add only their start, their
+// fresh memory and contention, which on a busy machine costs more than
+// they gain (measured on 8 virtual cores, quiet and busy).
+constexpr std::size_t kMostThreads = 4;
 // Windows converted ahead of the next to write, for each thread. Their
 // buffers are made when first needed.
 constexpr std::size_t kAheadPerThread = 8;
