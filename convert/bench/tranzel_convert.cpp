@@ -101,6 +101,7 @@ std::size_t processors() {
   return static_cast<std::size_t>(CPU_COUNT(&set));
 }
 
+// Writes all n bytes where the file stands.
 bool write_all(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
     const ssize_t w = ::write(fd, bytes, n);
@@ -202,10 +203,11 @@ class Job {
       lf = static_cast<std::size_t>(found - p);
       const std::size_t x = lf + 1;
       if (x >= length_) return length_;
-      // A UTF-8 window must not begin with what reads as a byte-order mark.
-      if (utf8_ && x + 3 > to) return SIZE_MAX;
+      // A UTF-8 window must not begin with what reads as a byte-order mark
+      // (the input's last two bytes are too short for one).
+      if (utf8_ && x + 3 > to && to < length_) return SIZE_MAX;
       const bool after_single = lf == 0 || p[lf - 1] < 0x81;
-      const bool mark_next = utf8_ && std::memcmp(p + x, "\xEF\xBB\xBF", 3) == 0;
+      const bool mark_next = utf8_ && x + 3 <= to && std::memcmp(p + x, "\xEF\xBB\xBF", 3) == 0;
       if (after_single && !mark_next) return x;
       lf = x;
     }

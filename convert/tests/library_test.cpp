@@ -114,6 +114,7 @@ TEST(Library, DriverOutputIsTheWholeTextsResult) {
     for (std::size_t w = 0; w < line % 11; ++w) utf8_text += simplified[(line + w) % simplified.size()];
     utf8_text += "\n";
   }
+  utf8_text += "a";  // too short after its last line feed to be a mark
 
   using Convert = int (*)(const char*, int, char*, int);
   using UniConvert = int (*)(const char*, int, char*, int, int, int, int, int);
