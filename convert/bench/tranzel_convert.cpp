@@ -159,13 +159,22 @@ class Job {
         convert_(convert),
         done_(windows_) {}
 
-  // Converts the whole input on up to threads threads; false when a read,
-  // a call or a write failed.
-  bool run(std::size_t threads) {
+  // Converts the whole input on up to threads threads, after
+  // prepare_output readied the output; false when that, a read, a call or
+  // a write failed.
+  bool run(std::size_t threads, const std::function<bool()>& prepare_output) {
     threads = std::max<std::size_t>(1, std::min(threads, windows_));
     ahead_ = threads * kAheadPerThread;
     std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back([this] { work(); });
+    {
+      // The other threads convert while this one readies the output
+      // (cutting off an old file's bytes takes a while); nothing is
+      // written before.
+      const std::lock_guard writing(write_mutex_);
+      for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back([this] { work(); });
+      if (!prepare_output()) failed_ = true;
+    }
+    write_ready();
     work();
     for (std::thread& h : helpers) h.join();
     return !failed_ && written_ == windows_;
@@ -392,9 +401,9 @@ int main(int argc, char** argv) {
   struct stat out_st {};
   if (out_fd < 0 || fstat(out_fd, &out_st) != 0) return fail("cannot write the output");
   if (out_st.st_dev == st.st_dev && out_st.st_ino == st.st_ino) return fail("the output is the input");
-  if (S_ISREG(out_st.st_mode) && ftruncate(out_fd, 0) != 0) return fail("cannot write the output");
   Job job(fd, length, out_fd, utf8, window, convert);
-  const bool converted = job.run(std::min(processors(), kMostThreads));
+  const bool converted = job.run(std::min(processors(), kMostThreads),
+                                 [&] { return !S_ISREG(out_st.st_mode) || ftruncate(out_fd, 0) == 0; });
   close(fd);
   if (close(out_fd) != 0 || !converted) return fail("the conversion or its writing failed");
   if (report) {
