@@ -4,34 +4,47 @@
 // and writes the result. The benchmark times it as a whole process against
 // iconv and opencc.
 //
-//   tranzel_convert [--one-cpu] [--report] gbtobig5|big5togb|uniconvert IN OUT
+//   tranzel_convert [--one-cpu] [--report] [--window BYTES] gbtobig5|big5togb|uniconvert IN OUT
 //
 // uniconvert turns simplified UTF-8 into traditional UTF-8. --one-cpu keeps
 // the process on one processor; --report prints the library's start-up
 // (loading it and its first conversion, of a few bytes) in microseconds,
 // and the peak resident memory before the input was read and at the end (KiB).
-// TRANZEL_LIBRARY names another build of the library to load (to compare
-// the outputs of two builds).
+// --window sets the input bytes a window takes (for tests: many windows on
+// a short file). TRANZEL_LIBRARY names another build of the library to
+// load (to compare the outputs of two builds).
 //
 // The windows are small enough to stay in the processor's cache from the
-// input through both calls to the write, and the buffers are used again
-// for every window: the process touches little fresh memory whatever the
-// file's size. On several processors, as many threads take windows in turn
-// and write their results in the file's order.
+// input through both calls to the write, and each thread reads its window
+// into a buffer it uses again for every window: the process touches little
+// fresh memory whatever the file's size (mapping the file instead costs a
+// page fault every few pages, dear on a virtual machine).
 //
-// A window ends after a line feed that follows a byte under 0x81: such a
-// line feed is a character of its own in GB, Big5 and UTF-8 (the byte
-// before it opens no pair), no fix source holds one (fix lists are lines),
-// so each window converts as it would in the whole file and the windows'
-// results one after another are the whole file's result.
+// On several processors (up to four) as many threads each take the next
+// window, read it and convert it; then whichever thread finds the writing
+// free writes, in the file's order, every window converted so far, while
+// the others go on converting: no thread waits for another's write, nor
+// spins on the file's lock. Threads run at most a few windows per thread
+// ahead of the writing, in buffers shared by all, the one given back last
+// taken first (in the cache, its pages already there).
+//
+// Window k takes the bytes from the first cut at or past k times the window
+// size to the first cut at or past k + 1 times it. A cut is a place after a
+// line feed that follows a byte under 0x81: such a line feed is a character
+// of its own in GB, Big5 and UTF-8 (the byte before it opens no pair), no
+// fix source holds one (fix lists are lines), so each window converts as it
+// would in the whole file and the windows' results one after another are
+// the whole file's result. Whether a place is a cut depends on the bytes
+// around it only, so each thread finds its window's ends by itself.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -39,6 +52,7 @@
 #include <cstdlib>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -56,10 +70,17 @@ using UniConvert = int (*)(const char*, int, char*, int, int, int, int, int);
 
 // Input bytes a window takes before it looks for its end.
 constexpr std::size_t kWindow = 32u << 10;
-// Past this many threads the memory bus, not the processors, sets the pace.
-constexpr std::size_t kMostThreads = 8;
-// Windows converted ahead of the one to write next, for each thread.
-constexpr std::size_t kRingPerThread = 2;
+// Past this many threads the output's writing (one thread at a time) and
+// the memory bus set the pace: more threads add only their start, their
+// fresh memory and contention, which on a busy machine costs more than
+// they gain (measured on 8 virtual cores, quiet and busy).
+constexpr std::size_t kMostThreads = 4;
+// Windows converted ahead of the next to write, for each thread. Their
+// buffers are made when first needed.
+constexpr std::size_t kAheadPerThread = 8;
+// Bytes read past a window's nominal end, where its last line ends in
+// nearly every text.
+constexpr std::size_t kPastEnd = 4u << 10;
 
 long peak_kib() {
   std::ifstream status("/proc/self/status");
@@ -80,6 +101,7 @@ std::size_t processors() {
   return static_cast<std::size_t>(CPU_COUNT(&set));
 }
 
+// Writes all n bytes where the file stands.
 bool write_all(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
     const ssize_t w = ::write(fd, bytes, n);
@@ -91,17 +113,33 @@ bool write_all(int fd, const char* bytes, std::size_t n) {
   return true;
 }
 
-// A buffer that grows without clearing what it gets.
+// Reads n bytes at offset; false when the file ended before them.
+bool read_all(int fd, char* bytes, std::size_t n, off_t offset) {
+  while (n > 0) {
+    const ssize_t r = ::pread(fd, bytes, n, offset);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    bytes += r;
+    n -= static_cast<std::size_t>(r);
+    offset += r;
+  }
+  return true;
+}
+
+// A buffer that grows without clearing what it gets; keep: bytes at its
+// start that survive the growth.
 class Buffer {
  public:
-  char* room(std::size_t n) {
+  char* room(std::size_t n, std::size_t keep = 0) {
     if (n > size_) {
+      std::unique_ptr<char[]> grown(new char[n + n / 8]);
+      if (keep) std::memcpy(grown.get(), bytes_.get(), keep);
+      bytes_ = std::move(grown);
       size_ = n + n / 8;
-      bytes_.reset(new char[size_]);
     }
     return bytes_.get();
   }
-  const char* data() const { return bytes_.get(); }
+  char* data() const { return bytes_.get(); }
 
  private:
   std::unique_ptr<char[]> bytes_;
@@ -110,119 +148,213 @@ class Buffer {
 
 class Job {
  public:
-  Job(std::string_view in, int out_fd, bool utf8, const std::function<int(const char*, int, char*, int)>& convert)
-      : in_(in), out_fd_(out_fd), utf8_(utf8), convert_(convert) {}
+  Job(int in_fd, std::size_t length, int out_fd, bool utf8, std::size_t window,
+      const std::function<int(const char*, int, char*, int)>& convert)
+      : in_fd_(in_fd),
+        length_(length),
+        out_fd_(out_fd),
+        utf8_(utf8),
+        window_(window),
+        windows_((length + window - 1) / window),
+        convert_(convert),
+        done_(windows_) {}
 
-  // Converts the whole input on up to threads threads; false when a call
-  // or a write failed. Each thread takes the next window, converts it into
-  // a buffer of a ring and writes, in the file's order, whatever windows
-  // are then ready: a thread that was held up holds the others up only
-  // once the ring is full.
-  bool run(std::size_t threads) {
-    std::vector<std::size_t> cuts{0};
-    while (cuts.back() < in_.size()) cuts.push_back(window_end(cuts.back()));
-    windows_ = cuts.size() - 1;
-    cuts_ = std::move(cuts);
+  // Converts the whole input on up to threads threads, after
+  // prepare_output readied the output; false when that, a read, a call or
+  // a write failed.
+  bool run(std::size_t threads, const std::function<bool()>& prepare_output) {
     threads = std::max<std::size_t>(1, std::min(threads, windows_));
-    slots_ = std::vector<Slot>(threads * kRingPerThread);
+    ahead_ = threads * kAheadPerThread;
     std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back([this] { work(); });
+    {
+      // The other threads convert while this one readies the output
+      // (cutting off an old file's bytes takes a while); nothing is
+      // written before.
+      const std::lock_guard writing(write_mutex_);
+      for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back([this] { work(); });
+      if (!prepare_output()) failed_ = true;
+    }
+    write_ready();
     work();
     for (std::thread& h : helpers) h.join();
-    return ok_;
+    return !failed_ && written_ == windows_;
   }
 
  private:
-  struct Slot {
-    Buffer out;
-    int made = 0;
-    bool done = false;
-    std::condition_variable free;  // the slot's window was written
+  // A window's result, once converted, until it is written.
+  struct Done {
+    Buffer* out = nullptr;
+    std::size_t bytes = 0;
+    bool ready = false;
   };
 
-  // The end of the window that begins at from: after the first line feed
-  // that may end one, kWindow bytes on; the input's end when none follows.
-  std::size_t window_end(std::size_t from) const {
-    const char* const p = in_.data();
-    const std::size_t n = in_.size();
-    for (std::size_t x = std::min(n, from + kWindow); x < n;) {
-      const auto* lf = static_cast<const char*>(std::memchr(p + x, '\n', n - x));
-      if (!lf) break;
-      x = static_cast<std::size_t>(lf - p) + 1;
-      const bool after_single = lf > p + from && static_cast<unsigned char>(lf[-1]) < 0x81;
-      // A UTF-8 window must not begin with what reads as a byte-order mark.
-      const bool mark_next = utf8_ && in_.substr(x, 3) == "\xEF\xBB\xBF";
-      if (after_single && !mark_next && x < n) return x;
-    }
-    return n;
+  // The buffer given back last, which is in the cache and has its pages,
+  // or a new one when all are in use.
+  Buffer* take_buffer() {
+    const std::lock_guard lock(mutex_);
+    if (spare_.empty()) return &buffers_.emplace_back();
+    Buffer* b = spare_.back();
+    spare_.pop_back();
+    return b;
   }
 
-  // Both calls for window k into slot; the size made.
-  int convert_window(std::size_t k, Slot& slot) {
-    const char* const text = in_.data() + cuts_[k];
+  // Where the input's first cut at or past want lies (the input's length
+  // when none does), found in in, which holds the input from from on
+  // (from + 2 <= want unless want < 2) up to to; SIZE_MAX when the bytes
+  // held end before that is known.
+  std::size_t cut_from(const char* in, std::size_t from, std::size_t to, std::size_t want) const {
+    if (want == 0) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(in) - from;
+    // A line feed at x - 1, so x at or past want.
+    for (std::size_t lf = want - 1; lf < to;) {
+      const auto* found = static_cast<const unsigned char*>(std::memchr(p + lf, '\n', to - lf));
+      if (!found) break;
+      lf = static_cast<std::size_t>(found - p);
+      const std::size_t x = lf + 1;
+      if (x >= length_) return length_;
+      // A UTF-8 window must not begin with what reads as a byte-order mark
+      // (the input's last two bytes are too short for one).
+      if (utf8_ && x + 3 > to && to < length_) return SIZE_MAX;
+      const bool after_single = lf == 0 || p[lf - 1] < 0x81;
+      const bool mark_next = utf8_ && x + 3 <= to && std::memcmp(p + x, "\xEF\xBB\xBF", 3) == 0;
+      if (after_single && !mark_next) return x;
+      lf = x;
+    }
+    return to >= length_ ? length_ : SIZE_MAX;
+  }
+
+  // Reads window k into in and converts it into out, the bytes made into
+  // bytes; false when a read or a call failed.
+  bool convert_window(std::size_t k, Buffer& in, Buffer& out, std::size_t& bytes) {
+    bytes = 0;
+    const std::size_t want = k * window_, next = want + window_;
+    // Two bytes before the window's nominal start tell whether a cut lies
+    // there; a little past its nominal end, where its last line ends.
+    const std::size_t from = want >= 2 ? want - 2 : 0;
+    std::size_t to = std::min(length_, next + kPastEnd);
+    if (!read_all(in_fd_, in.room(to - from), to - from, static_cast<off_t>(from))) return false;
+    const std::size_t start = cut_from(in.data(), from, to, want);
+    // No cut from here to past the nominal end: the next window's start
+    // is this one's, and this one is empty.
+    if (start == SIZE_MAX || start >= next) return true;
+    std::size_t end;
+    while ((end = cut_from(in.data(), from, to, std::max(next, start))) == SIZE_MAX) {
+      // A line longer than what was read: read on.
+      const std::size_t more = std::min(length_, to + std::max(window_, to - from));
+      if (!read_all(in_fd_, in.room(more - from, to - from) + (to - from), more - to, static_cast<off_t>(to)))
+        return false;
+      to = more;
+    }
+    if (end == start) return true;
     // The library takes lengths below 2 GB; a longer stretch without a
     // line end is not converted.
-    if (cuts_[k + 1] - cuts_[k] > static_cast<std::size_t>(INT_MAX)) return -1;
-    const int length = static_cast<int>(cuts_[k + 1] - cuts_[k]);
+    if (end - start > static_cast<std::size_t>(INT_MAX)) return false;
+    const char* const text = in.data() + (start - from);
+    const int length = static_cast<int>(end - start);
     const int size = convert_(text, length, nullptr, 0);
-    if (size <= 0) return size;
-    return convert_(text, length, slot.out.room(static_cast<std::size_t>(size)), size);
+    if (size <= 0) return false;
+    const int made = convert_(text, length, out.room(static_cast<std::size_t>(size)), size);
+    // Without the terminating zero byte the library adds to each result.
+    if (made <= 0) return false;
+    bytes = static_cast<std::size_t>(made - 1);
+    return true;
+  }
+
+  // Writes, in the file's order, the windows converted after those
+  // written, unless another thread is at it: that one writes what was
+  // converted meanwhile too, so that no thread waits for another's write.
+  void write_ready() {
+    while (write_mutex_.try_lock()) {
+      std::vector<Done> batch;
+      {
+        const std::lock_guard lock(mutex_);
+        for (std::size_t k = written_; k < windows_ && done_[k].ready; ++k) batch.push_back(done_[k]);
+      }
+      for (const Done& d : batch)
+        if (!failed_ && !write_all(out_fd_, d.out->data(), d.bytes)) failed_ = true;
+      {
+        const std::lock_guard lock(mutex_);
+        for (const Done& d : batch) spare_.push_back(d.out);
+        written_ += batch.size();
+        if (waiting_) room_.notify_all();
+      }
+      write_mutex_.unlock();
+      // A window made ready while this thread wrote, by a thread that then
+      // found the writing taken, is this thread's to write.
+      const std::lock_guard lock(mutex_);
+      if (written_ == windows_ || !done_[written_].ready) return;
+    }
   }
 
   void work() {
-    const std::size_t ring = slots_.size();
-    for (;;) {
-      std::size_t k;
+    Buffer in;
+    for (std::size_t k; (k = next_++) < windows_;) {
       {
+        // Not too far ahead of what was written: a thread held up on a
+        // busy machine holds up the others only after this many windows.
         std::unique_lock lock(mutex_);
-        if (claimed_ >= windows_ || !ok_) return;
-        k = claimed_++;
-        slots_[k % ring].free.wait(lock, [&] { return k < written_ + ring || !ok_; });
-        if (!ok_) return;
+        if (k >= written_ + ahead_) {
+          ++waiting_;
+          room_.wait(lock, [&] { return k < written_ + ahead_; });
+          --waiting_;
+        }
       }
-      Slot& slot = slots_[k % ring];
-      slot.made = convert_window(k, slot);
-      const std::lock_guard lock(mutex_);
-      slot.done = true;
-      while (written_ < windows_ && slots_[written_ % ring].done) {
-        Slot& next = slots_[written_ % ring];
-        // Without the terminating zero byte the library adds to each result.
-        if (next.made <= 0 ||
-            !write_all(out_fd_, next.out.data(), static_cast<std::size_t>(next.made - 1)))
-          ok_ = false;
-        next.done = false;
-        ++written_;
-        // The thread that took the window that goes into this slot next.
-        next.free.notify_all();
+      Buffer* out = take_buffer();
+      std::size_t bytes = 0;
+      // After a failure the windows left are passed over.
+      if (!failed_ && !convert_window(k, in, *out, bytes)) failed_ = true;
+      {
+        const std::lock_guard lock(mutex_);
+        done_[k] = {out, bytes, true};
       }
-      if (!ok_)
-        for (Slot& s : slots_) s.free.notify_all();
+      write_ready();
     }
   }
 
-  const std::string_view in_;
+  const int in_fd_;
+  const std::size_t length_;
   const int out_fd_;
   const bool utf8_;
+  const std::size_t window_;
+  const std::size_t windows_;
   const std::function<int(const char*, int, char*, int)>& convert_;
-  std::vector<std::size_t> cuts_;
-  std::size_t windows_ = 0;
-  std::vector<Slot> slots_;
+  std::size_t ahead_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> failed_{false};
+  // Held by the thread that writes.
+  std::mutex write_mutex_;
+  // The rest, under mutex_: each window's result, the windows written, the
+  // threads waiting for room, the output buffers and those not in use.
   std::mutex mutex_;
-  std::size_t claimed_ = 0, written_ = 0;
-  bool ok_ = true;
+  std::condition_variable room_;
+  std::vector<Done> done_;
+  std::size_t written_ = 0;
+  int waiting_ = 0;
+  std::deque<Buffer> buffers_;
+  std::vector<Buffer*> spare_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool one_cpu = false, report = false;
+  std::size_t window = kWindow;
   int a = 1;
   for (; a < argc && argv[a][0] == '-'; ++a) {
-    if (std::strcmp(argv[a], "--one-cpu") == 0) one_cpu = true;
-    else if (std::strcmp(argv[a], "--report") == 0) report = true;
-    else return fail("unknown switch");
+    if (std::strcmp(argv[a], "--one-cpu") == 0) {
+      one_cpu = true;
+    } else if (std::strcmp(argv[a], "--report") == 0) {
+      report = true;
+    } else if (std::strcmp(argv[a], "--window") == 0 && a + 1 < argc) {
+      char* end = nullptr;
+      const unsigned long long bytes = std::strtoull(argv[++a], &end, 10);
+      if (*end != 0 || bytes == 0 || bytes > (1ull << 30)) return fail("the window is 1 to 2^30 bytes");
+      window = static_cast<std::size_t>(bytes);
+    } else {
+      return fail("unknown switch");
+    }
   }
-  if (argc - a != 3) return fail("usage: tranzel_convert [--one-cpu] [--report] FUNCTION IN OUT");
+  if (argc - a != 3) return fail("usage: tranzel_convert [--one-cpu] [--report] [--window BYTES] FUNCTION IN OUT");
   const std::string function = argv[a];
   if (one_cpu) {
     cpu_set_t all, one;
@@ -235,6 +367,11 @@ int main(int argc, char** argv) {
         }
     sched_setaffinity(0, sizeof one, &one);
   }
+
+  // Each thread frees and takes again about the same memory for every
+  // window: it stays with the process rather than going back to the
+  // system and faulting in again (dear on a virtual machine).
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
   const auto start = std::chrono::steady_clock::now();
   const char* other = std::getenv("TRANZEL_LIBRARY");
@@ -254,31 +391,25 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   const long peak_before = peak_kib();
 
-  const int fd = open(argv[a + 1], O_RDONLY);
+  const int fd = open(argv[a + 1], O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) return fail("cannot open the input");
   const auto length = static_cast<std::size_t>(st.st_size);
-  // The file mapped, as iconv reads its input: no copy of the text (its
-  // pages mapped at once rather than a fault at a time).
-  void* mapped = length ? mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
-  close(fd);
-  if (mapped == MAP_FAILED) return fail("cannot read the input");
-  const std::string_view in(length ? static_cast<const char*>(mapped) : "", length);
 
   // The output is written as the windows come: it must not be the input.
   const int out_fd = open(argv[a + 2], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   struct stat out_st {};
   if (out_fd < 0 || fstat(out_fd, &out_st) != 0) return fail("cannot write the output");
   if (out_st.st_dev == st.st_dev && out_st.st_ino == st.st_ino) return fail("the output is the input");
-  if (S_ISREG(out_st.st_mode) && ftruncate(out_fd, 0) != 0) return fail("cannot write the output");
-  Job job(in, out_fd, utf8, convert);
-  const bool converted = job.run(std::min(processors(), kMostThreads));
+  Job job(fd, length, out_fd, utf8, window, convert);
+  const bool converted = job.run(std::min(processors(), kMostThreads),
+                                 [&] { return !S_ISREG(out_st.st_mode) || ftruncate(out_fd, 0) == 0; });
+  close(fd);
   if (close(out_fd) != 0 || !converted) return fail("the conversion or its writing failed");
   if (report) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(started - start).count();
     std::printf("startup_us %lld\npeak_before_kib %ld\npeak_kib %ld\n", static_cast<long long>(us), peak_before,
                 peak_kib());
   }
-  if (length) munmap(mapped, length);
   return 0;
 }

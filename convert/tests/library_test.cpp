@@ -1,5 +1,7 @@
 // libtranzel.so as a caller meets it: loaded by file name, functions looked
 // up by their names.
+#include "platform/codec.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -9,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,96 @@ TEST(Library, ExportsByNameAndFindsItsDataBesideItself) {
   using Detect = int (*)(const char*);
   EXPECT_EQ(reinterpret_cast<Detect>(dlsym(lib, "getcodemethod"))("\xA3\xAC\xA1\xA3"), 3);
   // Left loaded, as hosts keep it: Qt inside it does not unload cleanly.
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The conversion driver takes a file a window of lines at a time on
+// several threads, each window read, converted and written at its place
+// by itself: its output must be the library's result for the whole text,
+// wherever the windows' nominal ends fall (inside phrases of the fix lists,
+// inside characters, in lines longer than a window and what is read past
+// it, before a line feed that follows a lone lead byte), on one thread or
+// several, into a file or a pipe.
+TEST(Library, DriverOutputIsTheWholeTextsResult) {
+  void* lib = dlopen(TRANZEL_SO, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tranzel-driver-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "home");
+  ::setenv("SCRIVANE_HOME", (dir / "home").c_str(), 1);
+  // The fix lists beside the library, whatever another test left loaded.
+  for (const char* genkey : {"b5genkey", "gbgenkey"}) reinterpret_cast<void (*)()>(dlsym(lib, genkey))();
+
+  auto in = [](std::string_view utf8, platform::Codepage cp) {
+    return platform::convert(utf8, platform::Codepage::Utf8, cp).text;
+  };
+  // Phrases the fix lists change, between characters and punctuation, in
+  // lines of varying lengths, so that nominal window ends fall everywhere.
+  const std::vector<std::string> simplified = {"头发", "一发千钧", "一分钟", "一出戏", "理发", "中文", "，", "。", "a", "12"};
+  const std::vector<std::string> traditional = {"頭髮", "一髮千鈞", "一分鐘", "一齣戲", "理髮", "中文", "，", "。", "a", "12"};
+  auto make_text = [&](const std::vector<std::string>& words, platform::Codepage cp) {
+    std::mt19937 random(7);
+    std::string text;
+    for (int line = 0; line < 400; ++line) {
+      for (auto w = random() % 12; w > 0; --w) text += in(words[random() % words.size()], cp);
+      const auto end = random() % 8;
+      if (end == 0) text += "\xB7\n";  // a lone lead byte, then a line feed
+      else if (end == 1) text += "\n\n";
+      else text += end % 2 ? "\r\n" : "\n";
+      // A line longer than any window and what is read past one.
+      if (line == 200)
+        for (std::size_t w = 0; w < 4000; ++w) text += in(words[w % words.size()], cp);
+    }
+    return text + in(words[0], cp);  // and no line end
+  };
+  // For uniconvert, what reads as a byte-order mark after some line feeds.
+  std::string utf8_text;
+  for (std::size_t line = 0; line < 300; ++line) {
+    if (line % 5 == 0) utf8_text += "\xEF\xBB\xBF";
+    for (std::size_t w = 0; w < line % 11; ++w) utf8_text += simplified[(line + w) % simplified.size()];
+    utf8_text += "\n";
+  }
+  utf8_text += "a";  // too short after its last line feed to be a mark
+
+  using Convert = int (*)(const char*, int, char*, int);
+  using UniConvert = int (*)(const char*, int, char*, int, int, int, int, int);
+  auto uni = reinterpret_cast<UniConvert>(dlsym(lib, "uniconvert"));
+  struct Case {
+    const char* function;
+    std::string text;
+  };
+  for (const Case& c : {Case{"gbtobig5", make_text(simplified, platform::Codepage::Gbk)},
+                        Case{"big5togb", make_text(traditional, platform::Codepage::Big5)},
+                        Case{"uniconvert", utf8_text}}) {
+    const auto length = static_cast<int>(c.text.size());
+    auto convert = [&](char* out, int size) {
+      return std::string(c.function) == "uniconvert"
+                 ? uni(c.text.data(), length, out, size, 2, 2, 0, 0)
+                 : reinterpret_cast<Convert>(dlsym(lib, c.function))(c.text.data(), length, out, size);
+    };
+    std::string expected(static_cast<std::size_t>(convert(nullptr, 0)), '\0');
+    ASSERT_EQ(convert(expected.data(), static_cast<int>(expected.size())), static_cast<int>(expected.size()));
+    expected.pop_back();  // the terminating zero byte
+    ASSERT_GT(expected.size(), c.text.size() / 2) << c.function;
+    const fs::path input = dir / "in.txt", output = dir / "out.txt";
+    std::ofstream(input, std::ios::binary) << c.text;
+    for (const char* window : {"1", "64", "4096", "32768"})
+      for (const std::string how : {"", "--one-cpu", "pipe"}) {
+        fs::remove(output);
+        const std::string driver = std::string("TRANZEL_LIBRARY='") + TRANZEL_SO + "' '" + TRANZEL_CONVERT + "' " +
+                                   (how == "pipe" ? "" : how) + " --window " + window + " " + c.function + " '" +
+                                   input.string() + "' ";
+        const std::string command = how == "pipe" ? driver + "/dev/stdout | cat > '" + output.string() + "'"
+                                                  : driver + "'" + output.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_TRUE(read_file(output) == expected) << command;
+      }
+  }
+  fs::remove_all(dir);
 }
 
 // A host without a QApplication and without a display: the dialog is not
