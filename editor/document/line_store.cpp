@@ -5,6 +5,7 @@
 #include <new>
 
 #include "editor/core/errors.h"
+#include "editor/document/document_file.h"
 #include "editor/document/private_copy.h"
 
 int line_header_size = 4;
@@ -608,9 +609,18 @@ int seek_candidate_line(Document& doc, int last, const CandidateFinder& finder, 
     }
     unlock_page_frame(block->frame);
     block = block->next;
-    if (lock_block_page(block) != 0) return -2;
     start = 0;
     start_line = next_first;
+    // A block not in memory whose bytes in the file's private copy hold no
+    // candidate is passed without reading its page; it counts as a page
+    // looked through, and the page after the last one passed is read.
+    while (pages + 2 < max_pages && !copy_may_hold(*block, finder)) {
+      ++pages;
+      start_line += block->line_count;
+      if (!block->next || start_line > last) return -1;
+      block = block->next;
+    }
+    if (lock_block_page(block) != 0) return -2;
   }
 }
 

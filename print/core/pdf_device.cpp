@@ -2,13 +2,12 @@
 
 #include <hpdf.h>
 #include <hpdf_pages.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <system_error>
+#include <mutex>
+#include <utility>
 
 #include "ming_face.h"
 #include "print_document.h"
@@ -18,6 +17,16 @@
 namespace prentis {
 
 namespace fs = std::filesystem;
+
+// A libharu library object with the Ming faces and the Traditional-Chinese
+// encodings registered. Filling the Big5 encodings' tables takes most of the
+// time of a short PDF; the library keeps registered faces and built
+// encodings across HPDF_FreeDoc, so one object, given a fresh document with
+// HPDF_NewDoc, makes one PDF after another.
+struct PdfLibrary {
+  HPDF_Doc doc = nullptr;
+  PdfDevice* device = nullptr;  // that the library's errors are reported to
+};
 
 namespace {
 
@@ -31,7 +40,39 @@ constexpr float kMaxPageSize = HPDF_MAX_PAGE_SIZE;
 constexpr float kHatchStep = 6.0f;
 
 void HPDF_STDCALL on_error(HPDF_STATUS code, HPDF_STATUS detail, void* user) {
-  static_cast<PdfDevice*>(user)->library_error(code, detail);
+  if (PdfDevice* device = static_cast<PdfLibrary*>(user)->device) device->library_error(code, detail);
+}
+
+void free_library(PdfLibrary* library) {
+  if (library->doc) HPDF_Free(library->doc);
+  delete library;
+}
+
+// The library object left by the last device, its document freed, for the
+// next one. Only one is kept: devices alive at the same time are rare.
+class IdleLibrary {
+ public:
+  ~IdleLibrary() {
+    if (idle_) free_library(idle_);
+  }
+  PdfLibrary* take() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(idle_, nullptr);
+  }
+  void keep(PdfLibrary* library) {
+    const std::lock_guard lock(mutex_);
+    if (!idle_) library = std::exchange(idle_, library);
+    if (library) free_library(library);
+  }
+
+ private:
+  std::mutex mutex_;
+  PdfLibrary* idle_ = nullptr;
+};
+
+IdleLibrary& idle_library() {
+  static IdleLibrary idle;
+  return idle;
 }
 
 HPDF_Doc doc_of(void* p) { return static_cast<HPDF_Doc>(p); }
@@ -42,18 +83,33 @@ float unit(std::uint8_t v) { return v / 255.0f; }
 }  // namespace
 
 PdfDevice::PdfDevice(int dpi_x, int dpi_y) : dpi_x_(dpi_x > 0 ? dpi_x : 600), dpi_y_(dpi_y > 0 ? dpi_y : 600) {
-  pdf_ = checked(HPDF_New(on_error, this), "HPDF_New");
-  if (!pdf_) return;
-  check(HPDF_SetCompressionMode(doc_of(pdf_), HPDF_COMP_ALL), "HPDF_SetCompressionMode");
-  if (!register_ming_faces(doc_of(pdf_))) fail("the Ming face could not be registered");
-  check(HPDF_UseCNTEncodings(doc_of(pdf_)), "HPDF_UseCNTEncodings");
+  library_ = idle_library().take();
+  if (library_) {
+    library_->device = this;
+    pdf_ = library_->doc;
+    check(HPDF_NewDoc(doc_of(pdf_)), "HPDF_NewDoc");
+  } else {
+    library_ = new PdfLibrary{nullptr, this};
+    pdf_ = library_->doc = checked(HPDF_New(on_error, library_), "HPDF_New");
+    if (!pdf_) return;
+    if (!register_ming_faces(doc_of(pdf_))) fail("the Ming face could not be registered");
+    check(HPDF_UseCNTEncodings(doc_of(pdf_)), "HPDF_UseCNTEncodings");
+  }
   if (!ok()) return;
+  check(HPDF_SetCompressionMode(doc_of(pdf_), HPDF_COMP_ALL), "HPDF_SetCompressionMode");
   font_regular_ = checked(HPDF_GetFont(doc_of(pdf_), kMingFace, "ETen-B5-H"), "HPDF_GetFont MSung-Light");
   font_bold_ = checked(HPDF_GetFont(doc_of(pdf_), kMingBoldFace, "ETen-B5-H"), "HPDF_GetFont MSung-Light,Bold");
 }
 
 PdfDevice::~PdfDevice() {
-  if (pdf_) HPDF_Free(doc_of(pdf_));
+  library_->device = nullptr;
+  // A library that reported an error is not trusted with another document.
+  if (pdf_ && lib_code_ == 0) {
+    HPDF_FreeDoc(doc_of(pdf_));
+    idle_library().keep(library_);
+  } else {
+    free_library(library_);
+  }
 }
 
 void PdfDevice::library_error(unsigned long code, unsigned long detail) {
@@ -103,6 +159,12 @@ bool PdfDevice::begin_page(const PrinterMetrics& m) {
   return ok();
 }
 
+void PdfDevice::begin_vertical_pass() {
+  // Text cannot begin inside a path: the first drawing's last line ends here.
+  flush_path();
+  vertical_pass_ = true;
+}
+
 bool PdfDevice::end_page() {
   flush_path();
   page_ = nullptr;
@@ -113,28 +175,18 @@ bool PdfDevice::save(const fs::path& target) {
   end_page();
   if (ok() && pages_ == 0) fail("the document has no pages");
   if (!ok()) return false;
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string name = ".";
-  name.append(target.filename().string()).append(".XXXXXX");
-  std::string tmpl = (folder / name).string();
-  const int fd = mkstemp(tmpl.data());
-  if (fd < 0) {
-    fail("cannot create a file in " + folder.string());
+  // The file is made in memory and written whole: the library writing it
+  // itself would not see a write lost when it closes the file (a full disk),
+  // and would report a cut-off PDF as made.
+  HPDF_Doc pdf = doc_of(pdf_);
+  if (!check(HPDF_SaveToStream(pdf), "HPDF_SaveToStream")) return false;
+  std::string bytes(HPDF_GetStreamSize(pdf), '\0');
+  auto size = static_cast<HPDF_UINT32>(bytes.size());
+  if (!check(HPDF_ReadFromStream(pdf, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size), "HPDF_ReadFromStream"))
     return false;
-  }
-  // The PDF is the user's file: the mode of the one it replaces, or 0666
-  // less the umask, not the temporary's 0600.
-  ::fchmod(fd, platform::user_file_mode(target));
-  ::close(fd);
-  std::error_code ec;
-  if (!check(HPDF_SaveToFile(doc_of(pdf_), tmpl.c_str()), "HPDF_SaveToFile")) {
-    fs::remove(tmpl, ec);
-    return false;
-  }
-  fs::rename(tmpl, target, ec);
-  if (ec) {
-    fs::remove(tmpl, ec);
-    fail("cannot rename the PDF to " + target.string());
+  std::string why;
+  if (size != bytes.size() || !platform::write_file_atomically(target, bytes, &why)) {
+    fail(why.empty() ? "cannot write " + target.string() : why);
     return false;
   }
   return true;

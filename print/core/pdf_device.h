@@ -8,6 +8,8 @@
 // Every library call is checked; the first failure stops all further output
 // and is kept as the device's error. The file is written to a temporary
 // name in the target's folder and renamed over the target only on success.
+// A device ended without a library error leaves its libharu object, with
+// the encodings it built, to the next device.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -19,6 +21,8 @@
 #include "printer_record.h"
 
 namespace prentis {
+
+struct PdfLibrary;
 
 class PdfDevice : public PaintDevice {
  public:
@@ -36,7 +40,7 @@ class PdfDevice : public PaintDevice {
   bool begin_page(const PrinterMetrics& m);
   // The second drawing of the page: only the text of vertical faces is
   // written; everything else was written by the first.
-  void begin_vertical_pass() { vertical_pass_ = true; }
+  void begin_vertical_pass();
   // Whether the first drawing of this page met text of a vertical face.
   bool page_has_vertical_text() const { return vertical_text_; }
   bool end_page();
@@ -99,7 +103,8 @@ class PdfDevice : public PaintDevice {
   void fill_hatch(const Rect& r, const Brush& brush);
   void* font_for(const DeviceFont& font);
 
-  void* pdf_ = nullptr;   // HPDF_Doc
+  PdfLibrary* library_ = nullptr;
+  void* pdf_ = nullptr;   // HPDF_Doc, the library's
   void* page_ = nullptr;  // HPDF_Page
   void* font_regular_ = nullptr;
   void* font_bold_ = nullptr;

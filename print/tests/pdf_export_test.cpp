@@ -1,6 +1,8 @@
 #include "pdf_device.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -44,10 +46,11 @@ class PdfExport : public ::testing::Test {
     testing::write_bytes(dir / "bands.bmp", testing::bands_bmp());
   }
   ~PdfExport() override { fs::remove_all(dir); }
-  bool read(const std::string& bytes) {
+  bool read(const std::string& bytes) { return read_into(d, bytes); }
+  bool read_into(testing::LayoutDoc& into, const std::string& bytes) {
     const fs::path p = dir / "doc.txt";
     std::ofstream(p, std::ios::binary) << bytes;
-    return d.doc.read_print_document(p.string());
+    return into.doc.read_print_document(p.string());
   }
 
   fs::path dir;
@@ -114,6 +117,18 @@ TEST_F(PdfExport, VerticalTextGoesInTheVerticalPass) {
         (y < 20 ? ink_on_line : ink_elsewhere) += 1;
   EXPECT_GT(ink_on_line, 20);
   EXPECT_EQ(ink_elsewhere, 0);
+}
+
+// A line left open when the page's first drawing ends is ended before the
+// vertical pass writes its text: text cannot begin inside a path.
+TEST_F(PdfExport, VerticalTextAfterALineOnItsPage) {
+  // An underline is drawn as a line.
+  ASSERT_TRUE(read(b5("~V;直排~H;") + "~U2;text\r\n"));
+  std::string error;
+  const fs::path out = dir / "vertical-line.pdf";
+  ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+  const std::string text = without_blanks(run("pdftotext -enc UTF-8 " + out.string() + " -"));
+  for (const char* part : {"直", "排", "text"}) EXPECT_NE(text.find(part), std::string::npos) << text;
 }
 
 // The renderers a test draws exported pages with: poppler, and Ghostscript
@@ -362,6 +377,83 @@ TEST_F(PdfExport, AFailedExportLeavesNoFileThatLooksFinished) {
   int files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 3) << "doc.txt, bands.bmp and good.pdf; no temporary file is left behind";
+}
+
+// A file system that takes no more (here: the file size limit) fails the
+// export, and the PDF it would have replaced stays as it was.
+TEST_F(PdfExport, AFullDiskFailsTheExportAndKeepsTheEarlierPdf) {
+  ASSERT_TRUE(read(b5("甲乙丙") + "\r\n"));
+  const fs::path out = dir / "kept.pdf";
+  std::ofstream(out) << "the earlier export";
+  std::string error;
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{100, limit.rlim_max};
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = export_pdf_pages(d.doc, out, error);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(error.empty());
+  std::ifstream in(out);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "the earlier export");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 3) << "doc.txt, bands.bmp and kept.pdf; no temporary file is left behind";
+
+  ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+  EXPECT_NE(without_blanks(run("pdftotext -enc UTF-8 " + out.string() + " -")).find("甲乙丙"), std::string::npos);
+}
+
+// PDFs made one after another in one process (the library object and the
+// encodings it built pass from one to the next) each hold their own pages,
+// text and faces: also after one left unfinished, and while two are made at
+// the same time.
+TEST_F(PdfExport, EachPdfOfOneProcessHoldsItsOwnPagesOnly) {
+  ASSERT_TRUE(read(b5("第一份：甲乙") + "\r\n\f" + b5("第二頁") + "\r\n"));
+  testing::LayoutDoc other;
+  ASSERT_TRUE(read_into(other, b5("第二份：丙丁~V;直排~H;") + "\r\n"));
+  std::string error;
+  ASSERT_TRUE(export_pdf_pages(d.doc, dir / "first.pdf", error)) << error;
+  {
+    PdfDevice unfinished(d.doc.dpi_x, d.doc.dpi_y);
+    ASSERT_TRUE(unfinished.begin_page(d.doc.metrics()));
+    d.doc.pages.front()->draw(&unfinished, d.doc);
+  }
+  {
+    PdfDevice open(d.doc.dpi_x, d.doc.dpi_y);
+    ASSERT_TRUE(open.begin_page(d.doc.metrics()));
+    ASSERT_TRUE(export_pdf_pages(other.doc, dir / "second.pdf", error)) << error;
+    d.doc.pages.front()->draw(&open, d.doc);
+    ASSERT_TRUE(open.save(dir / "third.pdf")) << open.error();
+  }
+  ASSERT_TRUE(export_pdf_pages(other.doc, dir / "fourth.pdf", error)) << error;
+
+  struct Expected {
+    const char* file;
+    int pages;
+    std::vector<const char*> has, lacks;
+    const char* encoding;
+  };
+  const Expected expected[] = {
+      {"first.pdf", 2, {"第一份：甲乙", "第二頁"}, {"丙丁", "直"}, "ETen-B5-H"},
+      {"second.pdf", 1, {"第二份：丙丁", "直", "排"}, {"甲乙", "第二頁"}, "ETen-B5-V"},
+      {"third.pdf", 1, {"第一份：甲乙"}, {"第二頁", "丙丁"}, "ETen-B5-H"},
+      {"fourth.pdf", 1, {"第二份：丙丁", "直", "排"}, {"甲乙", "第二頁"}, "ETen-B5-V"},
+  };
+  for (const Expected& e : expected) {
+    const fs::path pdf = dir / e.file;
+    EXPECT_NE(run("pdfinfo " + pdf.string() + " 2>&1").find("Pages:           " + std::to_string(e.pages)),
+              std::string::npos)
+        << e.file;
+    const std::string fonts = run("pdffonts " + pdf.string() + " 2>&1");
+    EXPECT_NE(fonts.find("MSung-Light"), std::string::npos) << e.file << "\n" << fonts;
+    EXPECT_NE(fonts.find(e.encoding), std::string::npos) << e.file << "\n" << fonts;
+    const std::string text = without_blanks(run("pdftotext -enc UTF-8 " + pdf.string() + " - 2>&1"));
+    for (const char* part : e.has) EXPECT_NE(text.find(part), std::string::npos) << e.file << ": " << text;
+    for (const char* part : e.lacks) EXPECT_EQ(text.find(part), std::string::npos) << e.file << ": " << text;
+  }
 }
 
 }  // namespace

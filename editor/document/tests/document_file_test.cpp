@@ -311,6 +311,124 @@ TEST_F(DocumentFileTest, LargeFileKeepsItsLinesWhenTheFileIsChangedOrRemoved) {
   EXPECT_EQ(private_copies_alive(), 0);
 }
 
+// Finds the bytes of a text as they stand.
+class BytesFinder final : public CandidateFinder {
+ public:
+  explicit BytesFinder(std::string text) : text_(std::move(text)) {}
+  int length() const override { return static_cast<int>(text_.size()); }
+  const unsigned char* find(const unsigned char* from, const unsigned char* to) const override {
+    const void* hit = memmem(from, static_cast<std::size_t>(to - from), text_.data(), text_.size());
+    return hit ? static_cast<const unsigned char*>(hit) : to;
+  }
+
+ private:
+  std::string text_;
+};
+
+// Every line after the first that holds a candidate, a few pages a call.
+std::vector<int> candidate_lines(Document& doc, const CandidateFinder& finder) {
+  std::vector<int> lines;
+  if (seek_line(doc, 0) != 0) return {-2};
+  for (;;) {
+    const int r = seek_candidate_line(doc, doc.line_count - 1, finder, 4);
+    if (r == 0) lines.push_back(doc.current_line);
+    if (r < 0) {
+      if (r != -1) lines.push_back(r);
+      return lines;
+    }
+  }
+}
+
+// Blocks of a large file whose bytes in the private copy hold no candidate
+// are passed without their pages; the lines found are those found in the
+// same text read from memory, whatever the load made of the bytes: blanks
+// of a TAB, a NUL dropped, a Big5 character moved down to the next line.
+TEST_F(DocumentFileTest, CandidatesInALargeFileAreFoundAsInMemory) {
+  std::string plain;
+  for (int i = 0; plain.size() < kFrames * PAGE_SIZE * 2; ++i)
+    plain += "line " + std::to_string(i) + " \xA4\x40\xB5\xDC plain text\r\n";
+  const std::string bytes = plain + "Q\tR\r\n" + plain + "JK" + std::string(1, '\0') + "LM\r\n" + plain +
+                            mixed_text(60000, 3) + plain + "needle\r\n" + plain;
+  const char* needles[] = {"Q       R", "KL", "\xA4\x40", "LLLL", "needle", "absent", "word \xA4", "\x40\xB5"};
+  struct Rules {
+    const char* what;
+    std::function<void(FileOptions&)> options;
+  };
+  const Rules rules[] = {
+      {"the default rules", [](FileOptions&) {}},
+      {"TABs kept", [](FileOptions& o) { o.tab_expand = false; }},
+      {"wrap width 7", [](FileOptions& o) { o.wrap_width = 7; }},
+  };
+  for (const Rules& r : rules) {
+    file_options = FileOptions{};
+    r.options(file_options);
+    std::vector<std::vector<int>> expected;
+    {
+      Document& doc = new_document();
+      ASSERT_EQ(read_document_text(doc, bytes), 0) << r.what;
+      for (const char* needle : needles) expected.push_back(candidate_lines(doc, BytesFinder(needle)));
+      free_document_lines(doc);
+    }
+    Document& doc = new_document();
+    ASSERT_EQ(read_document_file(doc, write_file("big.txt", bytes)), 0) << r.what;
+    ASSERT_EQ(private_copies_alive(), 1) << r.what;
+    for (std::size_t i = 0; i < std::size(needles); ++i)
+      EXPECT_EQ(candidate_lines(doc, BytesFinder(needles[i])), expected[i]) << r.what << ": " << needles[i];
+    EXPECT_EQ(check_invariants(doc, false), "") << r.what;
+    free_document_lines(doc);
+  }
+}
+
+// The bytes of the copy are looked through a window at a time: a text
+// across the end of one window and the start of the next is found; so is
+// one that begins with the lead byte a wrap moved down to a block's first
+// line.
+TEST_F(DocumentFileTest, CandidatesAcrossCopyWindowsAndMovedCharactersAreFound) {
+  // The first search reads the copy in windows from the file's start.
+  std::string text;
+  for (int i = 0; text.size() < PRIVATE_COPY_WINDOW - 5; ++i) text += "line " + std::to_string(i) + "\r\n";
+  text.resize(PRIVATE_COPY_WINDOW - 5);
+  text += "\r\nSEAMNEEDLE\r\n" + text + text;
+  {
+    Document& doc = new_document();
+    ASSERT_EQ(read_document_file(doc, write_file("seam.txt", text)), 0);
+    ASSERT_EQ(private_copies_alive(), 1);
+    ASSERT_EQ(seek_line(doc, 0), 0);
+    ASSERT_EQ(seek_candidate_line(doc, doc.line_count - 1, BytesFinder("SEAMNEEDLE"), 1000), 0);
+    EXPECT_EQ(current_text(doc), "SEAMNEEDLE");
+    free_document_lines(doc);
+  }
+
+  // Cut at 7 bytes, each line's last character moves down whole to a line
+  // of its own, which begins at its second byte in the file.
+  std::string moved;
+  for (int i = 0; moved.size() < kFrames * PAGE_SIZE * 3; ++i) {
+    moved += "ab\xA4\x40\xA4\x40";
+    moved += static_cast<char>(0xA5 + i / 94 % 60);
+    moved += static_cast<char>(0xA1 + i % 94);
+    moved += "\r\n" + repeat(i % 5, 'z') + "\r\n";
+  }
+  file_options.wrap_width = 7;
+  Document& doc = new_document();
+  ASSERT_EQ(read_document_file(doc, write_file("moved.txt", moved)), 0);
+  const std::vector<std::string> lines = all_lines(doc);
+  int tried = 0;
+  for (LineBlock* b = doc.first_block->next; b && tried < 3; b = b->next) {
+    if (!b->source || !b->source_start.carry) continue;
+    ++tried;
+    int first = 0;
+    for (LineBlock* a = doc.first_block; a != b; a = a->next) first += a->line_count;
+    const std::string& character = lines[static_cast<std::size_t>(first)];
+    ASSERT_EQ(character.size(), 2u);
+    int expected = 1;
+    while (lines[static_cast<std::size_t>(expected)].find(character) == std::string::npos) ++expected;
+    ASSERT_EQ(seek_line(doc, 0), 0);
+    ASSERT_EQ(seek_candidate_line(doc, doc.line_count - 1, BytesFinder(character), 1000), 0) << first;
+    EXPECT_EQ(doc.current_line, expected) << first;
+  }
+  EXPECT_GT(tried, 0) << "a block that begins with a moved character";
+}
+
 TEST_F(DocumentFileTest, CopyCutShortByAFileSizeLimitLosesNoLine) {
   const std::string bytes = mixed_text(kFrames * PAGE_SIZE - 10000, 11);
   const fs::path path = write_file("big.txt", bytes);

@@ -17,6 +17,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
+#include "editor/document/private_copy.h"
 #include "editor/editing/search_commands.h"
 #include "editor/search/search_dialog_model.h"
 #include "editor/document/search_mark_hooks.h"
@@ -297,11 +298,13 @@ TEST_F(SearchEngineTest, MatchComparesScreenCells) {
 // decide only where the pattern's bytes turn up: each search must land on
 // the line and column the line-by-line matcher gives, across many pages
 // (more than one scan's budget), where a second byte starts the bytes, and
-// with letters in either case.
+// with letters in either case. The file is large enough to be read through
+// a private copy, whose bytes tell which pages need not be read again.
 TEST_F(SearchEngineTest, ForwardSearchOverManyPagesFindsWhatTheMatcherFinds) {
   std::vector<std::string> lines;
-  for (int i = 0; i < 40000; ++i) lines.push_back("filler text \xA4\xA4\xA4\xE5 line " + std::to_string(i));
+  for (int i = 0; i < 80000; ++i) lines.push_back("filler text \xA4\xA4\xA4\xE5 line " + std::to_string(i));
   lines[7] = "x \xA4nEEdle";          // "nEEdle" starts on a second byte: no match
+  lines[30000] = "y \xA4needle";      // the same, far into the copy
   lines[9000] = "a NeEdLe here";      // found without exact case only
   lines[20000] = "and needle there";  // found in either case
   lines[39990] = "needl";             // the bytes run into the next line's header
@@ -310,7 +313,8 @@ TEST_F(SearchEngineTest, ForwardSearchOverManyPagesFindsWhatTheMatcherFinds) {
   for (const std::string& l : lines) file += l + "\r\n";
   write("many.txt", file);
   ASSERT_EQ(run("[e many.txt]"), 0);
-  ASSERT_EQ(current_document->line_count, 40000);
+  ASSERT_EQ(current_document->line_count, 80000);
+  ASSERT_EQ(private_copies_alive(), 1);
 
   auto expected = [&](int from_line, const char* pattern, int exact) {
     for (int i = from_line; i < static_cast<int>(lines.size()); ++i) {
