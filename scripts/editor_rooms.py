@@ -58,8 +58,4 @@ OPEN_LOOPS = [
         "forms/auto_form", "forms/form_commands", "forms/form_fields", "forms/form_scan",
         "forms/table_list",
     },
-    {
-        "document/document_file", "document/line_store", "document/page_pool",
-        "document/private_copy",
-    },
 ]

@@ -352,6 +352,8 @@ int load_document_file(Document& doc) {
   PrivateCopy* copy = nullptr;
   if (length > static_cast<std::int64_t>(page_pool.frame_count) * PAGE_SIZE / 4)
     copy = start_private_copy(::fileno(doc.file), length);
+  // The pool reads the blocks made from the copy again through these.
+  if (copy) page_source_hooks = PageSourceHooks{reread_block_page, forget_line_source};
   bool from_copy = copy != nullptr;
   std::vector<unsigned char> larger(copy ? PRIVATE_COPY_WINDOW : 0);
   const int buffer = copy ? -1 : get_page_frame();

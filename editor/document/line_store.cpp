@@ -9,6 +9,18 @@
 
 int line_header_size = 4;
 
+int init_text_store(int frame_count) {
+  shutdown_text_store(true);  // a second start begins from a clean state
+  if (init_page_pool(frame_count) != 0) return -1;
+  line_header_size = 4;
+  swap_file.next_slot_number = slot_base;
+  swap_file.state = SwapState::NotCreated;
+  swap_file.fd = -1;
+  swap_file.path.clear();
+  swap_file.free_slots.clear();
+  return 0;
+}
+
 LineRecord LineRecord::read(const unsigned char* at) {
   return LineRecord{static_cast<std::uint16_t>(at[0] | (at[1] << 8)),
                     static_cast<std::int16_t>(at[2] | (at[3] << 8))};
