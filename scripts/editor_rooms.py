@@ -39,13 +39,6 @@ OPEN_LOOPS = [
         "command/variables",
     },
     {
-        "document/adjust_hooks", "document/block_lines", "document/cursor_motion",
-        "document/journal_line_edits", "document/line_commands", "document/margins",
-        "document/marks", "document/motion_commands", "document/paragraph_headers",
-        "document/paragraph_shape", "document/proof_marks", "document/redo_journal",
-        "document/typing_basics", "document/undo_journal", "document/vertical_typing",
-    },
-    {
         "shell/caret_modes", "shell/cell_screen", "shell/command_line_row", "shell/display_options",
         "shell/input_methods", "shell/pair_colors", "shell/popup_windows", "shell/prompts",
         "shell/proof_mark_paint", "shell/status_line", "shell/text_windows", "shell/window_display",
