@@ -31,13 +31,6 @@ def rank_of(room):
 # and any unit listed here that is on no loop any more.
 OPEN_LOOPS = [
     {
-        "document/adjust_hooks", "document/block_lines", "document/cursor_motion",
-        "document/journal_line_edits", "document/line_commands", "document/margins",
-        "document/marks", "document/motion_commands", "document/paragraph_headers",
-        "document/paragraph_shape", "document/proof_marks", "document/redo_journal",
-        "document/typing_basics", "document/undo_journal", "document/vertical_typing",
-    },
-    {
         "shell/caret_modes", "shell/cell_screen", "shell/command_line_row", "shell/display_options",
         "shell/input_methods", "shell/pair_colors", "shell/popup_windows", "shell/prompts",
         "shell/proof_mark_paint", "shell/status_line", "shell/text_windows", "shell/window_display",
@@ -45,9 +38,5 @@ OPEN_LOOPS = [
     {
         "qt/edit_window", "qt/frame_window", "qt/front_end", "qt/qt_host", "qt/qt_menus",
         "qt/window_placement",
-    },
-    {
-        "document/document_file", "document/line_store", "document/page_pool",
-        "document/private_copy",
     },
 ]

@@ -1,7 +1,7 @@
 #include "editor/command/protected_edits.h"
 
 #include "editor/core/errors.h"
-#include "editor/document/redo_journal.h"
+#include "editor/document/undo_command.h"
 #include "editor/document/undo_journal.h"
 
 bool (*protected_line_text)(const char* text, int length) = nullptr;

@@ -5,10 +5,9 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
 #include "editor/document/proof_marks.h"
-#include "editor/document/typing_basics.h"
+#include "editor/document/big5_bytes.h"
 
 bool pair_cut_at(const std::string& text, int k) {
   if (k < 0 || k + 1 >= static_cast<int>(text.size())) return false;

@@ -217,3 +217,17 @@ int is_document_modified(Document* doc) {
   }
   return doc && (doc->flags & DOC_MODIFIED) ? 1 : 0;
 }
+
+std::string read_line_text(Document& doc, int n) {
+  if (&doc == current_document && n == doc.current_line)
+    return std::string(line_buffer, static_cast<std::size_t>(line_length));
+  const int keep = doc.current_line;
+  std::string text;
+  if (seek_line(doc, n) == 0) {
+    if (const unsigned char* r = current_record(doc))
+      text.assign(reinterpret_cast<const char*>(LineRecord::text(r)),
+                  static_cast<std::size_t>(std::max<int>(LineRecord::read(r).length, 0)));
+  }
+  seek_line(doc, keep);
+  return text;
+}

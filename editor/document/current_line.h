@@ -2,6 +2,8 @@
 // The line under the cursor is edited in one global buffer, not in its page:
 // loaded when the cursor arrives, written back (commit_current_line) before
 // anything else reads the document's lines.
+#include <string>
+
 #include "editor/document/document.h"
 
 constexpr int LINE_BUFFER_SIZE = 4096;
@@ -45,6 +47,10 @@ struct ActiveLine {
   int length;
 };
 ActiveLine active_line();
+
+// The text of line n of doc; the current document's current line comes
+// from line_buffer, which may hold edits not yet stored.
+std::string read_line_text(Document& doc, int n);
 
 int count_leading_blanks(const char* text, int n);
 int last_nonblank_index(const char* text);

@@ -11,8 +11,8 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/form_hooks.h"
 #include "editor/document/line_rule_hooks.h"
-#include "editor/document/motion_commands.h"
-#include "editor/document/typing_basics.h"
+#include "editor/document/tab_stops.h"
+#include "editor/document/big5_bytes.h"
 #include "editor/core/host.h"
 
 bool goal_flag = true;

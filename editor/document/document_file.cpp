@@ -352,6 +352,8 @@ int load_document_file(Document& doc) {
   PrivateCopy* copy = nullptr;
   if (length > static_cast<std::int64_t>(page_pool.frame_count) * PAGE_SIZE / 4)
     copy = start_private_copy(::fileno(doc.file), length);
+  // The pool reads the blocks made from the copy again through these.
+  if (copy) page_source_hooks = PageSourceHooks{reread_block_page, forget_line_source};
   bool from_copy = copy != nullptr;
   std::vector<unsigned char> larger(copy ? PRIVATE_COPY_WINDOW : 0);
   const int buffer = copy ? -1 : get_page_frame();
@@ -426,46 +428,6 @@ int reread_block_page(const LineBlock& block, unsigned char* page) {
     at += static_cast<std::int64_t>(n);
   }
   return sink.holds(block) ? 0 : -1;
-}
-
-bool copy_may_hold(const LineBlock& block, const CandidateFinder& finder) {
-  // The block's bytes run from where its first line begins to where the
-  // next block's does; the last block's to the end of the text.
-  if (!block.source || block.frame >= 0) return true;
-  const PrivateCopy& copy = *block.source;
-  const std::int64_t text_end = std::min(copy.end, copy.copied.load());
-  std::int64_t end = text_end;
-  if (block.next) {
-    if (block.next->source != block.source || block.next->source_start.offset < block.source_start.offset) return true;
-    end = std::min(end, block.next->source_start.offset);
-  }
-  // A line may begin with the lead byte its line before had no room for.
-  std::int64_t at = block.source_start.offset - (block.source_start.carry ? 1 : 0);
-  // Every line of the block is its bytes there as they stand, cut at its
-  // ends, unless a NUL byte (dropped) or an expanded TAB lies among them.
-  const bool tabs = copy.rules.expand_tabs && copy.rules.tab_width > 0;
-  const auto changed = [&](const unsigned char* bytes, std::size_t n) {
-    return std::memchr(bytes, 0, n) || (tabs && std::memchr(bytes, '\t', n));
-  };
-  const std::size_t overlap = static_cast<std::size_t>(std::max(finder.length() - 1, 0));
-  std::vector<unsigned char> seam;
-  while (at < end) {
-    std::size_t n = 0;
-    // Windows as large as the copy gives: the blocks after this one read
-    // their bytes from the same window.
-    const unsigned char* bytes = peek_private_copy(copy, at, text_end, n);
-    n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), end - at));
-    if (!bytes || changed(bytes, n) || finder.find(bytes, bytes + n) != bytes + n) return true;
-    // A candidate across the end of one window and the start of the next.
-    const std::size_t head = std::min(n, overlap);
-    if (!seam.empty()) {
-      seam.insert(seam.end(), bytes, bytes + head);
-      if (finder.find(seam.data(), seam.data() + seam.size()) != seam.data() + seam.size()) return true;
-    }
-    seam.assign(bytes + n - head, bytes + n);
-    at += static_cast<std::int64_t>(n);
-  }
-  return false;
 }
 
 int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode) {

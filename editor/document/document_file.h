@@ -7,8 +7,6 @@
 
 #include "editor/document/document.h"
 
-class CandidateFinder;
-
 // The set options and per-load settings that reading and writing follow,
 // with their initial values. The options table fills them in.
 struct FileOptions {
@@ -29,11 +27,6 @@ int load_document_file(Document& doc);
 // Reads a block's lines again from the private copy it was loaded from
 // into page; -1 when they cannot be read or no longer fill it as they did.
 int reread_block_page(const LineBlock& block, unsigned char* page);
-// Whether the lines of a block that is not in memory may hold a candidate
-// of the finder, told from the bytes of the private copy it was read from
-// without building its page: false only when none of them can. True for a
-// block the copy cannot tell of (changed since, or not from a copy).
-bool copy_may_hold(const LineBlock& block, const CandidateFinder& finder);
 // Turns a block of the Big5 bytes a save writes (whole lines; first for the
 // file's first block) into the bytes of the document's file (its own
 // encoding); false, with error_number set, when it cannot.

@@ -8,22 +8,8 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/proof_marks.h"
-#include "editor/document/typing_basics.h"
+#include "editor/document/undo_journal.h"
 #include "editor/core/host.h"
-
-std::string read_line_text(Document& doc, int n) {
-  if (&doc == current_document && n == doc.current_line)
-    return std::string(line_buffer, static_cast<std::size_t>(line_length));
-  const int keep = doc.current_line;
-  std::string text;
-  if (seek_line(doc, n) == 0) {
-    if (const unsigned char* r = current_record(doc))
-      text.assign(reinterpret_cast<const char*>(LineRecord::text(r)),
-                  static_cast<std::size_t>(std::max<int>(LineRecord::read(r).length, 0)));
-  }
-  seek_line(doc, keep);
-  return text;
-}
 
 void go_to_line(Document& doc, int n) {
   leave_command_line();
@@ -86,35 +72,6 @@ int replace_line_by_lines(Document& doc, int n, const std::vector<std::string>& 
   for (int i = 1; i <= added; ++i)
     if (insert_line_text(doc, n + i, lines[static_cast<std::size_t>(i)]) != 0) return -1;
   return 0;
-}
-
-UndoRecord capture_line(Document& doc, int n) {
-  UndoRecord r;
-  r.line = n;
-  r.text = read_line_text(doc, n);
-  r.length = static_cast<std::int32_t>(r.text.size());
-  r.column = doc.cursor_column;
-  r.left_column = doc.left_column;
-  r.cursor_row = doc.cursor_row;
-  r.in_form = (doc.flags & DOC_FORM_MODE) != 0;
-  r.line_count = doc.line_count;
-  r.mode = replace_mode ? 'R' : 'I';
-  return r;
-}
-
-UndoRecord capture_line_record(Document& doc) {
-  if (!(doc.flags & DOC_IN_COMMAND_LINE)) return capture_line(doc, doc.current_line);
-  UndoRecord r;
-  r.line = -1;
-  r.column = doc.command_column;
-  r.left_column = doc.command_left_column;
-  const std::string& c = doc.command_line;
-  const auto last = c.find_last_not_of(' ');
-  r.text = last == std::string::npos ? std::string() : c.substr(0, last + 1);
-  r.length = static_cast<std::int32_t>(r.text.size());
-  r.line_count = doc.line_count;
-  r.mode = replace_mode ? 'R' : 'I';
-  return r;
 }
 
 void put_command_line(Document& doc, const std::string& text, int column) {

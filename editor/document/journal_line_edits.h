@@ -1,6 +1,6 @@
 #pragma once
 // Line-level edits the undo and redo journals replay on the current
-// document: reading, replacing, inserting and deleting a line by number,
+// document: replacing, inserting and deleting a line by number,
 // each leaving the cursor on the line it touched with line_buffer loaded.
 // The proofreading marks follow: a replaced line keeps the marks on its
 // unchanged start and end, and inserted or deleted lines move the marks
@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "editor/document/document.h"
-#include "editor/document/undo_journal.h"
 
-std::string read_line_text(Document& doc, int n);
 // Leaves the command line, stores the current line and moves to line n.
 void go_to_line(Document& doc, int n);
 int put_line_text(Document& doc, int n, const std::string& text);
@@ -21,9 +19,5 @@ int delete_line_at(Document& doc, int n);
 // Line n replaced by lines[0] and the rest inserted after it, each change
 // recorded for undo first; 0, or -1 when a line could not be stored.
 int replace_line_by_lines(Document& doc, int n, const std::vector<std::string>& lines);
-// A line record of the cursor's line (text or command line) as it is now.
-UndoRecord capture_line_record(Document& doc);
-// A line record of line n of doc as it is now.
-UndoRecord capture_line(Document& doc, int n);
 // Puts a saved command line back.
 void put_command_line(Document& doc, const std::string& text, int column);

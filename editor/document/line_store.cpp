@@ -3,12 +3,24 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "editor/core/errors.h"
-#include "editor/document/document_file.h"
 #include "editor/document/private_copy.h"
 
 int line_header_size = 4;
+
+int init_text_store(int frame_count) {
+  shutdown_text_store(true);  // a second start begins from a clean state
+  if (init_page_pool(frame_count) != 0) return -1;
+  line_header_size = 4;
+  swap_file.next_slot_number = slot_base;
+  swap_file.state = SwapState::NotCreated;
+  swap_file.fd = -1;
+  swap_file.path.clear();
+  swap_file.free_slots.clear();
+  return 0;
+}
 
 LineRecord LineRecord::read(const unsigned char* at) {
   return LineRecord{static_cast<std::uint16_t>(at[0] | (at[1] << 8)),
@@ -554,6 +566,54 @@ unsigned char* current_record(Document& doc) {
   }
   return block_data(block) + doc.current_offset;
 }
+
+namespace {
+
+// Whether the lines of a block that is not in memory may hold a candidate
+// of the finder, told from the bytes of the private copy it was read from
+// without building its page: false only when none of them can. True for a
+// block the copy cannot tell of (changed since, or not from a copy).
+bool copy_may_hold(const LineBlock& block, const CandidateFinder& finder) {
+  // The block's bytes run from where its first line begins to where the
+  // next block's does; the last block's to the end of the text.
+  if (!block.source || block.frame >= 0) return true;
+  const PrivateCopy& copy = *block.source;
+  const std::int64_t text_end = std::min(copy.end, copy.copied.load());
+  std::int64_t end = text_end;
+  if (block.next) {
+    if (block.next->source != block.source || block.next->source_start.offset < block.source_start.offset) return true;
+    end = std::min(end, block.next->source_start.offset);
+  }
+  // A line may begin with the lead byte its line before had no room for.
+  std::int64_t at = block.source_start.offset - (block.source_start.carry ? 1 : 0);
+  // Every line of the block is its bytes there as they stand, cut at its
+  // ends, unless a NUL byte (dropped) or an expanded TAB lies among them.
+  const bool tabs = copy.rules.expand_tabs && copy.rules.tab_width > 0;
+  const auto changed = [&](const unsigned char* bytes, std::size_t n) {
+    return std::memchr(bytes, 0, n) || (tabs && std::memchr(bytes, '\t', n));
+  };
+  const std::size_t overlap = static_cast<std::size_t>(std::max(finder.length() - 1, 0));
+  std::vector<unsigned char> seam;
+  while (at < end) {
+    std::size_t n = 0;
+    // Windows as large as the copy gives: the blocks after this one read
+    // their bytes from the same window.
+    const unsigned char* bytes = peek_private_copy(copy, at, text_end, n);
+    n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), end - at));
+    if (!bytes || changed(bytes, n) || finder.find(bytes, bytes + n) != bytes + n) return true;
+    // A candidate across the end of one window and the start of the next.
+    const std::size_t head = std::min(n, overlap);
+    if (!seam.empty()) {
+      seam.insert(seam.end(), bytes, bytes + head);
+      if (finder.find(seam.data(), seam.data() + seam.size()) != seam.data() + seam.size()) return true;
+    }
+    seam.assign(bytes + n - head, bytes + n);
+    at += static_cast<std::int64_t>(n);
+  }
+  return false;
+}
+
+}  // namespace
 
 int seek_candidate_line(Document& doc, int last, const CandidateFinder& finder, int max_pages) {
   LineBlock* block = doc.current_block;

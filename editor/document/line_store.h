@@ -5,34 +5,8 @@
 #include <cstdint>
 
 #include "editor/document/document.h"
+#include "editor/document/line_block.h"
 #include "editor/document/page_pool.h"
-
-struct PrivateCopy;
-
-// Where a line of a load begins in the file, and what the reading carries
-// into it: enough to read the lines from there again.
-struct LineStart {
-  std::int64_t offset = 0;      // the first byte of the file not yet taken
-  std::int16_t previous = -1;   // the byte taken before it, -1 for none
-  bool carry = false;           // the line begins with carry_byte, cut from the line before
-  unsigned char carry_byte = 0;
-  bool appended = false;        // a line was made before it
-};
-
-struct LineBlock {
-  LineBlock* prev;
-  LineBlock* next;
-  Document* owner;
-  std::uint32_t used;        // bytes of the page taken by records
-  std::int32_t line_count;
-  std::int32_t frame;        // PageFrame index, -1 when not resident
-  std::int32_t slot;         // swap slot number, -1 until the first page-out
-  // A block read from a file and not changed since: the file's private copy
-  // (held) and where the block's first line begins in it. Its page can be
-  // read again from there, so it needs no slot. Null otherwise.
-  PrivateCopy* source = nullptr;
-  LineStart source_start{};
-};
 
 // A record in a page: flags (16-bit), length (signed 16-bit), then the text
 // without terminator; little-endian, no alignment.
@@ -52,6 +26,10 @@ constexpr int LINE_MAX_LENGTH = 4096;
 constexpr int LOAD_LINE_MAX_LENGTH = 4095;
 
 extern int line_header_size;
+
+// Start-up of the text store: the page pool of frame_count frames, an
+// unopened swap file and the line records' header size.
+int init_text_store(int frame_count = POOL_FRAME_COUNT);
 
 // Block primitives.
 LineBlock* new_line_block(Document& doc);

@@ -8,9 +8,8 @@
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/journal_line_edits.h"
 #include "editor/document/search_mark_hooks.h"
-#include "editor/document/typing_basics.h"
+#include "editor/document/big5_bytes.h"
 #include "editor/core/host.h"
 
 MarkStack mark_stack;

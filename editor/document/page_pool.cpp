@@ -13,13 +13,13 @@
 #include <unistd.h>
 
 #include "editor/core/errors.h"
-#include "editor/document/document_file.h"
-#include "editor/document/line_store.h"
+#include "editor/document/line_block.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 
 PagePool page_pool;
 SwapFile swap_file;
+PageSourceHooks page_source_hooks;
 int max_xms = -1;
 
 namespace {
@@ -47,6 +47,10 @@ void unlink_lru(int index) {
   else
     page_pool.lru_tail = f.prev;
   f.next = f.prev = -1;
+}
+
+void forget_page_source(LineBlock* block) {
+  if (block->source && page_source_hooks.forget) page_source_hooks.forget(block);
 }
 
 off_t slot_offset(std::int32_t slot) { return static_cast<off_t>(slot - slot_base) * PAGE_SIZE; }
@@ -150,18 +154,6 @@ int init_page_pool(int frame_count) {
   return 0;
 }
 
-int init_text_store(int frame_count) {
-  shutdown_text_store(true);  // a second start begins from a clean state
-  if (init_page_pool(frame_count) != 0) return -1;
-  line_header_size = 4;
-  swap_file.next_slot_number = slot_base;
-  swap_file.state = SwapState::NotCreated;
-  swap_file.fd = -1;
-  swap_file.path.clear();
-  swap_file.free_slots.clear();
-  return 0;
-}
-
 void shutdown_text_store(bool keep_memory) {
   if (!keep_memory) {
     std::free(page_pool.memory);
@@ -235,7 +227,7 @@ int lock_block_page(LineBlock* block) {
   unsigned char* data = page_pool.frames[index].data;
   const bool read = block->slot >= 0 ? swap_file.state == SwapState::Open &&
                                            platform::read_all_at(swap_file.fd, data, PAGE_SIZE, slot_offset(block->slot))
-                                     : reread_block_page(*block, data) == 0;
+                                     : page_source_hooks.reread && page_source_hooks.reread(*block, data) == 0;
   if (!read) {
     free_page_frame(index);
     error_number = ERR_SWAP_READ;
@@ -264,7 +256,7 @@ void mark_frame_dirty(int index) {
   if (index < 0) return;
   PageFrame& f = page_pool.frames[index];
   f.state |= FRAME_DIRTY;
-  if (f.owner) forget_line_source(f.owner);
+  if (f.owner) forget_page_source(f.owner);
 }
 
 unsigned char* frame_data(int index) { return page_pool.frames[index].data; }
@@ -292,7 +284,7 @@ int write_block_page(LineBlock* block) {
   }
   f.state &= static_cast<std::uint8_t>(~FRAME_DIRTY);
   // The slot holds the page from now on.
-  forget_line_source(block);
+  forget_page_source(block);
   return 0;
 }
 

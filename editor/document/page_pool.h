@@ -59,8 +59,8 @@ constexpr std::int32_t slot_base = 0;
 
 // Start-up and teardown. The frame count defaults to the pool's 512 frames;
 // tests pass a small count to exercise eviction.
+// init_text_store (line_store.h) starts the pool with the rest of the store.
 int init_page_pool(int frame_count = POOL_FRAME_COUNT);
-int init_text_store(int frame_count = POOL_FRAME_COUNT);
 // keep_memory: the pool's memory block stays for the next init_text_store
 // in this process (a restarted engine); its pages are not kept.
 void shutdown_text_store(bool keep_memory = false);
@@ -75,6 +75,18 @@ std::filesystem::path swap_folder_in_use();
 // which were killed left in the swap folder; a swap file of a running
 // editor stays. The number removed.
 int remove_stale_swap_files();
+
+// A block read from a file and not changed since has no slot: its page is
+// read again from the file's private copy. The reading and the copy sit
+// above the pool, which reaches them through these; the file reader sets
+// them before it makes the first such block.
+struct PageSourceHooks {
+  // Fills page with the block's lines again; -1 when they cannot be read.
+  int (*reread)(const LineBlock& block, unsigned char* page) = nullptr;
+  // The block's page no longer matches its file: lets go of the copy.
+  void (*forget)(LineBlock* block) = nullptr;
+};
+extern PageSourceHooks page_source_hooks;
 
 int get_page_frame();
 int lock_block_page(LineBlock* block);

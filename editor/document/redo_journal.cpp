@@ -11,26 +11,9 @@
 #include "editor/document/form_hooks.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
-#include "editor/document/typing_basics.h"
+#include "editor/document/typing_mode.h"
 #include "editor/core/host.h"
 #include "editor/document/document_hooks.h"
-
-RedoJournal redo_journal;
-
-void record_redo_step(int kind, RedoRecord record) {
-  Document* doc = current_document;
-  if (!undo_enabled || !doc || (doc->flags & DOC_VERTICAL_TYPING)) return;
-  record.flags &= ~UNDO_UNIT_START;
-  if (undo_boundary) record.flags |= UNDO_UNIT_START;
-  undo_boundary = false;
-  redo_journal.add(kind, doc, std::move(record));
-  redo_journal.trim(undo_record_limit, undo_byte_limit);
-}
-
-void clear_redo_journal() {
-  if (!undo_enabled) return;
-  redo_journal.clear();
-}
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include "editor/document/undo_journal.h"
 #include "editor/core/host.h"
 
-bool replace_mode = false;
 void (*after_typing_hook)() = nullptr;
 std::string input_char;
 std::int32_t in_entry_field = 0;
@@ -185,10 +184,6 @@ int put_typed_bytes(Document& document, const char* bytes, int n, bool in_comman
 
 bool typing_in_command_line() { return cursor_in_command_line() != 0; }
 
-void set_replace_mode(bool on) { replace_mode = on; }
-
-bool is_chinese_language() { return command_results.language == "C"; }
-
 void register_typing_variables() {
   bind_system_variable("InputChar", &input_char);
   bind_system_variable("InEntryField", &in_entry_field);
@@ -252,44 +247,6 @@ void type_tab() {
   if (!current_document) return;
   const int column = active_line().column;
   goto_column(next_tab_stop(column));
-}
-
-int is_double_byte_start(const char* text, int pos, int length) {
-  if (!text || pos < 0 || pos > LINE_BUFFER_SIZE - 1 || pos >= length) return 0;
-  if (!(static_cast<unsigned char>(text[pos]) & 0x80)) return 0;
-  int at = 0;
-  while (at < pos) at += static_cast<unsigned char>(text[at]) & 0x80 ? 2 : 1;
-  return at == pos && pos + 1 < length && text[pos + 1] != ' ' ? 1 : 0;
-}
-
-int is_double_byte_start_in_active_line(int pos) {
-  const ActiveLine a = active_line();
-  return is_double_byte_start(a.text, pos, a.length);
-}
-
-int char_width_at(const char* text, int pos) {
-  if (!is_chinese_language() || pos < 0 || pos >= LINE_BUFFER_SIZE - 1) return 1;
-  return static_cast<unsigned char>(text[pos]) & 0x80 && text[pos + 1] != ' ' ? 2 : 1;
-}
-
-int is_blank_at(int pos) {
-  if (pos < 0 || pos >= LINE_BUFFER_SIZE) return 0;
-  if (line_buffer[pos] == ' ') return 1;
-  return is_chinese_language() && pos + 1 < LINE_BUFFER_SIZE && line_buffer[pos] == '\xA1' &&
-                 line_buffer[pos + 1] == '\x40'
-             ? 1
-             : 0;
-}
-
-void blank_fullwidth_spaces(char* text, int n) {
-  for (int i = 0; i + 1 < n; ++i) {
-    if (text[i] == '\xA1' && text[i + 1] == '\x40') {
-      text[i] = text[i + 1] = ' ';
-      ++i;
-    } else if (static_cast<unsigned char>(text[i]) & 0x80) {
-      ++i;
-    }
-  }
 }
 
 void write_char_at_cursor(int ch) {

@@ -1,11 +1,13 @@
 #pragma once
 // Typing at the cursor, in insert or replace mode, into the text or the
 // command line: gathering the two bytes of a Big5 character, the [OnType]
-// hook, keeping Big5 characters whole, and the byte-level Big5 helpers.
+// hook and keeping Big5 characters whole.
 #include <cstdint>
 #include <string>
 
-extern bool replace_mode;
+#include "editor/document/big5_bytes.h"
+#include "editor/document/typing_mode.h"
+
 // Runs after each typed character (the user's OnType macro, installed at
 // start); null runs nothing.
 extern void (*after_typing_hook)();
@@ -24,21 +26,9 @@ int insert_char(int ch);
 int type_big5_pair(int lead, int trail);
 // True while the cursor is in the current document's command line.
 bool typing_in_command_line();
-void set_replace_mode(bool on);
 // Moves the cursor to the next tab stop, as [tab] does.
 void type_tab();
-bool is_chinese_language();
 
-// Big5 helpers. 1 when pos is the lead byte of a two-byte character of text
-// (length bytes), counted in units from the start.
-int is_double_byte_start(const char* text, int pos, int length);
-int is_double_byte_start_in_active_line(int pos);
-// 2 in Chinese mode on a high-bit byte followed by a non-blank, else 1.
-int char_width_at(const char* text, int pos);
-// 1 when line_buffer holds a blank or the full-width blank at pos.
-int is_blank_at(int pos);
-// Turns every full-width blank in the first n bytes into two blanks.
-void blank_fullwidth_spaces(char* text, int n);
 // Writes bytes over line_buffer at the cursor without shifting; a LF opens a
 // new line below, a CR is skipped, a NUL is written as "=" (or a blank before
 // a near "=").

@@ -5,22 +5,17 @@
 #include <strings.h>
 
 #include "editor/document/cursor_motion_commands.h"
-#include "editor/document/line_commands.h"
 #include "editor/core/errors.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
-#include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/form_hooks.h"
-#include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
-#include "editor/document/marks.h"
-#include "editor/document/redo_journal.h"
-#include "editor/document/typing_basics.h"
+#include "editor/document/typing_mode.h"
 #include "editor/core/host.h"
 #include "editor/document/document_hooks.h"
 
 UndoJournal undo_journal;
+RedoJournal redo_journal;
 std::uint8_t undo_enabled = 1;
 bool undo_boundary = false;
 std::size_t undo_record_limit = 20000;
@@ -149,6 +144,35 @@ void record_line_insert(int n) {
   record_undo_step(UNDO_LINES_INSERTED);
 }
 
+UndoRecord capture_line(Document& doc, int n) {
+  UndoRecord r;
+  r.line = n;
+  r.text = read_line_text(doc, n);
+  r.length = static_cast<std::int32_t>(r.text.size());
+  r.column = doc.cursor_column;
+  r.left_column = doc.left_column;
+  r.cursor_row = doc.cursor_row;
+  r.in_form = (doc.flags & DOC_FORM_MODE) != 0;
+  r.line_count = doc.line_count;
+  r.mode = replace_mode ? 'R' : 'I';
+  return r;
+}
+
+UndoRecord capture_line_record(Document& doc) {
+  if (!(doc.flags & DOC_IN_COMMAND_LINE)) return capture_line(doc, doc.current_line);
+  UndoRecord r;
+  r.line = -1;
+  r.column = doc.command_column;
+  r.left_column = doc.command_left_column;
+  const std::string& c = doc.command_line;
+  const auto last = c.find_last_not_of(' ');
+  r.text = last == std::string::npos ? std::string() : c.substr(0, last + 1);
+  r.length = static_cast<std::int32_t>(r.text.size());
+  r.line_count = doc.line_count;
+  r.mode = replace_mode ? 'R' : 'I';
+  return r;
+}
+
 namespace {
 
 std::uint8_t take_flags(const Document& doc) {
@@ -267,228 +291,19 @@ void register_undo_variable() {
   set_system_variable_getter("CanRedo", [](SystemVariable& row) { row.number = redo_journal.empty() ? 0 : 1; });
 }
 
-namespace {
-
-// Ends the restore of one record: the window's mode as recorded, and the
-// document back to unmodified when it was so before the step.
-void finish_record(Document& doc, const UndoRecord& r) {
-  set_replace_mode(r.mode != 'I');
-  if (!(r.flags & UNDO_WAS_MODIFIED)) {
-    doc.flags &= ~DOC_MODIFIED;
-    line_changed = false;
-  } else if (!doc.is_work_document()) {
-    doc.flags |= DOC_MODIFIED;
-  }
+void record_redo_step(int kind, RedoRecord record) {
+  Document* doc = current_document;
+  if (!undo_enabled || !doc || (doc->flags & DOC_VERTICAL_TYPING)) return;
+  record.flags &= ~UNDO_UNIT_START;
+  if (undo_boundary) record.flags |= UNDO_UNIT_START;
+  undo_boundary = false;
+  redo_journal.add(kind, doc, std::move(record));
+  redo_journal.trim(undo_record_limit, undo_byte_limit);
 }
 
-void place_cursor(Document& doc, const UndoRecord& r) {
-  doc.left_column = r.left_column;
-  doc.cursor_column = r.column;
-  editor_host().redraw_window();
-}
-
-bool line_exists(const Document& doc, int n) { return n >= 0 && n < doc.line_count; }
-
-// Takes back one record (two for a join) of group g; false when the record
-// no longer fits the document.
-bool undo_record(UndoGroup& g, Document& doc) {
-  UndoRecord r = std::move(g.records.back());
-  g.records.pop_back();
-  undo_journal.record_count -= 1;
-  undo_journal.saved_bytes -= r.saved_bytes();
-  const int kind = g.kind;
-  switch (kind) {
-    case UNDO_LINE_CHANGE:
-    case UNDO_REPLACE_CHANGE: {
-      if (r.line < 0) {
-        RedoRecord back;
-        back.line = -1;
-        back.column = doc.command_column;
-        const auto last = doc.command_line.find_last_not_of(' ');
-        back.text = last == std::string::npos ? std::string() : doc.command_line.substr(0, last + 1);
-        back.mode = r.mode;
-        record_redo_step(kind, back);
-        put_command_line(doc, r.text, r.column);
-        break;
-      }
-      if (!line_exists(doc, r.line)) return false;
-      commit_current_line();
-      RedoRecord back = capture_line(doc, r.line);
-      back.column = doc.cursor_column;
-      record_redo_step(kind, back);
-      if (put_line_text(doc, r.line, r.text) != 0) return false;
-      place_cursor(doc, r);
-      break;
-    }
-    case UNDO_LINE_DELETED:
-    case UNDO_REPLACE_DELETED: {
-      RedoRecord back = r;
-      record_redo_step(kind, back);
-      if (r.line < 0) {
-        put_command_line(doc, r.text, r.column);
-        break;
-      }
-      commit_current_line();
-      // Deleting the only line left an empty one in its place.
-      const bool only_line = r.line_count == 1 && doc.line_count == 1;
-      if (only_line ? put_line_text(doc, 0, r.text) != 0 : insert_line_text(doc, r.line, r.text) != 0) return false;
-      if (!only_line) adjust_marks_for_inserted_lines(&doc, r.line, 1);
-      place_cursor(doc, r);
-      break;
-    }
-    case UNDO_SPLIT: {
-      if (!line_exists(doc, r.line + 1)) return false;
-      if (put_line_text(doc, r.line, r.text) != 0 || delete_line_at(doc, r.line + 1) != 0) return false;
-      adjust_marks_for_joined_line(&doc, r.line + 1);
-      go_to_line(doc, r.line);
-      doc.cursor_row = r.cursor_row;
-      place_cursor(doc, r);
-      RedoRecord back = r;
-      record_redo_step(kind, back);
-      break;
-    }
-    case UNDO_JOIN: {
-      if (g.records.empty() || !line_exists(doc, r.line - 1)) return false;
-      UndoRecord first = std::move(g.records.back());
-      g.records.pop_back();
-      undo_journal.record_count -= 1;
-      undo_journal.saved_bytes -= first.saved_bytes();
-      // A join that moved only part of the next line left the rest there:
-      // that line is put back whole in place of the rest.
-      const bool partial = doc.line_count == r.line_count;
-      if (partial) {
-        if (!line_exists(doc, r.line) || put_line_text(doc, r.line, r.text) != 0) return false;
-      } else {
-        if (insert_line_text(doc, r.line, r.text) != 0) return false;
-        adjust_marks_for_inserted_lines(&doc, r.line, 1);
-      }
-      if (put_line_text(doc, first.line, first.text) != 0) return false;
-      place_cursor(doc, first);
-      record_redo_step(kind, first);
-      r.flags = first.flags;
-      break;
-    }
-    case UNDO_EXCHANGE_UP:
-    case UNDO_EXCHANGE_DOWN: {
-      const int other = kind == UNDO_EXCHANGE_UP ? r.line + 1 : r.line - 1;
-      if (!line_exists(doc, r.line) || !line_exists(doc, other)) return false;
-      go_to_line(doc, r.line);
-      if (kind == UNDO_EXCHANGE_UP) cmd_exchange_down(nullptr, -1);
-      else cmd_exchange_up(nullptr, -1);
-      doc.left_column = r.left_column;
-      RedoRecord back = capture_line(doc, doc.current_line);
-      back.text.clear();
-      back.column = r.column;
-      record_redo_step(kind, back);
-      goto_column(r.column);
-      break;
-    }
-    default: {  // ranges
-      const int n = r.last_line - r.first_line + 1;
-      RedoRecord back = r;
-      back.lines.clear();
-      for (int i = 0; i < n; ++i) {
-        SavedLine s;
-        const int line = r.first_line + i;
-        if (kind != UNDO_RANGE_DELETED && line_exists(doc, line)) {
-          s.text = read_line_text(doc, line);
-          s.length = static_cast<std::int32_t>(s.text.size());
-        }
-        back.lines.push_back(std::move(s));
-      }
-      commit_current_line();
-      if (kind == UNDO_LINES_INSERTED) {
-        if (!line_exists(doc, r.last_line)) return false;
-        record_redo_step(kind, back);
-        for (int i = 0; i < n; ++i)
-          if (delete_line_at(doc, r.first_line) != 0) return false;
-        adjust_marks_for_deleted_range(&doc, r.first_line, n);
-      } else if (kind == UNDO_RANGE_CHANGED) {
-        record_redo_step(kind, back);
-        for (int i = n - 1; i >= 0; --i) {
-          const int line = r.first_line + i;
-          if (r.lines[i].length >= 0) {
-            const int rc = line_exists(doc, line) ? put_line_text(doc, line, r.lines[i].text)
-                                                  : insert_line_text(doc, line, r.lines[i].text);
-            if (rc != 0) return false;
-          } else if (line_exists(doc, line) && delete_line_at(doc, line) != 0) {
-            return false;
-          }
-        }
-      } else {
-        if (r.first_line > doc.line_count) return false;
-        record_redo_step(kind, back);
-        // Deleting every line left one empty line in their place.
-        const bool whole = r.line_count == n && doc.line_count == 1;
-        for (int i = 0; i < n; ++i) {
-          const int line = r.first_line + i;
-          const std::string& text = r.lines[i].text;
-          const int rc = ((r.flags & UNDO_LAST_LINE_DELETED) || whole) && doc.line_count == 1 && line == 0
-                             ? put_line_text(doc, 0, text)
-                             : insert_line_text(doc, line, text);
-          if (rc != 0) return false;
-        }
-        adjust_marks_for_inserted_lines(&doc, r.first_line, n);
-      }
-      go_to_line(doc, std::min(r.return_line, doc.line_count - 1));
-      doc.cursor_row = r.cursor_row;
-      place_cursor(doc, r);
-      break;
-    }
-  }
-  finish_record(doc, r);
-  return true;
-}
-
-}  // namespace
-
-int cmd_undo(const char*, int) {
-  if (!undo_enabled || undo_journal.empty()) return 0;
-  // An [undo] is a unit boundary even inside one macro: what it takes back
-  // is one unit of the redo journal, and what is done after it is a new
-  // unit. Else a macro's second [undo] would take back everything redone
-  // or typed since its key again (and an older key's unit with it), and
-  // undo and redo in a loop would grow quadratic.
-  undo_boundary = true;
-  suspend_undo_recording();
-  int result = 0;
-  while (!undo_journal.empty()) {
-    UndoGroup& g = undo_journal.groups.back();
-    Document* doc = g.document;
-    if (doc != current_document) {
-      switch_to_document(doc);
-      break;
-    }
-    bool unit_done = false;
-    while (!g.records.empty()) {
-      const bool starts_unit = g.records.back().flags & UNDO_UNIT_START ||
-                               (g.kind == UNDO_JOIN && g.records.size() >= 2 &&
-                                (g.records[g.records.size() - 2].flags & UNDO_UNIT_START));
-      if (!undo_record(g, *doc)) {
-        // The journal no longer matches this document's text.
-        forget_document_undo(doc);
-        error_number = ERR_DOCUMENT_INCONSISTENT;
-        result = -1;
-        unit_done = true;
-        break;
-      }
-      if (starts_unit) {
-        unit_done = true;
-        break;
-      }
-    }
-    if (result < 0) break;
-    if (!undo_journal.empty() && undo_journal.groups.back().records.empty()) undo_journal.groups.pop_back();
-    if (unit_done) break;
-  }
-  resume_undo_recording();
-  if (form_hooks.refresh_form_after_change) form_hooks.refresh_form_after_change();  // the lines may no longer be the fields'
-  if (current_document) {
-    load_current_line(*current_document);
-    if (!(current_document->flags & DOC_IN_COMMAND_LINE)) goto_column(current_document->cursor_column);
-  }
-  undo_boundary = true;
-  return result;
+void clear_redo_journal() {
+  if (!undo_enabled) return;
+  redo_journal.clear();
 }
 
 int list_undo_journal() {

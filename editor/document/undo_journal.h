@@ -2,7 +2,8 @@
 // The undo journal: every editing primitive records, before it changes text,
 // enough of the old state to put it back. One journal spans all documents,
 // newest group last; a group holds records of one kind made in one document.
-// [undo] takes back everything recorded since the last key (one unit).
+// [undo] (undo_command.h) takes back everything recorded since the last key
+// (one unit) and records the inverse in the redo journal kept here too.
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -96,6 +97,9 @@ using RedoRecord = UndoRecord;
 using RedoRangeRecord = UndoRecord;
 
 extern UndoJournal undo_journal;
+// Filled only by [undo], one inverse record for each record taken back;
+// [redo] replays them.
+extern RedoJournal redo_journal;
 extern std::uint8_t undo_enabled;   // %Backup; nothing is recorded while 0
 extern bool undo_boundary;          // set per key: the next record starts a unit
 
@@ -111,6 +115,10 @@ void set_undo_range(Document* doc, int first, int last, int second, int return_l
 // One step of kind 6-8 over lines first..last of doc, returning to the
 // current document's cursor line.
 void record_undo_range(Document* doc, int first, int last, int kind);
+// A line record of the cursor's line (text or command line) as it is now.
+UndoRecord capture_line_record(Document& doc);
+// A line record of line n of doc as it is now.
+UndoRecord capture_line(Document& doc, int n);
 // Records that line n of the current document is about to be inserted.
 void record_line_insert(int n);
 // Takes back the step just recorded when the change it announced failed.
@@ -123,6 +131,9 @@ bool undo_recording_suspended();
 void raise_undo_boundary();
 
 void clear_undo_journal();
+// Records the inverse of the undo record r (kind given) in the redo journal.
+void record_redo_step(int kind, RedoRecord record);
+void clear_redo_journal();
 // Start and exit: both journals empty, recording on, default limits.
 void reset_undo_state();
 // Drops every undo and redo record of a document that is being closed.
@@ -132,5 +143,3 @@ int setopt_BACKUP(const char* state);
 void register_undo_variable();
 // Lists the saved texts into the work document ".UNDO", emptying the journal.
 int list_undo_journal();
-
-int cmd_undo(const char* text, int length);

@@ -11,7 +11,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_store.h"
-#include "editor/document/typing_basics.h"
+#include "editor/document/big5_bytes.h"
 #include "editor/core/host.h"
 
 int (*shift_block_hook)(int top, int left, int bottom, int right, int key, int count) = nullptr;

@@ -7,6 +7,7 @@
 #include "editor/document/marks.h"
 #include "editor/document/motion_commands.h"
 #include "editor/document/redo_journal.h"
+#include "editor/document/undo_command.h"
 #include "editor/reflow/reflow_commands.h"
 #include "editor/sorting/sort_lines.h"
 #include "editor/document/typing_basics.h"

@@ -5,6 +5,7 @@
 #include "editor/core/set_options.h"
 #include "editor/document/document_file.h"
 #include "editor/document/motion_commands.h"
+#include "editor/document/tab_stops.h"
 #include "editor/document/undo_journal.h"
 #include "editor/links/file_log.h"
 #include "editor/links/main_ini.h"

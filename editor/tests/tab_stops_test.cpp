@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/core/errors.h"
-#include "editor/document/motion_commands.h"
+#include "editor/document/tab_stops.h"
 
 namespace {
 

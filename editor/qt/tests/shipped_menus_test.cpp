@@ -32,7 +32,7 @@
 #include "editor/command/key_codes.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/journal_line_edits.h"
+#include "editor/document/current_line.h"
 #include "editor/document/marks.h"
 #include "editor/links/document_links.h"
 #include "editor/links/save_quit.h"

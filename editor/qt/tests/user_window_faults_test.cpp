@@ -20,7 +20,7 @@
 #include "editor/command/variables.h"
 #include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/journal_line_edits.h"
+#include "editor/document/current_line.h"
 #include "editor/links/document_links.h"
 #include "editor/links/save_quit.h"
 #include "editor/menus/menu_model.h"
