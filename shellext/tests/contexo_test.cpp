@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -164,6 +165,18 @@ std::vector<pid_t> running_copies(const fs::path& program) {
   return out;
 }
 
+// Polls done() until it holds or a generous bound passes: started programs
+// may be slow on a loaded machine with the sanitizers' checks, so the test
+// waits for what it needs, never for a fixed time.
+bool wait_for(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return true;
+}
+
 // The current folder for a while (started programs inherit it).
 struct InFolder {
   fs::path before = fs::current_path();
@@ -227,12 +240,12 @@ TEST_F(ContexoTest, HostInvokeStartsTheEditorOncePerSelectedFile) {
 
   // Starts are asynchronous: wait (bounded) for the three records.
   std::vector<std::string> lines;
-  for (int i = 0; i < 200 && lines.size() < 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  wait_for([&] {
     std::stringstream s(read_file(record));
     lines.clear();
     for (std::string l; std::getline(s, l);) lines.push_back(l);
-  }
+    return lines.size() >= 3;
+  });
   std::sort(lines.begin(), lines.end());
   // Each start carries "--" and then exactly one argument: the whole path,
   // blanks and all.
@@ -283,7 +296,10 @@ TEST_F(ContexoTest, RealEditorGathersTheSelectedFilesInOneRunningCopy) {
   // Each later start waits for the running copy to take its file, so by the
   // time the command returns every file has been handed over.
   EXPECT_EQ(invoke_through_host(lib, files), S_OK);
-  for (int i = 0; i < 100 && watch.opened.size() < files.size(); ++i) watch.take_events(50);
+  wait_for([&] {
+    watch.take_events(0);
+    return watch.opened.size() >= files.size();
+  });
   watch.take_events(0);
 
   // All were opened, in the selection's order, by the one copy that is
@@ -291,8 +307,7 @@ TEST_F(ContexoTest, RealEditorGathersTheSelectedFilesInOneRunningCopy) {
   EXPECT_EQ(watch.opened, files);
   // A start that handed its file over may still be on its way out (a
   // loaded machine, the sanitizer's checks at exit).
-  for (int i = 0; i < 600 && running_copies(program).size() > 1; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  wait_for([&] { return running_copies(program).size() <= 1; });
   EXPECT_EQ(running_copies(program).size(), 1u);
   EXPECT_TRUE(platform::handover_listener_exists(contexo::kEditorChannel));
   EXPECT_FALSE(fs::exists(scratch / "X"));
