@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -68,10 +70,18 @@ bool run(const std::vector<std::string>& argv, std::string_view input, std::stri
     in_fd = -1;
   }
   bool reading = output != nullptr;
+  bool stuck = false;
   char buf[65536];
   while (reading || in_fd >= 0) {
     pollfd fds[2] = {{reading ? out_pipe[0] : -1, POLLIN, 0}, {in_fd, POLLOUT, 0}};
-    if (poll(fds, 2, 5000) <= 0) break;  // a stuck helper: give up
+    // A helper that neither reads nor writes for this long is stuck (an
+    // owner of the selection that never answers): end it rather than wait
+    // for it below for ever, and report the copy as failed.
+    if (poll(fds, 2, 10000) <= 0) {
+      stuck = true;
+      kill(pid, SIGKILL);
+      break;
+    }
     if (fds[1].revents) {
       ssize_t n = send(in_fd, input.data() + written, input.size() - written, MSG_NOSIGNAL);
       if (n > 0) written += static_cast<std::size_t>(n);
@@ -90,8 +100,9 @@ bool run(const std::vector<std::string>& argv, std::string_view input, std::stri
   if (in_fd >= 0) close(in_fd);
   close(out_pipe[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return !stuck && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool have(const char* path) { return access(path, X_OK) == 0; }

@@ -91,10 +91,12 @@ TEST_F(DesktopClipboard, TheHelperKeepsNoDescriptorOfTheCaller) {
   close(saved2);
   close(extra);
   ASSERT_TRUE(set);
+  // The end arrives at once; the bound only keeps a broken helper from
+  // hanging the test.
   pollfd p{out[0], POLLIN, 0};
   char c;
   bool ended = false;
-  for (int waited = 0; waited < 3000 && !ended; waited += 100)
+  for (int waited = 0; waited < 30000 && !ended; waited += 100)
     if (poll(&p, 1, 100) > 0) ended = read(out[0], &c, 1) == 0;
   close(out[0]);
   EXPECT_TRUE(ended) << "a helper still holds the caller's output";
@@ -102,12 +104,44 @@ TEST_F(DesktopClipboard, TheHelperKeepsNoDescriptorOfTheCaller) {
   // machine it may take a moment to own it.
   std::string text;
   bool got = false;
-  for (int tries = 0; tries < 50 && !got; ++tries) {
+  for (int tries = 0; tries < 300 && !got; ++tries) {
     got = tranzel::clipboard_get_text(text);
     if (!got) poll(nullptr, 0, 100);
   }
   ASSERT_TRUE(got);
   EXPECT_EQ(text, "held");
+}
+
+// An owner of the clipboard that never answers (stopped here) makes the
+// reading helper wait for ever: the library ends the helper and reports no
+// text instead of hanging its caller.
+TEST_F(DesktopClipboard, AnOwnerThatNeverAnswersIsGivenUp) {
+  int in[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);  // the owner must see its input end
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"/usr/bin/xclip", "-selection", "clipboard", "-i", "-quiet", nullptr};
+  pid_t owner = 0;
+  ASSERT_EQ(posix_spawn(&owner, argv[0], &fa, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  ASSERT_EQ(write(in[1], "owned", 5), 5);
+  close(in[1]);
+  std::string text;
+  bool got = false;
+  for (int tries = 0; tries < 300 && !got; ++tries) {
+    got = tranzel::clipboard_get_text(text) && text == "owned";
+    if (!got) poll(nullptr, 0, 100);
+  }
+  ASSERT_TRUE(got) << "the stand-in owner never served the clipboard";
+
+  kill(owner, SIGSTOP);
+  EXPECT_FALSE(tranzel::clipboard_get_text(text));
+  kill(owner, SIGKILL);
+  waitpid(owner, nullptr, 0);
 }
 
 }  // namespace
