@@ -31,11 +31,6 @@ def rank_of(room):
 # and any unit listed here that is on no loop any more.
 OPEN_LOOPS = [
     {
-        "shell/caret_modes", "shell/cell_screen", "shell/command_line_row", "shell/display_options",
-        "shell/input_methods", "shell/pair_colors", "shell/popup_windows", "shell/prompts",
-        "shell/proof_mark_paint", "shell/status_line", "shell/text_windows", "shell/window_display",
-    },
-    {
         "qt/edit_window", "qt/frame_window", "qt/front_end", "qt/qt_host", "qt/qt_menus",
         "qt/window_placement",
     },

@@ -17,6 +17,7 @@
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/selection_menu.h"
 #include "editor/shell/status_line.h"
+#include "editor/shell/status_row.h"
 
 namespace {
 

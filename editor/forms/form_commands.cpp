@@ -21,7 +21,7 @@
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/shell/status_line.h"
-#include "editor/shell/text_windows.h"
+#include "editor/shell/view_snapshots.h"
 
 namespace {
 

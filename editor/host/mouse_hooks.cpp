@@ -13,6 +13,7 @@
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/popup_windows.h"
+#include "editor/shell/split_panes.h"
 #include "editor/shell/text_windows.h"
 #include "editor/document/document_ring.h"
 #include "editor/weblinks/link_follow.h"

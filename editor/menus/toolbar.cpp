@@ -25,7 +25,7 @@
 #include "editor/menus/menu_model.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/popup_windows.h"
-#include "editor/shell/text_windows.h"
+#include "editor/shell/split_panes.h"
 #include "platform/codec.h"
 
 bool toolbar_created = false;

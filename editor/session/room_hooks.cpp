@@ -30,6 +30,7 @@
 #include "editor/shell/input_methods.h"
 #include "editor/shell/pair_colors.h"
 #include "editor/shell/popup_windows.h"
+#include "editor/shell/prompts.h"
 #include "editor/shell/status_line.h"
 
 void install_room_hooks() {
@@ -86,6 +87,8 @@ void install_room_hooks() {
   file_hooks.unload_speller = unload_speller;
   // The host interface: frame messages posted without a window.
   frame_message_handler = handle_frame_message;
-  // The shell: the pointer a menu moves.
+  // The shell: the pointer a menu moves; the prompts switch Chinese input
+  // off while they ask.
   move_mouse_to_cell_hook = move_mouse_to_cell;
+  chinese_input_hook = switch_chinese_input;
 }

@@ -2,13 +2,12 @@
 
 #include <cstdlib>
 
-#include "editor/shell/display_options.h"
-
 #include "editor/core/set_options.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/typing_basics.h"
 #include "editor/core/host.h"
-#include "editor/shell/status_line.h"
+#include "editor/shell/cell_screen.h"
+#include "editor/shell/status_row.h"
 #include "editor/shell/text_windows.h"
 
 int caret_code = CARET_CODE_NONE;

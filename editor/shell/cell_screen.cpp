@@ -7,18 +7,13 @@
 #include "editor/core/errors.h"
 #include "editor/document/document_ring.h"
 #include "editor/core/host.h"
-#include "editor/shell/caret_modes.h"
-#include "editor/shell/display_options.h"
-#include "editor/shell/popup_windows.h"
-#include "editor/shell/status_line.h"
-#include "editor/shell/text_windows.h"
 
 CellScreen cell_screen;
 StatusGeometry status_geometry;
 int color_items[COLOR_ITEM_COUNT] = {};
 int is_color = 1;
 int font_size_mode = 2;
-bool title_dirty = false;
+ScreenMetrics screen_metrics;
 
 std::uint32_t palette[16] = {
     0x000000, 0x0000A0, 0x008C00, 0x00A0A0, 0xA00000, 0xA000A0, 0xA0A000, 0xC0C0C0,
@@ -62,13 +57,7 @@ void init_cell_screen(int columns, int rows) {
   }
   cell_screen.display_cells = display_area;
   cell_screen.draw_target = work_cells.get();
-  reset_popup_windows();
-  reset_caret_modes();
-  reset_display_options();
-  reset_status_line();
-  split_state = SPLIT_FULL;
-  set_grid_size(columns, rows);
-  reset_text_windows();
+  cell_screen_hooks.start(columns, rows);
   caret_row = caret_column = 0;
   init_default_colors();
 }
@@ -78,7 +67,7 @@ void ensure_cell_screen() {
 }
 
 void free_work_cells() {
-  reset_popup_windows();
+  cell_screen_hooks.release();
   work_cells.reset();
   cell_screen.draw_target = nullptr;
   cell_screen.display_cells = nullptr;
@@ -95,18 +84,7 @@ void set_grid_size(int columns, int rows) {
   cell_screen.size_bytes = rows * columns * 2;
   for (int r = 0; r < MAX_GRID_ROWS; ++r) cell_screen.row_offset[r] = std::min(r, rows - 1) * columns * 2;
   clear_display_cells();
-  relayout_text_windows();
-}
-
-void set_status_geometry() {
-  // The three rows under the current window's text.
-  const int bottom = current_window ? current_window->bottom : cell_screen.rows - 4;
-  const int width = current_window ? current_window->width : cell_screen.columns;
-  status_geometry.message_row = bottom + 1;
-  status_geometry.status_row = bottom + 2;
-  status_geometry.third_row = bottom + 3;
-  status_geometry.status_width = width;
-  status_geometry.status_quarter = width / 4;
+  cell_screen_hooks.resized();
 }
 
 unsigned char* cell_address(int row, int column) {
@@ -210,10 +188,9 @@ void clear_screen_area(int attribute) {
 void refresh_screen() {
   if (!current_document || refresh_busy || !cell_screen.draw_target) return;
   refresh_busy = true;
-  refresh_other_pane();
+  cell_screen_hooks.before_show();
   if (!is_drawing_to_display()) paint_changed_rows(cell_screen.draw_target, cell_screen.size_bytes, 0, 0);
-  draw_light_bar();
-  if (title_dirty) update_title_bar();
+  cell_screen_hooks.after_show();
   set_caret_cell(0, 0, 1);
   if (current_document) editor_host().update_scroll_bar(current_document->line_count, current_document->current_line);
   refresh_busy = false;

@@ -6,6 +6,7 @@
 // refresh_screen hands them to the painter, which repaints only the rows
 // that changed. Writers that must show at once draw to the display cells.
 #include <cstdint>
+#include <string>
 
 constexpr int MAX_GRID_ROWS = 128;
 constexpr int MAX_GRID_COLUMNS = 256;
@@ -35,7 +36,37 @@ constexpr int COLOR_ITEM_USER_MARK = 0x8000;
 extern int color_items[COLOR_ITEM_COUNT];
 extern int is_color;
 extern int font_size_mode;
-extern bool title_dirty;
+
+// The grid and font metrics the painter draws with; the front end reads
+// them when it fits the frame to the grid, the caret sets its pixel size.
+struct ScreenMetrics {
+  int columns = 76, rows = 23;
+  std::uint16_t font_width = 16, font_height = 16;
+  std::uint16_t pair_width = 16, char_height = 16;  // W and H, always even
+  std::uint16_t caret_width = 8, caret_height = 2;
+  std::uint16_t line_gap = 2;                       // G
+  std::string face = "\xB2\xD3\xA9\xFA\xC5\xE9";    // 細明體 (Big5)
+};
+extern ScreenMetrics screen_metrics;
+
+// The parts drawn on the grid (pop-ups, caret, status line, text windows)
+// sit above it; the grid's start, resize, release and refresh reach them
+// through these. screen_parts.cpp gives them their values, so that no
+// program or test can start a grid without them.
+struct CellScreenHooks {
+  // A new grid: every part back to its start state, the grid sized to
+  // columns x rows (set_grid_size) on the way.
+  void (*start)(int columns, int rows);
+  // The work cells are let go: the pop-ups over them close.
+  void (*release)();
+  // The grid changed size: the text windows are laid out on it again.
+  void (*resized)();
+  // Before the work cells are shown: the other pane of a split takes the
+  // current line's edit. After: the light bar and the frame title.
+  void (*before_show)();
+  void (*after_show)();
+};
+extern CellScreenHooks cell_screen_hooks;
 
 // The work cells are allocated at the largest grid (128 x 256), so a grid
 // that grows never outruns them; the display cells have the same size.
@@ -47,7 +78,6 @@ void ensure_cell_screen();
 // Changes the grid size (clamped to 256 x 128, at least 1 x 1) and clears
 // the display cells; the work cells keep their bytes.
 void set_grid_size(int columns, int rows);
-void set_status_geometry();
 
 unsigned char* cell_address(int row, int column);
 int is_drawing_to_display();

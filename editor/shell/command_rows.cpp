@@ -5,7 +5,7 @@
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/prompts.h"
 #include "editor/shell/screen_commands.h"
-#include "editor/shell/text_windows.h"
+#include "editor/shell/split_panes.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 
-ScreenMetrics screen_metrics;
 std::string eudc_font_path;
 int frame_window_state = 0;
 

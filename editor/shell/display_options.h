@@ -1,23 +1,12 @@
 #pragma once
-// The grid and font metrics the painter draws with, and the display set
-// options: [set display] (colour mode, window and font sizes, or an explicit
-// grid), [set basiccolor] (one palette entry), [set cursor on|off] and the
-// CURSORTOGGLE follow-up. The front end reads screen_metrics when it fits
-// the frame to the grid.
-#include <cstdint>
+// The display set options: [set display] (colour mode, window and font
+// sizes, or an explicit grid, into screen_metrics of cell_screen.h),
+// [set basiccolor] (one palette entry), [set cursor on|off] and the
+// CURSORTOGGLE follow-up.
 #include <string>
 
 struct OptionRow;
 
-struct ScreenMetrics {
-  int columns = 76, rows = 23;
-  std::uint16_t font_width = 16, font_height = 16;
-  std::uint16_t pair_width = 16, char_height = 16;  // W and H, always even
-  std::uint16_t caret_width = 8, caret_height = 2;
-  std::uint16_t line_gap = 2;                       // G
-  std::string face = "\xB2\xD3\xA9\xFA\xC5\xE9";    // 細明體 (Big5)
-};
-extern ScreenMetrics screen_metrics;
 // 0 as laid out, 1 the maxwindow mode, 2 the minwindow mode.
 extern int frame_window_state;
 

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "editor/shell/prompts.h"
 #include "editor/core/set_options.h"
 #include "editor/core/system_variables.h"
 #include "editor/core/command_line_hooks.h"
+#include "editor/command/variables.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/main_ini.h"
 #include "editor/shell/cell_screen.h"
-#include "editor/shell/status_line.h"
+#include "editor/shell/status_row.h"
 #include "editor/shell/text_windows.h"
 #include "platform/codec.h"
 
@@ -110,6 +110,12 @@ int leave_chinese_input() {
 
 void enter_chinese_input() { switch_input_language('C'); }
 
+bool switch_chinese_input(bool on) {
+  if (!on) return leave_chinese_input() == 1;
+  enter_chinese_input();
+  return true;
+}
+
 void switch_input_language(char letter) {
   InputMethodBackend& b = input_backend();
   if (letter == 'C') {
@@ -166,6 +172,26 @@ void restore_saved_layout_fullshape() {
 
 void set_english_layout_fullshape() { set_fullshape_input(0); }
 
+void draw_input_mode_status(int direct) {
+  if (!current_document) return;
+  const std::uint16_t state = get_input_state();
+  std::string text;
+  if (state & 0x80) text = "\xA1\x69\xA4\xA4\xA4\xE5\xA1\x47";  // 【中文：
+  else text = std::string("\xA1\x69\xAD\x5E\xBC\xC6") + ((state & 0x8000) ? "\xA1\x49" : "\xA1\x47");  // 【英數！ or 【英數：
+  const UserVariable* ascii_type = find_user_variable("@AsciiTYPE");
+  if (ascii_type && ascii_type->type == 'S' && ascii_type->text != "\xAD\x5E\xBC\xC6") text += ascii_type->text;
+  else if (state & 0x40) text += "\xA5\xFE\xA7\xCE";  // 全形
+  else text += "\xA5\x62\xA7\xCE";  // 半形
+  text += "\xA1\x6A";               // 】
+  const int column = status_row_left() + status_text_length + 1;
+  if (direct) {
+    unsigned char* previous = draw_to_display();
+    put_status_text(column, text, color_items[4] & 0xFF);
+    set_draw_target(previous);
+  }
+  put_status_text(column, text, color_items[4] & 0xFF);
+}
+
 void composition_window_cell(int& row, int& column) {
   const Document* doc = current_document;
   row = column = 0;
@@ -216,11 +242,6 @@ void install_input_methods() {
     }
     return 0;
   });
-  chinese_input_hook = [](bool on) {
-    if (!on) return leave_chinese_input() == 1;
-    enter_chinese_input();
-    return true;
-  };
   command_line_hooks.is_english_input = [] { return is_english_input() == 1; };
   command_line_hooks.enter_chinese_input = enter_chinese_input;
   command_line_hooks.leave_chinese_input = leave_chinese_input;

@@ -79,6 +79,9 @@ int fullshape_input_active();
 // 1 when native input was on (the English layout is then made active).
 int leave_chinese_input();
 void enter_chinese_input();
+// Chinese input off (false) or on (true); whether it was on. The prompts
+// switch it off while they ask (chinese_input_hook of prompts.h).
+bool switch_chinese_input(bool on);
 void switch_input_language(char letter);
 void load_english_layout();
 void activate_default_imm();
@@ -86,6 +89,10 @@ void activate_saved_layout(int back);
 void set_fullshape_input(int flag);
 void restore_saved_layout_fullshape();
 void set_english_layout_fullshape();
+// The input mode's field on the status line, after the file name:
+// 【中文：, 【英數： or 【英數！ (no input context), then %@AsciiTYPE or the
+// shape. direct: also at once into the display cells.
+void draw_input_mode_status(int direct);
 // The cell the composition window goes to: the row below the cursor.
 void composition_window_cell(int& row, int& column);
 
@@ -103,5 +110,5 @@ extern InputStack input_stack;
 void reset_input_stack();
 
 // Engine start: the desktop backend, an empty stack, %InputChinese and
-// %InputFull, the INPUT option and the hooks of prompts and command line.
+// %InputFull, the INPUT option and the command line's hooks.
 void install_input_methods();

@@ -22,9 +22,9 @@
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/status_line.h"
+#include "editor/shell/status_row.h"
 #include "editor/shell/text_windows.h"
 
-bool prompt_active = false;
 std::string input_text;
 std::string wait_key_text;
 

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-// Up while a prompt waits: the status line leaves its row alone.
-extern bool prompt_active;
 extern std::string input_text;     // %Input
 extern std::string wait_key_text;  // %WaitKey
 

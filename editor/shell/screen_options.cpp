@@ -11,6 +11,7 @@
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/pair_colors.h"
+#include "editor/shell/popup_windows.h"
 #include "editor/shell/proof_mark_paint.h"
 #include "editor/shell/text_windows.h"
 #include "editor/shell/status_line.h"
@@ -73,6 +74,7 @@ void install_screen_option_handlers() {
   set_option_handler("FONT", setopt_FONT);
   set_option_handler("CARETBLINK", setopt_CARETBLINK);
   register_screen_variables();
+  reset_popup_windows();
   set_option_handler("COLOR", setopt_COLOR);
   set_option_handler("DISPLAY", setopt_DISPLAY);
   set_option_handler("BASICCOLOR", setopt_BASICCOLOR);

@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "editor/core/messages.h"
-#include "editor/shell/prompts.h"
 #include "editor/core/set_options.h"
 #include "editor/core/system_variables.h"
 #include "editor/command/variables.h"
@@ -21,11 +20,12 @@
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/input_methods.h"
 #include "editor/shell/popup_windows.h"
+#include "editor/shell/status_row.h"
 #include "editor/shell/text_windows.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
 
-int status_text_length = 0;
+bool title_dirty = false;
 bool chime_armed = true;
 int gb_limit_row = 0;
 
@@ -39,8 +39,6 @@ int line_column_reach = INT_MAX;
 constexpr const char* PRODUCT_TITLE = "Scrivane";
 
 int attr(int item) { return color_items[item] & 0xFF; }
-int window_left() { return current_window ? current_window->left : 0; }
-int window_right() { return current_window ? current_window->right : cell_screen.columns - 1; }
 bool narrow() { return status_geometry.status_width < 76; }
 
 std::string system_text(const char* name) {
@@ -62,22 +60,9 @@ const std::string* user_text(const char* name) {
   return v && v->type == 'S' ? &v->text : nullptr;
 }
 
-// Writes text at (row, column) cut at the window's right edge, so that a
-// pane's status line never runs into its neighbour.
-void put_status_text(int column, const std::string& text, int attribute) {
-  const int room = window_right() - column + 1;
-  const int n = std::min<int>(static_cast<int>(text.size()), room);
-  if (n <= 0) return;
-  put_cell_field(status_geometry.status_row, column, text.c_str(), n, attribute);
-}
-
 std::string to_big5_path(const std::filesystem::path& p) { return platform::utf8_to_big5(p.string()); }
 
 }  // namespace
-
-void clear_status_row(int row, int attribute) {
-  fill_cell_blanks(row, window_left(), status_geometry.status_width, attribute);
-}
 
 void draw_status_line() {
   clear_status_row(status_geometry.status_row, attr(4));
@@ -102,29 +87,9 @@ void draw_status_file_name() {
   std::string text = system_text("File");
   text += modified ? " *" : "  ";
   text += system_number("InRecord") ? " R" : "  ";
-  put_status_text(window_left(), text, modified ? attr(3) : attr(4));
+  put_status_text(status_row_left(), text, modified ? attr(3) : attr(4));
   status_text_length = static_cast<int>(text.size());
   draw_input_mode_status(0);
-}
-
-void draw_input_mode_status(int direct) {
-  if (!current_document) return;
-  const std::uint16_t state = get_input_state();
-  std::string text;
-  if (state & 0x80) text = "\xA1\x69\xA4\xA4\xA4\xE5\xA1\x47";  // 【中文：
-  else text = std::string("\xA1\x69\xAD\x5E\xBC\xC6") + ((state & 0x8000) ? "\xA1\x49" : "\xA1\x47");  // 【英數！ or 【英數：
-  const std::string* ascii_type = user_text("@AsciiTYPE");
-  if (ascii_type && *ascii_type != "\xAD\x5E\xBC\xC6") text += *ascii_type;
-  else if (state & 0x40) text += "\xA5\xFE\xA7\xCE";  // 全形
-  else text += "\xA5\x62\xA7\xCE";  // 半形
-  text += "\xA1\x6A";               // 】
-  const int column = window_left() + status_text_length + 1;
-  if (direct) {
-    unsigned char* previous = draw_to_display();
-    put_status_text(column, text, attr(4));
-    set_draw_target(previous);
-  }
-  put_status_text(column, text, attr(4));
 }
 
 void draw_status_folder() {
@@ -153,7 +118,7 @@ void draw_status_folder() {
     while (keep < room - 3) keep += (static_cast<unsigned char>(text[keep]) >= 0x81 && keep + 2 <= room - 3) ? 2 : 1;
     text = text.substr(0, std::min(keep, room - 3)) + "...";
   }
-  const int column = window_left() + status_text_length + 18;
+  const int column = status_row_left() + status_text_length + 18;
   put_status_text(column, "\xA4\x75\xA7\x40\xA5\xD8\xBF\xFD\xA1\x47", attr(4));  // 工作目錄：
   put_status_text(column + 10, text, attr(4));
 }
@@ -166,7 +131,7 @@ void draw_status_margins() {
   if (numbers.size() >= lead.size() && std::equal(lead.begin(), lead.end(), numbers.begin(),
                                                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
     numbers = numbers.substr(lead.size());
-  put_status_text(window_left() + status_geometry.status_width - 32, "\xC3\xE4\xAC\xC9 [" + numbers, attr(4));  // 邊界 [
+  put_status_text(status_row_left() + status_geometry.status_width - 32, "\xC3\xE4\xAC\xC9 [" + numbers, attr(4));  // 邊界 [
 }
 
 void draw_status_clock(int direct) {
@@ -179,7 +144,7 @@ void draw_status_clock(int direct) {
   if (timer <= 12 && hour > 12) hour -= 12;
   char text[32];
   std::snprintf(text, sizeof text, "%02d/%02d %02d:%02d", t.tm_mon + 1, t.tm_mday, hour, t.tm_min);
-  const int column = window_left() + status_geometry.status_width - 32;
+  const int column = status_row_left() + status_geometry.status_width - 32;
   if (direct) {
     unsigned char* previous = draw_to_display();
     put_status_text(column, text, attr(4));
@@ -197,12 +162,6 @@ void draw_status_clock(int direct) {
   put_status_text(column, text, attr(4));
 }
 
-void show_status_message(int n) {
-  if (!current_window || cell_screen.columns <= 0) return;
-  const int column = std::max(current_window->right - 6, current_window->left);
-  put_status_text(column, message_file_text(n), attr(4));
-}
-
 void show_line_column() {
   Document* doc = current_document;
   if (!doc) return;
@@ -213,16 +172,16 @@ void show_line_column() {
   // blank before it. A four-digit column or a long line number does not
   // fit the usual layout: the numbers then stand closer, ending at the
   // same place, and the field reaches further left.
-  const int mode_column = window_left() + status_geometry.status_width - 7;
-  int start = window_left() + status_geometry.status_width - offset;
+  const int mode_column = status_row_left() + status_geometry.status_width - 7;
+  int start = status_row_left() + status_geometry.status_width - offset;
   char text[40];
   std::snprintf(text, sizeof text, "%-6ld %-4d", line, column);
   std::string shown = text;
   if (start + static_cast<int>(shown.find_last_not_of(' ')) >= mode_column - 1) {
     std::snprintf(text, sizeof text, "%ld %d ", line, column);
     shown = text;
-    start = std::max(window_left(), mode_column - static_cast<int>(shown.size()));
-  } else if (line_column_reach < start && line_column_reach >= std::max(window_left(), start - 8)) {
+    start = std::max(status_row_left(), mode_column - static_cast<int>(shown.size()));
+  } else if (line_column_reach < start && line_column_reach >= std::max(status_row_left(), start - 8)) {
     // What a wider field wrote left of the usual place goes.
     put_status_text(line_column_reach, std::string(static_cast<std::size_t>(start - line_column_reach), ' '), attr(4));
   }

@@ -2,26 +2,25 @@
 // The status line under each text window (the row after its command line):
 // file name with the modified and recording marks, the input mode, the
 // working folder, the margins or the clock, the typing mode and the line
-// and column; the light bar over the cursor's row; the frame title.
+// and column; the light bar over the cursor's row; the frame title. What
+// it writes goes through status_row.h; the input mode's field is
+// input_methods.h's.
 #include <ctime>
 #include <string>
 
-extern int status_text_length;
 extern bool chime_armed;
 extern int gb_limit_row;
 
 void draw_status_line();
 void draw_status_file_name();
-void draw_input_mode_status(int direct);
 void draw_status_folder();
 void draw_status_margins();
 void draw_status_clock(int direct);
-void clear_status_row(int row, int attribute);
-// Message-file text n at the right end of the status line (the typing mode).
-void show_status_message(int n);
 // "line column" on the status line.
 void show_line_column();
 void update_title_bar();
+// The file name was drawn: the next refresh gives the frame its title.
+extern bool title_dirty;
 // The last title given to the frame window (Big5).
 const std::string& last_frame_title();
 void draw_light_bar();

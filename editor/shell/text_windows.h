@@ -2,7 +2,9 @@
 // Text windows on the cell grid: the five pane records (the full window and
 // the four halves of the two splits), the saved view of each of the two
 // panes, and the snapshots commands take to come back to where they were.
-// Pop-up windows use the same record (popup_windows.h).
+// Pop-up windows use the same record (popup_windows.h); switching and
+// splitting the panes is split_panes.h, taking and restoring a snapshot
+// view_snapshots.h.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,31 +55,21 @@ extern int view_nesting;
 // Rebuilds the five pane records from the grid and makes FULL current.
 void init_window_records();
 void set_text_window_rect(TextWindow& window, int top, int left, int bottom, int right);
-// After the grid changed: rebuild the records keeping the caret mode, and
-// draw the panes of the current split again.
-void relayout_text_windows();
+// The three rows under the current window's text (status_geometry).
+void set_status_geometry();
 // Start-up state: full window, no panes saved, %WindowType bound.
 void reset_text_windows();
-// Engine start-up: the full window, no pane views or pop-ups; binds
-// %WindowType, %WindowOpen and %IsColor.
+// Engine start-up: the full window, no pane views; binds %WindowType and
+// %IsColor.
 void register_screen_variables();
+// %WindowType follows split_state.
+void bind_window_type();
 
 // The current window's text rows and columns (what motion scrolls by).
 int text_window_rows();
 int text_window_columns();
 
-void save_pane_view();
-void switch_to_pane(int pane, int state);
-void copy_pane_view(int destination, int source);
-int refresh_other_pane();
-void rearrange_panes();
+// Marks (1) or unmarks the current pane's end of the status row.
 void mark_current_pane(int on);
 // The name of a split state: "FULL", "RIGHT", "LEFT", "UP", "DOWN".
 const char* split_state_name(int state);
-
-int cmd_split_screen(const char* text, int length);
-int cmd_next_window(const char* text, int length);
-int cmd_zoom_window(const char* text, int length);
-
-void save_view(ViewSnapshot& snapshot);
-void restore_view(ViewSnapshot& snapshot);

@@ -16,6 +16,7 @@
 #include "editor/command/variables.h"
 #include "editor/document/typing_basics.h"
 #include "editor/shell/cell_screen.h"
+#include "editor/shell/status_row.h"
 #include "editor/tests/engine_fixture.h"
 
 namespace {

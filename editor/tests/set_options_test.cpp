@@ -8,7 +8,7 @@
 #include "editor/core/system_variables.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/main_ini.h"
-#include "editor/shell/display_options.h"
+#include "editor/shell/cell_screen.h"
 #include "editor/tests/engine_fixture.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "editor/core/set_options.h"
 #include "editor/document/typing_basics.h"
 #include "editor/shell/caret_modes.h"
+#include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
 #include "platform/registry.h"
 #include "screen_fixture.h"

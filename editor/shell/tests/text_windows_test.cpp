@@ -4,6 +4,7 @@
 #include "editor/core/system_variables.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/current_line.h"
+#include "editor/shell/view_snapshots.h"
 #include "screen_fixture.h"
 
 namespace {
