@@ -35,8 +35,4 @@ OPEN_LOOPS = [
         "shell/input_methods", "shell/pair_colors", "shell/popup_windows", "shell/prompts",
         "shell/proof_mark_paint", "shell/status_line", "shell/text_windows", "shell/window_display",
     },
-    {
-        "qt/edit_window", "qt/frame_window", "qt/front_end", "qt/qt_host", "qt/qt_menus",
-        "qt/window_placement",
-    },
 ]
