@@ -29,9 +29,4 @@ def rank_of(room):
 # Units (a header and the source of the same name) inside one room that
 # still include each other in a loop; check_layers.py names any other loop,
 # and any unit listed here that is on no loop any more.
-OPEN_LOOPS = [
-    {
-        "qt/edit_window", "qt/frame_window", "qt/front_end", "qt/qt_host", "qt/qt_menus",
-        "qt/window_placement",
-    },
-]
+OPEN_LOOPS = []

@@ -21,13 +21,14 @@
 #include "editor/host/mouse_hooks.h"
 #include "editor/host/user_glyphs.h"
 #include "editor/qt/frame_decorations.h"
-#include "editor/qt/front_end.h"
-#include "editor/qt/window_placement.h"
+#include "editor/qt/window_events.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/input_methods.h"
 #include "platform/codec.h"
+
+QPoint last_mouse_point;
 
 namespace {
 
@@ -51,7 +52,7 @@ void clear_modifier_sides() {
 
 }  // namespace
 
-Velnor::Velnor(QWidget* parent) : QWidget(parent) {
+Velnor::Velnor(WindowEvents& events, QWidget* parent) : QWidget(parent), events_(events) {
   sync_font();
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -160,7 +161,7 @@ void Velnor::paintEvent(QPaintEvent* event) {
     painter.fillRect(caret_rect(), palette_colour(fg));
   }
   draw_frame_decorations(painter, cell_width(), row_height(), window()->isEnabled());
-  front_end_painted();
+  events_.painted();
 }
 
 void Velnor::paint_row(QPainter& painter, int row) {
@@ -322,13 +323,13 @@ void Velnor::draw_preedit(QPainter& painter) {
 }
 
 void Velnor::keyPressEvent(QKeyEvent* event) {
-  front_end_key(*event, true);
+  events_.key(*event, true);
   event->accept();
 }
 
 void Velnor::keyReleaseEvent(QKeyEvent* event) {
   // A held key repeats its key-down only, as the keyboard layer expects.
-  if (!event->isAutoRepeat()) front_end_key(*event, false);
+  if (!event->isAutoRepeat()) events_.key(*event, false);
   event->accept();
 }
 
@@ -349,7 +350,7 @@ void Velnor::inputMethodEvent(QInputMethodEvent* event) {
       preedit_cursor_ = a.length == 0 ? -1 : static_cast<int>(QStringView(preedit_).left(a.start).toUcs4().size());
   }
   repaint_rows(caret_row_, caret_row_);
-  if (!event->commitString().isEmpty()) front_end_text(event->commitString());
+  if (!event->commitString().isEmpty()) events_.text(event->commitString());
   event->accept();
 }
 
@@ -371,7 +372,7 @@ bool Velnor::mouse_allowed(const QPoint& p, bool blocked_by_mouse_block) const {
   if (blocked_by_mouse_block && mouse_block) return false;
   // A click would run its key at once, in the middle of the command that
   // lets the window paint: it is not taken then.
-  if (front_end_mid_command()) return false;
+  if (events_.mid_command()) return false;
   const bool in_cells = p.x() >= 0 && p.y() >= 0 && p.x() < cell_screen.columns * cell_width() &&
                         p.y() < (cell_screen.rows - 3) * row_height();
   return !is_popup_open() || in_cells;
@@ -383,25 +384,25 @@ void Velnor::mousePressEvent(QMouseEvent* event) {
   if (!mouse_allowed(p, true)) return;
   setFocus();
   on_mouse_button_down(p.x(), p.y(), key_state(*event));
-  front_end_after_input();
+  events_.after_input();
 }
 
 void Velnor::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   if (!mouse_allowed(p, true)) return;
   on_mouse_button_up(p.x(), p.y(), key_state(*event));
-  front_end_after_input();
+  events_.after_input();
 }
 
 void Velnor::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   if (!mouse_allowed(p, false)) return;
   on_mouse_double_click(p.x(), p.y(), key_state(*event));
-  front_end_after_input();
+  events_.after_input();
 }
 
 void Velnor::mouseMoveEvent(QMouseEvent* event) {
-  if (front_end_mid_command()) return;
+  if (events_.mid_command()) return;
   const QPoint p = event->position().toPoint();
   on_mouse_move(p.x(), p.y(), key_state(*event));
   // The pointer the mouse layer chose: hidden, arrow or I-beam.
@@ -411,14 +412,14 @@ void Velnor::mouseMoveEvent(QMouseEvent* event) {
 
 void Velnor::wheelEvent(QWheelEvent* event) {
   const int turn = event->angleDelta().y();
-  if (turn != 0) front_end_wheel(turn);
+  if (turn != 0) events_.wheel(turn);
   event->accept();
 }
 
 void Velnor::focusInEvent(QFocusEvent* event) {
   clear_modifier_sides();
   clear_mouse_buttons();
-  front_end_focus_in(event->reason() == Qt::ActiveWindowFocusReason);
+  events_.focus_in(event->reason() == Qt::ActiveWindowFocusReason);
   QWidget::focusInEvent(event);
 }
 

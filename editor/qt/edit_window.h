@@ -10,9 +10,16 @@
 #include <QWidget>
 #include <string>
 
+class WindowEvents;
+
+// The last mouse point in edit-window pixels: where pop-ups open after a
+// click.
+extern QPoint last_mouse_point;
+
 class Velnor : public QWidget {
  public:
-  explicit Velnor(QWidget* parent = nullptr);
+  // What the window receives goes to events.
+  explicit Velnor(WindowEvents& events, QWidget* parent = nullptr);
 
   // Cell geometry in pixels from the screen metrics: W the pair width,
   // w = W / 2 one cell, H the character height and G the gap below it.
@@ -64,6 +71,7 @@ class Velnor : public QWidget {
   // The screen font follows the metrics' face and size.
   void sync_font();
 
+  WindowEvents& events_;
   QFont font_;
   std::string font_face_;
   int font_pixels_ = 0;

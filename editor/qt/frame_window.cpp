@@ -16,12 +16,13 @@
 #include "editor/session/frame_messages.h"
 #include "editor/host/scroll_bar.h"
 #include "editor/qt/edit_window.h"
-#include "editor/qt/front_end.h"
+#include "editor/qt/window_events.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/window_display.h"
 
-FrameWindow::FrameWindow() : edit_(new Velnor), scroll_bar_(new QScrollBar(Qt::Vertical)) {
+FrameWindow::FrameWindow(WindowEvents& events)
+    : events_(events), edit_(new Velnor(events)), scroll_bar_(new QScrollBar(Qt::Vertical)) {
   auto* client = new QWidget(this);
   auto* layout = new QHBoxLayout(client);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -56,7 +57,7 @@ void FrameWindow::dropEvent(QDropEvent* event) {
   if (names.empty()) return;
   event->acceptProposedAction();
   activateWindow();
-  front_end_drop(names);
+  events_.drop(names);
 }
 
 void FrameWindow::layout_main_window() {
@@ -79,7 +80,7 @@ void FrameWindow::start_timer(int id, int milliseconds) {
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this, id] {
       // A minimised frame does nothing on its timers.
-      if (!isMinimized()) front_end_timer(id);
+      if (!isMinimized()) events_.timer(id);
     });
   }
   timer->start(milliseconds);
@@ -125,7 +126,7 @@ void FrameWindow::on_scroll_action(int action) {
     case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
     default: break;
   }
-  if (code >= 0) front_end_scroll(code, scroll_bar_->sliderPosition());
+  if (code >= 0) events_.scroll(code, scroll_bar_->sliderPosition());
 }
 
 void FrameWindow::fit_frame_to_grid() {
@@ -158,7 +159,7 @@ void FrameWindow::resizeEvent(QResizeEvent* event) {
 // the grid follows the window once the command is done.
 void FrameWindow::layout_when_idle() {
   if (!cell_screen.draw_target) return;
-  if (!front_end_mid_command()) {
+  if (!events_.mid_command()) {
     layout_main_window();
   } else if (!layout_pending_) {
     layout_pending_ = true;
@@ -180,7 +181,7 @@ void FrameWindow::changeEvent(QEvent* event) {
       // The first restore of a frame that never had a saved place takes
       // the display mode minwindow.
       first_restore_pending_ = false;
-      front_end_first_restore();
+      events_.first_restore();
     }
   }
   QMainWindow::changeEvent(event);
@@ -194,7 +195,7 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrameWindow::closeEvent(QCloseEvent* event) {
-  if (front_end_close_requested()) {
+  if (events_.close_requested()) {
     kill_timer(IDLE_TIMER_ID);
     event->accept();
   } else {

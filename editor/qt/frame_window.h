@@ -8,10 +8,13 @@
 class QScrollBar;
 class QTimer;
 class Velnor;
+class WindowEvents;
 
 class FrameWindow : public QMainWindow {
  public:
-  FrameWindow();
+  // What the frame and the windows in it receive goes to events.
+  explicit FrameWindow(WindowEvents& events);
+  WindowEvents& events() const { return events_; }
   Velnor* edit_window() const { return edit_; }
   QScrollBar* scroll_bar() const { return scroll_bar_; }
   // The grid that fits the edit window now.
@@ -40,6 +43,7 @@ class FrameWindow : public QMainWindow {
   void on_scroll_action(int action);
   void layout_when_idle();
 
+  WindowEvents& events_;
   Velnor* edit_;
   QScrollBar* scroll_bar_;
   std::map<int, QTimer*> timers_;

@@ -61,6 +61,7 @@
 #include "editor/qt/qt_menus.h"
 #include "editor/qt/fcitx_input.h"
 #include "editor/qt/input_dialogs.h"
+#include "editor/qt/window_events.h"
 #include "editor/input/input_commands.h"
 #include "editor/editing/adjust_dialog.h"
 #include "editor/shell/input_methods.h"
@@ -381,8 +382,38 @@ int front_end_about_to_quit() {
   return static_cast<int>(unsaved.size());
 }
 
+namespace {
+
+// What the windows receive comes to the functions above.
+class FrontEndEvents final : public WindowEvents {
+ public:
+  void key(const QKeyEvent& event, bool press) override { front_end_key(event, press); }
+  void text(const QString& text) override { front_end_text(text); }
+  void wheel(int turn) override { front_end_wheel(turn); }
+  void scroll(int code, int position) override { front_end_scroll(code, position); }
+  void timer(int id) override { front_end_timer(id); }
+  void focus_in(bool from_outside) override { front_end_focus_in(from_outside); }
+  void after_input() override { front_end_after_input(); }
+  void painted() override { front_end_painted(); }
+  void first_restore() override { front_end_first_restore(); }
+  void drop(const std::vector<std::string>& names) override { front_end_drop(names); }
+  bool close_requested() override { return front_end_close_requested(); }
+  bool mid_command() const override { return front_end_mid_command(); }
+  void command(int id, int pressed) override { front_end_command(id, pressed); }
+  void frame_button(int button) override { front_end_frame_button(button); }
+  bool menu_drop_down(const MenuNode* menu) override { return front_end_menu_drop_down(menu); }
+  void show_frame() override { front_end_show_frame(); }
+  void pump_mid_command(bool with_input, int milliseconds) override {
+    front_end_pump_mid_command(with_input, milliseconds);
+  }
+};
+
+FrontEndEvents front_end_events;
+
+}  // namespace
+
 FrameWindow* open_editor_window(const StartupArguments& args) {
-  auto* frame = new FrameWindow();
+  auto* frame = new FrameWindow(front_end_events);
   the_frame = frame;
   the_host = std::make_unique<QtHost>(frame);
   set_editor_host(the_host.get());

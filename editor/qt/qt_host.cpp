@@ -23,7 +23,7 @@
 #include "editor/links/file_messages.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
-#include "editor/qt/front_end.h"
+#include "editor/qt/window_events.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/display_options.h"
 #include "editor/shell/status_line.h"
@@ -55,6 +55,8 @@ class KeyCatcher : public QObject {
 
 }  // namespace
 
+QtHost::QtHost(FrameWindow* frame) : frame_(frame), events_(frame->events()) {}
+
 // Motion scrolls by the current pane (or pop-up), not the whole grid.
 int QtHost::window_text_rows() const {
   return current_window ? text_window_rows() : status_geometry.message_row;
@@ -85,7 +87,7 @@ void QtHost::update_title() {
   frame_->setWindowTitle(title);
 }
 
-void QtHost::show_frame() { front_end_show_frame(); }
+void QtHost::show_frame() { events_.show_frame(); }
 
 void QtHost::show_message_line(std::string_view text) {
   // Shown at once, and kept by the next refresh.
@@ -152,14 +154,14 @@ void QtHost::play_tone(int frequency, int milliseconds) { platform::play_tone(fr
 void QtHost::sound_pause(int milliseconds) { pause_without_input(milliseconds); }
 
 void QtHost::pause_without_input(int milliseconds) {
-  if (milliseconds > 0) front_end_pump_mid_command(false, milliseconds);
+  if (milliseconds > 0) events_.pump_mid_command(false, milliseconds);
 }
 
 void QtHost::keep_alive() {
   // About twenty times a second: often enough to repaint and to hear
   // Break, seldom enough to cost a long macro nothing.
   if (since_events_.isValid() && since_events_.elapsed() < 50) return;
-  front_end_pump_mid_command(true, 0);
+  events_.pump_mid_command(true, 0);
   since_events_.start();
 }
 

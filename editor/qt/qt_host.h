@@ -7,10 +7,11 @@
 #include "editor/core/host.h"
 
 class FrameWindow;
+class WindowEvents;
 
 class QtHost : public EditorHost {
  public:
-  explicit QtHost(FrameWindow* frame) : frame_(frame) {}
+  explicit QtHost(FrameWindow* frame);
   int window_text_rows() const override;
   int window_width() const override;
   void paint_cell_rows(int first, int last) override;
@@ -57,6 +58,7 @@ class QtHost : public EditorHost {
 
  private:
   FrameWindow* frame_;
+  WindowEvents& events_;  // the frame's
   QPointer<QProgressDialog> progress_;
   QElapsedTimer since_events_;  // since the window last took its events in a command
 };

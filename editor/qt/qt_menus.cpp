@@ -19,7 +19,7 @@
 #include "editor/menus/toolbar.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
-#include "editor/qt/front_end.h"
+#include "editor/qt/window_events.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
 
@@ -180,7 +180,7 @@ void apply_state(QAction* action, const MenuNode& node) {
 
 }  // namespace
 
-QtMenus::QtMenus(FrameWindow* frame) : QObject(frame), frame_(frame) {
+QtMenus::QtMenus(FrameWindow* frame) : QObject(frame), frame_(frame), events_(frame->events()) {
   build_toolbar();
   build_corner();
 }
@@ -247,7 +247,7 @@ void QtMenus::fill_menu(QMenu* menu, const MenuNode& node, bool bar, std::map<in
         if (child->id) actions[child->id] = action;
         if (bar) {
           const int id = child->id;
-          connect(action, &QAction::triggered, this, [id] { front_end_command(id); });
+          connect(action, &QAction::triggered, this, [this, id] { events_.command(id, -1); });
         }
         break;
       }
@@ -257,7 +257,7 @@ void QtMenus::fill_menu(QMenu* menu, const MenuNode& node, bool bar, std::map<in
 
 void QtMenus::on_drop_down(QMenu* menu, const MenuNode* node) {
   const unsigned generation = generation_;
-  if (!front_end_menu_drop_down(node)) return;
+  if (!events_.menu_drop_down(node)) return;
   if (generation != generation_) return;  // a state macro built the bar again
   if (is_first_bar_menu(node)) {
     // The rebuilt part (documents, recent files, folders) is drawn afresh.
@@ -325,7 +325,7 @@ void QtMenus::build_toolbar() {
     const int id = b.id;
     const bool check = b.kind == ToolbarButton::CHECK;
     // A check button stays pressed when clicked, until the editor says otherwise.
-    connect(action, &QAction::triggered, this, [id, check](bool checked) { front_end_command(id, check ? checked : -1); });
+    connect(action, &QAction::triggered, this, [this, id, check](bool checked) { events_.command(id, check ? checked : -1); });
     toolbar_actions_[id] = action;
   }
   for (QToolButton* button : toolbar_->findChildren<QToolButton*>()) button->setFocusPolicy(Qt::NoFocus);
@@ -347,7 +347,7 @@ void QtMenus::build_corner() {
     button->setFixedSize(CORNER_BUTTON_SIZE, CORNER_BUTTON_SIZE);
     button->setIconSize(QSize(CORNER_BUTTON_SIZE - 4, CORNER_BUTTON_SIZE - 4));
     button->setFocusPolicy(Qt::NoFocus);
-    connect(button, &QToolButton::clicked, this, [n] { front_end_frame_button(n); });
+    connect(button, &QToolButton::clicked, this, [this, n] { events_.frame_button(n); });
     row->addWidget(button);
   }
   frame_->menuBar()->setCornerWidget(corner_, Qt::TopRightCorner);

@@ -15,6 +15,7 @@ class QAction;
 class QMenu;
 class QToolBar;
 class QWidget;
+class WindowEvents;
 
 class QtMenus : public QObject, public MenuHost {
  public:
@@ -45,6 +46,7 @@ class QtMenus : public QObject, public MenuHost {
   void show_item_keys(QMenu* menu);
 
   FrameWindow* frame_;
+  WindowEvents& events_;  // the frame's
   QToolBar* toolbar_ = nullptr;
   QWidget* corner_ = nullptr;
   std::vector<QMenu*> top_menus_;

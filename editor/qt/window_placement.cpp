@@ -10,8 +10,6 @@
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 
-QPoint last_mouse_point;
-
 namespace {
 
 FrameWindow* frame_of_app() {

@@ -5,9 +5,6 @@
 
 class QWidget;
 
-// The last mouse point in edit-window pixels (the edit window keeps it).
-extern QPoint last_mouse_point;
-
 // Screen point for a pop-up menu at the caret: after a key the cell below
 // the cursor, 1.5 cells to its right; else the last mouse point.
 QPoint caret_screen_point();

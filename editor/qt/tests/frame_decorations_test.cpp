@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "editor/qt/edit_window.h"
+#include "editor/qt/window_events.h"
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/frame_decoration.h"
 
@@ -16,6 +17,28 @@ namespace {
 const QRgb kWhite = qRgb(255, 255, 255);
 const QRgb kGrey = qRgb(128, 128, 128);
 const QRgb kFlat = qRgb(192, 192, 192);
+
+// The edit window alone: what it receives goes nowhere.
+class NoEngine final : public WindowEvents {
+ public:
+  void key(const QKeyEvent&, bool) override {}
+  void text(const QString&) override {}
+  void wheel(int) override {}
+  void scroll(int, int) override {}
+  void timer(int) override {}
+  void focus_in(bool) override {}
+  void after_input() override {}
+  void painted() override {}
+  void first_restore() override {}
+  void drop(const std::vector<std::string>&) override {}
+  bool close_requested() override { return true; }
+  bool mid_command() const override { return false; }
+  void command(int, int) override {}
+  void frame_button(int) override {}
+  bool menu_drop_down(const MenuNode*) override { return false; }
+  void show_frame() override {}
+  void pump_mid_command(bool, int) override {}
+};
 
 class FrameDecorations : public ::testing::Test {
  protected:
@@ -29,7 +52,8 @@ class FrameDecorations : public ::testing::Test {
     free_work_cells();
   }
   QImage grab() { return edit_.grab().toImage(); }
-  Velnor edit_;
+  NoEngine engine_;
+  Velnor edit_{engine_};
 };
 
 TEST_F(FrameDecorations, PopupFrameRaisedFlatSunkenWithCaption) {

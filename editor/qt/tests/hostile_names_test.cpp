@@ -8,15 +8,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "editor/qt/tests/program_waits.h"
 #include "platform/handover.h"
 #include "platform/process.h"
 
@@ -49,11 +48,11 @@ std::set<std::string> files_under(const fs::path& dir) {
   return out;
 }
 
-// Runs the program to its end in folder (at most 60 s); its exit status.
+// Runs the program to its end in folder; its exit status.
 int run(const std::vector<std::string>& argv, const fs::path& folder) {
   const platform::ProcessResult started = platform::start_process(argv, false, folder, true);
   if (!started.started) return -1;
-  if (const auto code = platform::wait_process(started.pid, std::chrono::seconds(60))) return *code;
+  if (const auto code = platform::wait_process(started.pid, kProgramBound)) return *code;
   ::kill(started.pid, SIGKILL);
   platform::wait_process(started.pid);
   return -2;
@@ -148,16 +147,11 @@ TEST_F(HostileNames, AHandOverOpensEachNameAsOneFile) {
     Ender(const Ender&) = delete;
     ~Ender() {
       ::kill(pid, SIGTERM);
-      platform::wait_process(pid, std::chrono::seconds(30));
+      platform::wait_process(pid, kProgramBound);
     }
   };
   std::optional<Ender> ender(std::in_place, running.pid);
-  bool listening = false;
-  for (int i = 0; i < 600 && !listening; ++i) {  // at most 30 s for the window to come up
-    listening = platform::handover_listener_exists("scrivane");
-    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(listening);
+  ASSERT_TRUE(wait_until([] { return platform::handover_listener_exists("scrivane"); }));
   // A second start in the files' folder hands its words over and ends once
   // the running editor has opened the file and run [visitagain].
   for (const char* name : kNames) EXPECT_EQ(run({program_, "--", name}, dir_ / "second start"), 0) << name;
@@ -166,7 +160,7 @@ TEST_F(HostileNames, AHandOverOpensEachNameAsOneFile) {
     platform::HandoverMessage message;
     message.number = 0x8002;
     message.payload = platform::pack_handover_words({"--", (dir_ / "sent words" / name).string()});
-    EXPECT_EQ(platform::send_handover("scrivane", message, std::chrono::seconds(30)), 1) << name;
+    EXPECT_EQ(platform::send_handover("scrivane", message, kProgramBound), 1) << name;
   }
   ender.reset();
   expect_each_edited("second start", before);

@@ -7,12 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
+#include "editor/qt/tests/program_waits.h"
 #include "platform/handover.h"
 
 extern char** environ;
@@ -31,10 +30,8 @@ pid_t start(const std::vector<std::string>& args) {
 
 int wait_exit(pid_t pid) {
   int status = 0;
-  for (int i = 0; i < 1200; ++i) {  // at most a minute: a loaded machine runs the sanitizer build slowly
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  if (wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
   return -2;
@@ -54,12 +51,7 @@ TEST(SingleInstance, SecondStartHandsItsFilesToTheRunningEditor) {
 
   const pid_t running = start({program, (dir / "a.txt").string()});
   ASSERT_GT(running, 0);
-  bool listening = false;
-  for (int i = 0; i < 200 && !listening; ++i) {  // at most 10 s for the window to come up
-    listening = platform::handover_listener_exists("scrivane");
-    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(listening);
+  ASSERT_TRUE(wait_until([] { return platform::handover_listener_exists("scrivane"); }));
 
   // The second start ends at once with status 0: the running one took over.
   EXPECT_EQ(wait_exit(start({program, (dir / "b c.txt").string()})), 0);
@@ -67,9 +59,9 @@ TEST(SingleInstance, SecondStartHandsItsFilesToTheRunningEditor) {
   platform::HandoverMessage message;
   message.number = 0x8002;
   message.payload = platform::pack_handover_words({(dir / "a.txt").string()});
-  EXPECT_EQ(platform::send_handover("scrivane", message, std::chrono::seconds(10)), 1);
+  EXPECT_EQ(platform::send_handover("scrivane", message, kProgramBound), 1);
   message.number = 0x1234;
-  EXPECT_EQ(platform::send_handover("scrivane", message, std::chrono::seconds(10)), 0);
+  EXPECT_EQ(platform::send_handover("scrivane", message, kProgramBound), 0);
 
   kill(running, SIGTERM);
   wait_exit(running);

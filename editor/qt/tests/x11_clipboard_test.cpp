@@ -9,13 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
+#include "editor/qt/tests/program_waits.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -93,7 +92,7 @@ class X11Clipboard : public ::testing::Test {
   }
   // Waits for the editor to end by itself (its macro quit it).
   bool editor_ends() {
-    const auto code = platform::wait_process(editor_, std::chrono::seconds(60));
+    const auto code = platform::wait_process(editor_, kProgramBound);
     if (code) editor_ = 0;
     return code.has_value();
   }
@@ -103,17 +102,26 @@ class X11Clipboard : public ::testing::Test {
     platform::wait_process(editor_);
     editor_ = 0;
   }
-  // The clipboard's targets, once the editor has put something there.
+  // The clipboard's targets once the editor has put its text there (empty
+  // when it ended first, or did not within the bound). Counted by the
+  // clock, not by tries: a try takes from a tenth of a second to seconds
+  // as the machine's load goes, and the editor's start stretches more.
   std::string targets() {
-    for (int waited = 0; waited < 20000; waited += 100) {
-      const std::string t = output_of("xclip -o -selection clipboard -t TARGETS 2>/dev/null");
-      if (t.find("UTF8_STRING") != std::string::npos) return t;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    std::string t;
+    const auto filled = [&] { return t.find("UTF8_STRING") != std::string::npos; };
+    const bool ended = wait_until([&] {
+      t = clipboard("TARGETS");
+      return filled() || !platform::process_running(editor_);
+    });
+    if (filled()) return t;
+    ADD_FAILURE() << (ended ? "the editor ended before it put its text on the clipboard"
+                            : "the editor put nothing on the clipboard in time");
     return {};
   }
+  // A reader that asked an owner which died meanwhile would wait for ever
+  // for an answer: each read is bounded, and the wait above asks again.
   std::string clipboard(const char* target) {
-    return output_of(std::string("xclip -o -selection clipboard -t ") + target + " 2>/dev/null");
+    return output_of(std::string("timeout -s KILL 60 xclip -o -selection clipboard -t ") + target + " 2>/dev/null");
   }
 
   fs::path dir_ = fs::temp_directory_path() / ("edx11clip_" + std::to_string(::getpid()));
@@ -127,7 +135,7 @@ TEST_F(X11Clipboard, CopiedLinesReachOtherProgramsAsUtf8WithLfEnds) {
   std::ofstream(dir_ / "a.txt", std::ios::binary) << "\xA4\xA4\xA4\xE5 ab\r\nlatin\r\n";  // "中文 ab"
   start_editor("a.txt", "[cursor data][top][mark line][copy clipboard]");
   const std::string chinese_targets = targets();
-  ASSERT_NE(chinese_targets, "") << "the editor put nothing on the clipboard";
+  ASSERT_NE(chinese_targets, "");
   EXPECT_EQ(clipboard("UTF8_STRING"), "\xE4\xB8\xAD\xE6\x96\x87 ab\n");
   EXPECT_FALSE(has_line(chinese_targets, "STRING") || has_line(chinese_targets, "TEXT"))
       << "Chinese text offered as Latin-1:\n" << chinese_targets;
