@@ -87,7 +87,8 @@ int write_current_text(Document& doc, const std::string& path) {
 // document ".preview" and written to path.
 int prepare_marked_copy(const std::string& path) {
   Document* original = current_document;
-  const int mark_type = current_mark ? static_cast<int>(current_mark->type) : static_cast<int>(NO_MARK);
+  // A line mark, and a form field's mark, are copied as whole lines.
+  const bool as_lines = current_mark && (current_mark->type == LINE_MARK || (current_mark->flags & FIELD_MARK));
   Document* work = open_fresh_document(".preview");
   if (!work) return -1;
   if (call_builtin(cmd_cursor_data, "cursor data") == 0) call_builtin(cmd_copy_mark, "copy mark");
@@ -96,7 +97,7 @@ int prepare_marked_copy(const std::string& path) {
     commit_current_line();
     // Copied lines go below the work document's own empty first line,
     // which is not part of the mark.
-    if (mark_type == LINE_MARK && work->line_count > 1) {
+    if (as_lines && work->line_count > 1) {
       seek_line(*work, 0);
       const unsigned char* r = current_record(*work);
       if (r && LineRecord::read(r).length == 0) delete_line(*work);
