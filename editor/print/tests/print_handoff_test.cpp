@@ -211,6 +211,18 @@ TEST_F(Handoff, EveryKindOfMarkPrintsAndLeavesTheDocumentAlone) {
   }
 }
 
+// The copy is prepared outside the documents: a work document of the
+// user's that bears the copy's name stays open with its text.
+TEST_F(Handoff, MarkedCopyLeavesOpenDocumentsAlone) {
+  Document* own = open_document_lines(".preview", {"notes"});
+  open_document_lines("t.txt", {"one", "two"});
+  ASSERT_EQ(run("[line 2][mark line][previewmark]"), 0);
+  const std::string copy = read(preview_file());
+  EXPECT_EQ(copy.substr(copy.find("\r\n") + 2), "two\r\n");
+  ASSERT_EQ(find_document_by_name(".preview"), own);
+  EXPECT_EQ(document_text(own), std::vector<std::string>{"notes"});
+}
+
 TEST_F(Handoff, ListedFilesAreCopiedAndTheCopiesHandedOver) {
   fs::create_directories(work_ / "docs" / "a");
   fs::create_directories(work_ / "docs" / "b");
