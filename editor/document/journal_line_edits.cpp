@@ -12,6 +12,10 @@
 #include "editor/core/host.h"
 
 void go_to_line(Document& doc, int n) {
+  if (&doc != current_document) {
+    seek_line(doc, n);
+    return;
+  }
   leave_command_line();
   commit_current_line();
   if (n != doc.current_line) goto_line_in_window(n);
@@ -22,6 +26,7 @@ namespace {
 
 int finish_at(Document& doc, int n) {
   seek_line(doc, std::clamp(n, 0, std::max(doc.line_count - 1, 0)));
+  if (&doc != current_document) return 0;
   load_current_line(doc);
   line_changed = false;
   return 0;

@@ -2,6 +2,8 @@
 // Line-level edits the undo and redo journals replay on the current
 // document: replacing, inserting and deleting a line by number,
 // each leaving the cursor on the line it touched with line_buffer loaded.
+// Another document (a work copy outside the ring) only has its current
+// line moved: the cursor, window and line_buffer are the current one's.
 // The proofreading marks follow: a replaced line keeps the marks on its
 // unchanged start and end, and inserted or deleted lines move the marks
 // below them.

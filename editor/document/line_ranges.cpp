@@ -216,12 +216,12 @@ int delete_line_range(Document& doc, int top, int bottom) {
   return merged == 0 ? 0 : -1;
 }
 
-int copy_line_range(Document& source, int top, int bottom) {
-  Document* target = current_document;
-  if (!target || top < 0 || bottom < top || bottom >= source.line_count) return -1;
-  commit_current_line();
-  const int e = target->current_line;
-  if (target == &source && e >= top && e <= bottom) {
+int copy_line_range(Document& source, int top, int bottom, Document& target) {
+  if (top < 0 || bottom < top || bottom >= source.line_count) return -1;
+  const bool current = &target == current_document;
+  commit_current_line();  // the source may be the current document
+  const int e = target.current_line;
+  if (&target == &source && e >= top && e <= bottom) {
     error_number = ERR_TARGET_IN_MARK;
     return -1;
   }
@@ -233,29 +233,33 @@ int copy_line_range(Document& source, int top, int bottom) {
   LineBlock* last = after ? after->prev : source.last_block;
   Document* carrier = copy_block_range(first, last);
   if (!carrier) return -1;
-  set_undo_range(target, e + 1, e + n, e, e);
+  set_undo_range(&target, e + 1, e + n, e, e);
   record_undo_step(UNDO_LINES_INSERTED);
   LineBlock* before = nullptr;
-  if (e < target->line_count - 1 && split_blocks_at_line(*target, e + 1, &before) != 0) {
+  if (e < target.line_count - 1 && split_blocks_at_line(target, e + 1, &before) != 0) {
     cancel_undo_step();
     free_document_record(carrier);
     return -1;
   }
-  move_chain(carrier->first_block, carrier->last_block, *target, before);
-  target->total_bytes += carrier->total_bytes;
-  target->line_count += n;
-  proof_marks_lines_inserted(target, e + 1, n);
+  move_chain(carrier->first_block, carrier->last_block, target, before);
+  target.total_bytes += carrier->total_bytes;
+  target.line_count += n;
+  proof_marks_lines_inserted(&target, e + 1, n);
   carrier->first_block = carrier->last_block = nullptr;
   free_document_record(carrier);
   seek_line(source, source.current_line);
-  seek_line(*target, e);
-  load_current_line(*target);
-  if (target == &source) adjust_marks_for_lines(n);
-  editor_host().redraw_window();
-  mark_document_modified();
-  merge_blocks(*target);
-  if (target != &source) merge_blocks(source);
-  seek_line(*target, e);
-  load_current_line(*target);
+  seek_line(target, e);
+  if (current) {
+    load_current_line(target);
+    if (&target == &source) adjust_marks_for_lines(n);
+    editor_host().redraw_window();
+    mark_document_modified();
+  } else if (!target.is_work_document()) {
+    target.flags |= DOC_MODIFIED;
+  }
+  merge_blocks(target);
+  if (&target != &source) merge_blocks(source);
+  seek_line(target, e);
+  if (current) load_current_line(target);
   return 0;
 }

@@ -26,6 +26,9 @@ int insert_document_after_current_line(Document* carrier);
 // Deletes lines top..bottom (0-based) of doc; the whole document leaves one
 // empty line. 0 or -1.
 int delete_line_range(Document& doc, int top, int bottom);
-// Copies lines top..bottom of source after the current line of the current
-// document. 0, or -1 (error 44 when the target lies inside the range).
-int copy_line_range(Document& source, int top, int bottom);
+// Copies lines top..bottom of source after target's current line. The
+// current document as target gets its cursor, window and marks moved with
+// the copy; any other target (a work copy outside the ring, holding no
+// mark) only its text, with undo recording suspended by the caller. 0, or
+// -1 (error 44 when the target lies inside the range).
+int copy_line_range(Document& source, int top, int bottom, Document& target);

@@ -128,7 +128,8 @@ void resume_undo_recording() {
 bool undo_recording_suspended() { return suspended > 0; }
 
 void set_undo_range(Document* doc, int first, int last, int second, int return_line) {
-  if (!undo_enabled) return;
+  // While suspended no step is recorded, so none may be left pending either.
+  if (!undo_enabled || suspended > 0) return;
   pending_range = {doc, first, last, second, return_line};
 }
 

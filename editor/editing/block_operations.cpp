@@ -115,11 +115,12 @@ void reflow_one_line_edit(const Mark& m, Document* doc) {
 
 }  // namespace
 
-int copy_block_mark(int mode) {
-  Document* D = current_document;
-  if (!D || no_mark_set()) return 0;
+int copy_block_mark(Document& target, int mode) {
+  Document* D = &target;
+  if (no_mark_set()) return 0;
   Mark& m = active();
-  if (in_command_line() && mode != BLOCK_EXCHANGE) {
+  const bool current = D == current_document;
+  if (current && in_command_line() && mode != BLOCK_EXCHANGE) {
     std::string text;
     if (copy_marked_text(text, 256) > 0) insert_chars(text.data(), static_cast<int>(text.size()));
     return 1;
@@ -155,7 +156,7 @@ int copy_block_mark(int mode) {
       return 0;
     }
   }
-  if (widened) set_pending_message(MSG_BLOCK_WIDENED);
+  if (widened && current) set_pending_message(MSG_BLOCK_WIDENED);
   if (mode == BLOCK_MOVE_OVERLAY && S == D) {
     record_undo_range(D, std::min(m.top_line, L), std::max(m.bottom_line, L + h), UNDO_RANGE_CHANGED);
   } else {
@@ -200,31 +201,32 @@ int copy_block_mark(int mode) {
     }
   }
   const int rc = lines.store();
-  if (mode == BLOCK_INSERT && S == D) adjust_marks_for_lines(0);
+  if (mode == BLOCK_INSERT && S == D && current) adjust_marks_for_lines(0);
   if (mode == BLOCK_INSERT) reflow_one_line_edit(m, D);
   flag_modified(D);
   if (mode == BLOCK_EXCHANGE || mode == BLOCK_MOVE_OVERLAY) flag_modified(S);
-  back_to_cursor(C);
+  if (current) back_to_cursor(C);
   if (rc != 0 && error_number == 0) error_number = ERR_DOCUMENT_INCONSISTENT;
   return rc == 0 ? 1 : 0;
 }
 
-int copy_char_mark() {
-  Document* D = current_document;
-  if (!D || no_mark_set()) return 0;
+int copy_char_mark(Document& target) {
+  Document* D = &target;
+  if (no_mark_set()) return 0;
   Mark& m = active();
-  if (char_mark_position() != 0) {
+  const bool current = D == current_document;
+  if (current && char_mark_position() != 0) {
     error_number = ERR_CURSOR_IN_MARK;
     return 0;
   }
   commit_current_line();
   const int L = D->current_line, C = D->cursor_column;
   const std::vector<std::string> pieces = split_pieces(char_mark_text(m));
-  std::string target = read_line_text(*D, L);
-  int start = C > 0 && pair_cut_at(target, C - 1) ? C + 1 : C;
-  pad_to(target, start);
-  const std::string head = target.substr(0, static_cast<std::size_t>(start));
-  const std::string tail = target.substr(static_cast<std::size_t>(start));
+  std::string cursor_line = read_line_text(*D, L);
+  int start = C > 0 && pair_cut_at(cursor_line, C - 1) ? C + 1 : C;
+  pad_to(cursor_line, start);
+  const std::string head = cursor_line.substr(0, static_cast<std::size_t>(start));
+  const std::string tail = cursor_line.substr(static_cast<std::size_t>(start));
   std::vector<std::string> out;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     std::string line = (i == 0 ? head : std::string()) + pieces[i];
@@ -252,7 +254,7 @@ int copy_char_mark() {
   }
   go_to_line(*D, L);
   flag_modified(D);
-  back_to_cursor(C);
+  if (current) back_to_cursor(C);
   return 1;
 }
 
@@ -391,10 +393,11 @@ namespace {
 // Outside form mode it is copied as whole new lines after the cursor line,
 // each holding the field's columns of one marked line (half characters at
 // the edges taken whole, trailing blanks dropped as every stored line's).
-int copy_field_mark_as_lines(const Mark& m) {
-  Document* D = current_document;
+int copy_field_mark_as_lines(Document& target, const Mark& m) {
+  Document* D = &target;
+  const bool current = D == current_document;
   Document* carrier = new_document_record();
-  if (!D || !carrier) return 0;
+  if (!carrier) return 0;
   const int W = m.right_column - m.left_column + 1;
   for (int n = m.top_line; n <= m.bottom_line; ++n) {
     const std::string line = read_line_text(*m.document, n);
@@ -410,10 +413,10 @@ int copy_field_mark_as_lines(const Mark& m) {
       return 0;
     }
   }
-  leave_command_line();
+  if (current) leave_command_line();
   const int L = D->current_line, count = carrier->line_count;
-  const bool mark_below = m.document == D && L < m.top_line;
-  const int rc = copy_line_range(*carrier, 0, count - 1);
+  const bool mark_below = current && m.document == D && L < m.top_line;
+  const int rc = copy_line_range(*carrier, 0, count - 1, target);
   free_document_record(carrier);
   if (rc != 0) return 0;
   if (mark_below) adjust_marks_for_lines(count);
@@ -422,42 +425,55 @@ int copy_field_mark_as_lines(const Mark& m) {
 
 }  // namespace
 
-int cmd_copy_mark(const char*, int) {
+int copy_mark(Document& target) {
   if (no_mark_set()) {
     error_number = ERR_MARK_MISSING;
     return 0;
   }
   Mark& m = active();
-  Document* D = current_document;
-  if (!D) return 0;
+  // The command line, a form's fields and the cursor that may overlap the
+  // mark are the current document's only.
+  const bool current = &target == current_document;
+  const bool command_line = current && in_command_line();
+  const bool form = current && (target.flags & DOC_FORM_MODE);
   switch (m.type) {
     case LINE_MARK:
-      if (in_command_line() && m.top_line == m.bottom_line) return copy_block_mark(BLOCK_INSERT);
+      if (command_line && m.top_line == m.bottom_line) return copy_block_mark(target, BLOCK_INSERT);
     {
-      leave_command_line();
-      const bool field_edit = (D->flags & DOC_FORM_MODE) && begin_field_edit();
-      const int rc = copy_line_range(*m.document, m.top_line, m.bottom_line) == 0 ? 1 : 0;
+      if (current) leave_command_line();
+      // In a form the lines go into the current field's work document.
+      const bool field_edit = form && begin_field_edit();
+      Document& into = field_edit ? *current_document : target;
+      const int rc = copy_line_range(*m.document, m.top_line, m.bottom_line, into) == 0 ? 1 : 0;
       if (field_edit) end_field_edit();
       return rc;
     }
     case BLOCK_MARK: {
-      if ((m.flags & FIELD_MARK) && !(D->flags & DOC_FORM_MODE) && !in_command_line())
-        return copy_field_mark_as_lines(m);
-      if (!in_command_line() && target_overlaps_mark(0)) {
+      if ((m.flags & FIELD_MARK) && !form && !command_line) return copy_field_mark_as_lines(target, m);
+      if (current && !command_line && target_overlaps_mark(0)) {
         report_mark_overlap();
         return 0;
       }
-      // In a form the block goes into the current field.
+      // In a form the block goes into the current field (its work
+      // document is current while the command runs).
       int result = 0;
-      const auto copy = [](const char*, int) { return copy_block_mark(BLOCK_INSERT); };
-      if (!in_command_line() && run_command_in_field(copy, nullptr, 0, 0, result)) return result;
-      return copy_block_mark(BLOCK_INSERT);
+      const auto copy = [](const char*, int) { return copy_block_mark(*current_document, BLOCK_INSERT); };
+      if (current && !command_line && run_command_in_field(copy, nullptr, 0, 0, result)) return result;
+      return copy_block_mark(target, BLOCK_INSERT);
     }
     default:
-      if (in_command_line() && m.top_line == m.bottom_line) return copy_block_mark(BLOCK_INSERT);
-      leave_command_line();
-      return copy_char_mark();
+      if (command_line && m.top_line == m.bottom_line) return copy_block_mark(target, BLOCK_INSERT);
+      if (current) leave_command_line();
+      return copy_char_mark(target);
   }
+}
+
+int cmd_copy_mark(const char*, int) {
+  if (no_mark_set()) {
+    error_number = ERR_MARK_MISSING;
+    return 0;
+  }
+  return current_document ? copy_mark(*current_document) : 0;
 }
 
 int cmd_delete_mark(const char*, int) {
@@ -567,7 +583,7 @@ int overlay_refusal() {
 int cmd_overlay_block(const char*, int) {
   if (const int refused = overlay_refusal()) return refused;
   leave_command_line();
-  return copy_block_mark(BLOCK_OVERLAY) == 1 ? 0 : -1;
+  return current_document && copy_block_mark(*current_document, BLOCK_OVERLAY) == 1 ? 0 : -1;
 }
 
 int cmd_xmove_mark(const char*, int) {
@@ -579,7 +595,7 @@ int cmd_xmove_mark(const char*, int) {
     return -1;
   }
   leave_command_line();
-  if (copy_block_mark(BLOCK_MOVE_OVERLAY) != 1) return -1;
+  if (!current_document || copy_block_mark(*current_document, BLOCK_MOVE_OVERLAY) != 1) return -1;
   return cmd_unmark(nullptr, -1);
 }
 
@@ -629,7 +645,7 @@ int cmd_interchange_mark(const char*, int) {
     error_number = ERR_CURSOR_IN_MARK;
     return 0;
   }
-  copy_block_mark(BLOCK_EXCHANGE);
+  copy_block_mark(*D, BLOCK_EXCHANGE);
   return 0;
 }
 

@@ -13,9 +13,18 @@ constexpr int BLOCK_OVERLAY = 1;
 constexpr int BLOCK_MOVE_OVERLAY = 2;  // overlay, the source blanked first
 constexpr int BLOCK_EXCHANGE = 3;
 
-// 1 on success, 0 after a refusal (error_number set).
-int copy_block_mark(int mode);
-int copy_char_mark();
+// The copies put the active mark into target at its cursor. The current
+// document as target gets its cursor, window, command line, form field and
+// status line served as [copy mark] does; any other target (a work copy
+// outside the ring, holding no mark) only its text, with undo recording
+// suspended by the caller. 1 on success, 0 after a refusal (error_number
+// set).
+int copy_block_mark(Document& target, int mode);
+int copy_char_mark(Document& target);
+// What [copy mark] copies: a line mark, and a form field's mark outside its
+// form, as whole lines after the cursor line; a block at the cursor; a
+// character mark into the cursor line.
+int copy_mark(Document& target);
 int delete_block_mark();
 int delete_char_mark();
 int fill_mark(const std::string& text);

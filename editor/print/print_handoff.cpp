@@ -15,8 +15,8 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/marks.h"
+#include "editor/document/undo_journal.h"
 #include "editor/core/host.h"
-#include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
 #include "editor/links/save_quit.h"
 #include "editor/print/handoff_files.h"
@@ -25,9 +25,7 @@
 #include "editor/print/print_settings.h"
 #include "editor/print/user_font_folder.h"
 #include "editor/xml/big5_text.h"
-#include "editor/command/builtin_calls.h"
 #include "editor/editing/block_operations.h"
-#include "editor/editing/command_line_window.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -83,31 +81,30 @@ int write_current_text(Document& doc, const std::string& path) {
   return save_document_file(doc, platform::name_to_system(path));
 }
 
-// The marked text of the current document, copied through the work
-// document ".preview" and written to path.
+// The marked text, copied into a work copy outside the ring and written to
+// path. The user's document stays current, its caret, marks and undo
+// history as they were: the copy's edits are no step of the user's.
 int prepare_marked_copy(const std::string& path) {
-  Document* original = current_document;
-  const int mark_type = current_mark ? static_cast<int>(current_mark->type) : static_cast<int>(NO_MARK);
-  Document* work = open_fresh_document(".preview");
-  if (!work) return -1;
-  if (call_builtin(cmd_cursor_data, "cursor data") == 0) call_builtin(cmd_copy_mark, "copy mark");
-  int result = error_number != 0 ? -1 : 0;
-  if (result == 0) {
-    commit_current_line();
-    // Copied lines go below the work document's own empty first line,
-    // which is not part of the mark.
-    if (mark_type == LINE_MARK && work->line_count > 1) {
-      seek_line(*work, 0);
-      const unsigned char* r = current_record(*work);
-      if (r && LineRecord::read(r).length == 0) delete_line(*work);
-      seek_line(*work, 0);
-      load_current_line(*work);
-    }
-    result = build_page_header(*work, false) == 0 ? save_document_file(*work, platform::name_to_system(path)) : -1;
+  // A line mark, and a form field's mark, are copied as whole lines.
+  const bool as_lines = current_mark && (current_mark->type == LINE_MARK || (current_mark->flags & FIELD_MARK));
+  auto work = std::make_unique<DetachedDocument>();
+  work->doc.name = ".preview";
+  if (append_line(work->doc, "", 0) != 0) return -1;
+  seek_line(work->doc, 0);
+  suspend_undo_recording();
+  copy_mark(work->doc);
+  resume_undo_recording();
+  if (error_number != 0) return -1;
+  // Copied lines go below the work copy's own empty first line, which is
+  // not part of the mark.
+  if (as_lines && work->doc.line_count > 1) {
+    seek_line(work->doc, 0);
+    const unsigned char* r = current_record(work->doc);
+    if (r && LineRecord::read(r).length == 0) delete_line(work->doc);
+    seek_line(work->doc, 0);
   }
-  free_document(work);
-  if (original) switch_document(original);
-  return result;
+  if (build_page_header(work->doc, false) != 0) return -1;
+  return save_document_file(work->doc, platform::name_to_system(path));
 }
 
 // A fresh name in the temp folder for the copy of a listed file, so that
@@ -379,7 +376,6 @@ bool send_to_print_program(bool print) {
   } else {
     prepared = false;
   }
-  if (original && current_document != original) switch_document(original);
   if (original) load_current_line(*original);
   clear_message_line();
   enable_progress_line(true);

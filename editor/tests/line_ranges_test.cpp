@@ -91,7 +91,7 @@ TEST_F(LineRanges, CopyingOnTheLastLineAppends) {
   Document* doc = open_lines(".copy", 600, "c");
   run("[bottom]");
   const auto before = text(doc);
-  ASSERT_EQ(copy_line_range(*doc, 10, 409), 0);
+  ASSERT_EQ(copy_line_range(*doc, 10, 409, *doc), 0);
   auto expected = before;
   expected.insert(expected.end(), before.begin() + 10, before.begin() + 410);
   EXPECT_EQ(text(doc), expected);
@@ -99,7 +99,7 @@ TEST_F(LineRanges, CopyingOnTheLastLineAppends) {
   run("[undo]");
   EXPECT_EQ(text(doc), before);
   run("[line 300]");
-  EXPECT_EQ(copy_line_range(*doc, 200, 400), -1);  // the target lies inside
+  EXPECT_EQ(copy_line_range(*doc, 200, 400, *doc), -1);  // the target lies inside
   EXPECT_EQ(error_number, 44);
   error_number = 0;
   EXPECT_EQ(text(doc), before);

@@ -6,6 +6,7 @@
 #include "common/print_switch.h"
 #include "editor/core/messages.h"
 #include "editor/document/marks.h"
+#include "editor/document/undo_journal.h"
 #include "editor/print/prentis_command_line.h"
 #include "editor/print/print_settings.h"
 #include "editor/print/print_setup.h"
@@ -145,6 +146,81 @@ TEST_F(Handoff, MarkedLinesOnly) {
   EXPECT_EQ(copy.substr(body), "two\r\nthree\r\n");
   EXPECT_EQ(current_document->name, "t.txt");
   EXPECT_EQ(print_dialog.range, PrintDialogState::ALL);
+}
+
+// Everything of the user's document that printing a mark must leave alone.
+std::string user_state(Document* doc) {
+  std::ostringstream s;
+  for (int n = 0; n < doc->line_count; ++n) s << read_line_text(*doc, n) << '\n';
+  const Mark& m = *current_mark;
+  s << "caret " << doc->current_line << ',' << doc->cursor_column << " row " << doc->cursor_row << " left "
+    << doc->left_column << " command " << doc->command_column << " flags " << (doc->flags & ~DOC_MODIFIED)
+    << " modified " << is_document_modified(doc) << " mark " << m.type << '/' << m.flags << ' ' << m.top_line << ','
+    << m.left_column << '-' << m.bottom_line << ',' << m.right_column << (m.document == doc ? " here" : " elsewhere")
+    << " undo " << undo_journal.record_count << '/' << undo_journal.groups.size() << " redo "
+    << redo_journal.record_count << " current " << (current_document == doc) << " documents " << document_count;
+  return s.str();
+}
+
+// Each kind of mark reaches the print program byte for byte (Big5
+// characters cut by a block's edges taken whole, TABs as they stand), with
+// the cursor in the text or in the command line and inside the mark; the
+// user's document, caret, mark and undo history stay as they were, and an
+// [undo] afterwards takes back the user's own last edit.
+TEST_F(Handoff, EveryKindOfMarkPrintsAndLeavesTheDocumentAlone) {
+  const std::vector<std::string> text{b5("ab中文cd"), b5("x\ty字z"), b5("甲乙丙丁"), "end"};
+  const std::vector<std::string> table{b5("┌──┬────┐"), b5("│地址│台北市大│"), b5("│    │安區    │"),
+                                       b5("├──┼────┤"), b5("│電話│0912    │"), b5("└──┴────┘"), "end"};
+  const std::string field = "[set language c][set autoform off][line 2][column 11][form][mark line][down][mark line]";
+  const struct {
+    const char* what;
+    const std::vector<std::string>& lines;
+    std::string marks;
+    std::string body;
+  } cases[] = {
+      {"line mark", text, "[line 2][mark line][line 3][mark line]", b5("x\ty字z\r\n甲乙丙丁\r\n")},
+      {"block cutting Big5 at both edges", text, "[line 1][column 2][mark block][line 3][column 5][mark block]",
+       b5("b中文\r\n\ty字z\r\n甲乙丙\r\n")},
+      {"character mark", text, "[line 1][column 3][mark char][line 3][column 4][mark char]",
+       b5("中文cd\r\nx\ty字z\r\n甲乙\r\n")},
+      {"field mark after the form", table, field + "[free form]", b5("台北市大\r\n安區\r\n")},
+      {"field mark in the form", table, field, b5("台北市大\r\n安區\r\n")},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    for (const bool command_line : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (command_line ? ", from the command line" : ""));
+      Document* doc = open_document_lines(("/d/t" + std::to_string(n++) + ".txt").c_str(), c.lines);
+      ASSERT_EQ(run("[unmark]"), 0);
+      // The user's last edit, then the mark.
+      ASSERT_EQ(run("[line " + std::to_string(c.lines.size()) + "][column 4]'!'"), 0);
+      ASSERT_EQ(run(c.marks + (command_line ? "[cursor command]" : "")), 0);
+      const std::string before = user_state(doc);
+      const std::size_t starts = started.size();
+      ASSERT_EQ(run("[previewmark]"), 0);
+      ASSERT_EQ(started.size(), starts + 1);
+      const std::string copy = read(preview_file());
+      EXPECT_EQ(copy.substr(copy.find("\r\n") + 2), c.body);
+      EXPECT_EQ(user_state(doc), before);
+      EXPECT_EQ(find_document_by_name(".preview"), nullptr);
+      ASSERT_EQ(run("[undo]"), 0);
+      std::vector<std::string> now;
+      for (int i = 0; i < doc->line_count; ++i) now.push_back(read_line_text(*doc, i));
+      EXPECT_EQ(now, c.lines) << "the undo took back the user's edit";
+    }
+  }
+}
+
+// The copy is prepared outside the documents: a work document of the
+// user's that bears the copy's name stays open with its text.
+TEST_F(Handoff, MarkedCopyLeavesOpenDocumentsAlone) {
+  Document* own = open_document_lines(".preview", {"notes"});
+  open_document_lines("t.txt", {"one", "two"});
+  ASSERT_EQ(run("[line 2][mark line][previewmark]"), 0);
+  const std::string copy = read(preview_file());
+  EXPECT_EQ(copy.substr(copy.find("\r\n") + 2), "two\r\n");
+  ASSERT_EQ(find_document_by_name(".preview"), own);
+  EXPECT_EQ(document_text(own), std::vector<std::string>{"notes"});
 }
 
 TEST_F(Handoff, ListedFilesAreCopiedAndTheCopiesHandedOver) {
