@@ -823,7 +823,7 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
     __builtin_prefetch(&pair_buckets_[group_hash(pairs_at[n], pair_bucket_bits_)]);
   const char* groups[kBlockBytes];
   for (std::size_t n = 0; n < count; ++n) {
-    groups[n] = group_of(pairs_at[n] >> 16, pairs_at[n] & 0xFFFF);
+    groups[n] = find_group(pairs_at[n] >> 16, pairs_at[n] & 0xFFFF);
     if (groups[n]) {
       __builtin_prefetch(groups[n]);
       __builtin_prefetch(groups[n] + 64);
