@@ -674,7 +674,7 @@ FixIndex::Found FixIndex::match_in_input(const CodeTables::Lookup& table, const 
   return match_group(table, in, pos, first, first_len, second, group_of(first, second));
 }
 
-FixIndex::Found FixIndex::match_group(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
+[[gnu::always_inline]] inline FixIndex::Found FixIndex::match_group(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
                                       unsigned first, unsigned first_len, unsigned second, const char* group) const {
   // A double-byte character outside this side's range begins no row.
   if (first_len == 2 && (first < info_->first_code || first > info_->last_code)) return {};
@@ -757,6 +757,7 @@ inline void read_image(const unsigned char* p, const std::uint16_t* by_code, std
 
 }  // namespace
 
+template <bool Singles>
 bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char* p, std::size_t end,
                            std::size_t room_left, Block& b) const {
   // A whole block before end, and room for its characters as the table
@@ -779,7 +780,8 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
   auto note = [&](std::size_t at, unsigned first, unsigned second) {
     const unsigned h = pair_hash(first, second);
     places[count] = static_cast<std::uint16_t>(at - from);
-    count += (pairs[h / 64] >> (h % 64) | singles[first / 64] >> (first % 64)) & 1;
+    if (Singles) count += (pairs[h / 64] >> (h % 64) | singles[first / 64] >> (first % 64)) & 1;
+    else count += pairs[h / 64] >> (h % 64) & 1;
   };
   while (k < block_end) {
     // A run of double-byte characters, most of a Chinese text, each two
@@ -923,7 +925,9 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
   for (;;) {
     if (Write) {
       Block b{i, w, grown, false};
-      if (write_block(table, p, end, room - static_cast<std::size_t>(w - start), b)) {
+      const std::size_t room_left = room - static_cast<std::size_t>(w - start);
+      if (single_rows_.empty() ? write_block<false>(table, p, end, room_left, b)
+                               : write_block<true>(table, p, end, room_left, b)) {
         i = b.i;
         w = b.w;
         grown = b.grown;

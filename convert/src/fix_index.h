@@ -200,6 +200,9 @@ class FixIndex {
     std::ptrdiff_t grown;
     bool stopped;
   };
+  // Singles: whether any row's source is one character (as a rule none
+  // is, and step one then reads one table less for each character).
+  template <bool Singles>
   bool write_block(const CodeTables::Lookup& table, const unsigned char* p, std::size_t end, std::size_t room_left,
                    Block& b) const;
 
