@@ -728,6 +728,9 @@ namespace {
 // block's input and output stay in the first-level cache between its two
 // steps.
 constexpr std::size_t kBlockBytes = 2048;
+// The last block before the end may be shorter, down to this: shorter
+// stretches go the checked way, one character at a time.
+constexpr std::size_t kShortestBlock = 256;
 
 // A row's target over its source: a few bytes as a rule, copied without a
 // call.
@@ -760,17 +763,18 @@ inline void read_image(const unsigned char* p, const std::uint16_t* by_code, std
 template <bool Singles>
 bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char* p, std::size_t end,
                            std::size_t room_left, Block& b) const {
-  // A whole block before end, and room for its characters as the table
-  // writes them with as much again to spare for rows that grow the text
-  // (each of which checks its own room below).
-  if (end < b.i + kBlockBytes || room_left < 2 * kBlockBytes + longest_source_ + 64) return false;
+  // A block before end, and room for its characters as the table writes
+  // them with as much again to spare for rows that grow the text (each of
+  // which checks its own room below).
+  const std::size_t block = std::min(kBlockBytes, end > b.i ? end - b.i : 0);
+  if (block < kShortestBlock || room_left < 2 * block + longest_source_ + 64) return false;
   const std::uint64_t* const pairs = pair_bits_.data();
   const std::uint64_t* const singles = single_bits_.data();
   const std::uint16_t* const by_code = table.by_code;
   auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) { read_image(p, by_code, k, code, len); };
   // Step one: every character as the table gives it, at the place its
   // input had (w + its offset), and the offsets where a row may begin.
-  const std::size_t from = b.i, block_end = from + kBlockBytes;
+  const std::size_t from = b.i, block_end = from + block;
   std::uint16_t places[kBlockBytes];
   std::uint32_t pairs_at[kBlockBytes];
   std::size_t count = 0, k = from;

@@ -190,8 +190,8 @@ class FixIndex {
   // its source's characters. Noting the places without a branch and
   // looking them up together keeps the processor busy where a test and
   // a jump at every character stalls it. Returns false, changing
-  // nothing, unless the block is whole before end and fits with room to
-  // spare; otherwise i, w and grown move past what it wrote, and stopped
+  // nothing, unless a block (whole, or the last one before end, not too
+  // short) lies before end and fits with room to spare; otherwise i, w and grown move past what it wrote, and stopped
   // says a row ended inside a character there (the general way takes it
   // on from i).
   struct Block {
