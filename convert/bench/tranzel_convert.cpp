@@ -26,9 +26,10 @@
 // the others go on converting: no thread waits for another's write, nor
 // spins on the file's lock. A thread that finds itself waiting for a
 // processor more than it runs (a machine whose processors are all taken)
-// stops taking windows, down to the last thread. Threads run at most a few windows per thread
-// ahead of the writing, in buffers shared by all, the one given back last
-// taken first (in the cache, its pages already there).
+// stops taking windows, down to the last thread. Threads run at most a
+// few windows per thread ahead of the writing, in buffers shared by all,
+// the one given back last taken first (in the cache, its pages already
+// there).
 //
 // Window k takes the bytes from the first cut at or past k times the window
 // size to the first cut at or past k + 1 times it. A cut is a place after a

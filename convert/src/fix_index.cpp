@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
@@ -111,6 +112,7 @@ struct ImageHeader {
 };
 
 constexpr std::size_t kBitWords = 0x10000 / 64;
+constexpr std::size_t kLine = 64;  // bytes of a cache line
 
 // Zeros for the views of an empty index: every filter says no.
 alignas(64) const std::uint64_t kZeroBits[kPairBits / 64] = {};
@@ -211,7 +213,7 @@ void FixIndex::build(const std::vector<std::string>& sources, const std::vector<
     std::size_t k = group_hash(key, bits);
     while (pair_buckets[k].keys[kBucketKeys - 1] != kNoPair) k = (k + 1) & mask;
     PairBucket& bucket = pair_buckets[k];
-    const std::size_t slot = static_cast<std::size_t>(std::find(bucket.keys, bucket.keys + kBucketKeys, kNoPair) - bucket.keys);
+    const auto slot = std::find(bucket.keys, bucket.keys + kBucketKeys, kNoPair) - bucket.keys;
     bucket.keys[slot] = key;
     bucket.rests[slot] = static_cast<std::uint32_t>(group_rests.size());
     // The two characters the group is found by, as the sweep reads them.
@@ -277,12 +279,17 @@ void FixIndex::build(const std::vector<std::string>& sources, const std::vector<
   };
   std::size_t size = (sizeof header + 7) / 8 * 8;
   for (std::size_t k = 0; k < kSections; ++k) {
+    // Each bucket one cache line of the image (which a mapping of its file
+    // begins at a page).
+    if (k == kPairBucketsSection) size = (size + kLine - 1) / kLine * kLine;
     header.sections[k] = {size, parts[k].second};
     size += (parts[k].second + 7) / 8 * 8;
   }
-  // Eight-byte words, so that the sections' numbers are aligned.
-  auto bytes = std::shared_ptr<std::uint64_t[]>(new std::uint64_t[size / 8]());
-  char* const at = reinterpret_cast<char*>(bytes.get());
+  // Eight-byte words from the start of a cache line, so that the
+  // sections' numbers are aligned.
+  auto bytes = std::shared_ptr<std::uint64_t[]>(new std::uint64_t[(size + kLine) / 8]());
+  const auto start = reinterpret_cast<std::uintptr_t>(bytes.get());
+  char* const at = reinterpret_cast<char*>((start + kLine - 1) / kLine * kLine);
   std::memcpy(at, &header, sizeof header);
   for (std::size_t k = 0; k < kSections; ++k)
     if (parts[k].second) std::memcpy(at + header.sections[k].offset, parts[k].first, parts[k].second);
@@ -674,8 +681,10 @@ FixIndex::Found FixIndex::match_in_input(const CodeTables::Lookup& table, const 
   return match_group(table, in, pos, first, first_len, second, group_of(first, second));
 }
 
-[[gnu::always_inline]] inline FixIndex::Found FixIndex::match_group(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
-                                      unsigned first, unsigned first_len, unsigned second, const char* group) const {
+[[gnu::always_inline]] inline FixIndex::Found FixIndex::match_group(const CodeTables::Lookup& table,
+                                                                  const unsigned char* in, std::size_t pos,
+                                                                  unsigned first, unsigned first_len,
+                                                                  unsigned second, const char* group) const {
   // A double-byte character outside this side's range begins no row.
   if (first_len == 2 && (first < info_->first_code || first > info_->last_code)) return {};
   // The rest of a source against the table's output from pos + from,
