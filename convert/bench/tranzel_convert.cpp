@@ -24,9 +24,12 @@
 // window, read it and convert it; then whichever thread finds the writing
 // free writes, in the file's order, every window converted so far, while
 // the others go on converting: no thread waits for another's write, nor
-// spins on the file's lock. Threads run at most a few windows per thread
-// ahead of the writing, in buffers shared by all, the one given back last
-// taken first (in the cache, its pages already there).
+// spins on the file's lock. A thread that finds itself waiting for a
+// processor more than it runs (a machine whose processors are all taken)
+// stops taking windows, down to the last thread. Threads run at most a
+// few windows per thread ahead of the writing, in buffers shared by all,
+// the one given back last taken first (in the cache, its pages already
+// there).
 //
 // Window k takes the bytes from the first cut at or past k times the window
 // size to the first cut at or past k + 1 times it. A cut is a place after a
@@ -41,6 +44,7 @@
 #include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,12 +79,22 @@ constexpr std::size_t kWindow = 32u << 10;
 // fresh memory and contention, which on a busy machine costs more than
 // they gain (measured on 8 virtual cores, quiet and busy).
 constexpr std::size_t kMostThreads = 4;
+// Converting time after which a thread judges whether it gets a processor
+// (a time slice or a few: less says little).
+constexpr std::chrono::milliseconds kJudgedAfter{6};
 // Windows converted ahead of the next to write, for each thread. Their
 // buffers are made when first needed.
 constexpr std::size_t kAheadPerThread = 8;
 // Bytes read past a window's nominal end, where its last line ends in
 // nearly every text.
 constexpr std::size_t kPastEnd = 4u << 10;
+
+// Processor time this thread has run.
+std::chrono::nanoseconds thread_time() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
 
 long peak_kib() {
   std::ifstream status("/proc/self/status");
@@ -165,6 +179,7 @@ class Job {
   bool run(std::size_t threads, const std::function<bool()>& prepare_output) {
     threads = std::max<std::size_t>(1, std::min(threads, windows_));
     ahead_ = threads * kAheadPerThread;
+    active_ = threads;
     std::vector<std::thread> helpers;
     {
       // The other threads convert while this one readies the output
@@ -286,8 +301,19 @@ class Job {
     }
   }
 
+  // Whether this thread may stop taking windows, the others going on:
+  // never the last one.
+  bool leave() {
+    for (std::size_t active = active_.load(); active > 1;)
+      if (active_.compare_exchange_weak(active, active - 1)) return true;
+    return false;
+  }
+
   void work() {
     Buffer in;
+    // How long this thread took to convert its windows, and how much of
+    // that it ran on a processor.
+    std::chrono::nanoseconds converting{0}, running{0};
     for (std::size_t k; (k = next_++) < windows_;) {
       {
         // Not too far ahead of what was written: a thread held up on a
@@ -301,13 +327,22 @@ class Job {
       }
       Buffer* out = take_buffer();
       std::size_t bytes = 0;
+      const auto started = std::chrono::steady_clock::now();
+      const auto ran = thread_time();
       // After a failure the windows left are passed over.
       if (!failed_ && !convert_window(k, in, *out, bytes)) failed_ = true;
+      converting += std::chrono::steady_clock::now() - started;
+      running += thread_time() - ran;
       {
         const std::lock_guard lock(mutex_);
         done_[k] = {out, bytes, true};
       }
       write_ready();
+      // A machine whose processors are all taken gives the process about
+      // the same share of processor time however many threads it runs:
+      // a thread that waits for a processor more than it runs only adds
+      // its overhead, and leaves its windows to the others.
+      if (converting >= kJudgedAfter && running * 2 < converting && leave()) return;
     }
   }
 
@@ -320,6 +355,8 @@ class Job {
   const std::function<int(const char*, int, char*, int)>& convert_;
   std::size_t ahead_ = 0;
   std::atomic<std::size_t> next_{0};
+  // Threads still taking windows.
+  std::atomic<std::size_t> active_{0};
   std::atomic<bool> failed_{false};
   // Held by the thread that writes.
   std::mutex write_mutex_;

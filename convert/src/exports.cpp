@@ -6,6 +6,7 @@
 #include "convert/src/conversion_stream.h"
 #include "convert/src/converter.h"
 #include "convert/src/detect.h"
+#include "convert/src/kept_result.h"
 #include "convert/src/messages.h"
 #include "convert/src/show_fix_form.h"
 #include "convert/src/split_conversion.h"
@@ -57,10 +58,15 @@ int convert_export(const char* in, int in_len, char* out, int out_size, Directio
     InitSide(d == GbToBig5 ? Side::Big5 : Side::Gb);
     const MessagesHeld held;
     const std::shared_lock lock(state_mutex());
-    // On one thread the size query keeps its result for the call after
-    // it; on several, counting the parts and writing them side by side
-    // takes less than copying a kept result on one.
-    const bool keep = threads_for(text.size()) < 2;
+    // A short text's size query keeps its result for the call after it,
+    // in a buffer used again for the next text. A long text's is only
+    // counted (most of it in one look at each character) and the call
+    // after it writes straight into the caller's buffer: keeping the
+    // result would take as much fresh memory again, which costs far more
+    // than the count (a page fault every few kilobytes, dear on a virtual
+    // machine); on several threads, the parts are counted and written side
+    // by side.
+    const bool keep = text.size() < KeptResult::kPagesFrom;
     return deliver(text, d, false, out, out_size, "outbufsize is not big enough", [&](BufferSink& sink) {
       ConverterState& s = state();
       ConvertDirect(s.tables, d == GbToBig5 ? s.big5_side : s.gb_side, d, text, sink);

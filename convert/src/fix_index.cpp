@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
@@ -49,7 +50,10 @@ constexpr std::size_t kCountWithFilter = 1024 * 1024;
 // them sooner than the pair filter; with more, most pass that look anyway.
 constexpr std::size_t kFewFirsts = 1024;
 
-unsigned group_hash(std::uint32_t key, unsigned bits) { return (key * 0x85EBCA6Bu) >> (32 - bits); }
+// The bucket of a pair among 2^bits (bits may be 0).
+std::size_t group_hash(std::uint32_t key, unsigned bits) {
+  return static_cast<std::size_t>(std::uint64_t{key * 0x85EBCA6Bu} << bits >> 32);
+}
 
 void set_bit(std::vector<std::uint64_t>& bits, unsigned k) { bits[k / 64] |= std::uint64_t{1} << (k % 64); }
 
@@ -78,7 +82,7 @@ enum Section {
   kSecondPairBitsSection,
   kSingleBitsSection,
   kFirstBitsSection,
-  kPairGroupsSection,
+  kPairBucketsSection,
   kGroupRestsSection,
   kRowsSection,
   kSingleRowsSection,
@@ -90,14 +94,14 @@ enum Section {
 };
 
 // Changes whenever the layout, or a hash the filters are made with, does.
-constexpr char kImageMagic[8] = {'T', 'Z', 'F', 'I', 'X', '\x01', '\r', '\n'};
+constexpr char kImageMagic[8] = {'T', 'Z', 'F', 'I', 'X', '\x02', '\r', '\n'};
 constexpr std::uint32_t kByteOrder = 0x01020304;
 
 struct ImageHeader {
   char magic[8];
   std::uint32_t byte_order, side;
   std::uint32_t row_count, longest_source;
-  std::uint32_t pair_group_bits, few_firsts;
+  std::uint32_t pair_bucket_bits, few_firsts;
   std::uint32_t stamp_flags, unused;  // bit 0: inputs, bit 1: files
   std::uint64_t inputs_hash, files_hash;
   std::uint64_t checksum;  // of everything after the header
@@ -108,6 +112,7 @@ struct ImageHeader {
 };
 
 constexpr std::size_t kBitWords = 0x10000 / 64;
+constexpr std::size_t kLine = 64;  // bytes of a cache line
 
 // Zeros for the views of an empty index: every filter says no.
 alignas(64) const std::uint64_t kZeroBits[kPairBits / 64] = {};
@@ -128,8 +133,8 @@ void FixIndex::clear() {
   second_pair_bits_ = std::span<const std::uint64_t>(kZeroBits, kSecondPairBits / 64);
   single_bits_ = first_bits_ = std::span<const std::uint64_t>(kZeroBits, kBitWords);
   few_firsts_ = true;
-  pair_groups_ = {};
-  pair_group_bits_ = 0;
+  pair_buckets_ = {};
+  pair_bucket_bits_ = 0;
   rows_ = {};
   group_rests_ = {};
   key_records_ = {};
@@ -192,11 +197,12 @@ void FixIndex::build(const std::vector<std::string>& sources, const std::vector<
   for (const std::uint64_t word : first_bits) first_count += static_cast<std::size_t>(std::popcount(word));
 
   // The group of each pair, by hash, and the groups' rests.
-  unsigned bits = 4;
-  while ((1u << bits) < 2 * groups.size()) ++bits;
-  std::vector<PairGroup> pair_groups(std::size_t{1} << bits);
+  unsigned bits = 0;
+  while ((kBucketKeys << bits) < 2 * groups.size()) ++bits;
+  std::vector<PairBucket> pair_buckets(std::size_t{1} << bits);
+  for (PairBucket& bucket : pair_buckets) std::fill(std::begin(bucket.keys), std::end(bucket.keys), kNoPair);
   std::string group_rests;
-  const std::size_t mask = pair_groups.size() - 1;
+  const std::size_t mask = pair_buckets.size() - 1;
   auto put_size = [&group_rests](std::size_t n) {
     const auto v = static_cast<std::uint32_t>(n);
     group_rests.append(reinterpret_cast<const char*>(&v), 4);
@@ -205,8 +211,11 @@ void FixIndex::build(const std::vector<std::string>& sources, const std::vector<
     const std::string& src = sources[static_cast<std::size_t>(rows[group.begin])];
     const std::uint32_t key = char_code(src, 0, char_len(src, 0)) << 16 | group.second;
     std::size_t k = group_hash(key, bits);
-    while (pair_groups[k].key != kNoPair) k = (k + 1) & mask;
-    pair_groups[k] = {key, static_cast<std::uint32_t>(group_rests.size())};
+    while (pair_buckets[k].keys[kBucketKeys - 1] != kNoPair) k = (k + 1) & mask;
+    PairBucket& bucket = pair_buckets[k];
+    const auto slot = std::find(bucket.keys, bucket.keys + kBucketKeys, kNoPair) - bucket.keys;
+    bucket.keys[slot] = key;
+    bucket.rests[slot] = static_cast<std::uint32_t>(group_rests.size());
     // The two characters the group is found by, as the sweep reads them.
     const std::size_t known = char_len(src, 0) + (group.second >= 0x100 ? 2 : 1);
     put_size(group.begin);
@@ -249,7 +258,7 @@ void FixIndex::build(const std::vector<std::string>& sources, const std::vector<
   header.side = static_cast<std::uint32_t>(side_);
   header.row_count = static_cast<std::uint32_t>(sources.size());
   header.longest_source = static_cast<std::uint32_t>(longest);
-  header.pair_group_bits = bits;
+  header.pair_bucket_bits = bits;
   header.few_firsts = first_count <= kFewFirsts;
   for (std::size_t w = 0; w < 4; ++w)
     for (std::size_t b = 0; b < 64; ++b)
@@ -259,7 +268,7 @@ void FixIndex::build(const std::vector<std::string>& sources, const std::vector<
       {second_pair_bits.data(), second_pair_bits.size() * 8},
       {single_bits.data(), single_bits.size() * 8},
       {first_bits.data(), first_bits.size() * 8},
-      {pair_groups.data(), pair_groups.size() * sizeof(PairGroup)},
+      {pair_buckets.data(), pair_buckets.size() * sizeof(PairBucket)},
       {group_rests.data(), group_rests.size()},
       {rows.data(), rows.size() * 4},
       {single_rows.data(), single_rows.size() * sizeof(SingleRow)},
@@ -270,12 +279,17 @@ void FixIndex::build(const std::vector<std::string>& sources, const std::vector<
   };
   std::size_t size = (sizeof header + 7) / 8 * 8;
   for (std::size_t k = 0; k < kSections; ++k) {
+    // Each bucket one cache line of the image (which a mapping of its file
+    // begins at a page).
+    if (k == kPairBucketsSection) size = (size + kLine - 1) / kLine * kLine;
     header.sections[k] = {size, parts[k].second};
     size += (parts[k].second + 7) / 8 * 8;
   }
-  // Eight-byte words, so that the sections' numbers are aligned.
-  auto bytes = std::shared_ptr<std::uint64_t[]>(new std::uint64_t[size / 8]());
-  char* const at = reinterpret_cast<char*>(bytes.get());
+  // Eight-byte words from the start of a cache line, so that the
+  // sections' numbers are aligned.
+  auto bytes = std::shared_ptr<std::uint64_t[]>(new std::uint64_t[(size + kLine) / 8]());
+  const auto start = reinterpret_cast<std::uintptr_t>(bytes.get());
+  char* const at = reinterpret_cast<char*>((start + kLine - 1) / kLine * kLine);
   std::memcpy(at, &header, sizeof header);
   for (std::size_t k = 0; k < kSections; ++k)
     if (parts[k].second) std::memcpy(at + header.sections[k].offset, parts[k].first, parts[k].second);
@@ -287,7 +301,7 @@ bool FixIndex::attach(std::shared_ptr<const void> holder, std::string_view image
   if (image.size() < sizeof h) return false;
   std::memcpy(&h, image.data(), sizeof h);
   if (std::memcmp(h.magic, kImageMagic, sizeof h.magic) != 0 || h.byte_order != kByteOrder ||
-      h.side != static_cast<std::uint32_t>(side_) || h.pair_group_bits > 31)
+      h.side != static_cast<std::uint32_t>(side_) || h.pair_bucket_bits > 28)
     return false;
   for (const auto& section : h.sections)
     if (section.offset % 8 != 0 || section.offset > image.size() || section.size > image.size() - section.offset)
@@ -305,7 +319,7 @@ bool FixIndex::attach(std::shared_ptr<const void> holder, std::string_view image
   if (h.sections[kPairBitsSection].size != kPairBits / 8 ||
       h.sections[kSecondPairBitsSection].size != kSecondPairBits / 8 ||
       h.sections[kSingleBitsSection].size != kBitWords * 8 || h.sections[kFirstBitsSection].size != kBitWords * 8 ||
-      h.sections[kPairGroupsSection].size != (std::size_t{1} << h.pair_group_bits) * sizeof(PairGroup) ||
+      h.sections[kPairBucketsSection].size != (std::size_t{1} << h.pair_bucket_bits) * sizeof(PairBucket) ||
       h.sections[kRowsSection].size % 4 != 0 || h.sections[kSingleRowsSection].size % sizeof(SingleRow) != 0 ||
       h.sections[kSourceOffsetsSection].size != (rows + 1) * 4 ||
       h.sections[kTargetOffsetsSection].size != (rows + 1) * 4 || h.sections[kKeyRecordsSection].size % 12 != 0)
@@ -324,9 +338,9 @@ bool FixIndex::attach(std::shared_ptr<const void> holder, std::string_view image
   single_bits_ = words(kSingleBitsSection);
   first_bits_ = words(kFirstBitsSection);
   few_firsts_ = h.few_firsts != 0;
-  const auto pairs = bytes(kPairGroupsSection);
-  pair_groups_ = {reinterpret_cast<const PairGroup*>(pairs.data()), pairs.size() / sizeof(PairGroup)};
-  pair_group_bits_ = h.pair_group_bits;
+  const auto pairs = bytes(kPairBucketsSection);
+  pair_buckets_ = {reinterpret_cast<const PairBucket*>(pairs.data()), pairs.size() / sizeof(PairBucket)};
+  pair_bucket_bits_ = h.pair_bucket_bits;
   const auto row_numbers = bytes(kRowsSection);
   rows_ = {reinterpret_cast<const std::int32_t*>(row_numbers.data()), row_numbers.size() / 4};
   group_rests_ = bytes(kGroupRestsSection);
@@ -400,15 +414,14 @@ bool FixIndex::image_holds_together() const {
   }
   // Every pair found leads to the start of a group, and a search for a
   // pair that is not there ends at an empty place.
-  bool any_empty = false;
-  for (const PairGroup& g : pair_groups_) {
-    if (g.key == kNoPair) {
-      any_empty = true;
-      continue;
-    }
-    if (g.rests >= group_starts.size() || !group_starts[g.rests]) return false;
+  bool any_room = false;
+  for (const PairBucket& bucket : pair_buckets_) {
+    any_room = any_room || bucket.keys[kBucketKeys - 1] == kNoPair;
+    for (std::size_t k = 0; k < kBucketKeys; ++k)
+      if (bucket.keys[k] != kNoPair && (bucket.rests[k] >= group_starts.size() || !group_starts[bucket.rests[k]]))
+        return false;
   }
-  return any_empty || pair_groups_.empty();
+  return any_room || pair_buckets_.empty();
 }
 
 namespace {
@@ -485,13 +498,16 @@ std::int32_t FixIndex::single_row(std::uint32_t code) const {
 }
 
 [[gnu::always_inline]] inline const char* FixIndex::find_group(std::uint32_t first, std::uint32_t second) const {
-  if (pair_groups_.empty()) return nullptr;
+  if (pair_buckets_.empty()) return nullptr;
   const std::uint32_t key = first << 16 | second;
-  const std::size_t mask = pair_groups_.size() - 1;
-  for (std::size_t k = group_hash(key, pair_group_bits_);; k = (k + 1) & mask) {
-    const PairGroup& e = pair_groups_[k];
-    if (e.key == key) return group_rests_.data() + e.rests;
-    if (e.key == kNoPair) return nullptr;
+  const std::size_t mask = pair_buckets_.size() - 1;
+  for (std::size_t k = group_hash(key, pair_bucket_bits_);; k = (k + 1) & mask) {
+    const PairBucket& bucket = pair_buckets_[k];
+    // All the keys at once, without a branch for each.
+    unsigned found = 0;
+    for (std::size_t j = 0; j < kBucketKeys; ++j) found |= static_cast<unsigned>(bucket.keys[j] == key) << j;
+    if (found) return group_rests_.data() + bucket.rests[std::countr_zero(found)];
+    if (bucket.keys[kBucketKeys - 1] == kNoPair) return nullptr;
   }
 }
 
@@ -665,8 +681,10 @@ FixIndex::Found FixIndex::match_in_input(const CodeTables::Lookup& table, const 
   return match_group(table, in, pos, first, first_len, second, group_of(first, second));
 }
 
-FixIndex::Found FixIndex::match_group(const CodeTables::Lookup& table, const unsigned char* in, std::size_t pos,
-                                      unsigned first, unsigned first_len, unsigned second, const char* group) const {
+[[gnu::always_inline]] inline FixIndex::Found FixIndex::match_group(const CodeTables::Lookup& table,
+                                                                  const unsigned char* in, std::size_t pos,
+                                                                  unsigned first, unsigned first_len,
+                                                                  unsigned second, const char* group) const {
   // A double-byte character outside this side's range begins no row.
   if (first_len == 2 && (first < info_->first_code || first > info_->last_code)) return {};
   // The rest of a source against the table's output from pos + from,
@@ -719,6 +737,9 @@ namespace {
 // block's input and output stay in the first-level cache between its two
 // steps.
 constexpr std::size_t kBlockBytes = 2048;
+// The last block before the end may be shorter, down to this: shorter
+// stretches go the checked way, one character at a time.
+constexpr std::size_t kShortestBlock = 256;
 
 // A row's target over its source: a few bytes as a rule, copied without a
 // call.
@@ -748,19 +769,21 @@ inline void read_image(const unsigned char* p, const std::uint16_t* by_code, std
 
 }  // namespace
 
+template <bool Singles>
 bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char* p, std::size_t end,
                            std::size_t room_left, Block& b) const {
-  // A whole block before end, and room for its characters as the table
-  // writes them with as much again to spare for rows that grow the text
-  // (each of which checks its own room below).
-  if (end < b.i + kBlockBytes || room_left < 2 * kBlockBytes + longest_source_ + 64) return false;
+  // A block before end, and room for its characters as the table writes
+  // them with as much again to spare for rows that grow the text (each of
+  // which checks its own room below).
+  const std::size_t block = std::min(kBlockBytes, end > b.i ? end - b.i : 0);
+  if (block < kShortestBlock || room_left < 2 * block + longest_source_ + 64) return false;
   const std::uint64_t* const pairs = pair_bits_.data();
   const std::uint64_t* const singles = single_bits_.data();
   const std::uint16_t* const by_code = table.by_code;
   auto load = [p, by_code](std::size_t k, unsigned& code, unsigned& len) { read_image(p, by_code, k, code, len); };
   // Step one: every character as the table gives it, at the place its
   // input had (w + its offset), and the offsets where a row may begin.
-  const std::size_t from = b.i, block_end = from + kBlockBytes;
+  const std::size_t from = b.i, block_end = from + block;
   std::uint16_t places[kBlockBytes];
   std::uint32_t pairs_at[kBlockBytes];
   std::size_t count = 0, k = from;
@@ -770,7 +793,8 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
   auto note = [&](std::size_t at, unsigned first, unsigned second) {
     const unsigned h = pair_hash(first, second);
     places[count] = static_cast<std::uint16_t>(at - from);
-    count += (pairs[h / 64] >> (h % 64) | singles[first / 64] >> (first % 64)) & 1;
+    if (Singles) count += (pairs[h / 64] >> (h % 64) | singles[first / 64] >> (first % 64)) & 1;
+    else count += pairs[h / 64] >> (h % 64) & 1;
   };
   while (k < block_end) {
     // A run of double-byte characters, most of a Chinese text, each two
@@ -809,12 +833,12 @@ bool FixIndex::write_block(const CodeTables::Lookup& table, const unsigned char*
   }
   // The groups of the places' pairs, asked for all at once, so that the
   // memory fetches overlap; then, fetched, each group's rows.
-  const bool any_groups = !pair_groups_.empty();
+  const bool any_groups = !pair_buckets_.empty();
   for (std::size_t n = 0; n < count && any_groups; ++n)
-    __builtin_prefetch(&pair_groups_[group_hash(pairs_at[n], pair_group_bits_)]);
+    __builtin_prefetch(&pair_buckets_[group_hash(pairs_at[n], pair_bucket_bits_)]);
   const char* groups[kBlockBytes];
   for (std::size_t n = 0; n < count; ++n) {
-    groups[n] = group_of(pairs_at[n] >> 16, pairs_at[n] & 0xFFFF);
+    groups[n] = find_group(pairs_at[n] >> 16, pairs_at[n] & 0xFFFF);
     if (groups[n]) {
       __builtin_prefetch(groups[n]);
       __builtin_prefetch(groups[n] + 64);
@@ -914,7 +938,9 @@ FixIndex::Sweep FixIndex::sweep_as(const CodeTables::Lookup& table, std::string_
   for (;;) {
     if (Write) {
       Block b{i, w, grown, false};
-      if (write_block(table, p, end, room - static_cast<std::size_t>(w - start), b)) {
+      const std::size_t room_left = room - static_cast<std::size_t>(w - start);
+      if (single_rows_.empty() ? write_block<false>(table, p, end, room_left, b)
+                               : write_block<true>(table, p, end, room_left, b)) {
         i = b.i;
         w = b.w;
         grown = b.grown;

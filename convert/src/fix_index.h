@@ -190,8 +190,8 @@ class FixIndex {
   // its source's characters. Noting the places without a branch and
   // looking them up together keeps the processor busy where a test and
   // a jump at every character stalls it. Returns false, changing
-  // nothing, unless the block is whole before end and fits with room to
-  // spare; otherwise i, w and grown move past what it wrote, and stopped
+  // nothing, unless a block (whole, or the last one before end, not too
+  // short) lies before end and fits with room to spare; otherwise i, w and grown move past what it wrote, and stopped
   // says a row ended inside a character there (the general way takes it
   // on from i).
   struct Block {
@@ -200,6 +200,9 @@ class FixIndex {
     std::ptrdiff_t grown;
     bool stopped;
   };
+  // Singles: whether any row's source is one character (as a rule none
+  // is, and step one then reads one table less for each character).
+  template <bool Singles>
   bool write_block(const CodeTables::Lookup& table, const unsigned char* p, std::size_t end, std::size_t room_left,
                    Block& b) const;
 
@@ -232,11 +235,15 @@ class FixIndex {
   // That row, or -1.
   std::int32_t single_row(std::uint32_t code) const;
   // The group of each pair of first and second character, found by hash
-  // (open addressing, at most half full) in place of a search in the slot.
+  // in place of a search in the slot: buckets of one cache line, at most
+  // half full, each holding the keys it takes and then their groups, so
+  // that a look-up compares one line's keys at once. A bucket that is
+  // full sends the pairs that hash to it on to the next one.
   static constexpr std::uint32_t kNoPair = 0xFFFFFFFF;
-  struct PairGroup {
-    std::uint32_t key = kNoPair;  // first << 16 | second
-    std::uint32_t rests = 0;      // the group's place in group_rests_
+  static constexpr std::size_t kBucketKeys = 8;
+  struct PairBucket {
+    std::uint32_t keys[kBucketKeys];   // first << 16 | second; kNoPair after the last
+    std::uint32_t rests[kBucketKeys];  // each group's place in group_rests_
   };
   // The group's place in group_rests_, or null.
   const char* find_group(std::uint32_t first, std::uint32_t second) const;
@@ -262,8 +269,8 @@ class FixIndex {
   std::span<const std::uint64_t> single_bits_;
   std::span<const std::uint64_t> first_bits_;  // characters that begin any row
   bool few_firsts_ = false;  // few enough that the sweep looks there first
-  std::span<const PairGroup> pair_groups_;
-  unsigned pair_group_bits_ = 0;
+  std::span<const PairBucket> pair_buckets_;
+  unsigned pair_bucket_bits_ = 0;
   // Within a slot, the rows of each second character, and the rows of the
   // one character alone, each in index order.
   std::span<const std::int32_t> rows_;

@@ -1,5 +1,6 @@
 // The index as one image: made, written, mapped, and refused when it is
 // damaged; the image built with the program serving a first run.
+#include "convert/src/conversion_stream.h"
 #include "convert/src/fix_index.h"
 #include "convert/src/index_files.h"
 #include "convert/tranzel.h"
@@ -10,7 +11,9 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -105,6 +108,52 @@ TEST(IndexImage, DamagedImagesAreRefused) {
   }
   FixIndex index(Side::Big5);
   EXPECT_TRUE(use(index, good));
+}
+
+// Thousands of pairs, so that some of the buckets their groups are found
+// in fill up and send pairs on to the next: every row is found, built or
+// mapped from its image, by the fix pass and by the writing sweep, and a
+// pair that begins no row is left as it is.
+TEST(IndexImage, EveryPairOfALargeIndexFindsItsRow) {
+  std::mt19937 rng(58);
+  std::uniform_int_distribution<unsigned> lead(0xA4, 0xF9), trail(0x40, 0x7E);
+  auto character = [&] { return std::string{static_cast<char>(lead(rng)), static_cast<char>(trail(rng))}; };
+  std::map<std::string, std::string> rows;
+  std::vector<std::string> strangers;
+  while (rows.size() < 8000) rows.emplace(character() + character(), std::to_string(rows.size()));
+  while (strangers.size() < 2000)
+    if (std::string pair = character() + character(); !rows.count(pair)) strangers.push_back(pair);
+  std::vector<std::string> sources, targets;
+  for (auto at = rows.rbegin(); at != rows.rend(); ++at) {  // index order
+    sources.push_back(at->first);
+    targets.push_back(at->second);
+  }
+  // Each row and each stranger alone between spaces, and what the rows make.
+  std::string text, expected;
+  std::size_t stranger = 0;
+  for (const auto& [source, target] : rows) {
+    text += source + " ";
+    expected += target + " ";
+    if (stranger < strangers.size()) {
+      text += strangers[stranger] + " ";
+      expected += strangers[stranger++] + " ";
+    }
+  }
+  // A table that gives every double-byte character itself, for the sweep.
+  std::vector<std::uint16_t> same(tranzel::kByCodeEntries);
+  for (std::size_t k = 0; k < same.size(); ++k) same[k] = static_cast<std::uint16_t>(0x8100 + k);
+  const tranzel::CodeTables tables = tranzel::CodeTables::prebuilt(same.data(), same.data());
+  const FixIndex made = index_of(sources, targets);
+  FixIndex mapped(Side::Big5);
+  ASSERT_TRUE(use(mapped, made.image({})));
+  for (const FixIndex* index : {&made, static_cast<const FixIndex*>(&mapped)}) {
+    EXPECT_EQ(fixed(*index, text), expected);
+    std::string out(expected.size() + 64, '\0');
+    tranzel::BufferSink sink(out.data(), out.size());
+    tranzel::ConvertDirect(tables, *index, tranzel::GbToBig5, text, sink, 1);
+    ASSERT_EQ(sink.total(), expected.size());
+    EXPECT_EQ(out.substr(0, expected.size()), expected);
+  }
 }
 
 class ReadyIndex : public TranzelTest {
