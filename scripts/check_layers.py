@@ -15,7 +15,7 @@ import os
 import re
 import sys
 
-from editor_rooms import MAIN, OPEN_LOOPS, QT, rank_of
+from editor_rooms import MAIN, QT, rank_of
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<Q')
@@ -111,27 +111,16 @@ def strong_components(edges):
     return found
 
 
-def unit_loops(editor, unit_edges, unit_lines):
-    """One problem line per include on a loop of units inside a room, unless
-    all its units are among a loop OPEN_LOOPS still lists; and one line per
-    unit OPEN_LOOPS lists that is no longer on a loop, so the list shrinks."""
+def unit_loops(unit_edges, unit_lines):
+    """One problem line per include on a loop of units inside a room."""
     problems = []
-    looping = set()
     for component in strong_components(unit_edges):
-        looping |= component
-        if any(component <= set(known) for known in OPEN_LOOPS):
-            continue
         inside = {a: {b for b in unit_edges.get(a, ()) if b in component} for a in component}
         cycle = find_cycle(inside)
         units = " -> ".join(cycle)
         for a, b in zip(cycle, cycle[1:]):
             problems.append(f"{unit_lines[(a, b)]}: {a} includes {b} in the loop {units}"
                             f" ({len(component)} units of the room include each other)")
-    for known in OPEN_LOOPS:
-        for unit in sorted(known):
-            present = any(os.path.isfile(os.path.join(editor, unit + ending)) for ending in (".h", ".cpp"))
-            if present and unit not in looping:
-                problems.append(f"editor/{unit}: on no loop any more; take it off OPEN_LOOPS in editor_rooms.py")
     return sorted(problems)
 
 
@@ -190,7 +179,7 @@ def main():
             for where in sibling_lines[(a, b)]:
                 problems.append(f"{where}: {a} includes {b} in the circle {rooms}")
         sibling_edges[cycle[0]].discard(cycle[1])
-    problems += unit_loops(editor, unit_edges, unit_lines)
+    problems += unit_loops(unit_edges, unit_lines)
     for problem in problems:
         print(problem)
     if problems:

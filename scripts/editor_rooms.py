@@ -26,7 +26,3 @@ def rank_of(room):
     """The rank of a room named by its folder below editor/."""
     return RANKS.get(room, FEATURE)
 
-# Units (a header and the source of the same name) inside one room that
-# still include each other in a loop; check_layers.py names any other loop,
-# and any unit listed here that is on no loop any more.
-OPEN_LOOPS = []
