@@ -15,11 +15,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
 
+#include "common/testing/program_waits.h"
 #include "platform/folders.h"
 #include "platform/handover.h"
 #include "platform/registry.h"
@@ -165,18 +165,6 @@ std::vector<pid_t> running_copies(const fs::path& program) {
   return out;
 }
 
-// Polls done() until it holds or a generous bound passes: started programs
-// may be slow on a loaded machine with the sanitizers' checks, so the test
-// waits for what it needs, never for a fixed time.
-bool wait_for(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(60)) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return true;
-}
-
 // The current folder for a while (started programs inherit it).
 struct InFolder {
   fs::path before = fs::current_path();
@@ -240,7 +228,7 @@ TEST_F(ContexoTest, HostInvokeStartsTheEditorOncePerSelectedFile) {
 
   // Starts are asynchronous: wait (bounded) for the three records.
   std::vector<std::string> lines;
-  wait_for([&] {
+  wait_until([&] {
     std::stringstream s(read_file(record));
     lines.clear();
     for (std::string l; std::getline(s, l);) lines.push_back(l);
@@ -296,7 +284,7 @@ TEST_F(ContexoTest, RealEditorGathersTheSelectedFilesInOneRunningCopy) {
   // Each later start waits for the running copy to take its file, so by the
   // time the command returns every file has been handed over.
   EXPECT_EQ(invoke_through_host(lib, files), S_OK);
-  wait_for([&] {
+  wait_until([&] {
     watch.take_events(0);
     return watch.opened.size() >= files.size();
   });
@@ -307,7 +295,7 @@ TEST_F(ContexoTest, RealEditorGathersTheSelectedFilesInOneRunningCopy) {
   EXPECT_EQ(watch.opened, files);
   // A start that handed its file over may still be on its way out (a
   // loaded machine, the sanitizer's checks at exit).
-  wait_for([&] { return running_copies(program).size() <= 1; });
+  wait_until([&] { return running_copies(program).size() <= 1; });
   EXPECT_EQ(running_copies(program).size(), 1u);
   EXPECT_TRUE(platform::handover_listener_exists(contexo::kEditorChannel));
   EXPECT_FALSE(fs::exists(scratch / "X"));

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/qt/tests/program_waits.h"
+#include "common/testing/program_waits.h"
 #include "platform/handover.h"
 #include "platform/process.h"
 

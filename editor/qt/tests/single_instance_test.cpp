@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "editor/qt/tests/program_waits.h"
+#include "common/testing/program_waits.h"
 #include "platform/handover.h"
 
 extern char** environ;

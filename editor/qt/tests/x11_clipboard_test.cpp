@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "editor/qt/tests/program_waits.h"
+#include "common/testing/program_waits.h"
 #include "platform/process.h"
 
 extern char** environ;

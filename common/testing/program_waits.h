@@ -1,6 +1,6 @@
 #pragma once
-// Waiting for the editor program a test started. The sanitizer build takes
-// two seconds to start alone and half a minute or more beside a full
+// Waiting for a program a test started. The sanitizer build of the editor
+// takes two seconds to start alone and half a minute or more beside a full
 // parallel test run, so a wait is bounded by the clock and generously, and
 // ends as soon as what it waits for holds.
 #include <chrono>
