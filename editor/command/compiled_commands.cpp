@@ -303,15 +303,7 @@ bool apply(Op op, std::int64_t a, std::int64_t b, std::int32_t& value) {
   }
 }
 
-}  // namespace
-
-bool evaluate_compiled(const CompiledExpression& expression, std::int32_t& value) {
-  const std::vector<CompiledExpression::Item>& items = expression.items;
-  // The commonest shapes: one operand, and two with an operator.
-  if (items.size() == 1) return operand(items[0], value);
-  std::int32_t a, b;
-  if (items.size() == 3 && items[2].op > Op::Variable)
-    return operand(items[0], a) && operand(items[1], b) && apply(items[2].op, a, b, value);
+bool evaluate_postfix(const CompiledExpression& expression, std::int32_t& value) {
   std::int32_t stack[STACK_LIMIT];
   int top = 0;
   for (const CompiledExpression::Item& item : expression.items) {
@@ -330,6 +322,22 @@ bool evaluate_compiled(const CompiledExpression& expression, std::int32_t& value
   return true;
 }
 
+// The commonest shapes, one operand and two with an operator, inline.
+inline bool evaluate_items(const CompiledExpression& expression, std::int32_t& value) {
+  const std::vector<CompiledExpression::Item>& items = expression.items;
+  if (items.size() == 1) return operand(items[0], value);
+  std::int32_t a, b;
+  if (items.size() == 3 && items[2].op > Op::Variable)
+    return operand(items[0], a) && operand(items[1], b) && apply(items[2].op, a, b, value);
+  return evaluate_postfix(expression, value);
+}
+
+}  // namespace
+
+bool evaluate_compiled(const CompiledExpression& expression, std::int32_t& value) {
+  return evaluate_items(expression, value);
+}
+
 int evaluate_compiled(const CompiledCondition& condition) {
   int any = 0;
   for (const std::vector<CompiledCondition::Piece>& part : condition.parts) {
@@ -341,8 +349,8 @@ int evaluate_compiled(const CompiledCondition& condition) {
         if (r < 0) return -1;
       } else {
         std::int32_t a = 0, b = 0;
-        if (!evaluate_compiled(piece.left, a)) return -1;
-        if (piece.compare != Compare::None && !evaluate_compiled(piece.right, b)) return -1;
+        if (!evaluate_items(piece.left, a)) return -1;
+        if (piece.compare != Compare::None && !evaluate_items(piece.right, b)) return -1;
         r = compare(piece.compare, a, b) ? 1 : 0;
       }
       all &= r;

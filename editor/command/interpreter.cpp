@@ -226,6 +226,7 @@ namespace {
 int macro_nesting = 0;
 constexpr int MAX_MACRO_NESTING = 200;
 int walk_macro_text(const char* text, int length, MacroSteps* steps);
+int run_bracket_command(const char* text, int length, const CompiledCommand* compiled);
 
 int walk_nested(const char* text, int length, MacroSteps* steps) {
   if (macro_nesting >= MAX_MACRO_NESTING) {
@@ -294,7 +295,7 @@ int walk_macro_text(const char* text, int length, MacroSteps* steps) {
     {
       const int close = step->inner;
       command_restart_position = p + close + 2;
-      if (execute_bracket_command(p + 1, close, step->compiled.get()) != 0) return -1;
+      if (run_bracket_command(p + 1, close, step->compiled.get()) != 0) return -1;
       // A failed assignment or block keyword ends the macro here, before
       // any further command can run.
       if (error_number != 0) return -1;
@@ -440,17 +441,40 @@ int run_compiled_command(const CompiledCommand& c, const char* text) {
 
 }  // namespace
 
-int execute_bracket_command(const char* text, int length, const CompiledCommand* compiled) {
-  // Now and then a long macro lets the window repaint and take keys: a
-  // Break typed meanwhile ends the macro before its next command.
+namespace {
+
+// The ordinary run of a bracket command from its text. Kept out of line so
+// that the compiled path in front of it stays small.
+[[gnu::noinline]] int run_bracket_text(const char* text, int length);
+
+// Now and then a long macro lets the window repaint and take keys: a Break
+// typed meanwhile ends the macro before its next command. False then.
+inline bool keep_alive_tick() {
   if ((++bracket_commands_run & 0xFF) == 0 && error_number != ERR_USER_BREAK) {
     editor_host().keep_alive();
-    if (error_number == ERR_USER_BREAK) return -1;
+    if (error_number == ERR_USER_BREAK) return false;
   }
+  return true;
+}
+
+int run_bracket_command(const char* text, int length, const CompiledCommand* compiled) {
+  if (!keep_alive_tick()) return -1;
   if (compiled) {
     const int r = run_compiled_command(*compiled, text);
     if (r != GO_ON) return r;
   }
+  return run_bracket_text(text, length);
+}
+
+}  // namespace
+
+int execute_bracket_command(const char* text, int length, const CompiledCommand* compiled) {
+  return run_bracket_command(text, length, compiled);
+}
+
+namespace {
+
+int run_bracket_text(const char* text, int length) {
   if (text[0] == '%' && branch_skipped()) return 0;
   const std::int32_t h = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
   const BlockKeyword kw = block_keyword_of(h, text, length);
@@ -517,6 +541,8 @@ int execute_bracket_command(const char* text, int length, const CompiledCommand*
   pop_argument_frame();
   return result;
 }
+
+}  // namespace
 
 void type_quoted_text(const char* text, int length) {
   debug_step(text);

@@ -72,9 +72,12 @@ MacroStep& MacroSteps::read_next() {
 const MacroStep* MacroSteps::find_step(std::int32_t offset) {
   if (!language_holds()) return nullptr;
   if (offset == frontier_ && offset < length_ && text_[offset] != '\0') return &read_next();
+  if (found_ && found_->at == offset) return found_;
   const auto found = std::lower_bound(steps_.begin(), steps_.end(), offset,
                                       [](const MacroStep& s, std::int32_t at) { return s.at < at; });
-  return found == steps_.end() || found->at != offset ? nullptr : &*found;
+  if (found == steps_.end() || found->at != offset) return nullptr;
+  found_ = &*found;
+  return found_;
 }
 
 void MacroSteps::read_up_to(std::int32_t offset) {

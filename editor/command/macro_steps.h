@@ -67,6 +67,9 @@ class MacroSteps {
   std::deque<MacroStep> steps_;  // in the order of the text; a deque keeps them in place as it grows
   // The next step's offset; -1 after a step that ends the walk.
   std::int32_t frontier_ = 0;
+  // The step find_step found last: a loop goes back to the same one on
+  // every pass.
+  const MacroStep* found_ = nullptr;
 
   bool language_holds() const { return chinese_ == language_is_chinese(); }
   const MacroStep* find_step(std::int32_t offset);
