@@ -1,5 +1,7 @@
 #include "editor/dialogs/user_dialog_state.h"
 
+#include "common/big5.h"
+
 const DialogKindRow dialog_control_kinds[DLG_KIND_COUNT] = {
     {"pushbutton", DLG_PUSHBUTTON, "button", true},   {"defpushbutton", DLG_DEFPUSHBUTTON, "button", true},
     {"checkbox", DLG_CHECKBOX, "button", true},       {"groupbox", DLG_GROUPBOX, "button", false},
@@ -12,11 +14,5 @@ const DialogKindRow dialog_control_kinds[DLG_KIND_COUNT] = {
 UserDialogState user_dialogs;
 
 std::string cut_dialog_text(std::string_view text, std::size_t n) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t w = static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size() ? 2 : 1;
-    if (i + w > n) break;
-    i += w;
-  }
-  return std::string(text.substr(0, i));
+  return std::string(text.substr(0, big5::safe_cut(text, n)));
 }
