@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <thread>
 
 namespace {
@@ -94,6 +95,64 @@ TEST_F(FixPass, RowsThatGrowTheTextFillAnExactBufferAndNoMore) {
   for (const char byte : gb("头")) std::replace(text.begin(), text.end(), byte, 'x');
   const auto out = std::make_unique<char[]>(static_cast<std::size_t>(size));
   EXPECT_EQ(gbtobig5(text.data(), static_cast<int>(text.size()), out.get(), size), -1);
+}
+
+// Thousands of rows over a few characters, so that sources overlap, many
+// rows share their first two characters, run on far past them, end inside
+// a character, or make the text longer or shorter: each text (pieces of
+// the sources, the characters alone, stray bytes and broken pairs) comes
+// out of the conversion, which sweeps the input a block at a time, as the
+// general way (table pass, then fix pass) gives it.
+TEST_F(FixPass, ManyOverlappingRowsConvertAsTheGeneralWay) {
+  std::mt19937 rng(58);
+  // The same character in both scripts, so that a source's GB form is its
+  // characters in GB. The Big5 forms of most are 0xA4 and a byte that is
+  // a letter here too ("大" is A4 6A, "j"), so that the table's output read
+  // from a byte inside a character (after a row that ends inside one) is
+  // full of these characters as well.
+  const std::vector<std::string> letters = {"中", "大", "人", "山", "水", "一", "□", "j", "H", "s", "a"};
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto word = [&](std::size_t chars) {
+    std::string utf8;
+    for (std::size_t k = 0; k < chars; ++k) utf8 += letters[pick(letters.size())];
+    return utf8;
+  };
+  std::vector<std::string> rows, sources;
+  for (int r = 0; r < 3000; ++r) {
+    // Mostly two to four characters, now and then up to twelve.
+    const std::size_t chars = pick(10) < 8 ? 1 + pick(4) : 5 + pick(8);
+    const std::string source = word(chars);
+    std::string b5_source = big5(source);
+    if (pick(20) == 0) b5_source += "\xA4";  // ends inside the next character
+    // As long as the source in bytes, in characters, or anything.
+    const std::size_t shape = pick(3);
+    const std::string target = shape == 0   ? std::string(b5_source.size(), pick(2) ? 'a' : 'b')
+                               : shape == 1 ? big5(word(chars))
+                                            : big5(word(pick(13)));
+    rows.push_back(b5_source + "," + target);
+    sources.push_back(gb(source));
+  }
+  init_with(rows);
+  ASSERT_TRUE(messages_.empty());
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    const std::size_t length = 300 + pick(round % 4 == 0 ? 60000 : 6000);
+    while (text.size() < length) {
+      const std::size_t kind = pick(10);
+      if (kind < 6) text += sources[pick(sources.size())];
+      else if (kind < 8) text += gb(word(1 + pick(3)));
+      else if (kind == 8) text += static_cast<char>(pick(256));
+      else text += std::string{static_cast<char>(0x81 + pick(0x7E)), static_cast<char>(pick(256))};
+    }
+    const std::string expected = gb_to_big5(text);
+    const int size = gbtobig5(text.data(), static_cast<int>(text.size()), nullptr, 0);
+    ASSERT_GT(size, 0) << round;
+    std::string out(static_cast<std::size_t>(size), '\0');
+    ASSERT_EQ(gbtobig5(text.data(), static_cast<int>(text.size()), out.data(), size), size) << round;
+    const bool ends_in_zero = !expected.empty() && expected.back() == '\0';
+    ASSERT_EQ(out.size(), expected.size() + (ends_in_zero ? 0 : 1)) << round;
+    EXPECT_TRUE(out.compare(0, expected.size(), expected) == 0) << round;
+  }
 }
 
 // A letter and its other case sort as one under a case-blind order; the
