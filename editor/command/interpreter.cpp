@@ -227,6 +227,8 @@ int macro_nesting = 0;
 constexpr int MAX_MACRO_NESTING = 200;
 int walk_macro_text(const char* text, int length, MacroSteps* steps);
 int run_bracket_command(const char* text, int length, const CompiledCommand* compiled);
+bool may_run_kept_steps();
+bool run_kept_steps(const MacroStep*& step, MacroSteps& steps);
 
 int walk_nested(const char* text, int length, MacroSteps* steps) {
   if (macro_nesting >= MAX_MACRO_NESTING) {
@@ -266,6 +268,16 @@ int walk_macro_text(const char* text, int length, MacroSteps* steps) {
   MacroStep scratch;
   while (p < end && *p != '\0') {
     const MacroStep* step = steps ? steps->step_at(static_cast<std::int32_t>(p - text), last) : nullptr;
+    if (step && step->compiled && may_run_kept_steps()) {
+      // A run of compiled commands goes by the quick way; it stops before
+      // a step that needs this walk, or after the last step read so far.
+      if (!run_kept_steps(step, *steps)) {
+        last = step;
+        p = text + step->at + step->length;
+        continue;
+      }
+      p = text + step->at;
+    }
     last = step;
     if (!step) {
       read_macro_step(p, end, false, scratch);
@@ -437,6 +449,141 @@ int run_compiled_command(const CompiledCommand& c, const char* text) {
       break;
   }
   return GO_ON;
+}
+
+bool may_run_kept_steps() {
+  const InterpreterFlags& f = interpreter_flags;
+  return error_number == 0 && !debug_step_hook && !f.abort_macros && !f.exiting && !f.loop_back &&
+         !f.popup_failure && !f.enddef;
+}
+
+// The step a loop closed by the [end] at `end_step` goes back to, or null
+// when the walk must find it.
+const MacroStep* loop_back_step(const MacroStep& end_step, const char* restart, MacroSteps& steps) {
+  if (end_step.back_restart == restart) return end_step.back_step;
+  if (!restart || restart < steps.text() || restart > steps.text() + steps.length()) return nullptr;
+  const MacroStep* back = steps.step_at(static_cast<std::int32_t>(restart - steps.text()), nullptr);
+  if (back) {
+    end_step.back_restart = restart;
+    end_step.back_step = back;
+  }
+  return back;
+}
+
+// Runs kept steps from `step` one after another while each is a compiled
+// command that needs nothing of the ordinary path, or bytes passed over,
+// following each step's next and a loop's way back. It leaves what the walk
+// and run_compiled_command would leave, but settles the command's text,
+// %ArgvNo, the expression result, the restart position and the command
+// count once, when it stops. It stops short of the next keep-alive tick,
+// so the walk gives it. Returns true with `step` not yet run when the walk
+// must run it; false with `step` the last one run when the steps read so
+// far end there.
+bool run_kept_steps(const MacroStep*& step, MacroSteps& steps) {
+  const std::uint64_t budget = 0xFF - (bracket_commands_run & 0xFF);
+  std::uint64_t ran = 0;
+  const MacroStep* s = step;
+  const MacroStep* last_command = nullptr;
+  const MacroStep* noted = nullptr;  // the last command that notes its text
+  bool result_cleared = false;
+  bool stopped_before = true;
+  while (true) {
+    const MacroStep* next = s->next;
+    if (s->kind == MacroStep::Kind::Pass) {
+      if (!next) {
+        stopped_before = false;
+        break;
+      }
+      s = next;
+      continue;
+    }
+    if (!s->compiled || ran == budget) break;
+    const CompiledCommand& c = *s->compiled;
+    const bool skipped = branch_skipped();
+    switch (c.kind) {
+      case CompiledCommand::Kind::Assign: {
+        if (skipped) break;
+        UserVariable* target = slot_variable(c.target_slot);
+        std::int32_t value;
+        if (!target || !evaluate_compiled(c.value, value)) goto stop;
+        set_variable_number(*target, value);
+        noted = s;
+        result_cleared = true;
+        break;
+      }
+      case CompiledCommand::Kind::If: {
+        if (block_level >= MAX_OPEN_BLOCKS) goto stop;
+        BlockFrame f;
+        if (!skipped) {
+          if (xml_attribute_flag || xml_condition_active) goto stop;
+          const int r = evaluate_compiled(c.condition);
+          if (r < 0) goto stop;
+          f.kind = 'I';
+          f.run = r == 1;
+          result_cleared = true;
+        }
+        block_stack[++block_level] = f;
+        noted = s;
+        break;
+      }
+      case CompiledCommand::Kind::Else: {
+        BlockFrame& f = block_stack[block_level];
+        if (skipped) {
+          if (f.kind == 'I' && f.slot2 == 0 && enclosing_block_runs()) {
+            f.run = true;
+            f.slot2 = 1;
+          }
+        } else {
+          if (block_level == 0 || f.kind != 'I') goto stop;
+          f.run = false;
+          f.slot2 = 1;
+        }
+        noted = s;
+        break;
+      }
+      case CompiledCommand::Kind::End: {
+        BlockFrame& f = block_stack[block_level];
+        if (!skipped && block_level == 0) goto stop;
+        if (!skipped && f.kind == 'R') {
+          const std::intptr_t left = f.slot1 > 0 ? f.slot1 - 1 : f.slot1;
+          if (left != 0) {
+            const MacroStep* back = loop_back_step(*s, f.restart, steps);
+            if (!back) goto stop;
+            f.slot1 = left;
+            f.run = true;
+            next = back;
+          } else {
+            close_frame();
+          }
+        } else if (!skipped && (f.kind == 'D' || f.kind == 'X')) {
+          goto stop;
+        } else {
+          close_frame();
+        }
+        noted = s;
+        break;
+      }
+    }
+    ++ran;
+    last_command = s;
+    if (!next) {
+      stopped_before = false;
+      break;
+    }
+    s = next;
+  }
+stop:
+  if (ran > 0) {
+    bracket_commands_run += ran;
+    command_restart_position = steps.text() + last_command->at + last_command->length;
+  }
+  if (noted) note_compiled_command(*noted->compiled, steps.text() + noted->at + 1);
+  if (result_cleared) {
+    expression_result_type = 0;
+    expression_result_text.clear();
+  }
+  step = s;
+  return stopped_before;
 }
 
 }  // namespace
