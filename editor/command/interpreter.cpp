@@ -487,6 +487,11 @@ bool run_kept_steps(const MacroStep*& step, MacroSteps& steps) {
   const MacroStep* noted = nullptr;  // the last command that notes its text
   bool result_cleared = false;
   bool stopped_before = true;
+  // The open blocks as the loop steers them: the level and whether its
+  // branch runs stay at hand; the frames themselves are kept in place.
+  int level = block_level;
+  BlockFrame* top = &block_stack[level];
+  bool runs = level == 0 || top->run;
   while (true) {
     const MacroStep* next = s->next;
     if (s->kind == MacroStep::Kind::Pass) {
@@ -499,10 +504,9 @@ bool run_kept_steps(const MacroStep*& step, MacroSteps& steps) {
     }
     if (!s->compiled || ran == budget) break;
     const CompiledCommand& c = *s->compiled;
-    const bool skipped = branch_skipped();
     switch (c.kind) {
       case CompiledCommand::Kind::Assign: {
-        if (skipped) break;
+        if (!runs) break;
         UserVariable* target = slot_variable(c.target_slot);
         std::int32_t value;
         if (!target || !evaluate_compiled(c.value, value)) goto stop;
@@ -512,9 +516,9 @@ bool run_kept_steps(const MacroStep*& step, MacroSteps& steps) {
         break;
       }
       case CompiledCommand::Kind::If: {
-        if (block_level >= MAX_OPEN_BLOCKS) goto stop;
+        if (level >= MAX_OPEN_BLOCKS) goto stop;
         BlockFrame f;
-        if (!skipped) {
+        if (runs) {
           if (xml_attribute_flag || xml_condition_active) goto stop;
           const int r = evaluate_compiled(c.condition);
           if (r < 0) goto stop;
@@ -522,47 +526,43 @@ bool run_kept_steps(const MacroStep*& step, MacroSteps& steps) {
           f.run = r == 1;
           result_cleared = true;
         }
-        block_stack[++block_level] = f;
+        top = &block_stack[++level];
+        *top = f;
+        runs = f.run;
         noted = s;
         break;
       }
-      case CompiledCommand::Kind::Else: {
-        BlockFrame& f = block_stack[block_level];
-        if (skipped) {
-          if (f.kind == 'I' && f.slot2 == 0 && enclosing_block_runs()) {
-            f.run = true;
-            f.slot2 = 1;
+      case CompiledCommand::Kind::Else:
+        if (!runs) {
+          if (top->kind == 'I' && top->slot2 == 0 && (level <= 1 || top[-1].run)) {
+            top->run = true;
+            top->slot2 = 1;
+            runs = true;
           }
         } else {
-          if (block_level == 0 || f.kind != 'I') goto stop;
-          f.run = false;
-          f.slot2 = 1;
+          if (level == 0 || top->kind != 'I') goto stop;
+          top->run = false;
+          top->slot2 = 1;
+          runs = false;
         }
         noted = s;
         break;
-      }
-      case CompiledCommand::Kind::End: {
-        BlockFrame& f = block_stack[block_level];
-        if (!skipped && block_level == 0) goto stop;
-        if (!skipped && f.kind == 'R') {
-          const std::intptr_t left = f.slot1 > 0 ? f.slot1 - 1 : f.slot1;
-          if (left != 0) {
-            const MacroStep* back = loop_back_step(*s, f.restart, steps);
-            if (!back) goto stop;
-            f.slot1 = left;
-            f.run = true;
-            next = back;
-          } else {
-            close_frame();
-          }
-        } else if (!skipped && (f.kind == 'D' || f.kind == 'X')) {
-          goto stop;
+      case CompiledCommand::Kind::End:
+        if (runs && (level == 0 || top->kind == 'D' || top->kind == 'X')) goto stop;
+        if (runs && top->kind == 'R' && top->slot1 != 0 && top->slot1 != 1) {
+          // Another pass (a count of -1 goes round for ever).
+          const MacroStep* back = loop_back_step(*s, top->restart, steps);
+          if (!back) goto stop;
+          if (top->slot1 > 0) --top->slot1;
+          next = back;
         } else {
-          close_frame();
+          *top = BlockFrame{};
+          --top;
+          --level;
+          runs = level == 0 || top->run;
         }
         noted = s;
         break;
-      }
     }
     ++ran;
     last_command = s;
@@ -573,6 +573,7 @@ bool run_kept_steps(const MacroStep*& step, MacroSteps& steps) {
     s = next;
   }
 stop:
+  block_level = level;
   if (ran > 0) {
     bracket_commands_run += ran;
     command_restart_position = steps.text() + last_command->at + last_command->length;
