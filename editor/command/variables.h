@@ -85,8 +85,11 @@ void set_user_variable_number(const std::string& name, std::int32_t value);
 // local variables are freed.
 extern bool locals_flag;
 inline void set_variable_number(UserVariable& v, std::int32_t value) {
-  v.type = 'l';
-  v.text.clear();
+  // Written only when they change: a loop reads the type back at once.
+  if (v.type != 'l' || !v.text.empty()) {
+    v.type = 'l';
+    v.text.clear();
+  }
   v.number = value;
   if (v.name[0] != '@') locals_flag = true;
 }
