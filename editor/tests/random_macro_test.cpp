@@ -45,6 +45,39 @@ TEST_F(RandomMacros, NeverCrashOrLeaveInterpreterStateBehind) {
     if (round % 100 == 0) free_all_documents();
   }
 }
+// What lies between commands is passed over whole, read as it comes or
+// from kept steps: a Big5 character with its second byte (even a "[", a
+// quote or a NUL), a comment to its line's end, and a NUL ends the text.
+TEST_F(RandomMacros, PassOverTheBytesBetweenCommands) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    const char* a;  // %a afterwards, or null when unset
+  } cases[] = {
+      {"x \xA4[%a=1]", nullptr},
+      {"\xA4\x22[%a=1]", "1"},
+      {"\x22[%a=1]\x22[%a=2]", "2"},
+      {";; [%a=1]\n[%a=2]", "2"},
+      {"  ;;a;;b\n;;c\n [%a=3] ;; [%a=4]", "3"},
+      {"x\0[%a=5]"s, nullptr},
+      {"x\xA4\0[%a=6]"s, "6"},
+      {"\r\n\t[%a=7]\xA4", "7"},
+  };
+  for (const auto& c : cases) {
+    // After a loop has gone back, the text is walked from its kept steps.
+    for (const std::string& macro : {c.text, "[repeat 2][end]" + c.text}) {
+      free_user_variables();
+      EXPECT_EQ(run(macro), 0) << macro;
+      const UserVariable* a = find_user_variable("a");
+      if (c.a) {
+        ASSERT_NE(a, nullptr) << macro;
+        EXPECT_EQ(std::to_string(a->number), c.a) << macro;
+      } else {
+        EXPECT_EQ(a, nullptr) << macro;
+      }
+    }
+  }
+}
 // Random macros of the commands that have compiled forms, their near
 // misses and the commands around them: each gives the same documents,
 // variables, errors and interpreter state with compiled forms as without.
