@@ -155,6 +155,7 @@ TEST_F(CompiledCommands, LoopsOfCompiledCommandsGiveWhatTheOrdinaryRunGives) {
     "[repeat *][%a=%a+1][if %a >= 600][break][end][end][%b=1]",
     "[repeat 400][%a=%a+1][if %a > 2][continue][end][%b=%b+1][end]",
     "[repeat 50][%a=%a+1][if %a == 20][enddef][end][end]",
+    "[repeat 300][%a=%a+1][if %a == 150][quit][end][end]",
     // An error part way: a division by zero, a variable turned to text.
     "[repeat 300][%a=%a+1][if %a == 280][%b=%a/0][end][end]",
     "[repeat 300][%a=%a+1][if %a == 100][%a='x'][end][end]",
