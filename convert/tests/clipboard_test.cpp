@@ -2,6 +2,7 @@
 // and xclip, as on a desktop.
 #include "convert/src/clipboard.h"
 #include "convert/tranzel.h"
+#include "common/testing/private_x_server.h"
 #include "fixture.h"
 
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 extern char** environ;
 
 namespace {
@@ -23,42 +26,19 @@ class DesktopClipboard : public TranzelTest {
  protected:
   void SetUp() override {
     TranzelTest::SetUp();
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xclip", X_OK) != 0)
+    if (!PrivateXServer::installed() || access("/usr/bin/xclip", X_OK) != 0)
       GTEST_SKIP() << "Xvfb and xclip are not installed";
-    // Xvfb picks a free display and writes its number once it is ready.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x200x24", nullptr};
-    ASSERT_EQ(posix_spawn(&xvfb_, argv[0], &fa, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    const char* old = std::getenv("DISPLAY");
-    old_display_ = old ? old : "";
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    x_server_ = std::make_unique<PrivateXServer>("320x200x24");
+    ASSERT_FALSE(x_server_->display().empty()) << "Xvfb did not start";
     ::unsetenv("WAYLAND_DISPLAY");
   }
 
   void TearDown() override {
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-      if (old_display_.empty()) ::unsetenv("DISPLAY");
-      else ::setenv("DISPLAY", old_display_.c_str(), 1);
-    }
+    x_server_.reset();
     TranzelTest::TearDown();
   }
 
-  pid_t xvfb_ = 0;
-  std::string old_display_;
+  std::unique_ptr<PrivateXServer> x_server_;
 };
 
 TEST_F(DesktopClipboard, ConvertsTheClipboardTextBothWays) {

@@ -3,10 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -18,12 +14,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/testing/private_x_server.h"
 #include "export/app/dabrix_view.h"
 #include "export/app/main_frame.h"
 #include "fixtures.h"
 #include "xkb_locks.h"
-
-extern char** environ;
 
 namespace dabrix::test {
 namespace {
@@ -193,34 +188,10 @@ TEST_F(Window, ADamagedWorkbookIsReportedAndTheWindowGoesOn) {
 
 // The CAP, NUM and SCRL panes follow the lock keys of the X server.
 TEST_F(Window, LockPanesShowTheLockKeys) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", nullptr};
-  pid_t xvfb = 0;
-  ASSERT_EQ(posix_spawn(&xvfb, argv[0], &fa, nullptr, const_cast<char**>(argv), environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  struct Stop {
-    pid_t pid;
-    ~Stop() {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  } stop{xvfb};
-  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-  const std::string display = ":" + number;
-  const char* old = std::getenv("DISPLAY");
-  const std::string old_display = old ? old : "";
-  ::setenv("DISPLAY", display.c_str(), 1);
+  if (!PrivateXServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  const PrivateXServer x_server;
+  ASSERT_FALSE(x_server.display().empty()) << "Xvfb did not start";
+  const std::string& display = x_server.display();
   {
     CMainFrame frame(settings("", false, false, false, false));
     const auto panes = [&] {
@@ -233,8 +204,6 @@ TEST_F(Window, LockPanesShowTheLockKeys) {
     ASSERT_TRUE(test::lock_keys(display, false, true));
     EXPECT_EQ(panes(), (QStringList{"", "NUM", ""}));
   }
-  if (old_display.empty()) ::unsetenv("DISPLAY");
-  else ::setenv("DISPLAY", old_display.c_str(), 1);
 }
 
 }  // namespace

@@ -3,21 +3,19 @@
 // UTF-8 with LF line ends, offered as Latin-1 (STRING) only where Latin-1
 // holds it; text from others breaks lines at its LF ends.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "common/testing/private_x_server.h"
 #include "common/testing/program_waits.h"
 #include "platform/process.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -46,47 +44,30 @@ bool has_line(const std::string& text, const std::string& line) {
 class X11Clipboard : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xclip", X_OK) != 0)
+    if (!PrivateXServer::installed() || access("/usr/bin/xclip", X_OK) != 0)
       GTEST_SKIP() << "Xvfb and xclip are not installed";
     fs::create_directories(dir_);
     fs::create_directories(runtime_);
     fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
-    // Xvfb picks a free display and writes its number once it is ready.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24", nullptr};
-    ASSERT_EQ(posix_spawn(&xvfb_, argv[0], &fa, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    x_server_ = std::make_unique<PrivateXServer>("1024x768x24");
+    ASSERT_FALSE(x_server_->display().empty()) << "Xvfb did not start";
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
   }
   void TearDown() override {
     stop_editor();
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
+    x_server_.reset();
     fs::remove_all(dir_);
     fs::remove_all(runtime_);
   }
 
-  // Starts the editor window on the file with the profile's [autoexec].
+  // Starts the editor window on the file with the profile's [autoexec]. Its
+  // messages reach the test's output, so a failed start says why.
   void start_editor(const std::string& file, const std::string& autoexec) {
     std::ofstream(dir_ / "job.pro") << "def autoexec=" << autoexec << "\n";
     const platform::ProcessResult r = platform::start_process(
-        {program_, "/P=" + (dir_ / "job.pro").string(), (dir_ / file).string()}, false, dir_, true);
+        {program_, "/P=" + (dir_ / "job.pro").string(), (dir_ / file).string()}, false, dir_);
     ASSERT_TRUE(r.started) << r.error;
     editor_ = r.pid;
   }
@@ -127,7 +108,7 @@ class X11Clipboard : public ::testing::Test {
   fs::path dir_ = fs::temp_directory_path() / ("edx11clip_" + std::to_string(::getpid()));
   fs::path runtime_ = fs::temp_directory_path() / ("edx11clip_run_" + std::to_string(::getpid()));
   const std::string program_ = std::string(SCRIVANE_BIN_DIR) + "/scrivane";
-  pid_t xvfb_ = 0;
+  std::unique_ptr<PrivateXServer> x_server_;
   int editor_ = 0;
 };
 
