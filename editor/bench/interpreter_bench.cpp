@@ -48,6 +48,24 @@ void BM_RepeatLoopOfAssignmentsAndConditions(benchmark::State& state) {
 }
 BENCHMARK(BM_RepeatLoopOfAssignmentsAndConditions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same million passes as a macro file lays them out: on lines,
+// indented, with a comment, the inner work in a nested loop.
+const std::string LAID_OUT_LOOP_MACRO =
+    "[%i=0][%s=0]\n"
+    "[repeat 1000]\n"
+    "  [repeat 1000]  ;; the inner loop\n"
+    "    [%i=%i+1]\n"
+    "    [if %i > 500000 && %s >= 0]\n"
+    "      [%s=%s+2]\n"
+    "    [else]\n"
+    "      [%s=%s-1]\n"
+    "    [end]\n"
+    "  [end]\n"
+    "[end]\n";
+
+void BM_RepeatLoopLaidOutOnLines(benchmark::State& state) { run_counted(state, LAID_OUT_LOOP_MACRO, nullptr); }
+BENCHMARK(BM_RepeatLoopLaidOutOnLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void make_large_document() {
   Document* doc = load_document(".big");
   const std::string text = "a line of text that the macro edits";

@@ -135,8 +135,18 @@ class ExpressionCompiler {
 };
 
 bool compile_expression(const char* p, const char* end, CompiledExpression& out) {
-  if (p >= end) return false;
-  return ExpressionCompiler(out).compile(p, end, true);
+  if (p >= end || !ExpressionCompiler(out).compile(p, end, true)) return false;
+  const std::vector<CompiledExpression::Item>& items = out.items;
+  if (items.size() == 1) {
+    out.shape = CompiledExpression::Shape::One;
+    out.first = items[0];
+  } else if (items.size() == 3 && items[0].op <= Op::Variable && items[1].op <= Op::Variable) {
+    out.shape = CompiledExpression::Shape::Two;
+    out.first = items[0];
+    out.second = items[1];
+    out.op = items[2].op;
+  }
+  return true;
 }
 
 bool compile_condition(const char* p, const char* end, CompiledCondition& out);
@@ -189,7 +199,7 @@ bool compile_condition(const char* p, const char* end, CompiledCondition& out) {
   }
   ors.emplace_back(part, end);
   for (auto [a, b] : ors) {
-    std::vector<CompiledCondition::Piece>& pieces = out.parts.emplace_back();
+    std::vector<CompiledCondition::Piece>& pieces = out.pieces;
     depth = 0;
     const char* piece = a;
     for (const char* q = a; q <= b; ++q) {
@@ -199,7 +209,10 @@ bool compile_condition(const char* p, const char* end, CompiledCondition& out) {
       if (at_end || (depth == 0 && q + 1 < b && q[0] == '&' && q[1] == '&')) {
         if (!compile_piece(piece, q, pieces.emplace_back())) return false;
         piece = q + 2;
-        if (at_end) break;
+        if (at_end) {
+          pieces.back().ends_part = true;
+          break;
+        }
         ++q;
       }
     }
@@ -231,23 +244,6 @@ bool compile_assignment(const char* text, const char* end, CompiledCommand& out)
   return true;
 }
 
-std::int32_t wrap(std::int64_t v) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
-}
-
-bool compare(Compare how, std::int32_t a, std::int32_t b) {
-  switch (how) {
-    case Compare::Equal: return a == b;
-    case Compare::NotEqual: return a != b;
-    case Compare::Less: return a < b;
-    case Compare::Greater: return a > b;
-    case Compare::LessOrEqual: return a <= b;
-    case Compare::GreaterOrEqual: return a >= b;
-    case Compare::None: break;
-  }
-  return a != 0;
-}
-
 }  // namespace
 
 std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, const char* text, int length) {
@@ -277,87 +273,21 @@ std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, con
   return out;
 }
 
-namespace {
+int evaluate_compiled_inner(const CompiledCondition& condition) { return evaluate_compiled(condition); }
 
-bool operand(const CompiledExpression::Item& item, std::int32_t& value) {
-  if (item.op == Op::Number) {
-    value = item.value;
-    return true;
-  }
-  const UserVariable* v = slot_variable(item.value);
-  if (!v || v->type == 'S') return false;
-  value = v->number;
-  return true;
-}
-
-bool apply(Op op, std::int64_t a, std::int64_t b, std::int32_t& value) {
-  switch (op) {
-    case Op::Add: value = wrap(a + b); return true;
-    case Op::Subtract: value = wrap(a - b); return true;
-    case Op::Multiply: value = wrap(a * b); return true;
-    case Op::Divide:
-      if (b == 0) return false;
-      value = wrap(a / b);
-      return true;
-    default: return false;
-  }
-}
-
-bool evaluate_postfix(const CompiledExpression& expression, std::int32_t& value) {
+bool evaluate_compiled_items(const CompiledExpression& expression, std::int32_t& value) {
   std::int32_t stack[STACK_LIMIT];
   int top = 0;
   for (const CompiledExpression::Item& item : expression.items) {
-    switch (item.op) {
-      case Op::Number:
-      case Op::Variable:
-        if (!operand(item, stack[top++])) return false;
-        continue;
-      default:
-        break;
+    if (item.op <= Op::Variable) {
+      if (!compiled_operand(item, stack[top++])) return false;
+      continue;
     }
     --top;
-    if (!apply(item.op, stack[top - 1], stack[top], stack[top - 1])) return false;
+    if (!apply_compiled(item.op, stack[top - 1], stack[top], stack[top - 1])) return false;
   }
   value = stack[0];
   return true;
-}
-
-// The commonest shapes, one operand and two with an operator, inline.
-inline bool evaluate_items(const CompiledExpression& expression, std::int32_t& value) {
-  const std::vector<CompiledExpression::Item>& items = expression.items;
-  if (items.size() == 1) return operand(items[0], value);
-  std::int32_t a, b;
-  if (items.size() == 3 && items[2].op > Op::Variable)
-    return operand(items[0], a) && operand(items[1], b) && apply(items[2].op, a, b, value);
-  return evaluate_postfix(expression, value);
-}
-
-}  // namespace
-
-bool evaluate_compiled(const CompiledExpression& expression, std::int32_t& value) {
-  return evaluate_items(expression, value);
-}
-
-int evaluate_compiled(const CompiledCondition& condition) {
-  int any = 0;
-  for (const std::vector<CompiledCondition::Piece>& part : condition.parts) {
-    int all = 1;
-    for (const CompiledCondition::Piece& piece : part) {
-      int r;
-      if (piece.inner) {
-        r = evaluate_compiled(*piece.inner);
-        if (r < 0) return -1;
-      } else {
-        std::int32_t a = 0, b = 0;
-        if (!evaluate_items(piece.left, a)) return -1;
-        if (piece.compare != Compare::None && !evaluate_items(piece.right, b)) return -1;
-        r = compare(piece.compare, a, b) ? 1 : 0;
-      }
-      all &= r;
-    }
-    any |= all;
-  }
-  return any;
 }
 
 bool compile_bracket_commands = true;

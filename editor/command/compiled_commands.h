@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "editor/command/variables.h"
+
 // An integer expression in postfix order.
 struct CompiledExpression {
   enum class Op : std::uint8_t { Number, Variable, Add, Subtract, Multiply, Divide };
@@ -18,20 +20,27 @@ struct CompiledExpression {
     Op op;
     std::int32_t value;  // a number, or a variable's slot
   };
+  // How a run takes it, fixed when compiled: a single operand (first), two
+  // operands and an operator (first op second), or the items in turn.
+  enum class Shape : std::uint8_t { One, Two, Items };
+  Shape shape = Shape::Items;
+  Op op = Op::Number;
+  Item first{}, second{};
   std::vector<Item> items;
 };
 
 // A condition: parts joined by ||, each of pieces joined by &&; a piece is a
 // comparison (or a single expression, true when not 0) or a condition in
-// parentheses.
+// parentheses. The pieces stand in one row, the last of each part marked.
 struct CompiledCondition {
   enum class Compare : std::uint8_t { None, Equal, NotEqual, Less, Greater, LessOrEqual, GreaterOrEqual };
   struct Piece {
     Compare compare = Compare::None;
+    bool ends_part = false;
     CompiledExpression left, right;
     std::unique_ptr<CompiledCondition> inner;
   };
-  std::vector<std::vector<Piece>> parts;
+  std::vector<Piece> pieces;
 };
 
 struct CompiledCommand {
@@ -49,10 +58,95 @@ struct CompiledCommand {
 // when its text is not plain enough.
 std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, const char* text, int length);
 
+// Evaluated inline, as a loop meets them on every pass.
+
+// An operand's value; false for a variable missing or holding text.
+inline bool compiled_operand(const CompiledExpression::Item& item, std::int32_t& value) {
+  if (item.op == CompiledExpression::Op::Number) {
+    value = item.value;
+    return true;
+  }
+  const UserVariable* v = slot_variable(item.value);
+  if (!v || v->type == 'S') return false;
+  value = v->number;
+  return true;
+}
+
+// a op b in 32 bits, wrapping as the evaluator does; false for a division
+// by zero.
+inline bool apply_compiled(CompiledExpression::Op op, std::int64_t a, std::int64_t b, std::int32_t& value) {
+  std::int64_t r;
+  switch (op) {
+    case CompiledExpression::Op::Add: r = a + b; break;
+    case CompiledExpression::Op::Subtract: r = a - b; break;
+    case CompiledExpression::Op::Multiply: r = a * b; break;
+    case CompiledExpression::Op::Divide:
+      if (b == 0) return false;
+      r = a / b;
+      break;
+    default: return false;
+  }
+  value = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(r)));
+  return true;
+}
+
+bool evaluate_compiled_items(const CompiledExpression& expression, std::int32_t& value);
+
 // The value of an expression; false when it cannot be had here.
-bool evaluate_compiled(const CompiledExpression& expression, std::int32_t& value);
-// 1 true, 0 false, -1 when it cannot be decided here.
-int evaluate_compiled(const CompiledCondition& condition);
+inline bool evaluate_compiled(const CompiledExpression& expression, std::int32_t& value) {
+  switch (expression.shape) {
+    case CompiledExpression::Shape::One:
+      return compiled_operand(expression.first, value);
+    case CompiledExpression::Shape::Two: {
+      std::int32_t a, b;
+      return compiled_operand(expression.first, a) && compiled_operand(expression.second, b) &&
+             apply_compiled(expression.op, a, b, value);
+    }
+    case CompiledExpression::Shape::Items:
+      break;
+  }
+  return evaluate_compiled_items(expression, value);
+}
+
+inline bool compare_compiled(CompiledCondition::Compare how, std::int32_t a, std::int32_t b) {
+  switch (how) {
+    case CompiledCondition::Compare::Equal: return a == b;
+    case CompiledCondition::Compare::NotEqual: return a != b;
+    case CompiledCondition::Compare::Less: return a < b;
+    case CompiledCondition::Compare::Greater: return a > b;
+    case CompiledCondition::Compare::LessOrEqual: return a <= b;
+    case CompiledCondition::Compare::GreaterOrEqual: return a >= b;
+    case CompiledCondition::Compare::None: break;
+  }
+  return a != 0;
+}
+
+// A condition in parentheses, out of line.
+int evaluate_compiled_inner(const CompiledCondition& condition);
+
+// 1 true, 0 false, -1 when it cannot be decided here. Every piece is
+// evaluated, as the evaluator reads them all.
+inline int evaluate_compiled(const CompiledCondition& condition) {
+  int any = 0, all = 1;
+  for (const CompiledCondition::Piece& piece : condition.pieces) {
+    int r;
+    if (piece.inner) {
+      r = evaluate_compiled_inner(*piece.inner);
+      if (r < 0) return -1;
+    } else {
+      std::int32_t a = 0, b = 0;
+      if (!evaluate_compiled(piece.left, a)) return -1;
+      if (piece.compare != CompiledCondition::Compare::None && !evaluate_compiled(piece.right, b)) return -1;
+      r = compare_compiled(piece.compare, a, b) ? 1 : 0;
+    }
+    all &= r;
+    if (piece.ends_part) {
+      any |= all;
+      all = 1;
+    }
+  }
+  return any;
+}
 
 // The compiled form of a bracket command (the text between its brackets)
 // when it is an assignment, [if], [else] or [end] plain enough, or null.

@@ -227,6 +227,8 @@ int macro_nesting = 0;
 constexpr int MAX_MACRO_NESTING = 200;
 int walk_macro_text(const char* text, int length, MacroSteps* steps);
 int run_bracket_command(const char* text, int length, const CompiledCommand* compiled);
+bool may_run_kept_steps();
+bool run_kept_steps(const MacroStep*& step, MacroSteps& steps);
 
 int walk_nested(const char* text, int length, MacroSteps* steps) {
   if (macro_nesting >= MAX_MACRO_NESTING) {
@@ -266,6 +268,16 @@ int walk_macro_text(const char* text, int length, MacroSteps* steps) {
   MacroStep scratch;
   while (p < end && *p != '\0') {
     const MacroStep* step = steps ? steps->step_at(static_cast<std::int32_t>(p - text), last) : nullptr;
+    if (step && step->compiled && may_run_kept_steps()) {
+      // A run of compiled commands goes by the quick way; it stops before
+      // a step that needs this walk, or after the last step read so far.
+      if (!run_kept_steps(step, *steps)) {
+        last = step;
+        p = text + step->at + step->length;
+        continue;
+      }
+      p = text + step->at;
+    }
     last = step;
     if (!step) {
       read_macro_step(p, end, false, scratch);
@@ -437,6 +449,142 @@ int run_compiled_command(const CompiledCommand& c, const char* text) {
       break;
   }
   return GO_ON;
+}
+
+bool may_run_kept_steps() {
+  const InterpreterFlags& f = interpreter_flags;
+  return error_number == 0 && !debug_step_hook && !f.abort_macros && !f.exiting && !f.loop_back &&
+         !f.popup_failure && !f.enddef;
+}
+
+// The step a loop closed by the [end] at `end_step` goes back to, or null
+// when the walk must find it.
+const MacroStep* loop_back_step(const MacroStep& end_step, const char* restart, MacroSteps& steps) {
+  if (end_step.back_restart == restart) return end_step.back_step;
+  if (!restart || restart < steps.text() || restart > steps.text() + steps.length()) return nullptr;
+  const MacroStep* back = steps.step_at(static_cast<std::int32_t>(restart - steps.text()), nullptr);
+  if (back) {
+    end_step.back_restart = restart;
+    end_step.back_step = back;
+  }
+  return back;
+}
+
+// Runs kept steps from `step` one after another while each is a compiled
+// command that needs nothing of the ordinary path, or bytes passed over,
+// following each step's next and a loop's way back. It leaves what the walk
+// and run_compiled_command would leave, but settles the command's text,
+// %ArgvNo, the expression result, the restart position and the command
+// count once, when it stops. It stops short of the next keep-alive tick,
+// so the walk gives it. Returns true with `step` not yet run when the walk
+// must run it; false with `step` the last one run when the steps read so
+// far end there.
+bool run_kept_steps(const MacroStep*& step, MacroSteps& steps) {
+  const std::uint64_t budget = 0xFF - (bracket_commands_run & 0xFF);
+  std::uint64_t ran = 0;
+  const MacroStep* s = step;
+  const MacroStep* last_command = nullptr;
+  const MacroStep* noted = nullptr;  // the last command that notes its text
+  bool result_cleared = false;
+  bool stopped_before = true;
+  // The open blocks as the loop steers them: the level and whether its
+  // branch runs stay at hand; the frames themselves are kept in place.
+  int level = block_level;
+  BlockFrame* top = &block_stack[level];
+  bool runs = level == 0 || top->run;
+  while (true) {
+    const MacroStep* next = s->next;
+    if (s->kind == MacroStep::Kind::Pass) {
+      if (!next) {
+        stopped_before = false;
+        break;
+      }
+      s = next;
+      continue;
+    }
+    if (!s->compiled || ran == budget) break;
+    const CompiledCommand& c = *s->compiled;
+    switch (c.kind) {
+      case CompiledCommand::Kind::Assign: {
+        if (!runs) break;
+        UserVariable* target = slot_variable(c.target_slot);
+        std::int32_t value;
+        if (!target || !evaluate_compiled(c.value, value)) goto stop;
+        set_variable_number(*target, value);
+        noted = s;
+        result_cleared = true;
+        break;
+      }
+      case CompiledCommand::Kind::If: {
+        if (level >= MAX_OPEN_BLOCKS) goto stop;
+        BlockFrame f;
+        if (runs) {
+          if (xml_attribute_flag || xml_condition_active) goto stop;
+          const int r = evaluate_compiled(c.condition);
+          if (r < 0) goto stop;
+          f.kind = 'I';
+          f.run = r == 1;
+          result_cleared = true;
+        }
+        top = &block_stack[++level];
+        *top = f;
+        runs = f.run;
+        noted = s;
+        break;
+      }
+      case CompiledCommand::Kind::Else:
+        if (!runs) {
+          if (top->kind == 'I' && top->slot2 == 0 && (level <= 1 || top[-1].run)) {
+            top->run = true;
+            top->slot2 = 1;
+            runs = true;
+          }
+        } else {
+          if (level == 0 || top->kind != 'I') goto stop;
+          top->run = false;
+          top->slot2 = 1;
+          runs = false;
+        }
+        noted = s;
+        break;
+      case CompiledCommand::Kind::End:
+        if (runs && (level == 0 || top->kind == 'D' || top->kind == 'X')) goto stop;
+        if (runs && top->kind == 'R' && top->slot1 != 0 && top->slot1 != 1) {
+          // Another pass (a count of -1 goes round for ever).
+          const MacroStep* back = loop_back_step(*s, top->restart, steps);
+          if (!back) goto stop;
+          if (top->slot1 > 0) --top->slot1;
+          next = back;
+        } else {
+          *top = BlockFrame{};
+          --top;
+          --level;
+          runs = level == 0 || top->run;
+        }
+        noted = s;
+        break;
+    }
+    ++ran;
+    last_command = s;
+    if (!next) {
+      stopped_before = false;
+      break;
+    }
+    s = next;
+  }
+stop:
+  block_level = level;
+  if (ran > 0) {
+    bracket_commands_run += ran;
+    command_restart_position = steps.text() + last_command->at + last_command->length;
+  }
+  if (noted) note_compiled_command(*noted->compiled, steps.text() + noted->at + 1);
+  if (result_cleared) {
+    expression_result_type = 0;
+    expression_result_text.clear();
+  }
+  step = s;
+  return stopped_before;
 }
 
 }  // namespace

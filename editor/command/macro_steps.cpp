@@ -22,14 +22,6 @@ void read_macro_step(const char* p, const char* end, bool compile, MacroStep& ou
     out.length = close + 2;
     return;
   }
-  if (c == ';' && p + 1 < end && p[1] == ';') {
-    const char* q = p;
-    while (q < end && *q != '\n') ++q;
-    if (q < end) ++q;
-    out.kind = MacroStep::Kind::Pass;
-    out.length = static_cast<std::int32_t>(q - p);
-    return;
-  }
   if (c == '[') {
     const int shorthand = run_locate_shorthand(p + 1, end, 0);
     if (shorthand > 0) {
@@ -48,8 +40,23 @@ void read_macro_step(const char* p, const char* end, bool compile, MacroStep& ou
     if (compile && close > 0) out.compiled = compile_bracket_command(p + 1, close);
     return;
   }
+  // Bytes the walk passes over, one step up to the next thing it acts on
+  // or stops at: blanks, line ends and comments between commands cost a
+  // loop nothing. A Big5 character is passed whole, and a comment runs to
+  // the end of its line.
+  const char* q = p;
+  while (q < end) {
+    const unsigned char b = static_cast<unsigned char>(*q);
+    if (q > p && (b == 0 || b == '"' || b == '\'' || b == 0x01 || b == '[')) break;
+    if (b == ';' && q + 1 < end && q[1] == ';') {
+      while (q < end && *q != '\n') ++q;
+      if (q < end) ++q;
+      continue;
+    }
+    q += b >= 0x80 && q + 1 < end ? 2 : 1;
+  }
   out.kind = MacroStep::Kind::Pass;
-  out.length = c >= 0x80 && p + 1 < end ? 2 : 1;
+  out.length = static_cast<std::int32_t>(q - p);
 }
 
 MacroSteps::MacroSteps(const char* text, int length)

@@ -29,6 +29,10 @@ struct MacroStep {
   std::int32_t inner = 0;
   std::unique_ptr<CompiledCommand> compiled;  // a command's compiled form, or null
   const MacroStep* next = nullptr;  // the step after it, once read
+  // An [end] that closed a loop: the restart it went back to last and the
+  // step found there, so the next pass goes back without a search.
+  mutable const char* back_restart = nullptr;
+  mutable const MacroStep* back_step = nullptr;
 };
 
 // The step at p (before end, not a NUL), read as the walk reads the text;

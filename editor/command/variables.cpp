@@ -30,9 +30,10 @@ const char* variable_index_end(const char* p, const char* end) {
 }
 
 
+bool locals_flag = false;
+
 namespace {
 
-bool locals_flag = false;
 std::unordered_map<std::string, int> slot_of_name;
 std::vector<bool> slot_kept;
 std::vector<int> free_slots;  // slots given back, taken again first
@@ -235,13 +236,6 @@ void set_user_variable_number(const std::string& name, std::int32_t value) {
   UserVariable* v = find_user_variable(name);
   if (!v) v = append_user_variable(name);
   set_variable_number(*v, value);
-}
-
-void set_variable_number(UserVariable& v, std::int32_t value) {
-  v.type = 'l';
-  v.text.clear();
-  v.number = value;
-  if (v.name[0] != '@') locals_flag = true;
 }
 
 void free_local_variables() {

@@ -81,4 +81,15 @@ UserVariable* find_user_variable(const std::string& name);
 // Sets a user variable from code (created when missing).
 void set_user_variable_text(const std::string& name, const std::string& text);
 void set_user_variable_number(const std::string& name, std::int32_t value);
-void set_variable_number(UserVariable& v, std::int32_t value);
+// Set once a variable other than a global ("@...") was set, until the
+// local variables are freed.
+extern bool locals_flag;
+inline void set_variable_number(UserVariable& v, std::int32_t value) {
+  // Written only when they change: a loop reads the type back at once.
+  if (v.type != 'l' || !v.text.empty()) {
+    v.type = 'l';
+    v.text.clear();
+  }
+  v.number = value;
+  if (v.name[0] != '@') locals_flag = true;
+}

@@ -2,6 +2,7 @@
 // compiled commands against the ordinary run of the same text.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <sstream>
 
@@ -44,6 +45,39 @@ TEST_F(RandomMacros, NeverCrashOrLeaveInterpreterStateBehind) {
     if (round % 100 == 0) free_all_documents();
   }
 }
+// What lies between commands is passed over whole, read as it comes or
+// from kept steps: a Big5 character with its second byte (even a "[", a
+// quote or a NUL), a comment to its line's end, and a NUL ends the text.
+TEST_F(RandomMacros, PassOverTheBytesBetweenCommands) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    const char* a;  // %a afterwards, or null when unset
+  } cases[] = {
+      {"x \xA4[%a=1]", nullptr},
+      {"\xA4\x22[%a=1]", "1"},
+      {"\x22[%a=1]\x22[%a=2]", "2"},
+      {";; [%a=1]\n[%a=2]", "2"},
+      {"  ;;a;;b\n;;c\n [%a=3] ;; [%a=4]", "3"},
+      {"x\0[%a=5]"s, nullptr},
+      {"x\xA4\0[%a=6]"s, "6"},
+      {"\r\n\t[%a=7]\xA4", "7"},
+  };
+  for (const auto& c : cases) {
+    // After a loop has gone back, the text is walked from its kept steps.
+    for (const std::string& macro : {c.text, "[repeat 2][end]" + c.text}) {
+      free_user_variables();
+      EXPECT_EQ(run(macro), 0) << macro;
+      const UserVariable* a = find_user_variable("a");
+      if (c.a) {
+        ASSERT_NE(a, nullptr) << macro;
+        EXPECT_EQ(std::to_string(a->number), c.a) << macro;
+      } else {
+        EXPECT_EQ(a, nullptr) << macro;
+      }
+    }
+  }
+}
 // Random macros of the commands that have compiled forms, their near
 // misses and the commands around them: each gives the same documents,
 // variables, errors and interpreter state with compiled forms as without.
@@ -61,28 +95,13 @@ class CompiledCommands : public EngineTest {
       for (const std::string& line : document_text(current_document)) out << line << "\n";
     return out.str();
   }
-};
-TEST_F(CompiledCommands, GiveWhatTheOrdinaryRunGives) {
-  const char* frags[] = {"[%a=%a+1]", "[%b=%a*3-%b/2]", "[%c=(%a+2)*(%b-1)]", "[%a=-5]", "[%a= 7 ]",
-    "[%b=2147483647+%a]", "[%a==3]", "[%b=%a/%c]", "[%b=%a/0]", "[%x=%nothing+1]", "[%s='ab']", "[%n=%s+1]",
-    "[%s=%a]", "[%@g=%a-%@g]", "[%A=1]", "[%1=2]", "[%a=]", "[%a=1.5]", "[%a=99999999999]", "[%a=(1+]",
-    "[%k=%ArgvNo]", "[%a=%a+1 2 3]", "[if %a > 3]", "[if %a == %b || %c < 0]", "[if (%a > 1 && %b < 2) || %c]",
-    "[if %s == 'ab']", "[if %zz > 1]", "[if %a]", "[if ]", "[if %a >= -2 && %b != %a]", "[if %a/0 > 1]",
-    "[if %s]", "[else]", "[elseif %a > 2]", "[end]", "[end ]", "[repeat 3]", "[repeat %a]", "[repeat 0]",
-    "[do %i=0; %i<3; %i=%i+1]", "[break]", "[continue]", "[put %a]", "'%a %s'", "[mac]", "[m 1 2]",
-    "[def d=[%a=%a*2][if %a > 100][%a=0][end]]", "[d]", "[enddef]", "[message %a]", "[%@g=%ArgvNo]",
-    "[def mac=[%b=%b+100][mac2]]", "[set language E]", "[set language C]", "[l/\xA4/]", "[/\xA4]/]"};
-  std::mt19937 rng(4242);
-  for (int round = 0; round < 200; ++round) {
-    // A loop gone round at the start makes the macro's own commands run
-    // from their steps (a text gets them when a loop first goes back).
-    std::string macro = "[e .cc][repeat 2][end]";
-    const int n = 1 + static_cast<int>(rng() % 30);
-    for (int i = 0; i < n; ++i) macro += frags[rng() % (sizeof frags / sizeof *frags)];
-    std::string outcome[2];
+  // The outcome of the macro run with compiled forms (second) and without
+  // (first), each in a fresh engine with the same user macros.
+  std::array<std::string, 2> outcomes(const std::string& macro) {
+    std::array<std::string, 2> outcome;
     for (int compiled = 0; compiled < 2; ++compiled) {
       shutdown_engine();
-      ASSERT_EQ(init_engine('E'), 0);
+      EXPECT_EQ(init_engine('E'), 0);
       compile_bracket_commands = compiled == 1;
       define_user_macro("mac", "[%a=%a+1][if %a < 20][mac][end]");
       define_user_macro("mac2", "[repeat 2][%c=%c-1][end][mac]");
@@ -95,8 +114,101 @@ TEST_F(CompiledCommands, GiveWhatTheOrdinaryRunGives) {
       bracket_commands_run = commands_before;
     }
     compile_bracket_commands = true;
+    return outcome;
+  }
+};
+TEST_F(CompiledCommands, GiveWhatTheOrdinaryRunGives) {
+  const char* frags[] = {"[%a=%a+1]", "[%b=%a*3-%b/2]", "[%c=(%a+2)*(%b-1)]", "[%a=-5]", "[%a= 7 ]",
+    "[%b=2147483647+%a]", "[%a==3]", "[%b=%a/%c]", "[%b=%a/0]", "[%x=%nothing+1]", "[%s='ab']", "[%n=%s+1]",
+    "[%s=%a]", "[%@g=%a-%@g]", "[%A=1]", "[%1=2]", "[%a=]", "[%a=1.5]", "[%a=99999999999]", "[%a=(1+]",
+    "[%k=%ArgvNo]", "[%a=%a+1 2 3]", "[if %a > 3]", "[if %a == %b || %c < 0]", "[if (%a > 1 && %b < 2) || %c]",
+    "[if %s == 'ab']", "[if %zz > 1]", "[if %a]", "[if ]", "[if %a >= -2 && %b != %a]", "[if %a/0 > 1]",
+    "[if %s]", "[else]", "[elseif %a > 2]", "[end]", "[end ]", "[repeat 3]", "[repeat %a]", "[repeat 0]",
+    "[do %i=0; %i<3; %i=%i+1]", "[break]", "[continue]", "[put %a]", "'%a %s'", "[mac]", "[m 1 2]",
+    "[def d=[%a=%a*2][if %a > 100][%a=0][end]]", "[d]", "[enddef]", "[message %a]", "[%@g=%ArgvNo]",
+    "[def mac=[%b=%b+100][mac2]]", "[set language E]", "[set language C]", "[l/\xA4/]", "[/\xA4]/]",
+    "\n", " ", ";;note\n", "[]", "[repeat 130]", "[if %a > 1 && %b < 2 && %c != 3]"};
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 200; ++round) {
+    // A loop gone round at the start makes the macro's own commands run
+    // from their steps (a text gets them when a loop first goes back).
+    std::string macro = "[e .cc][repeat 2][end]";
+    const int n = 1 + static_cast<int>(rng() % 30);
+    for (int i = 0; i < n; ++i) macro += frags[rng() % (sizeof frags / sizeof *frags)];
+    const std::array<std::string, 2> outcome = outcomes(macro);
     ASSERT_EQ(outcome[1], outcome[0]) << macro;
   }
+}
+// Loops whose bodies are compiled commands run them one after another
+// without the walk between them; whatever stops that run (the keep-alive
+// tick, a command of another kind, an error, a loop closed elsewhere, too
+// many blocks) leaves what the ordinary run leaves.
+TEST_F(CompiledCommands, LoopsOfCompiledCommandsGiveWhatTheOrdinaryRunGives) {
+  const char* cases[] = {
+    // Many passes, across keep-alive ticks, both branches taken.
+    "[repeat 700][%a=%a+1][if %a > 350 && %b >= 0][%b=%b+2][else][%b=%b-1][end][end]",
+    // Blanks, new lines and comments between the commands.
+    "[repeat 300]\n  [%a=%a+2] ;;note\n  [if %a == 6 || %a > 500]\n    [%b=%b+1]\n  [end]\n[end]\n",
+    // Nested loops, and a loop with no passes.
+    "[repeat 3][repeat 90][%a=%a+1][end][repeat 0][%c=1][end][%b=%b+%a][end]",
+    // Early ways out: break, continue, a forever loop, a macro's end.
+    "[repeat *][%a=%a+1][if %a >= 600][break][end][end][%b=1]",
+    "[repeat 400][%a=%a+1][if %a > 2][continue][end][%b=%b+1][end]",
+    "[repeat 50][%a=%a+1][if %a == 20][enddef][end][end]",
+    "[repeat 300][%a=%a+1][if %a == 150][quit][end][end]",
+    // An error part way: a division by zero, a variable turned to text.
+    "[repeat 300][%a=%a+1][if %a == 280][%b=%a/0][end][end]",
+    "[repeat 300][%a=%a+1][if %a == 100][%a='x'][end][end]",
+    // Other commands in the body, among them a language switch and a
+    // definition of the macro that runs.
+    "[repeat 200][%a=%a+1][if %a == 7][set language C][end][put %a][end]",
+    "[def k=[repeat 260][%a=%a+1][end][def k=[%b=%b+1]][k]][k][k]",
+    // An alias met in the body.
+    "[xdef yo=[%y=%a*2]][repeat 260][%a=%a+1][yo][end]",
+    // A [do] loop's [end] goes the ordinary way.
+    "[do %i=0; %i<300; %i=%i+1][%a=%a+%i][end]",
+    // A loop whose [end] is in another macro text.
+    "[def e=[end]][repeat 3][%a=%a+1][e]",
+    "[repeat 3][%a=%a+1][mac]",
+    // Skipped branches nested past the block limit, and within it.
+    "[repeat 2][if 0][if 1][if 1][if 1][if 1][if 1][if 1][if 1][if 1][if 1][if 1][if 1][if 1][if 1][if 1]"
+    "[if 1][if 1][if 1][if 1][if 1][if 1][end][end][end][end][end][end][end][end][end][end][end][end][end]"
+    "[end][end][end][end][end][end][end][end][end]",
+    "[repeat 300][if %a < 0][if 1][else][%b=1][end][else][%a=%a+1][end][end]",
+    // A block left open at the end, and an [else] outside any [if].
+    "[repeat 300][%a=%a+1][end][if %a > 0]",
+    "[repeat 3][%a=%a+1][end][else]",
+  };
+  for (const char* body : cases) {
+    const std::string macro = std::string("[%a=0][%b=0][%c=0]") + body;
+    const std::array<std::string, 2> outcome = outcomes(macro);
+    EXPECT_EQ(outcome[1], outcome[0]) << macro;
+  }
+}
+// A Break heard at a keep-alive tick ends the loop before its next command,
+// however the commands before it ran.
+TEST_F(CompiledCommands, BreakAtKeepAliveEndsTheLoopAtTheSameCommand) {
+  struct BreakingHost : HeadlessHost {
+    int calls = 0;
+    void keep_alive() override {
+      if (++calls == 3) error_number = ERR_USER_BREAK;
+    }
+  };
+  std::array<std::string, 2> outcome;
+  for (int compiled = 0; compiled < 2; ++compiled) {
+    BreakingHost breaking;
+    set_editor_host(&breaking);
+    shutdown_engine();
+    ASSERT_EQ(init_engine('E'), 0);
+    compile_bracket_commands = compiled == 1;
+    bracket_commands_run = 0;
+    const int error = run("[%a=0][%b=0][repeat 1000][%a=%a+1][if %a > 10][%b=%b+1][end][end]");
+    outcome[compiled] = outcome_of(error);
+    set_editor_host(&host);
+  }
+  compile_bracket_commands = true;
+  EXPECT_EQ(outcome[1], outcome[0]);
+  EXPECT_NE(outcome[1].find("a l 153"), std::string::npos) << outcome[1];
 }
 
 }  // namespace
