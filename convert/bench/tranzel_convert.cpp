@@ -20,16 +20,14 @@
 // fresh memory whatever the file's size (mapping the file instead costs a
 // page fault every few pages, dear on a virtual machine).
 //
-// On several processors (up to four) as many threads each take the next
+// On several processors (up to eight) as many threads each take the next
 // window, read it and convert it; then whichever thread finds the writing
 // free writes, in the file's order, every window converted so far, while
 // the others go on converting: no thread waits for another's write, nor
-// spins on the file's lock. A thread that finds itself waiting for a
-// processor more than it runs (a machine whose processors are all taken)
-// stops taking windows, down to the last thread. Threads run at most a
-// few windows per thread ahead of the writing, in buffers shared by all,
-// the one given back last taken first (in the cache, its pages already
-// there).
+// spins on the file's lock. Threads run at most some windows per thread
+// ahead of the writing, in buffers shared by all, the one given back last
+// taken first (in the cache, its pages already there). The buffers live
+// in slots of one mapping reserved before the threads start.
 //
 // Window k takes the bytes from the first cut at or past k times the window
 // size to the first cut at or past k + 1 times it. A cut is a place after a
@@ -43,8 +41,8 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +53,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -74,27 +73,20 @@ using UniConvert = int (*)(const char*, int, char*, int, int, int, int, int);
 
 // Input bytes a window takes before it looks for its end.
 constexpr std::size_t kWindow = 32u << 10;
-// Past this many threads the output's writing (one thread at a time) and
-// the memory bus set the pace: more threads add only their start, their
-// fresh memory and contention, which on a busy machine costs more than
-// they gain (measured on 8 virtual cores, quiet and busy).
-constexpr std::size_t kMostThreads = 4;
-// Converting time after which a thread judges whether it gets a processor
-// (a time slice or a few: less says little).
-constexpr std::chrono::milliseconds kJudgedAfter{6};
-// Windows converted ahead of the next to write, for each thread. Their
-// buffers are made when first needed.
-constexpr std::size_t kAheadPerThread = 8;
+// Past this many threads the output's writing (one thread at a time) sets
+// the pace. On a machine whose processors are all taken by other work a
+// process gets more processor time the more threads it runs (measured on
+// 8 virtual cores, quiet and beside a parallel build).
+constexpr std::size_t kMostThreads = 8;
+// Windows converted ahead of the next to write, for each thread: enough
+// that the others go on while a thread waits for a processor (a time slice
+// or a few) with the window the writing needs next.
+constexpr std::size_t kAheadPerThread = 32;
+// Windows up to this size read and convert in slots reserved at the start.
+constexpr std::size_t kSlotsUpTo = 1u << 20;
 // Bytes read past a window's nominal end, where its last line ends in
 // nearly every text.
 constexpr std::size_t kPastEnd = 4u << 10;
-
-// Processor time this thread has run.
-std::chrono::nanoseconds thread_time() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-}
 
 long peak_kib() {
   std::ifstream status("/proc/self/status");
@@ -140,23 +132,71 @@ bool read_all(int fd, char* bytes, std::size_t n, off_t offset) {
   return true;
 }
 
+// Memory for the windows' buffers, reserved once before the threads
+// start. Taken a page at a time as buffers grow, it would cost a page
+// fault every 4 KB (dear on a virtual machine) and, on several threads, a
+// malloc arena each whose growth changes the process's mappings while the
+// others run. Large pages where the system gives them: a fault every 2 MB.
+// Only what the buffers write is ever touched.
+class Slots {
+ public:
+  Slots(std::size_t count, std::size_t size) : size_((size + 4095) / 4096 * 4096), count_(count) {
+    constexpr std::size_t kLarge = 2u << 20;
+    // Whole large pages: a part of one is made of small pages.
+    const std::size_t bytes = (count_ * size_ + kLarge - 1) / kLarge * kLarge;
+    mapped_ = bytes + kLarge;
+    void* m = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) {
+      count_ = 0;
+      return;
+    }
+    map_ = static_cast<char*>(m);
+    base_ = map_ + (kLarge - reinterpret_cast<std::uintptr_t>(map_) % kLarge) % kLarge;
+    madvise(base_, bytes, MADV_HUGEPAGE);
+  }
+  Slots(const Slots&) = delete;
+  Slots& operator=(const Slots&) = delete;
+  ~Slots() {
+    if (map_) munmap(map_, mapped_);
+  }
+
+  // The next slot, or none when all are taken.
+  char* take() {
+    const std::size_t k = next_++;
+    return k < count_ ? base_ + k * size_ : nullptr;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_, count_, mapped_ = 0;
+  char* map_ = nullptr;
+  char* base_ = nullptr;
+  std::atomic<std::size_t> next_{0};
+};
+
 // A buffer that grows without clearing what it gets; keep: bytes at its
-// start that survive the growth.
+// start that survive the growth. It starts in a slot when one is given
+// and moves to memory of its own only when it outgrows it.
 class Buffer {
  public:
+  Buffer() = default;
+  Buffer(char* slot, std::size_t size) : data_(slot), size_(slot ? size : 0) {}
+
   char* room(std::size_t n, std::size_t keep = 0) {
     if (n > size_) {
       std::unique_ptr<char[]> grown(new char[n + n / 8]);
-      if (keep) std::memcpy(grown.get(), bytes_.get(), keep);
-      bytes_ = std::move(grown);
+      if (keep) std::memcpy(grown.get(), data_, keep);
+      owned_ = std::move(grown);
+      data_ = owned_.get();
       size_ = n + n / 8;
     }
-    return bytes_.get();
+    return data_;
   }
-  char* data() const { return bytes_.get(); }
+  char* data() const { return data_; }
 
  private:
-  std::unique_ptr<char[]> bytes_;
+  std::unique_ptr<char[]> owned_;
+  char* data_ = nullptr;
   std::size_t size_ = 0;
 };
 
@@ -179,7 +219,11 @@ class Job {
   bool run(std::size_t threads, const std::function<bool()>& prepare_output) {
     threads = std::max<std::size_t>(1, std::min(threads, windows_));
     ahead_ = threads * kAheadPerThread;
-    active_ = threads;
+    // A slot to read into for each thread, and one for each window
+    // converted ahead of the writing or being converted; windows of the
+    // usual size only.
+    if (window_ <= kSlotsUpTo)
+      slots_ = std::make_unique<Slots>(threads + ahead_ + threads + 1, window_ + kPastEnd + window_ / 4 + 64);
     std::vector<std::thread> helpers;
     {
       // The other threads convert while this one readies the output
@@ -207,7 +251,7 @@ class Job {
   // or a new one when all are in use.
   Buffer* take_buffer() {
     const std::lock_guard lock(mutex_);
-    if (spare_.empty()) return &buffers_.emplace_back();
+    if (spare_.empty()) return slots_ ? &buffers_.emplace_back(slots_->take(), slots_->size()) : &buffers_.emplace_back();
     Buffer* b = spare_.back();
     spare_.pop_back();
     return b;
@@ -301,19 +345,8 @@ class Job {
     }
   }
 
-  // Whether this thread may stop taking windows, the others going on:
-  // never the last one.
-  bool leave() {
-    for (std::size_t active = active_.load(); active > 1;)
-      if (active_.compare_exchange_weak(active, active - 1)) return true;
-    return false;
-  }
-
   void work() {
-    Buffer in;
-    // How long this thread took to convert its windows, and how much of
-    // that it ran on a processor.
-    std::chrono::nanoseconds converting{0}, running{0};
+    Buffer in = slots_ ? Buffer(slots_->take(), slots_->size()) : Buffer();
     for (std::size_t k; (k = next_++) < windows_;) {
       {
         // Not too far ahead of what was written: a thread held up on a
@@ -327,22 +360,13 @@ class Job {
       }
       Buffer* out = take_buffer();
       std::size_t bytes = 0;
-      const auto started = std::chrono::steady_clock::now();
-      const auto ran = thread_time();
       // After a failure the windows left are passed over.
       if (!failed_ && !convert_window(k, in, *out, bytes)) failed_ = true;
-      converting += std::chrono::steady_clock::now() - started;
-      running += thread_time() - ran;
       {
         const std::lock_guard lock(mutex_);
         done_[k] = {out, bytes, true};
       }
       write_ready();
-      // A machine whose processors are all taken gives the process about
-      // the same share of processor time however many threads it runs:
-      // a thread that waits for a processor more than it runs only adds
-      // its overhead, and leaves its windows to the others.
-      if (converting >= kJudgedAfter && running * 2 < converting && leave()) return;
     }
   }
 
@@ -355,8 +379,6 @@ class Job {
   const std::function<int(const char*, int, char*, int)>& convert_;
   std::size_t ahead_ = 0;
   std::atomic<std::size_t> next_{0};
-  // Threads still taking windows.
-  std::atomic<std::size_t> active_{0};
   std::atomic<bool> failed_{false};
   // Held by the thread that writes.
   std::mutex write_mutex_;
@@ -367,6 +389,7 @@ class Job {
   std::vector<Done> done_;
   std::size_t written_ = 0;
   int waiting_ = 0;
+  std::unique_ptr<Slots> slots_;
   std::deque<Buffer> buffers_;
   std::vector<Buffer*> spare_;
 };
