@@ -82,7 +82,7 @@ constexpr std::size_t kMostThreads = 8;
 // Windows converted ahead of the next to write, for each thread: enough
 // that the others go on while a thread waits for a processor (a time slice
 // or a few) with the window the writing needs next.
-constexpr std::size_t kAheadPerThread = 32;
+constexpr std::size_t kAheadPerThread = 64;
 // Windows up to this size read and convert in slots reserved at the start.
 constexpr std::size_t kSlotsUpTo = 1u << 20;
 // Bytes read past a window's nominal end, where its last line ends in
