@@ -114,9 +114,9 @@ std::size_t processors() {
 // and far larger calls cost more again.
 bool write_parts(int fd, std::vector<iovec>& parts) {
   constexpr std::size_t kPartsAtOnce = 16;
-  std::size_t first = 0;
-  while (first < parts.size() && parts[first].iov_len == 0) ++first;
-  while (first < parts.size()) {
+  for (std::size_t first = 0;;) {
+    while (first < parts.size() && parts[first].iov_len == 0) ++first;
+    if (first == parts.size()) return true;
     const std::size_t count = std::min(parts.size() - first, kPartsAtOnce);
     ssize_t w = ::writev(fd, parts.data() + first, static_cast<int>(count));
     if (w < 0 && errno == EINTR) continue;
@@ -128,9 +128,7 @@ bool write_parts(int fd, std::vector<iovec>& parts) {
       parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + w;
       parts[first].iov_len -= static_cast<std::size_t>(w);
     }
-    while (first < parts.size() && parts[first].iov_len == 0) ++first;
   }
-  return true;
 }
 
 // Reads n bytes at offset; false when the file ended before them.
