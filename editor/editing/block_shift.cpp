@@ -193,7 +193,7 @@ int shift_step(const Mark& m, int key, int n, bool mend_edges, bool as_block = f
           t.insert(static_cast<std::size_t>(from), std::string(static_cast<std::size_t>(new_column - old_column), ' '));
           trim_to_limit(t, LOAD_LINE_MAX_LENGTH);
         } else {
-          // The columns taken out never end inside a character.
+          // A character the new column cuts stays: what goes starts after it.
           const int to = pair_cut_at(t, new_column - 1) ? new_column + 1 : new_column;
           if (to < from) t.erase(static_cast<std::size_t>(to), static_cast<std::size_t>(from - to));
         }
