@@ -356,6 +356,41 @@ TEST_F(Program, ExportsWithoutWindowsAsTheWindowedProgramDoes) {
   EXPECT_EQ(testing::file_text(windowless), testing::file_text(windowed));
 }
 
+// A single document handed over with /Del (the editor's copy) goes when the
+// run ends, whatever the run came to, from either program; a file outside
+// the private temp folder, or one without /Del, stays.
+TEST_F(Program, ADocumentHandedOverWithDelGoesWhenTheRunEnds) {
+  const fs::path temp = platform::temp_folder();
+  const std::string sample = testing::file_text(dir / "sample.txt");
+  struct Case {
+    const char* program;
+    fs::path document;
+    bool del;
+    bool export_fails;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"prentis", temp / "preview-1-Ab3dE9.tmp", true, false, true},
+      {"prentis-window", temp / "preview-1-Ab3dE9.tmp", true, false, true},
+      {"prentis", temp / "preview-1-Ab3dE9.tmp", true, true, true},  // the export fails
+      {"prentis", temp / "preview-1-Ab3dE9.tmp", false, false, false},
+      {"prentis", dir / "mine.txt", true, false, false},  // the user's file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.document.string() + (c.del ? " /Del" : "") +
+                 (c.export_fails ? ", failing" : ""));
+    std::ofstream(c.document, std::ios::binary) << sample;
+    const fs::path pdf = c.export_fails ? dir / "missing" / "out.pdf" : dir / "out.pdf";
+    std::vector<std::string> argv{(testing::program_folder() / c.program).string(), c.document.string(),
+                                  "/XP='" + pdf.string() + "'"};
+    if (c.del) argv.push_back("/Del");
+    EXPECT_EQ(testing::run_program(argv), c.export_fails ? 1 : 0);
+    EXPECT_EQ(fs::exists(c.document), !c.removed);
+    if (!c.export_fails) EXPECT_EQ(testing::pdf_pages(pdf), 2);
+    fs::remove(c.document);
+  }
+}
+
 TEST_F(Program, PageCountModeWritesTheCount) {
   ASSERT_EQ(prentis({(dir / "sample.txt").string(), "/Getpage"}), 0);
   const std::string ini = testing::file_text(platform::settings_folder() / "prentis.ini");
