@@ -105,7 +105,10 @@ int sweep_abandoned_handoff_files() {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat opened {}, named {};
-    const bool own = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid();
+    // Made before this run started: an editor of another pid namespace
+    // (whose pid means nothing here) may be writing one just now.
+    const bool own = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+                     opened.st_mtime < platform::run_start_time();
     // A lock nobody else holds: no program it was handed to runs any more.
     // Kept until the file is gone, and the name must still be this file.
     if (own && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&

@@ -35,8 +35,8 @@ class HeldHandoffFiles {
 };
 
 // Removes the print hand-off files ("preview-<pid>-XXXXXX.tmp",
-// "p-<pid>-XXXXXX-<name>") of the temp folder that are this user's, whose
-// editor is gone and on which no program holds the lock any more. Files of
-// this editor, of a living one, or of any other name are never touched.
-// The number removed.
+// "p-<pid>-XXXXXX-<name>") of the temp folder that are this user's, older
+// than this run, whose editor is gone and on which no program holds the
+// lock any more. Files of this editor, of a living one, or of any other
+// name are never touched. The number removed.
 int sweep_abandoned_handoff_files();

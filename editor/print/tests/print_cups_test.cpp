@@ -153,8 +153,11 @@ TEST_F(PrintThroughCups, BatchPrintsLeaveNoCopiesBehind) {
       "preview.tmp", "preview-notes.tmp", "preview-" + dead + "-Ab3dE9.txt", "p-" + dead + "-Ab3dE9",
       "preview-" + dead + "-Ab3.tmp",  // not as the editor names them
   };
+  // Left an hour ago.
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const std::string& name : left) write(temp / name, "left by a killed print program");
   for (const std::string& name : kept) write(temp / name, "not to be removed");
+  for (const std::string& name : names_in(temp)) fs::last_write_time(temp / name, earlier);
   const fs::path linked = work_ / "elsewhere.txt";  // a link is never followed nor removed
   write(linked, "the user's");
   const std::string link = "preview-" + dead + "-Link01.tmp";
