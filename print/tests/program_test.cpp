@@ -386,7 +386,9 @@ TEST_F(Program, ADocumentHandedOverWithDelGoesWhenTheRunEnds) {
     if (c.del) argv.push_back("/Del");
     EXPECT_EQ(testing::run_program(argv), c.export_fails ? 1 : 0);
     EXPECT_EQ(fs::exists(c.document), !c.removed);
-    if (!c.export_fails) EXPECT_EQ(testing::pdf_pages(pdf), 2);
+    if (!c.export_fails) {
+      EXPECT_EQ(testing::pdf_pages(pdf), 2);
+    }
     fs::remove(c.document);
   }
 }
