@@ -105,12 +105,11 @@ TfmMain::TfmMain(Program& program, bool first, QWidget* parent)
 
 TfmMain::~TfmMain() {
   if (!first_) return;
-  // The first window keeps the settings for the next start.
+  // The first window keeps the settings for the next start: the sender the
+  // user chose, never one that came with a hand-over.
   WriteNewsGroups(program_.settings.news_groups, program_.settings_ini);
-  platform::write_profile_string("setup", "replyEmail", program_.settings.reply_address,
-                                 program_.settings_ini);
-  platform::write_profile_string("setup", "replyName", program_.settings.reply_name,
-                                 program_.settings_ini);
+  WriteSetting("setup", "replyEmail", program_.settings.reply_address, program_.settings_ini);
+  WriteSetting("setup", "replyName", program_.settings.reply_name, program_.settings_ini);
 }
 
 void TfmMain::FormCreate() {
@@ -551,8 +550,9 @@ bool TfmMain::HostAndPort(const std::string& setting, std::uint16_t standard, co
 bool TfmMain::ProbeHost(const std::string& host, std::uint16_t port) {
   probe_.Host = host;
   probe_.Port = std::to_string(port);
+  // The attempt only tells the host is there; the server still gets a QUIT.
   const bool ok = probe_.Open();
-  probe_.Close();  // the attempt only tells the host is there
+  probe_.QuitAndClose();
   return ok;
 }
 
@@ -620,11 +620,18 @@ void TfmMain::SendMailAction() {
   AddDebugLine(">>" + B5(QStringLiteral("郵件主機")) + host + " " + B5(QStringLiteral("確實存在")));
   if (DoSendMail()) {
     WriteMailLog(last_run, std::time(nullptr));
-    SetStatus(QStringLiteral("已發出郵件"));
-    if (chkCloseAfter->isChecked() && !program_.cmd.send_mode) close();
-  } else {
-    program_.exit_code = 1;
+    if (last_run.refused.empty()) {
+      SetStatus(QStringLiteral("已發出郵件"));
+      if (chkCloseAfter->isChecked() && !program_.cmd.send_mode) close();
+      return;
+    }
+    // Some recipients did not get it: the message stays (the window open,
+    // or kept by an unattended run) for them.
+    QStringList refused;
+    for (const auto& entry : last_run.refused) refused << Q(entry);
+    SetStatus(QStringLiteral("郵件未送達: ") + refused.join(QStringLiteral(", ")));
   }
+  program_.exit_code = 1;
 }
 
 bool TfmMain::CheckSendError(const QString& text, const QString& title) {
@@ -647,12 +654,15 @@ bool TfmMain::DoSendMail() {
   sending_mail_ = true;
   pnlMail->setVisible(true);
   QCoreApplication::processEvents();
-  if (!program_.handover_reply_address.empty())
-    program_.settings.reply_address = program_.handover_reply_address;
-  if (!program_.handover_reply_name.empty())
-    program_.settings.reply_name = program_.handover_reply_name;
   MailJob job = BaseJob(true);
   job.from = program_.settings.reply_name;
+  // A sender the hand-over names goes with its message (the first window's)
+  // alone: it is not the user's setting, nor the sender of later messages.
+  const bool handover_sender = first_ && (!program_.handover_reply_address.empty() ||
+                                          !program_.handover_reply_name.empty());
+  if (first_ && !program_.handover_reply_address.empty())
+    job.reply_to = Angled(program_.handover_reply_address);
+  if (first_ && !program_.handover_reply_name.empty()) job.from = program_.handover_reply_name;
   for (const auto& entry : ItemsOf(cbCC)) job.cc.push_back(Angled(entry));
   const Lines recipients = ItemsOf(cbRecipient);
   last_run = MailLogEntry{};
@@ -696,6 +706,11 @@ bool TfmMain::DoSendMail() {
   }
   for (const auto& entry : cc)
     (cc_delivered.count(entry) ? last_run.cc : last_run.refused).push_back(entry);
+  // Once the hand-over's message reached everyone, its sender is done with.
+  if (handover_sender && last_run.refused.empty() && !last_run.recipients.empty()) {
+    program_.handover_reply_address.clear();
+    program_.handover_reply_name.clear();
+  }
   channel_.Send("step3");
   pnlMail->setVisible(false);
   sending_mail_ = false;
@@ -812,11 +827,31 @@ void TfmMain::DisposeOfHandover(bool mail_sent, bool news_sent) {
     return;
   }
   if (handover_.lists.empty()) return;
-  const std::string folder = KeepFailedHandover(handover_, {!mail_sent, !news_sent});
+  Unsent unsent;
+  unsent.mail = !mail_sent;
+  unsent.news = !news_sent;
+  // The server took the mail for some: it is kept for the others alone.
+  if (!mail_sent && (!last_run.recipients.empty() || !last_run.cc.empty())) {
+    const std::set<std::string> refused(last_run.refused.begin(), last_run.refused.end());
+    for (const auto& entry : ItemsOf(cbRecipient))
+      if (refused.count(entry)) unsent.to_entries.push_back(entry);
+    for (const auto& entry : ItemsOf(cbCC))
+      if (refused.count(entry)) unsent.cc_entries.push_back(entry);
+    unsent.partly = !unsent.to_entries.empty() || !unsent.cc_entries.empty();
+  }
+  const std::string folder = KeepFailedHandover(handover_, unsent);
   if (folder.empty()) {
     std::fprintf(stderr, "postrel: the message was not sent; its lists are kept where they were:");
     for (const auto& list : handover_.lists) std::fprintf(stderr, " %s", list.path.c_str());
     std::fprintf(stderr, "\n");
+  } else if (unsent.partly) {
+    std::string names;
+    for (const auto& entry : last_run.refused) names += (names.empty() ? "" : ", ") + entry;
+    std::fprintf(stderr,
+                 "postrel: the message did not reach every recipient; for those it did not "
+                 "reach (%s) it is kept in %s (send it again to them with: postrel "
+                 "%s/handover.ini /send)\n",
+                 Q(names).toUtf8().constData(), folder.c_str(), folder.c_str());
   } else {
     std::fprintf(stderr,
                  "postrel: the message was not sent; it is kept in %s "

@@ -325,3 +325,38 @@ TEST_F(SendFlow, ChineseNamedFileAddedInTheWindowGoesOut) {
 
 }  // namespace
 }  // namespace postrel::test
+
+namespace postrel::test {
+namespace {
+
+// A sender named by the hand-over goes with the hand-over's message alone:
+// the window's next message goes under the identity the user chose, and
+// the settings keep that identity.
+TEST_F(SendFlow, AHandoversSenderGoesWithItsMessageAlone) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path, "--strict"});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  const std::string data = home.path + "/qx.ini";
+  platform::write_profile_string("postrel", "replyName", Big5("王小明"), data);
+  platform::write_profile_string("postrel", "replyEmail", "ming@example.org", data);
+  platform::write_profile_string("postrel", "subject", "first", data);
+  Start({data});
+  SetBox(main().cbRecipient, {"ann@example.org"});
+  main().chkCloseAfter->setChecked(false);
+  main().btnSendClick();
+  main().edSubject->setText("second");
+  main().btnSendClick();
+  EXPECT_TRUE(questions.asked.empty()) << questions.asked[0].first.toStdString();
+  ASSERT_EQ(SavedFiles(out.path, "eml").size(), 2u);
+  EXPECT_EQ(All(ReadAsMailReader(out.path + "/1.eml"), "from"),
+            std::vector<std::string>{"王小明 <ming@example.org>"});
+  EXPECT_EQ(All(ReadAsMailReader(out.path + "/2.eml"), "from"), std::vector<std::string>{"Me <me@example.org>"});
+  windows.reset();
+  EXPECT_EQ(platform::get_profile_string("setup", "replyName", "", ini), "Me");
+  EXPECT_EQ(platform::get_profile_string("setup", "replyEmail", "", ini), "me@example.org");
+}
+
+}  // namespace
+}  // namespace postrel::test

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by Postrel's tests.
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,12 @@ std::vector<std::string> SavedFiles(const std::string& dir, const std::string& e
 
 // Where the test scripts live (mail/tests in the source tree).
 std::string ScriptDir();
+
+// What a mail reader shows of one saved message (read_mail.py, Python's
+// email package): key -> values in order.
+using Shown = std::multimap<std::string, std::string>;
+Shown ReadAsMailReader(const std::string& path);
+std::vector<std::string> All(const Shown& shown, const std::string& key);
 // Runs a program (no shell) and returns its standard output.
 std::string RunCapture(const std::vector<std::string>& argv);
 
