@@ -2,9 +2,13 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <set>
+#include <vector>
 
+#include "common/regional_faces.h"
 #include "platform/codec.h"
 #include "print_document.h"
 
@@ -29,13 +33,51 @@ std::string to_utf8(std::string_view big5) {
       .text;
 }
 
+// Whether fontconfig says the face covers Traditional Chinese.
+bool covers_zh_tw(FcPattern* font) {
+  FcLangSet* langs = nullptr;
+  return FcPatternGetLangSet(font, FC_LANG, 0, &langs) == FcResultMatch &&
+         FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("zh-tw")) == FcLangEqual;
+}
+
+// The face fontconfig reports for Traditional Chinese, in the order the
+// editor's font list uses: its best match's family with the Taiwan variant
+// first ("AR PL UMing TW", not the collection's first face "... CN").
+std::string best_traditional_face(FcConfig* config) {
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
+  FcConfigSubstitute(config, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult res;
+  std::vector<regional_faces::Face> faces;
+  if (FcFontSet* set = FcFontSort(config, p, FcFalse, nullptr, &res)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
+      const std::string name = reinterpret_cast<const char*>(family);
+      const bool covers = covers_zh_tw(set->fonts[i]);
+      const auto same = std::find_if(faces.begin(), faces.end(), [&](const auto& f) { return f.name == name; });
+      if (same == faces.end()) faces.push_back({name, covers});
+      else same->covers_chinese |= covers;
+    }
+    FcFontSetDestroy(set);
+  }
+  FcPatternDestroy(p);
+  regional_faces::order_regional_variants(faces);
+  for (const auto& f : faces)
+    if (f.covers_chinese) return f.name;
+  return faces.empty() ? std::string(kMingFamily) : faces.front().name;
+}
+
 // The program's own fontconfig configuration, released at exit.
 struct Fontconfig {
   FcConfig* config = FcInitLoadConfigAndFonts();
   std::set<std::string> families;
+  std::string traditional_face{kMingFamily};
 
   Fontconfig() {
     if (!config) return;
+    traditional_face = best_traditional_face(config);
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
     if (FcFontSet* set = FcFontList(config, pattern, objects)) {
@@ -76,27 +118,13 @@ std::string FontconfigFaces::resolve_family(std::string_view face) {
   if (!face.empty() && face.front() == '@') face.remove_prefix(1);  // vertical form
   const std::string name = to_utf8(face);
   if (installed_families().count(name)) return name;
-  for (auto s : kSubstituted)
-    if (name == s) return std::string(kMingFamily);
-  // Anything else: fontconfig's best Traditional-Chinese match.
-  std::string result(kMingFamily);
-  FcConfig* config = fontconfig().config;
-  if (!config) return result;
-  FcPattern* p = FcPatternCreate();
-  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
-  FcConfigSubstitute(config, p, FcMatchPattern);
-  FcDefaultSubstitute(p);
-  FcResult res;
-  if (FcPattern* match = FcFontMatch(config, p, &res)) {
-    FcChar8* family = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
-      result = reinterpret_cast<const char*>(family);
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(p);
-  return result;
+  const bool ming = std::find(std::begin(kSubstituted), std::end(kSubstituted), name) != std::end(kSubstituted);
+  if (ming && installed_families().count(std::string(kMingFamily))) return std::string(kMingFamily);
+  // Anything else, "NULL" and faces not installed among them.
+  return traditional_face();
 }
+
+std::string traditional_face() { return fontconfig().traditional_face; }
 
 FaceProvider& face_provider() { return g_provider ? *g_provider : g_fontconfig; }
 void set_face_provider(FaceProvider* provider) { g_provider = provider; }
