@@ -16,9 +16,12 @@
 #include "glyph_facing.h"
 #include "layout_doc.h"
 #include "picture_files.h"
+#include "platform/codec.h"
 #include "platform/folders.h"
 #include "platform/gui/gui_platform.h"
+#include "print/app/prentis_usage.h"
 #include "program_runner.h"
+#include "run_options.h"
 
 namespace prentis {
 namespace {
@@ -41,6 +44,40 @@ std::string sample_document() {
   doc += b5("~O12;紅字~O0; ↑→") + "\r\n\f";
   doc += b5("第二頁") + "\r\n";
   return doc;
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The help and read-me texts of the Help menu lie beside the program, in
+// UTF-8 that goes through Big5 whole (the editor opens them too); the help
+// names every switch of the usage and only switches the program takes.
+TEST(HelpTexts, LieBesideTheProgramAndNameItsSwitches) {
+  const std::string help = file_text(testing::program_folder() / "Quillar.TXT");
+  const std::string readme = file_text(testing::program_folder() / "QLReadme.TXT");
+  for (const std::string* text : {&help, &readme}) {
+    ASSERT_GT(text->size(), 500u);
+    EXPECT_EQ(platform::big5_to_utf8(platform::utf8_to_big5(*text)), *text);
+  }
+  EXPECT_NE(readme.find("Quillar.TXT"), std::string::npos) << "the read-me leads to the help";
+  for (const char* topic : {"prentis.ini", "[FONT]", "NULL", "$SCRIVANE_HOME", "~T32W2;", "[UT;", "--help"})
+    EXPECT_NE(help.find(topic), std::string::npos) << topic;
+
+  const std::string usage = kUsage;
+  const std::regex usage_switch("/[A-Za-z]+=?");
+  for (std::sregex_iterator it(usage.begin(), usage.end(), usage_switch), end; it != end; ++it)
+    EXPECT_NE(help.find("  " + it->str()), std::string::npos) << it->str() << " is not explained";
+
+  const std::regex listed("\\n  (/[^ \\n、或]+)");
+  int switches = 0;
+  for (std::sregex_iterator it(help.begin(), help.end(), listed), end; it != end; ++it, ++switches) {
+    RunOptions options;
+    const ParseResult parsed = parse_print_command_line({"doc.txt", (*it)[1].str()}, options);
+    EXPECT_TRUE(parsed.ignored.empty()) << (*it)[1].str() << " is no switch of the program";
+  }
+  EXPECT_GT(switches, 20);
 }
 
 class Program : public ::testing::Test {
