@@ -79,27 +79,48 @@ class PrintThroughCups : public ::testing::Test {
 // The document: Big5 text in two lines.
 const std::string kDocument = "第一行 Hello 列印\r\n第二行：中文字\r\n";
 
-TEST_F(PrintThroughCups, BatchRunPrintsTheDocumentsText) {
-  write(work_ / "doc.txt", b5(kDocument));
-  write(work_ / "job.pro", "def autoexec=[print][all quit]\n");
+// `scrivane /B` in `work` printing doc.txt with the job macro
+// [print][all quit]; the program's exit status, or -1.
+int batch_print(const fs::path& work) {
+  write(work / "job.pro", "def autoexec=[print][all quit]\n");
   const fs::path scrivane = fs::path(SCRIVANE_BIN_DIR) / "scrivane";
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setenv("SCRIVANE_HOME", (work_ / "home").c_str(), 1);
-    ::chdir(work_.c_str());
-    const std::string p = "/P=" + (work_ / "job.pro").string();
+    ::setenv("SCRIVANE_HOME", (work / "home").c_str(), 1);
+    ::chdir(work.c_str());
+    const std::string p = "/P=" + (work / "job.pro").string();
     ::execl(scrivane.c_str(), scrivane.c_str(), "/B", p.c_str(), "doc.txt", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(PrintThroughCups, BatchRunPrintsTheDocumentsText) {
+  write(work_ / "doc.txt", b5(kDocument));
+  EXPECT_EQ(batch_print(work_), 0);
   const fs::path pdf = printed_pdf();
   ASSERT_FALSE(pdf.empty()) << "nothing was printed";
   EXPECT_EQ(pdf_text(pdf), prentis::testing::without_blanks(platform::big5_to_utf8(b5(kDocument))));
   EXPECT_NE(page_size(pdf).find("595"), std::string::npos) << "A4 of the seed's setting: " << page_size(pdf);
   EXPECT_NE(read(work_ / "home" / "printer.xml").find("DEFAULT"), std::string::npos);
+}
+
+// With a fresh settings folder the page header asks for 細明體, which is
+// not installed, and prentis.ini names NULL for most font letters: the
+// job still embeds the Taiwan face, whose 骨 and 令 have their Traditional
+// forms, not the first face of the collection (the mainland one).
+TEST_F(PrintThroughCups, BatchPrintsEmbedTheTaiwanFace) {
+  write(work_ / "doc.txt", b5("骨令說\r\n"));
+  EXPECT_EQ(batch_print(work_), 0);
+  const fs::path pdf = printed_pdf();
+  ASSERT_FALSE(pdf.empty()) << "nothing was printed";
+  EXPECT_EQ(pdf_text(pdf), "骨令說");
+  const std::string fonts = prentis::testing::command_output("pdffonts '" + pdf.string() + "'");
+  EXPECT_NE(fonts.find("UMingTW"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("UMingCN"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("UMingHK"), std::string::npos) << fonts;
 }
 
 // The stderr of a batch run with the given locale, printing with no print
