@@ -126,6 +126,32 @@ std::string FontconfigFaces::resolve_family(std::string_view face) {
 
 std::string traditional_face() { return fontconfig().traditional_face; }
 
+std::optional<FaceFile> face_file(const std::string& family) {
+  FcConfig* config = fontconfig().config;
+  if (!config || !installed_families().count(family)) return std::nullopt;
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcConfigSubstitute(config, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult res;
+  std::optional<FaceFile> out;
+  if (FcPattern* match = FcFontMatch(config, p, &res)) {
+    FcChar8* file = nullptr;
+    FcChar8* found = nullptr;
+    int index = 0;
+    // Only the family itself, never what fontconfig would put in its place.
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+        FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch &&
+        family == reinterpret_cast<const char*>(found)) {
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      out = FaceFile{reinterpret_cast<const char*>(file), index};
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(p);
+  return out;
+}
+
 FaceProvider& face_provider() { return g_provider ? *g_provider : g_fontconfig; }
 void set_face_provider(FaceProvider* provider) { g_provider = provider; }
 

@@ -56,6 +56,13 @@ class FontconfigFaces : public FaceProvider {
 // missing or named "NULL": fontconfig's match for Traditional Chinese, its
 // Taiwan variant first, then Hong Kong and Macao, then the others.
 std::string traditional_face();
+// Where an installed family's face is: its file and its index in a
+// collection; none when the family is not installed.
+struct FaceFile {
+  std::string path;
+  int index = 0;
+};
+std::optional<FaceFile> face_file(const std::string& family);
 // The face provider of the program (fontconfig unless replaced by a test).
 FaceProvider& face_provider();
 void set_face_provider(FaceProvider* provider);

@@ -326,6 +326,33 @@ TEST_F(Program, FailuresSayTheirOwnReason) {
   }
 }
 
+// An export from a fresh settings folder whose prentis.ini names NULL for
+// the font letters (as the editor writes it) and a document asking for
+// 細明體, which is not installed: viewers without MSung-Light draw it with
+// the Taiwan face of the Ming collection, not its first (mainland) face.
+TEST_F(Program, ExportsAreDrawnWithTheTaiwanFace) {
+  const fs::path home = dir / "fresh-home";
+  fs::create_directories(home);
+  std::string ini = "[FONT]\r\n";
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    ini += std::string(1, letter) + "=-33,0,0,0,400,0,0,0,136,3,2,1,49,NULL\r\n";
+  std::ofstream(home / "prentis.ini", std::ios::binary) << ini;
+  std::ofstream(dir / "bone.txt", std::ios::binary) << "~[CF;" + b5("細明體") + "];" + b5("骨令說") + "\r\n";
+  const char* saved = std::getenv("SCRIVANE_HOME");
+  const std::optional<std::string> old_home = saved ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("SCRIVANE_HOME", home.c_str(), 1);
+  const fs::path pdf = dir / "bone.pdf";
+  const int status = prentis_ending({(dir / "bone.txt").string(), "/XP='" + pdf.string() + "'"});
+  if (old_home) ::setenv("SCRIVANE_HOME", old_home->c_str(), 1);
+  else ::unsetenv("SCRIVANE_HOME");
+  ASSERT_EQ(status, 0);
+  const std::string fonts = testing::command_output("pdffonts -subst '" + pdf.string() + "'");
+  EXPECT_NE(fonts.find("AR PL UMing TW"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("AR PL UMing CN"), std::string::npos) << fonts;
+  EXPECT_EQ(testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -")),
+            "骨令說");
+}
+
 // A picture whose header promises 8000 x 8000 pixels over no data, and a
 // metafile without its placeable header: the export goes on without them
 // and says so on stderr, once for each file.
