@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "glyph_facing.h"
+#include "document_fonts.h"
 #include "layout_doc.h"
 #include "pdf_device.h"
 #include "picture_drawing.h"
@@ -35,6 +36,7 @@ namespace prentis {
 namespace {
 
 using testing::b5;
+using testing::u8;
 
 class QtSide : public QtAppTest {
  protected:
@@ -219,6 +221,36 @@ TEST_F(QtSide, ThePreviewDrawsEachLineAsThePrinterDoes) {
     ASSERT_GE(pfirst, 0) << "the preview's glyph has ink";
     EXPECT_NEAR(pfirst * 4, first, 8);
     EXPECT_NEAR(plast * 4, last, 8);
+  }
+}
+
+// A face that is not installed, with NULL for the font letter that stands
+// in for it, reaches the preview as the Taiwan face, as it reaches paper.
+TEST_F(QtSide, ThePreviewDrawsMissingFacesWithTheTaiwanFace) {
+  const FontTable saved = font_table();
+  font_table().horizontal[0].face = "NULL";
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("prentis-face-" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(file, std::ios::binary) << "~[CF;" + b5("細明體") + "];" + b5("骨令說") + "\r\nA" + b5("骨") + "\r\n";
+  testing::LayoutDoc d;
+  ASSERT_TRUE(d.doc.read_print_document(file.string()));
+  std::filesystem::remove(file);
+  QImage printer_reference(1, 1, QImage::Format_RGB32);
+  printer_reference.setDotsPerMeterX(static_cast<int>(600 / 0.0254));
+  printer_reference.setDotsPerMeterY(static_cast<int>(600 / 0.0254));
+  RecordingDevice printed(RecordingDevice().visible_area(), true), screen;
+  MyPreviewDC preview(screen, printer_reference, 0.25);
+  d.doc.pages.at(0)->draw(&printed, d.doc);
+  d.doc.pages.at(0)->draw(&preview, d.doc);
+  font_table() = saved;
+  for (const RecordingDevice* device : {&printed, &screen}) {
+    const auto runs = device->of(RecordedOp::Text);
+    ASSERT_FALSE(runs.empty());
+    for (const RecordedOp& run : runs) {
+      if (static_cast<unsigned char>(run.text[0]) >= 0x80) {
+        EXPECT_EQ(run.font.family, "AR PL UMing TW") << u8(run.text);
+      }
+    }
   }
 }
 
