@@ -11,8 +11,10 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <thread>
 
 #include "common/box_style.h"
+#include "common/testing/private_x_server.h"
 #include "glyph_facing.h"
 #include "layout_doc.h"
 #include "picture_files.h"
@@ -324,6 +326,46 @@ TEST_F(Program, FailuresSayTheirOwnReason) {
     for (const char* wrong : {"not found", "沒有印表機", "No printer"}) EXPECT_EQ(said.find(wrong), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(pdf));
   }
+}
+
+// A long document exported on a display: Esc, typed to the reading
+// dialog that has the focus, stops the reading; the pages read so far are
+// exported, and nothing is said of it.
+TEST_F(Program, CancelWhileReadingExportsThePagesReadSoFar) {
+  if (!PrivateXServer::installed() || ::access("/usr/bin/xdotool", X_OK) != 0)
+    GTEST_SKIP() << "needs Xvfb and xdotool";
+  PrivateXServer x;
+  ASSERT_FALSE(x.display().empty()) << "the private X server did not start";
+  std::string text;
+  for (int i = 1; i <= 600000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  std::ofstream(dir / "big.txt", std::ios::binary) << text;
+  const fs::path pdf = dir / "big.pdf", errors = dir / "stderr.txt";
+  // The dialog is the program's only window on show while it exports.
+  std::thread cancel([] {
+    std::system("timeout 60 xdotool search --sync --onlyvisible --class prentis windowfocus --sync %1 "
+                "key Escape > /dev/null 2>&1");
+  });
+  // On the display, not offscreen (where no dialog is shown). In the
+  // sanitizer build, what Qt's session-bus connection keeps is not ours.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string saved_platform = platform ? platform : "";
+  ::unsetenv("QT_QPA_PLATFORM");
+  const char* source = std::getenv("SCRIVANE_SOURCE_DIR");
+  if (source) ::setenv("LSAN_OPTIONS", ("suppressions=" + std::string(source) + "/print/tests/lsan_display.supp").c_str(), 1);
+  const int status = prentis_ending({(dir / "big.txt").string(), "/XP='" + pdf.string() + "'"}, errors);
+  if (source) ::unsetenv("LSAN_OPTIONS");
+  if (platform) ::setenv("QT_QPA_PLATFORM", saved_platform.c_str(), 1);
+  cancel.join();
+  EXPECT_EQ(status, 0);
+  const int pages = testing::pdf_pages(pdf);
+  ASSERT_GT(pages, 0) << "the pages read were exported";
+  const auto page_text = [&](int page) {
+    const std::string n = std::to_string(page);
+    return testing::command_output("pdftotext -f " + n + " -l " + n + " '" + pdf.string() + "' -");
+  };
+  EXPECT_NE(page_text(1).find("line 1\n"), std::string::npos);
+  EXPECT_EQ(page_text(pages).find("line 600000"), std::string::npos) << "the reading stopped early";
+  EXPECT_EQ(testing::file_text(errors).find("cancel"), std::string::npos) << testing::file_text(errors);
 }
 
 // An export from a fresh settings folder whose prentis.ini names NULL for
