@@ -178,7 +178,14 @@ TEST_F(AppTest, DefaultCodesFromTheFrameLayOutAgainAndRedrawThePreview) {
     QTest::keyClick(focus, Qt::Key_Return);
   });
   answer.start(10);
-  command->trigger();
+  // 設定(&S), then 設定預設控制碼 (&C), typed to the widget that has the focus.
+  QApplication::setActiveWindow(app.frame());
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+  QWidget* menu = QApplication::activePopupWidget();
+  ASSERT_NE(menu, nullptr) << "the 設定 menu opened";
+  ASSERT_TRUE(menu->actions().contains(command));
+  QTest::keyClick(menu, Qt::Key_C);
   answer.stop();
   EXPECT_EQ(typed, "W3");
   ASSERT_EQ(app.preview(), preview) << "the preview stays open";
