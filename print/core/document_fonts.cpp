@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -73,11 +74,12 @@ std::string best_traditional_face(FcConfig* config) {
 struct Fontconfig {
   FcConfig* config = FcInitLoadConfigAndFonts();
   std::set<std::string> families;
+  // Sorting every face for Traditional Chinese is left until a face is missing.
+  std::once_flag traditional_sorted;
   std::string traditional_face{kMingFamily};
 
   Fontconfig() {
     if (!config) return;
-    traditional_face = best_traditional_face(config);
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
     if (FcFontSet* set = FcFontList(config, pattern, objects)) {
@@ -124,7 +126,13 @@ std::string FontconfigFaces::resolve_family(std::string_view face) {
   return traditional_face();
 }
 
-std::string traditional_face() { return fontconfig().traditional_face; }
+std::string traditional_face() {
+  Fontconfig& fc = fontconfig();
+  std::call_once(fc.traditional_sorted, [&fc] {
+    if (fc.config) fc.traditional_face = best_traditional_face(fc.config);
+  });
+  return fc.traditional_face;
+}
 
 std::optional<FaceFile> face_file(const std::string& family) {
   FcConfig* config = fontconfig().config;
@@ -136,13 +144,15 @@ std::optional<FaceFile> face_file(const std::string& family) {
   FcResult res;
   std::optional<FaceFile> out;
   if (FcPattern* match = FcFontMatch(config, p, &res)) {
-    FcChar8* file = nullptr;
+    // Only the family itself (by any of its names), never what fontconfig
+    // would put in its place.
+    bool same = false;
     FcChar8* found = nullptr;
+    for (int n = 0; !same && FcPatternGetString(match, FC_FAMILY, n, &found) == FcResultMatch; ++n)
+      same = family == reinterpret_cast<const char*>(found);
+    FcChar8* file = nullptr;
     int index = 0;
-    // Only the family itself, never what fontconfig would put in its place.
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-        FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch &&
-        family == reinterpret_cast<const char*>(found)) {
+    if (same && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
       FcPatternGetInteger(match, FC_INDEX, 0, &index);
       out = FaceFile{reinterpret_cast<const char*>(file), index};
     }
