@@ -261,9 +261,8 @@ std::string render_clipboard_text() {
       out += line + "\r\n";
     } else if (m.type == BLOCK_MARK) {
       // Widened by a column where a Big5 character is cut by an edge.
-      const int l = m.left_column > 0 && pair_cut_at(line, m.left_column - 1) ? 1 : 0;
-      const int r = pair_cut_at(line, m.right_column) ? 1 : 0;
-      out += columns(line, m.left_column - l, m.right_column + r);
+      const ColumnSpan span = whole_character_columns(line, m.left_column, m.right_column);
+      out += columns(line, span.from, span.to);
       if (n < m.bottom_line) out += "\r\n";
     } else {
       const int from = n == m.top_line ? m.left_column : 0;

@@ -14,13 +14,13 @@
 #include <thread>
 
 #include "common/box_style.h"
+#include "common/testing/display_peer.h"
 #include "common/testing/private_x_server.h"
 #include "glyph_facing.h"
 #include "layout_doc.h"
 #include "picture_files.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
-#include "platform/gui/gui_platform.h"
 #include "print/app/prentis_usage.h"
 #include "program_runner.h"
 #include "run_options.h"
@@ -272,24 +272,38 @@ TEST_F(Program, AMissingDocumentEndsRunsNobodyWatches) {
 
 // A DISPLAY naming a display no server answers is as good as none: an
 // export runs without a window and a preview says there is no display,
-// from either program, never ending in Qt's abort.
+// from either program, never ending in Qt's abort or waiting for ever. No
+// server is there, nobody listens on its port, or a listener accepts and
+// never answers (a forwarded display of an ssh session gone stale).
 TEST_F(Program, ADisplayNobodyServesIsNoDisplay) {
+  using testing_support::DisplayPeer;
+  DisplayPeer silent(DisplayPeer::Silent);
+  const int nobody = testing_support::unused_display_number();
+  ASSERT_GE(silent.number(), 0);
+  ASSERT_GE(nobody, 0);
   DisplayEnvironment environment(false);
-  ::setenv("DISPLAY", ":177", 1);
-  if (platform::local_socket_listens("@/tmp/.X11-unix/X177") || platform::local_socket_listens("/tmp/.X11-unix/X177"))
-    GTEST_SKIP() << "a display :177 is running here";
   const fs::path errors = dir / "stderr.txt";
-  for (const char* program : {"prentis", "prentis-window"}) {
-    SCOPED_TRACE(program);
-    const std::string path = (testing::program_folder() / program).string();
-    const fs::path pdf = dir / (std::string(program) + ".pdf");
-    EXPECT_EQ(testing::run_program_within({path, (dir / "sample.txt").string(), "/XP='" + pdf.string() + "'"},
-                                          std::chrono::seconds(90), errors),
-              0)
-        << testing::file_text(errors);
-    EXPECT_EQ(testing::pdf_pages(pdf), 2);
-    EXPECT_EQ(testing::run_program_within({path, (dir / "sample.txt").string()}, std::chrono::seconds(90), errors), 1);
-    EXPECT_NE(testing::file_text(errors).find("no display"), std::string::npos) << testing::file_text(errors);
+  for (const std::string& display :
+       {":" + std::to_string(nobody), "127.0.0.1:" + std::to_string(nobody),
+        "localhost:" + std::to_string(silent.number()) + ".0"}) {
+    ::setenv("DISPLAY", display.c_str(), 1);
+    for (const char* program : {"prentis", "prentis-window"}) {
+      SCOPED_TRACE(display + " " + program);
+      const std::string path = (testing::program_folder() / program).string();
+      const fs::path pdf = dir / (std::string(program) + ".pdf");
+      fs::remove(pdf);
+      EXPECT_EQ(testing::run_program_within({path, (dir / "sample.txt").string(), "/XP='" + pdf.string() + "'"},
+                                            std::chrono::seconds(90), errors),
+                0)
+          << testing::file_text(errors);
+      EXPECT_EQ(testing::pdf_pages(pdf), 2);
+      EXPECT_EQ(testing::run_program_within({path, (dir / "sample.txt").string()}, std::chrono::seconds(90), errors),
+                1);
+      // The message names the switches that run without a window as they are spelt.
+      const std::string said = testing::file_text(errors);
+      EXPECT_NE(said.find("no display"), std::string::npos) << said;
+      for (const char* mode : {"(/P)", "(/XP=)", "(/Getpage)"}) EXPECT_NE(said.find(mode), std::string::npos) << said;
+    }
   }
 }
 
@@ -446,6 +460,43 @@ TEST_F(Program, ExportsWithoutWindowsAsTheWindowedProgramDoes) {
             0);
   EXPECT_EQ(testing::pdf_pages(windowless), 2);
   EXPECT_EQ(testing::file_text(windowless), testing::file_text(windowed));
+}
+
+// A single document handed over with /Del (the editor's copy) goes when the
+// run ends, whatever the run came to, from either program; a file outside
+// the private temp folder, or one without /Del, stays.
+TEST_F(Program, ADocumentHandedOverWithDelGoesWhenTheRunEnds) {
+  const fs::path temp = platform::temp_folder();
+  const std::string sample = testing::file_text(dir / "sample.txt");
+  struct Case {
+    const char* program;
+    fs::path document;
+    bool del;
+    bool export_fails;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"prentis", temp / "preview-1-Ab3dE9.tmp", true, false, true},
+      {"prentis-window", temp / "preview-1-Ab3dE9.tmp", true, false, true},
+      {"prentis", temp / "preview-1-Ab3dE9.tmp", true, true, true},  // the export fails
+      {"prentis", temp / "preview-1-Ab3dE9.tmp", false, false, false},
+      {"prentis", dir / "mine.txt", true, false, false},  // the user's file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.document.string() + (c.del ? " /Del" : "") +
+                 (c.export_fails ? ", failing" : ""));
+    std::ofstream(c.document, std::ios::binary) << sample;
+    const fs::path pdf = c.export_fails ? dir / "missing" / "out.pdf" : dir / "out.pdf";
+    std::vector<std::string> argv{(testing::program_folder() / c.program).string(), c.document.string(),
+                                  "/XP='" + pdf.string() + "'"};
+    if (c.del) argv.push_back("/Del");
+    EXPECT_EQ(testing::run_program(argv), c.export_fails ? 1 : 0);
+    EXPECT_EQ(fs::exists(c.document), !c.removed);
+    if (!c.export_fails) {
+      EXPECT_EQ(testing::pdf_pages(pdf), 2);
+    }
+    fs::remove(c.document);
+  }
 }
 
 TEST_F(Program, PageCountModeWritesTheCount) {
