@@ -110,6 +110,22 @@ TEST_F(PrintThroughCups, BatchRunPrintsTheDocumentsText) {
   EXPECT_NE(read(work_ / "home" / "printer.xml").find("DEFAULT"), std::string::npos);
 }
 
+// With a fresh settings folder the page header asks for 細明體, which is
+// not installed, and prentis.ini names NULL for most font letters: the
+// job still embeds the Taiwan face, whose 骨 and 令 have their Traditional
+// forms, not the first face of the collection (the mainland one).
+TEST_F(PrintThroughCups, BatchPrintsEmbedTheTaiwanFace) {
+  write(work_ / "doc.txt", b5("骨令說\r\n"));
+  EXPECT_EQ(batch_print(work_), 0);
+  const fs::path pdf = printed_pdf();
+  ASSERT_FALSE(pdf.empty()) << "nothing was printed";
+  EXPECT_EQ(pdf_text(pdf), "骨令說");
+  const std::string fonts = prentis::testing::command_output("pdffonts '" + pdf.string() + "'");
+  EXPECT_NE(fonts.find("UMingTW"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("UMingCN"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("UMingHK"), std::string::npos) << fonts;
+}
+
 // The names in a folder, sorted.
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
