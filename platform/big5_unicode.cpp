@@ -89,8 +89,6 @@ const Twin* twin_of_character(char32_t c) {
   return nullptr;
 }
 
-bool is_selector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
-
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -140,6 +138,8 @@ bool stray_bytes(std::string_view bad, std::string& out) {
 }
 
 }  // namespace
+
+bool is_variation_selector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
 
 std::string big5_to_utf8(std::string_view big5) {
   std::string out;
@@ -199,7 +199,7 @@ Converted utf8_to_big5(std::string_view utf8, Unconvertible policy) {
       }
       big5 = {static_cast<char>(twin->code >> 8), static_cast<char>(twin->code & 0xFF)};
       used += next_length;
-    } else if (!is_selector(c)) {
+    } else if (!is_variation_selector(c)) {
       at += length;  // a plain character (or a bad byte): the run's
       continue;
     }

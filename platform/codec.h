@@ -54,5 +54,8 @@ std::string big5_to_utf8(std::string_view big5);
 // tells no Big5 code apart is dropped (it changes no character).
 std::string utf8_to_big5(std::string_view utf8);
 Converted utf8_to_big5(std::string_view utf8, Unconvertible policy);
+// VARIATION SELECTOR-1 to -16 and the ideographic ones: they choose a
+// glyph, and one goes with the character before it.
+bool is_variation_selector(char32_t c);
 
 }  // namespace platform

@@ -29,5 +29,8 @@ std::vector<std::string> SavedFiles(const std::string& dir, const std::string& e
 std::string ScriptDir();
 // Runs a program (no shell) and returns its standard output.
 std::string RunCapture(const std::vector<std::string>& argv);
+// The lines of a saved message's text part, its bytes as a mail reader
+// decodes the transfer encoding (text_part.py); CR LF or LF ends a line.
+std::vector<std::string> TextPartLines(const std::string& eml_path);
 
 }  // namespace postrel::test
