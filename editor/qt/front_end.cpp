@@ -80,6 +80,7 @@
 #include "platform/codec.h"
 #include "platform/events.h"
 #include "platform/handover.h"
+#include "platform/paths.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/display.h"
 #include "platform/terminal_text.h"
@@ -305,10 +306,7 @@ void front_end_drop(const std::vector<std::string>& names) {
   if (engine_busy()) return;
   // Names in the engine are Big5; one that does not convert stays as it is.
   std::vector<std::string> big5;
-  for (const std::string& name : names) {
-    const std::string converted = platform::utf8_to_big5(name);
-    big5.push_back(platform::big5_to_utf8(converted) == name ? converted : name);
-  }
+  for (const std::string& name : names) big5.push_back(platform::name_from_system(name));
   ++processing_depth;
   open_dropped_files(big5);
   --processing_depth;
