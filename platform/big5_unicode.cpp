@@ -89,22 +89,12 @@ const Twin* twin_of_character(char32_t c) {
   return nullptr;
 }
 
+// Every character the pair makes itself lies between U+0800 and U+FFFF:
+// three UTF-8 bytes.
 void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  out += static_cast<char>(0xE0 | c >> 12);
+  out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+  out += static_cast<char>(0x80 | (c & 0x3F));
 }
 
 // The code point at utf8[at] and its length; a byte that starts no valid
@@ -132,7 +122,8 @@ char32_t decode_utf8(std::string_view utf8, std::size_t at, std::size_t& length)
 bool stray_bytes(std::string_view bad, std::string& out) {
   for (const char b : bad) {
     const auto u = static_cast<unsigned char>(b);
-    append_utf8(out, u < 0x80 ? char32_t{u} : kStrayBase + u);
+    if (u < 0x80) out += b;
+    else append_utf8(out, kStrayBase + u);
   }
   return true;
 }

@@ -5,27 +5,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "common/testing/big5_round_trip.h"
+#include "common/testing/program_output.h"
 #include "platform/codec.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
 
 TEST(Big5RoundTrip, HeadlessOutputConvertsBackToTheDocument) {
   const fs::path dir = fs::temp_directory_path() / ("edroundtrip_" + std::to_string(::getpid()));

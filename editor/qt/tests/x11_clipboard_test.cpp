@@ -15,6 +15,7 @@
 
 #include "common/testing/big5_round_trip.h"
 #include "common/testing/private_x_server.h"
+#include "common/testing/program_output.h"
 #include "common/testing/program_waits.h"
 #include "platform/codec.h"
 #include "platform/process.h"
@@ -26,17 +27,6 @@ namespace {
 std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// What a shell command prints (xclip's reading of the clipboard).
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
 }
 
 bool has_line(const std::string& text, const std::string& line) {
