@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/big5.h"
 #include "platform/codec.h"
 
 namespace platform {
@@ -51,8 +52,6 @@ constexpr std::array<Twin, 10> kTwins{{
     {0xF9FD, 0x256F},  // ╯, as A2A3
 }};
 
-bool is_lead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool is_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE); }
 unsigned trail_index(unsigned trail) { return trail < 0x80 ? trail - 0x40 : trail - 0x62; }
 
 char32_t user_code_point(unsigned lead, unsigned trail) {
@@ -132,20 +131,20 @@ bool stray_bytes(std::string_view bad, std::string& out) {
 
 bool is_variation_selector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
 
-std::string big5_to_utf8(std::string_view big5) {
+std::string big5_to_utf8(std::string_view text) {
   std::string out;
   std::size_t run = 0, at = 0;
   // The plain characters between the special ones go to iconv in one piece.
   const auto flush = [&](std::size_t end) {
-    if (end > run) out += convert(big5.substr(run, end - run), Codepage::Big5, Codepage::Utf8, stray_bytes).text;
+    if (end > run) out += convert(text.substr(run, end - run), Codepage::Big5, Codepage::Utf8, stray_bytes).text;
   };
-  while (at < big5.size()) {
-    const auto lead = static_cast<unsigned char>(big5[at]);
-    if (!is_lead(lead) || at + 1 == big5.size() || !is_trail(static_cast<unsigned char>(big5[at + 1]))) {
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (!big5::is_strict_lead(lead) || at + 1 == text.size() || !big5::is_trail(text[at + 1])) {
       ++at;  // ASCII, or a byte that begins no character: the run's
       continue;
     }
-    const auto trail = static_cast<unsigned char>(big5[at + 1]);
+    const auto trail = static_cast<unsigned char>(text[at + 1]);
     const char32_t user = user_code_point(lead, trail);
     const Twin* twin = user ? nullptr : twin_of_code(lead << 8 | trail);
     if (!user && !twin) {
