@@ -241,10 +241,12 @@ bool parse_private_block(const std::string& block, int& kind, std::string& text)
 }
 
 // Outside text arrives as UTF-8; characters without a Big5 form become '?'.
+// It goes through the same pair as the copied text left by, so that text
+// copied here and pasted back from another program keeps its bytes.
 std::string outside_text() {
   std::string utf8;
   if (!clipboard_host().utf8_text(utf8)) return std::string();
-  return platform::convert(utf8, platform::Codepage::Utf8, platform::Codepage::Big5, platform::Unconvertible::Replace).text;
+  return platform::utf8_to_big5(utf8);
 }
 
 }  // namespace

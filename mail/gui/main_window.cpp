@@ -278,6 +278,7 @@ void TfmMain::ReadHandoverIntoBoxes() {
   QStringList body;
   for (const auto& line : h.body) body << Q(line);
   memBody->setPlainText(body.join('\n'));
+  handover_body_shown_ = memBody->toPlainText();
   for (const auto& path : h.attachments) {
     const QString p = Q(path);
     if (cbAttach->findText(p, Qt::MatchExactly) >= 0) continue;
@@ -503,10 +504,30 @@ MailJob TfmMain::BaseJob(bool mail) const {
   job.read_timeout_ms = program_.read_timeout_ms;
   job.reply_to = Angled(program_.settings.reply_address);
   job.subject = B5(edSubject->text());
-  for (const QString& line : memBody->toPlainText().split('\n')) job.body.push_back(B5(line));
+  job.body = BodyLines();
   for (int i = 0; i < cbAttach->count(); ++i)
     job.attached_files.push_back(AttachmentFile(cbAttach->itemText(i)));
   return job;
+}
+
+// The text's own bytes go out: while the hand-over's text stands in the
+// body box as it was put there (always so unattended), its lines are sent
+// as they came, without a trip through Unicode; what follows it (the
+// signature) and a text changed in the window come through the Big5 and
+// Unicode pair.
+Lines TfmMain::BodyLines() const {
+  const QString shown = memBody->toPlainText();
+  Lines lines;
+  QString rest = shown;
+  const qsizetype kept = handover_body_shown_.size();
+  if (!handover_.body.empty() && shown.startsWith(handover_body_shown_) &&
+      (shown.size() == kept || shown[kept] == '\n')) {
+    lines = handover_.body;
+    if (shown.size() == kept) return lines;
+    rest = shown.mid(kept + 1);
+  }
+  for (const QString& line : rest.split('\n')) lines.push_back(B5(line));
+  return lines;
 }
 
 bool TfmMain::PrepareFields() {

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/testing/big5_round_trip.h"
 #include "peer_process.h"
 #include "platform/profile.h"
 #include "test_util.h"
@@ -241,6 +242,28 @@ TEST_F(PostrelRun, AHandoversSenderGoesWithItsMessageAlone) {
     EXPECT_EQ(platform::get_profile_string("setup", "replyName", "", ini), "Tester");
     EXPECT_EQ(platform::get_profile_string("setup", "replyEmail", "", ini), "me@example.org");
   }
+}
+
+// The hand-over's text goes out as its own bytes: every user-defined
+// character, both codes of each pair CP950 maps onto one character, a half
+// character at a line end and a CR inside a line (which a text box would
+// take for a line break) arrive as they were, as a mail reader decodes the
+// text part.
+TEST_F(PostrelRun, SendKeepsEveryByteOfTheText) {
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  std::vector<std::string> lines = testing_support::big5_round_trip_lines();
+  lines.push_back("one\rline");
+  Key("maillist", List("QX1F.TMP", {"ann@example.org"}));
+  Key("article", List("QX1G.TMP", lines));
+  Key("subject", "bytes");
+  const RunResult run = RunPostrel(home, {data_ini, "/send"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(Mails(out.path).size(), 1u);
+  const std::vector<std::string> arrived = TextPartLines(out.path + "/1.eml");
+  ASSERT_EQ(arrived.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(arrived[i], lines[i]) << "line " << i + 1;
 }
 
 // An unattended send where there is no display at all (a server, cron, an

@@ -36,5 +36,8 @@ Shown ReadAsMailReader(const std::string& path);
 std::vector<std::string> All(const Shown& shown, const std::string& key);
 // Runs a program (no shell) and returns its standard output.
 std::string RunCapture(const std::vector<std::string>& argv);
+// The lines of a saved message's text part, its bytes as a mail reader
+// decodes the transfer encoding (text_part.py); CR LF or LF ends a line.
+std::vector<std::string> TextPartLines(const std::string& eml_path);
 
 }  // namespace postrel::test
