@@ -73,7 +73,18 @@ class PrintThroughCups : public ::testing::Test {
     fs::remove_all(work_);
     fs::create_directories(work_ / "home");
   }
-  void TearDown() override { fs::remove_all(work_); }
+  // A print program a batch run started may still be ending (it removes
+  // its copy, then its own runtime folder) when the test is done: wait for
+  // the folder to empty rather than fail on a file it has yet to remove.
+  void TearDown() override {
+    std::error_code ec;
+    for (int i = 0; i < 100; ++i) {
+      fs::remove_all(work_, ec);
+      if (!ec) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "cannot remove " << work_ << ": " << ec.message();
+  }
   fs::path work_;
 };
 
