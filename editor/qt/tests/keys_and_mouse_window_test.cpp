@@ -11,7 +11,6 @@
 #include <QWheelEvent>
 #include <set>
 
-#include "editor/command/command_table.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/key_table.h"
 #include "editor/document/current_line.h"
@@ -189,12 +188,6 @@ TEST_F(EverydayWindowTest, CtrlACtrlCCtrlXAndCtrlVMarkCopyCutAndPaste) {
 // Every key the menus and the toolbar's tips name, and the copy keys,
 // reaches a command: none ends in the box. The commands only note that
 // they ran, so that nothing opens meanwhile.
-std::vector<std::string> commands_run;
-int note_command(const char* text, int) {
-  commands_run.emplace_back(text);
-  return 0;
-}
-
 TEST_F(EverydayWindowTest, NoKeyTheWindowNamesEndsInTheUndefinedKeyBox) {
   std::vector<NamedKey> named = keys_the_window_names(front_end_menus());
   std::set<QString> in_menus, in_tips;
@@ -206,20 +199,10 @@ TEST_F(EverydayWindowTest, NoKeyTheWindowNamesEndsInTheUndefinedKeyBox) {
     }
     named.push_back({k, k, nullptr, false});
   }
-  struct Restore {
-    std::vector<CommandHandler> handlers;
-    ~Restore() {
-      for (std::size_t i = 0; i < handlers.size(); ++i) command_table[i].handler = handlers[i];
-    }
-  } restore;
-  // The block words and [key] keep their work: a key that hands on to a
-  // key without a macro must still show.
-  const std::set<std::string> kept = {"if", "elseif", "else", "end", "do", "repeat", "def", "xdef",
-                                      "xml.repeat", "break", "continue", "enddef", "key"};
-  for (int i = 0; i < command_count; ++i) {
-    restore.handlers.push_back(command_table[i].handler);
-    if (!kept.count(command_table[i].keyword)) command_table[i].handler = note_command;
-  }
+  // [key] keeps its work: a key that hands on to a key without a macro
+  // must still show.
+  const NotedCommands noted({"key"});
+  std::vector<std::string>& commands_run = NotedCommands::run;
   for (const NamedKey& n : named) {
     LabelledKey k;
     ASSERT_TRUE(parse_key_label(n.key, k)) << n.label.toStdString();

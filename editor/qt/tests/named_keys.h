@@ -11,8 +11,11 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "editor/command/command_table.h"
 #include "editor/qt/qt_menus.h"
 
 namespace window_test {
@@ -104,5 +107,35 @@ inline std::vector<NamedKey> keys_the_window_names(QtMenus* menus) {
   }
   return named;
 }
+
+// While one lives, the built-in commands only note that they ran, so that
+// a key can be pressed without anything opening or changing; the block
+// words keep their work, and so do the commands named.
+class NotedCommands {
+ public:
+  explicit NotedCommands(const std::set<std::string>& also_kept = {}) {
+    std::set<std::string> kept = {"if", "elseif", "else", "end", "do", "repeat", "def", "xdef",
+                                  "xml.repeat", "break", "continue", "enddef"};
+    kept.insert(also_kept.begin(), also_kept.end());
+    for (int i = 0; i < command_count; ++i) {
+      handlers_.push_back(command_table[i].handler);
+      if (!kept.count(command_table[i].keyword)) command_table[i].handler = note;
+    }
+  }
+  ~NotedCommands() {
+    for (std::size_t i = 0; i < handlers_.size(); ++i) command_table[i].handler = handlers_[i];
+  }
+  NotedCommands(const NotedCommands&) = delete;
+  NotedCommands& operator=(const NotedCommands&) = delete;
+  // The commands run since it was last cleared, as their texts.
+  static inline std::vector<std::string> run;
+
+ private:
+  static int note(const char* text, int) {
+    run.emplace_back(text);
+    return 0;
+  }
+  std::vector<CommandHandler> handlers_;
+};
 
 }  // namespace window_test

@@ -26,7 +26,6 @@
 #include <set>
 #include <sstream>
 
-#include "editor/command/command_table.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/key_codes.h"
 #include "editor/core/system_variables.h"
@@ -580,12 +579,6 @@ namespace {
 // a toolbar tip, does what the item or button does: pressed in the window,
 // it runs the same commands as choosing the item. Each command only notes
 // that it ran, so nothing opens or changes meanwhile.
-std::vector<std::string> commands_run;
-int note_command(const char* text, int) {
-  commands_run.emplace_back(text);
-  return 0;
-}
-
 TEST_F(EditorWindowTest, EveryKeyTheWindowNamesDoesWhatItsItemDoes) {
   platform::set_program_folder(SCRIVANE_BIN_DIR);
   open({file_});
@@ -607,18 +600,8 @@ TEST_F(EditorWindowTest, EveryKeyTheWindowNamesDoesWhatItsItemDoes) {
   run_macro("[top][mark line][copy clipboard]");
   front_end_after_input();
 
-  struct Restore {
-    std::vector<CommandHandler> handlers;
-    ~Restore() {
-      for (std::size_t i = 0; i < handlers.size(); ++i) command_table[i].handler = handlers[i];
-    }
-  } restore;
-  const std::set<std::string> block_keywords = {"if", "elseif", "else", "end", "do", "repeat", "def", "xdef",
-                                                "xml.repeat", "break", "continue", "enddef"};
-  for (int i = 0; i < command_count; ++i) {
-    restore.handlers.push_back(command_table[i].handler);
-    if (!block_keywords.count(command_table[i].keyword)) command_table[i].handler = note_command;
-  }
+  const NotedCommands noted;
+  std::vector<std::string>& commands_run = NotedCommands::run;
   Velnor* edit = frame_->edit_window();
   for (const NamedKey& n : named) {
     LabelledKey key;
