@@ -14,7 +14,7 @@ namespace {
 // command: 0, or -1 when it failed.
 int run_as_macro_command(CommandHandler handler, std::string_view words) {
   if ((++bracket_commands_run & 0xFF) == 0 && error_number != ERR_USER_BREAK) {
-    editor_host().keep_alive();
+    editor_host().keep_alive(false);
     if (error_number == ERR_USER_BREAK) return -1;
   }
   // In a branch a running macro does not take, the command does nothing,

@@ -175,7 +175,7 @@ int process_next_key(int wait) { return dispatch_key(read_next_key(wait)); }
 
 int cmd_check_event(const char*, int) {
   // Keys typed since the window last took its events come to the queue.
-  editor_host().keep_alive();
+  editor_host().keep_alive(true);
   current_key = 1;
   if (peek_pending_key() != 0) {
     take_pending_key();
@@ -212,6 +212,7 @@ int wait_ticks_or_key(int n) {
   key_peek_only = true;
   const std::uint64_t start = bios_ticks();
   while (bios_ticks() < start + static_cast<std::uint64_t>(n)) {
+    if (quit_requested) break;  // the window is closing
     if (pending_key_count() != 0 || wait_interrupted()) {
       key_peek_only = false;
       return 1;

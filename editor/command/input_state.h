@@ -9,7 +9,8 @@ extern bool input_can_block;
 extern bool batch_mode;
 // Set once the start-up files are open; idle work waits for it.
 extern bool startup_files_opened;
-// Set when a quit request arrived while a key loop ran.
+// Set when the window is closing while a command runs or waits: every wait
+// ends at once, as its Esc would, until the close has been handled.
 extern bool quit_requested;
 
 extern int current_key;

@@ -599,7 +599,7 @@ namespace {
 // typed meanwhile ends the macro before its next command. False then.
 inline bool keep_alive_tick() {
   if ((++bracket_commands_run & 0xFF) == 0 && error_number != ERR_USER_BREAK) {
-    editor_host().keep_alive();
+    editor_host().keep_alive(true);
     if (error_number == ERR_USER_BREAK) return false;
   }
   return true;

@@ -128,6 +128,10 @@ KeyCode translate_keyup(int vk, unsigned key_data) {
     m.apps_pressed = false;
     return was ? 0xFB00 : 0;
   }
+  // A double tap is two releases of one modifier with no other key let go
+  // between them. A letter let go after Alt comes here, not to the system
+  // release, so it disarms Alt as well.
+  m.alt_tap_armed = false;
   const bool modifier_release =
       (vk == VK_SHIFT && (scan == 0x2A || scan == 0x36)) || (vk == VK_CONTROL && scan == 0x1D);
   if (!modifier_release) {
@@ -150,6 +154,8 @@ KeyCode translate_syskeyup(int vk, unsigned key_data) {
   m.win_side = 0;
   m.suppress_next_char = false;
   if (vk == VK_MENU) m.alt_side = 0;
+  // Any key let go here is another key for the Ctrl and Shift taps.
+  m.tap_armed = false;
   if (!(vk == VK_MENU && scan_of(key_data) == 0x38)) {
     m.alt_tap_armed = false;
     return 0;

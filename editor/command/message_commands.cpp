@@ -20,6 +20,10 @@ int cmd_message_or_hint(const char* text, int length) {
     if (error_number != 0) return 0;
     const ArgumentFrame& f = *current_arguments;
     const bool hint = f.lengths[0] == 4 && std::memcmp(f.words[0], "hint", 4) == 0;
+    // What a macro shows is newer than a notice still waiting for the end
+    // of the key ("File loaded" of a start-up file): the notice never
+    // covers it.
+    if (!hint) message_line.pending_message = 0;
     std::string body(f.words[ARGUMENT_REST], static_cast<std::size_t>(f.lengths[ARGUMENT_REST]));
     if (body.empty()) {
       if (hint) message_line.standing_hint.clear();

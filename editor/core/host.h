@@ -151,7 +151,11 @@ class EditorHost {
   // A long command calls this often: a window repaints and takes keys now
   // and then (they wait on the event queue, and Break raises the user
   // break). A host decides how often it really does anything.
-  virtual void keep_alive() {}
+  // between_commands: the engine stands between two commands of a macro,
+  // where a window may also lay the screen out afresh (a resize); inside a
+  // command's own work (a search walking the lines) it only repaints.
+  // A pause without input is always between commands.
+  virtual void keep_alive(bool /*between_commands*/) {}
 };
 
 // The host the engine talks to. A plain EditorHost (all no-ops) until one

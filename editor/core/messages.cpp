@@ -254,7 +254,7 @@ int check_user_break() {
   constexpr std::uint32_t BREAK_KEY = 0xFFFF;
   // The window takes its waiting events first, so a Break typed during a
   // long command is seen.
-  editor_host().keep_alive();
+  editor_host().keep_alive(false);
   if (error_number == ERR_USER_BREAK) return 1;
   if (auto e = platform::event_queue().take()) {
     if (e->type == platform::EventType::Key && e->code == BREAK_KEY) raise_user_break();

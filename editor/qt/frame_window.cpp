@@ -155,11 +155,12 @@ void FrameWindow::resizeEvent(QResizeEvent* event) {
   layout_when_idle();
 }
 
-// A new grid in the middle of a command would change the cells under it:
-// the grid follows the window once the command is done.
+// A new grid in the middle of a command's own work would change the cells
+// and the lines under it: the grid follows the window once that work is
+// done. Between two commands of a macro, and in a pause, it follows at once.
 void FrameWindow::layout_when_idle() {
   if (!cell_screen.draw_target) return;
-  if (!events_.mid_command()) {
+  if (!events_.layout_waits()) {
     layout_main_window();
   } else if (!layout_pending_) {
     layout_pending_ = true;

@@ -20,6 +20,7 @@
 
 #include "editor/core/errors.h"
 #include "editor/command/input_events.h"
+#include "editor/command/input_state.h"
 #include "editor/command/key_table.h"
 #include "editor/core/messages.h"
 #include "editor/command/platform_keys.h"
@@ -103,8 +104,10 @@ bool place_on_show = false;
 
 bool engine_busy() { return processing_depth > 0 || in_key_read != 0; }
 
-// Above 0 while the windows take their events in the middle of a command.
+// Above 0 while the windows take their events in the middle of a command;
+// work_pump_depth while they do inside a command's own work.
 int mid_command_depth = 0;
+int work_pump_depth = 0;
 // Window timers that ticked meanwhile: they run once the command is done.
 std::set<int> deferred_timers;
 // The pause now running, which a close ends early.
@@ -112,6 +115,8 @@ QPointer<QEventLoop> pause_loop;
 // A close came while a command ran: it was broken off, and the window
 // closes once the command has returned.
 bool close_after_command = false;
+// The close's questions are being asked.
+bool close_questions = false;
 
 void close_when_idle() {
   if (!the_frame || !close_after_command) return;
@@ -120,6 +125,9 @@ void close_when_idle() {
     return;
   }
   close_after_command = false;
+  // The waits the close ended are over: a user who keeps the editor at
+  // the questions has it waiting for keys again.
+  quit_requested = false;
   the_frame->close();
 }
 
@@ -322,12 +330,13 @@ void report_unsaved(const std::vector<std::string>& names) {
 
 }  // namespace
 
-void front_end_pump_mid_command(bool with_input, int milliseconds) {
+void front_end_pump_mid_command(bool with_input, int milliseconds, bool between_commands) {
   const QEventLoop::ProcessEventsFlags flags =
       with_input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
   // Whatever runs after a close was asked for stops as soon as it looks.
   if (close_after_command) raise_user_break();
   ++mid_command_depth;
+  if (!between_commands) ++work_pump_depth;
   if (milliseconds <= 0) {
     QCoreApplication::processEvents(flags);
   } else if (!close_after_command) {
@@ -338,6 +347,7 @@ void front_end_pump_mid_command(bool with_input, int milliseconds) {
     loop.exec(flags);
     pause_loop = outer;
   }
+  if (!between_commands) --work_pump_depth;
   --mid_command_depth;
   if (mid_command_depth > 0 || !the_frame) return;
   // The next turn of the event loop offers the ticks again; one that
@@ -348,24 +358,30 @@ void front_end_pump_mid_command(bool with_input, int milliseconds) {
 
 bool front_end_mid_command() { return mid_command_depth > 0; }
 
+bool front_end_layout_waits() { return work_pump_depth > 0; }
+
 bool front_end_close_requested() {
   if (!editor_exited && engine_busy()) {
-    if (mid_command_depth > 0) {
-      // A command (a long macro, a pause) is running, not waiting for the
-      // user: it is broken off as Break would, and the window closes
-      // with its questions once the command has returned.
-      raise_user_break();
-      close_after_command = true;
-      if (pause_loop) pause_loop->quit();
-      QTimer::singleShot(0, the_frame, close_when_idle);
+    // The questions run as a command does: a second close meanwhile waits.
+    if (close_questions) {
+      QApplication::beep();
       return false;
     }
-    QApplication::beep();
+    // A command is running (a long macro, a pause) or waiting for the
+    // user (a key, [waitkey], a prompt): it is broken off as Break would,
+    // each wait ending as its Esc would, and the window closes with its
+    // questions once the command has returned.
+    raise_user_break();
+    quit_requested = true;
+    close_after_command = true;
+    if (pause_loop) pause_loop->quit();
+    QTimer::singleShot(0, the_frame, close_when_idle);
     return false;
   }
-  // The questions run as a command does: a second close meanwhile waits.
   ++processing_depth;
+  close_questions = true;
   const bool closed = on_frame_close();
+  close_questions = false;
   --processing_depth;
   return closed;
 }
@@ -404,12 +420,13 @@ class FrontEndEvents final : public WindowEvents {
   void drop(const std::vector<std::string>& names) override { front_end_drop(names); }
   bool close_requested() override { return front_end_close_requested(); }
   bool mid_command() const override { return front_end_mid_command(); }
+  bool layout_waits() const override { return front_end_layout_waits(); }
   void command(int id, int pressed) override { front_end_command(id, pressed); }
   void frame_button(int button) override { front_end_frame_button(button); }
   bool menu_drop_down(const MenuNode* menu) override { return front_end_menu_drop_down(menu); }
   void show_frame() override { front_end_show_frame(); }
-  void pump_mid_command(bool with_input, int milliseconds) override {
-    front_end_pump_mid_command(with_input, milliseconds);
+  void pump_mid_command(bool with_input, int milliseconds, bool between_commands) override {
+    front_end_pump_mid_command(with_input, milliseconds, between_commands);
   }
 };
 
@@ -557,6 +574,8 @@ FrameWindow* open_editor_window(const std::vector<std::string>& files) {
 
 void close_editor_window(FrameWindow* frame) {
   platform::event_queue().set_pump(nullptr);
+  // A close still waiting for its command goes with the window.
+  close_after_command = false;
   close_qt_popup_message();
   forward_dialog_key = nullptr;
   input_can_block = false;

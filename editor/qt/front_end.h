@@ -47,16 +47,20 @@ bool front_end_menu_drop_down(const MenuNode* menu);
 // Lets the windows handle what waits for them while a command runs (a
 // long macro, a pause), for at most `milliseconds` (0: what is there now).
 // Without input, keys and the mouse wait for after it. What would start
-// engine work meanwhile (window timers, a new grid size, a hand-over)
-// waits for the command to finish; a close breaks the command off and
-// closes the window once it has returned.
-void front_end_pump_mid_command(bool with_input, int milliseconds);
+// engine work meanwhile (window timers, a hand-over) waits for the command
+// to finish; a new grid size too while the engine is inside a command's
+// own work, but not between two commands of a macro or in a pause. A close
+// breaks the command off and closes the window once it has returned.
+void front_end_pump_mid_command(bool with_input, int milliseconds, bool between_commands);
 bool front_end_mid_command();
+bool front_end_layout_waits();
 
 // The window's close was asked for (its button, the application's quit):
 // true when the editor has ended and the window may go. While a command
-// waits for the user the close is refused, so the documents are not freed
-// under it; otherwise each modified document is asked about.
+// runs or waits for the user (a key, a pause) it is broken off first, as
+// Break or Esc would, so the documents are not freed under it, and the
+// window closes once it has returned; then each modified document is
+// asked about.
 bool front_end_close_requested();
 // The desktop session is ending. With the user there, the window closes as
 // its close button closes it (each modified document asked about); without

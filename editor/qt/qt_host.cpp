@@ -155,14 +155,14 @@ void QtHost::play_tone(int frequency, int milliseconds) { platform::play_tone(fr
 void QtHost::sound_pause(int milliseconds) { pause_without_input(milliseconds); }
 
 void QtHost::pause_without_input(int milliseconds) {
-  if (milliseconds > 0) events_.pump_mid_command(false, milliseconds);
+  if (milliseconds > 0) events_.pump_mid_command(false, milliseconds, true);
 }
 
-void QtHost::keep_alive() {
+void QtHost::keep_alive(bool between_commands) {
   // About twenty times a second: often enough to repaint and to hear
   // Break, seldom enough to cost a long macro nothing.
   if (since_events_.isValid() && since_events_.elapsed() < 50) return;
-  events_.pump_mid_command(true, 0);
+  events_.pump_mid_command(true, 0, between_commands);
   since_events_.start();
 }
 

@@ -52,7 +52,7 @@ class QtHost : public EditorHost {
   void close_progress_window() override;
   int popup_menu_at_caret(const std::vector<std::string>& items) override;
   void pause_without_input(int milliseconds) override;
-  void keep_alive() override;
+  void keep_alive(bool between_commands) override;
   // The progress window while one is open (tests look at it).
   QProgressDialog* progress_window() const { return progress_; }
 

@@ -1,6 +1,7 @@
 #include "editor/qt/qt_keys.h"
 
 #include <QKeyEvent>
+#include <cctype>
 
 #include "platform/codec.h"
 
@@ -46,6 +47,9 @@ const KeyRow key_rows[] = {
 
 bool is_down(int vk) { return (keyboard_state[vk] & 0x80) != 0; }
 
+// The characters Ctrl turns into control characters on an unshifted key.
+bool is_control_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '[' || c == '\\' || c == ']'; }
+
 void release(int common, int left, int right) {
   set_key_down(common, false);
   set_key_down(left, false);
@@ -88,6 +92,12 @@ PlatformKeyEvent platform_key_event(const QKeyEvent& event, bool press) {
   if (event.modifiers() & Qt::ControlModifier) {
     if (event.key() == Qt::Key_Backspace) k.text = "\x7f";
     else if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) k.text = "\n";
+    // A platform that gives the letter itself with Ctrl (and without Alt,
+    // which with Ctrl may be a layout's third level) means its control
+    // character, as X11 gives it: Ctrl+A is c-a and Ctrl+\ c-backslash,
+    // never an "a" or a "\".
+    else if (!(event.modifiers() & Qt::AltModifier) && k.text.size() == 1 && is_control_letter(k.text[0]))
+      k.text = std::string(1, static_cast<char>(k.text[0] & 0x1F));
   }
   if (k.xkb_keycode == 0 || k.xkb_keycode > 255) k.xkb_keycode = xkb_code_of_qt_key(event.key());
   return k;

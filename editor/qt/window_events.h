@@ -30,8 +30,11 @@ class WindowEvents {
   virtual void first_restore() = 0;
   virtual void drop(const std::vector<std::string>& names) = 0;
   virtual bool close_requested() = 0;
-  // True while the windows take their events in the middle of a command.
+  // True while the windows take their events in the middle of a command;
+  // layout_waits: in the middle of a command's own work, where the screen
+  // must keep its size until the work is done.
   virtual bool mid_command() const = 0;
+  virtual bool layout_waits() const = 0;
   // A menu item or toolbar button chosen (a check button gives its new
   // pressed state, else -1), a button of the menu bar clicked, a menu of
   // the bar about to drop down (false: it shows as it is).
@@ -39,9 +42,10 @@ class WindowEvents {
   virtual void frame_button(int button) = 0;
   virtual bool menu_drop_down(const MenuNode* menu) = 0;
   // What the host asks of the front end: show the frame the first time,
-  // let the windows take their events in the middle of a command.
+  // let the windows take their events in the middle of a command (between
+  // two of its commands, or inside one's work).
   virtual void show_frame() = 0;
-  virtual void pump_mid_command(bool with_input, int milliseconds) = 0;
+  virtual void pump_mid_command(bool with_input, int milliseconds, bool between_commands) = 0;
 
  protected:
   ~WindowEvents() = default;

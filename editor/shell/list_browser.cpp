@@ -105,7 +105,8 @@ class Browser {
     for (;;) {
       paint();
       const KeyCode key = read_next_key(1);
-      if (key == 0 && !input_can_block && pending_key_count() == 0) return -1;  // no one to answer
+      // No one to answer, or the window is closing.
+      if (key == 0 && (!input_can_block || quit_requested) && pending_key_count() == 0) return -1;
       const std::string name = key_name_of_code(key);
       const int result = handle(key, name);
       if (result != KEEP_GOING) return result;

@@ -206,6 +206,22 @@ TEST(KeyCodes, DoubleTapsWithinTenTicks) {
   set_key_down(VK_SHIFT, true);
   EXPECT_EQ(translate_syskeyup(VK_MENU, key_data_of(0x38, false)), 0);
   EXPECT_EQ(translate_syskeyup(VK_MENU, key_data_of(0x38, false)), 0);
+  set_key_down(VK_SHIFT, false);
+  // Alt+B twice with Alt let go before the B: the B comes up as a plain
+  // release between the two Alt releases and disarms.
+  fake_now += 5000;
+  const unsigned alt = key_data_of(0x38, false);
+  EXPECT_EQ(translate_syskeyup(VK_MENU, alt), 0);
+  EXPECT_EQ(translate_keyup('B', key_data_of(0x30, false)), 0);
+  EXPECT_EQ(translate_syskeyup(VK_MENU, alt), 0);
+  EXPECT_EQ(translate_keyup('B', key_data_of(0x30, false)), 0);
+  EXPECT_EQ(translate_syskeyup(VK_MENU, alt), 0);
+  EXPECT_EQ(translate_syskeyup(VK_MENU, alt), 0xFD42);
+  // A Ctrl tap broken by an Alt let go is no double tap either.
+  fake_now += 5000;
+  EXPECT_EQ(translate_keyup(VK_CONTROL, ctrl), 0);
+  EXPECT_EQ(translate_syskeyup(VK_MENU, alt), 0);
+  EXPECT_EQ(translate_keyup(VK_CONTROL, ctrl), 0);
   set_editor_clock(nullptr);
 }
 

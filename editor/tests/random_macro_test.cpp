@@ -190,7 +190,7 @@ TEST_F(CompiledCommands, LoopsOfCompiledCommandsGiveWhatTheOrdinaryRunGives) {
 TEST_F(CompiledCommands, BreakAtKeepAliveEndsTheLoopAtTheSameCommand) {
   struct BreakingHost : HeadlessHost {
     int calls = 0;
-    void keep_alive() override {
+    void keep_alive(bool) override {
       if (++calls == 3) error_number = ERR_USER_BREAK;
     }
   };

@@ -33,11 +33,12 @@ class NoEngine final : public WindowEvents {
   void drop(const std::vector<std::string>&) override {}
   bool close_requested() override { return true; }
   bool mid_command() const override { return false; }
+  bool layout_waits() const override { return false; }
   void command(int, int) override {}
   void frame_button(int) override {}
   bool menu_drop_down(const MenuNode*) override { return false; }
   void show_frame() override {}
-  void pump_mid_command(bool, int) override {}
+  void pump_mid_command(bool, int, bool) override {}
 };
 
 class FrameDecorations : public ::testing::Test {

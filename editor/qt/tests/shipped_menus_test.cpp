@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,7 +26,6 @@
 #include <set>
 #include <sstream>
 
-#include "editor/command/command_table.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/key_codes.h"
 #include "editor/core/system_variables.h"
@@ -39,6 +37,7 @@
 #include "editor/menus/menu_model.h"
 #include "editor/menus/toolbar.h"
 #include "editor/qt/qt_menus.h"
+#include "editor/qt/tests/named_keys.h"
 #include "editor/qt/tests/window_fixture.h"
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/text_windows.h"
@@ -115,6 +114,7 @@ const std::vector<Item>& items() {
         {"EditCut", "剪下", "[cut clipboard]", kMarkLine, "", TEXT | CLIPBOARD},
         {"EditCopy", "複製", "[copy clipboard]", kMarkLine, "", CLIPBOARD},
         {"EditPaste", "貼上", "[paste clipboard]", "[cursor data][top][mark line][copy clipboard][unmark]", "", TEXT},
+        {"EditMarkAll", "全選", "[markall]", "[cursor data]", "", MARK},
         {"EditInsertLine", "插入一行", "[insert line]", "[cursor data]", "", TEXT},
         {"EditDeleteLine", "刪除一行", "[delete line]", "[cursor data]", "", TEXT},
         {"EditUndeleteLine", "救回刪除的行", "[undelete line]", "[cursor data][delete line]", "", TEXT},
@@ -579,122 +579,31 @@ namespace {
 // a toolbar tip, does what the item or button does: pressed in the window,
 // it runs the same commands as choosing the item. Each command only notes
 // that it ran, so nothing opens or changes meanwhile.
-std::vector<std::string> commands_run;
-int note_command(const char* text, int) {
-  commands_run.emplace_back(text);
-  return 0;
-}
-
-// A key as a label names it ("Ctrl-Z", "Alt-S", "F11", "Ctrl-Alt-F7",
-// "Ctrl-\", "w-up"), and the text the window system gives with it.
-struct LabelledKey {
-  Qt::Key key = Qt::Key_unknown;
-  Qt::KeyboardModifiers modifiers;
-  bool windows = false;
-  QString text;
-};
-
-bool parse_key_label(const QString& label, LabelledKey& out) {
-  QStringList parts = label.split('-');
-  if (label.endsWith("--")) return false;
-  const QString name = parts.takeLast().toLower();
-  for (const QString& m : parts) {
-    const QString part = m.toLower();
-    if (part == "ctrl") out.modifiers |= Qt::ControlModifier;
-    else if (part == "alt") out.modifiers |= Qt::AltModifier;
-    else if (part == "shift") out.modifiers |= Qt::ShiftModifier;
-    else if (part == "w") out.windows = true;
-    else return false;
-  }
-  static const std::map<QString, Qt::Key> named = {
-      {"enter", Qt::Key_Return}, {"esc", Qt::Key_Escape},  {"tab", Qt::Key_Tab},     {"backspace", Qt::Key_Backspace},
-      {"home", Qt::Key_Home},    {"end", Qt::Key_End},     {"pgup", Qt::Key_PageUp}, {"pgdn", Qt::Key_PageDown},
-      {"up", Qt::Key_Up},        {"down", Qt::Key_Down},   {"left", Qt::Key_Left},   {"right", Qt::Key_Right},
-      {"ins", Qt::Key_Insert},   {"del", Qt::Key_Delete},  {"space", Qt::Key_Space}, {"\\", Qt::Key_Backslash}};
-  const bool ctrl = out.modifiers & Qt::ControlModifier;
-  if (const auto it = named.find(name); it != named.end()) {
-    out.key = it->second;
-    if (name == "enter") out.text = ctrl ? "\n" : "\r";
-    else if (name == "esc") out.text = "\x1b";
-    else if (name == "\\") out.text = ctrl ? QString(QChar(0x1C)) : "\\";
-    return true;
-  }
-  if (name.size() >= 2 && name[0] == 'f' && name.mid(1).toInt() >= 1 && name.mid(1).toInt() <= 12) {
-    out.key = static_cast<Qt::Key>(Qt::Key_F1 + name.mid(1).toInt() - 1);
-    return true;
-  }
-  if (name.size() == 1 && name[0].isLetterOrNumber() && name[0].unicode() < 128) {
-    const char c = static_cast<char>(name[0].unicode());
-    out.key = static_cast<Qt::Key>(std::isdigit(static_cast<unsigned char>(c)) ? Qt::Key_0 + (c - '0') : Qt::Key_A + (c - 'a'));
-    // As X11 gives it: Ctrl with a letter types its control character.
-    out.text = ctrl && std::isalpha(static_cast<unsigned char>(c)) ? QString(QChar(c & 0x1F)) : QString(QChar(c));
-    return true;
-  }
-  return false;
-}
-
-void press(QWidget* edit, const LabelledKey& k) {
-  if (k.windows) QTest::keyPress(edit, Qt::Key_Meta, Qt::MetaModifier);
-  const Qt::KeyboardModifiers modifiers = k.modifiers | (k.windows ? Qt::MetaModifier : Qt::NoModifier);
-  QTest::sendKeyEvent(QTest::Click, edit, k.key, k.text, modifiers);
-  if (k.windows) QTest::keyRelease(edit, Qt::Key_Meta, Qt::NoModifier);
-}
-
 TEST_F(EditorWindowTest, EveryKeyTheWindowNamesDoesWhatItsItemDoes) {
   platform::set_program_folder(SCRIVANE_BIN_DIR);
   open({file_});
   to_text();
-  // The menus show their keys once they have dropped down.
-  for (QMenu* top : front_end_menus()->top_menus()) {
-    top->popup(QPoint(0, 0));
-    QApplication::processEvents();
-    top->hide();
-  }
-  struct Named {
-    QString label, key;
-    QAction* action;
-    bool in_menu;
-  };
-  std::vector<Named> named;
-  std::function<void(QMenu*)> collect = [&](QMenu* menu) {
-    for (QAction* a : menu->actions()) {
-      if (a->menu()) collect(a->menu());
-      else if (a->text().contains('\t')) named.push_back({a->text(), a->text().section('\t', 1), a, true});
-    }
-  };
-  for (QMenu* top : front_end_menus()->top_menus()) collect(top);
-  const int menu_keys = static_cast<int>(named.size());
-  const QRegularExpression bracketed(R"(\(((?:(?:Ctrl|Alt|Shift|w)-)*[^()\-]+)\))");
-  for (QAction* a : front_end_menus()->toolbar()->actions()) {
-    const QRegularExpressionMatch m = bracketed.match(a->toolTip());
-    LabelledKey probe;
-    if (m.hasMatch() && parse_key_label(m.captured(1), probe)) named.push_back({a->toolTip(), m.captured(1), a, false});
-  }
+  const std::vector<NamedKey> named = keys_the_window_names(front_end_menus());
+  const int menu_keys = static_cast<int>(std::count_if(named.begin(), named.end(), [](const NamedKey& n) { return n.in_menu; }));
   // The desktop's undo and redo are named on their items; the toolbar
   // names its keys (Ctrl-Enter, F2, Alt-S, Alt-R, Alt-N, F11, F7, Alt-T,
   // Ctrl-Alt-F7, Ctrl-\, Ctrl-Alt-W, w-up, w-down).
   const auto names = [&](const char* key) {
-    return std::any_of(named.begin(), named.end(), [&](const Named& n) { return n.key == key; });
+    return std::any_of(named.begin(), named.end(), [&](const NamedKey& n) { return n.key == key; });
   };
   std::string listed;
-  for (const Named& n : named) listed += n.key.toStdString() + " ";
+  for (const NamedKey& n : named) listed += n.key.toStdString() + " ";
   EXPECT_TRUE(names("Ctrl-Z") && names("Ctrl-Y")) << "undo and redo show no key; named: " << listed;
   EXPECT_GE(static_cast<int>(named.size()) - menu_keys, 13);
+  // A mark and a clipboard with text: the cut, copy and paste buttons are
+  // offered, as their keys are.
+  run_macro("[top][mark line][copy clipboard]");
+  front_end_after_input();
 
-  struct Restore {
-    std::vector<CommandHandler> handlers;
-    ~Restore() {
-      for (std::size_t i = 0; i < handlers.size(); ++i) command_table[i].handler = handlers[i];
-    }
-  } restore;
-  const std::set<std::string> block_keywords = {"if", "elseif", "else", "end", "do", "repeat", "def", "xdef",
-                                                "xml.repeat", "break", "continue", "enddef"};
-  for (int i = 0; i < command_count; ++i) {
-    restore.handlers.push_back(command_table[i].handler);
-    if (!block_keywords.count(command_table[i].keyword)) command_table[i].handler = note_command;
-  }
+  const NotedCommands noted;
+  std::vector<std::string>& commands_run = NotedCommands::run;
   Velnor* edit = frame_->edit_window();
-  for (const Named& n : named) {
+  for (const NamedKey& n : named) {
     LabelledKey key;
     ASSERT_TRUE(parse_key_label(n.key, key)) << n.label.toStdString();
     commands_run.clear();

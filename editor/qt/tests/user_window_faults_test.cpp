@@ -154,30 +154,6 @@ TEST_F(UserWindowTest, TheWindowShowsBeforeTheStartUpMacrosRun) {
 // closes the window.
 class AliveWindowTest : public UserWindowTest {
  protected:
-  // Starts the editor with the profile text and the /D= command; `during`
-  // runs every 10 ms while the start-up runs, until it returns true.
-  void start(const std::string& profile_text, const std::string& command, std::function<bool()> during) {
-    std::ofstream(file_, std::ios::binary) << "shown text\r\n";
-    const fs::path profile = dir_ / "job.pro";
-    std::ofstream(profile) << profile_text;
-    StartupArguments args;
-    args.file_names = {file_};
-    args.macro_file_given = true;
-    args.macro_file_name = profile.string();
-    args.startup_command = command;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      if (!frame_window()) return;
-      if (during()) watch.stop();
-    });
-    watch.start(10);
-    frame_ = open_editor_window(args);
-  }
-  static FrameWindow* frame_window() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* f = dynamic_cast<FrameWindow*>(w)) return f;
-    return nullptr;
-  }
   // Paints of the edit window, counted by a filter.
   struct PaintCounter : QObject {
     int paints = 0;
@@ -186,10 +162,6 @@ class AliveWindowTest : public UserWindowTest {
       return false;
     }
   };
-  std::string variable(const std::string& name) {
-    const UserVariable* v = find_user_variable(name.c_str());
-    return v ? (v->type == 'S' ? v->text : std::to_string(v->number)) : "";
-  }
 };
 
 struct StartUpJob {
@@ -233,7 +205,7 @@ TEST_P(StartUpJobTest, TheWindowPaintsWhileItRuns) {
   EXPECT_GT(painted_before_resize, 0) << "never painted while the macro ran";
   EXPECT_TRUE(repainted_after_resize) << "not painted again after a resize";
   EXPECT_EQ(row_text(0, 10), "shown text");
-  EXPECT_EQ(variable("done"), "1") << "the start-up did not run to its end";
+  EXPECT_EQ(user_variable("done"), "1") << "the start-up did not run to its end";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,13 +226,13 @@ class LoopEndTest : public AliveWindowTest, public ::testing::WithParamInterface
 TEST_P(LoopEndTest, EndsALongMacro) {
   const LoopEnd& end = GetParam();
   start("def autoexec=[%n=0][repeat 5000000][%n=%n+1][check event][if %LastKey != 'null'][break][end][end]\n", "", [&] {
-    if (variable("n").empty()) return false;  // not looping yet
+    if (user_variable("n").empty()) return false;  // not looping yet
     end.act(frame_window());
     return true;
   });
   ASSERT_NE(frame_, nullptr);
-  ASSERT_NE(variable("n"), "");
-  EXPECT_LT(std::stol(variable("n")), 5000000) << "the loop ran to its end";
+  ASSERT_NE(user_variable("n"), "");
+  EXPECT_LT(std::stol(user_variable("n")), 5000000) << "the loop ran to its end";
   if (std::string(end.how) == "CloseButton") {
     // Once the macro has stopped, the window closes as its button asks.
     for (int waited = 0; waited < 5000 && !editor_exited; waited += 20) QTest::qWait(20);

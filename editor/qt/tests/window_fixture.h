@@ -10,12 +10,16 @@
 #include <QTest>
 #include <QTimer>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "editor/command/input_events.h"
+#include "editor/command/variables.h"
+#include "editor/core/messages.h"
 #include "editor/core/errors.h"
 #include "editor/session/engine_session.h"
 #include "editor/core/host.h"
@@ -79,7 +83,7 @@ class EditorWindowTest : public ::testing::Test {
     fs::create_directories(dir_);
     file_ = (dir_ / "a.txt").string();
     std::ofstream(file_, std::ios::binary) << "\xA4\xA4\xA4\xE5\xA4\xE5\xA6\x72 line\r\nsecond\r\n";
-    ASSERT_EQ(init_engine('E'), 0);
+    ASSERT_EQ(init_engine(language_), 0);
     boxes_ = std::make_unique<BoxCloser>();
   }
   // Opens the window with the files or the start-up arguments.
@@ -97,6 +101,46 @@ class EditorWindowTest : public ::testing::Test {
     frame_->edit_window()->setFocus();
     QApplication::processEvents();
   }
+  // Starts the editor on file_ (which then holds "shown text") with the
+  // profile text and the /D= command; `during` runs every 10 ms while the
+  // start-up runs, until it returns true.
+  void start(const std::string& profile_text, const std::string& command, const std::function<bool()>& during) {
+    std::ofstream(file_, std::ios::binary) << "shown text\r\n";
+    const fs::path profile = dir_ / "job.pro";
+    std::ofstream(profile) << profile_text;
+    StartupArguments args;
+    args.file_names = {file_};
+    args.macro_file_given = true;
+    args.macro_file_name = profile.string();
+    args.startup_command = command;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!frame_window()) return;
+      if (during()) watch.stop();
+    });
+    watch.start(10);
+    // A start-up that would wait or run for ever is broken off as Break
+    // and Esc would, so that a fault fails the test instead of hanging it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+      raise_user_break();
+      post_key_code(0x011B);
+    });
+    guard.start(20000);
+    frame_ = open_editor_window(args);
+  }
+  // The editor's frame, while the start-up still runs.
+  static FrameWindow* frame_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = dynamic_cast<FrameWindow*>(w)) return f;
+    return nullptr;
+  }
+  // A user variable's value as text, empty when it is not set.
+  static std::string user_variable(const std::string& name) {
+    const UserVariable* v = find_user_variable(name.c_str());
+    return v ? (v->type == 'S' ? v->text : std::to_string(v->number)) : "";
+  }
   // The editor starts on the command line: Esc takes the cursor to the text.
   void to_text() { QTest::keyClick(frame_->edit_window(), Qt::Key_Escape); }
   void TearDown() override {
@@ -108,6 +152,7 @@ class EditorWindowTest : public ::testing::Test {
   }
   fs::path dir_;
   std::string file_;
+  char language_ = 'E';  // the message file: 'E' English, 'C' Chinese
   FrameWindow* frame_ = nullptr;
   std::unique_ptr<BoxCloser> boxes_;  // every box shown is answered No
 };
