@@ -130,8 +130,8 @@ NAMES = {
     # Prentis, Postrel, Contexo and the outside programs.
     "prentis-window": shipped(),
     "libcontexo.so": shipped(),
-    "Quillar.TXT": optional("Prentis's readme; its Help menu says when none is installed"),
-    "QLReadme.TXT": optional("Prentis's readme; its Help menu says when none is installed"),
+    "Quillar.TXT": shipped(),
+    "QLReadme.TXT": shipped(),
     "qxdll": optional("an outside conversion program that Prentis starts when a document asks for it"),
     "postrel.ini": optional("settings an administrator may put beside Postrel; else the settings folder's"),
     "qx6.ini": optional("the editor's hand-over an administrator may put beside Postrel; else the settings folder's"),

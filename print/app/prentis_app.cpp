@@ -55,8 +55,8 @@ void CPrentisApp::message_box(const std::string& text, const std::string& captio
   QMessageBox::warning(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
 }
 
-// The readme files are not part of what the suite ships: where none is
-// installed beside the program the user is told, instead of a desktop
+// The help texts beside the program, found in whatever case they are
+// installed; where one is missing the user is told, instead of a desktop
 // program failing on a missing file.
 void CPrentisApp::open_readme(const char* name) {
   const std::filesystem::path file = platform::find_in_folder(platform::program_folder(), name);
