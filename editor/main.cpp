@@ -12,7 +12,7 @@
 
 #include "editor/desktop_module.h"
 #include "editor/editor_runs.h"
-#include "platform/folders.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::filesystem::path own_path() {
 }
 
 int hand_to_window_program(int, char** argv) {
-  const std::string window_program = (platform::program_folder() / "scrivane-window").string();
+  const std::string window_program = platform::companion_program("scrivane-window").string();
   // The edition follows the name the user started.
   ::setenv(kStartedAsVariable, own_path().c_str(), 1);
   ::execv(window_program.c_str(), argv);

@@ -204,6 +204,11 @@ fs::path find_in_folder(const fs::path& folder, std::string_view name) {
   return current;
 }
 
+fs::path program_file(std::string_view name) {
+  if (fs::path found = find_in_folder(program_folder(), name); !found.empty()) return found;
+  return program_folder() / fs::path(name);
+}
+
 fs::path find_data_file(std::string_view name) { return find_data_file(name, program_folder()); }
 
 fs::path find_data_file(std::string_view name, const fs::path& shipped_folder) {

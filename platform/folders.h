@@ -44,6 +44,13 @@ fs::path desktop_folder();
 // the given folder. Returns an empty path when there is none.
 fs::path find_in_folder(const fs::path& folder, std::string_view name);
 
+// A file (or folder) of the program folder by the name the code asks for,
+// found as find_in_folder finds it, so that "SCRIVANE.TXT" finds the
+// shipped scrivane.txt; where there is none, the path it would have there
+// (for a message naming it). Code never joins a name to program_folder()
+// itself.
+fs::path program_file(std::string_view name);
+
 // Data files: the settings folder first, then the program folder (which may
 // be read-only). Returns an empty path when the file exists in neither.
 fs::path find_data_file(std::string_view name);

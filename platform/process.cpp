@@ -281,7 +281,7 @@ std::filesystem::path find_program(std::string_view name) {
 
 std::filesystem::path companion_program(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos) return {};
-  return program_folder() / std::filesystem::path(name);
+  return program_file(name);
 }
 
 bool open_with_desktop(std::string_view target) {

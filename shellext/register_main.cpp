@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
       asked >= 0)
     return asked;
   const bool remove = !args.empty() && args[0] == "--remove";
-  const std::filesystem::path library = platform::program_folder() / "libcontexo.so";
+  const std::filesystem::path library = platform::program_file("libcontexo.so");
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     std::fprintf(stderr, "contexo-register: %s\n", dlerror());

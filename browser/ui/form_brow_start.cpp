@@ -62,7 +62,7 @@ void TFormBrow::FormActivate() {
     // A bare name is looked for in the program's folder; the program itself
     // makes its arguments absolute before they get here.
     const std::string path = ArgText.find('/') == std::string::npos && !ArgText.empty()
-                                 ? join_folder(program_folder(), ArgText)
+                                 ? platform::program_file(ArgText).string()
                                  : ArgText;
     if (!ArgText.empty() && is_existing_file(path)) {
       showViewerPage();

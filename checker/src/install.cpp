@@ -24,7 +24,7 @@ std::string install_folder() {
       "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\ZEPHLINT", "Path");
   if (value && !value->empty() && value->size() <= kMaxFolder) return *value;
   std::error_code ec;
-  auto beside = platform::program_folder() / "ZEPHLINT";
+  auto beside = platform::program_file("ZEPHLINT");
   if (std::filesystem::is_directory(beside, ec) && beside.native().size() <= kMaxFolder)
     return beside.native();
   return {};

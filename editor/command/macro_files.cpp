@@ -118,7 +118,8 @@ std::string argument_of(std::string_view text) {
 int load(const std::string& name, bool profile, bool unload) {
   std::error_code ec;
   fs::path path = name;
-  if (!fs::exists(path, ec)) path = platform::program_folder() / name;
+  if (!fs::exists(path, ec) && !path.is_absolute())
+    if (fs::path shipped = platform::find_in_folder(platform::program_folder(), name); !shipped.empty()) path = shipped;
   if (!fs::is_regular_file(path, ec)) {
     error_number = ERR_MACRO_FILE_NOT_FOUND;
     return -1;

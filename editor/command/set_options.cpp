@@ -182,8 +182,9 @@ int apply_own_case(const std::string& name, OptionRow& row, int index, int state
   if (name == "CAPTION") { o.caption = v; return 0; }
   if (name == "REFLOWCHAR") { o.reflow_chars += v; return 0; }
   if (name == "PHRASEFILE") {
-    const std::filesystem::path p(v);
-    o.phrase_file = (p.is_absolute() ? p : platform::program_folder() / p).string();
+    o.phrase_file = platform::is_absolute_path(v)
+                        ? v
+                        : platform::name_from_system(platform::program_file(platform::name_to_system(v)).string());
     return 0;
   }
   if (name == "AUTOITEM") return on_off(o.auto_item);

@@ -317,7 +317,9 @@ bool read_clipboard() {
   }
   text = outside_text();
   if (text.empty()) return false;
-  paste_buffer.kind = text.find('\r') != std::string::npos ? LINE_MARK : BLOCK_MARK;
+  // Other programs end their lines with LF (the editor itself offers LF),
+  // CR LF or CR: any of them makes the text lines.
+  paste_buffer.kind = text.find_first_of("\r\n") != std::string::npos ? LINE_MARK : BLOCK_MARK;
   paste_buffer.text = std::move(text);
   return true;
 }

@@ -14,11 +14,11 @@
 #include "editor/document/document_ring.h"
 #include "editor/editing/search_commands.h"
 #include "editor/search/search_state.h"
-#include "editor/links/edition.h"
+#include "editor/links/context_help.h"
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/shell/cell_screen.h"
-#include "platform/folders.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -147,9 +147,15 @@ int cmd_help(const char*, int length) {
   s.search_string.assign(f.words[ARGUMENT_REST], static_cast<std::size_t>(f.lengths[ARGUMENT_REST]));
   s.pattern = s.search_string;
   s.pattern_length = static_cast<std::int32_t>(s.pattern.size());
-  const std::filesystem::path path = platform::program_folder() / (is_alternate_edition() ? "ORNAVEL.TXT" : "SCRIVANE.TXT");
+  const std::filesystem::path path = help_text_file();
   int r = 0;
-  if (cmd_edit(path.string().c_str(), -1) == 0 && current_document && error_number == 0) {
+  if (path.empty()) {
+    // Without the help text nothing can be found, and no empty document of
+    // its name is made in its place.
+    error_number = 54;
+    r = -1;
+  } else if (cmd_edit(platform::name_from_system(path.string()).c_str(), -1) == 0 && current_document &&
+             error_number == 0) {
     Document& doc = *current_document;
     leave_command_line();
     seek_current_line(0);

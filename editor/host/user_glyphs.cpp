@@ -121,6 +121,6 @@ int apply_dos_user_font(const std::string& value, int pair_width) {
 
 void reset_user_glyphs() {
   user_glyph_table = UserGlyphTable{};
-  user_glyph_table.glyph_folder = (platform::program_folder() / "KOLDERA").string() + "/";
+  user_glyph_table.glyph_folder = platform::program_file("KOLDERA").string() + "/";
   set_system_variable_getter("DosUserFont", get_dos_user_font);
 }

@@ -16,6 +16,7 @@
 #include "editor/document/motion_commands.h"
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"
+#include "editor/links/edition.h"
 #include "editor/links/save_quit.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
@@ -57,7 +58,7 @@ void show_way_back() {
 // The help text at a section's entry for key; false when not found (the
 // help text is then closed again unless it was open before).
 bool open_help_at(const char* section_utf8, const std::string& key) {
-  const std::filesystem::path help = platform::find_data_file("scrivane.txt");
+  const std::filesystem::path help = help_text_file();
   if (help.empty()) return false;
   bool was_open = false;
   if (!open_file(platform::name_from_system(help.string()), was_open)) return false;
@@ -96,6 +97,12 @@ std::string subject_at_cursor(bool& recognised) {
 }
 
 }  // namespace
+
+std::filesystem::path help_text_file() {
+  if (is_alternate_edition())
+    if (std::filesystem::path own = platform::find_data_file("ORNAVEL.TXT"); !own.empty()) return own;
+  return platform::find_data_file("scrivane.txt");
+}
 
 bool find_definition_in_macro_files(const std::string& name, bool is_macro) {
   for (const std::string& path : macro_file_paths()) {

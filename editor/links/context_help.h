@@ -4,6 +4,7 @@
 // its definition in the loaded macro files. [set position 1] is taken
 // first, so that [position 1] (a-end in our profile) goes back.
 
+#include <filesystem>
 #include <string>
 
 int cmd_contexthelp(const char* text, int length);
@@ -11,3 +12,8 @@ int cmd_contexthelp(const char* text, int length);
 // "def NAME" for a user macro, else the variable's assignment. True when
 // one was found (the cursor is on it); files opened for nothing are closed.
 bool find_definition_in_macro_files(const std::string& name, bool is_macro);
+
+// The help text of the running edition, found as the suite ships it
+// ("scrivane.txt"; the ORNAVEL edition's own "ORNAVEL.TXT" when it has one),
+// the settings folder first; empty when there is none.
+std::filesystem::path help_text_file();

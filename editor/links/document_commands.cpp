@@ -162,7 +162,7 @@ int cmd_exist(const char* text, int length) {
   bool in_program_folder = false, on_path = false;
   const bool relative = !name.empty() && name[0] != '.' && name[0] != '/';
   if (!found && relative) {
-    in_program_folder = file_exists((platform::program_folder() / name).string());
+    in_program_folder = !platform::find_in_folder(platform::program_folder(), platform::name_to_system(name)).empty();
     if (!in_program_folder) {
       const char* path = std::getenv("PATH");
       std::string folders = path ? path : "";

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "editor/links/main_ini.h"
+#include "platform/folders.h"
 
 EditionIdentity edition_identity;
 
@@ -14,9 +16,8 @@ bool holds_ornavel(std::string path) {
   return path.find("ORNAVEL") != std::string::npos;
 }
 
-bool file_exists(const std::filesystem::path& p) {
-  std::error_code ec;
-  return std::filesystem::exists(p, ec);
+bool file_exists(const std::filesystem::path& folder, std::string_view name) {
+  return !platform::find_in_folder(folder, name).empty();
 }
 
 }  // namespace
@@ -36,8 +37,8 @@ bool is_alternate_edition() { return edition_identity.program_word == "ORNAVEL";
 bool companion_edition_present(const std::filesystem::path& program_folder) {
   int& cache = edition_identity.companion_edition_cache;
   if (cache != -1) return cache == 1;
-  if (file_exists(program_folder / "koldera" / "phonmin.tte")) cache = 0;
-  else cache = file_exists(program_folder / "melbric" / "melbric.exe") ? 1 : 0;
+  if (file_exists(program_folder, "koldera/phonmin.tte")) cache = 0;
+  else cache = file_exists(program_folder, "melbric/melbric.exe") ? 1 : 0;
   return cache == 1;
 }
 

@@ -56,7 +56,7 @@ fs::path resolve_include(const std::string& big5_name, const fs::path& includer)
   const fs::path beside = includer.parent_path() / given;
   if (fs::exists(beside, ec)) return beside;
   const fs::path found = platform::find_data_file(given.string());
-  return found.empty() ? platform::program_folder() / given : found;
+  return found.empty() ? platform::program_file(given.string()) : found;
 }
 
 struct Loader {
@@ -159,7 +159,7 @@ bool key_matches(std::string_view key, std::string_view query, bool match_case) 
 fs::path main_phrase_file() {
   if (!editor_options.phrase_file.empty()) return fs::path(platform::name_to_system(editor_options.phrase_file));
   const fs::path found = platform::find_data_file("PHRASE.DAT");
-  return found.empty() ? platform::program_folder() / "PHRASE.DAT" : found;
+  return found.empty() ? platform::program_file("PHRASE.DAT") : found;
 }
 
 void load_phrase_files() {

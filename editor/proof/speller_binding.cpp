@@ -196,7 +196,7 @@ void margins_back(Document* proofed) {
 
 }  // namespace
 
-std::string checker_folder() { return (platform::program_folder() / "ZEPHLINT").string(); }
+std::string checker_folder() { return platform::program_file("ZEPHLINT").string(); }
 
 std::string checker_user_folder() { return (platform::settings_folder() / "ZEPHLINT").string(); }
 
@@ -348,7 +348,7 @@ void run_spell_check() {
   const int last = line_mark ? std::min(m->bottom_line, doc->line_count - 1) : doc->line_count - 1;
   const ProofText proof = build_proof_text(first, last);
   editor_host().open_progress_window(big5("「Quorvel」中文校對系統"),
-                                     (fs::path(checker_folder()) / "zephlint.bmp").string());
+                                     platform::find_in_folder(checker_folder(), "zephlint.bmp").string());
   run = ProofRun{};
   run.text = &proof;
   run.first_line = first;

@@ -289,12 +289,12 @@ int cmd_playback(const char* text, int length) {
     name = platform::name_to_system(given);
     std::error_code ec;
     if (!std::filesystem::exists(name, ec) && !platform::is_absolute_path(name)) {
-      const auto beside = platform::program_folder() / name;
-      if (std::filesystem::exists(beside, ec)) name = beside.string();
+      const auto beside = platform::find_in_folder(platform::program_folder(), name);
+      if (!beside.empty()) name = beside.string();
     }
   } else {
     const auto found = platform::find_data_file("macro/macro1.pro");
-    name = found.empty() ? (platform::program_folder() / "macro" / "macro1.pro").string() : found.string();
+    name = (found.empty() ? platform::program_file("macro/macro1.pro") : found).string();
   }
   std::FILE* file = platform::fopen_regular_file(name);
   if (!file) {

@@ -216,7 +216,7 @@ int setopt_WINUSERFONT(OptionRow&, int, int, int) {
   std::string path = argument_count() > 2 ? word_text(2) : std::string();
   if (platform::equals_ignore_case(path, "old")) path.clear();
   if (path.empty()) path = platform::get_profile_string("USERFONT", kFace, "", main_ini_name()).substr(0, 259);
-  if (path.empty()) path = platform::name_from_system((platform::program_folder() / "KOLDERA" / "PHONMIN.TTE").string());
+  if (path.empty()) path = platform::name_from_system(platform::program_file("KOLDERA/PHONMIN.TTE").string());
   std::error_code ec;
   if (!std::filesystem::is_regular_file(platform::name_to_system(path), ec)) {
     editor_host().message_box_ok("\xA7\xE4\xA4\xA3\xA8\xEC\xB3\x79\xA6\x72\xC0\xC9", "Scrivane");  // 找不到造字檔

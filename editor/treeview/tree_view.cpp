@@ -148,7 +148,9 @@ int cmd_treeview(const char*, int) {
   fs::path file(platform::name_to_system(r.path));
   std::string bytes;
   bool read = platform::read_whole_file(file, bytes);
-  if (!read && !file.is_absolute()) read = platform::read_whole_file(platform::program_folder() / file, bytes);
+  if (!read && !file.is_absolute())
+    if (const fs::path shipped = platform::find_in_folder(platform::program_folder(), file.string()); !shipped.empty())
+      read = platform::read_whole_file(shipped, bytes);
   if (read) {
     r.tree = parse_tree_text(bytes);
     if (r.caption.empty()) r.caption = r.tree.caption;

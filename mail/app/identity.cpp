@@ -46,10 +46,12 @@ Identity ParseIdentity(const std::string& name, const std::string& value) {
   std::size_t start = 0;
   for (;;) {
     const auto slash = value.find('/', start);
-    pieces.push_back(Unescape(value.substr(start, slash - start)));
+    const std::string piece = value.substr(start, slash - start);
+    if (!piece.empty()) pieces.push_back(Unescape(piece));
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
+  if (pieces.empty()) return id;
   id.reply_address = pieces.front();
   id.signature.assign(pieces.begin() + 1, pieces.end());
   return id;

@@ -3,7 +3,9 @@
 // name, the value the reply address and then each signature line, all
 // separated by "/". A "/" inside the address or a line (a web address in a
 // signature) is written "%2F" and a "%" is written "%25", so that every
-// piece reads back whole; empty signature lines are kept as empty pieces.
+// piece reads back whole. Empty pieces are passed over when read: an empty
+// signature line is written as "//" and read back as no line at all, so a
+// signature never adds a blank line to a message.
 #include <string>
 
 #include "mail/core/lines.h"

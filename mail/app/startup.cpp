@@ -30,9 +30,8 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 }
 
 std::string InProgramFolderOrBare(const char* name) {
-  const fs::path p = platform::program_folder() / name;
-  std::error_code ec;
-  return fs::exists(p, ec) ? p.string() : std::string(name);
+  const fs::path p = platform::find_in_folder(platform::program_folder(), name);
+  return p.empty() ? std::string(name) : p.string();
 }
 
 Lines SectionLines(const std::string& section, const std::string& ini) {

@@ -52,12 +52,21 @@ constexpr const char* kMakerSupportAddress = "support@brenlow.example";
 const QString kInputError = QStringLiteral("資料設定有誤");
 const std::string kPlusLine(41, '+');
 
-QComboBox* NewBox(QWidget* parent) {
-  auto* box = new QComboBox(parent);
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  return box;
-}
+// An address or attachment box: its typed text is taken into its list
+// before the list drops down, so the list shows what was typed.
+class ExpandingBox : public QComboBox {
+ public:
+  explicit ExpandingBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+  }
+  void showPopup() override {
+    TfmMain::ExpandBox(this);
+    QComboBox::showPopup();
+  }
+};
+
+QComboBox* NewBox(QWidget* parent) { return new ExpandingBox(parent); }
 
 QString HelpIntroduction() {
   return QStringLiteral(
@@ -236,13 +245,20 @@ void TfmMain::FormCreate() {
                    [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMakerWebAddress))); });
   about->addAction(QStringLiteral("寫信給Brenlow"), this, [this] {
     TfmMain* w = NewComposer();
+    // To the maker alone, not also to the address Postrel was started with.
+    w->cbRecipient->clear();
     w->cbRecipient->addItem(QString::fromLatin1(kMakerSupportAddress));
     w->cbRecipient->setEditText(w->cbRecipient->itemText(0));
   });
   about->addAction(QStringLiteral("版本"), this, &TfmMain::mnuAboutClick);
 
-  for (QComboBox* box : {cbRecipient, cbCC, cbNews, cbAttach})
+  // In the window the box itself holds the focus (its line edit passes the
+  // focus on to it) and hands keys to the line edit past any filter: the
+  // keys are taken at the box, and at the line edit for keys sent there.
+  for (QComboBox* box : {cbRecipient, cbCC, cbNews, cbAttach}) {
+    box->installEventFilter(this);
     box->lineEdit()->installEventFilter(this);
+  }
   memBody->installEventFilter(this);
   lvAttach->installEventFilter(this);
   setAcceptDrops(true);
@@ -254,14 +270,16 @@ void TfmMain::FormCreate() {
 
   ApplySizeLimits();
   if (!program_.cmd.send_mode) resize(640, 480);
-  if (!first_) return;
+  // Every composer starts with the command line's address. The hand-over
+  // is read by the first alone: that read consumes it, and a later one
+  // could take a message another Postrel is being started for.
   if (program_.cmd.IsAddress()) {
     cbRecipient->addItem(QString::fromStdString(program_.cmd.param1));
     cbRecipient->setEditText(cbRecipient->itemText(0));
-  } else {
+  } else if (first_) {
     ReadHandoverIntoBoxes();
   }
-  if (program_.cmd.send_mode) {
+  if (first_ && program_.cmd.send_mode) {
     setWindowFlag(Qt::FramelessWindowHint);
     resize(0, 0);
   }
@@ -324,6 +342,11 @@ void TfmMain::ExpandBox(QComboBox* box) {
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  // After a key in the recipient box and when it loses the focus (also to
+  // its own list) the check box follows the number of recipients.
+  if ((event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusOut) &&
+      (watched == cbRecipient || watched == cbRecipient->lineEdit()))
+    chkKnowEach->setEnabled(cbRecipient->count() > 1);
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == memBody && key->key() == Qt::Key_Tab) {
@@ -335,7 +358,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     for (QComboBox* box : {cbRecipient, cbCC, cbNews, cbAttach}) {
-      if (watched != box->lineEdit()) continue;
+      if (watched != box && watched != box->lineEdit()) continue;
       if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         ExpandBox(box);
         chkKnowEach->setEnabled(cbRecipient->count() > 1);

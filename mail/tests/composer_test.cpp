@@ -14,8 +14,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QUrl>
 #include <cstring>
 #include <filesystem>
@@ -62,29 +64,123 @@ int RawSend(const std::string& path) {
 
 using Composer = GuiTest;
 
-TEST_F(Composer, EnterSplitsTypedTextIntoEntries) {
+// The composer shown and active, used as a person uses it: a box is
+// clicked and the keys go to whatever then holds the focus, which is the
+// box itself (its line edit passes the focus on to it).
+class ComposerWindow : public GuiTest {
+ protected:
+  void Show(TfmMain& w) {
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  }
+  static QWidget* Click(QComboBox* box) {
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    return QApplication::focusWidget();
+  }
+  static void Type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+  static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+  }
+  static QAction* MenuAction(TfmMain& w, const QString& text) {
+    for (QAction* a : w.findChildren<QAction*>())
+      if (a->text() == text) return a;
+    return nullptr;
+  }
+};
+
+TEST_F(ComposerWindow, EnterSplitsTypedTextAndDeleteRemovesTheShownEntryInEveryBox) {
+  program.debug_mode = true;  // the attachment box is in sight only then
   Start();
-  struct Case {
-    QString typed;
-    QStringList entries;
-  } cases[] = {
-      {"a@x.org, b@x.org", {"a@x.org", " b@x.org"}},  // the blank stays
-      {"a@x.org;b@x.org", {"a@x.org", "b@x.org"}},
-      {"a@x.org", {"a@x.org"}},
-      {"a@x.org,,b@x.org;c", {"a@x.org", "b@x.org;c"}},
-  };
-  for (const auto& c : cases) {
-    main().cbRecipient->clear();
-    main().cbRecipient->setEditText(c.typed);
-    Press(main().cbRecipient->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(Items(main().cbRecipient), c.entries) << c.typed.toStdString();
+  main().ApplyDebugMode();
+  Show(main());
+  for (QComboBox* box : {main().cbRecipient, main().cbCC, main().cbNews, main().cbAttach}) {
+    const std::string name = box == main().cbRecipient ? "recipient" : box == main().cbCC ? "cc"
+                             : box == main().cbNews    ? "news" : "attachment";
+    ASSERT_EQ(Click(box), box) << name;
+    Type("a@localhost.test, b@localhost.test");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Items(box), (QStringList{"a@localhost.test", " b@localhost.test"})) << name;
+    if (box == main().cbRecipient) {
+      EXPECT_TRUE(main().chkKnowEach->isEnabled());
+    }
+    // The second entry chosen with the arrow key, then deleted: the first
+    // is shown.
+    Key(Qt::Key_Down);
+    ASSERT_EQ(box->currentText(), " b@localhost.test") << name;
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Items(box), QStringList{"a@localhost.test"}) << name;
+    EXPECT_EQ(box->currentText(), "a@localhost.test") << name;
+    if (box == main().cbRecipient) {
+      EXPECT_FALSE(main().chkKnowEach->isEnabled());
+    }
+    // Semicolons split a text without commas; text that is no entry is
+    // edited by Delete as usual.
+    box->lineEdit()->clear();
+    Type("c@x.test;d@x.test");
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(box->currentText(), "@x.test;d@x.test") << name;
+    EXPECT_EQ(Items(box), QStringList{"a@localhost.test"}) << name;
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Items(box), (QStringList{"a@localhost.test", "@x.test", "d@x.test"})) << name;
+  }
+}
+
+TEST_F(ComposerWindow, TheListDroppingDownTakesTheTypedText) {
+  Start();
+  Show(main());
+  for (QComboBox* box : {main().cbRecipient, main().cbCC, main().cbNews}) {
+    ASSERT_EQ(Click(box), box);
+    Type("a@localhost.test,b@localhost.test");
+    Key(Qt::Key_Down, Qt::AltModifier);
+    QWidget* list = QApplication::activePopupWidget();
+    ASSERT_NE(list, nullptr) << "the list did not drop down";
+    EXPECT_EQ(Items(box), (QStringList{"a@localhost.test", "b@localhost.test"}));
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   }
   EXPECT_TRUE(main().chkKnowEach->isEnabled());
-  // Delete removes the shown entry and shows the first that is left.
-  main().cbRecipient->setEditText("b@x.org;c");
-  Press(main().cbRecipient->lineEdit(), Qt::Key_Delete);
-  EXPECT_EQ(Items(main().cbRecipient), QStringList{"a@x.org"});
-  EXPECT_FALSE(main().chkKnowEach->isEnabled());
+}
+
+// 新郵件 opens a composer that handles the command line again: an address
+// given there is its recipient too. A hand-over is read by the first window
+// alone, and 寫信給Brenlow writes to the maker only.
+TEST_F(ComposerWindow, NewMailTakesTheCommandLineAddressAgain) {
+  Start({"ann@example.org"});
+  Show(main());
+  main().cbRecipient->setEditText("typed@example.org");
+  QAction* new_mail = MenuAction(main(), QStringLiteral("新郵件(&N)"));
+  ASSERT_NE(new_mail, nullptr);
+  new_mail->trigger();
+  QList<TfmMain*> composers = main().findChildren<TfmMain*>();
+  ASSERT_EQ(composers.size(), 1);
+  EXPECT_EQ(Items(composers[0]->cbRecipient), QStringList{"ann@example.org"});
+  EXPECT_EQ(composers[0]->cbRecipient->currentText(), "ann@example.org");
+  EXPECT_TRUE(composers[0]->isVisible());
+
+  MenuAction(main(), QStringLiteral("寫信給Brenlow"))->trigger();
+  composers = main().findChildren<TfmMain*>();
+  ASSERT_EQ(composers.size(), 2);
+  EXPECT_EQ(Items(composers[1]->cbRecipient).size(), 1);
+  EXPECT_TRUE(composers[1]->cbRecipient->currentText().startsWith("support@"));
+}
+
+TEST_F(ComposerWindow, NewMailAfterAHandoverStartLeavesTheDataIniAlone) {
+  const std::string data = home.path + "/qx.ini";
+  WriteFile(home.path + "/QX1.TMP", "a@x.org\r\n");
+  platform::write_profile_string("postrel", "maillist", home.path + "/QX1.TMP", data);
+  Start({data});
+  ASSERT_EQ(Items(main().cbRecipient), QStringList{"a@x.org"});
+  // A message handed over since, for another start.
+  WriteFile(home.path + "/QX2.TMP", "b@x.org\r\n");
+  platform::write_profile_string("postrel", "maillist", home.path + "/QX2.TMP", data);
+  MenuAction(main(), QStringLiteral("新郵件(&N)"))->trigger();
+  const QList<TfmMain*> composers = main().findChildren<TfmMain*>();
+  ASSERT_EQ(composers.size(), 1);
+  EXPECT_EQ(composers[0]->cbRecipient->count(), 0);
+  EXPECT_EQ(platform::get_profile_string("postrel", "maillist", "", data), home.path + "/QX2.TMP");
+  EXPECT_TRUE(fs::exists(home.path + "/QX2.TMP"));
 }
 
 TEST_F(Composer, DroppedFilesBecomeAttachmentsAndFoldersAreRefused) {

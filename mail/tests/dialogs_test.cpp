@@ -175,7 +175,8 @@ TEST_F(Identities, ChoosingBeforeASend) {
   }
 }
 
-TEST_F(Identities, SignatureWithAWebAddressAndEmptyLinesIsSavedWhole) {
+// An empty signature line is stored as "//" and read back as no line.
+TEST_F(Identities, SignatureWithAWebAddressIsSavedWholeAndEmptyLinesGo) {
   Start();
   {
     ModalAnswer answer([](QWidget* w) {
@@ -188,9 +189,12 @@ TEST_F(Identities, SignatureWithAWebAddressAndEmptyLinesIsSavedWhole) {
     });
     sender().EditIdentities();  // no identity yet: opens for adding one
   }
+  EXPECT_EQ(platform::get_profile_string("who am i", "Me", "", ini),
+            "me@example.org/Me//https:%2F%2Fexample.org%2F~me");
   sender().LoadIdentities();
   sender().ShowIdentity(0);
-  EXPECT_EQ(sender().Chosen().signature, (Lines{"Me", "", "https://example.org/~me"}));
+  EXPECT_EQ(sender().Chosen().signature, (Lines{"Me", "https://example.org/~me"}));
+  EXPECT_EQ(sender().memSign->toPlainText(), "Me\nhttps://example.org/~me");
 }
 
 TEST_F(Dialogs, AboutBoxWordsAndPictureSwitchDebugMode) {

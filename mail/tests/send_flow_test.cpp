@@ -55,12 +55,16 @@ class SendFlow : public GuiTest {
   std::string log;
 };
 
+// The signature as saved with an empty line between its lines
+// ("-- //https:..."): the message carries its two lines and no blank one.
 TEST_F(SendFlow, MailGoesOutUnderTheIdentityWithItsSignature) {
   TempDir out;
   PeerProcess smtp("smtp_peer.py", {out.path});
   ASSERT_TRUE(smtp.running());
   UseSmtp(smtp.port());
   AddIdentity({"Me", "me@example.org", {"-- ", "", "https://example.org/~me"}});
+  ASSERT_EQ(platform::get_profile_string("who am i", "Me", "", ini),
+            "me@example.org/-- //https:%2F%2Fexample.org%2F~me");
   Start();
   SetBox(main().cbRecipient, {"ann@example.org"});
   main().edSubject->setText("hello");
@@ -71,6 +75,9 @@ TEST_F(SendFlow, MailGoesOutUnderTheIdentityWithItsSignature) {
   const auto mails = SavedFiles(out.path, "eml");
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_NE(mails[0].find("https://example.org/~me"), std::string::npos) << mails[0];
+  const std::string shown = RunCapture({"/usr/bin/python3", ScriptDir() + "/read_mail.py", out.path + "/1.eml"});
+  EXPECT_NE(shown.find("text=text\\n-- \\nhttps://example.org/~me"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\\n\\n"), std::string::npos) << shown;
   EXPECT_NE(SavedFiles(out.path, "json")[0].find("me@example.org"), std::string::npos);
   // The signature is taken off the body again after the send.
   EXPECT_EQ(main().memBody->toPlainText(), "text");

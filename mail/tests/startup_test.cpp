@@ -112,10 +112,10 @@ TEST_F(HandoverFiles, SettingsAndNewsGroupsRoundTrip) {
   EXPECT_EQ(ReadSettings(settings).news_groups, (Lines{"only"}));
 }
 
-TEST(Identities, SignaturesWithSlashesAndEmptyLinesSurvive) {
+TEST(Identities, SignaturesWithSlashesSurviveAndEmptyLinesAreDropped) {
   const Identity cases[] = {
       {"A", "a@x.org", {}},
-      {"B", "b@x.org", {"Bee", "", "https://www.example.org/~bee", ""}},
+      {"B", "b@x.org", {"Bee", "https://www.example.org/~bee"}},
       {"C", "c@x.org", {"100% sure", "%2F stays", Big5("許功蓋/測試")}},
   };
   for (const auto& id : cases) {
@@ -123,9 +123,26 @@ TEST(Identities, SignaturesWithSlashesAndEmptyLinesSurvive) {
     EXPECT_EQ(back.reply_address, id.reply_address);
     EXPECT_EQ(back.signature, id.signature) << id.name;
   }
-  // Values written before the escaping read the same when they hold no "%".
-  const Identity old = ParseIdentity("D", "d@x.org/line one/line two");
-  EXPECT_EQ(old.signature, (Lines{"line one", "line two"}));
+  // Stored values as they are read: empty pieces, wherever they stand,
+  // are no lines; values written before the escaping read the same when
+  // they hold no "%".
+  const struct {
+    const char* value;
+    const char* address;
+    Lines signature;
+  } stored[] = {
+      {"d@x.org/sig one//sig three", "d@x.org", {"sig one", "sig three"}},
+      {"d@x.org/line one/line two", "d@x.org", {"line one", "line two"}},
+      {"d@x.org/-- ///https:%2F%2Fx.org/", "d@x.org", {"-- ", "https://x.org"}},
+      {"d@x.org//", "d@x.org", {}},
+      {"d@x.org", "d@x.org", {}},
+      {"", "", {}},
+  };
+  for (const auto& s : stored) {
+    const Identity id = ParseIdentity("D", s.value);
+    EXPECT_EQ(id.reply_address, s.address) << s.value;
+    EXPECT_EQ(id.signature, s.signature) << s.value;
+  }
 }
 
 TEST(MailLog, SectionPerRunWithNumberedKeys) {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/folders.h"
+#include "platform/process.h"
 #include "platform/gui/gui_platform.h"
 #include "platform/usage.h"
 #include "prentis_usage.h"
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
   }
-  const std::string window_program = (platform::program_folder() / "prentis-window").string();
+  const std::string window_program = platform::companion_program("prentis-window").string();
   ::execv(window_program.c_str(), argv);
   std::cerr << "prentis: cannot start " << window_program << ": " << std::strerror(errno) << "\n";
   return 1;

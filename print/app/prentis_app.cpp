@@ -55,6 +55,20 @@ void CPrentisApp::message_box(const std::string& text, const std::string& captio
   QMessageBox::warning(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
 }
 
+// The help texts beside the program, found in whatever case they are
+// installed; where one is missing the user is told, instead of a desktop
+// program failing on a missing file.
+void CPrentisApp::open_readme(const char* name) {
+  const std::filesystem::path file = platform::find_in_folder(platform::program_folder(), name);
+  if (!file.empty()) {
+    platform::open_with_desktop(file.string());
+    return;
+  }
+  const QString text = run_.options.english ? QStringLiteral("%1 is not installed.")
+                                            : QStringLiteral("沒有安裝說明檔 %1");
+  QMessageBox::information(frame_.get(), "Prentis", text.arg(QString::fromLatin1(name)));
+}
+
 bool CPrentisApp::open_document(PrentisRun& run) {
   doc_ = run.new_document(*this);
   return doc_->open_print_document(run.options.document_path);
@@ -189,16 +203,12 @@ void CPrentisApp::build_frame() {
   settings->addAction(english ? "&Set Printer..." : QStringLiteral("設定印表機 (&R)..."), frame_.get(),
                       [this] { choose_printer(); });
   QMenu* help = frame_->menuBar()->addMenu(english ? "&Help" : QStringLiteral("說明(&H)"));
-  help->addAction(english ? "&Readme" : QStringLiteral("使用說明 (&U)"), frame_.get(), [] {
-    platform::open_with_desktop((platform::program_folder() / "Quillar.TXT").string());
-  });
-  help->addAction(english ? "Read &me" : QStringLiteral("讀我 (&R)"), frame_.get(), [] {
-    platform::open_with_desktop((platform::program_folder() / "QLReadme.TXT").string());
-  });
+  help->addAction(english ? "&Readme" : QStringLiteral("使用說明 (&U)"), frame_.get(),
+                  [this] { open_readme("Quillar.TXT"); });
+  help->addAction(english ? "Read &me" : QStringLiteral("讀我 (&R)"), frame_.get(),
+                  [this] { open_readme("QLReadme.TXT"); });
   help->addAction(frame_->help_action());
-  QObject::connect(frame_->help_action(), &QAction::triggered, frame_.get(), [] {
-    platform::open_with_desktop((platform::program_folder() / "QLReadme.TXT").string());
-  });
+  QObject::connect(frame_->help_action(), &QAction::triggered, frame_.get(), [this] { open_readme("QLReadme.TXT"); });
   help->addAction(frame_->about_action());
   QObject::connect(frame_->about_action(), &QAction::triggered, frame_.get(), [this] {
     QMessageBox::about(frame_.get(), "Prentis", QStringLiteral("Tarvex列印系統 3.0 版"));

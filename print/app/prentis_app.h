@@ -55,6 +55,8 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
   CPrentisSView* page_view() const { return view_; }
 
   void message_box(const std::string& text, const std::string& caption) override;
+  // Opens a readme of the program folder with the desktop's program.
+  void open_readme(const char* name);
   bool open_document(PrentisRun& run) override;
 
   std::unique_ptr<ReadProgress> make_progress() override;

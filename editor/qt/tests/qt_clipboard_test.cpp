@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "editor/command/variables.h"
 #include "editor/core/clipboard_host.h"
 #include "editor/qt/qt_clipboard.h"
 #include "editor/tests/engine_fixture.h"
@@ -59,6 +60,30 @@ TEST_F(QtClipboardTest, EveryLineEndOfOtherProgramsBreaksTheLine) {
     ASSERT_EQ(run("[column 3][paste clipboard]"), 0) << texts[i];
     EXPECT_EQ(document_text(doc), (std::vector<std::string>{"laone", "two", "st"})) << texts[i];
   }
+}
+
+// %ClipboardType of another program's text: LINE whenever it holds a line
+// break of any kind, BLOCK only for text without one.
+TEST_F(QtClipboardTest, OutsideTextWithAnyLineBreakIsOfTypeLine) {
+  const struct {
+    const char* text;
+    const char* type;
+  } cases[] = {{"one\ntwo\n", "LINE"},   {"one\r\ntwo\r\n", "LINE"}, {"one\rtwo\r", "LINE"},
+               {"one\ntwo", "LINE"},     {"one\n", "LINE"},          {"one two", "BLOCK"},
+               {"\xE5\xA4\xA9\n", "LINE"}};
+  ASSERT_NE(open_document_lines("q.txt", {"x"}), nullptr);
+  for (const auto& c : cases) {
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.text));
+    ASSERT_EQ(run("[%t=%ClipboardType]"), 0) << c.text;
+    const UserVariable* t = find_user_variable("t");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->text, c.type) << c.text;
+  }
+  // The editor's own copy keeps its kind, whatever its line ends.
+  ASSERT_EQ(run("[mark line][copy clipboard][unmark][%t=%ClipboardType]"), 0);
+  EXPECT_EQ(find_user_variable("t")->text, "LINE");
+  ASSERT_EQ(run("[mark block][copy clipboard][unmark][%t=%ClipboardType]"), 0);
+  EXPECT_EQ(find_user_variable("t")->text, "BLOCK");
 }
 
 TEST_F(QtClipboardTest, OutsideUtf8TextPastesAsBig5Characters) {

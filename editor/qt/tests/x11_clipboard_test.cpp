@@ -161,4 +161,24 @@ TEST_F(X11Clipboard, EveryBig5CodeComesBackFromOtherPrograms) {
   EXPECT_EQ(read_text(dir_ / "v.txt"), file_text + "end\r\n");
 }
 
+// %ClipboardType of text another program copied: LINE when it holds line
+// breaks (X11 programs end lines with LF), BLOCK when it holds none.
+TEST_F(X11Clipboard, TextOfOtherProgramsWithLfEndsIsOfTypeLine) {
+  std::ofstream(dir_ / "c.txt", std::ios::binary) << "x\r\n";
+  const struct {
+    const char* printf_format;
+    const char* type;
+  } cases[] = {{"one\\ntwo\\n", "LINE"}, {"one two", "BLOCK"}};
+  for (const auto& c : cases) {
+    const fs::path result = dir_ / "type.ini";
+    fs::remove(result);
+    const std::string fill = std::string("printf '") + c.printf_format + "' | xclip -i -selection clipboard";
+    ASSERT_EQ(std::system(fill.c_str()), 0);
+    start_editor("c.txt", "[%t=%ClipboardType][writeini " + result.string() + ",clipboard,type,%t][all quit]");
+    ASSERT_TRUE(editor_ends()) << "the editor did not end after its macro";
+    EXPECT_NE(read_text(result).find(std::string("type=") + c.type), std::string::npos)
+        << c.printf_format << ": " << read_text(result);
+  }
+}
+
 }  // namespace
