@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "mail/app/startup.h"
+#include "mail/core/header_value.h"
 #include "platform/profile.h"
 
 namespace postrel {
@@ -73,7 +75,7 @@ TfmSender::TfmSender(Program& program, QWidget* parent) : QDialog(parent), progr
   connect(chkDefault, &QCheckBox::clicked, this, [this](bool on) {
     if (!on) return;
     default_identity_ = B5(edName->text());
-    platform::write_profile_string("setup", "who am i", default_identity_, program_.settings_ini);
+    WriteSetting("setup", "who am i", default_identity_, program_.settings_ini);
   });
   connect(chkAsk, &QCheckBox::clicked, this, [this](bool on) {
     platform::write_profile_string("Setup", "AskEachTime", on ? "1" : "0", program_.settings_ini);
@@ -157,17 +159,24 @@ bool TfmSender::SaveChanges(int mode) {
   }
   const std::string& ini = program_.settings_ini;
   if (a == Answer::Yes) {
-    const std::string old_default = platform::get_profile_string("setup", "who am i", "", ini);
     const Identity now = Chosen();
+    // A control byte would break every later send under this identity:
+    // such a text never reaches the settings.
+    if (HasControlByte(now.name) || HasControlByte(FormatIdentityValue(now))) {
+      program_.questions->Ask(QStringLiteral("寄件者含有控制字元 (如 NUL), 不能儲存"),
+                              QStringLiteral("確定異動"), Buttons::Ok, Icon::Warning);
+      return false;
+    }
+    const std::string old_default = platform::get_profile_string("setup", "who am i", "", ini);
     if (now.name != snapshot_.name) {
       if (!snapshot_.name.empty()) platform::delete_profile_key("who am i", snapshot_.name, ini);
       renamed_ = now.name;
     }
     const std::string old_name = snapshot_.name;
     TakeSnapshot();
-    platform::write_profile_string("who am i", now.name, FormatIdentityValue(now), ini);
+    WriteSetting("who am i", now.name, FormatIdentityValue(now), ini);
     if (!old_default.empty() && (old_default == old_name || old_default == now.name))
-      platform::write_profile_string("setup", "who am i", now.name, ini);
+      WriteSetting("setup", "who am i", now.name, ini);
   } else {
     TakeSnapshot();
   }

@@ -17,6 +17,7 @@
 
 #include "gui_fixture.h"
 #include "platform/profile.h"
+#include "test_util.h"
 
 namespace postrel::test {
 namespace {
@@ -195,6 +196,30 @@ TEST_F(Identities, SignatureWithAWebAddressIsSavedWholeAndEmptyLinesGo) {
   sender().ShowIdentity(0);
   EXPECT_EQ(sender().Chosen().signature, (Lines{"Me", "https://example.org/~me"}));
   EXPECT_EQ(sender().memSign->toPlainText(), "Me\nhttps://example.org/~me");
+}
+
+// A name or reply address holding a control byte (pasted in) is refused
+// with a word and never reaches postrel.ini, where it would break every
+// later send; the user's stored identity stays as it was.
+TEST_F(Identities, AnIdentityWithAControlByteIsNotSaved) {
+  Add("Me", "me@example.org");
+  platform::write_profile_string("setup", "who am i", "Me", ini);
+  Start();
+  {
+    ModalAnswer answer([](QWidget* w) {
+      auto* d = static_cast<TfmSender*>(w);
+      d->btnEditClick();
+      d->edName->setText(QStringLiteral("Bad\x01Name"));
+      d->btnSaveClick();
+      d->btnCancelClick();
+      d->reject();
+    });
+    sender().EditIdentities();
+  }
+  EXPECT_TRUE(questions.AskedAbout(QStringLiteral("寄件者含有控制字元 (如 NUL), 不能儲存")));
+  EXPECT_EQ(ReadFile(ini).find('\001'), std::string::npos);
+  EXPECT_EQ(platform::get_profile_string("who am i", "Me", "", ini), "me@example.org");
+  EXPECT_EQ(platform::get_profile_string("setup", "who am i", "", ini), "Me");
 }
 
 TEST_F(Dialogs, AboutBoxWordsAndPictureSwitchDebugMode) {
