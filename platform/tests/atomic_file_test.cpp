@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <climits>
@@ -55,6 +56,22 @@ TEST(AtomicFile, WritesAndReplacesKeepingTheMode) {
 
 // A file written in pieces shows up whole at the commit; a writer dropped
 // before it leaves the old file and no temporary.
+// A user's file replaced whole keeps its extended attributes (its access
+// list among them); a private file does not take them over.
+TEST(AtomicFile, AUsersFileKeepsItsAttributes) {
+  ScratchFolder dir;
+  const fs::path target = dir / "kept.txt";
+  ASSERT_TRUE(platform::write_file_atomically(target, "old"));
+  if (::setxattr(target.c_str(), "user.note", "mine", 4, 0) != 0) GTEST_SKIP() << "no user.* attributes here";
+  ASSERT_TRUE(platform::write_file_atomically(target, "new"));
+  EXPECT_EQ(read(target), "new");
+  char value[8] = {};
+  EXPECT_EQ(::getxattr(target.c_str(), "user.note", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value, 4), "mine");
+  ASSERT_TRUE(platform::write_file_atomically(target, "private", nullptr, platform::FileAccess::Private));
+  EXPECT_LT(::getxattr(target.c_str(), "user.note", value, sizeof value), 0);
+}
+
 TEST(AtomicFile, PiecewiseWriterReplacesOnlyOnCommit) {
   ScratchFolder dir;
   const fs::path target = dir / "out.csv";
