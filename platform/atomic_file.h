@@ -78,6 +78,10 @@ int remove_stale_temp_files(const std::filesystem::path& target);
 // Where the file system has no such rename, a hard link does the same.
 bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Makes a rename into target's folder durable (fsync of the folder); a
+// failure here loses nothing and is not reported.
+void flush_folder_of(const std::filesystem::path& target);
+
 // Whether a process of that pid is gone (a pid we may not signal is alive).
 bool process_gone(long pid);
 

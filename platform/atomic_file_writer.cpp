@@ -116,11 +116,7 @@ bool AtomicFileWriter::commit() {
     ::unlink(temp_.c_str());
     return fail("cannot replace " + target_.string(), err);
   }
-  // Make the rename itself durable; a failure here loses nothing.
-  if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  flush_folder_of(target_);
   // What earlier writes killed midway left beside the target goes now.
   remove_stale_temp_files(target_);
   return true;

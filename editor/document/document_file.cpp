@@ -678,22 +678,16 @@ int save_in_place(Document& doc, const std::filesystem::path& target, const stru
 // its group, mode, access list and extended attributes. False when one of
 // them cannot be given, so that the file must be written in place.
 bool give_old_file_attributes(int fd, const std::filesystem::path& target, const struct stat& old) {
-  if (old.st_gid != ::getegid() && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) return false;
+  // The new file's group is ours or, in a set-group-ID folder, the
+  // folder's: either way it must become the old file's.
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return false;
+  if (made.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) return false;
   // The mode first: the access list set after it carries its own mask,
   // where the mode's group bits alone would give the group what the mask
   // allows.
   if (::fchmod(fd, old.st_mode & 07777) != 0) return false;
   return platform::copy_extended_attributes(target, fd);
-}
-
-// Makes a durable record of the rename in the folder; a failure here
-// loses nothing.
-void flush_folder(const std::filesystem::path& target) {
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
 }
 
 // Writes the document to a temporary file beside target and renames it
@@ -751,7 +745,7 @@ int save_by_rename(Document& doc, const std::filesystem::path& target, const str
   struct stat after {};
   if (guard && ::fstat(keep, &after) == 0) guard->written = platform::file_stamp(after);
   ::close(keep);
-  flush_folder(target);
+  platform::flush_folder_of(target);
   return 0;
 }
 
