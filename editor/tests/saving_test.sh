@@ -4,8 +4,8 @@
 # editor's own temporaries, never a file of the user's; the check for a file
 # changed on disk guards the file whatever name reaches it and sees a
 # rewrite whose modification time was put back; of two editors saving one
-# file at once exactly one wins; a save keeps the file's access list and
-# extended attributes and never opens it to more users; a save in place
+# file at once exactly one wins; a save keeps the file's access list,
+# extended attributes and group and never opens it to more users; a save in place
 # whose backup cannot be made is refused; a link to a file not made yet
 # gets its file and stays a link; and a save the system refuses names the
 # reason. Cases that need root (another user, chattr, mounts) or a file
@@ -212,6 +212,21 @@ CASES
   fi
 else
   skip "this file system takes no ACL or user.* attribute (setfacl, setfattr)"
+fi
+
+# A set-group-ID folder gives a new file its own group: the saved file
+# keeps the group it had.
+if $root && getent group nogroup > /dev/null; then
+  mkdir sgid
+  chgrp nogroup sgid
+  chmod 2775 sgid
+  printf 'one\r\n' > sgid/g.txt
+  chgrp root sgid/g.txt
+  batch "$edit_and_save" sgid/g.txt
+  check "a set-group-ID folder: saved, the group stays root" \
+    test "$status" -eq 0 -a "$(stat -c %G sgid/g.txt)" = root
+else
+  skip "a set-group-ID folder of another group needs root and the group nogroup"
 fi
 
 # --- A save in place whose backup cannot be made -------------------------
