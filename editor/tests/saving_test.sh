@@ -5,10 +5,10 @@
 # changed on disk guards the file whatever name reaches it and sees a
 # rewrite whose modification time was put back; of two editors saving one
 # file at once exactly one wins; a save keeps the file's access list,
-# extended attributes and group and never opens it to more users; a save in place
-# whose backup cannot be made is refused; a link to a file not made yet
-# gets its file and stays a link; and a save the system refuses names the
-# reason. Cases that need root (another user, chattr, mounts) or a file
+# extended attributes and group and never opens it to more users; a save
+# in place whose backup cannot be made is refused; a link to a file not
+# made yet gets its file and stays a link; and a save the system refuses
+# names the reason. Cases that need root (another user, chattr, mounts) or a file
 # system with access lists and attributes are skipped, saying so, elsewhere.
 # Usage: saving_test.sh BIN_DIR
 set -uo pipefail
