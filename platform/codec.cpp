@@ -101,7 +101,7 @@ const char* iconv_name(Codepage cp) {
   return "UTF-8";
 }
 
-Converted convert(std::string_view in, Codepage from, Codepage to, Unconvertible policy) {
+Converted convert(std::string_view in, Codepage from, Codepage to, const StandIn& stand_in) {
   Converted result;
   if (in.empty()) return result;
   thread_local ConverterCache cache;
@@ -116,13 +116,6 @@ Converted convert(std::string_view in, Codepage from, Codepage to, Unconvertible
   std::size_t used = 0;
   char* src = const_cast<char*>(in.data());  // iconv takes char** but does not write
   std::size_t src_left = in.size();
-
-  auto append = [&](std::string_view bytes) {
-    out.resize(used);
-    out.append(bytes);
-    used = out.size();
-    out.resize(used + src_left * 2 + 16);
-  };
 
   while (src_left > 0) {
     char* dst = out.data() + used;
@@ -143,15 +136,13 @@ Converted convert(std::string_view in, Codepage from, Codepage to, Unconvertible
     const std::string_view rest(src, src_left);
     const std::size_t skip = errno == EINVAL ? src_left : bad_unit_length(rest, from);
     ++result.bad;
-    switch (policy) {
-      case Unconvertible::Fail:
-        result.ok = false;
-        out.resize(used);
-        return result;
-      case Unconvertible::Replace: append(replacement(to)); break;
-      case Unconvertible::Keep: append(rest.substr(0, skip)); break;
-      case Unconvertible::Skip: break;
+    out.resize(used);
+    if (!stand_in(rest.substr(0, skip), out)) {
+      result.ok = false;
+      return result;
     }
+    used = out.size();
+    out.resize(used + src_left * 2 + 16);
     src += skip;
     src_left -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -160,12 +151,16 @@ Converted convert(std::string_view in, Codepage from, Codepage to, Unconvertible
   return result;
 }
 
-std::string big5_to_utf8(std::string_view big5) {
-  return convert(big5, Codepage::Big5, Codepage::Utf8, Unconvertible::Replace).text;
-}
-
-std::string utf8_to_big5(std::string_view utf8) {
-  return convert(utf8, Codepage::Utf8, Codepage::Big5, Unconvertible::Replace).text;
+Converted convert(std::string_view in, Codepage from, Codepage to, Unconvertible policy) {
+  return convert(in, from, to, [&](std::string_view bad, std::string& out) {
+    switch (policy) {
+      case Unconvertible::Fail: return false;
+      case Unconvertible::Replace: out += replacement(to); break;
+      case Unconvertible::Keep: out += bad; break;
+      case Unconvertible::Skip: break;
+    }
+    return true;
+  });
 }
 
 }  // namespace platform

@@ -50,6 +50,10 @@ Codepage terminal_codepage() {
 std::string terminal_text(std::string_view text, Codepage from) {
   const Codepage to = terminal_codepage();
   if (to == from) return std::string(text);
+  // Big5 and UTF-8 meet through the one lossless pair, so that what a run
+  // prints (user-defined characters, a half character) is what it holds.
+  if (from == Codepage::Big5 && to == Codepage::Utf8) return big5_to_utf8(text);
+  if (from == Codepage::Utf8 && to == Codepage::Big5) return utf8_to_big5(text);
   return convert(text, from, to, Unconvertible::Replace).text;
 }
 

@@ -18,8 +18,9 @@ Codepage terminal_codepage();
 // it, or the part after "." of the locale's name).
 Codepage codepage_of_codeset(std::string_view codeset);
 
-// text (Big5 or UTF-8) in the terminal's character set; what does not
-// convert shows as '?'.
+// text (Big5 or UTF-8) in the terminal's character set; Big5 and UTF-8
+// through big5_to_utf8 and utf8_to_big5, and what else does not convert
+// shows as '?'.
 std::string terminal_text(std::string_view text, Codepage from = Codepage::Big5);
 
 }  // namespace platform

@@ -47,7 +47,7 @@ done
 check "the exporter's entry opens workbooks" grep -q "^MimeType=.*application/vnd.ms-excel;" "$prefix/share/applications/dabrix.desktop"
 
 for file in libtranzel.so libtranzel_dialogs.so liborthel.so libquadrell.so libcontexo.so SCRIVANE.PRO CMESSAGE.DAT MENU.LST \
-            b5fix.dat ZEPHLINT/SUGEST.DIC printer.xml; do
+            b5fix.dat ZEPHLINT/SUGEST.DIC printer.xml Quillar.TXT QLReadme.TXT; do
   check "$file installed" test -s "$folder/$file"
 done
 check "no build tool installed" test ! -e "$folder/orthel_mkdata"

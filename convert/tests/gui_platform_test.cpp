@@ -50,7 +50,6 @@ TEST(GuiPlatform, NeedsAnInstalledPlatformThatReachesItsServer) {
       {{{"QT_QPA_PLATFORM", "offscreen"}}, {"xcb"}, false},           // plugin missing
       {{}, all, false},                                                // X11 default, no DISPLAY
       {{{"DISPLAY", ":4097"}}, all, false},                            // nothing listens there
-      {{{"DISPLAY", "far.example:0"}}, all, true},                     // remote: taken as there
       {{{"DISPLAY", "garbage"}}, all, false},
       {{{"QT_QPA_PLATFORM", "xcb;minimal"}}, all, true},               // the fallback serves
       {{{"QT_QPA_PLATFORM", "vnc:size=800x600"}}, {"vnc"}, true},

@@ -264,6 +264,33 @@ bool make_backup_copy(const std::string& path) {
   return true;
 }
 
+std::string keep_disk_version(const std::string& path) {
+  const fs::path source = platform::name_to_system(path);
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec)) return std::string();
+  const fs::path folder = platform::state_folder() / "recovered";
+  if (!platform::make_private_folder(folder)) return std::string();
+  const std::string base = source.filename().string();
+  const std::size_t dot = base.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot);
+  const std::string stamp = stamp_of(backup_clock ? backup_clock() : std::time(nullptr));
+  for (int n = 1; n < 1000; ++n) {
+    const fs::path target = folder / (stem + "." + stamp + (n > 1 ? "~" + std::to_string(n) : "") + ext);
+    // copy_options::none creates the target exclusively (O_EXCL): a file
+    // that is there already, or a link, is never written through.
+    if (fs::copy_file(source, target, fs::copy_options::none, ec)) {
+      ::chmod(target.c_str(), 0600);
+      return platform::name_from_system(target.string());
+    }
+    if (ec == std::errc::file_exists) continue;
+    // What this call made and could not finish is its own to remove.
+    if (fs::is_regular_file(target)) fs::remove(target, ec);
+    return std::string();
+  }
+  return std::string();
+}
+
 int ensure_backup_folder(std::string folder, bool ask) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (folder.empty()) return 0;

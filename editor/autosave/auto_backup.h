@@ -30,6 +30,12 @@ void load_backup_settings();
 // that writes into the file itself is refused, as nothing else would keep
 // the old text.
 bool make_backup_copy(const std::string& path);
+// Recovery after a crash keeps the file on disk (path, Big5) before the
+// recovered text takes its name: a time-stamped copy in the state folder's
+// "recovered" (the user's alone), under a name no file there has, made
+// anew and never over another file. The copy's path (Big5), or empty when
+// no copy could be made.
+std::string keep_disk_version(const std::string& path);
 // 1 when the folder exists or was made; with ask the user is asked first.
 int ensure_backup_folder(std::string folder, bool ask);
 // The clock of the version stamps (tests set their own).

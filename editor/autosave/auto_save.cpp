@@ -22,7 +22,6 @@
 #include "editor/core/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
-#include "editor/links/file_commands.h"
 #include "editor/links/save_quit.h"
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
@@ -216,10 +215,21 @@ void rename_current(const std::string& name) {
   error_number = 0;
 }
 
-void run_recovery_command(const std::vector<std::string>& c) {
+// What recovery did with the files on disk: "name" kept as "copy" (an
+// empty copy when it could not be kept), for the user to be told.
+struct KeptVersion {
+  std::string name, copy;
+};
+
+// A recovery list's [copy NAME NAME.BAK] keeps the file on disk before the
+// recovered text takes its name. The copy goes to the state folder under a
+// name of its own, never to the second name: a file of that name may be
+// the user's own.
+void run_recovery_command(const std::vector<std::string>& c, std::vector<KeptVersion>& kept) {
   const std::string& keyword = c[0];
   if (keyword == "copy" && c.size() == 3) {
-    copy_file_command(c[1].c_str(), c[2].c_str(), false);
+    std::error_code ec;
+    if (fs::is_regular_file(platform::name_to_system(c[1]), ec)) kept.push_back({c[1], keep_disk_version(c[1])});
   } else if (keyword == "e" && c.size() == 2) {
     edit_document(c[1]);
   } else if (keyword == "n" && c.size() == 2) {
@@ -231,6 +241,20 @@ void run_recovery_command(const std::vector<std::string>& c) {
     }
   }
   error_number = 0;
+}
+
+// Says where the files on disk went before the recovered texts took their
+// names (and which could not be kept: a later save still backs them up).
+void tell_kept_versions(const std::vector<KeptVersion>& kept) {
+  if (kept.empty()) return;
+  // 磁碟上的原檔已另存，還原的文字尚未存檔：
+  std::string text = platform::utf8_to_big5("磁碟上的原檔已另存，還原的文字尚未存檔：");
+  for (const KeptVersion& k : kept) {
+    text += "\n" + k.name;
+    // 另存為 / 無法另存
+    text += k.copy.empty() ? platform::utf8_to_big5(" 無法另存") : platform::utf8_to_big5(" 另存為 ") + k.copy;
+  }
+  editor_host().message_box_ok(text, platform::utf8_to_big5("檔案自動還原"));
 }
 
 // The command lines of a recovery list (its "def" line left out).
@@ -318,6 +342,8 @@ int auto_save_documents(int flag) {
       if (is_ftp_name(name)) {
         list += "  [e " + list_word(copy) + "][n " + list_word(name) + "]\r\n";
       } else {
+        // Recovery reads this line as "keep the file on disk first" (see
+        // run_recovery_command); nothing is written to the second name.
         if (fs::is_regular_file(platform::name_to_system(name), ec))
           list += "  [copy " + list_word(name) + " " + list_word(bak_name(name)) + "]\r\n";
         const std::string base = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
@@ -406,12 +432,14 @@ int offer_crash_recovery() {
       d = d->next;
     } while (d && d != current_document);
   }
+  std::vector<KeptVersion> kept;
   for (const Session& session : ended) {
     std::string bytes;
     if (!platform::read_whole_file(session.folder / LIST_NAME, bytes)) continue;
     for (const std::string& line : recovery_lines(bytes))
-      for (const auto& command : parse_recovery_line(line)) run_recovery_command(command);
+      for (const auto& command : parse_recovery_line(line)) run_recovery_command(command, kept);
   }
+  tell_kept_versions(kept);
   // What came back differs from the files on disk until it is saved.
   int restored = 0;
   if (Document* d = current_document) {

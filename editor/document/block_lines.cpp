@@ -14,6 +14,10 @@ bool pair_cut_at(const std::string& text, int k) {
   return is_double_byte_start(text.data(), k, static_cast<int>(text.size())) != 0;
 }
 
+ColumnSpan whole_character_columns(const std::string& text, int left, int right) {
+  return {left > 0 && pair_cut_at(text, left - 1) ? left - 1 : left, pair_cut_at(text, right) ? right + 1 : right};
+}
+
 void trim_to_limit(std::string& text, int limit) {
   if (static_cast<int>(text.size()) <= limit) return;
   text.resize(static_cast<std::size_t>(limit));

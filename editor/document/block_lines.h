@@ -30,5 +30,13 @@ class BlockLines {
 
 // Is a Big5 pair cut at column k of text (its first byte at k)?
 bool pair_cut_at(const std::string& text, int k);
+// Columns left..right of text widened to whole characters: a column more
+// on each side where that edge cuts a Big5 character. The first and the
+// last column, inclusive.
+struct ColumnSpan {
+  int from, to;
+  int width() const { return to - from + 1; }
+};
+ColumnSpan whole_character_columns(const std::string& text, int left, int right);
 // The line's last column that may be kept without splitting a character.
 void trim_to_limit(std::string& text, int limit);

@@ -139,11 +139,9 @@ int copy_block_mark(Document& target, int mode) {
   bool widened = false;
   for (int n = m.top_line; n <= m.bottom_line; ++n) {
     const std::string line = read_line_text(*S, n);
-    const int r = pair_cut_at(line, m.right_column) ? 1 : 0;
-    const int l = m.left_column > 0 && pair_cut_at(line, m.left_column - 1) ? 1 : 0;
-    if (r || l) widened = true;
-    const int from = m.left_column - l, width = W + r + l;
-    src.push_back({columns(line, from, from + width - 1), from, width});
+    const ColumnSpan span = whole_character_columns(line, m.left_column, m.right_column);
+    if (span.width() != W) widened = true;
+    src.push_back({columns(line, span.from, span.to), span.from, span.width()});
   }
   // Refuse before anything changes when a line would pass the limit.
   for (int i = 0; i <= h; ++i) {
@@ -398,12 +396,10 @@ int copy_field_mark_as_lines(Document& target, const Mark& m) {
   const bool current = D == current_document;
   Document* carrier = new_document_record();
   if (!carrier) return 0;
-  const int W = m.right_column - m.left_column + 1;
   for (int n = m.top_line; n <= m.bottom_line; ++n) {
     const std::string line = read_line_text(*m.document, n);
-    const int r = pair_cut_at(line, m.right_column) ? 1 : 0;
-    const int l = m.left_column > 0 && pair_cut_at(line, m.left_column - 1) ? 1 : 0;
-    std::string text = columns(line, m.left_column - l, m.left_column - l + W + r + l - 1);
+    const ColumnSpan span = whole_character_columns(line, m.left_column, m.right_column);
+    std::string text = columns(line, span.from, span.to);
     if (file_options.blank_compress != 2) {
       const auto end = text.find_last_not_of(' ');
       text.erase(end == std::string::npos ? 0 : end + 1);

@@ -78,8 +78,19 @@ std::string right_of(const std::string& t, int from) {
   return from < static_cast<int>(t.size()) ? t.substr(static_cast<std::size_t>(from)) : std::string();
 }
 
+// The column a span that begins at `column` starts from on line t: a
+// character the column cuts goes whole with the text after it.
+int whole_start(const std::string& t, int column) {
+  return column > 0 && pair_cut_at(t, column - 1) ? column - 1 : column;
+}
+
 // One shift step over the lines of m; the cursor is not moved. Records one
 // undo step over the lines. 0, or -1 when the lines could not be stored.
+// Every line is kept whole by itself, whichever line the mark was drawn
+// to: a rectangle moving up or down blanks the characters its edges cut
+// (no half of one can go to another line), a rectangle moving sideways
+// takes them whole with it, and a span from a column to the line end
+// starts before a character the column cuts.
 int shift_step(const Mark& m, int key, int n, bool mend_edges, bool as_block = false, int tab_from = 0) {
   Document* doc = m.document;
   if (!doc) return -1;
@@ -89,16 +100,18 @@ int shift_step(const Mark& m, int key, int n, bool mend_edges, bool as_block = f
   const SpanKind kind = as_block ? SPAN_BLOCK : span_kind(m, lines);
   const int left = m.left_column, right = m.right_column, width = right - left + 1;
   const int rows = m.bottom_line - m.top_line + 1;
+  const bool vertical = key == SHIFT_KEY_UP || key == SHIFT_KEY_DOWN;
   set_undo_range(doc, m.top_line, m.bottom_line, back, back);
   record_undo_step(UNDO_RANGE_CHANGED);
-  if (mend_edges && kind == SPAN_BLOCK)
+  if (kind == SPAN_BLOCK && (mend_edges || vertical))
     for (int i = m.top_line; i <= m.bottom_line; ++i) {
       std::string& t = lines.at(doc, i);
       blank_cut_pair(t, left - 1);
       blank_cut_pair(t, right);
     }
-  if (key == SHIFT_KEY_UP || key == SHIFT_KEY_DOWN) {
+  if (vertical) {
     std::vector<std::string> spans;
+    std::vector<int> starts;
     for (int i = 0; i < rows; ++i) {
       const std::string& t = lines.at(doc, m.top_line + i);
       if (kind == SPAN_BLOCK) {
@@ -106,7 +119,8 @@ int shift_step(const Mark& m, int key, int n, bool mend_edges, bool as_block = f
         for (int c = left; c <= right; ++c) seg.push_back(c < static_cast<int>(t.size()) ? t[static_cast<std::size_t>(c)] : ' ');
         spans.push_back(seg);
       } else {
-        spans.push_back(right_of(t, kind == SPAN_LINE ? 0 : left));
+        starts.push_back(kind == SPAN_LINE ? 0 : whole_start(t, left));
+        spans.push_back(right_of(t, starts.back()));
       }
     }
     for (int i = 0; i < rows; ++i) {
@@ -119,7 +133,7 @@ int shift_step(const Mark& m, int key, int n, bool mend_edges, bool as_block = f
         pad_to(t, right + 1);
         t.replace(static_cast<std::size_t>(left), static_cast<std::size_t>(width), moved);
       } else {
-        const int start = kind == SPAN_LINE ? 0 : left;
+        const int start = starts[static_cast<std::size_t>(i)];
         const std::string moved = inside ? spans[static_cast<std::size_t>(from)] : std::string();
         pad_to(t, start);
         t.erase(static_cast<std::size_t>(start));
@@ -130,33 +144,37 @@ int shift_step(const Mark& m, int key, int n, bool mend_edges, bool as_block = f
     for (int i = m.top_line; i <= m.bottom_line; ++i) {
       std::string& t = lines.at(doc, i);
       const int len = static_cast<int>(t.size());
+      // A rectangle's columns on this line, widened to whole characters.
+      const ColumnSpan span = whole_character_columns(t, left, right);
+      const int block_from = span.from, block_width = span.width();
       if (key == SHIFT_KEY_RIGHT) {
         if (kind == SPAN_BLOCK) {
-          pad_to(t, right + 1);
-          std::string seg = t.substr(static_cast<std::size_t>(left), static_cast<std::size_t>(width));
-          std::string moved = std::string(static_cast<std::size_t>(std::min(n, width)), ' ') +
-                              seg.substr(0, static_cast<std::size_t>(std::max(width - n, 0)));
+          pad_to(t, block_from + block_width);
+          std::string seg = t.substr(static_cast<std::size_t>(block_from), static_cast<std::size_t>(block_width));
+          std::string moved = std::string(static_cast<std::size_t>(std::min(n, block_width)), ' ') +
+                              seg.substr(0, static_cast<std::size_t>(std::max(block_width - n, 0)));
           // The content passing the right edge is lost; a character it cuts is blanked.
-          const int kept = std::max(width - n, 0);
+          const int kept = std::max(block_width - n, 0);
           const bool lead_left = kept > 0 && head_cut(seg, kept);
           mend_segment(moved, false, lead_left);
-          t.replace(static_cast<std::size_t>(left), static_cast<std::size_t>(width), moved);
+          t.replace(static_cast<std::size_t>(block_from), static_cast<std::size_t>(block_width), moved);
         } else {
-          const int start = kind == SPAN_LINE ? 0 : left;
+          const int start = kind == SPAN_LINE ? 0 : whole_start(t, left);
           if (len <= start) continue;
           t.insert(static_cast<std::size_t>(start), std::string(static_cast<std::size_t>(n), ' '));
           trim_to_limit(t, LOAD_LINE_MAX_LENGTH);
         }
       } else if (key == SHIFT_KEY_LEFT) {
         if (kind == SPAN_CURSOR_COLUMN) {
-          if (left == 0 || len < left) continue;
+          const int start = whole_start(t, left);
+          if (start == 0 || len < start) continue;
           // The character before the column goes whole.
-          const int drop = left >= 2 && is_lead(t, left - 2) ? 2 : 1;
-          t.erase(static_cast<std::size_t>(left - drop), static_cast<std::size_t>(drop));
+          const int drop = start >= 2 && is_lead(t, start - 2) ? 2 : 1;
+          t.erase(static_cast<std::size_t>(start - drop), static_cast<std::size_t>(drop));
           continue;
         }
-        const int start = kind == SPAN_LINE ? 0 : left;
-        const int end = kind == SPAN_LINE ? len - 1 : right;
+        const int start = kind == SPAN_LINE ? 0 : block_from;
+        const int end = kind == SPAN_LINE ? len - 1 : block_from + block_width - 1;
         if (len <= start) continue;
         pad_to(t, end + 1);
         std::string seg = t.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start + 1));
@@ -169,12 +187,15 @@ int shift_step(const Mark& m, int key, int n, bool mend_edges, bool as_block = f
       } else {  // tab stops: the text at the old column moves to the new one
         const int old_column = kind == SPAN_LINE ? tab_from : left;
         const int new_column = key == SHIFT_KEY_TAB ? next_tab_stop(old_column) : previous_tab_stop(old_column);
-        if (len <= old_column || new_column == old_column) continue;
+        const int from = whole_start(t, old_column);
+        if (len <= from || new_column == old_column) continue;
         if (new_column > old_column) {
-          t.insert(static_cast<std::size_t>(old_column), std::string(static_cast<std::size_t>(new_column - old_column), ' '));
+          t.insert(static_cast<std::size_t>(from), std::string(static_cast<std::size_t>(new_column - old_column), ' '));
           trim_to_limit(t, LOAD_LINE_MAX_LENGTH);
         } else {
-          t.erase(static_cast<std::size_t>(new_column), static_cast<std::size_t>(old_column - new_column));
+          // A character the new column cuts stays: what goes starts after it.
+          const int to = pair_cut_at(t, new_column - 1) ? new_column + 1 : new_column;
+          if (to < from) t.erase(static_cast<std::size_t>(to), static_cast<std::size_t>(from - to));
         }
       }
     }

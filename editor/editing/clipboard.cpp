@@ -241,10 +241,12 @@ bool parse_private_block(const std::string& block, int& kind, std::string& text)
 }
 
 // Outside text arrives as UTF-8; characters without a Big5 form become '?'.
+// It goes through the same pair as the copied text left by, so that text
+// copied here and pasted back from another program keeps its bytes.
 std::string outside_text() {
   std::string utf8;
   if (!clipboard_host().utf8_text(utf8)) return std::string();
-  return platform::convert(utf8, platform::Codepage::Utf8, platform::Codepage::Big5, platform::Unconvertible::Replace).text;
+  return platform::utf8_to_big5(utf8);
 }
 
 }  // namespace
@@ -261,9 +263,8 @@ std::string render_clipboard_text() {
       out += line + "\r\n";
     } else if (m.type == BLOCK_MARK) {
       // Widened by a column where a Big5 character is cut by an edge.
-      const int l = m.left_column > 0 && pair_cut_at(line, m.left_column - 1) ? 1 : 0;
-      const int r = pair_cut_at(line, m.right_column) ? 1 : 0;
-      out += columns(line, m.left_column - l, m.right_column + r);
+      const ColumnSpan span = whole_character_columns(line, m.left_column, m.right_column);
+      out += columns(line, span.from, span.to);
       if (n < m.bottom_line) out += "\r\n";
     } else {
       const int from = n == m.top_line ? m.left_column : 0;

@@ -4,6 +4,7 @@
 
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
+#include "editor/document/block_lines.h"
 #include "editor/editing/block_operations.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
@@ -32,8 +33,10 @@ int cmd_savemark(const char*, int) {
     const int len = static_cast<int>(line.size());
     int from = 0, to = len;  // [from, to)
     if (m.type == BLOCK_MARK) {
-      from = std::min(m.left_column, len);
-      to = std::min(m.right_column + 1, len);
+      // A character an edge of the block cuts is written whole.
+      const ColumnSpan span = whole_character_columns(line, m.left_column, m.right_column);
+      from = std::min(span.from, len);
+      to = std::min(span.to + 1, len);
     } else if (m.type == CHAR_MARK) {
       if (n == m.top_line) from = std::min(m.left_column, len);
       if (n == m.bottom_line) to = std::min(m.right_column + 1, len);

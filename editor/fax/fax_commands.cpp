@@ -141,7 +141,10 @@ int send_fax(FaxSettings& s, bool send) {
 
   // A send is waited for so that a failing fax command is reported; a
   // preview shows its own window and runs on.
-  const ProgramRun run = run_program(argv, send, false);
+  const ProgramRun run = [&] {
+    const HeldHandoffFiles held({preview});
+    return run_program(argv, send, false);
+  }();
   if (run.started && !send) handed.pid = last_launched_pid;
   editor_host().redraw_window();
   if (!run.started) {

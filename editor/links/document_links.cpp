@@ -131,7 +131,10 @@ Document* load_document(std::string_view name) {
       const bool text = is_text_file(probe, st.st_size, form);
       std::fclose(probe);
       if (!text) {
-        open_in_hex_editor(file);
+        if (!open_in_hex_editor(file)) {
+          error_number = ERR_NOT_TEXT_WITHOUT_WINDOW;
+          return nullptr;
+        }
         return current_document;
       }
     }

@@ -1,5 +1,7 @@
 #include "editor/links/file_type.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -11,6 +13,7 @@
 #include "editor/core/host.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -30,6 +33,26 @@ bool is_text_sample(const unsigned char* bytes, std::size_t n) {
   }
   if (i == n) return (n < 1024 || lf) && !control;
   return lf && !control;  // stopped at a NUL
+}
+
+std::string why_not_text(const std::string& system_path) {
+  std::string why;
+  const int fd = platform::open_regular_file(system_path, why);
+  if (fd < 0) return std::string();
+  unsigned char sample[TEXT_SAMPLE];
+  const ssize_t got = ::read(fd, sample, sizeof sample);
+  ::close(fd);
+  if (got <= 0) return std::string();
+  const auto n = static_cast<std::size_t>(got);
+  if (is_text_sample(sample, n)) return std::string();
+  if (n >= 2 && ((sample[0] == 0xFF && sample[1] == 0xFE) || (sample[0] == 0xFE && sample[1] == 0xFF)))
+    return "UTF-16 text";
+  const std::string_view bytes(reinterpret_cast<const char*>(sample), n);
+  if (bytes.find('\0') != std::string_view::npos) return "NUL bytes: UTF-16 or binary";
+  if (bytes.find('\n') == std::string_view::npos && bytes.find('\r') != std::string_view::npos) return "line ends of CR alone";
+  for (const unsigned char b : bytes)
+    if (b < 0x20 && b != '\t' && b != '\f' && b != '\r' && b != '\n') return "control characters";
+  return "no line end in its first " + std::to_string(n) + " bytes";
 }
 
 bool is_text_file(std::FILE* stream, long long size, TextFileForm& form) {
@@ -83,8 +106,9 @@ int looks_like_program_text(Document& doc, std::string_view name) {
   return result;
 }
 
-int open_in_hex_editor(std::string_view name) {
+bool open_in_hex_editor(std::string_view name) {
+  if (!editor_host().can_ask_user()) return false;
   const std::filesystem::path program = platform::companion_program("octrune");
   editor_host().start_program({program.string(), platform::name_to_system(name)});
-  return 0;
+  return true;
 }

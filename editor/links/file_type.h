@@ -2,6 +2,7 @@
 // What kind of file is being opened: text or binary, Big5 or GB, program
 // source or prose; and where binary files go (the hex editor).
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "editor/links/file_encoding.h"
@@ -16,10 +17,18 @@ bool is_text_file(std::FILE* stream, long long size, TextFileForm& form);
 bool is_text_file(std::FILE* stream, long long size, bool& gb);
 // The same test on a sample in memory.
 bool is_text_sample(const unsigned char* bytes, std::size_t n);
+// Why the file (the system's name) is not text, in a few words of English:
+// UTF-16, line ends of CR alone, NUL bytes, control characters, no line
+// end. Empty when its sample is text or cannot be read.
+std::string why_not_text(const std::string& system_path);
 
 // 1 for program source by extension or by its share of ";()[]#=\".
 int looks_like_program_text(Document& doc, std::string_view name);
 
 // Hands a file the editor cannot show as text to the hex editor, as [eb]
-// does: the companion program with the name as its one argument.
-int open_in_hex_editor(std::string_view name);
+// does: the companion program with the name as its one argument. False,
+// starting nothing, in a run nobody watches (a batch or headless run):
+// there the hex editor's window would open for nobody, and the file is
+// not opened at all (message 263).
+bool open_in_hex_editor(std::string_view name);
+constexpr int ERR_NOT_TEXT_WITHOUT_WINDOW = 263;

@@ -110,8 +110,7 @@ int prepare_marked_copy(const std::string& path) {
 // A fresh name in the temp folder for the copy of a listed file, so that
 // two files of the same name in different folders both print.
 std::string copy_path_for(const std::string& source) {
-  const fs::path p = platform::create_temp_file("p", "-" + platform::name_to_system(base_name(source)));
-  return p.empty() ? std::string() : to_engine(p);
+  return new_handoff_file("p", "-" + platform::name_to_system(base_name(source)));
 }
 
 // The listed files copied with their headers: the paths of the copies, or
@@ -367,7 +366,6 @@ bool send_to_print_program(bool print) {
     } else if (prepared) {
       request.document = copies->front();
     }
-    request.delete_after = true;
   } else if (original) {
     reserved_name_length = static_cast<int>(original->name.size());
     prepared = new_preview() && write_current_text(*original, preview) == 0 && add_header_to_copy(preview) == 0;
@@ -395,10 +393,19 @@ bool send_to_print_program(bool print) {
   const std::string entry = chosen_printer_entry();
   if (!entry.empty() && entry != print_dialog.default_printer.entry.entry_text)
     request.printer = printer_name_of_entry(entry);
+  // Every copy is the print program's to remove once it has read it (a
+  // preview reads it again after a settings change: it removes it when it
+  // ends).
+  request.delete_after = true;
   std::string why;
   const auto words = prentis_arguments(request, why);
   int pid = 0;
-  if (!words || !launch(*words, pid)) {
+  bool launched = false;
+  if (words) {
+    const HeldHandoffFiles held(work_files);
+    launched = launch(*words, pid);
+  }
+  if (!launched) {
     if (!words) box(b5("列印參數錯誤") + " (" + why + ")");
     remove_files(work_files);
     return false;

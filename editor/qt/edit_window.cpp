@@ -275,13 +275,13 @@ void Velnor::draw_form_feed_symbol(QPainter& painter, int x, int y, const QColor
 
 namespace {
 
-// How many cells a composed character takes: its Big5 width, or two for a
-// wide character without one.
+// How many cells a composed character takes: its Big5 width, none for a
+// variation selector, or two for a wide character without one.
 int preedit_cells(char32_t c) {
   if (c < 0x80) return 1;
-  const platform::Converted big5 = platform::convert(QString::fromUcs4(&c, 1).toStdString(), platform::Codepage::Utf8,
-                                                     platform::Codepage::Big5, platform::Unconvertible::Fail);
-  if (big5.ok && !big5.text.empty()) return static_cast<int>(std::min<std::size_t>(big5.text.size(), 2));
+  const platform::Converted big5 =
+      platform::utf8_to_big5(QString::fromUcs4(&c, 1).toStdString(), platform::Unconvertible::Fail);
+  if (big5.ok) return static_cast<int>(std::min<std::size_t>(big5.text.size(), 2));
   return c >= 0x1100 ? 2 : 1;
 }
 

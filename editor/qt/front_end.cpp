@@ -80,6 +80,7 @@
 #include "platform/codec.h"
 #include "platform/events.h"
 #include "platform/handover.h"
+#include "platform/paths.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/display.h"
 #include "platform/terminal_text.h"
@@ -206,17 +207,24 @@ void front_end_text(const QString& text) {
   if (text.isEmpty()) return;
   cancel_hint_timer();
   std::string big5, missing;
-  for (const char32_t c : text.toUcs4()) {
-    const std::string utf8 = QString::fromUcs4(&c, 1).toStdString();
-    const platform::Converted one = platform::convert(utf8, platform::Codepage::Utf8, platform::Codepage::Big5,
-                                                      platform::Unconvertible::Fail);
-    if (one.ok && !one.text.empty()) {
+  const QList<uint> characters = text.toUcs4();
+  for (qsizetype i = 0; i < characters.size();) {
+    // A character goes with the variation selectors after it: through the
+    // one Big5 and Unicode pair, so that what the window shows (a
+    // user-defined character in the Private Use Area) is typed as itself.
+    qsizetype n = 1;
+    while (i + n < characters.size() && platform::is_variation_selector(characters[i + n])) ++n;
+    const std::u32string unit(characters.begin() + i, characters.begin() + i + n);
+    const std::string utf8 = QString::fromStdU32String(unit).toStdString();
+    const platform::Converted one = platform::utf8_to_big5(utf8, platform::Unconvertible::Fail);
+    if (one.ok) {
       big5 += one.text;
     } else {
       char code[16];
-      std::snprintf(code, sizeof code, "%sU+%04X", missing.empty() ? "" : " ", static_cast<unsigned>(c));
+      std::snprintf(code, sizeof code, "%sU+%04X", missing.empty() ? "" : " ", static_cast<unsigned>(characters[i]));
       missing += code;
     }
+    i += n;
   }
   if (!big5.empty()) {
     PlatformKeyEvent typed;
@@ -298,10 +306,7 @@ void front_end_drop(const std::vector<std::string>& names) {
   if (engine_busy()) return;
   // Names in the engine are Big5; one that does not convert stays as it is.
   std::vector<std::string> big5;
-  for (const std::string& name : names) {
-    const std::string converted = platform::utf8_to_big5(name);
-    big5.push_back(platform::big5_to_utf8(converted) == name ? converted : name);
-  }
+  for (const std::string& name : names) big5.push_back(platform::name_from_system(name));
   ++processing_depth;
   open_dropped_files(big5);
   --processing_depth;

@@ -30,6 +30,7 @@
 #include "editor/shell/text_windows.h"
 #include "editor/shell/window_display.h"
 #include "platform/codec.h"
+#include "platform/paths.h"
 #include "platform/folders.h"
 #include "platform/sound.h"
 
@@ -224,9 +225,8 @@ bool QtHost::ask_save_file_name(std::string_view folder, std::string_view file, 
   if (!file.empty()) start += "/" + from_big5(file);
   const QString name = QFileDialog::getSaveFileName(frame_, QString(), start);
   if (name.isEmpty()) return false;
-  chosen = platform::utf8_to_big5(name.toStdString());
   // A name that does not go through Big5 stays as the system gave it.
-  if (platform::big5_to_utf8(chosen) != name.toStdString()) chosen = name.toStdString();
+  chosen = platform::name_from_system(name.toStdString());
   return true;
 }
 

@@ -6,8 +6,8 @@
 # never writes over what another program changed, nor over a file with a
 # line longer than the limit; a save to another name leaves the document
 # modified; a killed save's temporary file goes with the next save; a file
-# it cannot open fails the run and is named with the reason; [cal] of a
-# division by zero and [getini] of a huge file.
+# it cannot open, or that is not text, fails the run and is named with the
+# reason; [cal] of a division by zero and [getini] of a huge file.
 # Usage: batch_runs_test.sh BIN_DIR README
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -143,6 +143,24 @@ timeout 60 scrivane /B /P=missing.pro "/D=[all quit]" > out 2> err < /dev/null
 check "a batch run with a missing /P= profile ends with status 1" test $? -eq 1
 check "the first message names the profile: 找不到巨集檔" \
   test "$(head -n 1 err)" = "scrivane: missing.pro: 找不到巨集檔 (No such file or directory)"
+
+# A file that is not text (CR alone ends its lines, or it is UTF-16) goes
+# to the hex editor, a window a batch run has nobody to show: the run names
+# the file, says it was not opened and why, ends with status 1 and leaves
+# the file as it was.
+printf 'one\rtwo\r' > cr.txt
+printf '\377\376o\000n\000e\000\r\000\n\000' > u16.txt
+cp cr.txt cr.before && cp u16.txt u16.before
+while IFS='|' read -r given why; do
+  timeout 60 scrivane /B "/D=[all save]" "$given" > out 2> err < /dev/null
+  check "a batch run given $given ($why) ends with status 1" test $? -eq 1
+  check "the message names $given, says it was not opened and why" \
+    grep -q "^scrivane: $given: .*檔案沒有開啟 ($why)" err
+  check "$given is as it was" cmp -s "$given" "${given%.txt}.before"
+done <<CASES
+cr.txt|line ends of CR alone
+u16.txt|UTF-16 text
+CASES
 
 # [cal] of a division by zero gives 0, and the macro goes on.
 printf '[cal 10/0][%%r=%%CalResult][%%after=1]' > cal.pro

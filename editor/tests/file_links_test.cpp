@@ -207,6 +207,31 @@ TEST_F(FileLinks, BinaryFileGoesToTheHexEditorByArgumentVector) {
   ASSERT_EQ(host.started[0].size(), 2u);
   EXPECT_EQ(fs::path(host.started[0][0]).filename(), "octrune");
   EXPECT_EQ(host.started[0][1], path("x; rm -rf y.bin"));
+  // A run nobody watches starts no window for nobody: the file is not
+  // opened, and the error says so.
+  host.started.clear();
+  host.unattended = true;
+  EXPECT_EQ(run("[e " + path("x; rm -rf y.bin") + "]"), ERR_NOT_TEXT_WITHOUT_WINDOW);
+  EXPECT_EQ(document_count, 0);
+  EXPECT_TRUE(host.started.empty());
+  host.unattended = false;
+}
+
+TEST_F(FileLinks, WhyAFileIsNotTextIsSaidInAFewWords) {
+  const struct {
+    std::string bytes, why;
+  } cases[] = {
+      {"one\rtwo\r", "line ends of CR alone"},
+      {std::string("\xff\xfeo\0n\0e\0\r\0\n\0", 12), "UTF-16 text"},
+      {std::string("o\0n\0e\0\n\0", 8), "NUL bytes: UTF-16 or binary"},
+      {"ab\x01\ncd", "control characters"},
+      {std::string(2000, 'a'), "no line end in its first 2000 bytes"},
+      {"one\r\ntwo\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    write(work_ / "w.bin", c.bytes);
+    EXPECT_EQ(why_not_text((work_ / "w.bin").string()), c.why) << c.bytes.substr(0, 12);
+  }
 }
 
 TEST_F(FileLinks, ExtensionMacroTakesTheFileIgnoringCase) {

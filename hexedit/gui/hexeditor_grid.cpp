@@ -458,19 +458,25 @@ void THexEditorGrid::keyPressEvent(QKeyEvent* e) {
 
 std::string THexEditorGrid::BytesOfText(const QString& text) const {
   std::string bytes;
+  // One byte where the character set has one (ASCII; in the ANSI view also
+  // the Windows-1252 letters); the others go through the Big5 and Unicode
+  // pair together, so that a user-defined character or one of two codes of
+  // the same character gives its own two bytes; anything else "?".
+  QString others;
+  const auto flush = [&] {
+    bytes += platform::utf8_to_big5(others.toStdString());
+    others.clear();
+  };
   for (QChar c : text) {
-    // One byte where the character set has one (ASCII; in the ANSI view
-    // also the Windows-1252 letters); a Chinese character gives its two
-    // Big5 bytes; anything else "?".
-    int b = c.unicode() < 0x80 || encoding_ == esAnsi ? AnsiFromCodePoint(c.unicode()) : -1;
-    if (b >= 0) {
-      bytes.push_back(static_cast<char>(b));
+    const int b = c.unicode() < 0x80 || encoding_ == esAnsi ? AnsiFromCodePoint(c.unicode()) : -1;
+    if (b < 0) {
+      others += c;
       continue;
     }
-    auto big5 = platform::convert(QString(c).toStdString(), platform::Codepage::Utf8,
-                                  platform::Codepage::Big5, platform::Unconvertible::Fail);
-    bytes += big5.ok ? big5.text : std::string("?");
+    flush();
+    bytes.push_back(static_cast<char>(b));
   }
+  flush();
   return bytes;
 }
 

@@ -13,8 +13,10 @@
 
 #include <deque>
 
+#include "common/testing/big5_round_trip.h"
 #include "core/hex_text.h"
 #include "gui/sample2.h"
+#include "platform/codec.h"
 #include "tests/qt_app.h"
 #include "tests/test_support.h"
 
@@ -258,6 +260,19 @@ TEST_F(MainWindowTest, TextSearchAndPasteTakeChineseAsBig5) {
   QApplication::clipboard()->setText(QString::fromUtf8("中"));
   form->PasteText1Click();
   EXPECT_EQ(Data(), "78A4A4A4A4");
+}
+
+// Text copied from the editor has its user-defined characters in the
+// Private Use Area and one of two codes of the same character marked by a
+// variation selector: pasted as text, each gives the Big5 bytes it came
+// from, and a half character its byte.
+TEST_F(MainWindowTest, PastedTextKeepsEveryBig5Code) {
+  for (const std::string& line : testing_support::big5_round_trip_lines()) {
+    form->New1Click();
+    QApplication::clipboard()->setText(QString::fromStdString(platform::big5_to_utf8(line)));
+    form->PasteText1Click();
+    EXPECT_EQ(Data(), BytesToHex(line, false)) << BytesToHex(line.substr(0, 2), false);
+  }
 }
 
 // A file that is not there is passed over by the window, which opens empty;

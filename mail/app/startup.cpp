@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "mail/core/header_value.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
@@ -45,8 +46,10 @@ Lines SectionLines(const std::string& section, const std::string& ini) {
 
 bool CommandLine::IsAddress() const {
   if (param1.find('@') == std::string::npos || param1.find('/') != std::string::npos) return false;
+  // A bare name is a data INI when that file is in the current folder or in
+  // the settings folder, where bare data-INI names are looked up.
   std::error_code ec;
-  return !fs::exists(param1, ec);
+  return !fs::exists(param1, ec) && !fs::exists(platform::profile_path(param1), ec);
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -97,10 +100,17 @@ Settings ReadSettings(const std::string& ini) {
   return s;
 }
 
+bool WriteSetting(const std::string& section, const std::string& key, const std::string& value,
+                  const std::string& ini) {
+  if (HasControlByte(key) || HasControlByte(value)) return false;
+  return platform::write_profile_string(section, key, value, ini);
+}
+
 void WriteNewsGroups(const Lines& groups, const std::string& ini) {
   platform::delete_profile_section("newsGroup", ini);
-  for (std::size_t i = 0; i < groups.size(); ++i)
-    platform::write_profile_string("Newsgroup", "group" + std::to_string(i), groups[i], ini);
+  std::size_t n = 0;
+  for (const auto& group : groups)
+    if (WriteSetting("Newsgroup", "group" + std::to_string(n), group, ini)) ++n;
 }
 
 bool ReadLines(const std::string& path, Lines& lines) {
@@ -197,24 +207,39 @@ std::string KeepFailedHandover(const Handover& h, Unsent unsent) {
   const std::string ini = folder + "/handover.ini";
   if (!KeepPrivate(ini)) return give_up();
   // The copies end in ".tmp": a later run consumes them like the editor's.
-  std::vector<const Handover::ListFile*> moved;
-  for (const auto& list : h.lists) {
-    const bool mail_only = list.key == "maillist" || list.key == "cc";
-    if ((mail_only && !unsent.mail) || (list.key == "news" && !unsent.news)) continue;
-    const std::string copy = folder + "/" + list.key + ".tmp";
-    std::string bytes;
-    if (!platform::read_whole_file(list.path, bytes) || !WritePrivateFile(copy, bytes) ||
-        !platform::write_profile_string("postrel", list.key, copy, ini))
+  auto keep_list = [&](const std::string& key, const std::string& bytes) {
+    const std::string copy = folder + "/" + key + ".tmp";
+    return WritePrivateFile(copy, bytes) && platform::write_profile_string("postrel", key, copy, ini);
+  };
+  // Mail that reached some recipients goes again to the others alone.
+  const bool narrowed = unsent.mail && unsent.partly;
+  if (narrowed) {
+    Lines to = unsent.to_entries, cc = unsent.cc_entries;
+    if (to.empty()) to.swap(cc);
+    auto text = [](const Lines& lines) {
+      std::string bytes;
+      for (const auto& line : lines) bytes += line + "\r\n";
+      return bytes;
+    };
+    if ((!to.empty() && !keep_list("maillist", text(to))) || (!cc.empty() && !keep_list("cc", text(cc))))
       return give_up();
-    if (list.own) moved.push_back(&list);
+  }
+  std::vector<const Handover::ListFile*> own;
+  for (const auto& list : h.lists) {
+    if (list.own) own.push_back(&list);
+    const bool mail_only = list.key == "maillist" || list.key == "cc";
+    if ((mail_only && (!unsent.mail || narrowed)) || (list.key == "news" && !unsent.news)) continue;
+    std::string bytes;
+    if (!platform::read_whole_file(list.path, bytes) || !keep_list(list.key, bytes)) return give_up();
   }
   for (const auto& [key, value] : {std::pair{"subject", &h.subject},
                                    std::pair{"replyEmail", &h.reply_address},
                                    std::pair{"replyName", &h.reply_name}})
     if (!value->empty() && !platform::write_profile_string("postrel", key, *value, ini))
       return give_up();
-  // Only now that the copies are whole do the originals go.
-  for (const auto* list : moved) {
+  // Only now that the copies are whole do the originals go (the lists of a
+  // part that went out are done with).
+  for (const auto* list : own) {
     std::error_code ec;
     fs::remove(list->path, ec);
   }

@@ -45,6 +45,11 @@ std::string DataIniName(const CommandLine& cmd);
 
 Settings ReadSettings(const std::string& ini);
 void ReloadContacts(Settings& settings, const std::string& ini);
+// Writes one value of postrel.ini, unless it (or its key) holds a control
+// byte: such a text never reaches the settings, where it would break every
+// later send. False when nothing was written.
+bool WriteSetting(const std::string& section, const std::string& key, const std::string& value,
+                  const std::string& ini);
 // Replaces section newsGroup with group0, group1, ...
 void WriteNewsGroups(const Lines& groups, const std::string& ini);
 
@@ -76,14 +81,20 @@ void DeleteHandoverLists(const Handover& h);
 struct Unsent {
   bool mail = true;
   bool news = true;
+  // The server took the mail for some recipients: the kept message goes to
+  // the others alone, to_entries and cc_entries (refused CC entries become
+  // its recipients when no recipient is left).
+  bool partly = false;
+  Lines to_entries, cc_entries;
 };
 
 // After an unattended send failed: moves the hand-over's own list files
 // (and copies the others) into a new folder of the user's alone below the
 // settings folder, "failed_mail/<date>-<time>", with "handover.ini" naming
 // them as the editor's hand-over does; `postrel FOLDER/handover.ini /send`
-// then sends what did not go out. Returns the folder, or an empty text
-// when it could not be made, in which case the lists stay where they are.
+// then sends what did not go out. The own lists of a part that went out
+// are deleted. Returns the folder, or an empty text when it could not be
+// made, in which case the lists stay where they are.
 std::string KeepFailedHandover(const Handover& h, Unsent unsent);
 
 // The lines of a list file (CR LF or LF); false when it cannot be read.

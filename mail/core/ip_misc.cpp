@@ -155,9 +155,9 @@ std::string ZeroPad(long number, int width) {
 }
 
 std::string ZoneText(int bias) {
-  if (bias == 0) return "GMT";
+  // Numeric for UTC too: "GMT" is an obsolete form that strict readers refuse.
   const int a = bias < 0 ? -bias : bias;
-  return std::string(bias < 0 ? "+" : "-") + ZeroPad(a / 60, 2) + ZeroPad(a % 60, 2);
+  return std::string(bias <= 0 ? "+" : "-") + ZeroPad(a / 60, 2) + ZeroPad(a % 60, 2);
 }
 
 std::string ZoneText() { return ZoneText(TimeZoneBias()); }

@@ -48,7 +48,7 @@ std::size_t FindNth(std::string_view needle, std::string_view text, int n);
 
 // Minutes to add to local time to get UTC, as now in force.
 int TimeZoneBias();
-// "GMT" for 0, "+0800" for -480, "-0500" for 300.
+// "+0000" for 0, "+0800" for -480, "-0500" for 300.
 std::string ZoneText(int bias);
 std::string ZoneText();
 std::string ZeroPad(long number, int width);

@@ -1,6 +1,8 @@
 #include "mail_news.h"
 
-#include <cmath>
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -21,6 +23,8 @@ namespace {
 
 // The longest line SMTP and NNTP servers must take, without its CR LF.
 constexpr std::size_t kMaxLineLength = 998;
+// The length header lines are folded to where their words allow.
+constexpr std::size_t kFoldAt = 78;
 
 bool IsAscii(std::string_view s) {
   for (unsigned char c : s)
@@ -79,14 +83,16 @@ bool HasText(const Lines& body) {
   return false;
 }
 
-// RFC 2047 words of at most 42 bytes (75 characters) each, never splitting
-// a character.
+// RFC 2047 words of at most 67 characters each (42 bytes of Big5), so that
+// a header name and a word fit one line; never splitting a character.
 Lines EncodedWords(std::string_view text, const std::string& charset = "big5") {
+  // "=?" charset "?B?" ... "?=" around the base64 text.
+  const std::size_t bytes = (67 - 7 - charset.size()) / 4 * 3;
   Lines words;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t cut = charset == "big5" ? big5::safe_cut(text.substr(pos), 42)
-                                        : Utf8Cut(text.substr(pos), 42);
+    std::size_t cut = charset == "big5" ? big5::safe_cut(text.substr(pos), bytes)
+                                        : Utf8Cut(text.substr(pos), bytes);
     if (cut == 0) cut = std::min<std::size_t>(2, text.size() - pos);
     words.push_back("=?" + charset + "?B?" + Base64(text.substr(pos, cut)) + "?=");
     pos += cut;
@@ -126,6 +132,67 @@ std::string Trim(std::string_view s) {
   if (b == std::string_view::npos) return {};
   const std::size_t e = s.find_last_not_of(" \t");
   return std::string(s.substr(b, e - b + 1));
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A header text cut before each run of blanks that has a word after it, so
+// that the pieces joined again are the text and every piece but the first
+// begins with a blank: the places a header may be folded. With quotes, no
+// cut falls inside a double-quoted string.
+Lines FoldPieces(std::string_view text, bool quotes) {
+  Lines pieces;
+  std::size_t start = 0;
+  bool quoted = false;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (quotes && text[i - 1] == '"') quoted = !quoted;
+    if (quoted || !IsBlank(text[i]) || IsBlank(text[i - 1])) continue;
+    const std::size_t word = text.find_first_not_of(" \t", i);
+    if (word == std::string_view::npos) break;
+    pieces.emplace_back(text.substr(start, i - start));
+    start = i;
+  }
+  pieces.emplace_back(text.substr(start));
+  return pieces;
+}
+
+// "name: " and the pieces, a new line begun before a piece that would take
+// the line past 78 characters.
+Lines FoldHeader(const std::string& name, const Lines& pieces) {
+  Lines lines = {name + ": "};
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0 && lines.back().size() + pieces[i].size() > kFoldAt)
+      lines.push_back(pieces[i]);
+    else
+      lines.back() += pieces[i];
+  }
+  return lines;
+}
+
+bool FitsOnLines(const Lines& lines) {
+  for (const auto& line : lines)
+    if (line.size() > kMaxLineLength) return false;
+  return true;
+}
+
+// 64 bits from the system's random source: no two messages, from this
+// program or another, may share a Message-ID however close they are sent.
+std::uint64_t RandomNumber() {
+  std::uint64_t value = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&value);
+  std::size_t got = 0;
+  while (got < sizeof value) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof value - got, 0);
+    if (n > 0)
+      got += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      break;
+  }
+  if (got < sizeof value) {
+    std::random_device device;
+    value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  }
+  return value;
 }
 
 // Reads the lines of a list of segments: fixed lines, or a file whose bytes
@@ -180,12 +247,27 @@ class PartStream {
 
 Lines EncodeHeader(const std::string& name, const std::string& big5_text) {
   const std::string text = FoldLineBreaks(big5_text);
-  if (IsAscii(text)) return {name + ": " + text};
-  Lines words = EncodedWords(text);
+  if (IsAscii(text)) {
+    Lines folded = FoldHeader(name, FoldPieces(text, false));
+    if (FitsOnLines(folded)) return folded;
+  }
+  // Encoded words may be cut anywhere, so they fit lines of any text.
+  Lines words = EncodedWords(text, IsAscii(text) ? "us-ascii" : "big5");
   Lines out;
   for (std::size_t i = 0; i < words.size(); ++i)
     out.push_back((i == 0 ? name + ": " : std::string(" ")) + words[i]);
   return out;
+}
+
+Lines AddressField(const std::string& name, const Lines& entries) {
+  Lines pieces;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Lines words = FoldPieces(EncodeMailbox(Trim(entries[i])), true);
+    if (i > 0) words.front().insert(0, " ");
+    if (i + 1 < entries.size()) words.back() += ",";
+    pieces.insert(pieces.end(), words.begin(), words.end());
+  }
+  return FoldHeader(name, pieces);
 }
 
 std::string EncodeMailbox(const std::string& entry) {
@@ -219,26 +301,29 @@ void TMailNews::BuildHeaders() {
   std::string from = From;
   if (from.find('@') == std::string::npos && !ReplyTo.empty())
     from = from.empty() ? AngleAddress(ReplyTo) : from + " " + AngleAddress(ReplyTo);
-  Lines head = EncodeHeader("From", EncodeMailbox(from));
+  Lines head = AddressField("From", {from});
 
-  // Message-ID: local seconds, a random number below the day count since
-  // 30 December 1899, and the host name.
-  // One generator per thread: each composer window has its own worker.
-  thread_local std::mt19937_64 generator{std::random_device{}()};
+  // Message-ID: local seconds, a random number and the host name.
   const std::int64_t seconds = LocalSeconds();
-  const auto days = static_cast<std::int64_t>(std::llround(seconds / 86400.0 + 25569.0));
-  std::uniform_int_distribution<std::int64_t> below(0, days - 1);
   // The name is looked up once: a slow resolver must not slow every message.
   static const std::string host = LocalHostName();
-  head.push_back("Message-ID: <" + std::to_string(seconds) + "-" +
-                 std::to_string(below(generator)) + "@" + host + ">");
+  head.push_back("Message-ID: <" + std::to_string(seconds) + "-" + std::to_string(RandomNumber()) +
+                 "@" + host + ">");
   head.push_back("Date: " + InternetDate(std::time(nullptr)));
   for (auto& l : EncodeHeader("Subject", Subject)) head.push_back(std::move(l));
   outgoing_.insert(outgoing_.begin(), head.begin(), head.end());
   if (!References.empty()) outgoing_.push_back("References: " + References);
-  if (!ReplyTo.empty()) outgoing_.push_back("Reply-To: " + EncodeMailbox(ReplyTo));
+  if (!ReplyTo.empty())
+    for (auto& l : AddressField("Reply-To", {ReplyTo})) outgoing_.push_back(std::move(l));
   outgoing_.insert(outgoing_.end(), Header.begin(), Header.end());
   outgoing_.push_back("");
+}
+
+bool TMailNews::MakeContent(bool eight_bit_ok) {
+  if (content_) return content_(eight_bit_ok);
+  for (const auto& line : Body)
+    if (!IsAscii(line)) return true;
+  return false;
 }
 
 LineSource TMailNews::MessageSource() {
@@ -266,15 +351,16 @@ void TMail::Send() {
   SMTP->SetCC(CC);
   // The envelope follows the sender chosen for this message.
   SMTP->EnvelopeSender = AngleAddress(ReplyTo.empty() ? From : ReplyTo);
-  outgoing_.clear();
-  if (Disclose_Receipts) {
-    outgoing_.push_back("To: " + EncodeMailbox(DisCloseName));
-  } else {
-    for (const auto& r : Recipients) outgoing_.push_back("To: " + EncodeMailbox(r));
-  }
-  for (const auto& c : CC) outgoing_.push_back("cc: " + EncodeMailbox(c));
-  BuildHeaders();
-  SMTP->SetData(MessageSource());
+  // Made once the server has said whether it takes 8-bit text.
+  SMTP->SetMessage([this](bool eight_bit_ok) {
+    const bool eight_bit = MakeContent(eight_bit_ok);
+    // One To and one Cc field, as every mail reader expects.
+    outgoing_ = AddressField("To", Disclose_Receipts ? Lines{DisCloseName} : Recipients);
+    if (!CC.empty())
+      for (auto& l : AddressField("Cc", CC)) outgoing_.push_back(std::move(l));
+    BuildHeaders();
+    return WireMessage{MessageSource(), eight_bit};
+  });
   SMTP->SendMail();
   outgoing_.clear();
 }
@@ -295,6 +381,8 @@ void TNews::Post() {
   outgoing_.push_back("Newsgroups: " + groups);
   if (!Organization.empty())
     for (auto& l : EncodeHeader("Organization", Organization)) outgoing_.push_back(l);
+  // News servers take 8-bit articles.
+  MakeContent(true);
   BuildHeaders();
   try {
     NNTP->Login();
@@ -342,59 +430,73 @@ void TMime::ComposeAndSend() {
   for (const auto& path : AttachedFiles) (Readable(path) ? attached : Skipped).push_back(path);
   if (!Skipped.empty() && attached.empty() && !HasText(Mail->Body))
     throw Exception(texts::kAttachmentUnreadable + Skipped.front());
-  Mail->Header = {"MIME-Version: 1.0",
-                  "Content-Type: multipart/mixed; boundary=\"" + boundary_ + "\"",
-                  "Content-Transfer-Encoding: 7bit"};
-  std::vector<PartStream::Segment> parts;
-  // The text goes as typed, unless a line is longer than mail allows
-  // (998 bytes) or holds a CR, LF or NUL of its own; then the whole text
-  // part is base64, which keeps every byte.
-  bool too_long = false;
-  for (const auto& line : Mail->Body)
-    too_long |= line.size() > kMaxLineLength || HasLineBreak(line) || line.find('\0') != std::string::npos;
-  Lines text = {"--" + boundary_, "Content-Type: text/plain; charset=big5",
-                too_long ? "Content-Transfer-Encoding: base64" : "Content-Transfer-Encoding: 8bit",
-                ""};
-  if (too_long) {
-    std::string joined;
-    for (const auto& line : Mail->Body) joined += line + "\r\n";
-    for (std::size_t i = 0; i < joined.size(); i += 45)
-      text.push_back(EncodeLine(1, reinterpret_cast<const unsigned char*>(joined.data() + i),
-                                std::min<std::size_t>(45, joined.size() - i)));
-  } else {
-    text.insert(text.end(), Mail->Body.begin(), Mail->Body.end());
+  // The text goes as typed where it can: unchanged when it is plain ASCII,
+  // as 8-bit text where the transport takes that. A line longer than mail
+  // allows (998 bytes) or holding a CR, LF or NUL of its own, or 8-bit text
+  // for a transport without 8BITMIME, makes the whole text part base64,
+  // which keeps every byte.
+  bool unsafe = false, eight_bit_text = false;
+  for (const auto& line : Mail->Body) {
+    unsafe |= line.size() > kMaxLineLength || HasLineBreak(line) || line.find('\0') != std::string::npos;
+    eight_bit_text |= !IsAscii(line);
   }
-  parts.push_back({std::move(text), {}});
-  for (const auto& path : attached) {
-    const AttachmentName name = AttachmentNameOf(path);
-    Lines head = {"", "--" + boundary_};
-    if (IsPlainText(name.text)) {
-      head.push_back("Content-Type: application/octet-stream; name=" + Quoted(name.text));
-      head.push_back("Content-Disposition: attachment; filename=" + Quoted(name.text));
+  Mail->SetContent([this, &attached, unsafe, eight_bit_text](bool eight_bit_ok) {
+    const bool base64 = unsafe || (eight_bit_text && !eight_bit_ok);
+    const bool eight_bit = eight_bit_text && !base64;
+    // The multipart's own encoding is the widest of its parts'.
+    Mail->Header = {"MIME-Version: 1.0",
+                    "Content-Type: multipart/mixed; boundary=\"" + boundary_ + "\"",
+                    eight_bit ? "Content-Transfer-Encoding: 8bit" : "Content-Transfer-Encoding: 7bit"};
+    const char* encoding = base64 ? "base64" : eight_bit ? "8bit" : "7bit";
+    Lines text = {"--" + boundary_, "Content-Type: text/plain; charset=big5",
+                  std::string("Content-Transfer-Encoding: ") + encoding, ""};
+    if (base64) {
+      std::string joined;
+      for (const auto& line : Mail->Body) joined += line + "\r\n";
+      for (std::size_t i = 0; i < joined.size(); i += 45)
+        text.push_back(EncodeLine(1, reinterpret_cast<const unsigned char*>(joined.data() + i),
+                                  std::min<std::size_t>(45, joined.size() - i)));
     } else {
-      // A non-ASCII name (or one with control characters) in both forms
-      // mail readers know.
-      std::string words;
-      for (const auto& w : EncodedWords(name.text, name.charset)) words += w;
-      head.push_back("Content-Type: application/octet-stream; name=\"" + words + "\"");
-      head.push_back("Content-Disposition: attachment; filename*=" +
-                     ExtendedValue(name.text, name.charset));
+      text.insert(text.end(), Mail->Body.begin(), Mail->Body.end());
     }
-    head.push_back("Content-Transfer-Encoding: base64");
-    head.push_back("");
-    parts.push_back({std::move(head), {}});
-    parts.push_back({{}, path});
-  }
-  parts.push_back({{"", "--" + boundary_ + "--"}, {}});
-  auto stream = std::make_shared<PartStream>(std::move(parts));
-  Mail->SetBodySource([stream](std::string& line) { return stream->Next(line); });
+    std::vector<PartStream::Segment> parts;
+    parts.push_back({std::move(text), {}});
+    for (const auto& path : attached) {
+      const AttachmentName name = AttachmentNameOf(path);
+      Lines head = {"", "--" + boundary_};
+      if (IsPlainText(name.text)) {
+        head.push_back("Content-Type: application/octet-stream; name=" + Quoted(name.text));
+        head.push_back("Content-Disposition: attachment; filename=" + Quoted(name.text));
+      } else {
+        // A non-ASCII name (or one with control characters) in both forms
+        // mail readers know.
+        std::string words;
+        for (const auto& w : EncodedWords(name.text, name.charset)) words += w;
+        head.push_back("Content-Type: application/octet-stream; name=\"" + words + "\"");
+        head.push_back("Content-Disposition: attachment; filename*=" +
+                       ExtendedValue(name.text, name.charset));
+      }
+      head.push_back("Content-Transfer-Encoding: base64");
+      head.push_back("");
+      parts.push_back({std::move(head), {}});
+      parts.push_back({{}, path});
+    }
+    parts.push_back({{"", "--" + boundary_ + "--"}, {}});
+    auto stream = std::make_shared<PartStream>(std::move(parts));
+    Mail->SetBodySource([stream](std::string& line) { return stream->Next(line); });
+    return eight_bit;
+  });
+  auto done = [this] {
+    Mail->SetContent(nullptr);
+    Mail->SetBodySource(nullptr);
+  };
   try {
     Mail->Transmit();
   } catch (...) {
-    Mail->SetBodySource(nullptr);
+    done();
     throw;
   }
-  Mail->SetBodySource(nullptr);
+  done();
 }
 
 }  // namespace postrel

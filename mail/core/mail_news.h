@@ -2,6 +2,7 @@
 // Message composition: RFC 822 headers, the MIME multipart wrapping with
 // base64 attachments, and the hand-over to the SMTP or NNTP client.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "lines.h"
@@ -11,12 +12,17 @@ namespace postrel {
 class tsmtp;
 class TNNTPX;
 
-// A header text as it goes on the wire: ASCII unchanged, Big5 as RFC 2047
-// encoded words (folded into continuation lines when long); a CR or LF in
-// the text becomes a blank.
+// A header text as it goes on the wire: ASCII folded before blanks into
+// lines of at most 78 characters where its words allow (never more than
+// 998), Big5 (or an ASCII word too long for any line) as RFC 2047 encoded
+// words, one to a line; a CR or LF in the text becomes a blank.
 Lines EncodeHeader(const std::string& name, const std::string& big5_text);
 // "name <addr>" with the name encoded when it is not plain ASCII.
 std::string EncodeMailbox(const std::string& entry);
+// One address header field ("To", "Cc", "From") naming every entry,
+// separated by commas and folded between addresses (or the words of a
+// name) so that lines keep to 78 characters where the addresses allow.
+Lines AddressField(const std::string& name, const Lines& entries);
 
 class TMailNews {
  public:
@@ -37,17 +43,25 @@ class TMailNews {
   virtual void Transmit() { BuildHeaders(); }
   // Streams the body in place of Body for one transmission (attachments).
   void SetBodySource(LineSource source) { body_source_ = std::move(source); }
+  // Lays the content out for the transport once it is known (eight_bit_ok:
+  // it carries 8-bit text): sets Header and the body source, and returns
+  // whether the content holds 8-bit text. Without one, Body goes as it is.
+  using ContentMaker = std::function<bool(bool eight_bit_ok)>;
+  void SetContent(ContentMaker maker) { content_ = std::move(maker); }
 
   // The header block and body as they go out, for the last BuildHeaders.
   const Lines& Outgoing() const { return outgoing_; }
 
  protected:
   void BuildHeaders();
+  // Runs the content maker (see SetContent); whether the content is 8-bit.
+  bool MakeContent(bool eight_bit_ok);
   // The whole message: the outgoing header lines, then the body.
   LineSource MessageSource();
 
   Lines outgoing_;
   LineSource body_source_;
+  ContentMaker content_;
 };
 
 class TMail : public TMailNews {

@@ -1,6 +1,9 @@
 #include "smtp.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cctype>
 
 #include "ip_misc.h"
 #include "postrel_texts.h"
@@ -25,18 +28,49 @@ std::string AngleAddress(const std::string& entry) {
                                     : entry.substr(open, close - open + 1);
 }
 
-tsmtp::tsmtp() : TTcpIp(25), greeting_name_(LocalHostName()) {}
+namespace {
+
+bool HasEightBit(const Lines& lines) {
+  for (const auto& line : lines)
+    for (unsigned char c : line)
+      if (c >= 0x80) return true;
+  return false;
+}
+
+// What EHLO and HELO name: the host's name, or, for a host known only by
+// its address, that address in brackets as servers expect a literal.
+std::string GreetingName() {
+  const std::string name = LocalHostName();
+  in_addr a{};
+  return ::inet_pton(AF_INET, name.c_str(), &a) == 1 ? "[" + name + "]" : name;
+}
+
+}  // namespace
+
+tsmtp::tsmtp() : TTcpIp(25), greeting_name_(GreetingName()) {}
 
 tsmtp::~tsmtp() = default;
 
 void tsmtp::SetData(const Lines& lines) {
   data_ = lines;
-  source_ = nullptr;
+  maker_ = nullptr;
 }
 
-void tsmtp::SetData(LineSource source) {
+void tsmtp::SetMessage(MessageMaker maker) {
   data_.clear();
-  source_ = std::move(source);
+  maker_ = std::move(maker);
+}
+
+bool tsmtp::Offers(std::string_view keyword) const {
+  for (const auto& line : extensions_) {
+    const std::string_view word = std::string_view(line).substr(0, line.find(' '));
+    if (word.size() == keyword.size() &&
+        std::equal(word.begin(), word.end(), keyword.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+        }))
+      return true;
+  }
+  return false;
 }
 
 void tsmtp::SendText(std::string_view line) {
@@ -46,7 +80,7 @@ void tsmtp::SendText(std::string_view line) {
 }
 
 void tsmtp::ReadReply() {
-  const std::string line = ReadReplyLines(ReplyForm::Continued);
+  const std::string line = ReadReplyLines(ReplyForm::Continued, &reply_lines_);
   const int code = ReplyCodeOf(line);
   if (code < 0) throw EProtocolError(0, "SMTP", texts::kBadReply + ShownReply(line));
   reply_code_ = code;
@@ -71,25 +105,47 @@ void tsmtp::QuitAfterRefusal() {
   }
 }
 
+void tsmtp::Greet() {
+  extensions_.clear();
+  SendText("EHLO " + greeting_name_ + "\r\n");
+  ReadReply();
+  if (reply_code_ >= 200 && reply_code_ <= 299) {
+    // The first line greets; each further one names an extension.
+    for (std::size_t i = 1; i < reply_lines_.size(); ++i)
+      extensions_.push_back(ReplyTextOf(reply_lines_[i]));
+    return;
+  }
+  // A server that does not know EHLO says so with a permanent refusal
+  // (500, 502); it is greeted the old way. Anything else ends the dialogue.
+  if (reply_code_ < 500 || reply_code_ > 599)
+    throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "SMTP", ShownReply(reply_text_));
+  SendText("HELO " + greeting_name_ + "\r\n");
+  Expect(200, 299);
+}
+
 void tsmtp::SendMail() {
   accepted_.clear();
   refused_.clear();
   // Nothing to send is an error the user hears of, never a quiet success.
   if (recipients_.empty()) throw Exception(texts::kNoRecipients);
   if (EnvelopeSender.empty()) throw Exception(texts::kNoSender);
-  if (data_.empty() && !source_) throw Exception("No message to send");
+  if (data_.empty() && !maker_) throw Exception("No message to send");
   Connect();
   try {
     // Every step goes on only on the reply it expects: a server that
     // greets with 554, or answers a command with anything but its success
     // code, gets QUIT and nothing more of the message.
     Expect(200, 299);
-    SendText("HELO " + greeting_name_ + "\r\n");
-    Expect(200, 299);
-    SendText("MAIL FROM: " + EnvelopeSender + "\r\n");
+    Greet();
+    // The message is made for this server: 8-bit text only where it offers
+    // 8BITMIME, and then declared with BODY=8BITMIME.
+    const bool eight_bit_ok = Offers("8BITMIME");
+    WireMessage message = maker_ ? maker_(eight_bit_ok) : WireMessage{SourceOf(data_), HasEightBit(data_)};
+    const char* body = message.eight_bit && eight_bit_ok ? " BODY=8BITMIME" : "";
+    SendText("MAIL FROM:" + EnvelopeSender + body + "\r\n");
     Expect(200, 299);
     auto offer = [this](const std::string& entry) {
-      SendText("RCPT TO: " + AngleAddress(entry) + "\r\n");
+      SendText("RCPT TO:" + AngleAddress(entry) + "\r\n");
       ReadReply();
       if (reply_code_ >= 200 && reply_code_ < 300)
         accepted_.push_back(entry);
@@ -105,7 +161,7 @@ void tsmtp::SendMail() {
     SendText("DATA\r\n");
     Expect(354, 354);
     // Each line goes to the debug list as it is sent (SendText).
-    SendMessageLines(source_ ? source_ : SourceOf(data_));
+    SendMessageLines(message.lines);
     Expect(200, 299);
     SendText("QUIT\r\n");
     ReadReply();

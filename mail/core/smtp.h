@@ -1,6 +1,8 @@
 #pragma once
-// SMTP client: delivers one message (HELO, MAIL FROM, RCPT TO, DATA, QUIT).
+// SMTP client: delivers one message (EHLO or HELO, MAIL FROM, RCPT TO,
+// DATA, QUIT).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "lines.h"
@@ -19,6 +21,17 @@ struct RefusedRecipient {
   std::string Text;
 };
 
+// A message as it goes on the wire: its lines, and whether they hold 8-bit
+// text (bytes above 0x7F outside base64).
+struct WireMessage {
+  LineSource lines;
+  bool eight_bit = false;
+};
+// Makes the message once the server has said what it takes: eight_bit_ok
+// when it offers 8BITMIME. A message made for a server without it must be
+// 7-bit throughout.
+using MessageMaker = std::function<WireMessage(bool eight_bit_ok)>;
+
 class tsmtp : public TTcpIp {
  public:
   tsmtp();
@@ -29,9 +42,12 @@ class tsmtp : public TTcpIp {
 
   void SetRecipients(const Lines& lines) { recipients_ = lines; }
   void SetCC(const Lines& lines) { cc_ = lines; }
+  // The message as it stands (sent as 8-bit text when it holds such bytes
+  // and the server takes them).
   void SetData(const Lines& lines);
-  // Streams the message instead of holding it (the source must outlive SendMail).
-  void SetData(LineSource source);
+  // The message made for the server (see MessageMaker); what the maker
+  // captures must outlive SendMail.
+  void SetMessage(MessageMaker maker);
   // Runs the whole dialogue; raises on every failure. A message that was
   // accepted may still have refused recipients: see Refused().
   void SendMail();
@@ -42,6 +58,10 @@ class tsmtp : public TTcpIp {
   const std::string& ReplyText() const { return reply_text_; }
   const Lines& Accepted() const { return accepted_; }
   const std::vector<RefusedRecipient>& Refused() const { return refused_; }
+  // What the server offered in its EHLO reply (keywords in capitals, with
+  // their parameters); empty after HELO.
+  const Lines& Extensions() const { return extensions_; }
+  bool Offers(std::string_view keyword) const;
 
  private:
   // Reads a reply and raises EProtocolError unless its code is one the step
@@ -50,12 +70,16 @@ class tsmtp : public TTcpIp {
   // Ends a dialogue the server refused: QUIT, its reply waited for a short
   // while; a failure here changes nothing.
   void QuitAfterRefusal();
+  // EHLO, and HELO when the server does not know EHLO.
+  void Greet();
 
   std::string greeting_name_;
   int reply_code_ = 0;
   std::string reply_text_;
+  Lines reply_lines_;
+  Lines extensions_;
   Lines recipients_, cc_, data_;
-  LineSource source_;
+  MessageMaker maker_;
   Lines accepted_;
   std::vector<RefusedRecipient> refused_;
 };

@@ -231,12 +231,13 @@ std::string TTcpIp::ReadLine(Clock::time_point deadline) {
   }
 }
 
-std::string TTcpIp::ReadReplyLines(ReplyForm form) {
+std::string TTcpIp::ReadReplyLines(ReplyForm form, Lines* all) {
   // The whole reply, continuation lines and all, must come within one
   // time-out and one size bound: a server that keeps sending "250-" lines
   // or trickles a byte at a time cannot hold the send open.
   const Clock::time_point deadline = ReplyDeadline();
   std::size_t total = 0;
+  if (all) all->clear();
   std::string line = ReadLine(deadline);
   DebugLine(texts::kDebugReply, line);
   // Continuation lines: three digits and a hyphen.
@@ -247,9 +248,11 @@ std::string TTcpIp::ReadReplyLines(ReplyForm form) {
       CloseSocket();
       throw ETcpIpError(texts::kReplyTooLong);
     }
+    if (all) all->push_back(line);
     line = ReadLine(deadline);
     DebugLine(texts::kDebugReply, line);
   }
+  if (all) all->push_back(line);
   // An empty line from a connection that ended: says why, as the user sees it.
   if (line.empty() && IsClosed()) {
     if (Cancelled()) throw ETcpIpError(texts::kCancelled);

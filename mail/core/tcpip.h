@@ -114,9 +114,10 @@ class TTcpIp {
   enum class ReplyForm { OneLine, Continued };
   // Reads one whole reply by one deadline (ReadTimeoutMs from now; with
   // continuation lines, within kMaxReplyBytes too) and copies each line to
-  // the debug list. Returns its last line; raises ETcpIpError when the
-  // connection ended or the time ran out before that line came.
-  std::string ReadReplyLines(ReplyForm form);
+  // the debug list. Returns its last line (and, when all is given, every
+  // line in order); raises ETcpIpError when the connection ended or the
+  // time ran out before that line came.
+  std::string ReadReplyLines(ReplyForm form, Lines* all = nullptr);
   // Writes out what SendText buffered; replies are read only after a flush.
   void Flush();
   // Why the last read or write stopped: set together with the closed state.

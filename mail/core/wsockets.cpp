@@ -4,13 +4,18 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <system_error>
 
 namespace postrel {
 
@@ -195,8 +200,106 @@ void TCustomSocket::Close() {
   state_ = kClosed;
 }
 
-TTCPClient::TTCPClient() : TCustomSocket(6, SOCK_STREAM) {}
-bool TTCPClient::Open() { return OpenSocket(true); }
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A greeting or QUIT answer larger than this is no server's: not read on.
+constexpr std::size_t kMaxGoodbyeBytes = 64 * 1024;
+
+// Whether text holds a whole reply: a line that is not an SMTP continuation
+// line ("220-...").
+bool HasLastReplyLine(const std::string& text) {
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    if (!(end - start >= 4 && text[start + 3] == '-')) return true;
+  return false;
+}
+
+// The goodbye of one probe connection (see TTCPClient::QuitAndClose).
+void SayGoodbye(int fd, Clock::time_point deadline, const std::atomic<std::int64_t>& give_up_at) {
+  // Waits in short steps so that the owner's end is noticed.
+  auto wait = [&](short events) {
+    for (;;) {
+      const auto limit = std::min(deadline, Clock::time_point(Clock::duration(give_up_at.load())));
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{fd, events, 0};
+      const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 50)));
+      if (r > 0) return true;
+      if (r < 0 && errno != EINTR) return false;
+    }
+  };
+  // One whole reply, or false when the server ends, errs or is too slow.
+  auto read_reply = [&] {
+    std::string in;
+    char buf[4096];
+    while (in.size() < kMaxGoodbyeBytes && wait(POLLIN)) {
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return false;
+      in.append(buf, static_cast<std::size_t>(n));
+      if (HasLastReplyLine(in)) return true;
+    }
+    return false;
+  };
+  int err = 0;
+  socklen_t len = sizeof err;
+  // Commands only after the greeting: a server may refuse a client that
+  // speaks first.
+  if (wait(POLLOUT) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 &&
+      read_reply() && ::send(fd, "QUIT\r\n", 6, MSG_NOSIGNAL) == 6)
+    read_reply();
+  ::close(fd);
+}
+
+}  // namespace
+
+TTCPClient::TTCPClient()
+    : TCustomSocket(6, SOCK_STREAM),
+      give_up_at_(std::make_shared<std::atomic<std::int64_t>>(std::numeric_limits<std::int64_t>::max())) {}
+
+TTCPClient::~TTCPClient() {
+  give_up_at_->store((Clock::now() + std::chrono::seconds(2)).time_since_epoch().count());
+  for (auto& g : goodbyes_) g->thread.join();
+}
+
+bool TTCPClient::Open() {
+  Reap();
+  return OpenSocket(true);
+}
+
+void TTCPClient::Reap() {
+  for (auto it = goodbyes_.begin(); it != goodbyes_.end();) {
+    if ((*it)->done) {
+      (*it)->thread.join();
+      it = goodbyes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void TTCPClient::QuitAndClose(int wait_ms) {
+  const int fd = socket_;
+  if (fd < 0) return;
+  socket_ = -1;
+  state_ = kClosed;
+  Reap();
+  auto goodbye = std::make_unique<Goodbye>();
+  Goodbye* g = goodbye.get();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+  try {
+    g->thread = std::thread([fd, deadline, give_up_at = give_up_at_, g] {
+      SayGoodbye(fd, deadline, *give_up_at);
+      g->done = true;
+    });
+  } catch (const std::system_error&) {
+    ::close(fd);  // no thread to be had: hung up at once
+    return;
+  }
+  goodbyes_.push_back(std::move(goodbye));
+}
 
 TUDPClient::TUDPClient() : TCustomSocket(17, SOCK_DGRAM) {}
 bool TUDPClient::Open() { return OpenSocket(false); }

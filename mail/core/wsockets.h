@@ -3,9 +3,13 @@
 // before a send (resolve and start a connection, nothing more) and the UDP
 // client of the remote debug channel. Failures never raise: they keep a
 // Winsock-style error code and call OnError when it is set.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ip_misc.h"
@@ -49,9 +53,28 @@ class TCustomSocket {
 class TTCPClient : public TCustomSocket {
  public:
   TTCPClient();
+  ~TTCPClient() override;
   // Resolves Host and Port and starts a connection without waiting for it.
   // False when an error was reported (no such host, no socket, refused at once).
   bool Open();
+  // Ends the connection Open started as SMTP and NNTP servers expect, without
+  // holding up the caller: on a thread of its own it waits for the
+  // connection and the server's greeting, says QUIT, waits for the answer
+  // and hangs up, all within wait_ms; a server that is slower is just left.
+  // The destructor gives goodbyes still under way two seconds more.
+  void QuitAndClose(int wait_ms = 30000);
+
+ private:
+  struct Goodbye {
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+  // Joins the goodbyes that have ended.
+  void Reap();
+  std::list<std::unique_ptr<Goodbye>> goodbyes_;
+  // When goodbyes still waiting give up (steady clock ticks); no limit
+  // until the destructor sets one.
+  std::shared_ptr<std::atomic<std::int64_t>> give_up_at_;
 };
 
 class TUDPClient : public TCustomSocket {

@@ -59,8 +59,7 @@ void TfmNewUser::btnOKClick() {
     program_.questions->Ask(QStringLiteral("電子郵件地址有錯"), windowTitle());
     return;
   }
-  platform::write_profile_string("addressBook", B5(edName->text()), B5(edAddress->text()),
-                                 program_.settings_ini);
+  WriteSetting("addressBook", B5(edName->text()), B5(edAddress->text()), program_.settings_ini);
   ReloadContacts(program_.settings, program_.settings_ini);
   emit ContactsChanged();
   accept();
@@ -184,10 +183,10 @@ void TfmSetHost::btnOKClick() {
   const std::string host = B5(edHost->text());
   if (lblPrompt->text().contains(QStringLiteral("郵件"))) {
     program_.settings.smtp_host = host;
-    platform::write_profile_string("setup", "hostname", host, program_.settings_ini);
+    WriteSetting("setup", "hostname", host, program_.settings_ini);
   } else {
     program_.settings.news_host = host;
-    platform::write_profile_string("setup", "newsHostname", host, program_.settings_ini);
+    WriteSetting("setup", "newsHostname", host, program_.settings_ini);
   }
   accept();
 }

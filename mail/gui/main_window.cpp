@@ -105,12 +105,11 @@ TfmMain::TfmMain(Program& program, bool first, QWidget* parent)
 
 TfmMain::~TfmMain() {
   if (!first_) return;
-  // The first window keeps the settings for the next start.
+  // The first window keeps the settings for the next start: the sender the
+  // user chose, never one that came with a hand-over.
   WriteNewsGroups(program_.settings.news_groups, program_.settings_ini);
-  platform::write_profile_string("setup", "replyEmail", program_.settings.reply_address,
-                                 program_.settings_ini);
-  platform::write_profile_string("setup", "replyName", program_.settings.reply_name,
-                                 program_.settings_ini);
+  WriteSetting("setup", "replyEmail", program_.settings.reply_address, program_.settings_ini);
+  WriteSetting("setup", "replyName", program_.settings.reply_name, program_.settings_ini);
 }
 
 void TfmMain::FormCreate() {
@@ -279,6 +278,7 @@ void TfmMain::ReadHandoverIntoBoxes() {
   QStringList body;
   for (const auto& line : h.body) body << Q(line);
   memBody->setPlainText(body.join('\n'));
+  handover_body_shown_ = memBody->toPlainText();
   for (const auto& path : h.attachments) {
     const QString p = Q(path);
     if (cbAttach->findText(p, Qt::MatchExactly) >= 0) continue;
@@ -504,10 +504,30 @@ MailJob TfmMain::BaseJob(bool mail) const {
   job.read_timeout_ms = program_.read_timeout_ms;
   job.reply_to = Angled(program_.settings.reply_address);
   job.subject = B5(edSubject->text());
-  for (const QString& line : memBody->toPlainText().split('\n')) job.body.push_back(B5(line));
+  job.body = BodyLines();
   for (int i = 0; i < cbAttach->count(); ++i)
     job.attached_files.push_back(AttachmentFile(cbAttach->itemText(i)));
   return job;
+}
+
+// The text's own bytes go out: while the hand-over's text stands in the
+// body box as it was put there (always so unattended), its lines are sent
+// as they came, without a trip through Unicode; what follows it (the
+// signature) and a text changed in the window come through the Big5 and
+// Unicode pair.
+Lines TfmMain::BodyLines() const {
+  const QString shown = memBody->toPlainText();
+  Lines lines;
+  QString rest = shown;
+  const qsizetype kept = handover_body_shown_.size();
+  if (!handover_.body.empty() && shown.startsWith(handover_body_shown_) &&
+      (shown.size() == kept || shown[kept] == '\n')) {
+    lines = handover_.body;
+    if (shown.size() == kept) return lines;
+    rest = shown.mid(kept + 1);
+  }
+  for (const QString& line : rest.split('\n')) lines.push_back(B5(line));
+  return lines;
 }
 
 bool TfmMain::PrepareFields() {
@@ -551,8 +571,9 @@ bool TfmMain::HostAndPort(const std::string& setting, std::uint16_t standard, co
 bool TfmMain::ProbeHost(const std::string& host, std::uint16_t port) {
   probe_.Host = host;
   probe_.Port = std::to_string(port);
+  // The attempt only tells the host is there; the server still gets a QUIT.
   const bool ok = probe_.Open();
-  probe_.Close();  // the attempt only tells the host is there
+  probe_.QuitAndClose();
   return ok;
 }
 
@@ -620,11 +641,18 @@ void TfmMain::SendMailAction() {
   AddDebugLine(">>" + B5(QStringLiteral("郵件主機")) + host + " " + B5(QStringLiteral("確實存在")));
   if (DoSendMail()) {
     WriteMailLog(last_run, std::time(nullptr));
-    SetStatus(QStringLiteral("已發出郵件"));
-    if (chkCloseAfter->isChecked() && !program_.cmd.send_mode) close();
-  } else {
-    program_.exit_code = 1;
+    if (last_run.refused.empty()) {
+      SetStatus(QStringLiteral("已發出郵件"));
+      if (chkCloseAfter->isChecked() && !program_.cmd.send_mode) close();
+      return;
+    }
+    // Some recipients did not get it: the message stays (the window open,
+    // or kept by an unattended run) for them.
+    QStringList refused;
+    for (const auto& entry : last_run.refused) refused << Q(entry);
+    SetStatus(QStringLiteral("郵件未送達: ") + refused.join(QStringLiteral(", ")));
   }
+  program_.exit_code = 1;
 }
 
 bool TfmMain::CheckSendError(const QString& text, const QString& title) {
@@ -647,12 +675,15 @@ bool TfmMain::DoSendMail() {
   sending_mail_ = true;
   pnlMail->setVisible(true);
   QCoreApplication::processEvents();
-  if (!program_.handover_reply_address.empty())
-    program_.settings.reply_address = program_.handover_reply_address;
-  if (!program_.handover_reply_name.empty())
-    program_.settings.reply_name = program_.handover_reply_name;
   MailJob job = BaseJob(true);
   job.from = program_.settings.reply_name;
+  // A sender the hand-over names goes with its message (the first window's)
+  // alone: it is not the user's setting, nor the sender of later messages.
+  const bool handover_sender = first_ && (!program_.handover_reply_address.empty() ||
+                                          !program_.handover_reply_name.empty());
+  if (first_ && !program_.handover_reply_address.empty())
+    job.reply_to = Angled(program_.handover_reply_address);
+  if (first_ && !program_.handover_reply_name.empty()) job.from = program_.handover_reply_name;
   for (const auto& entry : ItemsOf(cbCC)) job.cc.push_back(Angled(entry));
   const Lines recipients = ItemsOf(cbRecipient);
   last_run = MailLogEntry{};
@@ -696,6 +727,11 @@ bool TfmMain::DoSendMail() {
   }
   for (const auto& entry : cc)
     (cc_delivered.count(entry) ? last_run.cc : last_run.refused).push_back(entry);
+  // Once the hand-over's message reached everyone, its sender is done with.
+  if (handover_sender && last_run.refused.empty() && !last_run.recipients.empty()) {
+    program_.handover_reply_address.clear();
+    program_.handover_reply_name.clear();
+  }
   channel_.Send("step3");
   pnlMail->setVisible(false);
   sending_mail_ = false;
@@ -812,11 +848,31 @@ void TfmMain::DisposeOfHandover(bool mail_sent, bool news_sent) {
     return;
   }
   if (handover_.lists.empty()) return;
-  const std::string folder = KeepFailedHandover(handover_, {!mail_sent, !news_sent});
+  Unsent unsent;
+  unsent.mail = !mail_sent;
+  unsent.news = !news_sent;
+  // The server took the mail for some: it is kept for the others alone.
+  if (!mail_sent && (!last_run.recipients.empty() || !last_run.cc.empty())) {
+    const std::set<std::string> refused(last_run.refused.begin(), last_run.refused.end());
+    for (const auto& entry : ItemsOf(cbRecipient))
+      if (refused.count(entry)) unsent.to_entries.push_back(entry);
+    for (const auto& entry : ItemsOf(cbCC))
+      if (refused.count(entry)) unsent.cc_entries.push_back(entry);
+    unsent.partly = !unsent.to_entries.empty() || !unsent.cc_entries.empty();
+  }
+  const std::string folder = KeepFailedHandover(handover_, unsent);
   if (folder.empty()) {
     std::fprintf(stderr, "postrel: the message was not sent; its lists are kept where they were:");
     for (const auto& list : handover_.lists) std::fprintf(stderr, " %s", list.path.c_str());
     std::fprintf(stderr, "\n");
+  } else if (unsent.partly) {
+    std::string names;
+    for (const auto& entry : last_run.refused) names += (names.empty() ? "" : ", ") + entry;
+    std::fprintf(stderr,
+                 "postrel: the message did not reach every recipient; for those it did not "
+                 "reach (%s) it is kept in %s (send it again to them with: postrel "
+                 "%s/handover.ini /send)\n",
+                 Q(names).toUtf8().constData(), folder.c_str(), folder.c_str());
   } else {
     std::fprintf(stderr,
                  "postrel: the message was not sent; it is kept in %s "

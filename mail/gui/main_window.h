@@ -152,6 +152,7 @@ class TfmMain : public QMainWindow {
   // Runs one job and waits, processing events, for its report.
   JobReport RunJob(const MailJob& job);
   MailJob BaseJob(bool mail) const;
+  Lines BodyLines() const;
   bool CheckSendError(const QString& text, const QString& title);
   void AppendDebugList(const std::string& big5);
   void SetStatus(const QString& text);
@@ -175,6 +176,8 @@ class TfmMain : public QMainWindow {
   JobReport job_report_;
   // The hand-over an unattended run sends; its lists live until it is done.
   Handover handover_;
+  // The hand-over's text as the body box held it when it was put there.
+  QString handover_body_shown_;
 };
 
 }  // namespace postrel

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "mail/core/mail_news.h"
@@ -62,6 +63,53 @@ TEST(Headers, Big5TextBecomesEncodedWords) {
   for (const auto& c : boxes) EXPECT_EQ(EncodeMailbox(c.in), c.want) << c.in;
 }
 
+// The header lines joined again as a reader unfolds them (each CR LF
+// before a blank removed).
+std::string Unfolded(const Lines& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l;
+  return text;
+}
+
+std::size_t Longest(const Lines& lines) {
+  std::size_t n = 0;
+  for (const auto& l : lines) n = std::max(n, l.size());
+  return n;
+}
+
+TEST(Headers, LongFieldsFoldWithoutChangingTheirText) {
+  std::string words;  // about 1,400 characters with runs of blanks
+  for (int i = 0; i < 150; ++i) words += (i % 7 ? " " : "   ") + std::string("word") + std::to_string(i);
+  const std::string subjects[] = {words, "  leading blanks and " + words + "  "};
+  for (const auto& subject : subjects) {
+    const Lines folded = EncodeHeader("Subject", subject);
+    EXPECT_GT(folded.size(), 10u);
+    EXPECT_LE(Longest(folded), 78u);
+    EXPECT_EQ(Unfolded(folded), "Subject: " + subject);
+    for (std::size_t i = 1; i < folded.size(); ++i) {
+      EXPECT_EQ(folded[i][0], ' ');
+      EXPECT_NE(folded[i].find_first_not_of(' '), std::string::npos) << "a line of blanks alone";
+    }
+  }
+  // One word longer than any line may be: encoded words, cut anywhere.
+  const std::string word(1500, 'x');
+  const Lines encoded = EncodeHeader("Subject", "a " + word);
+  EXPECT_LE(Longest(encoded), 78u);
+  EXPECT_EQ(encoded[0].rfind("Subject: =?us-ascii?B?", 0), 0u);
+
+  Lines many;
+  for (int i = 0; i < 12; ++i) many.push_back("User " + std::to_string(i) + " <user" + std::to_string(i) + "@example.org>");
+  many.push_back("Lee, Ann <ann@example.org>");
+  many.push_back(Big5("王小明") + " <ming@example.org>");
+  const Lines to = AddressField("To", many);
+  EXPECT_GT(to.size(), 4u);
+  EXPECT_LE(Longest(to), 78u);
+  std::string want = "To: ";
+  for (std::size_t i = 0; i < many.size(); ++i)
+    want += (i ? ", " : "") + EncodeMailbox(many[i]);
+  EXPECT_EQ(Unfolded(to), want);
+}
+
 TEST(SmtpWire, EveryLineStartingWithADotIsStuffed) {
   std::string data;
   ScriptedPeer peer(test::SmtpScript(&data));
@@ -77,24 +125,36 @@ TEST(SmtpWire, EveryLineStartingWithADotIsStuffed) {
 }
 
 TEST(SmtpWire, MessageIdAndDateHaveTheirForms) {
+  // Messages sent within the same second: each Message-ID its own, its
+  // random part drawn from the whole 64-bit range.
+  constexpr int kMessages = 20;
   std::string data;
-  ScriptedPeer peer(test::SmtpScript(&data));
+  ScriptedPeer peer(test::SmtpScript(&data), kMessages);
   MailJobRunner runner;
-  ASSERT_TRUE(runner.Run(SimpleJob(peer.port())).sent);
-  // <local seconds>-<a number below the day count since 1899-12-30>@host
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(
-      data, m, std::regex("\r\nMessage-ID: <([0-9]+)-([0-9]+)@[^>\r\n]+>\r\n")));
-  const long long seconds = std::stoll(m[1]);
-  EXPECT_NEAR(static_cast<double>(seconds), static_cast<double>(std::time(nullptr)), 86400.0 * 1.1);
-  EXPECT_LE(std::stoll(m[2]), seconds / 86400 + 25569);
-  EXPECT_TRUE(std::regex_search(
-      data, std::regex("\r\nDate: (Sun|Mon|Tue|Wed|Thu|Fri|Sat), [1-9][0-9]? "
-                       "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
-                       "[0-9]{2}:[0-9]{2}:[0-9]{2} (GMT|[+-][0-9]{4})\r\n")));
+  std::set<std::string> ids;
+  unsigned long long largest = 0;
+  for (int i = 0; i < kMessages; ++i) {
+    ASSERT_TRUE(runner.Run(SimpleJob(peer.port())).sent);
+    // <local seconds>-<random number>@host
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        data, m, std::regex("\r\nMessage-ID: <([0-9]+)-([0-9]+)@[^>\r\n]+>\r\n")));
+    const long long seconds = std::stoll(m[1]);
+    EXPECT_NEAR(static_cast<double>(seconds), static_cast<double>(std::time(nullptr)), 86400.0 * 1.1);
+    ids.insert(m[0]);
+    largest = std::max(largest, std::stoull(m[2]));
+    // The zone is always numeric ("+0000" in UTC, never "GMT").
+    EXPECT_TRUE(std::regex_search(
+        data, std::regex("\r\nDate: (Sun|Mon|Tue|Wed|Thu|Fri|Sat), [1-9][0-9]? "
+                         "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
+                         "[0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{4}\r\n")));
+  }
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(kMessages));
+  // Twenty draws all below 2^32 from 64 random bits: never in practice.
+  EXPECT_GT(largest, 1ull << 32);
 }
 
-// A server that answers HELO with a multi-line reply and records commands.
+// A server that answers EHLO with a multi-line reply and records commands.
 ScriptedPeer::Script RecordingSmtp(std::vector<std::string>* commands, std::string rcpt_reply,
                                    std::string data_reply) {
   return [=](PeerConn& c) {
@@ -103,7 +163,7 @@ ScriptedPeer::Script RecordingSmtp(std::vector<std::string>* commands, std::stri
       const std::string line = c.ReadLine();
       if (c.closed()) return;
       commands->push_back(line);
-      if (line.rfind("HELO", 0) == 0) {
+      if (line.rfind("EHLO", 0) == 0) {
         c.Send("250-a\r\n250-b\r\n250 c\r\n");
       } else if (line.rfind("RCPT", 0) == 0) {
         c.Send(line.find("bad") != std::string::npos ? rcpt_reply : "250 ok\r\n");
@@ -134,9 +194,9 @@ TEST(SmtpDialogue, RecipientsAndRefusals) {
     const JobReport r = runner.Run(job);
     EXPECT_FALSE(r.sent);
     EXPECT_EQ(r.error, Big5("收件者資料有誤, 郵件主機不接受"));
-    const std::vector<std::string> want = {"HELO", "MAIL FROM: <tester@example.org>",
-                                           "RCPT TO: <bad1@x.org>", "RCPT TO: <bad2@x.org>",
-                                           "RCPT TO: <bad3@x.org>", "QUIT"};
+    const std::vector<std::string> want = {"EHLO", "MAIL FROM:<tester@example.org>",
+                                           "RCPT TO:<bad1@x.org>", "RCPT TO:<bad2@x.org>",
+                                           "RCPT TO:<bad3@x.org>", "QUIT"};
     ASSERT_EQ(cmds.size(), want.size());
     for (std::size_t i = 1; i < want.size(); ++i) EXPECT_EQ(cmds[i], want[i]);
   }
@@ -191,11 +251,13 @@ TEST(SmtpDialogue, AReplyOutOfPlaceEndsWithQuit) {
   } cases[] = {
       {Greeting, "554 no service here\r\n", {"QUIT"}},
       {Greeting, "421 busy\r\n", {"QUIT"}},
-      {Helo, "354 go on\r\n", {"HELO", "QUIT"}},
-      {Mail, "150 wait\r\n", {"HELO", "MAIL", "QUIT"}},
-      {Rcpt, "354 go on\r\n", {"HELO", "MAIL", "RCPT", "QUIT"}},
-      {Data, "250 ok\r\n", {"HELO", "MAIL", "RCPT", "DATA", "QUIT"}},
-      {End, "354 again\r\n", {"HELO", "MAIL", "RCPT", "DATA", "QUIT"}},
+      {Helo, "354 go on\r\n", {"EHLO", "QUIT"}},
+      // Only a permanent refusal of EHLO means an old server (then HELO).
+      {Helo, "421 closing down\r\n", {"EHLO", "QUIT"}},
+      {Mail, "150 wait\r\n", {"EHLO", "MAIL", "QUIT"}},
+      {Rcpt, "354 go on\r\n", {"EHLO", "MAIL", "RCPT", "QUIT"}},
+      {Data, "250 ok\r\n", {"EHLO", "MAIL", "RCPT", "DATA", "QUIT"}},
+      {End, "354 again\r\n", {"EHLO", "MAIL", "RCPT", "DATA", "QUIT"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -215,7 +277,7 @@ TEST(SmtpDialogue, AReplyOutOfPlaceEndsWithQuit) {
             conn.Send("221 bye\r\n");
             return;
           }
-          const Step step = word == "HELO" ? Helo : word == "MAIL" ? Mail : word == "RCPT" ? Rcpt : Data;
+          const Step step = word == "EHLO" ? Helo : word == "MAIL" ? Mail : word == "RCPT" ? Rcpt : Data;
           reply(step);
           if (step == Data && c.step != Data) {
             data_sent = !conn.ReadData().empty();
@@ -248,7 +310,7 @@ TEST(SmtpDialogue, BrokenServersGiveErrorsNotSuccess) {
       {"hangs up in DATA",
        [](PeerConn& c) {
          c.Send("220 hi\r\n");
-         for (int i = 0; i < 4; ++i) {  // HELO, MAIL, RCPT, DATA
+         for (int i = 0; i < 4; ++i) {  // EHLO, MAIL, RCPT, DATA
            c.ReadLine();
            c.Send(i == 3 ? "354 go\r\n" : "250 ok\r\n");
          }

@@ -39,7 +39,7 @@ TEST(FindNth, FromStartAndFromEnd) {
 
 TEST(InternetDate, ZonesAndLayout) {
   EXPECT_EQ(ZoneText(-480), "+0800");
-  EXPECT_EQ(ZoneText(0), "GMT");
+  EXPECT_EQ(ZoneText(0), "+0000");  // never "GMT", nor "-0000" (zone unknown)
   EXPECT_EQ(ZoneText(300), "-0500");
   EXPECT_EQ(ZoneText(-330), "+0530");
 
@@ -59,6 +59,9 @@ TEST(InternetDate, ZonesAndLayout) {
   const std::time_t when = std::mktime(&t);
   EXPECT_EQ(InternetDate(when), "Fri, 5 Mar 1999 09:07:03 +0800");
   EXPECT_EQ(TimeZoneBias(), -480);
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  EXPECT_EQ(InternetDate(when), "Fri, 5 Mar 1999 01:07:03 +0000");
   if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
   tzset();
 }

@@ -10,13 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
 
+#include "common/testing/big5_round_trip.h"
 #include "peer_process.h"
 #include "platform/profile.h"
 #include "test_util.h"
@@ -135,8 +138,10 @@ class PostrelRun : public ::testing::Test {
   std::vector<std::string> LogSections() {
     return platform::profile_section_names(home + "/mail_log.txt");
   }
-  // The SMTP peer (smtp_peer.py with these arguments), set as the host.
-  std::unique_ptr<PeerProcess> ServingSmtp(const std::vector<std::string>& args) {
+  // The SMTP peer (smtp_peer.py with these arguments), set as the host; a
+  // strict one, refusing envelopes and 8-bit text it was not promised.
+  std::unique_ptr<PeerProcess> ServingSmtp(std::vector<std::string> args) {
+    args.push_back("--strict");
     auto smtp = std::make_unique<PeerProcess>("smtp_peer.py", args);
     platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(smtp->port()), ini);
     return smtp;
@@ -151,7 +156,8 @@ class PostrelRun : public ::testing::Test {
 
 TEST_F(PostrelRun, SendDeliversTheHandoverAndConsumesIt) {
   TempDir out;
-  const auto smtp = ServingSmtp({out.path});
+  const std::string wire = out.path + "/wire.txt";
+  const auto smtp = ServingSmtp({out.path, "--transcript", wire});
   ASSERT_TRUE(smtp->running());
   const std::string to = List("QX1A.TMP", {"ann@example.org", "Bob <bob@example.org>"});
   const std::string cc = List("QX1B.TMP", {"cid@example.org"});
@@ -174,6 +180,14 @@ TEST_F(PostrelRun, SendDeliversTheHandoverAndConsumesIt) {
     EXPECT_NE(mails[0].json.find(rcpt), std::string::npos) << rcpt;
   EXPECT_NE(mails[0].eml.find("a,b.txt"), std::string::npos);
   EXPECT_NE(mails[0].eml.find("line three"), std::string::npos);
+  // Two connections, the host probe's and the dialogue's, and each ends
+  // with QUIT; the probe says nothing else.
+  std::map<std::string, int> commands;
+  std::istringstream in(ReadFile(wire));
+  for (std::string line; std::getline(in, line);) ++commands[line.substr(0, 5)];
+  EXPECT_EQ(commands["QUIT\r"], 2);
+  EXPECT_EQ(commands["EHLO "], 1);
+  EXPECT_EQ(commands["HELO "], 0);
 
   // The hand-over is consumed: .TMP lists gone, other lists kept, keys gone.
   EXPECT_FALSE(fs::exists(to));
@@ -188,6 +202,68 @@ TEST_F(PostrelRun, SendDeliversTheHandoverAndConsumesIt) {
   EXPECT_EQ(Log(sections[0], "收件人2"), "Bob <bob@example.org>");
   EXPECT_EQ(Log(sections[0], "副本收件人"), "cid@example.org");
   EXPECT_EQ(Log(sections[0], "主旨"), Big5("測試主旨"));
+}
+
+// A sender named by one hand-over is that message's alone: the user's own
+// in postrel.ini stays, also for later hand-overs that name none, and a
+// sender with a control byte is refused and never reaches the settings.
+TEST_F(PostrelRun, AHandoversSenderGoesWithItsMessageAlone) {
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  platform::write_profile_string("setup", "replyName", "Tester", ini);
+  struct Case {
+    const char* name;
+    std::string reply_name, reply_email;  // of the hand-over; "" none
+    int status;
+    std::string from;  // as a reader shows it; "" when nothing goes
+  } cases[] = {
+      {"a control byte in the name", "Bad\001Name", "", 1, ""},
+      {"none named after it", "", "", 0, "Tester <me@example.org>"},
+      {"a name and an address", Big5("王小明"), "ming@example.org", 0, "王小明 <ming@example.org>"},
+      {"none named after that", "", "", 0, "Tester <me@example.org>"},
+  };
+  std::size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Key("maillist", List("QXR.TMP", {"ann@example.org"}));
+    Key("subject", c.name);
+    if (!c.reply_name.empty()) Key("replyName", c.reply_name);
+    if (!c.reply_email.empty()) Key("replyEmail", c.reply_email);
+    const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (!c.from.empty()) {
+      ++sent;
+      ASSERT_EQ(Mails(out.path).size(), sent);
+      const Shown shown = ReadAsMailReader(out.path + "/" + std::to_string(sent) + ".eml");
+      EXPECT_EQ(All(shown, "from"), std::vector<std::string>{c.from});
+    }
+    EXPECT_EQ(ReadFile(ini).find('\001'), std::string::npos);
+    EXPECT_EQ(platform::get_profile_string("setup", "replyName", "", ini), "Tester");
+    EXPECT_EQ(platform::get_profile_string("setup", "replyEmail", "", ini), "me@example.org");
+  }
+}
+
+// The hand-over's text goes out as its own bytes: every user-defined
+// character, both codes of each pair CP950 maps onto one character, a half
+// character at a line end and a CR inside a line (which a text box would
+// take for a line break) arrive as they were, as a mail reader decodes the
+// text part.
+TEST_F(PostrelRun, SendKeepsEveryByteOfTheText) {
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  std::vector<std::string> lines = testing_support::big5_round_trip_lines();
+  lines.push_back("one\rline");
+  Key("maillist", List("QX1F.TMP", {"ann@example.org"}));
+  Key("article", List("QX1G.TMP", lines));
+  Key("subject", "bytes");
+  const RunResult run = RunPostrel(home, {data_ini, "/send"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(Mails(out.path).size(), 1u);
+  const std::vector<std::string> arrived = TextPartLines(out.path + "/1.eml");
+  ASSERT_EQ(arrived.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(arrived[i], lines[i]) << "line " << i + 1;
 }
 
 // An unattended send where there is no display at all (a server, cron, an
@@ -206,22 +282,91 @@ TEST_F(PostrelRun, SendRunsWithoutADisplay) {
   EXPECT_NE(mails[0].eml.find("sent from cron"), std::string::npos);
 }
 
-TEST_F(PostrelRun, RefusedRecipientIsLoggedAsRefusedNotSent) {
-  TempDir out;
-  const auto smtp = ServingSmtp({out.path, "--refuse", "nobody"});
-  ASSERT_TRUE(smtp->running());
-  Key("maillist", List("QX2.TMP", {"ann@example.org", "nobody@example.org"}));
-  Key("subject", "s");
+// Recipients the server does not take (refused for good, 550, or for now,
+// 451): the others get the message, the run fails, and the message is kept
+// for those it did not reach alone, so that sending it again reaches them
+// and nobody twice.
+TEST_F(PostrelRun, RecipientsTheServerDidNotTakeAreKeptForThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> to, cc;
+    std::vector<std::string> delivered;   // envelope of the first run
+    std::string kept_to, kept_cc;         // the kept lists ("" none)
+    std::vector<std::string> again;       // envelope of the second run
+  } cases[] = {
+      {"refused and busy recipients",
+       {"ann@example.org", "nobody@example.org", "Bee <busy@example.org>"},
+       {"cid@example.org"},
+       {"ann@example.org", "cid@example.org"},
+       "nobody@example.org\r\nBee <busy@example.org>\r\n", "",
+       {"nobody@example.org", "busy@example.org"}},
+      {"a refused CC entry alone",
+       {"ann@example.org"},
+       {"cid@example.org", "nobody.cc@example.org"},
+       {"ann@example.org", "cid@example.org"},
+       "nobody.cc@example.org\r\n", "",
+       {"nobody.cc@example.org"}},
+      {"a recipient and a CC entry",
+       {"nobody@example.org", "ann@example.org"},
+       {"busy.cc@example.org"},
+       {"ann@example.org"},
+       "nobody@example.org\r\n", "busy.cc@example.org\r\n",
+       {"nobody@example.org", "busy.cc@example.org"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir out;
+    std::string kept;
+    {
+      const auto smtp = ServingSmtp({out.path, "--refuse", "nobody", "--busy", "busy"});
+      ASSERT_TRUE(smtp->running());
+      const std::string to = List("QX2.TMP", c.to);
+      Key("maillist", to);
+      Key("cc", List("QX2C.TMP", c.cc));
+      Key("article", List("QX2B.TMP", {Big5("內文"), "line two"}));
+      Key("subject", "partly");
+      const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+      EXPECT_EQ(run.status, 1) << run.err;
+      // Each one not reached is named, with the server's reason.
+      EXPECT_NE(run.err.find("550 5.1.1"), std::string::npos) << run.err;
+      const bool busy = std::any_of(c.again.begin(), c.again.end(),
+                                    [](const std::string& e) { return e.find("busy") != std::string::npos; });
+      EXPECT_EQ(run.err.find("451 4.2.0 mailbox busy") != std::string::npos, busy) << run.err;
+      for (const auto& entry : c.again)
+        EXPECT_NE(run.err.find(entry), std::string::npos) << run.err;
+      const auto mails = Mails(out.path);
+      ASSERT_EQ(mails.size(), 1u);
+      std::string envelope = "[";
+      for (const auto& r : c.delivered) envelope += (envelope.size() > 1 ? ", \"" : "\"") + r + "\"";
+      EXPECT_NE(mails[0].json.find(envelope + "]"), std::string::npos) << mails[0].json;
+      // The log tells who got it and who did not.
+      const auto sections = LogSections();
+      ASSERT_EQ(sections.size(), 1u);
+      EXPECT_EQ(Log(sections[0], c.again.size() == 1 ? "被拒收件人" : "被拒收件人1"), c.again[0]);
+      fs::remove(home + "/mail_log.txt");
 
-  const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
-  EXPECT_EQ(run.status, 0) << run.err;  // ann got it
-  EXPECT_NE(run.err.find("nobody@example.org"), std::string::npos) << run.err;
-  ASSERT_EQ(Mails(out.path).size(), 1u);
-  EXPECT_EQ(Mails(out.path)[0].json.find("nobody"), std::string::npos);
-  const auto sections = LogSections();
-  ASSERT_EQ(sections.size(), 1u);
-  EXPECT_EQ(Log(sections[0], "收件人"), "ann@example.org");
-  EXPECT_EQ(Log(sections[0], "被拒收件人"), "nobody@example.org");
+      kept = KeptIn(run.err);
+      ASSERT_FALSE(kept.empty()) << run.err;
+      EXPECT_FALSE(fs::exists(to));
+      const std::string again = kept + "/handover.ini";
+      EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "maillist", "", again)), c.kept_to);
+      EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "cc", "", again)), c.kept_cc);
+      EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "article", "", again)),
+                Big5("內文") + "\r\nline two\r\n");
+    }
+    // Sent again, to a server that takes everyone: only those not reached.
+    TempDir out2;
+    const auto smtp = ServingSmtp({out2.path});
+    ASSERT_TRUE(smtp->running());
+    const RunResult resend = RunPostrel(home, {kept + "/handover.ini", "/send", "/noerr"});
+    ASSERT_EQ(resend.status, 0) << resend.err;
+    const auto mails = Mails(out2.path);
+    ASSERT_EQ(mails.size(), 1u);
+    for (const auto& r : c.again) EXPECT_NE(mails[0].json.find(r), std::string::npos) << mails[0].json;
+    for (const auto& r : c.delivered) EXPECT_EQ(mails[0].json.find(r), std::string::npos) << mails[0].json;
+    EXPECT_NE(mails[0].eml.find("line two"), std::string::npos);
+    fs::remove(home + "/mail_log.txt");
+  }
 }
 
 TEST_F(PostrelRun, ThousandRecipientsGoInOneMessage) {
@@ -348,7 +493,8 @@ TEST_F(PostrelRun, ServerRefusingAtItsGreetingGetsOnlyQuit) {
   const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("no service here"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadFile(transcript), "QUIT\r\n");
+  // The host probe's connection and the dialogue's: each says QUIT.
+  EXPECT_EQ(ReadFile(transcript), "QUIT\r\nQUIT\r\n");
   const std::string kept = KeptIn(run.err);
   ASSERT_FALSE(kept.empty()) << run.err;
   EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "maillist", "", kept + "/handover.ini")),
@@ -372,6 +518,8 @@ TEST_F(PostrelRun, DataIniWhosePathHoldsAnAtIsTheHandover) {
   } cases[] = {
       {"absolute path", folder + "/SCRIVANE.INI", folder + "/SCRIVANE.INI", ""},
       {"bare name of a file in the current folder", folder + "/qx@home.ini", "qx@home.ini", folder},
+      // Bare names are looked up in the settings folder too.
+      {"bare name of a file in the settings folder", home + "/jdoe@corp.ini", "jdoe@corp.ini", tmp.path},
   };
   std::size_t mails = 0;
   for (const auto& c : cases) {

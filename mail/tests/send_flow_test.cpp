@@ -8,13 +8,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QInputMethodEvent>
 #include <QRadioButton>
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <thread>
 
+#include "common/testing/big5_round_trip.h"
 #include "gui_fixture.h"
 #include "mail/app/identity.h"
 #include "peer_process.h"
@@ -95,6 +98,49 @@ TEST_F(SendFlow, MailGoesOutUnderTheIdentityWithItsSignature) {
   EXPECT_FALSE(debug.contains("step1"));  // markers go to the local channel only
   EXPECT_TRUE(debug[debug.size() - 2].contains(QStringLiteral("動作完成")));
   EXPECT_EQ(debug.last(), plus);
+}
+
+// In the window the text passes through Unicode: the hand-over's text,
+// changed there by keys and an input method, still arrives with every
+// user-defined character, both codes of each pair CP950 maps onto one
+// character and a half character at a line end; what was typed arrives as
+// Big5, a user-defined character of the input method as its own code.
+TEST_F(SendFlow, TextChangedInTheWindowKeepsEveryByte) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  const std::vector<std::string> lines = testing_support::big5_round_trip_lines();
+  std::string article;
+  for (const std::string& line : lines) article += line + "\r\n";
+  const std::string data = home.path + "/qx.ini";
+  WriteFile(home.path + "/to.txt", "ann@example.org\r\n");
+  WriteFile(home.path + "/article.txt", article);
+  platform::write_profile_string("postrel", "maillist", home.path + "/to.txt", data);
+  platform::write_profile_string("postrel", "article", home.path + "/article.txt", data);
+  platform::write_profile_string("postrel", "subject", "typed", data);
+  Start({data});
+  main().show();
+  main().memBody->setFocus();
+  QApplication::processEvents();
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClick(focus, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClicks(focus, "typed ");
+  QInputMethodEvent composed;
+  composed.setCommitString(QString(QChar(0xE000)) + Q("\xA4\xA4"));  // FA40 and 中
+  QApplication::sendEvent(focus, &composed);
+  QTest::keyClick(focus, Qt::Key_Return);
+  main().btnSendClick();
+
+  EXPECT_TRUE(questions.asked.empty()) << questions.asked[0].first.toStdString();
+  ASSERT_EQ(SavedFiles(out.path, "eml").size(), 1u);
+  std::vector<std::string> expected{"typed \xFA\x40\xA4\xA4"};
+  expected.insert(expected.end(), lines.begin(), lines.end());
+  const std::vector<std::string> arrived = TextPartLines(out.path + "/1.eml");
+  ASSERT_EQ(arrived.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(arrived[i], expected[i]) << "line " << i + 1;
 }
 
 // Every line of the message reaches the debug list; a large attachment must
@@ -321,6 +367,41 @@ TEST_F(SendFlow, ChineseNamedFileAddedInTheWindowGoesOut) {
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_NE(mails[0].find("cmVwb3J0IHRleHQK"), std::string::npos) << mails[0];
   EXPECT_NE(mails[0].find("filename*=big5''%B3%F8%A7i.txt"), std::string::npos) << mails[0];
+}
+
+}  // namespace
+}  // namespace postrel::test
+
+namespace postrel::test {
+namespace {
+
+// A sender named by the hand-over goes with the hand-over's message alone:
+// the window's next message goes under the identity the user chose, and
+// the settings keep that identity.
+TEST_F(SendFlow, AHandoversSenderGoesWithItsMessageAlone) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path, "--strict"});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  const std::string data = home.path + "/qx.ini";
+  platform::write_profile_string("postrel", "replyName", Big5("王小明"), data);
+  platform::write_profile_string("postrel", "replyEmail", "ming@example.org", data);
+  platform::write_profile_string("postrel", "subject", "first", data);
+  Start({data});
+  SetBox(main().cbRecipient, {"ann@example.org"});
+  main().chkCloseAfter->setChecked(false);
+  main().btnSendClick();
+  main().edSubject->setText("second");
+  main().btnSendClick();
+  EXPECT_TRUE(questions.asked.empty()) << questions.asked[0].first.toStdString();
+  ASSERT_EQ(SavedFiles(out.path, "eml").size(), 2u);
+  EXPECT_EQ(All(ReadAsMailReader(out.path + "/1.eml"), "from"),
+            std::vector<std::string>{"王小明 <ming@example.org>"});
+  EXPECT_EQ(All(ReadAsMailReader(out.path + "/2.eml"), "from"), std::vector<std::string>{"Me <me@example.org>"});
+  windows.reset();
+  EXPECT_EQ(platform::get_profile_string("setup", "replyName", "", ini), "Me");
+  EXPECT_EQ(platform::get_profile_string("setup", "replyEmail", "", ini), "me@example.org");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // received and as a mail reader shows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -18,28 +21,9 @@ namespace {
 
 using test::Big5;
 
-// What a mail reader shows of one message: key -> values in order.
-using Shown = std::multimap<std::string, std::string>;
-
-Shown ReadAsMailReader(const std::string& path) {
-  const std::string out =
-      test::RunCapture({"/usr/bin/python3", test::ScriptDir() + "/read_mail.py", path});
-  Shown shown;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) shown.emplace(line.substr(0, eq), line.substr(eq + 1));
-  }
-  return shown;
-}
-
-std::vector<std::string> All(const Shown& s, const std::string& key) {
-  std::vector<std::string> v;
-  auto [b, e] = s.equal_range(key);
-  for (auto i = b; i != e; ++i) v.push_back(i->second);
-  return v;
-}
+using test::All;
+using test::ReadAsMailReader;
+using test::Shown;
 
 std::string Sha256(const std::string& path) {
   std::string s = test::RunCapture({"/usr/bin/python3", test::ScriptDir() + "/sha256.py", path});
@@ -107,15 +91,15 @@ TEST_F(SmtpServer, Big5MessageWithTwoAttachmentsArrivesAsAReaderExpects) {
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(Envelope(msgs[0]),
             "{\"mail_from\": \"ming@example.org\", \"rcpt_tos\": [\"one@example.org\", "
-            "\"two@example.org\", \"three@example.org\"]}");
+            "\"two@example.org\", \"three@example.org\"], \"mail_options\": [\"BODY=8BITMIME\"]}");
 
   // As received: the header block in its order, the Big5 text part as typed.
   const std::string raw = test::ReadFile(msgs[0] + ".eml");
   const std::vector<std::string> order = {"From: ", "Message-ID: <", "Date: ", "Subject: ",
-                                          "To: <one@", "To: =?big5?B?", "cc: <three@",
+                                          "To: <one@example.org>, =?big5?B?", "Cc: <three@",
                                           "Reply-To: <ming@", "MIME-Version: 1.0",
                                           "Content-Type: multipart/mixed; boundary=\"",
-                                          "Content-Transfer-Encoding: 7bit"};
+                                          "Content-Transfer-Encoding: 8bit"};
   std::vector<std::string> head;
   for (std::size_t p = 0, e; (e = raw.find("\r\n", p)) != p && e != std::string::npos; p = e + 2)
     head.push_back(raw.substr(p, e - p));
@@ -124,7 +108,8 @@ TEST_F(SmtpServer, Big5MessageWithTwoAttachmentsArrivesAsAReaderExpects) {
     while (next < head.size() && head[next].rfind(h, 0) != 0) ++next;
     ASSERT_LT(next, head.size()) << "missing or out of order: " << h;
   }
-  EXPECT_EQ(head.back().rfind("Content-Transfer-Encoding: 7bit", 0), 0u);
+  // The text part is 8-bit, so the whole is (the server offers 8BITMIME).
+  EXPECT_EQ(head.back(), "Content-Transfer-Encoding: 8bit");
   EXPECT_NE(raw.find("Content-Type: text/plain; charset=big5\r\n"
                      "Content-Transfer-Encoding: 8bit\r\n\r\n" +
                      Big5("你好，") + "\r\n\r\n" + Big5("這是內文。") + "\r\n-- \r\n" +
@@ -159,6 +144,7 @@ TEST_F(SmtpServer, Big5MessageWithTwoAttachmentsArrivesAsAReaderExpects) {
   // As a mail reader shows it.
   const Shown shown = ReadAsMailReader(msgs[0] + ".eml");
   EXPECT_EQ(All(shown, "defects"), std::vector<std::string>{""});
+  EXPECT_EQ(All(shown, "strict"), std::vector<std::string>{"ok"});
   EXPECT_EQ(All(shown, "subject"),
             std::vector<std::string>{"測試郵件：繁體中文主旨，相當長的一行文字會折成兩行"});
   EXPECT_EQ(All(shown, "from"), std::vector<std::string>{"王小明 <ming@example.org>"});
@@ -245,21 +231,174 @@ TEST_F(SmtpServer, ThousandRecipientsInOneMessage) {
   EXPECT_NE(env.find("\"user999@example.org\""), std::string::npos);
 }
 
+// The header lines of a message as received (before its first empty line).
+std::vector<std::string> HeaderLines(const std::string& raw) {
+  std::vector<std::string> head;
+  for (std::size_t p = 0, e; (e = raw.find("\r\n", p)) != p && e != std::string::npos; p = e + 2)
+    head.push_back(raw.substr(p, e - p));
+  return head;
+}
+
+// How many header fields of this name (any case) the header block holds.
+std::size_t FieldCount(const std::vector<std::string>& head, const std::string& name) {
+  std::size_t n = 0;
+  for (const auto& line : head)
+    if (line.size() > name.size() && line[name.size()] == ':' &&
+        std::equal(name.begin(), name.end(), line.begin(),
+                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      ++n;
+  return n;
+}
+
+// Many recipients and CC entries: one To and one Cc field naming each, in
+// order, folded so that no line passes 78 characters, as every mail reader
+// reads them.
+TEST_F(SmtpServer, AllRecipientsShareOneToAndOneCcField) {
+  MailJob job = Job();
+  job.recipients.clear();
+  std::vector<std::string> shown_to;
+  for (int i = 0; i < 9; ++i) {
+    const std::string addr = "reader" + std::to_string(i) + "@example.org";
+    job.recipients.push_back(Big5("讀者第") + std::to_string(i) + Big5("號") + " <" + addr + ">");
+    shown_to.push_back("讀者第" + std::to_string(i) + "號 <" + addr + ">");
+  }
+  job.recipients.push_back("Lee, Ann <ann@example.org>");
+  shown_to.push_back("\"Lee, Ann\" <ann@example.org>");
+  job.recipients.push_back("<bare@example.org>");
+  shown_to.push_back("bare@example.org");
+  job.cc = {"<c1@example.org>", "Carbon Two <c2@example.org>", "<c3@example.org>"};
+  const JobReport r = runner_.Run(job);
+  ASSERT_TRUE(r.sent) << r.error;
+  const auto msgs = Messages();
+  ASSERT_EQ(msgs.size(), 1u);
+  const auto head = HeaderLines(test::ReadFile(msgs[0] + ".eml"));
+  EXPECT_EQ(FieldCount(head, "To"), 1u);
+  EXPECT_EQ(FieldCount(head, "Cc"), 1u);
+
+  const Shown shown = ReadAsMailReader(msgs[0] + ".eml");
+  EXPECT_EQ(All(shown, "strict"), std::vector<std::string>{"ok"});
+  EXPECT_EQ(All(shown, "defects"), std::vector<std::string>{""});
+  EXPECT_EQ(All(shown, "to-fields"), std::vector<std::string>{"1"});
+  EXPECT_EQ(All(shown, "cc-fields"), std::vector<std::string>{"1"});
+  EXPECT_EQ(All(shown, "to"), shown_to);
+  EXPECT_EQ(All(shown, "cc"), (std::vector<std::string>{"c1@example.org", "Carbon Two <c2@example.org>",
+                                                        "c3@example.org"}));
+  EXPECT_LE(std::stoi(All(shown, "longest").at(0)), 78);
+}
+
+// The dialogue and the message follow what the server offers: EHLO first
+// and HELO for a server that refuses it; 8-bit text only to a server that
+// offers 8BITMIME (declared with BODY=8BITMIME), else base64; the
+// multipart's own encoding is the widest of its parts'. Every server here
+// is strict: a blank after "FROM:" or "TO:", or undeclared 8-bit text, is
+// refused.
+TEST_F(SmtpServer, TransportFollowsWhatTheServerOffers) {
+  const Lines big5_body = {Big5("第一行，中文"), "", "ascii line", Big5("結束")};
+  const std::string big5_shown = "第一行，中文\\n\\nascii line\\n結束\\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> server;
+    Lines body;
+    std::string greeting;       // the commands before MAIL, space-separated
+    std::string body_param;     // after MAIL FROM:<...>
+    std::string part_encoding;  // of the text part
+    std::string whole;          // the multipart's own
+  } cases[] = {
+      {"8BITMIME offered", {}, big5_body, "EHLO", " BODY=8BITMIME", "8bit", "8bit"},
+      {"no 8BITMIME", {"--no-8bitmime"}, big5_body, "EHLO", "", "base64", "7bit"},
+      {"no EHLO", {"--no-ehlo"}, big5_body, "EHLO HELO", "", "base64", "7bit"},
+      {"ASCII text", {}, {"plain", "text"}, "EHLO", "", "7bit", "7bit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir inbox;
+    const std::string transcript = inbox.path + "/wire.txt";
+    std::vector<std::string> args = {inbox.path, "--strict", "--transcript", transcript};
+    args.insert(args.end(), c.server.begin(), c.server.end());
+    test::PeerProcess server("smtp_peer.py", args);
+    ASSERT_TRUE(server.running());
+    MailJob job = Job();
+    job.port = server.port();
+    job.body = c.body;
+    const JobReport r = runner_.Run(job);
+    ASSERT_TRUE(r.sent) << r.error;
+
+    std::vector<std::string> commands;
+    std::istringstream in(test::ReadFile(transcript));
+    for (std::string line; std::getline(in, line) && line != "DATA\r";) commands.push_back(line);
+    std::string greeting;
+    for (const auto& cmd : commands)
+      if (cmd.rfind("EHLO ", 0) == 0 || cmd.rfind("HELO ", 0) == 0)
+        greeting += (greeting.empty() ? "" : " ") + cmd.substr(0, 4);
+    EXPECT_EQ(greeting, c.greeting);
+    EXPECT_NE(std::find(commands.begin(), commands.end(),
+                        "MAIL FROM:<ming@example.org>" + c.body_param + "\r"),
+              commands.end());
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "RCPT TO:<one@example.org>\r"), commands.end());
+
+    const std::string raw = test::ReadFile(inbox.path + "/1.eml");
+    ASSERT_FALSE(raw.empty());
+    const bool eight_bit_bytes =
+        std::any_of(raw.begin(), raw.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+    EXPECT_EQ(eight_bit_bytes, c.part_encoding == "8bit");
+    const Shown shown = ReadAsMailReader(inbox.path + "/1.eml");
+    EXPECT_EQ(All(shown, "strict"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(All(shown, "content-transfer-encoding"), std::vector<std::string>{c.whole});
+    EXPECT_EQ(All(shown, "part-encoding"), std::vector<std::string>{c.part_encoding});
+    const std::string text = c.body == big5_body ? big5_shown : "plain\\ntext\\n";
+    EXPECT_EQ(All(shown, "text"), std::vector<std::string>{text});
+  }
+}
+
+// Header fields strict readers take: a numeric zone for UTC, and a long
+// ASCII subject folded (lines within 78 characters, never past 998) and
+// read back unchanged; one word too long for any line goes as encoded
+// words.
+TEST_F(SmtpServer, LongSubjectsAndTheUtcDateAsReadersExpect) {
+  const char* old_tz = std::getenv("TZ");
+  const std::string saved = old_tz ? old_tz : "";
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  std::string words;
+  for (int i = 0; i < 200; ++i) words += (i ? " " : "") + std::string("subject-word-") + std::to_string(i);
+  const std::string subjects[] = {words, "x" + std::string(1200, 'y') + " tail"};
+  for (const auto& subject : subjects) {
+    MailJob job = Job();
+    job.subject = subject;
+    const JobReport r = runner_.Run(job);
+    ASSERT_TRUE(r.sent) << r.error;
+    const auto msgs = Messages();
+    const Shown shown = ReadAsMailReader(msgs.back() + ".eml");
+    EXPECT_EQ(All(shown, "strict"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(All(shown, "subject"), std::vector<std::string>{subject});
+    EXPECT_LE(std::stoi(All(shown, "longest").at(0)), 78);
+    const std::string date = All(shown, "date").at(0);
+    EXPECT_EQ(date.substr(date.size() - 6), " +0000") << date;
+  }
+  if (old_tz) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  tzset();
+}
+
 class RefusingSmtpServer : public SmtpServer {
  protected:
-  void SetUp() override { StartPeer({"--refuse", "bad", "--size", "20000"}); }
+  void SetUp() override { StartPeer({"--refuse", "bad", "--busy", "busy", "--size", "20000"}); }
 };
 
 TEST_F(RefusingSmtpServer, RefusalsAreReportedAndNothingIsCountedSentThatWasNot) {
-  {  // One recipient refused: the other gets the message.
+  {  // One recipient refused, one busy: the other gets the message.
     MailJob job = Job();
     job.recipients = {"<good@example.org>", "<bad@example.org>"};
+    job.cc = {"<busy@example.org>"};
     const JobReport r = runner_.Run(job);
     EXPECT_TRUE(r.sent);
     EXPECT_EQ(r.accepted, Lines{"<good@example.org>"});
-    ASSERT_EQ(r.refused.size(), 1u);
+    ASSERT_EQ(r.refused.size(), 2u);
     EXPECT_EQ(r.refused[0].Entry, "<bad@example.org>");
+    EXPECT_EQ(r.refused[0].Code, 550);
+    EXPECT_EQ(r.refused[1].Entry, "<busy@example.org>");
+    EXPECT_EQ(r.refused[1].Code, 451);
     EXPECT_NE(r.error.find("<bad@example.org>: 550"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("<busy@example.org>: 451 4.2.0 mailbox busy"), std::string::npos) << r.error;
     const auto msgs = Messages();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_NE(Envelope(msgs[0]).find("[\"good@example.org\"]"), std::string::npos);

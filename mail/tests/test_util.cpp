@@ -92,6 +92,40 @@ std::string RunCapture(const std::vector<std::string>& argv) {
   return out;
 }
 
+Shown ReadAsMailReader(const std::string& path) {
+  const std::string out = RunCapture({"/usr/bin/python3", ScriptDir() + "/read_mail.py", path});
+  Shown shown;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) shown.emplace(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return shown;
+}
+
+std::vector<std::string> All(const Shown& shown, const std::string& key) {
+  std::vector<std::string> v;
+  auto [b, e] = shown.equal_range(key);
+  for (auto i = b; i != e; ++i) v.push_back(i->second);
+  return v;
+}
+
+std::vector<std::string> TextPartLines(const std::string& eml_path) {
+  const std::string text = RunCapture({"/usr/bin/python3", ScriptDir() + "/text_part.py", eml_path});
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    from = end + 1;
+  }
+  return lines;
+}
+
 std::vector<std::string> SavedFiles(const std::string& dir, const std::string& ext) {
   std::vector<std::string> out;
   for (int n = 1;; ++n) {

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by Postrel's tests.
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,16 @@ std::vector<std::string> SavedFiles(const std::string& dir, const std::string& e
 
 // Where the test scripts live (mail/tests in the source tree).
 std::string ScriptDir();
+
+// What a mail reader shows of one saved message (read_mail.py, Python's
+// email package): key -> values in order.
+using Shown = std::multimap<std::string, std::string>;
+Shown ReadAsMailReader(const std::string& path);
+std::vector<std::string> All(const Shown& shown, const std::string& key);
 // Runs a program (no shell) and returns its standard output.
 std::string RunCapture(const std::vector<std::string>& argv);
+// The lines of a saved message's text part, its bytes as a mail reader
+// decodes the transfer encoding (text_part.py); CR LF or LF ends a line.
+std::vector<std::string> TextPartLines(const std::string& eml_path);
 
 }  // namespace postrel::test

@@ -111,9 +111,9 @@ TEST_F(Worker, JobReportsOnTheWindowThreadInOrder) {
   // The debug list gets the dialogue in order; the loopback port a copy.
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], Big5("回應>") + "220 scripted ESMTP");
-  EXPECT_EQ(lines[1].rfind(Big5("送出訊號>") + "HELO ", 0), 0u);
+  EXPECT_EQ(lines[1].rfind(Big5("送出訊號>") + "EHLO ", 0), 0u);
   EXPECT_EQ(lines[2], Big5("回應>") + "250 ok");
-  EXPECT_EQ(lines[3], Big5("送出訊號>") + "MAIL FROM: <tester@example.org>");
+  EXPECT_EQ(lines[3], Big5("送出訊號>") + "MAIL FROM:<tester@example.org>");
   EXPECT_EQ(lines.back(), Big5("回應>") + "221 bye");
   EXPECT_EQ(Datagrams(), lines);
 }

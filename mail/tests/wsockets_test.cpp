@@ -4,8 +4,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace postrel {
 namespace {
@@ -63,16 +66,81 @@ TEST(WSockets, UnknownHostReportsHostNotFound) {
   EXPECT_EQ(TCustomSocket::ErrorText(12345), "Not a Winsock error");
 }
 
+// A listening socket of the test and a probe client aimed at it.
+struct ProbeOfAListener {
+  ProbeOfAListener() {
+    ::listen(server.fd, 1);
+    probe.Host = "127.0.0.1";
+    probe.Port = std::to_string(server.port);
+  }
+  Bound server{SOCK_STREAM};
+  TTCPClient probe;
+};
+
 TEST(WSockets, ProbeStartsAConnectionToAListener) {
-  Bound server(SOCK_STREAM);
-  ASSERT_EQ(::listen(server.fd, 1), 0);
-  TTCPClient c;
-  c.Host = "127.0.0.1";
-  c.Port = std::to_string(server.port);
-  EXPECT_TRUE(c.Open());
-  EXPECT_EQ(c.State(), TCustomSocket::kOpen);
-  c.Close();
-  EXPECT_EQ(c.State(), TCustomSocket::kClosed);
+  ProbeOfAListener l;
+  EXPECT_TRUE(l.probe.Open());
+  EXPECT_EQ(l.probe.State(), TCustomSocket::kOpen);
+  l.probe.Close();
+  EXPECT_EQ(l.probe.State(), TCustomSocket::kClosed);
+}
+
+// Reads what the client sent within two seconds ("" when it hung up first).
+std::string ReadFromClient(int fd) {
+  std::string got;
+  char buf[256];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 2000) <= 0) return got;
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return got;
+    got.append(buf, static_cast<std::size_t>(n));
+    if (got.find('\n') != std::string::npos) return got;
+  }
+}
+
+// The probe's connection ends as SMTP and NNTP servers expect: after the
+// whole greeting (and not before it) the client says QUIT, waits for the
+// answer and hangs up; the caller is not held up meanwhile.
+TEST(WSockets, ProbeSaysQuitAfterTheGreeting) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> greeting;  // sent a moment apart
+    const char* goodbye;
+  } cases[] = {
+      {"SMTP, continuation lines", {"220-mail.example.org\r\n", "220 ready\r\n"}, "221 bye\r\n"},
+      {"SMTP, a refusing greeting", {"554 no service here\r\n"}, "221 bye\r\n"},
+      {"NNTP", {"200 news.example.org ready\r\n"}, "205 bye\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProbeOfAListener l;
+    ASSERT_TRUE(l.probe.Open());
+    l.probe.QuitAndClose();
+    EXPECT_EQ(l.probe.State(), TCustomSocket::kClosed);
+    const int conn = ::accept(l.server.fd, nullptr, nullptr);
+    ASSERT_GE(conn, 0);
+    for (const auto& line : c.greeting) {
+      pollfd p{conn, POLLIN, 0};
+      EXPECT_EQ(::poll(&p, 1, 200), 0) << "the client spoke before the greeting was whole";
+      ::send(conn, line.data(), line.size(), MSG_NOSIGNAL);
+    }
+    EXPECT_EQ(ReadFromClient(conn), "QUIT\r\n");
+    ::send(conn, c.goodbye, std::strlen(c.goodbye), MSG_NOSIGNAL);
+    EXPECT_EQ(ReadFromClient(conn), "") << "hung up after the answer";
+    ::close(conn);
+  }
+}
+
+// A server that never greets is left without a word once the wait is over.
+TEST(WSockets, ProbeLeavesASilentServer) {
+  ProbeOfAListener l;
+  ASSERT_TRUE(l.probe.Open());
+  l.probe.QuitAndClose(300);
+  const int conn = ::accept(l.server.fd, nullptr, nullptr);
+  ASSERT_GE(conn, 0);
+  EXPECT_EQ(ReadFromClient(conn), "");
+  ::close(conn);
 }
 
 TEST(WSockets, UdpClientSendsOneDatagramPerText) {

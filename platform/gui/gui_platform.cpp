@@ -1,5 +1,7 @@
 #include "platform/gui/gui_platform.h"
 
+#include "platform/gui/x_display.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -30,21 +32,9 @@ std::string env_or(const GuiEnvironment& env, const char* name) {
   return v ? v : "";
 }
 
-// DISPLAY ":N", ":N.S" or "unix:N" on this machine: its socket must answer.
-// A display on another host is taken as reachable (checking it would mean
-// talking X11).
-bool x_display_reachable(const GuiEnvironment& env) {
-  const std::string display = env_or(env, "DISPLAY");
-  const std::size_t colon = display.rfind(':');
-  if (colon == std::string::npos) return false;
-  const std::string host = display.substr(0, colon);
-  std::string number = display.substr(colon + 1);
-  number = number.substr(0, number.find('.'));
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
-  if (!host.empty() && host != "unix") return true;
-  const std::string socket = "/tmp/.X11-unix/X" + number;
-  return local_socket_listens("@" + socket) || local_socket_listens(socket);
-}
+// The X server DISPLAY names, on this machine or another: it must take a
+// connection within a short bound.
+bool x_display_reachable(const GuiEnvironment& env) { return x_display_answers(env_or(env, "DISPLAY")); }
 
 bool wayland_reachable(const GuiEnvironment& env) {
   std::string name = env_or(env, "WAYLAND_DISPLAY");

@@ -23,14 +23,12 @@
 
 namespace {
 
-// No window of this run could be seen: Qt told to draw offscreen, or no
-// display server that DISPLAY or WAYLAND_DISPLAY names can be reached.
-bool nothing_can_be_shown() {
-  if (const char* platform = std::getenv("QT_QPA_PLATFORM")) {
-    const std::string_view name = std::string_view(platform).substr(0, std::string_view(platform).find(':'));
-    if (name == "offscreen" || name == "minimal") return true;
-  }
-  return !platform::display_reachable_here();
+// Qt told to draw offscreen: no window of this run could be seen.
+bool drawn_offscreen() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!platform) return false;
+  const std::string_view name = std::string_view(platform).substr(0, std::string_view(platform).find(':'));
+  return name == "offscreen" || name == "minimal";
 }
 
 // Whether the system lists any printer; the windowed program's printer list
@@ -49,8 +47,17 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   const auto usage = platform::check_usage_words(words);
   if (const int asked = platform::answer_usage(usage, "prentis", prentis::kUsage); asked >= 0) return asked;
-  if (nothing_can_be_shown() && prentis::needs_no_window(words) && !system_has_printers())
+  // No display server that DISPLAY or WAYLAND_DISPLAY names can be reached
+  // (none named, none there, or one that never answers).
+  const bool offscreen = drawn_offscreen();
+  const bool unreachable = !offscreen && !platform::display_reachable_here();
+  if ((offscreen || unreachable) && prentis::needs_no_window(words) && !system_has_printers())
     return prentis::run_without_window(words);
+  // The windowed program would only wait for the same silent display again.
+  if (unreachable) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+  }
   const std::string window_program = (platform::program_folder() / "prentis-window").string();
   ::execv(window_program.c_str(), argv);
   std::cerr << "prentis: cannot start " << window_program << ": " << std::strerror(errno) << "\n";

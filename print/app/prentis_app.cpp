@@ -182,7 +182,7 @@ void CPrentisApp::build_frame() {
   QMenu* settings = frame_->menuBar()->addMenu(english ? "&Setup" : QStringLiteral("設定(&S)"));
   settings->addAction(english ? "&Chinese Font" : QStringLiteral("設定中文對應字型 (&S)"), frame_.get(), [this] {
     FontMapDialog(font_table(), run_.options.english, frame_.get()).exec();
-    if (view_) view_->viewport()->update();
+    redraw_views();
   });
   settings->addAction(english ? "&Default Code" : QStringLiteral("設定預設控制碼 (&C)"), frame_.get(),
                       [this] { edit_default_codes(); });
@@ -286,7 +286,7 @@ void CPrentisApp::open_preview(CPrentisSView* view) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     doc_->reload_print_document();
     QApplication::restoreOverrideCursor();
-    view->viewport()->update();
+    view->document_changed();
     QMetaObject::invokeMethod(view, [this, view] { open_preview(view); }, Qt::QueuedConnection);
   });
   // The preview takes the page view's place in the frame; its keys (Esc,
@@ -306,8 +306,14 @@ bool CPrentisApp::edit_default_codes() {
   if (doc_) {
     doc_->default_codes = run_.default_codes();
     doc_->reload_print_document();
+    redraw_views();
   }
   return true;
+}
+
+void CPrentisApp::redraw_views() {
+  if (view_) view_->document_changed();
+  if (preview_) preview_->document_changed();
 }
 
 bool CPrentisApp::choose_printer() {
@@ -326,7 +332,10 @@ bool CPrentisApp::choose_printer() {
   run_.printer.select_printer_by_name(name.toStdString(), {});
   run_.printer.measure_printer();
   run_.printer.save_printer_settings();
-  if (doc_) doc_->reload_print_document();
+  if (doc_) {
+    doc_->reload_print_document();
+    redraw_views();
+  }
   return true;
 }
 

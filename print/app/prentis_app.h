@@ -72,6 +72,9 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
   void attach_view();
   bool edit_default_codes();
   bool choose_printer();
+  // The document was laid out again: the page view and the preview on
+  // show draw it anew.
+  void redraw_views();
 
   std::vector<std::string> words_;
   QtPrinterSource printers_;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/gui_platform.h"
+#include "platform/qt/display.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/usage.h"
 #include "prentis_usage.h"
@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
   // Unattended runs (PDF export, printing, page counts) need no display:
   // where none can be reached, the program draws offscreen instead of
   // failing to start.
-  const bool no_display = !platform::gui_platform_available_here();
-  if (no_display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const bool no_display = platform::use_windowless_platform_without_display();
   QApplication app(argc, argv);
   platform::start_desktop_program(app, "prentis", "Prentis");
   prentis::CPrentisApp prentis_app(std::move(words));
@@ -33,8 +32,8 @@ int main(int argc, char** argv) {
   // A preview drawn where nobody can see it would wait for ever for its close.
   if (no_display && prentis_app.shows_window()) {
     std::fprintf(stderr,
-                 "prentis: no display to show the preview on (DISPLAY and WAYLAND_DISPLAY reach no display server); set one, "
-                 "or print (/P), export (/XP=) or count pages (/I=) with /P or /XP= (see prentis --help)\n");
+                 "prentis: no display to show the preview on (DISPLAY and WAYLAND_DISPLAY name no display server that answers); "
+                 "set one, or print (/P), export (/XP=) or count the pages (/Getpage) without a window (see prentis --help)\n");
     return 1;
   }
   if (prentis_app.show_document()) return app.exec() == 0 ? prentis_app.exit_code() : 1;

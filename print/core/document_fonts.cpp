@@ -2,9 +2,14 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <mutex>
 #include <set>
+#include <vector>
 
+#include "common/regional_faces.h"
 #include "platform/codec.h"
 #include "print_document.h"
 
@@ -29,10 +34,49 @@ std::string to_utf8(std::string_view big5) {
       .text;
 }
 
+// Whether fontconfig says the face covers Traditional Chinese.
+bool covers_zh_tw(FcPattern* font) {
+  FcLangSet* langs = nullptr;
+  return FcPatternGetLangSet(font, FC_LANG, 0, &langs) == FcResultMatch &&
+         FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("zh-tw")) == FcLangEqual;
+}
+
+// The face fontconfig reports for Traditional Chinese, in the order the
+// editor's font list uses: its best match's family with the Taiwan variant
+// first ("AR PL UMing TW", not the collection's first face "... CN").
+std::string best_traditional_face(FcConfig* config) {
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
+  FcConfigSubstitute(config, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult res;
+  std::vector<regional_faces::Face> faces;
+  if (FcFontSet* set = FcFontSort(config, p, FcFalse, nullptr, &res)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
+      const std::string name = reinterpret_cast<const char*>(family);
+      const bool covers = covers_zh_tw(set->fonts[i]);
+      const auto same = std::find_if(faces.begin(), faces.end(), [&](const auto& f) { return f.name == name; });
+      if (same == faces.end()) faces.push_back({name, covers});
+      else same->covers_chinese |= covers;
+    }
+    FcFontSetDestroy(set);
+  }
+  FcPatternDestroy(p);
+  regional_faces::order_regional_variants(faces);
+  for (const auto& f : faces)
+    if (f.covers_chinese) return f.name;
+  return faces.empty() ? std::string(kMingFamily) : faces.front().name;
+}
+
 // The program's own fontconfig configuration, released at exit.
 struct Fontconfig {
   FcConfig* config = FcInitLoadConfigAndFonts();
   std::set<std::string> families;
+  // Sorting every face for Traditional Chinese is left until a face is missing.
+  std::once_flag traditional_sorted;
+  std::string traditional_face{kMingFamily};
 
   Fontconfig() {
     if (!config) return;
@@ -76,26 +120,46 @@ std::string FontconfigFaces::resolve_family(std::string_view face) {
   if (!face.empty() && face.front() == '@') face.remove_prefix(1);  // vertical form
   const std::string name = to_utf8(face);
   if (installed_families().count(name)) return name;
-  for (auto s : kSubstituted)
-    if (name == s) return std::string(kMingFamily);
-  // Anything else: fontconfig's best Traditional-Chinese match.
-  std::string result(kMingFamily);
+  const bool ming = std::find(std::begin(kSubstituted), std::end(kSubstituted), name) != std::end(kSubstituted);
+  if (ming && installed_families().count(std::string(kMingFamily))) return std::string(kMingFamily);
+  // Anything else, "NULL" and faces not installed among them.
+  return traditional_face();
+}
+
+std::string traditional_face() {
+  Fontconfig& fc = fontconfig();
+  std::call_once(fc.traditional_sorted, [&fc] {
+    if (fc.config) fc.traditional_face = best_traditional_face(fc.config);
+  });
+  return fc.traditional_face;
+}
+
+std::optional<FaceFile> face_file(const std::string& family) {
   FcConfig* config = fontconfig().config;
-  if (!config) return result;
+  if (!config || !installed_families().count(family)) return std::nullopt;
   FcPattern* p = FcPatternCreate();
-  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcConfigSubstitute(config, p, FcMatchPattern);
   FcDefaultSubstitute(p);
   FcResult res;
+  std::optional<FaceFile> out;
   if (FcPattern* match = FcFontMatch(config, p, &res)) {
-    FcChar8* family = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
-      result = reinterpret_cast<const char*>(family);
+    // Only the family itself (by any of its names), never what fontconfig
+    // would put in its place.
+    bool same = false;
+    FcChar8* found = nullptr;
+    for (int n = 0; !same && FcPatternGetString(match, FC_FAMILY, n, &found) == FcResultMatch; ++n)
+      same = family == reinterpret_cast<const char*>(found);
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (same && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      out = FaceFile{reinterpret_cast<const char*>(file), index};
+    }
     FcPatternDestroy(match);
   }
   FcPatternDestroy(p);
-  return result;
+  return out;
 }
 
 FaceProvider& face_provider() { return g_provider ? *g_provider : g_fontconfig; }

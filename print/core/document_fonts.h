@@ -45,12 +45,24 @@ class FaceProvider {
 };
 
 // Faces through fontconfig; the Traditional-Chinese Ming and Kai names the
-// documents use are drawn with the installed Ming face.
+// documents use are drawn with the installed Ming face, any other face that
+// is not installed with traditional_face().
 class FontconfigFaces : public FaceProvider {
  public:
   std::optional<LogFont> find_face(std::string_view face) override;
   std::string resolve_family(std::string_view face) override;
 };
+// The installed face that stands for a Traditional-Chinese face that is
+// missing or named "NULL": fontconfig's match for Traditional Chinese, its
+// Taiwan variant first, then Hong Kong and Macao, then the others.
+std::string traditional_face();
+// Where an installed family's face is: its file and its index in a
+// collection; none when the family is not installed.
+struct FaceFile {
+  std::string path;
+  int index = 0;
+};
+std::optional<FaceFile> face_file(const std::string& family);
 // The face provider of the program (fontconfig unless replaced by a test).
 FaceProvider& face_provider();
 void set_face_provider(FaceProvider* provider);

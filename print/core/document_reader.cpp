@@ -297,7 +297,7 @@ bool CPrentisDoc::read_print_document(const std::string& file) {
   state_region->lead = '~';
   select_document_fonts(*this, state_region->state);
   if (read_refused) return false;
-  if (read_cancelled) append_error(*this, " ==> reading of <" + file + "> cancelled");
+  // Cancelled, the pages read so far stay and go on to the hand-offs.
   if (host && !host->hand_off(*this)) return false;
   return true;
 }

@@ -10,10 +10,6 @@ namespace prentis {
 
 bool run_hand_offs(CPrentisDoc& doc, PrentisRun& run, const PrintFunction& print) {
   RunOptions& o = run.options;
-  if (doc.read_cancelled && (o.print_now || o.pdf_export || o.page_count_mode)) {
-    if (run.error_text.find("cancelled") == std::string::npos) run.error_text += " ==> reading cancelled";
-    return false;
-  }
   // One job a copy: a document asking for millions would hold the printer
   // (and a spool's later files) for ever.
   int copies = std::min(o.copies, run.profile.max_copies);

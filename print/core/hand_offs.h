@@ -12,8 +12,8 @@ class PrentisRun;
 
 using PrintFunction = std::function<PrintOutcome(CPrentisDoc&, const PrintRequest&)>;
 
-// False when a step failed. A document whose reading was cancelled is not
-// the whole document: it is never printed, exported or counted.
+// False when a step failed. A document whose reading was cancelled goes on
+// with the pages read before the cancel.
 bool run_hand_offs(CPrentisDoc& doc, PrentisRun& run, const PrintFunction& print);
 
 }  // namespace prentis

@@ -1,5 +1,7 @@
 #include "ming_face.h"
 
+#include <hpdf_font.h>
+
 #include <array>
 #include <utility>
 
@@ -56,6 +58,17 @@ bool register_ming_faces(HPDF_Doc pdf) {
     if (!face || HPDF_Doc_RegisterFontDef(pdf, face) != HPDF_OK) return false;
   }
   return true;
+}
+
+bool name_installed_family(HPDF_Doc pdf, HPDF_Font font, const char* family) {
+  if (!font || !family || !*family) return false;
+  const auto* attr = static_cast<HPDF_FontAttr>(font->attr);
+  if (!attr || !attr->descendant_font) return false;
+  auto descriptor = static_cast<HPDF_Dict>(HPDF_Dict_GetItem(attr->descendant_font, "FontDescriptor", HPDF_OCLASS_DICT));
+  if (!descriptor) return false;
+  if (HPDF_Dict_GetItem(descriptor, "FontFamily", HPDF_OCLASS_STRING)) return true;  // named before
+  HPDF_String name = HPDF_String_New(pdf->mmgr, family, nullptr);
+  return name && HPDF_Dict_Add(descriptor, "FontFamily", name) == HPDF_OK;
 }
 
 }  // namespace prentis

@@ -15,4 +15,11 @@ inline constexpr const char* kMingBoldFace = "MSung-Light,Bold";
 // false when the library refuses.
 bool register_ming_faces(HPDF_Doc pdf);
 
+// Names the installed family that stands for the face (/FontFamily of its
+// descriptor): poppler asks fontconfig for that family before any other
+// Traditional-Chinese face, which would otherwise be the first face of a
+// collection (AR PL UMing CN, with the mainland glyph forms). Viewers that
+// have MSung-Light itself go on using it. False when the library refuses.
+bool name_installed_family(HPDF_Doc pdf, HPDF_Font font, const char* family);
+
 }  // namespace prentis

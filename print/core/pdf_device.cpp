@@ -9,7 +9,9 @@
 #include <mutex>
 #include <utility>
 
+#include "document_fonts.h"
 #include "ming_face.h"
+#include "vertical_forms.h"
 #include "print_document.h"
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
@@ -33,6 +35,9 @@ namespace {
 // What the library accepts: larger font sizes and page sides are refused
 // with an error, which would fail the whole export for one large character.
 constexpr float kMaxFontSize = HPDF_MAX_FONTSIZE;
+// How far (in ems) a glyph of the vertical encoding stands above its
+// horizontal origin: the default vertical metrics (DW2 [880 -1000]).
+constexpr float kVerticalOrigin = 0.88f;
 constexpr float kMinPageSize = HPDF_MIN_PAGE_SIZE;
 constexpr float kMaxPageSize = HPDF_MAX_PAGE_SIZE;
 
@@ -97,8 +102,18 @@ PdfDevice::PdfDevice(int dpi_x, int dpi_y) : dpi_x_(dpi_x > 0 ? dpi_x : 600), dp
   }
   if (!ok()) return;
   check(HPDF_SetCompressionMode(doc_of(pdf_), HPDF_COMP_ALL), "HPDF_SetCompressionMode");
-  font_regular_ = checked(HPDF_GetFont(doc_of(pdf_), kMingFace, "ETen-B5-H"), "HPDF_GetFont MSung-Light");
-  font_bold_ = checked(HPDF_GetFont(doc_of(pdf_), kMingBoldFace, "ETen-B5-H"), "HPDF_GetFont MSung-Light,Bold");
+  font_regular_ = ming_font(kMingFace, "ETen-B5-H");
+  font_bold_ = ming_font(kMingBoldFace, "ETen-B5-H");
+}
+
+void* PdfDevice::ming_font(const char* face, const char* encoding) {
+  const std::string what = std::string("HPDF_GetFont ") + face + " " + encoding;
+  HPDF_Font font = checked(HPDF_GetFont(doc_of(pdf_), face, encoding), what.c_str());
+  // Viewers without the face draw it with the installed face the screen
+  // and the printer use for the Ming face.
+  const std::string family = face_provider().resolve_family(kDefaultMingFace);
+  if (font && !name_installed_family(doc_of(pdf_), font, family.c_str())) fail(what + ": its family cannot be named");
+  return font;
 }
 
 PdfDevice::~PdfDevice() {
@@ -479,8 +494,7 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
   }
   void*& slot = font.bold ? font_vertical_bold_ : font_vertical_;
   if (!slot)
-    slot = checked(HPDF_GetFont(doc_of(pdf_), font.bold ? kMingBoldFace : kMingFace, "ETen-B5-V"),
-                   "HPDF_GetFont MSung-Light ETen-B5-V");
+    slot = ming_font(font.bold ? kMingBoldFace : kMingFace, "ETen-B5-V");
   if (!slot) return;
   HPDF_Page p = page_of(page_);
   HPDF_Font f = static_cast<HPDF_Font>(slot);
@@ -503,20 +517,34 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
     else ++i;
   }
   if (!said.empty()) begin_actual_text(said);
-  char buf[3] = {0, 0, 0};
+  const std::string family = face_provider().resolve_family(kDefaultMingFace);
   int cx = x;
   for (std::size_t i = 0; i < big5.size() && ok();) {
     const unsigned char c = static_cast<unsigned char>(big5[i]);
     const std::size_t n = c >= 0x81 && c <= 0xFE && i + 1 < big5.size() ? 2 : 1;
     if (n == 2) {
-      // A vertical glyph hangs below its origin, centred on it; turned a
-      // quarter to the left it lies on its side, its top to the left, in
-      // the cell that starts at the origin and is one character high.
-      buf[0] = big5[i];
-      buf[1] = big5[i + 1];
-      check(HPDF_Page_SetTextMatrix(p, 0, 1, -stretch, 0, px(cx), py(y) - size / 2),
-            "HPDF_Page_SetTextMatrix");
-      check(HPDF_Page_ShowText(p, buf), "HPDF_Page_ShowText");
+      const VerticalGlyph form = vertical_glyph(big5.substr(i, 2), family);
+      if (form.big5.empty()) {
+        // A vertical glyph hangs below its origin, centred on it; turned a
+        // quarter to the left it lies on its side, its top to the left, in
+        // the cell that starts at the origin and is one character high.
+        set_text_font(f, size, 100.0f);
+        check(HPDF_Page_SetTextMatrix(p, 0, 1, -stretch, 0, px(cx), py(y) - size / 2),
+              "HPDF_Page_SetTextMatrix");
+        check(HPDF_Page_ShowText(p, std::string(big5.substr(i, 2)).c_str()), "HPDF_Page_ShowText");
+      } else {
+        // Punctuation that has a vertical form: viewers draw the vertical
+        // encoding's forms each its own way (or the upright glyph in the
+        // wrong place), so the horizontal glyph is turned and moved to
+        // where the form lies on paper. Its em square takes the place the
+        // vertical glyph's would, its ink the form's.
+        const float dx = static_cast<float>(form.shift_x) * size;
+        const float dy = (kVerticalOrigin - static_cast<float>(form.shift_y)) * size;
+        set_text_font(font_for(font), size, 100.0f);
+        check(HPDF_Page_SetTextMatrix(p, 0, 1, -stretch, 0, px(cx) + stretch * dy, py(y) - size + dx),
+              "HPDF_Page_SetTextMatrix");
+        check(HPDF_Page_ShowText(p, form.big5.c_str()), "HPDF_Page_ShowText");
+      }
     }
     cx += advance * static_cast<int>(n);
     i += n;

@@ -102,6 +102,8 @@ class PdfDevice : public PaintDevice {
   void apply_pen();
   void fill_hatch(const Rect& r, const Brush& brush);
   void* font_for(const DeviceFont& font);
+  // The Ming face in an encoding, naming the installed family that stands for it.
+  void* ming_font(const char* face, const char* encoding);
 
   PdfLibrary* library_ = nullptr;
   void* pdf_ = nullptr;   // HPDF_Doc, the library's

@@ -76,6 +76,9 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
   for (const std::string& word : parsed.ignored) report_to_terminal(" " + word + " is no switch of prentis; ignored");
   unattended_ = !options.status_ini.empty() || options.spool_mode || options.pdf_export ||
                 options.page_count_mode || options.print_now;
+  // A single document handed over to be deleted (/Del) goes when the run
+  // ends, whatever it came to: a preview reads it again after a setup change.
+  handed_document_ = options.delete_after && !options.list_mode && parsed.document_ok ? options.document_path : "";
   if (!parsed.document_ok) {
     if (options.debug_log.empty() && !unattended())
       host.message_box("<" + parsed.missing_name + "> not found!", "Prentis");
@@ -159,6 +162,8 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
 }
 
 void PrentisRun::exit_instance() {
+  if (!handed_document_.empty()) delete_run_input(handed_document_);
+  handed_document_.clear();
   free_user_chars();
   save_profile_settings(profile, ini);
   save_font_table(font_table(), ini);

@@ -41,7 +41,8 @@ class PrentisRun {
   PrentisRun(PrinterSource& printers, std::string ini = std::string(kPrentisIni));
 
   StartupResult init_instance(const std::vector<std::string>& words, StartupHost& host);
-  // Writes the profile's own sections and the font map.
+  // Writes the profile's own sections and the font map; removes the
+  // document the command line handed over with /Del.
   void exit_instance();
 
   RunMode mode() const;
@@ -70,6 +71,7 @@ class PrentisRun {
   void report(StartupHost& host, const std::string& text, const std::string& caption);
   // What the command line asked, taken before start-up clears print_now.
   bool unattended_ = false;
+  std::string handed_document_;  // removed at exit (/Del outside list mode)
 };
 
 // The user-visible messages of start-up.

@@ -140,7 +140,7 @@ class CPrentisDoc {
   // Where failures are reported (the run's error text); may be null.
   std::string* error_text = nullptr;
   ReaderHost* host = nullptr;
-  // The last read was stopped by the user: its pages are not the document.
+  // The last read was stopped by the user: the pages hold what was read before.
   bool read_cancelled = false;
   // A file the document names was refused (a pipe or device, too large,
   // outside the spool folder, or header and footer files that lead back to

@@ -123,12 +123,23 @@ void SpoolCycle::scan() {
     return true;
   };
   std::vector<SpoolEntry> found = read_spool_folder(options_.spool_folder, still_refused);
+  const std::vector<SpoolEntry> before_scan = std::move(queue_);
   queue_.clear();
   for (SpoolEntry e : found) {
     const auto before = seen_.find(e.name);
     const bool settled = before != seen_.end() && same_file_state(before->second, e);
     now.emplace(e.name, e);
     if (!settled) continue;
+    if (e.size > kMaxDocumentBytes && !options_.spool_delete_only) {
+      // Refused by its size, before it is queued or listed: nothing of it
+      // is read, and it waits until it changes.
+      last_error_ = " ==> " + (fs::path(options_.spool_folder) / e.name).string() + ": larger than " +
+                    std::to_string(kMaxDocumentBytes) + " bytes";
+      host_.show_tip(last_error_);
+      ++e.turns;
+      served.emplace(e.name, Served{e, true});
+      continue;
+    }
     // A file served before goes on where it stopped, unless it changed.
     const auto was = served_.find(e.name);
     if (was != served_.end() && same_file_state(was->second.entry, e)) {
@@ -141,11 +152,19 @@ void SpoolCycle::scan() {
   seen_ = std::move(now);
   served_ = std::move(served);
   sort_spool_queue(queue_, options_.spool_sort_by_name);
+  const auto same_name = [](const SpoolEntry& a, const SpoolEntry& b) { return a.name == b.name; };
+  if (!std::equal(queue_.begin(), queue_.end(), before_scan.begin(), before_scan.end(), same_name)) queue_changed();
 }
 
 bool SpoolCycle::write_queue_list() const {
   if (options_.queue_list_file.empty()) return false;
   return platform::write_file_atomically(options_.queue_list_file, format_queue_list(queue_));
+}
+
+void SpoolCycle::queue_changed() const {
+  // The list says what waits now, not what waited up to five seconds ago:
+  // a file being printed or printed since is no longer listed.
+  write_queue_list();
 }
 
 void SpoolCycle::remember(const SpoolEntry& entry, bool refused) {
@@ -159,6 +178,7 @@ bool SpoolCycle::step() {
   if (host_.open_documents() > 0 || queue_.empty()) return false;
   const SpoolEntry entry = queue_.front();
   queue_.erase(queue_.begin());
+  queue_changed();
   const fs::path path = fs::path(options_.spool_folder) / entry.name;
   last_error_.clear();
 
@@ -171,14 +191,7 @@ bool SpoolCycle::step() {
   }
 
   if (!options_.spool_delete_only) {
-    SpoolPrintResult r;
-    if (entry.size > kMaxDocumentBytes) {
-      // Refused by the size the scan found: nothing of it is read.
-      r.error = " ==> " + path.string() + ": larger than " + std::to_string(kMaxDocumentBytes) + " bytes";
-      r.refused = true;
-    } else {
-      r = host_.print_spool_file(path, entry.copies_done);
-    }
+    const SpoolPrintResult r = host_.print_spool_file(path, entry.copies_done);
     if (!r.printed) {
       // It stays, and has its next turn after the files not served yet (a
       // refused one only once it has changed).
@@ -194,6 +207,7 @@ bool SpoolCycle::step() {
       next.copies_done += r.copies_printed;
       remember(next, false);
       queue_.push_back(served_[entry.name].entry);
+      queue_changed();
       return true;
     }
   }

@@ -74,9 +74,11 @@ class SpoolCycle {
 
   // Rescans the folder. A file joins the queue only once its size and time
   // were the same at the previous scan, so one still being written is left
-  // alone; a refused file joins again only once it has changed.
+  // alone; one too large to print is refused there and never queued; a
+  // refused file joins again only once it has changed.
   void scan();
-  // Writes the queue list file when one is named; false when it cannot be written.
+  // Writes the queue list file when one is named; false when it cannot be
+  // written. Besides every 5 s, it is written whenever the queue changes.
   bool write_queue_list() const;
   // Handles the first queued file; false when nothing was handled.
   bool step();
@@ -95,6 +97,7 @@ class SpoolCycle {
     bool refused = false;
   };
   void remember(const SpoolEntry& entry, bool refused);
+  void queue_changed() const;
 
   std::map<std::string, SpoolEntry> seen_;  // each file as the previous scan found it
   std::map<std::string, Served> served_;

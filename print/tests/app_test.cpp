@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -16,8 +19,10 @@
 
 #include "layout_doc.h"
 #include "platform/profile.h"
+#include "program_runner.h"
 #include "prentis_app.h"
 #include "prentis_view.h"
+#include "reading_progress_dialog.h"
 #include "settings_dialogs.h"
 
 namespace prentis {
@@ -122,6 +127,132 @@ TEST_F(AppTest, StartWithoutADocumentWaitsAndClosingAPreviewKeepsTheRun) {
   EXPECT_EQ(run_loop(300), 99) << "the program keeps running";
   EXPECT_TRUE(app.frame()->isVisible());
   EXPECT_TRUE(app.frame()->isEnabled());
+}
+
+// The frame's menu command with this text (its "&" left out).
+QAction* menu_command(CMainFrame& frame, const QString& text) {
+  for (QAction* menu : frame.menuBar()->actions())
+    for (QAction* a : menu->menu()->actions())
+      if (a->text().remove('&') == text) return a;
+  return nullptr;
+}
+
+// Counts the paint events a widget gets.
+struct PaintCount : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The frame's 設定預設控制碼 lays every open document out again and draws
+// its views anew: the preview on show follows the new codes at once.
+TEST_F(AppTest, DefaultCodesFromTheFrameLayOutAgainAndRedrawThePreview) {
+  std::string text;
+  for (int i = 1; i <= 80; ++i) text += b5("第" + std::to_string(i) + "行") + "\r\n";
+  std::ofstream(doc, std::ios::binary) << text;
+  CPrentisApp app({doc.string()});
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_TRUE(app.show_document());
+  MyPreviewView* preview = app.preview();
+  ASSERT_NE(preview, nullptr);
+  QCoreApplication::processEvents();
+  PaintCount counter;
+  preview->installEventFilter(&counter);
+  QImage before = preview->grab().toImage();
+
+  QAction* command = menu_command(*app.frame(), QStringLiteral("設定預設控制碼 (C)"));
+  ASSERT_NE(command, nullptr);
+  // Types the codes into the dialog's field that has the focus, and OK.
+  std::string typed;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* codes = qobject_cast<DefaultCodesDialog*>(QApplication::activeModalWidget());
+    if (!codes || !typed.empty()) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != codes) return;
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focus, "W3");
+    typed = codes->codes();
+    QTest::keyClick(focus, Qt::Key_Return);
+  });
+  answer.start(10);
+  // 設定(&S), then 設定預設控制碼 (&C), typed to the widget that has the focus.
+  QApplication::setActiveWindow(app.frame());
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+  QWidget* menu = QApplication::activePopupWidget();
+  ASSERT_NE(menu, nullptr) << "the 設定 menu opened";
+  ASSERT_TRUE(menu->actions().contains(command));
+  QTest::keyClick(menu, Qt::Key_C);
+  answer.stop();
+  EXPECT_EQ(typed, "W3");
+  ASSERT_EQ(app.preview(), preview) << "the preview stays open";
+  counter.paints = 0;
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_GT(counter.paints, 0) << "the preview is drawn again without a click";
+  const QImage after = preview->grab().toImage();
+  EXPECT_NE(before, after) << "drawn with the new codes";
+  app.preview()->close();
+  EXPECT_EQ(run_loop(5000), 0);
+}
+
+// A program that shows the reading progress even drawn offscreen.
+class WatchedApp : public CPrentisApp {
+ public:
+  using CPrentisApp::CPrentisApp;
+  std::unique_ptr<ReadProgress> make_progress() override { return std::make_unique<ReadingProgressDialog>(); }
+};
+
+// 取消 while a long document is read keeps the pages read so far: the
+// preview shows them and an export writes them, with no message box.
+TEST_F(AppTest, CancelWhileReadingKeepsThePagesReadAndTheHandOffsRun) {
+  std::string text;
+  for (int i = 1; i <= 30000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  std::ofstream(doc, std::ios::binary) << text;
+  const fs::path pdf = dir / "out.pdf";
+  const std::vector<std::vector<std::string>> runs = {{doc.string()}, {doc.string(), "/XP=" + pdf.string()}};
+  for (const auto& words : runs) {
+    SCOPED_TRACE(words.back());
+    std::string seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        seen += "box:" + box->text().toStdString() + " ";
+        box->reject();
+        return;
+      }
+      QWidget* focus = QApplication::focusWidget();
+      auto* dialog = focus ? qobject_cast<ReadingProgressDialog*>(focus->window()) : nullptr;
+      if (!dialog || seen.find("cancel") != std::string::npos) return;
+      EXPECT_EQ(dialog->windowTitle(), QStringLiteral("檔案讀取中 ..."));
+      EXPECT_EQ(focus, dialog->cancel_button());
+      seen += "cancel ";
+      QTest::keyClick(focus, Qt::Key_Space);
+      EXPECT_FALSE(dialog->isVisible()) << "the dialog closes";
+    });
+    watch.start(5);
+    WatchedApp app(words);
+    const bool goes_on = app.InitInstance();
+    watch.stop();
+    EXPECT_EQ(seen, "cancel ");
+    if (words.size() == 1) {
+      ASSERT_TRUE(goes_on);
+      ASSERT_TRUE(app.show_document());
+      ASSERT_NE(app.preview(), nullptr) << "the preview shows the pages read";
+      EXPECT_EQ(app.exit_code(), 0);
+      app.preview()->close();
+      EXPECT_EQ(run_loop(5000), 0);
+    } else {
+      EXPECT_FALSE(goes_on) << "an export ends once it is written";
+      EXPECT_EQ(app.exit_code(), 0);
+      const int pages = testing::pdf_pages(pdf);
+      EXPECT_GT(pages, 0) << "the pages read were exported";
+      EXPECT_LT(pages, 30000 / 40) << "only what was read before the cancel";
+    }
+  }
 }
 
 // The preview shows [PREVIEW] NumPreviewPages pages side by side (2 when

@@ -5,11 +5,16 @@
 
 #include <QGuiApplication>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "document_files.h"
 #include "glyph_facing.h"
 #include "layout_doc.h"
 #include "picture_files.h"
@@ -104,6 +109,63 @@ TEST_F(CupsPrinting, TheProgramPrintsNowAndReportsFailures) {
             1);
   EXPECT_EQ(testing::file_text(status).find("Status=OK"), std::string::npos) << "a failed print is never done";
   ASSERT_EQ(testing::run_program({"/usr/sbin/cupsaccept", "-h", host, kQueue}), 0);
+}
+
+// Spool mode in a program of its own: whenever the queue list is read it
+// names only what still waits, never a file printed (or being printed)
+// since, nor one too large ever to be printed.
+TEST_F(CupsPrinting, TheSpoolRunsQueueListNamesOnlyWhatStillWaits) {
+  const fs::path inbox = g_cups->root / "spool-inbox", list = g_cups->root / "spool.lst";
+  fs::remove_all(inbox);
+  fs::create_directories(inbox);
+  fs::remove(list);
+  const auto dated = [&](const std::string& name, int when) {
+    const auto t = std::chrono::system_clock::time_point(std::chrono::seconds(1577836800 + when));
+    fs::last_write_time(inbox / name, fs::file_time_type::clock::from_sys(t));
+  };
+  // Enough files that printing them outlasts a five-second list, and the
+  // oversized one last in the queue, where it would wait longest.
+  std::vector<std::string> docs;
+  for (int i = 0; i < 12; ++i) {
+    docs.push_back("doc" + std::to_string(10 + i) + ".txt");
+    std::ofstream(inbox / docs.back(), std::ios::binary) << b5("第一頁") << "\r\n\f" << b5("第二頁") << "\r\n";
+    dated(docs.back(), i);
+  }
+  std::ofstream(inbox / "huge.txt") << "x";
+  fs::resize_file(inbox / "huge.txt", kMaxDocumentBytes + 1);  // sparse: no disk
+  dated("huge.txt", 100);
+
+  const std::string prentis = (testing::program_folder() / "prentis").string();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string folder = "/N='" + inbox.string() + "'", named = "/NL='" + list.string() + "'",
+                      queue = std::string("/ZN='") + kQueue + "'";
+    ::execl(prentis.c_str(), prentis.c_str(), folder.c_str(), named.c_str(), queue.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::vector<std::string> wrong;
+  std::string text;
+  std::size_t printed = 0;
+  for (int i = 0; i < 3600 && !(printed == docs.size() && text == "EOF"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // What is gone is seen first: a list read afterwards must not name it.
+    std::vector<std::string> gone;
+    for (const std::string& d : docs)
+      if (!fs::exists(inbox / d)) gone.push_back(d);
+    printed = gone.size();
+    text = testing::file_text(list);
+    if (text.find("huge.txt") != std::string::npos) wrong.push_back("the oversized file is listed:\n" + text);
+    for (const std::string& d : gone)
+      if (text.find("," + d + ",") != std::string::npos) wrong.push_back(d + " is printed, yet listed:\n" + text);
+  }
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ(printed, docs.size());
+  EXPECT_EQ(text, "EOF");
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong lists, the first: " << wrong.front();
+  EXPECT_TRUE(fs::exists(inbox / "huge.txt"));
+  EXPECT_EQ(g_cups->wait_for_output(docs.size()).size(), docs.size());
 }
 
 // Printed and exported, a page is drawn the same: the print goes to a queue

@@ -5,6 +5,7 @@
 #include "code_letters.h"
 #include "document_fonts.h"
 #include "font_table.h"
+#include "platform/codec.h"
 #include "platform/profile.h"
 #include "print_document.h"
 
@@ -144,6 +145,34 @@ TEST(FontconfigFaces, MingNamesResolveToTheInstalledMingFace) {
   EXPECT_TRUE(fc.find_face("AR PL UMing TW").has_value());
   EXPECT_FALSE(fc.find_face("No Such Face 123").has_value());
   EXPECT_FALSE(fc.find_face(kDefaultMingFace).has_value()) << "the Windows face is not installed";
+}
+
+// A face that is missing or named NULL is drawn with the Taiwan variant of
+// fontconfig's Traditional-Chinese match, never with the collection's
+// first face (AR PL UMing CN, which fontconfig itself reports for zh-tw).
+TEST(FontconfigFaces, MissingFacesTakeTheTaiwanVariantFirst) {
+  FontconfigFaces fc;
+  for (const std::string face : {"NULL", "@NULL", "", "No Such Face 123", "@No Such Face 123"}) {
+    SCOPED_TRACE(face);
+    const std::string family = fc.resolve_family(face);
+    EXPECT_EQ(family, "AR PL UMing TW");
+    EXPECT_TRUE(fc.find_face(family).has_value()) << "an installed face";
+  }
+  EXPECT_EQ(traditional_face(), "AR PL UMing TW");
+}
+
+// A document face that is not installed (the editor's page header asks for
+// 細明體 and prentis.ini names NULL for letter A) comes to the same face.
+TEST(FontconfigFaces, ADocumentFaceNotInstalledFallsBackToTheTaiwanVariant) {
+  set_face_provider(nullptr);
+  FontTable saved = font_table();
+  font_table().horizontal[0].face = "NULL";
+  DocumentFont font;
+  FontRequest req{20, -40, 0, 0, platform::utf8_to_big5("細明體"), false, 0, 0};
+  ASSERT_TRUE(request_document_font(font, req));
+  ASSERT_TRUE(font.font.has_value());
+  EXPECT_EQ(font.font->family, "AR PL UMing TW");
+  font_table() = saved;
 }
 
 }  // namespace

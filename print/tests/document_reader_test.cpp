@@ -242,7 +242,7 @@ class CancellingHost : public ReaderHost {
   int lines_;
 };
 
-TEST_F(Reader, CancelKeepsThePagesReadAndSaysSo) {
+TEST_F(Reader, CancelKeepsThePagesReadAndHandsThemOff) {
   CancellingHost host(600 - 502);
   d.doc.host = &host;
   std::string text;
@@ -252,7 +252,7 @@ TEST_F(Reader, CancelKeepsThePagesReadAndSaysSo) {
   EXPECT_TRUE(d.doc.read_cancelled);
   EXPECT_TRUE(host.handed_off_cancelled) << "the hand-offs know the document is partial";
   EXPECT_EQ(page_texts(*d.doc.pages.back()).back(), "600");
-  EXPECT_NE(d.error.find("cancelled"), std::string::npos);
+  EXPECT_EQ(d.error, "") << "a cancel is the user's choice, no error";
 }
 
 TEST_F(Reader, ShortDocumentsShowNoProgress) {

@@ -70,19 +70,16 @@ TEST_F(HandOffs, AFailedPrintStopsTheRunAsFailed) {
   EXPECT_FALSE(fs::exists(dir / "out.pdf"));
 }
 
-TEST_F(HandOffs, ACancelledReadingIsNeverHandedOffAsComplete) {
+TEST_F(HandOffs, ACancelledReadingHandsOffThePagesReadSoFar) {
   doc.read_cancelled = true;
   run.options.print_now = true;
   run.options.pdf_export = true;
   run.options.page_count_mode = true;
-  EXPECT_FALSE(run_hand_offs(doc, run, printer()));
-  EXPECT_TRUE(requests.empty());
-  EXPECT_FALSE(fs::exists(dir / "out.pdf"));
-  EXPECT_EQ(platform::get_profile_int("DOC", "pagecount", -1, run.ini), -1);
-  EXPECT_FALSE(run.error_text.empty());
-  run.options = RunOptions{};
-  run.error_text.clear();
-  EXPECT_TRUE(run_hand_offs(doc, run, printer())) << "an interactive run still shows the pages read";
+  EXPECT_TRUE(run_hand_offs(doc, run, printer()));
+  EXPECT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(fs::exists(dir / "out.pdf"));
+  EXPECT_EQ(platform::get_profile_int("DOC", "pagecount", -1, run.ini), 2);
+  EXPECT_TRUE(run.error_text.empty());
 }
 
 }  // namespace

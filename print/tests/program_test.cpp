@@ -11,14 +11,19 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <thread>
 
 #include "common/box_style.h"
+#include "common/testing/display_peer.h"
+#include "common/testing/private_x_server.h"
 #include "glyph_facing.h"
 #include "layout_doc.h"
 #include "picture_files.h"
+#include "platform/codec.h"
 #include "platform/folders.h"
-#include "platform/gui/gui_platform.h"
+#include "print/app/prentis_usage.h"
 #include "program_runner.h"
+#include "run_options.h"
 
 namespace prentis {
 namespace {
@@ -41,6 +46,40 @@ std::string sample_document() {
   doc += b5("~O12;紅字~O0; ↑→") + "\r\n\f";
   doc += b5("第二頁") + "\r\n";
   return doc;
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The help and read-me texts of the Help menu lie beside the program, in
+// UTF-8 that goes through Big5 whole (the editor opens them too); the help
+// names every switch of the usage and only switches the program takes.
+TEST(HelpTexts, LieBesideTheProgramAndNameItsSwitches) {
+  const std::string help = file_text(testing::program_folder() / "Quillar.TXT");
+  const std::string readme = file_text(testing::program_folder() / "QLReadme.TXT");
+  for (const std::string* text : {&help, &readme}) {
+    ASSERT_GT(text->size(), 500u);
+    EXPECT_EQ(platform::big5_to_utf8(platform::utf8_to_big5(*text)), *text);
+  }
+  EXPECT_NE(readme.find("Quillar.TXT"), std::string::npos) << "the read-me leads to the help";
+  for (const char* topic : {"prentis.ini", "[FONT]", "NULL", "$SCRIVANE_HOME", "~T32W2;", "[UT;", "--help"})
+    EXPECT_NE(help.find(topic), std::string::npos) << topic;
+
+  const std::string usage = kUsage;
+  const std::regex usage_switch("/[A-Za-z]+=?");
+  for (std::sregex_iterator it(usage.begin(), usage.end(), usage_switch), end; it != end; ++it)
+    EXPECT_NE(help.find("  " + it->str()), std::string::npos) << it->str() << " is not explained";
+
+  const std::regex listed("\\n  (/[^ \\n、或]+)");
+  int switches = 0;
+  for (std::sregex_iterator it(help.begin(), help.end(), listed), end; it != end; ++it, ++switches) {
+    RunOptions options;
+    const ParseResult parsed = parse_print_command_line({"doc.txt", (*it)[1].str()}, options);
+    EXPECT_TRUE(parsed.ignored.empty()) << (*it)[1].str() << " is no switch of the program";
+  }
+  EXPECT_GT(switches, 20);
 }
 
 class Program : public ::testing::Test {
@@ -233,24 +272,38 @@ TEST_F(Program, AMissingDocumentEndsRunsNobodyWatches) {
 
 // A DISPLAY naming a display no server answers is as good as none: an
 // export runs without a window and a preview says there is no display,
-// from either program, never ending in Qt's abort.
+// from either program, never ending in Qt's abort or waiting for ever. No
+// server is there, nobody listens on its port, or a listener accepts and
+// never answers (a forwarded display of an ssh session gone stale).
 TEST_F(Program, ADisplayNobodyServesIsNoDisplay) {
+  using testing_support::DisplayPeer;
+  DisplayPeer silent(DisplayPeer::Silent);
+  const int nobody = testing_support::unused_display_number();
+  ASSERT_GE(silent.number(), 0);
+  ASSERT_GE(nobody, 0);
   DisplayEnvironment environment(false);
-  ::setenv("DISPLAY", ":177", 1);
-  if (platform::local_socket_listens("@/tmp/.X11-unix/X177") || platform::local_socket_listens("/tmp/.X11-unix/X177"))
-    GTEST_SKIP() << "a display :177 is running here";
   const fs::path errors = dir / "stderr.txt";
-  for (const char* program : {"prentis", "prentis-window"}) {
-    SCOPED_TRACE(program);
-    const std::string path = (testing::program_folder() / program).string();
-    const fs::path pdf = dir / (std::string(program) + ".pdf");
-    EXPECT_EQ(testing::run_program_within({path, (dir / "sample.txt").string(), "/XP='" + pdf.string() + "'"},
-                                          std::chrono::seconds(90), errors),
-              0)
-        << testing::file_text(errors);
-    EXPECT_EQ(testing::pdf_pages(pdf), 2);
-    EXPECT_EQ(testing::run_program_within({path, (dir / "sample.txt").string()}, std::chrono::seconds(90), errors), 1);
-    EXPECT_NE(testing::file_text(errors).find("no display"), std::string::npos) << testing::file_text(errors);
+  for (const std::string& display :
+       {":" + std::to_string(nobody), "127.0.0.1:" + std::to_string(nobody),
+        "localhost:" + std::to_string(silent.number()) + ".0"}) {
+    ::setenv("DISPLAY", display.c_str(), 1);
+    for (const char* program : {"prentis", "prentis-window"}) {
+      SCOPED_TRACE(display + " " + program);
+      const std::string path = (testing::program_folder() / program).string();
+      const fs::path pdf = dir / (std::string(program) + ".pdf");
+      fs::remove(pdf);
+      EXPECT_EQ(testing::run_program_within({path, (dir / "sample.txt").string(), "/XP='" + pdf.string() + "'"},
+                                            std::chrono::seconds(90), errors),
+                0)
+          << testing::file_text(errors);
+      EXPECT_EQ(testing::pdf_pages(pdf), 2);
+      EXPECT_EQ(testing::run_program_within({path, (dir / "sample.txt").string()}, std::chrono::seconds(90), errors),
+                1);
+      // The message names the switches that run without a window as they are spelt.
+      const std::string said = testing::file_text(errors);
+      EXPECT_NE(said.find("no display"), std::string::npos) << said;
+      for (const char* mode : {"(/P)", "(/XP=)", "(/Getpage)"}) EXPECT_NE(said.find(mode), std::string::npos) << said;
+    }
   }
 }
 
@@ -287,6 +340,73 @@ TEST_F(Program, FailuresSayTheirOwnReason) {
     for (const char* wrong : {"not found", "沒有印表機", "No printer"}) EXPECT_EQ(said.find(wrong), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(pdf));
   }
+}
+
+// A long document exported on a display: Esc, typed to the reading
+// dialog that has the focus, stops the reading; the pages read so far are
+// exported, and nothing is said of it.
+TEST_F(Program, CancelWhileReadingExportsThePagesReadSoFar) {
+  if (!PrivateXServer::installed() || ::access("/usr/bin/xdotool", X_OK) != 0)
+    GTEST_SKIP() << "needs Xvfb and xdotool";
+  PrivateXServer x;
+  ASSERT_FALSE(x.display().empty()) << "the private X server did not start";
+  std::string text;
+  for (int i = 1; i <= 600000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  std::ofstream(dir / "big.txt", std::ios::binary) << text;
+  const fs::path pdf = dir / "big.pdf", errors = dir / "stderr.txt";
+  // The dialog is the program's only window on show while it exports.
+  std::thread cancel([] {
+    std::system("timeout 60 xdotool search --sync --onlyvisible --class prentis windowfocus --sync %1 "
+                "key Escape > /dev/null 2>&1");
+  });
+  // On the display, not offscreen (where no dialog is shown). In the
+  // sanitizer build, what Qt's session-bus connection keeps is not ours.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string saved_platform = platform ? platform : "";
+  ::unsetenv("QT_QPA_PLATFORM");
+  const char* source = std::getenv("SCRIVANE_SOURCE_DIR");
+  if (source) ::setenv("LSAN_OPTIONS", ("suppressions=" + std::string(source) + "/print/tests/lsan_display.supp").c_str(), 1);
+  const int status = prentis_ending({(dir / "big.txt").string(), "/XP='" + pdf.string() + "'"}, errors);
+  if (source) ::unsetenv("LSAN_OPTIONS");
+  if (platform) ::setenv("QT_QPA_PLATFORM", saved_platform.c_str(), 1);
+  cancel.join();
+  EXPECT_EQ(status, 0);
+  const int pages = testing::pdf_pages(pdf);
+  ASSERT_GT(pages, 0) << "the pages read were exported";
+  const auto page_text = [&](int page) {
+    const std::string n = std::to_string(page);
+    return testing::command_output("pdftotext -f " + n + " -l " + n + " '" + pdf.string() + "' -");
+  };
+  EXPECT_NE(page_text(1).find("line 1\n"), std::string::npos);
+  EXPECT_EQ(page_text(pages).find("line 600000"), std::string::npos) << "the reading stopped early";
+  EXPECT_EQ(testing::file_text(errors).find("cancel"), std::string::npos) << testing::file_text(errors);
+}
+
+// An export from a fresh settings folder whose prentis.ini names NULL for
+// the font letters (as the editor writes it) and a document asking for
+// 細明體, which is not installed: viewers without MSung-Light draw it with
+// the Taiwan face of the Ming collection, not its first (mainland) face.
+TEST_F(Program, ExportsAreDrawnWithTheTaiwanFace) {
+  const fs::path home = dir / "fresh-home";
+  fs::create_directories(home);
+  std::string ini = "[FONT]\r\n";
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    ini += std::string(1, letter) + "=-33,0,0,0,400,0,0,0,136,3,2,1,49,NULL\r\n";
+  std::ofstream(home / "prentis.ini", std::ios::binary) << ini;
+  std::ofstream(dir / "bone.txt", std::ios::binary) << "~[CF;" + b5("細明體") + "];" + b5("骨令說") + "\r\n";
+  const char* saved = std::getenv("SCRIVANE_HOME");
+  const std::optional<std::string> old_home = saved ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("SCRIVANE_HOME", home.c_str(), 1);
+  const fs::path pdf = dir / "bone.pdf";
+  const int status = prentis_ending({(dir / "bone.txt").string(), "/XP='" + pdf.string() + "'"});
+  if (old_home) ::setenv("SCRIVANE_HOME", old_home->c_str(), 1);
+  else ::unsetenv("SCRIVANE_HOME");
+  ASSERT_EQ(status, 0);
+  const std::string fonts = testing::command_output("pdffonts -subst '" + pdf.string() + "'");
+  EXPECT_NE(fonts.find("AR PL UMing TW"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("AR PL UMing CN"), std::string::npos) << fonts;
+  EXPECT_EQ(testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -")),
+            "骨令說");
 }
 
 // A picture whose header promises 8000 x 8000 pixels over no data, and a
@@ -340,6 +460,43 @@ TEST_F(Program, ExportsWithoutWindowsAsTheWindowedProgramDoes) {
             0);
   EXPECT_EQ(testing::pdf_pages(windowless), 2);
   EXPECT_EQ(testing::file_text(windowless), testing::file_text(windowed));
+}
+
+// A single document handed over with /Del (the editor's copy) goes when the
+// run ends, whatever the run came to, from either program; a file outside
+// the private temp folder, or one without /Del, stays.
+TEST_F(Program, ADocumentHandedOverWithDelGoesWhenTheRunEnds) {
+  const fs::path temp = platform::temp_folder();
+  const std::string sample = testing::file_text(dir / "sample.txt");
+  struct Case {
+    const char* program;
+    fs::path document;
+    bool del;
+    bool export_fails;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"prentis", temp / "preview-1-Ab3dE9.tmp", true, false, true},
+      {"prentis-window", temp / "preview-1-Ab3dE9.tmp", true, false, true},
+      {"prentis", temp / "preview-1-Ab3dE9.tmp", true, true, true},  // the export fails
+      {"prentis", temp / "preview-1-Ab3dE9.tmp", false, false, false},
+      {"prentis", dir / "mine.txt", true, false, false},  // the user's file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.document.string() + (c.del ? " /Del" : "") +
+                 (c.export_fails ? ", failing" : ""));
+    std::ofstream(c.document, std::ios::binary) << sample;
+    const fs::path pdf = c.export_fails ? dir / "missing" / "out.pdf" : dir / "out.pdf";
+    std::vector<std::string> argv{(testing::program_folder() / c.program).string(), c.document.string(),
+                                  "/XP='" + pdf.string() + "'"};
+    if (c.del) argv.push_back("/Del");
+    EXPECT_EQ(testing::run_program(argv), c.export_fails ? 1 : 0);
+    EXPECT_EQ(fs::exists(c.document), !c.removed);
+    if (!c.export_fails) {
+      EXPECT_EQ(testing::pdf_pages(pdf), 2);
+    }
+    fs::remove(c.document);
+  }
 }
 
 TEST_F(Program, PageCountModeWritesTheCount) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -28,11 +29,13 @@ struct FakeSpoolHost : SpoolHost {
   std::vector<std::string> tips;
   std::map<std::string, int> copies;  // copies a file asks for (1 when not named)
   std::map<std::string, int> reads;   // how often each file was read
+  std::function<void(const std::string&)> printing;  // called as each file is read
 
   int open_documents() override { return documents; }
   SpoolPrintResult print_spool_file(const fs::path& path, int copies_done) override {
     const std::string name = path.filename().string();
     ++reads[name];
+    if (printing) printing(name);
     if (refusing.count(name)) return {false, " ==> " + name + ": not a regular file", 0, 0, true};
     if (failing.count(name)) return {false, " ==> OpenPrinter() error 1801"};
     printed.push_back(name);
@@ -303,6 +306,49 @@ TEST_F(SpoolCycleTest, RefusedFilesTakeNoRoomInTheQueue) {
   }
   EXPECT_FALSE(exists("valid.txt"));
   for (const auto& [name, reads] : host.reads) EXPECT_LE(reads, 1) << name;
+}
+
+// The queue list names what still waits, whenever it is read: not the file
+// being printed, nor one printed since the last five-second write, nor one
+// too large ever to be printed.
+TEST_F(SpoolCycleTest, TheQueueListNamesOnlyWhatStillWaits) {
+  const fs::path list = dir / "queue.lst";
+  options.queue_list_file = list.string();
+  const auto listed = [&] {
+    std::string text;
+    platform::read_whole_file(list, text);
+    return text;
+  };
+  put("a.txt", 1);
+  put("b.txt", 2);
+  put("c.txt", 3);
+  const fs::path huge = dir / "in" / "huge.txt";
+  std::ofstream(huge) << "x";
+  fs::resize_file(huge, kMaxDocumentBytes + 1);  // sparse: no disk
+  set_time("huge.txt", 0);
+  std::vector<std::string> done;
+  host.printing = [&](const std::string& name) {
+    const std::string text = listed();
+    EXPECT_EQ(text.find(name), std::string::npos) << name << " is being printed, yet listed:\n" << text;
+    for (const std::string& printed : done) EXPECT_EQ(text.find(printed), std::string::npos) << printed << ":\n" << text;
+    done.push_back(name);
+  };
+  SpoolCycle cycle(options, host, 0);
+  cycle.scan();
+  cycle.scan();
+  EXPECT_EQ(names(cycle.queue()), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(listed(), format_queue_list(cycle.queue()));
+  ASSERT_FALSE(host.tips.empty());
+  EXPECT_NE(host.tips.back().find("huge.txt: larger than"), std::string::npos) << host.tips.back();
+  // Steps well within five seconds of each other, as a quick queue prints.
+  for (std::int64_t now = 1; now <= 4; ++now) cycle.tick(now);
+  EXPECT_EQ(done, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(listed(), "EOF");
+  // Scans go on; the oversized file is never queued, listed, nor read.
+  for (std::int64_t now = 1; now <= 3; ++now) cycle.tick(now * kScanEveryMs);
+  EXPECT_EQ(listed(), "EOF");
+  EXPECT_EQ(host.reads.count("huge.txt"), 0u);
+  EXPECT_TRUE(exists("huge.txt"));
 }
 
 TEST_F(SpoolCycleTest, QueueListFormat) {

@@ -15,11 +15,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <unistd.h>
 
 #include "glyph_facing.h"
+#include "document_fonts.h"
 #include "layout_doc.h"
+#include "pdf_device.h"
 #include "picture_drawing.h"
 #include "picture_files.h"
 #include "prentis_view.h"
@@ -33,6 +36,7 @@ namespace prentis {
 namespace {
 
 using testing::b5;
+using testing::u8;
 
 class QtSide : public QtAppTest {
  protected:
@@ -218,6 +222,104 @@ TEST_F(QtSide, ThePreviewDrawsEachLineAsThePrinterDoes) {
     EXPECT_NEAR(pfirst * 4, first, 8);
     EXPECT_NEAR(plast * 4, last, 8);
   }
+}
+
+// A face that is not installed, with NULL for the font letter that stands
+// in for it, reaches the preview as the Taiwan face, as it reaches paper.
+TEST_F(QtSide, ThePreviewDrawsMissingFacesWithTheTaiwanFace) {
+  const FontTable saved = font_table();
+  font_table().horizontal[0].face = "NULL";
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("prentis-face-" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(file, std::ios::binary) << "~[CF;" + b5("細明體") + "];" + b5("骨令說") + "\r\nA" + b5("骨") + "\r\n";
+  testing::LayoutDoc d;
+  ASSERT_TRUE(d.doc.read_print_document(file.string()));
+  std::filesystem::remove(file);
+  QImage printer_reference(1, 1, QImage::Format_RGB32);
+  printer_reference.setDotsPerMeterX(static_cast<int>(600 / 0.0254));
+  printer_reference.setDotsPerMeterY(static_cast<int>(600 / 0.0254));
+  RecordingDevice printed(RecordingDevice().visible_area(), true), screen;
+  MyPreviewDC preview(screen, printer_reference, 0.25);
+  d.doc.pages.at(0)->draw(&printed, d.doc);
+  d.doc.pages.at(0)->draw(&preview, d.doc);
+  font_table() = saved;
+  for (const RecordingDevice* device : {&printed, &screen}) {
+    const auto runs = device->of(RecordedOp::Text);
+    ASSERT_FALSE(runs.empty());
+    for (const RecordedOp& run : runs) {
+      if (static_cast<unsigned char>(run.text[0]) >= 0x80) {
+        EXPECT_EQ(run.font.family, "AR PL UMing TW") << u8(run.text);
+      }
+    }
+  }
+}
+
+// The middle of the ink in a rectangle of an image, or none without ink.
+template <typename Inked>
+std::optional<QPointF> ink_middle(const QRect& r, Inked inked) {
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (inked(x, y)) sx += x, sy += y, ++n;
+  if (n == 0) return std::nullopt;
+  return QPointF(sx / n, sy / n);
+}
+
+// In a vertical line the punctuation that has vertical forms (and the
+// characters around it) lies in its cell in the exported PDF where the
+// printer and the preview draw it, whichever program renders the PDF.
+TEST_F(QtSide, VerticalPunctuationLiesInItsCellInThePdfAsOnPaper) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("prentis-vertical-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string line = b5("：，。、；！？（「丁");
+  std::ofstream(dir / "v.txt", std::ios::binary) << "~V;~T96;" + line + "\r\n";
+  testing::LayoutDoc d;
+  ASSERT_TRUE(d.doc.read_print_document((dir / "v.txt").string()));
+  ASSERT_FALSE(d.doc.pages.empty());
+  RecordingDevice recorded;
+  d.doc.pages[0]->draw(&recorded, d.doc);
+  const auto runs = recorded.of(RecordedOp::Text);
+  ASSERT_EQ(runs.size(), 1u);
+  const RecordedOp& run = runs[0];
+  ASSERT_TRUE(run.font.vertical);
+  ASSERT_EQ(run.text, line);
+
+  // Both at 150 dpi, the page's corner at the image's.
+  constexpr int dpi = 150;
+  const PrinterMetrics& m = d.doc.metrics();
+  const auto pixel = [&](int layout) { return static_cast<int>(0.25 * dpi) + layout * dpi / 600; };
+  QImage paper(static_cast<int>(m.physical_width * dpi), static_cast<int>(m.physical_height * dpi),
+               QImage::Format_RGB32);
+  paper.fill(Qt::white);
+  {
+    QPainter p(&paper);
+    QtPaintDevice::map_page(p, 600, 600, 600, 600, QPointF(m.left_offset * dpi, m.top_offset * dpi), dpi / 600.0);
+    QtPaintDevice device(p, {-150, -150, 5100 + 1, 6600 + 1}, false);
+    d.doc.pages[0]->draw(&device, d.doc);
+  }
+  std::string error;
+  ASSERT_TRUE(export_pdf_pages(d.doc, dir / "v.pdf", error)) << error;
+  std::vector<testing::Renderer> renderers{testing::Renderer::Poppler};
+  if (testing::ghostscript_installed()) renderers.push_back(testing::Renderer::Ghostscript);
+  for (const testing::Renderer renderer : renderers) {
+    SCOPED_TRACE(renderer == testing::Renderer::Poppler ? "poppler" : "ghostscript");
+    const testing::RenderedPage pdf(dir / "v.pdf", 1, dpi, dir, renderer);
+    ASSERT_TRUE(pdf.ok());
+    const int cell = pixel(2 * run.advance) - pixel(0);
+    for (std::size_t i = 0; i < line.size() / 2; ++i) {
+      SCOPED_TRACE(testing::u8(line.substr(2 * i, 2)));
+      const int left = pixel(run.from.x + 2 * run.advance * static_cast<int>(i));
+      const QRect box(left, pixel(run.from.y), cell, pixel(run.from.y + run.font.height) - pixel(run.from.y));
+      const auto on_paper = ink_middle(box, [&](int x, int y) { return qGray(paper.pixel(x, y)) < 128; });
+      const auto in_pdf = ink_middle(box, [&](int x, int y) { return pdf.inked(x, y); });
+      ASSERT_TRUE(on_paper && in_pdf) << "ink in the cell on paper and in the PDF";
+      EXPECT_NEAR(in_pdf->x(), on_paper->x(), cell * 0.06);
+      EXPECT_NEAR(in_pdf->y(), on_paper->y(), box.height() * 0.06);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(QtSide, PicturesAndMetafilesOnThePainter) {

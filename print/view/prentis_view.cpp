@@ -157,6 +157,12 @@ void CPrentisSView::resizeEvent(QResizeEvent* event) {
   update_scroll();
 }
 
+void CPrentisSView::document_changed() {
+  shown_page_ = std::clamp(shown_page_, 1, std::max(1, static_cast<int>(doc_.pages.size())));
+  update_scroll();
+  viewport()->update();
+}
+
 void CPrentisSView::page_up() {
   if (shown_page_ < 2) return;
   --shown_page_;
@@ -259,8 +265,7 @@ bool CPrentisSView::edit_source(const std::string& editor) {
       window()->setEnabled(true);
       window()->showNormal();
       doc_.reload_print_document();
-      shown_page_ = std::min(shown_page_, std::max(1, static_cast<int>(doc_.pages.size())));
-      viewport()->update();
+      document_changed();
     });
   }
   editor_timer_->start(500);

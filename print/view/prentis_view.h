@@ -54,6 +54,9 @@ class CPrentisSView : public QAbstractScrollArea {
   int shown_page() const { return shown_page_; }
   void page_up();
   void page_down();
+  // The document was laid out again: the paper's size and the page shown
+  // are taken anew and the page drawn again.
+  void document_changed();
   // The print command: the range dialog (unless print-now), then the job.
   PrintOutcome print_document();
   // The PDF export command with a save dialog.

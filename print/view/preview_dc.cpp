@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "document_fonts.h"
 #include "qt_paint_device.h"
 
 namespace prentis {
@@ -37,8 +38,9 @@ DeviceFont MyPreviewDC::mirror_font(const DeviceFont& selected) {
     shown.width = static_cast<int>(std::lround(out.width * scale_));
     const int wanted = shown.height;
     if (QFontInfo(qt_device_font(shown)).pixelSize() > wanted + 1) {
-      // The face cleared: the default family draws it.
-      out.family = QFontInfo(QFont()).family().toStdString();
+      // The face cleared: the Traditional-Chinese fallback face draws it
+      // (Qt's default family would leave the characters to any face).
+      out.family = traditional_face();
     }
   }
   made_.emplace(key, out);

@@ -71,11 +71,20 @@ MyPreviewView::MyPreviewView(CPrentisDoc& doc, bool english, int start_page, QWi
   new QShortcut(QKeySequence(Qt::Key_PageUp), this, this, &MyPreviewView::previous_page);
 
   page_ = clamp_goto_page(start_page, page_count());
-  // Fonts are measured as on the printer, at the document's resolution.
-  const int dots_per_metre = static_cast<int>(std::lround(doc_.dpi_x / 0.0254));
-  printer_reference_.setDotsPerMeterX(dots_per_metre);
-  printer_reference_.setDotsPerMeterY(static_cast<int>(std::lround(doc_.dpi_y / 0.0254)));
+  measure_like_printer();
   resize(900, 1000);
+}
+
+void MyPreviewView::measure_like_printer() {
+  // Fonts are measured as on the printer, at the document's resolution.
+  printer_reference_.setDotsPerMeterX(static_cast<int>(std::lround(doc_.dpi_x / 0.0254)));
+  printer_reference_.setDotsPerMeterY(static_cast<int>(std::lround(doc_.dpi_y / 0.0254)));
+}
+
+void MyPreviewView::document_changed() {
+  measure_like_printer();
+  set_pages_side_by_side(wanted_side_by_side_);
+  go_to(page_);
 }
 
 int MyPreviewView::page_count() const { return static_cast<int>(doc_.pages.size()); }
@@ -91,6 +100,7 @@ void MyPreviewView::previous_page() {
 }
 
 void MyPreviewView::set_pages_side_by_side(int pages) {
+  wanted_side_by_side_ = pages;
   two_pages_ = pages >= 2 && page_count() > 1;
   if (two_pages_ && page_ == page_count()) --page_;
   update();

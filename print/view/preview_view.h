@@ -60,6 +60,9 @@ class MyPreviewView : public QWidget {
   void setup();
   // Asks for a page number and shows it.
   void go_to_dialog();
+  // The document was laid out again (new codes, fonts or printer): the
+  // shown page is held to the new page count and drawn anew.
+  void document_changed();
 
  signals:
   // The preview closed; setup_changed: open it again laid out anew.
@@ -71,6 +74,8 @@ class MyPreviewView : public QWidget {
 
  private:
   int page_count() const;
+  // The printer's resolution, at which fonts are measured as on paper.
+  void measure_like_printer();
 
   CPrentisDoc& doc_;
   bool english_;
@@ -78,6 +83,7 @@ class MyPreviewView : public QWidget {
   QAction* two_pages_action_;
   int page_ = 1;
   bool two_pages_ = false;
+  int wanted_side_by_side_ = 1;  // as asked, before the page count holds it
   double zoom_ = 1.0;
   bool setup_changed_ = false;
   QImage printer_reference_{1, 1, QImage::Format_RGB32};

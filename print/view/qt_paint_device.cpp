@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "platform/codec.h"
+#include "vertical_forms.h"
 
 namespace prentis {
 
@@ -12,44 +13,6 @@ namespace {
 QColor qcolour(const Colour& c) { return QColor(c.r, c.g, c.b); }
 
 QRect qrect(const Rect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
-
-// The forms a vertical face gives the punctuation that points along the
-// line (brackets, dashes, commas): turned with the character, they read
-// right once the page is turned for reading down the column.
-char32_t vertical_form(char32_t c) {
-  switch (c) {
-    case U'，': return U'︐';
-    case U'、': return U'︑';
-    case U'。': return U'︒';
-    case U'：': return U'︓';
-    case U'；': return U'︔';
-    case U'！': return U'︕';
-    case U'？': return U'︖';
-    case U'〖': return U'︗';
-    case U'〗': return U'︘';
-    case U'…': return U'︙';
-    case U'‥': return U'︰';
-    case U'—': return U'︱';
-    case U'–': return U'︲';
-    case U'（': return U'︵';
-    case U'）': return U'︶';
-    case U'｛': return U'︷';
-    case U'｝': return U'︸';
-    case U'〔': return U'︹';
-    case U'〕': return U'︺';
-    case U'【': return U'︻';
-    case U'】': return U'︼';
-    case U'《': return U'︽';
-    case U'》': return U'︾';
-    case U'〈': return U'︿';
-    case U'〉': return U'﹀';
-    case U'「': return U'﹁';
-    case U'」': return U'﹂';
-    case U'『': return U'﹃';
-    case U'』': return U'﹄';
-    default: return c;
-  }
-}
 
 }  // namespace
 

@@ -45,7 +45,9 @@ void ReadingProgressDialog::stop() {
 void ReadingProgressDialog::on_cancel() {
   stop();
   cancelled_ = true;
-  close();
+  QDialog::reject();
 }
+
+void ReadingProgressDialog::reject() { on_cancel(); }
 
 }  // namespace prentis

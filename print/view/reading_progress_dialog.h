@@ -24,6 +24,9 @@ class ReadingProgressDialog : public QDialog, public ReadProgress {
   QProgressBar* bar() const { return bar_; }
   QPushButton* cancel_button() const { return cancel_; }
 
+  // Esc and the window's close button cancel as 取消 does.
+  void reject() override;
+
  private slots:
   void tick();
   void on_cancel();

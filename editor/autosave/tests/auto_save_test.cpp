@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::uint64_t fake_ms = 0;
+std::time_t recovery_second() { return 1049566530; }
 std::uint64_t fake_clock() { return fake_ms; }
 
 std::string read(const fs::path& p) {
@@ -77,6 +78,8 @@ class AutoSave : public EngineTest {
     fs::remove_all(root_, ec);
   }
   fs::path autosave_folder() const { return root_ / "home" / "AUTOSAVE"; }
+  // Where recovery keeps the files on disk whose names it takes.
+  fs::path recovered_folder() const { return root_ / "home" / "state" / "recovered"; }
   // The folders of the editors that auto-saved here: each keeps its list,
   // its lock and (by default) its copies in one of its own.
   std::vector<fs::path> editor_folders() const {
@@ -183,9 +186,17 @@ TEST_F(AutoSave, KilledEditorIsOfferedItsAutoSavedTextAtTheNextStart) {
   EXPECT_EQ(first_line(noname), "unsaved words");
   for (Document* d : {a, sub, q, noname}) EXPECT_TRUE(d->flags & DOC_MODIFIED) << d->name;
   EXPECT_EQ(find_document_by_name(".tmp"), nullptr);
-  // The files on disk were kept as .BAK before their names were taken.
-  EXPECT_EQ(read(root_ / "a.BAK"), "first\n");
-  EXPECT_EQ(read(root_ / "sub" / "a.BAK"), "second\n");
+  // The files on disk were kept in the state folder before their names
+  // were taken, and the user is told where; no .BAK is written.
+  EXPECT_EQ(read(root_ / "a.txt"), "first\n");
+  EXPECT_FALSE(fs::exists(root_ / "a.BAK"));
+  EXPECT_FALSE(fs::exists(root_ / "sub" / "a.BAK"));
+  std::set<std::string> kept;
+  for (const std::string& name : names_in(recovered_folder())) kept.insert(read(recovered_folder() / name));
+  EXPECT_EQ(kept, (std::set<std::string>{"first\n", "second\n", "third\n"}));
+  ASSERT_EQ(host.boxes.size(), 2u);
+  for (const std::string& name : names_in(recovered_folder()))
+    EXPECT_NE(host.boxes.back().find((recovered_folder() / name).string()), std::string::npos) << host.boxes.back();
   // A normal exit removes the copies and the list.
   exit_editor(-1);
   EXPECT_FALSE(fs::exists(autosave_folder()));
@@ -238,13 +249,91 @@ TEST_F(AutoSave, ARunningEditorsCopiesAreItsOwnAndOfferedOnlyOnceItEnded) {
   host.boxes.clear();
   host.yes_no_answers = {true};
   open_startup_files(args);
-  ASSERT_EQ(host.boxes.size(), 1u);
+  ASSERT_EQ(host.boxes.size(), 2u) << "the question, and where a.txt on disk went";
   Document* a = find_document_by_name((root_ / "a.txt").string());
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(first_line(a), "A1 first");
   exit_editor(-1);
   EXPECT_FALSE(fs::exists(mine));
   EXPECT_FALSE(fs::exists(autosave_folder()));
+}
+
+// A crash, then a start in a process of its own with a fresh engine that
+// is answered Yes: the recovered texts take their names, but no file of
+// the user's is replaced or made. Files named as the list's old ".BAK"
+// copies are the user's own and stay as they were; what was on disk goes
+// to the state folder under names made anew, the user's alone, and the
+// box after the recovery says where.
+TEST_F(AutoSave, RecoveryReplacesNoFileOfTheUsersAndSaysWhereTheFilesOnDiskWent) {
+  std::ofstream(root_ / "a.txt") << "on disk\n";
+  std::ofstream(root_ / "a.BAK") << "my own backup\n";
+  std::ofstream(root_ / "b.txt") << "b on disk\n";
+  ASSERT_EQ(::symlink((root_ / "b.txt").c_str(), (root_ / "b.BAK").c_str()), 0);  // a link of the user's
+  std::ofstream(root_ / "c") << "c on disk\n";
+  std::ofstream(root_ / "c.BAK") << "c's own backup\n";
+  const StartupArguments args = start_with_profile("set autosave 1\n");
+  const pid_t editor = editor_running_on(args, [&] {
+    edit((root_ / "a.txt").string(), "A ");
+    edit((root_ / "b.txt").string(), "B ");
+    edit((root_ / "c").string(), "C ");
+  });
+  ASSERT_GT(editor, 0);
+  ASSERT_TRUE(kill_editor(editor));
+  ASSERT_NE(read(recovery_list()).find("a.BAK"), std::string::npos) << "the list keeps its old form";
+  // A copy an earlier recovery kept there under the name this one's copy
+  // would take (the same second) is not written over either.
+  fs::create_directories(recovered_folder());
+  ::chmod(recovered_folder().c_str(), 0700);
+  std::tm local{};
+  const std::time_t when = recovery_second();
+  localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+  const fs::path taken = recovered_folder() / ("a." + std::string(stamp) + ".txt");
+  std::ofstream(taken) << "an earlier recovery\n";
+  const pid_t start = ::fork();
+  if (start == 0) {
+    shutdown_engine();
+    if (init_engine('E') != 0) ::_exit(3);
+    backup_clock = recovery_second;
+    host.boxes.clear();
+    host.yes_no_answers = {true};
+    open_startup_files(args);
+    std::ofstream out(root_ / "boxes");
+    for (const std::string& box : host.boxes) out << box << "\n--\n";
+    for (const char* name : {"a.txt", "b.txt", "c"}) {
+      Document* d = find_document_by_name((root_ / name).string());
+      out << name << "=" << (d ? first_line(d) : "?") << "\n";
+    }
+    out.close();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(start, &status, 0), start);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string boxes = read(root_ / "boxes");
+  EXPECT_NE(boxes.find("a.txt=A on disk"), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find("b.txt=B b on disk"), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find("c=C c on disk"), std::string::npos) << boxes;
+  // Nothing of the user's changed, and nothing was made beside the files.
+  EXPECT_EQ(read(root_ / "a.txt"), "on disk\n");
+  EXPECT_EQ(read(root_ / "a.BAK"), "my own backup\n");
+  EXPECT_TRUE(fs::is_symlink(root_ / "b.BAK"));
+  EXPECT_EQ(read(root_ / "b.txt"), "b on disk\n");
+  EXPECT_EQ(read(root_ / "c.BAK"), "c's own backup\n");
+  // The files on disk are in the state folder, each once, the user's alone,
+  // and the box names each copy.
+  EXPECT_EQ(read(taken), "an earlier recovery\n");
+  fs::remove(taken);
+  EXPECT_TRUE(fs::exists(recovered_folder() / ("a." + std::string(stamp) + "~2.txt")));
+  std::multiset<std::string> kept;
+  for (const std::string& name : names_in(recovered_folder())) {
+    kept.insert(read(recovered_folder() / name));
+    EXPECT_EQ(mode_of(recovered_folder() / name), 0600u) << name;
+    EXPECT_NE(boxes.find((recovered_folder() / name).string()), std::string::npos) << name << "\n" << boxes;
+  }
+  EXPECT_EQ(kept, (std::multiset<std::string>{"on disk\n", "b on disk\n", "c on disk\n"}));
+  EXPECT_EQ(mode_of(recovered_folder()), 0700u);
 }
 
 TEST_F(AutoSave, RecoveryIsOnlyReadFromTheUsersOwnFolder) {

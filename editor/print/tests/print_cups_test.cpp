@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,34 +73,137 @@ class PrintThroughCups : public ::testing::Test {
     fs::remove_all(work_);
     fs::create_directories(work_ / "home");
   }
-  void TearDown() override { fs::remove_all(work_); }
+  // A print program a batch run started may still be ending (it removes
+  // its copy, then its own runtime folder) when the test is done: wait for
+  // the folder to empty rather than fail on a file it has yet to remove.
+  void TearDown() override {
+    std::error_code ec;
+    for (int i = 0; i < 100; ++i) {
+      fs::remove_all(work_, ec);
+      if (!ec) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "cannot remove " << work_ << ": " << ec.message();
+  }
   fs::path work_;
 };
 
 // The document: Big5 text in two lines.
 const std::string kDocument = "第一行 Hello 列印\r\n第二行：中文字\r\n";
 
-TEST_F(PrintThroughCups, BatchRunPrintsTheDocumentsText) {
-  write(work_ / "doc.txt", b5(kDocument));
-  write(work_ / "job.pro", "def autoexec=[print][all quit]\n");
+// One batch run of the editor in a fresh process, "[print][all quit]" on
+// work/doc.txt (the temp folder under tmp when one is given): its exit
+// status, -1 when it did not end normally.
+int batch_print(const fs::path& work, const fs::path& tmp = {}) {
+  write(work / "job.pro", "def autoexec=[print][all quit]\n");
   const fs::path scrivane = fs::path(SCRIVANE_BIN_DIR) / "scrivane";
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setenv("SCRIVANE_HOME", (work_ / "home").c_str(), 1);
-    ::chdir(work_.c_str());
-    const std::string p = "/P=" + (work_ / "job.pro").string();
+    ::setenv("SCRIVANE_HOME", (work / "home").c_str(), 1);
+    if (!tmp.empty()) ::setenv("TMPDIR", tmp.c_str(), 1);
+    ::chdir(work.c_str());
+    const std::string p = "/P=" + (work / "job.pro").string();
     ::execl(scrivane.c_str(), scrivane.c_str(), "/B", p.c_str(), "doc.txt", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(PrintThroughCups, BatchRunPrintsTheDocumentsText) {
+  write(work_ / "doc.txt", b5(kDocument));
+  EXPECT_EQ(batch_print(work_), 0);
   const fs::path pdf = printed_pdf();
   ASSERT_FALSE(pdf.empty()) << "nothing was printed";
   EXPECT_EQ(pdf_text(pdf), prentis::testing::without_blanks(platform::big5_to_utf8(b5(kDocument))));
   EXPECT_NE(page_size(pdf).find("595"), std::string::npos) << "A4 of the seed's setting: " << page_size(pdf);
   EXPECT_NE(read(work_ / "home" / "printer.xml").find("DEFAULT"), std::string::npos);
+}
+
+// With a fresh settings folder the page header asks for 細明體, which is
+// not installed, and prentis.ini names NULL for most font letters: the
+// job still embeds the Taiwan face, whose 骨 and 令 have their Traditional
+// forms, not the first face of the collection (the mainland one).
+TEST_F(PrintThroughCups, BatchPrintsEmbedTheTaiwanFace) {
+  write(work_ / "doc.txt", b5("骨令說\r\n"));
+  EXPECT_EQ(batch_print(work_), 0);
+  const fs::path pdf = printed_pdf();
+  ASSERT_FALSE(pdf.empty()) << "nothing was printed";
+  EXPECT_EQ(pdf_text(pdf), "骨令說");
+  const std::string fonts = prentis::testing::command_output("pdffonts '" + pdf.string() + "'");
+  EXPECT_NE(fonts.find("UMingTW"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("UMingCN"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("UMingHK"), std::string::npos) << fonts;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The names in folder once they are `wanted` (the print programs still
+// running end within the bound), or as they are when the bound runs out.
+std::vector<std::string> names_once(const fs::path& folder, const std::vector<std::string>& wanted) {
+  std::vector<std::string> names = names_in(folder);
+  for (int i = 0; i < 1200 && names != wanted; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    names = names_in(folder);
+  }
+  return names;
+}
+
+// Each print from the editor hands the print program a copy of the
+// document, which the print program removes once it is done. What a
+// print program killed midway leaves, the next run of any editor sweeps
+// away: a file of the editor's own naming, this user's, whose editor is
+// gone and which no running program holds. Nothing else is touched.
+TEST_F(PrintThroughCups, BatchPrintsLeaveNoCopiesBehind) {
+  write(work_ / "doc.txt", b5(kDocument));
+  const fs::path tmp = work_ / "tmp", temp = tmp / ("scrivane-" + std::to_string(::geteuid()));
+  fs::create_directories(temp);
+  fs::permissions(temp, fs::perms::owner_all, fs::perm_options::replace);
+  const pid_t gone = ::fork();  // a pid whose process has ended: an editor that is gone
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
+  const std::vector<std::string> left = {"preview-" + dead + "-Ab3dE9.tmp", "p-" + dead + "-Xy12Zw-letter.txt"};
+  const std::string held = "preview-" + dead + "-Held01.tmp";  // a print program still reads it
+  std::vector<std::string> kept = {
+      held,
+      "preview-" + alive + "-Live01.tmp",  // its editor still prepares it
+      "preview.tmp", "preview-notes.tmp", "preview-" + dead + "-Ab3dE9.txt", "p-" + dead + "-Ab3dE9",
+      "preview-" + dead + "-Ab3.tmp",  // not as the editor names them
+  };
+  // Left an hour ago.
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const std::string& name : left) write(temp / name, "left by a killed print program");
+  for (const std::string& name : kept) write(temp / name, "not to be removed");
+  for (const std::string& name : names_in(temp)) fs::last_write_time(temp / name, earlier);
+  const fs::path linked = work_ / "elsewhere.txt";  // a link is never followed nor removed
+  write(linked, "the user's");
+  const std::string link = "preview-" + dead + "-Link01.tmp";
+  fs::create_symlink(linked, temp / link);
+  kept.push_back(link);
+  std::sort(kept.begin(), kept.end());
+  const int reader = ::open((temp / held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+
+  for (int run = 0; run < 3; ++run) EXPECT_EQ(batch_print(work_, tmp), 0);
+  EXPECT_EQ(names_once(temp, kept), kept) << "the runs' copies go once printed; the leftovers are swept";
+  EXPECT_TRUE(fs::exists(linked));
+
+  // Once nothing holds it any more, the next run sweeps it too.
+  ::close(reader);
+  EXPECT_EQ(batch_print(work_, tmp), 0);
+  kept.erase(std::find(kept.begin(), kept.end(), held));
+  EXPECT_EQ(names_once(temp, kept), kept);
 }
 
 // The stderr of a batch run with the given locale, printing with no print
@@ -156,7 +260,10 @@ class EngineThroughCups : public PrintThroughCups {
     // Started for real; the pids kept so that the test ends what it started.
     start_print_program = [](const std::vector<std::string>& argv) {
       platform::ProcessResult r = platform::start_process(argv, false, platform::program_folder());
-      if (r.started) pids.push_back(r.pid);
+      if (r.started) {
+        pids.push_back(r.pid);
+        argvs.push_back(argv);
+      }
       return r;
     };
     write(work_ / "doc.txt", b5(kDocument));
@@ -167,6 +274,7 @@ class EngineThroughCups : public PrintThroughCups {
       for (int pid : pids) ::kill(pid, SIGTERM);
       for (int pid : pids) platform::wait_process(pid, std::chrono::seconds(10));
       pids.clear();
+      argvs.clear();
       start_print_program = saved_;
       shutdown_engine();
       set_editor_host(nullptr);
@@ -176,7 +284,16 @@ class EngineThroughCups : public PrintThroughCups {
     PrintThroughCups::TearDown();
   }
   int run(const std::string& macro) { return run_macro_as_key(macro); }
+  // The document the i-th print program started was handed (its first
+  // word after the program).
+  static fs::path document_of(std::size_t i) {
+    if (i >= argvs.size() || argvs[i].size() < 2) return {};
+    std::string word = argvs[i][1];
+    if (word.rfind("/./", 0) == 0) word.erase(0, 2);
+    return word;
+  }
   static inline std::vector<int> pids;
+  static inline std::vector<std::vector<std::string>> argvs;
   HeadlessHost host_;
   std::string old_home_;
   platform::ProcessResult (*saved_)(const std::vector<std::string>&) = start_print_program;
@@ -218,6 +335,27 @@ TEST_F(EngineThroughCups, TwoPrintsInARowPrintEachItsOwnDocument) {
                                   prentis::testing::without_blanks(second)};
   std::sort(wanted.begin(), wanted.end());
   EXPECT_EQ(texts, wanted);
+}
+
+// In the window too: a copy stays while its print program runs, even when
+// it was killed midway; once it has ended the next hand-off removes it. The
+// print program removes a copy it was done with itself.
+TEST_F(EngineThroughCups, ACopyGoesOnceItsPrintProgramHasEnded) {
+  ASSERT_EQ(run("[preview]"), 0);
+  ASSERT_EQ(pids.size(), 1u);
+  const fs::path preview = document_of(0);
+  ASSERT_FALSE(preview.empty());
+  ASSERT_TRUE(fs::exists(preview));
+  ::kill(pids[0], SIGKILL);
+  ASSERT_TRUE(platform::wait_process(pids[0], std::chrono::seconds(30)).has_value());
+  EXPECT_TRUE(fs::exists(preview)) << "a killed print program removes nothing";
+  ASSERT_EQ(run("[print]"), 0);
+  ASSERT_EQ(pids.size(), 2u);
+  EXPECT_FALSE(fs::exists(preview)) << "its reader has ended";
+  const fs::path printed = document_of(1);
+  ASSERT_FALSE(printed_pdf().empty()) << "nothing was printed";
+  ASSERT_TRUE(platform::wait_process(pids[1], std::chrono::seconds(120)).has_value());
+  EXPECT_FALSE(fs::exists(printed)) << "the print program removed what it printed";
 }
 
 TEST_F(EngineThroughCups, PreviewStartsThePrintProgramsPreview) {

@@ -85,7 +85,7 @@ TEST_F(Handoff, PrintAndPreviewTheCurrentDocument) {
   EXPECT_EQ(started[0][0], program);
   EXPECT_EQ(words_after_program(started[0]),
             (std::vector<std::string>{print_switch::is_switch_word(preview) ? "/." + preview : preview, "/P1",
-                                      "/FN='/home/u/letter.txt'"}));
+                                      "/FN='/home/u/letter.txt'", "/Del"}));
   const std::string copy = read(preview_file());
   EXPECT_EQ(copy.substr(0, 7), "~{??9};");
   EXPECT_NE(copy.find("\r\nDear sir,\r\n\r\n~T30;greetings\r\n"), std::string::npos);
@@ -94,7 +94,7 @@ TEST_F(Handoff, PrintAndPreviewTheCurrentDocument) {
 
   ASSERT_EQ(run("[preview]"), 0);
   ASSERT_EQ(started.size(), 2u);
-  EXPECT_EQ(started[1].size(), 3u) << "a preview names no pages";
+  EXPECT_EQ(started[1].size(), 4u) << "a preview names no pages";
   // The dialog's page range, copies and printer.
   print_dialog.range = PrintDialogState::PAGES;
   print_dialog.from_page = "2";
@@ -103,7 +103,7 @@ TEST_F(Handoff, PrintAndPreviewTheCurrentDocument) {
   print_dialog.printer = 1;
   ASSERT_TRUE(send_to_print_program(true));
   EXPECT_EQ(words_after_program(started[2]),
-            (std::vector<std::string>{started[2][1], "/P2:3", "/C2", "/FN='/home/u/letter.txt'", "/ZN='Dot'"}));
+            (std::vector<std::string>{started[2][1], "/P2:3", "/C2", "/FN='/home/u/letter.txt'", "/Del", "/ZN='Dot'"}));
   EXPECT_NE(started[2][1], started[0][1]) << "every print has a file of its own";
   ASSERT_TRUE(send_to_print_program(false));
   EXPECT_EQ(started[3][2], "/G2:3");

@@ -7,6 +7,7 @@
 #include "editor/command/command_table.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
+#include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/edition.h"
 #include "editor/session/frame_messages.h"
@@ -63,13 +64,22 @@ TEST_F(EditorWindowTest, ASecondStartsFilesOpenInTheRunningEditor) {
   EXPECT_EQ(system_text("Instance"), "2");
 }
 
+// A dropped file opens as itself, whatever its name: a Chinese name is
+// Big5 in the editor, and one without a Big5 form (a Private Use Area
+// character, a variation selector) stays as the system spells it.
 TEST_F(EditorWindowTest, DroppedFilesOpen) {
   open({file_});
-  std::ofstream(dir_ / "dropped.txt", std::ios::binary) << "drop\r\n";
-  front_end_drop({(dir_ / "dropped.txt").string()});
-  ASSERT_NE(current_document, nullptr);
-  EXPECT_NE(current_document->name.find("dropped.txt"), std::string::npos);
-  EXPECT_EQ(document_count, 2);
+  const char* names[] = {"dropped.txt", "\u4E2D\u6587.txt", "\uE000.txt", "\u2550\uFE00.txt"};
+  int count = 1;
+  for (const char* name : names) {
+    const std::string text = "drop " + std::to_string(count);
+    std::ofstream(dir_ / name, std::ios::binary) << text << "\r\n";
+    front_end_drop({(dir_ / name).string()});
+    ASSERT_NE(current_document, nullptr);
+    EXPECT_EQ(document_count, ++count) << name;
+    commit_current_line();
+    EXPECT_EQ(read_line_text(*current_document, 0), text) << name;
+  }
 }
 
 TEST_F(EditorWindowTest, BadStartsAreReportedAndTheEditorStillOpens) {

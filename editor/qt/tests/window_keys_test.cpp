@@ -13,6 +13,8 @@
 #include "editor/document/journal_line_edits.h"
 #include "editor/shell/window_display.h"
 #include "editor/qt/tests/window_fixture.h"
+#include "common/testing/big5_round_trip.h"
+#include "platform/codec.h"
 
 using namespace window_test;
 
@@ -125,6 +127,33 @@ TEST_F(EditorWindowTest, ChineseTypedByAnyMeansArrivesAsBig5) {
   QApplication::sendEvent(edit, &committed);
   EXPECT_EQ(first_line(), "\xA4\xD1\xAE\xF0");
   EXPECT_NE(message_row().find("U+1F600"), std::string::npos) << message_row();
+}
+
+// Text an input method commits in the form the editor gives its own text
+// to others (user-defined characters in the Private Use Area, one of two
+// codes of a character with a variation selector after it) is typed as
+// the Big5 it stands for; a selector after any other character changes
+// nothing and is no missing character.
+TEST_F(EditorWindowTest, InputMethodTextKeepsEveryBig5Code) {
+  std::ofstream(file_, std::ios::binary) << "\r\n";
+  open({file_});
+  to_text();
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  std::vector<std::string> lines = testing_support::big5_round_trip_lines();
+  lines.pop_back();  // a half character is typed as the lead of the next
+  for (const std::string& line : lines) {
+    QInputMethodEvent committed;
+    committed.setCommitString(QString::fromStdString(platform::big5_to_utf8(line)));
+    QApplication::sendEvent(focus, &committed);
+    EXPECT_TRUE(first_line() == line) << "from the code " << std::hex << (line[0] & 0xFF) << (line[1] & 0xFF);
+    run_macro("[line 1][column 1][erase end line]");
+  }
+  QInputMethodEvent selected;
+  selected.setCommitString(QString::fromUtf8("中\uFE00文"));
+  QApplication::sendEvent(focus, &selected);
+  EXPECT_EQ(first_line(), "\xA4\xA4\xA4\xE5");
+  EXPECT_EQ(message_row().find("U+"), std::string::npos) << message_row();
 }
 
 // The input method's composition shows at the caret, underlined with its

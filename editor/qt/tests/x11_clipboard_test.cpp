@@ -13,8 +13,11 @@
 #include <memory>
 #include <string>
 
+#include "common/testing/big5_round_trip.h"
 #include "common/testing/private_x_server.h"
+#include "common/testing/program_output.h"
 #include "common/testing/program_waits.h"
+#include "platform/codec.h"
 #include "platform/process.h"
 
 namespace fs = std::filesystem;
@@ -24,17 +27,6 @@ namespace {
 std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// What a shell command prints (xclip's reading of the clipboard).
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
 }
 
 bool has_line(const std::string& text, const std::string& line) {
@@ -139,6 +131,34 @@ TEST_F(X11Clipboard, TextOfOtherProgramsPastesWithItsLineBreaks) {
   start_editor("b.txt", "[cursor data][top][column 3][paste clipboard][save][all quit]");
   ASSERT_TRUE(editor_ends()) << "the editor did not end after its macro";
   EXPECT_EQ(read_text(dir_ / "b.txt"), "laone\r\ntwo\r\nst\r\n");
+}
+
+// Copied text pasted back from another program keeps every Big5 code:
+// user-defined characters (other programs get them in the Private Use
+// Area), both codes of each pair CP950 maps onto one character (the second
+// with a variation selector, drawn the same), a half character at a line
+// end.
+TEST_F(X11Clipboard, EveryBig5CodeComesBackFromOtherPrograms) {
+  std::string file_text, offered;
+  for (const std::string& line : testing_support::big5_round_trip_lines()) {
+    file_text += line + "\r\n";
+    offered += platform::big5_to_utf8(line) + "\n";
+  }
+  std::ofstream(dir_ / "u.txt", std::ios::binary) << file_text;
+  start_editor("u.txt", "[cursor data][top][mark line][bottom][mark line][copy clipboard]");
+  ASSERT_NE(targets(), "");
+  const std::string copied = clipboard("UTF8_STRING");
+  EXPECT_EQ(copied, offered);
+  stop_editor();
+
+  // xclip offers what it read as another program's text.
+  std::ofstream(dir_ / "copied.txt", std::ios::binary) << copied;
+  ASSERT_EQ(std::system(("xclip -i -selection clipboard < " + (dir_ / "copied.txt").string()).c_str()), 0);
+  std::ofstream(dir_ / "v.txt", std::ios::binary) << "end\r\n";
+  // Lines as long as the text's are pasted whole, without asking.
+  start_editor("v.txt", "[set maxpastelen 4096][cursor data][top][paste clipboard][save][all quit]");
+  ASSERT_TRUE(editor_ends()) << "the editor did not end after its macro";
+  EXPECT_EQ(read_text(dir_ / "v.txt"), file_text + "end\r\n");
 }
 
 }  // namespace

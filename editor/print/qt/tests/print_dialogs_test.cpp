@@ -53,7 +53,7 @@ TEST_F(PrintWindows, PrintDialogShowsTheStateAndPreviews) {
   child<QPushButton>(dialog, "1044")->click();
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(std::vector<std::string>(started[0].begin() + 2, started[0].end()),
-            (std::vector<std::string>{"/G2", "/C3", "/FN='t.txt'", "/ZN='Dot'"}));
+            (std::vector<std::string>{"/G2", "/C3", "/FN='t.txt'", "/Del", "/ZN='Dot'"}));
   EXPECT_NE(read(printer_xml()).find(b5("<印表機>Dot on parallel:/dev/lp0</印表機>")), std::string::npos);
 }
 
