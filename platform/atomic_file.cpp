@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include "platform/atomic_file_writer.h"
+#include "platform/link_target.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -82,12 +84,8 @@ bool update_file_atomically(const fs::path& target_in,
                             const std::function<bool(std::string& bytes)>& update,
                             std::string* error, FileAccess access) {
   try {
-    fs::path target = target_in;
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-      fs::path resolved = fs::weakly_canonical(target, ec);
-      if (!ec) target = resolved;
-    }
+    fs::path target = link_target(target_in);
+    if (target.empty()) return fail(error, "cannot follow the links of " + target_in.string(), errno);
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     // The folder is the lock: unlike the file it is not replaced by the
@@ -125,32 +123,56 @@ bool process_gone(long pid) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-std::string temp_file_pattern(const fs::path& target) {
+namespace {
+
+// The mark every temporary of ours carries between the name it stands for
+// and its maker's pid: a name no user gives a file, so that the sweep below
+// can never take a file of the user's (".a.txt.2024.backup") for ours.
+constexpr std::string_view kTempMarker = ".scrivane-tmp.";
+// A name is at most NAME_MAX bytes: a long target name is cut so that the
+// mark, a pid of up to ten digits, a dot and six random letters still fit.
+constexpr std::size_t kTempNameRoom = NAME_MAX - 1 - kTempMarker.size() - 10 - 1 - 6;
+
+// ".NAME" cut to the room a temporary name leaves it (never inside a UTF-8
+// character).
+std::string temp_name_head(const fs::path& target) {
+  std::string name = target.filename().string();
+  if (name.size() > kTempNameRoom) {
+    std::size_t cut = kTempNameRoom;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  std::string head = ".";  // built step by step: GCC 12 warns wrongly on "." + string
+  head += name;
+  head += kTempMarker;
+  return head;
+}
+
+fs::path folder_of(const fs::path& target) {
   fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string name = ".";  // built step by step: GCC 12 warns wrongly on "." + string
-  name += target.filename().string();
-  name += '.';
+  return folder.empty() ? fs::path(".") : folder;
+}
+
+}  // namespace
+
+std::string temp_file_pattern(const fs::path& target) {
+  std::string name = temp_name_head(target);
   name += std::to_string(::getpid());
   name += ".XXXXXX";
-  return (folder / name).string();
+  return (folder_of(target) / name).string();
 }
 
 int remove_stale_temp_files(const fs::path& target) {
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string prefix = ".";
-  prefix += target.filename().string();
-  prefix += '.';
+  const std::string head = temp_name_head(target);
   int removed = 0;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) continue;
     // The rest must be "<pid>.XXXXXX" exactly as mkstemp fills it.
-    const std::string rest = name.substr(prefix.size());
+    const std::string rest = name.substr(head.size());
     const std::size_t dot = rest.find('.');
-    if (dot == 0 || dot == std::string::npos || dot > 9 || rest.size() != dot + 7) continue;
+    if (dot == 0 || dot == std::string::npos || dot > 10 || rest.size() != dot + 7) continue;
     const std::string pid = rest.substr(0, dot), random = rest.substr(dot + 1);
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
@@ -161,6 +183,30 @@ int remove_stale_temp_files(const fs::path& target) {
     if (::unlink(it->path().c_str()) == 0) ++removed;
   }
   return removed;
+}
+
+bool rename_without_replacing(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return false;
+  // Neither (some network and FUSE file systems): look, then rename.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void flush_folder_of(const fs::path& target) {
+  if (const int dir = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 bool write_all(int fd, std::string_view bytes) {

@@ -58,16 +58,29 @@ bool must_write_in_place(const std::filesystem::path& target, const struct stat&
 mode_t current_umask();
 
 // The mkstemp pattern of the temporary file a write of target makes beside
-// it: ".NAME.<pid>.XXXXXX". The pid tells a later run whose file it was.
+// it: ".NAME.scrivane-tmp.<pid>.XXXXXX" (NAME cut when the whole would be
+// too long for a name). The mark makes it a name no user chooses; the pid
+// tells a later run whose file it was.
 std::string temp_file_pattern(const std::filesystem::path& target);
 
-// Removes what writes of target killed midway left beside it: files named
-// by temp_file_pattern for target, owned by this user, whose process is gone
-// and which are older than this run to the nanosecond, so that a save made
-// just after a killed one still finds it (a process of another pid
-// namespace writing one now keeps it). Files of living processes, this one included,
-// and any other name are never touched. The number removed.
+// Removes what writes of target killed midway left beside it: plain files
+// named by temp_file_pattern for target (with our mark), owned by this
+// user, whose process is gone and which are older than this run to the
+// nanosecond, so that a save made just after a killed one still finds it
+// (a process of another pid namespace writing one now keeps it). Files of
+// living processes, this one included, and any other name (a name without
+// the mark above all: it may be the user's) are never touched. The number
+// removed.
 int remove_stale_temp_files(const std::filesystem::path& target);
+
+// Renames from over to only while no file has that name: a file another
+// program made there meanwhile is never replaced (false, errno EEXIST).
+// Where the file system has no such rename, a hard link does the same.
+bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Makes a rename into target's folder durable (fsync of the folder); a
+// failure here loses nothing and is not reported.
+void flush_folder_of(const std::filesystem::path& target);
 
 // Whether a process of that pid is gone (a pid we may not signal is alive).
 bool process_gone(long pid);

@@ -1,6 +1,8 @@
 #include "platform/atomic_file_writer.h"
 
 #include "platform/atomic_file.h"
+#include "platform/extended_attributes.h"
+#include "platform/link_target.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,12 +18,12 @@ namespace fs = std::filesystem;
 
 AtomicFileWriter::AtomicFileWriter(const fs::path& target_in, FileAccess access) {
   try {
-    target_ = target_in;
-    std::error_code ec;
-    // Write through a symbolic link to the file it names, keeping the link.
-    if (fs::is_symlink(target_, ec)) {
-      fs::path resolved = fs::weakly_canonical(target_, ec);
-      if (!ec) target_ = resolved;
+    // Write through a symbolic link to the file it names, keeping the link
+    // (and making that file when it is not there yet).
+    target_ = link_target(target_in);
+    if (target_.empty()) {
+      fail(target_in.string(), errno);
+      return;
     }
     if (target_.filename().empty()) {
       fail(target_.string(), EISDIR);
@@ -49,7 +51,15 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target_in, FileAccess access)
     }
     mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~current_umask());
     if (access == FileAccess::Private) mode = exists ? (mode & 07700) : 0600;
-    if (::fchmod(fd_, mode) != 0) fail("cannot set the mode of " + temp_, errno);
+    if (::fchmod(fd_, mode) != 0) {
+      fail("cannot set the mode of " + temp_, errno);
+      return;
+    }
+    // A file of the user's keeps its access list and attributes: the mode
+    // alone would give the group what the list's mask allows. One whose
+    // list cannot be carried over is not replaced.
+    if (exists && access == FileAccess::User && !copy_extended_attributes(target_, fd_))
+      fail("cannot give the new " + target_.string() + " the access list and attributes of the old", errno ? errno : EPERM);
   } catch (const std::exception& e) {
     error_ = e.what();
   }
@@ -106,11 +116,7 @@ bool AtomicFileWriter::commit() {
     ::unlink(temp_.c_str());
     return fail("cannot replace " + target_.string(), err);
   }
-  // Make the rename itself durable; a failure here loses nothing.
-  if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  flush_folder_of(target_);
   // What earlier writes killed midway left beside the target goes now.
   remove_stale_temp_files(target_);
   return true;

@@ -226,20 +226,20 @@ void load_backup_settings() {
   s.loaded = true;
 }
 
-void make_backup_copy(const std::string& path) {
+bool make_backup_copy(const std::string& path) {
   if (!backup_settings.loaded) load_backup_settings();
   const BackupSettings& s = backup_settings;
-  if (s.type == 0 || path.empty()) return;
+  if (s.type == 0 || path.empty()) return true;
   const std::string upper = upper_ascii(path);
   if (upper.find(".BAK") != std::string::npos || upper.find(".TMP") != std::string::npos ||
       upper.find("MYPHRASE.DAT") != std::string::npos || inside_temp_folder(path))
-    return;
+    return true;
   std::error_code ec;
   const std::string source = platform::name_to_system(path);
   struct stat st;
-  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;  // nothing on disk yet
+  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;  // nothing on disk yet
   // A file the backups may not hold at all keeps the older backups.
-  if (s.type >= 2 && st.st_size > s.size_limit) return;
+  if (s.type >= 2 && st.st_size > s.size_limit) return true;
   std::string target;
   if (s.type == 1) {
     target = path + ".BAK";
@@ -247,7 +247,7 @@ void make_backup_copy(const std::string& path) {
     // A folder made for backups is the user's alone.
     if (!fs::is_directory(platform::name_to_system(s.folder), ec) &&
         !platform::make_private_folder(platform::name_to_system(s.folder)))
-      return;
+      return false;
     const std::string base = base_name(path);
     if (s.type == 2) {
       target = s.folder + "/" + base + ".BAK";
@@ -259,8 +259,9 @@ void make_backup_copy(const std::string& path) {
       target = s.folder + "/" + stem + "." + stamp_of(now) + ext;
     }
   }
-  if (!copy_private(source, target)) return;
+  if (!copy_private(source, target)) return false;
   if (s.type >= 2) prune_backup_folder(s.folder, s.file_limit, s.size_limit);
+  return true;
 }
 
 std::string keep_disk_version(const std::string& path) {

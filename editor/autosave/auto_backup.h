@@ -24,9 +24,12 @@ extern BackupSettings backup_settings;
 
 // Reads TYPE, PATH, MAXFILENO and MAXSIZE (the dialog and the first backup do).
 void load_backup_settings();
-// The backup step of [save] for the file about to be overwritten. A backup
-// that cannot be made never stops the save.
-void make_backup_copy(const std::string& path);
+// The backup step of [save] for the file about to be overwritten: false
+// when a backup was due and could not be made (no folder, no room, a file
+// size limit). A save that replaces the file whole goes on without it; one
+// that writes into the file itself is refused, as nothing else would keep
+// the old text.
+bool make_backup_copy(const std::string& path);
 // Recovery after a crash keeps the file on disk (path, Big5) before the
 // recovered text takes its name: a time-stamped copy in the state folder's
 // "recovered" (the user's alone), under a name no file there has, made

@@ -20,6 +20,7 @@ enum MessageNumber : int {
   ERR_OUT_OF_MEMORY = 47,        // a record cannot be allocated
   ERR_LOAD_FAILED = 48,          // page memory at start-up, or a file that cannot be read
   ERR_UNKNOWN_COMMAND = 50,
+  ERR_DISK_FULL = 51,            // the drive has not the room a save needs
   ERR_NO_MATCHING_BRACKET = 60,
   ERR_BLOCKS_NOT_CLOSED = 61,    // a macro ends with open blocks, or [end] without a block
   ERR_NO_CLOSING_QUOTE = 62,
@@ -46,4 +47,13 @@ enum MessageNumber : int {
   ERR_NOT_AVAILABLE = 240,
   ERR_NOT_A_PLAIN_FILE = 257,    // a save onto a device, FIFO or socket
   ERR_SAVE_INCOMPLETE = 258,     // a save in place failed partway: the file may be cut
+  // The file changed on disk after it was read, or another save of it is
+  // under way: it is not written over.
+  ERR_CHANGED_ON_DISK = 260,
+  // Saves the system refused, by its reason.
+  ERR_SAVE_NOT_PERMITTED = 270,  // an immutable or append-only file (EPERM)
+  ERR_READ_ONLY_FILE_SYSTEM = 271,
+  ERR_SAVE_FOLDER_MISSING = 272, // the folder to save into (a link's target's) is not there
+  // A file written in place whose backup copy could not be made.
+  ERR_NO_BACKUP_FOR_IN_PLACE = 273,
 };

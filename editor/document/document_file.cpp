@@ -20,6 +20,8 @@
 #include "editor/document/line_store.h"
 #include "editor/document/private_copy.h"
 #include "platform/atomic_file.h"
+#include "platform/extended_attributes.h"
+#include "platform/link_target.h"
 #include "platform/regular_file.h"
 
 FileOptions file_options;
@@ -438,7 +440,12 @@ int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode) {
   bool ok = true;
   bool encoded_ok = true;
   bool first = true;
+  int write_error = 0;  // the system's reason for the first write that failed
   std::string encoded;
+  auto write_failed = [&] {
+    ok = false;
+    write_error = errno;
+  };
   // The buffer is flushed between lines (only the blanks of a fixed length
   // wider than a page are cut), so no block splits a Big5 character.
   auto flush = [&] {
@@ -446,9 +453,9 @@ int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode) {
       if (encode) {
         encoded.assign(out, used);
         if (!encode(doc, encoded, first)) ok = encoded_ok = false;
-        else if (std::fwrite(encoded.data(), 1, encoded.size(), stream) != encoded.size()) ok = false;
+        else if (std::fwrite(encoded.data(), 1, encoded.size(), stream) != encoded.size()) write_failed();
       } else if (std::fwrite(out, 1, used, stream) != used) {
-        ok = false;
+        write_failed();
       }
       first = false;
     }
@@ -514,11 +521,26 @@ int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode) {
   flush();
   free_page_frame(buffer);
   if (result != 0 || !encoded_ok) return -1;
-  if (!ok || std::fflush(stream) != 0 || std::ferror(stream)) {
-    error_number = ERR_CANNOT_WRITE_FILE;
+  if (ok && std::fflush(stream) != 0) write_failed();
+  if (!ok || std::ferror(stream)) {
+    error_number = save_error_of(write_error);
     return -1;
   }
   return 0;
+}
+
+int save_error_of(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+      return ERR_DISK_FULL;
+    case EPERM:
+      return ERR_SAVE_NOT_PERMITTED;
+    case EROFS:
+      return ERR_READ_ONLY_FILE_SYSTEM;
+    default:
+      return ERR_CANNOT_WRITE_FILE;
+  }
 }
 
 int read_document_file(Document& doc, const std::filesystem::path& path) {
@@ -599,26 +621,38 @@ int size_of_save(Document& doc, SaveEncoder encode, std::int64_t& size) {
 }
 
 // Writes the document into the file itself, which keeps its inode, its
-// other names, its owner and its permissions. Everything that can fail
-// before the first byte is written is done first (the text's encoding, the
-// disk space); a failure after it is reported as a file that may be cut.
-int save_in_place(Document& doc, const std::filesystem::path& target, const struct stat& old, SaveEncoder encode) {
+// other names, its owner, its permissions and its attributes. Everything
+// that can fail before the first byte is written is done first (the
+// backup, the text's encoding, the disk space); a failure after it is
+// reported as a file that may be cut.
+int save_in_place(Document& doc, const std::filesystem::path& target, const struct stat& old, SaveEncoder encode,
+                  SaveGuard* guard) {
+  // Nothing to fall back on but the backup: without it the file stays.
+  if (guard && guard->backup_failed) {
+    error_number = ERR_NO_BACKUP_FOR_IN_PLACE;
+    return -1;
+  }
   std::int64_t size = 0;
   if (size_of_save(doc, encode, size) != 0) return -1;
   const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) {
+    error_number = save_error_of(errno);  // an immutable or append-only file says so here
+    return -1;
+  }
   struct stat st {};
   // The file opened must be the one looked at: nothing swapped in between.
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != old.st_dev || st.st_ino != old.st_ino ||
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != old.st_dev || st.st_ino != old.st_ino ||
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    if (fd >= 0) ::close(fd);
+    ::close(fd);
     error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }
-  // The blocks the new text needs, taken before it is written: a full disk
-  // or quota fails here with the file as it was.
-  if (size > st.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT)) {
+  // The blocks the new text needs, taken before it is written: a full disk,
+  // a quota or a file size limit fails here with the file as it was.
+  if (size > st.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+    error_number = save_error_of(errno);
     ::close(fd);
-    error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }
   std::FILE* stream = ::fdopen(fd, "wb");  // fdopen never truncates
@@ -630,6 +664,8 @@ int save_in_place(Document& doc, const std::filesystem::path& target, const stru
   bool ok = write_document_file(doc, stream, encode) == 0;
   const off_t written = ok ? ::ftello(stream) : -1;
   ok = ok && written >= 0 && ::ftruncate(fd, written) == 0 && ::fsync(fd) == 0;
+  struct stat after {};
+  if (ok && guard && ::fstat(fd, &after) == 0) guard->written = platform::file_stamp(after);
   if (std::fclose(stream) != 0) ok = false;
   if (!ok) {
     error_number = ERR_SAVE_INCOMPLETE;
@@ -638,77 +674,125 @@ int save_in_place(Document& doc, const std::filesystem::path& target, const stru
   return 0;
 }
 
+// Gives the new file at fd what the old one (st) has beyond its bytes:
+// its group, mode, access list and extended attributes. False when one of
+// them cannot be given, so that the file must be written in place.
+bool give_old_file_attributes(int fd, const std::filesystem::path& target, const struct stat& old) {
+  // The new file's group is ours or, in a set-group-ID folder, the
+  // folder's: either way it must become the old file's.
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return false;
+  if (made.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) return false;
+  // The mode first: the access list set after it carries its own mask,
+  // where the mode's group bits alone would give the group what the mask
+  // allows.
+  if (::fchmod(fd, old.st_mode & 07777) != 0) return false;
+  return platform::copy_extended_attributes(target, fd);
+}
+
 // Writes the document to a temporary file beside target and renames it
 // over target, so that a failed save leaves the old file as it was. old is
-// the stat of the file there now, null when there is none.
-int save_by_rename(Document& doc, const std::filesystem::path& target, const struct stat* old, SaveEncoder encode) {
-  // The temporary name carries our pid, so that a later save can tell the
-  // leftovers of a killed run from a save in flight.
+// the stat of the file there now, null when there is none: then a file
+// made there meanwhile is never replaced.
+int save_by_rename(Document& doc, const std::filesystem::path& target, const struct stat* old, SaveEncoder encode,
+                   SaveGuard* guard) {
+  // The temporary name carries our mark and pid, so that a later save can
+  // tell the leftovers of a killed run from a save in flight and from
+  // anything of the user's.
   std::string temp = platform::temp_file_pattern(target);
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    error_number = ERR_CANNOT_WRITE_FILE;
+    error_number = errno == ENOENT || errno == ENOTDIR ? static_cast<int>(ERR_SAVE_FOLDER_MISSING) : save_error_of(errno);
     return -1;
   }
-  // The new file keeps the group of the one it replaces; where this user
-  // cannot give it that group, the file is written in place instead.
-  if (old && old->st_gid != ::getegid() && ::fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0) {
+  if (old ? !give_old_file_attributes(fd, target, *old) : ::fchmod(fd, platform::user_file_mode(target)) != 0) {
+    // What a new file cannot be given, the file itself keeps.
     ::close(fd);
     ::unlink(temp.c_str());
-    return save_in_place(doc, target, *old, encode);
+    if (!old) {
+      error_number = ERR_CANNOT_WRITE_FILE;
+      return -1;
+    }
+    return save_in_place(doc, target, *old, encode, guard);
   }
-  ::fchmod(fd, platform::user_file_mode(target));
 
-  std::FILE* stream = ::fdopen(fd, "wb");
+  // The descriptor stays open past the rename, for the stamp of the file
+  // as it is in its place.
+  const int keep = ::dup(fd);
+  std::FILE* stream = keep >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (!stream) ::close(fd);
   // write_document_file sets its own error (text the encoding cannot hold
   // among them: the old file then stays as it was); the steps after it
-  // report 29.
-  bool written = stream && write_document_file(doc, stream, encode) == 0;
-  bool ok = written && ::fsync(::fileno(stream)) == 0;
-  if (stream && std::fclose(stream) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  // name the system's reason.
+  const bool written = stream && write_document_file(doc, stream, encode) == 0;
+  int err = 0;
+  bool ok = written;
+  const auto step = [&](bool done) {
+    if (ok && !done) {
+      ok = false;
+      err = errno;
+    }
+  };
+  step(!ok || ::fsync(keep) == 0);
+  if (stream) step(std::fclose(stream) == 0);
+  if (ok) step(old ? ::rename(temp.c_str(), target.c_str()) == 0 : platform::rename_without_replacing(temp, target));
   if (!ok) {
     ::unlink(temp.c_str());
-    if (!stream || written) error_number = ERR_CANNOT_WRITE_FILE;
+    if (keep >= 0) ::close(keep);
+    if (!stream || written) error_number = err == EEXIST ? static_cast<int>(ERR_CHANGED_ON_DISK) : save_error_of(err);
     return -1;
   }
+  struct stat after {};
+  if (guard && ::fstat(keep, &after) == 0) guard->written = platform::file_stamp(after);
+  ::close(keep);
+  platform::flush_folder_of(target);
   return 0;
 }
 
 }  // namespace
 
-int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode) {
+int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode, SaveGuard* guard) {
   if (check_page_frames() != 0) return -1;
-  std::error_code ec;
-  // Saving through a link writes the file it points to.
-  std::filesystem::path target = path;
-  if (std::filesystem::is_symlink(path, ec)) {
-    target = std::filesystem::weakly_canonical(path, ec);
-    if (ec) target = path;
+  // Saving through a link writes the file it points to, and makes it when
+  // it is not there yet: the link stays a link.
+  const std::filesystem::path target = platform::link_target(path);
+  if (target.empty()) {
+    error_number = ERR_CANNOT_WRITE_FILE;  // links that go round
+    return -1;
   }
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) {
+    error_number = errno == ENOTDIR ? static_cast<int>(ERR_SAVE_FOLDER_MISSING) : save_error_of(errno);
+    return -1;
+  }
   // A device, FIFO or socket would be replaced by a plain file (as root
   // even /dev/null): such a target is refused and stays.
   if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
     error_number = ERR_NOT_A_PLAIN_FILE;
     return -1;
   }
+  // The file must be the one the save was checked against: another there
+  // now (or one where there was none) came after the check.
+  if (guard && (exists != guard->checked.exists || (exists && !guard->checked.same_file(platform::file_stamp(old))))) {
+    error_number = ERR_CHANGED_ON_DISK;
+    return -1;
+  }
   // The new file is renamed over the old one, which would replace even a
   // file the user may not write: such a file is refused as a plain open
-  // for writing would refuse it.
-  if (platform::is_write_protected(target)) {
-    error_number = ERR_CANNOT_WRITE_FILE;
+  // for writing would refuse it, naming the reason (an immutable file, a
+  // read-only file system).
+  if (exists && ::access(target.c_str(), W_OK) != 0) {
+    error_number = save_error_of(errno);
     return -1;
   }
   // A file with other names, another owner or in a folder closed to us
   // would not be the same file after a rename: it is written in place.
   int result = -1;
   if (exists && platform::must_write_in_place(target, old)) {
-    result = save_in_place(doc, target, old, encode);
+    result = save_in_place(doc, target, old, encode, guard);
   } else {
-    result = save_by_rename(doc, target, exists ? &old : nullptr, encode);
+    result = save_by_rename(doc, target, exists ? &old : nullptr, encode, guard);
   }
   // What earlier saves killed midway left beside it goes now.
   if (result == 0) platform::remove_stale_temp_files(target);

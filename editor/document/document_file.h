@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/document/document.h"
+#include "platform/file_stamp.h"
 
 // The set options and per-load settings that reading and writing follow,
 // with their initial values. The options table fills them in.
@@ -36,6 +37,10 @@ using SaveEncoder = bool (*)(const Document& doc, std::string& bytes, bool first
 // encoder when one is given. 0, or -1 when a page cannot be had, the
 // encoder fails (its error kept) or the stream reports a write error.
 int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode = nullptr);
+// The error of a write the system refused, by its reason (errno): 51 for
+// no space (or quota), 270 for an operation not permitted, 271 for a
+// read-only file system, else 29.
+int save_error_of(int err);
 // Length in bytes of an open stream's file, -1 when unknown.
 std::int64_t file_size_of_stream(std::FILE* stream);
 
@@ -49,12 +54,33 @@ int read_document_text(Document& doc, const std::string& bytes);
 int read_document_file(Document& doc, const std::filesystem::path& path);
 
 
+// What a save was checked against before it writes, and what it left.
+struct SaveGuard {
+  // The file the name led to when the save was checked (and locked against
+  // other saves): exists false when there was none. A save that finds
+  // another file there now is refused (260); with none, a file another
+  // program made there meanwhile is never replaced (260).
+  platform::FileStamp checked;
+  // The backup copy due before this save could not be made: a save in
+  // place, which has no old file to fall back on, is refused (273).
+  bool backup_failed = false;
+  // The file as the save left it (its stamp taken from the file written).
+  platform::FileStamp written;
+};
+
 // Writes the document to a temporary file beside path and renames it over
-// path, so that a failed save leaves the old file as it was. A file that a
-// rename would not keep the same (more than one name, another owner, a
-// folder closed to this user) is written in place instead, after the text
-// was checked and the disk space taken; a failure partway through is
-// error 258. A device, FIFO or socket is refused (error 257) and stays.
-// With an encoder the bytes pass through it block by block on their way.
-// -1 with the pool's error, the encoder's, 29, 257 or 258.
-int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode = nullptr);
+// path, so that a failed save leaves the old file as it was. The temporary
+// file gets the old one's group, mode, access list and extended
+// attributes first. A file that a rename would not keep the same (more
+// than one name, another owner, a folder closed to this user, a group,
+// access list or attribute that cannot be given to a new file) is written
+// in place instead, after the text was checked and the disk space taken;
+// a failure partway through is error 258. A symbolic link stays and the
+// file it points at is written, made when it is not there yet (272 when
+// its folder is missing). A device, FIFO or socket is refused (error 257)
+// and stays. With an encoder the bytes pass through it block by block on
+// their way. -1 with the pool's error, the encoder's, 29, 51 (no space),
+// 257, 258, 260, 270 (not permitted: an immutable or append-only file),
+// 271 (a read-only file system), 272 or 273.
+int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode = nullptr,
+                       SaveGuard* guard = nullptr);

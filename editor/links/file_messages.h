@@ -6,7 +6,6 @@ enum FileMessage : int {
   ERR_EXISTING_FILE_UNREADABLE = 27,
   ERR_NO_MARK = 46,
   ERR_MOVE_FAILED = 49,
-  ERR_DISK_FULL = 51,
   ERR_RENAME_DENIED = 72,
   ERR_RENAME_NO_FILE = 73,
   ERR_RENAME_OTHER_DRIVE = 74,
@@ -30,7 +29,6 @@ enum FileMessage : int {
   ERR_NO_FILE_NAME_GIVEN = 246,
   MSG_NO_RECENT_FILES = 256,
   // A save over a file another program changed after it was read: the
-  // question, and the error when it is not written.
+  // question (the error when it is not written, 260, is the engine's).
   MSG_CHANGED_ON_DISK_QUESTION = 259,
-  ERR_CHANGED_ON_DISK = 260,
 };

@@ -30,6 +30,8 @@
 #include "editor/links/converter_binding.h"
 #include "editor/links/document_links.h"
 #include "platform/file_stamp.h"
+#include "platform/link_target.h"
+#include "platform/save_lock.h"
 #include "platform/folders.h"
 #include "editor/links/file_encoding.h"
 #include "editor/links/file_log.h"
@@ -64,6 +66,15 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A save over a file another program changed, or that another save is
+// writing now, is not made: the window says so, a run with nobody to ask
+// names the file.
+void refuse_write_over(const Document& doc) {
+  if (!editor_host().can_ask_user())
+    editor_host().message_box_ok(file_name_of(doc) + ": " + message_file_text(ERR_CHANGED_ON_DISK), "");
+  error_number = ERR_CHANGED_ON_DISK;
+}
+
 // Whether a save over the document's own file may go on: the file is as
 // it was read or last saved, or gone, or the user says to write over what
 // another program put there. With nobody to ask the save is refused and
@@ -71,14 +82,10 @@ std::string base_name(const std::string& path) {
 bool may_write_over(Document& doc, const std::string& target) {
   const platform::FileStamp now = platform::file_stamp(platform::name_to_system(target));
   if (!now.exists || now == doc.file_stamp) return true;
-  const std::string name = file_name_of(doc);
-  if (editor_host().can_ask_user()) {
-    if (editor_host().ask_yes_no(name + ": " + message_file_text(MSG_CHANGED_ON_DISK_QUESTION), "Scrivane"))
-      return true;
-  } else {
-    editor_host().message_box_ok(name + ": " + message_file_text(ERR_CHANGED_ON_DISK), "");
-  }
-  error_number = ERR_CHANGED_ON_DISK;
+  if (editor_host().can_ask_user() &&
+      editor_host().ask_yes_no(file_name_of(doc) + ": " + message_file_text(MSG_CHANGED_ON_DISK_QUESTION), "Scrivane"))
+    return true;
+  refuse_write_over(doc);
   return false;
 }
 
@@ -130,11 +137,56 @@ void close_document(Document* doc, bool typed) {
   else cmd_all_quit(nullptr, -1);
 }
 
-// Whether a save to path would write the document's own file.
+// Whether a save to path would write the document's own file: its own
+// name, or any other name that reaches that file (a symbolic or a hard
+// link), the file its name reaches now or the one it was read from.
 bool writes_own_file(const Document& doc, std::string_view path, bool own_name) {
   if (own_name) return true;
-  std::error_code ec;
-  return fs::equivalent(platform::name_to_system(path), platform::name_to_system(file_name_of(doc)), ec);
+  const std::string target = platform::name_to_system(path), own = platform::name_to_system(file_name_of(doc));
+  const platform::FileStamp reached = platform::file_stamp(target);
+  if (reached.exists) return reached.same_file(platform::file_stamp(own)) || reached.same_file(doc.file_stamp);
+  // Neither there yet: a link to the name the document will make.
+  std::error_code ec, ec2;
+  const fs::path a = fs::weakly_canonical(platform::link_target(target), ec);
+  const fs::path b = fs::weakly_canonical(platform::link_target(own), ec2);
+  return !ec && !ec2 && !a.empty() && a == b;
+}
+
+// One save as one step against other editors: the file the target
+// reaches stays locked from the look at what is on disk until the new text
+// is in its place, so that of two editors saving it at once the second is
+// refused rather than writing over the first.
+int save_checked(Document& doc, const std::string& target, bool own_name) {
+  const std::string system = platform::name_to_system(target);
+  platform::SaveLock lock;
+  if (lock.take(platform::link_target(system)) == platform::SaveLock::Outcome::Busy) {
+    refuse_write_over(doc);
+    return -1;
+  }
+  const bool own_file = writes_own_file(doc, target, own_name);
+  if (own_file && !may_write_over(doc, target)) return -1;
+  SaveGuard guard;
+  guard.checked = lock.file();
+  int result = check_disk_space_for_save(target, doc.total_bytes);
+  if (result == 0) {
+    guard.backup_failed = file_hooks.make_backup_copy && !file_hooks.make_backup_copy(target);
+    result = write_document_and_close(doc, target, true, own_name, &guard);
+  }
+  if (result != 0) {
+    // With nobody to read the message line, the file and the reason are named.
+    if (!editor_host().can_ask_user() && error_number != 0)
+      editor_host().message_box_ok(target + ": " + message_file_text(error_number), "");
+    return -1;
+  }
+  // The document's file is now what was written, through whichever name
+  // it was reached; the stamp comes from the file itself, so that a change
+  // another program makes at once still shows.
+  if (own_file) {
+    const platform::FileStamp mine = platform::file_stamp(platform::name_to_system(file_name_of(doc)));
+    if (guard.written.same_file(mine)) doc.file_stamp = guard.written;
+    else if (own_name) doc.file_stamp = mine;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -167,7 +219,7 @@ int check_disk_space_for_save(std::string_view path, std::int64_t total_bytes) {
   return 0;
 }
 
-int write_document_and_close(Document& doc, std::string_view path, bool real_save, bool own_name) {
+int write_document_and_close(Document& doc, std::string_view path, bool real_save, bool own_name, SaveGuard* guard) {
   // A file whose text did not come through Big5 unchanged is never
   // written over; another name takes the text as the editor holds it.
   if (doc.read_only && writes_own_file(doc, path, own_name)) {
@@ -176,7 +228,7 @@ int write_document_and_close(Document& doc, std::string_view path, bool real_sav
   }
   // Big5 goes to the file as the pages hold it.
   const SaveEncoder encode = doc.encoding == FileEncoding::Big5 ? nullptr : encode_document_bytes;
-  if (save_document_file(doc, platform::name_to_system(path), encode) != 0) {
+  if (save_document_file(doc, platform::name_to_system(path), encode, guard) != 0) {
     if (error_number == 0) error_number = ERR_CANNOT_WRITE_FILE;
     return -1;  // the document stays modified
   }
@@ -255,17 +307,11 @@ int cmd_save(const char* text, int length) {
   } else if (target[0] == '.' && target.compare(0, 2, "..") != 0 && target.compare(0, 2, "./") != 0) {
     error_number = ERR_WORK_NAME_TARGET;  // work documents are not files
     result = -1;
-  } else if (own_name && !may_write_over(*doc, target)) {
-    result = -1;
-  } else if (check_disk_space_for_save(target, doc->total_bytes) != 0) {
-    result = -1;
   } else {
-    if (file_hooks.make_backup_copy) file_hooks.make_backup_copy(target);
-    result = write_document_and_close(*doc, target, true, own_name);
+    result = save_checked(*doc, target, own_name);
   }
   file_options = saved;
   if (result != 0) return -1;
-  if (own_name) doc->file_stamp = platform::file_stamp(platform::name_to_system(target));
   editor_host().redraw_window();
   set_pending_message(MSG_FILE_SAVED);
   if (file_hooks.note_document_saved) file_hooks.note_document_saved(target);

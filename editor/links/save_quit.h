@@ -9,6 +9,7 @@
 #include <vector>
 
 struct Document;
+struct SaveGuard;
 
 int cmd_save(const char* text, int length);
 // The save of a document named by an FTP address, installed by the FTP
@@ -26,8 +27,10 @@ int cmd_q(const char* text, int length);
 int cmd_all_quit(const char* text, int length);
 
 // Writes doc to path through the safe save; with real_save and own_name
-// the document is no longer modified. 0, or -1 with error_number set.
-int write_document_and_close(Document& doc, std::string_view path, bool real_save, bool own_name);
+// the document is no longer modified. A guard holds what [save] checked
+// and gets the file written. 0, or -1 with error_number set.
+int write_document_and_close(Document& doc, std::string_view path, bool real_save, bool own_name,
+                             SaveGuard* guard = nullptr);
 // Error 51 and -1 when the target's file system has less room than the
 // document needs beyond the file already there.
 int check_disk_space_for_save(std::string_view path, std::int64_t total_bytes);

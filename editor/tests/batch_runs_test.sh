@@ -114,11 +114,11 @@ printf 'one\r\n' > s.txt
 sh -c 'exit 0' & wait $!
 dead=$!
 until [ "$(date +%N | cut -c1)" = 0 ]; do sleep 0.01; done
-printf 'half' > ".s.txt.$dead.Ab12Cd"
-touch -d "@$(date +%s)" ".s.txt.$dead.Ab12Cd"
+printf 'half' > ".s.txt.scrivane-tmp.$dead.Ab12Cd"
+touch -d "@$(date +%s)" ".s.txt.scrivane-tmp.$dead.Ab12Cd"
 printf "[e s.txt][line 1]'X'[save]" > m.pro
 timeout 60 scrivane --headless m.pro > out 2> err < /dev/null
-check "a save removes a killed save's temporary file of the same second" test ! -e ".s.txt.$dead.Ab12Cd"
+check "a save removes a killed save's temporary file of the same second" test ! -e ".s.txt.scrivane-tmp.$dead.Ab12Cd"
 
 # A file a batch run was given and could not open fails the run: status 1,
 # and the message names the file and why, before any advice.

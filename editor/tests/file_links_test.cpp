@@ -433,14 +433,15 @@ mode_t mode_of(const fs::path& p) {
 
 // A save killed midway leaves its temporary beside the document; the next
 // save of that document removes it, but never one a living editor may be
-// writing, nor another document's.
+// writing, nor another document's, nor a file without our mark.
 TEST_F(FileLinks, SavingRemovesTheTemporariesOfKilledSaves) {
   write(work_ / "doc.txt", "old\r\n");
   const std::string dead = std::to_string(gone_pid()), alive = std::to_string(::getpid());
-  const fs::path stale = work_ / (".doc.txt." + dead + ".Qx81Za");
-  const fs::path in_flight = work_ / (".doc.txt." + alive + ".Qx81Za");
-  const fs::path other = work_ / (".other.txt." + dead + ".Qx81Za");
-  for (const fs::path& p : {stale, in_flight, other}) {
+  const fs::path stale = work_ / (".doc.txt.scrivane-tmp." + dead + ".Qx81Za");
+  const fs::path in_flight = work_ / (".doc.txt.scrivane-tmp." + alive + ".Qx81Za");
+  const fs::path other = work_ / (".other.txt.scrivane-tmp." + dead + ".Qx81Za");
+  const fs::path users = work_ / (".doc.txt." + dead + ".Qx81Za");
+  for (const fs::path& p : {stale, in_flight, other, users}) {
     write(p, "half a save");
     make_old(p);
   }
@@ -449,6 +450,7 @@ TEST_F(FileLinks, SavingRemovesTheTemporariesOfKilledSaves) {
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(in_flight));
   EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(users));
 }
 
 // Start-up removes the swap files of editors that were killed; a running

@@ -5,8 +5,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -54,6 +56,22 @@ TEST(AtomicFile, WritesAndReplacesKeepingTheMode) {
 
 // A file written in pieces shows up whole at the commit; a writer dropped
 // before it leaves the old file and no temporary.
+// A user's file replaced whole keeps its extended attributes (its access
+// list among them); a private file does not take them over.
+TEST(AtomicFile, AUsersFileKeepsItsAttributes) {
+  ScratchFolder dir;
+  const fs::path target = dir / "kept.txt";
+  ASSERT_TRUE(platform::write_file_atomically(target, "old"));
+  if (::setxattr(target.c_str(), "user.note", "mine", 4, 0) != 0) GTEST_SKIP() << "no user.* attributes here";
+  ASSERT_TRUE(platform::write_file_atomically(target, "new"));
+  EXPECT_EQ(read(target), "new");
+  char value[8] = {};
+  EXPECT_EQ(::getxattr(target.c_str(), "user.note", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value, 4), "mine");
+  ASSERT_TRUE(platform::write_file_atomically(target, "private", nullptr, platform::FileAccess::Private));
+  EXPECT_LT(::getxattr(target.c_str(), "user.note", value, sizeof value), 0);
+}
+
 TEST(AtomicFile, PiecewiseWriterReplacesOnlyOnCommit) {
   ScratchFolder dir;
   const fs::path target = dir / "out.csv";
@@ -216,35 +234,57 @@ void age(const fs::path& p) {
 }
 
 // The temporaries of writes killed midway go with the next write of the
-// same file; what may still be in use, and every other name, stays.
+// same file; what may still be in use, and every other name, stays: above
+// all a name without our mark, which may be the user's own file.
 TEST(AtomicFile, AWriteRemovesWhatKilledWritesOfItsFileLeft) {
   ScratchFolder dir;
   const std::string dead = std::to_string(gone_pid()), alive = std::to_string(::getpid());
-  const std::vector<std::string> stale = {".a.txt." + dead + ".Ab12Cd", ".a.txt." + dead + ".zzzzzz"};
+  const std::string ours = ".a.txt.scrivane-tmp.";
+  const std::vector<std::string> stale = {ours + dead + ".Ab12Cd", ours + dead + ".zzzzzz"};
   const std::vector<std::string> kept = {
-      ".a.txt." + alive + ".Ab12Cd",   // a living process's save in flight
-      ".b.txt." + dead + ".Ab12Cd",    // another document's
-      ".a.txt.Ab12Cd",                 // no pid: could be anybody's file
-      ".a.txt." + dead + ".Ab12Cd.x",  // not what mkstemp makes
-      ".a.txt.x" + dead + ".Ab12Cd",
-      "a.txt." + dead + ".Ab12Cd",
+      ours + alive + ".Ab12Cd",        // a living process's save in flight
+      ".b.txt.scrivane-tmp." + dead + ".Ab12Cd",  // another document's
+      ours + "Ab12Cd",                 // no pid: could be anybody's file
+      ours + dead + ".Ab12Cd.x",       // not what mkstemp makes
+      ".a.txt." + dead + ".Ab12Cd",    // the older form: a user may name a file so
+      ".a.txt.2024.backup",
+      "a.txt.scrivane-tmp." + dead + ".Ab12Cd",
   };
   for (const std::string& name : stale) std::ofstream(dir / name) << "half";
   for (const std::string& name : kept) std::ofstream(dir / name) << "other";
-  std::ofstream(dir / (".a.txt." + dead + ".Fresh1")) << "new";  // newer than this run: kept
+  std::ofstream(dir / (ours + dead + ".Fresh1")) << "new";  // newer than this run: kept
   for (const std::string& name : stale) age(dir / name);
   for (const std::string& name : kept) age(dir / name);
-  fs::create_directory(dir / (".a.txt." + dead + ".Folder"));
-  age(dir / (".a.txt." + dead + ".Folder"));
+  fs::create_directory(dir / (ours + dead + ".Folder"));
+  age(dir / (ours + dead + ".Folder"));
+  fs::create_symlink("a.txt", dir / (ours + dead + ".Linked"));
 
   ASSERT_TRUE(platform::write_file_atomically(dir / "a.txt", "saved"));
   EXPECT_EQ(read(dir / "a.txt"), "saved");
   for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
-  EXPECT_TRUE(fs::exists(dir / (".a.txt." + dead + ".Fresh1")));
-  EXPECT_TRUE(fs::is_directory(dir / (".a.txt." + dead + ".Folder")));
-  // The temporary of a write carries the writer's pid.
-  EXPECT_EQ(platform::temp_file_pattern(dir / "a.txt"), (dir / (".a.txt." + alive + ".XXXXXX")).string());
+  EXPECT_TRUE(fs::exists(dir / (ours + dead + ".Fresh1")));
+  EXPECT_TRUE(fs::is_directory(dir / (ours + dead + ".Folder")));
+  EXPECT_TRUE(fs::is_symlink(dir / (ours + dead + ".Linked")));
+  // The temporary of a write carries the mark and the writer's pid.
+  EXPECT_EQ(platform::temp_file_pattern(dir / "a.txt"), (dir / (ours + alive + ".XXXXXX")).string());
+}
+
+// A name so long that the mark and the pid would not fit beside it is cut,
+// and the write and the sweep both work with the cut name.
+TEST(AtomicFile, AVeryLongNameStillGetsATemporary) {
+  ScratchFolder dir;
+  const std::string name(250, 'n');
+  ASSERT_TRUE(platform::write_file_atomically(dir / name, "saved"));
+  EXPECT_EQ(read(dir / name), "saved");
+  const std::string pattern = fs::path(platform::temp_file_pattern(dir / name)).filename().string();
+  EXPECT_LE(pattern.size(), static_cast<std::size_t>(NAME_MAX));
+  const std::string dead = std::to_string(gone_pid());
+  const std::string stale = pattern.substr(0, pattern.find(".scrivane-tmp.")) + ".scrivane-tmp." + dead + ".Ab12Cd";
+  std::ofstream(dir / stale) << "half";
+  age(dir / stale);
+  ASSERT_TRUE(platform::write_file_atomically(dir / name, "again"));
+  EXPECT_FALSE(fs::exists(dir / stale));
 }
 
 TEST(AtomicFile, ReadingWhatIsNotAFileFails) {

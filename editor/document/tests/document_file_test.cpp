@@ -529,12 +529,12 @@ TEST_F(DocumentFileTest, FailedWritesAreReportedAndLeaveTheOldFile) {
   // file size is limited below.
   for (int i = 0; i < 20; ++i) ASSERT_EQ(append_line(doc, line.data(), 4000), 0);
 
-  // A stream whose writes fail.
+  // A stream whose writes fail: the system's reason (no space) is named.
   std::FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
   error_number = 0;
   EXPECT_EQ(write_document_file(doc, full), -1);
-  EXPECT_EQ(error_number, ERR_CANNOT_WRITE_FILE);
+  EXPECT_EQ(error_number, ERR_DISK_FULL);
   std::fclose(full);
 
   // A save that runs out of room part way keeps the good file and leaves no
@@ -556,10 +556,10 @@ TEST_F(DocumentFileTest, FailedWritesAreReportedAndLeaveTheOldFile) {
   EXPECT_EQ(read_file(target), "good\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator{}), 1);
 
-  // A save into a folder that does not exist.
+  // A save into a folder that does not exist says so.
   error_number = 0;
   EXPECT_EQ(save_document_file(doc, folder_ / "no" / "such.txt"), -1);
-  EXPECT_EQ(error_number, ERR_CANNOT_WRITE_FILE);
+  EXPECT_EQ(error_number, ERR_SAVE_FOLDER_MISSING);
 
   // A good save replaces the file and keeps its permissions.
   ASSERT_EQ(save_document_file(doc, target), 0);

@@ -1,0 +1,15 @@
+#pragma once
+// Where a write through a name lands: a symbolic link is kept and the file
+// it points at is written, also when that file does not exist yet (a link
+// made for a file still to come), as cp and other editors do.
+#include <filesystem>
+
+namespace platform {
+
+// The name the last of a chain of symbolic links points at, relative
+// links taken from the folder of the link that holds them; name itself
+// when it is no link (or is not there). An empty path, errno ELOOP, when
+// the links go round or run too deep.
+std::filesystem::path link_target(const std::filesystem::path& name);
+
+}  // namespace platform
