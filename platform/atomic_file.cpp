@@ -243,6 +243,29 @@ bool read_all_at(int fd, unsigned char* data, std::size_t size, off_t offset) {
   return true;
 }
 
+bool copy_file_contents(int source_fd, int target_fd) {
+  constexpr std::size_t kStep = std::size_t{1} << 30;
+  for (;;) {
+    const ssize_t n = ::copy_file_range(source_fd, nullptr, target_fd, nullptr, kStep, 0);
+    if (n == 0) return true;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    // Other file systems, old kernels and special files: copy by hand.
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) break;
+    return false;
+  }
+  char block[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(source_fd, block, sizeof block);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!write_all(target_fd, std::string_view(block, static_cast<std::size_t>(n)))) return false;
+  }
+}
+
 bool read_whole_file(const fs::path& path, std::string& bytes) {
   bytes.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

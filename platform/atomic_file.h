@@ -96,6 +96,12 @@ bool write_all(int fd, std::string_view bytes);
 bool write_all_at(int fd, const unsigned char* data, std::size_t size, off_t offset);
 bool read_all_at(int fd, unsigned char* data, std::size_t size, off_t offset);
 
+// Copies the rest of source_fd into target_fd: the kernel copies it
+// (copy_file_range), or, where it cannot, it is read and written in
+// blocks, so that no more than a block is ever in memory. False (errno
+// says why) when a read or a write fails.
+bool copy_file_contents(int source_fd, int target_fd);
+
 // Reads a whole file; false when it cannot be read (errno says why).
 bool read_whole_file(const std::filesystem::path& path, std::string& bytes);
 

@@ -79,26 +79,7 @@ bool AtomicFileWriter::write(std::string_view bytes) {
 
 bool AtomicFileWriter::copy_from(int source_fd) {
   if (!ok()) return false;
-  constexpr std::size_t kStep = std::size_t{1} << 30;
-  for (;;) {
-    const ssize_t n = ::copy_file_range(source_fd, nullptr, fd_, nullptr, kStep, 0);
-    if (n == 0) return true;
-    if (n > 0) continue;
-    if (errno == EINTR) continue;
-    // Other file systems, old kernels and special files: copy by hand.
-    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) break;
-    return fail("cannot copy into " + temp_, errno);
-  }
-  char block[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(source_fd, block, sizeof block);
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("cannot read the file copied into " + temp_, errno);
-    }
-    if (!write(std::string_view(block, static_cast<std::size_t>(n)))) return false;
-  }
+  return copy_file_contents(source_fd, fd_) || fail("cannot copy into " + temp_, errno ? errno : EIO);
 }
 
 bool AtomicFileWriter::commit() {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -265,30 +266,38 @@ bool make_backup_copy(const std::string& path) {
 }
 
 std::string keep_disk_version(const std::string& path) {
-  const fs::path source = platform::name_to_system(path);
-  std::error_code ec;
-  if (!fs::is_regular_file(source, ec)) return std::string();
+  std::string why;
+  const int in = platform::open_regular_file(platform::name_to_system(path), why);
+  if (in < 0) return std::string();
   const fs::path folder = platform::state_folder() / "recovered";
-  if (!platform::make_private_folder(folder)) return std::string();
-  const std::string base = source.filename().string();
-  const std::size_t dot = base.rfind('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
-  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot);
-  const std::string stamp = stamp_of(backup_clock ? backup_clock() : std::time(nullptr));
-  for (int n = 1; n < 1000; ++n) {
-    const fs::path target = folder / (stem + "." + stamp + (n > 1 ? "~" + std::to_string(n) : "") + ext);
-    // copy_options::none creates the target exclusively (O_EXCL): a file
-    // that is there already, or a link, is never written through.
-    if (fs::copy_file(source, target, fs::copy_options::none, ec)) {
-      ::chmod(target.c_str(), 0600);
-      return platform::name_from_system(target.string());
+  std::string kept;
+  if (platform::make_private_folder(folder)) {
+    const std::string base = fs::path(platform::name_to_system(path)).filename().string();
+    const std::size_t dot = base.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot);
+    const std::string stamp = stamp_of(backup_clock ? backup_clock() : std::time(nullptr));
+    for (int n = 1; n < 1000; ++n) {
+      const fs::path target = folder / (stem + "." + stamp + (n > 1 ? "~" + std::to_string(n) : "") + ext);
+      // Made here and now (O_EXCL, no link followed): a file that is there
+      // already is never written through, and one that cannot be finished
+      // is this call's own to remove.
+      const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (out < 0) {
+        if (errno == EEXIST) continue;
+        break;
+      }
+      const bool copied = ::fchmod(out, 0600) == 0 && platform::copy_file_contents(in, out) && ::fsync(out) == 0;
+      if (::close(out) == 0 && copied) {
+        kept = platform::name_from_system(target.string());
+      } else {
+        ::unlink(target.c_str());
+      }
+      break;
     }
-    if (ec == std::errc::file_exists) continue;
-    // What this call made and could not finish is its own to remove.
-    if (fs::is_regular_file(target)) fs::remove(target, ec);
-    return std::string();
   }
-  return std::string();
+  ::close(in);
+  return kept;
 }
 
 int ensure_backup_folder(std::string folder, bool ask) {
