@@ -180,15 +180,27 @@ inline const Corpus& corpus(std::size_t big5_bytes = 35u << 20) {
 }
 
 // One form of the corpus written to a file in the scratch folder (once).
+// "big5-lf" and "gbk-lf" are those texts with LF line ends alone, so that
+// nearly every line ends in a Chinese character or full-width punctuation
+// right before its line feed; "big5-line" and "gbk-line" have no line ends
+// at all: one line.
 inline std::filesystem::path corpus_file(const std::string& form, std::size_t big5_bytes = 35u << 20) {
   const Corpus& c = corpus(big5_bytes);
   const std::filesystem::path path = scratch_folder() / (form + "-" + std::to_string(big5_bytes >> 20) + "MB.txt");
   if (std::filesystem::exists(path)) return path;
-  const std::string& text = form == "big5" ? c.big5
-                            : form == "gbk" ? c.gbk
-                            : form == "simplified-utf8" ? c.simplified_utf8
+  const bool lf = form.ends_with("-lf"), one_line = form.ends_with("-line");
+  const std::string base = form.substr(0, form.size() - (lf ? 3 : one_line ? 5 : 0));
+  const std::string& text = base == "big5" ? c.big5
+                            : base == "gbk" ? c.gbk
+                            : base == "simplified-utf8" ? c.simplified_utf8
                                                         : c.traditional_utf8;
-  std::ofstream(path, std::ios::binary) << text;
+  std::string changed;
+  if (lf || one_line) {
+    changed.reserve(text.size());
+    for (const char ch : text)
+      if (ch != '\r' && !(one_line && ch == '\n')) changed += ch;
+  }
+  std::ofstream(path, std::ios::binary) << (lf || one_line ? changed : text);
   return path;
 }
 

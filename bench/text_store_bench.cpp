@@ -2,7 +2,8 @@
 // load and save of the 64 MB Big5 phrase corpus (bench/corpus.h), stepping
 // through every line, and replacing every tenth line; and the editor as a
 // whole process loading the file and quitting, against wc -l and vim -es
-// reading it. The store keeps at most its 8 MB page pool in
+// reading it; and the editor's [gbtobig5] of the 35 MB GBK corpus against
+// the iconv command. The store keeps at most its 8 MB page pool in
 // memory; the rest lives in the swap file. "rss_MB" shows the resident size
 // with the whole document loaded, and the save benchmark the peak of a
 // window-less load and save of a 132 MiB file beyond that of an empty one.
@@ -176,14 +177,44 @@ long peak_kib(std::vector<std::string> args, const std::vector<std::string>& env
   return kib;
 }
 
-void run_process(benchmark::State& state, const std::vector<std::string>& args) {
+// A whole process over input (the sample file when none is named); most
+// peers end with a status of their own, so only a process that did not
+// run or end counts as failed.
+void run_process(benchmark::State& state, const std::vector<std::string>& args, const fs::path& input = {}) {
   const std::vector<std::string> env = bench::scrivane_environment();
   if (bench::run_quietly(args, env) < 0) {
     state.SkipWithError(("did not run: " + args[0]).c_str());
     return;
   }
   for (auto _ : state) bench::run_quietly(args, env);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(sample_file())));
+  const fs::path& measured = input.empty() ? sample_file() : input;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(measured)));
+}
+
+// The GBK corpus of the conversion benchmarks.
+const fs::path& gbk_file() {
+  static const fs::path path = bench::corpus_file("gbk");
+  return path;
+}
+
+// The editor's [gbtobig5] of the GBK corpus into a Big5 file, as a job's
+// profile runs it: start, read, convert through the library (the size,
+// then the text), write, quit.
+void BM_ScrivaneGbtobig5Process(benchmark::State& state) {
+  const fs::path profile = bench::scratch_folder() / "gbtobig5.pro";
+  const fs::path out = bench::scratch_folder() / "gbtobig5-out.txt";
+  std::ofstream(profile) << "def autoexec=[gbtobig5 " << gbk_file().string() << " " << out.string()
+                         << "][all quit]\n";
+  const std::vector<std::string> args = {bench::scrivane_program().string(), "/B", "/P=" + profile.string()};
+  if (bench::run_quietly(args, bench::scrivane_environment()) != 0 || !fs::exists(out)) {
+    state.SkipWithError("the editor's [gbtobig5] failed");
+    return;
+  }
+  run_process(state, args, gbk_file());
+}
+void BM_IconvGbkToCp950Process(benchmark::State& state) {
+  const std::string out = (bench::scratch_folder() / "iconv-out.txt").string();
+  run_process(state, {"iconv", "-c", "-f", "CP936", "-t", "CP950", gbk_file().string(), "-o", out}, gbk_file());
 }
 
 void BM_ScrivaneLoadProcess(benchmark::State& state) {
@@ -240,6 +271,8 @@ BENCHMARK(BM_ScrivaneLoadProcess)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_WcLinesProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_VimLoadProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ScrivaneSavePeak)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ScrivaneGbtobig5Process)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_IconvGbkToCp950Process)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
   const std::string corpus = bench::corpus_name("Big5", kFileBytes);
@@ -252,5 +285,9 @@ int main(int argc, char** argv) {
         "BM_VimLoadProcess/iterations:3", "bytes_per_second", job, corpus, "whole process: start, load, quit",
         "`vim -es`"},
        {"scrivane /B load and quit / wc -l", "BM_ScrivaneLoadProcess/iterations:3", "BM_WcLinesProcess/iterations:3",
-        "bytes_per_second", job, corpus, "whole process: start, load, quit", "`wc -l`"}});
+        "bytes_per_second", job, corpus, "whole process: start, load, quit", "`wc -l`"},
+       {"scrivane [gbtobig5] / iconv command", "BM_ScrivaneGbtobig5Process/iterations:5",
+        "BM_IconvGbkToCp950Process/iterations:5", "bytes_per_second", "Editor `[gbtobig5]` of a GBK file",
+        bench::corpus_name("GBK", fs::file_size(gbk_file())), "whole process: start, read, convert, write, quit",
+        "`iconv` GBK→CP950"}});
 }

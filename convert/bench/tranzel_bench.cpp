@@ -9,6 +9,9 @@
 //  - whole processes: tranzel_convert (a small driver of the library)
 //    against the iconv and opencc commands, and what each run cost in
 //    processor time (user and system) and page faults;
+//  - whole processes that hand the library the whole text (the size, then
+//    the text), and the driver's windows, on the corpus as it is, with LF
+//    line ends after Chinese text and as one line, against iconv;
 //  - the library's start-up, with the index in the settings folder and in
 //    a new settings folder each run, and each converter's peak memory,
 //    from the driver's report.
@@ -35,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -460,6 +464,66 @@ TIMED(BM_Process_DriverTiny)->Iterations(20);
 TIMED(BM_Process_IconvTiny)->Iterations(20);
 TIMED(BM_PeakMemory)->Iterations(1);
 
+// The library's own calls on a whole text (the driver's --whole: the size,
+// then the text, each in one call) and the driver's windows, each against
+// the iconv command on the same file, on one core and on all: the corpus
+// as it is, with LF line ends after Chinese text (no line feed follows a
+// byte under 0x81), and as one line. Registered from main, with a pair
+// for each row.
+void register_whole_texts(std::vector<bench::Pair>& pairs) {
+  struct Way {
+    const char* function;
+    const char* form;
+    const char* iconv_from;
+    const char* iconv_to;
+    const char* code_page;
+    const char* peer;
+    const char* phrase_iconv;  // the iconv benchmark of the corpus as it is
+  };
+  struct Input {
+    const char* suffix;
+    const char* name;
+  };
+  for (const Way& w : {Way{"gbtobig5", "gbk", "CP936", "CP950", "GBK", "`iconv` GBK→CP950", "BM_Process_Iconv_GbkToCp950"},
+                       Way{"big5togb", "big5", "CP950", "CP936", "Big5", "`iconv` CP950→GBK",
+                           "BM_Process_Iconv_Cp950ToGbk"}})
+    for (const Input& in : {Input{"", ""}, Input{"-lf", ", LF line ends after Chinese text"}, Input{"-line", ", one line"}})
+      for (const bool one : {true, false}) {
+        const std::string form = std::string(w.form) + in.suffix;
+        const std::string tag = std::string(w.function) + in.suffix + (one ? "/one_core" : "/all_cores");
+        auto add = [](const std::string& name, std::function<void(benchmark::State&)> fn) {
+          benchmark::RegisterBenchmark(name.c_str(), std::move(fn))
+              ->Unit(benchmark::kMillisecond)
+              ->UseRealTime()
+              ->Iterations(5);
+          return name + "/iterations:5";
+        };
+        auto driver_run = [=](std::vector<std::string> switches) {
+          return [=](benchmark::State& s) {
+            std::vector<std::string> args{driver()};
+            if (one) args.push_back("--one-cpu");
+            args.insert(args.end(), switches.begin(), switches.end());
+            args.insert(args.end(), {w.function, file(form.c_str()), out_file("w-" + form)});
+            run_process(s, args, file(form.c_str()));
+          };
+        };
+        std::string iconv = w.phrase_iconv + std::string(one ? "_OneCpu" : "") + "/iterations:5";
+        if (*in.suffix)
+          iconv = add("BM_Iconv_" + tag, [=](benchmark::State& s) { iconv_process(s, w.iconv_from, w.iconv_to, form.c_str(), one); });
+        const std::string corpus = bench::corpus_name(w.code_page + std::string(in.name), fs::file_size(file(form.c_str())));
+        const std::string mode = one ? "whole process, one core" : "whole process, all cores";
+        const std::string job = std::string("Tranzel `") + w.function + "`";
+        pairs.push_back({job + " whole text" + in.suffix + (one ? " one core" : "") + " / iconv command",
+                         add("BM_Whole_" + tag, driver_run({"--whole"})), iconv, "bytes_per_second",
+                         job + ", the whole text in the library's own calls (its size, then the text)", corpus, mode,
+                         w.peer});
+        if (*in.suffix)
+          pairs.push_back({job + " driver" + in.suffix + (one ? " one core" : "") + " / iconv command",
+                           add("BM_Driver_" + tag, driver_run({})), iconv, "bytes_per_second", job, corpus, mode,
+                           w.peer});
+      }
+}
+
 // The four rows of one GB/Big5 direction: in process on all processors
 // and on one, and as whole processes the same, each against iconv.
 std::vector<bench::Pair> direction_pairs(const std::string& bm, const std::string& iconv_bm, const std::string& job,
@@ -494,5 +558,6 @@ int main(int argc, char** argv) {
   pairs.push_back({"driver on 6 bytes / iconv command on them", "BM_Process_DriverTiny/iterations:20",
                    "BM_Process_IconvTiny/iterations:20", "", "Tranzel driver, start to end", "6 bytes of Big5",
                    "whole process", "`iconv`"});
+  register_whole_texts(pairs);
   return bench::run_with_ratios(argc, argv, std::move(pairs));
 }

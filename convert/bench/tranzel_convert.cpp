@@ -4,7 +4,7 @@
 // and writes the result. The benchmark times it as a whole process against
 // iconv and opencc.
 //
-//   tranzel_convert [--one-cpu] [--report] [--window BYTES] gbtobig5|big5togb|uniconvert IN OUT
+//   tranzel_convert [--one-cpu] [--report] [--window BYTES | --whole] gbtobig5|big5togb|uniconvert IN OUT
 //
 // uniconvert turns simplified UTF-8 into traditional UTF-8. --one-cpu keeps
 // the process on one processor; --report prints the library's start-up
@@ -31,12 +31,22 @@
 //
 // Window k takes the bytes from the first cut at or past k times the window
 // size to the first cut at or past k + 1 times it. A cut is a place after a
-// line feed that follows a byte under 0x81: such a line feed is a character
-// of its own in GB, Big5 and UTF-8 (the byte before it opens no pair), no
-// fix source holds one (fix lists are lines), so each window converts as it
-// would in the whole file and the windows' results one after another are
-// the whole file's result. Whether a place is a cut depends on the bytes
-// around it only, so each thread finds its window's ends by itself.
+// line feed that is a character of its own: no fix source holds one (fix
+// lists are lines), so each window converts as it would in the whole file
+// and the windows' results one after another are the whole file's result.
+// In UTF-8 every line feed is. In GB and Big5 a byte from 0x81 up opens a
+// pair that takes the next byte, whatever it is, and no byte below 0x81
+// opens one, so a character begins right after such a byte: a line feed
+// stands alone when the bytes from 0x81 up between it and the last byte
+// below 0x81 before it (or the file's start) are even in number. Lines
+// commonly end in a Chinese character or full-width punctuation, so the
+// byte before a line feed alone says too little. Whether a place is a cut
+// depends on the bytes a short way before it only, so each thread finds its
+// window's ends by itself; a run longer than that way makes no cut.
+//
+// --whole instead converts the file in one call of each kind, as a caller
+// that holds the whole text does: the size, then the text into a buffer of
+// that size (the library then works in parts, on several threads itself).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -88,6 +98,12 @@ constexpr std::size_t kSlotsUpTo = 1u << 20;
 // Bytes read past a window's nominal end, where its last line ends in
 // nearly every text.
 constexpr std::size_t kPastEnd = 4u << 10;
+// The longest run of bytes from 0x81 up before a line feed that is looked
+// through to tell whether the line feed stands alone (a line of 255
+// Chinese characters), and what is read before a window's nominal start
+// for it.
+constexpr std::size_t kLongestRun = 510;
+constexpr std::size_t kBefore = kLongestRun + 2;
 
 long peak_kib() {
   std::ifstream status("/proc/self/status");
@@ -235,7 +251,7 @@ class Job {
     // converted ahead of the writing or being converted; windows of the
     // usual size only.
     if (window_ <= kSlotsUpTo)
-      slots_ = std::make_unique<Slots>(threads + ahead_ + threads + 1, window_ + kPastEnd + window_ / 4 + 64);
+      slots_ = std::make_unique<Slots>(threads + ahead_ + threads + 1, kBefore + window_ + kPastEnd + window_ / 4 + 64);
     std::vector<std::thread> helpers;
     {
       // The other threads convert while this one readies the output
@@ -269,10 +285,22 @@ class Job {
     return b;
   }
 
+  // Whether the line feed at lf in a GB or Big5 text is a character of its
+  // own, from the bytes before it, held in p from from on (from + kBefore
+  // <= lf + 1 unless from is the input's start).
+  static bool stands_alone(const unsigned char* p, std::size_t from, std::size_t lf) {
+    std::size_t run = 0;
+    for (std::size_t k = lf; k > from && p[k - 1] >= 0x81; --k)
+      if (++run > kLongestRun) return false;
+    // The run ends at a byte below 0x81 or the input's start (held bytes
+    // reach kLongestRun past any run looked through).
+    return run % 2 == 0;
+  }
+
   // Where the input's first cut at or past want lies (the input's length
   // when none does), found in in, which holds the input from from on
-  // (from + 2 <= want unless want < 2) up to to; SIZE_MAX when the bytes
-  // held end before that is known.
+  // (from + kBefore <= want unless from is the input's start) up to to;
+  // SIZE_MAX when the bytes held end before that is known.
   std::size_t cut_from(const char* in, std::size_t from, std::size_t to, std::size_t want) const {
     if (want == 0) return 0;
     const auto* p = reinterpret_cast<const unsigned char*>(in) - from;
@@ -286,12 +314,27 @@ class Job {
       // A UTF-8 window must not begin with what reads as a byte-order mark
       // (the input's last two bytes are too short for one).
       if (utf8_ && x + 3 > to && to < length_) return SIZE_MAX;
-      const bool after_single = lf == 0 || p[lf - 1] < 0x81;
       const bool mark_next = utf8_ && x + 3 <= to && std::memcmp(p + x, "\xEF\xBB\xBF", 3) == 0;
-      if (after_single && !mark_next) return x;
+      if (!mark_next && (utf8_ || stands_alone(p, from, lf))) return x;
       lf = x;
     }
     return to >= length_ ? length_ : SIZE_MAX;
+  }
+
+  // Where the input's first cut at or past want lies, read from the file
+  // a stretch at a time without keeping it; SIZE_MAX when a read failed.
+  std::size_t cut_in_file(std::size_t want) const {
+    constexpr std::size_t kStretch = 1u << 20;
+    std::vector<char> held(kBefore + kStretch);
+    for (;;) {
+      const std::size_t from = want >= kBefore ? want - kBefore : 0;
+      const std::size_t to = std::min(length_, want + kStretch);
+      if (!read_all(in_fd_, held.data(), to - from, static_cast<off_t>(from))) return SIZE_MAX;
+      if (const std::size_t x = cut_from(held.data(), from, to, want); x != SIZE_MAX) return x;
+      // Every line feed up to three bytes before to was decided; those
+      // after it may need what follows.
+      want = to - 2;
+    }
   }
 
   // Reads window k into in and converts it into out, the bytes made into
@@ -299,27 +342,29 @@ class Job {
   bool convert_window(std::size_t k, Buffer& in, Buffer& out, std::size_t& bytes) {
     bytes = 0;
     const std::size_t want = k * window_, next = want + window_;
-    // Two bytes before the window's nominal start tell whether a cut lies
+    // The bytes before the window's nominal start tell whether a cut lies
     // there; a little past its nominal end, where its last line ends.
-    const std::size_t from = want >= 2 ? want - 2 : 0;
+    const std::size_t from = want >= kBefore ? want - kBefore : 0;
     std::size_t to = std::min(length_, next + kPastEnd);
     if (!read_all(in_fd_, in.room(to - from), to - from, static_cast<off_t>(from))) return false;
     const std::size_t start = cut_from(in.data(), from, to, want);
     // No cut from here to past the nominal end: the next window's start
     // is this one's, and this one is empty.
     if (start == SIZE_MAX || start >= next) return true;
-    std::size_t end;
-    while ((end = cut_from(in.data(), from, to, std::max(next, start))) == SIZE_MAX) {
-      // A line longer than what was read: read on.
-      const std::size_t more = std::min(length_, to + std::max(window_, to - from));
-      if (!read_all(in_fd_, in.room(more - from, to - from) + (to - from), more - to, static_cast<off_t>(to)))
+    std::size_t end = cut_from(in.data(), from, to, std::max(next, start));
+    if (end == SIZE_MAX) {
+      // A line longer than what was read: where it ends is looked for
+      // first, then the rest of the window is read at once (growing the
+      // buffer step by step would copy the line over and over).
+      end = cut_in_file(to - 2);
+      // The library takes lengths below 2 GB; a longer stretch without a
+      // line end is not converted.
+      if (end == SIZE_MAX || end - start > static_cast<std::size_t>(INT_MAX)) return false;
+      if (!read_all(in_fd_, in.room(end - from, to - from) + (to - from), end - to, static_cast<off_t>(to)))
         return false;
-      to = more;
+      to = end;
     }
     if (end == start) return true;
-    // The library takes lengths below 2 GB; a longer stretch without a
-    // line end is not converted.
-    if (end - start > static_cast<std::size_t>(INT_MAX)) return false;
     const char* const text = in.data() + (start - from);
     const int length = static_cast<int>(end - start);
     const int size = convert_(text, length, nullptr, 0);
@@ -407,10 +452,28 @@ class Job {
   std::vector<Buffer*> spare_;
 };
 
+// The whole input in one call for the size and one for the text; false
+// when a read, a call or the write failed.
+bool convert_whole(int in_fd, std::size_t length, int out_fd,
+                   const std::function<int(const char*, int, char*, int)>& convert,
+                   const std::function<bool()>& prepare_output) {
+  if (length > static_cast<std::size_t>(INT_MAX)) return false;
+  const std::unique_ptr<char[]> in(new char[length + 1]);
+  if (!read_all(in_fd, in.get(), length, 0)) return false;
+  const int n = static_cast<int>(length);
+  const int size = convert(in.get(), n, nullptr, 0);
+  if (size <= 0) return false;
+  const std::unique_ptr<char[]> out(new char[static_cast<std::size_t>(size)]);
+  const int made = convert(in.get(), n, out.get(), size);
+  if (made <= 0 || !prepare_output()) return false;
+  std::vector<iovec> parts{{out.get(), static_cast<std::size_t>(made - 1)}};
+  return write_parts(out_fd, parts);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool one_cpu = false, report = false;
+  bool one_cpu = false, report = false, whole = false;
   std::size_t window = kWindow;
   int a = 1;
   for (; a < argc && argv[a][0] == '-'; ++a) {
@@ -418,6 +481,8 @@ int main(int argc, char** argv) {
       one_cpu = true;
     } else if (std::strcmp(argv[a], "--report") == 0) {
       report = true;
+    } else if (std::strcmp(argv[a], "--whole") == 0) {
+      whole = true;
     } else if (std::strcmp(argv[a], "--window") == 0 && a + 1 < argc) {
       char* end = nullptr;
       const unsigned long long bytes = std::strtoull(argv[++a], &end, 10);
@@ -427,7 +492,8 @@ int main(int argc, char** argv) {
       return fail("unknown switch");
     }
   }
-  if (argc - a != 3) return fail("usage: tranzel_convert [--one-cpu] [--report] [--window BYTES] FUNCTION IN OUT");
+  if (argc - a != 3)
+    return fail("usage: tranzel_convert [--one-cpu] [--report] [--window BYTES | --whole] FUNCTION IN OUT");
   const std::string function = argv[a];
   if (one_cpu) {
     cpu_set_t all, one;
@@ -474,9 +540,14 @@ int main(int argc, char** argv) {
   struct stat out_st {};
   if (out_fd < 0 || fstat(out_fd, &out_st) != 0) return fail("cannot write the output");
   if (out_st.st_dev == st.st_dev && out_st.st_ino == st.st_ino) return fail("the output is the input");
-  Job job(fd, length, out_fd, utf8, window, convert);
-  const bool converted = job.run(std::min(processors(), kMostThreads),
-                                 [&] { return !S_ISREG(out_st.st_mode) || ftruncate(out_fd, 0) == 0; });
+  const auto prepare_output = [&] { return !S_ISREG(out_st.st_mode) || ftruncate(out_fd, 0) == 0; };
+  bool converted = false;
+  if (whole) {
+    converted = convert_whole(fd, length, out_fd, convert, prepare_output);
+  } else {
+    Job job(fd, length, out_fd, utf8, window, convert);
+    converted = job.run(std::min(processors(), kMostThreads), prepare_output);
+  }
   close(fd);
   if (close(out_fd) != 0 || !converted) return fail("the conversion or its writing failed");
   if (report) {

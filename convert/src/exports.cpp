@@ -58,15 +58,15 @@ int convert_export(const char* in, int in_len, char* out, int out_size, Directio
     InitSide(d == GbToBig5 ? Side::Big5 : Side::Gb);
     const MessagesHeld held;
     const std::shared_lock lock(state_mutex());
-    // A short text's size query keeps its result for the call after it,
-    // in a buffer used again for the next text. A long text's is only
-    // counted (most of it in one look at each character) and the call
-    // after it writes straight into the caller's buffer: keeping the
-    // result would take as much fresh memory again, which costs far more
-    // than the count (a page fault every few kilobytes, dear on a virtual
-    // machine); on several threads, the parts are counted and written side
-    // by side.
-    const bool keep = text.size() < KeptResult::kPagesFrom;
+    // A size query keeps its result for the call after it, which copies
+    // it (the same text, checked) instead of converting again: a short
+    // text's in a buffer used again for the next text, a long text's in
+    // pages of its own handed back a stretch at a time as they are copied
+    // into the caller's buffer, so that the process holds the result
+    // about once. On several threads a long text's query only counts its
+    // parts side by side, and the call after it writes them straight into
+    // the caller's buffer side by side: a copy would run on one thread.
+    const bool keep = text.size() < KeptResult::kPagesFrom || threads_for(text.size()) < 2;
     return deliver(text, d, false, out, out_size, "outbufsize is not big enough", [&](BufferSink& sink) {
       ConverterState& s = state();
       ConvertDirect(s.tables, d == GbToBig5 ? s.big5_side : s.gb_side, d, text, sink);

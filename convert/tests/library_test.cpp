@@ -73,8 +73,9 @@ std::string read_file(const fs::path& p) {
 // by itself: its output must be the library's result for the whole text,
 // wherever the windows' nominal ends fall (inside phrases of the fix lists,
 // inside characters, in lines longer than a window and what is read past
-// it, before a line feed that follows a lone lead byte), on one thread or
-// several, into a file or a pipe.
+// it, before a line feed that follows a lone lead byte or a Chinese
+// character), on one thread or several, into a file or a pipe; and the same
+// with the whole file in one call of each kind.
 TEST(Library, DriverOutputIsTheWholeTextsResult) {
   void* lib = dlopen(TRANZEL_SO, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
@@ -138,11 +139,11 @@ TEST(Library, DriverOutputIsTheWholeTextsResult) {
     ASSERT_GT(expected.size(), c.text.size() / 2) << c.function;
     const fs::path input = dir / "in.txt", output = dir / "out.txt";
     std::ofstream(input, std::ios::binary) << c.text;
-    for (const char* window : {"1", "64", "4096", "32768"})
+    for (const std::string windows : {"--window 1", "--window 64", "--window 4096", "--window 32768", "--whole"})
       for (const std::string how : {"", "--one-cpu", "pipe"}) {
         fs::remove(output);
         const std::string driver = std::string("TRANZEL_LIBRARY='") + TRANZEL_SO + "' '" + TRANZEL_CONVERT + "' " +
-                                   (how == "pipe" ? "" : how) + " --window " + window + " " + c.function + " '" +
+                                   (how == "pipe" ? "" : how) + " " + windows + " " + c.function + " '" +
                                    input.string() + "' ";
         const std::string command = how == "pipe" ? driver + "/dev/stdout | cat > '" + output.string() + "'"
                                                   : driver + "'" + output.string() + "'";
