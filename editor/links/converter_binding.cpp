@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
@@ -46,10 +45,15 @@ bool run_converter(ConvertFunction convert, std::string_view in, std::string& ou
   const int length = static_cast<int>(in.size());
   const int size = convert(in.data(), length, nullptr, 0);
   if (size < 1) return false;
-  std::vector<char> buffer(static_cast<std::size_t>(size));
-  const int done = convert(in.data(), length, buffer.data(), size);
-  if (done < 1) return false;
-  out.assign(buffer.data(), static_cast<std::size_t>(done - 1));  // without the terminating NUL
+  // Straight into the result: a document's text may be tens of megabytes,
+  // and a buffer of its own would be one more copy of it.
+  out.resize(static_cast<std::size_t>(size));
+  const int done = convert(in.data(), length, out.data(), size);
+  if (done < 1 || done > size) {
+    out.clear();
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(done - 1));  // without the terminating NUL
   return true;
 }
 
