@@ -73,8 +73,21 @@ class LoadWatch:
         self._thread.join()
 
 
+def scratch_environment():
+    """The benchmarks' environment: their files (the corpus, what the
+    programs write) in memory where the system has a folder for it, so that
+    the disk's writing back of earlier runs' output does not stall later
+    runs, ours or the peers'. A TMPDIR of the caller's own is kept."""
+    env = dict(os.environ)
+    shm = pathlib.Path("/dev/shm")
+    if "TMPDIR" not in env and shm.is_dir() and os.access(shm, os.W_OK):
+        env["TMPDIR"] = str(shm)
+    return env
+
+
 def run_benchmarks(build):
     outputs = []
+    env = scratch_environment()
     with LoadWatch() as load:
         for name in BENCHMARKS:
             program = pathlib.Path(build) / name
@@ -82,13 +95,14 @@ def run_benchmarks(build):
                 print(f"skipped (not built): {program}", file=sys.stderr)
                 continue
             print(f"running {program}", file=sys.stderr)
-            run = subprocess.run([str(program)], capture_output=True, text=True)
+            run = subprocess.run([str(program)], capture_output=True, text=True, env=env)
             if run.returncode != 0:
                 sys.exit(f"{program} failed:\n{run.stderr}")
             outputs.append(run.stdout)
     samples = load.samples or [0.0]
     about = {"machine": machine(), "date": time.strftime("%Y-%m-%d"),
-             "load": [min(samples), sum(samples) / len(samples), max(samples)]}
+             "load": [min(samples), sum(samples) / len(samples), max(samples)],
+             "files": env.get("TMPDIR", "/tmp")}
     return outputs, about
 
 
@@ -159,6 +173,8 @@ def describe(about, busy_about, busy_work):
     if about:
         lo, mean, hi = about["load"]
         text += f", {about['date']}, load average {lo:.1f}–{hi:.1f} (mean {mean:.1f}) while it ran"
+        if about.get("files") == "/dev/shm":
+            text += ", files in memory (`/dev/shm`)"
     text += f"; corpus: {CORPUS}."
     if busy_about:
         lo, mean, hi = busy_about["load"]

@@ -12,8 +12,10 @@ namespace tranzel {
 
 namespace {
 
-// Copied a stretch at a time, each stretch's pages handed back after it.
-constexpr std::size_t kStretch = 256u << 10;
+// Copied a stretch at a time, each stretch's pages handed back after it: a
+// large page, which the result's pages are where the system gives them (a
+// fault and a table entry for 2 MB instead of for every 4 KB).
+constexpr std::size_t kStretch = 2u << 20;
 
 std::uint64_t hash_of(std::string_view text) { return XXH3_64bits(text.data(), text.size()); }
 
@@ -34,12 +36,21 @@ bool KeptResult::reserve(std::string_view input) {
   }
   // Address space only: pages are taken as the conversion writes them.
   const std::size_t mapped = (room + kStretch - 1) / kStretch * kStretch;
-  void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) return false;
+  // Aligned to a large page: a stretch more is reserved and the ends cut
+  // off.
+  void* m = ::mmap(nullptr, mapped + kStretch, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
+  if (m == MAP_FAILED) return false;
+  char* const start = static_cast<char*>(m);
+  char* const p = start + (kStretch - reinterpret_cast<std::uintptr_t>(start) % kStretch) % kStretch;
+  if (p > start) ::munmap(start, static_cast<std::size_t>(p - start));
+  if (p + mapped < start + mapped + kStretch)
+    ::munmap(p + mapped, static_cast<std::size_t>(start + mapped + kStretch - (p + mapped)));
+  ::madvise(p, mapped, MADV_HUGEPAGE);
   // The pages the result will most likely fill, taken in one go rather
   // than a fault at a time (where the system cannot, as it goes).
   ::madvise(p, std::min(mapped, (input.size() + kStretch - 1) / kStretch * kStretch), MADV_POPULATE_WRITE);
-  data_ = static_cast<char*>(p);
+  data_ = p;
   room_ = room;
   mapped_ = mapped;
   return true;
