@@ -342,6 +342,11 @@ class Job {
   bool convert_window(std::size_t k, Buffer& in, Buffer& out, std::size_t& bytes) {
     bytes = 0;
     const std::size_t want = k * window_, next = want + window_;
+    {
+      // A long line that a window before took whole holds this one.
+      const std::lock_guard lock(mutex_);
+      if (want >= no_cut_from_ && next <= no_cut_end_) return true;
+    }
     // The bytes before the window's nominal start tell whether a cut lies
     // there; a little past its nominal end, where its last line ends.
     const std::size_t from = want >= kBefore ? want - kBefore : 0;
@@ -360,6 +365,13 @@ class Job {
       // The library takes lengths below 2 GB; a longer stretch without a
       // line end is not converted.
       if (end == SIZE_MAX || end - start > static_cast<std::size_t>(INT_MAX)) return false;
+      {
+        // The windows whose nominal stretch lies in it are empty: they
+        // need not read it again to find that out.
+        const std::lock_guard lock(mutex_);
+        no_cut_from_ = std::max(next, start);
+        no_cut_end_ = end;
+      }
       if (!read_all(in_fd_, in.room(end - from, to - from) + (to - from), end - to, static_cast<off_t>(to)))
         return false;
       to = end;
@@ -441,13 +453,15 @@ class Job {
   // Held by the thread that writes.
   std::mutex write_mutex_;
   // The rest, under mutex_: each window's result, the windows written, the
-  // threads waiting for room, the output buffers and those not in use.
+  // threads waiting for room, the output buffers and those not in use, and
+  // the latest stretch known to hold no cut.
   std::mutex mutex_;
   std::condition_variable room_;
   std::vector<Done> done_;
   std::size_t written_ = 0;
   int waiting_ = 0;
   std::unique_ptr<Slots> slots_;
+  std::size_t no_cut_from_ = SIZE_MAX, no_cut_end_ = 0;  // and the cut that ends it
   std::deque<Buffer> buffers_;
   std::vector<Buffer*> spare_;
 };
