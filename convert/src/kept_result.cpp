@@ -21,6 +21,13 @@ std::uint64_t hash_of(std::string_view text) { return XXH3_64bits(text.data(), t
 
 }  // namespace
 
+void fault_in_for_writing(char* bytes, std::size_t n) {
+  constexpr std::uintptr_t kPage = 4096;
+  const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + kPage - 1) / kPage * kPage;
+  const auto last = reinterpret_cast<std::uintptr_t>(bytes + n) / kPage * kPage;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
 bool KeptResult::reserve(std::string_view input) {
   release();
   const std::size_t room = input.size() * 2 + 4096;
@@ -84,6 +91,7 @@ void KeptResult::copy_out(char* out) {
   } else {
     for (std::size_t at = 0; at < made_; at += kStretch) {
       const std::size_t n = std::min(kStretch, made_ - at);
+      fault_in_for_writing(out + at, n);
       std::memcpy(out + at, data_ + at, n);
       ::madvise(data_ + at, kStretch, MADV_DONTNEED);
     }

@@ -16,6 +16,12 @@ namespace tranzel {
 
 class BufferSink;
 
+// Faults in at once the pages that lie whole within bytes .. bytes + n,
+// about to be written: a fault for each page as the writing reaches it
+// costs several times as much. Their bytes stay as they are; where the
+// system cannot, the writing faults them in as usual.
+void fault_in_for_writing(char* bytes, std::size_t n);
+
 class KeptResult {
  public:
   KeptResult() = default;

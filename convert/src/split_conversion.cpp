@@ -2,6 +2,7 @@
 
 #include "convert/src/conversion_stream.h"
 #include "convert/src/converter.h"
+#include "convert/src/kept_result.h"
 
 #include <sched.h>
 
@@ -139,6 +140,7 @@ std::size_t ConvertInParts(const CodeTables::Lookup& table, const FixIndex& fixe
     std::vector<FixIndex::Sweep> written(parts);
     run_side_by_side(parts, threads, [&](std::size_t k) {
       const std::size_t part_room = k + 1 < parts ? made[k] : room - at[k];
+      fault_in_for_writing(out + at[k], std::min(part_room, cuts[k + 1] - cuts[k]));
       written[k] = fixes.write_part(table, in, cuts[k], cuts[k + 1], out + at[k], part_room);
     });
     std::size_t total = 0;
