@@ -478,25 +478,27 @@ void register_whole_texts(std::vector<bench::Pair>& pairs) {
     const char* iconv_to;
     const char* code_page;
     const char* peer;
-    const char* phrase_iconv;  // the iconv benchmark of the corpus as it is
   };
   struct Input {
     const char* suffix;
     const char* name;
   };
-  for (const Way& w : {Way{"gbtobig5", "gbk", "CP936", "CP950", "GBK", "`iconv` GBK→CP950", "BM_Process_Iconv_GbkToCp950"},
-                       Way{"big5togb", "big5", "CP950", "CP936", "Big5", "`iconv` CP950→GBK",
-                           "BM_Process_Iconv_Cp950ToGbk"}})
+  for (const Way& w : {Way{"gbtobig5", "gbk", "CP936", "CP950", "GBK", "`iconv` GBK→CP950"},
+                       Way{"big5togb", "big5", "CP950", "CP936", "Big5", "`iconv` CP950→GBK"}})
     for (const Input& in : {Input{"", ""}, Input{"-lf", ", LF line ends after Chinese text"}, Input{"-line", ", one line"}})
       for (const bool one : {true, false}) {
         const std::string form = std::string(w.form) + in.suffix;
         const std::string tag = std::string(w.function) + in.suffix + (one ? "/one_core" : "/all_cores");
+        // Runs one at a time, the median of seven for the row: a run that
+        // met a burst of other work moves the mean, not the median.
         auto add = [](const std::string& name, std::function<void(benchmark::State&)> fn) {
           benchmark::RegisterBenchmark(name.c_str(), std::move(fn))
               ->Unit(benchmark::kMillisecond)
               ->UseRealTime()
-              ->Iterations(5);
-          return name + "/iterations:5";
+              ->Iterations(1)
+              ->Repetitions(7)
+              ->ReportAggregatesOnly(true);
+          return name + "/iterations:1/repeats:7";
         };
         auto driver_run = [=](std::vector<std::string> switches) {
           return [=](benchmark::State& s) {
@@ -507,9 +509,8 @@ void register_whole_texts(std::vector<bench::Pair>& pairs) {
             run_process(s, args, file(form.c_str()));
           };
         };
-        std::string iconv = w.phrase_iconv + std::string(one ? "_OneCpu" : "") + "/iterations:5";
-        if (*in.suffix)
-          iconv = add("BM_Iconv_" + tag, [=](benchmark::State& s) { iconv_process(s, w.iconv_from, w.iconv_to, form.c_str(), one); });
+        const std::string iconv =
+            add("BM_Iconv_" + tag, [=](benchmark::State& s) { iconv_process(s, w.iconv_from, w.iconv_to, form.c_str(), one); });
         const std::string corpus = bench::corpus_name(w.code_page + std::string(in.name), fs::file_size(file(form.c_str())));
         const std::string mode = one ? "whole process, one core" : "whole process, all cores";
         const std::string job = std::string("Tranzel `") + w.function + "`";
