@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -117,13 +118,25 @@ bool desktop_get(std::string& text) {
   return false;
 }
 
-bool desktop_set(std::string_view text) {
+bool desktop_hand_over(std::string_view text) {
   if (std::getenv("WAYLAND_DISPLAY") && have("/usr/bin/wl-copy"))
     return run({"/usr/bin/wl-copy", "--type", "text/plain;charset=utf-8"}, text, nullptr);
   if (!std::getenv("DISPLAY")) return false;
   if (have("/usr/bin/xclip")) return run({"/usr/bin/xclip", "-selection", "clipboard", "-i"}, text, nullptr);
   if (have("/usr/bin/xsel")) return run({"/usr/bin/xsel", "--clipboard", "--input"}, text, nullptr);
   return false;
+}
+
+bool desktop_set(std::string_view text) {
+  if (!desktop_hand_over(text)) return false;
+  // The helper ends once a process of its own serves the text, which may
+  // take the clipboard a moment later: until then the clipboard still
+  // gives the old text (to a paste, or to a conversion right after this
+  // one). A short while is waited for the new text to be there.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (std::string now; !(desktop_get(now) && now == text) && std::chrono::steady_clock::now() < until;)
+    ::usleep(20000);
+  return true;
 }
 
 }  // namespace
