@@ -202,6 +202,41 @@ class Slots {
   std::atomic<std::size_t> next_{0};
 };
 
+// Memory of its own for a buffer that outgrew its slot (a line longer
+// than a window): in large pages where the system gives them, as the
+// slots are, since a long line's bytes in small pages would cost a fault
+// for every 4 KB read into them and every 4 KB the library writes.
+class Owned {
+ public:
+  explicit Owned(std::size_t n) {
+    constexpr std::size_t kLarge = 2u << 20;
+    if (n < kLarge) {
+      small_.reset(new char[n]);
+      data_ = small_.get();
+      return;
+    }
+    const std::size_t bytes = (n + kLarge - 1) / kLarge * kLarge;
+    mapped_ = bytes + kLarge;
+    void* m = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    map_ = static_cast<char*>(m);
+    data_ = map_ + (kLarge - reinterpret_cast<std::uintptr_t>(map_) % kLarge) % kLarge;
+    madvise(data_, bytes, MADV_HUGEPAGE);
+  }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  ~Owned() {
+    if (map_) munmap(map_, mapped_);
+  }
+  char* data() const { return data_; }
+
+ private:
+  std::unique_ptr<char[]> small_;
+  char* map_ = nullptr;
+  std::size_t mapped_ = 0;
+  char* data_ = nullptr;
+};
+
 // A buffer that grows without clearing what it gets; keep: bytes at its
 // start that survive the growth. It starts in a slot when one is given
 // and moves to memory of its own only when it outgrows it.
@@ -212,10 +247,10 @@ class Buffer {
 
   char* room(std::size_t n, std::size_t keep = 0) {
     if (n > size_) {
-      std::unique_ptr<char[]> grown(new char[n + n / 8]);
-      if (keep) std::memcpy(grown.get(), data_, keep);
+      auto grown = std::make_unique<Owned>(n + n / 8);
+      if (keep) std::memcpy(grown->data(), data_, keep);
       owned_ = std::move(grown);
-      data_ = owned_.get();
+      data_ = owned_->data();
       size_ = n + n / 8;
     }
     return data_;
@@ -223,7 +258,7 @@ class Buffer {
   char* data() const { return data_; }
 
  private:
-  std::unique_ptr<char[]> owned_;
+  std::unique_ptr<Owned> owned_;
   char* data_ = nullptr;
   std::size_t size_ = 0;
 };

@@ -21,6 +21,12 @@ std::uint64_t hash_of(std::string_view text) { return XXH3_64bits(text.data(), t
 
 }  // namespace
 
+void advise_large_pages(char* bytes, std::size_t n) {
+  const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + kStretch - 1) / kStretch * kStretch;
+  const auto last = reinterpret_cast<std::uintptr_t>(bytes + n) / kStretch * kStretch;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 void fault_in_for_writing(char* bytes, std::size_t n) {
   constexpr std::uintptr_t kPage = 4096;
   const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + kPage - 1) / kPage * kPage;
@@ -89,6 +95,7 @@ void KeptResult::copy_out(char* out) {
   if (!mapped_) {
     std::memcpy(out, data_, made_);
   } else {
+    advise_large_pages(out, made_);
     for (std::size_t at = 0; at < made_; at += kStretch) {
       const std::size_t n = std::min(kStretch, made_ - at);
       fault_in_for_writing(out + at, n);

@@ -138,6 +138,8 @@ std::size_t ConvertInParts(const CodeTables::Lookup& table, const FixIndex& fixe
     for (std::size_t k = 1; k < parts; ++k) at[k] = at[k - 1] + made[k - 1];
     if (at[parts - 1] > room) return false;  // the one-thread way reports it
     std::vector<FixIndex::Sweep> written(parts);
+    // The parts fill the caller's buffer up to about here.
+    advise_large_pages(out, at[parts - 1] + std::min(room - at[parts - 1], cuts[parts] - cuts[parts - 1]));
     run_side_by_side(parts, threads, [&](std::size_t k) {
       const std::size_t part_room = k + 1 < parts ? made[k] : room - at[k];
       fault_in_for_writing(out + at[k], std::min(part_room, cuts[k + 1] - cuts[k]));

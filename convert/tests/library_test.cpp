@@ -151,6 +151,30 @@ TEST(Library, DriverOutputIsTheWholeTextsResult) {
         EXPECT_TRUE(read_file(output) == expected) << command;
       }
   }
+
+  // A line of several megabytes, which the driver reads whole into memory
+  // of its own, between short lines.
+  {
+    const auto gb = reinterpret_cast<Convert>(dlsym(lib, "gbtobig5"));
+    std::vector<std::string> words;
+    for (const std::string& w : simplified) words.push_back(in(w, platform::Codepage::Gbk));
+    std::string text = in("头发\n", platform::Codepage::Gbk);
+    for (std::size_t w = 0; text.size() < (5u << 20); ++w) text += words[w % words.size()];
+    text += in("\n一发千钧\n", platform::Codepage::Gbk);
+    const auto length = static_cast<int>(text.size());
+    std::string expected(static_cast<std::size_t>(gb(text.data(), length, nullptr, 0)), '\0');
+    ASSERT_EQ(gb(text.data(), length, expected.data(), static_cast<int>(expected.size())),
+              static_cast<int>(expected.size()));
+    expected.pop_back();
+    const fs::path input = dir / "long.txt", output = dir / "long-out.txt";
+    std::ofstream(input, std::ios::binary) << text;
+    for (const std::string how : {"", "--one-cpu", "--window 4096"}) {
+      const std::string command = std::string("TRANZEL_LIBRARY='") + TRANZEL_SO + "' '" + TRANZEL_CONVERT + "' " +
+                                  how + " gbtobig5 '" + input.string() + "' '" + output.string() + "'";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      EXPECT_TRUE(read_file(output) == expected) << command;
+    }
+  }
   fs::remove_all(dir);
 }
 
