@@ -24,8 +24,9 @@ void fault_in_for_writing(char* bytes, std::size_t n);
 // Asks for large pages for the 2 MB stretches that lie whole within
 // bytes .. bytes + n, which a long result is about to fill: a caller's
 // fresh buffer in small pages costs a fault for every 4 KB written, and on
-// a virtual machine its first touch from the program again (measured: a
-// 36 MB result copied in 45 ms into small pages, in 4 ms into large ones).
+// a virtual machine its first touch from the program again (measured: 36
+// MB written in 50 ms into small pages faulted in beforehand, in 6 ms into
+// large ones).
 // Nothing beyond those stretches changes; their bytes stay as they are.
 void advise_large_pages(char* bytes, std::size_t n);
 
