@@ -518,6 +518,16 @@ void register_whole_texts(std::vector<bench::Pair>& pairs) {
                          add("BM_Whole_" + tag, driver_run({"--whole"})), iconv, "bytes_per_second",
                          job + ", the whole text in the library's own calls (its size, then the text)", corpus, mode,
                          w.peer});
+        // What the caller of the whole text pays around the library's two
+        // calls, converting nothing: the file read into fresh memory and
+        // written out. The library's rows cannot beat it.
+        if (!*in.suffix && one)
+          pairs.push_back({job + " caller alone one core / iconv command",
+                           add("BM_CallerAlone_" + tag, driver_run({"--copy"})), iconv, "bytes_per_second",
+                           "A caller of `" + std::string(w.function) +
+                               "` that holds the whole text, without the library's calls (the file read into fresh "
+                               "memory and written out as it is)",
+                           corpus, mode, w.peer});
         if (*in.suffix)
           pairs.push_back({job + " driver" + in.suffix + (one ? " one core" : "") + " / iconv command",
                            add("BM_Driver_" + tag, driver_run({})), iconv, "bytes_per_second", job, corpus, mode,

@@ -4,7 +4,7 @@
 // and writes the result. The benchmark times it as a whole process against
 // iconv and opencc.
 //
-//   tranzel_convert [--one-cpu] [--report] [--window BYTES | --whole] gbtobig5|big5togb|uniconvert IN OUT
+//   tranzel_convert [--one-cpu] [--report] [--window BYTES | --whole | --copy] gbtobig5|big5togb|uniconvert IN OUT
 //
 // uniconvert turns simplified UTF-8 into traditional UTF-8. --one-cpu keeps
 // the process on one processor; --report prints the library's start-up
@@ -47,6 +47,9 @@
 // --whole instead converts the file in one call of each kind, as a caller
 // that holds the whole text does: the size, then the text into a buffer of
 // that size (the library then works in parts, on several threads itself).
+// --copy does what such a caller does around its two calls and nothing
+// else: reads the file whole into fresh memory and writes it out as it
+// is; the benchmark shows what that alone costs beside iconv.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -501,14 +504,20 @@ class Job {
   std::vector<Buffer*> spare_;
 };
 
-// The whole input in one call for the size and one for the text; false
-// when a read, a call or the write failed.
+// The whole input in one call for the size and one for the text (with
+// copy_only, only read and written out); false when a read, a call or the
+// write failed.
 bool convert_whole(int in_fd, std::size_t length, int out_fd,
                    const std::function<int(const char*, int, char*, int)>& convert,
-                   const std::function<bool()>& prepare_output) {
+                   const std::function<bool()>& prepare_output, bool copy_only) {
   if (length > static_cast<std::size_t>(INT_MAX)) return false;
   const std::unique_ptr<char[]> in(new char[length + 1]);
   if (!read_all(in_fd, in.get(), length, 0)) return false;
+  if (copy_only) {
+    if (!prepare_output()) return false;
+    std::vector<iovec> parts{{in.get(), length}};
+    return write_parts(out_fd, parts);
+  }
   const int n = static_cast<int>(length);
   const int size = convert(in.get(), n, nullptr, 0);
   if (size <= 0) return false;
@@ -522,7 +531,7 @@ bool convert_whole(int in_fd, std::size_t length, int out_fd,
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool one_cpu = false, report = false, whole = false;
+  bool one_cpu = false, report = false, whole = false, copy_only = false;
   std::size_t window = kWindow;
   int a = 1;
   for (; a < argc && argv[a][0] == '-'; ++a) {
@@ -532,6 +541,8 @@ int main(int argc, char** argv) {
       report = true;
     } else if (std::strcmp(argv[a], "--whole") == 0) {
       whole = true;
+    } else if (std::strcmp(argv[a], "--copy") == 0) {
+      whole = copy_only = true;
     } else if (std::strcmp(argv[a], "--window") == 0 && a + 1 < argc) {
       char* end = nullptr;
       const unsigned long long bytes = std::strtoull(argv[++a], &end, 10);
@@ -542,7 +553,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - a != 3)
-    return fail("usage: tranzel_convert [--one-cpu] [--report] [--window BYTES | --whole] FUNCTION IN OUT");
+    return fail("usage: tranzel_convert [--one-cpu] [--report] [--window BYTES | --whole | --copy] FUNCTION IN OUT");
   const std::string function = argv[a];
   if (one_cpu) {
     cpu_set_t all, one;
@@ -592,7 +603,7 @@ int main(int argc, char** argv) {
   const auto prepare_output = [&] { return !S_ISREG(out_st.st_mode) || ftruncate(out_fd, 0) == 0; };
   bool converted = false;
   if (whole) {
-    converted = convert_whole(fd, length, out_fd, convert, prepare_output);
+    converted = convert_whole(fd, length, out_fd, convert, prepare_output, copy_only);
   } else {
     Job job(fd, length, out_fd, utf8, window, convert);
     converted = job.run(std::min(processors(), kMostThreads), prepare_output);
