@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/extended_attributes.h"
+#include "platform/link_target.h"
 #include "platform/regular_file.h"
 
 namespace octrune {
@@ -94,11 +96,12 @@ int make_temp_file(const std::filesystem::path& folder, const std::string& prefi
 
 bool replace_file(const std::filesystem::path& target_name,
                   const std::function<bool(int fd)>& write_content, std::string& error) {
-  std::error_code ec;
-  std::filesystem::path target = target_name;
-  if (std::filesystem::is_symlink(target, ec)) {
-    auto resolved = std::filesystem::canonical(target, ec);
-    if (!ec) target = resolved;
+  // Through a symbolic link the file it names is written and the link
+  // stays, also when that file is still to come.
+  const std::filesystem::path target = platform::link_target(target_name);
+  if (target.empty()) {
+    error = system_error(target_name.string());
+    return false;
   }
   struct stat st {};
   bool exists = ::stat(target.c_str(), &st) == 0;
@@ -126,6 +129,13 @@ bool replace_file(const std::filesystem::path& target_name,
   if (ok && ::fchmod(fd, mode) != 0) {
     ok = false;
     error = system_error("Cannot set the permissions of " + target.string());
+  }
+  // The mode alone would drop the file's access list (and the attributes
+  // the user gave it): a file whose list cannot be carried over is not
+  // replaced, as that would give or take access.
+  if (ok && exists && !platform::copy_extended_attributes(target, fd)) {
+    ok = false;
+    error = system_error("Cannot give the new " + target.string() + " the access list of the old");
   }
   if (ok && ::fsync(fd) != 0) {
     ok = false;

@@ -25,7 +25,9 @@ bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset
 // Replaces target with what write_content writes into a fresh temporary
 // file of the same folder, then flushes and renames it over target, so a
 // failure never leaves a half-written file over a good one. An existing
-// target keeps its permission bits; a symbolic link is followed.
+// target keeps its permission bits, access list and attributes; through a
+// symbolic link the file it names is written (made when missing) and the
+// link stays.
 bool replace_file(const std::filesystem::path& target,
                   const std::function<bool(int fd)>& write_content, std::string& error);
 

@@ -3,7 +3,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/types.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cstring>
 
 #include "tests/test_support.h"
 
@@ -37,6 +41,43 @@ TEST(FileIo, ReplaceKeepsPermissionsAndFollowsLinks) {
   struct stat st {};
   ASSERT_EQ(::stat((dir / "t.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A save must not give or take access: the file's access list and the
+// user's own attributes are those of the file it replaces.
+TEST(FileIo, ReplaceKeepsAccessListAndAttributes) {
+  test::ScratchFolder dir;
+  const auto target = dir / "t.bin";
+  WriteFile(target, "old");
+  // user::rw- user:65534:rw- group::r-- mask::rw- other::r--, as setfacl writes it.
+  const unsigned char acl[] = {2, 0, 0, 0, 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff, 2, 0, 6, 0, 0xfe, 0xff, 0, 0,
+                               4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff, 0x10, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,
+                               0x20, 0, 4, 0, 0xff, 0xff, 0xff, 0xff};
+  if (::setxattr(target.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) != 0 ||
+      ::setxattr(target.c_str(), "user.origin", "scan", 4, 0) != 0)
+    GTEST_SKIP() << "no access lists or user attributes here";
+  std::string error;
+  ASSERT_TRUE(replace_file(target, [](int fd) { return ::write(fd, "new", 3) == 3; }, error)) << error;
+  EXPECT_EQ(ReadFile(target), "new");
+  unsigned char got[64] = {};
+  EXPECT_EQ(::getxattr(target.c_str(), "system.posix_acl_access", got, sizeof got), static_cast<ssize_t>(sizeof acl));
+  EXPECT_EQ(std::memcmp(got, acl, sizeof acl), 0);
+  char origin[8] = {};
+  EXPECT_EQ(::getxattr(target.c_str(), "user.origin", origin, sizeof origin), 4);
+  EXPECT_EQ(std::string(origin, 4), "scan");
+}
+
+// A link made for a file still to come stays a link: the file appears where
+// it points, as a relative link means it from the link's own folder.
+TEST(FileIo, ReplaceThroughDanglingLinkKeepsTheLink) {
+  test::ScratchFolder dir;
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_symlink("../later.bin", dir / "sub" / "link");
+  std::string error;
+  ASSERT_TRUE(replace_file(dir / "sub" / "link", [](int fd) { return ::write(fd, "new", 3) == 3; }, error))
+      << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "sub" / "link"));
+  EXPECT_EQ(ReadFile(dir / "later.bin"), "new");
 }
 
 TEST(FileIo, CopyKeepsHolesAndBytes) {
