@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QStatusBar>
+#include <QStringDecoder>
 #include <algorithm>
 #include <filesystem>
 
@@ -31,6 +32,19 @@ constexpr std::int64_t kMaxClipboardBytes = 16 << 20;
 const QString kNoPrinter = QStringLiteral("No printer is installed: nothing was printed.");
 
 QString number(std::int64_t v) { return QString::number(static_cast<qlonglong>(v)); }
+
+// A file name is kept as the bytes the system has it: one in Big5 bytes is
+// no UTF-8, and a trip through QString would name another file. Such a
+// name is shown as the Big5 it is.
+QString ShownName(const std::string& name) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString shown = utf8(QByteArrayView(name));
+  if (!utf8.hasError()) return shown;
+  return QString::fromStdString(platform::big5_to_utf8(name));
+}
+
+// A name the user chose in a dialog, as the system wants it.
+std::string SystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 // The hourglass while a long operation (load, save, search) runs.
 class Hourglass {
@@ -245,8 +259,7 @@ void TForm1::HexEditor1StateChanged() {
   StatusPanels[3]->setText(editor_.ReadOnly() ? "R" : "");
   StatusPanels[4]->setText(editor_.InsertMode() ? "INS" : "OVW");
   StatusPanels[5]->setText("Size : " + number(editor_.DataSize()));
-  setWindowTitle(QString::fromUtf8(kProgramTitle) + " [" +
-                 QString::fromStdString(editor_.FileName()) + "]");
+  setWindowTitle(QString::fromUtf8(kProgramTitle) + " [" + ShownName(editor_.FileName()) + "]");
   UpdateMenus();
 }
 
@@ -314,7 +327,7 @@ int TForm1::ApplyCommandLine(const CommandLine& cl) {
   // empty; a run without a window has nothing to work on and says so.
   std::error_code ec;
   const bool missing = cl.has_file && !std::filesystem::exists(cl.file, ec);
-  if (cl.has_file && !(missing && !cl.close_when_done) && !LoadFile(QString::fromStdString(cl.file), false))
+  if (cl.has_file && !(missing && !cl.close_when_done) && !LoadFile(cl.file, false))
     status = 1;
   if (cl.read_only) {
     read_only_locked_ = true;
@@ -332,14 +345,14 @@ int TForm1::ApplyCommandLine(const CommandLine& cl) {
 
 // ---------------------------------------------------------------- files
 
-bool TForm1::LoadFile(const QString& name, bool read_only) {
+bool TForm1::LoadFile(const std::string& name, bool read_only) {
   bool loaded;
   {
     Hourglass busy;
-    loaded = editor_.LoadFromFile(name.toStdString());
+    loaded = editor_.LoadFromFile(name);
   }
   if (!loaded) {
-    dialogs_->Error("Cannot open file\r\n" + name + "\r\n" +
+    dialogs_->Error("Cannot open file\r\n" + ShownName(name) + "\r\n" +
                     QString::fromStdString(editor_.LastError()));
     return false;
   }
@@ -356,7 +369,7 @@ bool TForm1::AskToSave() {
   if (!editor_.Modified()) return true;
   std::error_code ec;
   const std::string& name = editor_.FileName();
-  QString shown = std::filesystem::exists(name, ec) ? QString::fromStdString(name)
+  QString shown = std::filesystem::exists(name, ec) ? ShownName(name)
                                                     : QStringLiteral("Unnamed File");
   switch (dialogs_->Confirm("Save changes to\r\n" + shown + " ?")) {
     case TDialogs::Yes: return SaveFile();
@@ -366,17 +379,17 @@ bool TForm1::AskToSave() {
   return false;
 }
 
-bool TForm1::SaveTo(const QString& name) {
+bool TForm1::SaveTo(const std::string& name) {
   bool saved;
   {
     Hourglass busy;
-    saved = editor_.SaveToFile(name.toStdString());
+    saved = editor_.SaveToFile(name);
   }
   if (saved) {
     HexEditor1StateChanged();
     return true;
   }
-  dialogs_->Error("Cannot save file\r\n" + name + "\r\n" +
+  dialogs_->Error("Cannot save file\r\n" + ShownName(name) + "\r\n" +
                   QString::fromStdString(editor_.LastError()));
   return false;
 }
@@ -384,10 +397,10 @@ bool TForm1::SaveTo(const QString& name) {
 bool TForm1::SaveFile() {
   std::error_code ec;
   const std::string name = editor_.FileName();
-  if (std::filesystem::exists(name, ec) && !editor_.ReadOnly()) return SaveTo(QString::fromStdString(name));
+  if (std::filesystem::exists(name, ec) && !editor_.ReadOnly()) return SaveTo(name);
   auto chosen = dialogs_->SaveFileName();
   if (!chosen) return false;
-  return SaveTo(*chosen);
+  return SaveTo(SystemName(*chosen));
 }
 
 void TForm1::New1Click() {
@@ -402,7 +415,7 @@ void TForm1::Open1Click() {
   if (!AskToSave()) return;
   bool read_only = false;
   auto name = dialogs_->OpenFileName(read_only);
-  if (name) LoadFile(*name, read_only);
+  if (name) LoadFile(SystemName(*name), read_only);
 }
 
 void TForm1::Save1Click() { SaveFile(); }
@@ -410,13 +423,13 @@ void TForm1::Save1Click() { SaveFile(); }
 void TForm1::SaveAsAnyFile1Click() {
   if (editor_.DataSize() == 0) return;
   auto name = dialogs_->SaveFileName();
-  if (name) SaveTo(*name);
+  if (name) SaveTo(SystemName(*name));
 }
 
 void TForm1::SaveAsHexText1Click() {
   if (editor_.DataSize() == 0) return;
   auto name = dialogs_->SaveFileName();
-  if (name && !editor_.SaveAsHexText(name->toStdString()))
+  if (name && !editor_.SaveAsHexText(SystemName(*name)))
     dialogs_->Error("Cannot save file\r\n" + *name + "\r\n" +
                     QString::fromStdString(editor_.LastError()));
 }
@@ -460,7 +473,7 @@ void TForm1::PrepareRenderer(int page_width, int page_height) {
 
 QString TForm1::PrintHeader() const {
   return QString::fromUtf8(kProgramTitle) + ":" +
-         QString::fromStdString(std::filesystem::path(editor_.FileName()).filename().string());
+         ShownName(std::filesystem::path(editor_.FileName()).filename().string());
 }
 
 bool TForm1::PrintFile() {

@@ -40,7 +40,8 @@ class TForm1 : public QMainWindow {
   bool AskToSave();
   // Saves under the file's own name, or asks for one; false on failure.
   bool SaveFile();
-  bool LoadFile(const QString& name, bool read_only);
+  // name as the system has it (bytes, a Big5 one too).
+  bool LoadFile(const std::string& name, bool read_only);
   // Prints the whole data on the current printer; false (with a message)
   // when there is no printer or the job failed.
   bool PrintFile();
@@ -107,7 +108,7 @@ class TForm1 : public QMainWindow {
  private:
   void CreateMenus();
   void UpdateMenus();
-  bool SaveTo(const QString& name);
+  bool SaveTo(const std::string& name);
   void ReportRefusal();
   void RunFind(std::int64_t start, bool translate);
   // Selected bytes, or nothing (with a message) when there are too many for

@@ -302,6 +302,27 @@ TEST_F(MainWindowTest, FilesOnTheCommandLineThatCannotBeOpened) {
   }
 }
 
+// The editor hands over a file named in Big5 bytes as they are on disk: the
+// very file is opened and saved, and its name is shown as the Big5 it is.
+TEST_F(MainWindowTest, FileNamedInBig5BytesIsOpenedAndSavedUnderItsOwnName) {
+  const std::string name = "\xA4\xA4\xA4\xE5\xF9\xFE.bin";  // 中文 and an ETen box piece
+  WriteFile(dir / name, Hex("00 11"));
+  ASSERT_EQ(form->ApplyCommandLine(ParseCommandLine({(dir / name).string()})), 0)
+      << script.errors.join("|").toStdString();
+  EXPECT_TRUE(form->windowTitle().contains(QString::fromUtf8("中文"))) << form->windowTitle().toStdString();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  QTest::keyClicks(QApplication::focusWidget(), "ab");
+  QCoreApplication::processEvents();  // as the event loop does between two keys
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(script.errors.isEmpty()) << script.errors.join("|").toStdString();
+  EXPECT_EQ(ReadFile(dir / name), Hex("AB 11"));
+  EXPECT_EQ(ReadFile(dir / "\xA4\xA4\xA4\xE5\xF9\xFE.bak"), Hex("00 11"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+  EXPECT_EQ(Ed().FileName(), (dir / name).string());
+}
+
 TEST_F(MainWindowTest, JumpsCopyPasteAndAppend) {
   form->New1Click();
   Key(Qt::Key_A, Qt::ControlModifier);
