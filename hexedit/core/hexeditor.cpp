@@ -93,6 +93,7 @@ bool THexEditor::LoadFromFile(const std::filesystem::path& name) {
   work_path_ = fresh_path;
   size_ = st.st_size;
   file_name_ = name.string();
+  file_stamp_ = platform::file_stamp(st);
   read_only_ = !writable;
   ResetState();
   return true;
@@ -136,9 +137,14 @@ bool THexEditor::SaveToFile(const std::filesystem::path& name) {
   modified_ = false;
   read_only_ = false;
   file_name_ = name.string();
+  file_stamp_ = platform::file_stamp(name);
   journal_.Reset();
   RequestStateChanged();
   return true;
+}
+
+bool THexEditor::FileChangedOnDisk() const {
+  return file_stamp_.exists && !(platform::file_stamp(file_name_) == file_stamp_);
 }
 
 bool THexEditor::SaveAsHexText(const std::filesystem::path& name) {
@@ -166,6 +172,7 @@ void THexEditor::NewBuffer(const std::string& name) {
   if (work_fd_ >= 0 && ::ftruncate(work_fd_, 0) != 0) error_ = std::strerror(errno);
   size_ = 0;
   file_name_ = name;
+  file_stamp_ = {};
   read_only_ = true;
   ResetState();
 }

@@ -15,6 +15,7 @@
 
 #include "core/translation.h"
 #include "core/undo_journal.h"
+#include "platform/file_stamp.h"
 
 namespace octrune {
 
@@ -43,6 +44,10 @@ class THexEditor {
   // The whole data as one line of hex text, streamed into name.
   bool SaveAsHexText(const std::filesystem::path& name);
   const std::string& FileName() const { return file_name_; }
+  // Whether the file of FileName() is no longer the one loaded or last
+  // saved here (another program or instance wrote, replaced or removed it):
+  // a save over it would lose what that program wrote.
+  bool FileChangedOnDisk() const;
 
   // ---- Data
   std::int64_t DataSize() const { return size_; }
@@ -159,6 +164,7 @@ class THexEditor {
   int work_fd_ = -1;
   std::int64_t size_ = 0;
   std::string file_name_ = "Untitled";
+  platform::FileStamp file_stamp_;  // of file_name_ when loaded or saved
   std::string error_;
 
   std::vector<std::uint8_t> window_;

@@ -397,7 +397,16 @@ bool TForm1::SaveTo(const std::string& name) {
 bool TForm1::SaveFile() {
   std::error_code ec;
   const std::string name = editor_.FileName();
-  if (std::filesystem::exists(name, ec) && !editor_.ReadOnly()) return SaveTo(name);
+  if (std::filesystem::exists(name, ec) && !editor_.ReadOnly()) {
+    // Another program (or a second window on the file) saved it meanwhile:
+    // writing over it unasked would lose that, and the backup of a second
+    // save would too.
+    if (editor_.FileChangedOnDisk() &&
+        dialogs_->Confirm("The file\r\n" + ShownName(name) +
+                          "\r\nwas changed on disk since it was opened.\r\nSave over it?") != TDialogs::Yes)
+      return false;
+    return SaveTo(name);
+  }
   auto chosen = dialogs_->SaveFileName();
   if (!chosen) return false;
   return SaveTo(SystemName(*chosen));

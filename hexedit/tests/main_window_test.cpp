@@ -323,6 +323,40 @@ TEST_F(MainWindowTest, FileNamedInBig5BytesIsOpenedAndSavedUnderItsOwnName) {
   EXPECT_EQ(Ed().FileName(), (dir / name).string());
 }
 
+// Two windows on one file: the second to save is asked before it writes
+// over what the first saved, and a "no" keeps both the file and its edits.
+TEST_F(MainWindowTest, SaveOverAFileChangedOnDiskAsksFirst) {
+  Open(Hex("00 11 22"));
+  Script other_script;
+  TForm1 other(temp.path(), std::make_unique<ScriptedDialogs>(other_script));
+  ASSERT_EQ(other.ApplyCommandLine(ParseCommandLine({(dir / "f.bin").string()})), 0);
+  QTest::keyClicks(other.HexEditor1, "ee");
+  QCoreApplication::processEvents();
+  other.Save1->trigger();
+  ASSERT_EQ(ReadFile(dir / "f.bin"), Hex("EE 11 22"));
+  EXPECT_TRUE(other_script.questions.isEmpty());  // its own file, unchanged since it was opened
+
+  Keys("ff");
+  QCoreApplication::processEvents();
+  script.confirms = {TDialogs::No};
+  form->Save1->trigger();
+  ASSERT_EQ(script.questions.size(), 1);
+  EXPECT_TRUE(script.questions[0].contains("changed on disk")) << script.questions[0].toStdString();
+  EXPECT_EQ(ReadFile(dir / "f.bin"), Hex("EE 11 22"));
+  EXPECT_TRUE(Ed().Modified());
+  EXPECT_EQ(Data(), "FF1122");
+  script.confirms = {TDialogs::Yes};
+  form->Save1->trigger();
+  EXPECT_EQ(ReadFile(dir / "f.bin"), Hex("FF 11 22"));
+  EXPECT_EQ(ReadFile(dir / "f.bak"), Hex("EE 11 22"));
+  // Saved: the file is its own again, and the next save asks nothing.
+  Keys("0");
+  QCoreApplication::processEvents();
+  form->Save1->trigger();
+  EXPECT_EQ(script.questions.size(), 2);
+  EXPECT_EQ(ReadFile(dir / "f.bin"), Hex("FF 01 22"));
+}
+
 TEST_F(MainWindowTest, JumpsCopyPasteAndAppend) {
   form->New1Click();
   Key(Qt::Key_A, Qt::ControlModifier);
