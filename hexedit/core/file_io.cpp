@@ -94,8 +94,43 @@ int make_temp_file(const std::filesystem::path& folder, const std::string& prefi
   return fd;
 }
 
+namespace {
+
+bool write_in_place(const std::filesystem::path& target, const struct stat& old,
+                    const std::function<bool(int fd)>& write_content, std::int64_t size, std::string& error) {
+  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) {
+    error = system_error("Cannot write " + target.string());
+    return false;
+  }
+  // The file opened must be the one looked at: nothing swapped in between.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != old.st_dev || st.st_ino != old.st_ino ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    error = target.string() + ": changed while it was being saved";
+    return false;
+  }
+  // A full disk, a quota or a size limit fails here, with the file as it was.
+  if (size > st.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+    error = system_error("Cannot write " + target.string());
+    ::close(fd);
+    return false;
+  }
+  bool ok = ::ftruncate(fd, 0) == 0 && write_content(fd) && ::fsync(fd) == 0;
+  if (!ok) error = system_error("Cannot write " + target.string() + " (left incomplete)");
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = system_error("Cannot close " + target.string());
+  }
+  return ok;
+}
+
+}  // namespace
+
 bool replace_file(const std::filesystem::path& target_name,
-                  const std::function<bool(int fd)>& write_content, std::string& error) {
+                  const std::function<bool(int fd)>& write_content, std::string& error, std::int64_t size) {
   // Through a symbolic link the file it names is written and the link
   // stays, also when that file is still to come.
   const std::filesystem::path target = platform::link_target(target_name);
@@ -115,6 +150,9 @@ bool replace_file(const std::filesystem::path& target_name,
     error = system_error(target.string());
     return false;
   }
+  // A file with other names, another owner or in a folder closed to us
+  // would not be the same file after a rename.
+  if (exists && platform::must_write_in_place(target, st)) return write_in_place(target, st, write_content, size, error);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   std::filesystem::path temp;
@@ -177,7 +215,7 @@ bool copy_file_safely(const std::filesystem::path& source, const std::filesystem
       [&](int out) {
         return ::ftruncate(out, st.st_size) == 0 && copy_range(in, 0, out, 0, st.st_size, true);
       },
-      error);
+      error, st.st_size);
   ::close(in);
   return ok;
 }

@@ -28,8 +28,13 @@ bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset
 // target keeps its permission bits, access list and attributes; through a
 // symbolic link the file it names is written (made when missing) and the
 // link stays.
+// A target with other names or another owner is written in place (see
+// platform::must_write_in_place); size, when known, is checked for room on
+// the disk before its old bytes go. write_content always starts from an
+// empty file, so what it leaves as holes reads as zeros.
 bool replace_file(const std::filesystem::path& target,
-                  const std::function<bool(int fd)>& write_content, std::string& error);
+                  const std::function<bool(int fd)>& write_content, std::string& error,
+                  std::int64_t size = -1);
 
 // Copies the whole file source over target through replace_file.
 bool copy_file_safely(const std::filesystem::path& source, const std::filesystem::path& target,

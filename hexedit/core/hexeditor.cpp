@@ -131,7 +131,7 @@ bool THexEditor::SaveToFile(const std::filesystem::path& name) {
       [&](int out) {
         return ::ftruncate(out, size_) == 0 && copy_range(work_fd_, 0, out, 0, size_, true);
       },
-      error);
+      error, size_);
   if (!ok) return Fail(error);
   changed_.clear();
   modified_ = false;
@@ -164,7 +164,7 @@ bool THexEditor::SaveAsHexText(const std::filesystem::path& name) {
         }
         return true;
       },
-      error);
+      error, 2 * size_);
   return ok || Fail(error);
 }
 

@@ -80,6 +80,35 @@ TEST(FileIo, ReplaceThroughDanglingLinkKeepsTheLink) {
   EXPECT_EQ(ReadFile(dir / "later.bin"), "new");
 }
 
+// A file with a second name, or another owner, is written in place: a new
+// file renamed over it would leave the other name with the old bytes, or
+// take the file from its owner. The bytes are the new ones also where the
+// new content has holes.
+TEST(FileIo, ReplaceWritesInPlaceWhatARenameWouldNotKeep) {
+  test::ScratchFolder dir;
+  const auto target = dir / "t.bin";
+  WriteFile(target, std::string(3 << 20, 'o'));
+  std::filesystem::create_hard_link(target, dir / "other-name");
+  const bool can_chown = ::chown(target.c_str(), 65534, 65534) == 0;
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+  std::string error;
+  const std::int64_t size = 2 << 20;
+  ASSERT_TRUE(replace_file(target, [&](int fd) { return ::ftruncate(fd, size) == 0 && write_at(fd, size - 3, "new", 3); },
+                           error, size))
+      << error;
+  const std::string expected = std::string(size - 3, '\0') + "new";
+  EXPECT_EQ(ReadFile(target), expected);
+  EXPECT_EQ(ReadFile(dir / "other-name"), expected);
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  if (can_chown) {
+    EXPECT_EQ(after.st_uid, 65534u);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
+
 TEST(FileIo, CopyKeepsHolesAndBytes) {
   test::ScratchFolder dir;
   const long long size = 256LL << 20;
