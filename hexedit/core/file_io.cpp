@@ -152,7 +152,8 @@ bool replace_file(const std::filesystem::path& target_name,
   }
   // A file with other names, another owner or in a folder closed to us
   // would not be the same file after a rename.
-  if (exists && platform::must_write_in_place(target, st)) return write_in_place(target, st, write_content, size, error);
+  if (exists && platform::must_write_in_place(target, st))
+    return write_in_place(target, st, write_content, size, error);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   std::filesystem::path temp;

@@ -94,8 +94,8 @@ TEST(FileIo, ReplaceWritesInPlaceWhatARenameWouldNotKeep) {
   ASSERT_EQ(::stat(target.c_str(), &before), 0);
   std::string error;
   const std::int64_t size = 2 << 20;
-  ASSERT_TRUE(replace_file(target, [&](int fd) { return ::ftruncate(fd, size) == 0 && write_at(fd, size - 3, "new", 3); },
-                           error, size))
+  const auto write_new = [&](int fd) { return ::ftruncate(fd, size) == 0 && write_at(fd, size - 3, "new", 3); };
+  ASSERT_TRUE(replace_file(target, write_new, error, size))
       << error;
   const std::string expected = std::string(size - 3, '\0') + "new";
   EXPECT_EQ(ReadFile(target), expected);
