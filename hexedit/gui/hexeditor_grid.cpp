@@ -480,6 +480,20 @@ std::string THexEditorGrid::BytesOfText(const QString& text) const {
   return bytes;
 }
 
+std::string THexEditorGrid::WholeCharactersWithin(const QString& text, std::int64_t room) const {
+  std::string bytes;
+  for (qsizetype i = 0; i < text.size();) {
+    // A character: one code point and the variation selectors that go with it.
+    const qsizetype start = i;
+    i += text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    while (i < text.size() && text[i].unicode() >= 0xFE00 && text[i].unicode() <= 0xFE0F) ++i;
+    const std::string one = BytesOfText(text.mid(start, i - start));
+    if (static_cast<std::int64_t>(bytes.size() + one.size()) > room) break;
+    bytes += one;
+  }
+  return bytes;
+}
+
 // Text composed by an input method (Chinese characters) is typed as it is
 // committed.
 void THexEditorGrid::inputMethodEvent(QInputMethodEvent* event) {
@@ -494,7 +508,12 @@ void THexEditorGrid::TypeText(const QString& text) {
     for (QChar c : text)
       if (c.unicode() < 0x80) ed.TypeHexDigit(static_cast<char>(c.unicode()));
   } else {
-    for (char b : BytesOfText(text)) ed.TypeChar(static_cast<std::uint8_t>(b), false);
+    std::string bytes = BytesOfText(text);
+    // Overwriting stops at the end of the data: only whole characters are
+    // typed there, as a lead byte without its trail would be half of one.
+    const std::int64_t room = ed.DataSize() - ed.CursorPosition();
+    if (!ed.InsertMode() && static_cast<std::int64_t>(bytes.size()) > room) bytes = WholeCharactersWithin(text, room);
+    for (char b : bytes) ed.TypeChar(static_cast<std::uint8_t>(b), false);
   }
   EnsureCursorVisible();
 }

@@ -99,6 +99,8 @@ class THexEditorGrid : public QAbstractScrollArea {
   // The bytes that text stands for in the data: single bytes where the
   // view's character set has them, else Big5 ("?" for neither).
   std::string BytesOfText(const QString& text) const;
+  // The bytes of text's first characters that fit in room bytes, whole.
+  std::string WholeCharactersWithin(const QString& text, std::int64_t room) const;
 
   // After a file is loaded, saved or replaced: relayout and repaint.
   void DataChanged();

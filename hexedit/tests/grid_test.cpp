@@ -83,6 +83,29 @@ TEST_F(GridTest, ChineseCharactersAreTypedAsBig5) {
   EXPECT_EQ(Data().substr(0, 16), "A4A4A4E5A4A4A4E5");
 }
 
+// Overwriting stops at the end of the data: a character whose two bytes do
+// not both fit is not typed, as its lead byte alone would end the file with
+// half a character.
+TEST_F(GridTest, OverwritingNearTheEndTypesOnlyWholeCharacters) {
+  grid.SetEncodingStandard(esBig5);
+  struct Case { const char* data; int at; const char* typed; const char* expected; };
+  const Case cases[] = {
+      {"61 62 63", 2, "中", "616263"},
+      {"61 62 63", 1, "中文", "61A4A4"},
+      {"61 62 63", 0, "x中文", "78A4A4"},
+      {"61 62 63", 1, "文x", "61A4E5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Load(Hex(c.data));
+    grid.Editor().MoveCursor(c.at, true, 0, false);
+    QInputMethodEvent composed;
+    composed.setCommitString(QString::fromUtf8(c.typed));
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &grid, &composed);
+    EXPECT_EQ(Data(), c.expected);
+  }
+}
+
 TEST_F(GridTest, EmptyBufferTakesTypingOnlyInInsertMode) {
   grid.Editor().NewBuffer("Untitled");
   grid.DataChanged();
