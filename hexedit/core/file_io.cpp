@@ -156,8 +156,11 @@ bool replace_file(const std::filesystem::path& target_name,
     return write_in_place(target, st, write_content, size, error);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  std::filesystem::path temp;
-  int fd = make_temp_file(folder, "." + target.filename().string() + ".", ".tmp", temp);
+  // The suite's own pattern: it fits beside the longest name, and what a
+  // killed save left is known as ours and removed by a later one.
+  std::string temp_name = platform::temp_file_pattern(target);
+  int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
+  const std::filesystem::path temp = temp_name;
   if (fd < 0) {
     error = system_error("Cannot create a file in " + folder.string());
     return false;
@@ -198,6 +201,7 @@ bool replace_file(const std::filesystem::path& target_name,
     ::fsync(dir);
     ::close(dir);
   }
+  platform::remove_stale_temp_files(target);
   return true;
 }
 

@@ -83,6 +83,23 @@ TEST_F(HexEditorTest, SavingOverTheLoadedFileKeepsABackup) {
   EXPECT_EQ(ed.FileName(), (dir / "other.bin").string());
 }
 
+// A name as long as a folder entry may be (255 bytes: 85 Chinese characters
+// in UTF-8) is saved, with its backup, like any other.
+TEST_F(HexEditorTest, FileWithTheLongestNameIsSaved) {
+  std::string name;
+  while (name.size() < 251) name += "\xE4\xB8\xAD";  // 中
+  name.resize(251);
+  name = name.substr(0, name.size() / 3 * 3) + ".bin";
+  name.insert(0, 255 - name.size(), 'x');
+  ASSERT_EQ(name.size(), 255u);
+  Load(Hex("12 34"), name);
+  ASSERT_TRUE(ed.ChangeByte(0, 0x99));
+  ASSERT_TRUE(ed.SaveToFile(file)) << ed.LastError();
+  EXPECT_EQ(ReadFile(file), Hex("99 34"));
+  EXPECT_EQ(ReadFile(dir / (name.substr(0, name.size() - 4) + ".bak")), Hex("12 34"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
+
 TEST_F(HexEditorTest, FailedSaveKeepsTheFileTheEditsAndTheModifiedFlag) {
   Load(Hex("12 34"));
   ASSERT_TRUE(ed.ChangeByte(0, 0x99));
