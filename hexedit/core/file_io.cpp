@@ -130,7 +130,8 @@ bool write_in_place(const std::filesystem::path& target, const struct stat& old,
 }  // namespace
 
 bool replace_file(const std::filesystem::path& target_name,
-                  const std::function<bool(int fd)>& write_content, std::string& error, std::int64_t size) {
+                  const std::function<bool(int fd)>& write_content, std::string& error, std::int64_t size,
+                  bool never_in_place) {
   // Through a symbolic link the file it names is written and the link
   // stays, also when that file is still to come.
   const std::filesystem::path target = platform::link_target(target_name);
@@ -152,7 +153,7 @@ bool replace_file(const std::filesystem::path& target_name,
   }
   // A file with other names, another owner or in a folder closed to us
   // would not be the same file after a rename.
-  if (exists && platform::must_write_in_place(target, st))
+  if (exists && !never_in_place && platform::must_write_in_place(target, st))
     return write_in_place(target, st, write_content, size, error);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
@@ -215,12 +216,16 @@ bool copy_file_safely(const std::filesystem::path& source, const std::filesystem
     ::close(in);
     return false;
   }
+  // A target that is the source itself (a second name of it, or its own
+  // name) would be emptied by an in-place write before it is read.
+  struct stat there {};
+  const bool same_file = ::stat(target.c_str(), &there) == 0 && there.st_dev == st.st_dev && there.st_ino == st.st_ino;
   bool ok = replace_file(
       target,
       [&](int out) {
         return ::ftruncate(out, st.st_size) == 0 && copy_range(in, 0, out, 0, st.st_size, true);
       },
-      error, st.st_size);
+      error, st.st_size, same_file);
   ::close(in);
   return ok;
 }

@@ -32,9 +32,11 @@ bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset
 // platform::must_write_in_place); size, when known, is checked for room on
 // the disk before its old bytes go. write_content always starts from an
 // empty file, so what it leaves as holes reads as zeros.
+// never_in_place: the content is read from the target itself, which an
+// in-place write would empty first; it always goes by rename.
 bool replace_file(const std::filesystem::path& target,
                   const std::function<bool(int fd)>& write_content, std::string& error,
-                  std::int64_t size = -1);
+                  std::int64_t size = -1, bool never_in_place = false);
 
 // Copies the whole file source over target through replace_file.
 bool copy_file_safely(const std::filesystem::path& source, const std::filesystem::path& target,

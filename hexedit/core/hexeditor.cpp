@@ -122,7 +122,9 @@ bool THexEditor::SaveToFile(const std::filesystem::path& name) {
     std::filesystem::path backup = name;
     backup.replace_extension(backup_extension_);
     std::string error;
-    if (!copy_file_safely(name, backup, error))
+    // A file that already has the backup's name has no other to keep the
+    // old bytes in: the save right after would write over that copy.
+    if (backup != name && !copy_file_safely(name, backup, error))
       return Fail("Cannot make the backup " + backup.string() + ": " + error);
   }
   std::string error;

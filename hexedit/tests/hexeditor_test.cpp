@@ -100,6 +100,29 @@ TEST_F(HexEditorTest, FileWithTheLongestNameIsSaved) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
 }
 
+// The backup's name may lead to the very file being saved (a second name of
+// it, or the file's own name when it ends in the backup extension); the
+// backup then never empties the file, and a second name gets the old bytes.
+TEST_F(HexEditorTest, BackupUnderANameOfTheFileItselfLosesNothing) {
+  Load(Hex("12 34"), "data.bin");
+  std::filesystem::create_hard_link(file, dir / "data.bak");
+  ASSERT_TRUE(ed.ChangeByte(0, 0x99));
+  ASSERT_TRUE(ed.SaveToFile(file)) << ed.LastError();
+  EXPECT_EQ(ReadFile(file), Hex("99 34"));
+  EXPECT_EQ(ReadFile(dir / "data.bak"), Hex("12 34"));
+
+  Load(Hex("56 78"), "own.bak");
+  const bool other_owner = ::chown(file.c_str(), 65534, 65534) == 0;  // written in place then
+  ASSERT_TRUE(ed.ChangeByte(1, 0x00));
+  ASSERT_TRUE(ed.SaveToFile(file)) << ed.LastError();
+  EXPECT_EQ(ReadFile(file), Hex("56 00"));
+  if (other_owner) {
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+}
+
 TEST_F(HexEditorTest, FailedSaveKeepsTheFileTheEditsAndTheModifiedFlag) {
   Load(Hex("12 34"));
   ASSERT_TRUE(ed.ChangeByte(0, 0x99));
