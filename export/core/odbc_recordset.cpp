@@ -1,5 +1,7 @@
 #include "export/core/odbc_recordset.h"
 
+#include "export/core/text_encoding.h"
+
 #include <sqlext.h>
 
 #include <cstring>
@@ -134,6 +136,10 @@ class OdbcRecordset final : public Recordset {
       const bool read = bound_.empty() ? this->read(col, plans_[i], values[i], error)
                                        : take(col, plans_[i], bound_[i], values[i], error);
       if (!read) return false;
+      // A store may hold Big5 bytes in its text columns; they are made
+      // UTF-8 like the rest, so that they reach the file as they were.
+      FieldValue& v = values[i];
+      if (v.code == kVtString && !is_valid_utf8(v.text)) v.text = text_to_utf8(v.text);
     }
     return true;
   }

@@ -1,6 +1,7 @@
 #include "export/core/odbc_source.h"
 
 #include "export/core/odbc_recordset.h"
+#include "export/core/text_encoding.h"
 
 #include <algorithm>
 
@@ -106,7 +107,7 @@ class OdbcSource final : public DataSource {
       SQLULEN size = 0;
       if (!odbc_ok(SQLDescribeCol(stmt, i, name, sizeof name, &name_len, &type, &size, &digits, &nullable)))
         return fail("cannot describe a column");
-      fields.push_back({reinterpret_cast<const char*>(name), static_cast<long>(size)});
+      fields.push_back({text_to_utf8(reinterpret_cast<const char*>(name)), static_cast<long>(size)});
       types.push_back(type);
     }
     return make_odbc_recordset(connection_, stmt, std::move(fields), types, bound_rereads_);

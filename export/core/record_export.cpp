@@ -19,9 +19,9 @@ void to_big5_from(std::string& text, std::size_t from) {
       break;
     }
   if (ascii) return;
-  std::string big5 = platform::convert(std::string_view(text).substr(from), platform::Codepage::Utf8,
-                                       platform::Codepage::Big5, platform::Unconvertible::Replace)
-                         .text;
+  // The lossless mapping: the Private Use Area goes back to the user-defined
+  // codes, which the system's code page lacks.
+  std::string big5 = platform::utf8_to_big5(std::string_view(text).substr(from));
   text.resize(from);
   text += big5;
 }

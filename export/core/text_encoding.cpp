@@ -1,6 +1,7 @@
 #include "export/core/text_encoding.h"
 
 #include "platform/codec.h"
+#include "platform/paths.h"
 
 namespace dabrix {
 
@@ -24,9 +25,16 @@ bool is_valid_utf8(std::string_view s) {
 
 std::string text_to_utf8(std::string_view s) {
   if (is_valid_utf8(s)) return std::string(s);
-  return platform::convert(s, platform::Codepage::Big5, platform::Codepage::Utf8, platform::Unconvertible::Keep).text;
+  // Through the lossless mapping, so that user-defined characters and bytes
+  // that begin no character come back as they went when the text is
+  // written out in Big5 again.
+  return platform::big5_to_utf8(s);
 }
 
-std::string path_to_system(std::string_view path) { return text_to_utf8(path); }
+std::string path_to_system(std::string_view path) {
+  if (is_valid_utf8(path)) return std::string(path);
+  // A file or folder named in Big5 bytes is that file, as the editor finds it.
+  return platform::name_to_system(path);
+}
 
 }  // namespace dabrix

@@ -8,9 +8,11 @@
 namespace dabrix {
 
 bool is_valid_utf8(std::string_view s);
-// UTF-8 stays; anything else is read as Big5.
+// UTF-8 stays; anything else is read as Big5, without loss (user-defined
+// characters go to the Private Use Area).
 std::string text_to_utf8(std::string_view s);
-// A path as the system knows it (UTF-8): a Big5 path is converted.
+// A path as the system knows it (UTF-8): a Big5 path is converted, except
+// the parts of it that are on disk as given.
 std::string path_to_system(std::string_view path);
 
 }  // namespace dabrix

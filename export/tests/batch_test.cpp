@@ -118,5 +118,32 @@ TEST_F(Batch, ReadOnlyOutputFolder) {
   EXPECT_FALSE(fs::exists(locked / "out.txt"));
 }
 
+// Big5 text, user-defined characters included, reaches the file as it
+// went in: Big5 bytes a store keeps in its text columns and field names,
+// sheet cells in the Private Use Area, and names of files on disk in Big5.
+TEST_F(Batch, Big5ComesBackAsItWent) {
+  const std::string big5 = "\xA4\xA4\xA4\xE5\xFA\x40\xFE\xFE\xF9\xF9";  // 中文, two user-defined, ═
+  const fs::path db = folder_ / "big5.db";
+  make_sqlite(db, {"create table T(\"\xA6\x57\xBA\xD9\" text)",  // 名稱
+                   "insert into T values(cast(x'A4A4A4E5FA40FEFEF9F9' as text))"});
+  const fs::path out = folder_ / "big5.txt";
+  ProgramRun r = run_dabrix({sqlite_connection(db), out_switch(out), "/S='select * from [T]'", "/R"}, folder_);
+  ASSERT_EQ(r.exit_code, kExitDone) << r.messages;
+  EXPECT_EQ(read_file(out), "\xA6\x57\xBA\xD9\r\n" + big5 + "\r\n");
+
+  // A workbook named in Big5 bytes, written to a file named in Big5 bytes
+  // that is already there: those are the files, as the editor names them.
+  const fs::path sheet = folder_ / "\xB3\xF8\xAA\xED.xls";  // 報表
+  make_xls(folder_ / "sheet.xls", "s = book.add_sheet('S')\ns.write(0, 0, 'Name')\n"
+                                  "s.write(1, 0, u'\\ue000\\u4e2d\\uf848')\n");
+  fs::rename(folder_ / "sheet.xls", sheet);
+  const fs::path named = folder_ / "\xB5\xB2\xAA\x47.txt";  // 結果
+  write_file(named, "old\r\n");
+  r = run_dabrix({sheet.string(), out_switch(named), "/S='select * from [S$]'"}, folder_);
+  ASSERT_EQ(r.exit_code, kExitDone) << r.messages;
+  EXPECT_EQ(read_file(named), "\xFA\x40\xA4\xA4\xC8\xFE\r\n");
+  EXPECT_FALSE(fs::exists(folder_ / "\xE7\xB5\x90\xE6\x9E\x9C.txt"));  // no second file of another spelling
+}
+
 }  // namespace
 }  // namespace dabrix::test
