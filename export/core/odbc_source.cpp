@@ -4,6 +4,7 @@
 #include "export/core/text_encoding.h"
 
 #include <algorithm>
+#include <map>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -47,7 +48,12 @@ class OdbcSource final : public DataSource {
           r = SQL_ERROR;
           break;
         }
-        if (ind != SQL_NULL_DATA) names.emplace_back(reinterpret_cast<const char*>(name));
+        if (ind == SQL_NULL_DATA) continue;
+        // A name the store keeps in Big5 bytes is shown and asked for in
+        // UTF-8 like any other; the query uses the store's own spelling.
+        const std::string stored(reinterpret_cast<const char*>(name));
+        names.push_back(text_to_utf8(stored));
+        if (names.back() != stored) stored_names_[names.back()] = stored;
       }
     }
     if (r != SQL_NO_DATA) {
@@ -59,7 +65,9 @@ class OdbcSource final : public DataSource {
     return names;
   }
 
-  std::unique_ptr<Recordset> open_table(const std::string& table, EngineError& error) override {
+  std::unique_ptr<Recordset> open_table(const std::string& listed, EngineError& error) override {
+    const auto stored = stored_names_.find(listed);
+    const std::string& table = stored == stored_names_.end() ? listed : stored->second;
     std::string sql = "select * from ";
     if (quote_) {
       sql += quote_;
@@ -121,6 +129,7 @@ class OdbcSource final : public DataSource {
   std::string connect_;
   char quote_ = 0;
   bool bound_rereads_ = false;
+  std::map<std::string, std::string> stored_names_;  // listed name -> the store's bytes, where they differ
 };
 
 }  // namespace

@@ -119,15 +119,20 @@ TEST_F(Batch, ReadOnlyOutputFolder) {
 }
 
 // Big5 text, user-defined characters included, reaches the file as it
-// went in: Big5 bytes a store keeps in its text columns and field names,
+// went in: Big5 bytes a store keeps in its table names, field names and text,
 // sheet cells in the Private Use Area, and names of files on disk in Big5.
 TEST_F(Batch, Big5ComesBackAsItWent) {
   const std::string big5 = "\xA4\xA4\xA4\xE5\xFA\x40\xFE\xFE\xF9\xF9";  // 中文, two user-defined, ═
   const fs::path db = folder_ / "big5.db";
-  make_sqlite(db, {"create table T(\"\xA6\x57\xBA\xD9\" text)",  // 名稱
-                   "insert into T values(cast(x'A4A4A4E5FA40FEFEF9F9' as text))"});
+  const std::string table = "\xAA\xED";  // 表
+  make_sqlite(db, {"create table " + table + "(\"\xA6\x57\xBA\xD9\" text)",  // 名稱
+                   "insert into " + table + " values(cast(x'A4A4A4E5FA40FEFEF9F9' as text))"});
+  const fs::path list = folder_ / "list.tmp";
+  ProgramRun r = run_dabrix({sqlite_connection(db), "/T", out_switch(list)}, folder_);
+  ASSERT_EQ(r.exit_code, kExitDone) << r.messages;
+  EXPECT_EQ(read_file(list), table + "\r\n");
   const fs::path out = folder_ / "big5.txt";
-  ProgramRun r = run_dabrix({sqlite_connection(db), out_switch(out), "/S='select * from [T]'", "/R"}, folder_);
+  r = run_dabrix({sqlite_connection(db), out_switch(out), "/S='select * from [" + table + "]'", "/R"}, folder_);
   ASSERT_EQ(r.exit_code, kExitDone) << r.messages;
   EXPECT_EQ(read_file(out), "\xA6\x57\xBA\xD9\r\n" + big5 + "\r\n");
 
