@@ -1,6 +1,7 @@
 #include "export/core/document.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -140,8 +141,12 @@ bool CDabrixDoc::OpenAccessFile() {
     fs::create_symlink(target, link, ec);
     if (!ec) target = link.string();
   }
+  // An Access 97 file made on a Traditional-Chinese system keeps its texts
+  // in Big5, which the driver would read as CP1252 unless the user set
+  // MDB_JET3_CHARSET.
+  const bool big5 = jet3_code_page(target) == 950 && !std::getenv("MDB_JET3_CHARSET");
   EngineError error;
-  database_ = open_odbc(access_connection_string(target), error);
+  database_ = open_odbc(access_connection_string(target), error, big5);
   if (!link.empty()) {
     std::error_code ec;
     fs::remove(link, ec);

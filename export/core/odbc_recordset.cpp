@@ -36,6 +36,10 @@ EngineError odbc_diagnose(SQLSMALLINT type, SQLHANDLE handle, const char* what) 
   return e;
 }
 
+std::string odbc_text_to_utf8(const OdbcConnection& connection, std::string_view text) {
+  return connection.big5_as_latin1 ? big5_from_latin1(text) : text_to_utf8(text);
+}
+
 namespace {
 
 // How one column is read, by its SQL type.
@@ -139,7 +143,8 @@ class OdbcRecordset final : public Recordset {
       // A store may hold Big5 bytes in its text columns; they are made
       // UTF-8 like the rest, so that they reach the file as they were.
       FieldValue& v = values[i];
-      if (v.code == kVtString && !is_valid_utf8(v.text)) v.text = text_to_utf8(v.text);
+      if (v.code == kVtString && (connection_->big5_as_latin1 || !is_valid_utf8(v.text)))
+        v.text = odbc_text_to_utf8(*connection_, v.text);
     }
     return true;
   }

@@ -31,6 +31,24 @@ std::string text_to_utf8(std::string_view s) {
   return platform::big5_to_utf8(s);
 }
 
+std::string big5_from_latin1(std::string_view utf8) {
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size() &&
+               (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+      bytes += static_cast<char>((c & 0x03) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+      ++i;
+    } else {
+      return std::string(utf8);
+    }
+  }
+  return platform::big5_to_utf8(bytes);
+}
+
 std::string path_to_system(std::string_view path) {
   if (is_valid_utf8(path)) return std::string(path);
   // A file or folder named in Big5 bytes is that file, as the editor finds it.
