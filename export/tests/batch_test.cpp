@@ -106,6 +106,25 @@ TEST_F(Batch, FailedRunKeepsAnEarlierOutputUntouched) {
   EXPECT_EQ(files, 1);
 }
 
+// A file the user made read-only stays as it is: the export is refused
+// rather than put in its place through the writable folder.
+TEST_F(Batch, ReadOnlyOutputFileIsKept) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only files";
+  const fs::path out = folder_ / "kept.txt";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{sqlite_connection(db_), out_switch(out), "/S='select * from [Items]'"},
+        std::vector<std::string>{sqlite_connection(db_), "/T", out_switch(out)}}) {
+    write_file(out, "mine\r\n");
+    fs::permissions(out, fs::perms::owner_read | fs::perms::group_read);
+    const ProgramRun r = run_dabrix(args, folder_);
+    EXPECT_EQ(r.exit_code, kExitOutputFailed) << args[1];
+    EXPECT_NE(r.messages.find("read-only"), std::string::npos) << r.messages;
+    EXPECT_EQ(read_file(out), "mine\r\n");
+    EXPECT_EQ(fs::status(out).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    fs::permissions(out, fs::perms::owner_all);
+  }
+}
+
 TEST_F(Batch, ReadOnlyOutputFolder) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   const fs::path locked = folder_ / "locked";
