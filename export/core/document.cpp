@@ -72,7 +72,7 @@ bool CDabrixDoc::OnOpenDocument(const std::string& path) {
   switch (source_kind_) {
     case kAccessFile: return OpenAccessFile();
     case kSpreadsheet: return OpenSpreadsheet();
-    default: connect_ = text_to_utf8(path); return OpenOdbcSource();
+    default: connect_ = connection_to_system(path); return OpenOdbcSource();
   }
 }
 

@@ -55,4 +55,24 @@ std::string path_to_system(std::string_view path) {
   return platform::name_to_system(path);
 }
 
+std::string connection_to_system(std::string_view connection) {
+  if (is_valid_utf8(connection)) return std::string(connection);
+  std::string out;
+  for (std::size_t at = 0; at <= connection.size();) {
+    std::size_t end = connection.find(';', at);
+    if (end == std::string_view::npos) end = connection.size();
+    const std::string_view part = connection.substr(at, end - at);
+    const std::size_t eq = part.find('=');
+    if (eq == std::string_view::npos) {
+      out += text_to_utf8(part);
+    } else {
+      out += text_to_utf8(part.substr(0, eq + 1));
+      out += path_to_system(part.substr(eq + 1));
+    }
+    if (end < connection.size()) out += ';';
+    at = end + 1;
+  }
+  return out;
+}
+
 }  // namespace dabrix

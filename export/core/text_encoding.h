@@ -19,4 +19,8 @@ std::string big5_from_latin1(std::string_view utf8);
 // the parts of it that are on disk as given.
 std::string path_to_system(std::string_view path);
 
+// A connection string or data source name in UTF-8, each value of it read
+// as a path: a file named in Big5 bytes (a database) is that file.
+std::string connection_to_system(std::string_view connection);
+
 }  // namespace dabrix

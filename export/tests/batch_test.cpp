@@ -139,10 +139,11 @@ TEST_F(Batch, ReadOnlyOutputFolder) {
 
 // Big5 text, user-defined characters included, reaches the file as it
 // went in: Big5 bytes a store keeps in its table names, field names and text,
-// sheet cells in the Private Use Area, and names of files on disk in Big5.
+// sheet cells in the Private Use Area, and names of files on disk in Big5
+// (a database, a workbook, an output file).
 TEST_F(Batch, Big5ComesBackAsItWent) {
   const std::string big5 = "\xA4\xA4\xA4\xE5\xFA\x40\xFE\xFE\xF9\xF9";  // 中文, two user-defined, ═
-  const fs::path db = folder_ / "big5.db";
+  const fs::path db = folder_ / "\xB8\xEA\xAE\xC6.db";  // 資料, named in Big5 bytes
   const std::string table = "\xAA\xED";  // 表
   make_sqlite(db, {"create table " + table + "(\"\xA6\x57\xBA\xD9\" text)",  // 名稱
                    "insert into " + table + " values(cast(x'A4A4A4E5FA40FEFEF9F9' as text))"});
