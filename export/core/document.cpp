@@ -43,6 +43,27 @@ std::optional<EngineError> check_source_file(const std::string& path) {
   return std::nullopt;
 }
 
+// The database file a connection string names by absolute path (Database=
+// or DBQ=), or empty. File-based drivers such as SQLite's make an empty
+// database where none is, and the exporter only reads.
+std::string database_file_of(std::string_view connection) {
+  for (std::size_t at = 0; at < connection.size();) {
+    std::size_t end = connection.find(';', at);
+    if (end == std::string_view::npos) end = connection.size();
+    std::string_view part = connection.substr(at, end - at);
+    at = end + 1;
+    const std::size_t eq = part.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string key(part.substr(0, eq));
+    key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+    const std::string_view value = part.substr(eq + 1);
+    if ((platform::equals_ignore_case(key, "Database") || platform::equals_ignore_case(key, "DBQ")) &&
+        !value.empty() && value.front() == '/')
+      return std::string(value);
+  }
+  return {};
+}
+
 // Access files begin with a page whose bytes 4 to 18 name the engine; the
 // driver opens anything else as an empty database, so check first.
 bool has_jet_signature(const std::string& path) {
@@ -173,6 +194,12 @@ bool CDabrixDoc::OpenOdbcSource() {
     connection = *chosen;
   }
   if (connection.find('=') == std::string::npos) connection = "DSN=" + connection;
+  if (const std::string file = database_file_of(connection); !file.empty()) {
+    if (auto missing = check_source_file(file)) {
+      host_.ShowDaoError(*missing);
+      return false;
+    }
+  }
   EngineError error;
   database_ = open_odbc(connection, error);
   return finish_open(error, kOdbcSource);

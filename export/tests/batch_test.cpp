@@ -73,6 +73,8 @@ TEST_F(Batch, BadInputGivesAnErrorAndNoOutput) {
       {{(folder_ / "missing.xls").string(), out_switch(out), "/S='select * from [Sheet1$]'"}, kExitSourceFailed,
        "Could not find file"},
       {{(folder_ / "missing.mdb").string(), "/T", out_switch(out)}, kExitSourceFailed, "Could not find file"},
+      // Nor is an empty database made where the connection string names none.
+      {{sqlite_connection(folder_ / "missing.db"), "/T", out_switch(out)}, kExitSourceFailed, "Could not find file"},
       {{sqlite_connection(db_), out_switch(out), "/S='select * from [Nope]'"}, kExitSourceFailed, "Nope"},
       {{sqlite_connection(db_), out_switch(out), "/S='select Missing from Items'"}, kExitSourceFailed, "DAO error"},
       // Nobody can pick a table in batch mode.
@@ -91,6 +93,7 @@ TEST_F(Batch, BadInputGivesAnErrorAndNoOutput) {
     EXPECT_NE(r.messages.find(c.says), std::string::npos) << r.messages;
     EXPECT_FALSE(fs::exists(out));
   }
+  EXPECT_FALSE(fs::exists(folder_ / "missing.db"));
   EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
