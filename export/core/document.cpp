@@ -89,11 +89,15 @@ CDabrixDoc::~CDabrixDoc() = default;
 bool CDabrixDoc::OnOpenDocument(const std::string& path) {
   source_kind_ = source_kind_of(path);
   path_ = path_to_system(path);
+  source_file_ = path_;
   host_.ShowQueryInBar(query_);
   switch (source_kind_) {
     case kAccessFile: return OpenAccessFile();
     case kSpreadsheet: return OpenSpreadsheet();
-    default: connect_ = connection_to_system(path); return OpenOdbcSource();
+    default:
+      connect_ = connection_to_system(path);
+      source_file_ = database_file_of(connect_);
+      return OpenOdbcSource();
   }
 }
 
@@ -343,11 +347,22 @@ RecordRow CDabrixDoc::ReadRecordRow(std::int64_t index) {
   return row;
 }
 
+bool CDabrixDoc::is_source_file(const std::string& output_path) const {
+  std::error_code ec;
+  return !source_file_.empty() && fs::equivalent(path_to_system(output_path), source_file_, ec);
+}
+
 ExportResult CDabrixDoc::ExportRecords(const std::string& output_path) {
   ExportResult result;
   if (!connected_ || !database_) {
     result.write_error = "No table or query is open.";
     host_.ShowMessage(result.write_error);
+    return result;
+  }
+  // The export would take the place of the database or workbook it reads.
+  if (is_source_file(output_path)) {
+    result.write_error = "it is the source being exported";
+    host_.ShowMessage("Cannot write " + output_path + ": " + result.write_error);
     return result;
   }
   // Each export reads the result afresh; the first uses the recordset that
@@ -373,6 +388,11 @@ ExportResult CDabrixDoc::ExportTableNames(const std::string& output_path) {
   if (!database_open_ || !database_) {
     result.write_error = "No database is open.";
     host_.ShowMessage(result.write_error);
+    return result;
+  }
+  if (is_source_file(output_path)) {
+    result.write_error = "it is the source being listed";
+    host_.ShowMessage("Cannot write " + output_path + ": " + result.write_error);
     return result;
   }
   EngineError error;

@@ -109,6 +109,30 @@ TEST_F(Batch, FailedRunKeepsAnEarlierOutputUntouched) {
   EXPECT_EQ(files, 1);
 }
 
+// An output that names the source itself, or a link to it, is refused: the
+// export would take the place of the database or workbook it reads.
+TEST_F(Batch, OutputNamingTheSourceKeepsTheSource) {
+  const fs::path book = folder_ / "book.xls";
+  make_xls(book, "s = book.add_sheet('S')\ns.write(0, 0, 'Name')\ns.write(1, 0, 'x')\n");
+  fs::create_symlink(book, folder_ / "link.xls");
+  const std::string book_bytes = read_file(book), db_bytes = read_file(db_);
+  const std::vector<std::string> runs[] = {
+      {book.string(), out_switch(book), "/S='select * from [S$]'"},
+      {book.string(), out_switch(folder_ / "link.xls"), "/S='select * from [S$]'"},
+      {book.string(), "/T", out_switch(book)},
+      {sqlite_connection(db_), out_switch(db_), "/S='select * from [Items]'"},
+      {sqlite_connection(db_), "/T", out_switch(db_)},
+  };
+  for (const auto& args : runs) {
+    const ProgramRun r = run_dabrix(args, folder_);
+    EXPECT_EQ(r.exit_code, kExitOutputFailed) << args[1] << "\n" << r.messages;
+    EXPECT_NE(r.messages.find("source"), std::string::npos) << r.messages;
+  }
+  EXPECT_EQ(read_file(book), book_bytes);
+  EXPECT_EQ(read_file(db_), db_bytes);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.xls"));
+}
+
 // A file the user made read-only stays as it is: the export is refused
 // rather than put in its place through the writable folder.
 TEST_F(Batch, ReadOnlyOutputFileIsKept) {
