@@ -198,9 +198,11 @@ bool CDabrixDoc::OpenOdbcSource() {
     connection = *chosen;
   }
   if (connection.find('=') == std::string::npos) connection = "DSN=" + connection;
+  // Some drivers name a folder of files there, so anything on disk will do.
   if (const std::string file = database_file_of(connection); !file.empty()) {
-    if (auto missing = check_source_file(file)) {
-      host_.ShowDaoError(*missing);
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+      host_.ShowDaoError({3024, "Dabrix", "Could not find file '" + file + "'."});
       return false;
     }
   }
