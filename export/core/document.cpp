@@ -1,6 +1,7 @@
 #include "export/core/document.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -42,6 +43,27 @@ std::optional<EngineError> check_source_file(const std::string& path) {
   return std::nullopt;
 }
 
+// The database file a connection string names by absolute path (Database=
+// or DBQ=), or empty. File-based drivers such as SQLite's make an empty
+// database where none is, and the exporter only reads.
+std::string database_file_of(std::string_view connection) {
+  for (std::size_t at = 0; at < connection.size();) {
+    std::size_t end = connection.find(';', at);
+    if (end == std::string_view::npos) end = connection.size();
+    std::string_view part = connection.substr(at, end - at);
+    at = end + 1;
+    const std::size_t eq = part.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string key(part.substr(0, eq));
+    key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+    const std::string_view value = part.substr(eq + 1);
+    if ((platform::equals_ignore_case(key, "Database") || platform::equals_ignore_case(key, "DBQ")) &&
+        !value.empty() && value.front() == '/')
+      return std::string(value);
+  }
+  return {};
+}
+
 // Access files begin with a page whose bytes 4 to 18 name the engine; the
 // driver opens anything else as an empty database, so check first.
 bool has_jet_signature(const std::string& path) {
@@ -67,11 +89,15 @@ CDabrixDoc::~CDabrixDoc() = default;
 bool CDabrixDoc::OnOpenDocument(const std::string& path) {
   source_kind_ = source_kind_of(path);
   path_ = path_to_system(path);
+  source_file_ = path_;
   host_.ShowQueryInBar(query_);
   switch (source_kind_) {
     case kAccessFile: return OpenAccessFile();
     case kSpreadsheet: return OpenSpreadsheet();
-    default: connect_ = text_to_utf8(path); return OpenOdbcSource();
+    default:
+      connect_ = connection_to_system(path);
+      source_file_ = database_file_of(connect_);
+      return OpenOdbcSource();
   }
 }
 
@@ -140,8 +166,12 @@ bool CDabrixDoc::OpenAccessFile() {
     fs::create_symlink(target, link, ec);
     if (!ec) target = link.string();
   }
+  // An Access 97 file made on a Traditional-Chinese system keeps its texts
+  // in Big5, which the driver would read as CP1252 unless the user set
+  // MDB_JET3_CHARSET.
+  const bool big5 = jet3_code_page(target) == 950 && !std::getenv("MDB_JET3_CHARSET");
   EngineError error;
-  database_ = open_odbc(access_connection_string(target), error);
+  database_ = open_odbc(access_connection_string(target), error, big5);
   if (!link.empty()) {
     std::error_code ec;
     fs::remove(link, ec);
@@ -168,6 +198,14 @@ bool CDabrixDoc::OpenOdbcSource() {
     connection = *chosen;
   }
   if (connection.find('=') == std::string::npos) connection = "DSN=" + connection;
+  // Some drivers name a folder of files there, so anything on disk will do.
+  if (const std::string file = database_file_of(connection); !file.empty()) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+      host_.ShowDaoError({3024, "Dabrix", "Could not find file '" + file + "'."});
+      return false;
+    }
+  }
   EngineError error;
   database_ = open_odbc(connection, error);
   return finish_open(error, kOdbcSource);
@@ -311,11 +349,22 @@ RecordRow CDabrixDoc::ReadRecordRow(std::int64_t index) {
   return row;
 }
 
+bool CDabrixDoc::is_source_file(const std::string& output_path) const {
+  std::error_code ec;
+  return !source_file_.empty() && fs::equivalent(path_to_system(output_path), source_file_, ec);
+}
+
 ExportResult CDabrixDoc::ExportRecords(const std::string& output_path) {
   ExportResult result;
   if (!connected_ || !database_) {
     result.write_error = "No table or query is open.";
     host_.ShowMessage(result.write_error);
+    return result;
+  }
+  // The export would take the place of the database or workbook it reads.
+  if (is_source_file(output_path)) {
+    result.write_error = "it is the source being exported";
+    host_.ShowMessage("Cannot write " + output_path + ": " + result.write_error);
     return result;
   }
   // Each export reads the result afresh; the first uses the recordset that
@@ -341,6 +390,11 @@ ExportResult CDabrixDoc::ExportTableNames(const std::string& output_path) {
   if (!database_open_ || !database_) {
     result.write_error = "No database is open.";
     host_.ShowMessage(result.write_error);
+    return result;
+  }
+  if (is_source_file(output_path)) {
+    result.write_error = "it is the source being listed";
+    host_.ShowMessage("Cannot write " + output_path + ": " + result.write_error);
     return result;
   }
   EngineError error;

@@ -105,6 +105,8 @@ class CDabrixDoc {
   bool finish_open(const EngineError& error, SourceKind kind);
   std::unique_ptr<Recordset> open_recordset(EngineError& error);
   void start_rows();
+  // Whether output_path is the source's own file (or a link to it).
+  bool is_source_file(const std::string& output_path) const;
 
   DocumentHost& host_;
   std::unique_ptr<Recordset> recordset_;  // opened and not yet read
@@ -115,6 +117,7 @@ class CDabrixDoc {
   int field_count_ = 0;
   long row_count_ = 0;
   std::string path_;
+  std::string source_file_;  // the file the source is read from, when known
   std::string connect_;
   std::string query_;
   bool connected_ = false;

@@ -1,5 +1,7 @@
 #include "export/core/odbc_recordset.h"
 
+#include "export/core/text_encoding.h"
+
 #include <sqlext.h>
 
 #include <cstring>
@@ -32,6 +34,10 @@ EngineError odbc_diagnose(SQLSMALLINT type, SQLHANDLE handle, const char* what) 
   }
   if (e.description.empty()) e.description = what;
   return e;
+}
+
+std::string odbc_text_to_utf8(const OdbcConnection& connection, std::string_view text) {
+  return connection.big5_as_latin1 ? big5_from_latin1(text) : text_to_utf8(text);
 }
 
 namespace {
@@ -134,6 +140,11 @@ class OdbcRecordset final : public Recordset {
       const bool read = bound_.empty() ? this->read(col, plans_[i], values[i], error)
                                        : take(col, plans_[i], bound_[i], values[i], error);
       if (!read) return false;
+      // A store may hold Big5 bytes in its text columns; they are made
+      // UTF-8 like the rest, so that they reach the file as they were.
+      FieldValue& v = values[i];
+      if (v.code == kVtString && (connection_->big5_as_latin1 || !is_valid_utf8(v.text)))
+        v.text = odbc_text_to_utf8(*connection_, v.text);
     }
     return true;
   }

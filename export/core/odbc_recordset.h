@@ -7,6 +7,8 @@
 #include <sql.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/core/recordset.h"
@@ -26,6 +28,9 @@ EngineError odbc_diagnose(SQLSMALLINT type, SQLHANDLE handle, const char* what);
 struct OdbcConnection {
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
+  // The driver hands Big5 texts over as ISO-8859-1, one character a byte
+  // (an Access 97 file of code page 950, see open_odbc).
+  bool big5_as_latin1 = false;
   OdbcConnection(SQLHENV e, SQLHDBC d) : env(e), dbc(d) {}
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;
@@ -35,6 +40,9 @@ struct OdbcConnection {
 // Takes the statement (freed with the recordset) of the connection.
 // sql_types holds the SQL type of each field; bound_rereads says the driver
 // reports SQL_GD_BOUND.
+// A text of the connection (a value, a field or table name) in UTF-8.
+std::string odbc_text_to_utf8(const OdbcConnection& connection, std::string_view text);
+
 std::unique_ptr<Recordset> make_odbc_recordset(std::shared_ptr<OdbcConnection> connection, SQLHSTMT stmt,
                                                std::vector<FieldInfo> fields,
                                                const std::vector<SQLSMALLINT>& sql_types, bool bound_rereads);

@@ -1,18 +1,44 @@
 #include "export/core/odbc_source.h"
 
 #include "export/core/odbc_recordset.h"
+#include "export/core/text_encoding.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include <sql.h>
 #include <sqlext.h>
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 
 namespace dabrix {
 
 namespace {
+
+// The MDB Tools driver reads Access 97 texts in the character set that
+// MDB_JET3_CHARSET names when it opens the file and each statement. For a
+// Big5 file it is ISO-8859-1 (one character a byte) while that happens:
+// the driver's CP950 lacks the user-defined characters, and the bytes are
+// read as Big5 here. The setting goes again, or it would hold for every
+// file opened after.
+class Big5AsLatin1 {
+ public:
+  explicit Big5AsLatin1(bool on) : on_(on) {
+    if (on_) ::setenv(kName, "ISO-8859-1", 1);
+  }
+  ~Big5AsLatin1() {
+    if (on_) ::unsetenv(kName);
+  }
+  Big5AsLatin1(const Big5AsLatin1&) = delete;
+  Big5AsLatin1& operator=(const Big5AsLatin1&) = delete;
+
+ private:
+  static constexpr const char* kName = "MDB_JET3_CHARSET";
+  bool on_;
+};
 
 class OdbcSource final : public DataSource {
  public:
@@ -35,6 +61,7 @@ class OdbcSource final : public DataSource {
       error = odbc_diagnose(SQL_HANDLE_DBC, dbc_, "cannot allocate a statement");
       return std::nullopt;
     }
+    const Big5AsLatin1 charset(connection_->big5_as_latin1);
     std::vector<std::string> names;
     SQLCHAR types[] = "TABLE";
     SQLRETURN r = SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS);
@@ -46,7 +73,12 @@ class OdbcSource final : public DataSource {
           r = SQL_ERROR;
           break;
         }
-        if (ind != SQL_NULL_DATA) names.emplace_back(reinterpret_cast<const char*>(name));
+        if (ind == SQL_NULL_DATA) continue;
+        // A name the store keeps in Big5 bytes is shown and asked for in
+        // UTF-8 like any other; the query uses the store's own spelling.
+        const std::string stored(reinterpret_cast<const char*>(name));
+        names.push_back(odbc_text_to_utf8(*connection_, stored));
+        if (names.back() != stored) stored_names_[names.back()] = stored;
       }
     }
     if (r != SQL_NO_DATA) {
@@ -58,7 +90,9 @@ class OdbcSource final : public DataSource {
     return names;
   }
 
-  std::unique_ptr<Recordset> open_table(const std::string& table, EngineError& error) override {
+  std::unique_ptr<Recordset> open_table(const std::string& listed, EngineError& error) override {
+    const auto stored = stored_names_.find(listed);
+    const std::string& table = stored == stored_names_.end() ? listed : stored->second;
     std::string sql = "select * from ";
     if (quote_) {
       sql += quote_;
@@ -74,6 +108,7 @@ class OdbcSource final : public DataSource {
   }
 
   std::unique_ptr<Recordset> open_query(const std::string& sql, EngineError& error) override {
+    const Big5AsLatin1 charset(connection_->big5_as_latin1);
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!odbc_ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
       error = odbc_diagnose(SQL_HANDLE_DBC, dbc_, "cannot allocate a statement");
@@ -106,7 +141,7 @@ class OdbcSource final : public DataSource {
       SQLULEN size = 0;
       if (!odbc_ok(SQLDescribeCol(stmt, i, name, sizeof name, &name_len, &type, &size, &digits, &nullable)))
         return fail("cannot describe a column");
-      fields.push_back({reinterpret_cast<const char*>(name), static_cast<long>(size)});
+      fields.push_back({odbc_text_to_utf8(*connection_, reinterpret_cast<const char*>(name)), static_cast<long>(size)});
       types.push_back(type);
     }
     return make_odbc_recordset(connection_, stmt, std::move(fields), types, bound_rereads_);
@@ -120,11 +155,12 @@ class OdbcSource final : public DataSource {
   std::string connect_;
   char quote_ = 0;
   bool bound_rereads_ = false;
+  std::map<std::string, std::string> stored_names_;  // listed name -> the store's bytes, where they differ
 };
 
 }  // namespace
 
-std::unique_ptr<DataSource> open_odbc(const std::string& connection_string, EngineError& error) {
+std::unique_ptr<DataSource> open_odbc(const std::string& connection_string, EngineError& error, bool big5_as_latin1) {
   SQLHENV env = SQL_NULL_HENV;
   if (!odbc_ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
     error = {-1, "ODBC", "the ODBC driver manager cannot be started"};
@@ -139,6 +175,7 @@ std::unique_ptr<DataSource> open_odbc(const std::string& connection_string, Engi
   }
   // The exporter only reads; drivers that honour this refuse any change.
   SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+  const Big5AsLatin1 charset(big5_as_latin1);
   std::string in = connection_string;
   SQLCHAR out[2048] = {0};
   SQLSMALLINT out_len = 0;
@@ -152,7 +189,9 @@ std::unique_ptr<DataSource> open_odbc(const std::string& connection_string, Engi
     return nullptr;
   }
   std::string reported = out_len > 0 ? std::string(reinterpret_cast<const char*>(out)) : connection_string;
-  return std::make_unique<OdbcSource>(std::make_shared<OdbcConnection>(env, dbc), "ODBC;" + reported);
+  auto connection = std::make_shared<OdbcConnection>(env, dbc);
+  connection->big5_as_latin1 = big5_as_latin1;
+  return std::make_unique<OdbcSource>(std::move(connection), "ODBC;" + reported);
 }
 
 std::vector<std::string> list_odbc_data_sources() {
@@ -177,6 +216,31 @@ std::vector<std::string> list_odbc_data_sources() {
 std::string mdb_driver() {
   if (const char* env = std::getenv("DABRIX_MDB_DRIVER"); env && *env) return env;
   return DABRIX_MDB_DRIVER_PATH;
+}
+
+int jet3_code_page(const std::string& path) {
+  // The header page: the Jet version at 0x14 (0 for Jet 3), then 126 bytes
+  // from 0x18 that RC4 with a fixed key hides; the code page is at 0x3C.
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[0x18 + 126] = {0};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head) || head[0x14] != 0 || head[0x15] != 0 ||
+      head[0x16] != 0 || head[0x17] != 0)
+    return 0;
+  const unsigned char key[4] = {0xC7, 0xDA, 0x39, 0x6B};
+  unsigned char s[256];
+  for (int i = 0; i < 256; ++i) s[i] = static_cast<unsigned char>(i);
+  for (int i = 0, j = 0; i < 256; ++i) {
+    j = (j + s[i] + key[i % 4]) & 0xFF;
+    std::swap(s[i], s[j]);
+  }
+  unsigned char plain[0x3E - 0x18] = {0};
+  for (int n = 0, i = 0, j = 0; n < static_cast<int>(sizeof plain); ++n) {
+    i = (i + 1) & 0xFF;
+    j = (j + s[i]) & 0xFF;
+    std::swap(s[i], s[j]);
+    plain[n] = head[0x18 + n] ^ s[(s[i] + s[j]) & 0xFF];
+  }
+  return plain[0x3C - 0x18] | plain[0x3C - 0x18 + 1] << 8;
 }
 
 std::string access_connection_string(const std::string& path) {

@@ -19,9 +19,9 @@ void to_big5_from(std::string& text, std::size_t from) {
       break;
     }
   if (ascii) return;
-  std::string big5 = platform::convert(std::string_view(text).substr(from), platform::Codepage::Utf8,
-                                       platform::Codepage::Big5, platform::Unconvertible::Replace)
-                         .text;
+  // The lossless mapping: the Private Use Area goes back to the user-defined
+  // codes, which the system's code page lacks.
+  std::string big5 = platform::utf8_to_big5(std::string_view(text).substr(from));
   text.resize(from);
   text += big5;
 }
@@ -36,7 +36,16 @@ bool needs_quotes(std::string_view text, char separator) {
   return false;
 }
 
+// A file the user made read-only is kept as it is, not replaced through
+// the folder.
+bool refuse_read_only(const std::string& path, ExportResult& result) {
+  if (!platform::is_write_protected(path)) return false;
+  result.write_error = path + " is read-only";
+  return true;
+}
+
 ExportResult write_out(const std::string& path, const std::string& bytes, ExportResult result) {
+  if (refuse_read_only(path, result)) return result;
   std::string error;
   if (!platform::write_file_atomically(path, bytes, &error)) {
     result.write_error = error.empty() ? "cannot write " + path : error;
@@ -133,6 +142,7 @@ std::string export_text(Recordset& records, const ExportOptions& options, Export
 
 ExportResult ExportRecords(Recordset& records, const std::string& output_path, const ExportOptions& options) {
   ExportResult result;
+  if (refuse_read_only(output_path, result)) return result;
   // Written as it is read, through a temporary file that takes the
   // target's place only once every record is in it.
   platform::AtomicFileWriter file(output_path);

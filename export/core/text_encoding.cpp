@@ -1,6 +1,7 @@
 #include "export/core/text_encoding.h"
 
 #include "platform/codec.h"
+#include "platform/paths.h"
 
 namespace dabrix {
 
@@ -24,9 +25,54 @@ bool is_valid_utf8(std::string_view s) {
 
 std::string text_to_utf8(std::string_view s) {
   if (is_valid_utf8(s)) return std::string(s);
-  return platform::convert(s, platform::Codepage::Big5, platform::Codepage::Utf8, platform::Unconvertible::Keep).text;
+  // Through the lossless mapping, so that user-defined characters and bytes
+  // that begin no character come back as they went when the text is
+  // written out in Big5 again.
+  return platform::big5_to_utf8(s);
 }
 
-std::string path_to_system(std::string_view path) { return text_to_utf8(path); }
+std::string big5_from_latin1(std::string_view utf8) {
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size() &&
+               (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+      bytes += static_cast<char>((c & 0x03) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+      ++i;
+    } else {
+      return std::string(utf8);
+    }
+  }
+  return platform::big5_to_utf8(bytes);
+}
+
+std::string path_to_system(std::string_view path) {
+  if (is_valid_utf8(path)) return std::string(path);
+  // A file or folder named in Big5 bytes is that file, as the editor finds it.
+  return platform::name_to_system(path);
+}
+
+std::string connection_to_system(std::string_view connection) {
+  if (is_valid_utf8(connection)) return std::string(connection);
+  std::string out;
+  for (std::size_t at = 0; at <= connection.size();) {
+    std::size_t end = connection.find(';', at);
+    if (end == std::string_view::npos) end = connection.size();
+    const std::string_view part = connection.substr(at, end - at);
+    const std::size_t eq = part.find('=');
+    if (eq == std::string_view::npos) {
+      out += text_to_utf8(part);
+    } else {
+      out += text_to_utf8(part.substr(0, eq + 1));
+      out += path_to_system(part.substr(eq + 1));
+    }
+    if (end < connection.size()) out += ';';
+    at = end + 1;
+  }
+  return out;
+}
 
 }  // namespace dabrix

@@ -132,6 +132,40 @@ TEST_F(AccessExport, RecordsetsOutliveTheirSource) {
   EXPECT_TRUE(host.errors.empty());
 }
 
+// An Access 97 file made on a Traditional-Chinese system keeps its texts in
+// Big5 (code page 950); they reach the export as they are kept,
+// user-defined characters included, and a file of code page 1252 opened
+// after it is still read as such.
+TEST(AccessBig5, TextsComeBackAsTheyAreKept) {
+  const fs::path folder = fresh_folder("access_big5");
+  for (const char* code_page : {"950", "1252"}) {
+    const auto r = platform::start_process({"/usr/bin/python3", std::string(DABRIX_TESTS_DIR) + "/make_mdb.py",
+                                            (folder / (std::string(code_page) + ".mdb")).string(), code_page},
+                                           true);
+    ASSERT_TRUE(r.started && r.exit_code == 0) << r.error;
+  }
+  EXPECT_EQ(jet3_code_page((folder / "950.mdb").string()), 950);
+  EXPECT_EQ(jet3_code_page((folder / "1252.mdb").string()), 1252);
+
+  RecordingHost host;
+  CDabrixDoc list(settings("", false, false, true), host);
+  ASSERT_TRUE(list.OnOpenDocument((folder / "950.mdb").string()));
+  ASSERT_TRUE(list.ExportTableNames((folder / "list.tmp").string()).written);
+  EXPECT_EQ(read_file(folder / "list.tmp"), "Fruit\r\n\xAA\xC5\xAA\xED\r\n");
+
+  CDabrixDoc big5(settings("select * from [Fruit]"), host);
+  ASSERT_TRUE(big5.OnOpenDocument((folder / "950.mdb").string()));
+  CDabrixDoc western(settings("select * from [Fruit]"), host);
+  ASSERT_TRUE(western.OnOpenDocument((folder / "1252.mdb").string()));
+  ASSERT_TRUE(big5.ExportRecords((folder / "big5.txt").string()).written);
+  ASSERT_TRUE(western.ExportRecords((folder / "western.txt").string()).written);
+  const std::string big5_text = read_file(folder / "big5.txt");
+  EXPECT_NE(big5_text.find("\r\n\xA4\xA4\xA4\xE5\xFA\x40\xFE\xFE\xF9\xF9\t      1.00\t1\t"), std::string::npos)
+      << big5_text;
+  EXPECT_EQ(read_file(folder / "western.txt").find("Apple\t      3.50\t"), 0u);
+  EXPECT_TRUE(host.errors.empty());
+}
+
 TEST_F(AccessExport, UnknownTableIsRefusedBeforeAnySql) {
   RecordingHost host;
   CDabrixDoc doc(settings("select * from [Fruit]; drop table Fruit; select * from [Fruit]"), host);

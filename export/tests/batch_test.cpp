@@ -73,6 +73,8 @@ TEST_F(Batch, BadInputGivesAnErrorAndNoOutput) {
       {{(folder_ / "missing.xls").string(), out_switch(out), "/S='select * from [Sheet1$]'"}, kExitSourceFailed,
        "Could not find file"},
       {{(folder_ / "missing.mdb").string(), "/T", out_switch(out)}, kExitSourceFailed, "Could not find file"},
+      // Nor is an empty database made where the connection string names none.
+      {{sqlite_connection(folder_ / "missing.db"), "/T", out_switch(out)}, kExitSourceFailed, "Could not find file"},
       {{sqlite_connection(db_), out_switch(out), "/S='select * from [Nope]'"}, kExitSourceFailed, "Nope"},
       {{sqlite_connection(db_), out_switch(out), "/S='select Missing from Items'"}, kExitSourceFailed, "DAO error"},
       // Nobody can pick a table in batch mode.
@@ -91,6 +93,7 @@ TEST_F(Batch, BadInputGivesAnErrorAndNoOutput) {
     EXPECT_NE(r.messages.find(c.says), std::string::npos) << r.messages;
     EXPECT_FALSE(fs::exists(out));
   }
+  EXPECT_FALSE(fs::exists(folder_ / "missing.db"));
   EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
@@ -106,6 +109,49 @@ TEST_F(Batch, FailedRunKeepsAnEarlierOutputUntouched) {
   EXPECT_EQ(files, 1);
 }
 
+// An output that names the source itself, or a link to it, is refused: the
+// export would take the place of the database or workbook it reads.
+TEST_F(Batch, OutputNamingTheSourceKeepsTheSource) {
+  const fs::path book = folder_ / "book.xls";
+  make_xls(book, "s = book.add_sheet('S')\ns.write(0, 0, 'Name')\ns.write(1, 0, 'x')\n");
+  fs::create_symlink(book, folder_ / "link.xls");
+  const std::string book_bytes = read_file(book), db_bytes = read_file(db_);
+  const std::vector<std::string> runs[] = {
+      {book.string(), out_switch(book), "/S='select * from [S$]'"},
+      {book.string(), out_switch(folder_ / "link.xls"), "/S='select * from [S$]'"},
+      {book.string(), "/T", out_switch(book)},
+      {sqlite_connection(db_), out_switch(db_), "/S='select * from [Items]'"},
+      {sqlite_connection(db_), "/T", out_switch(db_)},
+  };
+  for (const auto& args : runs) {
+    const ProgramRun r = run_dabrix(args, folder_);
+    EXPECT_EQ(r.exit_code, kExitOutputFailed) << args[1] << "\n" << r.messages;
+    EXPECT_NE(r.messages.find("source"), std::string::npos) << r.messages;
+  }
+  EXPECT_EQ(read_file(book), book_bytes);
+  EXPECT_EQ(read_file(db_), db_bytes);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.xls"));
+}
+
+// A file the user made read-only stays as it is: the export is refused
+// rather than put in its place through the writable folder.
+TEST_F(Batch, ReadOnlyOutputFileIsKept) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only files";
+  const fs::path out = folder_ / "kept.txt";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{sqlite_connection(db_), out_switch(out), "/S='select * from [Items]'"},
+        std::vector<std::string>{sqlite_connection(db_), "/T", out_switch(out)}}) {
+    write_file(out, "mine\r\n");
+    fs::permissions(out, fs::perms::owner_read | fs::perms::group_read);
+    const ProgramRun r = run_dabrix(args, folder_);
+    EXPECT_EQ(r.exit_code, kExitOutputFailed) << args[1];
+    EXPECT_NE(r.messages.find("read-only"), std::string::npos) << r.messages;
+    EXPECT_EQ(read_file(out), "mine\r\n");
+    EXPECT_EQ(fs::status(out).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    fs::permissions(out, fs::perms::owner_all);
+  }
+}
+
 TEST_F(Batch, ReadOnlyOutputFolder) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   const fs::path locked = folder_ / "locked";
@@ -116,6 +162,39 @@ TEST_F(Batch, ReadOnlyOutputFolder) {
   fs::permissions(locked, fs::perms::owner_all);
   EXPECT_EQ(r.exit_code, kExitOutputFailed);
   EXPECT_FALSE(fs::exists(locked / "out.txt"));
+}
+
+// Big5 text, user-defined characters included, reaches the file as it
+// went in: Big5 bytes a store keeps in its table names, field names and text,
+// sheet cells in the Private Use Area, and names of files on disk in Big5
+// (a database, a workbook, an output file).
+TEST_F(Batch, Big5ComesBackAsItWent) {
+  const std::string big5 = "\xA4\xA4\xA4\xE5\xFA\x40\xFE\xFE\xF9\xF9";  // 中文, two user-defined, ═
+  const fs::path db = folder_ / "\xB8\xEA\xAE\xC6.db";  // 資料, named in Big5 bytes
+  const std::string table = "\xAA\xED";  // 表
+  make_sqlite(db, {"create table " + table + "(\"\xA6\x57\xBA\xD9\" text)",  // 名稱
+                   "insert into " + table + " values(cast(x'A4A4A4E5FA40FEFEF9F9' as text))"});
+  const fs::path list = folder_ / "list.tmp";
+  ProgramRun r = run_dabrix({sqlite_connection(db), "/T", out_switch(list)}, folder_);
+  ASSERT_EQ(r.exit_code, kExitDone) << r.messages;
+  EXPECT_EQ(read_file(list), table + "\r\n");
+  const fs::path out = folder_ / "big5.txt";
+  r = run_dabrix({sqlite_connection(db), out_switch(out), "/S='select * from [" + table + "]'", "/R"}, folder_);
+  ASSERT_EQ(r.exit_code, kExitDone) << r.messages;
+  EXPECT_EQ(read_file(out), "\xA6\x57\xBA\xD9\r\n" + big5 + "\r\n");
+
+  // A workbook named in Big5 bytes, written to a file named in Big5 bytes
+  // that is already there: those are the files, as the editor names them.
+  const fs::path sheet = folder_ / "\xB3\xF8\xAA\xED.xls";  // 報表
+  make_xls(folder_ / "sheet.xls", "s = book.add_sheet('S')\ns.write(0, 0, 'Name')\n"
+                                  "s.write(1, 0, u'\\ue000\\u4e2d\\uf848')\n");
+  fs::rename(folder_ / "sheet.xls", sheet);
+  const fs::path named = folder_ / "\xB5\xB2\xAA\x47.txt";  // 結果
+  write_file(named, "old\r\n");
+  r = run_dabrix({sheet.string(), out_switch(named), "/S='select * from [S$]'"}, folder_);
+  ASSERT_EQ(r.exit_code, kExitDone) << r.messages;
+  EXPECT_EQ(read_file(named), "\xFA\x40\xA4\xA4\xC8\xFE\r\n");
+  EXPECT_FALSE(fs::exists(folder_ / "\xE7\xB5\x90\xE6\x9E\x9C.txt"));  // no second file of another spelling
 }
 
 }  // namespace

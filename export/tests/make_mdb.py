@@ -7,7 +7,12 @@ maps): a header page, one data page holding the tables' usage maps, the
 catalog table MSysObjects, and two user tables, "Fruit" with a few records
 and "Empty Table" with none.  Only what a reader needs is filled in.
 
-usage: make_mdb.py OUTPUT
+With the code page 950 ("make_mdb.py OUTPUT 950") the texts are Big5, as
+a database made on a Traditional-Chinese system keeps them: Fruit gets a
+record named in Big5 with user-defined characters, and the empty table and
+its column have Big5 names.
+
+usage: make_mdb.py OUTPUT [CODE_PAGE]
 """
 import struct
 import sys
@@ -17,6 +22,13 @@ PAGE = 2048
 # Column types.
 BOOL, LONGINT, INT, MONEY, DOUBLE, DATETIME, TEXT, OLE = 0x01, 0x04, 0x03, 0x05, 0x07, 0x08, 0x0A, 0x0B
 FIXED_SIZE = {BOOL: 0, INT: 2, LONGINT: 4, MONEY: 8, DOUBLE: 8, DATETIME: 8}
+
+CODE_PAGE = 1252
+
+
+def encode(text):
+    """Text as the database keeps it: bytes stay as given."""
+    return text if isinstance(text, bytes) else text.encode("cp1252")
 
 
 def rc4(key, data):
@@ -42,7 +54,7 @@ def header_page():
     struct.pack_into("<I", page, 0x14, 0)  # Jet 3
     plain = bytearray(126)
     struct.pack_into("<H", plain, 0x3A - 0x18, 0x409)  # sort order
-    struct.pack_into("<H", plain, 0x3C - 0x18, 1252)   # code page
+    struct.pack_into("<H", plain, 0x3C - 0x18, CODE_PAGE)
     # database key 0 at 0x3E: pages are not encrypted
     page[0x18:0x18 + 126] = rc4(struct.pack("<I", 0x6B39DAC7), bytes(plain))
     return bytes(page)
@@ -108,11 +120,11 @@ class Table:
         body += struct.pack("<II", usage_row, free_row)
         for c in cols:
             flags = (0x01 if c["fixed"] else 0) | 0x02
-            misc = 1252 if c["type"] == TEXT else 0
+            misc = CODE_PAGE if c["type"] == TEXT else 0
             body += struct.pack("<BHHHHHHBHH", c["type"], c["number"], c["var"], c["number"], 0x409, misc, 0,
                                 flags, c["offset"], c["size"])
         for c in cols:
-            name = c["name"].encode("cp1252")
+            name = encode(c["name"])
             body += bytes([len(name)]) + name
         body += struct.pack("<H", 0xFFFF)
         page = bytearray(PAGE)
@@ -143,7 +155,7 @@ class Table:
                 fmt = {INT: "<h", LONGINT: "<i", DOUBLE: "<d", DATETIME: "<d", MONEY: "<q"}[c["type"]]
                 struct.pack_into(fmt, fixed, c["offset"], v)
             else:
-                var_data.append(b"" if v is None else v.encode("cp1252"))
+                var_data.append(b"" if v is None else encode(v))
         row = bytearray([count]) + fixed
         offsets = []
         for data in var_data:
@@ -159,20 +171,25 @@ class Table:
 
 
 def main():
+    global CODE_PAGE
     out = sys.argv[1]
+    if len(sys.argv) > 2:
+        CODE_PAGE = int(sys.argv[2])
+    big5 = CODE_PAGE == 950
+    empty_name = b"\xaa\xc5\xaa\xed" if big5 else "Empty Table"  # 空表
     # Page plan: 0 header, 1 usage maps, 2 catalog, 3 catalog rows,
     # 4 Fruit, 5 Fruit rows, 6 Empty Table.
     catalog = Table([("Id", LONGINT, 0), ("ParentId", LONGINT, 0), ("Type", INT, 0), ("Flags", LONGINT, 0),
                      ("Name", TEXT, 255), ("LvProp", OLE, 0)])
     fruit = Table([("Name", TEXT, 50), ("Price", DOUBLE, 0), ("Qty", LONGINT, 0), ("Paid", BOOL, 0),
                    ("Cost", MONEY, 0), ("Day", DATETIME, 0)])
-    empty = Table([("Note", TEXT, 20)])
+    empty = Table([(b"\xb3\xc6\xb5\xf9" if big5 else "Note", TEXT, 20)])  # 備註
 
     maps = [usage_map([3]), usage_map([3]), usage_map([5]), usage_map([5]), usage_map([]), usage_map([])]
     catalog_rows = [
         catalog.row([2, 0, 1, -2147483648 | 2, "MSysObjects", None]),
         catalog.row([4, 0, 1, 0, "Fruit", None]),
-        catalog.row([6, 0, 1, 0, "Empty Table", None]),
+        catalog.row([6, 0, 1, 0, empty_name, None]),
     ]
     # Days since 1899-12-30: 45356 is 2024-03-05; .5 is noon.
     fruit_rows = [
@@ -180,6 +197,8 @@ def main():
         fruit.row(["Pear, green", None, None, False, None, None]),
         fruit.row(["Plum", -1234.567, 5000, True, -1, 45356.5]),
     ]
+    if big5:  # 中文, two user-defined characters, ═ of the ETen set
+        fruit_rows.append(fruit.row([b"\xa4\xa4\xa4\xe5\xfa\x40\xfe\xfe\xf9\xf9", 1.0, 1, True, 10000, 45356.0]))
     pages = [
         header_page(),
         data_page(0, maps),
