@@ -302,6 +302,25 @@ TEST_F(Browser, FoldersAndPicturesNamedInBig5Bytes) {
   }
 }
 
+// Names that differ only in case are different files here: the viewer
+// started on one shows it at its own place, not the other's.
+TEST_F(Browser, TheViewerFindsThePictureByItsExactName) {
+  test::Folder cases;
+  cases.write("A.jpg", encoded({30, 20}, "JPG"));
+  const std::string lower = cases.write("a.jpg", encoded({60, 40}, "JPG"));
+  auto form = make({lower});
+  start(*form);
+  EXPECT_EQ(form->CurrentPicture, lower);
+  EXPECT_EQ(form->PictureIndex, 1);
+  EXPECT_EQ(form->statusText(0), "a.jpg(2/2)");
+  EXPECT_EQ(form->ImageShow->size(), QSize(60, 40));
+  EXPECT_TRUE(form->btnPrevPic->isEnabled());
+  EXPECT_FALSE(form->btnNextPic->isEnabled());
+  QTest::keyRelease(form->ScrollBox1, Qt::Key_PageUp);
+  EXPECT_EQ(form->CurrentPicture, cases.path() + "/A.jpg");
+  EXPECT_EQ(form->ImageShow->size(), QSize(30, 20));
+}
+
 TEST_F(Browser, HugeAndBrokenPicturesInTheViewer) {
   const std::string huge = pictures.write("huge.jpg", test::with_jpeg_size(encoded({64, 64}, "JPG"), 20000, 20000));
   auto form = make({huge});

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "browser/core/folder_scan.h"
@@ -145,13 +146,13 @@ void TFormBrow::ComboBox2Change() {
   const std::string folder = folder_of(CurrentPicture);
   PictureList = scan_folder(folder.empty() ? std::string("/") : folder, ComboBox2->currentIndex()).paths;
   if (!PictureList.empty()) {
-    PictureIndex = -1;
-    for (std::size_t i = 0; i < PictureList.size(); ++i) {
-      if (same_path(PictureList[i], CurrentPicture)) {
-        PictureIndex = static_cast<int>(i);
-        break;
-      }
-    }
+    // The picture's own name first: names that differ only in case are
+    // different files here.
+    auto at = std::find(PictureList.begin(), PictureList.end(), CurrentPicture);
+    if (at == PictureList.end())
+      at = std::find_if(PictureList.begin(), PictureList.end(),
+                        [&](const std::string& p) { return same_path(p, CurrentPicture); });
+    PictureIndex = at == PictureList.end() ? -1 : static_cast<int>(at - PictureList.begin());
     if (PictureIndex < 0) {
       CurrentPicture = PictureList.front();
       PictureIndex = 0;
