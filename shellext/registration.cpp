@@ -155,9 +155,12 @@ struct Entry {
   std::string mark;
 };
 
+// A relative folder would be taken from whatever folder the file manager or
+// the command happens to run in, and the entries then lost to a later
+// unregistering: such a setting counts as none.
 std::filesystem::path data_home() {
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return x;
-  if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local/share";
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return x;
+  if (const char* h = std::getenv("HOME"); h && *h == '/') return std::filesystem::path(h) / ".local/share";
   return {};
 }
 

@@ -485,6 +485,40 @@ TEST_F(ContexoTest, TheUsersFilesAtTheEntriesPlacesAreLeftAlone) {
   }
 }
 
+// A relative data folder names no place: the entries go under the home
+// folder, where unregistering finds them whatever the current folder is.
+TEST_F(ContexoTest, ARelativeDataFolderIsIgnored) {
+  // The settings stay where they are while HOME changes.
+  struct Home {
+    std::string before = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* pinned = std::getenv("SCRIVANE_HOME");
+    std::string pinned_before = pinned ? pinned : "";
+    Home() { ::setenv("SCRIVANE_HOME", platform::settings_folder().c_str(), 1); }
+    ~Home() {
+      ::setenv("HOME", before.c_str(), 1);
+      if (pinned_before.empty())
+        ::unsetenv("SCRIVANE_HOME");
+      else
+        ::setenv("SCRIVANE_HOME", pinned_before.c_str(), 1);
+    }
+  } restore;
+  const fs::path home = scratch / "home";
+  fs::create_symlink(FAKE_EDITOR, home / contexo::kEditorProgram);
+  set_home(home);
+  ::setenv("HOME", (scratch / "user").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", "share", 1);
+  InFolder there(scratch);  // whatever goes wrong stays in the scratch folder
+  ASSERT_TRUE(contexo::register_server(CONTEXO_LIBRARY));
+  EXPECT_EQ(contexo::desktop_entry_path(), scratch / "user/.local/share/applications/contexo-qxcontextmenu.desktop");
+  EXPECT_TRUE(fs::exists(contexo::desktop_entry_path()));
+  EXPECT_FALSE(fs::exists(scratch / "share"));
+  EXPECT_TRUE(contexo::unregister_server());
+  EXPECT_FALSE(fs::exists(contexo::desktop_entry_path()));
+  ::setenv("HOME", "relative", 1);
+  EXPECT_FALSE(contexo::register_server(CONTEXO_LIBRARY));
+  ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+}
+
 // An editor folder with the characters that desktop entries and shell words
 // escape: the entries stay valid and, read as the desktop reads them, start
 // that editor with the selected files. (No "%": the desktop's loader looks
