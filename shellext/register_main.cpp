@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   if (hr != S_OK) {
     std::fprintf(stderr,
                  "contexo-register: no entry was installed: the editor \"scrivane\" is not beside %s and no "
-                 "HomeDir names its folder, or the data folder cannot be written\n",
+                 "HomeDir names its folder, the data folder cannot be written, or a file of an entry's name that it did "
+                 "not make is in the way\n",
                  library.c_str());
     return 1;
   }

@@ -49,8 +49,19 @@ void prune_empty(RegistryRoot root, std::string key) {
 
 // Every entry puts "--" before the selected names: a name is never a switch.
 
+// A key file's string value is unescaped ("\\" to "\") before its command
+// line is split, so every backslash of the quoting is itself written twice.
+std::string key_file_value(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 // The desktop entry's Exec quoting: the program in double quotes with its
-// reserved characters escaped.
+// reserved characters escaped, as the key file stores it.
 std::string quote_exec_arg(const std::string& arg) {
   std::string out = "\"";
   for (char c : arg) {
@@ -58,19 +69,19 @@ std::string quote_exec_arg(const std::string& arg) {
     if (c == '%') out += '%';
     out += c;
   }
-  return out + "\"";
+  return key_file_value(out + "\"");
 }
 
 // A program path for a command line that a file manager splits as a shell
-// would (Nemo's Exec): double quotes, with the characters a shell treats
-// specially inside them escaped.
+// would (Nemo's Exec, in a key file): double quotes, with the characters a
+// shell treats specially inside them escaped.
 std::string quote_shell_word(const std::string& arg) {
   std::string out = "\"";
   for (char c : arg) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
     out += c;
   }
-  return out + "\"";
+  return key_file_value(out + "\"");
 }
 
 // A word of a POSIX shell script: single quotes, each ' written as '\''.
@@ -119,9 +130,37 @@ bool write_entry(const std::filesystem::path& path, const std::string& text, boo
   return !ec;
 }
 
+// A line that every entry of ours carries, by which unregistering and a
+// later registering know the file at the entry's place as one they made.
+std::string extension_mark() { return std::string("\nX-Contexo-Extension=") + kExtensionName + "\n"; }
+std::string nemo_mark() { return std::string("\nComment=") + kDescription + "\n"; }
+std::string nautilus_mark() { return std::string("\n# ") + kDescription + ": "; }
+
+// Whether the entry's place holds a file that registering made: a plain
+// file (never a link, a folder or anything else the user put there) with
+// the mark. A place with nothing in it holds nothing of the user's either.
+enum class Place { Empty, Ours, Foreign };
+Place entry_place(const std::filesystem::path& path, const std::string& mark) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return Place::Empty;
+  if (ec || status.type() != std::filesystem::file_type::regular) return Place::Foreign;
+  std::string text;
+  if (!platform::read_whole_file(path, text)) return Place::Foreign;
+  return text.find(mark) != std::string::npos ? Place::Ours : Place::Foreign;
+}
+
+struct Entry {
+  std::filesystem::path path;
+  std::string mark;
+};
+
+// A relative folder would be taken from whatever folder the file manager or
+// the command happens to run in, and the entries then lost to a later
+// unregistering: such a setting counts as none.
 std::filesystem::path data_home() {
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return x;
-  if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local/share";
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return x;
+  if (const char* h = std::getenv("HOME"); h && *h == '/') return std::filesystem::path(h) / ".local/share";
   return {};
 }
 
@@ -160,7 +199,24 @@ FileManagerEntries file_manager_entry_paths() {
           base / "nautilus" / "scripts" / kMenuCaption};
 }
 
+namespace {
+
+std::vector<Entry> entries_with_marks() {
+  const FileManagerEntries entries = file_manager_entry_paths();
+  return {{desktop_entry_path(), extension_mark()},
+          {entries.dolphin, extension_mark()},
+          {entries.nemo, nemo_mark()},
+          {entries.nautilus, nautilus_mark()}};
+}
+
+}  // namespace
+
 bool register_server(const std::string& library_path) {
+  // A file of the same name that is not ours (a script of the user's own,
+  // a link into their own folders) is never written over: nothing is
+  // registered then.
+  for (const Entry& entry : entries_with_marks())
+    if (!entry.path.empty() && entry_place(entry.path, entry.mark) == Place::Foreign) return false;
   const std::string clsid = guid_text(CLSID_SxContextMenu1);
   bool ok = platform::registry_set_string(RegistryRoot::ClassesRoot, class_key(), "",
                                           kDescription) &&
@@ -216,11 +272,12 @@ bool unregister_server() {
   prune_empty(RegistryRoot::ClassesRoot, std::string(kFileType) + "\\shellex\\ContextMenuHandlers");
   prune_empty(RegistryRoot::ClassesRoot, "TypeLib");
   prune_empty(RegistryRoot::LocalMachine, kApprovedKey);
-  const FileManagerEntries entries = file_manager_entry_paths();
   bool ok = true;
-  for (const auto& path : {desktop_entry_path(), entries.dolphin, entries.nemo, entries.nautilus}) {
+  for (const Entry& entry : entries_with_marks()) {
+    // Only what registering made goes; a file of the user's by that name stays.
+    if (entry.path.empty() || entry_place(entry.path, entry.mark) != Place::Ours) continue;
     std::error_code ec;
-    if (!path.empty()) std::filesystem::remove(path, ec);
+    std::filesystem::remove(entry.path, ec);
     ok = ok && !ec;
   }
   // The folders made for the entries, once nothing else is in them, deepest

@@ -29,6 +29,9 @@ FileManagerEntries file_manager_entry_paths();
 // registry's HomeDir, else library_path's folder when the editor is there
 // (then written as HomeDir). False when any of it could not be written, or
 // there is no editor to start or no data folder to put the entries in.
+// A file at an entry's place that registering did not make (by its mark)
+// is neither written over nor removed: registering fails before writing
+// anything, unregistering leaves it.
 bool register_server(const std::string& library_path);
 bool unregister_server();
 

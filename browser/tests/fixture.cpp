@@ -8,6 +8,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QThread>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 
@@ -279,6 +280,12 @@ QByteArray with_png_size(QByteArray png, int w, int h) {
 
 Folder::Folder() : path_(QFile::encodeName(dir_.path()).toStdString()) {}
 
+// Removed by bytes first: Qt does not see names that are no UTF-8.
+Folder::~Folder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
 std::string Folder::write(const std::string& name, const QByteArray& bytes) const {
   const std::string full = path_ + "/" + name;
   std::ofstream out(full, std::ios::binary);
@@ -288,7 +295,9 @@ std::string Folder::write(const std::string& name, const QByteArray& bytes) cons
 
 std::string Folder::make_folder(const std::string& name) const {
   const std::string full = path_ + "/" + name;
-  QDir().mkpath(QFile::decodeName(QByteArray::fromStdString(full)));
+  // By its bytes: a name in Big5 bytes does not survive a QString.
+  std::error_code ec;
+  std::filesystem::create_directories(full, ec);
   return full;
 }
 

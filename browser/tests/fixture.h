@@ -47,6 +47,7 @@ QByteArray with_png_size(QByteArray png, int w, int h);
 class Folder {
  public:
   Folder();
+  ~Folder();
   const std::string& path() const { return path_; }
   // Writes name in the folder and returns its full path.
   std::string write(const std::string& name, const QByteArray& bytes) const;

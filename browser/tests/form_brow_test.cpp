@@ -260,6 +260,67 @@ TEST_F(Browser, StartedOnAPictureShowsItsFolderInTheViewer) {
   }
 }
 
+// Names in Big5 bytes (and a hidden folder) that the desktop's file model
+// does not list: the folder is still read by its own bytes, from the command
+// line, from the viewer's way back and from a second start, and an animated
+// GIF of such a name still plays.
+TEST_F(Browser, FoldersAndPicturesNamedInBig5Bytes) {
+  test::Folder base;
+  for (const std::string name : {"\xB9\xCF\xA4\xF9 \xA5\x5C", ".hidden"}) {  // 圖片 功 (a 0x5C second byte)
+    SCOPED_TRACE(name);
+    const std::string folder = base.make_folder(name);
+    const std::string moving = base.write(name + "/\xB0\xCA\xB5\x65.gif", test::animated_gif_bytes());  // 動畫
+    told.clear();
+    {
+      auto form = make({folder});
+      start(*form);
+      EXPECT_TRUE(told.empty()) << told[0].first.toStdString();
+      EXPECT_EQ(form->PictureList, std::vector<std::string>{moving});
+      EXPECT_EQ(form->ListView1->count(), 1);
+      form->ListView1->setCurrentRow(0);
+      EXPECT_EQ(form->CurrentPicture, moving);
+      EXPECT_FALSE(form->Image1->pixmap().isNull());
+    }
+    {
+      auto form = make({moving});
+      start(*form);
+      EXPECT_TRUE(told.empty()) << told[0].first.toStdString();
+      ASSERT_NE(form->ImageMovie, nullptr);
+      EXPECT_EQ(form->ImageMovie->frameCount(), 2);
+      form->btnBrowClick();
+      ASSERT_TRUE(wait_idle(*form, 1));
+      EXPECT_EQ(form->PictureList, std::vector<std::string>{moving});
+      EXPECT_EQ(form->ListView1->count(), 1);
+      // A folder of the tree chosen afterwards is read as before.
+      form->SelectFolder(pictures.path());
+      ASSERT_TRUE(wait_idle(*form, 2));
+      EXPECT_EQ(form->PictureList.size(), 8u);
+      form->ComboBox1Change();
+      ASSERT_TRUE(wait_idle(*form, 3));
+      EXPECT_EQ(form->PictureList.size(), 8u);
+    }
+  }
+}
+
+// Names that differ only in case are different files here: the viewer
+// started on one shows it at its own place, not the other's.
+TEST_F(Browser, TheViewerFindsThePictureByItsExactName) {
+  test::Folder cases;
+  cases.write("A.jpg", encoded({30, 20}, "JPG"));
+  const std::string lower = cases.write("a.jpg", encoded({60, 40}, "JPG"));
+  auto form = make({lower});
+  start(*form);
+  EXPECT_EQ(form->CurrentPicture, lower);
+  EXPECT_EQ(form->PictureIndex, 1);
+  EXPECT_EQ(form->statusText(0), "a.jpg(2/2)");
+  EXPECT_EQ(form->ImageShow->size(), QSize(60, 40));
+  EXPECT_TRUE(form->btnPrevPic->isEnabled());
+  EXPECT_FALSE(form->btnNextPic->isEnabled());
+  QTest::keyRelease(form->ScrollBox1, Qt::Key_PageUp);
+  EXPECT_EQ(form->CurrentPicture, cases.path() + "/A.jpg");
+  EXPECT_EQ(form->ImageShow->size(), QSize(30, 20));
+}
+
 TEST_F(Browser, HugeAndBrokenPicturesInTheViewer) {
   const std::string huge = pictures.write("huge.jpg", test::with_jpeg_size(encoded({64, 64}, "JPG"), 20000, 20000));
   auto form = make({huge});

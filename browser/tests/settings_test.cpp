@@ -47,8 +47,12 @@ TEST_F(Settings, Defaults) {
 
 TEST_F(Settings, LastFolder) {
   EXPECT_EQ(read_last_dir(), "");
-  ASSERT_TRUE(write_last_dir("/home/u/相片/"));
-  EXPECT_EQ(read_last_dir(), "/home/u/相片/");
+  // Folder names in UTF-8, in Big5 bytes (one ending in a 0x5C byte) and with
+  // a line break, a quote and a bracket come back as they went.
+  for (const std::string folder : {"/home/u/相片/", "/home/u/\xB9\xCF \xA5\x5C/", "/a\nb \"[x]\"=\\/"}) {
+    ASSERT_TRUE(write_last_dir(folder));
+    EXPECT_EQ(read_last_dir(), folder);
+  }
 }
 
 }  // namespace

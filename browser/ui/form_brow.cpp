@@ -18,10 +18,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <sys/stat.h>
 
 #include "browser/core/browser_settings.h"
 #include "browser/core/folder_scan.h"
@@ -93,8 +95,10 @@ void TFormBrow::buildBrowserPage() {
   SystemTreeView1->setModel(treeModel);
   for (int c = 1; c < treeModel->columnCount(); ++c) SystemTreeView1->hideColumn(c);
   SystemTreeView1->header()->hide();
-  connect(SystemTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          &TFormBrow::SystemTreeView1Change);
+  connect(SystemTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    folder_outside_tree_.clear();  // a folder of the tree is chosen now
+    SystemTreeView1Change();
+  });
   connect(treeModel, &QFileSystemModel::directoryLoaded, this, &TFormBrow::followCurrentFolder);
   connect(treeModel, &QAbstractItemModel::rowsInserted, this, &TFormBrow::followCurrentFolder, Qt::QueuedConnection);
   connect(treeModel, &QAbstractItemModel::layoutChanged, this, &TFormBrow::followCurrentFolder, Qt::QueuedConnection);
@@ -179,6 +183,7 @@ QString TFormBrow::statusText(int panel) const {
 bool TFormBrow::viewerShown() const { return PageControl1->currentWidget() == TabSheet2; }
 
 std::string TFormBrow::treeFolder() const {
+  if (!folder_outside_tree_.empty()) return folder_outside_tree_;
   const QModelIndex current = SystemTreeView1->currentIndex();
   if (!current.isValid()) return {};
   std::string folder = QFile::encodeName(treeModel->filePath(current)).toStdString();
@@ -187,10 +192,27 @@ std::string TFormBrow::treeFolder() const {
 }
 
 bool TFormBrow::SelectFolder(const std::string& folder) {
+  struct stat st {};
+  if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   const QFileInfo info(shown(folder));
-  if (folder.empty() || !info.isDir()) return false;
-  const QModelIndex index = treeModel->index(info.absoluteFilePath());
-  if (!index.isValid()) return false;
+  // The tree's model holds names as text: bytes that are no text in this
+  // locale (a Big5 name) come back as other bytes, and the model lists no
+  // such folder, nor a hidden one.
+  const bool as_text = QFile::encodeName(shown(folder)).toStdString() == folder;
+  const QModelIndex index = as_text ? treeModel->index(info.absoluteFilePath()) : QModelIndex();
+  if (!index.isValid()) {
+    std::string own = folder;
+    while (own.size() > 1 && own.back() == '/') own.pop_back();
+    {
+      const QSignalBlocker quiet(SystemTreeView1->selectionModel());
+      SystemTreeView1->selectionModel()->clear();
+    }
+    folder_outside_tree_ = own;
+    following_current_folder_ = false;
+    SystemTreeView1Change();
+    return true;
+  }
+  folder_outside_tree_.clear();
   if (index == SystemTreeView1->currentIndex())
     SystemTreeView1Change();  // the same folder again: read it afresh
   else
@@ -231,7 +253,7 @@ void TFormBrow::SystemTreeView1Change() {
 }
 
 void TFormBrow::ComboBox1Change() {
-  if (!SystemTreeView1->currentIndex().isValid()) return;
+  if (!hasFolder()) return;
   SystemTreeView1Change();
 }
 
@@ -311,7 +333,7 @@ void TFormBrow::btnReadCancelClick() {
 }
 
 void TFormBrow::ListView1Change() {
-  if (!SystemTreeView1->currentIndex().isValid()) return;
+  if (!hasFolder()) return;
   QListWidgetItem* item = ListView1->currentItem();
   if (!item) {
     setStatus(0, QString());

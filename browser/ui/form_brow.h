@@ -116,6 +116,9 @@ class TFormBrow : public QMainWindow {
   void FormActivate();
   void WMCopyData(int count, const std::string& text);
   // Selects folder in the tree, which scans it; false when it is no folder.
+  // A folder the tree does not list (a hidden one, or a name in bytes that
+  // are no UTF-8, such as Big5) is scanned by its own bytes, with nothing
+  // chosen in the tree.
   bool SelectFolder(const std::string& folder);
 
  signals:
@@ -150,6 +153,7 @@ class TFormBrow : public QMainWindow {
   void setStatus(int panel, const QString& text);
   void enableViewerButtons();
   std::string treeFolder() const;
+  bool hasFolder() const { return !treeFolder().empty(); }
 
   Prompts prompts_;
   platform::HandoverServer* handover_ = nullptr;
@@ -161,6 +165,8 @@ class TFormBrow : public QMainWindow {
   QString scan_note_;
   std::vector<std::pair<std::string, PictureError>> read_failures_;
   bool following_current_folder_ = false;
+  // The folder being browsed when the tree cannot show it; empty otherwise.
+  std::string folder_outside_tree_;
   bool activation_pending_ = true;
   int activation_count_ = 0;
   // Panning the viewer by dragging.

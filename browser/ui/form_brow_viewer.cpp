@@ -12,10 +12,15 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
 
 #include "browser/core/folder_scan.h"
 #include "browser/core/texts.h"
 #include "browser/ui/form_brow.h"
+#include "platform/regular_file.h"
 
 namespace pictavo {
 
@@ -23,11 +28,22 @@ namespace {
 
 QString shown(const std::string& native) { return QFile::decodeName(QByteArray::fromStdString(native)); }
 
-// What the file holds, by its first bytes, as the reader decides.
-bool is_gif(const std::string& path) {
-  QFile f(shown(path));
-  return f.open(QIODevice::ReadOnly) && f.read(4) == "GIF8";
+// The file opened by its own bytes (a Big5 name does not survive a
+// QString), never blocking on what is not a plain file; null when it cannot.
+std::unique_ptr<QFile> open_file(const std::string& path) {
+  std::string error;
+  const int fd = platform::open_regular_file(path, error);
+  if (fd < 0) return nullptr;
+  auto file = std::make_unique<QFile>();
+  if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return file;
 }
+
+// What the file holds, by its first bytes, as the reader decides.
+bool is_gif(QFile& file) { return file.peek(4) == "GIF8"; }
 
 }  // namespace
 
@@ -105,8 +121,10 @@ void TFormBrow::ShowPicture(const std::string& path, const QString& position) {
   ImageShow->setPixmap(QPixmap::fromImage(LoadedPicture));
   ImageShow->resize(LoadedPicture.size());
   // A GIF of several frames plays; its first frame, read above, gave the size.
-  if (picture.reduction == 1 && is_gif(path)) {
-    auto* movie = new QMovie(shown(path), QByteArray("gif"), this);
+  std::unique_ptr<QFile> file = picture.reduction == 1 ? open_file(path) : nullptr;
+  if (file && is_gif(*file)) {
+    auto* movie = new QMovie(file.get(), QByteArray("gif"), this);
+    file.release()->setParent(movie);  // the movie reads it as long as it plays
     if (movie->isValid() && movie->frameCount() > 1) {
       ImageMovie = movie;
       ImageShow->setMovie(ImageMovie);
@@ -128,13 +146,13 @@ void TFormBrow::ComboBox2Change() {
   const std::string folder = folder_of(CurrentPicture);
   PictureList = scan_folder(folder.empty() ? std::string("/") : folder, ComboBox2->currentIndex()).paths;
   if (!PictureList.empty()) {
-    PictureIndex = -1;
-    for (std::size_t i = 0; i < PictureList.size(); ++i) {
-      if (same_path(PictureList[i], CurrentPicture)) {
-        PictureIndex = static_cast<int>(i);
-        break;
-      }
-    }
+    // The picture's own name first: names that differ only in case are
+    // different files here.
+    auto at = std::find(PictureList.begin(), PictureList.end(), CurrentPicture);
+    if (at == PictureList.end())
+      at = std::find_if(PictureList.begin(), PictureList.end(),
+                        [&](const std::string& p) { return same_path(p, CurrentPicture); });
+    PictureIndex = at == PictureList.end() ? -1 : static_cast<int>(at - PictureList.begin());
     if (PictureIndex < 0) {
       CurrentPicture = PictureList.front();
       PictureIndex = 0;

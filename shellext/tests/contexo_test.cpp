@@ -68,6 +68,8 @@ class ContexoTest : public ::testing::Test {
     platform::registry_delete_key(RegistryRoot::LocalMachine, contexo::kHomeKey);
   }
   void TearDown() override {
+    // A failed test leaves no registration for the next one.
+    contexo::unregister_server();
     platform::registry_delete_key(RegistryRoot::LocalMachine, contexo::kHomeKey);
     fs::remove_all(scratch);
   }
@@ -435,6 +437,125 @@ TEST_F(ContexoTest, FileManagerEntriesOpenTheSelectionInOneEditor) {
 
   ASSERT_TRUE(contexo::unregister_server());
   for (const auto& path : {entries.dolphin, entries.nemo, entries.nautilus}) EXPECT_FALSE(fs::exists(path)) << path;
+}
+
+// A file at an entry's place that registering did not make (the user's own
+// script of that name, a link into their own folders) is never written over
+// and never removed: registering refuses before it writes anything, and
+// unregistering takes only its own entries.
+TEST_F(ContexoTest, TheUsersFilesAtTheEntriesPlacesAreLeftAlone) {
+  const fs::path home = scratch / "home";
+  fs::create_symlink(FAKE_EDITOR, home / contexo::kEditorProgram);
+  set_home(home);
+  const auto entries = contexo::file_manager_entry_paths();
+  const fs::path mine = scratch / "mine.txt";
+  for (const fs::path& place : {contexo::desktop_entry_path(), entries.dolphin, entries.nemo, entries.nautilus}) {
+    for (const bool as_link : {false, true}) {
+      SCOPED_TRACE(place.string() + (as_link ? " (a link)" : ""));
+      { std::ofstream(mine, std::ios::binary) << "the user's own\n"; }
+      fs::create_directories(place.parent_path());
+      if (as_link)
+        fs::create_symlink(mine, place);
+      else
+        fs::copy_file(mine, place);
+      EXPECT_FALSE(contexo::register_server(CONTEXO_LIBRARY));
+      EXPECT_EQ(read_file(place), "the user's own\n");
+      EXPECT_EQ(fs::is_symlink(place), as_link);
+      EXPECT_EQ(read_file(mine), "the user's own\n");
+      EXPECT_FALSE(platform::registry_key_exists(RegistryRoot::ClassesRoot,
+                                                 "CLSID\\" + contexo::guid_text(CLSID_SxContextMenu1)));
+
+      // Registered while the place was free, then the user's file took it.
+      fs::remove(place);
+      ASSERT_TRUE(contexo::register_server(CONTEXO_LIBRARY));
+      fs::remove(place);
+      if (as_link)
+        fs::create_symlink(mine, place);
+      else
+        fs::copy_file(mine, place);
+      EXPECT_TRUE(contexo::unregister_server());
+      EXPECT_EQ(read_file(place), "the user's own\n");
+      EXPECT_EQ(read_file(mine), "the user's own\n");
+      for (const fs::path& other : {contexo::desktop_entry_path(), entries.dolphin, entries.nemo, entries.nautilus}) {
+        if (other == place) continue;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(other))) << other;
+      }
+      fs::remove(place);
+    }
+  }
+}
+
+// A relative data folder names no place: the entries go under the home
+// folder, where unregistering finds them whatever the current folder is.
+TEST_F(ContexoTest, ARelativeDataFolderIsIgnored) {
+  // The settings stay where they are while HOME changes.
+  struct Home {
+    std::string before = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* pinned = std::getenv("SCRIVANE_HOME");
+    std::string pinned_before = pinned ? pinned : "";
+    Home() { ::setenv("SCRIVANE_HOME", platform::settings_folder().c_str(), 1); }
+    ~Home() {
+      ::setenv("HOME", before.c_str(), 1);
+      if (pinned_before.empty())
+        ::unsetenv("SCRIVANE_HOME");
+      else
+        ::setenv("SCRIVANE_HOME", pinned_before.c_str(), 1);
+    }
+  } restore;
+  const fs::path home = scratch / "home";
+  fs::create_symlink(FAKE_EDITOR, home / contexo::kEditorProgram);
+  set_home(home);
+  ::setenv("HOME", (scratch / "user").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", "share", 1);
+  InFolder there(scratch);  // whatever goes wrong stays in the scratch folder
+  ASSERT_TRUE(contexo::register_server(CONTEXO_LIBRARY));
+  EXPECT_EQ(contexo::desktop_entry_path(), scratch / "user/.local/share/applications/contexo-qxcontextmenu.desktop");
+  EXPECT_TRUE(fs::exists(contexo::desktop_entry_path()));
+  EXPECT_FALSE(fs::exists(scratch / "share"));
+  EXPECT_TRUE(contexo::unregister_server());
+  EXPECT_FALSE(fs::exists(contexo::desktop_entry_path()));
+  ::setenv("HOME", "relative", 1);
+  EXPECT_FALSE(contexo::register_server(CONTEXO_LIBRARY));
+  ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+}
+
+// An editor folder with the characters that desktop entries and shell words
+// escape: the entries stay valid and, read as the desktop reads them, start
+// that editor with the selected files. (No "%": the desktop's loader looks
+// for the program before it undoes "%%".)
+TEST_F(ContexoTest, EntriesForAnOddEditorFolderStartThatEditor) {
+  if (std::system("command -v gio > /dev/null") != 0) GTEST_SKIP() << "no gio to start a desktop entry";
+  const fs::path home = scratch / "a $HOME \"q\" `x` \\b";
+  fs::create_directories(home);
+  fs::create_symlink(FAKE_EDITOR, home / contexo::kEditorProgram);
+  set_home(home);
+  const fs::path record = scratch / "starts.txt";
+  ::setenv("CONTEXO_RECORD", record.c_str(), 1);
+  ASSERT_TRUE(contexo::register_server(CONTEXO_LIBRARY));
+  const fs::path app = contexo::desktop_entry_path();
+  const std::string validate = "desktop-file-validate '" + app.string() + "' > '" + (scratch / "v.txt").string() + "' 2>&1";
+  EXPECT_EQ(std::system(validate.c_str()), 0) << read_file(scratch / "v.txt") << read_file(app);
+
+  // Nemo reads its action as a key file and splits the Exec line as a shell
+  // would, as the desktop does an application's Exec line.
+  const std::string nemo = read_file(contexo::file_manager_entry_paths().nemo);
+  const auto exec = nemo.find("\nExec=");
+  ASSERT_NE(exec, std::string::npos) << nemo;
+  const std::string nemo_exec = nemo.substr(exec + 6, nemo.find('\n', exec + 1) - exec - 6);
+  const fs::path nemo_as_app = scratch / "nemo-as-app.desktop";
+  std::ofstream(nemo_as_app) << "[Desktop Entry]\nType=Application\nName=n\nExec=" << nemo_exec << "\n";
+
+  for (const fs::path& entry : {app, nemo_as_app}) {
+    SCOPED_TRACE(entry.string());
+    fs::remove(record);
+    const std::string launch = "gio launch '" + entry.string() + "' '/d/two words.txt' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(launch.c_str()), 0) << read_file(entry);
+    ASSERT_TRUE(wait_until([&] { return read_file(record).find('\n') != std::string::npos; },
+                           std::chrono::seconds(20)))
+        << read_file(entry);
+    EXPECT_EQ(read_file(record), "2|--|/d/two words.txt\n");
+  }
+  contexo::unregister_server();
 }
 
 }  // namespace
