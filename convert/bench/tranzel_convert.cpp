@@ -163,80 +163,82 @@ bool read_all(int fd, char* bytes, std::size_t n, off_t offset) {
   return true;
 }
 
-// Memory for the windows' buffers, reserved once before the threads
-// start. Taken a page at a time as buffers grow, it would cost a page
-// fault every 4 KB (dear on a virtual machine) and, on several threads, a
-// malloc arena each whose growth changes the process's mappings while the
-// others run. Large pages where the system gives them: a fault every 2 MB.
-// Only what the buffers write is ever touched.
-class Slots {
+// Address space for at least n bytes in whole large pages, aligned to one,
+// which the system backs with large pages where it gives them: a fault
+// every 2 MB instead of every 4 KB (dear on a virtual machine). Only what
+// is written is ever touched. No data when the mapping failed.
+class LargePages {
  public:
-  Slots(std::size_t count, std::size_t size) : size_((size + 4095) / 4096 * 4096), count_(count) {
-    constexpr std::size_t kLarge = 2u << 20;
+  static constexpr std::size_t kLarge = 2u << 20;
+
+  explicit LargePages(std::size_t n) {
     // Whole large pages: a part of one is made of small pages.
-    const std::size_t bytes = (count_ * size_ + kLarge - 1) / kLarge * kLarge;
-    mapped_ = bytes + kLarge;
-    void* m = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) {
-      count_ = 0;
-      return;
-    }
-    map_ = static_cast<char*>(m);
-    base_ = map_ + (kLarge - reinterpret_cast<std::uintptr_t>(map_) % kLarge) % kLarge;
-    madvise(base_, bytes, MADV_HUGEPAGE);
-  }
-  Slots(const Slots&) = delete;
-  Slots& operator=(const Slots&) = delete;
-  ~Slots() {
-    if (map_) munmap(map_, mapped_);
-  }
-
-  // The next slot, or none when all are taken.
-  char* take() {
-    const std::size_t k = next_++;
-    return k < count_ ? base_ + k * size_ : nullptr;
-  }
-  std::size_t size() const { return size_; }
-
- private:
-  std::size_t size_, count_, mapped_ = 0;
-  char* map_ = nullptr;
-  char* base_ = nullptr;
-  std::atomic<std::size_t> next_{0};
-};
-
-// Memory of its own for a buffer that outgrew its slot (a line longer
-// than a window): in large pages where the system gives them, as the
-// slots are, since a long line's bytes in small pages would cost a fault
-// for every 4 KB read into them and every 4 KB the library writes.
-class Owned {
- public:
-  explicit Owned(std::size_t n) {
-    constexpr std::size_t kLarge = 2u << 20;
-    if (n < kLarge) {
-      small_.reset(new char[n]);
-      data_ = small_.get();
-      return;
-    }
     const std::size_t bytes = (n + kLarge - 1) / kLarge * kLarge;
-    mapped_ = bytes + kLarge;
-    void* m = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
+    void* m = mmap(nullptr, bytes + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return;
     map_ = static_cast<char*>(m);
+    mapped_ = bytes + kLarge;
     data_ = map_ + (kLarge - reinterpret_cast<std::uintptr_t>(map_) % kLarge) % kLarge;
     madvise(data_, bytes, MADV_HUGEPAGE);
   }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  ~Owned() {
+  LargePages(const LargePages&) = delete;
+  LargePages& operator=(const LargePages&) = delete;
+  ~LargePages() {
     if (map_) munmap(map_, mapped_);
   }
   char* data() const { return data_; }
 
  private:
-  std::unique_ptr<char[]> small_;
   char* map_ = nullptr;
   std::size_t mapped_ = 0;
+  char* data_ = nullptr;
+};
+
+// Memory for the windows' buffers, reserved once before the threads
+// start. Taken a page at a time as buffers grow, it would cost a page
+// fault every 4 KB and, on several threads, a malloc arena each whose
+// growth changes the process's mappings while the others run.
+class Slots {
+ public:
+  Slots(std::size_t count, std::size_t size)
+      : size_((size + 4095) / 4096 * 4096), count_(count), pages_(count_ * size_) {
+    if (!pages_.data()) count_ = 0;
+  }
+
+  // The next slot, or none when all are taken.
+  char* take() {
+    const std::size_t k = next_++;
+    return k < count_ ? pages_.data() + k * size_ : nullptr;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_, count_;
+  LargePages pages_;
+  std::atomic<std::size_t> next_{0};
+};
+
+// Memory of its own for a buffer that outgrew its slot (a line longer
+// than a window): in large pages from their size up, as the slots are,
+// since a long line's bytes in small pages would cost a fault for every
+// 4 KB read into them and every 4 KB the library writes.
+class Owned {
+ public:
+  explicit Owned(std::size_t n) {
+    if (n < LargePages::kLarge) {
+      small_.reset(new char[n]);
+      data_ = small_.get();
+      return;
+    }
+    large_ = std::make_unique<LargePages>(n);
+    data_ = large_->data();
+    if (!data_) throw std::bad_alloc();
+  }
+  char* data() const { return data_; }
+
+ private:
+  std::unique_ptr<char[]> small_;
+  std::unique_ptr<LargePages> large_;
   char* data_ = nullptr;
 };
 
