@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "export/core/biff_sniff.h"
+#include "export/core/connection_string.h"
 #include "export/core/odbc_source.h"
 #include "export/core/query_text.h"
 #include "export/core/sheet_source.h"
@@ -47,15 +48,10 @@ std::optional<EngineError> check_source_file(const std::string& path) {
 // or DBQ=), or empty. File-based drivers such as SQLite's make an empty
 // database where none is, and the exporter only reads.
 std::string database_file_of(std::string_view connection) {
-  for (std::size_t at = 0; at < connection.size();) {
-    std::size_t end = connection.find(';', at);
-    if (end == std::string_view::npos) end = connection.size();
-    std::string_view part = connection.substr(at, end - at);
-    at = end + 1;
+  for (const std::string_view part : connection_parts(connection)) {
     const std::size_t eq = part.find('=');
     if (eq == std::string_view::npos) continue;
-    std::string key(part.substr(0, eq));
-    key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+    const std::string key = connection_key(part);
     const std::string_view value = part.substr(eq + 1);
     if ((platform::equals_ignore_case(key, "Database") || platform::equals_ignore_case(key, "DBQ")) &&
         !value.empty() && value.front() == '/')

@@ -1,5 +1,6 @@
 #include "export/core/odbc_source.h"
 
+#include "export/core/connection_string.h"
 #include "export/core/odbc_recordset.h"
 #include "export/core/text_encoding.h"
 
@@ -249,16 +250,12 @@ std::string access_connection_string(const std::string& path) {
 
 std::string connection_title(const std::string& connection_string) {
   std::string title;
-  std::size_t at = 0;
-  while (at <= connection_string.size()) {
-    std::size_t end = connection_string.find(';', at);
-    if (end == std::string::npos) end = connection_string.size();
-    const std::string part = connection_string.substr(at, end - at);
-    std::string key = part.substr(0, part.find('='));
-    key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+  for (const std::string_view part : connection_parts(connection_string)) {
+    std::string key = connection_key(part);
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (!part.empty() && key != "PWD" && key != "PASSWORD") title += (title.empty() ? "" : ";") + part;
-    at = end + 1;
+    if (part.empty() || key == "PWD" || key == "PASSWORD") continue;
+    if (!title.empty()) title += ';';
+    title += part;
   }
   return title;
 }

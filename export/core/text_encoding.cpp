@@ -1,5 +1,6 @@
 #include "export/core/text_encoding.h"
 
+#include "export/core/connection_string.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
 
@@ -58,10 +59,10 @@ std::string path_to_system(std::string_view path) {
 std::string connection_to_system(std::string_view connection) {
   if (is_valid_utf8(connection)) return std::string(connection);
   std::string out;
-  for (std::size_t at = 0; at <= connection.size();) {
-    std::size_t end = connection.find(';', at);
-    if (end == std::string_view::npos) end = connection.size();
-    const std::string_view part = connection.substr(at, end - at);
+  bool first = true;
+  for (const std::string_view part : connection_parts(connection)) {
+    if (!first) out += ';';
+    first = false;
     const std::size_t eq = part.find('=');
     if (eq == std::string_view::npos) {
       out += text_to_utf8(part);
@@ -69,8 +70,6 @@ std::string connection_to_system(std::string_view connection) {
       out += text_to_utf8(part.substr(0, eq + 1));
       out += path_to_system(part.substr(eq + 1));
     }
-    if (end < connection.size()) out += ';';
-    at = end + 1;
   }
   return out;
 }
