@@ -77,6 +77,16 @@ class ContexoTest : public ::testing::Test {
     ASSERT_TRUE(platform::registry_set_string(RegistryRoot::LocalMachine, contexo::kHomeKey,
                                               "HomeDir", folder.string()));
   }
+  // The editor's folder at home, holding our stand-in, which records in the
+  // file returned how it was started.
+  fs::path stand_in_editor_at(const fs::path& home) {
+    fs::create_directories(home);
+    fs::create_symlink(FAKE_EDITOR, home / contexo::kEditorProgram);
+    set_home(home);
+    const fs::path record = scratch / "starts.txt";
+    ::setenv("CONTEXO_RECORD", record.c_str(), 1);
+    return record;
+  }
 };
 
 int insert_item(void* host, UINT, UINT id, const char* caption) {
@@ -186,11 +196,7 @@ struct StopCopies {
 };
 
 TEST_F(ContexoTest, HostInvokeStartsTheEditorOncePerSelectedFile) {
-  // The editor's folder holds our stand-in, which records how it was started.
-  fs::create_symlink(FAKE_EDITOR, scratch / "home" / contexo::kEditorProgram);
-  set_home(scratch / "home");
-  fs::path record = scratch / "starts.txt";
-  ::setenv("CONTEXO_RECORD", record.c_str(), 1);
+  const fs::path record = stand_in_editor_at(scratch / "home");
 
   Library lib;
   ASSERT_NE(lib.handle, nullptr) << dlerror();
@@ -409,11 +415,7 @@ TEST_F(ContexoTest, RegisteringWithoutAnEditorFails) {
 // order; unregistering removes them.
 TEST_F(ContexoTest, FileManagerEntriesOpenTheSelectionInOneEditor) {
   const fs::path home = scratch / "my editor's home";
-  fs::create_directories(home);
-  fs::create_symlink(FAKE_EDITOR, home / contexo::kEditorProgram);
-  set_home(home);
-  const fs::path record = scratch / "starts.txt";
-  ::setenv("CONTEXO_RECORD", record.c_str(), 1);
+  const fs::path record = stand_in_editor_at(home);
   ASSERT_TRUE(contexo::register_server(CONTEXO_LIBRARY));
   const auto entries = contexo::file_manager_entry_paths();
   const std::string editor = (home / contexo::kEditorProgram).string();
@@ -445,8 +447,7 @@ TEST_F(ContexoTest, FileManagerEntriesOpenTheSelectionInOneEditor) {
 // unregistering takes only its own entries.
 TEST_F(ContexoTest, TheUsersFilesAtTheEntriesPlacesAreLeftAlone) {
   const fs::path home = scratch / "home";
-  fs::create_symlink(FAKE_EDITOR, home / contexo::kEditorProgram);
-  set_home(home);
+  stand_in_editor_at(home);
   const auto entries = contexo::file_manager_entry_paths();
   const fs::path mine = scratch / "mine.txt";
   for (const fs::path& place : {contexo::desktop_entry_path(), entries.dolphin, entries.nemo, entries.nautilus}) {
@@ -503,8 +504,7 @@ TEST_F(ContexoTest, ARelativeDataFolderIsIgnored) {
     }
   } restore;
   const fs::path home = scratch / "home";
-  fs::create_symlink(FAKE_EDITOR, home / contexo::kEditorProgram);
-  set_home(home);
+  stand_in_editor_at(home);
   ::setenv("HOME", (scratch / "user").c_str(), 1);
   ::setenv("XDG_DATA_HOME", "share", 1);
   InFolder there(scratch);  // whatever goes wrong stays in the scratch folder
@@ -526,11 +526,7 @@ TEST_F(ContexoTest, ARelativeDataFolderIsIgnored) {
 TEST_F(ContexoTest, EntriesForAnOddEditorFolderStartThatEditor) {
   if (std::system("command -v gio > /dev/null") != 0) GTEST_SKIP() << "no gio to start a desktop entry";
   const fs::path home = scratch / "a $HOME \"q\" `x` \\b";
-  fs::create_directories(home);
-  fs::create_symlink(FAKE_EDITOR, home / contexo::kEditorProgram);
-  set_home(home);
-  const fs::path record = scratch / "starts.txt";
-  ::setenv("CONTEXO_RECORD", record.c_str(), 1);
+  const fs::path record = stand_in_editor_at(home);
   ASSERT_TRUE(contexo::register_server(CONTEXO_LIBRARY));
   const fs::path app = contexo::desktop_entry_path();
   const std::string validate = "desktop-file-validate '" + app.string() + "' > '" + (scratch / "v.txt").string() + "' 2>&1";
