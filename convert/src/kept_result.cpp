@@ -19,20 +19,19 @@ constexpr std::size_t kStretch = 2u << 20;
 
 std::uint64_t hash_of(std::string_view text) { return XXH3_64bits(text.data(), text.size()); }
 
+// The advice for the pages of the given size that lie whole within bytes ..
+// bytes + n: those partly outside hold the caller's other data.
+void advise_whole_pages(char* bytes, std::size_t n, std::uintptr_t page, int advice) {
+  const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + page - 1) / page * page;
+  const auto last = reinterpret_cast<std::uintptr_t>(bytes + n) / page * page;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, advice);
+}
+
 }  // namespace
 
-void advise_large_pages(char* bytes, std::size_t n) {
-  const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + kStretch - 1) / kStretch * kStretch;
-  const auto last = reinterpret_cast<std::uintptr_t>(bytes + n) / kStretch * kStretch;
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
+void advise_large_pages(char* bytes, std::size_t n) { advise_whole_pages(bytes, n, kStretch, MADV_HUGEPAGE); }
 
-void fault_in_for_writing(char* bytes, std::size_t n) {
-  constexpr std::uintptr_t kPage = 4096;
-  const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + kPage - 1) / kPage * kPage;
-  const auto last = reinterpret_cast<std::uintptr_t>(bytes + n) / kPage * kPage;
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-}
+void fault_in_for_writing(char* bytes, std::size_t n) { advise_whole_pages(bytes, n, 4096, MADV_POPULATE_WRITE); }
 
 bool KeptResult::reserve(std::string_view input) {
   release();
