@@ -1,14 +1,16 @@
 # libFuzzer targets.
 #
-# The main build uses g++, which has no libFuzzer. When a clang with the
-# fuzzer runtime is installed, the main build configures a second build of
-# the same tree with clang in <build>/fuzz-build (SCRIVANE_FUZZ_BUILD=ON),
-# in which every object is compiled with -fsanitize=fuzzer-no-link,address,
-# undefined and the fuzz programs are linked with -fsanitize=fuzzer. The
-# main build registers one CTest test per fuzz program that runs it over its
-# seed corpus and a fixed number of inputs (see run_fuzz_target.sh): a
-# count, not a time, so that a busy machine runs the same inputs, only
-# slower, and a quiet one does not stop early.
+# libFuzzer needs clang. When the sanitizer build is itself a clang build
+# (as scripts/test.sh makes it), every object in it is compiled with
+# -fsanitize=fuzzer-no-link as well and the fuzz programs are linked from
+# the same libraries, in <build>/fuzz: the readers are compiled once. A
+# build with g++, which has no libFuzzer, configures a second build of the
+# same tree with clang in <build>/fuzz-build (SCRIVANE_FUZZ_BUILD=ON) when
+# a clang with the fuzzer runtime is installed. Either way the build
+# registers one CTest test per fuzz program that runs it over its seed
+# corpus and a fixed number of inputs (see run_fuzz_target.sh): a count,
+# not a time, so that a busy machine runs the same inputs, only slower, and
+# a quiet one does not stop early.
 #
 # scrivane_fuzz(NAME name SOURCES a.cpp LIBS lib... CORPUS folder
 #               [DEPENDS target...] [RUNS n] [SEEDS_ONLY])
@@ -16,21 +18,17 @@
 
 set(SCRIVANE_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz-build)
 
-# Whether clang++ can build and link a libFuzzer program with the sanitizers.
-function(scrivane_fuzz_probe result)
+# Whether the compiler cxx can build and link a libFuzzer program with the
+# sanitizers.
+function(scrivane_fuzz_probe result cxx)
   set(${result} OFF PARENT_SCOPE)
-  find_program(SCRIVANE_FUZZ_CXX NAMES clang++ clang++-16 clang++-15 clang++-14)
-  find_program(SCRIVANE_FUZZ_CC NAMES clang clang-16 clang-15 clang-14)
-  if(NOT SCRIVANE_FUZZ_CXX OR NOT SCRIVANE_FUZZ_CC)
-    return()
-  endif()
   set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/fuzz-probe)
   file(MAKE_DIRECTORY ${dir})
   file(WRITE ${dir}/probe.cpp
     "#include <cstddef>\n#include <cstdint>\n"
     "extern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }\n")
   execute_process(
-    COMMAND ${SCRIVANE_FUZZ_CXX} -fsanitize=fuzzer,address,undefined ${dir}/probe.cpp -o ${dir}/probe
+    COMMAND ${cxx} -fsanitize=fuzzer,address,undefined ${dir}/probe.cpp -o ${dir}/probe
     RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
   if(status EQUAL 0)
     set(${result} ON PARENT_SCOPE)
@@ -71,24 +69,45 @@ function(scrivane_fuzz_external_build)
     BUILD_ALWAYS ON)
 endfunction()
 
-if(SCRIVANE_FUZZ_BUILD)
-  # Everything the fuzz programs link is instrumented for coverage and
-  # checked by the sanitizers; -O1 keeps the runs fast enough to matter.
-  add_compile_options(-O1 -g -fno-omit-frame-pointer
-                      -fsanitize=fuzzer-no-link,address,undefined
-                      -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+# Everything the fuzz programs link is instrumented for coverage and
+# checked by the sanitizers.
+macro(scrivane_fuzz_instrument)
+  add_compile_options(-fsanitize=fuzzer-no-link)
   add_custom_target(scrivane_fuzz_targets)
   add_library(scrivane_fuzz_options OBJECT ${CMAKE_SOURCE_DIR}/cmake/fuzz_support/sanitizer_options.cpp)
+  set(SCRIVANE_FUZZ_PROGRAMS ${CMAKE_BINARY_DIR}/fuzz)
+endmacro()
+
+if(SCRIVANE_FUZZ_BUILD)
+  # -O1 keeps the runs fast enough to matter.
+  add_compile_options(-O1 -g -fno-omit-frame-pointer
+                      -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  scrivane_fuzz_instrument()
 elseif(SCRIVANE_FUZZ AND SCRIVANE_TESTS)
-  scrivane_fuzz_probe(fuzz_available)
+  set(fuzz_available OFF)
+  if(SCRIVANE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    scrivane_fuzz_probe(fuzz_available ${CMAKE_CXX_COMPILER})
+  endif()
   if(fuzz_available)
-    message(STATUS "Fuzz targets: built with ${SCRIVANE_FUZZ_CXX} in ${SCRIVANE_FUZZ_DIR}")
-    set(SCRIVANE_FUZZ_JOBS 3 CACHE STRING "Parallel jobs of the clang build of the fuzz targets")
-    scrivane_fuzz_external_build()
+    message(STATUS "Fuzz targets: built in this build, in ${CMAKE_BINARY_DIR}/fuzz")
+    set(SCRIVANE_FUZZ_IN_TREE ON)
+    scrivane_fuzz_instrument()
   else()
-    message(STATUS "Fuzz targets: skipped (no clang++ with libFuzzer; install clang and libclang-rt-14-dev)")
-    set(SCRIVANE_FUZZ OFF)
+    find_program(SCRIVANE_FUZZ_CXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+    find_program(SCRIVANE_FUZZ_CC NAMES clang clang-16 clang-15 clang-14)
+    if(SCRIVANE_FUZZ_CXX AND SCRIVANE_FUZZ_CC)
+      scrivane_fuzz_probe(fuzz_available ${SCRIVANE_FUZZ_CXX})
+    endif()
+    if(fuzz_available)
+      message(STATUS "Fuzz targets: built with ${SCRIVANE_FUZZ_CXX} in ${SCRIVANE_FUZZ_DIR}")
+      set(SCRIVANE_FUZZ_JOBS 3 CACHE STRING "Parallel jobs of the clang build of the fuzz targets")
+      set(SCRIVANE_FUZZ_PROGRAMS ${SCRIVANE_FUZZ_DIR}/fuzz)
+      scrivane_fuzz_external_build()
+    else()
+      message(STATUS "Fuzz targets: skipped (no clang++ with libFuzzer; install clang and libclang-rt-14-dev)")
+      set(SCRIVANE_FUZZ OFF)
+    endif()
   endif()
 endif()
 
@@ -97,7 +116,7 @@ function(scrivane_fuzz)
   if(NOT IS_ABSOLUTE ${F_CORPUS})
     set(F_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
   endif()
-  if(SCRIVANE_FUZZ_BUILD)
+  if(SCRIVANE_FUZZ_BUILD OR SCRIVANE_FUZZ_IN_TREE)
     add_executable(${F_NAME} ${F_SOURCES})
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} scrivane_fuzz_options)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
@@ -106,7 +125,8 @@ function(scrivane_fuzz)
       add_dependencies(${F_NAME} ${F_DEPENDS})
     endif()
     add_dependencies(scrivane_fuzz_targets ${F_NAME})
-  elseif(SCRIVANE_FUZZ AND SCRIVANE_TESTS)
+  endif()
+  if(SCRIVANE_FUZZ AND SCRIVANE_TESTS AND NOT SCRIVANE_FUZZ_BUILD)
     if(NOT F_RUNS)
       set(F_RUNS 4000)
     endif()
@@ -116,7 +136,7 @@ function(scrivane_fuzz)
     endif()
     add_test(NAME ${F_NAME}
              COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run_fuzz_target.sh
-                     ${SCRIVANE_FUZZ_DIR}/fuzz/${F_NAME} ${F_CORPUS}
+                     ${SCRIVANE_FUZZ_PROGRAMS}/${F_NAME} ${F_CORPUS}
                      ${CMAKE_BINARY_DIR}/fuzz-runs/${F_NAME} ${mode} ${F_RUNS})
     # The run stops after RUNS inputs; an input that hangs is stopped by
     # the program's own per-input limit (run_fuzz_target.sh), well inside

@@ -1,3 +1,5 @@
+option(SCRIVANE_UNITY_TESTS "Compile each test program's sources in batches" ON)
+
 # scrivane_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2)
 # One GoogleTest executable registered with CTest. Each gets a settings
 # folder and a temp folder of its own: it never touches the user's real
@@ -10,6 +12,11 @@ function(scrivane_test)
   endif()
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  # A test program's sources are compiled a few at a time in one unit: each
+  # of them reads the same test, Qt and engine headers, which took more
+  # than half of its compile time.
+  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ${SCRIVANE_UNITY_TESTS}
+    UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})

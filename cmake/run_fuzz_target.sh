@@ -16,7 +16,7 @@ set -euo pipefail
 program=$1 seeds=$2 work=$3 mode=$4 runs=$5
 input_timeout=${FUZZ_INPUT_TIMEOUT:-120}
 if [ ! -x "$program" ]; then
-  echo "$program is not built: build the target scrivane_fuzz_build (part of the default build)" >&2
+  echo "$program is not built (the default build makes it)" >&2
   exit 1
 fi
 rm -rf "$work"

@@ -81,6 +81,14 @@ SCRIVANE_LAZY_CURL(CURLcode, curl_easy_perform, (CURL * curl), (curl))
 SCRIVANE_LAZY_CURL(curl_slist*, curl_slist_append, (curl_slist * list, const char* text), (list, text))
 SCRIVANE_LAZY_CURL(void, curl_slist_free_all, (curl_slist * list), (list))
 
+// These two keep libcurl's own declarations, whose last named parameter is
+// an enumeration; its values fit an int, so the arguments after it start
+// where va_start looks for them.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // The option's number tells the type of its one argument.
 CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
   static const auto function = real_curl<decltype(&curl_easy_setopt)>(kCurl, "curl_easy_setopt");
@@ -109,6 +117,10 @@ CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
   va_end(ap);
   return function(curl, info, out);
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 SCRIVANE_LAZY(kCups, void, cupsFreeDests, (int count, cups_dest_t* dests), (count, dests))
 SCRIVANE_LAZY(kCups, cups_dest_t*, cupsGetDest,

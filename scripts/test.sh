@@ -3,6 +3,12 @@
 # AddressSanitizer and UBSan (build-test/), once optimised as run.sh builds
 # it (build-rel/, RelWithDebInfo), because some faults (a dangling reference,
 # an address reused by the allocator) show only in the build users run.
+# Where clang is installed the sanitizer build is a clang build: the fuzz
+# programs then link the same objects as the tests, where a g++ build
+# needs a second, clang build of everything they read. The optimised build
+# is g++'s, as run.sh makes it. Both keep line tables only as their debug
+# information: that is what a sanitizer report or a backtrace names, and
+# full debug information took a quarter of the compiler's time.
 # At the end it prints what each phase took: wall time and the processor
 # time (user and system) of everything it ran, and the size of the build
 # folders.
@@ -59,16 +65,25 @@ fi
 build=${BUILD_DIR:-build-test}
 rel=${REL_BUILD_DIR:-build-rel}
 
+sanitizer_compiler=()
+if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
+  sanitizer_compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only)
+else
+  sanitizer_compiler=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+fi
+
 build_sanitizer() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVANE_SANITIZE=ON \
-    -DSCRIVANE_FUZZ_JOBS="$jobs" "${launcher[@]}"
+    -DSCRIVANE_FUZZ_JOBS="$jobs" "${sanitizer_compiler[@]}" "${launcher[@]}"
   cmake --build "$build" -j"$jobs"
 }
 # The optimised build runs the same tests; the fuzz targets and benchmarks
 # are built once, above.
 build_optimised() {
   cmake -S . -B "$rel" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCRIVANE_SANITIZE=OFF \
-    -DSCRIVANE_FUZZ=OFF -DSCRIVANE_BENCH=OFF "${launcher[@]}"
+    -DSCRIVANE_FUZZ=OFF -DSCRIVANE_BENCH=OFF "${launcher[@]}" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   cmake --build "$rel" -j"$jobs"
 }
 test_sanitizer() {

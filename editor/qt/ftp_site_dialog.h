@@ -36,7 +36,6 @@ class FtpSiteDialog : public QDialog {
   QLineEdit* timeout_ = nullptr;  // 1151
   QLineEdit* path_ = nullptr;     // 1149
   QCheckBox* anonymous_ = nullptr;
-  bool connect_after_ = false;
 };
 
 // Shows the dialog modally; installed as show_ftp_site_dialog.

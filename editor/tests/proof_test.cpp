@@ -35,9 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string b5(const std::string& utf8) { return platform::utf8_to_big5(utf8); }
+std::string big5_of(const std::string& utf8) { return platform::utf8_to_big5(utf8); }
 
-std::string read(const fs::path& p) {
+std::string read_whole(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -60,7 +60,7 @@ Places chinese_marks() {
 }
 
 // Two wrong words of the correction list: 再接再勵 at (1, 4), 一股作氣 at (1, 14).
-const std::vector<std::string> kTypos = {b5("今天天氣很好。"), b5("大家再接再勵，一股作氣完成工作。")};
+const std::vector<std::string> kTypos = {big5_of("今天天氣很好。"), big5_of("大家再接再勵，一股作氣完成工作。")};
 
 class Proofreading : public EngineTest {
  protected:
@@ -92,9 +92,9 @@ class Proofreading : public EngineTest {
 };
 
 TEST_F(Proofreading, JoinedTextPutsABlankBeforeAWordThatContinuesALine) {
-  open_document_lines("j.txt", {b5("中文"), "abc  ", "", "   ", b5("中") + "x"});
+  open_document_lines("j.txt", {big5_of("中文"), "abc  ", "", "   ", big5_of("中") + "x"});
   const ProofText proof = build_proof_text(0, 4);
-  EXPECT_EQ(proof.text, b5("中文") + " abc" + b5("中") + "x");
+  EXPECT_EQ(proof.text, big5_of("中文") + " abc" + big5_of("中") + "x");
   EXPECT_EQ(proof.line_ends, (std::vector<std::int32_t>{4, -8, 8, 8, 11}));
 }
 
@@ -110,7 +110,7 @@ TEST_F(Proofreading, ARunMarksTheTyposAtTheirLinesAndColumns) {
   set_toolbar_buttons_enabled(1);
   EXPECT_TRUE(toolbar_button(1022)->checked);
   // The progress window came and went, ending at 100.
-  EXPECT_EQ(host.progress_caption, b5("「Quorvel」中文校對系統"));
+  EXPECT_EQ(host.progress_caption, big5_of("「Quorvel」中文校對系統"));
   ASSERT_FALSE(host.progress.empty());
   EXPECT_EQ(host.progress.back(), 100);
   EXPECT_FALSE(host.progress_open);
@@ -152,14 +152,14 @@ TEST_F(Proofreading, BlockEditsAndReplacesKeepTheMarksOnTheirWords) {
   ASSERT_EQ(run("[undo]"), 0);
   EXPECT_EQ(chinese_marks(), (Places{{1, 4}, {1, 14}}));
   // A replace before the second word moves it; one over the first word drops it.
-  ASSERT_EQ(run("[top][c/" + b5("大家") + "/" + b5("我們大家") + "/]"), 0);
+  ASSERT_EQ(run("[top][c/" + big5_of("大家") + "/" + big5_of("我們大家") + "/]"), 0);
   EXPECT_EQ(chinese_marks(), (Places{{1, 8}, {1, 18}}));
-  ASSERT_EQ(run("[top][c/" + b5("再接再勵") + "/" + b5("再接再厲") + "/]"), 0);
+  ASSERT_EQ(run("[top][c/" + big5_of("再接再勵") + "/" + big5_of("再接再厲") + "/]"), 0);
   EXPECT_EQ(chinese_marks(), (Places{{1, 18}}));
 }
 
 TEST_F(Proofreading, NextStopVisitsTheShownMarksInOrder) {
-  open_document_lines("n.txt", {b5("今天") + "123" + b5("再接再勵。"), b5("一股作氣")});
+  open_document_lines("n.txt", {big5_of("今天") + "123" + big5_of("再接再勵。"), big5_of("一股作氣")});
   ASSERT_EQ(run("[proof.toggle]"), 0);
   ASSERT_EQ(run("[top][begin line][proof.nextstop]"), 0);
   // The number is marked but not shown (DIGIT is off by default).
@@ -182,18 +182,18 @@ TEST_F(Proofreading, TheSuggestionMenuReplacesTheWrongWord) {
   ASSERT_EQ(run("[proof.toggle][line 2][column 1]"), 0);
   EXPECT_EQ(variable("Sugest"), "NULL");  // away from a mark
   ASSERT_EQ(run("[column 7]"), 0);
-  EXPECT_EQ(variable("Sugest"), b5("再接再厲"));
+  EXPECT_EQ(variable("Sugest"), big5_of("再接再厲"));
   EXPECT_EQ(current_document->cursor_column, 4);  // at the mark's start
   host.popup_answers.push_back(0);
   ASSERT_EQ(run("[proof.sugestmenu]"), 0);
   ASSERT_EQ(host.popups.size(), 1u);
-  EXPECT_EQ(host.popups[0], std::vector<std::string>{b5("再接再厲")});
-  EXPECT_EQ(document_text(current_document)[1], b5("大家再接再厲，一股作氣完成工作。"));
+  EXPECT_EQ(host.popups[0], std::vector<std::string>{big5_of("再接再厲")});
+  EXPECT_EQ(document_text(current_document)[1], big5_of("大家再接再厲，一股作氣完成工作。"));
   EXPECT_EQ(chinese_marks(), (Places{{1, 14}}));
 }
 
 TEST_F(Proofreading, ALineMarkLimitsTheRunAndGoes) {
-  open_document_lines("m.txt", {b5("再接再勵"), b5("一股作氣"), b5("按步就班")});
+  open_document_lines("m.txt", {big5_of("再接再勵"), big5_of("一股作氣"), big5_of("按步就班")});
   ASSERT_EQ(run("[line 2][mark line][proof.toggle]"), 0);
   EXPECT_EQ(chinese_marks(), (Places{{1, 0}}));
   EXPECT_EQ(current_mark->type, NO_MARK);
@@ -204,7 +204,7 @@ TEST_F(Proofreading, ASecondDocumentTakesProofingOver) {
   first->margins_on = 1;
   margin_state.on = 1;
   ASSERT_EQ(run("[proof.toggle]"), 0);
-  Document* second = open_document_lines("second.txt", {b5("按步就班")});
+  Document* second = open_document_lines("second.txt", {big5_of("按步就班")});
   ASSERT_EQ(run("[proof.toggle]"), 0);
   EXPECT_EQ(proof_state.document, second);
   EXPECT_EQ(chinese_marks(), (Places{{0, 0}}));
@@ -231,25 +231,25 @@ TEST_F(Proofreading, TheLogListsEveryFlaggedWord) {
   settings("LOG=1\nLOGFILE=proof.log\n");
   typos();
   ASSERT_EQ(run("[proof.toggle]"), 0);
-  EXPECT_EQ(read(home_ / "ZEPHLINT" / "proof.log"),
-            "Line=00002  Col=005  Content=" + b5("再接再勵") + "\nLine=00002  Col=015  Content=" + b5("一股作氣") + "\n");
+  EXPECT_EQ(read_whole(home_ / "ZEPHLINT" / "proof.log"),
+            "Line=00002  Col=005  Content=" + big5_of("再接再勵") + "\nLine=00002  Col=015  Content=" + big5_of("一股作氣") + "\n");
   settings("LOG=1\nLOGFILE=" + (work_ / "no" / "such" / "x.log").string() + "\n");
   ASSERT_EQ(run("[proof.toggle]"), 0);  // off
   unload_speller();                     // the settings are read at the next load
   ASSERT_EQ(run("[proof.toggle]"), 0);
   EXPECT_EQ(variable("InProofer"), "0");
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_NE(host.boxes[0].find(b5("開啟錯誤")), std::string::npos);
+  EXPECT_NE(host.boxes[0].find(big5_of("開啟錯誤")), std::string::npos);
 }
 
 TEST_F(Proofreading, AWarningIsShownAfterItsOwnRunOnly) {
   // A malformed line of the user's correction list warns at the first run.
   write(home_ / "ZEPHLINT" / "SUGEST.DIC",
-        b5("再接再勵,再接再厲") + "\n" + b5("壞") + "\n" + b5("一股作氣,一鼓作氣") + "\n");
+        big5_of("再接再勵,再接再厲") + "\n" + big5_of("壞") + "\n" + big5_of("一股作氣,一鼓作氣") + "\n");
   typos();
   ASSERT_EQ(run("[proof.toggle]"), 0);
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_NE(host.boxes[0].find(b5("建議詞詞庫中格式有錯，請更正。")), std::string::npos);
+  EXPECT_NE(host.boxes[0].find(big5_of("建議詞詞庫中格式有錯，請更正。")), std::string::npos);
   EXPECT_EQ(chinese_marks().size(), 2u);
   ASSERT_EQ(run("[proof.toggle][proof.toggle]"), 0);
   EXPECT_EQ(host.boxes.size(), 1u);
@@ -258,24 +258,24 @@ TEST_F(Proofreading, AWarningIsShownAfterItsOwnRunOnly) {
 TEST_F(Proofreading, AddWordWritesTheSelectedListOnce) {
   typos();
   // No list chosen: the question is answered No.
-  ASSERT_EQ(run("[proof.addword " + b5("測試詞彙") + "]"), 0);
+  ASSERT_EQ(run("[proof.addword " + big5_of("測試詞彙") + "]"), 0);
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0], b5("分類詞庫") + "|" + b5("沒有選擇分類詞庫，是否要設定？"));
+  EXPECT_EQ(host.boxes[0], big5_of("分類詞庫") + "|" + big5_of("沒有選擇分類詞庫，是否要設定？"));
   settings("SELECTDIC=mine\n");
   unload_speller();
   const fs::path list = home_ / "ZEPHLINT" / "mine.DIC";
-  ASSERT_EQ(run("[proof.addword " + b5("測試詞彙") + "]"), 0);
-  EXPECT_EQ(read(list), b5("測試詞彙") + "\n");
-  EXPECT_EQ(host.message_line, b5("已建入"));
+  ASSERT_EQ(run("[proof.addword " + big5_of("測試詞彙") + "]"), 0);
+  EXPECT_EQ(read_whole(list), big5_of("測試詞彙") + "\n");
+  EXPECT_EQ(host.message_line, big5_of("已建入"));
   // The second time the checker knows it (the list is read again).
-  ASSERT_EQ(run("[proof.addword " + b5("測試詞彙") + "]"), 0);
-  EXPECT_EQ(host.message_line, b5("這個詞原來就在詞庫中了"));
+  ASSERT_EQ(run("[proof.addword " + big5_of("測試詞彙") + "]"), 0);
+  EXPECT_EQ(host.message_line, big5_of("這個詞原來就在詞庫中了"));
   EXPECT_EQ(host.sounds.back(), "OHOH.WAV");
   const struct {
     std::string word;
     const char* box;
   } refused[] = {
-      {b5("中"), "中文字詞至少必須兩個字"},
+      {big5_of("中"), "中文字詞至少必須兩個字"},
       {std::string(32, 'w'), "字詞太長，最多 31 個位元組"},
       {"\" \"", "請先標示要建入的字詞"},
   };
@@ -283,16 +283,16 @@ TEST_F(Proofreading, AddWordWritesTheSelectedListOnce) {
     host.boxes.clear();
     ASSERT_EQ(run("[proof.addword " + r.word + "]"), 0);
     ASSERT_EQ(host.boxes.size(), 1u) << r.word;
-    EXPECT_NE(host.boxes[0].find(b5(r.box)), std::string::npos) << r.word;
+    EXPECT_NE(host.boxes[0].find(big5_of(r.box)), std::string::npos) << r.word;
   }
   // A marked word of the text; a one-letter English word goes to the look-up.
   ASSERT_EQ(run("[line 2][column 13][mark block][column 18][mark block][proof.addword]"), 0);
-  EXPECT_EQ(read(list), b5("測試詞彙") + "\n" + b5("，一股") + "\n");
+  EXPECT_EQ(read_whole(list), big5_of("測試詞彙") + "\n" + big5_of("，一股") + "\n");
   EXPECT_EQ(current_mark->type, NO_MARK);
 }
 
 TEST_F(Proofreading, WordLengthComesFromTheDictionary) {
-  open_document_lines("w.txt", {b5("大家完成工作")});
+  open_document_lines("w.txt", {big5_of("大家完成工作")});
   ASSERT_EQ(run("[column 5]"), 0);
   EXPECT_EQ(variable("WordLen"), "4");  // 完成
   ASSERT_EQ(run("[column 7][mark word]"), 0);
@@ -323,39 +323,39 @@ TEST_F(Proofreading, TheSettingsDialogKeepsListsAndFlags) {
   EXPECT_EQ(m.lists, std::vector<std::string>{no_list_name()});
   EXPECT_EQ(m.selected, no_list_name());
   EXPECT_FALSE(spell_setup_add_list(m, "a/b"));
-  EXPECT_TRUE(spell_setup_add_list(m, b5("法律")));
-  EXPECT_TRUE(fs::exists(home_ / "ZEPHLINT" / platform::name_to_system(b5("法律") + ".DIC")));
-  EXPECT_FALSE(spell_setup_add_list(m, b5("法")));  // begins an existing name
-  EXPECT_NE(host.boxes.back().find(b5("已經存在")), std::string::npos);
+  EXPECT_TRUE(spell_setup_add_list(m, big5_of("法律")));
+  EXPECT_TRUE(fs::exists(home_ / "ZEPHLINT" / platform::name_to_system(big5_of("法律") + ".DIC")));
+  EXPECT_FALSE(spell_setup_add_list(m, big5_of("法")));  // begins an existing name
+  EXPECT_NE(host.boxes.back().find(big5_of("已經存在")), std::string::npos);
   m.chinese = m.english = m.digit = false;
   m.log = true;
   m.log_file = "run.log";
   spell_setup_confirm(m);
   const std::string ini = (home_ / "ZEPHLINT" / "ZEPHLINT.INI").string();
-  EXPECT_EQ(platform::get_profile_string("SET", "SELECTDIC", "", ini), b5("法律"));
+  EXPECT_EQ(platform::get_profile_string("SET", "SELECTDIC", "", ini), big5_of("法律"));
   EXPECT_EQ(platform::get_profile_string("SET", "CHINESE", "", ini), "1");  // none checked: Chinese on
   EXPECT_EQ(platform::get_profile_string("SET", "LOG", "", ini), "1");
-  EXPECT_EQ(selected_user_list(), (home_ / "ZEPHLINT" / platform::name_to_system(b5("法律") + ".DIC")).string());
+  EXPECT_EQ(selected_user_list(), (home_ / "ZEPHLINT" / platform::name_to_system(big5_of("法律") + ".DIC")).string());
   // Deleting the last list selects the one before it.
   m = open_spell_setup();
   ASSERT_EQ(m.lists.size(), 2u);
   host.yes_no_answers.push_back(true);
   EXPECT_TRUE(spell_setup_delete_list(m));
   EXPECT_EQ(m.selected, no_list_name());
-  EXPECT_FALSE(fs::exists(home_ / "ZEPHLINT" / platform::name_to_system(b5("法律") + ".DIC")));
+  EXPECT_FALSE(fs::exists(home_ / "ZEPHLINT" / platform::name_to_system(big5_of("法律") + ".DIC")));
   m.selected = "../x";
   EXPECT_FALSE(spell_setup_delete_list(m));
 }
 
 TEST_F(Proofreading, ACorrectionAddedIsFoundAfterTheNextLoad) {
   typos();
-  EXPECT_FALSE(add_suggestion_pair(b5("再接再勵"), b5("再接再厲")));
-  EXPECT_NE(host.boxes.back().find(b5("原詞已在建議詞詞庫中了")), std::string::npos);
-  EXPECT_FALSE(add_suggestion_pair("abc", b5("正確")));
-  EXPECT_FALSE(add_suggestion_pair(b5("有 空白"), b5("正確")));
-  EXPECT_NE(host.boxes.back().find(b5("不能有空白，必須是中文")), std::string::npos);
-  EXPECT_TRUE(add_suggestion_pair(b5("今天天氣"), b5("今日天氣")));
-  EXPECT_EQ(host.message_line, b5("已建入"));
+  EXPECT_FALSE(add_suggestion_pair(big5_of("再接再勵"), big5_of("再接再厲")));
+  EXPECT_NE(host.boxes.back().find(big5_of("原詞已在建議詞詞庫中了")), std::string::npos);
+  EXPECT_FALSE(add_suggestion_pair("abc", big5_of("正確")));
+  EXPECT_FALSE(add_suggestion_pair(big5_of("有 空白"), big5_of("正確")));
+  EXPECT_NE(host.boxes.back().find(big5_of("不能有空白，必須是中文")), std::string::npos);
+  EXPECT_TRUE(add_suggestion_pair(big5_of("今天天氣"), big5_of("今日天氣")));
+  EXPECT_EQ(host.message_line, big5_of("已建入"));
   unload_speller();
   ASSERT_EQ(run("[proof.toggle]"), 0);
   EXPECT_EQ(chinese_marks(), (Places{{0, 0}, {1, 4}, {1, 14}}));

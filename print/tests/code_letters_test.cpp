@@ -29,7 +29,7 @@ TEST(ReadCodeNumber, DigitsAndMinusSigns) {
 }
 
 using Change = std::function<void(CodeState&)>;
-struct Case {
+struct CodeLetterCase {
   std::vector<std::string> codes;  // code tokens applied in order
   Change change;                   // what they change in a reset state
 };
@@ -38,7 +38,7 @@ class CodeLetters : public DocFixture {};
 
 TEST_F(CodeLetters, CodesChangeTheState) {
   const Change none = [](CodeState&) {};
-  const std::vector<Case> cases = {
+  const std::vector<CodeLetterCase> cases = {
       {{"W2"}, [](CodeState& s) { s.h_magnify = 2; }},
       {{"W0"}, none},
       {{"W256"}, none},

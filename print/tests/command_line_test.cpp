@@ -31,13 +31,13 @@ class CommandLine : public ::testing::Test {
 };
 
 using Check = std::function<void(const RunOptions&)>;
-struct Case {
+struct CommandLineCase {
   std::vector<std::string> words;  // after the document path
   Check check;
 };
 
 TEST_F(CommandLine, SwitchesGiveRunOptions) {
-  const std::vector<Case> cases = {
+  const std::vector<CommandLineCase> cases = {
       {{"/P3::9"}, [](const RunOptions& o) {
          EXPECT_TRUE(o.print_now);
          EXPECT_EQ(o.first_page, 3);

@@ -120,7 +120,7 @@ FaxDialog::FaxDialog(QWidget* parent) : QDialog(parent) {
   for (auto [on, text] : {std::pair{fax_on_, fax_text_}, {to_on_, to_text_}, {tel_on_, tel_text_}, {from_on_, from_text_}}) {
     grid->addWidget(on, row, 0);
     grid->addWidget(text, row++, 1);
-    connect(on, &QCheckBox::toggled, this, [this, text = text](bool checked) {
+    connect(on, &QCheckBox::toggled, this, [text = text](bool checked) {
       text->setEnabled(checked);
       if (checked) text->setFocus();
     });

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string b5(const std::string& utf8) { return platform::utf8_to_big5(utf8); }
+std::string big5_of(const std::string& utf8) { return platform::utf8_to_big5(utf8); }
 
 bool fixed_space(const std::string&, std::uint64_t& total_kb, std::uint64_t& free_kb) {
   total_kb = 1500000;
@@ -85,17 +85,17 @@ TEST_F(TopDirectory, ShowsTheMountsOfTheTable) {
   const std::string network_rule = "============ =========== ========== ==================================================";
   const std::vector<std::string> expected = {
       "",
-      b5("[本機磁碟]"),
+      big5_of("[本機磁碟]"),
       local_rule,
-      col(b5("名稱"), 13) + b5("大小總計    可用空間   類型          標籤"),
+      col(big5_of("名稱"), 13) + big5_of("大小總計    可用空間   類型          標籤"),
       local_rule,
-      col("/", 13) + sizes + col(b5("硬式磁碟機"), 14) + "/dev/sda1",
-      col("/run", 13) + sizes + b5("RAM 磁碟機"),
-      col("/media/cdrom", 13) + sizes + col(b5("光碟機"), 14) + "/dev/sr0",
+      col("/", 13) + sizes + col(big5_of("硬式磁碟機"), 14) + "/dev/sda1",
+      col("/run", 13) + sizes + big5_of("RAM 磁碟機"),
+      col("/media/cdrom", 13) + sizes + col(big5_of("光碟機"), 14) + "/dev/sr0",
       "",
-      b5("[網路磁碟機]"),
+      big5_of("[網路磁碟機]"),
       network_rule,
-      col(b5("名稱"), 13) + b5("大小總計    可用空間   連線路徑"),
+      col(big5_of("名稱"), 13) + big5_of("大小總計    可用空間   連線路徑"),
       network_rule,
       col("/mnt/nfs", 13) + sizes + "server:/export",
   };
@@ -117,7 +117,7 @@ TEST_F(TopDirectory, WithoutNetworkOnlyTheLocalSectionAndTheCacheHoldsItUntilClo
   // Entering the drive and coming back shows the top directory from its
   // cache with the cursor on the drive's line.
   // While it was read the pop-up message named each part; it is gone now.
-  const std::vector<std::string> parts = {b5("本機磁碟..."), b5("網路磁碟機..."), b5("網路上的芳鄰...")};
+  const std::vector<std::string> parts = {big5_of("本機磁碟..."), big5_of("網路磁碟機..."), big5_of("網路上的芳鄰...")};
   EXPECT_EQ(host.popup_texts, parts);
   EXPECT_FALSE(host.popup_open);
   ASSERT_EQ(run("[line 6][dir.down]"), 0);

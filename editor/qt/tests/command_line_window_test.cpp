@@ -14,12 +14,6 @@ using namespace window_test;
 
 namespace {
 
-std::pair<int, int> caret() {
-  int row = -1, column = -1;
-  get_caret_cell(row, column);
-  return {row, column};
-}
-
 TEST_F(EditorWindowTest, ACommandTypedOnTheCommandLineRunsOnEnter) {
   std::ofstream(file_, std::ios::binary) << "first\r\nsecond\r\nthird\r\n";
   open({file_});

@@ -11,12 +11,6 @@ using namespace window_test;
 
 namespace {
 
-std::pair<int, int> caret() {
-  int row = -1, column = -1;
-  get_caret_cell(row, column);
-  return {row, column};
-}
-
 TEST_F(EditorWindowTest, ClickMovesCursorToTheCell) {
   std::ofstream(file_, std::ios::binary) << "abcd\r\nsecond line\r\nthird\r\n";
   open({file_});

@@ -15,6 +15,7 @@
 #include <memory>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/command/input_events.h"
@@ -39,6 +40,13 @@ inline std::string row_text(int row, int n) {
   std::string s;
   for (int i = 0; i < got / 2; ++i) s += static_cast<char>(cells[2 * i]);
   return s;
+}
+
+// The caret's display cell: row, column.
+inline std::pair<int, int> caret() {
+  int row = -1, column = -1;
+  get_caret_cell(row, column);
+  return {row, column};
 }
 
 // Message boxes are answered at once, their texts and button labels kept:

@@ -27,12 +27,6 @@ void bind(const char* key, const char* macro) {
   key_table()[row].has_macro = true;
 }
 
-std::pair<int, int> caret() {
-  int row = -1, column = -1;
-  get_caret_cell(row, column);
-  return {row, column};
-}
-
 TEST_F(EditorWindowTest, EditingKeysDoWhatTheKeyTableSays) {
   std::ofstream(file_, std::ios::binary) << "abcd\r\nsecond\r\n";
   open({file_});

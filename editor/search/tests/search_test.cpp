@@ -292,7 +292,6 @@ TEST_F(SearchEngineTest, MatchComparesScreenCells) {
   }
 }
 
-}  // namespace
 
 // A forward search passes over lines a page at a time and lets the matcher
 // decide only where the pattern's bytes turn up: each search must land on
@@ -352,3 +351,5 @@ TEST_F(SearchEngineTest, ForwardSearchOverManyPagesFindsWhatTheMatcherFinds) {
   EXPECT_EQ(command_results.found, 0);
   EXPECT_EQ(current_document->current_line, 0);
 }
+
+}  // namespace

@@ -64,7 +64,7 @@ std::vector<int> colorref(unsigned red, unsigned green, unsigned blue) {
   return {static_cast<int>(red | (green << 8)), static_cast<int>(blue)};
 }
 
-class RecordingDevice : public MetafileDevice {
+class RecordingMetafileDevice : public MetafileDevice {
  public:
   void draw_shape(const MetaRecord& shape) override { shapes.push_back(shape); }
   std::vector<MetaRecord> shapes;
@@ -108,7 +108,7 @@ TEST(MetafileTest, PlaysShapesIntoTheRectangleWithTheSelectedObjects) {
   ASSERT_TRUE(metafile.has_file());
   EXPECT_EQ(metafile.width(), 1000);
   EXPECT_EQ(metafile.height(), 500);
-  RecordingDevice device;
+  RecordingMetafileDevice device;
   ASSERT_TRUE(metafile.play(device, {100, 50, 200, 100}));
   ASSERT_EQ(device.shapes.size(), 4u);
 
@@ -130,7 +130,7 @@ TEST(MetafileTest, PlaysShapesIntoTheRectangleWithTheSelectedObjects) {
   expect_point(device.shapes[3].points[0], 200, 100);
 
   // Played again at another place: the same shapes moved.
-  RecordingDevice again;
+  RecordingMetafileDevice again;
   ASSERT_TRUE(metafile.play(again, {0, 0, 1000, 500}));
   expect_point(again.shapes[0].points[1], 1000, 500);
 }
@@ -142,7 +142,7 @@ TEST(MetafileTest, WindowOriginAndExtentMapTheShapes) {
       .record(0x020C, {0, 0})      // an empty extent is ignored
       .record(0x0418, {150, 300, -50, -100});
   PlaceableMetafile metafile(w.bytes());
-  RecordingDevice device;
+  RecordingMetafileDevice device;
   ASSERT_TRUE(metafile.play(device, {0, 0, 400, 200}));
   ASSERT_EQ(device.shapes.size(), 1u);
   EXPECT_EQ(device.shapes[0].shape, MetaShape::Ellipse);
@@ -170,7 +170,7 @@ TEST(MetafileTest, ObjectTableReusesTheLowestFreeSlot) {
       .record(0x012D, {7})  // no such object: the pen stays
       .record(0x0213, {3, 3});
   PlaceableMetafile metafile(w.bytes());
-  RecordingDevice device;
+  RecordingMetafileDevice device;
   ASSERT_TRUE(metafile.play(device, {0, 0, 10, 10}));
   ASSERT_EQ(device.shapes.size(), 3u);
   EXPECT_EQ(device.shapes[0].pen.colour, 0x040000u);
@@ -211,7 +211,7 @@ TEST(MetafileTest, BitmapsInRecordsBecomeImages) {
   set16(damaged, 6 + 22 + 14, 16);  // 16 bits a pixel
   Bytes file = MetafileWriter(0, 0, 100, 100).raw(stretch).raw(blt).raw(palette_indexes).raw(damaged).bytes();
   PlaceableMetafile metafile(file);
-  RecordingDevice device;
+  RecordingMetafileDevice device;
   ASSERT_TRUE(metafile.play(device, {0, 0, 100, 100}));
   ASSERT_EQ(device.shapes.size(), 2u);
   const MetaRecord& image = device.shapes[0];
@@ -260,7 +260,7 @@ TEST(MetafileTest, UnreadableAndDamagedFiles) {
   };
   for (const auto& c : cases) {
     PlaceableMetafile metafile(c.file);
-    RecordingDevice device;
+    RecordingMetafileDevice device;
     EXPECT_EQ(metafile.play(device, {0, 0, 100, 100}), c.plays) << c.name;
     EXPECT_EQ(metafile.unreadable(), c.unreadable) << c.name;
     EXPECT_EQ(device.shapes.size(), c.shapes) << c.name;

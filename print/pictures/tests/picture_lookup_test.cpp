@@ -32,7 +32,6 @@ class PictureLookupTest : public ::testing::Test {
   fs::path root;
 };
 
-}  // namespace
 
 TEST_F(PictureLookupTest, BareNamesTakeTheStartFolderThenTheDocumentsFolder) {
   PictureLookup lookup{root / "start", {}};
@@ -78,3 +77,5 @@ TEST_F(PictureLookupTest, SpoolFoldersAreTheSpoolFolderAndTheProgramsOwn) {
   EXPECT_EQ(folders[1], platform::program_folder());
   EXPECT_EQ(folders[2], platform::settings_folder());
 }
+
+}  // namespace
