@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/core/errors.h"
+#include "editor/core/set_options.h"
 #include "editor/command/interpreter.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
@@ -23,6 +24,7 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     platform::set_program_folder(SCRIVANE_BIN_DIR);
     set_editor_host(&host);
+    reset_set_options();  // what an earlier test set stays in the process
     ASSERT_EQ(init_engine('E'), 0);
   }
   void TearDown() override {

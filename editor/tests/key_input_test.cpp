@@ -449,16 +449,17 @@ TEST_F(KeyInput, MacroFilesAreCachedReloadedAndUnloaded) {
   open_document();
   const DefinitionLoader saved_loader = definition_loader;
   definition_loader = simple_loader;
+  const int reads_before = macro_file_reads;  // earlier tests read files too
   std::ofstream(work_ / "my.pro") << "def f5='five'\ndef hello='hi'\ndef *T7='t'\ndef autoexec='A'\n";
   EXPECT_EQ(run("[m my.pro]"), 0);
   EXPECT_EQ(run("[m my.pro]"), 0);
-  EXPECT_EQ(macro_file_reads, 1);  // unchanged: read once, its autoexec ran twice
+  EXPECT_EQ(macro_file_reads - reads_before, 1);  // unchanged: read once, its autoexec ran twice
   EXPECT_EQ(text(), "AA");
   // A changed file is read again; what it no longer binds stays as it was.
   std::ofstream(work_ / "my.pro") << "def f5='FIVE'\ndef hello='hi'\ndef *T7='t'\n";
   fs::last_write_time(work_ / "my.pro", fs::last_write_time(work_ / "my.pro") + std::chrono::seconds(5));
   EXPECT_EQ(run("[m my.pro]"), 0);
-  EXPECT_EQ(macro_file_reads, 2);
+  EXPECT_EQ(macro_file_reads - reads_before, 2);
   EXPECT_EQ(key_table()[find_key_row("f5")].macro, "'FIVE'");
   EXPECT_EQ(timer_macro_count(), 1);
   // Unloading takes back the key, the macros and the timer.
