@@ -3,7 +3,7 @@
 # AddressSanitizer and UBSan (build-test/), once optimised as run.sh builds
 # it (build-rel/, RelWithDebInfo), because some faults (a dangling reference,
 # an address reused by the allocator) show only in the build users run.
-# Where clang is installed the sanitizer build is a clang build: the fuzz
+# Where clang is installed a new sanitizer build is a clang build: the fuzz
 # programs then link the same objects as the tests, where a g++ build
 # needs a second, clang build of everything they read. The optimised build
 # is g++'s, as run.sh makes it. Both keep line tables only as their debug
@@ -65,17 +65,21 @@ fi
 build=${BUILD_DIR:-build-test}
 rel=${REL_BUILD_DIR:-build-rel}
 
+# A new sanitizer build folder is configured with clang where it is
+# installed; a folder keeps the compiler it was first configured with (a
+# compiler named for a folder made with another would make CMake forget
+# every other setting of it, the sanitizers included). -g1 is line tables
+# only, with clang as with g++.
 sanitizer_compiler=()
-if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
-  sanitizer_compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-    -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only)
-else
-  sanitizer_compiler=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+if [ ! -f "$build/CMakeCache.txt" ] && command -v clang >/dev/null 2>&1 &&
+   command -v clang++ >/dev/null 2>&1; then
+  sanitizer_compiler=(env CC=clang CXX=clang++)
 fi
 
 build_sanitizer() {
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVANE_SANITIZE=ON \
-    -DSCRIVANE_FUZZ_JOBS="$jobs" "${sanitizer_compiler[@]}" "${launcher[@]}"
+  "${sanitizer_compiler[@]}" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DSCRIVANE_SANITIZE=ON -DSCRIVANE_FUZZ_JOBS="$jobs" "${launcher[@]}" \
+    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
   cmake --build "$build" -j"$jobs"
 }
 # The optimised build runs the same tests; the fuzz targets and benchmarks
