@@ -1,5 +1,9 @@
 #include "shellext/registration.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -137,14 +141,15 @@ std::string nemo_mark() { return std::string("\nComment=") + kDescription + "\n"
 std::string nautilus_mark() { return std::string("\n# ") + kDescription + ": "; }
 
 // Whether the entry's place holds a file that registering made: a plain
-// file (never a link, a folder or anything else the user put there) with
-// the mark. A place with nothing in it holds nothing of the user's either.
+// file (never a link, a folder or anything else the user put there) of
+// this user's, with the mark. A place with nothing in it holds nothing of
+// the user's either.
 enum class Place { Empty, Ours, Foreign };
 Place entry_place(const std::filesystem::path& path, const std::string& mark) {
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return Place::Empty;
-  if (ec || status.type() != std::filesystem::file_type::regular) return Place::Foreign;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? Place::Empty : Place::Foreign;
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return Place::Foreign;
   std::string text;
   if (!platform::read_whole_file(path, text)) return Place::Foreign;
   return text.find(mark) != std::string::npos ? Place::Ours : Place::Foreign;

@@ -486,6 +486,23 @@ TEST_F(ContexoTest, TheUsersFilesAtTheEntriesPlacesAreLeftAlone) {
   }
 }
 
+// An entry of ours that another user now owns (the file was given away,
+// or the data folder is shared) is theirs: unregistering leaves it, and
+// registering does not write over it.
+TEST_F(ContexoTest, AnEntryAnotherUserOwnsIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  stand_in_editor_at(scratch / "home");
+  ASSERT_TRUE(contexo::register_server(CONTEXO_LIBRARY));
+  const fs::path place = contexo::desktop_entry_path();
+  const std::string made = read_file(place);
+  ASSERT_EQ(::chown(place.c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(contexo::unregister_server());
+  EXPECT_EQ(read_file(place), made);
+  EXPECT_FALSE(contexo::register_server(CONTEXO_LIBRARY));
+  EXPECT_EQ(read_file(place), made);
+  fs::remove(place);
+}
+
 // A relative data folder names no place: the entries go under the home
 // folder, where unregistering finds them whatever the current folder is.
 TEST_F(ContexoTest, ARelativeDataFolderIsIgnored) {
