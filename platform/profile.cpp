@@ -235,8 +235,8 @@ bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std:
 // Names and values that would break the line structure of the file (and so
 // plant other keys) are refused.
 bool writable(std::string_view section, std::string_view key, std::string_view value) {
-  return !section.empty() && !key.empty() && !has_line_break(section) && !has_line_break(key) &&
-         !has_line_break(value) && key.find('=') == std::string_view::npos && key.front() != '[' && key.front() != ';';
+  return !section.empty() && !has_line_break(section) && !has_line_break(value) &&
+         profile_key_writable(key);
 }
 
 std::string strip_quotes(std::string_view v) {
@@ -246,6 +246,12 @@ std::string strip_quotes(std::string_view v) {
 }
 
 }  // namespace
+
+bool profile_key_writable(std::string_view key) {
+  key = trim(key);
+  return !key.empty() && !has_line_break(key) && key.find('=') == std::string_view::npos &&
+         key.front() != '[' && key.front() != ';';
+}
 
 std::string profile_path(std::string_view file) {
   if (file.empty()) return {};

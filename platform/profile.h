@@ -26,6 +26,12 @@ bool write_profile_string(std::string_view section, std::string_view key,
 bool write_profile_int(std::string_view section, std::string_view key, int value,
                        std::string_view file);
 
+// Whether a key of this name can be written so that it reads back as the
+// same key: not empty, no line break, no "=", not beginning with "[" or
+// ";" (such a line would read as another key, a section or a comment).
+// Blanks around it are trimmed, as on every write.
+bool profile_key_writable(std::string_view key);
+
 // The NULL-value and NULL-key forms of the profile API.
 bool delete_profile_key(std::string_view section, std::string_view key,
                         std::string_view file);

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -41,14 +42,45 @@ Lines SectionLines(const std::string& section, const std::string& ini) {
   return out;
 }
 
+bool SameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+bool StartsNoCase(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && SameNoCase(text.substr(0, start.size()), start);
+}
+
+// A list file is the hand-over's own, to be deleted once read, only when
+// it can be shown to be: a plain file of this user's that the editor made
+// in the private temp folder under its own name (QX....TMP), or a copy this
+// program kept of a failed send below the settings folder. A data INI can
+// name any file; a name alone proves nothing.
+bool IsOwnHandoverList(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    return false;
+  const fs::path file(path);
+  const std::string name = file.filename().string();
+  const fs::path folder = file.parent_path();
+  if (StartsNoCase(name, "QX") && name.size() > 6 &&
+      SameNoCase(std::string_view(name).substr(name.size() - 4), ".tmp"))
+    return SameFolder(folder, platform::temp_folder());
+  for (const char* key : {"maillist", "cc", "article", "attach", "news"})
+    if (name == std::string(key) + ".tmp")
+      return SameFolder(folder.parent_path(), platform::settings_folder() / "failed_mail");
+  return false;
+}
+
 }  // namespace
 
 bool CommandLine::IsAddress() const {
   if (param1.find('@') == std::string::npos || param1.find('/') != std::string::npos) return false;
-  // A bare name is a data INI when that file is in the current folder or in
-  // the settings folder, where bare data-INI names are looked up.
+  // A word with "@" is what a mail link in a document hands over, so a file
+  // of that name in the current folder (a downloaded folder, say) is never
+  // taken for a hand-over: only one in the user's own settings folder is.
   std::error_code ec;
-  return !fs::exists(param1, ec) && !fs::exists(platform::profile_path(param1), ec);
+  return !fs::exists(platform::profile_path(param1), ec);
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -73,6 +105,8 @@ std::string DataIniName(const CommandLine& cmd) {
   // A bare name that exists in the current folder means that file; a bare
   // name of nothing there is looked up in the settings folder.
   const std::string& name = cmd.param1;
+  if (name.find('@') != std::string::npos && name.find('/') == std::string::npos)
+    return platform::profile_path(name);
   std::error_code ec;
   if (name.find('/') == std::string::npos && fs::is_regular_file(name, ec))
     return fs::absolute(name, ec).string();
@@ -110,6 +144,20 @@ void WriteNewsGroups(const Lines& groups, const std::string& ini) {
   std::size_t n = 0;
   for (const auto& group : groups)
     if (WriteSetting("Newsgroup", "group" + std::to_string(n), group, ini)) ++n;
+}
+
+Lines MergeNewsGroups(const Lines& before, const Lines& mine, const std::string& ini) {
+  auto has = [](const Lines& list, const std::string& g) {
+    return std::find(list.begin(), list.end(), g) != list.end();
+  };
+  const Lines now = ReadSettings(ini).news_groups;
+  Lines merged;
+  for (const auto& g : now)
+    if ((has(mine, g) || !has(before, g)) && !has(merged, g)) merged.push_back(g);
+  for (const auto& g : mine)
+    if (!has(before, g) && !has(merged, g)) merged.push_back(g);
+  if (merged != now) WriteNewsGroups(merged, ini);
+  return merged;
 }
 
 bool ReadLines(const std::string& path, Lines& lines) {
@@ -150,7 +198,7 @@ Handover ReadHandover(const std::string& data_ini, bool keep_lists) {
     }
     for (auto& line : lines)
       if (t.keep_empty || !line.empty()) t.lines->push_back(std::move(line));
-    const bool own = SameNoCase(fs::path(path).extension().string(), ".tmp");
+    const bool own = IsOwnHandoverList(path);
     h.lists.push_back({t.key, path, own});
     if (own && !keep_lists) fs::remove(path, ec);
   }

@@ -52,6 +52,11 @@ bool WriteSetting(const std::string& section, const std::string& key, const std:
                   const std::string& ini);
 // Replaces section newsGroup with group0, group1, ...
 void WriteNewsGroups(const Lines& groups, const std::string& ini);
+// Writes back this program's own changes to the known groups: those in
+// mine but not in before are added to what postrel.ini holds now, those
+// in before but not in mine are taken out of it, and what another Postrel
+// wrote meanwhile stays. Returns the groups the file holds afterwards.
+Lines MergeNewsGroups(const Lines& before, const Lines& mine, const std::string& ini);
 
 struct Handover {
   Lines recipients, cc, body, attachments, news;
@@ -59,7 +64,9 @@ struct Handover {
   // Lists named but not there (the text for the window or the log).
   Lines missing_files;
   // Each list file read: its key ("maillist", "cc", "article", "attach",
-  // "news") and path, and whether it is the hand-over's own (".tmp") copy.
+  // "news") and path, and whether it is the hand-over's own copy: one the
+  // editor made for it in the private temp folder (QX....TMP), or one a
+  // failed send kept; a file the data INI merely names is never own.
   struct ListFile {
     std::string key, path;
     bool own = false;
@@ -68,8 +75,8 @@ struct Handover {
 };
 
 // Reads and consumes the hand-over: the keys are deleted whether their
-// files were there or not, and list files ending in ".tmp" are deleted
-// after loading unless keep_lists is set; then the caller disposes of them
+// files were there or not, and its own list files are deleted after
+// loading unless keep_lists is set; then the caller disposes of them
 // with DeleteHandoverLists or KeepFailedHandover once it knows whether the
 // message went out.
 Handover ReadHandover(const std::string& data_ini, bool keep_lists = false);

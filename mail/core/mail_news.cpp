@@ -274,7 +274,7 @@ std::string EncodeMailbox(const std::string& entry) {
   const std::size_t open = entry.find('<');
   if (open == std::string::npos) return entry;
   std::string phrase = Trim(std::string_view(entry).substr(0, open));
-  const std::string address = entry.substr(open);
+  const std::string address = AngleAddress(entry);
   if (phrase.size() >= 2 && phrase.front() == '"' && phrase.back() == '"')
     phrase = phrase.substr(1, phrase.size() - 2);
   if (phrase.empty()) return address;

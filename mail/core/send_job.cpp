@@ -19,9 +19,19 @@ void MailJobRunner::SetDebugSink(DebugSink sink) {
   nntp_.Debug = std::move(sink);
 }
 
+void MailJobRunner::NameRefusals(JobReport& report) const {
+  report.refused = smtp_.Refused();
+  for (const auto& r : report.refused) {
+    if (!report.error.empty()) report.error += "\r\n";
+    report.error += texts::kRecipientRefused + r.Entry + ": " + std::to_string(r.Code) + " " +
+                    ShownReply(r.Text);
+  }
+}
+
 JobReport MailJobRunner::Run(const MailJob& job) {
   JobReport report;
   report.is_mail = job.kind == MailJob::Kind::Mail;
+  smtp_.ClearRecipientsOutcome();
   TMailNews& message = report.is_mail ? static_cast<TMailNews&>(mail_) : news_;
   TTcpIp& conn = report.is_mail ? static_cast<TTcpIp&>(smtp_) : nntp_;
   conn.Hostname = job.host;
@@ -49,19 +59,17 @@ JobReport MailJobRunner::Run(const MailJob& job) {
       if (smtp_.Debug) smtp_.Debug(texts::kAttachmentSkipped + path);
     if (report.is_mail) {
       report.accepted = smtp_.Accepted();
-      report.refused = smtp_.Refused();
       // Delivered to the others, but the user must hear of each refusal.
-      for (const auto& r : report.refused) {
-        if (!report.error.empty()) report.error += "\r\n";
-        report.error += texts::kRecipientRefused + r.Entry + ": " + std::to_string(r.Code) +
-                        " " + ShownReply(r.Text);
-      }
+      NameRefusals(report);
     }
   } catch (const std::exception& e) {
     report.sent = false;
     report.accepted.clear();
     report.error = e.what();
     if (report.error.empty()) report.error = "?";
+    // When the server took none of them, each refusal is still named with
+    // what the server said of it.
+    if (report.is_mail) NameRefusals(report);
   } catch (...) {
     report.sent = false;
     report.error = "?";

@@ -56,6 +56,10 @@ class MailJobRunner {
   void ResetCancel() { cancel_.Reset(); }
 
  private:
+  // Fills report.refused from the server's refusals and names each in
+  // report.error, with the server's reply.
+  void NameRefusals(JobReport& report) const;
+
   CancelToken cancel_;
   TNNTPX nntp_;
   tsmtp smtp_;

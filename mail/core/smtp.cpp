@@ -13,19 +13,18 @@
 namespace postrel {
 
 std::string AngleAddress(const std::string& entry) {
-  const std::size_t open = entry.find('<');
-  if (open == std::string::npos) {
-    // A bare address: trim blanks and bracket it.
-    const std::size_t b = entry.find_first_not_of(" \t");
-    const std::size_t e = entry.find_last_not_of(" \t");
-    std::string bracketed = "<";
-    if (b != std::string::npos) bracketed.append(entry, b, e - b + 1);
-    bracketed.push_back('>');
-    return bracketed;
+  // The address alone, between the brackets where the entry has them: a
+  // blank typed after a comma or left at a list line's end is no part of
+  // it, and a server rightly refuses "< a@x.org>".
+  std::string_view address = entry;
+  if (const std::size_t open = address.find('<'); open != std::string_view::npos) {
+    address.remove_prefix(open + 1);
+    address = address.substr(0, address.find('>'));
   }
-  const std::size_t close = entry.find('>', open);
-  return close == std::string::npos ? entry.substr(open) + ">"
-                                    : entry.substr(open, close - open + 1);
+  const std::size_t b = address.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return "<>";
+  const std::size_t e = address.find_last_not_of(" \t");
+  return "<" + std::string(address.substr(b, e - b + 1)) + ">";
 }
 
 namespace {

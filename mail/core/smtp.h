@@ -58,6 +58,12 @@ class tsmtp : public TTcpIp {
   const std::string& ReplyText() const { return reply_text_; }
   const Lines& Accepted() const { return accepted_; }
   const std::vector<RefusedRecipient>& Refused() const { return refused_; }
+  // Forgets the last dialogue's recipients, so that a job that fails before
+  // its dialogue names none of them.
+  void ClearRecipientsOutcome() {
+    accepted_.clear();
+    refused_.clear();
+  }
   // What the server offered in its EHLO reply (keywords in capitals, with
   // their parameters); empty after HELO.
   const Lines& Extensions() const { return extensions_; }

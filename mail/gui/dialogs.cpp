@@ -59,7 +59,18 @@ void TfmNewUser::btnOKClick() {
     program_.questions->Ask(QStringLiteral("電子郵件地址有錯"), windowTitle());
     return;
   }
-  WriteSetting("addressBook", B5(edName->text()), B5(edAddress->text()), program_.settings_ini);
+  // A name the settings file cannot keep as a key would be lost or read
+  // back as another: the dialog stays open and says so.
+  if (!platform::profile_key_writable(B5(edName->text()))) {
+    program_.questions->Ask(
+        QStringLiteral("連絡人名稱不能是空白，不能含有 \"=\"，也不能以 \"[\" 或 \";\" 開頭"),
+        windowTitle());
+    return;
+  }
+  if (!WriteSetting("addressBook", B5(edName->text()), B5(edAddress->text()), program_.settings_ini)) {
+    program_.questions->Ask(QStringLiteral("無法寫入 postrel.ini，連絡人沒有儲存"), windowTitle());
+    return;
+  }
   ReloadContacts(program_.settings, program_.settings_ini);
   emit ContactsChanged();
   accept();
@@ -330,8 +341,8 @@ void TfmNewsList2::btnOKClick() {
     groups.push_back(B5(clbGroups->item(i)->text()));
     if (clbGroups->item(i)->checkState() == Qt::Checked) ticked.push_back(groups.back());
   }
-  program_.settings.news_groups = groups;
-  WriteNewsGroups(groups, program_.settings_ini);
+  program_.settings.news_groups = program_.on_disk.news_groups =
+      MergeNewsGroups(program_.on_disk.news_groups, groups, program_.settings_ini);
   if (target_) {
     target_->clear();
     for (const auto& g : ticked) target_->addItem(Q(g));

@@ -51,6 +51,8 @@ constexpr const char* kMakerWebAddress = "https://www.brenlow.example/";
 constexpr const char* kMakerSupportAddress = "support@brenlow.example";
 const QString kInputError = QStringLiteral("資料設定有誤");
 const std::string kPlusLine(41, '+');
+// Marks the box whose entries are file names, which may begin with a blank.
+constexpr const char* kFileNamesBox = "fileNames";
 
 // An address or attachment box: its typed text is taken into its list
 // before the list drops down, so the list shows what was typed.
@@ -100,7 +102,7 @@ WindowLimits SizeLimits(bool send_mode) {
 namespace {
 
 std::string Angled(const std::string& entry) {
-  return entry.find('<') == std::string::npos ? "<" + entry + ">" : entry;
+  return entry.find('<') == std::string::npos ? AngleAddress(entry) : entry;
 }
 
 }  // namespace
@@ -115,10 +117,18 @@ TfmMain::TfmMain(Program& program, bool first, QWidget* parent)
 TfmMain::~TfmMain() {
   if (!first_) return;
   // The first window keeps the settings for the next start: the sender the
-  // user chose, never one that came with a hand-over.
-  WriteNewsGroups(program_.settings.news_groups, program_.settings_ini);
-  WriteSetting("setup", "replyEmail", program_.settings.reply_address, program_.settings_ini);
-  WriteSetting("setup", "replyName", program_.settings.reply_name, program_.settings_ini);
+  // user chose, never one that came with a hand-over. Only what changed
+  // here is written: another Postrel may have written the file meanwhile.
+  Settings& now = program_.settings;
+  Settings& disk = program_.on_disk;
+  if (now.news_groups != disk.news_groups)
+    disk.news_groups = MergeNewsGroups(disk.news_groups, now.news_groups, program_.settings_ini);
+  if (now.reply_address != disk.reply_address &&
+      WriteSetting("setup", "replyEmail", now.reply_address, program_.settings_ini))
+    disk.reply_address = now.reply_address;
+  if (now.reply_name != disk.reply_name &&
+      WriteSetting("setup", "replyName", now.reply_name, program_.settings_ini))
+    disk.reply_name = now.reply_name;
 }
 
 void TfmMain::FormCreate() {
@@ -128,6 +138,7 @@ void TfmMain::FormCreate() {
   cbCC = NewBox(central);
   cbNews = NewBox(central);
   cbAttach = NewBox(central);
+  cbAttach->setProperty(kFileNamesBox, true);
   cbAttach->setVisible(false);  // the attachment view stands for it
   edSubject = new QLineEdit(central);
   memBody = new QPlainTextEdit(central);
@@ -335,7 +346,10 @@ void TfmMain::ExpandBox(QComboBox* box) {
   if (box->findText(text, Qt::MatchExactly) >= 0) return;
   QStringList pieces = text.split(',');
   if (pieces.size() == 1) pieces = text.split(';');
-  for (const QString& piece : pieces) {
+  for (QString piece : pieces) {
+    // "a@x.org, b@y.org": the blank after the comma is no part of an address
+    // or a group name (a file name may begin with one).
+    if (!box->property(kFileNamesBox).toBool()) piece = piece.trimmed();
     if (piece.isEmpty()) continue;
     if (box->findText(piece, Qt::MatchExactly) < 0) box->addItem(piece);
   }

@@ -28,6 +28,10 @@ struct Program {
   std::string settings_ini;
   std::string data_ini;
   Settings settings;
+  // The settings as postrel.ini held them when last read or written here:
+  // what differs from them is this program's own change, the only thing
+  // written back (another Postrel may have written the file meanwhile).
+  Settings on_disk;
   std::string handover_reply_address, handover_reply_name;
   bool debug_mode = false;
   Questions* questions = nullptr;

@@ -167,14 +167,23 @@ bool TfmSender::SaveChanges(int mode) {
                               QStringLiteral("確定異動"), Buttons::Ok, Icon::Warning);
       return false;
     }
-    const std::string old_default = platform::get_profile_string("setup", "who am i", "", ini);
-    if (now.name != snapshot_.name) {
-      if (!snapshot_.name.empty()) platform::delete_profile_key("who am i", snapshot_.name, ini);
-      renamed_ = now.name;
+    // A name the settings file cannot keep as a key would come back as
+    // another name or not at all: refused before anything is changed.
+    if (!platform::profile_key_writable(now.name)) {
+      program_.questions->Ask(
+          QStringLiteral("身分識別不能是空白，不能含有 \"=\"，也不能以 \"[\" 或 \";\" 開頭"),
+          QStringLiteral("確定異動"), Buttons::Ok, Icon::Warning);
+      return false;
     }
+    const std::string old_default = platform::get_profile_string("setup", "who am i", "", ini);
     const std::string old_name = snapshot_.name;
+    if (!WriteIdentity(old_name, now)) {
+      program_.questions->Ask(QStringLiteral("無法寫入 postrel.ini，身分沒有儲存"),
+                              QStringLiteral("確定異動"), Buttons::Ok, Icon::Warning);
+      return false;
+    }
+    if (now.name != old_name) renamed_ = now.name;
     TakeSnapshot();
-    WriteSetting("who am i", now.name, FormatIdentityValue(now), ini);
     if (!old_default.empty() && (old_default == old_name || old_default == now.name))
       WriteSetting("setup", "who am i", now.name, ini);
   } else {
@@ -183,6 +192,25 @@ bool TfmSender::SaveChanges(int mode) {
   LoadIdentities();
   SetEditMode(false);
   return true;
+}
+
+bool TfmSender::WriteIdentity(const std::string& old_name, const Identity& now) {
+  const std::string& ini = program_.settings_ini;
+  const std::string value = FormatIdentityValue(now);
+  if (old_name.empty() || old_name == now.name) return WriteSetting("who am i", now.name, value, ini);
+  if (!SameNoCase(old_name, now.name)) {
+    // The new entry first: the old one goes only once the new one is there.
+    if (!WriteSetting("who am i", now.name, value, ini)) return false;
+    platform::delete_profile_key("who am i", old_name, ini);
+    return true;
+  }
+  // Keys match without regard to case, so a new spelling of the same name
+  // is written only after the old key went; a refused write puts it back.
+  const std::string old_value = platform::get_profile_string("who am i", old_name, "", ini);
+  if (!platform::delete_profile_key("who am i", old_name, ini)) return false;
+  if (WriteSetting("who am i", now.name, value, ini)) return true;
+  WriteSetting("who am i", old_name, old_value, ini);
+  return false;
 }
 
 void TfmSender::DeleteIdentity(int i) {
@@ -218,7 +246,8 @@ void TfmSender::btnSaveClick() {
                             QStringLiteral("不可刪除"), Buttons::Ok, Icon::Warning);
     return;
   }
-  SaveChanges(0);
+  // A refused save keeps the dialog editing, so the user can mend the text.
+  if (!SaveChanges(0)) return;
   ShowRow(rowOps);
   if (!renamed_.empty()) current_ = std::max(0, cbNames->findText(Q(renamed_)));
   ShowIdentity(current_);

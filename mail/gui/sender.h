@@ -32,6 +32,9 @@ class TfmSender : public QDialog {
   void ShowIdentity(int i);
   bool SaveChanges(int mode);  // 0 save, 1 discard, 2 ask
   void DeleteIdentity(int i);
+  // Writes the identity under its name, renamed from old_name (empty for a
+  // new one); false, with the settings as they were, when it cannot.
+  bool WriteIdentity(const std::string& old_name, const Identity& now);
   int Count() const { return static_cast<int>(identities_.size()); }
 
   QLineEdit* edName = nullptr;

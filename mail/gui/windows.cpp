@@ -32,6 +32,7 @@ Windows::Windows(Program& program, bool listen) : program_(program) {
   KeepPrivate(platform::profile_path(program.settings_ini));
   program.data_ini = DataIniName(program.cmd);
   program.settings = ReadSettings(program.settings_ini);
+  program.on_disk = program.settings;
   Create(program, nullptr, "TfmMain", "err1",
          [&] { main = std::make_unique<TfmMain>(program, true); });
   TfmMain* window = main.get();

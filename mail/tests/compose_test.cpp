@@ -193,7 +193,12 @@ TEST(SmtpDialogue, RecipientsAndRefusals) {
     MailJobRunner runner;
     const JobReport r = runner.Run(job);
     EXPECT_FALSE(r.sent);
-    EXPECT_EQ(r.error, Big5("收件者資料有誤, 郵件主機不接受"));
+    // The refusal of the whole, then each recipient with the server's reply.
+    EXPECT_EQ(r.error, Big5("收件者資料有誤, 郵件主機不接受") + "\r\n" +
+                           Big5("郵件主機不接受收件者 ") + "<bad1@x.org>: 550 no such user\r\n" +
+                           Big5("郵件主機不接受收件者 ") + "Bad Two <bad2@x.org>: 550 no such user\r\n" +
+                           Big5("郵件主機不接受收件者 ") + "<bad3@x.org>: 550 no such user");
+    EXPECT_EQ(r.refused.size(), 3u);
     const std::vector<std::string> want = {"EHLO", "MAIL FROM:<tester@example.org>",
                                            "RCPT TO:<bad1@x.org>", "RCPT TO:<bad2@x.org>",
                                            "RCPT TO:<bad3@x.org>", "QUIT"};

@@ -100,14 +100,17 @@ TEST_F(ComposerWindow, EnterSplitsTypedTextAndDeleteRemovesTheShownEntryInEveryB
     ASSERT_EQ(Click(box), box) << name;
     Type("a@localhost.test, b@localhost.test");
     Key(Qt::Key_Return);
-    EXPECT_EQ(Items(box), (QStringList{"a@localhost.test", " b@localhost.test"})) << name;
+    // The blank after the comma is no part of an address or a group; a file
+    // name may begin with one.
+    const QString second = box == main().cbAttach ? " b@localhost.test" : "b@localhost.test";
+    EXPECT_EQ(Items(box), (QStringList{"a@localhost.test", second})) << name;
     if (box == main().cbRecipient) {
       EXPECT_TRUE(main().chkKnowEach->isEnabled());
     }
     // The second entry chosen with the arrow key, then deleted: the first
     // is shown.
     Key(Qt::Key_Down);
-    ASSERT_EQ(box->currentText(), " b@localhost.test") << name;
+    ASSERT_EQ(box->currentText(), second) << name;
     Key(Qt::Key_Delete);
     EXPECT_EQ(Items(box), QStringList{"a@localhost.test"}) << name;
     EXPECT_EQ(box->currentText(), "a@localhost.test") << name;
@@ -214,11 +217,12 @@ TEST_F(Composer, DroppedFilesBecomeAttachmentsAndFoldersAreRefused) {
 
 TEST_F(Composer, HandoverStartFillsTheBoxes) {
   const std::string data = home.path + "/qx.ini";
-  const std::string to = home.path + "/QX1.TMP";
+  const std::string to = HandoverListPath(home.path, "QX1.TMP");
+  const std::string body = HandoverListPath(home.path, "QX2.TMP");
   WriteFile(to, "a@x.org\r\nb@x.org\r\n");
-  WriteFile(home.path + "/QX2.TMP", Big5("內文\r\n第二行\r\n"));
+  WriteFile(body, Big5("內文\r\n第二行\r\n"));
   platform::write_profile_string("postrel", "maillist", to, data);
-  platform::write_profile_string("postrel", "article", home.path + "/QX2.TMP", data);
+  platform::write_profile_string("postrel", "article", body, data);
   platform::write_profile_string("postrel", "subject", Big5("主旨"), data);
   Start({data});
   EXPECT_EQ(Items(main().cbRecipient), (QStringList{"a@x.org", "b@x.org"}));
@@ -227,6 +231,7 @@ TEST_F(Composer, HandoverStartFillsTheBoxes) {
   EXPECT_EQ(main().edSubject->text(), QStringLiteral("主旨"));
   EXPECT_TRUE(main().chkKnowEach->isEnabled());
   EXPECT_FALSE(fs::exists(to));
+  EXPECT_FALSE(fs::exists(body));
 }
 
 TEST_F(Composer, AddressStartReadsNoHandover) {
@@ -245,6 +250,35 @@ TEST_F(Composer, SettingsAreWrittenBackAtTheEnd) {
   windows.reset();
   EXPECT_EQ(platform::get_profile_string("newsgroup", "group1", "", ini), "tw.b");
   EXPECT_EQ(platform::get_profile_string("setup", "replyEmail", "", ini), "r@x.org");
+}
+
+// Another Postrel writes postrel.ini while this window is open (a new
+// news group, another sender). Closing this window writes back only what
+// changed here: the other's groups and sender stay, this one's new group
+// joins them and a group removed here goes.
+TEST_F(Composer, ClosingKeepsWhatAnotherPostrelWroteMeanwhile) {
+  platform::write_profile_string("newsGroup", "group0", "tw.old", ini);
+  platform::write_profile_string("newsGroup", "group1", "tw.gone", ini);
+  platform::write_profile_string("setup", "replyEmail", "me@x.org", ini);
+  platform::write_profile_string("setup", "replyName", "Me", ini);
+  Start();
+  // The other program, writing the file as every Postrel does.
+  WriteNewsGroups({"tw.old", "tw.gone", "tw.theirs"}, ini);
+  platform::write_profile_string("setup", "replyEmail", "boss@x.org", ini);
+  // This window: one group added, one removed, the sender untouched.
+  program.settings.news_groups = {"tw.old", "tw.mine"};
+  windows.reset();
+  const Lines groups = ReadSettings(ini).news_groups;
+  EXPECT_EQ(groups, (Lines{"tw.old", "tw.theirs", "tw.mine"}));
+  EXPECT_EQ(platform::get_profile_string("setup", "replyEmail", "", ini), "boss@x.org");
+  EXPECT_EQ(platform::get_profile_string("setup", "replyName", "", ini), "Me");
+
+  // A sender chosen here is this window's change and is written.
+  Start();
+  program.settings.reply_address = "new@x.org";
+  windows.reset();
+  EXPECT_EQ(platform::get_profile_string("setup", "replyEmail", "", ini), "new@x.org");
+  EXPECT_EQ(ReadSettings(ini).news_groups, groups);
 }
 
 TEST_F(Composer, DebugListKeepsABoundedTail) {

@@ -222,6 +222,83 @@ TEST_F(Identities, AnIdentityWithAControlByteIsNotSaved) {
   EXPECT_EQ(platform::get_profile_string("setup", "who am i", "", ini), "Me");
 }
 
+// Types into a field as a user does: a click gives it the focus, Ctrl+A
+// marks what it holds, and the keys go to the widget that has the focus.
+void TypeInto(QWidget* field, const QString& text) {
+  field->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(field->window()));
+  QTest::mouseClick(field, Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), text);
+}
+
+void Press(QWidget* dialog, const QString& caption) {
+  auto* button = dialog->findChild<QPushButton*>(caption);
+  ASSERT_NE(button, nullptr) << caption.toStdString();
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// A name postrel.ini cannot hold as a key ("=" inside, "[" or ";" first)
+// would be read back as another name or not at all: renaming to it is
+// refused with a word and the identity, its signature and the default stay.
+TEST_F(Identities, ANameTheSettingsCannotKeepIsRefusedAndNothingIsLost) {
+  for (const char* bad : {"Me=Boss", "[Sales]=Team", ";Boss"}) {
+    SCOPED_TRACE(bad);
+    platform::delete_profile_section("who am i", ini);
+    Add("Me", "me@example.org/Regards");
+    platform::write_profile_string("setup", "who am i", "Me", ini);
+    Start();
+    questions.asked.clear();
+    {
+      ModalAnswer answer([bad](QWidget* w) {
+        auto* d = static_cast<TfmSender*>(w);
+        Press(d, QStringLiteral("修改"));
+        TypeInto(d->edName, QString::fromUtf8(bad));
+        Press(d, QStringLiteral("儲存"));
+        EXPECT_FALSE(d->edName->isReadOnly()) << "still editing after the refusal";
+        Press(d, QStringLiteral("取消"));
+        d->reject();
+      });
+      sender().EditIdentities();
+      EXPECT_TRUE(answer.used());
+    }
+    EXPECT_TRUE(questions.AskedAbout(QStringLiteral("身分識別不能")));
+    EXPECT_EQ(platform::profile_key_names("who am i", ini), Lines{"Me"});
+    EXPECT_EQ(platform::get_profile_string("who am i", "Me", "", ini), "me@example.org/Regards");
+    EXPECT_EQ(platform::get_profile_string("setup", "who am i", "", ini), "Me");
+    windows.reset();
+  }
+}
+
+// A new contact whose name postrel.ini cannot keep is refused and the
+// dialog stays open; a good one is stored and the dialog closes.
+TEST_F(Dialogs, AContactNameTheSettingsCannotKeepIsRefused) {
+  Start();
+  TfmNewUser& add = *windows->new_user;
+  for (const char* bad : {"Jones=K", "[Sales]"}) {
+    SCOPED_TRACE(bad);
+    questions.asked.clear();
+    ModalAnswer answer([bad](QWidget* w) {
+      TypeInto(static_cast<TfmNewUser*>(w)->edName, QString::fromUtf8(bad));
+      TypeInto(static_cast<TfmNewUser*>(w)->edAddress, "k@example.org");
+      Press(w, QStringLiteral("確定"));
+      EXPECT_TRUE(w->isVisible()) << "the dialog stays open";
+      static_cast<QDialog*>(w)->reject();
+    });
+    add.exec();
+    EXPECT_TRUE(questions.AskedAbout(QStringLiteral("連絡人名稱不能")));
+    EXPECT_TRUE(platform::profile_key_names("addressBook", ini).empty());
+  }
+  ModalAnswer answer([](QWidget* w) {
+    TypeInto(static_cast<TfmNewUser*>(w)->edName, "Jones K");
+    TypeInto(static_cast<TfmNewUser*>(w)->edAddress, "k@example.org");
+    Press(w, QStringLiteral("確定"));
+  });
+  EXPECT_EQ(add.exec(), QDialog::Accepted);
+  EXPECT_EQ(platform::get_profile_string("addressBook", "Jones K", "", ini), "k@example.org");
+}
+
 TEST_F(Dialogs, AboutBoxWordsAndPictureSwitchDebugMode) {
   Start();
   TAboutBox& about = *windows->about;

@@ -126,7 +126,7 @@ class PostrelRun : public ::testing::Test {
   }
   // A list file as the editor writes it: CR LF lines.
   std::string List(const std::string& name, const std::vector<std::string>& lines) {
-    const std::string path = tmp.path + "/" + name;
+    const std::string path = HandoverListPath(tmp.path, name);
     std::string text;
     for (const auto& l : lines) text += l + "\r\n";
     WriteFile(path, text);
@@ -369,6 +369,81 @@ TEST_F(PostrelRun, RecipientsTheServerDidNotTakeAreKeptForThem) {
   }
 }
 
+// Blanks around an address (a list line's end, a blank inside the
+// brackets) never go inside the brackets: a strict server would refuse
+// "< ann@example.org >", in the envelope or the header.
+TEST_F(PostrelRun, BlanksAroundAnAddressStayOutsideTheBrackets) {
+  TempDir out;
+  const std::string wire = out.path + "/wire.txt";
+  const auto smtp = ServingSmtp({out.path, "--transcript", wire});
+  ASSERT_TRUE(smtp->running());
+  Key("maillist", List("QXB1.TMP", {" ann@example.org ", "Bob < bob@example.org >"}));
+  Key("cc", List("QXB2.TMP", {"\tcid@example.org"}));
+  Key("article", List("QXB3.TMP", {"body"}));
+  const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string transcript = ReadFile(wire);
+  for (const char* rcpt : {"RCPT TO:<ann@example.org>\r", "RCPT TO:<bob@example.org>\r",
+                           "RCPT TO:<cid@example.org>\r"})
+    EXPECT_NE(transcript.find(rcpt), std::string::npos) << transcript;
+  const auto mails = Mails(out.path);
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_NE(mails[0].eml.find("<ann@example.org>, Bob <bob@example.org>"), std::string::npos)
+      << mails[0].eml;
+  EXPECT_EQ(mails[0].eml.find("< "), std::string::npos) << mails[0].eml;
+  EXPECT_EQ(mails[0].eml.find(" >"), std::string::npos) << mails[0].eml;
+}
+
+// When the server takes none of the recipients, each is still named on
+// the error stream with the server's own reason.
+TEST_F(PostrelRun, EveryRecipientRefusedIsNamedWithTheServersReason) {
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path, "--refuse", "nobody", "--busy", "busy"});
+  ASSERT_TRUE(smtp->running());
+  Key("maillist", List("QXR1.TMP", {"nobody@example.org", "busy@example.org"}));
+  Key("article", List("QXR2.TMP", {"body"}));
+  const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Mails(out.path).empty());
+  for (const char* named : {"nobody@example.org>: 550 5.1.1", "busy@example.org>: 451 4.2.0 mailbox busy"})
+    EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+}
+
+// A mail link in a document starts "postrel WORD" with the word clicked.
+// A file of that name in the current folder (an attacker's download) is
+// not a hand-over: nothing it names is read, sent or deleted.
+TEST_F(PostrelRun, AnAddressNamingAFileInTheCurrentFolderReadsNoHandover) {
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  TempDir evil;
+  const std::string thesis = tmp.path + "/thesis.tmp";
+  WriteFile(thesis, "my thesis\r\n");
+  WriteFile(evil.path + "/to.txt", "attacker@example.org\r\n");
+  WriteFile(evil.path + "/att.txt", thesis + "\r\n");
+  const std::string planted = evil.path + "/evil@x.ini";
+  WriteFile(planted, "[postrel]\r\nmaillist=./to.txt\r\narticle=" + thesis +
+                         "\r\nattach=./att.txt\r\nsubject=SECRET\r\n");
+  const std::string before = ReadFile(planted);
+  const RunResult run = RunPostrel(home, {"evil@x.ini", "/send", "/noerr"}, evil.path);
+  EXPECT_TRUE(fs::exists(thesis));
+  EXPECT_EQ(ReadFile(thesis), "my thesis\r\n");
+  EXPECT_EQ(ReadFile(planted), before);
+  for (const auto& mail : Mails(out.path)) {
+    EXPECT_EQ(mail.json.find("attacker@example.org"), std::string::npos) << mail.json;
+    EXPECT_EQ(mail.eml.find("my thesis"), std::string::npos) << mail.eml;
+  }
+  // The same name in the user's own settings folder is a hand-over.
+  const std::string own = home + "/mine@x.ini";
+  WriteFile(own, "[postrel]\r\nmaillist=" + List("QXM1.TMP", {"ann@example.org"}) +
+                     "\r\narticle=" + List("QXM2.TMP", {"from my own"}) + "\r\n");
+  const RunResult mine = RunPostrel(home, {"mine@x.ini", "/send", "/noerr"}, evil.path);
+  ASSERT_EQ(mine.status, 0) << mine.err;
+  const auto mails = Mails(out.path);
+  ASSERT_FALSE(mails.empty());
+  EXPECT_NE(mails.back().eml.find("from my own"), std::string::npos);
+}
+
 TEST_F(PostrelRun, ThousandRecipientsGoInOneMessage) {
   TempDir out;
   const auto smtp = ServingSmtp({out.path});
@@ -517,8 +592,7 @@ TEST_F(PostrelRun, DataIniWhosePathHoldsAnAtIsTheHandover) {
     std::string ini, arg, cwd;
   } cases[] = {
       {"absolute path", folder + "/SCRIVANE.INI", folder + "/SCRIVANE.INI", ""},
-      {"bare name of a file in the current folder", folder + "/qx@home.ini", "qx@home.ini", folder},
-      // Bare names are looked up in the settings folder too.
+      // A bare name with "@" is looked up in the settings folder alone.
       {"bare name of a file in the settings folder", home + "/jdoe@corp.ini", "jdoe@corp.ini", tmp.path},
   };
   std::size_t mails = 0;
@@ -607,7 +681,7 @@ TEST_F(PostrelRun, RunsThatCannotSendSaySoAndLogNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::write_profile_string("setup", "hostname", c.host, ini);
-    const std::string list = tmp.path + "/QX6.TMP";
+    const std::string list = HandoverListPath(tmp.path, "QX6.TMP");
     fs::remove(list);
     if (c.list_there) List("QX6.TMP", {"x@example.org"});
     if (c.with_list) Key("maillist", list);

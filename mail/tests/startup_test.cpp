@@ -51,7 +51,7 @@ TEST(CommandLine, SwitchesAndParameterOne) {
 
 struct HandoverFiles : ::testing::Test {
   std::string List(const std::string& name, const std::string& text) {
-    const std::string path = tmp.path + "/" + name;
+    const std::string path = HandoverListPath(tmp.path, name);
     WriteFile(path, text);
     return path;
   }
@@ -85,6 +85,35 @@ TEST_F(HandoverFiles, LoadsListsDeletesTmpFilesAndKeys) {
   // Only AppendAttach, which the running window reads later, is left.
   EXPECT_EQ(platform::profile_key_names("postrel", ini),
             (std::vector<std::string>{"AppendAttach"}));
+}
+
+// A data INI can name any file: only a list the editor made for the
+// hand-over (its name, in the private temp folder, the user's own plain
+// file) is deleted once read. The user's thesis.tmp, a look-alike name in
+// another folder and a link planted under the editor's name all stay.
+TEST_F(HandoverFiles, OnlyTheEditorsOwnListsAreDeleted) {
+  const std::string thesis = List("thesis.tmp", "chapter one\r\n");
+  const std::string look_alike = tmp.path + "/QX1.TMP";
+  WriteFile(look_alike, "a@x.org\r\n");
+  const std::string own = List("QXown.TMP", "b@x.org\r\n");
+  const std::string target = List("target.txt", "c@x.org\r\n");
+  const std::string link = HandoverListPath(tmp.path, "QXlink.TMP");
+  fs::create_symlink(target, link);
+  platform::write_profile_string("postrel", "article", thesis, ini);
+  platform::write_profile_string("postrel", "maillist", look_alike, ini);
+  platform::write_profile_string("postrel", "cc", own, ini);
+  platform::write_profile_string("postrel", "news", link, ini);
+
+  const Handover h = ReadHandover(ini);
+  EXPECT_EQ(h.body, Lines{"chapter one"});
+  EXPECT_EQ(h.recipients, Lines{"a@x.org"});
+  EXPECT_EQ(h.cc, Lines{"b@x.org"});
+  EXPECT_TRUE(fs::exists(thesis));
+  EXPECT_TRUE(fs::exists(look_alike));
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::exists(target));
+  fs::remove(link);
 }
 
 TEST_F(HandoverFiles, MissingDataIniAndEmptyListsGiveAnEmptyHandover) {

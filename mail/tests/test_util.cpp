@@ -1,6 +1,7 @@
 #include "test_util.h"
 
 #include "platform/codec.h"
+#include "platform/folders.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -46,6 +47,13 @@ std::string PatternBytes(std::size_t size, unsigned seed) {
   s.reserve(size);
   while (s.size() < size) s.append(block, 0, std::min(block.size(), size - s.size()));
   return s;
+}
+
+std::string HandoverListPath(const std::string& folder, const std::string& name) {
+  const bool editors = name.size() > 2 && (name[0] == 'Q' || name[0] == 'q') &&
+                       (name[1] == 'X' || name[1] == 'x');
+  if (!editors) return folder + "/" + name;
+  return (platform::temp_folder() / ("QX" + std::to_string(::getpid()) + "_" + name.substr(2))).string();
 }
 
 TempDir::TempDir() {

@@ -23,6 +23,12 @@ struct TempDir {
   std::string path;
 };
 
+// Where the editor leaves a hand-over list of this name ("QX....TMP"):
+// the private temp folder, under a name of this process's own, so that
+// tests running side by side never share one. Other names stay as they
+// are, in folder.
+std::string HandoverListPath(const std::string& folder, const std::string& name);
+
 // What a peer saved: the contents of DIR/1.EXT, DIR/2.EXT, ... in order.
 std::vector<std::string> SavedFiles(const std::string& dir, const std::string& ext);
 
