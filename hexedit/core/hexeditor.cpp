@@ -11,8 +11,10 @@
 #include <functional>
 #include <new>
 
+#include "core/backup.h"
 #include "core/file_io.h"
 #include "core/hex_text.h"
+#include "platform/link_target.h"
 #include "platform/regular_file.h"
 
 namespace octrune {
@@ -118,14 +120,14 @@ bool THexEditor::SaveToFile(const std::filesystem::path& name) {
   bool same_file = name.string() == file_name_ ||
                    (std::filesystem::exists(name, ec) && std::filesystem::exists(file_name_, ec) &&
                     std::filesystem::equivalent(name, file_name_, ec));
+  last_backup_ = BackupMade{};
   if (create_backup_ && modified_ && same_file && std::filesystem::exists(name, ec)) {
-    std::filesystem::path backup = name;
-    backup.replace_extension(backup_extension_);
+    // A save that is going to be refused makes no backup to leave behind.
+    const std::filesystem::path target = platform::link_target(name);
+    if (target.empty() || ::access(target.c_str(), W_OK) != 0)
+      return Fail(name.string() + ": " + std::strerror(errno));
     std::string error;
-    // A file that already has the backup's name has no other to keep the
-    // old bytes in: the save right after would write over that copy.
-    if (backup != name && !copy_file_safely(name, backup, error))
-      return Fail("Cannot make the backup " + backup.string() + ": " + error);
+    if (!MakeBackup(name, backup_extension_, last_backup_, error)) return Fail(error);
   }
   std::string error;
   bool ok = replace_file(
@@ -134,6 +136,10 @@ bool THexEditor::SaveToFile(const std::filesystem::path& name) {
         return ::ftruncate(out, size_) == 0 && copy_range(work_fd_, 0, out, 0, size_, true);
       },
       error, size_);
+  if (!ok) {
+    DropFreshBackup(last_backup_);
+    last_backup_ = BackupMade{};
+  }
   if (!ok) return Fail(error);
   changed_.clear();
   modified_ = false;

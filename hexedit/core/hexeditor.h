@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/backup.h"
 #include "core/translation.h"
 #include "core/undo_journal.h"
 #include "platform/file_stamp.h"
@@ -124,6 +125,8 @@ class THexEditor {
   void SetCreateBackup(bool value) { create_backup_ = value; }
   const std::string& BackupExtension() const { return backup_extension_; }
   void SetBackupExtension(const std::string& value) { backup_extension_ = value; }
+  // The backup the last successful save made (no name when it made none).
+  const BackupMade& LastBackup() const { return last_backup_; }
 
   bool ByteChanged(std::int64_t pos) const;
   bool SetMarker(int index, std::int64_t row);
@@ -180,6 +183,7 @@ class THexEditor {
   bool swap_nibbles_ = false;
   bool create_backup_ = true;
   std::string backup_extension_ = ".bak";
+  BackupMade last_backup_;
   TTranslationType translation_ = ttAnsi;
 
   std::int64_t cursor_ = 0;
