@@ -14,6 +14,7 @@
 #include "core/backup.h"
 #include "core/file_io.h"
 #include "core/hex_text.h"
+#include "core/working_copies.h"
 #include "platform/link_target.h"
 #include "platform/regular_file.h"
 
@@ -41,7 +42,7 @@ int hex_digit(char c) {
 THexEditor::THexEditor(const std::filesystem::path& temp_folder)
     : temp_folder_(temp_folder), window_(kWindowSize), journal_(temp_folder) {
   markers_.fill(-1);
-  work_fd_ = make_temp_file(temp_folder_, "octrune-", ".MPHT", work_path_);
+  work_fd_ = CreateWorkingCopy(temp_folder_, work_path_, work_slot_);
   if (work_fd_ < 0) error_ = "Cannot create the working copy in " + temp_folder_.string() +
                              ": " + std::strerror(errno);
 }
@@ -51,6 +52,7 @@ THexEditor::~THexEditor() {
     if (::ftruncate(work_fd_, 0) != 0) { /* removed below in any case */ }
     ::close(work_fd_);
     ::unlink(work_path_.c_str());
+    ForgetWorkingCopy(work_slot_);
   }
 }
 
@@ -70,7 +72,8 @@ bool THexEditor::LoadFromFile(const std::filesystem::path& name) {
   // Copy into a fresh working copy first, so a read error half-way leaves
   // the current buffer as it was.
   std::filesystem::path fresh_path;
-  int fresh = make_temp_file(temp_folder_, "octrune-", ".MPHT", fresh_path);
+  int fresh_slot = -1;
+  int fresh = CreateWorkingCopy(temp_folder_, fresh_path, fresh_slot);
   if (fresh < 0) {
     ::close(in);
     return Fail("Cannot create the working copy: " + std::string(std::strerror(errno)));
@@ -81,6 +84,7 @@ bool THexEditor::LoadFromFile(const std::filesystem::path& name) {
   if (!ok) {
     ::close(fresh);
     ::unlink(fresh_path.c_str());
+    ForgetWorkingCopy(fresh_slot);
     return Fail("Cannot read " + name.string() + ": " + std::strerror(saved_errno));
   }
   int probe = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -90,9 +94,11 @@ bool THexEditor::LoadFromFile(const std::filesystem::path& name) {
   if (work_fd_ >= 0) {
     ::close(work_fd_);
     ::unlink(work_path_.c_str());
+    ForgetWorkingCopy(work_slot_);
   }
   work_fd_ = fresh;
   work_path_ = fresh_path;
+  work_slot_ = fresh_slot;
   size_ = st.st_size;
   file_name_ = name.string();
   file_stamp_ = platform::file_stamp(st);

@@ -24,8 +24,8 @@ class THexEditor {
  public:
   static constexpr std::int64_t kWindowSize = 65536;
 
-  // The working copy is made with mkstemp in temp_folder (the private,
-  // user-only temp folder of the suite).
+  // The working copy is made in temp_folder (the private, user-only temp
+  // folder of the suite), see working_copies.h.
   explicit THexEditor(const std::filesystem::path& temp_folder);
   ~THexEditor();
   THexEditor(const THexEditor&) = delete;
@@ -165,6 +165,7 @@ class THexEditor {
   std::filesystem::path temp_folder_;
   std::filesystem::path work_path_;
   int work_fd_ = -1;
+  int work_slot_ = -1;  // of the signal handlers' list (working_copies.h)
   std::int64_t size_ = 0;
   std::string file_name_ = "Untitled";
   platform::FileStamp file_stamp_;  // of file_name_ when loaded or saved

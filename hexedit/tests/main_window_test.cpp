@@ -11,6 +11,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <deque>
 
 #include "common/testing/big5_round_trip.h"
@@ -441,6 +446,73 @@ TEST(Program, RunsWithoutAWindowAndEnds) {
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   EXPECT_EQ(ReadFile(dir / "a.bin"), "abc");
+}
+
+// The working copies (".MPHT" files) below a temp folder.
+std::vector<std::filesystem::path> WorkingCopies(const std::filesystem::path& temp) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(temp))
+    if (e.path().extension() == ".MPHT") found.push_back(e.path());
+  return found;
+}
+
+// A session ended by a signal (logout, Ctrl+C, a closed terminal) takes
+// its working copy, as large as the file, with it; one killed outright
+// leaves it, and the next start removes it once its maker is gone and
+// nobody holds it, never a file it cannot prove a killed session's.
+TEST(Program, KilledSessionsLeaveNoWorkingCopy) {
+  test::ScratchFolder dir, temp;
+  WriteFile(dir / "big.bin", std::string(3 << 20, 'x'));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", QString::fromStdString(temp.path().string()));
+  const QString file = QString::fromStdString((dir / "big.bin").string());
+  // Starts a session on the file and waits until its working copy holds it.
+  auto start = [&](QProcess& p) {
+    p.setProcessEnvironment(env);
+    p.start(OCTRUNE_PROGRAM, {file});
+    EXPECT_TRUE(p.waitForStarted(60000));
+    for (int i = 0; i < 600; ++i) {
+      const auto copies = WorkingCopies(temp.path());
+      if (copies.size() == 1 && std::filesystem::file_size(copies[0]) == (3u << 20)) return copies[0];
+      QTest::qWait(50);
+    }
+    ADD_FAILURE() << "no working copy appeared";
+    return std::filesystem::path();
+  };
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    QProcess p;
+    const auto copy = start(p);
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), signal_number), 0);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);  // ended by the signal, as before
+    EXPECT_FALSE(std::filesystem::exists(copy));
+  }
+
+  QProcess killed;
+  const auto left = start(killed);
+  const auto gone_pid = killed.processId();
+  ASSERT_EQ(::kill(static_cast<pid_t>(gone_pid), SIGKILL), 0);
+  ASSERT_TRUE(killed.waitForFinished(60000));
+  ASSERT_TRUE(std::filesystem::exists(left));
+  // Files no start may take: one a living process made, one whose maker
+  // is gone but that a program still holds, and names without a maker.
+  const auto folder = left.parent_path();
+  const auto living = folder / ("octrune-" + std::to_string(::getpid()) + "-abc123.MPHT");
+  const auto held = folder / ("octrune-" + std::to_string(gone_pid) + "-xyz789.MPHT");
+  const auto foreign = folder / "octrune-abc123.MPHT";
+  for (const auto& name : {living, held, foreign}) WriteFile(name, "keep");
+  const int hold = ::open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(hold, LOCK_SH), 0);
+  QTest::qWait(1100);  // what a killed run left is older than the next run
+  QProcess next;
+  next.setProcessEnvironment(env);
+  next.start(OCTRUNE_PROGRAM, {file, "-w"});
+  ASSERT_TRUE(next.waitForFinished(60000));
+  EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+  EXPECT_FALSE(std::filesystem::exists(left));
+  for (const auto& name : {living, held, foreign}) EXPECT_EQ(ReadFile(name), "keep") << name;
+  ::close(hold);
 }
 
 }  // namespace
