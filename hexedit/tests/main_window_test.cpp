@@ -14,8 +14,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <deque>
 
 #include "common/testing/big5_round_trip.h"
@@ -446,6 +448,79 @@ TEST(Program, RunsWithoutAWindowAndEnds) {
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   EXPECT_EQ(ReadFile(dir / "a.bin"), "abc");
+}
+
+// An ordinary user's writable file in a folder only root may write: the
+// backup cannot go beside it, so it goes to the state folder and the window
+// says where; the save itself goes through, and the folder gets no stray
+// file. The test program runs itself again as that user (nobody) for the
+// window part, which OCTRUNE_TEST_AS_USER names the file to.
+TEST(AsOrdinaryUser, FileInAClosedFolderIsSavedWithItsBackupInTheStateFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  char made[] = "/tmp/octrune-user-XXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const std::filesystem::path base = made, locked = base / "locked", home = base / "home";
+  ::chmod(made, 0755);
+  std::filesystem::create_directories(locked);
+  std::filesystem::create_directories(home);
+  const auto file = locked / "d.bin";
+  WriteFile(file, "private data\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("OCTRUNE_TEST_AS_USER", QString::fromStdString(file.string()));
+  env.insert("SCRIVANE_HOME", QString::fromStdString(home.string()));
+  env.insert("HOME", QString::fromStdString(home.string()));
+  env.insert("TMPDIR", QString::fromStdString(home.string()));
+  for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "GTEST_OUTPUT"})
+    env.remove(name);
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                               QCoreApplication::applicationFilePath(),
+                               "--gtest_filter=AsOrdinaryUser.WindowPart"});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const std::string said = (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << said;
+  EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+
+  EXPECT_EQ(ReadFile(file), "Arivate data\n");
+  std::vector<std::string> beside;
+  for (const auto& e : std::filesystem::directory_iterator(locked)) beside.push_back(e.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{"d.bin"});
+  const auto backup = home / "state" / "octrune-backups" / "d.bak";
+  EXPECT_EQ(ReadFile(backup), "private data\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// The window part of the test above, run as the ordinary user.
+TEST(AsOrdinaryUser, WindowPart) {
+  const char* file = std::getenv("OCTRUNE_TEST_AS_USER");
+  if (!file) GTEST_SKIP() << "run by FileInAClosedFolderIsSavedWithItsBackupInTheStateFolder";
+  ASSERT_NE(::geteuid(), 0u);
+  App();
+  Script script;
+  test::ScratchFolder temp;
+  TForm1 form(temp.path(), std::make_unique<ScriptedDialogs>(script));
+  form.show();
+  ASSERT_EQ(form.ApplyCommandLine(ParseCommandLine({file})), 0) << script.errors.join("|").toStdString();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  QTest::keyClicks(QApplication::focusWidget(), "41");
+  QCoreApplication::processEvents();  // as the event loop does between two keys
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(script.errors.isEmpty()) << script.errors.join("|").toStdString();
+  ASSERT_EQ(script.messages.size(), 1) << ReadFile(file) << form.HexEditor1->Editor().Modified();
+  EXPECT_TRUE(script.messages[0].contains("octrune-backups/d.bak")) << script.messages[0].toStdString();
+  EXPECT_FALSE(form.HexEditor1->Editor().Modified());
 }
 
 // The working copies (".MPHT" files) below a temp folder.
