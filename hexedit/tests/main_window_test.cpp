@@ -457,6 +457,7 @@ TEST(Program, RunsWithoutAWindowAndEnds) {
 // window part, which OCTRUNE_TEST_AS_USER names the file to.
 TEST(AsOrdinaryUser, FileInAClosedFolderIsSavedWithItsBackupInTheStateFolder) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  App();
   char made[] = "/tmp/octrune-user-XXXXXX";
   ASSERT_NE(::mkdtemp(made), nullptr);
   const std::filesystem::path base = made, locked = base / "locked", home = base / "home";
@@ -479,7 +480,7 @@ TEST(AsOrdinaryUser, FileInAClosedFolderIsSavedWithItsBackupInTheStateFolder) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                               QCoreApplication::applicationFilePath(),
+                               QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
                                "--gtest_filter=AsOrdinaryUser.WindowPart"});
   ASSERT_TRUE(p.waitForFinished(120000));
   const std::string said = (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
