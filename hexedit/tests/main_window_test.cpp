@@ -330,6 +330,30 @@ TEST_F(MainWindowTest, FileNamedInBig5BytesIsOpenedAndSavedUnderItsOwnName) {
   EXPECT_EQ(Ed().FileName(), (dir / name).string());
 }
 
+// Whoever may make "<stem>.bak" in the file's folder does not choose what a
+// save writes: a link there to a file elsewhere is left as it is, and the
+// backup, private as the file, takes a free name.
+TEST_F(MainWindowTest, SaveNeverWritesTheBackupThroughALink) {
+  test::ScratchFolder outside;
+  WriteFile(outside / "victim.cfg", "VICTIM CONFIG\n");
+  std::filesystem::create_symlink(outside / "victim.cfg", dir / "f.bak");
+  WriteFile(dir / "f.bin", "");
+  ASSERT_EQ(::chmod((dir / "f.bin").c_str(), 0600), 0);
+  Open("private data\n");  // written over: the mode stays
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClicks(QApplication::focusWidget(), "41");
+  QCoreApplication::processEvents();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(script.errors.isEmpty()) << script.errors.join("|").toStdString();
+  EXPECT_EQ(ReadFile(dir / "f.bin"), "Arivate data\n");
+  EXPECT_EQ(ReadFile(outside / "victim.cfg"), "VICTIM CONFIG\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "f.bak"));
+  EXPECT_EQ(ReadFile(dir / "f.bin.bak"), "private data\n");
+  EXPECT_EQ(std::filesystem::status(dir / "f.bin.bak").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 // Two windows on one file: the second to save is asked before it writes
 // over what the first saved, and a "no" keeps both the file and its edits.
 TEST_F(MainWindowTest, SaveOverAFileChangedOnDiskAsksFirst) {
