@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "core/working_copies.h"
 #include "gui/dialogs.h"
 #include "gui/sample1.h"
 #include "platform/folders.h"
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
 
   // "w": no window; the switches are done and the program ends, so a run
   // without a window never lingers.
+  // A working copy is as large as its file: none outlives the session.
+  octrune::RemoveWorkingCopiesOnSignals();
+  octrune::RemoveAbandonedWorkingCopies(platform::temp_folder());
   auto dialogs = cl.close_when_done ? octrune::MakeConsoleDialogs() : nullptr;
   octrune::TForm1 form(platform::temp_folder(), std::move(dialogs));
   // Test seam: the tests print into this PDF file instead of a print queue.

@@ -1,6 +1,8 @@
 #include "browser/core/picture_reader.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -83,13 +85,90 @@ void read_jpeg(int fd, const SizeWanted& wanted, PictureResult& result) {
   }
 }
 
+std::uint32_t le32(std::string_view head, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(byte_at(head, at + i) & 0xFF) << (8 * i);
+  return v;
+}
+
+unsigned le16(std::string_view head, std::size_t at) { return (byte_at(head, at) & 0xFF) | (byte_at(head, at + 1) & 0xFF) << 8; }
+
+// What a BMP's headers promise: its size and how many bytes the file must
+// hold for all its pixels (0 where that cannot be told from the headers:
+// run-length data without its size).
+struct BmpPromise {
+  QSize size;
+  qint64 needed = 0;
+};
+
+std::optional<BmpPromise> bmp_promise(std::string_view head) {
+  if (!starts_with(head, "BM") || head.size() < 30) return std::nullopt;
+  const std::uint32_t data_at = le32(head, 10), header = le32(head, 14);
+  BmpPromise promise;
+  qint64 width = 0, height = 0;
+  unsigned bits = 0;
+  std::uint32_t compression = 0, data_size = 0;
+  if (header == 12) {  // the old core header: 16-bit sizes, no compression
+    width = le16(head, 18);
+    height = le16(head, 20);
+    bits = le16(head, 24);
+  } else if (header >= 40 && head.size() >= 38) {
+    width = static_cast<std::int32_t>(le32(head, 18));
+    height = static_cast<std::int32_t>(le32(head, 22));
+    bits = le16(head, 28);
+    compression = le32(head, 30);
+    data_size = le32(head, 34);
+  } else {
+    return std::nullopt;
+  }
+  height = height < 0 ? -height : height;
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return std::nullopt;
+  promise.size = QSize(static_cast<int>(width), static_cast<int>(height));
+  if (compression == 0 || compression == 3 || compression == 6) {  // plain rows, bit fields
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    promise.needed = data_at + stride * height;
+  } else if (data_size > 0) {
+    promise.needed = static_cast<qint64>(data_at) + data_size;
+  }
+  return promise;
+}
+
 void read_with_qt(int fd, const SizeWanted& wanted, PictureResult& result) {
+  // Qt's BMP reader fills no more rows than the file holds and leaves the
+  // rest of its image as the memory was: another picture's pixels. A BMP
+  // shorter than its headers promise is refused, as a short PCX is; one
+  // past the pixel limit is named too large before any reader sees it.
+  const std::string head = read_head(fd);
+  if (const std::optional<BmpPromise> bmp = bmp_promise(head)) {
+    struct stat st {};
+    result.natural = bmp->size;
+    if (static_cast<qint64>(bmp->size.width()) * bmp->size.height() > max_decoded_pixels) {
+      ::close(fd);
+      result.error = PictureError::TooLarge;
+      result.detail = std::to_string(bmp->size.width()) + "x" + std::to_string(bmp->size.height()) + " pixels";
+      return;
+    }
+    if (::fstat(fd, &st) == 0 && st.st_size < bmp->needed) {
+      ::close(fd);
+      result.error = PictureError::BadFormat;
+      result.detail = "the pixel data is shorter than the BMP header promises";
+      return;
+    }
+  }
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     result.error = PictureError::CannotOpen;
     return;
   }
+  // Qt's own ceiling (128 MB) would refuse pictures well within the pixel
+  // limit as broken: it is raised to what that limit needs at 32 bits a
+  // pixel.
+  static const bool limit_set = [] {
+    QImageReader::setAllocationLimit(static_cast<int>(max_decoded_pixels * 4 / (1024 * 1024)));
+    return true;
+  }();
+  (void)limit_set;
   // No format given: the reader decides from the content alone.
   QImageReader reader(&file);
   if (!reader.canRead()) {

@@ -3,6 +3,11 @@
 
 #include <QBuffer>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "browser/core/picture_reader.h"
 #include "browser/core/thumbnail.h"
@@ -107,8 +112,84 @@ INSTANTIATE_TEST_SUITE_P(
                  PictureError::TooLarge, {12000, 12000}},
         ReadCase{"huger_bmp", "huger.bmp",
                  [] { return test::with_bmp_size(encoded({8, 8}, "BMP"), 20000, 20000); },
-                 PictureError::BadFormat, {}}),
+                 PictureError::TooLarge, {20000, 20000}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
+
+// A BMP cut short is refused every time, also right after other pictures
+// were decoded: the rows the file lacks are never shown as whatever memory
+// the decoder got (their pixels, different on each read).
+TEST(PictureReader, ShortBmpNeverShowsOtherPictures) {
+  test::ensure_app();
+  test::Folder folder;
+  const QByteArray good = encoded({640, 480}, "BMP", Qt::darkGreen);
+  const std::string cut = folder.write("a_trunc.bmp", good.left(2300));
+  const std::string cut_mid_row = folder.write("b_trunc.bmp", good.left(good.size() - 7));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (QColor colour : {Qt::red, Qt::blue, Qt::yellow, Qt::cyan}) {
+      const std::string other = folder.write("good.bmp", encoded({640, 480}, "BMP", colour));
+      ASSERT_TRUE(read_picture(other).ok());
+      ASSERT_TRUE(read_picture(other, thumbnail_picture_size).ok());
+    }
+    for (const std::string& path : {cut, cut_mid_row}) {
+      for (const PictureResult& r : {read_picture(path), read_picture(path, thumbnail_picture_size)}) {
+        EXPECT_EQ(r.error, PictureError::BadFormat) << path;
+        EXPECT_TRUE(r.image.isNull());
+      }
+    }
+  }
+  // The whole file still reads, in its own colours only.
+  const PictureResult whole = read_picture(folder.write("whole.bmp", good));
+  ASSERT_TRUE(whole.ok()) << whole.detail;
+  EXPECT_EQ(whole.image.pixelColor(10, 10), QColor(Qt::darkGreen));
+  EXPECT_EQ(whole.image.pixelColor(630, 470), QColor(Qt::white));
+}
+
+// A 24-bit BMP of w x h whose pixels are all black: the header, then a
+// hole as long as the pixel rows (the file takes no room on disk).
+std::string black_bmp(const test::Folder& folder, const std::string& name, int w, int h) {
+  const std::uint32_t stride = (static_cast<std::uint32_t>(w) * 3 + 3) / 4 * 4;
+  const std::uint64_t size = 54 + static_cast<std::uint64_t>(stride) * static_cast<std::uint32_t>(h);
+  QByteArray header(54, '\0');
+  auto put = [&](int at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) header[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  header[0] = 'B';
+  header[1] = 'M';
+  put(2, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX)), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<std::uint32_t>(w), 4);
+  put(22, static_cast<std::uint32_t>(h), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, static_cast<std::uint32_t>(stride) * static_cast<std::uint32_t>(h), 4);
+  const std::string path = folder.write(name, header);
+  EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+  return path;
+}
+
+// Pictures up to the pixel limit open, whatever Qt's own memory ceiling;
+// one past it is named too large, not broken.
+TEST(PictureReader, LargeBmpsOpenUpToThePixelLimit) {
+  test::ensure_app();
+  test::Folder folder;
+  const struct {
+    int w, h;
+    PictureError error;
+  } cases[] = {{6000, 6000, PictureError::None}, {8193, 8193, PictureError::TooLarge}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.w);
+    const std::string path = black_bmp(folder, "b" + std::to_string(c.w) + ".bmp", c.w, c.h);
+    const PictureResult r = read_picture(path);
+    EXPECT_EQ(r.error, c.error) << r.detail;
+    EXPECT_EQ(r.natural, QSize(c.w, c.h));
+    if (c.error == PictureError::None) {
+      ASSERT_EQ(r.image.size(), QSize(c.w, c.h));
+      EXPECT_EQ(r.image.pixelColor(c.w - 1, c.h - 1), QColor(Qt::black));
+    }
+  }
+}
 
 TEST(PictureReader, TruncatedJpegShowsWhatWasDecodedAndSaysSo) {
   test::ensure_app();

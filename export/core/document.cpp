@@ -10,6 +10,7 @@
 
 #include "export/core/biff_sniff.h"
 #include "export/core/connection_string.h"
+#include "export/core/driver_reports.h"
 #include "export/core/odbc_source.h"
 #include "export/core/query_text.h"
 #include "export/core/sheet_source.h"
@@ -68,6 +69,19 @@ bool has_jet_signature(const std::string& path) {
   if (!in.read(head, sizeof head)) return false;
   const std::string_view name(head + 4, 15);
   return name == "Standard Jet DB" || name == "Standard ACE DB";
+}
+
+// A Jet file is whole pages (2048 bytes for Jet 3, 4096 from Jet 4 on,
+// told by the version byte at 0x14). One that ends inside a page was cut
+// short, and the driver reads the missing part of that page as empty rows
+// without a word.
+bool ends_inside_a_page(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in.tellg();
+  char version = 0;
+  if (size < 0x15 || !in.seekg(0x14) || !in.get(version)) return false;
+  const std::streamoff page = version == 0 ? 2048 : 4096;
+  return size % page != 0;
 }
 
 }  // namespace
@@ -147,6 +161,11 @@ bool CDabrixDoc::OpenAccessFile() {
   }
   if (!has_jet_signature(path_)) {
     host_.ShowDaoError({3343, "Dabrix", "Unrecognized database format '" + path_ + "'."});
+    database_open_ = false;
+    return false;
+  }
+  if (ends_inside_a_page(path_)) {
+    host_.ShowDaoError({3049, "Dabrix", "The file '" + path_ + "' is damaged: it ends inside a page (cut short)."});
     database_open_ = false;
     return false;
   }
@@ -375,7 +394,16 @@ ExportResult CDabrixDoc::ExportRecords(const std::string& output_path) {
     }
   }
   std::unique_ptr<Recordset> records = std::move(recordset_);
-  result = dabrix::ExportRecords(*records, path_to_system(output_path), {comma_, field_name_line_});
+  // The Access driver says on the error stream only that it could not
+  // read part of the file.
+  std::optional<DriverReports> reports;
+  if (source_kind_ == kAccessFile) reports.emplace();
+  result = dabrix::ExportRecords(*records, path_to_system(output_path), {comma_, field_name_line_},
+                                 [&]() -> std::optional<EngineError> {
+                                   if (!reports) return std::nullopt;
+                                   return reports->Damage(path_);
+                                 });
+  reports.reset();
   if (result.engine_error) host_.ShowDaoError(*result.engine_error);
   else if (!result.written) host_.ShowMessage("Cannot write " + output_path + ": " + result.write_error);
   return result;

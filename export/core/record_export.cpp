@@ -140,13 +140,15 @@ std::string export_text(Recordset& records, const ExportOptions& options, Export
   return text;
 }
 
-ExportResult ExportRecords(Recordset& records, const std::string& output_path, const ExportOptions& options) {
+ExportResult ExportRecords(Recordset& records, const std::string& output_path, const ExportOptions& options,
+                           const std::function<std::optional<EngineError>()>& reader_damage) {
   ExportResult result;
   if (refuse_read_only(output_path, result)) return result;
   // Written as it is read, through a temporary file that takes the
   // target's place only once every record is in it.
   platform::AtomicFileWriter file(output_path);
   const bool taken = export_blocks(records, options, result, [&](std::string_view block) { return file.write(block); });
+  if (!result.engine_error && reader_damage) result.engine_error = reader_damage();
   if (result.engine_error) return result;  // nothing is written from a broken read
   if (!taken || !file.commit()) {
     result.write_error = file.error().empty() ? "cannot write " + output_path : file.error();

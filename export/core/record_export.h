@@ -5,6 +5,7 @@
 // suite. A file is written whole or not at all: a failure leaves any
 // earlier file of that name as it was.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +38,11 @@ void FormatRecordLine(std::string& out, const std::vector<FieldValue>& values, c
 // result.engine_error set when the recordset fails.
 std::string export_text(Recordset& records, const ExportOptions& options, ExportResult& result);
 
-ExportResult ExportRecords(Recordset& records, const std::string& output_path, const ExportOptions& options);
+// reader_damage, when given, is asked once every record has been read and
+// before the file takes its place: an error it returns fails the export
+// as a failing read does.
+ExportResult ExportRecords(Recordset& records, const std::string& output_path, const ExportOptions& options,
+                           const std::function<std::optional<EngineError>()>& reader_damage = {});
 
 // The TableListFile: one name a line, system tables left out.
 ExportResult ExportTableNames(const std::vector<std::string>& tables, const std::string& output_path);

@@ -6,6 +6,7 @@
 
 #include "export/core/batch.h"
 #include "fixtures.h"
+#include "platform/process.h"
 #include "program_run.h"
 
 namespace dabrix::test {
@@ -107,6 +108,42 @@ TEST_F(Batch, FailedRunKeepsAnEarlierOutputUntouched) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(folder_)) files += e.path().filename().string().find("out.txt") == 0;
   EXPECT_EQ(files, 1);
+}
+
+// An Access file cut short is damaged, whether the driver says so on its
+// error stream (a page the table's map names is missing) or reads the
+// rest of a page as empty rows: status 1 with the reason, and the earlier
+// export stays. A file cut after the table's pages still exports it whole.
+TEST_F(Batch, DamagedAccessFileFailsAndKeepsTheEarlierOutput) {
+  const fs::path whole = folder_ / "whole.mdb";
+  const auto made = platform::start_process(
+      {"/usr/bin/python3", std::string(DABRIX_TESTS_DIR) + "/make_mdb.py", whole.string()}, true);
+  ASSERT_TRUE(made.started && made.exit_code == 0) << made.error;
+  const std::string bytes = read_file(whole);
+  const std::string earlier = "good earlier export\r\n";
+  const struct {
+    std::size_t length;
+    int status;
+    const char* said;
+  } cases[] = {{10240, kExitSourceFailed, "page 5"}, {11000, kExitSourceFailed, "ends inside a page"},
+               {12288, kExitDone, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const fs::path cut = folder_ / "cut.mdb", out = folder_ / "out.csv";
+    write_file(cut, bytes.substr(0, c.length));
+    write_file(out, earlier);
+    const ProgramRun r =
+        run_dabrix({cut.string(), "/C", "/R", out_switch(out), "/S='select * from [Fruit]'"}, folder_);
+    EXPECT_EQ(r.exit_code, c.status) << r.messages;
+    if (c.status == kExitDone) {
+      EXPECT_EQ(read_file(out).substr(0, 29), "Name,Price,Qty,Paid,Cost,Day\r");
+      EXPECT_NE(read_file(out).find("Plum"), std::string::npos);
+      continue;
+    }
+    EXPECT_NE(r.messages.find("is damaged"), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find(c.said), std::string::npos) << r.messages;
+    EXPECT_EQ(read_file(out), earlier);
+  }
 }
 
 // An output that names the source itself, or a link to it, is refused: the

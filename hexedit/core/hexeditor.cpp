@@ -11,8 +11,11 @@
 #include <functional>
 #include <new>
 
+#include "core/backup.h"
 #include "core/file_io.h"
 #include "core/hex_text.h"
+#include "core/working_copies.h"
+#include "platform/link_target.h"
 #include "platform/regular_file.h"
 
 namespace octrune {
@@ -39,7 +42,7 @@ int hex_digit(char c) {
 THexEditor::THexEditor(const std::filesystem::path& temp_folder)
     : temp_folder_(temp_folder), window_(kWindowSize), journal_(temp_folder) {
   markers_.fill(-1);
-  work_fd_ = make_temp_file(temp_folder_, "octrune-", ".MPHT", work_path_);
+  work_fd_ = CreateWorkingCopy(temp_folder_, work_path_, work_slot_);
   if (work_fd_ < 0) error_ = "Cannot create the working copy in " + temp_folder_.string() +
                              ": " + std::strerror(errno);
 }
@@ -49,6 +52,7 @@ THexEditor::~THexEditor() {
     if (::ftruncate(work_fd_, 0) != 0) { /* removed below in any case */ }
     ::close(work_fd_);
     ::unlink(work_path_.c_str());
+    ForgetWorkingCopy(work_slot_);
   }
 }
 
@@ -68,7 +72,8 @@ bool THexEditor::LoadFromFile(const std::filesystem::path& name) {
   // Copy into a fresh working copy first, so a read error half-way leaves
   // the current buffer as it was.
   std::filesystem::path fresh_path;
-  int fresh = make_temp_file(temp_folder_, "octrune-", ".MPHT", fresh_path);
+  int fresh_slot = -1;
+  int fresh = CreateWorkingCopy(temp_folder_, fresh_path, fresh_slot);
   if (fresh < 0) {
     ::close(in);
     return Fail("Cannot create the working copy: " + std::string(std::strerror(errno)));
@@ -79,6 +84,7 @@ bool THexEditor::LoadFromFile(const std::filesystem::path& name) {
   if (!ok) {
     ::close(fresh);
     ::unlink(fresh_path.c_str());
+    ForgetWorkingCopy(fresh_slot);
     return Fail("Cannot read " + name.string() + ": " + std::strerror(saved_errno));
   }
   int probe = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -88,9 +94,11 @@ bool THexEditor::LoadFromFile(const std::filesystem::path& name) {
   if (work_fd_ >= 0) {
     ::close(work_fd_);
     ::unlink(work_path_.c_str());
+    ForgetWorkingCopy(work_slot_);
   }
   work_fd_ = fresh;
   work_path_ = fresh_path;
+  work_slot_ = fresh_slot;
   size_ = st.st_size;
   file_name_ = name.string();
   file_stamp_ = platform::file_stamp(st);
@@ -118,14 +126,14 @@ bool THexEditor::SaveToFile(const std::filesystem::path& name) {
   bool same_file = name.string() == file_name_ ||
                    (std::filesystem::exists(name, ec) && std::filesystem::exists(file_name_, ec) &&
                     std::filesystem::equivalent(name, file_name_, ec));
+  last_backup_ = BackupMade{};
   if (create_backup_ && modified_ && same_file && std::filesystem::exists(name, ec)) {
-    std::filesystem::path backup = name;
-    backup.replace_extension(backup_extension_);
+    // A save that is going to be refused makes no backup to leave behind.
+    const std::filesystem::path target = platform::link_target(name);
+    if (target.empty() || ::access(target.c_str(), W_OK) != 0)
+      return Fail(name.string() + ": " + std::strerror(errno));
     std::string error;
-    // A file that already has the backup's name has no other to keep the
-    // old bytes in: the save right after would write over that copy.
-    if (backup != name && !copy_file_safely(name, backup, error))
-      return Fail("Cannot make the backup " + backup.string() + ": " + error);
+    if (!MakeBackup(name, backup_extension_, last_backup_, error)) return Fail(error);
   }
   std::string error;
   bool ok = replace_file(
@@ -134,6 +142,10 @@ bool THexEditor::SaveToFile(const std::filesystem::path& name) {
         return ::ftruncate(out, size_) == 0 && copy_range(work_fd_, 0, out, 0, size_, true);
       },
       error, size_);
+  if (!ok) {
+    DropFreshBackup(last_backup_);
+    last_backup_ = BackupMade{};
+  }
   if (!ok) return Fail(error);
   changed_.clear();
   modified_ = false;

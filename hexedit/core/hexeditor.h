@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/backup.h"
 #include "core/translation.h"
 #include "core/undo_journal.h"
 #include "platform/file_stamp.h"
@@ -23,8 +24,8 @@ class THexEditor {
  public:
   static constexpr std::int64_t kWindowSize = 65536;
 
-  // The working copy is made with mkstemp in temp_folder (the private,
-  // user-only temp folder of the suite).
+  // The working copy is made in temp_folder (the private, user-only temp
+  // folder of the suite), see working_copies.h.
   explicit THexEditor(const std::filesystem::path& temp_folder);
   ~THexEditor();
   THexEditor(const THexEditor&) = delete;
@@ -124,6 +125,8 @@ class THexEditor {
   void SetCreateBackup(bool value) { create_backup_ = value; }
   const std::string& BackupExtension() const { return backup_extension_; }
   void SetBackupExtension(const std::string& value) { backup_extension_ = value; }
+  // The backup the last successful save made (no name when it made none).
+  const BackupMade& LastBackup() const { return last_backup_; }
 
   bool ByteChanged(std::int64_t pos) const;
   bool SetMarker(int index, std::int64_t row);
@@ -162,6 +165,7 @@ class THexEditor {
   std::filesystem::path temp_folder_;
   std::filesystem::path work_path_;
   int work_fd_ = -1;
+  int work_slot_ = -1;  // of the signal handlers' list (working_copies.h)
   std::int64_t size_ = 0;
   std::string file_name_ = "Untitled";
   platform::FileStamp file_stamp_;  // of file_name_ when loaded or saved
@@ -180,6 +184,7 @@ class THexEditor {
   bool swap_nibbles_ = false;
   bool create_backup_ = true;
   std::string backup_extension_ = ".bak";
+  BackupMade last_backup_;
   TTranslationType translation_ = ttAnsi;
 
   std::int64_t cursor_ = 0;

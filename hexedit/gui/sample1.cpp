@@ -387,6 +387,10 @@ bool TForm1::SaveTo(const std::string& name) {
   }
   if (saved) {
     HexEditor1StateChanged();
+    const BackupMade& backup = editor_.LastBackup();
+    if (backup.elsewhere)
+      dialogs_->Message("The folder of\r\n" + ShownName(name) + "\r\ncannot be written: its backup was made as\r\n" +
+                        ShownName(backup.name.string()));
     return true;
   }
   dialogs_->Error("Cannot save file\r\n" + ShownName(name) + "\r\n" +

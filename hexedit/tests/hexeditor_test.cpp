@@ -4,9 +4,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
 
 #include "core/hex_text.h"
@@ -100,36 +105,140 @@ TEST_F(HexEditorTest, FileWithTheLongestNameIsSaved) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
 }
 
-// The backup's name may lead to the very file being saved (a second name of
-// it, or the file's own name when it ends in the backup extension); the
-// backup then never empties the file, and a second name gets the old bytes.
-TEST_F(HexEditorTest, BackupUnderANameOfTheFileItselfLosesNothing) {
-  Load(Hex("12 34"), "data.bin");
-  std::filesystem::create_hard_link(file, dir / "data.bak");
-  ASSERT_TRUE(ed.ChangeByte(0, 0x99));
-  ASSERT_TRUE(ed.SaveToFile(file)) << ed.LastError();
-  EXPECT_EQ(ReadFile(file), Hex("99 34"));
-  EXPECT_EQ(ReadFile(dir / "data.bak"), Hex("12 34"));
+// Whatever holds the backup's usual name and is not this program's backup
+// of this file (a link to a file elsewhere, the user's own file, a second
+// name of the file itself, a folder, the backup of another file with the
+// same stem) is left as it was: the old bytes go to the next free name,
+// and the next save replaces that backup, not another file.
+TEST_F(HexEditorTest, BackupNeverGoesThroughOrOverAFileNotItsOwn) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path& taken)> make;
+  };
+  ScratchFolder outside;
+  const auto victim = outside / "victim.cfg";
+  const Case cases[] = {
+      {"link to a file elsewhere", [&](const auto& taken) { std::filesystem::create_symlink(victim, taken); }},
+      {"dangling link", [&](const auto& taken) { std::filesystem::create_symlink(outside / "new.cfg", taken); }},
+      {"the user's own file", [&](const auto& taken) { WriteFile(taken, "USER"); }},
+      {"a second name of the file", [&](const auto& taken) { std::filesystem::create_hard_link(file, taken); }},
+      {"a folder", [&](const auto& taken) { std::filesystem::create_directory(taken); }},
+      {"the backup of data.txt", [&](const auto&) {
+         THexEditor other(temp.path());
+         WriteFile(dir / "data.txt", "TXT");
+         ASSERT_TRUE(other.LoadFromFile(dir / "data.txt"));
+         ASSERT_TRUE(other.ChangeByte(0, 'x'));
+         ASSERT_TRUE(other.SaveToFile(dir / "data.txt")) << other.LastError();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directory(dir.path());
+    WriteFile(victim, "VICTIM CONFIG\n");
+    Load("private data\n", "data.bin");
+    const auto taken = dir / "data.bak";
+    c.make(taken);
+    const auto before = std::filesystem::symlink_status(taken).type();
+    const std::string held = std::filesystem::is_regular_file(taken) ? ReadFile(taken) : "";
+    ASSERT_TRUE(ed.ChangeByte(0, 'P'));
+    ASSERT_TRUE(ed.SaveToFile(file)) << ed.LastError();
+    EXPECT_EQ(ReadFile(victim), "VICTIM CONFIG\n");
+    EXPECT_FALSE(std::filesystem::exists(outside / "new.cfg"));
+    EXPECT_EQ(std::filesystem::symlink_status(taken).type(), before);
+    if (before == std::filesystem::file_type::regular && std::string(c.what) != "a second name of the file") {
+      EXPECT_EQ(ReadFile(taken), held);
+    }
+    EXPECT_EQ(ed.LastBackup().name, dir / "data.bin.bak");
+    EXPECT_EQ(ReadFile(dir / "data.bin.bak"), "private data\n");
+    // The next save replaces its own backup and touches nothing else.
+    ASSERT_TRUE(ed.ChangeByte(1, 'R'));
+    ASSERT_TRUE(ed.SaveToFile(file)) << ed.LastError();
+    EXPECT_EQ(ReadFile(dir / "data.bin.bak"), "Private data\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "data.bin.1.bak"));
+    EXPECT_EQ(ReadFile(victim), "VICTIM CONFIG\n");
+  }
+}
 
-  Load(Hex("56 78"), "own.bak");
-  const bool other_owner = ::chown(file.c_str(), 65534, 65534) == 0;  // written in place then
-  ASSERT_TRUE(ed.ChangeByte(1, 0x00));
+// The usual name is kept while it is free or this file's own backup; a
+// file written there by someone else since is no longer taken for it.
+TEST_F(HexEditorTest, BackupKeepsItsNameUntilAnotherFileTakesIt) {
+  Load("one", "data.bin");
+  for (const char* next : {"two", "six"}) {
+    ASSERT_TRUE(ed.SetAsText(next));
+    ASSERT_TRUE(ed.SaveToFile(file)) << ed.LastError();
+  }
+  EXPECT_EQ(ReadFile(dir / "data.bak"), "two");
+  EXPECT_FALSE(std::filesystem::exists(dir / "data.bin.bak"));
+  // The user writes over the backup (same file, new bytes): it is theirs now.
+  {
+    std::ofstream(dir / "data.bak", std::ios::binary | std::ios::in) << "TW";
+  }
+  ASSERT_TRUE(ed.SetAsText("ten"));
   ASSERT_TRUE(ed.SaveToFile(file)) << ed.LastError();
-  EXPECT_EQ(ReadFile(file), Hex("56 00"));
-  if (other_owner) {
-    struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(ReadFile(dir / "data.bak"), "TWo");
+  EXPECT_EQ(ReadFile(dir / "data.bin.bak"), "six");
+}
+
+// A backup may be read by whom the file may be read by, no one else: the
+// file's permission bits, group and access list, whatever the umask or the
+// folder's default access list would give a new file.
+TEST_F(HexEditorTest, BackupGetsTheFilesAccessNeverMore) {
+  // user::rw- user:65534:r-- group::--- mask::r-- other::---
+  const unsigned char acl[] = {2, 0, 0, 0, 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff, 2, 0, 4, 0, 0xfe, 0xff, 0, 0,
+                               4, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0x10, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,
+                               0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff};
+  // The folder hands every new file other::r--.
+  const unsigned char folder_default[] = {2, 0, 0, 0, 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff, 4, 0, 4, 0, 0xff, 0xff,
+                                          0xff, 0xff, 0x20, 0, 4, 0, 0xff, 0xff, 0xff, 0xff};
+  const bool acls = ::setxattr(dir.path().c_str(), "system.posix_acl_default", folder_default,
+                               sizeof folder_default, 0) == 0;
+  struct Case {
+    mode_t mode;
+    bool with_acl;
+  };
+  for (const Case c : {Case{0600, false}, Case{0640, false}, Case{0600, true}}) {
+    SCOPED_TRACE(std::to_string(c.mode) + (c.with_acl ? " with an access list" : ""));
+    if (c.with_acl && !acls) continue;
+    std::filesystem::remove(dir / "data.bak");
+    Load("secret", "data.bin");
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    const bool other_group = ::chown(file.c_str(), static_cast<uid_t>(-1), 65534) == 0;
+    if (c.with_acl) {
+      ASSERT_EQ(::setxattr(file.c_str(), "system.posix_acl_access", acl, sizeof acl, 0), 0);
+    }
+    struct stat original {};
+    ASSERT_EQ(::stat(file.c_str(), &original), 0);
+    ASSERT_TRUE(ed.ChangeByte(0, 'S'));
+    ASSERT_TRUE(ed.SaveToFile(file)) << ed.LastError();
+    struct stat backup {};
+    ASSERT_EQ(::stat((dir / "data.bak").c_str(), &backup), 0);
+    EXPECT_EQ(backup.st_mode & 07777, original.st_mode & 07777);
+    if (other_group) {
+      EXPECT_EQ(backup.st_gid, 65534u);
+    }
+    unsigned char got[64] = {};
+    const ssize_t n = ::getxattr((dir / "data.bak").c_str(), "system.posix_acl_access", got, sizeof got);
+    if (c.with_acl) {
+      ASSERT_EQ(n, static_cast<ssize_t>(sizeof acl));
+      EXPECT_EQ(std::memcmp(got, acl, sizeof acl), 0);
+    } else {
+      EXPECT_EQ(n, -1);
+    }
+    EXPECT_EQ(ReadFile(dir / "data.bak"), "secret");
   }
 }
 
 TEST_F(HexEditorTest, FailedSaveKeepsTheFileTheEditsAndTheModifiedFlag) {
   Load(Hex("12 34"));
   ASSERT_TRUE(ed.ChangeByte(0, 0x99));
-  // The backup cannot be written (a folder holds its name): nothing is saved.
-  std::filesystem::create_directory(dir / "data.bak");
+  // The backup cannot be written (every name it may take is a folder):
+  // nothing is saved.
+  for (const auto& name : {std::string("data.bak"), std::string("data.bin.bak")})
+    std::filesystem::create_directory(dir / name);
+  for (int n = 1; n < 100; ++n) std::filesystem::create_directory(dir / ("data.bin." + std::to_string(n) + ".bak"));
   EXPECT_FALSE(ed.SaveToFile(file));
-  EXPECT_NE(ed.LastError(), "");
+  EXPECT_NE(ed.LastError().find("no free name"), std::string::npos) << ed.LastError();
   EXPECT_EQ(ReadFile(file), Hex("12 34"));
   EXPECT_TRUE(ed.Modified());
   EXPECT_EQ(Data(), Hex("99 34"));
@@ -137,6 +246,30 @@ TEST_F(HexEditorTest, FailedSaveKeepsTheFileTheEditsAndTheModifiedFlag) {
   EXPECT_FALSE(ed.SaveToFile(dir / "missing" / "x.bin"));
   EXPECT_TRUE(ed.Modified());
   EXPECT_TRUE(ed.CanUndo());
+}
+
+// A save that is refused leaves no backup behind it.
+TEST_F(HexEditorTest, RefusedSaveLeavesNoBackup) {
+  Load(Hex("12 34"));
+  ASSERT_TRUE(ed.ChangeByte(0, 0x99));
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  int flags = 0;
+  const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                         (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  if (!immutable) {
+    ::close(fd);
+    if (::geteuid() == 0) GTEST_SKIP() << "no immutable files here";
+    ::chmod(file.c_str(), 0444);  // the owner's own protection binds an ordinary user
+  }
+  EXPECT_FALSE(ed.SaveToFile(file));
+  if (immutable) {
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+  }
+  EXPECT_EQ(ReadFile(file), Hex("12 34"));
+  EXPECT_TRUE(ed.Modified());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(HexEditorTest, BadFilesAreRefusedAndTheBufferStays) {

@@ -11,6 +11,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <deque>
 
 #include "common/testing/big5_round_trip.h"
@@ -323,6 +330,30 @@ TEST_F(MainWindowTest, FileNamedInBig5BytesIsOpenedAndSavedUnderItsOwnName) {
   EXPECT_EQ(Ed().FileName(), (dir / name).string());
 }
 
+// Whoever may make "<stem>.bak" in the file's folder does not choose what a
+// save writes: a link there to a file elsewhere is left as it is, and the
+// backup, private as the file, takes a free name.
+TEST_F(MainWindowTest, SaveNeverWritesTheBackupThroughALink) {
+  test::ScratchFolder outside;
+  WriteFile(outside / "victim.cfg", "VICTIM CONFIG\n");
+  std::filesystem::create_symlink(outside / "victim.cfg", dir / "f.bak");
+  WriteFile(dir / "f.bin", "");
+  ASSERT_EQ(::chmod((dir / "f.bin").c_str(), 0600), 0);
+  Open("private data\n");  // written over: the mode stays
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClicks(QApplication::focusWidget(), "41");
+  QCoreApplication::processEvents();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(script.errors.isEmpty()) << script.errors.join("|").toStdString();
+  EXPECT_EQ(ReadFile(dir / "f.bin"), "Arivate data\n");
+  EXPECT_EQ(ReadFile(outside / "victim.cfg"), "VICTIM CONFIG\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "f.bak"));
+  EXPECT_EQ(ReadFile(dir / "f.bin.bak"), "private data\n");
+  EXPECT_EQ(std::filesystem::status(dir / "f.bin.bak").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 // Two windows on one file: the second to save is asked before it writes
 // over what the first saved, and a "no" keeps both the file and its edits.
 TEST_F(MainWindowTest, SaveOverAFileChangedOnDiskAsksFirst) {
@@ -441,6 +472,147 @@ TEST(Program, RunsWithoutAWindowAndEnds) {
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   EXPECT_EQ(ReadFile(dir / "a.bin"), "abc");
+}
+
+// An ordinary user's writable file in a folder only root may write: the
+// backup cannot go beside it, so it goes to the state folder and the window
+// says where; the save itself goes through, and the folder gets no stray
+// file. The test program runs itself again as that user (nobody) for the
+// window part, which OCTRUNE_TEST_AS_USER names the file to.
+TEST(AsOrdinaryUser, FileInAClosedFolderIsSavedWithItsBackupInTheStateFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  App();
+  char made[] = "/tmp/octrune-user-XXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const std::filesystem::path base = made, locked = base / "locked", home = base / "home";
+  ::chmod(made, 0755);
+  std::filesystem::create_directories(locked);
+  std::filesystem::create_directories(home);
+  const auto file = locked / "d.bin";
+  WriteFile(file, "private data\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("OCTRUNE_TEST_AS_USER", QString::fromStdString(file.string()));
+  env.insert("SCRIVANE_HOME", QString::fromStdString(home.string()));
+  env.insert("HOME", QString::fromStdString(home.string()));
+  env.insert("TMPDIR", QString::fromStdString(home.string()));
+  for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "GTEST_OUTPUT"})
+    env.remove(name);
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                               QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+                               "--gtest_filter=AsOrdinaryUser.WindowPart"});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const std::string said = (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << said;
+  EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+
+  EXPECT_EQ(ReadFile(file), "Arivate data\n");
+  std::vector<std::string> beside;
+  for (const auto& e : std::filesystem::directory_iterator(locked)) beside.push_back(e.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{"d.bin"});
+  const auto backup = home / "state" / "octrune-backups" / "d.bak";
+  EXPECT_EQ(ReadFile(backup), "private data\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// The window part of the test above, run as the ordinary user.
+TEST(AsOrdinaryUser, WindowPart) {
+  const char* file = std::getenv("OCTRUNE_TEST_AS_USER");
+  if (!file) GTEST_SKIP() << "run by FileInAClosedFolderIsSavedWithItsBackupInTheStateFolder";
+  ASSERT_NE(::geteuid(), 0u);
+  App();
+  Script script;
+  test::ScratchFolder temp;
+  TForm1 form(temp.path(), std::make_unique<ScriptedDialogs>(script));
+  form.show();
+  ASSERT_EQ(form.ApplyCommandLine(ParseCommandLine({file})), 0) << script.errors.join("|").toStdString();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  QTest::keyClicks(QApplication::focusWidget(), "41");
+  QCoreApplication::processEvents();  // as the event loop does between two keys
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(script.errors.isEmpty()) << script.errors.join("|").toStdString();
+  ASSERT_EQ(script.messages.size(), 1) << ReadFile(file) << form.HexEditor1->Editor().Modified();
+  EXPECT_TRUE(script.messages[0].contains("octrune-backups/d.bak")) << script.messages[0].toStdString();
+  EXPECT_FALSE(form.HexEditor1->Editor().Modified());
+}
+
+// The working copies (".MPHT" files) below a temp folder.
+std::vector<std::filesystem::path> WorkingCopies(const std::filesystem::path& temp) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(temp))
+    if (e.path().extension() == ".MPHT") found.push_back(e.path());
+  return found;
+}
+
+// A session ended by a signal (logout, Ctrl+C, a closed terminal) takes
+// its working copy, as large as the file, with it; one killed outright
+// leaves it, and the next start removes it once its maker is gone and
+// nobody holds it, never a file it cannot prove a killed session's.
+TEST(Program, KilledSessionsLeaveNoWorkingCopy) {
+  test::ScratchFolder dir, temp;
+  WriteFile(dir / "big.bin", std::string(3 << 20, 'x'));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", QString::fromStdString(temp.path().string()));
+  const QString file = QString::fromStdString((dir / "big.bin").string());
+  // Starts a session on the file and waits until its working copy holds it.
+  auto start = [&](QProcess& p) {
+    p.setProcessEnvironment(env);
+    p.start(OCTRUNE_PROGRAM, {file});
+    EXPECT_TRUE(p.waitForStarted(60000));
+    for (int i = 0; i < 600; ++i) {
+      const auto copies = WorkingCopies(temp.path());
+      if (copies.size() == 1 && std::filesystem::file_size(copies[0]) == (3u << 20)) return copies[0];
+      QTest::qWait(50);
+    }
+    ADD_FAILURE() << "no working copy appeared";
+    return std::filesystem::path();
+  };
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    QProcess p;
+    const auto copy = start(p);
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), signal_number), 0);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);  // ended by the signal, as before
+    EXPECT_FALSE(std::filesystem::exists(copy));
+  }
+
+  QProcess killed;
+  const auto left = start(killed);
+  const auto gone_pid = killed.processId();
+  ASSERT_EQ(::kill(static_cast<pid_t>(gone_pid), SIGKILL), 0);
+  ASSERT_TRUE(killed.waitForFinished(60000));
+  ASSERT_TRUE(std::filesystem::exists(left));
+  // Files no start may take: one a living process made, one whose maker
+  // is gone but that a program still holds, and names without a maker.
+  const auto folder = left.parent_path();
+  const auto living = folder / ("octrune-" + std::to_string(::getpid()) + "-abc123.MPHT");
+  const auto held = folder / ("octrune-" + std::to_string(gone_pid) + "-xyz789.MPHT");
+  const auto foreign = folder / "octrune-abc123.MPHT";
+  for (const auto& name : {living, held, foreign}) WriteFile(name, "keep");
+  const int hold = ::open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(hold, LOCK_SH), 0);
+  QTest::qWait(1100);  // what a killed run left is older than the next run
+  QProcess next;
+  next.setProcessEnvironment(env);
+  next.start(OCTRUNE_PROGRAM, {file, "-w"});
+  ASSERT_TRUE(next.waitForFinished(60000));
+  EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+  EXPECT_FALSE(std::filesystem::exists(left));
+  for (const auto& name : {living, held, foreign}) EXPECT_EQ(ReadFile(name), "keep") << name;
+  ::close(hold);
 }
 
 }  // namespace

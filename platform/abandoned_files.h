@@ -1,0 +1,33 @@
+#pragma once
+// Work files a program keeps in the private temp folder while it runs,
+// named "<prefix><pid>-XXXXXX<suffix>" after the process that made them
+// and held locked for as long as it has them open, so that a later run can
+// tell a file a killed run left from one a running program still uses.
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace platform {
+
+// A new empty file "<prefix><pid>-XXXXXX<suffix>" in folder (pid: this
+// process's), mode 0600, opened read-write and close-on-exec, with an
+// exclusive lock held while it is open. The descriptor, and path set; -1
+// (errno says why) when none can be made.
+int create_locked_work_file(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix,
+                            std::filesystem::path& path);
+
+// The maker's pid of a name made by create_locked_work_file with this
+// prefix and suffix; 0 for any other name.
+long work_file_maker(std::string_view name, std::string_view prefix, std::string_view suffix);
+
+// Removes the files of folder that maker_of (a file name to its maker's
+// pid, 0 for a name that is not such a file) names as made by a process
+// that is gone, when each is proven abandoned: a plain file of this user,
+// older than this run (a program of another pid namespace may be making
+// one now), its maker neither this process nor a living one, and no lock
+// held on it by anyone. Any other file is never touched. The number
+// removed.
+int remove_abandoned_files(const std::filesystem::path& folder,
+                           const std::function<long(std::string_view name)>& maker_of);
+
+}  // namespace platform
