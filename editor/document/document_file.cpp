@@ -342,9 +342,17 @@ class PageSink {
 
 }  // namespace
 
+// How much of a file without a size is read before it counts as endless.
+constexpr std::int64_t UNSIZED_FILE_LIMIT = std::int64_t{64} << 20;
+
 int load_document_file(Document& doc) {
   if (!doc.file) return -1;
-  const std::int64_t length = file_size_of_stream(doc.file);
+  std::int64_t length = file_size_of_stream(doc.file);
+  // A file the system gives no size for (those below /proc and /sys say 0)
+  // holds what reading it gives: it is read to its end, within a bound, for
+  // some of them never end.
+  const bool unsized = length == 0;
+  if (unsized) length = -1;
   const ReadRules rules{file_options.tab_expand, file_options.load_tab_width, file_options.wrap_width,
                         file_options.ignore_eof};
   // A file larger than a quarter of the pool is read through a private
@@ -389,6 +397,10 @@ int load_document_file(Document& doc) {
     }
     ok = reader.read(chunk, got, consumed) || reader.ended();
     consumed += static_cast<std::int64_t>(got);
+    if (unsized && consumed > UNSIZED_FILE_LIMIT) {
+      error_number = ERR_LOAD_FAILED;
+      ok = false;
+    }
     sink.release();
     show_file_progress(0, doc, consumed, length);
   }
@@ -564,7 +576,13 @@ int read_document_file(Document& doc, const std::filesystem::path& path) {
     }
   }
   int result = 0;
-  if (doc.file && file_size_of_stream(doc.file) > 0) {
+  bool has_bytes = doc.file && file_size_of_stream(doc.file) > 0;
+  if (doc.file && !has_bytes) {
+    // Empty, or one of the files whose size the system does not know.
+    const int first = std::fgetc(doc.file);
+    has_bytes = first != EOF && std::ungetc(first, doc.file) != EOF;
+  }
+  if (has_bytes) {
     result = load_document_file(doc);
     if (result != 0) error_number = ERR_LOAD_FAILED;
   } else if (append_line(doc, "", 0) != 0) {

@@ -136,6 +136,17 @@ curl_slist* folder_commands(const std::string& current, const std::string& folde
   return list;
 }
 
+// Six letters no other upload of this moment picks.
+std::string random_suffix() {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6];
+  if (::getentropy(bytes, sizeof bytes) != 0)
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(std::rand());
+  std::string out;
+  for (unsigned char b : bytes) out += letters[b % 36];
+  return out;
+}
+
 }  // namespace
 
 FtpClient::FtpClient() { global_init(); }
@@ -296,14 +307,16 @@ int FtpClient::rename(const std::string& from, const std::string& to) {
   return run_quote({"CWD " + folder_, "RNFR " + from, "RNTO " + to});
 }
 
-int FtpClient::list(std::vector<FtpEntry>& entries) {
+int FtpClient::list(std::vector<FtpEntry>& entries) { return list_folder("", entries); }
+
+int FtpClient::list_folder(const std::string& folder, std::vector<FtpEntry>& entries) {
   entries.clear();
   if (!handle_) return FTP_ERR_NOT_CONNECTED;
   prepare();
   CURL* c = as_curl(handle_);
   std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
-  curl_slist* quote = folder_commands(folder_, "");
+  curl_slist* quote = folder_commands(folder_, folder);
   // A server that never ends a listing is cut off at the cap.
   watch_.cap = transfer_limits().listing_bytes;
   ListingSink reply{std::string(), &watch_};
@@ -318,6 +331,60 @@ int FtpClient::list(std::vector<FtpEntry>& entries) {
   if (r != CURLE_OK) return transfer_result(r, watch_);
   entries = parse_list_reply(reply.text, std::time(nullptr));
   for (FtpEntry& e : entries) e.name = platform::name_from_system(e.name);
+  return FTP_OK;
+}
+
+std::optional<FtpEntry> FtpClient::listed_entry(const std::string& remote) {
+  auto [folder, name] = split_path(remote);
+  std::vector<FtpEntry> entries;
+  if (name.empty() || list_folder(folder, entries) != FTP_OK) return std::nullopt;
+  for (const FtpEntry& e : entries)
+    if (!e.folder && e.name == name) return e;
+  return std::nullopt;
+}
+
+std::string FtpClient::last_213() const {
+  for (auto it = replies_.rbegin(); it != replies_.rend(); ++it)
+    if (it->compare(0, 4, "213 ") == 0) return it->substr(4);
+  return {};
+}
+
+bool FtpClient::RemoteStamp::differs(const RemoteStamp& other) const {
+  return (size >= 0 && other.size >= 0 && size != other.size) ||
+         (!time.empty() && !other.time.empty() && time != other.time);
+}
+
+int FtpClient::remote_stamp(const std::string& remote, RemoteStamp& stamp) {
+  stamp = RemoteStamp{};
+  if (!safe_name(remote)) return FTP_ERR_BAD_NAME;
+  auto [folder, name] = split_path(remote);
+  if (name.empty()) return FTP_ERR_NOT_FOUND;
+  auto ask = [&](const char* command, std::string& value) {
+    // "*": a server that does not know the command is no failure here.
+    std::vector<std::string> commands{"CWD " + folder_};
+    if (!folder.empty()) commands.push_back("CWD " + folder);
+    // SIZE counts bytes only in binary mode.
+    commands.push_back("TYPE I");
+    commands.push_back(std::string("*") + command + " " + name);
+    const int r = run_quote(commands);
+    value = r == FTP_OK ? last_213() : std::string();
+    return r;
+  };
+  std::string size, time;
+  if (const int r = ask("SIZE", size); r != FTP_OK) return r;
+  if (const int r = ask("MDTM", time); r != FTP_OK) return r;
+  char* end = nullptr;
+  const long long n = size.empty() ? -1 : std::strtoll(size.c_str(), &end, 10);
+  stamp.size = size.empty() || *end != '\0' || n < 0 ? -1 : n;
+  stamp.time = time;
+  if (stamp.known()) return FTP_OK;
+  // A server that answers neither: its listing line.
+  if (const auto e = listed_entry(remote)) {
+    stamp.size = e->size;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", e->year, e->month, e->day, e->hour, e->minute);
+    stamp.time = text;
+  }
   return FTP_OK;
 }
 
@@ -357,10 +424,22 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local)
   const CURLcode r = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
+  curl_off_t announced = -1, received = 0;
+  curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &received);
   const bool closed = std::fclose(out) == 0;
   if (r != CURLE_OK || !closed) {
     ::unlink(temp.c_str());
     return r == CURLE_OK ? FTP_ERR_LOCAL_WRITE : transfer_result(r, watch_, FTP_ERR_FILE_TOO_LARGE);
+  }
+  // A server that gave no size may have ended the data connection early
+  // and still said "226": the listing's size tells a cut file from a whole.
+  if (announced < 0) {
+    const std::optional<FtpEntry> listed = listed_entry(remote);
+    if (listed && listed->size != static_cast<std::int64_t>(received)) {
+      ::unlink(temp.c_str());
+      return FTP_ERR_INCOMPLETE;
+    }
   }
   ::chmod(temp.c_str(), platform::user_file_mode(target));
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
@@ -370,7 +449,7 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local)
   return FTP_OK;
 }
 
-int FtpClient::send_file(const std::string& local, const std::string& remote) {
+int FtpClient::send_file(const std::string& local, const std::string& remote, bool in_place) {
   if (!handle_) return FTP_ERR_NOT_CONNECTED;
   if (!safe_name(remote)) return FTP_ERR_BAD_NAME;
   auto [folder, name] = split_path(remote);
@@ -380,12 +459,23 @@ int FtpClient::send_file(const std::string& local, const std::string& remote) {
   if (!in) return FTP_ERR_LOCAL_READ;
   std::error_code ec;
   const auto size = fs::file_size(platform::name_to_system(local), ec);
+  // The file goes up under a name of its own beside the target, so that a
+  // transfer the server or the connection cuts short never replaces it.
+  const std::string stored = in_place ? name : name + ".upload-" + random_suffix();
+  auto in_folder = [&](std::vector<std::string> commands) {
+    commands.insert(commands.begin(), "CWD " + folder_);
+    if (!folder.empty()) commands.insert(commands.begin() + 1, "CWD " + folder);
+    return run_quote(commands);
+  };
+  auto drop_stored = [&] {
+    if (!in_place) in_folder({"*DELE " + stored});
+  };
   prepare();
   CURL* c = as_curl(handle_);
   std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
   curl_slist* quote = folder_commands(folder_, folder);
-  const std::string url = url_for(name);
+  const std::string url = url_for(stored);
   watch_.on_send = &on_send;
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_QUOTE, quote);
@@ -395,5 +485,23 @@ int FtpClient::send_file(const std::string& local, const std::string& remote) {
   const CURLcode r = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
-  return r == CURLE_OK ? FTP_OK : transfer_result(r, watch_);
+  if (r != CURLE_OK) {
+    const int code = transfer_result(r, watch_);
+    drop_stored();
+    return code;
+  }
+  if (in_place) return FTP_OK;
+  // The server's own count of what it holds, where it gives one.
+  if (!ec && in_folder({"TYPE I", "*SIZE " + stored}) == FTP_OK) {
+    const std::string held = last_213();
+    if (!held.empty() && held != std::to_string(size)) {
+      drop_stored();
+      return FTP_ERR_UPLOAD_INCOMPLETE;
+    }
+  }
+  if (in_folder({"RNFR " + stored, "RNTO " + name}) != FTP_OK) {
+    drop_stored();
+    return FTP_ERR_NO_RENAME;
+  }
+  return FTP_OK;
 }

@@ -7,6 +7,7 @@
 // floor and Esc, and a listing by its cap (transfer_limits.h).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,29 @@ class FtpClient {
   int rename(const std::string& from, const std::string& to);
   // LIST of the current folder.
   int list(std::vector<FtpEntry>& entries);
-  // RETR into a local file, which is replaced only when the whole file came.
+  // RETR into a local file, which is replaced only when the whole file
+  // came: the size the server gives (SIZE, or its 150 reply) or, from a
+  // server that gives none, the size its listing shows (FTP_ERR_INCOMPLETE).
   int receive_file(const std::string& remote, const std::string& local);
-  // STOR of a local file.
-  int send_file(const std::string& local, const std::string& remote);
+  // STOR of a local file under a temporary name in the remote folder,
+  // renamed over the remote name once the server holds it whole (its SIZE,
+  // where it answers one). A failed upload leaves the remote file as it
+  // was; a server that cannot rename gives FTP_ERR_NO_RENAME and nothing
+  // changed. in_place stores straight over the remote name (the user's
+  // choice for such a server).
+  int send_file(const std::string& local, const std::string& remote, bool in_place = false);
+
+  // What tells whether a remote file changed: its size and modification
+  // time as SIZE and MDTM give them, or its listing line where the server
+  // answers neither. Empty fields are unknown.
+  struct RemoteStamp {
+    std::int64_t size = -1;
+    std::string time;
+    bool known() const { return size >= 0 || !time.empty(); }
+    // Differs where both sides know a field.
+    bool differs(const RemoteStamp& other) const;
+  };
+  int remote_stamp(const std::string& remote, RemoteStamp& stamp);
 
   // Progress of a transfer: the bytes so far.
   std::function<void(std::int64_t)> on_receive;
@@ -63,6 +83,12 @@ class FtpClient {
   int run_quote(const std::vector<std::string>& commands);
   int read_pwd_reply();
   std::string url_for(const std::string& name) const;
+  // LIST of a folder relative to the current one ("" the current).
+  int list_folder(const std::string& folder, std::vector<FtpEntry>& entries);
+  // The entry of a remote file in its folder's listing.
+  std::optional<FtpEntry> listed_entry(const std::string& remote);
+  // The value of the last "213" reply, "" when there was none.
+  std::string last_213() const;
 
   void* handle_ = nullptr;  // CURL*
   std::string host_, user_, password_;

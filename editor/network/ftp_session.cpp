@@ -22,6 +22,7 @@
 #include "editor/core/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
+#include "editor/links/file_messages.h"
 #include "editor/links/save_quit.h"
 #include "editor/links/work_document_fill.h"
 #include "editor/network/ftp_client.h"
@@ -440,7 +441,16 @@ int upload_file(const std::string& local, const std::string& remote_given, bool 
   }
   ftp_session.transfer_path = remote;
   progress("Sending\\n" + remote + "\\n...");
-  const int r = ftp_client().send_file(local, remote);
+  int r = ftp_client().send_file(local, remote);
+  // A server that cannot rename can only be written in place, where a cut
+  // transfer leaves the remote file cut: only the user's yes does that.
+  if (r == FTP_ERR_NO_RENAME && editor_host().can_ask_user() &&
+      editor_host().ask_yes_no(b5("伺服器不能替檔案改名，上傳只能直接寫在 ") + remote +
+                                   b5(" 上；傳輸中斷時伺服器上的檔案會不完整。仍要上傳嗎？"),
+                               "FTP upload")) {
+    progress("Sending\\n" + remote + "\\n...");
+    r = ftp_client().send_file(local, remote, true);
+  }
   report_ftp_result("FTP: Upload OK!", r);
   return r == FTP_OK ? 0 : -1;
 }
@@ -580,14 +590,35 @@ int save_ftp_document() {
   }
   if (!ftp_logged_in(true)) return -1;
   const std::string local = temp_folder_name() + "/" + base;
+  // Another person's change on the server since the download is not lost
+  // to a routine yes: the save asks as for a local file changed on disk,
+  // and asks again next time until the user agrees.
+  bool ask_replace = true;
+  const std::string address = doc->name;
+  if (const auto kept = ftp_session.stamps.find(address); kept != ftp_session.stamps.end()) {
+    FtpClient::RemoteStamp now;
+    if (ftp_client().remote_stamp(remote, now) == FTP_OK && now.differs(kept->second)) {
+      if (!editor_host().can_ask_user() ||
+          !editor_host().ask_yes_no(address + ": " + message_file_text(MSG_CHANGED_ON_DISK_QUESTION), "FTP upload")) {
+        if (!editor_host().can_ask_user())
+          editor_host().message_box_ok(address + ": " + message_file_text(ERR_CHANGED_ON_DISK), "FTP upload");
+        error_number = ERR_CHANGED_ON_DISK;
+        command_results.error = 1;
+        return -1;
+      }
+      ask_replace = false;
+    }
+  }
   commit_current_line();
   // The document goes to its local copy (it stays modified), then up.
   if (write_document_and_close(*doc, local, false, false) != 0) return -1;
   command_results.error = 0;
-  const bool sent = upload_file(local, remote, true) == 0 && command_results.error == 0;
+  const bool sent = upload_file(local, remote, ask_replace) == 0 && command_results.error == 0;
   if (sent) {
     doc->flags &= ~DOC_MODIFIED;
     line_changed = false;
+    FtpClient::RemoteStamp stamp;
+    if (ftp_client().remote_stamp(remote, stamp) == FTP_OK) ftp_session.stamps[address] = stamp;
   }
   editor_host().redraw_window();
   return sent ? 0 : -1;
@@ -616,10 +647,13 @@ int open_ftp_file(const std::string& address) {
   const int r = ftp_client().receive_file(remote, local);
   report_ftp_result(nullptr, r);
   if (r != FTP_OK) return 0;
+  FtpClient::RemoteStamp stamp;
+  if (ftp_client().remote_stamp(remote, stamp) != FTP_OK) stamp = FtpClient::RemoteStamp{};
   Document* doc = edit_document(local);
   if (doc && doc->name != LISTING_NAME && !find_document_by_name(address)) {
     commit_current_line();
     doc->name = address;
+    ftp_session.stamps[address] = stamp;
     editor_host().redraw_window();
   }
   return 0;

@@ -3,10 +3,11 @@
 // folder commands and the remote listing ".FTPDIR", and the services other
 // rooms use for remote documents and listings. One session at a time; the
 // client and its connection live as long as the editor.
+#include <map>
 #include <string>
 #include <string_view>
 
-class FtpClient;
+#include "editor/network/ftp_client.h"
 
 struct FtpSession {
   bool logged_in = false;
@@ -16,6 +17,10 @@ struct FtpSession {
   std::string transfer_path;   // the remote path of the running transfer
   std::string last_pattern;    // what [ftp.dir] listed last, for [redir]
   std::string listing_folder;  // the folder of the last remote listing
+  // Each open remote document's file as the server had it when it was
+  // downloaded or last saved (by FTP address): a save finds another
+  // person's change by it.
+  std::map<std::string, FtpClient::RemoteStamp> stamps;
 };
 extern FtpSession ftp_session;
 FtpClient& ftp_client();

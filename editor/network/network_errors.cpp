@@ -23,6 +23,10 @@ constexpr const char* texts[] = {
     "Error: not connected to a server",
     "Error: the remote listing is larger than the limit (ListingLimit of [NETWORK]); it was ended",
     "Error: the remote file is larger than the download limit (DownloadLimit of [NETWORK]); it was not kept",
+    "Error: the file came incomplete (fewer bytes than the server gives for it); it was not kept",
+    "Error: the server cannot rename files, so the upload cannot replace the remote file safely; "
+    "the remote file was not changed",
+    "Error: the server did not receive the whole file; the remote file was not changed",
 };
 }  // namespace
 

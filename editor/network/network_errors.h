@@ -24,6 +24,9 @@ enum FtpResult : int {
   FTP_ERR_NOT_CONNECTED = 18,
   FTP_ERR_LISTING_TOO_LARGE = 19, // a listing beyond [NETWORK] ListingLimit
   FTP_ERR_FILE_TOO_LARGE = 20,    // a download beyond [NETWORK] DownloadLimit
+  FTP_ERR_INCOMPLETE = 21,        // a download shorter than the server's size for it
+  FTP_ERR_NO_RENAME = 22,         // an upload the server cannot rename into place
+  FTP_ERR_UPLOAD_INCOMPLETE = 23, // an upload the server holds at another size
 };
 
 // The text of a code; codes outside the table have the table's own

@@ -44,6 +44,13 @@ for macro in "[m $work/pipe]" "[dump $work/pipe]" "[loaddbf $work/pipe]" "[loadw
 done
 check "the FIFO is still a FIFO" test -p "$work/pipe"
 
+# Files whose size the system does not know (those below /proc say 0) are
+# read to their end, not opened as empty.
+headless "[e /proc/self/status][save $work/status.txt]"
+check "/proc/self/status: opened" test "$status" -ne 124
+check "/proc/self/status: its text is there" grep -q "^Name:" "$work/status.txt"
+check "/proc/self/status: every line" test "$(wc -l < "$work/status.txt")" -gt 10
+
 # A save onto a node that is no file is refused and the node stays: a
 # rename would put a plain file in its place (as root even /dev/null's).
 /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$work/sock"

@@ -114,4 +114,69 @@ TEST_F(FtpProgramRun, DownloadsBeyondTheCapOrDrippedEndAndKeepTheLocalFile) {
   }
 }
 
+// Lines of a text that tells its own bytes apart: a cut shows.
+std::string numbered_lines(int count, const char* word) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += word + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// Servers that fail part-way through a transfer, run against the program
+// in a fresh process: an upload cut by the server (the data connection
+// dropped, or 552 for a full disk) never replaces the remote file, nor does
+// one to a server that cannot rename; a download the server cuts short
+// while saying it is complete, from a server that gives no SIZE, is refused
+// by the size its listing shows, and the local file stays as it was.
+TEST_F(FtpProgramRun, TransfersCutShortNeverReplaceEitherSide) {
+  const std::string remote_text = numbered_lines(30000, "remote line ");
+  const std::string local_text = numbered_lines(20000, "local line ");
+  struct Case {
+    const char* modes;
+    std::string macro;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"cut-stor=100000", "[upload /Y loc.txt r.txt]", "FTP Error"},
+      {"full-stor=100000", "[upload /Y loc.txt r.txt]", "FTP Error"},
+      {"no-rename", "[upload /Y loc.txt r.txt]", "cannot rename"},
+      {"no-size,cut-retr=1000", "[download /Y r.txt " + (dir / "got.txt").string() + "]", "incomplete"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modes);
+    fs::remove_all(dir / "root");
+    fs::create_directories(dir / "root");
+    write_file(dir / "root" / "r.txt", remote_text);
+    write_file(dir / "loc.txt", local_text);
+    write_file(dir / "got.txt", "the old file\r\n");
+    NetworkPeer faulty("faulty_ftp_peer.py", {(dir / "root").string(), "alice", "s3cret", c.modes});
+    ASSERT_TRUE(faulty.running());
+    std::string out;
+    const int status = run_program("[login 127.0.0.1 alice s3cret " + std::to_string(faulty.port()) + " 5]" +
+                                       c.macro,
+                                   out);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_NE(WEXITSTATUS(status), 124) << "timed out\n" << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    EXPECT_EQ(read_file(dir / "root" / "r.txt"), remote_text);
+    EXPECT_EQ(read_file(dir / "got.txt"), "the old file\r\n");
+    // Nothing of the cut transfer is left on the server or beside the file.
+    for (const auto& entry : fs::directory_iterator(dir / "root"))
+      EXPECT_EQ(entry.path().filename(), "r.txt");
+  }
+  // The same upload to a server that works replaces the file whole, and a
+  // download from one without SIZE that sends it all is taken.
+  fs::remove_all(dir / "root");
+  fs::create_directories(dir / "root");
+  write_file(dir / "root" / "r.txt", remote_text);
+  NetworkPeer good("faulty_ftp_peer.py", {(dir / "root").string(), "alice", "s3cret", "no-size"});
+  ASSERT_TRUE(good.running());
+  std::string out;
+  run_program("[login 127.0.0.1 alice s3cret " + std::to_string(good.port()) + " 5][download /Y r.txt " +
+                  (dir / "got.txt").string() + "][upload /Y loc.txt r.txt]",
+              out);
+  EXPECT_EQ(read_file(dir / "got.txt"), remote_text) << out;
+  EXPECT_EQ(read_file(dir / "root" / "r.txt"), local_text) << out;
+  for (const auto& entry : fs::directory_iterator(dir / "root")) EXPECT_EQ(entry.path().filename(), "r.txt");
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "editor/core/macro_quote.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
+#include "editor/links/file_messages.h"
 #include "editor/links/main_ini.h"
 #include "editor/network/ftp_client.h"
 #include "editor/network/ftp_session.h"
@@ -244,6 +245,41 @@ TEST_F(FtpSessionTest, EditARemoteFileAndSaveItBack) {
   ASSERT_EQ(open_ftp_file(address), 0);
   EXPECT_FALSE(is_document_modified(current_document));
   EXPECT_EQ(document_text(current_document)[0], "new hello");
+}
+
+// Another person changes the remote file after it was opened: the save
+// asks as for a local file changed on disk, a No leaves the other's text on
+// the server and asks again next time, and only a yes writes over it.
+TEST_F(FtpSessionTest, ASaveOverAnotherPersonsChangeAsksEachTime) {
+  ASSERT_EQ(login(), 0);
+  const std::string address = "FTP://alice@127.0.0.1/notes.txt";
+  ASSERT_EQ(open_ftp_file(address), 0);
+  ASSERT_EQ(run("[line 1]'mine '"), 0);
+  write_file(root / "notes.txt", "their edit, longer than before\r\n");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    host.boxes.clear();
+    host.yes_no_answers = {false};
+    run("[save]");
+    EXPECT_EQ(percent_error(), 1);
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_NE(host.boxes.back().find(message_file_text(MSG_CHANGED_ON_DISK_QUESTION)), std::string::npos)
+        << host.boxes.back();
+    EXPECT_EQ(read_file(root / "notes.txt"), "their edit, longer than before\r\n");
+    EXPECT_TRUE(is_document_modified(find_document_by_name(address)));
+  }
+  host.yes_no_answers = {true};
+  ASSERT_EQ(run("[save]"), 0);
+  EXPECT_EQ(percent_error(), 0);
+  EXPECT_EQ(read_file(root / "notes.txt"), "mine hello\r\n");
+  // Saved, it is the server's file as this editor left it: the next save
+  // asks only the usual question.
+  ASSERT_EQ(run("[line 1]'again '"), 0);
+  host.boxes.clear();
+  host.yes_no_answers = {true};
+  ASSERT_EQ(run("[save]"), 0);
+  EXPECT_EQ(read_file(root / "notes.txt"), "mine again hello\r\n");
+  for (const std::string& q : host.boxes)
+    EXPECT_EQ(q.find(message_file_text(MSG_CHANGED_ON_DISK_QUESTION)), std::string::npos) << q;
 }
 
 TEST_F(FtpSessionTest, ServerNamesStayOutOfMacroText) {
