@@ -2,6 +2,7 @@
 
 #include "convert/src/converter.h"
 #include "convert/src/split_conversion.h"
+#include "platform/codec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -125,7 +126,9 @@ void GlyphStream::Decoder::put(const char* bytes, std::size_t n) {
 void GlyphStream::Decoder::end_run() { decode(true); }
 
 void GlyphStream::Decoder::decode(bool at_end) {
-  const std::size_t used = decode_codepage_some(pending_, cp_, at_end, 0, *out, SIZE_MAX);
+  // The table's output as characters: a duplicate code the table gives
+  // is the character it shows (its selector, if any, passes beside it).
+  const std::size_t used = decode_codepage_some(pending_, cp_, at_end, 0, *out, SIZE_MAX, false);
   pending_.erase(0, used);
 }
 
@@ -152,7 +155,9 @@ void GlyphStream::feed(std::u32string_view text, std::u32string& out) {
     // Characters the source code page cannot hold (and its lone single
     // byte 0x80) end the run and pass through as they are; the runs are
     // converted whole, so the fix pass sees their words.
-    const unsigned code = c < 0x10000 ? codes_[c] : 0;
+    // A user-defined character has no other form: GB's own user-defined
+    // area would take it to another code.
+    const unsigned code = c < 0x10000 && !is_big5_user_code_point(c) ? codes_[c] : 0;
     if (c == 0) {
       run_bytes_ += '\0';
     } else if (code != 0 && code < 0x80) {
@@ -197,7 +202,21 @@ namespace {
 class Encoder {
  public:
   Encoder(int outcode, ByteSink& sink) : outcode_(outcode), sink_(sink) {}
-  void put(std::u32string_view text) {
+  // at_end: nothing follows these.
+  void put(std::u32string_view text, bool at_end = false) {
+    // In Big5 a character that two codes show waits for what follows it:
+    // a selector there makes it the second code.
+    std::u32string joined;
+    if (held_) {
+      joined.assign(1, held_);
+      joined += text;
+      text = joined;
+      held_ = 0;
+    }
+    if (outcode_ == 4 && !at_end && !text.empty() && platform::big5_twin_code(text.back())) {
+      held_ = text.back();
+      text.remove_suffix(1);
+    }
     bytes_.clear();
     switch (outcode_) {
       case 0: encode_utf16(text, true, bytes_); break;
@@ -208,8 +227,14 @@ class Encoder {
     }
     sink_.put(bytes_.data(), bytes_.size());
   }
+  void finish() {
+    const char32_t last = held_;
+    held_ = 0;
+    if (last) put(std::u32string_view(&last, 1), true);
+  }
 
  private:
+  char32_t held_ = 0;
   int outcode_;
   ByteSink& sink_;
   std::string bytes_;
@@ -275,6 +300,7 @@ void UniConvert(std::string_view in, int incode, int outcode, bool bom, int type
     glyphs->finish(changed);
     encoder.put(changed);
   }
+  encoder.finish();
 }
 
 }  // namespace tranzel

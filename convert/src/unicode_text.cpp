@@ -1,6 +1,7 @@
 #include "convert/src/unicode_text.h"
 
 #include "convert/src/resources.h"
+#include "platform/codec.h"
 
 #include <array>
 #include <vector>
@@ -30,11 +31,32 @@ struct Page {
   const std::uint16_t* single;
   const std::uint16_t* dbl;
   std::vector<std::uint16_t> encode;  // unit -> code, 0 = none
+  std::vector<std::uint16_t> own_dbl;  // where dbl points when it is made here
 };
+
+// Where a Big5 code's entry says that it is one of the codes CP950 maps onto
+// another code's character: it is that character and a variation selector.
+// A selector is never a character of a double-byte code by itself.
+constexpr std::uint16_t kTwinMark = static_cast<std::uint16_t>(platform::big5_twin_selector);
+
+// Big5 through Unicode as the suite's other programs take it (the editor,
+// its windows, the clipboard), without loss: the user-defined areas in the
+// Private Use Area as code page 950 puts them, and each code that CP950
+// maps onto another code's character as that character and VARIATION
+// SELECTOR-1 (see platform/codec.h). The system's CP950 has neither.
+std::vector<std::uint16_t> big5_double(const std::uint16_t* dbl) {
+  std::vector<std::uint16_t> out(dbl, dbl + 126 * 256);
+  for (unsigned i = 0; i < out.size(); ++i) {
+    const unsigned code = (0x81 + i / 256) << 8 | (i % 256);
+    if (const char32_t user = platform::big5_user_code_point(code)) out[i] = static_cast<std::uint16_t>(user);
+    else if (platform::big5_twin_character(code)) out[i] = kTwinMark;
+  }
+  return out;
+}
 
 Page build_page(const std::uint16_t* single, const std::uint16_t* dbl,
                 const res::EncodeOverride* overrides, std::size_t n_overrides) {
-  Page p{single, dbl, std::vector<std::uint16_t>(0x10000, 0)};
+  Page p{single, dbl, std::vector<std::uint16_t>(0x10000, 0), {}};
   for (unsigned b = 1; b < 0x80; ++b) p.encode[b] = static_cast<std::uint16_t>(b);
   for (unsigned b = 0x80; b < 0x100; ++b) {
     std::uint16_t u = single[b - 0x80];
@@ -42,7 +64,7 @@ Page build_page(const std::uint16_t* single, const std::uint16_t* dbl,
   }
   for (unsigned i = 0; i < 126 * 256; ++i) {
     std::uint16_t u = dbl[i];
-    if (u && !p.encode[u]) p.encode[u] = static_cast<std::uint16_t>((0x81 + i / 256) << 8 | (i % 256));
+    if (u && u != kTwinMark && !p.encode[u]) p.encode[u] = static_cast<std::uint16_t>((0x81 + i / 256) << 8 | (i % 256));
   }
   for (std::size_t k = 0; k < n_overrides; ++k) p.encode[overrides[k].unit] = overrides[k].code;
   return p;
@@ -56,8 +78,11 @@ const Page& page(CodePage cp) {
   std::call_once(once, [] {
     gbk = std::make_unique<Page>(build_page(res::kCp936Single, res::kCp936Double,
                                             res::kCp936Overrides, res::kCp936OverrideCount));
-    big5 = std::make_unique<Page>(build_page(res::kCp950Single, res::kCp950Double,
+    std::vector<std::uint16_t> dbl = big5_double(res::kCp950Double);
+    big5 = std::make_unique<Page>(build_page(res::kCp950Single, dbl.data(),
                                              res::kCp950Overrides, res::kCp950OverrideCount));
+    big5->own_dbl = std::move(dbl);
+    big5->dbl = big5->own_dbl.data();
   });
   return cp == CodePage::Gbk ? *gbk : *big5;
 }
@@ -180,7 +205,7 @@ std::u32string decode_codepage(std::string_view bytes, CodePage cp) {
 }
 
 std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_end, std::size_t pos,
-                                 std::u32string& out, std::size_t max) {
+                                 std::u32string& out, std::size_t max, bool selectors) {
   const Page& pg = page(cp);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
@@ -197,7 +222,11 @@ std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_en
       ++i;
     } else {
       std::uint16_t u = pg.dbl[(c - 0x81) * 256 + p[i + 1]];
-      if (u) {
+      if (u == kTwinMark) [[unlikely]] {
+        out += platform::big5_twin_character(static_cast<unsigned>(c) << 8 | p[i + 1]);
+        if (selectors) out += platform::big5_twin_selector;
+        i += 2;
+      } else if (u) {
         out += u;
         i += 2;
       } else {
@@ -221,8 +250,18 @@ const std::uint16_t* codepage_codes(CodePage cp) { return page(cp).encode.data()
 void encode_codepage(std::u32string_view text, CodePage cp, std::string& out) {
   const Page& pg = page(cp);
   out.reserve(out.size() + text.size() * 2);
-  for (char32_t c : text) {
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char32_t c = text[k];
     unsigned code = c == 0 ? 0x100 : (c < 0x10000 ? pg.encode[c] : 0);
+    if (code == 0 && cp == CodePage::Big5 && c == platform::big5_twin_selector && k > 0) {
+      // The selector after a character that a second Big5 code shows too
+      // stands for that code.
+      if (const unsigned twin = platform::big5_twin_code(text[k - 1]); twin && out.size() >= 2) {
+        out[out.size() - 2] = static_cast<char>(twin >> 8);
+        out.back() = static_cast<char>(twin & 0xFF);
+        continue;
+      }
+    }
     if (c == 0) {
       out += '\0';
     } else if (code == 0) {
