@@ -351,10 +351,11 @@ class Job {
       lf = static_cast<std::size_t>(found - p);
       const std::size_t x = lf + 1;
       if (x >= length_) return length_;
-      // A UTF-8 window must not begin with what reads as a byte-order mark
-      // (the input's last two bytes are too short for one).
-      if (utf8_ && x + 3 > to && to < length_) return SIZE_MAX;
-      const bool mark_next = utf8_ && x + 3 <= to && std::memcmp(p + x, "\xEF\xBB\xBF", 3) == 0;
+      // A window must not begin with what reads as a byte-order mark, which
+      // the library passes as no character at a text's start only (the
+      // input's last two bytes are too short for one).
+      if (x + 3 > to && to < length_) return SIZE_MAX;
+      const bool mark_next = x + 3 <= to && std::memcmp(p + x, "\xEF\xBB\xBF", 3) == 0;
       if (!mark_next && (utf8_ || stands_alone(p, from, lf))) return x;
       lf = x;
     }

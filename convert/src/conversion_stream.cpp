@@ -44,8 +44,16 @@ void BufferSink::made(std::size_t n, std::uint16_t last_two) {
   last_ = static_cast<unsigned char>(last_two & 0xFF);
 }
 
+std::string_view PassMark(std::string_view in, ByteSink& sink) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (in.substr(0, kMark.size()) != kMark) return in;
+  sink.put(kMark.data(), kMark.size());
+  return in.substr(kMark.size());
+}
+
 void ConvertDirect(const CodeTables& tables, const FixIndex& fixes, Direction d, std::string_view in,
                    BufferSink& sink, std::size_t threads) {
+  in = PassMark(in, sink);
   const CodeTables::Lookup table = tables.lookup(d);
   std::size_t pos = ConvertInParts(table, fixes, in, sink, threads ? threads : threads_for(in.size()));
   for (;;) {
@@ -250,7 +258,7 @@ void UniConvert(std::string_view in, int incode, int outcode, bool bom, int type
       return;
     }
     FixStream stream(s.tables, s.big5_side, GbToBig5, sink, in.size());
-    stream.feed(in);
+    stream.feed(PassMark(in, sink));
     stream.finish();
     return;
   }

@@ -28,12 +28,13 @@ std::string FixList::save_over(std::string_view file_bytes_now) const {
   FixList now;
   now.load(file_bytes_now);
   now.titles = titles;
-  for (const auto& [added, row] : changes_) {
+  for (const auto& change : changes_) {
+    const FixListRow& row = change.second;
     auto& rows = now.rows_;
     const auto at = std::find_if(rows.begin(), rows.end(), [&](const FixListRow& r) { return same_row(r, row); });
-    if (added && at == rows.end()) {
+    if (change.first && at == rows.end()) {
       rows.insert(rows.begin(), row);
-    } else if (!added && at != rows.end()) {
+    } else if (!change.first && at != rows.end()) {
       rows.erase(at);
     }
   }

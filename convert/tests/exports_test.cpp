@@ -288,9 +288,51 @@ TEST_F(Exports, RegionalTermsOfOneCharacterStayInTheirPhrases) {
   // No shipped row takes a longer term to one character.
   for (const std::string& line : tranzel::split_lines(read_file(program_ / "STfix.dat"))) {
     const std::vector<std::string> f = tranzel::split_comma_text(line);
-    if (f.size() == 2 && f[1].size() == 2 && static_cast<unsigned char>(f[1][0]) >= 0x81)
+    if (f.size() == 2 && f[1].size() == 2 && static_cast<unsigned char>(f[1][0]) >= 0x81) {
       EXPECT_EQ(f[0].size(), 2u) << utf8_of(line, platform::Codepage::Big5);
+    }
   }
+}
+
+// A lead byte before a byte that cannot follow it is "?" alone and the
+// byte after it stays, whatever that byte is and wherever the text is cut;
+// a UTF-8 byte-order mark at the start is no character and passes as it is.
+TEST_F(Exports, StrayLeadByteKeepsTheByteAfterIt) {
+  install_shipped_lists();
+  struct Case {
+    std::string in, gb_to_big5, big5_to_gb;
+  };
+  const std::string zhong_b5 = big5("中"), zhong_gb = gb("中");
+  std::vector<Case> cases;
+  for (const char next : {'\n', '\r', ' ', '\x7F', '\0', '0', '\t'}) {
+    const std::string tail = std::string(1, next) + "B";
+    cases.push_back({std::string("A\xA4") + tail, "A?" + tail, "A?" + tail});
+  }
+  // After a whole character, and a lead byte at the very end (dropped).
+  cases.push_back({zhong_gb + "\xB7\n", "", ""});
+  cases.back().gb_to_big5 = zhong_b5 + "?\n";
+  cases.push_back({zhong_b5 + "\xB7\n", "", ""});
+  cases.back().big5_to_gb = zhong_gb + "?\n";
+  cases.push_back({"A\xA4", "A", "A"});
+  // A byte-order mark, then a line feed or a character.
+  cases.push_back({"\xEF\xBB\xBF\n", "\xEF\xBB\xBF\n", "\xEF\xBB\xBF\n"});
+  cases.push_back({"\xEF\xBB\xBF" + zhong_gb + "\n", "\xEF\xBB\xBF" + zhong_b5 + "\n", ""});
+  cases.push_back({"\xEF\xBB\xBF" + zhong_b5 + "\n", "", "\xEF\xBB\xBF" + zhong_gb + "\n"});
+  for (const Case& c : cases) {
+    if (!c.gb_to_big5.empty()) {
+      EXPECT_EQ(convert_text(gbtobig5, c.in), c.gb_to_big5) << c.in;
+    }
+    if (!c.big5_to_gb.empty()) {
+      EXPECT_EQ(convert_text(big5togb, c.in), c.big5_to_gb) << c.in;
+    }
+  }
+  // In a text long enough to go in parts on several threads, each stray
+  // lead keeps its line feed: as many lines come out as went in.
+  std::string text;
+  while (text.size() < (5u << 20)) text += zhong_gb + "\xB7\n" + zhong_gb + zhong_gb + "\n";
+  const std::string out = convert_text(gbtobig5, text);
+  EXPECT_EQ(out.size(), text.size());
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::count(text.begin(), text.end(), '\n'));
 }
 
 TEST_F(Exports, MissingDataFolderStillConvertsByTable) {
