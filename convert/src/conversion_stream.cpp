@@ -152,7 +152,7 @@ ConverterState& loaded_state() {
 
 GlyphStream::GlyphStream(int typeface, std::size_t size_hint)
     : from_(typeface == 0 ? CodePage::Gbk : CodePage::Big5),
-      codes_(codepage_codes(from_)),
+      codes_(form_codes(from_)),
       decoder_(typeface == 0 ? CodePage::Big5 : CodePage::Gbk),
       stream_(loaded_state().tables, typeface == 0 ? state().big5_side : state().gb_side,
               typeface == 0 ? GbToBig5 : Big5ToGb, decoder_, std::min(size_hint, kGlyphWindow)) {}
@@ -163,9 +163,7 @@ void GlyphStream::feed(std::u32string_view text, std::u32string& out) {
     // Characters the source code page cannot hold (and its lone single
     // byte 0x80) end the run and pass through as they are; the runs are
     // converted whole, so the fix pass sees their words.
-    // A user-defined character has no other form: GB's own user-defined
-    // area would take it to another code.
-    const unsigned code = c < 0x10000 && !is_big5_user_code_point(c) ? codes_[c] : 0;
+    const unsigned code = c < 0x10000 ? codes_[c] : 0;
     if (c == 0) {
       run_bytes_ += '\0';
     } else if (code != 0 && code < 0x80) {

@@ -3,6 +3,7 @@
 #include "convert/src/resources.h"
 #include "platform/codec.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 #include <memory>
@@ -32,6 +33,11 @@ struct Page {
   const std::uint16_t* dbl;
   std::vector<std::uint16_t> encode;  // unit -> code, 0 = none
   std::vector<std::uint16_t> own_dbl;  // where dbl points when it is made here
+  // The code page as the system has it (no user-defined areas, a
+  // duplicate code as its twin's character alone).
+  const std::uint16_t* plain_dbl;
+  // encode less the user-defined code points.
+  std::vector<std::uint16_t> form_codes;
 };
 
 // Where a Big5 code's entry says that it is one of the codes CP950 maps onto
@@ -56,7 +62,7 @@ std::vector<std::uint16_t> big5_double(const std::uint16_t* dbl) {
 
 Page build_page(const std::uint16_t* single, const std::uint16_t* dbl,
                 const res::EncodeOverride* overrides, std::size_t n_overrides) {
-  Page p{single, dbl, std::vector<std::uint16_t>(0x10000, 0), {}};
+  Page p{single, dbl, std::vector<std::uint16_t>(0x10000, 0), {}, dbl, {}};
   for (unsigned b = 1; b < 0x80; ++b) p.encode[b] = static_cast<std::uint16_t>(b);
   for (unsigned b = 0x80; b < 0x100; ++b) {
     std::uint16_t u = single[b - 0x80];
@@ -67,6 +73,8 @@ Page build_page(const std::uint16_t* single, const std::uint16_t* dbl,
     if (u && u != kTwinMark && !p.encode[u]) p.encode[u] = static_cast<std::uint16_t>((0x81 + i / 256) << 8 | (i % 256));
   }
   for (std::size_t k = 0; k < n_overrides; ++k) p.encode[overrides[k].unit] = overrides[k].code;
+  p.form_codes = p.encode;
+  std::fill(p.form_codes.begin() + 0xE000, p.form_codes.begin() + 0xF849, 0);
   return p;
 }
 
@@ -83,6 +91,7 @@ const Page& page(CodePage cp) {
                                              res::kCp950Overrides, res::kCp950OverrideCount));
     big5->own_dbl = std::move(dbl);
     big5->dbl = big5->own_dbl.data();
+    big5->plain_dbl = res::kCp950Double;
   });
   return cp == CodePage::Gbk ? *gbk : *big5;
 }
@@ -204,9 +213,13 @@ std::u32string decode_codepage(std::string_view bytes, CodePage cp) {
   return out;
 }
 
-std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_end, std::size_t pos,
-                                 std::u32string& out, std::size_t max, bool selectors) {
-  const Page& pg = page(cp);
+namespace {
+
+// Twins: whether dbl marks the duplicate codes (Big5 with selectors);
+// without, every entry is a character or none.
+template <bool Twins>
+std::size_t decode_some(const Page& pg, const std::uint16_t* dbl, std::string_view bytes, bool at_end,
+                        std::size_t pos, std::u32string& out, std::size_t max) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = pos;
@@ -221,10 +234,10 @@ std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_en
       out += u ? u : kReplacement;
       ++i;
     } else {
-      std::uint16_t u = pg.dbl[(c - 0x81) * 256 + p[i + 1]];
-      if (u == kTwinMark) [[unlikely]] {
+      std::uint16_t u = dbl[(c - 0x81) * 256 + p[i + 1]];
+      if (Twins && u == kTwinMark) {
         out += platform::big5_twin_character(static_cast<unsigned>(c) << 8 | p[i + 1]);
-        if (selectors) out += platform::big5_twin_selector;
+        out += platform::big5_twin_selector;
         i += 2;
       } else if (u) {
         out += u;
@@ -240,12 +253,23 @@ std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_en
   return i;
 }
 
+}  // namespace
+
+std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_end, std::size_t pos,
+                                 std::u32string& out, std::size_t max, bool selectors) {
+  const Page& pg = page(cp);
+  if (selectors && cp == CodePage::Big5) return decode_some<true>(pg, pg.dbl, bytes, at_end, pos, out, max);
+  return decode_some<false>(pg, pg.plain_dbl, bytes, at_end, pos, out, max);
+}
+
 unsigned codepage_code(char32_t c, CodePage cp) {
   if (c >= 0x10000) return 0;
   return page(cp).encode[c];
 }
 
 const std::uint16_t* codepage_codes(CodePage cp) { return page(cp).encode.data(); }
+
+const std::uint16_t* form_codes(CodePage cp) { return page(cp).form_codes.data(); }
 
 void encode_codepage(std::u32string_view text, CodePage cp, std::string& out) {
   const Page& pg = page(cp);

@@ -45,9 +45,11 @@ std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_en
 // In Big5, a character that two codes show followed by VARIATION SELECTOR-1
 // is the second code, the user-defined code points their codes.
 void encode_codepage(std::u32string_view text, CodePage cp, std::string& out);
-// Whether c is a code point of the user-defined areas of Big5 (which no
-// table converts: they pass through the change of character forms).
-inline bool is_big5_user_code_point(char32_t c) { return c >= 0xE000 && c <= 0xF848; }
+// The same less the code points of Big5's user-defined areas
+// (U+E000-U+F848), which no table converts: they pass through the change
+// of character forms (GB's own user-defined area would take them to
+// another code).
+const std::uint16_t* form_codes(CodePage cp);
 // The code of one character (a byte below 0x100, else lead * 256 + trail),
 // or 0 when the code page lacks it (U+0000 itself is 0 too).
 unsigned codepage_code(char32_t c, CodePage cp);
