@@ -1,5 +1,6 @@
 #include "convert/src/unicode_text.h"
 
+#include "convert/src/code_tables.h"
 #include "convert/src/resources.h"
 #include "platform/codec.h"
 
@@ -243,10 +244,10 @@ std::size_t decode_some(const Page& pg, const std::uint16_t* dbl, std::string_vi
         out += u;
         i += 2;
       } else {
-        // No character: the lead byte alone is replaced, so that an ASCII
-        // byte after it is not swallowed.
+        // No character: a lead byte before a byte that cannot follow it is
+        // replaced alone, so that the byte after it (a line feed) is kept.
         out += kReplacement;
-        i += p[i + 1] >= 0x40 ? 2 : 1;
+        i += CannotTrail(p[i + 1]) ? 1 : 2;
       }
     }
   }

@@ -81,6 +81,7 @@ TEST(CodePages, WhatAPageLacksIsReplaced) {
   EXPECT_EQ(out, std::string("?").append(tranzel_test::big5("國")).append("?"));
   // Broken bytes: a lead without a trail, a lead before an ASCII byte.
   EXPECT_EQ(tranzel::decode_codepage("\xA4\nA\xA4", CodePage::Big5), U"\uFFFD\nA\uFFFD");
+  EXPECT_EQ(tranzel::decode_codepage("\xA4\x7F" "B", CodePage::Gbk), U"\uFFFD\x7F" "B");
   EXPECT_EQ(tranzel::codepage_code(U'中', CodePage::Gbk), 0xD6D0u);
   EXPECT_EQ(tranzel::codepage_code(U'国', CodePage::Big5), 0u);
 }
