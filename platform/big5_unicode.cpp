@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-constexpr char32_t kSelector = 0xFE00;  // VARIATION SELECTOR-1
+constexpr char32_t kSelector = big5_twin_selector;  // VARIATION SELECTOR-1
 constexpr char32_t kStrayBase = 0xF800;  // a lone byte b (0x80-0xFF) is U+F800 + b
 
 // Trails per lead byte: 40-7E, then A1-FE.
@@ -128,6 +128,24 @@ bool stray_bytes(std::string_view bad, std::string& out) {
 }
 
 }  // namespace
+
+char32_t big5_user_code_point(unsigned code) {
+  const unsigned trail = code & 0xFF;
+  if (!big5::is_trail(static_cast<unsigned char>(trail))) return 0;
+  return user_code_point(code >> 8, trail);
+}
+
+unsigned big5_user_code(char32_t c) { return c >= 0xE000 ? user_code(c) : 0; }
+
+char32_t big5_twin_character(unsigned code) {
+  const Twin* t = twin_of_code(code);
+  return t ? t->shown : 0;
+}
+
+unsigned big5_twin_code(char32_t c) {
+  const Twin* t = twin_of_character(c);
+  return t ? t->code : 0;
+}
 
 bool is_variation_selector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
 

@@ -58,4 +58,18 @@ Converted utf8_to_big5(std::string_view utf8, Unconvertible policy);
 // glyph, and one goes with the character before it.
 bool is_variation_selector(char32_t c);
 
+// The pair's own characters, for converters that keep tables of their own
+// (the conversion library): every one lies in the Basic Multilingual Plane.
+// The Private Use Area code point of a double-byte Big5 code of a
+// user-defined area (lead * 256 + trail), else 0.
+char32_t big5_user_code_point(unsigned code);
+// The Big5 code of such a code point, else 0.
+unsigned big5_user_code(char32_t c);
+// A code CP950 maps onto another code's character: that character, which
+// VARIATION SELECTOR-1 (big5_twin_selector) follows; else 0.
+char32_t big5_twin_character(unsigned code);
+// The code that a character followed by the selector stands for, else 0.
+unsigned big5_twin_code(char32_t c);
+constexpr char32_t big5_twin_selector = 0xFE00;
+
 }  // namespace platform

@@ -351,7 +351,7 @@ int SelectUserdefDB(const char* path) {
 
 namespace {
 
-int save_list(const WordList& list, const char* path, int sorted, int no_list) {
+int save_list(WordList& list, const char* path, int sorted, int no_list) {
   return call(0, [&] {
     if (path == nullptr) return 1;
     if (!list.loaded()) {

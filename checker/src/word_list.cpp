@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 #include "errors.h"
 #include "platform/atomic_file.h"
@@ -14,7 +15,20 @@ void WordList::clear() {
   stored_.clear();
   order_.clear();
   bytes_ = 0;
+  origin_.clear();
+  changes_.clear();
 }
+
+namespace {
+
+// The same file whatever way its name was written.
+std::string absolute_name(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+  return ec ? std::filesystem::absolute(path, ec).lexically_normal().string() : p.string();
+}
+
+}  // namespace
 
 int WordList::err_full() const { return kind_ == Kind::Ignore ? kErrIgnoreFull : kErrUserFull; }
 int WordList::err_long() const { return kind_ == Kind::Ignore ? kErrIgnoreWordLong : kErrUserWordLong; }
@@ -50,6 +64,16 @@ int WordList::load(const std::string& path) {
   // Only a plain file: /dev/zero would be read for ever, a FIFO block.
   std::string error;
   if (!platform::read_regular_file(path, SIZE_MAX, text, error)) return ignore ? kErrIgnoreOpen : kErrUserOpen;
+  const int err = parse(text);
+  if (err == 0) origin_ = absolute_name(path);
+  return err;
+}
+
+int WordList::parse(std::string_view text) {
+  stored_.clear();
+  order_.clear();
+  bytes_ = 0;
+  bool ignore = kind_ == Kind::Ignore;
   if (text.size() >= limit()) return err_full();
   if (!ignore && text.size() < 3) return 0;
   std::vector<std::string> words;
@@ -81,18 +105,63 @@ int WordList::load(const std::string& path) {
   return 0;
 }
 
-int WordList::save(const std::string& path, bool sorted) const {
+std::string WordList::text(bool sorted) const {
   std::string out;
   for (std::size_t i = 0; i < stored_.size(); ++i) {
     out += stored_[sorted ? order_[i] : i];
     out += '\n';
   }
-  if (!platform::write_file_atomically(path, out))
-    return kind_ == Kind::Ignore ? kErrIgnoreOpen : kErrUserOpen;
+  return out;
+}
+
+int WordList::save(const std::string& path, bool sorted) {
+  const int cannot = kind_ == Kind::Ignore ? kErrIgnoreOpen : kErrUserOpen;
+  if (origin_.empty() || absolute_name(path) != origin_) {
+    if (!platform::write_file_atomically(path, text(sorted))) return cannot;
+    return 0;
+  }
+  // Another program may have saved the list since it was loaded: its words
+  // stay, and only what this list changed is made again on top of them.
+  int err = 0;
+  WordList merged(kind_);
+  const bool written = platform::update_file_atomically(path, [&](std::string& bytes) {
+    if ((err = merged.parse(bytes)) != 0) return false;  // never written over
+    for (const auto& [word, added] : changes_) {
+      if (!added) {
+        merged.erase(word);
+      } else if ((err = merged.insert(word)) != 0) {
+        return false;
+      }
+    }
+    bytes = merged.text(sorted);
+    return true;
+  });
+  if (err) return err;
+  if (!written) return cannot;
+  merged.origin_ = origin_;
+  *this = std::move(merged);
   return 0;
 }
 
+void WordList::note(std::string_view word, bool added) {
+  const auto same = [&](const auto& change) { return change.first == word; };
+  changes_.erase(std::remove_if(changes_.begin(), changes_.end(), same), changes_.end());
+  changes_.emplace_back(word, added);
+}
+
 int WordList::add(std::string_view word) {
+  const int err = insert(word);
+  if (err == 0) note(word, true);
+  return err;
+}
+
+void WordList::remove(std::string_view word) {
+  if (!search(word).first) return;
+  erase(word);
+  note(word, false);
+}
+
+int WordList::insert(std::string_view word) {
   // A word the file could not hold again (too long, or breaking a line)
   // is refused here, so that saving never makes the list unloadable.
   if (word.empty() || word.find_first_of("\r\n") != std::string_view::npos) return err_long();
@@ -106,7 +175,7 @@ int WordList::add(std::string_view word) {
   return 0;
 }
 
-void WordList::remove(std::string_view word) {
+void WordList::erase(std::string_view word) {
   auto [found, at] = search(word);
   if (!found) return;
   std::uint32_t index = order_[at];

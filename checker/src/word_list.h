@@ -21,8 +21,13 @@ class WordList {
   // Drops the list and loads the file; 0 or an error code (no list then).
   // A user-list file below 3 bytes loads as no list.
   int load(const std::string& path);
-  // Writes the words, one a line with LF; 0 or an error code.
-  int save(const std::string& path, bool sorted) const;
+  // Writes the words, one a line with LF; 0 or an error code. Saved to
+  // the file it was loaded from, the list is that file as it is now (other
+  // programs may have saved it meanwhile) with this list's additions and
+  // deletions since it was loaded made again, read and written under the
+  // lock that every read-modify-write of a shared file takes; the list
+  // then holds that result. Saved elsewhere, it is written as it is.
+  int save(const std::string& path, bool sorted);
   // 0 or an error code; an already listed word changes nothing.
   int add(std::string_view word);
   void remove(std::string_view word);
@@ -40,6 +45,13 @@ class WordList {
 
  private:
   int compare(std::string_view a, std::string_view b) const;
+  // The words of a file's text, as load takes them.
+  int parse(std::string_view text);
+  // The words, one a line.
+  std::string text(bool sorted) const;
+  // add and remove without noting the change.
+  int insert(std::string_view word);
+  void erase(std::string_view word);
   // Halving over the sort order: found, and the position (or insertion point).
   std::pair<bool, std::size_t> search(std::string_view word) const;
   int err_full() const;
@@ -49,6 +61,11 @@ class WordList {
   std::vector<std::string> stored_;   // file order, then additions
   std::vector<std::uint32_t> order_;  // indexes into stored_, in sort order
   std::size_t bytes_ = 0;             // text block size: each word + NUL
+  // The file loaded (made absolute) and the changes since: each word's
+  // last change, true for added, in the order made.
+  std::string origin_;
+  std::vector<std::pair<std::string, bool>> changes_;
+  void note(std::string_view word, bool added);
 };
 
 }  // namespace orthel

@@ -1,5 +1,8 @@
 #include "fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace orthel_test {
 namespace {
 
@@ -128,6 +131,56 @@ TEST_F(WordLists, AdditionsStopAtTheListLimit) {
   EXPECT_EQ(AddIgnoreWord(std::string(left - 1, 'z').c_str()), 1);
   EXPECT_EQ(AddIgnoreWord("q"), 0);
   EXPECT_EQ(GetBIG5CheckError(), -501);
+}
+
+// Two programs that loaded the same list each change it and save it at
+// once: each writes back only what it changed, so both changes stay.
+TEST_F(WordLists, TwoProgramsSavingOneListKeepEachOthersWords) {
+  write_file(file("user.dic"), B5("中文\n天氣\nkeep\n"));
+  struct Program {
+    std::vector<std::string> add, remove;
+  };
+  const Program programs[] = {{{B5("高興"), "alpha"}, {B5("天氣")}}, {{B5("今天")}, {}}};
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (const Program& p : programs) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = SelectUserdefDB(file("user.dic").c_str()) == 1;
+      for (const std::string& w : p.add) ok = ok && AddUserdefWord(w.c_str()) == 1;
+      for (const std::string& w : p.remove) ok = ok && DeleteUserdefWord(w.c_str()) == 1;
+      char byte = 'r';
+      ok = ok && ::write(ready[1], &byte, 1) == 1 && ::read(go[0], &byte, 1) == 1;
+      ok = ok && SaveUserdefDB(file("user.dic").c_str(), 0) == 1;
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  // Both have loaded the list before either saves.
+  char byte = 0;
+  for (std::size_t k = 0; k < children.size(); ++k) ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const char go_bytes[2] = {'g', 'g'};
+  ASSERT_EQ(::write(go[1], go_bytes, 2), 2);
+  for (const pid_t pid : children) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+
+  ASSERT_EQ(SelectUserdefDB(file("user.dic").c_str()), 1);
+  for (const std::string& w : {B5("中文"), std::string("keep"), B5("高興"), std::string("alpha"), B5("今天")})
+    EXPECT_EQ(SearchUserdefDB(w.c_str()), static_cast<int>(w.size())) << w;
+  EXPECT_EQ(SearchUserdefDB(B5("天氣").c_str()), 0) << "the one deleted stays deleted";
+  // This program's own save then keeps what is on disk too.
+  ASSERT_EQ(AddUserdefWord("omega"), 1);
+  write_file(file("user.dic"), read_file(file("user.dic")) + "late\n");
+  ASSERT_EQ(SaveUserdefDB(file("user.dic").c_str(), 0), 1);
+  EXPECT_EQ(SearchUserdefDB("late"), 4);
+  EXPECT_NE(read_file(file("user.dic")).find("omega\n"), std::string::npos);
 }
 
 }  // namespace

@@ -351,10 +351,11 @@ class Job {
       lf = static_cast<std::size_t>(found - p);
       const std::size_t x = lf + 1;
       if (x >= length_) return length_;
-      // A UTF-8 window must not begin with what reads as a byte-order mark
-      // (the input's last two bytes are too short for one).
-      if (utf8_ && x + 3 > to && to < length_) return SIZE_MAX;
-      const bool mark_next = utf8_ && x + 3 <= to && std::memcmp(p + x, "\xEF\xBB\xBF", 3) == 0;
+      // A window must not begin with what reads as a byte-order mark, which
+      // the library passes as no character at a text's start only (the
+      // input's last two bytes are too short for one).
+      if (x + 3 > to && to < length_) return SIZE_MAX;
+      const bool mark_next = x + 3 <= to && std::memcmp(p + x, "\xEF\xBB\xBF", 3) == 0;
       if (!mark_next && (utf8_ || stands_alone(p, from, lf))) return x;
       lf = x;
     }
@@ -506,28 +507,53 @@ class Job {
   std::vector<Buffer*> spare_;
 };
 
+// The most one call takes or gives: the library's lengths are ints.
+constexpr std::size_t kMostForOneCall = static_cast<std::size_t>(INT_MAX);
+constexpr const char* kTooLarge = "the text is too large for one call (2 GB at most)";
+
 // The whole input in one call for the size and one for the text (with
-// copy_only, only read and written out); false when a read, a call or the
-// write failed.
-bool convert_whole(int in_fd, std::size_t length, int out_fd,
-                   const std::function<int(const char*, int, char*, int)>& convert,
-                   const std::function<bool()>& prepare_output, bool copy_only) {
-  if (length > static_cast<std::size_t>(INT_MAX)) return false;
+// copy_only, only read and written out); the reason when a read, a call or
+// the write failed, else null.
+const char* convert_whole(int in_fd, std::size_t length, int out_fd,
+                          const std::function<int(const char*, int, char*, int)>& convert,
+                          const std::function<bool()>& prepare_output, bool copy_only) {
+  if (length > kMostForOneCall) return kTooLarge;
   const std::unique_ptr<char[]> in(new char[length + 1]);
-  if (!read_all(in_fd, in.get(), length, 0)) return false;
+  if (!read_all(in_fd, in.get(), length, 0)) return "cannot read the input";
   if (copy_only) {
-    if (!prepare_output()) return false;
+    if (!prepare_output()) return "cannot write the output";
     std::vector<iovec> parts{{in.get(), length}};
-    return write_parts(out_fd, parts);
+    return write_parts(out_fd, parts) ? nullptr : "cannot write the output";
   }
   const int n = static_cast<int>(length);
   const int size = convert(in.get(), n, nullptr, 0);
-  if (size <= 0) return false;
+  // The size query fails only when the result would pass what one call
+  // gives (the library's own errors are shown through its messages).
+  if (size <= 0) return kTooLarge;
   const std::unique_ptr<char[]> out(new char[static_cast<std::size_t>(size)]);
   const int made = convert(in.get(), n, out.get(), size);
-  if (made <= 0 || !prepare_output()) return false;
+  if (made <= 0) return "the conversion failed";
+  if (!prepare_output()) return "cannot write the output";
   std::vector<iovec> parts{{out.get(), static_cast<std::size_t>(made - 1)}};
-  return write_parts(out_fd, parts);
+  return write_parts(out_fd, parts) ? nullptr : "cannot write the output";
+}
+
+// Opens the output for writing without emptying it. A file that was not
+// there is made (created then true), so that a run that fails can take
+// away the empty file it made, and only that one.
+int open_output(const char* path, bool& created) {
+  created = false;
+  int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  created = fd >= 0;
+  return fd;
+}
+
+// Takes away the output this run made, while the name still leads to it.
+void remove_made_output(const char* path, const struct stat& made) {
+  struct stat now {};
+  if (lstat(path, &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino) unlink(path);
 }
 
 }  // namespace
@@ -597,21 +623,29 @@ int main(int argc, char** argv) {
   if (fd < 0 || fstat(fd, &st) != 0) return fail("cannot open the input");
   const auto length = static_cast<std::size_t>(st.st_size);
 
+  // One call takes at most 2 GB: said before any output is touched.
+  if (whole && length > kMostForOneCall) return fail(kTooLarge);
+
   // The output is written as the windows come: it must not be the input.
-  const int out_fd = open(argv[a + 2], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  bool created = false;
+  const int out_fd = open_output(argv[a + 2], created);
   struct stat out_st {};
   if (out_fd < 0 || fstat(out_fd, &out_st) != 0) return fail("cannot write the output");
   if (out_st.st_dev == st.st_dev && out_st.st_ino == st.st_ino) return fail("the output is the input");
   const auto prepare_output = [&] { return !S_ISREG(out_st.st_mode) || ftruncate(out_fd, 0) == 0; };
-  bool converted = false;
+  const char* problem = nullptr;
   if (whole) {
-    converted = convert_whole(fd, length, out_fd, convert, prepare_output, copy_only);
+    problem = convert_whole(fd, length, out_fd, convert, prepare_output, copy_only);
   } else {
     Job job(fd, length, out_fd, utf8, window, convert);
-    converted = job.run(std::min(processors(), kMostThreads), prepare_output);
+    if (!job.run(std::min(processors(), kMostThreads), prepare_output)) problem = "the conversion or its writing failed";
   }
   close(fd);
-  if (close(out_fd) != 0 || !converted) return fail("the conversion or its writing failed");
+  if (close(out_fd) != 0 && !problem) problem = "cannot write the output";
+  if (problem) {
+    if (created) remove_made_output(argv[a + 2], out_st);
+    return fail(problem);
+  }
   if (report) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(started - start).count();
     std::printf("startup_us %lld\npeak_before_kib %ld\npeak_kib %ld\n", static_cast<long long>(us), peak_before,

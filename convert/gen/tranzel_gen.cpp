@@ -303,6 +303,9 @@ int main(int argc, char** argv) {
       for (const U32& t : it->second)
         if (t.size() == 1) add(tw(t)[0]), add(t[0]);
     add(u);
+    // A character with no other form that Big5 lacks (着, 爲, 衆) takes the
+    // form Taiwan writes it in, which Big5 holds.
+    add(tw(U32(1, u))[0]);
     if (!cands.empty()) g2b[g] = cands;
   }
   for (unsigned b = 0xA140; b <= 0xF9FE; ++b) {
@@ -411,10 +414,30 @@ int main(int argc, char** argv) {
 
   // Regional terms: the source as GB text of the mainland term comes out of
   // the table pass, the target the Taiwan term.
-  RowSet stfix;
+  // A Taiwan term of one character for a longer mainland term shares the
+  // character with other words (埠 is also a wharf: 商埠, 埠頭), and the GB
+  // side reads each row backwards: such a term goes only in the phrases
+  // that hold it, each with its context, never on the character alone.
+  const std::map<U32, std::vector<std::pair<U32, U32>>> in_context = {
+      {U"端口",
+       {{U"通信端口", U"通訊埠"}, {U"連接端口", U"連接埠"}, {U"並行端口", U"平行埠"}, {U"網絡端口", U"網路埠"},
+        {U"端口號", U"埠號"}}},
+  };
+  std::vector<std::pair<U32, U32>> regional;
   for (auto& [k, vs] : tw_phrases) {
+    if (vs[0].size() == 1 && k.size() > 1) {
+      if (auto it = in_context.find(k); it != in_context.end())
+        regional.insert(regional.end(), it->second.begin(), it->second.end());
+      else
+        std::cerr << "tranzel_gen: a regional term of one character left out\n";
+      continue;
+    }
+    regional.emplace_back(k, vs[0]);
+  }
+  RowSet stfix;
+  for (auto& [k, v] : regional) {
     auto b5 = big5.encode(tw(k));
-    auto target = big5.encode(tw(vs[0]));
+    auto target = big5.encode(tw(v));
     if (!b5 || !target) continue;
     std::string from = table(table(*b5, tranzel::Big5ToGb), tranzel::GbToBig5);
     if (from != *target) stfix.add(from, *target);

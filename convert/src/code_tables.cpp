@@ -18,12 +18,20 @@ bool IsBig5Code(unsigned code) {
 
 namespace {
 
-// Tables that hold nothing but the white square: what each direction
-// holds before it is loaded. Made by the compiler, so that a state made
-// at start-up neither fills nor touches them.
+// A lead byte before a byte that cannot follow it, by code.
+constexpr void set_stray_leads(std::uint16_t* by_code) {
+  for (unsigned lead = 0x81; lead <= 0xFF; ++lead)
+    for (unsigned next = 0; next < 0x80; ++next)
+      if (CannotTrail(next)) by_code[(lead << 8 | next) - 0x8100] = StrayLeadImage(next);
+}
+
+// Tables that hold nothing but the white square (and the stray leads):
+// what each direction holds before it is loaded. Made by the compiler, so
+// that a state made at start-up neither fills nor touches them.
 constexpr std::array<std::uint16_t, kByCodeEntries> squares(std::uint16_t square) {
   std::array<std::uint16_t, kByCodeEntries> table{};
   table.fill(square);
+  set_stray_leads(table.data());
   return table;
 }
 constexpr std::array<std::uint16_t, kByCodeEntries> kAllBig5Squares = squares(kBig5WhiteSquare);
@@ -45,6 +53,8 @@ TableLoadProblem CodeTables::load(std::string_view strtbl) {
   std::copy_n(gb2b5_by_code_, kByCodeEntries, storage->begin());
   std::copy_n(b52gb_by_code_, kByCodeEntries, storage->begin() + kByCodeEntries);
   const TableLoadProblem problem = read(strtbl, storage->data(), storage->data() + kByCodeEntries);
+  set_stray_leads(storage->data());
+  set_stray_leads(storage->data() + kByCodeEntries);
   gb2b5_by_code_ = storage->data();
   b52gb_by_code_ = storage->data() + kByCodeEntries;
   storage_ = std::move(storage);
@@ -82,12 +92,12 @@ TableLoadProblem CodeTables::read(std::string_view strtbl, std::uint16_t* gb2b5,
 }
 
 std::uint16_t CodeTables::gb_to_big5(unsigned gb) const {
-  if (gb < 0x8140 || gb > 0xFEFE) return kBig5WhiteSquare;
+  if (gb < 0x8100 || gb > 0xFFFF) return kBig5WhiteSquare;
   return gb2b5_by_code_[gb - 0x8100];
 }
 
 std::uint16_t CodeTables::big5_to_gb(unsigned b5) const {
-  if (b5 < 0xA140 || b5 > 0xF9FE) return kGbWhiteSquare;
+  if (b5 < 0x8100 || b5 > 0xFFFF) return kGbWhiteSquare;
   return b52gb_by_code_[b5 - 0x8100];
 }
 
@@ -111,13 +121,10 @@ std::size_t CodeTables::table_pass(std::string_view in, Direction d, char* out) 
 std::size_t CodeTables::table_pass_piece(std::string_view in, Direction d, char* out) const {
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   const std::size_t n = in.size();
-  // One table, indexed from its first code; everything outside it is the
-  // white square.
-  const Lookup l = lookup(d);
-  const std::uint16_t* table = l.table;
-  const unsigned first = l.first;
-  const unsigned last = l.first + l.count - 1;
-  const std::uint16_t square = l.square;
+  // Every double-byte code has its image by code: the white square outside
+  // the table, "?" and the byte kept for a lead before a byte that cannot
+  // follow it.
+  const std::uint16_t* by_code = lookup(d).by_code;
   auto* w = reinterpret_cast<unsigned char*>(out);
   std::size_t i = 0;
   while (i < n) {
@@ -129,7 +136,7 @@ std::size_t CodeTables::table_pass_piece(std::string_view in, Direction d, char*
     }
     if (i + 1 >= n) break;
     unsigned code = static_cast<unsigned>(c) << 8 | p[i + 1];
-    std::uint16_t r = (code >= first && code <= last) ? table[code - first] : square;
+    std::uint16_t r = by_code[code - 0x8100];
     w[i] = static_cast<unsigned char>(r >> 8);
     w[i + 1] = static_cast<unsigned char>(r & 0xFF);
     i += 2;

@@ -29,6 +29,14 @@ struct TableLoadProblem {
 // Entries of a table by code (Lookup::by_code): codes 0x8100..0xFFFF.
 constexpr unsigned kByCodeEntries = 0x10000 - 0x8100;
 
+// A byte that follows no lead byte in either code page: a control, a
+// blank, a digit or ASCII punctuation, and DEL.
+constexpr bool CannotTrail(unsigned byte) { return byte < 0x40 || byte == 0x7F; }
+// What a lead byte before such a byte becomes: "?" standing alone, and the
+// byte after it kept (a line feed stays a line feed). The pair keeps its
+// two bytes, so every pass counts the text's characters as before.
+constexpr std::uint16_t StrayLeadImage(unsigned next) { return static_cast<std::uint16_t>('?' << 8 | next); }
+
 class CodeTables {
  public:
   CodeTables();  // every entry holds the white square of its side
@@ -54,16 +62,14 @@ class CodeTables {
     // The image of every double-byte code (lead 0x81 and above) at
     // code - 0x8100: one load without a range check.
     const std::uint16_t* by_code;
-    unsigned image(unsigned code) const {
-      const unsigned k = code - first;
-      return k < count ? table[k] : square;
-    }
+    unsigned image(unsigned code) const { return code >= 0x8100 ? by_code[code - 0x8100] : square; }
   };
   Lookup lookup(Direction d) const;
 
   // The table pass: converts in into out (appended). A lone lead byte at the
-  // end is dropped; characters out of range or without a counterpart become
-  // the white square of the target side.
+  // end is dropped, one before a byte that cannot follow it becomes "?" and
+  // that byte stays; characters out of range or without a counterpart
+  // become the white square of the target side.
   void table_pass(std::string_view in, Direction d, std::string& out) const;
   // The same into a buffer of at least in.size() bytes; returns the length.
   std::size_t table_pass(std::string_view in, Direction d, char* out) const;

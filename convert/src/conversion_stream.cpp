@@ -2,6 +2,7 @@
 
 #include "convert/src/converter.h"
 #include "convert/src/split_conversion.h"
+#include "platform/codec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,8 +44,16 @@ void BufferSink::made(std::size_t n, std::uint16_t last_two) {
   last_ = static_cast<unsigned char>(last_two & 0xFF);
 }
 
+std::string_view PassMark(std::string_view in, ByteSink& sink) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (in.substr(0, kMark.size()) != kMark) return in;
+  sink.put(kMark.data(), kMark.size());
+  return in.substr(kMark.size());
+}
+
 void ConvertDirect(const CodeTables& tables, const FixIndex& fixes, Direction d, std::string_view in,
                    BufferSink& sink, std::size_t threads) {
+  in = PassMark(in, sink);
   const CodeTables::Lookup table = tables.lookup(d);
   std::size_t pos = ConvertInParts(table, fixes, in, sink, threads ? threads : threads_for(in.size()));
   for (;;) {
@@ -125,7 +134,9 @@ void GlyphStream::Decoder::put(const char* bytes, std::size_t n) {
 void GlyphStream::Decoder::end_run() { decode(true); }
 
 void GlyphStream::Decoder::decode(bool at_end) {
-  const std::size_t used = decode_codepage_some(pending_, cp_, at_end, 0, *out, SIZE_MAX);
+  // The table's output as characters: a duplicate code the table gives
+  // is the character it shows (its selector, if any, passes beside it).
+  const std::size_t used = decode_codepage_some(pending_, cp_, at_end, 0, *out, SIZE_MAX, false);
   pending_.erase(0, used);
 }
 
@@ -141,7 +152,7 @@ ConverterState& loaded_state() {
 
 GlyphStream::GlyphStream(int typeface, std::size_t size_hint)
     : from_(typeface == 0 ? CodePage::Gbk : CodePage::Big5),
-      codes_(codepage_codes(from_)),
+      codes_(form_codes(from_)),
       decoder_(typeface == 0 ? CodePage::Big5 : CodePage::Gbk),
       stream_(loaded_state().tables, typeface == 0 ? state().big5_side : state().gb_side,
               typeface == 0 ? GbToBig5 : Big5ToGb, decoder_, std::min(size_hint, kGlyphWindow)) {}
@@ -197,7 +208,21 @@ namespace {
 class Encoder {
  public:
   Encoder(int outcode, ByteSink& sink) : outcode_(outcode), sink_(sink) {}
-  void put(std::u32string_view text) {
+  // at_end: nothing follows these.
+  void put(std::u32string_view text, bool at_end = false) {
+    // In Big5 a character that two codes show waits for what follows it:
+    // a selector there makes it the second code.
+    std::u32string joined;
+    if (held_) {
+      joined.assign(1, held_);
+      joined += text;
+      text = joined;
+      held_ = 0;
+    }
+    if (outcode_ == 4 && !at_end && !text.empty() && platform::big5_twin_code(text.back())) {
+      held_ = text.back();
+      text.remove_suffix(1);
+    }
     bytes_.clear();
     switch (outcode_) {
       case 0: encode_utf16(text, true, bytes_); break;
@@ -208,8 +233,14 @@ class Encoder {
     }
     sink_.put(bytes_.data(), bytes_.size());
   }
+  void finish() {
+    const char32_t last = held_;
+    held_ = 0;
+    if (last) put(std::u32string_view(&last, 1), true);
+  }
 
  private:
+  char32_t held_ = 0;
   int outcode_;
   ByteSink& sink_;
   std::string bytes_;
@@ -225,7 +256,7 @@ void UniConvert(std::string_view in, int incode, int outcode, bool bom, int type
       return;
     }
     FixStream stream(s.tables, s.big5_side, GbToBig5, sink, in.size());
-    stream.feed(in);
+    stream.feed(PassMark(in, sink));
     stream.finish();
     return;
   }
@@ -275,6 +306,7 @@ void UniConvert(std::string_view in, int incode, int outcode, bool bom, int type
     glyphs->finish(changed);
     encoder.put(changed);
   }
+  encoder.finish();
 }
 
 }  // namespace tranzel

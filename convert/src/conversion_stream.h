@@ -94,6 +94,12 @@ class FixStream {
   char lead_ = 0;
 };
 
+// A UTF-8 byte-order mark that opens a GB or Big5 text is no character of
+// it: it goes to the sink as it is, and the returned rest of the text is
+// converted after it (else the mark's last byte would take the first
+// character's lead byte as its trail).
+std::string_view PassMark(std::string_view in, ByteSink& sink);
+
 // Table pass and fix pass of a whole text straight into the sink's buffer
 // (or counted), in one sweep over the input; a long text in parts on
 // several threads (threads 0: as many as the text and the machine call for).

@@ -113,7 +113,7 @@ void ConvertStream(std::string& buffer, Direction d) {
   out.reserve(buffer.size() + 1);
   StringSink sink(out);
   FixStream stream(s.tables, d == GbToBig5 ? s.big5_side : s.gb_side, d, sink, buffer.size());
-  stream.feed(buffer);
+  stream.feed(PassMark(buffer, sink));
   stream.finish();
   buffer = std::move(out);
 }

@@ -331,7 +331,23 @@ void TFormB5fix::btnCloseClick() {
   if (changed_) {
     const char* file = texts_of(mode_).file;
     std::string error;
-    if (!platform::write_file_atomically(platform::writable_data_file(file), list_.save(), &error)) {
+    // Another dialog (in this program or another) may have saved the list
+    // since this one read it: its rows stay, and only this dialog's
+    // additions and deletions are made again on top of the list as it is
+    // now, read and written under the lock of every such update. A list
+    // not yet in the settings folder is the shipped one, as it was read.
+    const std::filesystem::path target = platform::writable_data_file(file);
+    const bool saved = platform::update_file_atomically(target, [&](std::string& bytes) {
+      std::error_code ec;
+      if (!std::filesystem::exists(target, ec)) {
+        const std::filesystem::path shipped = find_data(file);
+        bytes.clear();
+        if (!shipped.empty() && !platform::read_whole_file(shipped, bytes)) bytes.clear();
+      }
+      bytes = list_.save_over(bytes);
+      return true;
+    }, &error);
+    if (!saved) {
       // The dialog stays open with the user's rows.
       message(MessageKind::Error, QString::fromUtf8("Cannot save ") + file + ": " + QString::fromStdString(error));
       return;

@@ -10,6 +10,35 @@ void FixList::reset() {
   titles = {"", ""};
   rows_.assign(1, FixListRow{});
   filter_.reset();
+  changes_.clear();
+}
+
+namespace {
+
+// One row is the other: the same line of the file, or the same cells for
+// a row that was added here.
+bool same_row(const FixListRow& a, const FixListRow& b) {
+  if (a.line && b.line) return *a.line == *b.line;
+  return a.source == b.source && a.target == b.target;
+}
+
+}  // namespace
+
+std::string FixList::save_over(std::string_view file_bytes_now) const {
+  FixList now;
+  now.load(file_bytes_now);
+  now.titles = titles;
+  for (const auto& change : changes_) {
+    const FixListRow& row = change.second;
+    auto& rows = now.rows_;
+    const auto at = std::find_if(rows.begin(), rows.end(), [&](const FixListRow& r) { return same_row(r, row); });
+    if (change.first && at == rows.end()) {
+      rows.insert(rows.begin(), row);
+    } else if (!change.first && at != rows.end()) {
+      rows.erase(at);
+    }
+  }
+  return now.save();
 }
 
 void FixList::load(std::string_view file_bytes) {
@@ -55,11 +84,13 @@ std::optional<std::size_t> FixList::find_source(std::string_view source) const {
 void FixList::insert_front(std::string source, std::string target) {
   filter_.reset();
   rows_.insert(rows_.begin(), FixListRow{std::move(source), std::move(target), std::nullopt});
+  changes_.emplace_back(true, rows_.front());
 }
 
 bool FixList::remove(std::size_t row) {
   filter_.reset();
   if (rows_.size() <= 1 || row >= rows_.size()) return false;
+  changes_.emplace_back(false, rows_[row]);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
   return true;
 }

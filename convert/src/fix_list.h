@@ -30,6 +30,11 @@ class FixList {
   // A layout line of "-1" items, the titles, then every row: a filter in
   // force never hides rows from the file.
   std::string save() const;
+  // The same for the list as another program may have saved it meanwhile
+  // (its bytes now): those rows with this list's additions and deletions
+  // since load made again on top, in the order they were made, so that
+  // neither program's rows are lost.
+  std::string save_over(std::string_view file_bytes_now) const;
 
   std::vector<std::string> titles = {"", ""};
 
@@ -60,6 +65,8 @@ class FixList {
  private:
   std::vector<FixListRow> rows_;
   std::optional<std::vector<std::size_t>> filter_;
+  // What was added (true) and deleted since load, in order.
+  std::vector<std::pair<bool, FixListRow>> changes_;
 };
 
 // Whether text occurs in cell starting on a character boundary of the

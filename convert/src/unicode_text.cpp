@@ -1,7 +1,10 @@
 #include "convert/src/unicode_text.h"
 
+#include "convert/src/code_tables.h"
 #include "convert/src/resources.h"
+#include "platform/codec.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 #include <memory>
@@ -30,11 +33,37 @@ struct Page {
   const std::uint16_t* single;
   const std::uint16_t* dbl;
   std::vector<std::uint16_t> encode;  // unit -> code, 0 = none
+  std::vector<std::uint16_t> own_dbl;  // where dbl points when it is made here
+  // The code page as the system has it (no user-defined areas, a
+  // duplicate code as its twin's character alone).
+  const std::uint16_t* plain_dbl;
+  // encode less the user-defined code points.
+  std::vector<std::uint16_t> form_codes;
 };
+
+// Where a Big5 code's entry says that it is one of the codes CP950 maps onto
+// another code's character: it is that character and a variation selector.
+// A selector is never a character of a double-byte code by itself.
+constexpr std::uint16_t kTwinMark = static_cast<std::uint16_t>(platform::big5_twin_selector);
+
+// Big5 through Unicode as the suite's other programs take it (the editor,
+// its windows, the clipboard), without loss: the user-defined areas in the
+// Private Use Area as code page 950 puts them, and each code that CP950
+// maps onto another code's character as that character and VARIATION
+// SELECTOR-1 (see platform/codec.h). The system's CP950 has neither.
+std::vector<std::uint16_t> big5_double(const std::uint16_t* dbl) {
+  std::vector<std::uint16_t> out(dbl, dbl + 126 * 256);
+  for (unsigned i = 0; i < out.size(); ++i) {
+    const unsigned code = (0x81 + i / 256) << 8 | (i % 256);
+    if (const char32_t user = platform::big5_user_code_point(code)) out[i] = static_cast<std::uint16_t>(user);
+    else if (platform::big5_twin_character(code)) out[i] = kTwinMark;
+  }
+  return out;
+}
 
 Page build_page(const std::uint16_t* single, const std::uint16_t* dbl,
                 const res::EncodeOverride* overrides, std::size_t n_overrides) {
-  Page p{single, dbl, std::vector<std::uint16_t>(0x10000, 0)};
+  Page p{single, dbl, std::vector<std::uint16_t>(0x10000, 0), {}, dbl, {}};
   for (unsigned b = 1; b < 0x80; ++b) p.encode[b] = static_cast<std::uint16_t>(b);
   for (unsigned b = 0x80; b < 0x100; ++b) {
     std::uint16_t u = single[b - 0x80];
@@ -42,9 +71,11 @@ Page build_page(const std::uint16_t* single, const std::uint16_t* dbl,
   }
   for (unsigned i = 0; i < 126 * 256; ++i) {
     std::uint16_t u = dbl[i];
-    if (u && !p.encode[u]) p.encode[u] = static_cast<std::uint16_t>((0x81 + i / 256) << 8 | (i % 256));
+    if (u && u != kTwinMark && !p.encode[u]) p.encode[u] = static_cast<std::uint16_t>((0x81 + i / 256) << 8 | (i % 256));
   }
   for (std::size_t k = 0; k < n_overrides; ++k) p.encode[overrides[k].unit] = overrides[k].code;
+  p.form_codes = p.encode;
+  std::fill(p.form_codes.begin() + 0xE000, p.form_codes.begin() + 0xF849, 0);
   return p;
 }
 
@@ -56,8 +87,12 @@ const Page& page(CodePage cp) {
   std::call_once(once, [] {
     gbk = std::make_unique<Page>(build_page(res::kCp936Single, res::kCp936Double,
                                             res::kCp936Overrides, res::kCp936OverrideCount));
-    big5 = std::make_unique<Page>(build_page(res::kCp950Single, res::kCp950Double,
+    std::vector<std::uint16_t> dbl = big5_double(res::kCp950Double);
+    big5 = std::make_unique<Page>(build_page(res::kCp950Single, dbl.data(),
                                              res::kCp950Overrides, res::kCp950OverrideCount));
+    big5->own_dbl = std::move(dbl);
+    big5->dbl = big5->own_dbl.data();
+    big5->plain_dbl = res::kCp950Double;
   });
   return cp == CodePage::Gbk ? *gbk : *big5;
 }
@@ -179,9 +214,13 @@ std::u32string decode_codepage(std::string_view bytes, CodePage cp) {
   return out;
 }
 
-std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_end, std::size_t pos,
-                                 std::u32string& out, std::size_t max) {
-  const Page& pg = page(cp);
+namespace {
+
+// Twins: whether dbl marks the duplicate codes (Big5 with selectors);
+// without, every entry is a character or none.
+template <bool Twins>
+std::size_t decode_some(const Page& pg, const std::uint16_t* dbl, std::string_view bytes, bool at_end,
+                        std::size_t pos, std::u32string& out, std::size_t max) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = pos;
@@ -196,19 +235,32 @@ std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_en
       out += u ? u : kReplacement;
       ++i;
     } else {
-      std::uint16_t u = pg.dbl[(c - 0x81) * 256 + p[i + 1]];
-      if (u) {
+      std::uint16_t u = dbl[(c - 0x81) * 256 + p[i + 1]];
+      if (Twins && u == kTwinMark) {
+        out += platform::big5_twin_character(static_cast<unsigned>(c) << 8 | p[i + 1]);
+        out += platform::big5_twin_selector;
+        i += 2;
+      } else if (u) {
         out += u;
         i += 2;
       } else {
-        // No character: the lead byte alone is replaced, so that an ASCII
-        // byte after it is not swallowed.
+        // No character: a lead byte before a byte that cannot follow it is
+        // replaced alone, so that the byte after it (a line feed) is kept.
         out += kReplacement;
-        i += p[i + 1] >= 0x40 ? 2 : 1;
+        i += CannotTrail(p[i + 1]) ? 1 : 2;
       }
     }
   }
   return i;
+}
+
+}  // namespace
+
+std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_end, std::size_t pos,
+                                 std::u32string& out, std::size_t max, bool selectors) {
+  const Page& pg = page(cp);
+  if (selectors && cp == CodePage::Big5) return decode_some<true>(pg, pg.dbl, bytes, at_end, pos, out, max);
+  return decode_some<false>(pg, pg.plain_dbl, bytes, at_end, pos, out, max);
 }
 
 unsigned codepage_code(char32_t c, CodePage cp) {
@@ -218,11 +270,23 @@ unsigned codepage_code(char32_t c, CodePage cp) {
 
 const std::uint16_t* codepage_codes(CodePage cp) { return page(cp).encode.data(); }
 
+const std::uint16_t* form_codes(CodePage cp) { return page(cp).form_codes.data(); }
+
 void encode_codepage(std::u32string_view text, CodePage cp, std::string& out) {
   const Page& pg = page(cp);
   out.reserve(out.size() + text.size() * 2);
-  for (char32_t c : text) {
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char32_t c = text[k];
     unsigned code = c == 0 ? 0x100 : (c < 0x10000 ? pg.encode[c] : 0);
+    if (code == 0 && cp == CodePage::Big5 && c == platform::big5_twin_selector && k > 0) {
+      // The selector after a character that a second Big5 code shows too
+      // stands for that code.
+      if (const unsigned twin = platform::big5_twin_code(text[k - 1]); twin && out.size() >= 2) {
+        out[out.size() - 2] = static_cast<char>(twin >> 8);
+        out.back() = static_cast<char>(twin & 0xFF);
+        continue;
+      }
+    }
     if (c == 0) {
       out += '\0';
     } else if (code == 0) {

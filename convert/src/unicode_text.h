@@ -29,14 +29,27 @@ void encode_utf8(std::u32string_view text, std::string& out);
 
 enum class CodePage { Gbk, Big5 };  // 936 and 950
 
-// Bytes that form no character of the code page become U+FFFD.
+// Bytes that form no character of the code page become U+FFFD. Big5 goes
+// through Unicode as the suite's other programs take it, without loss: the
+// user-defined areas (8140-A0FE, C6A1-C8FE, FA40-FEFE) are the Private Use
+// Area code points code page 950 gives them (FA40 is U+E000), and each code
+// that CP950 maps onto another code's character (A2CC, A2CE, F9E9-F9EB,
+// F9F9-F9FD) is that character and VARIATION SELECTOR-1.
 std::u32string decode_codepage(std::string_view bytes, CodePage cp);
 // The same a piece at a time (see decode_utf8_some). When at_end is false
 // more bytes follow these, so a lead byte at their end is left for them.
+// Without selectors, a duplicate code is its twin's character alone.
 std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_end, std::size_t pos,
-                                 std::u32string& out, std::size_t max);
+                                 std::u32string& out, std::size_t max, bool selectors = true);
 // Characters the code page lacks become "?", as the system conversion writes.
+// In Big5, a character that two codes show followed by VARIATION SELECTOR-1
+// is the second code, the user-defined code points their codes.
 void encode_codepage(std::u32string_view text, CodePage cp, std::string& out);
+// The same less the code points of Big5's user-defined areas
+// (U+E000-U+F848), which no table converts: they pass through the change
+// of character forms (GB's own user-defined area would take them to
+// another code).
+const std::uint16_t* form_codes(CodePage cp);
 // The code of one character (a byte below 0x100, else lead * 256 + trail),
 // or 0 when the code page lacks it (U+0000 itself is 0 too).
 unsigned codepage_code(char32_t c, CodePage cp);

@@ -81,10 +81,10 @@ TEST_F(ShippedTable, TablePassEdgeCases) {
   const std::string square_b5 = bytes({0xA1, 0xBC}), square_gb = bytes({0xA1, 0xF5});
   // Full-width space and an ASCII letter after it.
   EXPECT_EQ(pass(t(), bytes({0xA1, 0xA1, 0x41}), GbToBig5), bytes({0xA1, 0x40, 0x41}));
-  // 0x80 stands alone; 81 30 is one character below 0x8140.
-  EXPECT_EQ(pass(t(), bytes({0x80, 0x81, 0x30}), GbToBig5), bytes({0x80}) + square_b5);
-  // A trail byte of 0x7F is listed nowhere.
-  EXPECT_EQ(pass(t(), bytes({0x81, 0x7F}), GbToBig5), square_b5);
+  // 0x80 stands alone; a lead byte before a byte that cannot follow it
+  // (a digit, DEL) is "?" alone and the byte stays.
+  EXPECT_EQ(pass(t(), bytes({0x80, 0x81, 0x30}), GbToBig5), bytes({0x80}) + "?0");
+  EXPECT_EQ(pass(t(), bytes({0x81, 0x7F}), GbToBig5), "?\x7F");
   // A lone lead byte at the end is dropped.
   EXPECT_EQ(pass(t(), bytes({0x61, 0xA4}), Big5ToGb), "a");
   // Big5 codes out of range.

@@ -1,4 +1,5 @@
 #include "convert/src/clipboard.h"
+#include "convert/src/comma_text.h"
 #include "convert/tranzel.h"
 #include "fixture.h"
 
@@ -245,6 +246,93 @@ TEST_F(Exports, ClipboardConvertsItsTextInPlace) {
   clpbrd_g2b();
   EXPECT_EQ(sets, 2);  // an empty clipboard stays as it is
   tranzel::set_clipboard_backend({});
+}
+
+std::string convert_text(int (*fn)(const char*, int, char*, int), const std::string& in) {
+  const int size = fn(in.data(), static_cast<int>(in.size()), nullptr, 0);
+  std::string out(static_cast<std::size_t>(std::max(size, 1)), '\0');
+  EXPECT_EQ(fn(in.data(), static_cast<int>(in.size()), out.data(), size), size);
+  out.resize(static_cast<std::size_t>(std::max(size, 1) - 1));
+  return out;
+}
+
+// GB characters that Big5 holds only in the form Taiwan writes them take
+// that form, through the table and through uniconvert alike.
+TEST_F(Exports, GbCharactersTakeTheirTaiwanForm) {
+  install_shipped_lists();
+  const std::pair<const char*, const char*> cases[] = {
+      {"他看着我", "他看著我"}, {"幺", "么"}, {"爲", "為"}, {"衆", "眾"}, {"啓", "啟"},
+      {"羣", "群"},             {"牀", "床"}, {"麪", "麵"}, {"峯", "峰"},
+  };
+  for (const auto& [simplified, traditional] : cases) {
+    EXPECT_EQ(utf8_of(convert_text(gbtobig5, gb(simplified)), platform::Codepage::Big5), traditional) << simplified;
+    const std::string utf8 = simplified;
+    const int size = uniconvert(utf8.data(), static_cast<int>(utf8.size()), nullptr, 0, 2, 4, 0, 0);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    ASSERT_EQ(uniconvert(utf8.data(), static_cast<int>(utf8.size()), out.data(), size, 2, 4, 0, 0), size);
+    out.pop_back();
+    EXPECT_EQ(utf8_of(out, platform::Codepage::Big5), traditional) << simplified;
+  }
+}
+
+// A regional term of one character changes only the phrases that hold it:
+// words that share the character keep it.
+TEST_F(Exports, RegionalTermsOfOneCharacterStayInTheirPhrases) {
+  install_shipped_lists();
+  const std::pair<const char*, const char*> to_gb[] = {
+      {"商埠", "商埠"}, {"埠頭", "埠头"}, {"通訊埠", "通信端口"},
+  };
+  for (const auto& [traditional, simplified] : to_gb)
+    EXPECT_EQ(utf8_of(convert_text(big5togb, big5(traditional)), platform::Codepage::Gbk), simplified) << traditional;
+  EXPECT_EQ(utf8_of(convert_text(gbtobig5, gb("通信端口")), platform::Codepage::Big5), "通訊埠");
+  // No shipped row takes a longer term to one character.
+  for (const std::string& line : tranzel::split_lines(read_file(program_ / "STfix.dat"))) {
+    const std::vector<std::string> f = tranzel::split_comma_text(line);
+    if (f.size() == 2 && f[1].size() == 2 && static_cast<unsigned char>(f[1][0]) >= 0x81) {
+      EXPECT_EQ(f[0].size(), 2u) << utf8_of(line, platform::Codepage::Big5);
+    }
+  }
+}
+
+// A lead byte before a byte that cannot follow it is "?" alone and the
+// byte after it stays, whatever that byte is and wherever the text is cut;
+// a UTF-8 byte-order mark at the start is no character and passes as it is.
+TEST_F(Exports, StrayLeadByteKeepsTheByteAfterIt) {
+  install_shipped_lists();
+  struct Case {
+    std::string in, gb_to_big5, big5_to_gb;
+  };
+  const std::string zhong_b5 = big5("中"), zhong_gb = gb("中");
+  std::vector<Case> cases;
+  for (const char next : {'\n', '\r', ' ', '\x7F', '\0', '0', '\t'}) {
+    const std::string tail = std::string(1, next) + "B";
+    cases.push_back({std::string("A\xA4") + tail, "A?" + tail, "A?" + tail});
+  }
+  // After a whole character, and a lead byte at the very end (dropped).
+  cases.push_back({zhong_gb + "\xB7\n", "", ""});
+  cases.back().gb_to_big5 = zhong_b5 + "?\n";
+  cases.push_back({zhong_b5 + "\xB7\n", "", ""});
+  cases.back().big5_to_gb = zhong_gb + "?\n";
+  cases.push_back({"A\xA4", "A", "A"});
+  // A byte-order mark, then a line feed or a character.
+  cases.push_back({"\xEF\xBB\xBF\n", "\xEF\xBB\xBF\n", "\xEF\xBB\xBF\n"});
+  cases.push_back({"\xEF\xBB\xBF" + zhong_gb + "\n", "\xEF\xBB\xBF" + zhong_b5 + "\n", ""});
+  cases.push_back({"\xEF\xBB\xBF" + zhong_b5 + "\n", "", "\xEF\xBB\xBF" + zhong_gb + "\n"});
+  for (const Case& c : cases) {
+    if (!c.gb_to_big5.empty()) {
+      EXPECT_EQ(convert_text(gbtobig5, c.in), c.gb_to_big5) << c.in;
+    }
+    if (!c.big5_to_gb.empty()) {
+      EXPECT_EQ(convert_text(big5togb, c.in), c.big5_to_gb) << c.in;
+    }
+  }
+  // In a text long enough to go in parts on several threads, each stray
+  // lead keeps its line feed: as many lines come out as went in.
+  std::string text;
+  while (text.size() < (5u << 20)) text += zhong_gb + "\xB7\n" + zhong_gb + zhong_gb + "\n";
+  const std::string out = convert_text(gbtobig5, text);
+  EXPECT_EQ(out.size(), text.size());
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::count(text.begin(), text.end(), '\n'));
 }
 
 TEST_F(Exports, MissingDataFolderStillConvertsByTable) {

@@ -16,6 +16,9 @@
 
 #include <clocale>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace tranzel_test;
@@ -157,6 +160,52 @@ TEST_F(FixForm, ColumnsShareTheGridWidth) {
     check(700);
     form.btnClose->click();
   });
+}
+
+// Two programs with the dialog open at once, each driven by keys: the
+// first adds a row and stays open, the second adds another and closes, then
+// the first closes. Each saves only what it changed: both rows stay.
+TEST_F(FixForm, TwoDialogsAtOnceKeepEachOthersRows) {
+  write_file(program_ / "STfix.dat", fix_list({big5("軟件,軟體")}));
+  struct Peer {
+    const char* source;
+    const char* target;
+    int ready[2], go[2];
+    pid_t pid = -1;
+  };
+  Peer peers[] = {{"網絡", "網路", {}, {}}, {"硬盤", "硬碟", {}, {}}};
+  for (Peer& p : peers) {
+    ASSERT_EQ(::pipe(p.ready), 0);
+    ASSERT_EQ(::pipe(p.go), 0);
+    const std::string fds[] = {std::to_string(p.ready[1]), std::to_string(p.go[0])};
+    const std::string program = program_.string();
+    const char* args[] = {TRANZEL_FIX_FORM_PEER, program.c_str(), p.source, p.target,
+                          fds[0].c_str(), fds[1].c_str(), nullptr};
+    p.pid = ::fork();
+    ASSERT_GE(p.pid, 0);
+    if (p.pid == 0) {
+      ::execv(args[0], const_cast<char* const*>(args));
+      ::_exit(127);
+    }
+    ::close(p.ready[1]);
+    ::close(p.go[0]);
+  }
+  // Both dialogs hold their new row before either closes.
+  char byte = 0;
+  for (Peer& p : peers) ASSERT_EQ(::read(p.ready[0], &byte, 1), 1) << p.source;
+  const auto close_and_wait = [&](Peer& p) {
+    EXPECT_EQ(::write(p.go[1], "g", 1), 1);
+    int status = -1;
+    EXPECT_EQ(::waitpid(p.pid, &status, 0), p.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << p.source;
+    ::close(p.ready[0]);
+    ::close(p.go[1]);
+  };
+  close_and_wait(peers[1]);
+  close_and_wait(peers[0]);
+  const std::vector<std::string> expected = {"-1,-1,-1,-1,-1,-1", big5("大陸用語,台灣用語"), big5("網絡,網路"),
+                                             big5("硬盤,硬碟"), big5("軟件,軟體")};
+  EXPECT_EQ(lines_of(settings_ / "STfix.dat"), expected);
 }
 
 TEST_F(FixForm, SwitchAloneSavesAndRebuildsBothSides) {

@@ -178,6 +178,38 @@ TEST(Library, DriverOutputIsTheWholeTextsResult) {
   fs::remove_all(dir);
 }
 
+// A text over 2 GB cannot go through one call: --whole says so and leaves
+// the output as it was (none, or the old one). The input is a sparse file,
+// so nothing of that size is written or read.
+TEST(Library, DriverRefusesTextTooLargeForOneCall) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tranzel-large-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "home");
+  const fs::path input = dir / "in.txt";
+  std::ofstream(input, std::ios::binary) << "a";
+  fs::resize_file(input, (std::uintmax_t{1} << 31) + 16);
+  for (const bool old_output : {false, true}) {
+    const fs::path output = dir / "out.txt";
+    fs::remove(output);
+    if (old_output) std::ofstream(output, std::ios::binary) << "old";
+    const std::string command = "SCRIVANE_HOME='" + (dir / "home").string() + "' TRANZEL_LIBRARY='" + TRANZEL_SO +
+                                "' '" + TRANZEL_CONVERT + "' --whole gbtobig5 '" + input.string() + "' '" +
+                                output.string() + "' 2>&1";
+    std::string said;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+      char buffer[512];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) said.append(buffer, n);
+      EXPECT_NE(::pclose(p), 0) << command;
+    }
+    EXPECT_NE(said.find("too large for one call"), std::string::npos) << said;
+    EXPECT_EQ(fs::exists(output), old_output);
+    if (old_output) {
+      EXPECT_EQ(read_file(output), "old");
+    }
+  }
+  fs::remove_all(dir);
+}
+
 // A host without a QApplication and without a display: the dialog is not
 // shown, the host hears why and goes on.
 TEST(Library, FixFormWithoutDisplayReportsAndReturns) {

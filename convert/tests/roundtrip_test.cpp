@@ -3,6 +3,8 @@
 #include "convert/tranzel.h"
 #include "convert/src/unicode_text.h"
 #include "fixture.h"
+#include "common/testing/big5_round_trip.h"
+#include "platform/codec.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,47 @@ TEST_F(RoundTrip, TraditionalProseToGbAndBackLosesNothing) {
   }
   EXPECT_LE(diffs.size(), 2u);
   EXPECT_TRUE(messages_.empty());
+}
+
+std::string unicode_round(const std::string& in, int incode, int outcode, int typeface = 0) {
+  const int n = static_cast<int>(in.size());
+  const int size = uniconvert(in.data(), n, nullptr, 0, incode, outcode, typeface, 0);
+  EXPECT_GT(size, 0);
+  std::string out(static_cast<std::size_t>(std::max(size, 1)), '\0');
+  EXPECT_EQ(uniconvert(in.data(), n, out.data(), size, incode, outcode, typeface, 0), size);
+  out.resize(static_cast<std::size_t>(size) - (outcode <= 1 ? 2 : 1));
+  return out;
+}
+
+// Every user-defined code and both codes of each pair CP950 maps onto one
+// character go through each Unicode form and back to Big5 as they were, in
+// every typeface, as the editor's own pair takes them through Unicode.
+TEST_F(RoundTrip, UserDefinedAndDuplicateCodesComeBackThroughUnicode) {
+  std::vector<std::string> lines = testing_support::big5_round_trip_lines();
+  lines.pop_back();  // the half character: no code point stands for it here
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  const std::string utf8 = unicode_round(text, 4, 2, 2);
+  EXPECT_EQ(utf8, platform::big5_to_utf8(text));
+  for (int typeface : {0, 1, 2})
+    for (int form : {0, 1, 2}) {
+      SCOPED_TRACE(std::to_string(form) + " in typeface " + std::to_string(typeface));
+      EXPECT_TRUE(unicode_round(unicode_round(text, 4, form, typeface), form, 4, typeface) == text);
+    }
+  struct Case {
+    const char* big5;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"\xFA\x40", "\uE000"},        {"\x8E\x40", "\uE311"},        {"\x81\x40", "\uEEB8"},
+      {"\xC6\xA1", "\uF6B1"},        {"\xA2\xCC", "\u5341\uFE00"}, {"\xA4\x51", "\u5341"},
+      {"\xF9\xF9", "\u2550\uFE00"}, {"\xA2\xA4", "\u2550"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unicode_round(c.big5, 4, 2), c.utf8) << c.utf8;
+    EXPECT_EQ(unicode_round(c.utf8, 2, 4), c.big5) << c.utf8;
+    EXPECT_EQ(unicode_round(std::string("a") + c.utf8 + "b", 2, 4), std::string("a") + c.big5 + "b") << c.utf8;
+  }
 }
 
 }  // namespace
