@@ -139,8 +139,8 @@ TEST_F(Program, ExportsASampleDocumentAsPdf) {
   EXPECT_GT(ink_in_rows(205, 225), 0) << "the footer in the bottom margin";
 }
 
-// An exported page as poppler and Ghostscript draw it: the font is one both
-// know by name, a blank between two words draws nothing (no box for a
+// An exported page as poppler and Ghostscript draw it: the font is the
+// installed face, embedded, a blank between two words draws nothing (no box for a
 // glyph the viewer's face lacks), a run of Chinese extracts as one word,
 // and a character of a vertical face lies turned a quarter to the left.
 TEST_F(Program, TheExportLooksAlikeInEveryViewer) {
@@ -149,7 +149,7 @@ TEST_F(Program, TheExportLooksAlikeInEveryViewer) {
   const fs::path pdf = dir / "viewers.pdf";
   ASSERT_EQ(prentis({(dir / "viewers.txt").string(), "/XP='" + pdf.string() + "'"}), 0);
   const std::string fonts = testing::command_output("pdffonts '" + pdf.string() + "'");
-  EXPECT_NE(fonts.find("MSung-Light"), std::string::npos) << fonts;
+  EXPECT_TRUE(testing::embeds_only_face(fonts, "UMingTW")) << fonts;
 
   // The words pdftotext finds, with their boxes in points.
   struct Box {
@@ -384,8 +384,9 @@ TEST_F(Program, CancelWhileReadingExportsThePagesReadSoFar) {
 
 // An export from a fresh settings folder whose prentis.ini names NULL for
 // the font letters (as the editor writes it) and a document asking for
-// 細明體, which is not installed: viewers without MSung-Light draw it with
-// the Taiwan face of the Ming collection, not its first (mainland) face.
+// 細明體, which is not installed: the PDF holds the glyphs of the Taiwan
+// face of the Ming collection, never its first (mainland) face, nor a
+// face only named, which viewers draw with a face of their choosing.
 TEST_F(Program, ExportsAreDrawnWithTheTaiwanFace) {
   const fs::path home = dir / "fresh-home";
   fs::create_directories(home);
@@ -402,9 +403,8 @@ TEST_F(Program, ExportsAreDrawnWithTheTaiwanFace) {
   if (old_home) ::setenv("SCRIVANE_HOME", old_home->c_str(), 1);
   else ::unsetenv("SCRIVANE_HOME");
   ASSERT_EQ(status, 0);
-  const std::string fonts = testing::command_output("pdffonts -subst '" + pdf.string() + "'");
-  EXPECT_NE(fonts.find("AR PL UMing TW"), std::string::npos) << fonts;
-  EXPECT_EQ(fonts.find("AR PL UMing CN"), std::string::npos) << fonts;
+  const std::string fonts = testing::command_output("pdffonts '" + pdf.string() + "'");
+  EXPECT_TRUE(testing::embeds_only_face(fonts, "UMingTW")) << fonts;
   EXPECT_EQ(testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -")),
             "骨令說");
 }
