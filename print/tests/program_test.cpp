@@ -22,6 +22,7 @@
 #include "platform/codec.h"
 #include "platform/folders.h"
 #include "print/app/prentis_usage.h"
+#include "private_cups.h"
 #include "program_runner.h"
 #include "run_options.h"
 
@@ -262,12 +263,52 @@ TEST_F(Program, AMissingDocumentEndsRunsNobodyWatches) {
     for (const auto& args : runs) {
       SCOPED_TRACE(args.back() + (offscreen ? " offscreen" : " without a display"));
       EXPECT_EQ(prentis_ending(args, errors), 1);
-      // A print on a machine without printers fails on that first.
+      // A print on a machine without printers (or without a print
+      // service) fails on that first.
       const std::string said = testing::file_text(errors);
-      EXPECT_TRUE(said.find("not found") != std::string::npos || said.find("no printer") != std::string::npos) << said;
+      EXPECT_TRUE(said.find("not found") != std::string::npos || said.find("no printer") != std::string::npos ||
+                  said.find("print service cannot be reached") != std::string::npos)
+          << said;
     }
   }
   EXPECT_NE(testing::file_text(status).find("not found"), std::string::npos) << testing::file_text(status);
+}
+
+// A run that ends with status 1 leaves that failure and its reason in the
+// status INI, never an "OK" written when it started well: a preview with
+// no display to show it on, and a print whose print service nobody serves
+// (said as such, with where it was looked for, not as "no printer").
+TEST_F(Program, FailedRunsSayWhyInTheStatusFile) {
+  const fs::path errors = dir / "stderr.txt", status = dir / "status.ini";
+  const int nobody = testing::free_port();
+  ASSERT_GT(nobody, 0);
+  const std::string service = "127.0.0.1:" + std::to_string(nobody);
+  const char* saved = std::getenv("CUPS_SERVER");
+  const std::optional<std::string> old_server = saved ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("CUPS_SERVER", service.c_str(), 1);
+  DisplayEnvironment environment(false);
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {{(dir / "sample.txt").string()}, "no display"},
+      {{(dir / "sample.txt").string(), "/P"}, "the print service cannot be reached (CUPS at " + service + ")"},
+      {{(dir / "sample.txt").string(), "/P", "/ZN='Queue'"}, "the print service cannot be reached (CUPS at " + service + ")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    fs::remove(status);
+    std::vector<std::string> args = c.args;
+    args.push_back("/I='" + status.string() + "'");
+    EXPECT_EQ(prentis_ending(args, errors), 1);
+    const std::string written = testing::file_text(status);
+    EXPECT_EQ(written.find("Status=OK"), std::string::npos) << written;
+    EXPECT_NE(written.find(c.said), std::string::npos) << written;
+    EXPECT_NE(testing::file_text(errors).find(c.said), std::string::npos) << testing::file_text(errors);
+    EXPECT_EQ(testing::file_text(errors).find("no printer"), std::string::npos) << testing::file_text(errors);
+  }
+  if (old_server) ::setenv("CUPS_SERVER", old_server->c_str(), 1);
+  else ::unsetenv("CUPS_SERVER");
 }
 
 // A DISPLAY naming a display no server answers is as good as none: an
