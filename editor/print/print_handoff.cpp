@@ -24,7 +24,6 @@
 #include "editor/print/prentis_command_line.h"
 #include "editor/print/print_settings.h"
 #include "editor/print/user_font_folder.h"
-#include "common/print_service.h"
 #include "editor/xml/big5_text.h"
 #include "editor/editing/block_operations.h"
 #include "platform/folders.h"
@@ -271,7 +270,7 @@ int cmd_printdialog(const char* text, int length) {
   if (!def) {
     // No printer listed because the print service never answered: say
     // that, and where it was looked for.
-    if (const auto where = print_service::unreachable()) box(replace_field(b5("無法連上列印服務（CUPS，%s）"), *where));
+    if (const auto where = printer_source().unreachable_service()) box(replace_field(b5("無法連上列印服務（CUPS，%s）"), *where));
     else box(b5("沒有預設的印表機"));
     ++failed_prints;
     return 0;
