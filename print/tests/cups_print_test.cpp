@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,74 @@ TEST_F(CupsPrinting, TheProgramPrintsNowAndReportsFailures) {
             1);
   EXPECT_EQ(testing::file_text(status).find("Status=OK"), std::string::npos) << "a failed print is never done";
   ASSERT_EQ(testing::run_program({"/usr/sbin/cupsaccept", "-h", host, kQueue}), 0);
+}
+
+// The print files ("prentis-job-<pid>-XXXXXX.pdf") in a temp folder.
+std::vector<std::string> job_files(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind("prentis-job-", 0) == 0) names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A print ended by SIGTERM, SIGINT or SIGHUP while it renders removes its
+// rendering of the document; one killed outright leaves it, and the next
+// print sweeps it: a file of the program's naming, this user's, whose
+// program is gone. A look-alike of another name, or of a living program,
+// stays.
+TEST_F(CupsPrinting, AnEndedPrintLeavesNoRenderingBehind) {
+  const fs::path doc = write_document(400), tmp = g_cups->root / "tmp",
+                 temp = tmp / ("scrivane-" + std::to_string(::geteuid()));
+  fs::remove_all(tmp);
+  fs::create_directories(temp);
+  fs::permissions(temp, fs::perms::owner_all, fs::perm_options::replace);
+  const std::string prentis = (testing::program_folder() / "prentis").string();
+  const auto start_print = [&](const fs::path& document) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      const std::string queue = std::string("/ZN='") + kQueue + "'";
+      ::execl(prentis.c_str(), prentis.c_str(), document.c_str(), "/P", queue.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  };
+  // Signalled once its rendering is there: its exit status, and what is left.
+  const auto print_ended_by = [&](int sig) {
+    const pid_t pid = start_print(doc);
+    for (int i = 0; i < 6000 && job_files(temp).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool rendering = !job_files(temp).empty();
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return std::make_pair(rendering && WIFSIGNALED(status) && WTERMSIG(status) == sig, job_files(temp));
+  };
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const auto [ended, left] = print_ended_by(sig);
+    EXPECT_TRUE(ended) << "the print was rendering and the signal ended it";
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
+  const auto [killed, left] = print_ended_by(SIGKILL);
+  ASSERT_TRUE(killed);
+  ASSERT_EQ(left.size(), 1u) << "a kill leaves it";
+
+  const std::string alive = "prentis-job-" + std::to_string(::getpid()) + "-Live01.pdf",
+                    other = "prentis-job-" + left.front().substr(12, left.front().find('-', 12) - 12) + "-Ab3.pdf";
+  std::ofstream(temp / alive) << "a living program's";
+  std::ofstream(temp / other) << "not of the program's naming";
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const std::string& name : job_files(temp)) fs::last_write_time(temp / name, earlier);
+  const pid_t next = start_print(write_document(1));
+  int status = 0;
+  ::waitpid(next, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::vector<std::string> kept{alive, other};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(job_files(temp), kept) << "the killed print's rendering is swept, nothing else";
+  fs::remove_all(tmp);
 }
 
 // Spool mode in a program of its own: whenever the queue list is read it

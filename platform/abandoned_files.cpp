@@ -1,0 +1,86 @@
+#include "platform/abandoned_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+#include "platform/atomic_file.h"
+#include "platform/folders.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+int sweep_abandoned_temp_files(const std::function<long(std::string_view name)>& maker_of) {
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(temp_folder(), ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path path = it->path();
+    const long maker = maker_of(path.filename().native());
+    if (maker <= 0 || maker == ::getpid() || !process_gone(maker)) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {}, named {};
+    // Made before this run started: a process of another pid namespace
+    // (whose pid means nothing here) may be writing one just now.
+    const bool own = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+                     opened.st_mtime < run_start_time();
+    // A lock nobody else holds: no program it was handed to runs any more.
+    // Kept until the file is gone, and the name must still be this file.
+    if (own && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        named.st_ino == opened.st_ino && named.st_dev == opened.st_dev && ::unlink(path.c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  return removed;
+}
+
+namespace {
+
+// The registered file, read by the handler: a plain buffer and a flag, as
+// a signal handler may only touch.
+char g_file[PATH_MAX];
+volatile sig_atomic_t g_registered = 0;
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void on_signal(int sig) {
+  if (g_registered) ::unlink(g_file);
+  // Ended as the signal would have ended it.
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void install_handlers() {
+  for (const int sig : kSignals) {
+    struct sigaction now {};
+    // A signal ignored (nohup) or handled by the program stays so.
+    if (::sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+    struct sigaction act {};
+    act.sa_handler = on_signal;
+    ::sigemptyset(&act.sa_mask);
+    for (const int other : kSignals) ::sigaddset(&act.sa_mask, other);
+    ::sigaction(sig, &act, nullptr);
+  }
+}
+
+}  // namespace
+
+void remove_on_signal(const fs::path& file) {
+  static std::once_flag installed;
+  std::call_once(installed, install_handlers);
+  const std::string& name = file.native();
+  if (name.size() >= sizeof g_file) return;
+  g_registered = 0;
+  std::memcpy(g_file, name.c_str(), name.size() + 1);
+  g_registered = 1;
+}
+
+void forget_on_signal() { g_registered = 0; }
+
+}  // namespace platform
