@@ -337,6 +337,31 @@ int differing(const std::vector<bool>& a, const std::vector<bool>& b) {
   return n;
 }
 
+// The ellipsis of a vertical face takes its vertical form (︙), which the
+// quarter turn lays across the unturned page (⋯), in the export as on
+// paper; turned as it stands it would lie along (⋮).
+TEST_F(PrintAndExport, TheVerticalEllipsisLiesAsOnPaper) {
+  const fs::path doc = g_cups->root / "ellipsis.txt", pdf = g_cups->root / "ellipsis.pdf";
+  std::ofstream(doc, std::ios::binary) << b5("~V;~T72;…") << "\r\n";
+  const std::string prentis = (testing::program_folder() / "prentis").string();
+  fs::remove(g_cups->file_queue_output());
+  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/P", std::string("/ZN='") + testing::kFileQueue + "'"}), 0);
+  const fs::path printed = printed_pdf();
+  ASSERT_FALSE(printed.empty()) << "the job reached the queue";
+  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/XP='" + pdf.string() + "'"}), 0);
+  for (const fs::path& output : {printed, pdf}) {
+    SCOPED_TRACE(output.string());
+    const testing::RenderedPage page(output, 1, 100, g_cups->root);
+    ASSERT_TRUE(page.ok());
+    int left = page.width, right = -1, top = page.height, bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x)
+        if (page.inked(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_GE(right, left) << "no ink";
+    EXPECT_GT(right - left + 1, 2 * (bottom - top + 1)) << "the dots lie across: " << right - left + 1 << " x " << bottom - top + 1;
+  }
+}
+
 // 骨 has a Taiwan form (the inner stroke turns left) and a mainland one:
 // an export draws the form the printer gets, whichever faces the viewer
 // has. The mainland face's drawing of it, exported on purpose, shows that
