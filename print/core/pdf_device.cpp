@@ -377,6 +377,17 @@ void* PdfDevice::font_for(const DeviceFont& f) {
   return slot;
 }
 
+std::optional<char32_t> PdfDevice::code_point(std::string_view big5_char) {
+  constexpr char32_t kUnknown = 0xFFFFFFFF, kNone = 0xFFFFFFFE;
+  if (code_points_.empty()) code_points_.assign(0x10000, kUnknown);
+  unsigned code = static_cast<unsigned char>(big5_char[0]);
+  if (big5_char.size() > 1) code = code << 8 | static_cast<unsigned char>(big5_char[1]);
+  char32_t& known = code_points_[code];
+  if (known == kUnknown) known = big5_code_point(big5_char).value_or(kNone);
+  if (known == kNone) return std::nullopt;
+  return known;
+}
+
 EmbeddedFont* PdfDevice::embedded_family(const std::string& family) {
   auto it = embedded_.find(family);
   if (it == embedded_.end()) it = embedded_.emplace(family, EmbeddedFont::open(family)).first;
@@ -686,7 +697,7 @@ void PdfDevice::embedded_text(int x, int y, std::string_view big5, int advance, 
     const unsigned char c = static_cast<unsigned char>(big5[i]);
     const std::size_t n = c >= 0x81 && c <= 0xFE && i + 1 < big5.size() ? 2 : 1;
     const std::optional<char32_t> code =
-        n == 2 || (c > 0x20 && c < 0x7F) ? big5_code_point(big5.substr(i, n)) : std::nullopt;
+        n == 2 || (c > 0x20 && c < 0x7F) ? code_point(big5.substr(i, n)) : std::nullopt;
     if (code) {
       EmbeddedFont* f = &face;
       const unsigned glyph = embedded_glyph(f, *code, *code, kByteWidth * static_cast<int>(n));
@@ -730,7 +741,7 @@ void PdfDevice::embedded_vertical_text(int x, int y, std::string_view big5, int 
   for (std::size_t i = 0; i < big5.size() && ok();) {
     const unsigned char c = static_cast<unsigned char>(big5[i]);
     const std::size_t n = c >= 0x81 && c <= 0xFE && i + 1 < big5.size() ? 2 : 1;
-    const std::optional<char32_t> code = n == 2 ? big5_code_point(big5.substr(i, n)) : std::nullopt;
+    const std::optional<char32_t> code = n == 2 ? code_point(big5.substr(i, n)) : std::nullopt;
     if (code) {
       // The face's vertical form where it has one, as the printer draws it.
       EmbeddedFont* f = &face;
