@@ -629,7 +629,13 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
     const std::size_t n = c >= 0x81 && c <= 0xFE && i + 1 < big5.size() ? 2 : 1;
     if (n == 2) {
       const VerticalGlyph form = vertical_glyph(big5.substr(i, 2), family);
-      if (form.big5.empty()) {
+      if (form.upright) {
+        // Upright in the cell: its em square where the turned glyph's lies.
+        set_text_font(font_for(font), size, 100.0f);
+        check(HPDF_Page_SetTextMatrix(p, stretch, 0, 0, 1, px(cx), py(y) - kVerticalOrigin * size),
+              "HPDF_Page_SetTextMatrix");
+        check(HPDF_Page_ShowText(p, form.big5.c_str()), "HPDF_Page_ShowText");
+      } else if (form.big5.empty()) {
         // A vertical glyph hangs below its origin, centred on it; turned a
         // quarter to the left it lies on its side, its top to the left, in
         // the cell that starts at the origin and is one character high.

@@ -468,9 +468,22 @@ TEST_F(PdfExport, WithoutAnInstalledFaceTheMingFaceIsNamed) {
   ASSERT_TRUE(read(b5("橫排文字~V;直排文字") + "\r\n"));
   std::string error;
   const fs::path out = dir / "named.pdf";
-  const bool made = export_pdf_pages(d.doc, out, error);
+  bool made = export_pdf_pages(d.doc, out, error);
+  // An ellipsis, whose vertical form Big5 lacks, lies across the page as
+  // its form turned does (written turned as it stands, it would lie along).
+  testing::LayoutDoc ellipsis;
+  ASSERT_TRUE(read_into(ellipsis, b5("~V;~T72;…") + "\r\n"));
+  made = made && export_pdf_pages(ellipsis.doc, dir / "ellipsis.pdf", error);
   set_face_provider(nullptr);
   ASSERT_TRUE(made) << error;
+  const testing::RenderedPage page(dir / "ellipsis.pdf", 1, 100, dir);
+  ASSERT_TRUE(page.ok());
+  int left = page.width, right = -1, top = page.height, bottom = -1;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (page.inked(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  ASSERT_GE(right, left) << "no ink";
+  EXPECT_GT(right - left + 1, 2 * (bottom - top + 1)) << right - left + 1 << " x " << bottom - top + 1;
   const std::string fonts = run("pdffonts " + out.string());
   for (const char* part : {"MSung-Light", "ETen-B5-H", "ETen-B5-V"}) EXPECT_NE(fonts.find(part), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find(" yes "), std::string::npos) << "nothing embedded: " << fonts;
