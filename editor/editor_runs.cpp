@@ -21,6 +21,7 @@
 #include "editor/document/line_store.h"
 #include "editor/session/engine_session.h"
 #include "editor/links/edition.h"
+#include "editor/print/print_handoff.h"
 #include "editor/session/headless_host.h"
 #include "editor/session/startup.h"
 #include "editor/links/save_quit.h"
@@ -92,6 +93,8 @@ int run_startup(const std::vector<std::string>& words) {
     // A file it was given and could not open fails the run, whatever the
     // macros did after.
     if (startup_open_failures > 0) status = 1;
+    // So does a print that could not start or that failed.
+    if (failed_prints > 0) status = 1;
   }
   // The boxes' Big5 texts, in the terminal's character set: what went
   // wrong comes before the advice below.

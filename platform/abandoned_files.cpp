@@ -1,6 +1,7 @@
 #include "platform/abandoned_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +9,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/folders.h"
 
 namespace platform {
 
@@ -69,5 +74,51 @@ int remove_abandoned_files(const fs::path& folder, const std::function<long(std:
   }
   return removed;
 }
+
+int sweep_abandoned_temp_files(const std::function<long(std::string_view name)>& maker_of) {
+  return remove_abandoned_files(temp_folder(), maker_of);
+}
+
+namespace {
+
+// The registered file, read by the handler: a plain buffer and a flag, as
+// a signal handler may only touch.
+char g_file[PATH_MAX];
+volatile sig_atomic_t g_registered = 0;
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void on_signal(int sig) {
+  if (g_registered) ::unlink(g_file);
+  // Ended as the signal would have ended it.
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void install_handlers() {
+  for (const int sig : kSignals) {
+    struct sigaction now {};
+    // A signal ignored (nohup) or handled by the program stays so.
+    if (::sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+    struct sigaction act {};
+    act.sa_handler = on_signal;
+    ::sigemptyset(&act.sa_mask);
+    for (const int other : kSignals) ::sigaddset(&act.sa_mask, other);
+    ::sigaction(sig, &act, nullptr);
+  }
+}
+
+}  // namespace
+
+void remove_on_signal(const fs::path& file) {
+  static std::once_flag installed;
+  std::call_once(installed, install_handlers);
+  const std::string& name = file.native();
+  if (name.size() >= sizeof g_file) return;
+  g_registered = 0;
+  std::memcpy(g_file, name.c_str(), name.size() + 1);
+  g_registered = 1;
+}
+
+void forget_on_signal() { g_registered = 0; }
 
 }  // namespace platform

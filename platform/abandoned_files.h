@@ -1,8 +1,10 @@
 #pragma once
-// Work files a program keeps in the private temp folder while it runs,
-// named "<prefix><pid>-XXXXXX<suffix>" after the process that made them
-// and held locked for as long as it has them open, so that a later run can
-// tell a file a killed run left from one a running program still uses.
+// Work files a program keeps in the private temp folder while it runs (a
+// print's rendering, a copy handed to the print program, the hex editor's
+// working copy), each named after the process that made them and held
+// locked for as long as it has them open, so that a later run can tell a
+// file a killed run left from one a running program still uses. A run
+// ended by SIGTERM, SIGINT or SIGHUP removes the one it registered.
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -25,9 +27,18 @@ long work_file_maker(std::string_view name, std::string_view prefix, std::string
 // that is gone, when each is proven abandoned: a plain file of this user,
 // older than this run (a program of another pid namespace may be making
 // one now), its maker neither this process nor a living one, and no lock
-// held on it by anyone. Any other file is never touched. The number
-// removed.
+// held on it by anyone. Links, files of other names, of living makers or
+// of other users are never touched. The number removed.
 int remove_abandoned_files(const std::filesystem::path& folder,
                            const std::function<long(std::string_view name)>& maker_of);
+// The same in the private temp folder.
+int sweep_abandoned_temp_files(const std::function<long(std::string_view name)>& maker_of);
+
+// While registered, the file is removed when SIGTERM, SIGINT or SIGHUP
+// ends the process (which the signal then ends as it would have); a signal
+// the process ignores stays ignored. One file at a time: registering
+// another replaces it. forget_on_signal once the file is gone or kept.
+void remove_on_signal(const std::filesystem::path& file);
+void forget_on_signal();
 
 }  // namespace platform

@@ -2,14 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
-#include "platform/atomic_file.h"
+#include "platform/abandoned_files.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -95,26 +94,4 @@ HeldHandoffFiles::~HeldHandoffFiles() {
   for (const int fd : fds_) ::close(fd);
 }
 
-int sweep_abandoned_handoff_files() {
-  int removed = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(platform::temp_folder(), ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path path = it->path();
-    const long maker = handoff_maker(path.filename().native());
-    if (maker <= 0 || maker == ::getpid() || !platform::process_gone(maker)) continue;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat opened {}, named {};
-    // Made before this run started: an editor of another pid namespace
-    // (whose pid means nothing here) may be writing one just now.
-    const bool own = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
-                     opened.st_mtime < platform::run_start_time();
-    // A lock nobody else holds: no program it was handed to runs any more.
-    // Kept until the file is gone, and the name must still be this file.
-    if (own && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-        named.st_ino == opened.st_ino && named.st_dev == opened.st_dev && ::unlink(path.c_str()) == 0)
-      ++removed;
-    ::close(fd);
-  }
-  return removed;
-}
+int sweep_abandoned_handoff_files() { return platform::sweep_abandoned_temp_files(handoff_maker); }

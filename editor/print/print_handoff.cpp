@@ -30,6 +30,7 @@
 #include "platform/paths.h"
 
 PrintDialogState print_dialog;
+int failed_prints = 0;
 void (*show_print_dialog)() = nullptr;
 std::optional<std::string> (*print_user_font_folder)() = nullptr;
 
@@ -131,6 +132,7 @@ std::optional<std::vector<std::string>> prepare_listed_copies(std::vector<std::s
     } else {
       std::error_code ec;
       if (!fs::is_regular_file(platform::name_to_system(source), ec)) {
+        box(replace_field(b5("找不到要列印的檔案 %s"), source));
         error_number = ERR_BAD_FILE_NAME;
         return std::nullopt;
       }
@@ -231,6 +233,7 @@ platform::ProcessResult (*start_print_program)(const std::vector<std::string>& a
 
 void reset_print_handoff() {
   print_dialog = PrintDialogState{};
+  failed_prints = 0;
   reserved_name_length = 0;
   remove_print_work_files = [] { remove_finished_handoff_files(true); };
 }
@@ -265,7 +268,11 @@ void choose_print_setting(const std::string& name) {
 int cmd_printdialog(const char* text, int length) {
   const auto def = printer_source().default_printer();
   if (!def) {
-    box(b5("沒有預設的印表機"));
+    // No printer listed because the print service never answered: say
+    // that, and where it was looked for.
+    if (const auto where = printer_source().unreachable_service()) box(replace_field(b5("無法連上列印服務（CUPS，%s）"), *where));
+    else box(b5("沒有預設的印表機"));
+    ++failed_prints;
     return 0;
   }
   print_dialog.default_printer = *def;
@@ -380,6 +387,7 @@ bool send_to_print_program(bool print) {
   if (!prepared || error_number != 0) {
     if (error_number == 0) error_number = error_before;
     remove_files(work_files);
+    ++failed_prints;
     return false;
   }
   error_number = error_before;
@@ -408,9 +416,20 @@ bool send_to_print_program(bool print) {
   if (!launched) {
     if (!words) box(b5("列印參數錯誤") + " (" + why + ")");
     remove_files(work_files);
+    ++failed_prints;
     return false;
   }
   for (const std::string& f : work_files) hand_off_file(f, pid);
+  if (print && pid > 0 && !editor_host().can_ask_user()) {
+    // Nobody watches this run: it learns how the print went by waiting for
+    // the print program, which says why on the same terminal.
+    const std::optional<int> code = platform::wait_process(pid);
+    remove_finished_handoff_files(false);
+    if (code && *code != 0) {
+      box(replace_field(b5("列印程式結束時回報錯誤（結束狀態 %s）"), std::to_string(*code)));
+      ++failed_prints;
+    }
+  }
   quit_after_print();
   editor_host().update_title();
   return true;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/print_service.h"
 #include "platform/codec.h"
 
 namespace {
@@ -42,6 +43,7 @@ PrinterEntry entry_of(const cups_dest_t& d) {
 
 class CupsPrinters : public PrinterSource {
  public:
+  std::optional<std::string> unreachable_service() override { return print_service::unreachable(); }
   std::vector<PrinterEntry> printers() override {
     cups_dest_t* dests = nullptr;
     const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);

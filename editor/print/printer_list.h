@@ -38,6 +38,8 @@ class PrinterSource {
   virtual std::vector<PrinterPaper> papers(const std::string& name, int& current) = 0;
   // Its trays and the number of the default one.
   virtual std::vector<PrinterBin> bins(const std::string& name, int& current) = 0;
+  // Where the print service was looked for, when it cannot be reached.
+  virtual std::optional<std::string> unreachable_service() { return std::nullopt; }
 };
 
 // The CUPS source unless a test installed another (null restores it).

@@ -19,6 +19,8 @@
 #include "platform/gui/gui_platform.h"
 #include "platform/usage.h"
 #include "prentis_usage.h"
+#include "prentis_files.h"
+#include "run_options.h"
 #include "windowless_run.h"
 
 namespace {
@@ -60,6 +62,10 @@ int main(int argc, char** argv) {
   }
   const std::string window_program = platform::companion_program("prentis-window").string();
   ::execv(window_program.c_str(), argv);
-  std::cerr << "prentis: cannot start " << window_program << ": " << std::strerror(errno) << "\n";
+  const std::string reason = " ==> cannot start " + window_program + ": " + std::strerror(errno);
+  std::cerr << "prentis:" << reason << "\n";
+  prentis::RunOptions options;
+  prentis::parse_print_command_line(words, options);
+  prentis::write_status_ini(options, reason);
   return 1;
 }

@@ -51,6 +51,12 @@ bool CPrentisApp::InitInstance() {
   return !result_.close_now;
 }
 
+int CPrentisApp::fail(const std::string& reason) {
+  result_.succeeded = false;
+  write_status_ini(run_.options, reason);
+  return 1;
+}
+
 void CPrentisApp::message_box(const std::string& text, const std::string& caption) {
   QMessageBox::warning(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
 }

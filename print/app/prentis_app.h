@@ -33,6 +33,10 @@ class CPrentisApp : public QObject, public StartupHost, public ReaderHost, publi
   // The start-up sequence; false when the program is to end at once.
   bool InitInstance();
   int exit_code() const { return result_.succeeded ? 0 : 1; }
+  // A run that started well and fails after all: the status INI (when one
+  // is named) says why in place of the "OK" start-up wrote. Returns 1, the
+  // run's exit status.
+  int fail(const std::string& reason);
   // Interactive runs: the main frame; a document named on the command line
   // opens straight into print preview, and closing that preview ends the
   // program. Without a document the empty frame waits for Open. False when

@@ -28,14 +28,16 @@ int main(int argc, char** argv) {
   platform::start_desktop_program(app, "prentis", "Prentis");
   prentis::CPrentisApp prentis_app(std::move(words));
   if (!prentis_app.InitInstance()) return prentis_app.exit_code();
-  if (prentis_app.start_spool()) return app.exec() == 0 ? 0 : 1;
+  // Every failure after a good start is also said in the status INI.
+  const char* const kEventLoopFailed = " ==> the window system ended the run with an error";
+  if (prentis_app.start_spool()) return app.exec() == 0 ? 0 : prentis_app.fail(kEventLoopFailed);
   // A preview drawn where nobody can see it would wait for ever for its close.
   if (no_display && prentis_app.shows_window()) {
     std::fprintf(stderr,
                  "prentis: no display to show the preview on (DISPLAY and WAYLAND_DISPLAY name no display server that answers); "
                  "set one, or print (/P), export (/XP=) or count the pages (/Getpage) without a window (see prentis --help)\n");
-    return 1;
+    return prentis_app.fail(" ==> no display to show the preview on");
   }
-  if (prentis_app.show_document()) return app.exec() == 0 ? prentis_app.exit_code() : 1;
+  if (prentis_app.show_document()) return app.exec() == 0 ? prentis_app.exit_code() : prentis_app.fail(kEventLoopFailed);
   return prentis_app.exit_code();
 }

@@ -4,12 +4,15 @@
 #include <hpdf_pages.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <utility>
 
 #include "document_fonts.h"
+#include "embedded_face.h"
+#include "font_table.h"
 #include "ming_face.h"
 #include "vertical_forms.h"
 #include "print_document.h"
@@ -85,6 +88,24 @@ HPDF_Page page_of(void* p) { return static_cast<HPDF_Page>(p); }
 
 float unit(std::uint8_t v) { return v / 255.0f; }
 
+// A number for a content stream, whatever the locale says of decimal points.
+std::string num(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+  std::string s(buf, r.ptr);
+  while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
+    const bool dot = s.back() == '.';
+    s.pop_back();
+    if (dot) break;
+  }
+  return s == "-0" ? "0" : s;
+}
+
+std::string glyph_hex(unsigned glyph) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return {kHex[(glyph >> 12) & 0xF], kHex[(glyph >> 8) & 0xF], kHex[(glyph >> 4) & 0xF], kHex[glyph & 0xF]};
+}
+
 }  // namespace
 
 PdfDevice::PdfDevice(int dpi_x, int dpi_y) : dpi_x_(dpi_x > 0 ? dpi_x : 600), dpi_y_(dpi_y > 0 ? dpi_y : 600) {
@@ -102,8 +123,6 @@ PdfDevice::PdfDevice(int dpi_x, int dpi_y) : dpi_x_(dpi_x > 0 ? dpi_x : 600), dp
   }
   if (!ok()) return;
   check(HPDF_SetCompressionMode(doc_of(pdf_), HPDF_COMP_ALL), "HPDF_SetCompressionMode");
-  font_regular_ = ming_font(kMingFace, "ETen-B5-H");
-  font_bold_ = ming_font(kMingBoldFace, "ETen-B5-H");
 }
 
 void* PdfDevice::ming_font(const char* face, const char* encoding) {
@@ -189,6 +208,10 @@ bool PdfDevice::end_page() {
 bool PdfDevice::save(const fs::path& target) {
   end_page();
   if (ok() && pages_ == 0) fail("the document has no pages");
+  for (auto& [family, face] : embedded_) {
+    std::string why;
+    if (ok() && face && !face->finish(pdf_, why)) fail(why);
+  }
   if (!ok()) return false;
   // The file is made in memory and written whole: the library writing it
   // itself would not see a write lost when it closes the file (a full disk),
@@ -348,7 +371,76 @@ void PdfDevice::arc(const Rect& box, Point start, Point end) {
   at_ = saved;
 }
 
-void* PdfDevice::font_for(const DeviceFont& f) { return f.bold ? font_bold_ : font_regular_; }
+void* PdfDevice::font_for(const DeviceFont& f) {
+  void*& slot = f.bold ? font_bold_ : font_regular_;
+  if (!slot) slot = ming_font(f.bold ? kMingBoldFace : kMingFace, "ETen-B5-H");
+  return slot;
+}
+
+std::optional<char32_t> PdfDevice::code_point(std::string_view big5_char) {
+  constexpr char32_t kUnknown = 0xFFFFFFFF, kNone = 0xFFFFFFFE;
+  if (code_points_.empty()) code_points_.assign(0x10000, kUnknown);
+  unsigned code = static_cast<unsigned char>(big5_char[0]);
+  if (big5_char.size() > 1) code = code << 8 | static_cast<unsigned char>(big5_char[1]);
+  char32_t& known = code_points_[code];
+  if (known == kUnknown) known = big5_code_point(big5_char).value_or(kNone);
+  if (known == kNone) return std::nullopt;
+  return known;
+}
+
+EmbeddedFont* PdfDevice::embedded_family(const std::string& family) {
+  auto it = embedded_.find(family);
+  if (it == embedded_.end()) it = embedded_.emplace(family, EmbeddedFont::open(family)).first;
+  return it->second.get();
+}
+
+EmbeddedFont* PdfDevice::embedded_for(const DeviceFont& font) {
+  if (EmbeddedFont* own = font.family.empty() ? nullptr : embedded_family(font.family)) return own;
+  return embedded_family(face_provider().resolve_family(kDefaultMingFace));
+}
+
+unsigned PdfDevice::embedded_glyph(EmbeddedFont*& face, char32_t c, char32_t text, int width) {
+  unsigned glyph = face->glyph(c);
+  if (glyph == 0) {
+    // A character the document's face lacks is drawn with the Ming face,
+    // as the printer falls back to another installed face for it.
+    EmbeddedFont* ming = embedded_family(face_provider().resolve_family(kDefaultMingFace));
+    if (ming && ming != face && ming->glyph(c) != 0) {
+      face = ming;
+      glyph = ming->glyph(c);
+    }
+  }
+  face->use(glyph, width, text);
+  return glyph;
+}
+
+void PdfDevice::select_embedded(EmbeddedFont& face, float size) {
+  void* dict = face.dictionary(pdf_);
+  if (!dict) {
+    fail("the embedded face cannot be added");
+    return;
+  }
+  if (dict == text_.font && size == text_.size) return;
+  const char* name = HPDF_Page_GetLocalFontName(page_of(page_), static_cast<HPDF_Font>(dict));
+  if (!name) {
+    fail("HPDF_Page_GetLocalFontName");
+    return;
+  }
+  write_content("/" + std::string(name) + " " + num(size) + " Tf\n");
+  text_.font = dict;
+  text_.size = size;
+}
+
+void PdfDevice::begin_bold(bool bold, float size, Colour colour) {
+  if (!bold) return;
+  write_content("2 Tr " + num(size / 30.0) + " w " + num(unit(colour.r)) + " " + num(unit(colour.g)) + " " +
+                num(unit(colour.b)) + " RG\n");
+  pen_applied_ = false;
+}
+
+void PdfDevice::end_bold(bool bold) {
+  if (bold) write_content("0 Tr\n");
+}
 
 void PdfDevice::set_fill(Colour c) {
   if (fill_ == c) return;
@@ -400,17 +492,22 @@ void PdfDevice::show_glyph_row(const GlyphRow& row, float base, int advance) {
   // that the row's pitch sets every glyph on the layout's grid.
   const int step = advance * row.bytes_each;
   const float space = len_x(step) * 100.0f / text_.scaling - row.bytes_each * kByteWidth * text_.size / 1000.0f;
+  // Glyph numbers of an embedded face, four hex digits each, placed by the
+  // text matrix.
+  const auto show = [&](float at, std::string_view glyphs) {
+    if (row.face) write_content("1 0 0 1 " + num(at) + " " + num(base) + " Tm <" + std::string(glyphs) + "> Tj\n");
+    else check(HPDF_Page_TextOut(p, at, base, std::string(glyphs).c_str()), "HPDF_Page_TextOut");
+  };
   if (step > 0 && space >= HPDF_MIN_CHARSPACE && space <= HPDF_MAX_CHARSPACE) {
     set_char_space(space);
-    check(HPDF_Page_TextOut(p, px(row.x), base, row.bytes.c_str()), "HPDF_Page_TextOut");
+    show(px(row.x), row.bytes);
     return;
   }
   // A pitch the library's spacing cannot reach: glyph by glyph.
   set_char_space(0);
-  for (int i = 0; i < row.count && ok(); ++i) {
-    const std::string glyph = row.bytes.substr(static_cast<std::size_t>(i * row.bytes_each), row.bytes_each);
-    check(HPDF_Page_TextOut(p, px(row.x + i * step), base, glyph.c_str()), "HPDF_Page_TextOut");
-  }
+  const std::size_t each = row.face ? 4 : static_cast<std::size_t>(row.bytes_each);
+  for (int i = 0; i < row.count && ok(); ++i)
+    show(px(row.x + i * step), std::string_view(row.bytes).substr(static_cast<std::size_t>(i) * each, each));
 }
 
 void PdfDevice::text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
@@ -420,6 +517,10 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
     return;
   }
   if (!drawing() || font.height <= 0) return;
+  if (EmbeddedFont* face = embedded_for(font)) {
+    embedded_text(x, y, big5, advance, font, style, *face);
+    return;
+  }
   flush_path();
   HPDF_Page p = page_of(page_);
   if (style.opaque) fill_rect(style.box, {BrushKind::Solid, style.background, 0});
@@ -492,6 +593,10 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
     vertical_text_ = true;
     return;
   }
+  if (EmbeddedFont* face = embedded_for(font)) {
+    embedded_vertical_text(x, y, big5, advance, font, style, *face);
+    return;
+  }
   void*& slot = font.bold ? font_vertical_bold_ : font_vertical_;
   if (!slot)
     slot = ming_font(font.bold ? kMingBoldFace : kMingFace, "ETen-B5-V");
@@ -524,7 +629,13 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
     const std::size_t n = c >= 0x81 && c <= 0xFE && i + 1 < big5.size() ? 2 : 1;
     if (n == 2) {
       const VerticalGlyph form = vertical_glyph(big5.substr(i, 2), family);
-      if (form.big5.empty()) {
+      if (form.upright) {
+        // Upright in the cell: its em square where the turned glyph's lies.
+        set_text_font(font_for(font), size, 100.0f);
+        check(HPDF_Page_SetTextMatrix(p, stretch, 0, 0, 1, px(cx), py(y) - kVerticalOrigin * size),
+              "HPDF_Page_SetTextMatrix");
+        check(HPDF_Page_ShowText(p, form.big5.c_str()), "HPDF_Page_ShowText");
+      } else if (form.big5.empty()) {
         // A vertical glyph hangs below its origin, centred on it; turned a
         // quarter to the left it lies on its side, its top to the left, in
         // the cell that starts at the origin and is one character high.
@@ -550,6 +661,113 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
     i += n;
   }
   if (!said.empty()) write_content("EMC\n");
+  check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
+}
+
+void PdfDevice::embedded_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+                              const TextStyle& style, EmbeddedFont& face) {
+  flush_path();
+  HPDF_Page p = page_of(page_);
+  if (style.opaque) fill_rect(style.box, {BrushKind::Solid, style.background, 0});
+  const float size = std::clamp(len_y(font.height), 0.5f, kMaxFontSize);
+  // Glyphs are drawn two half-widths wide: the font's width against its height.
+  float scaling = 100.0f;
+  if (font.width > 0) scaling = std::clamp(200.0f * font.width / font.height, 10.0f, 300.0f);
+  check(HPDF_Page_BeginText(p), "HPDF_Page_BeginText");
+  if (scaling != text_.scaling &&
+      check(HPDF_Page_SetHorizontalScalling(p, scaling), "HPDF_Page_SetHorizontalScalling"))
+    text_.scaling = scaling;
+  set_fill(style.colour);
+  begin_bold(font.bold, size, style.colour);
+  // What the run says, blanks between its words included (see text()).
+  const std::size_t first = big5.find_first_not_of(" ");
+  const std::size_t last = big5.find_last_not_of(" ");
+  const bool spoken = first != std::string_view::npos;
+  if (spoken) {
+    std::string said;
+    for (char ch : big5.substr(first, last - first + 1))
+      if (static_cast<unsigned char>(ch) >= 0x20) said += ch;
+    begin_actual_text(said);
+  }
+  // Rows of glyphs of one face and one width, as in text(); each glyph as
+  // wide in the font as the layout sets it, half an em a byte.
+  GlyphRow row;
+  const auto flush = [&] {
+    if (row.count == 0) return;
+    select_embedded(*row.face, size);
+    show_glyph_row(row, py(y) - static_cast<float>(row.face->ascent()) * size, advance);
+    row = GlyphRow{};
+  };
+  int cx = x;
+  for (std::size_t i = 0; i < big5.size() && ok();) {
+    const unsigned char c = static_cast<unsigned char>(big5[i]);
+    const std::size_t n = c >= 0x81 && c <= 0xFE && i + 1 < big5.size() ? 2 : 1;
+    const std::optional<char32_t> code =
+        n == 2 || (c > 0x20 && c < 0x7F) ? code_point(big5.substr(i, n)) : std::nullopt;
+    if (code) {
+      EmbeddedFont* f = &face;
+      const unsigned glyph = embedded_glyph(f, *code, *code, kByteWidth * static_cast<int>(n));
+      if (row.count > 0 && (row.bytes_each != static_cast<int>(n) || row.face != f)) flush();
+      if (row.count == 0) row = GlyphRow{{}, cx, 0, static_cast<int>(n), f};
+      row.bytes += glyph_hex(glyph);
+      ++row.count;
+    } else {
+      flush();
+    }
+    cx += advance * static_cast<int>(n);
+    i += n;
+  }
+  flush();
+  if (spoken) write_content("EMC\n");
+  end_bold(font.bold);
+  check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
+}
+
+void PdfDevice::embedded_vertical_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+                                       const TextStyle& style, EmbeddedFont& face) {
+  HPDF_Page p = page_of(page_);
+  const float size = std::clamp(len_y(font.height), 0.5f, kMaxFontSize);
+  float stretch = 1.0f;
+  if (font.width > 0) stretch = std::clamp(2.0f * font.width / font.height, 0.1f, 3.0f);
+  check(HPDF_Page_BeginText(p), "HPDF_Page_BeginText");
+  // The text matrix alone sets each glyph's place and proportions.
+  if (text_.scaling != 100.0f && check(HPDF_Page_SetHorizontalScalling(p, 100.0f), "HPDF_Page_SetHorizontalScalling"))
+    text_.scaling = 100.0f;
+  set_char_space(0);
+  set_fill(style.colour);
+  begin_bold(font.bold, size, style.colour);
+  std::string said;
+  for (std::size_t i = 0; i + 1 < big5.size();) {
+    const unsigned char c = static_cast<unsigned char>(big5[i]);
+    if (c >= 0x81 && c <= 0xFE) said.append(big5.substr(i, 2)), i += 2;
+    else ++i;
+  }
+  if (!said.empty()) begin_actual_text(said);
+  int cx = x;
+  for (std::size_t i = 0; i < big5.size() && ok();) {
+    const unsigned char c = static_cast<unsigned char>(big5[i]);
+    const std::size_t n = c >= 0x81 && c <= 0xFE && i + 1 < big5.size() ? 2 : 1;
+    const std::optional<char32_t> code = n == 2 ? code_point(big5.substr(i, n)) : std::nullopt;
+    if (code) {
+      // The face's vertical form where it has one, as the printer draws it.
+      EmbeddedFont* f = &face;
+      const char32_t form = vertical_form(*code);
+      unsigned glyph = form != *code ? embedded_glyph(f, form, *code, 1000) : 0;
+      if (glyph == 0) f = &face, glyph = embedded_glyph(f, *code, *code, 1000);
+      select_embedded(*f, size);
+      // Turned a quarter to the left about the cell's middle: the glyph's
+      // advance across the line, its ascent and descent along it.
+      const double across = f->advance(glyph) * size / 2;
+      const double along = (f->ascent() - f->descent()) * size / 2;
+      const double e = px(cx) + stretch * size / 2 + stretch * along;
+      const double ff = py(y) - size / 2 - across;
+      write_content("0 1 " + num(-stretch) + " 0 " + num(e) + " " + num(ff) + " Tm <" + glyph_hex(glyph) + "> Tj\n");
+    }
+    cx += advance * static_cast<int>(n);
+    i += n;
+  }
+  if (!said.empty()) write_content("EMC\n");
+  end_bold(font.bold);
   check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
 }
 

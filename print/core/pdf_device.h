@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 namespace prentis {
 
 struct PdfLibrary;
+class EmbeddedFont;
 
 class PdfDevice : public PaintDevice {
  public:
@@ -88,6 +90,7 @@ class PdfDevice : public PaintDevice {
     int x = 0;  // device x of the first
     int count = 0;
     int bytes_each = 0;
+    EmbeddedFont* face = nullptr;  // the glyph numbers' face (bytes then hold them)
   };
   void show_glyph_row(const GlyphRow& row, float base, int advance);
   // Raw operators into the page's content (what libharu has no call for).
@@ -104,6 +107,23 @@ class PdfDevice : public PaintDevice {
   void* font_for(const DeviceFont& font);
   // The Ming face in an encoding, naming the installed family that stands for it.
   void* ming_font(const char* face, const char* encoding);
+  // The installed face the font's text is embedded from: its own family,
+  // else the Ming face's; none where neither is installed (the text is
+  // then written with the Ming face "MSung-Light", named only).
+  EmbeddedFont* embedded_for(const DeviceFont& font);
+  EmbeddedFont* embedded_family(const std::string& family);
+  // Text written with glyphs of an embedded face, as the printer draws it.
+  void embedded_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+                     const TextStyle& style, EmbeddedFont& face);
+  void embedded_vertical_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+                              const TextStyle& style, EmbeddedFont& face);
+  // The glyph of one Big5 character (its face where the font's face lacks
+  // it), marked as used; 0 when none has it.
+  unsigned embedded_glyph(EmbeddedFont*& face, char32_t c, char32_t text, int width);
+  void select_embedded(EmbeddedFont& face, float size);
+  // Text drawn bold by stroking the outlines too (the faces have no bold).
+  void begin_bold(bool bold, float size, Colour colour);
+  void end_bold(bool bold);
 
   PdfLibrary* library_ = nullptr;
   void* pdf_ = nullptr;   // HPDF_Doc, the library's
@@ -133,6 +153,12 @@ class PdfDevice : public PaintDevice {
   std::string error_;
   unsigned long lib_code_ = 0, lib_detail_ = 0;
   int pages_ = 0;
+  // The code point of a Big5 character (or ASCII byte), converted once a
+  // device: none when it stands for none.
+  std::optional<char32_t> code_point(std::string_view big5_char);
+  std::vector<char32_t> code_points_;  // by code; kUnknown until converted
+  // The faces embedded, by family (none: not installed).
+  std::map<std::string, std::unique_ptr<EmbeddedFont>> embedded_;
   // Pictures already in the file, by content: a page frame drawn on every
   // page is stored once.
   std::map<std::pair<std::uint64_t, std::size_t>, void*> images_;

@@ -16,6 +16,11 @@ std::string no_printer_message(bool english) {
   return english ? "No printer, or printer name error！" : "沒有印表機，或是印表機名稱錯誤！";
 }
 
+std::string unreachable_service_message(bool english, const std::string& where) {
+  return english ? "The print service (CUPS at " + where + ") cannot be reached."
+                 : "無法連上列印服務（CUPS，" + where + "）！";
+}
+
 void report_to_terminal(const std::string& text) {
   std::cerr << "prentis:" << platform::terminal_text(text, platform::Codepage::Utf8) << "\n";
 }
@@ -107,7 +112,10 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
   // Printing needs a printer; layout, preview and PDF export do not.
   const bool prints = result.mode == RunMode::PrintNow || result.mode == RunMode::Spool;
   if (prints && printer.has_settings() && !printer.has_printer()) {
-    error_text += " ==> no printer installed";
+    // No printer listed, because the service that lists them never answered.
+    unreachable_service_ = printer.unreachable_service();
+    error_text += unreachable_service_ ? " ==> the print service cannot be reached (CUPS at " + *unreachable_service_ + ")"
+                                       : " ==> no printer installed";
     printer.drop_settings();
   }
 
@@ -149,7 +157,11 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
       // The no-printer message only where the printer is the trouble: a
       // document or an export that failed for a reason of its own says that
       // reason (unattended runs have it on stderr already).
-      if (!failed || printer_failed) report(host, no_printer_message(options.english), "Prentis");
+      if (!failed || printer_failed)
+        report(host,
+               unreachable_service_ ? unreachable_service_message(options.english, *unreachable_service_)
+                                    : no_printer_message(options.english),
+               "Prentis");
       else if (!unattended()) host.message_box(error_lines(error_text), "Prentis");
     }
     result.close_now = true;

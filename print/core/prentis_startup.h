@@ -4,6 +4,7 @@
 // caller. The program's application object drives it with a host that
 // supplies message boxes and the document reader.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,13 @@ class PrentisRun {
   // What the command line asked, taken before start-up clears print_now.
   bool unattended_ = false;
   std::string handed_document_;  // removed at exit (/Del outside list mode)
+  std::optional<std::string> unreachable_service_;  // where the print service did not answer
 };
 
 // The user-visible messages of start-up.
 std::string no_printer_message(bool english);
+// The print service that lists the printers did not answer at where.
+std::string unreachable_service_message(bool english, const std::string& where);
 
 // Writes "prentis:" and text (UTF-8) as one line to stderr, in the
 // character set of the user's terminal.

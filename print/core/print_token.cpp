@@ -3,15 +3,16 @@
 namespace prentis {
 
 namespace {
-bool g_user_chars_loaded = false;
-
 bool high(char c) { return static_cast<unsigned char>(c) >= 0x81; }
 
 enum class CharClass { Big5, Symbol, User };
 
 CharClass classify(unsigned lead, unsigned trail) {
   if (is_vector_symbol(lead, trail)) return CharClass::Symbol;
-  if (g_user_chars_loaded && is_user_char(lead, trail)) return CharClass::User;
+  // Loaded or not, a user-defined character is drawn on its own (its
+  // bitmap, or a blank box): no font holds it, and the font's glyph for the
+  // code is another character or none.
+  if (is_user_char(lead, trail)) return CharClass::User;
   return CharClass::Big5;
 }
 }  // namespace
@@ -28,8 +29,6 @@ bool is_user_char(unsigned lead, unsigned trail) {
   return lead_ok && trail_ok;
 }
 
-void set_user_chars_loaded(bool loaded) { g_user_chars_loaded = loaded; }
-bool user_chars_loaded() { return g_user_chars_loaded; }
 
 bool PrintTokenizer::next(PrintToken& token) {
   token = PrintToken{};

@@ -29,10 +29,6 @@ bool is_vector_symbol(unsigned lead, unsigned trail);
 // Characters of the user-defined areas.
 bool is_user_char(unsigned lead, unsigned trail);
 
-// Whether user-defined characters are loaded (they then form runs of their own).
-void set_user_chars_loaded(bool loaded);
-bool user_chars_loaded();
-
 // Gives the tokens of one line in order; the position is kept between calls.
 class PrintTokenizer {
  public:

@@ -35,6 +35,9 @@ class PrinterSource {
   virtual std::optional<int> printer_status(const std::string& name) = 0;
   // Paper bins; none when the printer reports none or fails.
   virtual std::optional<std::vector<PrinterBin>> bins(const std::string& name) = 0;
+  // Where the print service was looked for, when it cannot be reached (a
+  // printer list empty for that reason lists no printer that is missing).
+  virtual std::optional<std::string> unreachable_service() { return std::nullopt; }
 };
 
 // Orientation and paper given on the command line (-1: none).
@@ -80,6 +83,7 @@ class PrinterSettings {
 
   // The installed printers, for the settings dialogs.
   std::vector<std::string> printer_names() { return source_.printer_names(); }
+  std::optional<std::string> unreachable_service() { return source_.unreachable_service(); }
 
   bool has_settings() const { return devmode_.has_value(); }
   // False while the default page setup stands in for a missing printer.

@@ -69,15 +69,12 @@ bool load_user_chars(UserCharTable& table, const std::filesystem::path& file) {
 const UserCharTable& user_chars() { return g_table; }
 
 bool load_user_chars(const std::filesystem::path& file) {
-  const bool ok = load_user_chars(g_table, file);
-  set_user_chars_loaded(g_table.on);
-  return ok;
+  return load_user_chars(g_table, file);
 }
 
 void free_user_chars() {
   g_table = UserCharTable{};
   g_table.records.shrink_to_fit();
-  set_user_chars_loaded(false);
 }
 
 void draw_user_char(PaintDevice& device, const UserCharTable& table, const Rect& cell, unsigned lead,
@@ -90,7 +87,10 @@ void draw_user_char(PaintDevice& device, const UserCharTable& table, const Rect&
         break;
       }
   if (!found) {
-    device.set_pen({colour, 1, PenStyle::Solid, PenCap::Default});
+    // One dot of the character's grid thick: a line of one device pixel
+    // all but vanishes on a 600-dpi printer.
+    const int dot = std::max(1, std::min(cell.width(), cell.height()) / kUserCharDots);
+    device.set_pen({colour, dot, PenStyle::Solid, PenCap::Default});
     device.set_brush({});
     device.rectangle(cell);
     return;

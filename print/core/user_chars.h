@@ -34,13 +34,12 @@ struct UserCharTable {
 std::optional<int> user_char_index(unsigned lead, unsigned trail);
 
 // Reads the file into the table and turns the characters on; a file that
-// does not open leaves them off (the characters are then drawn with the
-// font like any other). More records than kMaxUserChars load none; a short
+// does not open leaves them off (every user-defined character is then a
+// blank box the size of its cell). More records than kMaxUserChars load none; a short
 // last record ends the loading.
 bool load_user_chars(UserCharTable& table, const std::filesystem::path& file);
 
-// The program's table: loaded at start-up, emptied at exit. Loading it also
-// makes the tokenizer give user-character runs.
+// The program's table: loaded at start-up, emptied at exit.
 const UserCharTable& user_chars();
 bool load_user_chars(const std::filesystem::path& file);
 void free_user_chars();
@@ -48,7 +47,7 @@ void free_user_chars();
 // One character stretched onto the cell: its dots in `colour` on
 // `background`, turned a quarter turn for vertical text (the glyph's left
 // column becomes its bottom row). A character the table does not hold is the
-// cell's outline.
+// cell's outline, one dot of the grid thick.
 void draw_user_char(PaintDevice& device, const UserCharTable& table, const Rect& cell, unsigned lead,
                     unsigned trail, bool vertical, Colour background, Colour colour);
 

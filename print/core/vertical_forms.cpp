@@ -126,13 +126,17 @@ VerticalGlyph vertical_glyph(std::string_view big5_char, const std::string& fami
   const char32_t form = vertical_form(*c);
   VerticalGlyph out;
   out.big5 = std::string(big5_char);
-  if (const auto form_ink = face->ink_middle(form)) {
-    if (std::string form_big5 = big5_of(form); !form_big5.empty()) {
-      out.big5 = std::move(form_big5);  // the form's own glyph, as on paper
-    } else if (const auto ink = face->ink_middle(*c)) {
-      out.shift_x = form_ink->first - ink->first;
-      out.shift_y = form_ink->second - ink->second;
-    }
+  // Ellipses and dashes: the form is the character turned a quarter.
+  const bool turned_form = *c == U'…' || *c == U'‥' || *c == U'—' || *c == U'–';
+  const auto form_ink = face->ink_middle(form);
+  std::string form_big5 = form_ink ? big5_of(form) : std::string();
+  if (!form_big5.empty()) {
+    out.big5 = std::move(form_big5);  // the form's own glyph, as on paper
+  } else if (turned_form) {
+    out.upright = true;
+  } else if (const auto ink = form_ink ? face->ink_middle(*c) : std::nullopt) {
+    out.shift_x = form_ink->first - ink->first;
+    out.shift_y = form_ink->second - ink->second;
   }
   known.emplace(std::make_pair(family, *c), out);
   return out;

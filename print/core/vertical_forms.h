@@ -24,6 +24,9 @@ struct VerticalGlyph {
   // upright glyph (x to the right, y up).
   double shift_x = 0;
   double shift_y = 0;
+  // The form is the character turned (an ellipsis, a dash) and Big5 lacks
+  // it: the character written upright lies as the turned form does.
+  bool upright = false;
 };
 
 // For the installed family `family` (the one viewers draw the PDF's face

@@ -5,6 +5,8 @@
 
 #include <cups/cups.h>
 
+#include "common/print_service.h"
+
 namespace prentis {
 
 namespace {
@@ -143,6 +145,8 @@ std::optional<PrinterMetrics> QtPrinterSource::measure(const std::string& name, 
   m.bottom_margin = m.physical_height - m.printable_height - m.top_offset;
   return m;
 }
+
+std::optional<std::string> QtPrinterSource::unreachable_service() { return print_service::unreachable(); }
 
 std::optional<int> QtPrinterSource::printer_status(const std::string& name) {
   const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));

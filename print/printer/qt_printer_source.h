@@ -18,6 +18,7 @@ class QtPrinterSource : public PrinterSource {
   std::optional<PrinterMetrics> measure(const std::string& name, const DevMode& mode) override;
   std::optional<int> printer_status(const std::string& name) override;
   std::optional<std::vector<PrinterBin>> bins(const std::string& name) override;
+  std::optional<std::string> unreachable_service() override;
 };
 
 // Paper numbers and Qt page sizes. A user size (256) becomes a custom size

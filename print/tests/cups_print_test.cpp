@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,74 @@ TEST_F(CupsPrinting, TheProgramPrintsNowAndReportsFailures) {
             1);
   EXPECT_EQ(testing::file_text(status).find("Status=OK"), std::string::npos) << "a failed print is never done";
   ASSERT_EQ(testing::run_program({"/usr/sbin/cupsaccept", "-h", host, kQueue}), 0);
+}
+
+// The print files ("prentis-job-<pid>-XXXXXX.pdf") in a temp folder.
+std::vector<std::string> job_files(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind("prentis-job-", 0) == 0) names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A print ended by SIGTERM, SIGINT or SIGHUP while it renders removes its
+// rendering of the document; one killed outright leaves it, and the next
+// print sweeps it: a file of the program's naming, this user's, whose
+// program is gone. A look-alike of another name, or of a living program,
+// stays.
+TEST_F(CupsPrinting, AnEndedPrintLeavesNoRenderingBehind) {
+  const fs::path doc = write_document(400), tmp = g_cups->root / "tmp",
+                 temp = tmp / ("scrivane-" + std::to_string(::geteuid()));
+  fs::remove_all(tmp);
+  fs::create_directories(temp);
+  fs::permissions(temp, fs::perms::owner_all, fs::perm_options::replace);
+  const std::string prentis = (testing::program_folder() / "prentis").string();
+  const auto start_print = [&](const fs::path& document) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      const std::string queue = std::string("/ZN='") + kQueue + "'";
+      ::execl(prentis.c_str(), prentis.c_str(), document.c_str(), "/P", queue.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  };
+  // Signalled once its rendering is there: its exit status, and what is left.
+  const auto print_ended_by = [&](int sig) {
+    const pid_t pid = start_print(doc);
+    for (int i = 0; i < 6000 && job_files(temp).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool rendering = !job_files(temp).empty();
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return std::make_pair(rendering && WIFSIGNALED(status) && WTERMSIG(status) == sig, job_files(temp));
+  };
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const auto [ended, left] = print_ended_by(sig);
+    EXPECT_TRUE(ended) << "the print was rendering and the signal ended it";
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
+  const auto [killed, left] = print_ended_by(SIGKILL);
+  ASSERT_TRUE(killed);
+  ASSERT_EQ(left.size(), 1u) << "a kill leaves it";
+
+  const std::string alive = "prentis-job-" + std::to_string(::getpid()) + "-Live01.pdf",
+                    other = "prentis-job-" + left.front().substr(12, left.front().find('-', 12) - 12) + "-Ab3.pdf";
+  std::ofstream(temp / alive) << "a living program's";
+  std::ofstream(temp / other) << "not of the program's naming";
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const std::string& name : job_files(temp)) fs::last_write_time(temp / name, earlier);
+  const pid_t next = start_print(write_document(1));
+  int status = 0;
+  ::waitpid(next, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::vector<std::string> kept{alive, other};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(job_files(temp), kept) << "the killed print's rendering is swept, nothing else";
+  fs::remove_all(tmp);
 }
 
 // Spool mode in a program of its own: whenever the queue list is read it
@@ -234,6 +303,132 @@ TEST_F(PrintAndExport, VerticalFacesAreTurnedAlikeOnPaperAndInThePdf) {
     ASSERT_EQ(found.size(), expected.size());
     for (std::size_t i = 0; i < found.size(); ++i)
       EXPECT_STREQ(testing::facing_name(found[i]), testing::facing_name(expected[i])) << "line " << i + 1;
+  }
+}
+
+// The ink of a PDF's first page, its box cut out and sampled on a 32 x 32
+// grid (inked where most of a square is), for comparing glyph shapes
+// drawn at different sizes.
+std::vector<bool> ink_shape(const fs::path& pdf, const fs::path& work) {
+  constexpr int kGrid = 32;
+  const testing::RenderedPage page(pdf, 1, 150, work);
+  if (!page.ok()) return {};
+  int left = page.width, right = -1, top = page.height, bottom = -1;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (page.inked(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  if (right < 0) return {};
+  std::vector<bool> shape;
+  for (int gy = 0; gy < kGrid; ++gy)
+    for (int gx = 0; gx < kGrid; ++gx) {
+      const int x0 = left + (right - left + 1) * gx / kGrid, x1 = left + (right - left + 1) * (gx + 1) / kGrid;
+      const int y0 = top + (bottom - top + 1) * gy / kGrid, y1 = top + (bottom - top + 1) * (gy + 1) / kGrid;
+      int inked = 0, all = 0;
+      for (int y = y0; y < std::max(y1, y0 + 1); ++y)
+        for (int x = x0; x < std::max(x1, x0 + 1); ++x) ++all, inked += page.inked(x, y);
+      shape.push_back(inked * 2 > all);
+    }
+  return shape;
+}
+
+int differing(const std::vector<bool>& a, const std::vector<bool>& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// The ellipsis of a vertical face takes its vertical form (︙), which the
+// quarter turn lays across the unturned page (⋯), in the export as on
+// paper; turned as it stands it would lie along (⋮).
+TEST_F(PrintAndExport, TheVerticalEllipsisLiesAsOnPaper) {
+  const fs::path doc = g_cups->root / "ellipsis.txt", pdf = g_cups->root / "ellipsis.pdf";
+  std::ofstream(doc, std::ios::binary) << b5("~V;~T72;…") << "\r\n";
+  const std::string prentis = (testing::program_folder() / "prentis").string();
+  fs::remove(g_cups->file_queue_output());
+  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/P", std::string("/ZN='") + testing::kFileQueue + "'"}), 0);
+  const fs::path printed = printed_pdf();
+  ASSERT_FALSE(printed.empty()) << "the job reached the queue";
+  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/XP='" + pdf.string() + "'"}), 0);
+  for (const fs::path& output : {printed, pdf}) {
+    SCOPED_TRACE(output.string());
+    const testing::RenderedPage page(output, 1, 100, g_cups->root);
+    ASSERT_TRUE(page.ok());
+    int left = page.width, right = -1, top = page.height, bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x)
+        if (page.inked(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_GE(right, left) << "no ink";
+    EXPECT_GT(right - left + 1, 2 * (bottom - top + 1)) << "the dots lie across: " << right - left + 1 << " x " << bottom - top + 1;
+  }
+}
+
+// 骨 has a Taiwan form (the inner stroke turns left) and a mainland one:
+// an export draws the form the printer gets, whichever faces the viewer
+// has. The mainland face's drawing of it, exported on purpose, shows that
+// the comparison tells the forms apart.
+TEST_F(PrintAndExport, ExportsDrawTheFormsThePrinterGets) {
+  const fs::path doc = g_cups->root / "bone.txt", pdf = g_cups->root / "bone.pdf",
+                 mainland_doc = g_cups->root / "bone-cn.txt", mainland = g_cups->root / "bone-cn.pdf";
+  std::ofstream(doc, std::ios::binary) << b5("~T96;骨") << "\r\n";
+  std::ofstream(mainland_doc, std::ios::binary) << b5("~[CF;AR PL UMing CN];~T96;骨") << "\r\n";
+  const std::string prentis = (testing::program_folder() / "prentis").string();
+  fs::remove(g_cups->file_queue_output());
+  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/P", std::string("/ZN='") + testing::kFileQueue + "'"}), 0);
+  const fs::path printed = printed_pdf();
+  ASSERT_FALSE(printed.empty()) << "the job reached the queue";
+  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/XP='" + pdf.string() + "'"}), 0);
+  ASSERT_EQ(testing::run_program({prentis, mainland_doc.string(), "/XP='" + mainland.string() + "'"}), 0);
+  EXPECT_TRUE(testing::embeds_only_face(testing::command_output("pdffonts '" + pdf.string() + "'"), "UMingTW"));
+
+  const std::vector<bool> on_paper = ink_shape(printed, g_cups->root), exported = ink_shape(pdf, g_cups->root),
+                          mainland_form = ink_shape(mainland, g_cups->root);
+  ASSERT_EQ(on_paper.size(), 32u * 32u);
+  ASSERT_EQ(exported.size(), on_paper.size());
+  ASSERT_EQ(mainland_form.size(), on_paper.size());
+  const int same_form = differing(on_paper, exported), other_form = differing(on_paper, mainland_form);
+  EXPECT_LT(same_form, 32) << "the export draws the printed shape";
+  EXPECT_GT(other_form, 2 * same_form + 16) << "the mainland form differs from it (" << other_form << " squares)";
+}
+
+// User-defined characters no glyph file holds: on paper and in the PDF
+// each is one blank box a Chinese character wide, nothing else is drawn in
+// their place (no ASCII of their trail bytes, no character of another
+// area), and the text after them stays.
+TEST_F(PrintAndExport, UserDefinedCharactersAreBlankBoxes) {
+  const fs::path doc = g_cups->root / "user.txt", pdf = g_cups->root / "user.pdf";
+  std::ofstream(doc, std::ios::binary) << "~T48;U:\xFA\x40\xFA\x41 end\r\n";
+  const std::string prentis = (testing::program_folder() / "prentis").string();
+  fs::remove(g_cups->file_queue_output());
+  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/P", std::string("/ZN='") + testing::kFileQueue + "'"}), 0);
+  const fs::path printed = printed_pdf();
+  ASSERT_FALSE(printed.empty()) << "the job reached the queue";
+  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/XP='" + pdf.string() + "'"}), 0);
+  for (const fs::path& output : {printed, pdf}) {
+    SCOPED_TRACE(output.string());
+    const std::string text = testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + output.string() + "' -"));
+    EXPECT_EQ(text.substr(0, 2), "U:") << text;
+    EXPECT_NE(text.find("end"), std::string::npos) << text;
+    for (const char* stray : {"@", "A", "冇"}) EXPECT_EQ(text.find(stray), std::string::npos) << stray << " in " << text;
+
+    // Between "U:" and "end": two outlines side by side, each about as wide
+    // as it is high, empty inside.
+    const testing::RenderedPage page(output, 1, 100, g_cups->root);
+    ASSERT_TRUE(page.ok());
+    std::vector<int> ink_in_column(static_cast<std::size_t>(page.width));
+    int top = page.height, bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x)
+        if (page.inked(x, y)) ++ink_in_column[static_cast<std::size_t>(x)], top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_GT(bottom, top);
+    const int height = bottom - top + 1;
+    // The outlines' sides: columns inked most of the line's height.
+    std::vector<int> sides;
+    for (int x = 0; x < page.width; ++x)
+      if (ink_in_column[static_cast<std::size_t>(x)] * 10 > height * 7 && (sides.empty() || x > sides.back() + 2)) sides.push_back(x);
+    ASSERT_GE(sides.size(), 3u) << "the boxes' sides";
+    const int span = sides.back() - sides.front();
+    EXPECT_GT(span * 10, height * 14) << "two boxes, each a Chinese character wide";
+    EXPECT_LT(span * 10, height * 30);
   }
 }
 

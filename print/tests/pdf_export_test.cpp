@@ -14,7 +14,9 @@
 
 #include "glyph_facing.h"
 #include "layout_doc.h"
+#include "document_fonts.h"
 #include "picture_files.h"
+#include "program_runner.h"
 #include "recording_device.h"
 
 namespace prentis {
@@ -87,15 +89,14 @@ TEST_F(PdfExport, BlanksBetweenWordsExtract) {
 }
 
 // Text of a vertical face is written once, in the vertical pass, with the
-// vertical encoding; horizontal text beside it keeps the horizontal one.
+// glyphs of the installed face; horizontal text beside it too.
 TEST_F(PdfExport, VerticalTextGoesInTheVerticalPass) {
   ASSERT_TRUE(read(b5("橫排文字~V;直排文字~H;再橫排") + "\r\n"));
   std::string error;
   const fs::path out = dir / "vertical.pdf";
   ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
   const std::string fonts = run("pdffonts " + out.string());
-  EXPECT_NE(fonts.find("ETen-B5-V"), std::string::npos) << fonts;
-  EXPECT_NE(fonts.find("ETen-B5-H"), std::string::npos) << fonts;
+  EXPECT_TRUE(testing::embeds_only_face(fonts, "UMingTW")) << fonts;
   const std::string text = without_blanks(run("pdftotext -enc UTF-8 " + out.string() + " -"));
   for (const char* part : {"橫排文字", "直", "排", "再橫排"}) EXPECT_NE(text.find(part), std::string::npos) << text;
   std::size_t count = 0;
@@ -228,7 +229,7 @@ TEST_F(PdfExport, EveryCharacterSitsWhereTheLayoutPutsIt) {
 
 // A blank draws nothing in any viewer (no box for a glyph the viewer's
 // face lacks), and the text extracts with its blanks; the font is the
-// Traditional-Chinese CID font every viewer knows by name.
+// installed Taiwan face, embedded.
 TEST_F(PdfExport, BlanksDrawNothingAndTheTextExtractsWithThem) {
   ASSERT_TRUE(read("~T48;Hello world\r\n" + b5("~T48;中文 字") + "\r\n"));
   RecordingDevice rec;
@@ -242,7 +243,7 @@ TEST_F(PdfExport, BlanksDrawNothingAndTheTextExtractsWithThem) {
   ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
 
   const std::string fonts = run("pdffonts " + out.string());
-  EXPECT_NE(fonts.find("MSung-Light"), std::string::npos) << fonts;
+  EXPECT_TRUE(testing::embeds_only_face(fonts, "UMingTW")) << fonts;
   const std::string text = run("pdftotext -enc UTF-8 " + out.string() + " -");
   EXPECT_NE(text.find("Hello world"), std::string::npos) << text;
   EXPECT_NE(text.find("中文 字"), std::string::npos) << "a run of Chinese is one word: " << text;
@@ -434,13 +435,12 @@ TEST_F(PdfExport, EachPdfOfOneProcessHoldsItsOwnPagesOnly) {
     const char* file;
     int pages;
     std::vector<const char*> has, lacks;
-    const char* encoding;
   };
   const Expected expected[] = {
-      {"first.pdf", 2, {"第一份：甲乙", "第二頁"}, {"丙丁", "直"}, "ETen-B5-H"},
-      {"second.pdf", 1, {"第二份：丙丁", "直", "排"}, {"甲乙", "第二頁"}, "ETen-B5-V"},
-      {"third.pdf", 1, {"第一份：甲乙"}, {"第二頁", "丙丁"}, "ETen-B5-H"},
-      {"fourth.pdf", 1, {"第二份：丙丁", "直", "排"}, {"甲乙", "第二頁"}, "ETen-B5-V"},
+      {"first.pdf", 2, {"第一份：甲乙", "第二頁"}, {"丙丁", "直"}},
+      {"second.pdf", 1, {"第二份：丙丁", "直", "排"}, {"甲乙", "第二頁"}},
+      {"third.pdf", 1, {"第一份：甲乙"}, {"第二頁", "丙丁"}},
+      {"fourth.pdf", 1, {"第二份：丙丁", "直", "排"}, {"甲乙", "第二頁"}},
   };
   for (const Expected& e : expected) {
     const fs::path pdf = dir / e.file;
@@ -448,12 +448,47 @@ TEST_F(PdfExport, EachPdfOfOneProcessHoldsItsOwnPagesOnly) {
               std::string::npos)
         << e.file;
     const std::string fonts = run("pdffonts " + pdf.string() + " 2>&1");
-    EXPECT_NE(fonts.find("MSung-Light"), std::string::npos) << e.file << "\n" << fonts;
-    EXPECT_NE(fonts.find(e.encoding), std::string::npos) << e.file << "\n" << fonts;
+    EXPECT_TRUE(testing::embeds_only_face(fonts, "UMingTW")) << e.file << "\n" << fonts;
     const std::string text = without_blanks(run("pdftotext -enc UTF-8 " + pdf.string() + " - 2>&1"));
     for (const char* part : e.has) EXPECT_NE(text.find(part), std::string::npos) << e.file << ": " << text;
     for (const char* part : e.lacks) EXPECT_EQ(text.find(part), std::string::npos) << e.file << ": " << text;
   }
+}
+
+// Where no Traditional-Chinese face is installed, nothing can be embedded:
+// the text is written with the Ming CID face every viewer knows by name,
+// horizontal and vertical, and still extracts.
+TEST_F(PdfExport, WithoutAnInstalledFaceTheMingFaceIsNamed) {
+  class NoFaces : public FaceProvider {
+   public:
+    std::optional<LogFont> find_face(std::string_view) override { return std::nullopt; }
+    std::string resolve_family(std::string_view) override { return "No Such Family"; }
+  } none;
+  set_face_provider(&none);
+  ASSERT_TRUE(read(b5("橫排文字~V;直排文字") + "\r\n"));
+  std::string error;
+  const fs::path out = dir / "named.pdf";
+  bool made = export_pdf_pages(d.doc, out, error);
+  // An ellipsis, whose vertical form Big5 lacks, lies across the page as
+  // its form turned does (written turned as it stands, it would lie along).
+  testing::LayoutDoc ellipsis;
+  ASSERT_TRUE(read_into(ellipsis, b5("~V;~T72;…") + "\r\n"));
+  made = made && export_pdf_pages(ellipsis.doc, dir / "ellipsis.pdf", error);
+  set_face_provider(nullptr);
+  ASSERT_TRUE(made) << error;
+  const testing::RenderedPage page(dir / "ellipsis.pdf", 1, 100, dir);
+  ASSERT_TRUE(page.ok());
+  int left = page.width, right = -1, top = page.height, bottom = -1;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (page.inked(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  ASSERT_GE(right, left) << "no ink";
+  EXPECT_GT(right - left + 1, 2 * (bottom - top + 1)) << right - left + 1 << " x " << bottom - top + 1;
+  const std::string fonts = run("pdffonts " + out.string());
+  for (const char* part : {"MSung-Light", "ETen-B5-H", "ETen-B5-V"}) EXPECT_NE(fonts.find(part), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find(" yes "), std::string::npos) << "nothing embedded: " << fonts;
+  const std::string text = without_blanks(run("pdftotext -enc UTF-8 " + out.string() + " -"));
+  for (const char* part : {"橫排文字", "直", "字"}) EXPECT_NE(text.find(part), std::string::npos) << text;
 }
 
 }  // namespace

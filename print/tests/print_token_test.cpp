@@ -64,7 +64,7 @@ TEST(PrintTokenizer, SplitsLinesIntoTokens) {
       {"Big5 run", kZhong + kWen, {{K::Big5, kZhong + kWen}}},
       {"symbols split Big5 runs", kZhong + kSymbol + kSymbol + kWen,
        {{K::Big5, kZhong}, {K::Symbol, kSymbol + kSymbol}, {K::Big5, kWen}}},
-      {"user area is Big5 while no user characters are loaded", kZhong + kUser, {{K::Big5, kZhong + kUser}}},
+      {"user area makes a run of its own, loaded or not", kZhong + kUser, {{K::Big5, kZhong}, {K::UserChar, kUser}}},
       {"lead right after a Big5 run opens a code", kZhong + "~1x", {{K::Big5, kZhong}, {K::Code, "1x"}}},
       {"lone lead byte that would begin a token is dropped", "ab\xA4", {{K::Ascii, "ab"}}},
       {"lone lead byte at the end of a Big5 run stays", kZhong + "\xA4", {{K::Big5, kZhong + "\xA4"}}},
@@ -75,10 +75,8 @@ TEST(PrintTokenizer, SplitsLinesIntoTokens) {
   for (const auto& c : cases) EXPECT_EQ(tokens(c.line, c.lead), c.expected) << c.name;
 }
 
-TEST(PrintTokenizer, UserDefinedRunsWhileLoaded) {
-  set_user_chars_loaded(true);
+TEST(PrintTokenizer, UserDefinedCharactersMakeRunsOfTheirOwn) {
   const auto got = tokens(kZhong + kUser + kUser + kWen);
-  set_user_chars_loaded(false);
   const std::vector<Tok> expected = {{K::Big5, kZhong}, {K::UserChar, kUser + kUser}, {K::Big5, kWen}};
   EXPECT_EQ(got, expected);
 }

@@ -93,6 +93,24 @@ inline std::string without_blanks(std::string s) {
   return s;
 }
 
+// Whether pdffonts lists a subset of the face (its PostScript name, as
+// "AR PL UMing TW" calls itself "UMingTW") embedded in the file, and no
+// font that is only named (a viewer would draw that with a face of its own).
+inline bool embeds_only_face(const std::string& pdffonts, const std::string& face) {
+  bool found = false, named_only = false;
+  std::size_t at = 0;
+  for (int line = 0; at < pdffonts.size(); ++line) {
+    const std::size_t end = std::min(pdffonts.find('\n', at), pdffonts.size());
+    const std::string row = pdffonts.substr(at, end - at);
+    at = end + 1;
+    if (line < 2 || row.empty()) continue;  // the heading
+    const bool embedded = row.find(" yes yes ") != std::string::npos;
+    if (embedded && row.find("+" + face + " ") != std::string::npos) found = true;
+    if (!embedded) named_only = true;
+  }
+  return found && !named_only;
+}
+
 // The number of pages pdfinfo reports; -1 when it cannot read the file.
 inline int pdf_pages(const std::filesystem::path& pdf) {
   const std::string info = command_output("pdfinfo '" + pdf.string() + "' 2>/dev/null");

@@ -22,6 +22,7 @@
 #include "platform/codec.h"
 #include "platform/folders.h"
 #include "print/app/prentis_usage.h"
+#include "private_cups.h"
 #include "program_runner.h"
 #include "run_options.h"
 
@@ -139,8 +140,8 @@ TEST_F(Program, ExportsASampleDocumentAsPdf) {
   EXPECT_GT(ink_in_rows(205, 225), 0) << "the footer in the bottom margin";
 }
 
-// An exported page as poppler and Ghostscript draw it: the font is one both
-// know by name, a blank between two words draws nothing (no box for a
+// An exported page as poppler and Ghostscript draw it: the font is the
+// installed face, embedded, a blank between two words draws nothing (no box for a
 // glyph the viewer's face lacks), a run of Chinese extracts as one word,
 // and a character of a vertical face lies turned a quarter to the left.
 TEST_F(Program, TheExportLooksAlikeInEveryViewer) {
@@ -149,7 +150,7 @@ TEST_F(Program, TheExportLooksAlikeInEveryViewer) {
   const fs::path pdf = dir / "viewers.pdf";
   ASSERT_EQ(prentis({(dir / "viewers.txt").string(), "/XP='" + pdf.string() + "'"}), 0);
   const std::string fonts = testing::command_output("pdffonts '" + pdf.string() + "'");
-  EXPECT_NE(fonts.find("MSung-Light"), std::string::npos) << fonts;
+  EXPECT_TRUE(testing::embeds_only_face(fonts, "UMingTW")) << fonts;
 
   // The words pdftotext finds, with their boxes in points.
   struct Box {
@@ -262,12 +263,52 @@ TEST_F(Program, AMissingDocumentEndsRunsNobodyWatches) {
     for (const auto& args : runs) {
       SCOPED_TRACE(args.back() + (offscreen ? " offscreen" : " without a display"));
       EXPECT_EQ(prentis_ending(args, errors), 1);
-      // A print on a machine without printers fails on that first.
+      // A print on a machine without printers (or without a print
+      // service) fails on that first.
       const std::string said = testing::file_text(errors);
-      EXPECT_TRUE(said.find("not found") != std::string::npos || said.find("no printer") != std::string::npos) << said;
+      EXPECT_TRUE(said.find("not found") != std::string::npos || said.find("no printer") != std::string::npos ||
+                  said.find("print service cannot be reached") != std::string::npos)
+          << said;
     }
   }
   EXPECT_NE(testing::file_text(status).find("not found"), std::string::npos) << testing::file_text(status);
+}
+
+// A run that ends with status 1 leaves that failure and its reason in the
+// status INI, never an "OK" written when it started well: a preview with
+// no display to show it on, and a print whose print service nobody serves
+// (said as such, with where it was looked for, not as "no printer").
+TEST_F(Program, FailedRunsSayWhyInTheStatusFile) {
+  const fs::path errors = dir / "stderr.txt", status = dir / "status.ini";
+  const int nobody = testing::free_port();
+  ASSERT_GT(nobody, 0);
+  const std::string service = "127.0.0.1:" + std::to_string(nobody);
+  const char* saved = std::getenv("CUPS_SERVER");
+  const std::optional<std::string> old_server = saved ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("CUPS_SERVER", service.c_str(), 1);
+  DisplayEnvironment environment(false);
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {{(dir / "sample.txt").string()}, "no display"},
+      {{(dir / "sample.txt").string(), "/P"}, "the print service cannot be reached (CUPS at " + service + ")"},
+      {{(dir / "sample.txt").string(), "/P", "/ZN='Queue'"}, "the print service cannot be reached (CUPS at " + service + ")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    fs::remove(status);
+    std::vector<std::string> args = c.args;
+    args.push_back("/I='" + status.string() + "'");
+    EXPECT_EQ(prentis_ending(args, errors), 1);
+    const std::string written = testing::file_text(status);
+    EXPECT_EQ(written.find("Status=OK"), std::string::npos) << written;
+    EXPECT_NE(written.find(c.said), std::string::npos) << written;
+    EXPECT_NE(testing::file_text(errors).find(c.said), std::string::npos) << testing::file_text(errors);
+    EXPECT_EQ(testing::file_text(errors).find("no printer"), std::string::npos) << testing::file_text(errors);
+  }
+  if (old_server) ::setenv("CUPS_SERVER", old_server->c_str(), 1);
+  else ::unsetenv("CUPS_SERVER");
 }
 
 // A DISPLAY naming a display no server answers is as good as none: an
@@ -384,8 +425,9 @@ TEST_F(Program, CancelWhileReadingExportsThePagesReadSoFar) {
 
 // An export from a fresh settings folder whose prentis.ini names NULL for
 // the font letters (as the editor writes it) and a document asking for
-// 細明體, which is not installed: viewers without MSung-Light draw it with
-// the Taiwan face of the Ming collection, not its first (mainland) face.
+// 細明體, which is not installed: the PDF holds the glyphs of the Taiwan
+// face of the Ming collection, never its first (mainland) face, nor a
+// face only named, which viewers draw with a face of their choosing.
 TEST_F(Program, ExportsAreDrawnWithTheTaiwanFace) {
   const fs::path home = dir / "fresh-home";
   fs::create_directories(home);
@@ -402,9 +444,8 @@ TEST_F(Program, ExportsAreDrawnWithTheTaiwanFace) {
   if (old_home) ::setenv("SCRIVANE_HOME", old_home->c_str(), 1);
   else ::unsetenv("SCRIVANE_HOME");
   ASSERT_EQ(status, 0);
-  const std::string fonts = testing::command_output("pdffonts -subst '" + pdf.string() + "'");
-  EXPECT_NE(fonts.find("AR PL UMing TW"), std::string::npos) << fonts;
-  EXPECT_EQ(fonts.find("AR PL UMing CN"), std::string::npos) << fonts;
+  const std::string fonts = testing::command_output("pdffonts '" + pdf.string() + "'");
+  EXPECT_TRUE(testing::embeds_only_face(fonts, "UMingTW")) << fonts;
   EXPECT_EQ(testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -")),
             "骨令說");
 }

@@ -4,11 +4,44 @@
 #include <QPageSize>
 
 #include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include "platform/abandoned_files.h"
 #include "platform/folders.h"
 
 namespace prentis {
+
+namespace {
+
+constexpr std::string_view kJobStem = "prentis-job-";
+
+// The print program that rendered a print file of this name (the pid in
+// it), or 0 when the name is not one start_doc gives them:
+// "prentis-job-", the pid, "-", six letters or digits, ".pdf".
+long job_file_maker(std::string_view name) {
+  if (name.substr(0, kJobStem.size()) != kJobStem) return 0;
+  name.remove_prefix(kJobStem.size());
+  const std::size_t dash = name.find('-');
+  const std::string_view pid = name.substr(0, dash);
+  if (dash == std::string_view::npos || pid.empty() || pid.size() > 9 ||
+      !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return 0;
+  const std::string_view rest = name.substr(dash + 1);
+  if (rest.size() != 10 || rest.substr(6) != ".pdf" ||
+      !std::all_of(rest.begin(), rest.begin() + 6, [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    return 0;
+  return std::stol(std::string(pid));
+}
+
+}  // namespace
+
+int sweep_abandoned_job_files() { return platform::sweep_abandoned_temp_files(job_file_maker); }
 
 CupsPrintTarget::CupsPrintTarget(std::string printer, const PrinterMetrics& m, int dpi_x, int dpi_y)
     : printer_(std::move(printer)), metrics_(m), dpi_x_(dpi_x), dpi_y_(dpi_y) {}
@@ -22,16 +55,28 @@ void CupsPrintTarget::cleanup() {
   qprinter_.reset();
   if (!file_.empty()) ::unlink(file_.c_str());
   file_.clear();
+  platform::forget_on_signal();
+  if (lock_ >= 0) ::close(lock_);
+  lock_ = -1;
 }
 
 bool CupsPrintTarget::start_doc(const std::string& job_name) {
   cleanup();
+  // What prints killed outright left behind goes first (once a run).
+  static std::once_flag swept;
+  std::call_once(swept, [] { sweep_abandoned_job_files(); });
   job_name_ = job_name;
-  file_ = platform::create_temp_file("prentis-job-", ".pdf").string();
+  // The rendering of the whole document, named with this program's pid:
+  // removed when a signal ends the print, swept by a later run when it is
+  // killed, and locked while this program lives.
+  file_ = platform::create_temp_file(std::string(kJobStem) + std::to_string(::getpid()) + "-", ".pdf").string();
   if (file_.empty()) {
     error_ = "cannot create the print file";
     return false;
   }
+  platform::remove_on_signal(file_);
+  lock_ = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (lock_ >= 0) ::flock(lock_, LOCK_SH);
   qprinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
   qprinter_->setOutputFormat(QPrinter::PdfFormat);
   qprinter_->setOutputFileName(QString::fromStdString(file_));

@@ -46,7 +46,13 @@ class CupsPrintTarget : public PrintTarget {
   int pages_ = 0;
   int last_job_ = 0;
   std::string error_;
+  int lock_ = -1;  // the print file, held open and locked while it exists
 };
+
+// Removes the print files of the temp folder that print programs killed
+// while printing left ("prentis-job-<pid>-XXXXXX.pdf", this user's, older
+// than this run, their program gone); the number removed.
+int sweep_abandoned_job_files();
 
 // The readiness of a CUPS queue: idle is ready, processing busy, stopped or
 // unknown a failure.

@@ -206,6 +206,59 @@ TEST_F(PrintThroughCups, BatchPrintsLeaveNoCopiesBehind) {
   EXPECT_EQ(names_once(temp, kept), kept);
 }
 
+// A batch run of the profile's autoexec on work/doc.txt in a fresh
+// process (CUPS_SERVER set when server is given): its exit status and what
+// it said on stderr, in UTF-8.
+std::pair<int, std::string> batch_run(const fs::path& work, const std::string& autoexec, const std::string& server = {}) {
+  write(work / "job.pro", "def autoexec=" + autoexec + "\n");
+  const fs::path scrivane = fs::path(SCRIVANE_BIN_DIR) / "scrivane", errors = work / "stderr.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("SCRIVANE_HOME", (work / "home").c_str(), 1);
+    if (!server.empty()) ::setenv("CUPS_SERVER", server.c_str(), 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::chdir(work.c_str());
+    const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) ::dup2(fd, 2);
+    const std::string p = "/P=" + (work / "job.pro").string();
+    ::execl(scrivane.c_str(), scrivane.c_str(), "/B", p.c_str(), "doc.txt", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return {-1, read(errors)};
+  return {WEXITSTATUS(status), read(errors)};
+}
+
+// A batch print that cannot start, or whose print program fails, fails
+// the run (status 1) and says why: no print service where it was looked
+// for, a queue that refuses the job, a listed file that is not there.
+TEST_F(PrintThroughCups, BatchPrintsThatFailEndWithStatusOneAndSayWhy) {
+  write(work_ / "doc.txt", b5(kDocument));
+  write(work_ / "e1.txt", b5("第一份\r\n"));
+  const std::string nobody = "127.0.0.1:" + std::to_string(prentis::testing::free_port());
+  auto [status, said] = batch_run(work_, "[print][all quit]", nobody);
+  EXPECT_EQ(status, 1) << said;
+  EXPECT_NE(said.find("無法連上列印服務"), std::string::npos) << said;
+  EXPECT_NE(said.find(nobody), std::string::npos) << said;
+
+  std::tie(status, said) = batch_run(work_, "[print e1.txt nosuch.txt][all quit]");
+  EXPECT_EQ(status, 1) << said;
+  EXPECT_NE(said.find("nosuch.txt"), std::string::npos) << said;
+
+  const std::string host = cups->host();
+  ASSERT_EQ(prentis::testing::run_program({"/usr/sbin/cupsreject", "-h", host, prentis::testing::kFileQueue}), 0);
+  std::tie(status, said) = batch_run(work_, "[print][all quit]");
+  ASSERT_EQ(prentis::testing::run_program({"/usr/sbin/cupsaccept", "-h", host, prentis::testing::kFileQueue}), 0);
+  EXPECT_EQ(status, 1) << said;
+  EXPECT_NE(said.find("CUPS refused the job"), std::string::npos) << said;
+  EXPECT_NE(said.find("列印程式結束時回報錯誤"), std::string::npos) << said;
+
+  // And a print that goes through still ends well.
+  std::tie(status, said) = batch_run(work_, "[print][all quit]");
+  EXPECT_EQ(status, 0) << said;
+  EXPECT_FALSE(printed_pdf().empty());
+}
+
 // The stderr of a batch run with the given locale, printing with no print
 // server to reach (a port of 127.0.0.1 where nobody listens).
 std::string batch_run_errors(const fs::path& work, const char* lang) {
@@ -240,9 +293,9 @@ TEST(BatchRun, MessagesReachTheTerminalInTheLocalesCharacterSet) {
   const fs::path work = fs::temp_directory_path() / ("scrivane_batch_" + std::to_string(::getpid()));
   fs::remove_all(work);
   const std::string utf8 = batch_run_errors(work, "C.UTF-8");
-  EXPECT_NE(utf8.find("沒有預設的印表機"), std::string::npos) << utf8;
+  EXPECT_NE(utf8.find("無法連上列印服務"), std::string::npos) << utf8;
   const std::string big5 = batch_run_errors(work, "zh_TW.Big5");
-  EXPECT_NE(big5.find(b5("沒有預設的印表機")), std::string::npos) << big5;
+  EXPECT_NE(big5.find(b5("無法連上列印服務")), std::string::npos) << big5;
   fs::remove_all(work);
 }
 

@@ -1,0 +1,295 @@
+#include "embedded_face.h"
+
+#include <hb-ot.h>
+#include <hb-subset.h>
+#include <hb.h>
+#include <hpdf.h>
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "document_fonts.h"
+#include "platform/codec.h"
+
+namespace prentis {
+
+// A face file opened once a run and shared by every PDF made in it
+// (HarfBuzz objects may be read from several threads at once).
+class InstalledFace {
+ public:
+  InstalledFace(hb_blob_t* blob, unsigned index) : face_(hb_face_create(blob, index)), font_(hb_font_create(face_)) {
+    upem_ = hb_face_get_upem(face_);
+    hb_font_extents_t e{};
+    if (hb_font_get_h_extents(font_, &e) && upem_ > 0) {
+      ascent_ = static_cast<double>(e.ascender) / upem_;
+      descent_ = -static_cast<double>(e.descender) / upem_;
+    }
+    char name[128] = {};
+    unsigned size = sizeof name;
+    hb_ot_name_get_utf8(face_, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size, name);
+    // A PDF name of letters and digits: what the face calls itself, if it can.
+    for (const char* c = name; *c; ++c)
+      if ((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '-')
+        postscript_name_ += *c;
+    if (postscript_name_.empty()) postscript_name_ = "Face";
+  }
+  ~InstalledFace() {
+    hb_font_destroy(font_);
+    hb_face_destroy(face_);
+  }
+  InstalledFace(const InstalledFace&) = delete;
+  InstalledFace& operator=(const InstalledFace&) = delete;
+
+  // Whether the face has outlines that can be subset (a TrueType face).
+  bool usable() const {
+    hb_blob_t* glyf = hb_face_reference_table(face_, HB_TAG('g', 'l', 'y', 'f'));
+    const bool outlines = hb_blob_get_length(glyf) > 0;
+    hb_blob_destroy(glyf);
+    return upem_ > 0 && hb_face_get_glyph_count(face_) > 1 && outlines;
+  }
+  unsigned glyph(char32_t c) const {
+    hb_codepoint_t g = 0;
+    return hb_font_get_nominal_glyph(font_, c, &g) ? g : 0;
+  }
+  double advance(unsigned glyph) const {
+    return upem_ > 0 ? static_cast<double>(hb_font_get_glyph_h_advance(font_, glyph)) / upem_ : 1.0;
+  }
+  double ascent() const { return ascent_; }
+  double descent() const { return descent_; }
+  const std::string& postscript_name() const { return postscript_name_; }
+
+  // A face file of only these glyphs, each at its own number.
+  std::string subset(const std::vector<unsigned>& glyphs) const {
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    if (!input) return {};
+    hb_set_t* set = hb_subset_input_glyph_set(input);
+    hb_set_add(set, 0);
+    for (unsigned g : glyphs) hb_set_add(set, g);
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+    // A PDF viewer draws glyphs by number: the layout tables are of no use.
+    hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (const hb_tag_t t : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
+                             HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F'), HB_TAG('m', 'o', 'r', 'x'),
+                             HB_TAG('k', 'e', 'r', 'n')})
+      hb_set_add(drop, t);
+    std::string out;
+    if (hb_face_t* sub = hb_subset_or_fail(face_, input)) {
+      hb_blob_t* blob = hb_face_reference_blob(sub);
+      unsigned length = 0;
+      const char* data = hb_blob_get_data(blob, &length);
+      if (data) out.assign(data, length);
+      hb_blob_destroy(blob);
+      hb_face_destroy(sub);
+    }
+    hb_subset_input_destroy(input);
+    return out;
+  }
+
+ private:
+  hb_face_t* face_;
+  hb_font_t* font_;
+  unsigned upem_ = 0;
+  double ascent_ = 0.88, descent_ = 0.12;
+  std::string postscript_name_;
+};
+
+namespace {
+
+// Every family's face, opened when first asked for (none: not installed,
+// or not a face that can be embedded).
+std::shared_ptr<InstalledFace> installed_face(const std::string& family) {
+  static std::mutex guard;
+  static std::map<std::string, std::shared_ptr<InstalledFace>> faces;
+  const std::lock_guard lock(guard);
+  if (const auto it = faces.find(family); it != faces.end()) return it->second;
+  std::shared_ptr<InstalledFace> face;
+  if (const std::optional<FaceFile> file = face_file(family)) {
+    if (hb_blob_t* blob = hb_blob_create_from_file_or_fail(file->path.c_str())) {
+      face = std::make_shared<InstalledFace>(blob, static_cast<unsigned>(file->index));
+      hb_blob_destroy(blob);
+      if (!face->usable()) face.reset();
+    }
+  }
+  faces.emplace(family, face);
+  return face;
+}
+
+HPDF_Doc doc_of(void* p) { return static_cast<HPDF_Doc>(p); }
+
+std::string hex4(unsigned v) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string s(4, '0');
+  for (int i = 3; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = kHex[v & 0xF];
+  return s;
+}
+
+// The character's UTF-16 code units in hex.
+std::string utf16_hex(char32_t c) {
+  if (c < 0x10000) return hex4(c);
+  c -= 0x10000;
+  return hex4(0xD800 + (c >> 10)) + hex4(0xDC00 + (c & 0x3FF));
+}
+
+// Maps glyph numbers back to the text they stand for (copying and search).
+std::string to_unicode_cmap(const std::map<unsigned, std::pair<int, char32_t>>& used) {
+  std::vector<std::string> pairs;
+  for (const auto& [glyph, use] : used)
+    if (use.second != 0) pairs.push_back("<" + hex4(glyph) + "> <" + utf16_hex(use.second) + ">\n");
+  std::string s =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  for (std::size_t at = 0; at < pairs.size(); at += 100) {
+    const std::size_t n = std::min<std::size_t>(100, pairs.size() - at);
+    s += std::to_string(n) + " beginbfchar\n";
+    for (std::size_t i = at; i < at + n; ++i) s += pairs[i];
+    s += "endbfchar\n";
+  }
+  return s + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+// Six capitals from the glyphs used: the mark of a subset in its name.
+std::string subset_tag(const std::map<unsigned, std::pair<int, char32_t>>& used) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const auto& [glyph, use] : used) h = (h ^ glyph) * 1099511628211ull;
+  std::string tag(6, 'A');
+  for (char& c : tag) c = static_cast<char>('A' + (h % 26)), h /= 26;
+  return tag;
+}
+
+}  // namespace
+
+std::optional<char32_t> big5_code_point(std::string_view big5_char) {
+  const std::string utf8 = platform::big5_to_utf8(big5_char);
+  const auto* b = reinterpret_cast<const unsigned char*>(utf8.data());
+  if (utf8.size() == 1 && b[0] < 0x80) return b[0];
+  if (utf8.size() == 2 && (b[0] & 0xE0) == 0xC0) return static_cast<char32_t>(((b[0] & 0x1F) << 6) | (b[1] & 0x3F));
+  if (utf8.size() == 3 && (b[0] & 0xF0) == 0xE0)
+    return static_cast<char32_t>(((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
+  if (utf8.size() == 4 && (b[0] & 0xF8) == 0xF0)
+    return static_cast<char32_t>(((b[0] & 0x07) << 18) | ((b[1] & 0x3F) << 12) | ((b[2] & 0x3F) << 6) |
+                                 (b[3] & 0x3F));
+  return std::nullopt;
+}
+
+std::unique_ptr<EmbeddedFont> EmbeddedFont::open(const std::string& family) {
+  std::shared_ptr<InstalledFace> face = installed_face(family);
+  if (!face) return nullptr;
+  return std::unique_ptr<EmbeddedFont>(new EmbeddedFont(std::move(face)));
+}
+
+EmbeddedFont::EmbeddedFont(std::shared_ptr<InstalledFace> face) : face_(std::move(face)) {}
+EmbeddedFont::~EmbeddedFont() = default;
+
+unsigned EmbeddedFont::glyph(char32_t c) const { return face_->glyph(c); }
+double EmbeddedFont::advance(unsigned glyph) const { return face_->advance(glyph); }
+double EmbeddedFont::ascent() const { return face_->ascent(); }
+double EmbeddedFont::descent() const { return face_->descent(); }
+
+void EmbeddedFont::use(unsigned glyph, int width, char32_t c) { used_.try_emplace(glyph, width, c); }
+
+void* EmbeddedFont::dictionary(void* doc) {
+  if (dict_) return dict_;
+  HPDF_Doc pdf = doc_of(doc);
+  HPDF_Dict dict = HPDF_Dict_New(pdf->mmgr);
+  if (!dict || HPDF_Xref_Add(pdf->xref, dict) != HPDF_OK) return nullptr;
+  if (HPDF_Dict_AddName(dict, "Type", "Font") != HPDF_OK || HPDF_Dict_AddName(dict, "Subtype", "Type0") != HPDF_OK ||
+      HPDF_Dict_AddName(dict, "Encoding", "Identity-H") != HPDF_OK)
+    return nullptr;
+  dict_ = dict;
+  return dict_;
+}
+
+bool EmbeddedFont::finish(void* doc, std::string& why) {
+  if (!dict_) return true;  // never drawn with
+  HPDF_Doc pdf = doc_of(doc);
+  HPDF_MMgr mmgr = pdf->mmgr;
+  bool ok = true;
+  const auto check = [&ok](HPDF_STATUS s) { ok = ok && s == HPDF_OK; };
+  const auto made = [&ok](auto* object) {
+    ok = ok && object != nullptr;
+    return object;
+  };
+  std::vector<unsigned> glyphs;
+  for (const auto& entry : used_) glyphs.push_back(entry.first);
+  const std::string file = face_->subset(glyphs);
+  if (file.empty()) {
+    why = "the face " + face_->postscript_name() + " could not be subset";
+    return false;
+  }
+  const std::string name = subset_tag(used_) + "+" + face_->postscript_name();
+  const auto thousandths = [](double em) { return static_cast<HPDF_INT32>(em * 1000.0 + (em < 0 ? -0.5 : 0.5)); };
+  HPDF_Dict dict = static_cast<HPDF_Dict>(dict_);
+
+  HPDF_Dict font_file = made(HPDF_DictStream_New(mmgr, pdf->xref));
+  if (font_file) {
+    font_file->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+    check(HPDF_Dict_AddNumber(font_file, "Length1", static_cast<HPDF_INT32>(file.size())));
+    check(HPDF_Stream_Write(font_file->stream, reinterpret_cast<const HPDF_BYTE*>(file.data()),
+                            static_cast<HPDF_UINT>(file.size())));
+  }
+  HPDF_Dict descriptor = made(HPDF_Dict_New(mmgr));
+  if (descriptor) check(HPDF_Xref_Add(pdf->xref, descriptor));
+  HPDF_Array box = made(HPDF_Array_New(mmgr));
+  if (ok) {
+    check(HPDF_Dict_AddName(descriptor, "Type", "FontDescriptor"));
+    check(HPDF_Dict_AddName(descriptor, "FontName", name.c_str()));
+    check(HPDF_Dict_AddNumber(descriptor, "Flags", 4));  // symbolic: glyphs by number
+    for (const HPDF_INT32 v : {0, -thousandths(face_->descent()), 1000, thousandths(face_->ascent())})
+      check(HPDF_Array_AddNumber(box, v));
+    check(HPDF_Dict_Add(descriptor, "FontBBox", box));
+    check(HPDF_Dict_AddNumber(descriptor, "ItalicAngle", 0));
+    check(HPDF_Dict_AddNumber(descriptor, "Ascent", thousandths(face_->ascent())));
+    check(HPDF_Dict_AddNumber(descriptor, "Descent", -thousandths(face_->descent())));
+    check(HPDF_Dict_AddNumber(descriptor, "CapHeight", thousandths(face_->ascent())));
+    check(HPDF_Dict_AddNumber(descriptor, "StemV", 80));
+    check(HPDF_Dict_Add(descriptor, "FontFile2", font_file));
+  }
+
+  HPDF_Dict cid = made(HPDF_Dict_New(mmgr));
+  if (cid) check(HPDF_Xref_Add(pdf->xref, cid));
+  HPDF_Dict info = made(HPDF_Dict_New(mmgr));
+  HPDF_Array widths = made(HPDF_Array_New(mmgr));
+  if (ok) {
+    check(HPDF_Dict_AddName(cid, "Type", "Font"));
+    check(HPDF_Dict_AddName(cid, "Subtype", "CIDFontType2"));
+    check(HPDF_Dict_AddName(cid, "BaseFont", name.c_str()));
+    check(HPDF_Dict_Add(info, "Registry", made(HPDF_String_New(mmgr, "Adobe", nullptr))));
+    check(HPDF_Dict_Add(info, "Ordering", made(HPDF_String_New(mmgr, "Identity", nullptr))));
+    check(HPDF_Dict_AddNumber(info, "Supplement", 0));
+    check(HPDF_Dict_Add(cid, "CIDSystemInfo", info));
+    check(HPDF_Dict_Add(cid, "FontDescriptor", descriptor));
+    check(HPDF_Dict_AddNumber(cid, "DW", 1000));
+    // Each glyph as wide as the layout sets it: "first [w w ...]" for each
+    // run of consecutive glyph numbers.
+    for (auto it = used_.begin(); ok && it != used_.end();) {
+      check(HPDF_Array_AddNumber(widths, static_cast<HPDF_INT32>(it->first)));
+      HPDF_Array run = made(HPDF_Array_New(mmgr));
+      unsigned next = it->first;
+      for (; ok && it != used_.end() && it->first == next; ++it, ++next)
+        check(HPDF_Array_AddNumber(run, it->second.first));
+      if (ok) check(HPDF_Array_Add(widths, run));
+    }
+    check(HPDF_Dict_Add(cid, "W", widths));
+    check(HPDF_Dict_AddName(cid, "CIDToGIDMap", "Identity"));
+  }
+
+  HPDF_Dict to_unicode = made(HPDF_DictStream_New(mmgr, pdf->xref));
+  if (ok) {
+    to_unicode->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+    const std::string cmap = to_unicode_cmap(used_);
+    check(HPDF_Stream_Write(to_unicode->stream, reinterpret_cast<const HPDF_BYTE*>(cmap.data()),
+                            static_cast<HPDF_UINT>(cmap.size())));
+    HPDF_Array descendants = made(HPDF_Array_New(mmgr));
+    if (ok) check(HPDF_Array_Add(descendants, cid));
+    check(HPDF_Dict_AddName(dict, "BaseFont", name.c_str()));
+    check(HPDF_Dict_Add(dict, "DescendantFonts", descendants));
+    check(HPDF_Dict_Add(dict, "ToUnicode", to_unicode));
+  }
+  if (!ok) why = "the face " + face_->postscript_name() + " could not be written into the PDF";
+  return ok;
+}
+
+}  // namespace prentis
