@@ -153,7 +153,8 @@ TEST_F(HostileNames, AHandOverOpensEachNameAsOneFile) {
   std::optional<Ender> ender(std::in_place, running.pid);
   ASSERT_TRUE(wait_until([] { return platform::handover_listener_exists("scrivane"); }));
   // A second start in the files' folder hands its words over and ends once
-  // the running editor has opened the file and run [visitagain].
+  // the running editor has taken them; that one opens the file and runs
+  // [visitagain].
   for (const char* name : kNames) EXPECT_EQ(run({program_, "--", name}, dir_ / "second start"), 0) << name;
   // The words as another program of the suite would send them, full paths.
   for (const char* name : kNames) {
@@ -162,6 +163,13 @@ TEST_F(HostileNames, AHandOverOpensEachNameAsOneFile) {
     message.payload = platform::pack_handover_words({"--", (dir_ / "sent words" / name).string()});
     EXPECT_EQ(platform::send_handover("scrivane", message, kProgramBound), 1) << name;
   }
+  const auto all_edited = [&] {
+    for (const char* sub : {"second start", "sent words"})
+      for (const char* name : kNames)
+        if (read_text(dir_ / sub / name) != "doneold\n") return false;
+    return true;
+  };
+  EXPECT_TRUE(wait_until(all_edited));
   ender.reset();
   expect_each_edited("second start", before);
   expect_each_edited("sent words", before);
