@@ -204,9 +204,10 @@ TEST_F(LetterWindowTest, WaitkeyShowsThePopupBeforeItWaits) {
   EXPECT_NE(shown.find("hello"), std::string::npos) << shown;
 }
 
-// Beside a pop-up over Chinese text, no byte outside the window's body is
-// drawn paired with a byte of another character: a character the body
-// cuts shows its outer half as a blank, on either side.
+// Beside a pop-up over Chinese text, no byte is drawn paired with a byte
+// of another character. The screen is painted in runs of one colour, the
+// shadow's its own: each run, read from its first cell, holds whole
+// characters of the text or blanks outside the window's body.
 TEST_F(LetterWindowTest, APopupCutsNoCharacterBesideIt) {
   std::string text;
   for (int i = 0; i < 6; ++i) text += "\xA4\xA4\xA4\xE5\xA4\xA4\xA4\xE5\xA4\xA4\xA4\xE5\xA4\xA4\xA4\xE5\xA4\xA4\xA4\xE5\r\n";
@@ -217,17 +218,24 @@ TEST_F(LetterWindowTest, APopupCutsNoCharacterBesideIt) {
     ASSERT_NE(w, nullptr) << window;
     for (int r = w->top; r <= w->bottom; ++r) {
       const std::string cells = display_row(r);
-      for (int c = 0; 2 * c + 2 < static_cast<int>(cells.size()) && c < 22;) {
-        const unsigned char b = static_cast<unsigned char>(cells[2 * c]);
-        if (b < 0x81) {
-          ++c;
-          continue;
+      const int n = std::min(24, static_cast<int>(cells.size()) / 2);
+      for (int run = 0; run < n;) {
+        int end = run;
+        while (end < n && cells[2 * end + 1] == cells[2 * run + 1]) ++end;
+        for (int c = run; c < end;) {
+          const unsigned char b = static_cast<unsigned char>(cells[2 * c]);
+          const bool outside = c < w->left || c > w->right - 2;
+          if (b < 0x81) {
+            ++c;
+            continue;
+          }
+          if (outside) {
+            const std::string pair = c + 1 < end ? std::string{cells[2 * c], cells[2 * c + 2]} : std::string();
+            EXPECT_TRUE(pair == "\xA4\xA4" || pair == "\xA4\xE5") << window << " row " << r << " column " << c;
+          }
+          c += 2;
         }
-        const std::string pair = {cells[2 * c], cells[2 * c + 2]};
-        if (c < w->left - 1 || c > w->right - 2) {
-          EXPECT_TRUE(pair == "\xA4\xA4" || pair == "\xA4\xE5") << window << " row " << r << " column " << c;
-        }
-        c += 2;
+        run = end;
       }
     }
     run_macro("[close]");
