@@ -36,6 +36,10 @@ void put_status_text(int column, const std::string& text, int attribute) {
   const int room = window_right() - column + 1;
   const int n = std::min<int>(static_cast<int>(text.size()), room);
   if (n <= 0) return;
+  if (!cell_screen.draw_target || window_right() >= cell_screen.columns) {
+    put_cell_field(status_geometry.status_row, column, text.c_str(), n, attribute);
+    return;
+  }
   // The fields share the row: one written over half of a Big5 character
   // of its neighbour blanks the other half, and its own character the
   // window's edge cuts shows as a blank, so no byte is drawn paired with
