@@ -228,6 +228,18 @@ std::vector<std::string> macro_file_paths() {
 }
 
 int load_profile(const std::string& path) { return load(path, true, false); }
+
+// The editor is often started in a folder the user did not make (a file
+// manager opens a downloaded document with its folder as the current one):
+// a profile lying there would run its macros unasked.
+int load_default_profile(const std::string& name) {
+  const fs::path path = platform::find_data_file(name);
+  if (path.empty()) {
+    error_number = ERR_MACRO_FILE_NOT_FOUND;
+    return -1;
+  }
+  return load(path.string(), true, false);
+}
 int load_macro_file(const std::string& path) { return load(path, false, false); }
 int macro_file_count() { return static_cast<int>(macro_files.size()); }
 

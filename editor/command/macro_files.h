@@ -17,6 +17,10 @@ extern DefinitionLoader definition_loader;
 int cmd_m(const char* text, int length);
 // Loads the profile macro file (profile mode).
 int load_profile(const std::string& path);
+// Loads the profile the user did not name: the one of that name in the
+// settings folder, else the one beside the program; never one in the
+// current folder. -1 (error 26) when neither folder has one.
+int load_default_profile(const std::string& name);
 // Loads a macro file as [m file] does (its autoexec runs).
 int load_macro_file(const std::string& path);
 int macro_file_count();

@@ -16,6 +16,10 @@ constexpr std::uint32_t DOC_MODIFIED = 0x02;         // modified since the last 
 constexpr std::uint32_t DOC_FORM_MODE = 0x04;        // the cursor moves between form fields
 constexpr std::uint32_t DOC_VERTICAL_TYPING = 0x08;
 constexpr std::uint32_t DOC_GB_CONVERTED = 0x20;     // read as GB text and converted
+// The one empty line stands for no text at all (an empty or missing file,
+// or every line deleted): it saves as an empty file, and lines pasted
+// take its place.
+constexpr std::uint32_t DOC_NO_TEXT = 0x40;
 
 constexpr int COMMAND_LINE_WIDTH = 4096;
 

@@ -495,6 +495,8 @@ int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode) {
   const bool with_cr = !file_options.save_without_cr && (file_options.force_cr || !doc.lf_line_ends);
   const bool with_lf = !(fix > 0 && file_options.save_without_cr);
   const bool compress = file_options.blank_compress == 1;
+  // A document without text is an empty file, not one line end.
+  const bool no_text = doc.line_count == 1 && (doc.flags & DOC_NO_TEXT) != 0;
   char copy[LINE_MAX_LENGTH];
   std::int64_t done = 0;
   int result = 0;
@@ -509,6 +511,7 @@ int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode) {
       const char* text = reinterpret_cast<const char*>(LineRecord::text(page + at));
       int n = std::clamp<int>(record.length, 0, LINE_MAX_LENGTH);
       at += static_cast<std::uint32_t>(line_header_size + record.length);
+      if (no_text && n == 0) continue;
       if (compress) {
         std::memcpy(copy, text, static_cast<std::size_t>(n));
         n = spaces_to_tabs(copy, n);
@@ -587,6 +590,8 @@ int read_document_file(Document& doc, const std::filesystem::path& path) {
     if (result != 0) error_number = ERR_LOAD_FAILED;
   } else if (append_line(doc, "", 0) != 0) {
     result = -1;
+  } else {
+    doc.flags |= DOC_NO_TEXT;
   }
   if (doc.file) std::fclose(doc.file);
   doc.file = nullptr;
@@ -598,6 +603,7 @@ int read_document_text(Document& doc, const std::string& bytes) {
   int result = 0;
   if (bytes.empty()) {
     result = append_line(doc, "", 0);
+    doc.flags |= DOC_NO_TEXT;
   } else {
     doc.file = ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
     if (!doc.file) {

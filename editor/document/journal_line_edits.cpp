@@ -61,6 +61,7 @@ int delete_line_at(Document& doc, int n) {
   go_to_line(doc, n);
   if (doc.line_count <= 1) {
     if (replace_line(doc, "", 0) != 0) return -1;
+    doc.flags |= DOC_NO_TEXT;
     proof_marks_line_rewritten(&doc, 0);
     return finish_at(doc, 0);
   }

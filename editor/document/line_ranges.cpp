@@ -194,6 +194,7 @@ int delete_line_range(Document& doc, int top, int bottom) {
     doc.cursor_row = doc.cursor_column = doc.left_column = doc.current_offset = 0;
     append_line(doc, "", 0);
     doc.line_count = 1;
+    doc.flags |= DOC_NO_TEXT;
   } else {
     doc.line_count -= n;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "editor/command/interpreter.h"
 #include "editor/core/errors.h"
 #include "editor/editing/mark_commands.h"
 #include "editor/core/messages.h"
@@ -645,6 +646,19 @@ int cmd_interchange_mark(const char*, int) {
   return 0;
 }
 
+namespace {
+
+// "[fill ]": the one blank after the word is the fill text, though the
+// command's text reaches the handler without its trailing blanks.
+bool written_with_one_blank(std::string_view raw) {
+  std::size_t i = raw.find_first_not_of(" \t");
+  if (i == std::string_view::npos) return false;
+  i = raw.find_first_of(" \t", i);
+  return i != std::string_view::npos && raw.find_first_not_of(" \t", i) == std::string_view::npos;
+}
+
+}  // namespace
+
 int cmd_fill(const char* text, int length) {
   if (no_mark_set()) {
     error_number = ERR_MARK_MISSING;
@@ -653,7 +667,8 @@ int cmd_fill(const char* text, int length) {
   std::string fill;
   std::string raw = text && length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
   std::string rest = raw.size() > 4 ? raw.substr(4) : std::string();
-  if (!rest.empty() && rest.find_first_not_of(' ') == std::string::npos) {
+  if ((!rest.empty() && rest.find_first_not_of(' ') == std::string::npos) ||
+      (rest.empty() && written_with_one_blank(unexpanded_command_text))) {
     fill = " ";
   } else if (!rest.empty()) {
     const auto first = rest.find_first_not_of(' ');

@@ -164,6 +164,20 @@ int paste_lines(Document* D, const std::vector<std::string>& lines) {
     if (too_long(line)) return 0;
   const int L0 = D->current_line, C = D->cursor_column;
   const int n = static_cast<int>(lines.size());
+  if (D->line_count == 1 && (D->flags & DOC_NO_TEXT) && read_line_text(*D, 0).empty()) {
+    // The lines take the place of the empty line that stands for no text:
+    // everything cut and pasted back is the text it was, with no line
+    // added.
+    record_undo_range(D, 0, 0, UNDO_RANGE_CHANGED);
+    if (put_line_text(*D, 0, lines.front()) != 0) return 0;
+    if (n > 1) record_undo_range(D, 1, n - 1, UNDO_LINES_INSERTED);
+    for (int i = 1; i < n; ++i)
+      if (insert_line_text(*D, i, lines[static_cast<std::size_t>(i)]) != 0) return 0;
+    if (n > 1) adjust_marks_for_inserted_lines(D, 1, n - 1);
+    D->flags &= ~DOC_NO_TEXT;  // an empty line pasted is a line
+    finish(D, 0, C);
+    return 1;
+  }
   record_undo_range(D, L0, L0 + n - 1, UNDO_LINES_INSERTED);
   for (int i = 0; i < n; ++i)
     if (insert_line_text(*D, L0 + i, lines[static_cast<std::size_t>(i)]) != 0) return 0;
@@ -198,7 +212,10 @@ int paste_block(Document* D, const std::vector<std::string>& rows) {
 
 int paste_chars(Document* D, std::vector<std::string> pieces, bool broken) {
   const int L0 = D->current_line, C = D->cursor_column;
-  if (broken) pieces.emplace_back();  // the rest of the cursor line goes below
+  // The rest of the cursor line goes below; a document without text has
+  // no rest, and its empty line is not kept below what was pasted.
+  const bool no_text = D->line_count == 1 && (D->flags & DOC_NO_TEXT) && read_line_text(*D, 0).empty();
+  if (broken && !no_text) pieces.emplace_back();
   std::string target = read_line_text(*D, L0);
   const int start = start_column(target, C);
   if (static_cast<int>(target.size()) < start) target.resize(static_cast<std::size_t>(start), ' ');
@@ -213,6 +230,7 @@ int paste_chars(Document* D, std::vector<std::string> pieces, bool broken) {
   }
   const int added = static_cast<int>(out.size()) - 1;
   if (replace_line_by_lines(*D, L0, out) != 0) return 0;
+  if (no_text && broken) D->flags &= ~DOC_NO_TEXT;  // a line end was pasted
   if (added > 0) adjust_marks_for_inserted_lines(D, L0 + 1, added);
   finish(D, L0, C);
   return 1;

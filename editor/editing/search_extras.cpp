@@ -137,6 +137,30 @@ int cmd_match(const char*, int length) {
   return command_results.found;
 }
 
+namespace {
+
+// The line where the help text's entry for word begins: "[save]  ..." or
+// "[save 檔名] ..." for a command, "word ..." for a variable or option
+// listed alone; -1 when it has none. The word's column is left in column.
+int help_entry_line(Document& doc, const std::string& word, int& column) {
+  const std::string command = "[" + word;
+  for (int n = 0; n < doc.line_count; ++n) {
+    const std::string line = read_line_text(doc, n);
+    if (line.rfind(command, 0) == 0 && line.size() > command.size() &&
+        (line[command.size()] == ']' || line[command.size()] == ' ')) {
+      column = 1;
+      return n;
+    }
+    if (word[0] != '[' && line.rfind(word, 0) == 0 && line.size() > word.size() && line[word.size()] == ' ') {
+      column = 0;
+      return n;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 int cmd_help(const char*, int length) {
   if (length < 0 || argument_count() < 2) return run_macro("[popupmenu help.pop]");
   const SearchState saved = search_state;
@@ -158,10 +182,14 @@ int cmd_help(const char*, int length) {
              error_number == 0) {
     Document& doc = *current_document;
     leave_command_line();
-    seek_current_line(0);
+    // The word's own entry first; a mention of it elsewhere (the
+    // introduction's examples) only when it has none.
+    int entry_column = 0;
+    const int entry = s.pattern_length > 0 ? help_entry_line(doc, s.search_string, entry_column) : -1;
+    seek_current_line(entry >= 0 ? entry : 0);
     load_current_line(doc);
-    doc.cursor_column = 0;
-    if (s.pattern_length > 0 && search_forward() == 0) {
+    doc.cursor_column = entry >= 0 ? entry_column : 0;
+    if (entry >= 0 || (s.pattern_length > 0 && search_forward() == 0)) {
       const int col = doc.cursor_column;
       doc.cursor_row = std::min(1, doc.current_line);
       load_current_line(doc);

@@ -176,8 +176,13 @@ std::string find_menu_file(const std::string& name) {
   std::error_code ec;
   const fs::path given(name);
   if (given.is_absolute()) return fs::is_regular_file(given, ec) ? given.string() : std::string();
-  const fs::path here = platform::find_in_folder(fs::current_path(ec), name);
-  if (!here.empty() && fs::is_regular_file(here, ec)) return fs::absolute(here, ec).string();
+  // A name with a folder in it ("./my.pop") is the file the macro names.
+  if (given.has_parent_path())
+    return fs::is_regular_file(given, ec) ? fs::absolute(given, ec).lexically_normal().string() : std::string();
+  // A bare name is one of the editor's own menus, looked for where the
+  // profile is: never in the current folder, which may be any folder a
+  // document was opened from, and whose edit.pop would run its macros at
+  // a right click.
   const fs::path data = platform::find_data_file(name);
   return data.empty() ? std::string() : data.string();
 }

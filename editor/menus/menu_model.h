@@ -85,8 +85,9 @@ bool read_menu_file(const std::string& path, bool bar_file, MenuNode& top, MenuB
 // The label an item line shows: "&" + access letter + blank + the rest up
 // to the first comma (for a POPUP line: up to its last comma).
 std::string item_label(const std::string& visible, bool popup_line);
-// The name a menu file is opened under: the current folder, else the
-// settings folder, else the program folder; empty when none has it.
+// The name a menu file is opened under: a bare name from the settings
+// folder, else the program folder (never the current folder); a name with
+// a folder in it as it stands. Empty when there is none.
 std::string find_menu_file(const std::string& name);
 
 // --- the bar -----------------------------------------------------------------

@@ -404,7 +404,11 @@ void Velnor::mouseDoubleClickEvent(QMouseEvent* event) {
 void Velnor::mouseMoveEvent(QMouseEvent* event) {
   if (events_.mid_command()) return;
   const QPoint p = event->position().toPoint();
+  const bool held = any_mouse_button_down() != 0;
   on_mouse_move(p.x(), p.y(), key_state(*event));
+  // A drag step has run its key: the block shows where the pointer is now,
+  // not at the next input.
+  if (held) events_.after_input();
   // The pointer the mouse layer chose: hidden, arrow or I-beam.
   static constexpr Qt::CursorShape shapes[] = {Qt::BlankCursor, Qt::ArrowCursor, Qt::IBeamCursor};
   if (cursor().shape() != shapes[mouse_pointer_shape]) setCursor(shapes[mouse_pointer_shape]);

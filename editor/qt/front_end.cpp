@@ -13,6 +13,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -176,6 +177,33 @@ void bring_to_front(FrameWindow* frame) {
   if (frame->isMinimized()) frame->showNormal();
   frame->raise();
   frame->activateWindow();
+}
+
+// What second starts handed over and this editor has taken but not yet
+// opened, in the order they came.
+std::deque<std::string> handed_over;
+bool opening_handed_over = false;
+
+// Opens the hand-overs taken, once no command is in the middle of its
+// work. Opening may ask (a long line, a file changed on disk): the second
+// start was answered when its request was taken and does not wait for it.
+void open_handed_over() {
+  if (!the_frame || opening_handed_over) return;  // the one running takes the rest
+  if (mid_command_depth > 0) {
+    QTimer::singleShot(100, the_frame, open_handed_over);
+    return;
+  }
+  opening_handed_over = true;
+  while (!handed_over.empty() && the_frame && !editor_exited) {
+    const std::string payload = std::move(handed_over.front());
+    handed_over.pop_front();
+    bring_to_front(the_frame);
+    ++processing_depth;
+    handle_frame_message(WM_INSTANCE_COMMAND, payload);
+    --processing_depth;
+    show_changes();
+  }
+  opening_handed_over = false;
 }
 
 }  // namespace
@@ -663,20 +691,13 @@ int run_editor_window(int argc, char** argv) {
   std::unique_ptr<QSocketNotifier> notifier;
   if (server.is_listening()) {
     notifier = std::make_unique<QSocketNotifier>(server.fd(), QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&server, &notifier] {
-      // A hand-over in the middle of a command waits for it to finish.
-      if (mid_command_depth > 0) {
-        notifier->setEnabled(false);
-        QTimer::singleShot(100, notifier.get(), [&notifier] { notifier->setEnabled(true); });
-        return;
-      }
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&server] {
+      // The request is taken and answered at once, even in the middle of a
+      // command; its files open once the command has finished.
       server.handle_one([](const platform::HandoverMessage& m) -> std::int32_t {
         if (m.number != WM_INSTANCE_COMMAND || !the_frame) return 0;
-        bring_to_front(the_frame);
-        ++processing_depth;
-        handle_frame_message(m.number, m.payload);
-        --processing_depth;
-        show_changes();
+        handed_over.push_back(m.payload);
+        QTimer::singleShot(0, the_frame, open_handed_over);
         return 1;
       }, std::chrono::milliseconds(2000));  // the sender is there: wait for its message
     });

@@ -128,7 +128,7 @@ int open_startup_files(const StartupArguments& args) {
     main_ini_write("system", "version", "8.0");
     // A missing default profile is no error; a named one is.
     const std::string profile = args.macro_file_given ? args.macro_file_name : default_macro_file_name();
-    if (load_profile(profile) != 0) {
+    if ((args.macro_file_given ? load_profile(profile) : load_default_profile(profile)) != 0) {
       if (args.macro_file_given) {
         show_unopened_file(profile, error_number);
         r = -1;

@@ -43,7 +43,7 @@ bool lead_byte_at(int row, int column) {
 }
 
 void save_covered_cells(TextWindow& w) {
-  const int span = w.right - w.save_left + 1;
+  const int span = w.save_right - w.save_left + 1;
   for (int r = w.top; r <= w.bottom; ++r) {
     const unsigned char* from = cell_address(r, w.save_left);
     std::memcpy(w.saved_cells.data() + 2 * static_cast<std::size_t>((r - w.top) * span), from,
@@ -52,7 +52,7 @@ void save_covered_cells(TextWindow& w) {
 }
 
 void restore_covered_cells(const TextWindow& w) {
-  const int span = w.right - w.save_left + 1;
+  const int span = w.save_right - w.save_left + 1;
   if (w.saved_cells.size() < 2 * static_cast<std::size_t>(span * (w.bottom - w.top + 1))) return;
   for (int r = w.top; r <= w.bottom && r < cell_screen.rows; ++r) {
     const unsigned char* from = w.saved_cells.data() + 2 * static_cast<std::size_t>((r - w.top) * span);
@@ -72,11 +72,23 @@ void draw_popup(TextWindow& w) {
   const int s = shadow ? 1 : 0;
   if (shadow) fill_cell_attributes(w.top + 1, w.left + 3, w.bottom, w.right, color_items[6] & 0xFF);
   const int body_right = w.right - 2 * s;
+  const auto blank = [](int r, int c) { put_cell(r, c, ' ', cell_address(r, c)[1]); };
   for (int r = w.top; r <= w.bottom - s; ++r) {
     // Half a Big5 character must not stay beside the window's edge.
-    if (w.left > 0 && lead_byte_at(r, w.left - 1)) put_cell(r, w.left - 1, ' ', cell_address(r, w.left - 1)[1]);
-    if (body_right + 1 < cell_screen.columns && lead_byte_at(r, body_right))
-      put_cell(r, body_right + 1, ' ', cell_address(r, body_right + 1)[1]);
+    if (w.left > 0 && lead_byte_at(r, w.left - 1)) blank(r, w.left - 1);
+    if (body_right + 1 < cell_screen.columns && lead_byte_at(r, body_right)) blank(r, body_right + 1);
+  }
+  // The shadow is painted in a colour of its own, so a character its edge
+  // cuts would show half in each colour: both halves become blanks.
+  for (int r = w.top + 1; shadow && r <= w.bottom; ++r) {
+    if (w.right + 1 < cell_screen.columns && lead_byte_at(r, w.right)) {
+      blank(r, w.right);
+      blank(r, w.right + 1);
+    }
+    if (r == w.bottom && w.left + 2 > 0 && lead_byte_at(r, w.left + 2)) {
+      blank(r, w.left + 2);
+      blank(r, w.left + 3);
+    }
   }
   fill_cells(w.top, w.left, w.bottom - s, body_right, w.flags == 0 ? 7 : color_items[5] & 0xFF);
 }
@@ -164,8 +176,9 @@ TextWindow* open_popup_window(int top, int left, int bottom, int right, const ch
   w->mode_letter = top_popup ? top_popup->mode_letter : 'R';
   w->cursor_shown = top_popup ? top_popup->cursor_shown : 1;
   w->save_left = left > 0 ? left - 1 : left;
+  w->save_right = std::min(w->right + 1, cell_screen.columns - 1);
   try {
-    w->saved_cells.resize(2 * static_cast<std::size_t>((w->bottom - w->top + 1) * (w->right - w->save_left + 1)));
+    w->saved_cells.resize(2 * static_cast<std::size_t>((w->bottom - w->top + 1) * (w->save_right - w->save_left + 1)));
   } catch (const std::bad_alloc&) {
     clear_frame_decoration();
     error_number = ERR_OUT_OF_MEMORY;

@@ -467,6 +467,9 @@ int cmd_waitkey(const char*, int) {
     set_caret_cell(0, 0, 1);  // shows the cell just recorded
   }
   const bool chinese_was_on = chinese_input_hook(false);
+  // What the macro drew before the wait (a pop-up window, its text) is on
+  // the screen while the user reads it.
+  if (!is_playback_active()) refresh_screen();
   KeyCode key = 0;
   for (;;) {
     bool from_user = true;

@@ -177,6 +177,8 @@ void show_line_column() {
   char text[40];
   std::snprintf(text, sizeof text, "%-6ld %-4d", line, column);
   std::string shown = text;
+  // The blanks that pad the numbers stop before the mode's text.
+  while (start + static_cast<int>(shown.size()) > mode_column && shown.back() == ' ') shown.pop_back();
   if (start + static_cast<int>(shown.find_last_not_of(' ')) >= mode_column - 1) {
     std::snprintf(text, sizeof text, "%ld %d ", line, column);
     shown = text;

@@ -16,9 +16,11 @@ struct TextWindow {
   int top = 0, bottom = 0, left = 0, right = 0;
   int inner_top = 0, inner_left = 0;  // first text row and column (pop-ups)
   int width = 0, height = 0;          // text columns and rows
-  // The cells a pop-up covers, from save_left to right, top to bottom.
+  // The cells a pop-up covers, from save_left to save_right (a column each
+  // side of it, for the halves of characters its edges blank), top to
+  // bottom.
   std::vector<unsigned char> saved_cells;
-  int save_left = 0;
+  int save_left = 0, save_right = 0;
   std::string title;                  // empty: none
   int write_row = 0, write_column = 0;
   char mode_letter = 'R';             // 'R' replace, 'I' insert

@@ -4,6 +4,7 @@
 // by keys, the alignment panel, [setadjust] and the toolbar's states.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -53,16 +54,22 @@ class MenuTest : public EngineTest {
     set_editor_host(&recorder);
     dir_ = fs::temp_directory_path() / ("menus_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    fs::create_directories(dir_ / "work");
+    // The menu files lie in the settings folder; the editor works in
+    // another folder.
+    const char* home = std::getenv("SCRIVANE_HOME");
+    old_home_ = home ? home : "";
+    ::setenv("SCRIVANE_HOME", dir_.c_str(), 1);
     old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
+    fs::current_path(dir_ / "work");
     scripted_menu_host() = ScriptedMenuHost{};
     ensure_cell_screen();
   }
   void TearDown() override {
     fs::current_path(old_cwd_);
     fs::remove_all(dir_);
-    fs::remove(platform::settings_folder() / "CD_WHERE.LST");
+    if (old_home_.empty()) ::unsetenv("SCRIVANE_HOME");
+    else ::setenv("SCRIVANE_HOME", old_home_.c_str(), 1);
     EngineTest::TearDown();
   }
   void write(const std::string& name, const std::string& text) {
@@ -79,6 +86,7 @@ class MenuTest : public EngineTest {
 
   RecordingHost recorder;
   fs::path dir_, old_cwd_;
+  std::string old_home_;
 };
 
 const char* const kMenuList =
@@ -118,7 +126,7 @@ TEST_F(MenuTest, MenuFilesGiveLabelsNestingHintsAndIds) {
   EXPECT_EQ(record(2008).macro, "[top]");
   EXPECT_EQ(first_dynamic_id, 2009);
   EXPECT_EQ(first_bar_menu, &file);
-  EXPECT_EQ(menu_file_path, platform::utf8_to_big5(fs::absolute(dir_ / "test.m2d").string()));
+  EXPECT_EQ(menu_file_path, platform::utf8_to_big5((dir_ / "test.m2d").string()));
   // A missing file: the bar keeps what was read, and a box names the file
   // when a document is open (its name as text, never as a format).
   open_document_lines("a.txt", {"x"});
@@ -209,6 +217,27 @@ TEST_F(MenuTest, PopupMenusRunTheChosenItemAndCheckByHint) {
   // A missing file: no menu.
   EXPECT_EQ(run("[popupmenu missing.pop]"), 0);
   EXPECT_EQ(scripted_menu_host().popups_shown, 2);
+}
+
+// The folder the editor works in may be any a document came from: a menu
+// file lying there is read only when a macro names it with its folder.
+TEST_F(MenuTest, MenuFilesInTheCurrentFolderAreReadOnlyWhenNamedWithTheirFolder) {
+  std::ofstream("MENU.LST", std::ios::binary) << "&Planted\n  P-Planted,[%planted=1]\n";
+  std::ofstream("t.m2d", std::ios::binary) << "";
+  std::ofstream("p.pop", std::ios::binary) << "P-Planted,[%planted=1]\n";
+  write("MENU.LST", "&Own\n  O-Own,[null]\n");
+  write("t.m2d", "");
+  ASSERT_TRUE(load_menu_bar("t.m2d"));
+  ASSERT_EQ(menu_bar.root.children.size(), 1u);
+  EXPECT_EQ(menu_bar.root.children[0]->label, "&Own");
+  EXPECT_EQ(menu_file_path, platform::utf8_to_big5((dir_ / "t.m2d").string()));
+  open_document_lines("a.txt", {"x"});
+  scripted_menu_host().choices = {FIRST_POPUP_ID};
+  EXPECT_EQ(run("[popupmenu p.pop]"), 0);
+  EXPECT_EQ(scripted_menu_host().popups_shown, 0);
+  EXPECT_EQ(run("[popupmenu ./p.pop]"), 0);
+  EXPECT_EQ(scripted_menu_host().popups_shown, 1);
+  EXPECT_EQ(variable("planted"), 1);
 }
 
 TEST_F(MenuTest, SelectBorderOffersTheNineStylesAndSetsTheChosenOne) {

@@ -1,6 +1,6 @@
 // [help WORD] in the window as a user types it on the command line: the
-// help text is found under the name the suite ships it with, at the first
-// place that holds the word; without a help text nothing is made in its
+// help text is found under the name the suite ships it with, at the word's
+// own entry (else the first place that holds it); without a help text nothing is made in its
 // place.
 #include <QApplication>
 #include <QTest>
@@ -49,6 +49,8 @@ TEST_F(HelpWindowTest, HelpOnTheCommandLineFindsTheWordInTheShippedHelpText) {
   const int column = current_document->cursor_column;
   ASSERT_GE(column, 1);
   EXPECT_EQ(line.substr(static_cast<std::size_t>(column) - 1, 6), "[save]") << line;
+  // The command's own entry, not the introduction's mention of it.
+  EXPECT_EQ(line.rfind("[save]  ", 0), 0u) << line;
   EXPECT_EQ(message().find("Not found"), std::string::npos) << message();
   EXPECT_FALSE(fs::exists(fs::path(SCRIVANE_BIN_DIR) / "SCRIVANE.TXT"));
 }

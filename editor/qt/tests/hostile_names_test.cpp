@@ -4,6 +4,7 @@
 // editor already running. Each name must open exactly its own file (the profile edits and
 // saves it), no other file may appear, and the command hidden in a name
 // must never run (it would make a file X in the editor's folder).
+// A profile planted in the folder the editor starts in never runs unasked.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -153,7 +154,8 @@ TEST_F(HostileNames, AHandOverOpensEachNameAsOneFile) {
   std::optional<Ender> ender(std::in_place, running.pid);
   ASSERT_TRUE(wait_until([] { return platform::handover_listener_exists("scrivane"); }));
   // A second start in the files' folder hands its words over and ends once
-  // the running editor has opened the file and run [visitagain].
+  // the running editor has taken them; that one opens the file and runs
+  // [visitagain].
   for (const char* name : kNames) EXPECT_EQ(run({program_, "--", name}, dir_ / "second start"), 0) << name;
   // The words as another program of the suite would send them, full paths.
   for (const char* name : kNames) {
@@ -162,9 +164,57 @@ TEST_F(HostileNames, AHandOverOpensEachNameAsOneFile) {
     message.payload = platform::pack_handover_words({"--", (dir_ / "sent words" / name).string()});
     EXPECT_EQ(platform::send_handover("scrivane", message, kProgramBound), 1) << name;
   }
+  const auto all_edited = [&] {
+    for (const char* sub : {"second start", "sent words"})
+      for (const char* name : kNames)
+        if (read_text(dir_ / sub / name) != "doneold\n") return false;
+    return true;
+  };
+  EXPECT_TRUE(wait_until(all_edited));
   ender.reset();
   expect_each_edited("second start", before);
   expect_each_edited("sent words", before);
+}
+
+// A profile left in the folder a document lies in, as a downloaded or
+// shared folder may hold one: the editor started there (as a file manager
+// starts it, with the document's folder as the current one) reads the
+// user's profile from the settings folder and never the planted one,
+// unless the user names it with /P=.
+TEST(PlantedProfile, IsReadOnlyWhenTheUserNamesIt) {
+  const fs::path dir = fs::temp_directory_path() / ("edplanted_" + std::to_string(::getpid()));
+  const fs::path evil = dir / "evil";
+  const fs::path home = dir / "home";
+  fs::create_directories(evil);
+  fs::create_directories(home);
+  fs::create_directories(dir / "run");
+  fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+  setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+  setenv("SCRIVANE_HOME", home.c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Each profile marks the document with its own word, saves and quits.
+  std::ofstream(evil / "SCRIVANE.PRO") << "def autoexec=[line 1]'planted '[save][all quit]\n";
+  std::ofstream(home / "SCRIVANE.PRO") << "def autoexec=[line 1]'own '[save][all quit]\n";
+  const std::string program = std::string(SCRIVANE_BIN_DIR) + "/scrivane";
+  const struct {
+    const char* how;
+    std::vector<std::string> switches;
+    const char* text;
+  } starts[] = {
+      {"batch start", {"/B"}, "own hi\r\n"},
+      {"window start", {}, "own hi\r\n"},
+      {"batch start naming it", {"/B", "/P=SCRIVANE.PRO"}, "planted hi\r\n"},
+      {"window start naming it", {"/P=SCRIVANE.PRO"}, "planted hi\r\n"},
+  };
+  for (const auto& start : starts) {
+    std::ofstream(evil / "doc.txt", std::ios::binary) << "hi\r\n";
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), start.switches.begin(), start.switches.end());
+    argv.push_back("doc.txt");
+    EXPECT_EQ(run(argv, evil), 0) << start.how;
+    EXPECT_EQ(read_text(evil / "doc.txt"), start.text) << start.how;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

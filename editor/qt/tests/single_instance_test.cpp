@@ -1,6 +1,7 @@
 // A second start of the real program hands its command line to the running
-// editor over the hand-over channel and ends; the running one answers once
-// it has opened the named files.
+// editor over the hand-over channel and ends; the running one answers as
+// soon as it has taken the request, before it opens the named files (which
+// may ask the user).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -65,5 +66,33 @@ TEST(SingleInstance, SecondStartHandsItsFilesToTheRunningEditor) {
 
   kill(running, SIGTERM);
   wait_exit(running);
+  fs::remove_all(dir);
+}
+
+// The running editor asks about a file it is handed (a line over the line
+// limit opens read-only, and a box says so). Nobody answers the box here:
+// each second start still ends at once, the later one too while the box
+// is up.
+TEST(SingleInstance, SecondStartDoesNotWaitForABoxTheRunningEditorShows) {
+  const fs::path dir = fs::temp_directory_path() / ("edinstbox_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "run");
+  fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+  setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::ofstream(dir / "a.txt") << "first\n";
+  std::ofstream(dir / "long.txt") << "short\r\n" << std::string(5000, 'x') << "\r\nend\r\n";
+  std::ofstream(dir / "k1.txt") << "k1\n";
+  const std::string program = std::string(SCRIVANE_BIN_DIR) + "/scrivane";
+
+  const pid_t running = start({program, (dir / "a.txt").string()});
+  ASSERT_GT(running, 0);
+  ASSERT_TRUE(wait_until([] { return platform::handover_listener_exists("scrivane"); }));
+  EXPECT_EQ(wait_exit(start({program, (dir / "long.txt").string(), (dir / "k1.txt").string()})), 0);
+  EXPECT_EQ(wait_exit(start({program, (dir / "k1.txt").string()})), 0);
+  // The running editor is still there, waiting on its box.
+  EXPECT_EQ(waitpid(running, nullptr, WNOHANG), 0);
+
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
   fs::remove_all(dir);
 }
