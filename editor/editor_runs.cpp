@@ -41,6 +41,13 @@ constexpr char kUsage[] =
     "Each argument is one switch or one file name; only an argument that begins with\n"
     "a switch is one, and every argument after -- is a file name.\n";
 
+// Each write that failed, with the command, the file and the reason: the
+// run's status alone would not say which or why.
+void print_file_failures(const HeadlessHost& host) {
+  for (const std::string& text : host.file_failures)
+    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(text).c_str());
+}
+
 int run_headless_mode(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: scrivane --headless MACROFILE [FILE...]\n");
@@ -62,6 +69,7 @@ int run_headless_mode(int argc, char** argv) {
   const HeadlessResult result = run_headless(run);
   // The documents' Big5 text in the user's character set, as the messages.
   std::printf("error %d\n%s", result.error_number, platform::terminal_text(result.report).c_str());
+  print_file_failures(host);
   if (result.error_number != 0) {
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(message_file_text(result.error_number)).c_str());
   }
@@ -92,9 +100,12 @@ int run_startup(const std::vector<std::string>& words) {
     // A file it was given and could not open fails the run, whatever the
     // macros did after.
     if (startup_open_failures > 0) status = 1;
+    // So does a write a command could not make.
+    if (!host.file_failures.empty()) status = 1;
   }
   // The boxes' Big5 texts, in the terminal's character set: what went
   // wrong comes before the advice below.
+  print_file_failures(host);
   for (const std::string& box : host.boxes)
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(std::string_view(box).substr(box[0] == '|')).c_str());
   if (!quit) {
