@@ -100,12 +100,10 @@ int run_startup(const std::vector<std::string>& words) {
     // A file it was given and could not open fails the run, whatever the
     // macros did after.
     if (startup_open_failures > 0) status = 1;
-    // So does a write a command could not make.
-    if (!host.file_failures.empty()) status = 1;
+
   }
   // The boxes' Big5 texts, in the terminal's character set: what went
   // wrong comes before the advice below.
-  print_file_failures(host);
   for (const std::string& box : host.boxes)
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(std::string_view(box).substr(box[0] == '|')).c_str());
   if (!quit) {
@@ -121,7 +119,12 @@ int run_startup(const std::vector<std::string>& words) {
                  "or put several in a profile:  def autoexec=[save][all quit]   and start  scrivane /B /P=job.pro FILE\n");
     status = 1;
   }
+  // The engine's end puts a running recording in its place: a write that
+  // fails there is named too. A write a command could not make fails the
+  // run.
   shutdown_engine();
+  print_file_failures(host);
+  if (!host.file_failures.empty()) status = 1;
   set_editor_host(nullptr);
   return status;
 }

@@ -232,6 +232,13 @@ int cmd_record(const char*, int) {
   const bool in_command = current_document && (current_document->flags & DOC_IN_COMMAND_LINE);
   write(std::string(in_command ? "[cursor command]" : "[cursor data]") + (replace_mode ? "[replace mode]" : "[insert mode]") +
         "\n");
+  if (!recording.file->ok()) {
+    // Not even the first line could be written (a full disk): no recording.
+    finish_recording_file();
+    recording = Recording{};
+    error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;
+  }
   set_pending_message(MSG_RECORDING);
   // A recording started from the command line has no start key: its Enter
   // is an ordinary key to record.
