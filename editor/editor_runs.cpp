@@ -42,6 +42,13 @@ constexpr char kUsage[] =
     "Each argument is one switch or one file name; only an argument that begins with\n"
     "a switch is one, and every argument after -- is a file name.\n";
 
+// Each write that failed, with the command, the file and the reason: the
+// run's status alone would not say which or why.
+void print_file_failures(const HeadlessHost& host) {
+  for (const std::string& text : host.file_failures)
+    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(text).c_str());
+}
+
 int run_headless_mode(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: scrivane --headless MACROFILE [FILE...]\n");
@@ -63,6 +70,7 @@ int run_headless_mode(int argc, char** argv) {
   const HeadlessResult result = run_headless(run);
   // The documents' Big5 text in the user's character set, as the messages.
   std::printf("error %d\n%s", result.error_number, platform::terminal_text(result.report).c_str());
+  print_file_failures(host);
   if (result.error_number != 0) {
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(message_file_text(result.error_number)).c_str());
   }
@@ -113,7 +121,12 @@ int run_startup(const std::vector<std::string>& words) {
                  "or put several in a profile:  def autoexec=[save][all quit]   and start  scrivane /B /P=job.pro FILE\n");
     status = 1;
   }
+  // The engine's end puts a running recording in its place: a write that
+  // fails there is named too. A write a command could not make fails the
+  // run.
   shutdown_engine();
+  print_file_failures(host);
+  if (!host.file_failures.empty()) status = 1;
   set_editor_host(nullptr);
   return status;
 }

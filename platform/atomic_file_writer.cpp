@@ -41,6 +41,14 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target_in, FileAccess access)
       error_ = target_.string() + ": not a regular file (device, pipe or socket)";
       return;
     }
+    // The rename would also replace a file this user may not write (the
+    // folder alone allows it): such a target is refused as opening it for
+    // writing would refuse it, with the system's reason (no access, a
+    // read-only file system, an immutable file).
+    if (exists && ::access(target_.c_str(), W_OK) != 0) {
+      fail(target_.string(), errno);
+      return;
+    }
     folder_ = target_.parent_path();
     if (folder_.empty()) folder_ = ".";
     temp_ = temp_file_pattern(target_);
@@ -51,6 +59,7 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target_in, FileAccess access)
     }
     mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~current_umask());
     if (access == FileAccess::Private) mode = exists ? (mode & 07700) : 0600;
+    mode_ = mode;
     if (::fchmod(fd_, mode) != 0) {
       fail("cannot set the mode of " + temp_, errno);
       return;
@@ -70,6 +79,15 @@ AtomicFileWriter::~AtomicFileWriter() { abandon(); }
 bool AtomicFileWriter::fail(const std::string& what, int err) {
   if (error_.empty()) error_ = what + ": " + std::strerror(err);
   return false;
+}
+
+bool AtomicFileWriter::narrow_mode(mode_t allowed) {
+  if (!ok()) return false;
+  const mode_t narrower = mode_ & (allowed | ~static_cast<mode_t>(0777));
+  if (narrower == mode_) return true;
+  if (::fchmod(fd_, narrower) != 0) return fail("cannot set the mode of " + temp_, errno);
+  mode_ = narrower;
+  return true;
 }
 
 bool AtomicFileWriter::write(std::string_view bytes) {

@@ -4,8 +4,9 @@
 // commit() flushes and renames over the target. A writer dropped without a
 // commit removes its temporary file and leaves the target as it was, so a
 // long export can stream its output without ever holding all of it. A
-// target that exists must be a plain file: a device, FIFO or socket is
-// refused rather than replaced.
+// target that exists must be a plain file this user may write: a device,
+// FIFO or socket, and a write-protected file, are refused rather than
+// replaced.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -28,6 +29,9 @@ class AtomicFileWriter {
   bool ok() const { return fd_ >= 0 && error_.empty(); }
   const std::string& error() const { return error_; }
 
+  // Takes from the new file every permission bit that allowed lacks: a
+  // copy of a private file is never more open than its source.
+  bool narrow_mode(mode_t allowed);
   bool write(std::string_view bytes);
   // Appends the rest of an open file: the kernel copies it
   // (copy_file_range), or, where it cannot, reads and writes it in blocks,
@@ -45,6 +49,7 @@ class AtomicFileWriter {
   std::filesystem::path target_, folder_;
   std::string temp_;
   int fd_ = -1;
+  mode_t mode_ = 0;
   std::string error_;
 };
 

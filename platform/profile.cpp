@@ -206,9 +206,13 @@ std::shared_ptr<const Ini> load(const std::string& path) {
   return ini;
 }
 
+// Why the last change of a file could not be written.
+std::string last_write_problem;
+
 // Changes the file under the lock that keeps other writers out, from its
 // contents as they are now. change returns false when it has nothing to do.
 bool modify(const std::string& path, const std::function<bool(Ini&)>& change) {
+  last_write_problem.clear();
   if (path.empty() || !read_problem(path).empty()) return false;
   // A file of the settings folder (paths, recipients, subjects, passwords)
   // is the user's alone.
@@ -220,7 +224,7 @@ bool modify(const std::string& path, const std::function<bool(Ini&)>& change) {
     if (!change(ini)) return false;
     bytes = ini.serialize();
     return true;
-  }, nullptr, access);
+  }, &last_write_problem, access);
   cache.erase(path);
   return ok;
 }
@@ -261,6 +265,8 @@ std::string profile_path(std::string_view file) {
   if (fs::path found = find_in_folder(settings, name); !found.empty()) return found.string();
   return (settings / name).string();
 }
+
+std::string profile_write_problem() { return last_write_problem; }
 
 std::string profile_read_problem(std::string_view file) { return read_problem(profile_path(file)); }
 

@@ -58,4 +58,8 @@ inline constexpr std::size_t profile_file_limit = 64u << 20;
 // keys then read as missing, and writes to it fail.
 std::string profile_read_problem(std::string_view file);
 
+// Why the last write of a profile file failed (the file's name and the
+// system's reason), or "" when it did not.
+std::string profile_write_problem();
+
 }  // namespace platform

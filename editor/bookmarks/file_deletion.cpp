@@ -21,6 +21,22 @@ constexpr int MSG_CANNOT_DELETE = 7;
 constexpr int MSG_FILE_DELETED = 116;
 constexpr int MSG_MOVED_TO_TRASH = 117;
 
+// The file the system reaches by the name, as rm reaches it: the folders
+// on the way are followed (a link among them, with ".." after it, leads
+// where the link points, not back where the text seems to go), the last
+// part is taken as it stands (a link itself is deleted, not what it names).
+fs::path deletion_path(const std::string& name) {
+  std::error_code ec;
+  const fs::path given = fs::absolute(platform::name_to_system(name), ec);
+  const fs::path last = given.filename();
+  if (last.empty() || last == "." || last == "..") {
+    const fs::path whole = fs::canonical(given, ec);
+    return ec ? given : whole;
+  }
+  const fs::path folder = fs::canonical(given.parent_path(), ec);
+  return ec ? given : folder / last;
+}
+
 bool still_there(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
@@ -58,7 +74,7 @@ int cmd_xdel(const char* text, int length) {
     return -1;
   }
   std::error_code ec;
-  const fs::path path = fs::absolute(platform::name_to_system(name), ec).lexically_normal();
+  const fs::path path = deletion_path(name);
   bool ok;
   if (is_xdel_command(length) || fs::is_directory(fs::symlink_status(path, ec))) {
     ok = trash(path, name);

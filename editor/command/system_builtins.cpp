@@ -17,6 +17,7 @@
 #include "editor/core/system_variables.h"
 #include "editor/core/mouse_state.h"
 #include "editor/command/screen_hooks.h"
+#include "platform/codec.h"
 #include "platform/dynlib.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -149,7 +150,9 @@ int cmd_writeini(const char*, int) {
   }
   if (!ok) {
     // A file that cannot be written is an error, not a silent success.
-    const std::string problem = platform::profile_read_problem(path);
+    std::string problem = platform::profile_read_problem(path);
+    if (problem.empty()) problem = platform::profile_write_problem();
+    report_file_failure("writeini", file, problem.empty() ? platform::utf8_to_big5("無法寫入") : platform::name_from_system(problem));
     bad_command(problem.empty() ? "[writeini]" : "[writeini]--" + platform::name_from_system(problem));
     return -1;
   }

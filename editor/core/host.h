@@ -56,6 +56,11 @@ class EditorHost {
   // is longer than the line instead of cutting it. Empty: the prompt ends.
   virtual void show_prompt_line(std::string_view text) { show_message_line(text); }
 
+  // A command failed on a file: "[command] file: reason" (Big5). The
+  // window has shown it on the message line; a run without one, where
+  // nobody reads that line, prints it.
+  virtual void note_file_failure(std::string_view /*text*/) {}
+
   // Window timers of the frame window (the hint timer 9902 and others).
   // An expired timer comes back as a Timer event on the platform queue.
   virtual void start_timer(int /*id*/, int /*milliseconds*/) {}

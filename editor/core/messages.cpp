@@ -247,6 +247,17 @@ void set_command_error(int code, int value) {
   if (command_from_keyboard || command_from_menu) error_number = code;
 }
 
+void report_file_failure(std::string_view command, std::string_view file, std::string_view reason) {
+  std::string text = "[";
+  text += command;
+  text += "] ";
+  text += file;
+  text += ": ";
+  text += reason;
+  cmd_message(text.c_str(), -1);
+  editor_host().note_file_failure(text);
+}
+
 void raise_out_of_memory() { error_number = ERR_OUT_OF_MEMORY; }
 void raise_user_break() { error_number = ERR_USER_BREAK; }
 

@@ -64,6 +64,10 @@ void handle_hint_timer();
 void report_pending_error();
 void set_pending_message(int n);
 void set_command_error(int code, int value);
+// A command that failed on a file says which and why: "[command] file:
+// reason" on the message line and to the host (a run without a window
+// prints it). file is Big5; reason is the system's text or Big5.
+void report_file_failure(std::string_view command, std::string_view file, std::string_view reason);
 void raise_out_of_memory();
 void raise_user_break();
 // Handles one waiting event (a break key raises error 186); 1 when

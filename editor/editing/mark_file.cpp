@@ -10,8 +10,7 @@
 #include "editor/document/document_file.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/marks.h"
-#include "platform/atomic_file.h"
-#include "platform/paths.h"
+#include "editor/links/command_targets.h"
 
 int cmd_savemark(const char*, int) {
   if (no_mark_set()) {
@@ -44,8 +43,7 @@ int cmd_savemark(const char*, int) {
     if (to > from) bytes.append(line, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
     bytes += end;
   }
-  const std::string path = platform::name_to_system(target);
-  if (platform::is_write_protected(path) || !platform::write_file_atomically(path, bytes)) {
+  if (!write_command_file("savemark", target, bytes)) {
     error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }

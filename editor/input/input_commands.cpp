@@ -13,6 +13,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/search/search_state.h"
 #include "editor/host/mouse_hooks.h"
+#include "editor/links/command_targets.h"
 #include "editor/links/main_ini.h"
 #include "editor/menus/menu_model.h"
 #include "editor/shell/cell_screen.h"
@@ -21,6 +22,7 @@
 #include "editor/shell/text_windows.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
+#include "platform/paths.h"
 
 int (*select_imm_dialog_hook)(const std::vector<std::string>& entries, int selected) = nullptr;
 
@@ -56,10 +58,16 @@ int cmd_pop_input(const char*, int) {
 
 int cmd_getimm(const char*, int) {
   const std::string_view rest = skip_blanks(rest_of_command());
-  std::string path = rest.empty() ? list_path() : std::string(rest);
-  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
-  const int n = write_input_method_list(path);
+  std::string name = rest.empty() ? platform::name_from_system(list_path()) : std::string(rest);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  std::string error;
+  if (!may_write_target("getimm", name)) {
+    set_command_error(ERR_LIST_FILE, 1);
+    return 0;
+  }
+  const int n = write_input_method_list(platform::name_to_system(name), &error);
   if (n < 0) {
+    report_write_failure("getimm", name, platform::name_from_system(error));
     set_command_error(ERR_LIST_FILE, 1);
     return 0;
   }

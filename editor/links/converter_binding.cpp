@@ -1,4 +1,5 @@
 #include "editor/links/converter_binding.h"
+#include "editor/links/command_targets.h"
 
 #include <cstdio>
 #include <string>
@@ -89,8 +90,9 @@ void convert_file_encoding(int direction) {
   std::string converted;
   // The whole source is in memory and the destination is replaced only
   // once written, so converting a file into itself never empties it.
+  const char* command = direction == 1 ? "big5togb" : "gbtobig5";
   if (destination.empty() || !run_converter(direction == 1 ? binding.big5togb : binding.gbtobig5, bytes, converted) ||
-      !platform::write_file_atomically(platform::name_to_system(destination), converted)) {
+      !write_command_file(command, destination, converted)) {
     bad_command(direction == 1 ? "[srctobg] -> 無法開啟指定的 GB 檔案" : "[srctobg] -> 無法開啟指定的 Big5 檔案");
   }
 }

@@ -1,19 +1,31 @@
 #include "editor/links/file_commands.h"
 
-#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
+#include "editor/core/host.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/file_messages.h"
+#include "editor/links/command_targets.h"
+#include "editor/links/document_links.h"
 #include "platform/atomic_file.h"
+#include "platform/atomic_file_writer.h"
+#include "platform/codec.h"
+#include "platform/file_stamp.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -52,11 +64,46 @@ bool two_words(const char* detail, std::string& first, std::string& second) {
   return true;
 }
 
-bool copy_whole_file(const std::string& from, const std::string& to) {
-  std::string bytes;
-  if (!platform::read_whole_file(from, bytes)) return false;
-  // The copy replaces the target file only where that file may be written.
-  return !platform::is_write_protected(to) && platform::write_file_atomically(to, bytes);
+// A command's name as reports show it.
+std::string_view command_word(bool move) { return move ? "move" : "copy"; }
+
+// The system's reason for a failure, as a report shows it.
+std::string system_reason(int err) { return platform::name_from_system(std::strerror(err)); }
+
+// Copies the plain file source onto target as a save writes it, with no
+// permission the source lacks: a private file's copy stays private.
+bool copy_whole_file(bool move, const std::string& source, const std::string& target) {
+  std::string error;
+  const int in = platform::open_regular_file(platform::name_to_system(source), error);
+  if (in < 0) {
+    report_write_failure(command_word(move), source, platform::name_from_system(error));
+    return false;
+  }
+  struct stat st {};
+  platform::AtomicFileWriter out(platform::name_to_system(target));
+  const bool ok = ::fstat(in, &st) == 0 && out.narrow_mode(st.st_mode & 0777) && out.copy_from(in) && out.commit();
+  ::close(in);
+  if (!ok) report_write_failure(command_word(move), target, platform::name_from_system(out.error()));
+  return ok;
+}
+
+// What a move's rename would put its source in place of: nothing, a link
+// (replaced, as mv replaces it), or a plain file this user may write. A
+// write-protected file, a device, FIFO or socket is refused, as a copy
+// refuses it.
+bool may_replace_by_rename(const std::string& target) {
+  struct stat st {};
+  const std::string to = platform::name_to_system(target);
+  if (::lstat(to.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return true;
+  if (!S_ISREG(st.st_mode)) {
+    report_write_failure("move", target, platform::utf8_to_big5("不是一般檔案（裝置、管道或 socket）"));
+    return false;
+  }
+  if (::access(to.c_str(), W_OK) != 0) {
+    report_write_failure("move", target, system_reason(errno));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -67,16 +114,25 @@ int copy_file_command(const char* source_word, const char* target_word, bool mov
   const std::string target = target_name(source, target_word ? target_word : "");
   const std::string from = platform::name_to_system(source), to = platform::name_to_system(target);
   bool ok = !source.empty() && !target.empty() && fs::is_regular_file(from);
+  // Two names of one file (the same name, a hard link) are refused as cp
+  // and mv refuse them: a copy would empty the file, a move does nothing.
+  ok = ok && may_write_target(command_word(move), target, source);
   if (ok && move) {
-    // A rename moves within one file system (and moving a file onto itself
-    // changes nothing); elsewhere the file is copied, then the source goes.
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
+    // A rename moves within one file system; elsewhere the file is copied,
+    // then the source goes.
+    ok = may_replace_by_rename(target);
+    if (ok && std::rename(from.c_str(), to.c_str()) != 0) {
+      const int err = errno;
       std::error_code ec;
-      ok = errno == EXDEV && copy_whole_file(from, to) && fs::remove(from, ec) && !ec;
+      if (err == EXDEV) {
+        ok = copy_whole_file(move, source, target) && fs::remove(from, ec) && !ec;
+      } else {
+        report_write_failure("move", target, system_reason(err));
+        ok = false;
+      }
     }
   } else if (ok) {
-    std::error_code ec;
-    ok = fs::equivalent(from, to, ec) || copy_whole_file(from, to);
+    ok = copy_whole_file(move, source, target);
   }
   if (!ok) {
     set_command_error(move ? ERR_MOVE_FAILED : ERR_COPY_FAILED, 1);
@@ -99,17 +155,38 @@ int cmd_rename(const char*, int) {
   command_results.error = 0;
   source = source_name(source);
   const std::string from = platform::name_to_system(source), to = platform::name_to_system(target);
+  // The open documents read from the file renamed follow it, so that
+  // their next save writes it under its new name, not the old one again.
+  std::vector<Document*> following;
+  struct stat renamed {};
+  if (::lstat(from.c_str(), &renamed) == 0 && S_ISREG(renamed.st_mode) && first_document) {
+    Document* doc = first_document;
+    do {
+      struct stat st {};
+      if (!doc->is_work_document() && ::lstat(platform::name_to_system(doc->name).c_str(), &st) == 0 &&
+          st.st_dev == renamed.st_dev && st.st_ino == renamed.st_ino)
+        following.push_back(doc);
+      doc = doc->next;
+    } while (doc && doc != first_document);
+  }
   // A rename never replaces another file.
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    for (Document* doc : following) {
+      doc->name = full_document_name(target);
+      doc->file_stamp = platform::file_stamp(to);
+    }
+    if (!following.empty()) editor_host().update_title();
     set_pending_message(MSG_FILE_RENAMED);
     return 0;
   }
-  switch (errno) {
+  const int err = errno;
+  switch (err) {
     case ENOENT: case ENOTDIR: error_number = ERR_RENAME_NO_FILE; break;
     case EXDEV: error_number = ERR_RENAME_OTHER_DRIVE; break;
     case EACCES: case EPERM: case EEXIST: case ENOTEMPTY: error_number = ERR_RENAME_DENIED; break;
     default: error_number = ERR_CANNOT_WRITE_FILE; break;  // still reported
   }
+  report_write_failure("rename", source, system_reason(err));
   command_results.error = 1;
   return -1;
 }

@@ -44,6 +44,12 @@ FileLogEntry* row_of(const std::string& path) {
   return nullptr;
 }
 
+void touch(const std::string& path) {
+  for (const std::string& p : file_log.touched)
+    if (platform::equals_ignore_case(p, path)) return;
+  file_log.touched.push_back(path);
+}
+
 void ensure_loaded() {
   if (!file_log.loaded) load_file_log();
 }
@@ -112,11 +118,25 @@ void load_file_log() {
 }
 
 void save_file_log() {
-  if (file_log.loaded && file_log.changed && !file_log.rows.empty()) {
-    sort_newest_first(file_log);
-    // The names of the files edited last are for the user alone.
-    platform::write_file_atomically(file_log_path(), format_file_log(file_log), nullptr,
-                                    platform::FileAccess::Private);
+  if (file_log.loaded && file_log.changed && !file_log.touched.empty()) {
+    // Other editors may have written the log since it was read: under the
+    // lock of every settings write, this editor's rows go into the log as
+    // it is now, and every other row stays as they left it. The names of
+    // the files edited last are for the user alone.
+    platform::update_file_atomically(file_log_path(), [](std::string& bytes) {
+      FileLog now;
+      parse_file_log(bytes, now);  // an old or foreign file starts afresh
+      for (const std::string& path : file_log.touched) {
+        const FileLogEntry* mine = row_of(path);
+        if (!mine) continue;
+        std::erase_if(now.rows, [&](const FileLogEntry& row) { return platform::equals_ignore_case(row.path, path); });
+        now.rows.push_back(*mine);
+      }
+      sort_newest_first(now);
+      if (static_cast<int>(now.rows.size()) > FILE_LOG_ROWS) now.rows.resize(FILE_LOG_ROWS);
+      bytes = format_file_log(now);
+      return true;
+    }, nullptr, platform::FileAccess::Private);
   }
   free_file_log();
 }
@@ -146,6 +166,7 @@ void log_saved_document(const Document& doc) {
   if (doc.is_work_document() || is_unlogged_file_name(path)) return;
   ensure_loaded();
   file_log.changed = true;
+  touch(path);
   if (FileLogEntry* row = row_of(path)) {
     row->time_text = now_text();
     row->cursor_line = doc.current_line;
@@ -166,6 +187,7 @@ void restore_logged_position(Document& doc) {
     return;
   }
   row->time_text = now_text();
+  touch(path);
   const int last = std::max(doc.line_count - 1, 0);
   doc.current_line = std::min(row->cursor_line, last);
   if (row->screen_row < 0) {
@@ -204,6 +226,7 @@ void clear_file_log() {
   std::error_code ec;
   std::filesystem::remove(file_log_path(), ec);
   file_log.rows.clear();
+  file_log.touched.clear();
   file_log.changed = false;
   file_log.loaded = true;
 }

@@ -23,6 +23,9 @@ struct FileLog {
   std::vector<FileLogEntry> rows;  // at most 60
   bool changed = false;
   bool loaded = false;
+  // The paths this editor logged or used: only their rows are written
+  // back, into the log as other editors have left it meanwhile.
+  std::vector<std::string> touched;
 };
 extern FileLog file_log;
 

@@ -247,7 +247,7 @@ int build_listing(const std::string& given, bool sorted, std::vector<std::string
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ScannedEntry& e = entries[i];
     const bool dot = e.name == "." || e.name == "..";
-    g.name_width = std::max(g.name_width, static_cast<int>(dot && e.name == "." ? 1 : e.name.size()));
+    g.name_width = std::max(g.name_width, static_cast<int>(dot && e.name == "." ? 1 : listing_shown_name(e.name).size()));
     if (!g.type_flag) continue;
     types[i] = type_text_of(e, type_cache);
     if (e.folder) any_folder = true;

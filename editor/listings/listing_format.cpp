@@ -66,7 +66,7 @@ std::string format_listing_time(std::time_t t) {
 
 std::string listing_entry_line(const ListingEntry& e, const ListingGeometry& g) {
   const std::size_t W = static_cast<std::size_t>(g.name_width);
-  std::string line = e.name;
+  std::string line = listing_shown_name(e.name);
   pad_to(line, W + 1);  // the mark column stays blank
   put_at(line, W + 1, e.folder ? std::string("<DIR>   ") : format_listing_size(e.size));
   const std::string when = format_listing_time(e.write_time);
@@ -125,9 +125,26 @@ int listing_line_kind(int line_number, std::string_view text, const ListingGeome
   return LINE_NONE;
 }
 
+std::string listing_shown_name(std::string_view name) {
+  if (name.empty() || (name.front() != ' ' && name.back() != ' ' && name.front() != '"')) return std::string(name);
+  std::string shown = "\"";
+  for (char c : name) {
+    if (c == '"') shown += '"';
+    shown += c;
+  }
+  shown += '"';
+  return shown;
+}
+
 std::string listing_line_name(std::string_view text, const ListingGeometry& g) {
   std::string_view name = text.substr(0, std::min(text.size(), static_cast<std::size_t>(g.name_width)));
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return std::string(name);
+  if (name.size() < 2 || name.front() != '"' || name.back() != '"') return std::string(name);
+  std::string quoted;
+  for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+    quoted += name[i];
+    if (name[i] == '"' && name[i + 1] == '"') ++i;
+  }
+  return quoted;
 }

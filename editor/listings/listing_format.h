@@ -58,7 +58,13 @@ std::string listing_top_entry_line(const ListingGeometry& g);
 // The kind of a listing line (line 0 is the summary). In the top directory
 // only its drive, server and share lines are entries.
 int listing_line_kind(int line_number, std::string_view text, const ListingGeometry& g, bool top_directory);
-// The first W bytes of a line, blanks trimmed on both sides.
+// How a listing shows an entry's name: as it is, or in double quotes (a
+// quote inside doubled) when it begins or ends with a blank or begins with
+// a quote, so that "trail " and "trail" stay two names once the line's
+// blanks are trimmed.
+std::string listing_shown_name(std::string_view name);
+// The entry name of a line: its first W bytes, blanks trimmed on both
+// sides, a quoted name taken out of its quotes.
 std::string listing_line_name(std::string_view text, const ListingGeometry& g);
 // text cut to at most width bytes without splitting a Big5 character.
 std::string cut_big5(std::string_view text, std::size_t width);

@@ -15,6 +15,7 @@
 #include "editor/network/transfer_limits.h"
 #include "platform/regular_file.h"
 #include "platform/atomic_file.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/paths.h"
 
 namespace {
@@ -394,17 +395,9 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local)
   auto [folder, name] = split_path(remote);
   if (name.empty()) return FTP_ERR_NOT_FOUND;
   // The file arrives under a temporary name beside the target and replaces
-  // it only when it came whole.
-  const std::string target = platform::name_to_system(local);
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return FTP_ERR_LOCAL_WRITE;
-  std::FILE* out = ::fdopen(fd, "wb");
-  if (!out) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return FTP_ERR_LOCAL_WRITE;
-  }
+  // it only when it came whole, as a save replaces a file.
+  platform::AtomicFileWriter out(platform::name_to_system(local));
+  if (!out.ok()) return FTP_ERR_LOCAL_WRITE;
   prepare();
   CURL* c = as_curl(handle_);
   std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
@@ -420,33 +413,28 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local)
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_QUOTE, quote);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, out);
+  receive_into(c, out);
   const CURLcode r = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
   curl_off_t announced = -1, received = 0;
   curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &received);
-  const bool closed = std::fclose(out) == 0;
-  if (r != CURLE_OK || !closed) {
-    ::unlink(temp.c_str());
-    return r == CURLE_OK ? FTP_ERR_LOCAL_WRITE : transfer_result(r, watch_, FTP_ERR_FILE_TOO_LARGE);
+  if (r != CURLE_OK) {
+    const bool local_write = !out.ok();
+    out.abandon();
+    return local_write ? FTP_ERR_LOCAL_WRITE : transfer_result(r, watch_, FTP_ERR_FILE_TOO_LARGE);
   }
   // A server that gave no size may have ended the data connection early
   // and still said "226": the listing's size tells a cut file from a whole.
   if (announced < 0) {
     const std::optional<FtpEntry> listed = listed_entry(remote);
     if (listed && listed->size != static_cast<std::int64_t>(received)) {
-      ::unlink(temp.c_str());
+      out.abandon();
       return FTP_ERR_INCOMPLETE;
     }
   }
-  ::chmod(temp.c_str(), platform::user_file_mode(target));
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return FTP_ERR_LOCAL_WRITE;
-  }
-  return FTP_OK;
+  return out.commit() ? FTP_OK : FTP_ERR_LOCAL_WRITE;
 }
 
 int FtpClient::send_file(const std::string& local, const std::string& remote, bool in_place) {

@@ -25,7 +25,7 @@ ListingGeometry remote_listing_geometry(const std::vector<FtpEntry>& entries, bo
   bool any_folder = false;
   int longest_type = 0;
   for (const FtpEntry& e : entries) {
-    g.name_width = std::max(g.name_width, static_cast<int>(e.name.size()));
+    g.name_width = std::max(g.name_width, static_cast<int>(listing_shown_name(e.name).size()));
     if (types) longest_type = std::max(longest_type, static_cast<int>(listing_type_text(e.name, e.folder).size()));
     any_folder = any_folder || e.folder;
   }

@@ -22,6 +22,7 @@
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/atomic_file.h"
+#include "platform/atomic_file_writer.h"
 
 bool http_open_after_download = false;
 int (*show_geturl_dialog)() = nullptr;
@@ -31,6 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 
 int timeout_seconds = 30;
+// Why the last download's file could not be written (empty: it could, or
+// the failure was the peer's).
+std::string download_error;
 
 int map_result(CURLcode r) {
   switch (r) {
@@ -59,6 +63,7 @@ int run_http_get(const std::string& address, const std::string& local, bool open
   const int code = http_download(address, local);
   if (code != HTTP_OK) {
     command_results.error = 1;
+    if (!download_error.empty()) report_file_failure("geturl", local, platform::name_from_system(download_error));
     if (messages_on()) editor_host().message_box_ok(http_result_text(code), "HTTP Error");
     return 0;
   }
@@ -104,14 +109,10 @@ int http_download(const std::string& address, const std::string& local) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!initialised) return HTTP_FAILURE;
   if (address.empty() || address.find_first_of("\r\n") != std::string::npos) return HTTP_BAD_URL;
-  const std::string target = platform::name_to_system(local);
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return HTTP_FAILURE;
-  std::FILE* out = ::fdopen(fd, "wb");
-  if (!out) {
-    ::close(fd);
-    ::unlink(temp.c_str());
+  download_error.clear();
+  platform::AtomicFileWriter out(platform::name_to_system(local));
+  if (!out.ok()) {
+    download_error = out.error();
     return HTTP_FAILURE;
   }
   CURL* c = curl_easy_init();
@@ -136,21 +137,20 @@ int http_download(const std::string& address, const std::string& local) {
     watch.cap = limits.download_bytes;
     watch_transfer(c, watch, limits);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.download_bytes));
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, out);
+    receive_into(c, out);
     r = curl_easy_perform(c);
     curl_easy_cleanup(c);
   }
-  const bool closed = std::fclose(out) == 0;
   // A failed or partial download leaves the old file as it was.
-  if (r != CURLE_OK || !closed) {
-    ::unlink(temp.c_str());
+  if (r != CURLE_OK) {
+    download_error = out.error();
+    out.abandon();
     if (watch.over_cap || r == CURLE_FILESIZE_EXCEEDED) return HTTP_TOO_LARGE;
     if (watch.cancelled) return HTTP_ABORTED;
-    return r == CURLE_OK ? HTTP_FAILURE : map_result(r);
+    return map_result(r);
   }
-  ::chmod(temp.c_str(), platform::user_file_mode(target));
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    ::unlink(temp.c_str());
+  if (!out.commit()) {
+    download_error = out.error();
     return HTTP_FAILURE;
   }
   return HTTP_OK;

@@ -1,5 +1,7 @@
 #include "editor/network/transfer_limits.h"
 
+#include "platform/atomic_file_writer.h"
+
 #include <curl/curl.h>
 
 #include <chrono>
@@ -72,4 +74,19 @@ bool transfer_cancel_requested() {
     return e.type == platform::EventType::Key && (e.code == KEY_ESC || e.code == KEY_BREAK);
   };
   return platform::event_queue().take_first(is_break, std::chrono::milliseconds(1)).has_value();
+}
+
+namespace {
+
+std::size_t write_received(char* data, std::size_t size, std::size_t count, void* file) {
+  const std::size_t bytes = size * count;
+  // A short count makes libcurl end the transfer with a write error.
+  return static_cast<platform::AtomicFileWriter*>(file)->write(std::string_view(data, bytes)) ? bytes : 0;
+}
+
+}  // namespace
+
+void receive_into(void* curl, platform::AtomicFileWriter& file) {
+  curl_easy_setopt(static_cast<CURL*>(curl), CURLOPT_WRITEFUNCTION, write_received);
+  curl_easy_setopt(static_cast<CURL*>(curl), CURLOPT_WRITEDATA, &file);
 }

@@ -37,3 +37,12 @@ void watch_transfer(void* curl, TransferWatch& watch, const TransferLimits& limi
 // waiting events are let in first (its pump, briefly), and only that key is
 // taken from the queue.
 bool transfer_cancel_requested();
+
+namespace platform {
+class AtomicFileWriter;
+}
+// Makes a CURL handle write what it receives into a file written as saves
+// write it (a temporary file beside the target, renamed into place by the
+// caller's commit): a download killed midway leaves a temporary of the
+// editor's own, which a later write of that name sweeps away.
+void receive_into(void* curl, platform::AtomicFileWriter& file);

@@ -40,19 +40,29 @@ fs::path work_folder() {
   return folder;
 }
 
-std::string replace_all(std::string word, const std::string& from, const std::string& to) {
-  for (std::size_t at = word.find(from); at != std::string::npos; at = word.find(from, at + to.size()))
-    word.replace(at, from.size(), to);
-  return word;
-}
+// A name handed to a program as a word of its own: one that begins with
+// "-" gets "./" before it, so that it never reads as an option.
+std::string file_word(const std::string& name) { return !name.empty() && name[0] == '-' ? "./" + name : name; }
 
 // The configured command's words with %1 and %2 filled in; empty when none
-// is configured.
+// is configured. Only the template's own %1 and %2 are replaced: a "%2"
+// inside a file name put in for %1 stays as the name has it.
 std::vector<std::string> configured_command(ConverterDirection d, const std::string& source, const std::string& target) {
   const std::string command =
       main_ini_string("QXWORD", d == ConverterDirection::ToWord ? "ToWordCommand" : "ToTextCommand");
   std::vector<std::string> words = platform::split_command_line(command);
-  for (std::string& w : words) w = replace_all(replace_all(w, "%1", source), "%2", target);
+  for (std::string& w : words) {
+    std::string filled;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      if (w[i] == '%' && i + 1 < w.size() && (w[i + 1] == '1' || w[i + 1] == '2')) {
+        filled += file_word(w[i + 1] == '1' ? source : target);
+        ++i;
+      } else {
+        filled += w[i];
+      }
+    }
+    w = filled;
+  }
   return words;
 }
 
@@ -95,9 +105,11 @@ Conversion finish(Conversion c, const std::vector<std::string>& argv, const fs::
     return c;
   }
   std::string bytes;
+  std::string error;
   if (!platform::read_whole_file(produced, bytes) ||
-      !platform::write_file_atomically(platform::name_to_system(target), bytes)) {
+      !platform::write_file_atomically(platform::name_to_system(target), bytes, &error)) {
     c.reason = b5("無法寫入 ") + target;
+    if (!error.empty()) c.reason += " (" + platform::name_from_system(error) + ")";
     return c;
   }
   c.ok = true;
@@ -191,6 +203,8 @@ Conversion convert_word_to_text(const std::string& source, const std::string& ta
   Conversion c;
   const fs::path work = work_folder();
   const fs::path produced = work / "converted.txt";
+  // A relative name that begins with "-" must not read as an option.
+  const std::string input = file_word(source);
   std::vector<std::string> argv = configured_command(ConverterDirection::ToText, source, word(produced));
   if (!argv.empty()) {
     const fs::path program = tool_path(argv[0]);
@@ -203,8 +217,6 @@ Conversion convert_word_to_text(const std::string& source, const std::string& ta
     argv[0] = program.string();
     return finish(c, argv, produced, target);
   }
-  // A relative name that begins with "-" must not read as an option.
-  const std::string input = !source.empty() && source[0] == '-' ? "./" + source : source;
   if (const fs::path office = installed("soffice", "libreoffice"); !office.empty()) {
     c.converter = "LibreOffice";
     const fs::path out = work / "out";

@@ -11,6 +11,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/core/host.h"
 #include "editor/print/handoff_files.h"
+#include "editor/links/command_targets.h"
 #include "editor/links/document_lines.h"
 #include "editor/links/document_links.h"
 #include "editor/links/main_ini.h"
@@ -108,6 +109,10 @@ int cmd_txttoword(const char* text, int length) {
   commit_current_line();
   std::string source, target;
   if (!source_and_target(length, ".doc", source, target)) return 0;
+  if (!may_write_target("txttoword", target, source)) {
+    command_results.error = 1;
+    return 0;
+  }
   std::vector<std::string> lines;
   if (!source_lines(source, false, lines)) {
     command_results.error = 1;
@@ -125,6 +130,10 @@ int cmd_txttopdf(const char* text, int length) {
   commit_current_line();
   std::string source, target;
   if (!source_and_target(length, ".pdf", source, target)) return 0;
+  if (!may_write_target("txttopdf", target, source)) {
+    command_results.error = 1;
+    return 0;
+  }
   std::vector<std::string> lines;
   if (!source_lines(source, true, lines)) {
     command_results.error = 1;
@@ -174,6 +183,10 @@ int cmd_txttopdf(const char* text, int length) {
 }
 
 int word_to_text(const std::string& word_file, const std::string& text_file, bool open) {
+  if (!may_write_target("wordtotxt", text_file, word_file)) {
+    command_results.error = 1;
+    return 0;
+  }
   cmd_message(b5("轉換中，請稍待...").c_str(), -1);
   const Conversion c = convert_word_to_text(word_file, text_file);
   if (!c.ok) {
@@ -248,6 +261,10 @@ int word_dialog_confirm(const WordDialogState& s) {
 }
 
 int convert_from_word_dialog(const WordDialogState& s) {
+  if (!may_write_target("worddialog", s.new_file, current_document ? current_document->name : std::string())) {
+    command_results.error = 1;
+    return 0;
+  }
   cmd_open_message(b5("轉檔中...").c_str(), -1);
   std::vector<std::string> lines;
   if (s.marked_part && mark_is_set_hook()) {

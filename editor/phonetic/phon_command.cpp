@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/links/command_targets.h"
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
@@ -179,7 +180,7 @@ int phon_convert_file(const std::string& in, const std::string& out, const Readi
     else if (placement == Placement::above) annotator.above(lines[i], next, result);
     else annotator.inline_(lines[i], next, result);
   }
-  return platform::write_file_atomically(platform::name_to_system(out), result) ? 1 : 0;
+  return write_command_file("phon", out, result) ? 1 : 0;
 }
 
 // Mode and placement from the option; false: the option says nothing known.

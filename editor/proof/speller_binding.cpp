@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "checker/orthel.h"
 #include "editor/command/big5_strings.h"
@@ -19,6 +21,7 @@
 #include "editor/core/host.h"
 #include "editor/links/converter_binding.h"
 #include "editor/links/document_links.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/codec.h"
 #include "platform/dynlib.h"
 #include "platform/folders.h"
@@ -67,7 +70,7 @@ struct ProofRun {
   int first_line = 0;
   std::int32_t base = 0;  // offset of the piece being checked in the joined text
   int counter = 0;
-  std::FILE* log = nullptr;
+  platform::AtomicFileWriter* log = nullptr;
   bool cancelled = false;
 };
 ProofRun run;
@@ -115,7 +118,9 @@ void spell_error_callback(TokenReport* report) {
   append_proof_mark(run.first_line + i, column, kind, length);
   if (run.log && flagged) {
     const std::string token = text.substr(at, std::min<std::size_t>(static_cast<std::size_t>(report->length), 79));
-    std::fprintf(run.log, "Line=%05d  Col=%03d  Content=%s\n", run.first_line + i + 1, column + 1, token.c_str());
+    char head[64];
+    std::snprintf(head, sizeof head, "Line=%05d  Col=%03d  Content=", run.first_line + i + 1, column + 1);
+    run.log->write(std::string(head) + token + "\n");
   }
 }
 
@@ -316,14 +321,19 @@ void run_spell_check() {
   commit_current_line();
   if (load_speller() != 0) return;
   Speller& s = speller();
-  std::FILE* log = nullptr;
+  // The log is written as any file is: whole or not at all, never into a
+  // FIFO or device or over a file the user may not write.
+  std::unique_ptr<platform::AtomicFileWriter> log;
+  const auto log_failed = [&](const char* what) {
+    char text[400];
+    const std::string shown = platform::name_from_system(s.log_path);
+    format_text(text, sizeof text, big5(what).c_str(), {shown.c_str()});
+    box(std::string(text) + "\n" + platform::name_from_system(log->error()));
+  };
   if (s.logging) {
-    log = std::fopen(s.log_path.c_str(), "w");
-    if (!log) {
-      char text[400];
-      const std::string shown = platform::name_from_system(s.log_path);
-      format_text(text, sizeof text, big5("記錄檔 %s 開啟錯誤").c_str(), {shown.c_str()});
-      box(text);
+    log = std::make_unique<platform::AtomicFileWriter>(s.log_path);
+    if (!log->ok()) {
+      log_failed("記錄檔 %s 開啟錯誤");
       return;
     }
   }
@@ -331,7 +341,6 @@ void run_spell_check() {
   if (!s.user_list.empty() && fs::exists(s.user_list)) {
     if (s.select_user(s.user_list.c_str()) == 0) {
       show_speller_error(0);
-      if (log) std::fclose(log);
       return;
     }
     warning = s.error();  // a list that loaded with a warning (-505)
@@ -352,7 +361,7 @@ void run_spell_check() {
   run = ProofRun{};
   run.text = &proof;
   run.first_line = first;
-  run.log = log;
+  run.log = log.get();
   const bool ok = check_joined_text(proof);
   if (!run.cancelled) set_progress(proof.text.size(), proof.text.size());
   editor_host().close_progress_window();
@@ -365,8 +374,8 @@ void run_spell_check() {
     format_text(text, sizeof text, big5("校對過程有錯誤，錯誤代碼：%d").c_str(), {code});
     box(text);
   }
-  if (log) std::fclose(log);
   run = ProofRun{};
+  if (log && !log->commit()) log_failed("記錄檔 %s 寫入錯誤");
   if (line_mark) cmd_unmark(nullptr, -1);
   margins_off();
   proof_state.on = true;

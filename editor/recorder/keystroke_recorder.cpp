@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <strings.h>
 
 #include "editor/command/arguments.h"
@@ -19,6 +20,8 @@
 #include "editor/document/typing_basics.h"
 #include "editor/menus/toolbar.h"
 #include "editor/shell/status_line.h"
+#include "editor/links/command_targets.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/regular_file.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -35,7 +38,11 @@ constexpr int LINE_BREAK_AT = 76;
 constexpr std::size_t BRACKET_LIMIT = 4096;
 
 struct Recording {
-  std::FILE* file = nullptr;
+  // The recording goes to a new file beside the one named, which takes its
+  // place when the recording ends: a file that cannot be written whole
+  // (a full disk) is reported and the old one stays.
+  std::unique_ptr<platform::AtomicFileWriter> file;
+  std::string name;  // Big5, for the report
   int start_key = 0;
   bool in_quotes = false;
   bool lead_written = false;  // the last plain byte opened a Big5 character
@@ -56,8 +63,17 @@ std::int32_t in_record = 0;  // %InRecord
 
 void write(const std::string& s) {
   if (!recording.file) return;
-  std::fwrite(s.data(), 1, s.size(), recording.file);
+  recording.file->write(s);
   for (char c : s) recording.line_length = c == '\n' ? 0 : recording.line_length + 1;
+}
+
+// Puts the recorded file in place of the one named; false, reported, when
+// any write of it failed.
+bool finish_recording_file() {
+  if (!recording.file) return true;
+  if (recording.file->commit()) return true;
+  report_write_failure("record", recording.name, platform::name_from_system(recording.file->error()));
+  return false;
 }
 
 void open_quote() {
@@ -188,24 +204,41 @@ int cmd_record(const char*, int) {
     // Typed text still in quotes ends with its closing quote, however the
     // recording is stopped (its key, a menu item, a toolbar button).
     close_quote();
-    if (recording.file) std::fclose(recording.file);
+    const bool written = finish_recording_file();
     recording = Recording{};
-    set_pending_message(MSG_RECORDING_STOPPED);
     set_recording(false);
+    if (!written) {
+      error_number = ERR_CANNOT_WRITE_FILE;
+      return -1;
+    }
+    set_pending_message(MSG_RECORDING_STOPPED);
     return 0;
   }
   const char* given = argument_text(1);
-  const std::string name = given ? platform::name_to_system(given) : (platform::temp_folder() / "record.pro").string();
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  if (!file) {
+  const std::string name = given && *given ? std::string(given) : platform::name_from_system((platform::temp_folder() / "record.pro").string());
+  if (!may_write_target("record", name)) {
+    error_number = ERR_BAD_FILE_NAME;
+    return -1;
+  }
+  auto file = std::make_unique<platform::AtomicFileWriter>(platform::name_to_system(name));
+  if (!file->ok()) {
+    report_write_failure("record", name, platform::name_from_system(file->error()));
     error_number = ERR_BAD_FILE_NAME;
     return -1;
   }
   recording = Recording{};
-  recording.file = file;
+  recording.file = std::move(file);
+  recording.name = name;
   const bool in_command = current_document && (current_document->flags & DOC_IN_COMMAND_LINE);
   write(std::string(in_command ? "[cursor command]" : "[cursor data]") + (replace_mode ? "[replace mode]" : "[insert mode]") +
         "\n");
+  if (!recording.file->ok()) {
+    // Not even the first line could be written (a full disk): no recording.
+    finish_recording_file();
+    recording = Recording{};
+    error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;
+  }
   set_pending_message(MSG_RECORDING);
   // A recording started from the command line has no start key: its Enter
   // is an ordinary key to record.
@@ -348,7 +381,8 @@ int cmd_repeat_key(const char*, int) {
 }
 
 void close_keystroke_files() {
-  if (recording.file) std::fclose(recording.file);
+  // A recording still running at the end keeps what it recorded.
+  if (recording.file) finish_recording_file();
   recording = Recording{};
   if (playback.file) std::fclose(playback.file);
   playback = Playback{};

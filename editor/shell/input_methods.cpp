@@ -12,6 +12,7 @@
 #include "editor/shell/cell_screen.h"
 #include "editor/shell/status_row.h"
 #include "editor/shell/text_windows.h"
+#include "platform/atomic_file.h"
 #include "platform/codec.h"
 
 const char* const ENGLISH_LAYOUT_ID = "00000409";
@@ -212,16 +213,14 @@ std::vector<InputLayout> listed_layouts() {
   return out;
 }
 
-int write_input_method_list(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return -1;
+int write_input_method_list(const std::string& path, std::string* error) {
   int n = 0;
-  for (const InputLayout& l : listed_layouts()) {
-    const std::string line = std::to_string(++n) + ". " + (l.english ? big5("英數") : l.description) + "\n";
-    std::fwrite(line.data(), 1, line.size(), f);
-  }
-  const bool ok = std::fclose(f) == 0;
-  return ok ? n : -1;
+  std::string bytes;
+  for (const InputLayout& l : listed_layouts())
+    bytes += std::to_string(++n) + ". " + (l.english ? big5("英數") : l.description) + "\n";
+  // Written as any file is, whole or not at all: never into a FIFO or
+  // device, never over a file this user may not write.
+  return platform::write_file_atomically(path, bytes, error) ? n : -1;
 }
 
 void reset_input_stack() { input_stack.count = 0; }

@@ -98,8 +98,9 @@ void composition_window_cell(int& row, int& column);
 
 // The layouts as [getimm] lists them (the unlisted ones left out).
 std::vector<InputLayout> listed_layouts();
-// Writes the list file; -1 when it cannot be written. The number of lines.
-int write_input_method_list(const std::string& path);
+// Writes the list file; -1 (error saying why) when it cannot be written.
+// The number of lines.
+int write_input_method_list(const std::string& path, std::string* error = nullptr);
 
 constexpr int INPUT_STACK_SLOTS = 10;
 struct InputStack {

@@ -1,6 +1,7 @@
 // The file side of the editor where a macro case cannot see it: the file log
 // across two runs and its table limits, the main INI's defaults, the text
-// test, extension macros, the changed-on-disk check and dropped files.
+// test, extension macros, the changed-on-disk check, dropped files and the
+// question before a command writes over an open document's file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -264,6 +265,22 @@ TEST_F(FileLinks, ChangedFileIsOfferedOnceAndReloadedOnYes) {
   // Not offered again until the file changes again.
   EXPECT_EQ(check_files_changed_on_disk(), 0);
   EXPECT_EQ(host.boxes.size(), 2u);
+}
+
+// A command that would write over an open document's file asks first in
+// the window: No leaves the file as the document was read from it.
+TEST_F(FileLinks, WritingOverAnOpenDocumentsFileAsksFirst) {
+  write(work_ / "a.txt", "one\r\ntwo\r\nthree\r\n");
+  ASSERT_EQ(run("[e " + path("a.txt") + "][line 2][mark line]"), 0);
+  const std::size_t asked = host.boxes.size();
+  host.yes_no_answers = {false};
+  run("[savemark " + path("a.txt") + "]");
+  EXPECT_EQ(host.boxes.size(), asked + 1);
+  EXPECT_EQ(read(work_ / "a.txt"), "one\r\ntwo\r\nthree\r\n");
+  error_number = 0;
+  host.yes_no_answers = {true};
+  EXPECT_EQ(run("[savemark " + path("a.txt") + "]"), 0);
+  EXPECT_EQ(read(work_ / "a.txt"), "two\r\n");
 }
 
 // A file whose name has no Big5 form keeps its name as the system gave it;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "editor/command/expression_evaluator.h"
+#include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/command/interpreter.h"
 #include "editor/links/document_commands.h"
@@ -196,7 +197,9 @@ int xml_save(const std::string& file) {
     return XML_CANNOT_SAVE;
   }
   const std::string target = file.empty() ? doc.file_name : file;
-  if (!platform::write_file_atomically(platform::name_to_system(target), write_xml_text(doc))) {
+  std::string error;
+  if (!platform::write_file_atomically(platform::name_to_system(target), write_xml_text(doc), &error)) {
+    report_file_failure("xml.save", target, platform::name_from_system(error));
     set_xml_error(XML_CANNOT_WRITE, target);
     return XML_CANNOT_WRITE;
   }

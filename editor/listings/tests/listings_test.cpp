@@ -257,6 +257,30 @@ TEST_F(Listings, DeleteAsksAndMovesMarkedEntriesToTheTrash) {
   for (const std::string& line : listing()) EXPECT_NE(line.substr(0, 5), "a.txt");
 }
 
+// Names that differ only in blanks at their ends stay apart: the entry
+// marked is the one deleted, and the other stays.
+TEST_F(Listings, DeleteTakesTheMarkedNameWithItsBlanks) {
+  trashed.clear();
+  const fs::path folder = root_ / "blanks";
+  fs::create_directories(folder);
+  for (const char* name : {"trail ", "trail", " lead"}) write_file(folder / name, "x");
+  ASSERT_EQ(run("[dir " + platform::name_from_system(folder.string()) + "]"), 0);
+  const auto lines = listing();
+  int marked = -1;
+  for (std::size_t n = 0; n < lines.size(); ++n)
+    if (lines[n].rfind("\"trail \"", 0) == 0) marked = static_cast<int>(n);
+  ASSERT_GE(marked, 0) << "the name with a blank at its end is shown in quotes";
+  ASSERT_EQ(run("[line " + std::to_string(marked + 1) + "]"), 0);
+  EXPECT_EQ(text_of("DirFullName"), platform::name_from_system((folder / "trail ").string()));
+  ASSERT_EQ(run("[dir.mark]"), 0);
+  move_to_trash = fake_trash;
+  host.yes_no_answers = {true};
+  ASSERT_EQ(run("[dir.delete]"), 0);
+  EXPECT_EQ(trashed, std::vector<std::string>{(folder / "trail ").string()});
+  EXPECT_TRUE(fs::exists(folder / "trail"));
+  EXPECT_TRUE(fs::exists(folder / " lead"));
+}
+
 TEST_F(Listings, SavedDescriptionsKeepOlderOnesOfOtherNames) {
   ASSERT_EQ(run("[dir " + folder() + "/*.txt]"), 0);
   // Line 3 is a.txt: its description goes after the end of the fixed part.
