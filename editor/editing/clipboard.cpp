@@ -185,6 +185,7 @@ int paste_block(Document* D, const std::vector<std::string>& rows) {
     out.push_back(std::move(t));
   }
   const int existing = std::min(n, D->line_count - L0);
+  if (!confirm_lines_beyond_undo(*D, L0, L0 + existing - 1)) return 0;
   record_undo_range(D, L0, L0 + existing - 1, UNDO_RANGE_CHANGED);
   if (existing < n) record_undo_range(D, L0 + existing, L0 + n - 1, UNDO_LINES_INSERTED);
   for (int i = 0; i < n; ++i) {
@@ -338,6 +339,9 @@ int cmd_copy_clipboard(const char*, int) {
 
 int cmd_cut_clipboard(const char* text, int length) {
   if (no_mark_set()) return 1;
+  // Asked before anything happens: a refused cut leaves the clipboard too.
+  const Mark& m = *current_mark;
+  if (!confirm_lines_beyond_undo(*m.document, m.top_line, m.bottom_line)) return 1;
   cmd_copy_clipboard(text, length);
   return cmd_delete_mark(text, length);
 }

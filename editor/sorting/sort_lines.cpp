@@ -196,6 +196,7 @@ int sort_lines(bool descending) {
     if (!D->is_work_document()) D->flags |= DOC_MODIFIED;
     return 0;
   }
+  if (!confirm_lines_beyond_undo(*D, first, last)) return -1;
   BlockLines lines;
   std::vector<std::string> texts;
   texts.reserve(static_cast<std::size_t>(last - first + 1));
@@ -220,7 +221,7 @@ int sort_lines(bool descending) {
       t = texts[static_cast<std::size_t>(n - first)];
     }
   }
-  if (moved && lines.store() < 0) return -1;
+  if (moved && lines.store(true) < 0) return -1;
   if (!D->is_work_document()) D->flags |= DOC_MODIFIED;
   return 0;
 }
