@@ -338,13 +338,13 @@ void record_undo_step(int kind) {
     if (target == doc) commit_current_line();
     // Lines about to be inserted have nothing to save: their undo deletes
     // first..last, so a paste of many lines costs the journal nothing.
-    for (int n = r.first_line; kind != UNDO_LINES_INSERTED && n <= r.last_line; ++n) {
-      SavedLine s;
-      if (n < target->line_count) {
-        s.text = read_line_text(*target, n);
-        s.length = static_cast<std::int32_t>(s.text.size());
-      }
-      r.lines.push_back(std::move(s));
+    if (kind != UNDO_LINES_INSERTED) {
+      r.lines.resize(static_cast<std::size_t>(std::max(r.last_line - r.first_line + 1, 0)));
+      for_each_line_text(*target, r.first_line, r.last_line, [&](int n, std::string_view text) {
+        SavedLine& s = r.lines[static_cast<std::size_t>(n - r.first_line)];
+        s.text.assign(text);
+        s.length = static_cast<std::int32_t>(text.size());
+      });
     }
     if (kind == UNDO_RANGE_DELETED && r.first_line == r.last_line && r.last_line == target->line_count - 1)
       r.flags |= UNDO_LAST_LINE_DELETED;

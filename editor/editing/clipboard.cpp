@@ -20,6 +20,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/forms/form_editing.h"
 #include "editor/document/journal_line_edits.h"
+#include "editor/document/line_ranges.h"
 #include "editor/document/line_store.h"
 #include "editor/document/marks.h"
 #include "editor/document/typing_basics.h"
@@ -164,9 +165,27 @@ int paste_lines(Document* D, const std::vector<std::string>& lines) {
     if (too_long(line)) return 0;
   const int L0 = D->current_line, C = D->cursor_column;
   const int n = static_cast<int>(lines.size());
+  // The lines go into fresh pages linked in whole: a paste of a long text
+  // costs what its pages do, not a store and a seek per line.
+  Document* carrier = new_document_record();
+  if (!carrier) return 0;
+  {
+    LineAppender appender(*carrier);
+    for (const std::string& line : lines) {
+      if (appender.append(line.data(), static_cast<int>(line.size())) != 0) {
+        appender.release();
+        free_document_record(carrier);
+        return 0;
+      }
+    }
+  }
   record_undo_range(D, L0, L0 + n - 1, UNDO_LINES_INSERTED);
-  for (int i = 0; i < n; ++i)
-    if (insert_line_text(*D, L0 + i, lines[static_cast<std::size_t>(i)]) != 0) return 0;
+  const int rc = insert_line_range(*D, L0, *carrier);
+  free_document_record(carrier);
+  if (rc != 0) {
+    cancel_undo_step();
+    return 0;
+  }
   adjust_marks_for_inserted_lines(D, L0, n);
   finish(D, L0, C);
   return 1;
@@ -257,12 +276,21 @@ std::string render_clipboard_text() {
   if (no_mark_set()) return out;
   const Mark& m = *current_mark;
   Document& S = *m.document;
-  for (int n = m.top_line; n <= m.bottom_line; ++n) {
-    const std::string line = read_line_text(S, n);
-    const int len = static_cast<int>(line.size());
+  if (m.type == LINE_MARK) {
+    // Sized first, so that a large copy grows its text once.
+    std::size_t size = 0;
+    for_each_line_text(S, m.top_line, m.bottom_line, [&](int, std::string_view line) { size += line.size() + 2; });
+    out.reserve(size);
+  }
+  for_each_line_text(S, m.top_line, m.bottom_line, [&](int n, std::string_view view) {
     if (m.type == LINE_MARK) {
-      out += line + "\r\n";
-    } else if (m.type == BLOCK_MARK) {
+      out.append(view);
+      out += "\r\n";
+      return;
+    }
+    const std::string line(view);
+    const int len = static_cast<int>(line.size());
+    if (m.type == BLOCK_MARK) {
       // Widened by a column where a Big5 character is cut by an edge.
       const ColumnSpan span = whole_character_columns(line, m.left_column, m.right_column);
       out += columns(line, span.from, span.to);
@@ -276,7 +304,7 @@ std::string render_clipboard_text() {
         if (m.right_column >= len) out += "\r\n";  // the line end is marked
       }
     }
-  }
+  });
   return out;
 }
 
