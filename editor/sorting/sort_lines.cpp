@@ -38,18 +38,26 @@ unsigned char byte_at(std::string_view s, int i) {
 
 bool is_number_byte(unsigned char c) { return (c >= '0' && c <= '9') || c == '-'; }
 
-// Marks the second byte of every Big5 pair so case folding never touches it.
-std::vector<bool> trail_bytes(std::string_view s) {
-  std::vector<bool> trail(s.size(), false);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) {
-      trail[i + 1] = true;
-      ++i;
+// Tells the second byte of every Big5 pair, so case folding never touches
+// it; asked for rising positions, it walks the line once.
+class TrailWalk {
+ public:
+  explicit TrailWalk(std::string_view s) : s_(s) {}
+  bool trail_at(int i) {
+    while (next_ <= i) {
+      const auto c = static_cast<unsigned char>(s_[static_cast<std::size_t>(next_)]);
+      const bool pair = c >= 0x81 && c <= 0xFE && next_ + 1 < static_cast<int>(s_.size());
+      trail_ = pair ? next_ + 1 : -1;
+      next_ += pair ? 2 : 1;
     }
+    return i == trail_;
   }
-  return trail;
-}
+
+ private:
+  std::string_view s_;
+  int next_ = 0;    // the first byte of the next character
+  int trail_ = -1;  // the second byte of the last pair walked over, else -1
+};
 
 // The leading number at S: digits, a "-" only at S, up to E and column 127.
 // Saturates instead of overflowing on very long digit runs.
@@ -208,17 +216,16 @@ int compare_line_records(std::string_view first, std::string_view second) {
     if (va != vb) return va < vb ? -1 : 1;
     from = S + 1;
   }
-  std::vector<bool> ta, tb;
-  if (o.ignore_case) {
-    ta = trail_bytes(a);
-    tb = trail_bytes(b);
-  }
+  // Whether byte i is the second of a Big5 pair (case folding skips it),
+  // found walking from the line start alongside the comparison: a sort
+  // compares millions of times and allocates nothing for it.
+  TrailWalk wa(a), wb(b);
   for (int i = from; i <= E; ++i) {
     if (i >= la && i >= lb) break;  // blanks on both sides from here on
     unsigned char ca = byte_at(a, i), cb = byte_at(b, i);
     if (o.ignore_case) {
-      if (i < la && !ta[static_cast<std::size_t>(i)] && ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 32);
-      if (i < lb && !tb[static_cast<std::size_t>(i)] && cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 32);
+      if (i < la && !wa.trail_at(i) && ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 32);
+      if (i < lb && !wb.trail_at(i) && cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 32);
     }
     if (ca != cb) return ca < cb ? -1 : 1;
   }
