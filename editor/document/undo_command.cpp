@@ -13,6 +13,7 @@
 #include "editor/document/form_hooks.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_commands.h"
+#include "editor/document/line_ranges.h"
 #include "editor/document/marks.h"
 #include "editor/document/typing_mode.h"
 #include "editor/document/undo_journal.h"
@@ -131,23 +132,21 @@ bool undo_record(UndoGroup& g, Document& doc) {
     }
     default: {  // ranges
       const int n = r.last_line - r.first_line + 1;
-      RedoRecord back = r;
-      back.lines.clear();
-      for (int i = 0; i < n; ++i) {
-        SavedLine s;
-        const int line = r.first_line + i;
-        if (kind != UNDO_RANGE_DELETED && line_exists(doc, line)) {
-          s.text = read_line_text(doc, line);
-          s.length = static_cast<std::int32_t>(s.text.size());
-        }
-        back.lines.push_back(std::move(s));
-      }
       commit_current_line();
+      RedoRecord back = r;
+      back.lines.assign(static_cast<std::size_t>(n), SavedLine{});
+      if (kind != UNDO_RANGE_DELETED) {
+        for_each_line_text(doc, r.first_line, r.last_line, [&](int line, std::string_view text) {
+          SavedLine& s = back.lines[static_cast<std::size_t>(line - r.first_line)];
+          s.text.assign(text);
+          s.length = static_cast<std::int32_t>(text.size());
+        });
+      }
       if (kind == UNDO_LINES_INSERTED) {
         if (!line_exists(doc, r.last_line)) return false;
         record_redo_step(kind, back);
-        for (int i = 0; i < n; ++i)
-          if (delete_line_at(doc, r.first_line) != 0) return false;
+        // One range, its pages unlinked whole (recording is suspended).
+        if (delete_line_range(doc, r.first_line, r.last_line) != 0) return false;
         adjust_marks_for_deleted_range(&doc, r.first_line, n);
       } else if (kind == UNDO_RANGE_CHANGED) {
         record_redo_step(kind, back);

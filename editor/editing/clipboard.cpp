@@ -238,23 +238,30 @@ int paste_chars(Document* D, std::vector<std::string> pieces, bool broken) {
   return 1;
 }
 
-std::string private_block_of(int kind, const std::string& text) {
-  std::string block(PRIVATE_HEADER, '\0');
-  block[0] = static_cast<char>(kind);
+// The text becomes the block: its header goes in front, in the room the
+// text was made with, so a large copy is not held twice.
+std::string private_block_of(int kind, std::string text) {
+  std::string header(PRIVATE_HEADER, '\0');
+  header[0] = static_cast<char>(kind);
   const auto n = static_cast<std::uint32_t>(text.size());
-  for (int i = 0; i < 4; ++i) block[static_cast<std::size_t>(2 + i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
-  return block + text;
+  for (int i = 0; i < 4; ++i) header[static_cast<std::size_t>(2 + i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  text.insert(0, header);
+  return text;
 }
 
-// A private block's kind and text; false when it is malformed.
-bool parse_private_block(const std::string& block, int& kind, std::string& text) {
+// A private block's kind and text, taken out of block; false when it is
+// malformed.
+bool parse_private_block(std::string& block, int& kind, std::string& text) {
   if (block.size() < PRIVATE_HEADER) return false;
   kind = static_cast<unsigned char>(block[0]);
   if (kind < LINE_MARK || kind > CHAR_MARK) return false;
   std::uint32_t n = 0;
   for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(block[static_cast<std::size_t>(2 + i)])) << (8 * i);
   const std::size_t available = block.size() - PRIVATE_HEADER;
-  text = block.substr(PRIVATE_HEADER, std::min<std::size_t>(n, available));
+  // The block's own room becomes the text: a large paste is not held twice.
+  block.resize(PRIVATE_HEADER + std::min<std::size_t>(n, available));
+  block.erase(0, PRIVATE_HEADER);
+  text = std::move(block);
   const std::size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
   return true;
@@ -280,7 +287,7 @@ std::string render_clipboard_text() {
     // Sized first, so that a large copy grows its text once.
     std::size_t size = 0;
     for_each_line_text(S, m.top_line, m.bottom_line, [&](int, std::string_view line) { size += line.size() + 2; });
-    out.reserve(size);
+    out.reserve(size + PRIVATE_HEADER);  // room for the clipboard block's header
   }
   for_each_line_text(S, m.top_line, m.bottom_line, [&](int n, std::string_view view) {
     if (m.type == LINE_MARK) {
@@ -356,12 +363,13 @@ bool read_clipboard() {
 int cmd_copy_clipboard(const char*, int) {
   if (no_mark_set()) return 1;
   commit_current_line();
-  const std::string text = render_clipboard_text();
+  std::string text = render_clipboard_text();
   if (text.empty()) {
     clipboard_host().put(std::string(), std::string());
     return 1;
   }
-  clipboard_host().put(private_block_of(current_mark->type, text), platform::big5_to_utf8(text));
+  const std::string utf8 = platform::big5_to_utf8(text);
+  clipboard_host().put(private_block_of(current_mark->type, std::move(text)), utf8);
   return 1;
 }
 
