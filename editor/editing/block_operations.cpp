@@ -520,6 +520,8 @@ int cmd_move_mark(const char*, int) {
     report_mark_overlap();
     return 0;
   }
+  // Asked before the copy: a move refused halfway would leave the text twice.
+  if (!confirm_lines_beyond_undo(*m.document, m.top_line, m.bottom_line)) return 0;
   const int L = D->current_line, C = D->cursor_column;
   if (!in_command_line() && margin_state.on && here && m.type != LINE_MARK && m.top_line == m.bottom_line &&
       (L < m.top_line || (L == m.top_line && C < m.left_column))) {

@@ -171,6 +171,8 @@ int sort_plain_lines(Document& D, int first, int last) {
   bool moved = false;
   for (std::uint32_t i = 0; i < order.size() && !moved; ++i) moved = line_at(order[i]) != line_at(i);
   if (!moved) return 0;
+  // Asked once the order is known, before anything changes.
+  if (!confirm_lines_beyond_undo(D, first, last)) return -1;
   Document* carrier = new_document_record();
   if (!carrier) return -1;
   {
@@ -266,7 +268,6 @@ int sort_lines(bool descending) {
     if (!D->is_work_document()) D->flags |= DOC_MODIFIED;
     return 0;
   }
-  if (!confirm_lines_beyond_undo(*D, first, last)) return -1;
   const bool table = sort_options.table ||
                      (!is_list_document() && range_is_table(read_line_text(*D, first), read_line_text(*D, last)));
   if (!table) {
@@ -274,6 +275,7 @@ int sort_lines(bool descending) {
     if (!D->is_work_document()) D->flags |= DOC_MODIFIED;
     return 0;
   }
+  if (!confirm_lines_beyond_undo(*D, first, last)) return -1;
   BlockLines lines;
   std::vector<std::string> texts;
   texts.reserve(static_cast<std::size_t>(last - first + 1));
