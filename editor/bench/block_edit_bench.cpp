@@ -51,7 +51,8 @@ Run run_editor(const fs::path& source, const std::string& autoexec) {
   const fs::path file = folder / "in.txt";
   const fs::path profile = folder / "run.pro";
   fs::copy_file(source, file, fs::copy_options::overwrite_existing);
-  bench::write_file(profile, "def autoexec=" + autoexec + "[all quit]\n");
+  // Marked unmodified at the end, so that the run quits without a save.
+  bench::write_file(profile, "def autoexec=" + autoexec + "[set dirty off][all quit]\n");
   const std::vector<std::string> args{bench::scrivane_program().string(), "/B", "/P=" + profile.string(), file.string()};
   std::vector<std::string> env = bench::scrivane_environment();
   env.push_back("HOME=" + folder.string());
