@@ -56,4 +56,5 @@ enum MessageNumber : int {
   ERR_SAVE_FOLDER_MISSING = 272, // the folder to save into (a link's target's) is not there
   // A file written in place whose backup copy could not be made.
   ERR_NO_BACKUP_FOR_IN_PLACE = 273,
+  ERR_UNDO_NOT_KEPT = 290,       // [undo] of a change larger than the undo journal held
 };

@@ -44,7 +44,7 @@ bool BlockLines::changed() const {
 
 bool BlockLines::exists(Document* doc, int n) const { return n < doc->line_count || lines_.count({doc, n}) != 0; }
 
-int BlockLines::store() {
+int BlockLines::store(bool moved_whole) {
   if (current_document) commit_current_line();
   int rc = 0;
   Document* last = nullptr;
@@ -63,7 +63,7 @@ int BlockLines::store() {
       last = doc;
       keep = doc->current_line;
     }
-    if (file_options.blank_compress != 2) {
+    if (file_options.blank_compress != 2 && !moved_whole) {
       const auto end = text.find_last_not_of(' ');
       text.erase(end == std::string::npos ? 0 : end + 1);
     }

@@ -14,9 +14,10 @@ class BlockLines {
   std::string& at(Document* doc, int n);
   bool exists(Document* doc, int n) const;
   // Stores every line taken with at() that changed; lines past the end are appended in
-  // order. Trailing blanks go unless BLANKCOMPRESS NULL keeps them; no line
+  // order. Trailing blanks go unless BLANKCOMPRESS NULL keeps them, or the
+  // lines were only moved whole (moved_whole: each keeps its bytes); no line
   // passes 4095 bytes. Each document keeps its current line. 0 or -1.
-  int store();
+  int store(bool moved_whole = false);
   // Whether any line taken with at() differs from what was read.
   bool changed() const;
 

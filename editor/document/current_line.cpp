@@ -6,7 +6,9 @@
 #include "editor/core/errors.h"
 #include "editor/document/document_file.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/line_block.h"
 #include "editor/document/line_store.h"
+#include "editor/document/page_pool.h"
 #include "editor/core/host.h"
 
 char line_buffer[LINE_BUFFER_SIZE + 1];
@@ -230,4 +232,39 @@ std::string read_line_text(Document& doc, int n) {
   }
   seek_line(doc, keep);
   return text;
+}
+
+int for_each_line_text(Document& doc, int first, int last,
+                       const std::function<void(int n, std::string_view text)>& each) {
+  last = std::min(last, doc.line_count - 1);
+  first = std::max(first, 0);
+  if (first > last) return 0;
+  const int keep = doc.current_line;
+  // The cursor's line of the current document is the line buffer's text.
+  const bool buffered = &doc == current_document;
+  if (seek_line(doc, first) != 0) return -1;
+  LineBlock* block = doc.current_block;
+  std::uint32_t offset = static_cast<std::uint32_t>(doc.current_offset);
+  int n = first;
+  int rc = 0;
+  for (; block && n <= last; block = block->next, offset = 0) {
+    if (lock_block_page(block) != 0) {
+      rc = -1;
+      break;
+    }
+    const unsigned char* page = frame_data(block->frame);
+    while (offset < block->used && n <= last) {
+      const unsigned char* record = page + offset;
+      const int length = std::max<int>(LineRecord::read(record).length, 0);
+      if (buffered && n == keep)
+        each(n, std::string_view(line_buffer, static_cast<std::size_t>(line_length)));
+      else
+        each(n, std::string_view(reinterpret_cast<const char*>(LineRecord::text(record)), static_cast<std::size_t>(length)));
+      offset += static_cast<std::uint32_t>(line_header_size + length);
+      ++n;
+    }
+    unlock_page_frame(block->frame);
+  }
+  seek_line(doc, keep);
+  return rc;
 }

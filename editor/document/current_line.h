@@ -2,7 +2,9 @@
 // The line under the cursor is edited in one global buffer, not in its page:
 // loaded when the cursor arrives, written back (commit_current_line) before
 // anything else reads the document's lines.
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "editor/document/document.h"
 
@@ -51,6 +53,12 @@ ActiveLine active_line();
 // The text of line n of doc; the current document's current line comes
 // from line_buffer, which may hold edits not yet stored.
 std::string read_line_text(Document& doc, int n);
+// Hands the text of lines first..last of doc to each, in order, walking the
+// pages once (read_line_text seeks from the first page for every line).
+// each must not touch the text store. The document keeps its current line.
+// 0, or -1 when a page cannot be read.
+int for_each_line_text(Document& doc, int first, int last,
+                       const std::function<void(int n, std::string_view text)>& each);
 
 int count_leading_blanks(const char* text, int n);
 int last_nonblank_index(const char* text);

@@ -264,3 +264,60 @@ int copy_line_range(Document& source, int top, int bottom, Document& target) {
   if (current) load_current_line(target);
   return 0;
 }
+
+int replace_line_range(Document& doc, int top, int bottom, Document& carrier) {
+  if (top < 0 || bottom < top || bottom >= doc.line_count || !carrier.first_block) return -1;
+  if (&doc == current_document) commit_current_line();
+  const int keep = doc.current_line;
+  LineBlock* first = nullptr;
+  LineBlock* after = nullptr;
+  if (split_blocks_at_line(doc, top, &first) != 0 || split_blocks_at_line(doc, bottom + 1, &after) != 0) return -1;
+  LineBlock* last = after ? after->prev : doc.last_block;
+  LineBlock* before_range = first->prev;
+  if (before_range) before_range->next = after;
+  else doc.first_block = after;
+  if (after) after->prev = before_range;
+  else doc.last_block = before_range;
+  const int n = bottom - top + 1;
+  for (LineBlock* b = first;;) {
+    LineBlock* next = b->next;
+    doc.total_bytes -= static_cast<std::int32_t>(b->used);
+    free_line_block(b);
+    if (b == last) break;
+    b = next;
+  }
+  doc.line_count -= n;
+  doc.current_block = nullptr;
+  proof_marks_lines_deleted(&doc, top, n);
+  const int count = carrier.line_count;
+  move_chain(carrier.first_block, carrier.last_block, doc, after);
+  doc.total_bytes += carrier.total_bytes;
+  doc.line_count += count;
+  proof_marks_lines_inserted(&doc, top, count);
+  carrier.first_block = carrier.last_block = carrier.current_block = nullptr;
+  carrier.line_count = carrier.total_bytes = 0;
+  merge_blocks(doc);
+  seek_line(doc, std::clamp(keep, 0, doc.line_count - 1));
+  if (&doc == current_document) load_current_line(doc);
+  return 0;
+}
+
+int insert_line_range(Document& doc, int at, Document& carrier) {
+  if (at < 0 || at > doc.line_count || !carrier.first_block) return -1;
+  if (&doc == current_document) commit_current_line();
+  const int keep = doc.current_line;
+  LineBlock* before = nullptr;
+  if (at < doc.line_count && split_blocks_at_line(doc, at, &before) != 0) return -1;
+  const int count = carrier.line_count;
+  move_chain(carrier.first_block, carrier.last_block, doc, before);
+  doc.total_bytes += carrier.total_bytes;
+  doc.line_count += count;
+  doc.current_block = nullptr;
+  proof_marks_lines_inserted(&doc, at, count);
+  carrier.first_block = carrier.last_block = carrier.current_block = nullptr;
+  carrier.line_count = carrier.total_bytes = 0;
+  merge_blocks(doc);
+  seek_line(doc, std::clamp(keep, 0, doc.line_count - 1));
+  if (&doc == current_document) load_current_line(doc);
+  return 0;
+}

@@ -32,3 +32,13 @@ int delete_line_range(Document& doc, int top, int bottom);
 // mark) only its text, with undo recording suspended by the caller. 0, or
 // -1 (error 44 when the target lies inside the range).
 int copy_line_range(Document& source, int top, int bottom, Document& target);
+// Puts the carrier's lines in place of lines top..bottom of doc, relinking
+// pages instead of storing a line at a time; the carrier is left empty.
+// Records no undo step (the caller records one for the whole change). The
+// document keeps its current line number. 0 or -1 (nothing changed).
+int replace_line_range(Document& doc, int top, int bottom, Document& carrier);
+// Puts the carrier's lines before line `at` of doc (after the last line
+// when at is the line count), relinking its pages; the carrier is left
+// empty. Records no undo step. The document keeps its current line
+// number. 0 or -1 (nothing changed).
+int insert_line_range(Document& doc, int at, Document& carrier);

@@ -112,10 +112,7 @@ int replay_redo_unit() {
       return 0;
     }
     const int kind = g.kind;
-    const RedoRecord r = std::move(g.records.back());
-    g.records.pop_back();
-    redo_journal.record_count -= 1;
-    redo_journal.saved_bytes -= r.saved_bytes();
+    const RedoRecord r = redo_journal.take_newest(g);
     if (g.records.empty()) redo_journal.groups.pop_back();
     if (!redo_record(kind, r, *doc)) {
       // The journal no longer matches this document's text.

@@ -5,6 +5,7 @@
 
 #include "editor/core/errors.h"
 #include "editor/core/host.h"
+#include "editor/core/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_hooks.h"
@@ -12,11 +13,14 @@
 #include "editor/document/form_hooks.h"
 #include "editor/document/journal_line_edits.h"
 #include "editor/document/line_commands.h"
+#include "editor/document/line_ranges.h"
 #include "editor/document/marks.h"
 #include "editor/document/typing_mode.h"
 #include "editor/document/undo_journal.h"
 
 namespace {
+
+constexpr int MSG_NOTHING_TO_UNDO = 293;
 
 // Ends the restore of one record: the window's mode as recorded, and the
 // document back to unmodified when it was so before the step.
@@ -41,10 +45,7 @@ bool line_exists(const Document& doc, int n) { return n >= 0 && n < doc.line_cou
 // Takes back one record (two for a join) of group g; false when the record
 // no longer fits the document.
 bool undo_record(UndoGroup& g, Document& doc) {
-  UndoRecord r = std::move(g.records.back());
-  g.records.pop_back();
-  undo_journal.record_count -= 1;
-  undo_journal.saved_bytes -= r.saved_bytes();
+  UndoRecord r = undo_journal.take_newest(g);
   const int kind = g.kind;
   switch (kind) {
     case UNDO_LINE_CHANGE:
@@ -98,10 +99,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
     }
     case UNDO_JOIN: {
       if (g.records.empty() || !line_exists(doc, r.line - 1)) return false;
-      UndoRecord first = std::move(g.records.back());
-      g.records.pop_back();
-      undo_journal.record_count -= 1;
-      undo_journal.saved_bytes -= first.saved_bytes();
+      UndoRecord first = undo_journal.take_newest(g);
       // A join that moved only part of the next line left the rest there:
       // that line is put back whole in place of the rest.
       const bool partial = doc.line_count == r.line_count;
@@ -134,23 +132,21 @@ bool undo_record(UndoGroup& g, Document& doc) {
     }
     default: {  // ranges
       const int n = r.last_line - r.first_line + 1;
-      RedoRecord back = r;
-      back.lines.clear();
-      for (int i = 0; i < n; ++i) {
-        SavedLine s;
-        const int line = r.first_line + i;
-        if (kind != UNDO_RANGE_DELETED && line_exists(doc, line)) {
-          s.text = read_line_text(doc, line);
-          s.length = static_cast<std::int32_t>(s.text.size());
-        }
-        back.lines.push_back(std::move(s));
-      }
       commit_current_line();
+      RedoRecord back = r;
+      back.lines.assign(static_cast<std::size_t>(n), SavedLine{});
+      if (kind != UNDO_RANGE_DELETED) {
+        for_each_line_text(doc, r.first_line, r.last_line, [&](int line, std::string_view text) {
+          SavedLine& s = back.lines[static_cast<std::size_t>(line - r.first_line)];
+          s.text.assign(text);
+          s.length = static_cast<std::int32_t>(text.size());
+        });
+      }
       if (kind == UNDO_LINES_INSERTED) {
         if (!line_exists(doc, r.last_line)) return false;
         record_redo_step(kind, back);
-        for (int i = 0; i < n; ++i)
-          if (delete_line_at(doc, r.first_line) != 0) return false;
+        // One range, its pages unlinked whole (recording is suspended).
+        if (delete_line_range(doc, r.first_line, r.last_line) != 0) return false;
         adjust_marks_for_deleted_range(&doc, r.first_line, n);
       } else if (kind == UNDO_RANGE_CHANGED) {
         record_redo_step(kind, back);
@@ -192,7 +188,15 @@ bool undo_record(UndoGroup& g, Document& doc) {
 }  // namespace
 
 int cmd_undo(const char*, int) {
-  if (!undo_enabled || undo_journal.empty()) return 0;
+  if (!undo_enabled || undo_journal.empty()) {
+    set_pending_message(MSG_NOTHING_TO_UNDO);
+    return 0;
+  }
+  if (undo_head_not_kept() && undo_journal.groups.back().document == current_document) {
+    // Larger than the journal held: never taken back in part.
+    error_number = ERR_UNDO_NOT_KEPT;
+    return -1;
+  }
   // An [undo] is a unit boundary even inside one macro: what it takes back
   // is one unit of the redo journal, and what is done after it is a new
   // unit. Else a macro's second [undo] would take back everything redone
@@ -208,6 +212,7 @@ int cmd_undo(const char*, int) {
       switch_to_document(doc);
       break;
     }
+    if (g.kind == UNDO_NOT_KEPT) break;  // a unit always ends before it
     bool unit_done = false;
     while (!g.records.empty()) {
       const bool starts_unit = g.records.back().flags & UNDO_UNIT_START ||

@@ -1,6 +1,7 @@
 #include "editor/document/undo_journal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -9,10 +10,13 @@
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/line_block.h"
 #include "editor/document/line_store.h"
 #include "editor/document/typing_mode.h"
 #include "editor/core/host.h"
+#include "editor/core/messages.h"
 #include "editor/document/document_hooks.h"
+#include "platform/terminal_text.h"
 
 UndoJournal undo_journal;
 RedoJournal redo_journal;
@@ -30,6 +34,14 @@ struct PendingRange {
   int first = 0, last = 0, second = 0, return_line = 0;
 } pending_range;
 std::int32_t backup_variable = 1;  // what %Backup reads
+// The unit in progress outgrew the journal (or the user let it go ahead
+// as such): its further steps are not recorded, up to the next unit.
+bool unit_lost = false;
+Document* lost_in = nullptr;  // the document its steps were last forgotten in
+bool redo_lost = false;       // the same for the redo journal's unit
+
+constexpr int MSG_BEYOND_UNDO = 291;
+constexpr int MSG_BEYOND_UNDO_QUESTION = 292;
 
 }  // namespace
 
@@ -45,21 +57,40 @@ UndoRecord& UndoJournal::add(int kind, Document* doc, UndoRecord record) {
     groups.back().kind = kind;
     groups.back().document = doc;
   }
+  const std::size_t bytes = record.saved_bytes();
   record_count += 1;
-  saved_bytes += record.saved_bytes();
-  if (record.flags & UNDO_UNIT_START) no_unit_start = false;
+  saved_bytes += bytes;
+  if (record.flags & UNDO_UNIT_START) {
+    unit_records = 0;
+    unit_bytes = 0;
+  }
+  unit_records += 1;
+  unit_bytes += bytes;
   groups.back().records.push_back(std::move(record));
   return groups.back().records.back();
+}
+
+UndoRecord UndoJournal::take_newest(UndoGroup& g) {
+  UndoRecord r = std::move(g.records.back());
+  g.records.pop_back();
+  const std::size_t bytes = r.saved_bytes();
+  record_count -= 1;
+  saved_bytes -= bytes;
+  if (unit_records > 1) {
+    unit_records -= 1;
+    unit_bytes -= std::min(unit_bytes, bytes);
+  } else {
+    // The newest unit is now an older one of unknown size: all of it.
+    unit_records = record_count;
+    unit_bytes = saved_bytes;
+  }
+  return r;
 }
 
 void UndoJournal::drop_newest() {
   if (groups.empty()) return;
   UndoGroup& g = groups.back();
-  if (!g.records.empty()) {
-    record_count -= 1;
-    saved_bytes -= g.records.back().saved_bytes();
-    g.records.pop_back();
-  }
+  if (!g.records.empty()) take_newest(g);
   if (g.records.empty()) groups.pop_back();
 }
 
@@ -73,50 +104,61 @@ void UndoJournal::forget_document(const Document* doc) {
       ++g;
     }
   }
+  unit_records = std::min(unit_records, record_count);
+  unit_bytes = std::min(unit_bytes, saved_bytes);
 }
 
-void UndoJournal::trim(std::size_t max_records, std::size_t max_bytes) {
-  auto drop_oldest = [this] {
+namespace {
+
+// The newest unit counted afresh: from the newest record back to the first
+// that starts a unit (or the oldest record).
+void recount_newest_unit(UndoJournal& j) {
+  j.unit_records = 0;
+  j.unit_bytes = 0;
+  for (auto g = j.groups.rbegin(); g != j.groups.rend(); ++g) {
+    for (auto r = g->records.rbegin(); r != g->records.rend(); ++r) {
+      j.unit_records += 1;
+      j.unit_bytes += r->saved_bytes();
+      if (r->flags & UNDO_UNIT_START) return;
+    }
+  }
+}
+
+}  // namespace
+
+bool UndoJournal::trim(std::size_t max_records, std::size_t max_bytes) {
+  const auto over = [&] { return record_count > max_records || saved_bytes > max_bytes; };
+  const auto drop_oldest = [this] {
     UndoGroup& g = groups.front();
     record_count -= 1;
     saved_bytes -= g.records.front().saved_bytes();
     g.records.pop_front();
     if (g.records.empty()) groups.pop_front();
   };
-  if (record_count <= max_records && saved_bytes <= max_bytes) return;
-  while (!groups.empty() && (record_count > max_records || saved_bytes > max_bytes)) drop_oldest();
-  // Whatever remains must begin with a whole unit, and a join's two records
-  // stay together. The records before the first unit's start are counted
-  // once and dropped together: looking again after each drop, or on every
-  // record a unit larger than the limits adds, would make a large change
-  // (a replace over a long file) quadratic.
-  if (!groups.empty() && !(groups.front().records.front().flags & UNDO_UNIT_START) && !no_unit_start) {
-    std::size_t before = 0;
-    bool found = false;
-    for (const UndoGroup& g : groups) {
-      for (const UndoRecord& r : g.records) {
-        if (r.flags & UNDO_UNIT_START) {
-          found = true;
-          break;
-        }
-        ++before;
-      }
-      if (found) break;
+  // Whole units only, oldest first, and never the newest: what remains
+  // begins where a unit begins, a join's two records included.
+  const auto drop_older_units = [&] {
+    while (over() && record_count > unit_records) {
+      drop_oldest();
+      while (record_count > unit_records && !(groups.front().records.front().flags & UNDO_UNIT_START)) drop_oldest();
     }
-    if (found) {
-      for (; before > 0; --before) drop_oldest();
-    } else {
-      no_unit_start = true;
-    }
-  }
-  if (!groups.empty() && groups.front().kind == UNDO_JOIN && groups.front().records.size() % 2 != 0) drop_oldest();
+  };
+  if (!over()) return true;
+  drop_older_units();
+  if (!over()) return true;
+  // The count may have been kept high after records went; count once more
+  // before calling the newest unit too large (this happens once a unit).
+  recount_newest_unit(*this);
+  drop_older_units();
+  return !over();
 }
 
 void UndoJournal::clear() {
   groups.clear();
   record_count = 0;
   saved_bytes = 0;
-  no_unit_start = false;
+  unit_records = 0;
+  unit_bytes = 0;
 }
 
 void raise_undo_boundary() { undo_boundary = true; }
@@ -186,18 +228,103 @@ std::uint8_t take_flags(const Document& doc) {
 
 }  // namespace
 
+namespace {
+
+// The documents the unit in progress changed, doc among them.
+std::vector<Document*> unit_documents(Document* doc) {
+  std::vector<Document*> docs{doc};
+  if (undo_boundary) return docs;
+  for (auto g = undo_journal.groups.rbegin(); g != undo_journal.groups.rend(); ++g) {
+    if (std::find(docs.begin(), docs.end(), g->document) == docs.end()) docs.push_back(g->document);
+    bool started = false;
+    for (const UndoRecord& r : g->records) started = started || (r.flags & UNDO_UNIT_START);
+    if (started) break;
+  }
+  return docs;
+}
+
+// The unit in progress (or the one the next step starts) is not kept: its
+// steps go, with every older step of the documents it changed, which no
+// longer fit their text, and one step that [undo] refuses stands for it.
+void lose_unit(Document* doc) {
+  const bool was_modified = (doc->flags & DOC_MODIFIED) || (doc == current_document && line_changed);
+  for (Document* d : unit_documents(doc)) forget_document_undo(d);
+  UndoRecord marker;
+  marker.line = -1;
+  marker.line_count = doc->line_count;
+  marker.flags = UNDO_UNIT_START | (was_modified ? UNDO_WAS_MODIFIED : 0);
+  undo_journal.add(UNDO_NOT_KEPT, doc, std::move(marker));
+  undo_journal.trim(undo_record_limit, undo_byte_limit);
+  undo_boundary = false;
+  unit_lost = true;
+  lost_in = doc;
+}
+
+// A window shows it in a box; a run without a user writes it on the error
+// stream at once, as the change is made.
+void tell_beyond_undo() {
+  const char* text = message_file_text(MSG_BEYOND_UNDO);
+  if (editor_host().can_ask_user()) editor_host().message_box_ok(text, "Scrivane");
+  else std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(text).c_str());
+}
+
+}  // namespace
+
+bool confirm_change_beyond_undo(std::size_t bytes, std::size_t records) {
+  Document* doc = current_document;
+  if (!doc || !undo_enabled || suspended > 0 || (doc->flags & DOC_VERTICAL_TYPING)) return true;
+  if (unit_lost && !undo_boundary) return true;  // already not kept, and said so
+  const std::size_t unit_r = undo_boundary ? 0 : undo_journal.unit_records;
+  const std::size_t unit_b = undo_boundary ? 0 : undo_journal.unit_bytes;
+  if (unit_r + records <= undo_record_limit && unit_b + bytes <= undo_byte_limit) return true;
+  if (editor_host().can_ask_user()) {
+    if (!editor_host().ask_yes_no(message_file_text(MSG_BEYOND_UNDO_QUESTION), "Scrivane")) {
+      error_number = ERR_CANCELLED;  // nothing changed, and a macro stops here
+      return false;
+    }
+  } else {
+    tell_beyond_undo();  // nobody to ask: the change goes ahead, and the run says so
+  }
+  lose_unit(doc);
+  return true;
+}
+
+bool confirm_lines_beyond_undo(const Document& doc, int first, int last) {
+  std::size_t bytes = 0;
+  int line = 0;
+  for (const LineBlock* b = doc.first_block; b && line <= last; b = b->next) {
+    if (line + b->line_count > first) bytes += b->used;
+    line += b->line_count;
+  }
+  return confirm_change_beyond_undo(bytes);
+}
+
+bool undo_head_not_kept() { return !undo_journal.empty() && undo_journal.groups.back().kind == UNDO_NOT_KEPT; }
+
 void record_undo_step(int kind) {
   Document* doc = current_document;
   last_step_records = 0;
   if (!doc || suspended > 0) return;
+  const bool range = kind >= UNDO_RANGE_CHANGED && kind <= UNDO_LINES_INSERTED;
+  Document* target = range && pending_range.doc ? pending_range.doc : doc;
   if (!undo_enabled || (doc->flags & DOC_VERTICAL_TYPING)) {
     // This change goes unrecorded, so the older steps of the document no
     // longer fit its text: replaying them would write stale lines.
     forget_document_undo(doc);
     return;
   }
-  if (kind >= UNDO_RANGE_CHANGED && kind <= UNDO_LINES_INSERTED) {
-    Document* target = pending_range.doc ? pending_range.doc : doc;
+  if (undo_boundary) unit_lost = false;
+  if (unit_lost) {
+    // A step of a unit that is not kept: nothing to save, but the
+    // document's older steps no longer fit its text.
+    pending_range = {};
+    if (target != lost_in) {
+      forget_document_undo(target);
+      lost_in = target;
+    }
+    return;
+  }
+  if (range) {
     UndoRecord r;
     r.return_line = pending_range.return_line;
     r.second_line = pending_range.second;
@@ -209,13 +336,15 @@ void record_undo_step(int kind) {
     r.mode = replace_mode ? 'R' : 'I';
     r.line_count = target->line_count;
     if (target == doc) commit_current_line();
-    for (int n = r.first_line; n <= r.last_line; ++n) {
-      SavedLine s;
-      if (kind != UNDO_LINES_INSERTED && n < target->line_count) {
-        s.text = read_line_text(*target, n);
-        s.length = static_cast<std::int32_t>(s.text.size());
-      }
-      r.lines.push_back(std::move(s));
+    // Lines about to be inserted have nothing to save: their undo deletes
+    // first..last, so a paste of many lines costs the journal nothing.
+    if (kind != UNDO_LINES_INSERTED) {
+      r.lines.resize(static_cast<std::size_t>(std::max(r.last_line - r.first_line + 1, 0)));
+      for_each_line_text(*target, r.first_line, r.last_line, [&](int n, std::string_view text) {
+        SavedLine& s = r.lines[static_cast<std::size_t>(n - r.first_line)];
+        s.text.assign(text);
+        s.length = static_cast<std::int32_t>(text.size());
+      });
     }
     if (kind == UNDO_RANGE_DELETED && r.first_line == r.last_line && r.last_line == target->line_count - 1)
       r.flags |= UNDO_LAST_LINE_DELETED;
@@ -243,7 +372,12 @@ void record_undo_step(int kind) {
     undo_journal.add(kind, doc, std::move(r));
     last_step_records = 1;
   }
-  undo_journal.trim(undo_record_limit, undo_byte_limit);
+  if (!undo_journal.trim(undo_record_limit, undo_byte_limit)) {
+    // This one change outgrew the journal: it is not kept in part.
+    last_step_records = 0;
+    lose_unit(target);
+    tell_beyond_undo();
+  }
 }
 
 void cancel_undo_step() {
@@ -267,6 +401,9 @@ void reset_undo_state() {
   undo_boundary = false;
   suspended = 0;
   last_step_records = 0;
+  unit_lost = false;
+  lost_in = nullptr;
+  redo_lost = false;
   pending_range = {};
   undo_record_limit = 20000;
   undo_byte_limit = 8u << 20;
@@ -288,7 +425,9 @@ int setopt_BACKUP(const char* state) {
 void register_undo_variable() {
   bind_system_variable("Backup", &backup_variable);
   // What the Edit menu greys: nothing to take back, nothing to do again.
-  set_system_variable_getter("CanUndo", [](SystemVariable& row) { row.number = undo_journal.empty() ? 0 : 1; });
+  set_system_variable_getter("CanUndo", [](SystemVariable& row) {
+    row.number = undo_journal.empty() || undo_head_not_kept() ? 0 : 1;
+  });
   set_system_variable_getter("CanRedo", [](SystemVariable& row) { row.number = redo_journal.empty() ? 0 : 1; });
 }
 
@@ -296,10 +435,18 @@ void record_redo_step(int kind, RedoRecord record) {
   Document* doc = current_document;
   if (!undo_enabled || !doc || (doc->flags & DOC_VERTICAL_TYPING)) return;
   record.flags &= ~UNDO_UNIT_START;
-  if (undo_boundary) record.flags |= UNDO_UNIT_START;
+  if (undo_boundary) {
+    record.flags |= UNDO_UNIT_START;
+    redo_lost = false;
+  }
   undo_boundary = false;
+  if (redo_lost) return;
   redo_journal.add(kind, doc, std::move(record));
-  redo_journal.trim(undo_record_limit, undo_byte_limit);
+  if (!redo_journal.trim(undo_record_limit, undo_byte_limit)) {
+    // Never part of a unit: the redo of one this large is not kept.
+    redo_journal.clear();
+    redo_lost = true;
+  }
 }
 
 void clear_redo_journal() {
@@ -315,7 +462,8 @@ int list_undo_journal() {
   for (auto g = undo_journal.groups.rbegin(); g != undo_journal.groups.rend(); ++g) {
     for (auto r = g->records.rbegin(); r != g->records.rend(); ++r) {
       std::vector<const std::string*> texts;
-      if (!r->lines.empty()) {
+      const bool range = g->kind >= UNDO_RANGE_CHANGED && g->kind <= UNDO_LINES_INSERTED;
+      if (range) {
         for (const SavedLine& s : r->lines)
           if (s.length >= 0) texts.push_back(&s.text);
       } else if (r->line >= 0 && g->kind != UNDO_EXCHANGE_UP && g->kind != UNDO_EXCHANGE_DOWN) {

@@ -24,6 +24,8 @@ enum UndoKind : int {
   UNDO_LINES_INSERTED = 8,
   UNDO_REPLACE_CHANGE = 10,
   UNDO_REPLACE_DELETED = 11,
+  // Stands for a change larger than the journal holds: [undo] of it refuses.
+  UNDO_NOT_KEPT = 12,
 };
 
 // Bits of UndoRecord::flags.
@@ -74,10 +76,10 @@ struct UndoJournal {
   std::deque<UndoGroup> groups;
   std::size_t record_count = 0;
   std::size_t saved_bytes = 0;
-  // Known to hold no record that starts a unit (one unit outgrew the
-  // limits and lost its start): trim then keeps the rest without looking
-  // again. Only add can make it false again; removing records cannot.
-  bool no_unit_start = false;
+  // The newest unit's records and bytes (from its start-of-unit record).
+  // Never less than the truth: trim keeps this many newest records whole.
+  std::size_t unit_records = 0;
+  std::size_t unit_bytes = 0;
 
   int last_kind() const { return groups.empty() ? 255 : groups.back().kind; }
   bool empty() const { return groups.empty(); }
@@ -88,8 +90,11 @@ struct UndoJournal {
   void drop_newest();
   // Forgets every record made in doc.
   void forget_document(const Document* doc);
-  // Drops whole units from the oldest end until within the limits.
-  void trim(std::size_t max_records, std::size_t max_bytes);
+  // Drops whole units from the oldest end until within the limits, never
+  // the newest unit: false when that unit alone is larger than the limits.
+  bool trim(std::size_t max_records, std::size_t max_bytes);
+  // Takes the newest record of group g off the journal (the undo's pop).
+  UndoRecord take_newest(UndoGroup& g);
   void clear();
 };
 using RedoJournal = UndoJournal;
@@ -143,3 +148,16 @@ int setopt_BACKUP(const char* state);
 void register_undo_variable();
 // Lists the saved texts into the work document ".UNDO", emptying the journal.
 int list_undo_journal();
+
+// A change larger than the journal holds is never kept in part. Before a
+// change that would save about `bytes` bytes of text (and `records`
+// records) into the unit in progress: true to go ahead. When it is larger
+// than the journal holds, the user is asked first (a run without a user
+// goes ahead and is told); going ahead drops the unit, which [undo] then
+// refuses to take back.
+bool confirm_change_beyond_undo(std::size_t bytes, std::size_t records = 1);
+// The same for a change that saves lines first..last of doc (the bytes
+// of the pages they lie on: an estimate that reads no line).
+bool confirm_lines_beyond_undo(const Document& doc, int first, int last);
+// Whether the newest step is a change that could not be kept.
+bool undo_head_not_kept();

@@ -482,6 +482,7 @@ int cmd_delete_mark(const char*, int) {
   const Mark before = mark_stack.bottom;
   Mark& m = active();
   Document* S = m.document;
+  if (!confirm_lines_beyond_undo(*S, m.top_line, m.bottom_line)) return 0;
   int rc = 0;
   if (m.type == LINE_MARK) {
     const int top = m.top_line, bottom = m.bottom_line;
@@ -498,7 +499,9 @@ int cmd_delete_mark(const char*, int) {
   mark_stack.bottom = before;
   mark_stack.bottom.older = older;
   mark_stack.bottom.newer = newer;
-  if (S == current_document && !S->is_work_document()) line_changed = true;
+  // Modified, not a changed line buffer: the line now under the cursor was
+  // not edited, and storing it again would drop its trailing blanks.
+  flag_modified(S);
   reset_mark(*current_mark);
   editor_host().redraw_window();
   return rc;
@@ -518,6 +521,8 @@ int cmd_move_mark(const char*, int) {
     report_mark_overlap();
     return 0;
   }
+  // Asked before the copy: a move refused halfway would leave the text twice.
+  if (!confirm_lines_beyond_undo(*m.document, m.top_line, m.bottom_line)) return 0;
   const int L = D->current_line, C = D->cursor_column;
   if (!in_command_line() && margin_state.on && here && m.type != LINE_MARK && m.top_line == m.bottom_line &&
       (L < m.top_line || (L == m.top_line && C < m.left_column))) {
@@ -626,7 +631,7 @@ int cmd_interchange_mark(const char*, int) {
       lines.at(D, L + i) = target;
     }
     const int C = D->cursor_column;
-    lines.store();
+    lines.store(true);
     flag_modified(D);
     flag_modified(m.document);
     back_to_cursor(C);

@@ -20,6 +20,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/forms/form_editing.h"
 #include "editor/document/journal_line_edits.h"
+#include "editor/document/line_ranges.h"
 #include "editor/document/line_store.h"
 #include "editor/document/marks.h"
 #include "editor/document/typing_basics.h"
@@ -164,23 +165,41 @@ int paste_lines(Document* D, const std::vector<std::string>& lines) {
     if (too_long(line)) return 0;
   const int L0 = D->current_line, C = D->cursor_column;
   const int n = static_cast<int>(lines.size());
+  // The lines go into fresh pages linked in whole: a paste of a long text
+  // costs what its pages do, not a store and a seek per line.
+  const auto insert_lines = [&](int first, int at) {
+    Document* carrier = new_document_record();
+    if (!carrier) return false;
+    {
+      LineAppender appender(*carrier);
+      for (int i = first; i < n; ++i) {
+        const std::string& line = lines[static_cast<std::size_t>(i)];
+        if (appender.append(line.data(), static_cast<int>(line.size())) != 0) {
+          appender.release();
+          free_document_record(carrier);
+          return false;
+        }
+      }
+    }
+    record_undo_range(D, at, at + n - first - 1, UNDO_LINES_INSERTED);
+    const int rc = insert_line_range(*D, at, *carrier);
+    free_document_record(carrier);
+    if (rc != 0) cancel_undo_step();
+    return rc == 0;
+  };
   if (D->line_count == 1 && (D->flags & DOC_NO_TEXT) && read_line_text(*D, 0).empty()) {
     // The lines take the place of the empty line that stands for no text:
     // everything cut and pasted back is the text it was, with no line
     // added.
     record_undo_range(D, 0, 0, UNDO_RANGE_CHANGED);
     if (put_line_text(*D, 0, lines.front()) != 0) return 0;
-    if (n > 1) record_undo_range(D, 1, n - 1, UNDO_LINES_INSERTED);
-    for (int i = 1; i < n; ++i)
-      if (insert_line_text(*D, i, lines[static_cast<std::size_t>(i)]) != 0) return 0;
+    if (n > 1 && !insert_lines(1, 1)) return 0;
     if (n > 1) adjust_marks_for_inserted_lines(D, 1, n - 1);
     D->flags &= ~DOC_NO_TEXT;  // an empty line pasted is a line
     finish(D, 0, C);
     return 1;
   }
-  record_undo_range(D, L0, L0 + n - 1, UNDO_LINES_INSERTED);
-  for (int i = 0; i < n; ++i)
-    if (insert_line_text(*D, L0 + i, lines[static_cast<std::size_t>(i)]) != 0) return 0;
+  if (!insert_lines(0, L0)) return 0;
   adjust_marks_for_inserted_lines(D, L0, n);
   finish(D, L0, C);
   return 1;
@@ -199,6 +218,7 @@ int paste_block(Document* D, const std::vector<std::string>& rows) {
     out.push_back(std::move(t));
   }
   const int existing = std::min(n, D->line_count - L0);
+  if (!confirm_lines_beyond_undo(*D, L0, L0 + existing - 1)) return 0;
   record_undo_range(D, L0, L0 + existing - 1, UNDO_RANGE_CHANGED);
   if (existing < n) record_undo_range(D, L0 + existing, L0 + n - 1, UNDO_LINES_INSERTED);
   for (int i = 0; i < n; ++i) {
@@ -236,23 +256,30 @@ int paste_chars(Document* D, std::vector<std::string> pieces, bool broken) {
   return 1;
 }
 
-std::string private_block_of(int kind, const std::string& text) {
-  std::string block(PRIVATE_HEADER, '\0');
-  block[0] = static_cast<char>(kind);
+// The text becomes the block: its header goes in front, in the room the
+// text was made with, so a large copy is not held twice.
+std::string private_block_of(int kind, std::string text) {
+  std::string header(PRIVATE_HEADER, '\0');
+  header[0] = static_cast<char>(kind);
   const auto n = static_cast<std::uint32_t>(text.size());
-  for (int i = 0; i < 4; ++i) block[static_cast<std::size_t>(2 + i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
-  return block + text;
+  for (int i = 0; i < 4; ++i) header[static_cast<std::size_t>(2 + i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  text.insert(0, header);
+  return text;
 }
 
-// A private block's kind and text; false when it is malformed.
-bool parse_private_block(const std::string& block, int& kind, std::string& text) {
+// A private block's kind and text, taken out of block; false when it is
+// malformed.
+bool parse_private_block(std::string& block, int& kind, std::string& text) {
   if (block.size() < PRIVATE_HEADER) return false;
   kind = static_cast<unsigned char>(block[0]);
   if (kind < LINE_MARK || kind > CHAR_MARK) return false;
   std::uint32_t n = 0;
   for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(block[static_cast<std::size_t>(2 + i)])) << (8 * i);
   const std::size_t available = block.size() - PRIVATE_HEADER;
-  text = block.substr(PRIVATE_HEADER, std::min<std::size_t>(n, available));
+  // The block's own room becomes the text: a large paste is not held twice.
+  block.resize(PRIVATE_HEADER + std::min<std::size_t>(n, available));
+  block.erase(0, PRIVATE_HEADER);
+  text = std::move(block);
   const std::size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
   return true;
@@ -274,12 +301,21 @@ std::string render_clipboard_text() {
   if (no_mark_set()) return out;
   const Mark& m = *current_mark;
   Document& S = *m.document;
-  for (int n = m.top_line; n <= m.bottom_line; ++n) {
-    const std::string line = read_line_text(S, n);
-    const int len = static_cast<int>(line.size());
+  if (m.type == LINE_MARK) {
+    // Sized first, so that a large copy grows its text once.
+    std::size_t size = 0;
+    for_each_line_text(S, m.top_line, m.bottom_line, [&](int, std::string_view line) { size += line.size() + 2; });
+    out.reserve(size + PRIVATE_HEADER);  // room for the clipboard block's header
+  }
+  for_each_line_text(S, m.top_line, m.bottom_line, [&](int n, std::string_view view) {
     if (m.type == LINE_MARK) {
-      out += line + "\r\n";
-    } else if (m.type == BLOCK_MARK) {
+      out.append(view);
+      out += "\r\n";
+      return;
+    }
+    const std::string line(view);
+    const int len = static_cast<int>(line.size());
+    if (m.type == BLOCK_MARK) {
       // Widened by a column where a Big5 character is cut by an edge.
       const ColumnSpan span = whole_character_columns(line, m.left_column, m.right_column);
       out += columns(line, span.from, span.to);
@@ -293,7 +329,7 @@ std::string render_clipboard_text() {
         if (m.right_column >= len) out += "\r\n";  // the line end is marked
       }
     }
-  }
+  });
   return out;
 }
 
@@ -345,17 +381,21 @@ bool read_clipboard() {
 int cmd_copy_clipboard(const char*, int) {
   if (no_mark_set()) return 1;
   commit_current_line();
-  const std::string text = render_clipboard_text();
+  std::string text = render_clipboard_text();
   if (text.empty()) {
     clipboard_host().put(std::string(), std::string());
     return 1;
   }
-  clipboard_host().put(private_block_of(current_mark->type, text), platform::big5_to_utf8(text));
+  const std::string utf8 = platform::big5_to_utf8(text);
+  clipboard_host().put(private_block_of(current_mark->type, std::move(text)), utf8);
   return 1;
 }
 
 int cmd_cut_clipboard(const char* text, int length) {
   if (no_mark_set()) return 1;
+  // Asked before anything happens: a refused cut leaves the clipboard too.
+  const Mark& m = *current_mark;
+  if (!confirm_lines_beyond_undo(*m.document, m.top_line, m.bottom_line)) return 1;
   cmd_copy_clipboard(text, length);
   return cmd_delete_mark(text, length);
 }

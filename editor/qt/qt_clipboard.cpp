@@ -6,20 +6,26 @@
 
 namespace {
 
-// Text the way Linux programs take it: UTF-8 with LF line ends.
-std::string with_lf_ends(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
+// Text the way Linux programs take it: UTF-8 with LF line ends, made
+// straight into the clipboard's bytes (a copy of a large text is held
+// once more, not three times).
+QByteArray with_lf_ends(const std::string& text) {
+  QByteArray out;
+  out.reserve(static_cast<qsizetype>(text.size()));
+  std::size_t from = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", from)) {
+    out.append(text.data() + from, static_cast<qsizetype>(at - from));
+    from = at + 1;  // the LF stays
   }
+  out.append(text.data() + from, static_cast<qsizetype>(text.size() - from));
   return out;
 }
 
-bool is_latin1(const QString& text) {
-  for (const QChar c : text)
-    if (c.unicode() > 0xFF) return false;
+// Whether UTF-8 text holds only characters up to U+00FF: their lead bytes
+// are below 0xC4.
+bool is_latin1(const QByteArray& utf8) {
+  for (const char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0xC4) return false;
   return true;
 }
 
@@ -55,14 +61,13 @@ class Utf8OnlyText : public QMimeData {
 void QtClipboard::put(const std::string& private_block, const std::string& utf8_text) {
   QClipboard* board = QGuiApplication::clipboard();
   if (!board) return;
-  const std::string text = with_lf_ends(utf8_text);
-  const QByteArray utf8(text.data(), static_cast<qsizetype>(text.size()));
+  QByteArray utf8 = with_lf_ends(utf8_text);
   QMimeData* data = nullptr;
-  if (!text.empty() && !is_latin1(QString::fromUtf8(utf8))) {
-    data = new Utf8OnlyText(utf8);
+  if (!utf8.isEmpty() && !is_latin1(utf8)) {
+    data = new Utf8OnlyText(std::move(utf8));
   } else {
     data = new QMimeData;
-    if (!text.empty()) data->setText(QString::fromUtf8(utf8));
+    if (!utf8.isEmpty()) data->setText(QString::fromUtf8(utf8));
   }
   if (!private_block.empty())
     data->setData(CLIPBOARD_PRIVATE_MIME, QByteArray(private_block.data(), static_cast<qsizetype>(private_block.size())));

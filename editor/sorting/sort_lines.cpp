@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +12,10 @@
 #include "editor/boxes/box_drawing.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/line_ranges.h"
+#include "editor/document/line_store.h"
 #include "editor/document/list_documents.h"
+#include "editor/core/host.h"
 #include "editor/document/marks.h"
 #include "editor/document/undo_journal.h"
 
@@ -28,28 +32,36 @@ constexpr int MSG_WORKING = 183;
 constexpr int FULL_LINE_LAST_COLUMN = 4094;
 constexpr int NUMBER_LAST_COLUMN = 127;
 
-unsigned char byte_at(const std::string& s, int i) {
+unsigned char byte_at(std::string_view s, int i) {
   return i < static_cast<int>(s.size()) ? static_cast<unsigned char>(s[static_cast<std::size_t>(i)]) : ' ';
 }
 
 bool is_number_byte(unsigned char c) { return (c >= '0' && c <= '9') || c == '-'; }
 
-// Marks the second byte of every Big5 pair so case folding never touches it.
-std::vector<bool> trail_bytes(const std::string& s) {
-  std::vector<bool> trail(s.size(), false);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) {
-      trail[i + 1] = true;
-      ++i;
+// Tells the second byte of every Big5 pair, so case folding never touches
+// it; asked for rising positions, it walks the line once.
+class TrailWalk {
+ public:
+  explicit TrailWalk(std::string_view s) : s_(s) {}
+  bool trail_at(int i) {
+    while (next_ <= i) {
+      const auto c = static_cast<unsigned char>(s_[static_cast<std::size_t>(next_)]);
+      const bool pair = c >= 0x81 && c <= 0xFE && next_ + 1 < static_cast<int>(s_.size());
+      trail_ = pair ? next_ + 1 : -1;
+      next_ += pair ? 2 : 1;
     }
+    return i == trail_;
   }
-  return trail;
-}
+
+ private:
+  std::string_view s_;
+  int next_ = 0;    // the first byte of the next character
+  int trail_ = -1;  // the second byte of the last pair walked over, else -1
+};
 
 // The leading number at S: digits, a "-" only at S, up to E and column 127.
 // Saturates instead of overflowing on very long digit runs.
-long long leading_number(const std::string& s, int S, int E) {
+long long leading_number(std::string_view s, int S, int E) {
   const int last = std::min(E, NUMBER_LAST_COLUMN);
   bool negative = false;
   long long value = 0;
@@ -131,10 +143,71 @@ int listing_first_entry(Document& D) {
 
 }  // namespace
 
-int compare_line_records(const std::string& first, const std::string& second) {
+namespace {
+
+// Lines first..last of D in the order of their keys. The texts are read
+// once into one buffer and an index of them is sorted; the sorted lines go
+// into fresh pages that take the place of the old ones, each line's bytes
+// as they were. One undo step records the range.
+int sort_plain_lines(Document& D, int first, int last) {
+  std::string text;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;  // offset, length
+  spans.reserve(static_cast<std::size_t>(last - first + 1));
+  std::size_t size = 0;
+  if (for_each_line_text(D, first, last, [&](int, std::string_view line) { size += line.size(); }) != 0) return -1;
+  if (size > 0xFFFFFFFFu) return -1;
+  text.reserve(size);
+  if (for_each_line_text(D, first, last, [&](int, std::string_view line) {
+        spans.emplace_back(static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(line.size()));
+        text.append(line);
+      }) != 0)
+    return -1;
+  const auto line_at = [&](std::uint32_t i) { return std::string_view(text).substr(spans[i].first, spans[i].second); };
+  std::vector<std::uint32_t> order(spans.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Stable: lines with equal keys keep their order, so a sort is repeatable.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t x, std::uint32_t y) { return compare_line_records(line_at(x), line_at(y)) < 0; });
+  bool moved = false;
+  for (std::uint32_t i = 0; i < order.size() && !moved; ++i) moved = line_at(order[i]) != line_at(i);
+  if (!moved) return 0;
+  // Asked once the order is known, before anything changes.
+  if (!confirm_lines_beyond_undo(D, first, last)) return -1;
+  Document* carrier = new_document_record();
+  if (!carrier) return -1;
+  {
+    LineAppender appender(*carrier);
+    for (std::uint32_t i : order) {
+      const std::string_view line = line_at(i);
+      if (appender.append(line.data(), static_cast<int>(line.size())) != 0) {
+        appender.release();
+        free_document_record(carrier);
+        return -1;
+      }
+    }
+  }
+  // The texts are no longer needed: the pages hold them now.
+  std::string().swap(text);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(spans);
+  const int back = D.current_line;
+  set_undo_range(&D, first, last, back, back);
+  record_undo_step(UNDO_RANGE_CHANGED);
+  const int rc = replace_line_range(D, first, last, *carrier);
+  free_document_record(carrier);
+  if (rc != 0) {
+    cancel_undo_step();
+    return -1;
+  }
+  if (&D == current_document) editor_host().redraw_window();
+  return 0;
+}
+
+}  // namespace
+
+int compare_line_records(std::string_view first, std::string_view second) {
   const SortOptions& o = sort_options;
-  const std::string& a = o.descending ? second : first;
-  const std::string& b = o.descending ? first : second;
+  const std::string_view a = o.descending ? second : first;
+  const std::string_view b = o.descending ? first : second;
   const int S = o.start_column, E = o.end_column;
   const int la = static_cast<int>(a.size()), lb = static_cast<int>(b.size());
   if (la <= S) return lb > S ? -1 : 0;
@@ -145,17 +218,16 @@ int compare_line_records(const std::string& first, const std::string& second) {
     if (va != vb) return va < vb ? -1 : 1;
     from = S + 1;
   }
-  std::vector<bool> ta, tb;
-  if (o.ignore_case) {
-    ta = trail_bytes(a);
-    tb = trail_bytes(b);
-  }
+  // Whether byte i is the second of a Big5 pair (case folding skips it),
+  // found walking from the line start alongside the comparison: a sort
+  // compares millions of times and allocates nothing for it.
+  TrailWalk wa(a), wb(b);
   for (int i = from; i <= E; ++i) {
     if (i >= la && i >= lb) break;  // blanks on both sides from here on
     unsigned char ca = byte_at(a, i), cb = byte_at(b, i);
     if (o.ignore_case) {
-      if (i < la && !ta[static_cast<std::size_t>(i)] && ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 32);
-      if (i < lb && !tb[static_cast<std::size_t>(i)] && cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 32);
+      if (i < la && !wa.trail_at(i) && ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 32);
+      if (i < lb && !wb.trail_at(i) && cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 32);
     }
     if (ca != cb) return ca < cb ? -1 : 1;
   }
@@ -196,17 +268,19 @@ int sort_lines(bool descending) {
     if (!D->is_work_document()) D->flags |= DOC_MODIFIED;
     return 0;
   }
+  const bool table = sort_options.table ||
+                     (!is_list_document() && range_is_table(read_line_text(*D, first), read_line_text(*D, last)));
+  if (!table) {
+    if (sort_plain_lines(*D, first, last) < 0) return -1;
+    if (!D->is_work_document()) D->flags |= DOC_MODIFIED;
+    return 0;
+  }
+  if (!confirm_lines_beyond_undo(*D, first, last)) return -1;
   BlockLines lines;
   std::vector<std::string> texts;
   texts.reserve(static_cast<std::size_t>(last - first + 1));
   for (int n = first; n <= last; ++n) texts.push_back(lines.at(D, n));
-  if (sort_options.table || (!is_list_document() && range_is_table(texts.front(), texts.back()))) {
-    sort_table_rows(texts, sort_options.start_column, sort_options.end_column, descending);
-  } else {
-    // Stable: lines with equal keys keep their order, so a sort is repeatable.
-    std::stable_sort(texts.begin(), texts.end(),
-                   [](const std::string& x, const std::string& y) { return compare_line_records(x, y) < 0; });
-  }
+  sort_table_rows(texts, sort_options.start_column, sort_options.end_column, descending);
   bool moved = false;
   for (int n = first; n <= last; ++n) {
     std::string& t = lines.at(D, n);
@@ -220,7 +294,7 @@ int sort_lines(bool descending) {
       t = texts[static_cast<std::size_t>(n - first)];
     }
   }
-  if (moved && lines.store() < 0) return -1;
+  if (moved && lines.store(true) < 0) return -1;
   if (!D->is_work_document()) D->flags |= DOC_MODIFIED;
   return 0;
 }

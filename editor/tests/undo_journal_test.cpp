@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/command/command_handlers.h"
+#include "editor/core/errors.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
@@ -181,21 +182,44 @@ TEST_F(UndoJournalTest, TheLimitDropsTheOldestUnitsAndUndoStillWorks) {
   EXPECT_EQ(text(doc), states[states.size() - 11]);
 }
 
-// One key's change larger than the limit keeps its newest records; the
-// next key's unit then drops what is left of it, and undo takes back that
-// unit whole.
-TEST_F(UndoJournalTest, AUnitLargerThanTheLimitGivesWayToTheNextKey) {
+// One key's change larger than the limit is never taken back in part: the
+// journal keeps one step for it that [undo] refuses, every time, leaving the
+// text as it is; the next key's unit is kept and taken back whole.
+TEST_F(UndoJournalTest, AUnitLargerThanTheLimitIsRefusedWholeAndTheNextKeyIsKept) {
   Document* doc = open_lines(".big", {"x"});
   undo_record_limit = 10;
   ASSERT_EQ(run("[repeat 25]'line'[split][end]"), 0);
-  EXPECT_EQ(undo_journal.record_count, 10u);
-  const std::vector<std::string> before_second = text(doc);
+  const std::vector<std::string> after_big = text(doc);
+  ASSERT_EQ(host.boxes.size(), 1u);  // said once, when it outgrew the journal
   ASSERT_EQ(run("'m'[split]"), 0);
-  EXPECT_LT(undo_journal.record_count, 10u);
-  EXPECT_TRUE(undo_journal.groups.front().records.front().flags & UNDO_UNIT_START);
-  run("[undo]");
-  EXPECT_EQ(text(doc), before_second);
-  EXPECT_TRUE(undo_journal.empty());
+  EXPECT_EQ(run("[undo]"), 0);
+  EXPECT_EQ(text(doc), after_big);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(run("[undo]"), ERR_UNDO_NOT_KEPT);
+    EXPECT_EQ(text(doc), after_big);
+  }
+  EXPECT_EQ(host.boxes.size(), 1u);
+}
+
+// A change known to be too large is asked about before it is made: No
+// leaves text and journal as they were, Yes makes it without a step to
+// take back.
+TEST_F(UndoJournalTest, AChangeKnownTooLargeIsAskedFirst) {
+  Document* doc = open_lines("big.txt", numbered_lines(40, 30));
+  undo_byte_limit = 200;
+  ASSERT_EQ(run("[line 2]'z'"), 0);
+  const std::vector<std::string> before = text(doc);
+  host.yes_no_answers = {false};
+  EXPECT_EQ(run("[top][mark line][bottom][mark line][delete mark]"), ERR_CANCELLED);
+  EXPECT_EQ(text(doc), before);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(run("[undo]"), 0);  // the typed z, still there to take back
+  EXPECT_EQ(text(doc)[1], numbered_lines(40, 30)[1]);
+  host.yes_no_answers = {true};
+  EXPECT_EQ(run("[top][mark line][bottom][mark line][delete mark]"), 0);
+  EXPECT_EQ(doc->line_count, 1);
+  EXPECT_EQ(run("[undo]"), ERR_UNDO_NOT_KEPT);
+  EXPECT_EQ(doc->line_count, 1);
 }
 
 TEST_F(UndoJournalTest, AWrappingKeystrokeIsTakenBackByOneUndo) {

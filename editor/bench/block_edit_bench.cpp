@@ -1,0 +1,138 @@
+// Large block edits as the user runs them: the editor as a whole batch
+// process over a Big5 text of 100 MB (SCRIVANE_BENCH_MB changes the size),
+// marking every line and then copying it to the clipboard, cutting it,
+// deleting it, or copying and pasting it at the end; [sort] of 2,000,000
+// lines; and a replace over every line, the cost the others are held to.
+// Each reports the process's wall time and its peak resident memory
+// (peak_MiB) beside the file's size (file_MiB).
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lines of Big5 characters and a few ASCII words, CR LF ended, of about
+// `bytes` bytes in all (about 38 bytes a line).
+std::string big5_text(std::size_t bytes, std::size_t max_lines) {
+  std::string text;
+  text.reserve(bytes + 64);
+  unsigned seed = 12345;
+  for (std::size_t n = 0; text.size() < bytes && n < max_lines; ++n) {
+    const int pairs = 8 + static_cast<int>(n % 11);
+    for (int i = 0; i < pairs; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text.push_back(static_cast<char>(0xA4 + (seed >> 16) % 0x1F));
+      text.push_back(static_cast<char>(0x40 + (seed >> 8) % 0x3F));
+    }
+    text += " abc " + std::to_string(n) + "\r\n";
+  }
+  return text;
+}
+
+struct Run {
+  double seconds = 0;
+  double peak_mib = 0;
+  int status = -1;
+};
+
+// The editor over a copy of `source` with the profile's autoexec.
+Run run_editor(const fs::path& source, const std::string& autoexec) {
+  const fs::path folder = bench::scratch_folder();
+  const fs::path file = folder / "in.txt";
+  const fs::path profile = folder / "run.pro";
+  fs::copy_file(source, file, fs::copy_options::overwrite_existing);
+  // Marked unmodified at the end, so that the run quits without a save.
+  bench::write_file(profile, "def autoexec=" + autoexec + "[set dirty off][all quit]\n");
+  const std::vector<std::string> args{bench::scrivane_program().string(), "/B", "/P=" + profile.string(), file.string()};
+  std::vector<std::string> env = bench::scrivane_environment();
+  env.push_back("HOME=" + folder.string());
+  env.push_back("TMPDIR=" + folder.string());
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return run;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);  // the child's own peak, not this program's
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+const fs::path& text_file() {
+  static const fs::path path = [] {
+    const char* mb = std::getenv("SCRIVANE_BENCH_MB");
+    const std::size_t bytes = static_cast<std::size_t>(mb ? std::atol(mb) : 100) * 1000 * 1000;
+    const fs::path p = bench::scratch_folder() / "big5.txt";
+    bench::write_file(p, big5_text(bytes, static_cast<std::size_t>(-1)));
+    return p;
+  }();
+  return path;
+}
+
+const fs::path& sort_file() {
+  static const fs::path path = [] {
+    const fs::path p = bench::scratch_folder() / "sort.txt";
+    bench::write_file(p, big5_text(static_cast<std::size_t>(-1), 2000000));
+    return p;
+  }();
+  return path;
+}
+
+void time_editor(benchmark::State& state, const fs::path& source, const std::string& autoexec) {
+  Run run;
+  for (auto _ : state) {
+    run = run_editor(source, autoexec);
+    if (run.status != 0) state.SkipWithError("the editor failed");
+    state.SetIterationTime(run.seconds);
+  }
+  state.counters["peak_MiB"] = run.peak_mib;
+  state.counters["file_MiB"] = static_cast<double>(fs::file_size(source)) / (1024 * 1024);
+}
+
+const std::string kAll = "[top][mark line][bottom][mark line]";
+
+void BM_CopyAll(benchmark::State& state) { time_editor(state, text_file(), kAll + "[copy clipboard]"); }
+void BM_CutAll(benchmark::State& state) { time_editor(state, text_file(), kAll + "[cut clipboard]"); }
+void BM_DeleteAll(benchmark::State& state) { time_editor(state, text_file(), kAll + "[delete mark]"); }
+void BM_CopyAndPasteAll(benchmark::State& state) {
+  time_editor(state, text_file(), kAll + "[copy clipboard][unmark][bottom][paste clipboard]");
+}
+void BM_ReplaceAll(benchmark::State& state) { time_editor(state, text_file(), "[c/abc/xyz/*A]"); }
+void BM_Sort2MLines(benchmark::State& state) { time_editor(state, sort_file(), "[sort]"); }
+// Opening and quitting alone: what every run above includes.
+void BM_OpenOnly(benchmark::State& state) { time_editor(state, text_file(), ""); }
+
+#define EDITOR_BENCH(name) BENCHMARK(name)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond)
+EDITOR_BENCH(BM_OpenOnly);
+EDITOR_BENCH(BM_ReplaceAll);
+EDITOR_BENCH(BM_CopyAll);
+EDITOR_BENCH(BM_CutAll);
+EDITOR_BENCH(BM_DeleteAll);
+EDITOR_BENCH(BM_CopyAndPasteAll);
+EDITOR_BENCH(BM_Sort2MLines);
+
+}  // namespace
