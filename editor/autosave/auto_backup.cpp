@@ -209,7 +209,9 @@ bool write_backup(int source, const struct stat& saved, const fs::path& folder, 
     platform::make_private_folder(platform::state_folder());
     // Under the record's lock, so that editors saving at once neither take
     // one name nor prune each other's newest.
+    bool placed_by_record = false;
     const auto place = [&](std::string& bytes) {
+      placed_by_record = true;
       std::vector<BackupEntry> entries = parse_record(bytes);
       std::erase_if(entries, [](const BackupEntry& e) { return !still_our_backup(e); });
       fs::path target;
@@ -236,8 +238,13 @@ bool write_backup(int source, const struct stat& saved, const fs::path& folder, 
       bytes = format_record(entries);
       return true;
     };
-    // A record that cannot be kept leaves the backup made, and never pruned.
+    // A record that cannot be kept leaves the backup made, and never pruned:
+    // without one, no file there is ours to replace or remove.
     platform::update_file_atomically(backup_record_path(), place, nullptr, platform::FileAccess::Private);
+    if (!placed_by_record) {
+      std::string none;
+      place(none);
+    }
   }
   ::close(out);
   if (!made) ::unlink(temp.c_str());
