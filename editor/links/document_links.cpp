@@ -102,6 +102,8 @@ void run_two_file_colour(const Document& doc) {
 
 }  // namespace
 
+bool start_up_names_unopened_files = false;
+
 Document* load_document(std::string_view name) {
   // The file side first: a macro of the extension may take the file, and a
   // file that is not text goes to the hex editor, so no document is made.
@@ -135,10 +137,12 @@ Document* load_document(std::string_view name) {
         if (!open_in_hex_editor(file)) {
           // Nobody watches this run: it names the file and what in it is
           // not text, whichever command opened it.
-          const std::string what = why_not_text(path);
-          editor_host().message_box_ok(std::string(file) + ": " + message_file_text(ERR_NOT_TEXT_WITHOUT_WINDOW) +
-                                           (what.empty() ? "" : " (" + platform::utf8_to_big5(what) + ")"),
-                                       "");
+          if (!start_up_names_unopened_files) {
+            const std::string what = why_not_text(path);
+            editor_host().message_box_ok(std::string(file) + ": " + message_file_text(ERR_NOT_TEXT_WITHOUT_WINDOW) +
+                                             (what.empty() ? "" : " (" + platform::utf8_to_big5(what) + ")"),
+                                         "");
+          }
           error_number = ERR_NOT_TEXT_WITHOUT_WINDOW;
           return nullptr;
         }

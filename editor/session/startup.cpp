@@ -50,17 +50,19 @@ void show_message_box(int n) { editor_host().message_box_ok(message_or_number(n)
 
 // A file of the start that could not be opened: its name first, then
 // message n and, when the file itself stands in the way, the system's
-// reason (missing, no permission, not a regular file). A file that is not
-// text the opener named itself, with what in it is not text.
+// reason (missing, no permission, not a regular file), or what in it is not
+// text.
 void show_unopened_file(const std::string& name, int n) {
   ++startup_open_failures;
-  // The opener named a file that is not text, and why, already.
-  if (n == ERR_NOT_TEXT_WITHOUT_WINDOW) return;
   std::string text = name + ": " + message_or_number(n);
   std::string why;
   const int fd = platform::open_regular_file(platform::name_to_system(name), why);
   if (fd >= 0) {
     ::close(fd);
+    if (n == ERR_NOT_TEXT_WITHOUT_WINDOW) {
+      const std::string what = why_not_text(platform::name_to_system(name));
+      if (!what.empty()) text += " (" + platform::utf8_to_big5(what) + ")";
+    }
   } else if (errno != EISDIR) {
     const std::string reason = errno == ENXIO ? "not a regular file (device, pipe or socket)" : std::strerror(errno);
     text += " (" + platform::utf8_to_big5(reason) + ")";
@@ -142,7 +144,10 @@ int open_startup_files(const StartupArguments& args) {
   }
   bool noname = first_run && args.file_names.empty();
   for (const std::string& name : args.file_names) {
+    // A file of the start that is not text is named below, as given.
+    start_up_names_unopened_files = true;
     open_one(name);
+    start_up_names_unopened_files = false;
     if (editor_exited) return 0;
     if (error_number != 0) {
       // The remaining names are not opened.
