@@ -162,6 +162,26 @@ std::string temp_file_pattern(const fs::path& target) {
   return (folder_of(target) / name).string();
 }
 
+namespace {
+
+// Removes path when the part of its name after our mark (rest) is
+// "<pid>.XXXXXX" exactly as mkstemp fills it, and the file is a plain file
+// of this user's that a process now gone made before this run began.
+bool remove_if_stale(const fs::path& path, const std::string& rest) {
+  const std::size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string::npos || dot > 10 || rest.size() != dot + 7) return false;
+  const std::string pid = rest.substr(0, dot), random = rest.substr(dot + 1);
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  if (!std::all_of(pid.begin(), pid.end(), digit) || !std::all_of(random.begin(), random.end(), alnum)) return false;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  if (!older_than_this_run(st.st_mtim) || !process_gone(std::stol(pid))) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace
+
 int remove_stale_temp_files(const fs::path& target) {
   const std::string head = temp_name_head(target);
   int removed = 0;
@@ -169,18 +189,19 @@ int remove_stale_temp_files(const fs::path& target) {
   for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) continue;
-    // The rest must be "<pid>.XXXXXX" exactly as mkstemp fills it.
-    const std::string rest = name.substr(head.size());
-    const std::size_t dot = rest.find('.');
-    if (dot == 0 || dot == std::string::npos || dot > 10 || rest.size() != dot + 7) continue;
-    const std::string pid = rest.substr(0, dot), random = rest.substr(dot + 1);
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-    if (!std::all_of(pid.begin(), pid.end(), digit) || !std::all_of(random.begin(), random.end(), alnum)) continue;
-    struct stat st {};
-    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    if (!older_than_this_run(st.st_mtim) || !process_gone(std::stol(pid))) continue;
-    if (::unlink(it->path().c_str()) == 0) ++removed;
+    if (remove_if_stale(it->path(), name.substr(head.size()))) ++removed;
+  }
+  return removed;
+}
+
+int remove_stale_temp_files_in(const fs::path& folder) {
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::size_t mark = name.rfind(kTempMarker);
+    if (name.empty() || name[0] != '.' || mark == std::string::npos || mark == 0) continue;
+    if (remove_if_stale(it->path(), name.substr(mark + kTempMarker.size()))) ++removed;
   }
   return removed;
 }

@@ -72,6 +72,11 @@ std::string temp_file_pattern(const std::filesystem::path& target);
 // the mark above all: it may be the user's) are never touched. The number
 // removed.
 int remove_stale_temp_files(const std::filesystem::path& target);
+// The same for every target in folder: each ".NAME.scrivane-tmp.PID.XXXXXX"
+// there, whatever NAME, under the same proof (our mark, a plain file of
+// this user's, its maker gone, older than this run). For folders whose
+// files come and go under names of their own (the backup folder).
+int remove_stale_temp_files_in(const std::filesystem::path& folder);
 
 // Renames from over to only while no file has that name: a file another
 // program made there meanwhile is never replaced (false, errno EEXIST).

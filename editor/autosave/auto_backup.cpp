@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t STAMP_LENGTH = 17;  // 2003-04-05-061530
-
 std::string big5_of(const char* utf8) { return platform::utf8_to_big5(utf8); }
 
 std::string upper_ascii(std::string s) {
@@ -64,79 +63,196 @@ std::string stamp_of(std::time_t t) {
   return out;
 }
 
-bool all_digits_stamp(const std::string& s) {
-  if (s.size() != STAMP_LENGTH || !std::isdigit(static_cast<unsigned char>(s[0]))) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const bool dash = i == 4 || i == 7 || i == 10;
-    if (dash ? s[i] != '-' : !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-  }
-  return true;
+// --- The record of the backups this editor made ------------------------------
+//
+// Pruning and replacing take only files the editor proves it wrote: each
+// backup it makes is entered in "backups.lst" of the state folder with the
+// file's device, inode, size and modification time, and a file counts as
+// one of ours only while it is still that very file, a plain file of this
+// user's. Names prove nothing: a file of the user's may look like a backup.
+
+struct BackupEntry {
+  std::uint64_t serial = 0;  // the order they were made in
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, modified_ns = 0;
+  fs::path path;  // the system's name
+};
+
+fs::path backup_record_path() { return platform::state_folder() / "backups.lst"; }
+
+std::int64_t modified_ns_of(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// The sort key of a name in the backup folder, or "" for a name that takes
-// no part. Names of any length are keyed.
-std::string prune_key(const fs::directory_entry& entry) {
-  const std::string name = entry.path().filename().string();
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && all_digits_stamp(name.substr(dot + 1))) return name.substr(dot + 1);
-  if (dot != std::string::npos && dot > STAMP_LENGTH && name[dot - STAMP_LENGTH - 1] == '.')
-    return name.substr(dot - STAMP_LENGTH);
-  if (name.size() >= 4 && upper_ascii(name.substr(name.size() - 4)) == ".BAK") {
-    struct stat st;
-    if (::stat(entry.path().c_str(), &st) != 0) return std::string();
-    const std::time_t t = st.st_mtime != 0 ? st.st_mtime : st.st_ctime;
-    std::tm local{};
-    localtime_r(&t, &local);
-    char key[40];
-    std::snprintf(key, sizeof key, "%4d-%02d-%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return key;
+// A path in the record: bytes that would end or split a line are escaped.
+std::string escape_path(const std::string& path) {
+  std::string out;
+  for (const char c : path) {
+    if (c == '%' || c == '\n' || c == '\r') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      out += hex;
+    } else {
+      out += c;
+    }
   }
-  return std::string();
+  return out;
 }
 
-// Keeps the backup folder below its limits: once it holds the file limit
-// or more, the keyed names beyond the newest `limit` go; and the oldest
-// keyed names go while together they hold more than `size_limit` bytes.
-void prune_backup_folder(const std::string& folder, int limit, std::int64_t size_limit) {
-  std::error_code ec;
-  const std::string system = platform::name_to_system(folder);
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator(system, ec)) {
-    (void)entry;
-    ++count;
+std::string unescape_path(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
   }
-  struct Keyed {
-    std::string key;
-    fs::path path;
-    std::int64_t size;
-  };
-  std::vector<Keyed> keyed;
-  for (const auto& entry : fs::directory_iterator(system, ec)) {
-    if (!entry.is_regular_file(ec)) continue;
-    std::string key = prune_key(entry);
-    const auto size = entry.file_size(ec);
-    if (!key.empty()) keyed.push_back({std::move(key), entry.path(), ec ? 0 : static_cast<std::int64_t>(size)});
+  return out;
+}
+
+std::vector<BackupEntry> parse_record(const std::string& bytes) {
+  std::vector<BackupEntry> entries;
+  std::istringstream in(bytes);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    BackupEntry e;
+    std::string path;
+    if (!(fields >> e.serial >> e.device >> e.inode >> e.size >> e.modified_ns)) continue;
+    fields.get();  // the one blank before the path
+    std::getline(fields, path);
+    if (path.empty()) continue;
+    e.path = unescape_path(path);
+    entries.push_back(std::move(e));
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
-  const std::size_t kept_count = count < limit ? keyed.size() : static_cast<std::size_t>(limit);
+  return entries;
+}
+
+std::string format_record(const std::vector<BackupEntry>& entries) {
+  std::string out;
+  for (const BackupEntry& e : entries)
+    out += std::to_string(e.serial) + " " + std::to_string(e.device) + " " + std::to_string(e.inode) + " " +
+           std::to_string(e.size) + " " + std::to_string(e.modified_ns) + " " + escape_path(e.path.string()) + "\n";
+  return out;
+}
+
+// Whether the entry's file is still the one the editor wrote.
+bool still_our_backup(const BackupEntry& e) {
+  struct stat st {};
+  return ::lstat(e.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+         static_cast<std::uint64_t>(st.st_dev) == e.device && static_cast<std::uint64_t>(st.st_ino) == e.inode &&
+         static_cast<std::int64_t>(st.st_size) == e.size && modified_ns_of(st) == e.modified_ns;
+}
+
+BackupEntry entry_of(const struct stat& st, const fs::path& path, std::uint64_t serial) {
+  return BackupEntry{serial, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::int64_t>(st.st_size), modified_ns_of(st), path};
+}
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+  return a.lexically_normal() == b.lexically_normal();
+}
+
+// Keeps the backup folder's backups of ours below the limits: the newest
+// `limit` stay, and the oldest go while together they hold more than
+// `size_limit` bytes. The newest (the one just made) always stays, and so
+// does the file being saved (`saved`: device and inode) wherever it lies.
+// Files the editor cannot prove it wrote take no part: never removed,
+// never counted.
+void prune_backups(std::vector<BackupEntry>& entries, const fs::path& folder, int limit, std::int64_t size_limit,
+                   const struct stat& saved) {
+  std::vector<BackupEntry*> ours;
+  for (BackupEntry& e : entries) {
+    if (!same_folder(e.path.parent_path(), folder)) continue;
+    if (e.device == static_cast<std::uint64_t>(saved.st_dev) && e.inode == static_cast<std::uint64_t>(saved.st_ino)) continue;
+    ours.push_back(&e);
+  }
+  std::sort(ours.begin(), ours.end(), [](const BackupEntry* a, const BackupEntry* b) { return a->serial > b->serial; });
   std::int64_t total = 0;
-  for (std::size_t i = 0; i < keyed.size(); ++i) {
-    total += keyed[i].size;
-    if (i >= kept_count || total > size_limit) fs::remove(keyed[i].path, ec);
+  std::vector<fs::path> gone;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    total += ours[i]->size;
+    if (i == 0 || (static_cast<int>(i) < limit && total <= size_limit)) continue;
+    // Proven again at the moment it goes.
+    if (still_our_backup(*ours[i]) && ::unlink(ours[i]->path.c_str()) == 0) gone.push_back(ours[i]->path);
   }
+  std::erase_if(entries, [&](const BackupEntry& e) { return std::find(gone.begin(), gone.end(), e.path) != gone.end(); });
 }
 
-// Copies the file into target (made or replaced whole, the user's alone)
-// without holding it in memory.
-bool copy_private(const std::string& source, const std::string& target) {
-  std::string why;
-  const int in = platform::open_regular_file(source, why);
-  if (in < 0) return false;
-  platform::AtomicFileWriter out(platform::name_to_system(target), platform::FileAccess::Private);
-  const bool copied = out.copy_from(in) && out.commit();
-  ::close(in);
-  return copied;
+// The names a backup may take, in order of preference: the first, then
+// with "~2", "~3" ... before the extension.
+std::string backup_name(int type, const std::string& base, std::time_t now, int n) {
+  const std::string counter = n > 1 ? "~" + std::to_string(n) : std::string();
+  if (type < 3) return base + counter + ".BAK";
+  const std::size_t dot = base.rfind('.');
+  const std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : base.substr(dot);
+  return stem + "." + stamp_of(now) + counter + ext;
+}
+
+// Copies the open source into folder (the system's name) as a backup of
+// the file named base: a new file, the user's alone, put in place under a
+// name no file has, or over the last backup of ours of that name (types 1
+// and 2 keep one version each). Entered in the record and, for types 2
+// and 3, the folder pruned. False when no backup could be made.
+bool write_backup(int source, const struct stat& saved, const fs::path& folder, const std::string& base) {
+  const BackupSettings& s = backup_settings;
+  const std::time_t now = backup_clock ? backup_clock() : std::time(nullptr);
+  const fs::path first = folder / backup_name(s.type, base, now, 1);
+  std::string temp = platform::temp_file_pattern(first);
+  const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) return false;
+  bool made = ::fchmod(out, 0600) == 0 && platform::copy_file_contents(source, out) && ::fsync(out) == 0;
+  if (made) {
+    platform::make_private_folder(platform::state_folder());
+    // Under the record's lock, so that editors saving at once neither take
+    // one name nor prune each other's newest.
+    bool placed_by_record = false;
+    const auto place = [&](std::string& bytes) {
+      placed_by_record = true;
+      std::vector<BackupEntry> entries = parse_record(bytes);
+      std::erase_if(entries, [](const BackupEntry& e) { return !still_our_backup(e); });
+      fs::path target;
+      made = false;
+      for (int n = 1; n < 1000 && !made; ++n) {
+        target = folder / backup_name(s.type, base, now, n);
+        const auto own = std::find_if(entries.begin(), entries.end(), [&](const BackupEntry& e) { return e.path == target; });
+        if (s.type < 3 && own != entries.end()) {
+          made = ::rename(temp.c_str(), target.c_str()) == 0;
+          if (made) entries.erase(own);
+          else break;
+        } else if (platform::rename_without_replacing(temp, target)) {
+          made = true;
+        } else if (errno != EEXIST) {
+          break;
+        }
+      }
+      struct stat st {};
+      if (!made || ::fstat(out, &st) != 0) return made;
+      std::uint64_t serial = 0;
+      for (const BackupEntry& e : entries) serial = std::max(serial, e.serial);
+      entries.push_back(entry_of(st, target, serial + 1));
+      if (s.type >= 2) prune_backups(entries, folder, s.file_limit, s.size_limit, saved);
+      bytes = format_record(entries);
+      return true;
+    };
+    // A record that cannot be kept leaves the backup made, and never pruned:
+    // without one, no file there is ours to replace or remove.
+    platform::update_file_atomically(backup_record_path(), place, nullptr, platform::FileAccess::Private);
+    if (!placed_by_record) {
+      std::string none;
+      place(none);
+    }
+  }
+  ::close(out);
+  if (!made) ::unlink(temp.c_str());
+  platform::flush_folder_of(first);
+  // What earlier backups killed midway left there goes now.
+  if (s.type >= 2) platform::remove_stale_temp_files_in(folder);
+  else platform::remove_stale_temp_files(first);
+  return made;
 }
 
 bool inside_temp_folder(const std::string& path) {
@@ -227,42 +343,38 @@ void load_backup_settings() {
   s.loaded = true;
 }
 
-bool make_backup_copy(const std::string& path) {
+int make_backup_copy(const std::string& path) {
   if (!backup_settings.loaded) load_backup_settings();
   const BackupSettings& s = backup_settings;
-  if (s.type == 0 || path.empty()) return true;
-  const std::string upper = upper_ascii(path);
-  if (upper.find(".BAK") != std::string::npos || upper.find(".TMP") != std::string::npos ||
-      upper.find("MYPHRASE.DAT") != std::string::npos || inside_temp_folder(path))
-    return true;
-  std::error_code ec;
+  if (s.type == 0 || path.empty()) return 0;
+  // Backups, temporaries and the phrase file are never backed up: told by
+  // the file's own name and extension, not by a folder on its way.
+  const std::string base = base_name(path);
+  const std::string upper = upper_ascii(base);
+  const std::size_t dot = upper.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : upper.substr(dot);
+  if (ext == ".BAK" || ext == ".TMP" || upper == "MYPHRASE.DAT" || inside_temp_folder(path)) return 0;
   const std::string source = platform::name_to_system(path);
   struct stat st;
-  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;  // nothing on disk yet
+  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;  // nothing on disk yet
   // A file the backups may not hold at all keeps the older backups.
-  if (s.type >= 2 && st.st_size > s.size_limit) return true;
-  std::string target;
+  if (s.type >= 2 && st.st_size > s.size_limit) return 0;
+  fs::path folder;
   if (s.type == 1) {
-    target = path + ".BAK";
+    folder = fs::path(source).parent_path();
+    if (folder.empty()) folder = ".";
   } else {
+    folder = platform::name_to_system(s.folder);
     // A folder made for backups is the user's alone.
-    if (!fs::is_directory(platform::name_to_system(s.folder), ec) &&
-        !platform::make_private_folder(platform::name_to_system(s.folder)))
-      return false;
-    const std::string base = base_name(path);
-    if (s.type == 2) {
-      target = s.folder + "/" + base + ".BAK";
-    } else {
-      const std::size_t dot = base.rfind('.');
-      const std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
-      const std::string ext = dot == std::string::npos ? std::string() : base.substr(dot);
-      const std::time_t now = backup_clock ? backup_clock() : std::time(nullptr);
-      target = s.folder + "/" + stem + "." + stamp_of(now) + ext;
-    }
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) && !platform::make_private_folder(folder)) return -1;
   }
-  if (!copy_private(source, target)) return false;
-  if (s.type >= 2) prune_backup_folder(s.folder, s.file_limit, s.size_limit);
-  return true;
+  std::string why;
+  const int in = platform::open_regular_file(source, why);
+  if (in < 0) return -1;
+  const bool made = write_backup(in, st, folder, fs::path(source).filename().string());
+  ::close(in);
+  return made ? 1 : -1;
 }
 
 std::string keep_disk_version(const std::string& path) {

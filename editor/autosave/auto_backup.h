@@ -24,12 +24,21 @@ extern BackupSettings backup_settings;
 
 // Reads TYPE, PATH, MAXFILENO and MAXSIZE (the dialog and the first backup do).
 void load_backup_settings();
-// The backup step of [save] for the file about to be overwritten: false
-// when a backup was due and could not be made (no folder, no room, a file
-// size limit). A save that replaces the file whole goes on without it; one
-// that writes into the file itself is refused, as nothing else would keep
-// the old text.
-bool make_backup_copy(const std::string& path);
+// The backup step of [save] for the file about to be overwritten, once the
+// new text is ready to go in: 1 when a backup was made, 0 when none was due
+// (backups off, no file yet, a backup's own extension, a file over the
+// size bound), -1 when one was due and could not be made (no folder, no
+// room, a file size limit). A save that replaces the file whole goes on
+// without it; one that writes into the file itself is refused, as nothing
+// else would keep the old text.
+//
+// Each backup is a new file under a name no file has (type 3: the name
+// with the time before its extension, "~2", "~3" ... after the time when
+// that is taken), entered in the record "backups.lst" of the state folder
+// with its device, inode, size and time. Pruning and replacing take only
+// files still as the record has them and of this user: a file the editor
+// cannot prove it wrote is never removed, replaced or counted.
+int make_backup_copy(const std::string& path);
 // Recovery after a crash keeps the file on disk (path, Big5) before the
 // recovered text takes its name: a time-stamped copy in the state folder's
 // "recovered" (the user's alone), under a name no file there has, made

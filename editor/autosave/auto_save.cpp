@@ -204,11 +204,23 @@ std::vector<std::vector<std::string>> parse_recovery_line(const std::string& lin
   return commands;
 }
 
+// The recovered text takes the user's name: a save writes the user's
+// file, not the auto-save copy that a normal end removes. The file opened
+// by that name at the start (as it is on disk, which recovery has kept)
+// gives way to it; one with changes of its own keeps the name, and the
+// recovered text then stays a modified document under the copy's name.
 void rename_current(const std::string& name) {
-  if (!current_document) return;
+  Document* recovered = current_document;
+  if (!recovered) return;
   if (is_ftp_name(name)) {
-    if (!find_document_by_name(name)) current_document->name = name;
+    if (!find_document_by_name(name)) recovered->name = name;
     return;
+  }
+  if (Document* opened = find_document_by_name(full_document_name(name));
+      opened && opened != recovered && !is_document_modified(opened)) {
+    if (workview_document_removed) workview_document_removed(opened->name);
+    free_document(opened);
+    switch_document(recovered);
   }
   error_number = 0;
   cmd_n(name.c_str(), -1);

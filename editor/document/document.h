@@ -57,9 +57,13 @@ struct Document {
   std::int32_t command_left_column = 0;
   std::uint8_t margins_on = 0;
   std::string margins_command;        // "[set margins l r p]", run when the document becomes current
-  // The file as it was read or last saved (or noticed changed): a save
-  // over a file that no longer matches it asks first.
+  // The file as it was read or last saved: a save over a file that no
+  // longer matches it asks first, until the user reloads or agrees.
   platform::FileStamp file_stamp;
+  // The other program's change the user was last told of ("reload?"):
+  // told once, whatever the answer; declining it is no leave to write
+  // over that change.
+  platform::FileStamp noticed_stamp;
   std::int32_t non_reflow_lines = 0;  // 0, or 1 + the number of leading non-reflow lines
   std::uint32_t flags = 0;
   // How the file is written back: its encoding (a UTF-8 file with its
@@ -74,6 +78,9 @@ struct Document {
   // The first line (1-based, of the file) longer than the line limit; 0
   // when none was.
   std::int32_t first_long_line = 0;
+  // The first line (1-based) holding bytes a save would drop (a NUL, or a
+  // ^Z with more of the file after it); 0 when none did.
+  std::int32_t first_dropped_line = 0;
 
   bool is_work_document() const { return !name.empty() && name[0] == '.'; }
 };

@@ -21,6 +21,7 @@
 #include "editor/document/private_copy.h"
 #include "platform/atomic_file.h"
 #include "platform/extended_attributes.h"
+#include "platform/folders.h"
 #include "platform/link_target.h"
 #include "platform/regular_file.h"
 
@@ -123,9 +124,11 @@ class LineReader {
       } else if (b == CTRL_Z) {
         ended_ = true;
         end_offset_ = at + static_cast<std::int64_t>(i);
+        end_line_ = lines_out_ - cuts_ + 1;
         return false;
       }
-      // NUL bytes are dropped.
+      // NUL bytes are dropped, and a save would not write them back.
+      if (b == 0 && first_nul_line_ == 0) first_nul_line_ = lines_out_ - cuts_ + 1;
       previous_ = b;
       ++i;
     }
@@ -141,6 +144,10 @@ class LineReader {
   // The first line of the text (1-based) that was longer than the line
   // limit, 0 when none was.
   std::int32_t first_long_line() const { return first_long_line_; }
+  // The line of the first NUL byte, 0 when none was; the line a ^Z ended
+  // the text in.
+  std::int32_t first_nul_line() const { return first_nul_line_; }
+  std::int32_t end_line() const { return end_line_; }
 
  private:
   void note_long_line() {
@@ -227,6 +234,8 @@ class LineReader {
   std::int32_t lines_out_ = 0;  // lines handed over so far
   std::int32_t cuts_ = 0;       // of them, parts of a longer line of the text
   std::int32_t first_long_line_ = 0;
+  std::int32_t first_nul_line_ = 0;
+  std::int32_t end_line_ = 0;
 };
 
 }  // namespace
@@ -417,6 +426,16 @@ int load_document_file(Document& doc) {
   // from a save over it.
   if (reader.first_long_line() > 0) {
     doc.first_long_line = reader.first_long_line();
+    doc.read_only = true;
+  }
+  // Bytes a save would drop (a NUL, a ^Z with more of the file after it)
+  // that the text test's sample did not reach: the file is kept from a
+  // save over it in the same way.
+  std::int32_t dropped = reader.first_nul_line();
+  if (reader.ended() && length >= 0 && reader.end_offset() + 1 < length && (dropped == 0 || reader.end_line() < dropped))
+    dropped = reader.end_line();
+  if (dropped > 0) {
+    doc.first_dropped_line = dropped;
     doc.read_only = true;
   }
   // The last line is the current record; keep its number in step with it.
@@ -644,6 +663,32 @@ int size_of_save(Document& doc, SaveEncoder encode, std::int64_t& size) {
   return result;
 }
 
+// A copy of the old text of target (st: the file as opened for the save)
+// in the state folder's "saving", the user's alone, for a save in place
+// that has no backup: made whole before the file is touched, removed once
+// the new text is, and left there by a kill or a failure in between. Empty
+// when it cannot be made.
+std::filesystem::path keep_old_text(const std::filesystem::path& target, const struct stat& st) {
+  const std::filesystem::path folder = platform::state_folder() / "saving";
+  if (!platform::make_private_folder(folder)) return {};
+  std::string why;
+  const int in = platform::open_regular_file(target, why);
+  if (in < 0) return {};
+  struct stat opened {};
+  std::string name = (folder / (target.filename().string() + ".XXXXXX")).string();
+  const int out = ::fstat(in, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev
+                      ? ::mkostemp(name.data(), O_CLOEXEC)
+                      : -1;
+  bool ok = out >= 0 && ::fchmod(out, 0600) == 0 && platform::copy_file_contents(in, out) && ::fsync(out) == 0;
+  if (out >= 0 && ::close(out) != 0) ok = false;
+  ::close(in);
+  if (!ok) {
+    if (out >= 0) ::unlink(name.c_str());
+    return {};
+  }
+  return name;
+}
+
 // Writes the document into the file itself, which keeps its inode, its
 // other names, its owner, its permissions and its attributes. Everything
 // that can fail before the first byte is written is done first (the
@@ -651,11 +696,6 @@ int size_of_save(Document& doc, SaveEncoder encode, std::int64_t& size) {
 // reported as a file that may be cut.
 int save_in_place(Document& doc, const std::filesystem::path& target, const struct stat& old, SaveEncoder encode,
                   SaveGuard* guard) {
-  // Nothing to fall back on but the backup: without it the file stays.
-  if (guard && guard->backup_failed) {
-    error_number = ERR_NO_BACKUP_FOR_IN_PLACE;
-    return -1;
-  }
   std::int64_t size = 0;
   if (size_of_save(doc, encode, size) != 0) return -1;
   const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
@@ -679,9 +719,20 @@ int save_in_place(Document& doc, const std::filesystem::path& target, const stru
     ::close(fd);
     return -1;
   }
+  // Nothing to fall back on but a copy of the old text: the backup, or
+  // where none is due a copy of our own until the new text is whole.
+  // Without either the file stays as it was.
+  const int backup = guard && guard->backup ? guard->backup() : 0;
+  const std::filesystem::path kept = backup == 0 ? keep_old_text(target, st) : std::filesystem::path();
+  if (backup < 0 || (backup == 0 && kept.empty())) {
+    ::close(fd);
+    error_number = ERR_NO_BACKUP_FOR_IN_PLACE;
+    return -1;
+  }
   std::FILE* stream = ::fdopen(fd, "wb");  // fdopen never truncates
   if (!stream) {
     ::close(fd);
+    if (!kept.empty()) ::unlink(kept.c_str());
     error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }
@@ -692,9 +743,11 @@ int save_in_place(Document& doc, const std::filesystem::path& target, const stru
   if (ok && guard && ::fstat(fd, &after) == 0) guard->written = platform::file_stamp(after);
   if (std::fclose(stream) != 0) ok = false;
   if (!ok) {
+    // The old text stays in the copy kept for it.
     error_number = ERR_SAVE_INCOMPLETE;
     return -1;
   }
+  if (!kept.empty()) ::unlink(kept.c_str());
   return 0;
 }
 
@@ -759,6 +812,9 @@ int save_by_rename(Document& doc, const std::filesystem::path& target, const str
   };
   step(!ok || ::fsync(keep) == 0);
   if (stream) step(std::fclose(stream) == 0);
+  // The new text is whole: only now is the old one backed up. A save by
+  // rename goes on without a backup that cannot be made.
+  if (ok && old && guard && guard->backup) guard->backup();
   if (ok) step(old ? ::rename(temp.c_str(), target.c_str()) == 0 : platform::rename_without_replacing(temp, target));
   if (!ok) {
     ::unlink(temp.c_str());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "editor/document/document.h"
@@ -61,9 +62,13 @@ struct SaveGuard {
   // another file there now is refused (260); with none, a file another
   // program made there meanwhile is never replaced (260).
   platform::FileStamp checked;
-  // The backup copy due before this save could not be made: a save in
-  // place, which has no old file to fall back on, is refused (273).
-  bool backup_failed = false;
+  // Backs up the file about to be written over, called once the new text
+  // is ready to go in, so that a save refused or failed before then makes
+  // none: 1 made, 0 none due, -1 due and not made. A save in place, which
+  // has no old file to fall back on, is refused when it fails (273); with
+  // none due it keeps the old text in the state folder's "saving" until the
+  // new text is whole. Empty: no backups.
+  std::function<int()> backup;
   // The file as the save left it (its stamp taken from the file written).
   platform::FileStamp written;
 };

@@ -205,9 +205,10 @@ int check_files_changed_on_disk() {
       // Any change counts, an older time too (cp -p, tar x, a restore put
       // an earlier copy back); a file that is gone has nothing to load.
       const platform::FileStamp now = platform::file_stamp(platform::name_to_system(doc->name));
-      if (now.exists && now != doc->file_stamp) {
-        // Offered once: the file as it is now is taken whatever the answer.
-        doc->file_stamp = now;
+      if (now.exists && now != doc->file_stamp && now != doc->noticed_stamp) {
+        // Offered once whatever the answer; the document's own stamp stays
+        // as it was read, so that a save after No still asks.
+        doc->noticed_stamp = now;
         if (changed.size() < 256) changed.push_back(doc->name);
       }
     }

@@ -38,6 +38,7 @@
 #include "editor/links/file_messages.h"
 #include "editor/links/file_type.h"
 #include "editor/links/file_hooks.h"
+#include "platform/codec.h"
 #include "platform/file_stamp.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
@@ -101,6 +102,8 @@ void run_two_file_colour(const Document& doc) {
 
 }  // namespace
 
+bool start_up_names_unopened_files = false;
+
 Document* load_document(std::string_view name) {
   // The file side first: a macro of the extension may take the file, and a
   // file that is not text goes to the hex editor, so no document is made.
@@ -132,6 +135,14 @@ Document* load_document(std::string_view name) {
       std::fclose(probe);
       if (!text) {
         if (!open_in_hex_editor(file)) {
+          // Nobody watches this run: it names the file and what in it is
+          // not text, whichever command opened it.
+          if (!start_up_names_unopened_files) {
+            const std::string what = why_not_text(path);
+            editor_host().message_box_ok(std::string(file) + ": " + message_file_text(ERR_NOT_TEXT_WITHOUT_WINDOW) +
+                                             (what.empty() ? "" : " (" + platform::utf8_to_big5(what) + ")"),
+                                         "");
+          }
           error_number = ERR_NOT_TEXT_WITHOUT_WINDOW;
           return nullptr;
         }

@@ -18,6 +18,9 @@ Document* load_document(std::string_view name);
 // closed or rebuilt is announced by name (installed by the work view).
 extern void (*workview_document_added)(const std::string& name);
 extern void (*workview_document_removed)(const std::string& name);
+// Set while the start-up opens its files: it names a file that is not text
+// itself, as it was given, where a batch run's [e] names it here.
+extern bool start_up_names_unopened_files;
 // Unlinks the document from the ring and frees its lines and record.
 void free_document(Document* doc);
 // Frees every document of the ring (at exit and between test runs).

@@ -130,8 +130,11 @@ int read_file_in_its_form(Document& doc, const std::string& path, const TextFile
 
 void report_read_only_file(const Document& doc, int lossy_line) {
   char text[512];
-  // The line that comes first is named; a long line is named by its own message.
-  if (doc.first_long_line > 0 && (lossy_line == 0 || doc.first_long_line <= lossy_line))
+  // The line that comes first is named, each kind by its own message.
+  const auto first = [](int a, int b) { return a > 0 && (b == 0 || a <= b); };
+  if (first(doc.first_dropped_line, doc.first_long_line) && first(doc.first_dropped_line, lossy_line))
+    format_text(text, sizeof text, message_file_text(MSG_DROPPED_BYTES_READ_ONLY), {doc.name.c_str(), doc.first_dropped_line});
+  else if (first(doc.first_long_line, lossy_line))
     format_text(text, sizeof text, message_file_text(MSG_LONG_LINE_READ_ONLY), {doc.name.c_str(), doc.first_long_line});
   else
     format_text(text, sizeof text, message_file_text(MSG_OPENED_READ_ONLY), {doc.name.c_str(), lossy_line});

@@ -37,3 +37,4 @@ constexpr int MSG_OPENED_READ_ONLY = 250;   // "%s: line %d ... read-only"
 constexpr int ERR_READ_ONLY_FILE = 251;     // a save over a read-only document's file
 constexpr int ERR_CANNOT_ENCODE = 252;      // text the file's encoding cannot hold
 constexpr int MSG_LONG_LINE_READ_ONLY = 261;  // "%s: line %d is longer than ... read-only"
+constexpr int MSG_DROPPED_BYTES_READ_ONLY = 274;  // "%s: line %d holds a NUL or a ^Z ... read-only"

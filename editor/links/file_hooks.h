@@ -18,9 +18,9 @@ struct FileHooks {
   void (*listing_document_closing)(Document* doc) = nullptr;
   int (*save_listing_descriptions)(const char* text, int length) = nullptr;
   void (*delete_topdir_cache)() = nullptr;
-  // Auto-save and backups; the backup is false when it was due and could
-  // not be made.
-  bool (*make_backup_copy)(const std::string& path) = nullptr;
+  // Auto-save and backups; the backup is 1 when made, 0 when none was
+  // due, -1 when it was due and could not be made.
+  int (*make_backup_copy)(const std::string& path) = nullptr;
   void (*note_document_saved)(const std::string& name) = nullptr;
   void (*note_modified_document_closed)() = nullptr;
   void (*remove_autosave_files)() = nullptr;

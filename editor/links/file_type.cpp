@@ -1,5 +1,6 @@
 #include "editor/links/file_type.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "editor/document/current_line.h"
 #include "editor/document/document.h"
+#include "editor/document/document_file.h"
 #include "editor/document/line_store.h"
 #include "editor/core/host.h"
 #include "platform/paths.h"
@@ -18,21 +20,26 @@
 namespace {
 
 constexpr std::size_t TEXT_SAMPLE = 8192;
+constexpr unsigned char CTRL_Z = 26;
 
 }  // namespace
 
-bool is_text_sample(const unsigned char* bytes, std::size_t n) {
-  bool lf = false, control = false;
-  std::size_t i = 0;
-  for (; i < n; ++i) {
+bool is_text_sample(const unsigned char* bytes, std::size_t n, bool whole) {
+  bool crlf = false, control = false;
+  for (std::size_t i = 0; i < n; ++i) {
     const unsigned char b = bytes[i];
-    if (b == 0) break;
-    if (b == '\r' && i + 1 < n && bytes[i + 1] == '\n') return true;
-    if (b == '\n') lf = true;
-    else if (b < 0x20 && b != '\t' && b != '\f') control = true;
+    // A NUL byte, or a ^Z with more of the file after it, would not come
+    // back from a save: such a file is no text, whatever its line ends.
+    if (b == 0) return false;
+    if (b == CTRL_Z) {
+      if (!file_options.ignore_eof && (i + 1 < n || !whole)) return false;
+      continue;
+    }
+    if (b == '\r' && i + 1 < n && bytes[i + 1] == '\n') crlf = true;
+    else if (b < 0x20 && b != '\t' && b != '\f' && b != '\n') control = true;
   }
-  if (i == n) return (n < 1024 || lf) && !control;
-  return lf && !control;  // stopped at a NUL
+  // A text needs no line end at all: one long line is text too.
+  return crlf || !control;
 }
 
 std::string why_not_text(const std::string& system_path) {
@@ -40,19 +47,20 @@ std::string why_not_text(const std::string& system_path) {
   const int fd = platform::open_regular_file(system_path, why);
   if (fd < 0) return std::string();
   unsigned char sample[TEXT_SAMPLE];
+  struct stat st {};
+  const bool sized = ::fstat(fd, &st) == 0;
   const ssize_t got = ::read(fd, sample, sizeof sample);
   ::close(fd);
   if (got <= 0) return std::string();
   const auto n = static_cast<std::size_t>(got);
-  if (is_text_sample(sample, n)) return std::string();
+  if (is_text_sample(sample, n, sized && st.st_size <= got)) return std::string();
   if (n >= 2 && ((sample[0] == 0xFF && sample[1] == 0xFE) || (sample[0] == 0xFE && sample[1] == 0xFF)))
     return "UTF-16 text";
   const std::string_view bytes(reinterpret_cast<const char*>(sample), n);
   if (bytes.find('\0') != std::string_view::npos) return "NUL bytes: UTF-16 or binary";
+  if (bytes.find(static_cast<char>(CTRL_Z)) != std::string_view::npos) return "an end-of-file mark (^Z) before its end";
   if (bytes.find('\n') == std::string_view::npos && bytes.find('\r') != std::string_view::npos) return "line ends of CR alone";
-  for (const unsigned char b : bytes)
-    if (b < 0x20 && b != '\t' && b != '\f' && b != '\r' && b != '\n') return "control characters";
-  return "no line end in its first " + std::to_string(n) + " bytes";
+  return "control characters";
 }
 
 bool is_text_file(std::FILE* stream, long long size, TextFileForm& form) {
@@ -60,11 +68,8 @@ bool is_text_file(std::FILE* stream, long long size, TextFileForm& form) {
   std::vector<unsigned char> sample(static_cast<std::size_t>(std::clamp<long long>(size, 0, TEXT_SAMPLE)));
   const std::size_t got = std::fread(sample.data(), 1, sample.size(), stream);
   std::rewind(stream);
-  const bool text = is_text_sample(sample.data(), got);
-  if (text) {
-    const std::size_t until_nul = std::find(sample.begin(), sample.begin() + static_cast<long>(got), 0) - sample.begin();
-    form = text_file_form(sample.data(), until_nul);
-  }
+  const bool text = is_text_sample(sample.data(), got, static_cast<long long>(got) >= size);
+  if (text) form = text_file_form(sample.data(), got);
   return text;
 }
 

@@ -15,11 +15,14 @@ struct Document;
 bool is_text_file(std::FILE* stream, long long size, TextFileForm& form);
 // The same, with gb set when the file is GB.
 bool is_text_file(std::FILE* stream, long long size, bool& gb);
-// The same test on a sample in memory.
-bool is_text_sample(const unsigned char* bytes, std::size_t n);
+// The same test on a sample in memory (whole: the sample is all of the
+// file). Not text: a NUL byte, a ^Z with more after it (unless IGNOREEOF),
+// or control characters without a CR LF line end. A text needs no line
+// end; a ^Z as the very last byte is the old end-of-file mark.
+bool is_text_sample(const unsigned char* bytes, std::size_t n, bool whole = true);
 // Why the file (the system's name) is not text, in a few words of English:
-// UTF-16, line ends of CR alone, NUL bytes, control characters, no line
-// end. Empty when its sample is text or cannot be read.
+// UTF-16, NUL bytes, a ^Z before its end, line ends of CR alone, control
+// characters. Empty when its sample is text or cannot be read.
 std::string why_not_text(const std::string& system_path);
 
 // 1 for program source by extension or by its share of ";()[]#=\".

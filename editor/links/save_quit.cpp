@@ -169,7 +169,7 @@ int save_checked(Document& doc, const std::string& target, bool own_name) {
   guard.checked = lock.file();
   int result = check_disk_space_for_save(target, doc.total_bytes);
   if (result == 0) {
-    guard.backup_failed = file_hooks.make_backup_copy && !file_hooks.make_backup_copy(target);
+    if (file_hooks.make_backup_copy) guard.backup = [&target] { return file_hooks.make_backup_copy(target); };
     result = write_document_and_close(doc, target, true, own_name, &guard);
   }
   if (result != 0) {

@@ -144,7 +144,10 @@ int open_startup_files(const StartupArguments& args) {
   }
   bool noname = first_run && args.file_names.empty();
   for (const std::string& name : args.file_names) {
+    // A file of the start that is not text is named below, as given.
+    start_up_names_unopened_files = true;
     open_one(name);
+    start_up_names_unopened_files = false;
     if (editor_exited) return 0;
     if (error_number != 0) {
       // The remaining names are not opened.

@@ -188,11 +188,15 @@ TEST_F(FileLinks, TextTestSeparatesTextFromBinary) {
     bool text;
   } cases[] = {
       {std::string(900, 'a'), true},                    // short, no line end
-      {std::string(2000, 'a'), false},                  // long, no line end
+      {std::string(2000, '\xa4'), true},                // long, no line end: one line of Big5
       {std::string(2000, 'a') + "\n", true},            // long with LF
       {"abc\x01\x02\r\nmore", true},                    // CR LF decides before the control bytes
       {std::string("ab\x01\ncd"), false},               // control byte, no CR LF
-      {std::string("ab\ncd\0\x01\x02", 8), true},       // stops at the NUL after an LF
+      {std::string("ab\ncd\0\x01\x02", 8), false},      // a NUL, which a save would drop
+      {std::string("ab\r\ncd\0ef\r\n", 10), false},     // so even after CR LF
+      {std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16), false},  // a PNG's head
+      {"line\r\nsecond\x1arest\r\n", false},           // a ^Z with more after it
+      {"one\r\ntwo\r\n\x1a", true},                      // a ^Z as the last byte: the old end mark
       {std::string("\xa4\xa4\xa4\xe5\t\f"), true},      // Big5, TAB, FF
   };
   for (const Case& c : cases)
@@ -226,7 +230,8 @@ TEST_F(FileLinks, WhyAFileIsNotTextIsSaidInAFewWords) {
       {std::string("\xff\xfeo\0n\0e\0\r\0\n\0", 12), "UTF-16 text"},
       {std::string("o\0n\0e\0\n\0", 8), "NUL bytes: UTF-16 or binary"},
       {"ab\x01\ncd", "control characters"},
-      {std::string(2000, 'a'), "no line end in its first 2000 bytes"},
+      {"one\r\n\x1atwo\r\n", "an end-of-file mark (^Z) before its end"},
+      {std::string(2000, 'a'), ""},
       {"one\r\ntwo\r\n", ""},
   };
   for (const auto& c : cases) {

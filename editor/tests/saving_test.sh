@@ -48,6 +48,8 @@ text_270='檔案不允許修改'
 text_271='檔案系統是唯讀掛載'
 text_272='要存入的目錄不存在'
 text_273='無法建立備份'
+text_263='不是文字檔'
+text_274='檔尾記號'
 
 # --- The sweep of leftover temporaries -------------------------------------
 # The issue's own files: a user's backup and old version whose names look
@@ -347,6 +349,163 @@ EOF
 else
   skip "a read-only file system and a full disk need root and a private mount (unshare -m)"
 fi
+
+# --- Files with bytes a save would drop --------------------------------------
+# A NUL byte, or a ^Z with more of the file after it, is not text, CR LF
+# before it or not: the run refuses the file (263, its reason, status 1)
+# and leaves it whole. So does a NUL past the text test's sample: the file
+# opens read-only and the save is refused. A ^Z as the last byte is the old
+# end-of-file mark, and a long line with no line end at all is text.
+big5_line=$(head -c 1200 /dev/zero | tr '\0' 'x' | sed 's/xx/\xa4\xa4/g')
+while IFS='|' read -r what name bytes verdict; do
+  printf "$bytes" > "$name"
+  cp "$name" "$name.orig"
+  printf 'def autoexec=[e %s][cursor data][top]"X"[save][all quit]\r\n' "$name" > j.pro
+  timeout 120 scrivane /B /P=j.pro > out 2> err < /dev/null
+  status=$?
+  if [ "$verdict" = refused ]; then
+    check "$what: refused with status 1" test "$status" -eq 1
+    check "$what: the file stays whole" cmp -s "$name" "$name.orig"
+    check "$what: the run says why" grep -q "$text_263\|$text_274" err
+  else
+    check "$what: saved" test "$status" -eq 0 -a "$(head -c 1 "$name")" = X
+  fi
+  rm -f "$name" "$name.orig"
+done <<CASES
+a PNG whose head has CR LF before its first NUL|t.png|\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x01|refused
+a ^Z with text after it|z.txt|line one\r\nsecond\x1arest of the file\r\n|refused
+a NUL inside a line|n.txt|ab\r\ncd\x00ef\r\n|refused
+a ^Z as the last byte|e.txt|one\r\ntwo\r\n\x1a|saved
+a 1,200-byte Big5 line with no line end|l.txt|$big5_line|saved
+CASES
+{ yes 'a line of plain text' | head -n 600 | sed 's/$/\r/'; printf 'late\000NUL\r\n'; } > late.txt
+cp late.txt late.orig
+batch "$edit_and_save" late.txt
+check "a NUL past the sample: the save is refused" test "$status" -eq 1
+check "a NUL past the sample: the file stays whole" cmp -s late.txt late.orig
+check "a NUL past the sample: the message names its line" grep -q "late.txt .*601" err
+rm -f late.txt late.orig
+
+# --- Backups: names, the record, pruning ------------------------------------
+# Each save's backup is a file of its own, even within one second; pruning
+# takes the oldest of the editor's own backups only, proven by its record:
+# the user's files in the backup folder (whatever their names), a backup
+# the user changed since, and the file being saved stay, and are not
+# counted. A stale temporary of a killed backup goes; a living one's stays.
+bk=$work/bk
+backups() { find "$bk" -maxdepth 1 -type f ! -name '.*' | sort; }
+setup_backups() {  # setup_backups MAXFILENO
+  rm -rf "$bk" home/state
+  mkdir -p "$bk"
+  printf '[AUTOBACKUP]\nTYPE=3\nPATH=%s\nMAXFILENO=%s\n' "$bk" "$1" > home/SCRIVANE.INI
+}
+setup_backups 200
+printf 'original\r\n' > a.txt
+mkdir -p d1 d2
+printf 'one\r\n' > d1/a.txt
+printf 'two\r\n' > d2/a.txt
+batch '[cursor data][top]"X"[save]"Y"[save]"Z"[save][e d1/a.txt][top]"1"[save][e d2/a.txt][top]"2"[save][all quit]' a.txt
+check "backups in one second: the run saved" test "$status" -eq 0 -a "$(cat a.txt)" = $'XYZoriginal\r'
+check "backups in one second: one backup for each save" test "$(backups | wc -l)" -eq 5
+for text in original Xoriginal XYoriginal one two; do
+  check "backups in one second: \"$text\" is kept" grep -qlx "$text"$'\r' $(backups)
+done
+
+setup_backups 3
+printf 'mine' > "$bk/mine.BAK"
+printf 'notes' > "$bk/notes.bak"
+printf 'old' > "$bk/x.2020-01-01-120000"
+for i in $(seq -w 1 20); do printf 'look-alike' > "$bk/r.2025-01-01-0000$i.txt"; done
+user_files=$(cd "$bk" && sha256sum * | sort)
+sh -c 'exit 0' & wait $!
+dead=$!
+sleep 600 & alive=$!
+printf 'half' > "$bk/.big.2026-12-16-173409.txt.scrivane-tmp.$dead.AsKzXY"
+printf 'in flight' > "$bk/.big.2026-12-16-173409.txt.scrivane-tmp.$alive.Ef34Gh"
+touch -d '2 days ago' "$bk"/.big.*
+printf 'v0\r\n' > a.txt
+batch '[cursor data][top][begin line]"1"[save][begin line]"2"[save][all quit]' a.txt
+# The user changes the oldest of the editor's backups: it is no longer
+# provably the editor's and must stay.
+first=$(grep -l '^v0' "$bk"/a.* | head -n 1)
+printf 'changed by me\r\n' >> "$first"
+batch '[cursor data][top][begin line]"3"[save][begin line]"4"[save][begin line]"5"[save][begin line]"6"[save][all quit]' a.txt
+check "pruning: the saves went through" test "$status" -eq 0 -a "$(head -c 6 a.txt)" = 654321
+check "pruning: the user's files stay whole" test "$(cd "$bk" && sha256sum mine.BAK notes.bak x.2020-01-01-120000 r.* | sort)" = "$user_files"
+check "pruning: the backup the user changed stays" grep -q 'changed by me' "$first"
+own=$(grep -L 'changed by me' "$bk"/a.* | xargs cat | tr -d '\r' | sort | tr '\n' ' ')
+check "pruning: the editor's own newest three are kept ($own)" test "$own" = "321v0 4321v0 54321v0 "
+check "a killed backup's temporary goes" test ! -e "$bk/.big.2026-12-16-173409.txt.scrivane-tmp.$dead.AsKzXY"
+check "a living editor's backup temporary stays" test -e "$bk/.big.2026-12-16-173409.txt.scrivane-tmp.$alive.Ef34Gh"
+kill "$alive" 2>/dev/null
+wait "$alive" 2>/dev/null
+# The oldest of the editor's own backups saved in place (through a hard
+# link): its save's own backup does not prune it. And a look-alike of the
+# user's saved there is saved and stays.
+oldest=$(grep -l '^321v0' "$bk"/a.*)
+ln "$oldest" "$work/hard.txt"
+batch '[cursor data][top]"H"[save][all quit]' "$oldest"
+check "saving the oldest backup in place: saved and still there" test "$status" -eq 0 -a "$(head -c 6 "$oldest" 2>/dev/null)" = H321v0
+batch '[cursor data][top]"E"[save][all quit]' "$bk/r.2025-01-01-000001.txt"
+check "saving a file in the backup folder: saved" test "$status" -eq 0 -a "$(head -c 11 "$bk/r.2025-01-01-000001.txt")" = "Elook-alike"
+# With the backup folder set to the user's own folder, the user's .BAK
+# files there stay.
+mkdir -p docs
+printf 'thesis' > docs/thesis.BAK
+printf 'draft' > docs/draft.bak
+printf '[AUTOBACKUP]\nTYPE=3\nPATH=%s\nMAXFILENO=1\n' "$work/docs" > home/SCRIVANE.INI
+printf 'text\r\n' > docs/t.txt
+batch '[cursor data][top]"1"[save][top]"2"[save][all quit]' docs/t.txt
+check "the backup folder is the user's: their .BAK files stay" test "$(cat docs/thesis.BAK docs/draft.bak)" = thesisdraft
+check "the backup folder is the user's: one backup of ours" test "$(ls docs | grep -c '^t\.')" -eq 2
+rm -f hard.txt
+
+# --- Refused saves make no backup; backups by the file's own extension -------
+setup_backups 200
+{ printf 'short\r\n'; head -c 10400 /dev/zero | tr '\0' 'w'; printf '\r\nend\r\n'; } > long.txt
+batch '[cursor data][top]"X"[save][all quit]' long.txt
+check "a read-only document's save: refused" test "$status" -eq 1
+check "a read-only document's save: no backup made" test -z "$(backups)"
+printf 'one\r\n' > f.txt
+printf 'printf new > f.txt\n' > change.sh
+batch '[cursor data][top]"X"[win /WAIT /bin/sh change.sh][save][all quit]' f.txt
+check "a save over another program's change: refused, no backup" test "$status" -eq 1 -a -z "$(backups)"
+mkdir -p proj.BAK
+printf 'linked\r\n' > proj.BAK/n.txt
+ln proj.BAK/n.txt n2.txt
+printf 'dotted\r\n' > notes.tmp.txt
+batch "$edit_and_save" proj.BAK/n.txt
+batch "$edit_and_save" notes.tmp.txt
+check "a file in a folder named .BAK is backed up" grep -qlx $'linked\r' $(backups) /dev/null
+check "a file whose name holds .tmp before its extension is backed up" grep -qlx $'dotted\r' $(backups) /dev/null
+rm -rf proj.BAK n2.txt notes.tmp.txt long.txt f.txt
+
+# --- A save in place with no backup keeps the old text until it is whole ----
+# Over MAXSIZE no backup is due: the old text waits in the state folder's
+# "saving" while the file is written, and goes once the new text is in.
+# Killed midway, no text is lost: the file is the old or the new text whole, or
+# the old text is whole in "saving".
+printf '[AUTOBACKUP]\nTYPE=3\nPATH=%s\nMAXSIZE=1\n' "$bk" > home/SCRIVANE.INI
+yes 'the old text of a large file, line after line' | head -n 680000 > huge.txt
+ln huge.txt huge2.txt
+cp huge.txt huge.orig
+batch "$edit_and_save" huge.txt
+check "in place without a backup: saved" test "$status" -eq 0 -a "$(head -c 4 huge.txt)" = Xthe
+check "in place without a backup: no copy left once whole" test -z "$(ls -A home/state/saving 2>/dev/null)"
+cp huge.orig huge.txt
+printf 'def autoexec=%s\n' "$edit_and_save" > job.pro
+scrivane /B /P=job.pro huge.txt > out 2> err < /dev/null & editor=$!
+i=0
+while [ -z "$(ls -A home/state/saving 2>/dev/null)" ] && [ "$i" -lt 3000 ]; do sleep 0.01; i=$((i + 1)); done
+sleep 0.05
+kill -9 "$editor" 2>/dev/null
+wait "$editor" 2>/dev/null
+whole=no
+cmp -s huge.txt huge.orig && whole=yes
+{ printf X; cat huge.orig; } | cmp -s - huge.txt && whole=yes
+for f in home/state/saving/*; do [ -f "$f" ] && cmp -s "$f" huge.orig && whole=yes; done
+check "in place without a backup, killed: the file is either text whole, or the old one is kept" test "$whole" = yes
+rm -rf huge.txt huge2.txt huge.orig home/state/saving home/SCRIVANE.INI
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "all passed"

@@ -466,21 +466,40 @@ TEST_F(AutoBackup, VersionsAreKeptBelowTheTotalSizeAndATooLargeFileKeepsThem) {
   EXPECT_EQ(read(root_ / "b.txt").substr(0, 3), "bxx");
 }
 
-TEST_F(AutoBackup, LongNamesInTheBackupFolderArePrunedByTheirKeys) {
+// Only backups the editor made and can still prove are pruned or counted:
+// files of the user's with names of any length that look like versions or
+// .BAK copies stay, and so does a backup of ours that the user changed.
+TEST_F(AutoBackup, OnlyTheEditorsOwnUnchangedBackupsArePrunedOrCounted) {
   const fs::path bk = root_ / "bk";
   fs::create_directories(bk);
-  // Versions and .BAK copies whose names run from 110 to 255 bytes.
+  std::set<std::string> users;
   for (int length : {110, 127, 128, 200, 255}) {
     const std::string stem(static_cast<std::size_t>(length - 22), 's');
-    std::ofstream(bk / (stem + ".2001-01-01-00000" + std::to_string(length % 10) + ".txt")) << "old";
+    users.insert(stem + ".2001-01-01-00000" + std::to_string(length % 10) + ".txt");
   }
-  std::ofstream(bk / (std::string(251, 'b') + ".BAK")) << "bak";
-  ASSERT_EQ(run("[set autobackup version " + bk.string() + " 3]"), 0);
+  users.insert(std::string(251, 'b') + ".BAK");
+  users.insert("a.2001-01-01-000000.txt");
+  for (const std::string& name : users) std::ofstream(bk / name) << "the user's";
+  ASSERT_EQ(run("[set autobackup version " + bk.string() + " 2]"), 0);
   save_again("v1");
-  const auto kept = names_in(bk);
-  ASSERT_EQ(kept.size(), 3u) << ::testing::PrintToString(kept);
-  // The new version and the .BAK (stamped now) are the newest.
-  EXPECT_TRUE(kept.count(std::string(251, 'b') + ".BAK"));
+  save_again("v2");
+  // The user adds a line to the older of the two backups: no longer ours.
+  fs::path changed;
+  for (const std::string& n : names_in(bk))
+    if (!users.count(n) && read(bk / n) == "v0\n") changed = bk / n;
+  ASSERT_FALSE(changed.empty());
+  std::ofstream(changed, std::ios::app) << "mine now\n";
+  save_again("v3");
+  save_again("v4");
+  std::vector<std::string> ours;
+  for (const std::string& n : names_in(bk)) {
+    if (users.count(n)) EXPECT_EQ(read(bk / n), "the user's") << n;
+    else if (bk / n != changed) ours.push_back(read(bk / n));
+  }
+  EXPECT_EQ(read(changed), "v0\nmine now\n");
+  std::sort(ours.begin(), ours.end());
+  EXPECT_EQ(ours, (std::vector<std::string>{"v2\n", "v3\n"}));
+  for (const std::string& name : users) EXPECT_TRUE(fs::exists(bk / name)) << name;
 }
 
 TEST_F(AutoBackup, OffAndOnNestAndBakGoesBesideTheFile) {
