@@ -1,0 +1,99 @@
+// What a user meets in the window with the shipped profile when a question
+// is asked, a key is tested for, a text-mode menu or a second pane is open,
+// and when Shift+Tab is pressed. Keys go to the widget that has the focus
+// and mouse events to the edit window, as the window system sends them.
+#include <QMouseEvent>
+#include <QTest>
+
+#include "editor/command/interpreter.h"
+#include "editor/document/current_line.h"
+#include "editor/document/document_ring.h"
+#include "editor/document/line_store.h"
+#include "editor/document/margins.h"
+#include "editor/qt/tests/window_fixture.h"
+#include "platform/folders.h"
+
+using namespace window_test;
+
+namespace {
+
+class AnswersWindowTest : public EditorWindowTest {
+ protected:
+  void SetUp() override {
+    // The shipped profile, menus and message file.
+    platform::set_program_folder(SCRIVANE_BIN_DIR);
+    EditorWindowTest::SetUp();
+  }
+  // Opens the window on a file holding text; the cursor is then in the text.
+  void open_on(const std::string& text) {
+    std::ofstream(file_, std::ios::binary) << text;
+    open({file_});
+    to_text();
+    ASSERT_EQ(focus(), frame_->edit_window());
+  }
+  static QWidget* focus() { return QApplication::focusWidget(); }
+  // Types a command on the command line and ends it with Enter.
+  void command_line(const char* command) {
+    QTest::keyClick(focus(), Qt::Key_Escape);
+    QTest::keyClicks(focus(), command);
+    QTest::keyClick(focus(), Qt::Key_Return);
+    QApplication::processEvents();
+  }
+  static std::string text() {
+    commit_current_line();
+    std::string all;
+    for (int n = 0; n < current_document->line_count; ++n) all += read_line_text(*current_document, n) + "\n";
+    return all;
+  }
+};
+
+// --- the margins question -------------------------------------------------------
+
+struct MarginAnswer {
+  const char* how;
+  QMessageBox::StandardButton button;  // NoButton: Esc is pressed in the box
+  int answer;
+  bool rewrapped;
+};
+
+class MarginQuestionTest : public AnswersWindowTest, public ::testing::WithParamInterface<MarginAnswer> {};
+
+// The question offers Yes, No and Cancel; Cancel and Esc leave the
+// paragraph as it was.
+TEST_P(MarginQuestionTest, CancelAndEscLeaveTheParagraph) {
+  const MarginAnswer& a = GetParam();
+  const std::string before = "aaa bbb ccc ddd eee fff ggg hhh\niii jjj kkk\n";
+  open_on("aaa bbb ccc ddd eee fff ggg hhh\r\niii jjj kkk\r\n");
+  std::string buttons;
+  QTimer esc;
+  if (a.button == QMessageBox::NoButton) {
+    boxes_.reset();
+    QObject::connect(&esc, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      for (QAbstractButton* b : box->buttons()) buttons += b->text().toStdString() + "|";
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    esc.start(10);
+  } else {
+    boxes_->answers.push_back(a.button);
+  }
+  command_line("set margins 1 20 5][cursor data][top][reflow");
+  esc.stop();
+  if (boxes_) {
+    ASSERT_EQ(boxes_->buttons.size(), 1u);
+    buttons = boxes_->buttons[0];
+  }
+  EXPECT_EQ(std::count(buttons.begin(), buttons.end(), '|'), 3) << buttons;
+  EXPECT_EQ(margin_state.margin_answer, a.answer);
+  if (a.rewrapped) EXPECT_NE(text(), before);
+  else EXPECT_EQ(text(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MarginQuestionTest,
+                         ::testing::Values(MarginAnswer{"Cancel", QMessageBox::Cancel, -1, false},
+                                           MarginAnswer{"Esc", QMessageBox::NoButton, -1, false},
+                                           MarginAnswer{"No", QMessageBox::No, 0, true}),
+                         [](const ::testing::TestParamInfo<MarginAnswer>& info) { return std::string(info.param.how); });
+
+}  // namespace
