@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "editor/command/interpreter.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
@@ -38,6 +39,11 @@ class AnswersWindowTest : public EditorWindowTest {
     QTest::keyClicks(focus(), command);
     QTest::keyClick(focus(), Qt::Key_Return);
     QApplication::processEvents();
+  }
+  static std::string system_text(const char* name) {
+    SystemVariable* v = find_system_variable(name);
+    read_system_variable(*v);
+    return v->text;
   }
   static std::string text() {
     commit_current_line();
@@ -95,5 +101,44 @@ INSTANTIATE_TEST_SUITE_P(Answers, MarginQuestionTest,
                                            MarginAnswer{"Esc", QMessageBox::NoButton, -1, false},
                                            MarginAnswer{"No", QMessageBox::No, 0, true}),
                          [](const ::testing::TestParamInfo<MarginAnswer>& info) { return std::string(info.param.how); });
+
+// --- Shift+Tab ----------------------------------------------------------------------
+
+struct ShiftTab {
+  const char* how;
+  const char* text;  // what the window system gives with the key
+};
+
+class ShiftTabTest : public AnswersWindowTest, public ::testing::WithParamInterface<ShiftTab> {
+ protected:
+  void shift_tab() {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, Qt::Key_Backtab, Qt::ShiftModifier, QString::fromLatin1(GetParam().text));
+      QApplication::sendEvent(focus(), &event);
+    }
+    QApplication::processEvents();
+  }
+};
+
+// Shift+Tab runs what s-tab is bound to: the built-in [backtab], and a
+// binding of the user's; %PrevKey names it after the next key.
+TEST_P(ShiftTabTest, RunsWhatSTabIsBoundTo) {
+  open_on("\r\n");
+  QTest::keyClicks(focus(), "ab");
+  QTest::keyClick(focus(), Qt::Key_Tab);
+  QTest::keyClicks(focus(), "c");
+  shift_tab();
+  QTest::keyClicks(focus(), "d");
+  EXPECT_EQ(read_line_text(*current_document, 0), "ab      dc");
+  EXPECT_EQ(system_text("LastKey"), "d");
+  EXPECT_EQ(system_text("PrevKey"), "s-tab");
+  run_macro("def s-tab='<st>'");
+  shift_tab();
+  EXPECT_EQ(read_line_text(*current_document, 0), "ab      d<st>c");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ShiftTabTest,
+                         ::testing::Values(ShiftTab{"WithoutText", ""}, ShiftTab{"WithTab", "\t"}),
+                         [](const ::testing::TestParamInfo<ShiftTab>& info) { return std::string(info.param.how); });
 
 }  // namespace
