@@ -252,6 +252,8 @@ int find_key_code(std::string_view name) {
 }
 
 std::string key_name_of_code(int code) {
+  // [check event] leaves the bare Esc byte for a key that was waiting.
+  if ((code & 0xFFFF) == 27) code = 0x011B;
   for (const KeyDefinition& d : table())
     if ((d.code & 0xFFFF) == static_cast<std::uint32_t>(code & 0xFFFF)) return d.name;
   if (last_char_text[0] != 0) return std::string(last_char_text, last_char_text[1] ? 2 : 1);

@@ -33,9 +33,16 @@ class AnswersWindowTest : public EditorWindowTest {
     ASSERT_EQ(focus(), frame_->edit_window());
   }
   static QWidget* focus() { return QApplication::focusWidget(); }
+  // Reads profile lines as a macro file, as [m] does.
+  void profile(const std::string& lines) {
+    const fs::path file = dir_ / "t.pro";
+    std::ofstream(file, std::ios::binary) << lines << "\r\n";
+    run_macro(("[m " + file.string() + "]").c_str());
+  }
   // Types a command on the command line and ends it with Enter.
   void command_line(const char* command) {
-    QTest::keyClick(focus(), Qt::Key_Escape);
+    if (!cursor_in_command_line()) QTest::keyClick(focus(), Qt::Key_Escape);
+    ASSERT_TRUE(cursor_in_command_line());
     QTest::keyClicks(focus(), command);
     QTest::keyClick(focus(), Qt::Key_Return);
     QApplication::processEvents();
@@ -132,7 +139,7 @@ TEST_P(ShiftTabTest, RunsWhatSTabIsBoundTo) {
   EXPECT_EQ(read_line_text(*current_document, 0), "ab      dc");
   EXPECT_EQ(system_text("LastKey"), "d");
   EXPECT_EQ(system_text("PrevKey"), "s-tab");
-  run_macro("def s-tab='<st>'");
+  profile("def s-tab='<st>'");
   shift_tab();
   EXPECT_EQ(read_line_text(*current_document, 0), "ab      d<st>c");
 }
@@ -140,5 +147,23 @@ TEST_P(ShiftTabTest, RunsWhatSTabIsBoundTo) {
 INSTANTIATE_TEST_SUITE_P(Keys, ShiftTabTest,
                          ::testing::Values(ShiftTab{"WithoutText", ""}, ShiftTab{"WithTab", "\t"}),
                          [](const ::testing::TestParamInfo<ShiftTab>& info) { return std::string(info.param.how); });
+
+// --- [check event] ------------------------------------------------------------------
+
+// A key pressed while a macro works reads as esc to the [check event] after
+// it (and is swallowed); with none pressed %LastKey is null.
+TEST_F(AnswersWindowTest, CheckEventTellsAKeyFromNone) {
+  open_on("text\r\n");
+  profile("def ce=[delay -9][check event][%ck=%LastKey]");
+  for (const bool press : {true, false}) {
+    QTimer key;
+    key.setSingleShot(true);
+    QObject::connect(&key, &QTimer::timeout, [] { QTest::keyClick(focus(), Qt::Key_Q); });
+    if (press) key.start(50);
+    command_line("[ce]");
+    EXPECT_EQ(user_variable("ck"), press ? "esc" : "null") << (press ? "a key pressed" : "no key");
+  }
+  EXPECT_EQ(text(), "text\n") << "the key was swallowed";
+}
 
 }  // namespace
