@@ -17,6 +17,7 @@
 #include "editor/command/key_codes.h"
 #include "editor/command/key_definitions.h"
 #include "editor/command/key_table.h"
+#include "editor/core/messages.h"
 #include "editor/command/macro_files.h"
 #include "editor/command/platform_keys.h"
 #include "editor/session/startup.h"
@@ -354,6 +355,22 @@ TEST_F(KeyInput, AKeyWithoutMacroNamesItselfInABox) {
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_NE(host.boxes[0].find("f5"), std::string::npos);
   EXPECT_TRUE(host.sounds.empty());
+}
+
+// The key named is the one without a macro, on the message line for a
+// macro's [key] and in the box for a key whose macro asked for it.
+TEST_F(KeyInput, TheUndefinedKeyMessageNamesTheKeyWithoutAMacro) {
+  open_document();
+  EXPECT_EQ(run("[key f11]"), ERR_KEY_WITHOUT_MACRO);
+  const std::string said = message_file_text(ERR_KEY_WITHOUT_MACRO);
+  EXPECT_EQ(said.rfind("f11 ", 0), 0u) << said;
+  EXPECT_EQ(said.find("%s"), std::string::npos) << said;
+  ASSERT_EQ(define_key("f5", "[key w-z]"), 0);
+  post_key_code(static_cast<KeyCode>(find_key_code("f5")));
+  process_all();
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].find("f5"), std::string::npos) << host.boxes[0];
+  EXPECT_NE(host.boxes[0].find("w-z"), std::string::npos) << host.boxes[0];
 }
 
 TEST_F(KeyInput, CheckEventSwallowsAWaitingKey) {
