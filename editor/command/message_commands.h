@@ -8,5 +8,7 @@
 int cmd_message_or_hint(const char* text, int length);
 // 0: go on (error cleared), -1: stop.
 // The text is read up to its length only (it need not end with a NUL).
-int show_error_prompt(std::string_view text);
+// at, when given, is where the text stands in the macro or macro file
+// being run: the box then begins with the file's path and line number.
+int show_error_prompt(std::string_view text, const char* at = nullptr);
 int show_debug_prompt(std::string_view text);

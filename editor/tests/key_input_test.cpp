@@ -462,6 +462,31 @@ int simple_loader(const char* text, int length) {
   return 0;
 }
 
+// The box that asks whether a failed macro goes on begins with the macro
+// file's path and the line the failing command stands on: in a macro the
+// file defined, and in a file being read.
+TEST_F(KeyInput, TheErrorPromptSaysWhereInTheMacroFile) {
+  open_document();
+  const std::string path = (work_ / "err.pro").string();
+  std::ofstream(work_ / "err.pro") << "def a='a'\r\ndef b='b'\r\ndef bad=[line 1][nosuchcmd][message after]\r\n";
+  ASSERT_EQ(run("[m err.pro]"), 0) << (host.boxes.empty() ? "" : host.boxes[0]);
+  host.boxes.clear();
+  run("[bad]");
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find("|" + path + ",  line 3\n[nosuchcmd]\n\n"), std::string::npos) << host.boxes[0];
+  std::ofstream(work_ / "late.pro") << "def a='a'\r\ndef b='b'\r\ndef broken\r\n";
+  host.boxes.clear();
+  run("[m late.pro]");
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find("|" + (work_ / "late.pro").string() + ",  line 3\ndef broken"), std::string::npos)
+      << host.boxes[0];
+  // A macro typed or run from code stands in no file: no place is named.
+  host.boxes.clear();
+  run("[line 1][nosuchcmd]");
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find("|[nosuchcmd]"), std::string::npos) << host.boxes[0];
+}
+
 TEST_F(KeyInput, MacroFilesAreCachedReloadedAndUnloaded) {
   open_document();
   const DefinitionLoader saved_loader = definition_loader;

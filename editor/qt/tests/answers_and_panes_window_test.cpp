@@ -4,6 +4,7 @@
 // and mouse events to the edit window, as the window system sends them.
 #include <QMouseEvent>
 #include <QTest>
+#include <tuple>
 
 #include "editor/command/interpreter.h"
 #include "editor/core/system_variables.h"
@@ -12,6 +13,8 @@
 #include "editor/document/line_store.h"
 #include "editor/document/margins.h"
 #include "editor/qt/tests/window_fixture.h"
+#include "editor/shell/split_panes.h"
+#include "editor/shell/text_windows.h"
 #include "platform/folders.h"
 
 using namespace window_test;
@@ -164,6 +167,33 @@ TEST_F(AnswersWindowTest, CheckEventTellsAKeyFromNone) {
     EXPECT_EQ(user_variable("ck"), press ? "esc" : "null") << (press ? "a key pressed" : "no key");
   }
   EXPECT_EQ(text(), "text\n") << "the key was swallowed";
+}
+
+// --- a click in the other pane ------------------------------------------------------
+
+// One click in the other pane makes it current and puts the cursor on the
+// line and column under the pointer: the next keys type there.
+TEST_F(AnswersWindowTest, AClickInTheOtherPanePutsTheCursorThere) {
+  std::string lines;
+  for (int n = 1; n <= 12; ++n) lines += "line " + std::to_string(n) + "\r\n";
+  open_on(lines);
+  command_line("split screen");
+  ASSERT_EQ(current_window, &pane_windows[PANE_LEFT]);
+  ASSERT_TRUE(cursor_in_command_line());
+  const TextWindow& right = pane_windows[PANE_RIGHT];
+  const Velnor* edit = frame_->edit_window();
+  const QPoint at((right.left + 2) * edit->cell_width() + edit->cell_width() / 2,
+                  (right.top + 7) * edit->row_height() + edit->row_height() / 2);
+  for (const auto& [type, button, held] : {std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton},
+                                           std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton}}) {
+    QMouseEvent event(type, at, frame_->edit_window()->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(frame_->edit_window(), &event);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(current_window, &right);
+  EXPECT_FALSE(cursor_in_command_line());
+  QTest::keyClicks(focus(), "X");
+  EXPECT_EQ(read_line_text(*current_document, 7), "liXne 8");
 }
 
 }  // namespace
