@@ -15,6 +15,7 @@
 #include "editor/command/interpreter.h"
 #include "editor/command/key_definitions.h"
 #include "editor/command/key_table.h"
+#include "editor/command/message_commands.h"
 #include "editor/core/messages.h"
 #include "editor/command/timer_macros.h"
 #include "editor/document/document_ring.h"
@@ -276,3 +277,8 @@ std::string macro_file_place(const char* at) {
   }
   return "";
 }
+
+namespace {
+// The error prompt names the place through the files kept here.
+[[maybe_unused]] const bool place_hook_installed = (error_place_hook = macro_file_place, true);
+}  // namespace

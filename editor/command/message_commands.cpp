@@ -7,7 +7,6 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/bracket_scan.h"
-#include "editor/command/macro_files.h"
 #include "editor/core/errors.h"
 #include "editor/core/host.h"
 #include "editor/core/messages.h"
@@ -40,6 +39,8 @@ int cmd_message_or_hint(const char* text, int length) {
   return cmd_message(text, length);
 }
 
+std::string (*error_place_hook)(const char* at) = nullptr;
+
 namespace {
 
 // "是否繼續？" in Big5, converted once.
@@ -65,7 +66,8 @@ int error_prompt(std::string_view text, bool debug, const char* at) {
     const std::size_t lf = text.find('\n');
     extent.assign(text.substr(0, std::min<std::size_t>(lf == std::string_view::npos ? n : lf, 256)));
   }
-  const std::string box = macro_file_place(at) + extent + "\n\n" + continue_question();
+  const std::string place = at && error_place_hook ? error_place_hook(at) : std::string();
+  const std::string box = place + extent + "\n\n" + continue_question();
   const std::string caption = debug ? std::string("Debug") : std::string(message_file_text(error_number));
   if (!editor_host().ask_yes_no(box, caption)) return -1;
   if (!debug) error_number = 0;
