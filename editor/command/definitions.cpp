@@ -106,7 +106,7 @@ int load_definitions(DefinitionTable table, const char* text, int length) {
   auto fail = [&](const char* place) {
     if (error_number == 0) error_number = ERR_BAD_COMMAND;
     const std::string shown(place, line_end(place, end));
-    if (show_error_prompt(shown.c_str()) < 0 || error_number != 0) return -1;
+    if (show_error_prompt(shown.c_str(), place) < 0 || error_number != 0) return -1;
     p = line_end(place, end);
     if (p < end) ++p;
     return 0;

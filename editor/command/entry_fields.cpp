@@ -1,6 +1,7 @@
 #include "editor/command/entry_fields.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "editor/command/interpreter.h"
@@ -25,9 +26,12 @@ bool field_macro_running = false;
 
 bool entries_on() { return editor_options.entry_fields != 0 && !entry_fields.empty(); }
 
-// Macro files are edited as plain text.
+// Macro files are edited as plain text, whatever the case of their name.
 bool macro_file_document() {
-  return current_document && current_document->name.find(".PRO") != std::string::npos;
+  if (!current_document) return false;
+  std::string name = current_document->name;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+  return name.find(".PRO") != std::string::npos;
 }
 
 const EntryField* field_at(const char* text, int length, int column) {

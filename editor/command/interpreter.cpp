@@ -3,9 +3,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "editor/command/arguments.h"
 #include "editor/command/command_handlers.h"
@@ -230,6 +232,10 @@ int run_bracket_command(const char* text, int length, const CompiledCommand* com
 bool may_run_kept_steps();
 bool run_kept_steps(const MacroStep*& step, MacroSteps& steps);
 
+// The macro texts being run, outermost first: an error prompt finds where
+// the failing command stands.
+std::vector<std::string_view> running_texts;
+
 int walk_nested(const char* text, int length, MacroSteps* steps) {
   if (macro_nesting >= MAX_MACRO_NESTING) {
     set_error_detail("[macros nested more than 200 deep]");
@@ -237,7 +243,9 @@ int walk_nested(const char* text, int length, MacroSteps* steps) {
     return -1;
   }
   ++macro_nesting;
+  running_texts.emplace_back(text, static_cast<std::size_t>(length < 0 ? -length : length));
   const int r = walk_macro_text(text, length, steps);
+  running_texts.pop_back();
   settle_command_text();
   --macro_nesting;
   return r;
@@ -245,6 +253,13 @@ int walk_nested(const char* text, int length, MacroSteps* steps) {
 }  // namespace
 
 int execute_macro_text(const char* text, int length) { return walk_nested(text, length, nullptr); }
+
+std::string_view running_macro_text_at(const char* at) {
+  const std::less_equal<const char*> not_after;
+  for (auto it = running_texts.rbegin(); it != running_texts.rend(); ++it)
+    if (not_after(it->data(), at) && not_after(at, it->data() + it->size())) return *it;
+  return {};
+}
 
 int execute_macro_steps(const std::shared_ptr<MacroSteps>& steps) {
   // Held while they run: a definition may replace them meanwhile.
@@ -684,7 +699,7 @@ int run_bracket_text(const char* text, int length) {
     shown.append(text, static_cast<std::size_t>(length));
     shown.push_back(']');
     // A command the user typed is reported on the message line instead.
-    if (!is_typed_by_user(text) && show_error_prompt(shown.c_str()) == 0 && error_number == 0) result = 0;
+    if (!is_typed_by_user(text) && show_error_prompt(shown.c_str(), text) == 0 && error_number == 0) result = 0;
   }
   pop_argument_frame();
   return result;

@@ -40,6 +40,9 @@ class MacroSteps;
 struct CompiledCommand;
 
 int execute_macro_text(const char* text, int length);
+// The innermost macro text being run that holds at (a place in it); empty
+// when none does.
+std::string_view running_macro_text_at(const char* at);
 // Runs a macro text kept with its steps (a user macro's), holding them while
 // it runs.
 int execute_macro_steps(const std::shared_ptr<MacroSteps>& steps);

@@ -28,6 +28,9 @@ namespace {
 
 constexpr int MAX_KEY_NESTING = 10;
 
+// The key the last failing [key] named: it has no macro.
+std::string key_without_macro;
+
 struct Row {
   std::uint32_t code;
   const char* name;
@@ -189,11 +192,9 @@ void key_beep() {
   if (!batch_mode) editor_host().play_sound("beep");
 }
 
-void show_undefined_key(const char* name) {
-  std::string text = message_file_text(34);
-  const auto at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, name);
-  editor_host().message_box_ok(text, "");
+void show_undefined_key(const std::string& name) {
+  set_error_detail(name);
+  editor_host().message_box_ok(message_file_text(ERR_KEY_WITHOUT_MACRO), "");
 }
 
 // Types one byte of a plain code; returns true when the dispatch must wait
@@ -252,6 +253,8 @@ int find_key_code(std::string_view name) {
 }
 
 std::string key_name_of_code(int code) {
+  // [check event] leaves the bare Esc byte for a key that was waiting.
+  if ((code & 0xFFFF) == 27) code = 0x011B;
   for (const KeyDefinition& d : table())
     if ((d.code & 0xFFFF) == static_cast<std::uint32_t>(code & 0xFFFF)) return d.name;
   if (last_char_text[0] != 0) return std::string(last_char_text, last_char_text[1] ? 2 : 1);
@@ -275,7 +278,7 @@ int dispatch_key(int code) {
   set_command_error(0, 0);
   begin_key_marks();
   bool undefined = false;
-  const char* undefined_name = nullptr;
+  std::string undefined_name;
   if (literal_next) {
     literal_next = false;
     if (code >= 32 && code <= 255) type_character(code, 0);
@@ -336,9 +339,11 @@ int dispatch_key(int code) {
         if (keystrokes.repeat_count > 0) --keystrokes.repeat_count;
       }
       if (!armed_now && (!keystrokes.playing || error_number != 0)) keystrokes.repeat_count = 0;
+      // The key named is the one without a macro, which a [key] in this
+      // key's macro asked for.
       if (error_number == ERR_KEY_WITHOUT_MACRO) {
         undefined = true;
-        undefined_name = row->name;
+        undefined_name = key_without_macro;
       }
     } else if (row) {
       undefined = true;
@@ -354,7 +359,7 @@ int dispatch_key(int code) {
   refuse_protected_edits(watch);
   if (undefined) {
     if (code == 0xFFFF) key_beep();
-    else if (undefined_name) show_undefined_key(undefined_name);
+    else if (!undefined_name.empty()) show_undefined_key(undefined_name);
     error_number = 0;
     settle_message_line();
   } else {
@@ -389,6 +394,8 @@ int cmd_key(const char* text, int length) {
   } else {
     const KeyDefinition& d = table()[static_cast<std::size_t>(row)];
     if (!d.has_macro) {
+      key_without_macro = d.name;
+      set_error_detail(key_without_macro);
       error_number = ERR_KEY_WITHOUT_MACRO;
       r = -1;
     } else {

@@ -8,6 +8,7 @@
 
 #include "editor/command/key_codes.h"
 #include "editor/command/keystroke_state.h"
+#include "editor/core/errors.h"
 
 struct KeyDefinition {
   std::uint32_t code = 0;     // the low 16 bits are compared
@@ -22,7 +23,6 @@ constexpr int KEY_TABLE_ROWS = 463;
 
 // Key errors (message numbers).
 constexpr int ERR_MACRO_FILE_NOT_FOUND = 26;
-constexpr int ERR_KEY_WITHOUT_MACRO = 34;
 constexpr int ERR_KEY_USER_MACRO = 35;
 constexpr int ERR_KEY_NESTING = 38;
 // The rows in table order (the terminator row is not stored).

@@ -1,6 +1,8 @@
 #include "editor/command/macro_files.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "editor/command/interpreter.h"
 #include "editor/command/key_definitions.h"
 #include "editor/command/key_table.h"
+#include "editor/command/message_commands.h"
 #include "editor/core/messages.h"
 #include "editor/command/timer_macros.h"
 #include "editor/document/document_ring.h"
@@ -44,6 +47,20 @@ struct MacroFile {
 
 std::vector<MacroFile> macro_files;  // in load order
 int next_id = 1;
+
+// The text the definition reader is reading now, and its file's path.
+std::string_view loading_text;
+std::string loading_path;
+
+bool holds(std::string_view text, const char* at) {
+  const std::less_equal<const char*> not_after;
+  return !text.empty() && not_after(text.data(), at) && not_after(at, text.data() + text.size());
+}
+
+std::string place_in(const std::string& path, std::string_view text, std::size_t offset) {
+  const auto line = std::count(text.begin(), text.begin() + static_cast<long>(std::min(offset, text.size())), '\n') + 1;
+  return path + ",  line " + std::to_string(line) + "\n";
+}
 
 std::map<std::string, std::string> user_macro_snapshot() {
   std::map<std::string, std::string> snap;
@@ -182,7 +199,13 @@ int load(const std::string& name, bool profile, bool unload) {
   // The reader runs over a copy: an immediate command may reload or unload
   // this very file.
   const std::string text = macro_files[index].text;
+  const std::string_view outer_text = loading_text;
+  const std::string outer_path = loading_path;
+  loading_text = text;
+  loading_path = macro_files[index].path;
   const int r = definition_loader(text.data(), static_cast<int>(text.size()));
+  loading_text = outer_text;
+  loading_path = outer_path;
   loading_macro_file_id = 0;
   for (MacroFile& f : macro_files) {
     if (f.id != id) continue;
@@ -247,3 +270,27 @@ void free_macro_files() {
   macro_files.clear();
   loading_macro_file_id = 0;
 }
+
+std::string macro_file_place(const char* at) {
+  if (!at) return "";
+  if (holds(loading_text, at)) return place_in(loading_path, loading_text, static_cast<std::size_t>(at - loading_text.data()));
+  // A definition runs from a copy of its text: the file whose "def" holds
+  // that text as its whole body is where it stands.
+  const std::string_view running = running_macro_text_at(at);
+  if (running.empty()) return "";
+  for (const MacroFile& f : macro_files) {
+    for (std::size_t found = f.text.find(running); found != std::string::npos;
+         found = f.text.find(running, found + 1)) {
+      const std::size_t after = found + running.size();
+      const bool whole_body = found > 0 && f.text[found - 1] == '=' &&
+                              (after == f.text.size() || f.text[after] == '\r' || f.text[after] == '\n');
+      if (whole_body) return place_in(f.path, f.text, found + static_cast<std::size_t>(at - running.data()));
+    }
+  }
+  return "";
+}
+
+namespace {
+// The error prompt names the place through the files kept here.
+[[maybe_unused]] const bool place_hook_installed = (error_place_hook = macro_file_place, true);
+}  // namespace

@@ -26,6 +26,9 @@ int load_macro_file(const std::string& path);
 int macro_file_count();
 // The paths of the loaded macro files, in load order.
 std::vector<std::string> macro_file_paths();
+// "path,  line N\n" for a place in a macro file being read, or in a macro
+// being run whose text stands in a loaded macro file; empty otherwise.
+std::string macro_file_place(const char* at);
 // How often a cached file was read from disk (cache tests).
 extern int macro_file_reads;
 void free_macro_files();

@@ -39,6 +39,8 @@ int cmd_message_or_hint(const char* text, int length) {
   return cmd_message(text, length);
 }
 
+std::string (*error_place_hook)(const char* at) = nullptr;
+
 namespace {
 
 // "是否繼續？" in Big5, converted once.
@@ -47,7 +49,7 @@ const std::string& continue_question() {
   return text;
 }
 
-int error_prompt(std::string_view text, bool debug) {
+int error_prompt(std::string_view text, bool debug, const char* at) {
   if (message_line.quiet_run || !text.data()) return 0;
   if (error_number == 0 && !debug) return 0;
   if (!debug && is_typed_by_user(text.data())) return -1;  // reported on the message line
@@ -64,7 +66,8 @@ int error_prompt(std::string_view text, bool debug) {
     const std::size_t lf = text.find('\n');
     extent.assign(text.substr(0, std::min<std::size_t>(lf == std::string_view::npos ? n : lf, 256)));
   }
-  const std::string box = extent + "\n\n" + continue_question();
+  const std::string place = at && error_place_hook ? error_place_hook(at) : std::string();
+  const std::string box = place + extent + "\n\n" + continue_question();
   const std::string caption = debug ? std::string("Debug") : std::string(message_file_text(error_number));
   if (!editor_host().ask_yes_no(box, caption)) return -1;
   if (!debug) error_number = 0;
@@ -73,11 +76,11 @@ int error_prompt(std::string_view text, bool debug) {
 
 }  // namespace
 
-int show_error_prompt(std::string_view text) { return error_prompt(text, false); }
+int show_error_prompt(std::string_view text, const char* at) { return error_prompt(text, false, at); }
 
 int show_debug_prompt(std::string_view text) {
   message_line.debug_prompt = true;
-  const int r = error_prompt(text, true);
+  const int r = error_prompt(text, true, nullptr);
   message_line.debug_prompt = false;
   return r;
 }

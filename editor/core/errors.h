@@ -16,6 +16,7 @@ enum MessageNumber : int {
   ERR_UPPER_CASE_NAME = 31,      // assignment to a system variable's name
   ERR_BAD_IF_CONDITION = 32,
   ERR_DOCUMENT_INCONSISTENT = 33,// the block list disagrees with the line count
+  ERR_KEY_WITHOUT_MACRO = 34,    // completed by the key's name (the detail text)
   ERR_LINE_TOO_LONG = 39,        // a line would pass 4096 bytes
   ERR_OUT_OF_MEMORY = 47,        // a record cannot be allocated
   ERR_LOAD_FAILED = 48,          // page memory at start-up, or a file that cannot be read

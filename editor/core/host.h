@@ -75,6 +75,11 @@ class EditorHost {
 
   // A Yes/No message box without owner: true for Yes.
   virtual bool ask_yes_no(std::string_view /*text*/, std::string_view /*caption*/) { return false; }
+  // A Yes/No/Cancel message box without owner: 1 Yes, 0 No, -1 Cancel or
+  // Esc. A host without that box asks Yes/No.
+  virtual int ask_yes_no_cancel(std::string_view text, std::string_view caption) {
+    return ask_yes_no(text, caption) ? 1 : 0;
+  }
   // An information box with an OK button.
   virtual void message_box_ok(std::string_view /*text*/, std::string_view /*caption*/) {}
   // An OK/Cancel box without owner: true for OK.

@@ -129,6 +129,14 @@ const char* message_file_text(int n) {
       }
     }
   }
+  if (n == ERR_KEY_WITHOUT_MACRO) {
+    // "%s has no macro": the key's name takes the place of the %s.
+    std::string text(result_buffer, used);
+    const auto at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, detail_text);
+    used = std::min<std::size_t>(text.size(), MESSAGE_TEXT_LIMIT - 1);
+    std::memcpy(result_buffer, text.data(), used);
+  }
   if (n == ERR_BAD_COMMAND) {
     const std::string tail = " -- " + detail_text.substr(0, MESSAGE_TEXT_LIMIT - 1);
     std::memcpy(result_buffer + used, tail.data(), tail.size());

@@ -11,7 +11,7 @@ ParagraphObservation paragraph_observation;
 
 namespace {
 
-int ask_on_host(const char* text, const char* caption) { return editor_host().ask_yes_no(text, caption) ? 1 : 0; }
+int ask_on_host(const char* text, const char* caption) { return editor_host().ask_yes_no_cancel(text, caption); }
 
 // 段落格式與目前邊界設定不同，是否改變？
 const char MARGIN_QUESTION[] =

@@ -25,7 +25,7 @@ void paragraph_indents(int& other, int& first, int observe);
 // question was needed; sets first_indent and other_indent.
 int confirm_margin_change();
 
-// The Yes/No/Cancel box the question is asked in: 1 Yes, 0 No, -1 Cancel.
-// Stands on the host's Yes/No box until one with Cancel is there.
+// The Yes/No/Cancel box the question is asked in: 1 Yes, 0 No, -1 Cancel
+// (the host's box unless a caller puts another in its place).
 using MarginQuestionBox = int (*)(const char* text, const char* caption);
 extern MarginQuestionBox margin_question_box;

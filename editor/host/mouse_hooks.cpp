@@ -70,9 +70,9 @@ int setopt_MOUSE(OptionRow&, int, int state, int) {
 }
 
 // A click on a pane border: the other pane, or zooming the current one.
-// True when it did one of them.
-bool pane_border_click(int r, int c) {
-  if (split_state == SPLIT_FULL || !current_window) return false;
+enum class PaneClick { None, OtherPane, Zoomed };
+PaneClick pane_border_click(int r, int c) {
+  if (split_state == SPLIT_FULL || !current_window) return PaneClick::None;
   const TextWindow& left = pane_windows[PANE_LEFT];
   const TextWindow& right = pane_windows[PANE_RIGHT];
   const TextWindow& up = pane_windows[PANE_UP];
@@ -85,13 +85,13 @@ bool pane_border_click(int r, int c) {
   if (current_window == &up && r >= down.top) other = true;
   if (other) {
     cmd_next_window(nullptr, -1);
-    return true;
+    return PaneClick::OtherPane;
   }
   if ((side_by_side && c == left.right + 3) || (!side_by_side && r == down.top - 1)) {
     cmd_zoom_window(nullptr, -1);
-    return true;
+    return PaneClick::Zoomed;
   }
-  return false;
+  return PaneClick::None;
 }
 
 // Dragging past the window's bottom or right edge (or onto its left
@@ -227,8 +227,11 @@ int poll_mouse_event() {
 int handle_mouse_event() {
   const int r = mouse_state.cell_row;
   const int c = mouse_state.cell_column;
-  if (!dragging && current_key >= KEY_MOUSE_LMR && current_key <= KEY_MOUSE_M2 && pane_border_click(r, c)) {
-    // The click chose the pane; it places nothing.
+  // A click in the other pane makes it current and goes on to its key, which
+  // puts the cursor under the pointer there; a click that zoomed places
+  // nothing.
+  if (!dragging && current_key >= KEY_MOUSE_LMR && current_key <= KEY_MOUSE_M2 &&
+      pane_border_click(r, c) == PaneClick::Zoomed) {
     clear_mouse_buttons();
     return 0;
   }

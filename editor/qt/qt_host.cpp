@@ -115,6 +115,13 @@ bool QtHost::ask_yes_no(std::string_view text, std::string_view caption) {
   return QMessageBox::question(frame_, from_big5(caption), from_big5(text)) == QMessageBox::Yes;
 }
 
+int QtHost::ask_yes_no_cancel(std::string_view text, std::string_view caption) {
+  // Esc is the Cancel button.
+  const auto answer = QMessageBox::question(frame_, from_big5(caption), from_big5(text),
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  return answer == QMessageBox::Yes ? 1 : answer == QMessageBox::No ? 0 : -1;
+}
+
 void QtHost::message_box_ok(std::string_view text, std::string_view caption) {
   // A box without owner: it shows even before the frame does.
   QMessageBox::information(nullptr, from_big5(caption.empty() ? "Scrivane" : caption), from_big5(text));

@@ -27,6 +27,7 @@ class QtHost : public EditorHost {
   void start_timer(int id, int milliseconds) override;
   void kill_timer(int id) override;
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
+  int ask_yes_no_cancel(std::string_view text, std::string_view caption) override;
   void message_box_ok(std::string_view text, std::string_view caption) override;
   bool ask_ok_cancel(std::string_view text, std::string_view caption) override;
   void show_popup_message(std::string_view text) override;

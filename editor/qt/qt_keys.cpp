@@ -87,6 +87,9 @@ PlatformKeyEvent platform_key_event(const QKeyEvent& event, bool press) {
   // wants the same, and characters outside Big5 have no code here.
   const QString text = event.text();
   if (!text.isEmpty()) k.text = platform::utf8_to_big5(text.toStdString());
+  // X11 gives Shift+Tab (ISO_Left_Tab) without the tab character that the
+  // keyboard layer makes s-tab of.
+  if (event.key() == Qt::Key_Backtab && k.text.empty()) k.text = "\t";
   // Ctrl+Backspace and Ctrl+Enter give the characters the key codes are
   // made from (DEL and line feed), whatever the platform reported.
   if (event.modifiers() & Qt::ControlModifier) {

@@ -17,6 +17,7 @@
 #include "editor/command/key_codes.h"
 #include "editor/command/key_definitions.h"
 #include "editor/command/key_table.h"
+#include "editor/core/messages.h"
 #include "editor/command/macro_files.h"
 #include "editor/command/platform_keys.h"
 #include "editor/session/startup.h"
@@ -356,6 +357,22 @@ TEST_F(KeyInput, AKeyWithoutMacroNamesItselfInABox) {
   EXPECT_TRUE(host.sounds.empty());
 }
 
+// The key named is the one without a macro, on the message line for a
+// macro's [key] and in the box for a key whose macro asked for it.
+TEST_F(KeyInput, TheUndefinedKeyMessageNamesTheKeyWithoutAMacro) {
+  open_document();
+  EXPECT_EQ(run("[key f11]"), ERR_KEY_WITHOUT_MACRO);
+  const std::string said = message_file_text(ERR_KEY_WITHOUT_MACRO);
+  EXPECT_EQ(said.rfind("f11 ", 0), 0u) << said;
+  EXPECT_EQ(said.find("%s"), std::string::npos) << said;
+  ASSERT_EQ(define_key("f5", "[key w-z]"), 0);
+  post_key_code(static_cast<KeyCode>(find_key_code("f5")));
+  process_all();
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].find("f5"), std::string::npos) << host.boxes[0];
+  EXPECT_NE(host.boxes[0].find("w-z"), std::string::npos) << host.boxes[0];
+}
+
 TEST_F(KeyInput, CheckEventSwallowsAWaitingKey) {
   open_document();
   ASSERT_EQ(run("[check event]"), 0);
@@ -443,6 +460,31 @@ int simple_loader(const char* text, int length) {
     if (name.rfind("*T", 0) == 0) register_timer_macro(std::atoi(name.c_str() + 2), body);
   }
   return 0;
+}
+
+// The box that asks whether a failed macro goes on begins with the macro
+// file's path and the line the failing command stands on: in a macro the
+// file defined, and in a file being read.
+TEST_F(KeyInput, TheErrorPromptSaysWhereInTheMacroFile) {
+  open_document();
+  const std::string path = (work_ / "err.pro").string();
+  std::ofstream(work_ / "err.pro") << "def a='a'\r\ndef b='b'\r\ndef bad=[line 1][nosuchcmd][message after]\r\n";
+  ASSERT_EQ(run("[m err.pro]"), 0) << (host.boxes.empty() ? "" : host.boxes[0]);
+  host.boxes.clear();
+  run("[bad]");
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find("|" + path + ",  line 3\n[nosuchcmd]\n\n"), std::string::npos) << host.boxes[0];
+  std::ofstream(work_ / "late.pro") << "def a='a'\r\ndef b='b'\r\ndef broken\r\n";
+  host.boxes.clear();
+  run("[m late.pro]");
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find("|" + (work_ / "late.pro").string() + ",  line 3\ndef broken"), std::string::npos)
+      << host.boxes[0];
+  // A macro typed or run from code stands in no file: no place is named.
+  host.boxes.clear();
+  run("[line 1][nosuchcmd]");
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find("|[nosuchcmd]"), std::string::npos) << host.boxes[0];
 }
 
 TEST_F(KeyInput, MacroFilesAreCachedReloadedAndUnloaded) {

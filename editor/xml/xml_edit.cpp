@@ -89,8 +89,8 @@ std::optional<std::string> storable_xml_attribute(std::string_view value) {
       return std::nullopt;
     return std::string(value);
   }
-  const bool blank = value.find_first_of(" \t") != std::string_view::npos;
-  if (!blank && value.find_first_of("\"'") == std::string_view::npos) return std::string(value);
+  // Unquoted, a value would not be XML, and one with a blank would not read
+  // back whole.
   if (value.find('"') == std::string_view::npos) return "\"" + std::string(value) + "\"";
   if (value.find('\'') == std::string_view::npos) return "'" + std::string(value) + "'";
   return std::nullopt;

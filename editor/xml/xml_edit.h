@@ -23,8 +23,9 @@ bool is_valid_xml_name(std::string_view name);
 // An element text as the file can hold it: none when it holds "<" or a
 // control byte (a line break, say).
 std::optional<std::string> storable_xml_text(std::string_view text);
-// An attribute value as the file can hold it: one with blanks gets quotes;
-// none when it cannot be read back whole.
+// An attribute value as the file can hold it, always in quotes (double ones
+// unless the value holds a double quote); one already in a pair of quotes
+// stays as it is; none when it cannot be read back whole.
 std::optional<std::string> storable_xml_attribute(std::string_view value);
 
 // Each returns the error code (0 on success) and sets %Error.

@@ -202,6 +202,31 @@ TEST_F(MainWindowTest, UntitledBufferWithTypedBytesIsOfferedForSaving) {
   EXPECT_EQ(ReadFile(dir / "new.bin"), "AB");
 }
 
+// In insert mode the cursor may stand past the last byte: the last byte's
+// second digit moves it there instead of adding a 00 byte, so the saved
+// file holds exactly the bytes typed.
+TEST_F(MainWindowTest, InsertModeAtTheEndAddsOnlyTheTypedBytes) {
+  Open("");
+  Key(Qt::Key_Insert);
+  Keys("4142");
+  Key(Qt::Key_Left);
+  Keys("55");
+  EXPECT_EQ(Data(), "414550");
+  EXPECT_EQ(Ed().CursorPosition(), 2);
+  EXPECT_EQ(Ed().Nibble(), 1);  // the last byte's second digit
+  Keys("7");
+  EXPECT_EQ(Data(), "414557");
+  EXPECT_EQ(Panel(5), "Size : 3");
+  EXPECT_EQ(Ed().CursorPosition(), 3);  // past the end, where the next byte starts
+  Key(Qt::Key_Right);
+  EXPECT_EQ(Ed().CursorPosition(), 3);
+  Keys("8");
+  EXPECT_EQ(Data(), "41455780");
+  form->Save1->trigger();
+  EXPECT_TRUE(script.errors.isEmpty()) << script.errors.join("|").toStdString();
+  EXPECT_EQ(ReadFile(dir / "f.bin"), Hex("41 45 57 80"));
+}
+
 TEST_F(MainWindowTest, FailedSaveSaysSoAndKeepsTheEdits) {
   Open("abc");
   Keys("00");

@@ -56,7 +56,7 @@ TEST_F(Setup, AChangeReachesPrinterXmlAndTheNextPrint) {
   form.title_font = b5("標楷體");
   ASSERT_TRUE(save_print_setup(form, "Dot on parallel:/dev/lp0"));
   const std::string xml = read(printer_xml());
-  EXPECT_NE(xml.find(b5("<紙張 寬=21.59 高=13.97>")), std::string::npos);
+  EXPECT_NE(xml.find(b5("<紙張 寬=\"21.59\" 高=\"13.97\">")), std::string::npos);
   EXPECT_NE(xml.find(b5("<名稱>自訂</名稱>")), std::string::npos);
   EXPECT_NE(xml.find(b5("<代碼>256</代碼>")), std::string::npos);
   EXPECT_NE(xml.find(b5("<方向>HH</方向>")), std::string::npos);

@@ -230,10 +230,10 @@ TEST_F(Xml, EditsWriteBackAsTheyReadBack) {
   ASSERT_EQ(run("[xml.locate s][xml.insert /NEXT /TAG=t /CONTENT=a b][xml.locate s][xml.copy s2]"), 0);
   ASSERT_EQ(run("[xml.locate s2][xml.replace y][xml.locate s2][xml.replace /NAME s3][xml.save]"), 0);
   EXPECT_EQ(read(f),
-            "<r>\r\n   <e>\r\n      <x>1</x>\r\n   </e>\r\n   <s w=3.25>x</s>\r\n   <s3 w=3.25>y</s3>\r\n"
+            "<r>\r\n   <e>\r\n      <x>1</x>\r\n   </e>\r\n   <s w=\"3.25\">x</s>\r\n   <s3 w=\"3.25\">y</s3>\r\n"
             "   <t>a b</t>\r\n</r>\r\n");
   ASSERT_EQ(run("[xml.delete s3/w][xml.delete t][xml.save]"), 0);
-  EXPECT_EQ(read(f), "<r>\r\n   <e>\r\n      <x>1</x>\r\n   </e>\r\n   <s w=3.25>x</s>\r\n   <s3>y</s3>\r\n</r>\r\n");
+  EXPECT_EQ(read(f), "<r>\r\n   <e>\r\n      <x>1</x>\r\n   </e>\r\n   <s w=\"3.25\">x</s>\r\n   <s3>y</s3>\r\n</r>\r\n");
   ASSERT_EQ(run("[xml.delete nothing]"), 0);
   EXPECT_EQ(error_flag(), 1);
   // A value the file could not read back is refused and changes nothing.
@@ -249,6 +249,29 @@ TEST_F(Xml, EditsWriteBackAsTheyReadBack) {
   // The root deleted, the document has no tree.
   ASSERT_EQ(run("[xml.delete r][xml.get s]"), 0);
   EXPECT_EQ(xml_engine.error_code, 1004);
+}
+
+TEST_F(Xml, AttributeValuesAreWrittenQuotedWhateverSetThem) {
+  const std::string f = file("p.xml", "<printers>\r\n   <printer name=\"hp\" dpi=\"300\"/>\r\n</printers>\r\n");
+  const std::string out = (work_ / "out.xml").string();
+  ASSERT_EQ(run("[xml.load " + f + "][xml.get printer(name==\"hp\")/dpi][xml.replace 600][xml.save " + out + "]"), 0);
+  EXPECT_EQ(read(out), "<printers>\r\n   <printer name=\"hp\" dpi=\"600\"/>\r\n</printers>\r\n");
+  // A value holding a double quote takes single ones; an empty value and an
+  // inserted one get quotes too; the file reads back.
+  const struct {
+    const char* command;
+    const char* written;
+  } cases[] = {
+      {"[xml.get printer/dpi][xml.replace 6\"0]", "dpi='6\"0'"},
+      {"[xml.get printer/dpi][xml.add x]", "dpi=\"x\""},
+      {"[xml.locate printer][xml.insert /ATTR /TAG=e /CONTENT=]", "e=\"\""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(run("[xml.load " + f + "]" + c.command + "[xml.save " + out + "]"), 0) << c.command;
+    EXPECT_NE(read(out).find(c.written), std::string::npos) << c.command << "\n" << read(out);
+  }
+  ASSERT_EQ(run("[xml.load " + out + "][xml.get printer/e]"), 0);
+  EXPECT_EQ(string_result(), "");
 }
 
 TEST_F(Xml, ErrorsReachMacrosAsCodesAndTypedCommandsAsBoxes) {

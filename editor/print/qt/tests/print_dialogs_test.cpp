@@ -82,7 +82,7 @@ TEST_F(PrintWindows, SetupShowsTheSettingAndSavesChanges) {
   const std::string xml = read(printer_xml());
   EXPECT_NE(xml.find(b5("<方向>HH</方向>")), std::string::npos);
   EXPECT_NE(xml.find(b5("<格式>DOS</格式>")), std::string::npos);
-  EXPECT_NE(xml.find(b5("<紙張 寬=20 高=10.5>")), std::string::npos);
+  EXPECT_NE(xml.find(b5("<紙張 寬=\"20\" 高=\"10.5\">")), std::string::npos);
   EXPECT_NE(xml.find(b5("<USE>ON</USE>")), std::string::npos);
   EXPECT_NE(xml.find(b5("<位置>下中</位置>")), std::string::npos);
   // "設定跟隨文件" writes the header into the document.
