@@ -358,7 +358,10 @@ bool FtpClient::RemoteStamp::differs(const RemoteStamp& other) const {
 int FtpClient::remote_stamp(const std::string& remote, RemoteStamp& stamp) {
   stamp = RemoteStamp{};
   if (!safe_name(remote)) return FTP_ERR_BAD_NAME;
-  auto [folder, name] = split_path(remote);
+  // Named copies: a lambda below uses them (structured bindings are not
+  // captured by every compiler this builds with).
+  const auto [folder_part, name_part] = split_path(remote);
+  const std::string folder = folder_part, name = name_part;
   if (name.empty()) return FTP_ERR_NOT_FOUND;
   auto ask = [&](const char* command, std::string& value) {
     // "*": a server that does not know the command is no failure here.
@@ -440,7 +443,10 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local)
 int FtpClient::send_file(const std::string& local, const std::string& remote, bool in_place) {
   if (!handle_) return FTP_ERR_NOT_CONNECTED;
   if (!safe_name(remote)) return FTP_ERR_BAD_NAME;
-  auto [folder, name] = split_path(remote);
+  // Named copies: a lambda below uses them (structured bindings are not
+  // captured by every compiler this builds with).
+  const auto [folder_part, name_part] = split_path(remote);
+  const std::string folder = folder_part, name = name_part;
   if (name.empty()) return FTP_ERR_BAD_NAME;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::fopen_regular_file(platform::name_to_system(local)),
                                                     std::fclose);
