@@ -40,9 +40,9 @@ inline const fs::path& scratch_folder() {
   return folder.path;
 }
 
-// A command as a whole process, its input empty and its output dropped;
-// its exit status, or -1 when it did not start or end normally.
-inline int run_quietly(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+// Starts a command as a whole process, its input empty and its output
+// dropped; its pid, or -1 when it did not start.
+inline pid_t spawn_quietly(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   std::vector<char*> argv, envp;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
@@ -56,7 +56,14 @@ inline int run_quietly(const std::vector<std::string>& args, const std::vector<s
   pid_t pid = 0;
   const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
+  return started == 0 ? pid : -1;
+}
+
+// The same, waited for: its exit status, or -1 when it did not start or
+// end normally.
+inline int run_quietly(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  const pid_t pid = spawn_quietly(args, env);
+  if (pid < 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -6,7 +6,6 @@
 // Each reports the process's wall time and its peak resident memory
 // (peak_MiB) beside the file's size (file_MiB).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -57,22 +56,10 @@ Run run_editor(const fs::path& source, const std::string& autoexec) {
   std::vector<std::string> env = bench::scrivane_environment();
   env.push_back("HOME=" + folder.string());
   env.push_back("TMPDIR=" + folder.string());
-  std::vector<char*> argv, envp;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   Run run;
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return run;
+  const pid_t pid = bench::spawn_quietly(args, env);
+  if (pid < 0) return run;
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);  // the child's own peak, not this program's
