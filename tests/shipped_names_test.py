@@ -108,6 +108,7 @@ NAMES = {
     "key2.ndx": elsewhere("an index Tranzel makes of its fix list in the settings folder"),
     "gb_map.ndx": elsewhere("an index Tranzel makes of its fix list in the settings folder"),
     "tranzel.ini": elsewhere(SETTINGS),
+    "backups.lst": elsewhere("the editor's record of the backups it made, in its state folder"),
     # Orthel: its dictionaries in the ZEPHLINT folder beside the programs.
     "ZEPHLINT": shipped(),
     "SUGEST.DIC": shipped("ZEPHLINT/SUGEST.DIC"),
