@@ -78,12 +78,13 @@ EOF_MODES
   check "postrel /send with nothing to send ends with status 1 (got $status) $without" test "$status" -eq 1
   check "postrel /send says why $without" test -s "$work/err"
   # Printing and spool mode need a printer, not a display: with no print
-  # server they say so.
+  # server they say that it cannot be reached (or, where one answers, that
+  # it has no printer).
   for words in "a.txt /P" "/N='$work/spool'"; do
     read -ra argv <<< "$words"
     run prentis "${argv[@]}"
     check "prentis $words without printers ends with status 1 (got $status) $without" test "$status" -eq 1
-    check "prentis $words says it has no printer $without" grep -qi "printer" "$work/err"
+    check "prentis $words says it has no printer or print service $without" grep -qiE "printer|print service" "$work/err"
   done
 }
 
