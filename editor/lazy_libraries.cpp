@@ -153,6 +153,15 @@ SCRIVANE_LAZY(kCups, const char*, cupsLocalizeDestMedia,
 SCRIVANE_LAZY(kCups, int, ippGetCount, (ipp_attribute_t * attr), (attr))
 SCRIVANE_LAZY(kCups, const char*, ippGetString, (ipp_attribute_t * attr, int element, const char** language),
               (attr, element, language))
+// Whether the print service answers at all.
+SCRIVANE_LAZY(kCups, const char*, cupsServer, (void), ())
+SCRIVANE_LAZY(kCups, int, ippPort, (void), ())
+SCRIVANE_LAZY(kCups, http_encryption_t, cupsEncryption, (void), ())
+SCRIVANE_LAZY(kCups, http_t*, httpConnect2,
+              (const char* host, int port, http_addrlist_t* addrlist, int family, http_encryption_t encryption,
+               int blocking, int msec, int* cancel),
+              (host, port, addrlist, family, encryption, blocking, msec, cancel))
+SCRIVANE_LAZY(kCups, void, httpClose, (http_t * http), (http))
 
 SCRIVANE_LAZY(kFontconfig, FcConfig*, FcInitLoadConfigAndFonts, (void), ())
 SCRIVANE_LAZY(kFontconfig, void, FcConfigDestroy, (FcConfig * config), (config))
