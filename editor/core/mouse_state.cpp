@@ -9,6 +9,7 @@ int mouse_line_length = 0;
 int mouse_pointer_shape = POINTER_IBEAM;
 bool mouse_block = false;
 bool mouse_handling = true;
+bool mouse_keys_to_reader = false;
 void (*move_mouse_to_cell_hook)(int column, int row) = nullptr;
 
 int clear_mouse_buttons() {

@@ -33,6 +33,9 @@ extern int mouse_pointer_shape;
 // The set option MOUSE: off leaves the buttons to nobody (and hides the
 // pointer); on by default.
 extern bool mouse_handling;
+// Set while a selection menu waits for its key: the mouse's keys are queued
+// for that read instead of being run at once, so nothing else takes them.
+extern bool mouse_keys_to_reader;
 // Forgets pressed buttons and any drag (focus lost or gained).
 int clear_mouse_buttons();
 int any_mouse_button_down();

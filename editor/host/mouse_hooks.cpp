@@ -52,6 +52,12 @@ int press_code() {
 // mouse's own work (pane borders, scrolling while dragging, key hints).
 void process_mouse_key(int code) {
   if (code == 0) return;
+  if (mouse_keys_to_reader) {
+    // The menu waiting for a key reads the click as its key, with the
+    // pointer's cell as it is now.
+    post_key_code(static_cast<KeyCode>(code));
+    return;
+  }
   current_key = code;
   event_kind = 2;
   const int key = handle_mouse_event();

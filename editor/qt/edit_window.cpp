@@ -370,6 +370,9 @@ QVariant Velnor::inputMethodQuery(Qt::InputMethodQuery query) const {
 // mouse block (after a question box) stops presses and releases.
 bool Velnor::mouse_allowed(const QPoint& p, bool blocked_by_mouse_block) const {
   if (blocked_by_mouse_block && mouse_block) return false;
+  // A menu waiting for its key reads the click as that key, wherever it is:
+  // a click off the menu cancels it.
+  if (mouse_keys_to_reader) return true;
   // A click would run its key at once, in the middle of the command that
   // lets the window paint: it is not taken then.
   if (events_.mid_command()) return false;

@@ -101,7 +101,10 @@ int run_menu_selection(int top, int left, const std::vector<MenuEntry>& items, i
     if (on_change) on_change(current, context);
     report_pending_error();
     refresh_screen();
+    const bool mouse_keys_before = mouse_keys_to_reader;
+    mouse_keys_to_reader = true;
     const KeyCode key = read_next_key(1);
+    mouse_keys_to_reader = mouse_keys_before;
     draw_item(top, left, items, current, width, menu_attribute());
     if (key == 0) {
       // Nobody can press another key (a run without a user): cancelled.
@@ -149,7 +152,7 @@ int run_menu_selection(int top, int left, const std::vector<MenuEntry>& items, i
     } else if (name == "esc" || is_one_of(name, {"p-pgup", "pgup", "p-pgdn", "pgdn"})) {
       result = -1;
       break;
-    } else if (is_one_of(name, {"mouse-l", "mouse-rd", "mouse-rdr"})) {
+    } else if (is_one_of(name, {"mouse-l", "mouse-r", "mouse-rd", "mouse-rdr"})) {
       const int r = mouse_state.cell_row, c = mouse_state.cell_column;
       const bool inside = pop && r >= pop->top && r <= pop->bottom && c >= pop->left && c <= pop->right;
       const int i = r - top;
@@ -162,7 +165,9 @@ int run_menu_selection(int top, int left, const std::vector<MenuEntry>& items, i
       }
       if (on_item) {
         current = i;
-        if (name != "mouse-rd") {
+        // A right click or drag only points at the item; a left click or
+        // the end of a right drag chooses it.
+        if (name == "mouse-l" || name == "mouse-rdr") {
           result = current;
           done = true;
         }

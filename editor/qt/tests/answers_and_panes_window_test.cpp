@@ -7,12 +7,14 @@
 #include <tuple>
 
 #include "editor/command/interpreter.h"
+#include "editor/command/key_codes.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/document/margins.h"
 #include "editor/qt/tests/window_fixture.h"
+#include "editor/shell/popup_windows.h"
 #include "editor/shell/split_panes.h"
 #include "editor/shell/text_windows.h"
 #include "platform/folders.h"
@@ -168,6 +170,100 @@ TEST_F(AnswersWindowTest, CheckEventTellsAKeyFromNone) {
   }
   EXPECT_EQ(text(), "text\n") << "the key was swallowed";
 }
+
+// --- the mouse in a text-mode menu ----------------------------------------------------
+
+// What the user does while the menu waits: a click with a button on one of
+// its items (-1: outside the pop-up window), then keys when `keys` is not
+// empty.
+struct MenuClick {
+  const char* how;
+  Qt::MouseButton button;
+  int item;
+  const char* keys;  // "enter" or ""
+  int selected;      // %MenuSelect
+  const char* last_key;
+};
+
+class MenuMouseTest : public AnswersWindowTest, public ::testing::WithParamInterface<MenuClick> {};
+
+// The menu takes the mouse while it is open: a left click on an item
+// chooses it, one outside cancels as Esc does, a right click only makes
+// the item current. Nothing else takes the click: the text stays as it
+// was and no pop-up menu opens over the text-mode one.
+TEST_P(MenuMouseTest, TheMenuTakesTheMouse) {
+  const MenuClick& c = GetParam();
+  open_on("some text\r\nmore text\r\n");
+  profile("def mn=[window 5,10,12,40,M][menu +2,+3,1][item One][item][item Two==>second][item Three][menu end]"
+          "[%ms=%MenuSelect][%lk=%LastKey][close]");
+  const auto waiting = [] { return is_popup_open() && in_key_read == 1 && pending_key_count() == 0; };
+  const Velnor* edit = frame_->edit_window();
+  std::vector<std::function<void()>> steps;
+  steps.push_back([&] {
+    const TextWindow* pop = top_popup_window();
+    const int row = c.item < 0 ? pop->bottom + 3 : pop->inner_top + 1 + c.item;
+    const int column = c.item < 0 ? 2 : pop->inner_left + 3;
+    const QPoint at(column * edit->cell_width() + edit->cell_width() / 2,
+                    row * edit->row_height() + edit->row_height() / 2);
+    for (const auto& [type, held] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(c.button)},
+                                     std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+      QMouseEvent event(type, at, frame_->edit_window()->mapToGlobal(at), c.button, held, Qt::NoModifier);
+      QApplication::sendEvent(frame_->edit_window(), &event);
+    }
+  });
+  bool popup_shown = false;
+  if (std::string(c.keys) == "enter") {
+    steps.push_back([&] {
+      popup_shown = QApplication::activePopupWidget() != nullptr;
+      // (A pop-up menu that wrongly opened may have taken the focus along.)
+      QTest::keyClick(focus() ? focus() : frame_->edit_window(), Qt::Key_Return);
+    });
+  }
+  std::size_t next = 0;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (next < steps.size() && waiting()) steps[next++]();
+  });
+  driver.start(10);
+  // A pop-up menu the click opened is seen and closed (a timer of its own:
+  // the driver's is still inside the click then).
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      popup_shown = true;
+      popup->close();
+    }
+  });
+  closer.start(10);
+  // A menu that ignored the click would wait for ever: Esc ends it then.
+  bool broken_off = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    broken_off = true;
+    post_key_code(0x011B);
+  });
+  guard.start(3000);
+  command_line("[mn]");
+  driver.stop();
+  closer.stop();
+  guard.stop();
+  EXPECT_FALSE(broken_off) << "the menu did not end by the user's click and keys";
+  EXPECT_EQ(next, steps.size());
+  EXPECT_EQ(user_variable("ms"), std::to_string(c.selected));
+  EXPECT_EQ(user_variable("lk"), c.last_key);
+  EXPECT_FALSE(popup_shown) << "no other menu opened over the text-mode one";
+  EXPECT_EQ(text(), "some text\nmore text\n");
+  EXPECT_EQ(current_document->current_line, 0) << "the click did not move the cursor";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, MenuMouseTest,
+    ::testing::Values(MenuClick{"LeftOnThreeChoosesIt", Qt::LeftButton, 3, "", 4, "mouse-l"},
+                      MenuClick{"LeftOutsideCancels", Qt::LeftButton, -1, "", 0, "esc"},
+                      MenuClick{"RightOnThreeMakesItCurrent", Qt::RightButton, 3, "enter", 4, "enter"},
+                      MenuClick{"RightOnTheSeparatorDoesNothing", Qt::RightButton, 1, "enter", 1, "enter"}),
+    [](const ::testing::TestParamInfo<MenuClick>& info) { return std::string(info.param.how); });
 
 // --- a click in the other pane ------------------------------------------------------
 
