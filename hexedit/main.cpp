@@ -58,7 +58,6 @@ int main(int argc, char** argv) {
   // "w": no window; the switches are done and the program ends, so a run
   // without a window never lingers.
   // A working copy is as large as its file: none outlives the session.
-  octrune::RemoveWorkingCopiesOnSignals();
   octrune::RemoveAbandonedWorkingCopies(platform::temp_folder());
   auto dialogs = cl.close_when_done ? octrune::MakeConsoleDialogs() : nullptr;
   octrune::TForm1 form(platform::temp_folder(), std::move(dialogs));

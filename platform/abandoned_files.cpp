@@ -81,14 +81,17 @@ int sweep_abandoned_temp_files(const std::function<long(std::string_view name)>&
 
 namespace {
 
-// The registered file, read by the handler: a plain buffer and a flag, as
-// a signal handler may only touch.
-char g_file[PATH_MAX];
-volatile sig_atomic_t g_registered = 0;
+// The registered files, read by the handler: plain buffers, each marked in
+// use only once its name is whole, as a signal handler may only touch.
+constexpr int kSlots = 16;
+char g_files[kSlots][PATH_MAX];
+volatile sig_atomic_t g_in_use[kSlots] = {};
+std::mutex g_slots_mutex;
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void on_signal(int sig) {
-  if (g_registered) ::unlink(g_file);
+  for (int i = 0; i < kSlots; ++i)
+    if (g_in_use[i]) ::unlink(g_files[i]);
   // Ended as the signal would have ended it.
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -109,16 +112,24 @@ void install_handlers() {
 
 }  // namespace
 
-void remove_on_signal(const fs::path& file) {
+int remove_on_signal(const fs::path& file) {
   static std::once_flag installed;
   std::call_once(installed, install_handlers);
   const std::string& name = file.native();
-  if (name.size() >= sizeof g_file) return;
-  g_registered = 0;
-  std::memcpy(g_file, name.c_str(), name.size() + 1);
-  g_registered = 1;
+  if (name.size() >= PATH_MAX) return -1;
+  std::lock_guard lock(g_slots_mutex);
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_in_use[i]) continue;
+    std::memcpy(g_files[i], name.c_str(), name.size() + 1);
+    g_in_use[i] = 1;
+    return i;
+  }
+  return -1;
 }
 
-void forget_on_signal() { g_registered = 0; }
+void forget_on_signal(int slot) {
+  std::lock_guard lock(g_slots_mutex);
+  if (slot >= 0 && slot < kSlots) g_in_use[slot] = 0;
+}
 
 }  // namespace platform

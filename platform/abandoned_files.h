@@ -36,9 +36,11 @@ int sweep_abandoned_temp_files(const std::function<long(std::string_view name)>&
 
 // While registered, the file is removed when SIGTERM, SIGINT or SIGHUP
 // ends the process (which the signal then ends as it would have); a signal
-// the process ignores stays ignored. One file at a time: registering
-// another replaces it. forget_on_signal once the file is gone or kept.
-void remove_on_signal(const std::filesystem::path& file);
-void forget_on_signal();
+// the process ignores stays ignored. Up to 16 files at once: the slot to
+// forget it by, or -1 when none is free (the file is then removed by its
+// owner, or swept by a later run). forget_on_signal once the file is gone
+// or kept.
+int remove_on_signal(const std::filesystem::path& file);
+void forget_on_signal(int slot);
 
 }  // namespace platform

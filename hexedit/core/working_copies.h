@@ -16,10 +16,6 @@ int CreateWorkingCopy(const std::filesystem::path& folder, std::filesystem::path
 // removes it.
 void ForgetWorkingCopy(int slot);
 
-// Installs the handlers that remove this process's working copies and then
-// end it as the signal would have.
-void RemoveWorkingCopiesOnSignals();
-
 // Removes the working copies in folder that killed sessions left (see
 // platform::remove_abandoned_files); the number removed.
 int RemoveAbandonedWorkingCopies(const std::filesystem::path& folder);

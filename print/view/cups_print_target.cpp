@@ -55,7 +55,8 @@ void CupsPrintTarget::cleanup() {
   qprinter_.reset();
   if (!file_.empty()) ::unlink(file_.c_str());
   file_.clear();
-  platform::forget_on_signal();
+  platform::forget_on_signal(signal_slot_);
+  signal_slot_ = -1;
   if (lock_ >= 0) ::close(lock_);
   lock_ = -1;
 }
@@ -74,7 +75,7 @@ bool CupsPrintTarget::start_doc(const std::string& job_name) {
     error_ = "cannot create the print file";
     return false;
   }
-  platform::remove_on_signal(file_);
+  signal_slot_ = platform::remove_on_signal(file_);
   lock_ = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (lock_ >= 0) ::flock(lock_, LOCK_SH);
   qprinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);

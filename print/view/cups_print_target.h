@@ -47,6 +47,7 @@ class CupsPrintTarget : public PrintTarget {
   int last_job_ = 0;
   std::string error_;
   int lock_ = -1;  // the print file, held open and locked while it exists
+  int signal_slot_ = -1;  // its registration for removal by a signal
 };
 
 // Removes the print files of the temp folder that print programs killed
