@@ -1,25 +1,62 @@
 #include "editor/core/clipboard_host.h"
 
-void MemoryClipboard::put(const std::string& private_block, const std::string& utf8_text) {
-  private_ = private_block;
-  has_private_ = !private_block.empty();
-  text_ = utf8_text;
-  has_text_ = !utf8_text.empty();
+#include <cstdint>
+
+#include "platform/codec.h"
+
+std::string make_private_block(int kind, std::string text) {
+  std::string header(CLIPBOARD_HEADER_SIZE, '\0');
+  header[0] = static_cast<char>(kind);
+  const auto n = static_cast<std::uint32_t>(text.size());
+  for (int i = 0; i < 4; ++i) header[static_cast<std::size_t>(2 + i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  text.insert(0, header);
+  return text;
 }
 
-bool MemoryClipboard::private_block(std::string& out) const {
-  if (!has_private_) return false;
-  out = private_;
+bool read_private_block(std::string_view block, int& kind, std::string_view& text) {
+  if (block.size() < CLIPBOARD_HEADER_SIZE) return false;
+  kind = static_cast<unsigned char>(block[0]);
+  if (kind < 1 || kind > 3) return false;
+  std::uint32_t n = 0;
+  for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(block[static_cast<std::size_t>(2 + i)])) << (8 * i);
+  text = block.substr(CLIPBOARD_HEADER_SIZE, n);
+  text = text.substr(0, text.find('\0'));
+  return true;
+}
+
+void MemoryClipboard::put(std::string private_block) {
+  outside_.clear();
+  block_ = private_block.empty() ? nullptr : std::make_shared<const std::string>(std::move(private_block));
+}
+
+void MemoryClipboard::put_outside_text(std::string utf8) {
+  block_ = nullptr;
+  outside_ = std::move(utf8);
+}
+
+bool MemoryClipboard::private_block(ClipboardBytes& out) const {
+  if (!block_) return false;
+  out.owner = block_;
+  out.bytes = *block_;
   return true;
 }
 
 bool MemoryClipboard::utf8_text(std::string& out) const {
-  if (!has_text_) return false;
-  out = text_;
+  if (block_) {
+    int kind = 0;
+    std::string_view text;
+    if (!read_private_block(*block_, kind, text) || text.empty()) return false;
+    out = platform::big5_to_utf8(text);
+    return true;
+  }
+  if (outside_.empty()) return false;
+  out = outside_;
   return true;
 }
 
-void MemoryClipboard::clear() { put(std::string(), std::string()); }
+bool MemoryClipboard::has_text() const { return block_ || !outside_.empty(); }
+
+void MemoryClipboard::clear() { put(std::string()); }
 
 namespace {
 MemoryClipboard memory_clipboard;

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "editor/core/errors.h"
@@ -27,13 +30,12 @@
 #include "editor/document/undo_journal.h"
 #include "editor/core/clipboard_host.h"
 #include "editor/core/host.h"
+#include "editor/core/long_work.h"
 #include "platform/codec.h"
 
 PasteBuffer paste_buffer;
 
 namespace {
-
-constexpr int PRIVATE_HEADER = 6;
 
 std::string slice(const std::string& line, int from, int to_exclusive) {
   from = std::clamp(from, 0, static_cast<int>(line.size()));
@@ -72,11 +74,13 @@ std::size_t paste_break_point(const std::string& line) {
   return point < line.size() ? point : 0;
 }
 
-// The pasted text as the lines it becomes: NUL ends it, CR or LF (not
-// after CR) ends a line, TAB becomes blanks under TABEXPAND, and a line
-// wider than the paste width wraps once the user agreed (asked once).
-// `broken` tells whether the last line ended with a line break.
-std::vector<std::string> collect_paste_lines(int kind, const std::string& text, bool from_private, bool& broken) {
+// The pasted text as the lines it becomes, handed to `take` one by one:
+// NUL ends it, CR or LF (not after CR) ends a line, TAB becomes blanks
+// under TABEXPAND, and a line wider than the paste width wraps once the
+// user agreed (asked once). `broken` tells whether the last line ended
+// with a line break. take returns false to stop; so does this then.
+using LineTaker = std::function<bool(std::string& line)>;
+bool split_paste_lines(int kind, std::string_view text, bool from_private, bool& broken, const LineTaker& take) {
   const Document* D = current_document;
   const bool command = in_command_line();
   const int W = margin_state.on ? margin_state.right : editor_options.max_paste_length;
@@ -88,7 +92,14 @@ std::vector<std::string> collect_paste_lines(int kind, const std::string& text, 
   const int tab = std::max(1, file_options.load_tab_width);
   int limit = 0;
   bool asked = false;
-  std::vector<std::string> lines(1);
+  std::string line;
+  bool first = true;  // line is the first one
+  const auto next_line = [&](std::string carried) {
+    first = false;
+    if (!take(line)) return false;
+    line = std::move(carried);
+    return true;
+  };
   broken = false;
   bool lead_open = false;  // the last byte collected opens a Big5 character
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -96,14 +107,13 @@ std::vector<std::string> collect_paste_lines(int kind, const std::string& text, 
     if (ch == '\0') break;
     if (ch == '\r' || ch == '\n') {
       if (ch == '\n' && i > 0 && text[i - 1] == '\r') continue;
-      lines.emplace_back();
+      if (!next_line(std::string())) return false;
       broken = true;
       lead_open = false;
       continue;
     }
     broken = false;
-    std::string& line = lines.back();
-    const int base = lines.size() == 1 ? first_base : other_base;
+    const int base = first ? first_base : other_base;
     if (wrapping && !asked && base + static_cast<int>(line.size()) >= W) {
       asked = true;
       char question[128];
@@ -122,25 +132,35 @@ std::vector<std::string> collect_paste_lines(int kind, const std::string& text, 
     if (full) {
       if (lead_open) {
         line.push_back(ch);  // the second byte stays with its first
-        lines.emplace_back();
+        if (!next_line(std::string())) return false;
         lead_open = false;
         continue;
       }
       if (b < 0x80 && i + 1 < text.size() && text[i + 1] == ' ') {
         line.push_back(ch);  // the blank after it is dropped
-        lines.emplace_back();
+        if (!next_line(std::string())) return false;
         ++i;
         continue;
       }
       const std::size_t point = b >= 0x80 ? 0 : paste_break_point(line);
       std::string carried = point > 0 ? line.substr(point) : std::string();
       if (point > 0) line.resize(point);
-      lines.push_back(std::move(carried));
+      if (!next_line(std::move(carried))) return false;
     }
-    lines.back().push_back(ch);
+    line.push_back(ch);
     lead_open = !lead_open && b >= 0x80;
   }
-  if (broken) lines.pop_back();
+  return broken || take(line);
+}
+
+// The lines of a paste held whole (a block, characters, the command line).
+std::vector<std::string> collect_paste_lines(int kind, std::string_view text, bool from_private, bool& broken) {
+  std::vector<std::string> lines;
+  split_paste_lines(kind, text, from_private, broken, [&](std::string& line) {
+    lines.push_back(std::move(line));
+    return true;
+  });
+  if (lines.empty()) lines.emplace_back();
   return lines;
 }
 
@@ -160,47 +180,91 @@ void finish(Document* D, int L0, int C) {
   editor_host().redraw_window();
 }
 
-int paste_lines(Document* D, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines)
-    if (too_long(line)) return 0;
-  const int L0 = D->current_line, C = D->cursor_column;
-  const int n = static_cast<int>(lines.size());
-  // The lines go into fresh pages linked in whole: a paste of a long text
-  // costs what its pages do, not a store and a seek per line.
-  const auto insert_lines = [&](int first, int at) {
-    Document* carrier = new_document_record();
-    if (!carrier) return false;
-    {
-      LineAppender appender(*carrier);
-      for (int i = first; i < n; ++i) {
-        const std::string& line = lines[static_cast<std::size_t>(i)];
-        if (appender.append(line.data(), static_cast<int>(line.size())) != 0) {
-          appender.release();
-          free_document_record(carrier);
-          return false;
-        }
-      }
+// Lines on their way into a document: they go into fresh pages as they
+// are split off the pasted text, and the pages are linked in whole at the
+// end. A paste of a long text costs what its pages do, not a string and a
+// seek per line, holds the text once, and the window keeps answering.
+class IncomingLines {
+ public:
+  explicit IncomingLines(std::size_t total) : carrier_(new_document_record()), work_(static_cast<std::int64_t>(total)) {}
+  ~IncomingLines() {
+    appender_.reset();
+    if (carrier_) free_document_record(carrier_);
+  }
+  IncomingLines(const IncomingLines&) = delete;
+  IncomingLines& operator=(const IncomingLines&) = delete;
+  bool ready() const { return carrier_ != nullptr; }
+  // False when the line cannot be stored or the user broke the paste off.
+  bool add(const std::string& line) {
+    if (!appender_) appender_.emplace(*carrier_);
+    if (appender_->append(line.data(), static_cast<int>(line.size())) != 0) return false;
+    done_ += static_cast<std::int64_t>(line.size()) + 2;
+    if (carrier_->line_count % 4096 != 0) return true;
+    appender_->release();  // the window may read pages while it repaints
+    return work_.step(done_);
+  }
+  // Links the lines in before line `at` of D, for undo to take out again.
+  bool insert_into(Document* D, int at) {
+    appender_.reset();
+    const int count = carrier_->line_count;
+    if (count == 0) return true;
+    record_undo_range(D, at, at + count - 1, UNDO_LINES_INSERTED);
+    if (insert_line_range(*D, at, *carrier_) != 0) {
+      cancel_undo_step();
+      return false;
     }
-    record_undo_range(D, at, at + n - first - 1, UNDO_LINES_INSERTED);
-    const int rc = insert_line_range(*D, at, *carrier);
-    free_document_record(carrier);
-    if (rc != 0) cancel_undo_step();
-    return rc == 0;
-  };
-  if (D->line_count == 1 && (D->flags & DOC_NO_TEXT) && read_line_text(*D, 0).empty()) {
-    // The lines take the place of the empty line that stands for no text:
-    // everything cut and pasted back is the text it was, with no line
-    // added.
+    adjust_marks_for_inserted_lines(D, at, count);
+    return true;
+  }
+
+ private:
+  Document* carrier_;
+  std::optional<LineAppender> appender_;
+  LongWork work_;
+  std::int64_t done_ = 0;
+};
+
+// Into a document without text, the first line takes the place of the empty
+// line that stands for no text: everything cut and pasted back is the text
+// it was, with no line added.
+bool document_without_text(Document* D) {
+  return D->line_count == 1 && (D->flags & DOC_NO_TEXT) && read_line_text(*D, 0).empty();
+}
+
+int paste_lines(Document* D, std::string_view text, bool from_private) {
+  const int L0 = D->current_line, C = D->cursor_column;
+  const bool no_text = document_without_text(D);
+  IncomingLines incoming(text.size());
+  if (!incoming.ready()) return 0;
+  // The first line waits when it takes the empty line's place, or when it
+  // is empty: an empty text pastes nothing.
+  std::string first;
+  bool held = false;
+  int taken = 0;
+  bool broken = false;
+  const bool whole = split_paste_lines(LINE_MARK, text, from_private, broken, [&](std::string& line) {
+    if (too_long(line)) return false;
+    if (++taken == 1 && (no_text || line.empty())) {
+      first = std::move(line);
+      held = true;
+      return true;
+    }
+    if (held && !no_text) {
+      held = false;
+      if (!incoming.add(first)) return false;
+    }
+    return incoming.add(line);
+  });
+  if (!whole) return 0;
+  if (held && taken == 1 && first.empty() && !broken) return 1;
+  if (no_text) {
     record_undo_range(D, 0, 0, UNDO_RANGE_CHANGED);
-    if (put_line_text(*D, 0, lines.front()) != 0) return 0;
-    if (n > 1 && !insert_lines(1, 1)) return 0;
-    if (n > 1) adjust_marks_for_inserted_lines(D, 1, n - 1);
+    if (put_line_text(*D, 0, first) != 0 || !incoming.insert_into(D, 1)) return 0;
     D->flags &= ~DOC_NO_TEXT;  // an empty line pasted is a line
     finish(D, 0, C);
     return 1;
   }
-  if (!insert_lines(0, L0)) return 0;
-  adjust_marks_for_inserted_lines(D, L0, n);
+  if ((held && !incoming.add(first)) || !incoming.insert_into(D, L0)) return 0;
   finish(D, L0, C);
   return 1;
 }
@@ -230,59 +294,56 @@ int paste_block(Document* D, const std::vector<std::string>& rows) {
   return 1;
 }
 
-int paste_chars(Document* D, std::vector<std::string> pieces, bool broken) {
+// The first piece follows the text before the cursor, the last one goes
+// before the rest of the cursor line, and the pieces between are lines of
+// their own, stored as they come.
+int paste_chars(Document* D, std::string_view text, bool from_private) {
   const int L0 = D->current_line, C = D->cursor_column;
   // The rest of the cursor line goes below; a document without text has
   // no rest, and its empty line is not kept below what was pasted.
-  const bool no_text = D->line_count == 1 && (D->flags & DOC_NO_TEXT) && read_line_text(*D, 0).empty();
-  if (broken && !no_text) pieces.emplace_back();
+  const bool no_text = document_without_text(D);
   std::string target = read_line_text(*D, L0);
   const int start = start_column(target, C);
   if (static_cast<int>(target.size()) < start) target.resize(static_cast<std::size_t>(start), ' ');
   const std::string head = target.substr(0, static_cast<std::size_t>(start));
   const std::string tail = target.substr(static_cast<std::size_t>(start));
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    std::string line = (i == 0 ? head : std::string()) + pieces[i];
-    if (i + 1 == pieces.size()) line += tail;
-    if (too_long(line)) return 0;  // refused whole: nothing pasted
-    out.push_back(std::move(line));
+  IncomingLines incoming(text.size());
+  if (!incoming.ready()) return 0;
+  std::string first_line;  // takes the cursor line's place
+  std::string pending;     // the newest piece: the last one gets the tail
+  int pieces = 0;
+  // The pending piece is not the last: it becomes a line. Every line is
+  // checked before the document changes: a paste is refused whole.
+  const auto settle = [&] {
+    std::string line = pieces == 1 ? head + pending : std::move(pending);
+    if (too_long(line)) return false;
+    if (pieces > 1) return incoming.add(line);
+    first_line = std::move(line);
+    return true;
+  };
+  bool broken = false;
+  const bool whole = split_paste_lines(CHAR_MARK, text, from_private, broken, [&](std::string& piece) {
+    if (pieces > 0 && !settle()) return false;
+    pending = std::move(piece);
+    ++pieces;
+    return true;
+  });
+  if (!whole) return 0;
+  if (!broken && pieces == 1 && pending.empty()) return 1;  // nothing to paste
+  if (broken && !no_text) {
+    if (!settle()) return 0;
+    pending.clear();
+    ++pieces;
   }
-  const int added = static_cast<int>(out.size()) - 1;
-  if (replace_line_by_lines(*D, L0, out) != 0) return 0;
+  std::string last = (pieces == 1 ? head : std::string()) + pending + tail;
+  if (too_long(last)) return 0;
+  if (pieces == 1) first_line = std::move(last);
+  else if (!incoming.add(last)) return 0;
+  record_undo_range(D, L0, L0, UNDO_RANGE_CHANGED);
+  if (put_line_text(*D, L0, first_line) != 0 || !incoming.insert_into(D, L0 + 1)) return 0;
   if (no_text && broken) D->flags &= ~DOC_NO_TEXT;  // a line end was pasted
-  if (added > 0) adjust_marks_for_inserted_lines(D, L0 + 1, added);
   finish(D, L0, C);
   return 1;
-}
-
-// The text becomes the block: its header goes in front, in the room the
-// text was made with, so a large copy is not held twice.
-std::string private_block_of(int kind, std::string text) {
-  std::string header(PRIVATE_HEADER, '\0');
-  header[0] = static_cast<char>(kind);
-  const auto n = static_cast<std::uint32_t>(text.size());
-  for (int i = 0; i < 4; ++i) header[static_cast<std::size_t>(2 + i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
-  text.insert(0, header);
-  return text;
-}
-
-// A private block's kind and text, taken out of block; false when it is
-// malformed.
-bool parse_private_block(std::string& block, int& kind, std::string& text) {
-  if (block.size() < PRIVATE_HEADER) return false;
-  kind = static_cast<unsigned char>(block[0]);
-  if (kind < LINE_MARK || kind > CHAR_MARK) return false;
-  std::uint32_t n = 0;
-  for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(block[static_cast<std::size_t>(2 + i)])) << (8 * i);
-  const std::size_t available = block.size() - PRIVATE_HEADER;
-  // The block's own room becomes the text: a large paste is not held twice.
-  block.resize(PRIVATE_HEADER + std::min<std::size_t>(n, available));
-  block.erase(0, PRIVATE_HEADER);
-  text = std::move(block);
-  const std::size_t nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
-  return true;
 }
 
 // Outside text arrives as UTF-8; characters without a Big5 form become '?'.
@@ -294,100 +355,139 @@ std::string outside_text() {
   return platform::utf8_to_big5(utf8);
 }
 
-}  // namespace
+// Lines of a line mark taken at a time between two steps of a long copy.
+constexpr int COPY_STEP_LINES = 16384;
 
-std::string render_clipboard_text() {
-  std::string out;
-  if (no_mark_set()) return out;
-  const Mark& m = *current_mark;
-  Document& S = *m.document;
-  if (m.type == LINE_MARK) {
-    // Sized first, so that a large copy grows its text once.
-    std::size_t size = 0;
-    for_each_line_text(S, m.top_line, m.bottom_line, [&](int, std::string_view line) { size += line.size() + 2; });
-    out.reserve(size + PRIVATE_HEADER);  // room for the clipboard block's header
+// Room enough for the text of lines top..bottom in clipboard form, read off
+// the pages' sizes without reading a page: a record's header takes more
+// room than the CR LF that stands for it.
+std::size_t line_text_room(Document& S, int top, int bottom) {
+  const int keep = S.current_line;
+  if (seek_line(S, top) != 0) return 0;
+  std::size_t room = static_cast<std::size_t>(line_length) + 2;  // the line buffer may be longer
+  int lines = 0;
+  for (const LineBlock* block = S.current_block; block && lines <= bottom - top; block = block->next) {
+    room += block->used;
+    lines += block->line_count;
   }
-  for_each_line_text(S, m.top_line, m.bottom_line, [&](int n, std::string_view view) {
-    if (m.type == LINE_MARK) {
-      out.append(view);
-      out += "\r\n";
-      return;
-    }
-    const std::string line(view);
-    const int len = static_cast<int>(line.size());
-    if (m.type == BLOCK_MARK) {
-      // Widened by a column where a Big5 character is cut by an edge.
-      const ColumnSpan span = whole_character_columns(line, m.left_column, m.right_column);
-      out += columns(line, span.from, span.to);
-      if (n < m.bottom_line) out += "\r\n";
-    } else {
-      const int from = n == m.top_line ? m.left_column : 0;
-      if (n < m.bottom_line) {
-        out += slice(line, from, len) + "\r\n";
-      } else {
-        out += slice(line, from, m.right_column + 1);
-        if (m.right_column >= len) out += "\r\n";  // the line end is marked
-      }
-    }
-  });
-  return out;
+  seek_line(S, keep);
+  return room;
 }
 
-int clipboard_text_size() { return static_cast<int>(render_clipboard_text().size()); }
+// The text of the active mark in clipboard form (CR LF line ends) into
+// out, with room before it for the clipboard block's header; false when
+// the user broke it off or a page could not be read.
+bool render_clipboard_text(std::string& out) {
+  out.clear();
+  if (no_mark_set()) return true;
+  const Mark& m = *current_mark;
+  Document& S = *m.document;
+  const int total = m.bottom_line - m.top_line + 1;
+  if (m.type != BLOCK_MARK) out.reserve(CLIPBOARD_HEADER_SIZE + line_text_room(S, m.top_line, m.bottom_line));
+  out.resize(CLIPBOARD_HEADER_SIZE);
+  LongWork work(total);
+  for (int from = m.top_line; from <= m.bottom_line; from += COPY_STEP_LINES) {
+    if (from > m.top_line && !work.step(from - m.top_line)) return false;
+    const int to = std::min(m.bottom_line, from + COPY_STEP_LINES - 1);
+    const int rc = for_each_line_text(S, from, to, [&](int n, std::string_view view) {
+      if (m.type == LINE_MARK) {
+        out.append(view);
+        out += "\r\n";
+        return;
+      }
+      const std::string line(view);
+      const int len = static_cast<int>(line.size());
+      if (m.type == BLOCK_MARK) {
+        // Widened by a column where a Big5 character is cut by an edge.
+        const ColumnSpan span = whole_character_columns(line, m.left_column, m.right_column);
+        out += columns(line, span.from, span.to);
+        if (n < m.bottom_line) out += "\r\n";
+      } else {
+        const int from_column = n == m.top_line ? m.left_column : 0;
+        if (n < m.bottom_line) {
+          out += slice(line, from_column, len) + "\r\n";
+        } else {
+          out += slice(line, from_column, m.right_column + 1);
+          if (m.right_column >= len) out += "\r\n";  // the line end is marked
+        }
+      }
+    });
+    if (rc != 0) return false;
+  }
+  return true;
+}
 
-int paste_text(int kind, const std::string& text, bool from_private) {
+// The text of the mark as a clipboard block; false when it was broken off
+// (error_number says why) and nothing may go to the clipboard.
+bool make_clipboard_block(std::string& block) {
+  std::string text;
+  if (!render_clipboard_text(text)) {
+    if (error_number == 0) error_number = ERR_OUT_OF_MEMORY;
+    return false;
+  }
+  text.erase(0, CLIPBOARD_HEADER_SIZE);  // no bytes move while the text is empty
+  block = text.empty() ? std::string() : make_private_block(current_mark->type, std::move(text));
+  return true;
+}
+
+}  // namespace
+
+int paste_text(int kind, std::string_view text, bool from_private) {
   Document* D = current_document;
   if (!D) return 0;
-  bool broken = false;
-  std::vector<std::string> lines = collect_paste_lines(kind, text, from_private, broken);
   if (in_command_line()) {
     // Only the first line is typed into the command line, all of it; a
     // paste of lines replaces what the command line held.
+    std::string first;
+    bool broken = false;
+    split_paste_lines(kind, text, from_private, broken, [&](std::string& line) {
+      first = std::move(line);
+      return false;
+    });
     record_undo_step(UNDO_LINE_CHANGE);
-    const std::string& first = lines.front();
     if (kind == LINE_MARK) clear_command_line();
     type_text(first.data(), static_cast<int>(first.size()), 2);
     return error_number == 0 ? 1 : 0;
   }
-  commit_current_line();
   if (kind == LINE_MARK) {
-    if (!broken && lines.size() == 1 && lines.front().empty()) return 1;
-    return paste_lines(D, lines);
+    commit_current_line();
+    return paste_lines(D, text, from_private);
   }
-  if (kind == BLOCK_MARK) return paste_block(D, lines);
-  if (!broken && lines.size() == 1 && lines.front().empty()) return 1;
-  return paste_chars(D, std::move(lines), broken);
+  if (kind == CHAR_MARK) {
+    commit_current_line();
+    return paste_chars(D, text, from_private);
+  }
+  bool broken = false;
+  const std::vector<std::string> rows = collect_paste_lines(kind, text, from_private, broken);
+  commit_current_line();
+  return paste_block(D, rows);
 }
 
 bool read_clipboard() {
   paste_buffer = PasteBuffer{};
-  std::string block;
+  ClipboardBytes held;
   int kind = 0;
-  std::string text;
-  if (clipboard_host().private_block(block) && parse_private_block(block, kind, text)) {
+  std::string_view text;
+  if (clipboard_host().private_block(held) && read_private_block(held.bytes, kind, text)) {
     paste_buffer.kind = kind;
-    paste_buffer.text = std::move(text);
+    paste_buffer.text = std::string(text);
     return true;
   }
-  text = outside_text();
-  if (text.empty()) return false;
+  std::string outside = outside_text();
+  if (outside.empty()) return false;
   // Other programs end their lines with LF (the editor itself offers LF),
   // CR LF or CR: any of them makes the text lines.
-  paste_buffer.kind = text.find_first_of("\r\n") != std::string::npos ? LINE_MARK : BLOCK_MARK;
-  paste_buffer.text = std::move(text);
+  paste_buffer.kind = outside.find_first_of("\r\n") != std::string::npos ? LINE_MARK : BLOCK_MARK;
+  paste_buffer.text = std::move(outside);
   return true;
 }
 
 int cmd_copy_clipboard(const char*, int) {
   if (no_mark_set()) return 1;
   commit_current_line();
-  std::string text = render_clipboard_text();
-  if (text.empty()) {
-    clipboard_host().put(std::string(), std::string());
-    return 1;
-  }
-  const std::string utf8 = platform::big5_to_utf8(text);
-  clipboard_host().put(private_block_of(current_mark->type, std::move(text)), utf8);
+  std::string block;
+  // Broken off, the clipboard keeps what it held.
+  if (make_clipboard_block(block)) clipboard_host().put(std::move(block));
   return 1;
 }
 
@@ -396,7 +496,11 @@ int cmd_cut_clipboard(const char* text, int length) {
   // Asked before anything happens: a refused cut leaves the clipboard too.
   const Mark& m = *current_mark;
   if (!confirm_lines_beyond_undo(*m.document, m.top_line, m.bottom_line)) return 1;
-  cmd_copy_clipboard(text, length);
+  commit_current_line();
+  std::string block;
+  // A copy broken off deletes nothing.
+  if (!make_clipboard_block(block)) return 1;
+  clipboard_host().put(std::move(block));
   return cmd_delete_mark(text, length);
 }
 
@@ -404,15 +508,18 @@ int cmd_paste_clipboard(const char* command, int length) {
   // In a form the text goes into the current field.
   int result = 0;
   if (run_command_in_field(cmd_paste_clipboard, command, length, 0, result)) return result;
-  std::string block;
+  // The editor's own block is read where it lies, held for the paste.
+  ClipboardBytes held;
   int kind = 0;
-  std::string text;
-  const bool from_private = clipboard_host().private_block(block) && parse_private_block(block, kind, text);
+  std::string_view text;
+  std::string outside;
+  const bool from_private = clipboard_host().private_block(held) && read_private_block(held.bytes, kind, text);
   if (from_private) {
     // A one-row block is pasted as characters.
-    if (kind == BLOCK_MARK && text.find('\r') == std::string::npos) kind = CHAR_MARK;
+    if (kind == BLOCK_MARK && text.find('\r') == std::string_view::npos) kind = CHAR_MARK;
   } else {
-    text = outside_text();
+    outside = outside_text();
+    text = outside;
     kind = CHAR_MARK;
   }
   if (text.empty()) return 1;
@@ -432,10 +539,7 @@ void get_clipboard_type(SystemVariable& row) {
   row.text = names[std::clamp(paste_buffer.kind, 0, 3)];
 }
 
-void get_is_clipboard_empty(SystemVariable& row) {
-  std::string any;
-  row.number = clipboard_host().private_block(any) || clipboard_host().utf8_text(any) ? 0 : 1;
-}
+void get_is_clipboard_empty(SystemVariable& row) { row.number = clipboard_host().has_text() ? 0 : 1; }
 
 }  // namespace
 

@@ -1,13 +1,10 @@
 #pragma once
 // Copy, cut and paste between the editor and the desktop clipboard. The
-// marked text goes out twice: in the editor's own format, which keeps the
-// mark kind so a paste reproduces the shape, and as UTF-8 text for other
-// programs. Pasted outside text comes back to Big5.
+// marked text goes out in the editor's own format, which keeps the mark
+// kind so a paste reproduces the shape; other programs get it as UTF-8
+// text. Pasted outside text comes back to Big5.
 #include <string>
-
-// The text of the active mark in clipboard form (CR LF line ends) and its size.
-int clipboard_text_size();
-std::string render_clipboard_text();
+#include <string_view>
 
 // The paste buffer read_clipboard fills (%Clipboard, %ClipboardType).
 struct PasteBuffer {
@@ -20,7 +17,7 @@ bool read_clipboard();
 // Pastes text of the kind at the cursor; 1 on success, 0 when refused.
 // from_private: the text came in the editor's own format (a paste that
 // becomes wider than the paste width then asks to wrap only with margins on).
-int paste_text(int kind, const std::string& text, bool from_private = false);
+int paste_text(int kind, std::string_view text, bool from_private = false);
 // %Clipboard, %ClipboardType and %IsClipboardEmpty.
 void register_clipboard_variables();
 

@@ -147,8 +147,7 @@ void set_checked(int id, int on) {
 }
 
 bool clipboard_has_text() {
-  std::string ignored;
-  return clipboard_host().private_block(ignored) || clipboard_host().utf8_text(ignored);
+  return clipboard_host().has_text();
 }
 
 bool system_flag(const char* name) {

@@ -49,6 +49,49 @@ TEST_F(QtClipboardTest, LatinTextIsOfferedAsPlainTextToo) {
   EXPECT_EQ(offered->text().toStdString(), "plain text\n");
 }
 
+// Big5 symbols that are Latin-1 characters (the multiplication sign) keep
+// the text Latin-1; one Chinese character makes it UTF-8 only.
+TEST_F(QtClipboardTest, TextOfLatinSymbolsIsOfferedAsPlainText) {
+  const std::string times = "\xA1\xD1";
+  ASSERT_EQ(platform::big5_to_utf8(times), "\xC3\x97") << "the multiplication sign";
+  ASSERT_NE(open_document_lines("q.txt", {"2" + times + "3", "\xA4\xA4"}), nullptr);
+  ASSERT_EQ(run("[mark line][copy clipboard]"), 0);
+  EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->formats().contains("text/plain"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "2\xC3\x97" "3\n");
+  ASSERT_EQ(run("[unmark][top][mark line][bottom][mark line][copy clipboard]"), 0);
+  EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->formats().contains("text/plain"));
+}
+
+// A copy of megabytes is converted for other programs a run of lines at a
+// time, when they ask: the text is what the whole would convert to, and
+// pasted back from another program it is every byte it was (user-defined
+// characters, codes that share a character, a half character at a line
+// end).
+TEST_F(QtClipboardTest, ALargeCopyReachesOtherProgramsWholeAndComesBack) {
+  const std::vector<std::string> kinds = {"\xA4\xA4\xA4\xE5 ab", "\xFA\x40\x8E\x40\xC6\xA1\x81\x40",
+                                          "\xA2\xCC\xA4\x51\xF9\xF9", "tail \xA4", "", "\xF9\xFE\xA3\xE1"};
+  std::vector<std::string> lines;
+  std::string whole;
+  for (int i = 0; whole.size() < 5 * 1024 * 1024 / 2; ++i) {
+    lines.push_back(kinds[static_cast<std::size_t>(i) % kinds.size()] + std::to_string(i));
+    whole += lines.back() + "\r\n";
+  }
+  ASSERT_NE(open_document_lines("big.txt", lines), nullptr);
+  ASSERT_EQ(run("[top][mark line][bottom][mark line][copy clipboard]"), 0);
+  std::string expected;
+  for (const char c : platform::big5_to_utf8(whole))
+    if (c != '\r') expected += c;  // the text holds no CR but its line ends
+  const QByteArray offered = QGuiApplication::clipboard()->mimeData()->data("text/plain;charset=utf-8");
+  ASSERT_EQ(static_cast<std::size_t>(offered.size()), expected.size());
+  EXPECT_TRUE(offered.toStdString() == expected);
+  // Another program's copy of it, pasted into a new document.
+  QGuiApplication::clipboard()->setText(QString::fromUtf8(offered));
+  Document* copy = open_document_lines("back.txt", {""});
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(run("[paste clipboard]"), 0);
+  EXPECT_TRUE(document_text(copy) == lines);
+}
+
 // Lines from other programs end in CR LF, LF or CR: each end breaks the
 // line where the text is pasted, none is kept as a character.
 TEST_F(QtClipboardTest, EveryLineEndOfOtherProgramsBreaksTheLine) {
