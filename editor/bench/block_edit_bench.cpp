@@ -1,8 +1,9 @@
 // Large block edits as the user runs them: the editor as a whole batch
 // process over a Big5 text of 100 MB (SCRIVANE_BENCH_MB changes the size),
 // marking every line and then copying it to the clipboard, cutting it,
-// deleting it, or copying and pasting it at the end; [sort] of 2,000,000
-// lines; and a replace over every line, the cost the others are held to.
+// deleting it, or copying and pasting it at the end (as lines and as
+// characters); [sort] of 2,000,000 lines; and a replace over every line,
+// the cost the others are held to.
 // Each reports the process's wall time and its peak resident memory
 // (peak_MiB) beside the file's size (file_MiB).
 #include <benchmark/benchmark.h>
@@ -119,6 +120,11 @@ void BM_DeleteAll(benchmark::State& state) { time_editor(state, text_file(), kAl
 void BM_CopyAndPasteAll(benchmark::State& state) {
   time_editor(state, text_file(), kAll + "[copy clipboard][unmark][bottom][paste clipboard]");
 }
+// The same as characters: the pasted text goes around the cursor.
+void BM_CopyAndPasteAllAsCharacters(benchmark::State& state) {
+  time_editor(state, text_file(),
+              "[top][mark char][bottom][end line][mark char][copy clipboard][unmark][bottom][paste clipboard]");
+}
 void BM_ReplaceAll(benchmark::State& state) { time_editor(state, text_file(), "[c/abc/xyz/*A]"); }
 void BM_Sort2MLines(benchmark::State& state) { time_editor(state, sort_file(), "[sort]"); }
 // Opening and quitting alone: what every run above includes.
@@ -131,6 +137,7 @@ EDITOR_BENCH(BM_CopyAll);
 EDITOR_BENCH(BM_CutAll);
 EDITOR_BENCH(BM_DeleteAll);
 EDITOR_BENCH(BM_CopyAndPasteAll);
+EDITOR_BENCH(BM_CopyAndPasteAllAsCharacters);
 EDITOR_BENCH(BM_Sort2MLines);
 
 }  // namespace
