@@ -12,6 +12,9 @@
 // work leaves behind: the time of an ordinary key after it (next_key_ms)
 // and the longest stall of the window left alone for 3.5 s
 // (idle_stall_ms). The driver's whole line is printed after the table.
+// With SCRIVANE_BENCH_DISPLAY naming an X display (an Xvfb), the window
+// runs on it instead of offscreen, and another program's paste of the
+// clipboard is timed too (peer_paste_s).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -97,17 +100,22 @@ Run run_driver(const std::string& scenario, const fs::path& file) {
   fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
   const fs::path out = folder / "out.txt", err = folder / "err.txt";
   const std::vector<std::string> args{driver_program().string(), scenario, file.string()};
-  const std::vector<std::string> env{"SCRIVANE_HOME=" + (folder / "home").string(),
-                                     "HOME=" + folder.string(),
-                                     "TMPDIR=" + folder.string(),
-                                     "XDG_CONFIG_HOME=" + (folder / "config").string(),
-                                     "XDG_DATA_HOME=" + (folder / "data").string(),
-                                     "XDG_CACHE_HOME=" + (folder / "cache").string(),
-                                     "XDG_STATE_HOME=" + (folder / "state").string(),
-                                     "XDG_RUNTIME_DIR=" + runtime.string(),
-                                     "QT_QPA_PLATFORM=offscreen",
-                                     "LC_ALL=C.UTF-8",
-                                     "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env{"SCRIVANE_HOME=" + (folder / "home").string(),
+                               "HOME=" + folder.string(),
+                               "TMPDIR=" + folder.string(),
+                               "XDG_CONFIG_HOME=" + (folder / "config").string(),
+                               "XDG_DATA_HOME=" + (folder / "data").string(),
+                               "XDG_CACHE_HOME=" + (folder / "cache").string(),
+                               "XDG_STATE_HOME=" + (folder / "state").string(),
+                               "XDG_RUNTIME_DIR=" + runtime.string(),
+                               "LC_ALL=C.UTF-8",
+                               "PATH=/usr/bin:/bin"};
+  if (const char* display = std::getenv("SCRIVANE_BENCH_DISPLAY"); display && *display) {
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    env.push_back("DISPLAY=" + std::string(display));
+  } else {
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+  }
   std::vector<char*> argv, envp;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
@@ -164,6 +172,7 @@ void time_window(benchmark::State& state, const std::string& scenario) {
   state.counters["message_shown"] = run.figures["message_texts"] > 0 ? 1 : 0;
   state.counters["next_key_ms"] = run.figures["next_key_ms"];
   state.counters["idle_stall_ms"] = run.figures["idle_stall_ms"];
+  if (run.figures.count("peer_paste_seconds")) state.counters["peer_paste_s"] = run.figures["peer_paste_seconds"];
   bench::note(run.line);
   // The boxes the driver answered (a question before a change undo cannot
   // take back).

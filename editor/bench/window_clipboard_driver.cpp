@@ -13,14 +13,18 @@
 // the event loop went without turning meanwhile (a 10 ms tick), whether the
 // message line showed anything while the keys ran and the text it showed
 // longest, the time of an ordinary key afterwards and the longest stall of
-// the idle window after that, and what was found of the result. Boxes are
-// answered Yes and named on the error stream. Exits 1 when the result is
-// wrong, 2 when the window did not start.
+// the idle window after that, and what was found of the result. On an X
+// display (QT_QPA_PLATFORM=xcb) another program, xclip, also pastes the
+// clipboard after a copy, cut or paste: its time and the window's longest
+// stall meanwhile are printed. Boxes are answered Yes and named on the
+// error stream. Exits 1 when the result is wrong, 2 when the window did
+// not start.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QFont>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
@@ -271,6 +275,28 @@ bool check_clipboard(const fs::path& file, std::string& found, double& read_seco
   return ok;
 }
 
+// On an X display: another program (xclip) pastes the clipboard while the
+// window goes on; the seconds it took and the bytes it got, or -1 seconds
+// when it could not run or did not end within the limit.
+double peer_paste(long long& bytes) {
+  bytes = 0;
+  QProcess peer;
+  QObject::connect(&peer, &QProcess::readyReadStandardOutput, [&] { bytes += peer.readAllStandardOutput().size(); });
+  const Clock::time_point start = Clock::now();
+  peer.start("xclip", {"-o", "-selection", "clipboard"});
+  if (!peer.waitForStarted(10000)) return -1;
+  while (peer.state() != QProcess::NotRunning) {
+    if (seconds_since(start) > 900) {
+      peer.kill();
+      peer.waitForFinished();
+      return -1;
+    }
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  bytes += peer.readAllStandardOutput().size();
+  return peer.exitStatus() == QProcess::NormalExit && peer.exitCode() == 0 ? seconds_since(start) : -1;
+}
+
 std::string in_quotes(const std::string& text) {
   std::string q = "\"";
   for (const char c : text) q += c == '"' ? std::string("\\\"") : std::string(1, c);
@@ -362,6 +388,18 @@ int run(const std::string& scenario, const fs::path& file) {
   const std::size_t message_texts = watch.texts.size();
   const bool progress_window = watch.progress_window;
 
+  // Another program's paste, where there is a display to paste through.
+  double peer_seconds = 0;
+  long long peer_bytes = 0;
+  const bool peer = QGuiApplication::platformName() == "xcb" && scenario != "delete";
+  double peer_stall_ms = 0;
+  if (peer) {
+    watch.start();
+    peer_seconds = peer_paste(peer_bytes);
+    watch.stop();
+    peer_stall_ms = watch.longest_gap_ms;
+  }
+
   // What the work leaves behind: the time of an ordinary key (Down)
   // afterwards, and the longest stall of the window left alone past a
   // turn of its idle timer (every 3 s).
@@ -380,6 +418,12 @@ int run(const std::string& scenario, const fs::path& file) {
   bool ok = finished;
   double clipboard_seconds = 0;
   if (scenario == "copy" || scenario == "cut") ok = check_clipboard(file, found, clipboard_seconds) && ok;
+  if (peer) {
+    const long long expected = QGuiApplication::clipboard()->text().toUtf8().size();
+    found += " peer_paste_seconds=" + std::to_string(peer_seconds) + " peer_bytes=" + std::to_string(peer_bytes) +
+             " peer_expected_bytes=" + std::to_string(expected) + " peer_stall_ms=" + std::to_string(peer_stall_ms);
+    ok = peer_seconds >= 0 && peer_bytes == expected && ok;
+  }
   if (scenario == "cut" || scenario == "delete") ok = text_empty() && ok;
   if (scenario == "paste") {
     // Ctrl+End is the last line, its start: the copy goes in before that
