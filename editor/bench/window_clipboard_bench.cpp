@@ -1,0 +1,198 @@
+// Copy, cut, delete and paste of a whole Big5 text of 100 MB
+// (SCRIVANE_BENCH_MB changes the size) in the editor window, as the user
+// types them: each runs window_clipboard_driver, the real window with the
+// shipped profile, in a fresh process with a settings folder of its own.
+// Reported: the wall time from the first key to idle after the last
+// (manual time), the driver's own peak resident memory (peak_MiB) and its
+// resident memory once the file was open (open_MiB) beside the file's size
+// (file_MiB), the longest the window's event loop went without turning
+// (longest_stall_ms: the window stops answering), the time the clipboard's
+// text took to come after a copy or cut (clipboard_s), whether the message
+// line showed anything while the work ran (message_shown), and what the
+// work leaves behind: the time of an ordinary key after it (next_key_ms)
+// and the longest stall of the window left alone for 3.5 s
+// (idle_stall_ms). The driver's whole line is printed after the table.
+// With SCRIVANE_BENCH_DISPLAY naming an X display (an Xvfb), the window
+// runs on it instead of offscreen, and another program's paste of the
+// clipboard is timed too (peer_paste_s).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lines of Big5 characters and a few ASCII words, CR LF ended, about 38
+// bytes a line, until `bytes` are written: the text the batch block-edit
+// benchmarks use, written a line at a time so that this process stays
+// small (a child's peak is its own, but a copy of the text here would
+// weigh on the machine for nothing).
+void write_big5_text(const fs::path& path, std::size_t bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  unsigned seed = 12345;
+  std::string line;
+  for (std::size_t written = 0, n = 0; written < bytes; ++n) {
+    line.clear();
+    const int pairs = 8 + static_cast<int>(n % 11);
+    for (int i = 0; i < pairs; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      line.push_back(static_cast<char>(0xA4 + (seed >> 16) % 0x1F));
+      line.push_back(static_cast<char>(0x40 + (seed >> 8) % 0x3F));
+    }
+    line += " abc " + std::to_string(n) + "\r\n";
+    std::fwrite(line.data(), 1, line.size(), f);
+    written += line.size();
+  }
+  std::fclose(f);
+}
+
+const fs::path& text_file() {
+  static const fs::path path = [] {
+    const char* mb = std::getenv("SCRIVANE_BENCH_MB");
+    const std::size_t bytes = static_cast<std::size_t>(mb ? std::atol(mb) : 100) * 1000 * 1000;
+    const fs::path p = bench::scratch_folder() / "big5.txt";
+    write_big5_text(p, bytes);
+    return p;
+  }();
+  return path;
+}
+
+// The driver built beside this benchmark.
+fs::path driver_program() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).parent_path() / "window_clipboard_driver";
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+struct Run {
+  int status = -1;
+  std::string line;                       // the driver's line of figures
+  std::map<std::string, double> figures;  // its numbers by name
+  std::string errors;                     // what it wrote on its error stream
+};
+
+// The driver in a fresh process on `file`, with a settings, home, temp
+// and XDG folder of its own, its output kept.
+Run run_driver(const std::string& scenario, const fs::path& file) {
+  static int runs = 0;
+  const fs::path folder = bench::scratch_folder() / (scenario + "-" + std::to_string(++runs));
+  const fs::path runtime = folder / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  const fs::path out = folder / "out.txt", err = folder / "err.txt";
+  const std::vector<std::string> args{driver_program().string(), scenario, file.string()};
+  std::vector<std::string> env{"SCRIVANE_HOME=" + (folder / "home").string(),
+                               "HOME=" + folder.string(),
+                               "TMPDIR=" + folder.string(),
+                               "XDG_CONFIG_HOME=" + (folder / "config").string(),
+                               "XDG_DATA_HOME=" + (folder / "data").string(),
+                               "XDG_CACHE_HOME=" + (folder / "cache").string(),
+                               "XDG_STATE_HOME=" + (folder / "state").string(),
+                               "XDG_RUNTIME_DIR=" + runtime.string(),
+                               "LC_ALL=C.UTF-8",
+                               "PATH=/usr/bin:/bin"};
+  if (const char* display = std::getenv("SCRIVANE_BENCH_DISPLAY"); display && *display) {
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    env.push_back("DISPLAY=" + std::string(display));
+  } else {
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+  }
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  Run run;
+  if (started != 0) return run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.line = file_text(out);
+  while (!run.line.empty() && run.line.back() == '\n') run.line.pop_back();
+  run.errors = file_text(err);
+  // name=number words, up to the quoted message text.
+  std::istringstream words(run.line.substr(0, run.line.find(" message=")));
+  for (std::string word; words >> word;) {
+    const std::size_t eq = word.find('=');
+    if (eq == std::string::npos) continue;
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str() + eq + 1, &end);
+    if (end && *end == '\0' && end != word.c_str() + eq + 1) run.figures[word.substr(0, eq)] = value;
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  return run;
+}
+
+void time_window(benchmark::State& state, const std::string& scenario) {
+  const fs::path& file = text_file();
+  Run run;
+  for (auto _ : state) {
+    run = run_driver(scenario, file);
+    if (run.status != 0 || !run.figures.count("seconds")) {
+      state.SkipWithError(("the driver failed (status " + std::to_string(run.status) + "): " + run.line + " " +
+                           run.errors.substr(0, 400))
+                              .c_str());
+      break;
+    }
+    state.SetIterationTime(run.figures["seconds"]);
+  }
+  state.counters["peak_MiB"] = run.figures["peak_MiB"];
+  state.counters["open_MiB"] = run.figures["open_MiB"];
+  state.counters["file_MiB"] = static_cast<double>(fs::file_size(file)) / (1024 * 1024);
+  state.counters["longest_stall_ms"] = run.figures["longest_stall_ms"];
+  if (scenario == "copy" || scenario == "cut") state.counters["clipboard_s"] = run.figures["clipboard_read_seconds"];
+  state.counters["message_shown"] = run.figures["message_texts"] > 0 ? 1 : 0;
+  state.counters["next_key_ms"] = run.figures["next_key_ms"];
+  state.counters["idle_stall_ms"] = run.figures["idle_stall_ms"];
+  if (run.figures.count("peer_paste_seconds")) state.counters["peer_paste_s"] = run.figures["peer_paste_seconds"];
+  bench::note(run.line);
+  // The boxes the driver answered (a question before a change undo cannot
+  // take back).
+  std::istringstream errors(run.errors);
+  for (std::string line; std::getline(errors, line);)
+    if (line.rfind("box: ", 0) == 0) bench::note("  " + line);
+}
+
+void BM_WindowCopyAll(benchmark::State& state) { time_window(state, "copy"); }
+void BM_WindowCutAll(benchmark::State& state) { time_window(state, "cut"); }
+void BM_WindowDeleteAll(benchmark::State& state) { time_window(state, "delete"); }
+void BM_WindowCopyAndPasteAll(benchmark::State& state) { time_window(state, "paste"); }
+
+#define WINDOW_BENCH(name) BENCHMARK(name)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond)
+WINDOW_BENCH(BM_WindowCopyAll);
+WINDOW_BENCH(BM_WindowCutAll);
+WINDOW_BENCH(BM_WindowDeleteAll);
+WINDOW_BENCH(BM_WindowCopyAndPasteAll);
+
+}  // namespace
+
+// The usual table, then each run's whole line from the driver.
+int main(int argc, char** argv) { return bench::run_with_ratios(argc, argv, {}); }
