@@ -76,6 +76,16 @@ unsigned user_code(char32_t c) {
   return 0;
 }
 
+// Lead bytes that may begin a user-defined code or a twin: the others need
+// neither table looked at (most of a Chinese text).
+constexpr std::array<bool, 256> kSpecialLeads = [] {
+  std::array<bool, 256> leads{};
+  for (const UserArea& a : kUserAreas)
+    for (unsigned lead = a.first_lead; lead <= a.last_lead; ++lead) leads[lead] = true;
+  for (const Twin& t : kTwins) leads[t.code >> 8] = true;
+  return leads;
+}();
+
 const Twin* twin_of_code(unsigned code) {
   for (const Twin& t : kTwins)
     if (t.code == code) return &t;
@@ -160,6 +170,10 @@ std::string big5_to_utf8(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[at]);
     if (!big5::is_strict_lead(lead) || at + 1 == text.size() || !big5::is_trail(text[at + 1])) {
       ++at;  // ASCII, or a byte that begins no character: the run's
+      continue;
+    }
+    if (!kSpecialLeads[lead]) {
+      at += 2;
       continue;
     }
     const auto trail = static_cast<unsigned char>(text[at + 1]);
