@@ -40,9 +40,11 @@ inline const fs::path& scratch_folder() {
   return folder.path;
 }
 
-// Starts a command as a whole process, its input empty and its output
-// dropped; its pid, or -1 when it did not start.
-inline pid_t spawn_quietly(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+// Starts a command as a whole process, its input empty and its output and
+// errors into the named files (made or emptied); its pid, or -1 when it did
+// not start.
+inline pid_t spawn_into(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                        const std::string& out, const std::string& err) {
   std::vector<char*> argv, envp;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
@@ -51,12 +53,17 @@ inline pid_t spawn_quietly(const std::vector<std::string>& args, const std::vect
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return started == 0 ? pid : -1;
+}
+
+// The same with its output dropped.
+inline pid_t spawn_quietly(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  return spawn_into(args, env, "/dev/null", "/dev/null");
 }
 
 // The same, waited for: its exit status, or -1 when it did not start or
@@ -88,6 +95,34 @@ inline void write_file(const fs::path& path, const std::string& bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
+}
+
+// Lines of Big5 characters and a few ASCII words, CR LF ended (about 38
+// bytes a line), until `bytes` are written or `max_lines` lines. They are
+// written a piece at a time, so that this process stays small: a child it
+// spawns starts in its parent's memory, and its peak would count the text.
+inline void write_big5_text(const fs::path& path, std::size_t bytes, std::size_t max_lines = static_cast<std::size_t>(-1)) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::string piece;
+  std::size_t written = 0;
+  unsigned seed = 12345;
+  for (std::size_t n = 0; written + piece.size() < bytes && n < max_lines; ++n) {
+    const int pairs = 8 + static_cast<int>(n % 11);
+    for (int i = 0; i < pairs; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      piece.push_back(static_cast<char>(0xA4 + (seed >> 16) % 0x1F));
+      piece.push_back(static_cast<char>(0x40 + (seed >> 8) % 0x3F));
+    }
+    piece += " abc " + std::to_string(n) + "\r\n";
+    if (piece.size() >= (1 << 20)) {
+      std::fwrite(piece.data(), 1, piece.size(), f);
+      written += piece.size();
+      piece.clear();
+    }
+  }
+  std::fwrite(piece.data(), 1, piece.size(), f);
+  std::fclose(f);
 }
 
 // A number with the given decimals, for a table cell.

@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,34 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Writes lines of Big5 characters and a few ASCII words, CR LF ended, of
-// about `bytes` bytes in all (about 38 bytes a line) a piece at a time:
-// this program stays small, so its children's peaks (which start from its
-// own, as a spawned child begins in its parent's memory) are their own.
-void write_big5_text(const fs::path& path, std::size_t bytes, std::size_t max_lines) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::string piece;
-  std::size_t written = 0;
-  unsigned seed = 12345;
-  for (std::size_t n = 0; written + piece.size() < bytes && n < max_lines; ++n) {
-    const int pairs = 8 + static_cast<int>(n % 11);
-    for (int i = 0; i < pairs; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      piece.push_back(static_cast<char>(0xA4 + (seed >> 16) % 0x1F));
-      piece.push_back(static_cast<char>(0x40 + (seed >> 8) % 0x3F));
-    }
-    piece += " abc " + std::to_string(n) + "\r\n";
-    if (piece.size() >= (1 << 20)) {
-      std::fwrite(piece.data(), 1, piece.size(), f);
-      written += piece.size();
-      piece.clear();
-    }
-  }
-  std::fwrite(piece.data(), 1, piece.size(), f);
-  std::fclose(f);
-}
 
 struct Run {
   double seconds = 0;
@@ -86,7 +57,7 @@ const fs::path& text_file() {
     const char* mb = std::getenv("SCRIVANE_BENCH_MB");
     const std::size_t bytes = static_cast<std::size_t>(mb ? std::atol(mb) : 100) * 1000 * 1000;
     const fs::path p = bench::scratch_folder() / "big5.txt";
-    write_big5_text(p, bytes, static_cast<std::size_t>(-1));
+    bench::write_big5_text(p, bytes);
     return p;
   }();
   return path;
@@ -95,7 +66,7 @@ const fs::path& text_file() {
 const fs::path& sort_file() {
   static const fs::path path = [] {
     const fs::path p = bench::scratch_folder() / "sort.txt";
-    write_big5_text(p, static_cast<std::size_t>(-1), 2000000);
+    bench::write_big5_text(p, static_cast<std::size_t>(-1), 2000000);
     return p;
   }();
   return path;

@@ -16,8 +16,6 @@
 // runs on it instead of offscreen, and another program's paste of the
 // clipboard is timed too (peer_paste_s).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -34,37 +32,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Lines of Big5 characters and a few ASCII words, CR LF ended, about 38
-// bytes a line, until `bytes` are written: the text the batch block-edit
-// benchmarks use, written a line at a time so that this process stays
-// small (a child's peak is its own, but a copy of the text here would
-// weigh on the machine for nothing).
-void write_big5_text(const fs::path& path, std::size_t bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  unsigned seed = 12345;
-  std::string line;
-  for (std::size_t written = 0, n = 0; written < bytes; ++n) {
-    line.clear();
-    const int pairs = 8 + static_cast<int>(n % 11);
-    for (int i = 0; i < pairs; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      line.push_back(static_cast<char>(0xA4 + (seed >> 16) % 0x1F));
-      line.push_back(static_cast<char>(0x40 + (seed >> 8) % 0x3F));
-    }
-    line += " abc " + std::to_string(n) + "\r\n";
-    std::fwrite(line.data(), 1, line.size(), f);
-    written += line.size();
-  }
-  std::fclose(f);
-}
-
 const fs::path& text_file() {
   static const fs::path path = [] {
     const char* mb = std::getenv("SCRIVANE_BENCH_MB");
     const std::size_t bytes = static_cast<std::size_t>(mb ? std::atol(mb) : 100) * 1000 * 1000;
     const fs::path p = bench::scratch_folder() / "big5.txt";
-    write_big5_text(p, bytes);
+    bench::write_big5_text(p, bytes);
     return p;
   }();
   return path;
@@ -116,21 +89,9 @@ Run run_driver(const std::string& scenario, const fs::path& file) {
   } else {
     env.push_back("QT_QPA_PLATFORM=offscreen");
   }
-  std::vector<char*> argv, envp;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = bench::spawn_into(args, env, out.string(), err.string());
   Run run;
-  if (started != 0) return run;
+  if (pid < 0) return run;
   int status = 0;
   waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

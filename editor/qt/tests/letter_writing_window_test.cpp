@@ -15,6 +15,7 @@
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/marks.h"
+#include "editor/document/undo_journal.h"
 #include "editor/qt/tests/window_fixture.h"
 #include "editor/shell/popup_windows.h"
 #include "editor/shell/text_windows.h"
@@ -43,7 +44,16 @@ class LetterWindowTest : public EditorWindowTest {
     to_text();
     ASSERT_EQ(QApplication::focusWidget(), frame_->edit_window());
   }
-  static QWidget* focus() { return QApplication::focusWidget(); }
+  // Where the keys go: the widget with the focus. A box that closed hands
+  // the focus back to the window it covered, as the window manager does.
+  static QWidget* focus() {
+    if (!QApplication::focusWidget()) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && dynamic_cast<FrameWindow*>(w)) w->activateWindow();
+      QApplication::processEvents();
+    }
+    return QApplication::focusWidget();
+  }
   static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(focus(), key, modifiers);
     QApplication::processEvents();
@@ -184,6 +194,36 @@ INSTANTIATE_TEST_SUITE_P(
                       CutAndPaste{"CutAllOfOneEmptyLineAndPasteBack", "\r\n", true, "\r\n"},
                       CutAndPaste{"PasteLinesIntoANewDocument", nullptr, true, "one\r\ntwo\r\n"}),
     [](const ::testing::TestParamInfo<CutAndPaste>& info) { return std::string(info.param.how); });
+
+// A cut larger than the undo journal asks first, every time: No leaves the
+// text and the clipboard, Yes cuts; the undo after it says it can take
+// nothing back, and the text pasted back saves as it was.
+TEST_F(LetterWindowTest, ACutBeyondTheUndoJournalAsksAndItsUndoSaysSo) {
+  std::string letter;
+  for (int i = 0; i < 200; ++i) letter += "line " + std::to_string(i) + " of a long letter\r\n";
+  start_on(letter);
+  undo_byte_limit = 1024;  // the journal holds less than the letter
+  QApplication::clipboard()->setText("before");
+  const std::string question = message_file_text(292);
+  ASSERT_FALSE(question.empty());
+  press(Qt::Key_A, Qt::ControlModifier);
+  boxes_->answers = {QMessageBox::No};
+  press(Qt::Key_X, Qt::ControlModifier);
+  ASSERT_EQ(boxes_->texts, std::vector<std::string>{question});
+  EXPECT_EQ(current_document->line_count, 200);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "before");
+  boxes_->answers = {QMessageBox::Yes};
+  press(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(boxes_->texts.size(), 2u) << "No is no leave for the next cut";
+  EXPECT_EQ(line(0), "");
+  EXPECT_EQ(QApplication::clipboard()->text().size(), static_cast<qsizetype>(letter.size() - 200));
+  press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(message_line.shown, message_file_text(290));
+  EXPECT_EQ(line(0), "");
+  press(Qt::Key_V, Qt::ControlModifier);
+  press(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(file_bytes(file_), letter);
+}
 
 // --- a macro's pop-up window and [fill ] ------------------------------------------
 
