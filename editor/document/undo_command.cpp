@@ -133,23 +133,37 @@ bool undo_record(UndoGroup& g, Document& doc) {
     default: {  // ranges
       const int n = r.last_line - r.first_line + 1;
       commit_current_line();
-      RedoRecord back = r;
-      back.lines.assign(static_cast<std::size_t>(n), SavedLine{});
-      if (kind != UNDO_RANGE_DELETED) {
-        for_each_line_text(doc, r.first_line, r.last_line, [&](int line, std::string_view text) {
-          SavedLine& s = back.lines[static_cast<std::size_t>(line - r.first_line)];
-          s.text.assign(text);
-          s.length = static_cast<std::int32_t>(text.size());
-        });
+      // The lines the redo needs back, unless they are more than the journal
+      // holds: it would drop them whole, so they are not copied out first
+      // (the undo of a paste of 100 MB would hold them twice more).
+      std::size_t bytes = r.text.size();
+      if (kind != UNDO_RANGE_DELETED)
+        for_each_line_text(doc, r.first_line, r.last_line, [&](int, std::string_view text) { bytes += text.size(); });
+      const bool redo_kept = bytes <= undo_byte_limit;
+      RedoRecord back;
+      if (redo_kept) {
+        back = r;
+        back.lines.assign(static_cast<std::size_t>(n), SavedLine{});
+        if (kind != UNDO_RANGE_DELETED) {
+          for_each_line_text(doc, r.first_line, r.last_line, [&](int line, std::string_view text) {
+            SavedLine& s = back.lines[static_cast<std::size_t>(line - r.first_line)];
+            s.text.assign(text);
+            s.length = static_cast<std::int32_t>(text.size());
+          });
+        }
       }
+      const auto record_redo = [&] {
+        if (redo_kept) record_redo_step(kind, std::move(back));
+        else lose_redo_step();
+      };
       if (kind == UNDO_LINES_INSERTED) {
         if (!line_exists(doc, r.last_line)) return false;
-        record_redo_step(kind, back);
+        record_redo();
         // One range, its pages unlinked whole (recording is suspended).
         if (delete_line_range(doc, r.first_line, r.last_line) != 0) return false;
         adjust_marks_for_deleted_range(&doc, r.first_line, n);
       } else if (kind == UNDO_RANGE_CHANGED) {
-        record_redo_step(kind, back);
+        record_redo();
         for (int i = n - 1; i >= 0; --i) {
           const int line = r.first_line + i;
           if (r.lines[i].length >= 0) {
@@ -162,7 +176,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
         }
       } else {
         if (r.first_line > doc.line_count) return false;
-        record_redo_step(kind, back);
+        record_redo();
         // Deleting every line left one empty line in their place.
         const bool whole = r.line_count == n && doc.line_count == 1;
         for (int i = 0; i < n; ++i) {

@@ -449,6 +449,14 @@ void record_redo_step(int kind, RedoRecord record) {
   }
 }
 
+void lose_redo_step() {
+  Document* doc = current_document;
+  if (!undo_enabled || !doc || (doc->flags & DOC_VERTICAL_TYPING)) return;
+  undo_boundary = false;
+  redo_journal.clear();
+  redo_lost = true;
+}
+
 void clear_redo_journal() {
   if (!undo_enabled) return;
   redo_journal.clear();

@@ -138,6 +138,9 @@ void raise_undo_boundary();
 void clear_undo_journal();
 // Records the inverse of the undo record r (kind given) in the redo journal.
 void record_redo_step(int kind, RedoRecord record);
+// The inverse is larger than the journal holds: the redo journal drops it
+// as record_redo_step would once it was made, without it being made.
+void lose_redo_step();
 void clear_redo_journal();
 // Start and exit: both journals empty, recording on, default limits.
 void reset_undo_state();

@@ -222,6 +222,26 @@ TEST_F(UndoJournalTest, AChangeKnownTooLargeIsAskedFirst) {
   EXPECT_EQ(doc->line_count, 1);
 }
 
+// The undo of a paste takes it back whatever its size; its redo is kept
+// only while the pasted lines fit the journal.
+TEST_F(UndoJournalTest, APastedRangeIsTakenBackAndRedoneWhileItFits) {
+  for (const bool fits : {true, false}) {
+    SCOPED_TRACE(fits ? "fits" : "larger than the journal");
+    free_all_documents();
+    Document* doc = open_lines("paste.txt", numbered_lines(40, 30));
+    const std::vector<std::string> before = text(doc);
+    undo_byte_limit = fits ? 8u << 20 : 200;
+    ASSERT_EQ(run("[top][mark line][bottom][mark line][copy clipboard][unmark][line 2]"), 0);
+    ASSERT_EQ(run("[paste clipboard]"), 0);
+    const std::vector<std::string> pasted = text(doc);
+    ASSERT_EQ(pasted.size(), 80u);
+    EXPECT_EQ(run("[undo]"), 0);
+    EXPECT_EQ(text(doc), before);
+    EXPECT_EQ(run("[redo]"), 0);
+    EXPECT_EQ(text(doc), fits ? pasted : before);
+  }
+}
+
 TEST_F(UndoJournalTest, AWrappingKeystrokeIsTakenBackByOneUndo) {
   struct Case {
     const char* line;
