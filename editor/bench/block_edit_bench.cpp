@@ -2,7 +2,8 @@
 // process over a Big5 text of 100 MB (SCRIVANE_BENCH_MB changes the size),
 // marking every line and then copying it to the clipboard, cutting it,
 // deleting it, or copying and pasting it at the end (as lines and as
-// characters, and taken back); [sort] of 2,000,000 lines; and a replace
+// characters, and taken back), or a column block of every line copied and
+// pasted; [sort] of 2,000,000 lines; and a replace
 // over every line, the cost the others are held to.
 // Each reports the process's wall time and its peak resident memory
 // (peak_MiB) beside the file's size (file_MiB).
@@ -91,6 +92,12 @@ void BM_DeleteAll(benchmark::State& state) { time_editor(state, text_file(), kAl
 void BM_CopyAndPasteAll(benchmark::State& state) {
   time_editor(state, text_file(), kAll + "[copy clipboard][unmark][bottom][paste clipboard]");
 }
+// A column block of every line, pasted into the lines at another column.
+void BM_CopyAndPasteColumnBlock(benchmark::State& state) {
+  time_editor(state, text_file(),
+              "[top][column 1][mark block][bottom][column 10][mark block][copy clipboard][unmark][top][column 5]"
+              "[paste clipboard]");
+}
 // The paste taken back (its redo is larger than the undo journal holds).
 void BM_CopyPasteAndUndoAll(benchmark::State& state) {
   time_editor(state, text_file(), kAll + "[copy clipboard][unmark][bottom][paste clipboard][undo]");
@@ -114,6 +121,7 @@ EDITOR_BENCH(BM_DeleteAll);
 EDITOR_BENCH(BM_CopyAndPasteAll);
 EDITOR_BENCH(BM_CopyAndPasteAllAsCharacters);
 EDITOR_BENCH(BM_CopyPasteAndUndoAll);
+EDITOR_BENCH(BM_CopyAndPasteColumnBlock);
 EDITOR_BENCH(BM_Sort2MLines);
 
 }  // namespace

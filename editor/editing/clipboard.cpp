@@ -80,14 +80,18 @@ std::size_t paste_break_point(const std::string& line) {
 // user agreed (asked once). `broken` tells whether the last line ended
 // with a line break. take returns false to stop; so does this then.
 using LineTaker = std::function<bool(std::string& line)>;
-bool split_paste_lines(int kind, std::string_view text, bool from_private, bool& broken, const LineTaker& take) {
+// cursor_line_length: the cursor line's length as the user left it (its
+// trailing blanks not yet trimmed by storing it).
+bool split_paste_lines(int kind, std::string_view text, bool from_private, int cursor_line_length, bool& broken,
+                       const LineTaker& take) {
   const Document* D = current_document;
   const bool command = in_command_line();
   const int W = margin_state.on ? margin_state.right : editor_options.max_paste_length;
   const int column = D ? D->cursor_column : 0;
   const bool wrapping = !command && kind != LINE_MARK && column <= W;
   const bool may_ask = !(D && (D->flags & DOC_FORM_MODE)) && (!from_private || margin_state.on);
-  const int first_base = kind == BLOCK_MARK ? std::max(line_length, column) : (column >= line_length ? column : 0);
+  const int first_base =
+      kind == BLOCK_MARK ? std::max(cursor_line_length, column) : (column >= cursor_line_length ? column : 0);
   const int other_base = kind == BLOCK_MARK ? first_base : 0;
   const int tab = std::max(1, file_options.load_tab_width);
   int limit = 0;
@@ -154,9 +158,10 @@ bool split_paste_lines(int kind, std::string_view text, bool from_private, bool&
 }
 
 // The lines of a paste held whole (a block, characters, the command line).
-std::vector<std::string> collect_paste_lines(int kind, std::string_view text, bool from_private, bool& broken) {
+std::vector<std::string> collect_paste_lines(int kind, std::string_view text, bool from_private, int cursor_line_length,
+                                             bool& broken) {
   std::vector<std::string> lines;
-  split_paste_lines(kind, text, from_private, broken, [&](std::string& line) {
+  split_paste_lines(kind, text, from_private, cursor_line_length, broken, [&](std::string& line) {
     lines.push_back(std::move(line));
     return true;
   });
@@ -203,6 +208,12 @@ class IncomingLines {
     appender_->release();  // the window may read pages while it repaints
     return work_.step(done_);
   }
+  // Puts the lines in place of lines top..bottom of D; the caller records
+  // the undo steps.
+  bool replace(Document* D, int top, int bottom) {
+    appender_.reset();
+    return replace_line_range(*D, top, bottom, *carrier_) == 0;
+  }
   // Links the lines in before line `at` of D, for undo to take out again.
   bool insert_into(Document* D, int at) {
     appender_.reset();
@@ -231,7 +242,7 @@ bool document_without_text(Document* D) {
   return D->line_count == 1 && (D->flags & DOC_NO_TEXT) && read_line_text(*D, 0).empty();
 }
 
-int paste_lines(Document* D, std::string_view text, bool from_private) {
+int paste_lines(Document* D, std::string_view text, bool from_private, int cursor_line_length) {
   const int L0 = D->current_line, C = D->cursor_column;
   const bool no_text = document_without_text(D);
   IncomingLines incoming(text.size());
@@ -242,7 +253,7 @@ int paste_lines(Document* D, std::string_view text, bool from_private) {
   bool held = false;
   int taken = 0;
   bool broken = false;
-  const bool whole = split_paste_lines(LINE_MARK, text, from_private, broken, [&](std::string& line) {
+  const bool whole = split_paste_lines(LINE_MARK, text, from_private, cursor_line_length, broken, [&](std::string& line) {
     if (too_long(line)) return false;
     if (++taken == 1 && (no_text || line.empty())) {
       first = std::move(line);
@@ -269,27 +280,41 @@ int paste_lines(Document* D, std::string_view text, bool from_private) {
   return 1;
 }
 
-int paste_block(Document* D, const std::vector<std::string>& rows) {
+// Each row goes into the line it lands on at the cursor's column (a line
+// below the text is made for it). The lines are read and made a run at a
+// time into fresh pages, which then take the place of the lines they
+// change: a block of a million rows is not a seek and a store per line.
+int paste_block(Document* D, std::string_view text, bool from_private, int cursor_line_length) {
   const int L0 = D->current_line, C = D->cursor_column;
+  bool broken = false;
+  const std::vector<std::string> rows = collect_paste_lines(BLOCK_MARK, text, from_private, cursor_line_length, broken);
   const int n = static_cast<int>(rows.size());
-  std::vector<std::string> out;
-  for (int i = 0; i < n; ++i) {
-    std::string t = L0 + i < D->line_count ? read_line_text(*D, L0 + i) : std::string();
-    const int start = start_column(t, C);
-    if (static_cast<int>(t.size()) < start) t.resize(static_cast<std::size_t>(start), ' ');
-    t.insert(static_cast<std::size_t>(start), rows[static_cast<std::size_t>(i)]);
-    if (too_long(t)) return 0;  // refused before anything changes
-    out.push_back(std::move(t));
-  }
   const int existing = std::min(n, D->line_count - L0);
+  IncomingLines incoming(text.size());
+  if (!incoming.ready()) return 0;
+  constexpr int RUN = 4096;
+  std::vector<std::string> run;
+  for (int from = 0; from < n; from += RUN) {
+    const int to = std::min(n, from + RUN);  // rows from..to-1
+    run.assign(static_cast<std::size_t>(to - from), std::string());
+    if (from < existing &&
+        for_each_line_text(*D, L0 + from, L0 + std::min(to, existing) - 1, [&](int line, std::string_view t) {
+          run[static_cast<std::size_t>(line - L0 - from)].assign(t);
+        }) != 0)
+      return 0;
+    for (int i = from; i < to; ++i) {
+      std::string& t = run[static_cast<std::size_t>(i - from)];
+      const int start = start_column(t, C);
+      if (static_cast<int>(t.size()) < start) t.resize(static_cast<std::size_t>(start), ' ');
+      t.insert(static_cast<std::size_t>(start), rows[static_cast<std::size_t>(i)]);
+      if (too_long(t)) return 0;  // refused before anything changes
+      if (!incoming.add(t)) return 0;
+    }
+  }
   if (!confirm_lines_beyond_undo(*D, L0, L0 + existing - 1)) return 0;
   record_undo_range(D, L0, L0 + existing - 1, UNDO_RANGE_CHANGED);
   if (existing < n) record_undo_range(D, L0 + existing, L0 + n - 1, UNDO_LINES_INSERTED);
-  for (int i = 0; i < n; ++i) {
-    const std::string& t = out[static_cast<std::size_t>(i)];
-    const int rc = i < existing ? put_line_text(*D, L0 + i, t) : insert_line_text(*D, L0 + i, t);
-    if (rc != 0) return 0;
-  }
+  if (!incoming.replace(D, L0, L0 + existing - 1)) return 0;
   finish(D, L0, C);
   return 1;
 }
@@ -297,7 +322,7 @@ int paste_block(Document* D, const std::vector<std::string>& rows) {
 // The first piece follows the text before the cursor, the last one goes
 // before the rest of the cursor line, and the pieces between are lines of
 // their own, stored as they come.
-int paste_chars(Document* D, std::string_view text, bool from_private) {
+int paste_chars(Document* D, std::string_view text, bool from_private, int cursor_line_length) {
   const int L0 = D->current_line, C = D->cursor_column;
   // The rest of the cursor line goes below; a document without text has
   // no rest, and its empty line is not kept below what was pasted.
@@ -322,7 +347,7 @@ int paste_chars(Document* D, std::string_view text, bool from_private) {
     return true;
   };
   bool broken = false;
-  const bool whole = split_paste_lines(CHAR_MARK, text, from_private, broken, [&](std::string& piece) {
+  const bool whole = split_paste_lines(CHAR_MARK, text, from_private, cursor_line_length, broken, [&](std::string& piece) {
     if (pieces > 0 && !settle()) return false;
     pending = std::move(piece);
     ++pieces;
@@ -440,7 +465,7 @@ int paste_text(int kind, std::string_view text, bool from_private) {
     // paste of lines replaces what the command line held.
     std::string first;
     bool broken = false;
-    split_paste_lines(kind, text, from_private, broken, [&](std::string& line) {
+    split_paste_lines(kind, text, from_private, line_length, broken, [&](std::string& line) {
       first = std::move(line);
       return false;
     });
@@ -449,18 +474,11 @@ int paste_text(int kind, std::string_view text, bool from_private) {
     type_text(first.data(), static_cast<int>(first.size()), 2);
     return error_number == 0 ? 1 : 0;
   }
-  if (kind == LINE_MARK) {
-    commit_current_line();
-    return paste_lines(D, text, from_private);
-  }
-  if (kind == CHAR_MARK) {
-    commit_current_line();
-    return paste_chars(D, text, from_private);
-  }
-  bool broken = false;
-  const std::vector<std::string> rows = collect_paste_lines(kind, text, from_private, broken);
+  const int cursor_line_length = line_length;
   commit_current_line();
-  return paste_block(D, rows);
+  if (kind == LINE_MARK) return paste_lines(D, text, from_private, cursor_line_length);
+  if (kind == CHAR_MARK) return paste_chars(D, text, from_private, cursor_line_length);
+  return paste_block(D, text, from_private, cursor_line_length);
 }
 
 bool read_clipboard() {
