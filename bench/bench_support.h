@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -123,6 +124,19 @@ inline void write_big5_text(const fs::path& path, std::size_t bytes, std::size_t
   }
   std::fwrite(piece.data(), 1, piece.size(), f);
   std::fclose(f);
+}
+
+// The Big5 text of the large-text benchmarks, written once a run: 100 MB,
+// or as many megabytes as SCRIVANE_BENCH_MB says.
+inline const fs::path& large_big5_text() {
+  static const fs::path path = [] {
+    const char* mb = std::getenv("SCRIVANE_BENCH_MB");
+    const std::size_t bytes = static_cast<std::size_t>(mb ? std::atol(mb) : 100) * 1000 * 1000;
+    const fs::path p = scratch_folder() / "big5.txt";
+    write_big5_text(p, bytes);
+    return p;
+  }();
+  return path;
 }
 
 // A number with the given decimals, for a table cell.

@@ -53,17 +53,6 @@ Run run_editor(const fs::path& source, const std::string& autoexec) {
   return run;
 }
 
-const fs::path& text_file() {
-  static const fs::path path = [] {
-    const char* mb = std::getenv("SCRIVANE_BENCH_MB");
-    const std::size_t bytes = static_cast<std::size_t>(mb ? std::atol(mb) : 100) * 1000 * 1000;
-    const fs::path p = bench::scratch_folder() / "big5.txt";
-    bench::write_big5_text(p, bytes);
-    return p;
-  }();
-  return path;
-}
-
 const fs::path& sort_file() {
   static const fs::path path = [] {
     const fs::path p = bench::scratch_folder() / "sort.txt";
@@ -86,31 +75,31 @@ void time_editor(benchmark::State& state, const fs::path& source, const std::str
 
 const std::string kAll = "[top][mark line][bottom][mark line]";
 
-void BM_CopyAll(benchmark::State& state) { time_editor(state, text_file(), kAll + "[copy clipboard]"); }
-void BM_CutAll(benchmark::State& state) { time_editor(state, text_file(), kAll + "[cut clipboard]"); }
-void BM_DeleteAll(benchmark::State& state) { time_editor(state, text_file(), kAll + "[delete mark]"); }
+void BM_CopyAll(benchmark::State& state) { time_editor(state, bench::large_big5_text(), kAll + "[copy clipboard]"); }
+void BM_CutAll(benchmark::State& state) { time_editor(state, bench::large_big5_text(), kAll + "[cut clipboard]"); }
+void BM_DeleteAll(benchmark::State& state) { time_editor(state, bench::large_big5_text(), kAll + "[delete mark]"); }
 void BM_CopyAndPasteAll(benchmark::State& state) {
-  time_editor(state, text_file(), kAll + "[copy clipboard][unmark][bottom][paste clipboard]");
+  time_editor(state, bench::large_big5_text(), kAll + "[copy clipboard][unmark][bottom][paste clipboard]");
 }
 // A column block of every line, pasted into the lines at another column.
 void BM_CopyAndPasteColumnBlock(benchmark::State& state) {
-  time_editor(state, text_file(),
+  time_editor(state, bench::large_big5_text(),
               "[top][column 1][mark block][bottom][column 10][mark block][copy clipboard][unmark][top][column 5]"
               "[paste clipboard]");
 }
 // The paste taken back (its redo is larger than the undo journal holds).
 void BM_CopyPasteAndUndoAll(benchmark::State& state) {
-  time_editor(state, text_file(), kAll + "[copy clipboard][unmark][bottom][paste clipboard][undo]");
+  time_editor(state, bench::large_big5_text(), kAll + "[copy clipboard][unmark][bottom][paste clipboard][undo]");
 }
 // The same as characters: the pasted text goes around the cursor.
 void BM_CopyAndPasteAllAsCharacters(benchmark::State& state) {
-  time_editor(state, text_file(),
+  time_editor(state, bench::large_big5_text(),
               "[top][mark char][bottom][end line][mark char][copy clipboard][unmark][bottom][paste clipboard]");
 }
-void BM_ReplaceAll(benchmark::State& state) { time_editor(state, text_file(), "[c/abc/xyz/*A]"); }
+void BM_ReplaceAll(benchmark::State& state) { time_editor(state, bench::large_big5_text(), "[c/abc/xyz/*A]"); }
 void BM_Sort2MLines(benchmark::State& state) { time_editor(state, sort_file(), "[sort]"); }
 // Opening and quitting alone: what every run above includes.
-void BM_OpenOnly(benchmark::State& state) { time_editor(state, text_file(), ""); }
+void BM_OpenOnly(benchmark::State& state) { time_editor(state, bench::large_big5_text(), ""); }
 
 #define EDITOR_BENCH(name) BENCHMARK(name)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond)
 EDITOR_BENCH(BM_OpenOnly);

@@ -32,17 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& text_file() {
-  static const fs::path path = [] {
-    const char* mb = std::getenv("SCRIVANE_BENCH_MB");
-    const std::size_t bytes = static_cast<std::size_t>(mb ? std::atol(mb) : 100) * 1000 * 1000;
-    const fs::path p = bench::scratch_folder() / "big5.txt";
-    bench::write_big5_text(p, bytes);
-    return p;
-  }();
-  return path;
-}
-
 // The driver built beside this benchmark.
 fs::path driver_program() {
   std::error_code ec;
@@ -113,7 +102,7 @@ Run run_driver(const std::string& scenario, const fs::path& file) {
 }
 
 void time_window(benchmark::State& state, const std::string& scenario) {
-  const fs::path& file = text_file();
+  const fs::path& file = bench::large_big5_text();
   Run run;
   for (auto _ : state) {
     run = run_driver(scenario, file);
