@@ -3,7 +3,8 @@
 // marking every line and then copying it to the clipboard, cutting it,
 // deleting it, or copying and pasting it at the end (as lines and as
 // characters, and taken back), or a column block of every line copied and
-// pasted; [sort] of 2,000,000 lines; and a replace
+// pasted, cut, or copied within the text; [sort] of 2,000,000 lines; and a
+// replace
 // over every line, the cost the others are held to.
 // Each reports the process's wall time and its peak resident memory
 // (peak_MiB) beside the file's size (file_MiB).
@@ -87,6 +88,14 @@ void BM_CopyAndPasteColumnBlock(benchmark::State& state) {
               "[top][column 1][mark block][bottom][column 10][mark block][copy clipboard][unmark][top][column 5]"
               "[paste clipboard]");
 }
+// A column block of every line cut, and copied within the text.
+void BM_CutColumnBlock(benchmark::State& state) {
+  time_editor(state, bench::large_big5_text(), "[top][column 1][mark block][bottom][column 10][mark block][cut clipboard]");
+}
+void BM_CopyColumnBlockWithin(benchmark::State& state) {
+  time_editor(state, bench::large_big5_text(),
+              "[top][column 1][mark block][bottom][column 10][mark block][bottom][column 20][copy mark]");
+}
 // The paste taken back (its redo is larger than the undo journal holds).
 void BM_CopyPasteAndUndoAll(benchmark::State& state) {
   time_editor(state, bench::large_big5_text(), kAll + "[copy clipboard][unmark][bottom][paste clipboard][undo]");
@@ -111,6 +120,8 @@ EDITOR_BENCH(BM_CopyAndPasteAll);
 EDITOR_BENCH(BM_CopyAndPasteAllAsCharacters);
 EDITOR_BENCH(BM_CopyPasteAndUndoAll);
 EDITOR_BENCH(BM_CopyAndPasteColumnBlock);
+EDITOR_BENCH(BM_CutColumnBlock);
+EDITOR_BENCH(BM_CopyColumnBlockWithin);
 EDITOR_BENCH(BM_Sort2MLines);
 
 }  // namespace

@@ -30,8 +30,24 @@ std::string& BlockLines::at(Document* doc, int n) {
   auto it = lines_.find(key);
   if (it != lines_.end()) return it->second.text;
   Entry e;
-  if (n < doc->line_count) e.before = read_line_text(*doc, n);
-  else e.before = std::string(1, '\n');  // never equal to a line: a new line is always stored
+  if (n < doc->line_count) {
+    const int offset = n - ahead_first_;
+    if (doc != ahead_doc_ || offset < 0 || offset >= static_cast<int>(ahead_.size())) {
+      constexpr int RUN = 1024;
+      ahead_.clear();
+      ahead_doc_ = nullptr;
+      const int last = std::min(doc->line_count - 1, n + RUN - 1);
+      if (for_each_line_text(*doc, n, last, [&](int, std::string_view t) { ahead_.emplace_back(t); }) == 0 &&
+          static_cast<int>(ahead_.size()) == last - n + 1) {
+        ahead_doc_ = doc;
+        ahead_first_ = n;
+      }
+    }
+    if (ahead_doc_ == doc) e.before = std::move(ahead_[static_cast<std::size_t>(n - ahead_first_)]);
+    else e.before = read_line_text(*doc, n);
+  } else {
+    e.before = std::string(1, '\n');  // never equal to a line: a new line is always stored
+  }
   e.text = n < doc->line_count ? e.before : std::string();
   return lines_.emplace(key, std::move(e)).first->second.text;
 }
@@ -54,6 +70,10 @@ int BlockLines::store(bool moved_whole) {
     seek_line(*doc, std::min(keep, doc->line_count - 1));
     if (doc == current_document) load_current_line(*doc);
   };
+  ahead_.clear();
+  ahead_doc_ = nullptr;
+  Document* stored_doc = nullptr;
+  int stored_line = -1;
   for (auto& [key, entry] : lines_) {
     Document* doc = key.first;
     std::string& text = entry.text;
@@ -71,8 +91,16 @@ int BlockLines::store(bool moved_whole) {
     const int n = key.second;
     const int length = static_cast<int>(text.size());
     if (n < doc->line_count) {
-      if (seek_line(*doc, n) != 0 || replace_line(*doc, text.data(), length) != 0) rc = -1;
-      else proof_marks_line_edited(doc, n, entry.before, text);
+      // The line after the one just stored is a step away, not a seek.
+      const bool next = stored_doc == doc && stored_line == n - 1 && doc->current_line == n - 1;
+      if ((next ? next_line(*doc) : seek_line(*doc, n)) != 0 || doc->current_line != n ||
+          replace_line(*doc, text.data(), length) != 0) {
+        rc = -1;
+      } else {
+        proof_marks_line_edited(doc, n, entry.before, text);
+        stored_doc = doc;
+        stored_line = n;
+      }
     } else {
       if (append_line(*doc, text.data(), length) != 0) rc = -1;
     }

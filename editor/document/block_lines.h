@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "editor/document/document.h"
 
@@ -27,6 +28,12 @@ class BlockLines {
     std::string text;
   };
   std::map<std::pair<Document*, int>, Entry> lines_;
+  // Lines read ahead of at(), a run at a time in one walk of the pages (a
+  // block over a million lines would seek from the first page for each).
+  // Nothing changes the text between at() and store().
+  Document* ahead_doc_ = nullptr;
+  int ahead_first_ = 0;
+  std::vector<std::string> ahead_;
 };
 
 // Is a Big5 pair cut at column k of text (its first byte at k)?

@@ -262,29 +262,57 @@ LineBlock* split_block(LineBlock* block, int offset) {
   return block;
 }
 
+namespace {
+
+// Moves next's records to the end of block when both fit one page, and lets
+// next go; the current position follows its record. -1 when a page cannot
+// be read.
+int merge_pair(Document& doc, LineBlock* block, LineBlock* next, bool& merged) {
+  merged = false;
+  if (block->used + next->used > static_cast<std::uint32_t>(PAGE_SIZE)) return 0;
+  if (lock_block_page(block) != 0) return -1;
+  if (lock_block_page(next) != 0) {
+    unlock_page_frame(block->frame);
+    return -1;
+  }
+  std::memcpy(block_data(block) + block->used, block_data(next), next->used);
+  if (doc.current_block == next) {
+    doc.current_block = block;
+    doc.current_offset += static_cast<std::int32_t>(block->used);
+  }
+  block->used += next->used;
+  block->line_count += next->line_count;
+  mark_frame_dirty(block->frame);
+  unlock_page_frame(block->frame);
+  unlink_block(next);
+  merged = true;
+  return 0;
+}
+
+}  // namespace
+
 int merge_blocks(Document& doc) {
   LineBlock* block = doc.first_block;
   while (block && block->next) {
-    LineBlock* next = block->next;
-    if (block->used + next->used > static_cast<std::uint32_t>(PAGE_SIZE)) {
-      block = next;
-      continue;
+    bool merged = false;
+    if (merge_pair(doc, block, block->next, merged) != 0) return -1;
+    if (!merged) block = block->next;
+  }
+  return 0;
+}
+
+int merge_around(Document& doc, LineBlock* block) {
+  if (!block) return 0;
+  // Two blocks either side: a split or a line moved to a neighbour changes
+  // no block further away.
+  for (int i = 0; i < 2 && block->prev; ++i) block = block->prev;
+  for (int pairs = 0; block && block->next && pairs < 4;) {
+    bool merged = false;
+    if (merge_pair(doc, block, block->next, merged) != 0) return -1;
+    if (!merged) {
+      block = block->next;
+      ++pairs;
     }
-    if (lock_block_page(block) != 0) return -1;
-    if (lock_block_page(next) != 0) {
-      unlock_page_frame(block->frame);
-      return -1;
-    }
-    std::memcpy(block_data(block) + block->used, block_data(next), next->used);
-    if (doc.current_block == next) {
-      doc.current_block = block;
-      doc.current_offset += static_cast<std::int32_t>(block->used);
-    }
-    block->used += next->used;
-    block->line_count += next->line_count;
-    mark_frame_dirty(block->frame);
-    unlock_page_frame(block->frame);
-    unlink_block(next);
   }
   return 0;
 }
@@ -395,7 +423,7 @@ int insert_line(Document& doc, const char* text, int length, bool no_merge) {
   }
   doc.line_count += 1;
   doc.total_bytes += static_cast<std::int32_t>(size);
-  if (!no_merge && merge_blocks(doc) != 0) return -5;
+  if (!no_merge && merge_around(doc, doc.current_block) != 0) return -5;
   return 0;
 }
 
@@ -447,7 +475,7 @@ int delete_line(Document& doc, bool no_merge) {
     }
     unlink_block(block);
   }
-  if (!no_merge && merge_blocks(doc) != 0) return -4;
+  if (!no_merge && merge_around(doc, doc.current_block) != 0) return -4;
   return 0;
 }
 
@@ -474,7 +502,7 @@ int replace_line(Document& doc, const char* text, int length) {
     doc.total_bytes += delta;
     mark_frame_dirty(block->frame);
     unlock_page_frame(block->frame);
-    if (merge_blocks(doc) != 0) return -2;
+    if (merge_around(doc, block) != 0) return -2;
     return 0;
   }
   unlock_page_frame(block->frame);
@@ -491,6 +519,8 @@ int replace_line(Document& doc, const char* text, int length) {
   LineRecord::write_header(block_data(doc.current_block) + doc.current_offset, old.flags, length);
   mark_frame_dirty(doc.current_block->frame);
   unlock_page_frame(doc.current_block->frame);
+  // A line that left its page: seldom, and it may have moved to a block
+  // apart from the one it left.
   if (merge_blocks(doc) != 0) return -5;
   return 0;
 }

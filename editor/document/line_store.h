@@ -46,6 +46,10 @@ void link_block_after(LineBlock* block, LineBlock* at, Document& doc);
 int unlink_block(LineBlock* block);
 LineBlock* split_block(LineBlock* block, int offset);
 int merge_blocks(Document& doc);
+// The same for the blocks up to two either side of block only: what one
+// line's change can make mergeable, without walking a long document's
+// every block.
+int merge_around(Document& doc, LineBlock* block);
 int count_block_lines(LineBlock* block);
 int last_record_offset(LineBlock* block);
 int record_offset_of(const unsigned char* page, int k);

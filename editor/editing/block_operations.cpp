@@ -138,22 +138,29 @@ int copy_block_mark(Document& target, int mode) {
   };
   std::vector<Source> src;
   bool widened = false;
-  for (int n = m.top_line; n <= m.bottom_line; ++n) {
-    const std::string line = read_line_text(*S, n);
-    const ColumnSpan span = whole_character_columns(line, m.left_column, m.right_column);
-    if (span.width() != W) widened = true;
-    src.push_back({columns(line, span.from, span.to), span.from, span.width()});
-  }
+  // The lines are read in one walk of the pages each, not a seek a line.
+  if (for_each_line_text(*S, m.top_line, m.bottom_line, [&](int, std::string_view view) {
+        const std::string line(view);
+        const ColumnSpan span = whole_character_columns(line, m.left_column, m.right_column);
+        if (span.width() != W) widened = true;
+        src.push_back({columns(line, span.from, span.to), span.from, span.width()});
+      }) != 0)
+    return 0;
+  while (static_cast<int>(src.size()) <= h) src.push_back({std::string(static_cast<std::size_t>(W), ' '), m.left_column, W});
   // Refuse before anything changes when a line would pass the limit.
-  for (int i = 0; i <= h; ++i) {
-    const int n = L + i;
-    const std::string t = n < D->line_count ? read_line_text(*D, n) : std::string();
+  bool too_long = false;
+  const auto check = [&](int i, const std::string& t) {
     const int start = C > 0 && pair_cut_at(t, C - 1) ? C + 1 : C;
     const int base = mode == BLOCK_INSERT ? std::max(static_cast<int>(t.size()), start) : start;
-    if (base + src[static_cast<std::size_t>(i)].width > LOAD_LINE_MAX_LENGTH) {
-      error_number = ERR_LINE_TOO_LONG;
-      return 0;
-    }
+    if (base + src[static_cast<std::size_t>(i)].width > LOAD_LINE_MAX_LENGTH) too_long = true;
+  };
+  if (for_each_line_text(*D, L, std::min(L + h, D->line_count - 1),
+                         [&](int n, std::string_view t) { check(n - L, std::string(t)); }) != 0)
+    return 0;
+  for (int n = std::max(L, D->line_count); n <= L + h; ++n) check(n - L, std::string());
+  if (too_long) {
+    error_number = ERR_LINE_TOO_LONG;
+    return 0;
   }
   if (widened && current) set_pending_message(MSG_BLOCK_WIDENED);
   if (mode == BLOCK_MOVE_OVERLAY && S == D) {
