@@ -4,8 +4,7 @@
 // deleting it, or copying and pasting it at the end (as lines and as
 // characters, and taken back), or a column block of every line copied and
 // pasted, cut, or copied within the text; [sort] of 2,000,000 lines; and a
-// replace
-// over every line, the cost the others are held to.
+// replace over every line, the cost the others are held to.
 // Each reports the process's wall time and its peak resident memory
 // (peak_MiB) beside the file's size (file_MiB).
 #include <benchmark/benchmark.h>
