@@ -4,12 +4,16 @@
 
 #include "platform/codec.h"
 
+void fill_private_header(std::string& block, int kind) {
+  block[0] = static_cast<char>(kind);
+  block[1] = '\0';
+  const auto n = static_cast<std::uint32_t>(block.size() - CLIPBOARD_HEADER_SIZE);
+  for (int i = 0; i < 4; ++i) block[static_cast<std::size_t>(2 + i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+}
+
 std::string make_private_block(int kind, std::string text) {
-  std::string header(CLIPBOARD_HEADER_SIZE, '\0');
-  header[0] = static_cast<char>(kind);
-  const auto n = static_cast<std::uint32_t>(text.size());
-  for (int i = 0; i < 4; ++i) header[static_cast<std::size_t>(2 + i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
-  text.insert(0, header);
+  text.insert(0, CLIPBOARD_HEADER_SIZE, '\0');
+  fill_private_header(text, kind);
   return text;
 }
 

@@ -53,11 +53,12 @@ void set_clipboard_host(ClipboardHost* host);
 inline constexpr const char* CLIPBOARD_PRIVATE_MIME = "application/x-tessarydoc";
 
 // The private block: the kind (1 line, 2 block, 3 character), a byte, the
-// text's length (32 bits, little-endian), then the Big5 text. The header
-// goes in front of the text in the text's own room (reserve 6 bytes more
-// to spare a large copy its move).
+// text's length (32 bits, little-endian), then the Big5 text.
 inline constexpr std::size_t CLIPBOARD_HEADER_SIZE = 6;
 std::string make_private_block(int kind, std::string text);
+// Writes the header over the first CLIPBOARD_HEADER_SIZE bytes of a block
+// whose text was made after room left for it: a large copy is not moved.
+void fill_private_header(std::string& block, int kind);
 // The kind and the text of a block; false when it is malformed. The text
 // ends at its length or at a NUL, whichever comes first.
 bool read_private_block(std::string_view block, int& kind, std::string_view& text);

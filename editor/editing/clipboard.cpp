@@ -450,8 +450,12 @@ bool make_clipboard_block(std::string& block) {
     if (error_number == 0) error_number = ERR_OUT_OF_MEMORY;
     return false;
   }
-  text.erase(0, CLIPBOARD_HEADER_SIZE);  // no bytes move while the text is empty
-  block = text.empty() ? std::string() : make_private_block(current_mark->type, std::move(text));
+  if (text.size() <= CLIPBOARD_HEADER_SIZE) {
+    block.clear();  // nothing marked: the clipboard is emptied
+    return true;
+  }
+  fill_private_header(text, current_mark->type);
+  block = std::move(text);
   return true;
 }
 
