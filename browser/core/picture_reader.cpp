@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "print/core/picture_drawing.h"
@@ -125,8 +126,14 @@ std::optional<BmpPromise> bmp_promise(std::string_view head) {
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return std::nullopt;
   promise.size = QSize(static_cast<int>(width), static_cast<int>(height));
   if (compression == 0 || compression == 3 || compression == 6) {  // plain rows, bit fields
+    // A header may promise more than any file holds (2^31 rows of 2^31
+    // pixels at 65535 bits): that sum saturates instead of overflowing.
     const qint64 stride = (width * bits + 31) / 32 * 4;
-    promise.needed = data_at + stride * height;
+    qint64 pixels = 0;
+    if (__builtin_mul_overflow(stride, height, &pixels) ||
+        __builtin_add_overflow(pixels, static_cast<qint64>(data_at), &promise.needed)) {
+      promise.needed = std::numeric_limits<qint64>::max();
+    }
   } else if (data_size > 0) {
     promise.needed = static_cast<qint64>(data_at) + data_size;
   }

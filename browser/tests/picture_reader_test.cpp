@@ -112,7 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                  PictureError::TooLarge, {12000, 12000}},
         ReadCase{"huger_bmp", "huger.bmp",
                  [] { return test::with_bmp_size(encoded({8, 8}, "BMP"), 20000, 20000); },
-                 PictureError::TooLarge, {20000, 20000}}),
+                 PictureError::TooLarge, {20000, 20000}},
+        // Sizes whose byte count overflows any integer: still only too large.
+        ReadCase{"bmp_past_every_integer", "most.bmp", [] {
+                   QByteArray bmp = test::with_bmp_size(encoded({8, 8}, "BMP"), INT32_MAX, INT32_MAX);
+                   bmp[28] = bmp[29] = '\xFF';  // 65535 bits a pixel
+                   return bmp;
+                 }, PictureError::TooLarge, {INT32_MAX, INT32_MAX}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
 
 // A BMP cut short is refused every time, also right after other pictures
