@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QTimer>
 #include <QDialogButtonBox>
@@ -46,6 +47,32 @@ constexpr const char* kIni = "dabrix.ini";
 constexpr const char* kRecentSection = "Recent File List";
 constexpr int kRecentCount = 4;
 const QString kNoPrinter = QStringLiteral("No printer is installed: nothing was printed.");
+
+// The wait cursor while the engine opens a source or runs its query: a
+// large table is read to its end before the window can show it.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// A question or message during that work shows the ordinary cursor.
+class AskingCursor {
+ public:
+  AskingCursor() : waiting_(QApplication::overrideCursor() != nullptr) {
+    if (waiting_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~AskingCursor() {
+    if (waiting_) QApplication::restoreOverrideCursor();
+  }
+  AskingCursor(const AskingCursor&) = delete;
+  AskingCursor& operator=(const AskingCursor&) = delete;
+
+ private:
+  bool waiting_;
+};
 }  // namespace
 
 CTableChooserDialog::CTableChooserDialog(const std::vector<std::string>& tables, QWidget* parent)
@@ -125,18 +152,24 @@ CChildFrame::CChildFrame(CMainFrame& frame, const DabrixSettings& settings)
 }
 
 void CChildFrame::ShowDaoError(const EngineError& error) {
+  AskingCursor asking;
   QMessageBox::warning(&frame_, "Dabrix", qs(describe(error)));
 }
 
-void CChildFrame::ShowMessage(const std::string& text) { QMessageBox::warning(&frame_, "Dabrix", qs(text)); }
+void CChildFrame::ShowMessage(const std::string& text) {
+  AskingCursor asking;
+  QMessageBox::warning(&frame_, "Dabrix", qs(text));
+}
 
 std::optional<std::string> CChildFrame::ChooseTable(const std::vector<std::string>& tables) {
+  AskingCursor asking;
   CTableChooserDialog chooser(tables, &frame_);
   if (chooser.exec() != QDialog::Accepted) return std::nullopt;
   return chooser.chosen();
 }
 
 std::optional<std::string> CChildFrame::ChooseDataSource(const std::vector<std::string>& names) {
+  AskingCursor asking;
   CDataSourceDialog dialog(names, &frame_);
   if (dialog.exec() != QDialog::Accepted || dialog.chosen().empty()) return std::nullopt;
   return dialog.chosen();
@@ -310,7 +343,10 @@ void CMainFrame::OpenDocument(const std::string& path) {
   sub->setWindowTitle(qs(path));
   sub->show();
   // The window stays even when opening failed, so the query can be fixed.
-  child->document().OnOpenDocument(path);
+  {
+    WaitCursor busy;
+    child->document().OnOpenDocument(path);
+  }
   // A data source chosen in the dialog names the window, not the bare
   // "ODBC;" it was opened with; a password stays out of the title.
   if (child->document().source_kind() == kOdbcSource)
@@ -396,7 +432,10 @@ void CMainFrame::OnFileOpen() {
 }
 
 void CMainFrame::OnRequery() {
-  if (auto* child = active_child(); child && child->document().database_open()) child->document().OnRequery();
+  if (auto* child = active_child(); child && child->document().database_open()) {
+    WaitCursor busy;
+    child->document().OnRequery();
+  }
 }
 
 void CMainFrame::OnExport() {

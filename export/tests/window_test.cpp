@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,6 +155,49 @@ TEST_F(Window, AnUnnamedOdbcSourceIsChosenFromTheDataSources) {
   cancel = true;
   frame.OpenDocument("ODBC;");
   EXPECT_FALSE(frame.active_child()->document().database_open());
+}
+
+// Opening a source and running its query show the wait cursor while the
+// engine works (a large table is read to its end first); the questions
+// asked on the way show the ordinary one, and none is left behind.
+TEST_F(Window, TheWaitCursorShowsWhileTheEngineWorks) {
+  CMainFrame frame(settings("", false, false, false, false));
+  const auto cursor = [] {
+    const QCursor* c = QApplication::overrideCursor();
+    return c ? c->shape() : Qt::ArrowCursor;
+  };
+  std::vector<Qt::CursorShape> asking, working;
+  QTimer user;
+  user.setInterval(10);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (auto* chooser = qobject_cast<CTableChooserDialog*>(w)) {
+      asking.push_back(cursor());
+      chooser->list()->setCurrentRow(0);
+      chooser->accept();
+    } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      asking.push_back(cursor());
+      box->close();
+    }
+  });
+  // The chosen table's query goes into the bar in the midst of the work.
+  QObject::connect(frame.query_edit(), &QLineEdit::textChanged, [&] { working.push_back(cursor()); });
+  user.start();
+  frame.show();
+  frame.OpenDocument(sqlite_connection(db_));
+  ASSERT_NE(frame.active_child(), nullptr);
+  EXPECT_TRUE(frame.active_child()->document().connected());
+  EXPECT_EQ(working, std::vector<Qt::CursorShape>{Qt::WaitCursor});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // A query that fails is reported with the ordinary cursor.
+  frame.query_edit()->setText("select * from NoSuchTable");
+  QAction* requery = nullptr;
+  for (QAction* a : frame.findChildren<QAction*>())
+    if (a->text() == "Requery") requery = a;
+  ASSERT_NE(requery, nullptr);
+  requery->trigger();
+  EXPECT_EQ(asking, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // A damaged workbook: the window says so and goes on working.
