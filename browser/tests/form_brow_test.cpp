@@ -280,6 +280,14 @@ TEST_F(Browser, FoldersAndPicturesNamedInBig5Bytes) {
       form->ListView1->setCurrentRow(0);
       EXPECT_EQ(form->CurrentPicture, moving);
       EXPECT_FALSE(form->Image1->pixmap().isNull());
+      // Every name is shown as the Big5 it is.
+      const QString folder_shown = QString::fromStdString(base.path()) + "/" +
+                                   (name[0] == '.' ? QStringLiteral(".hidden") : QString::fromUtf8("圖片 功"));
+      EXPECT_EQ(form->Edit1->text(), folder_shown);
+      EXPECT_EQ(form->ListView1->item(0)->text(), QString::fromUtf8("動畫.gif"));
+      EXPECT_EQ(form->statusText(0), QString::fromUtf8("動畫.gif"));
+      form->ListView1KeyUp(Qt::Key_Return);
+      EXPECT_EQ(form->statusText(0), QString::fromUtf8("動畫.gif(1/1)"));
     }
     {
       auto form = make({moving});

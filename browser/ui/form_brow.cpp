@@ -29,12 +29,17 @@
 #include "browser/core/folder_scan.h"
 #include "browser/core/texts.h"
 #include "browser/core/thumbnail.h"
+#include "common/qt/big5_text.h"
 
 namespace pictavo {
 
 namespace {
 
-QString shown(const std::string& native) { return QFile::decodeName(QByteArray::fromStdString(native)); }
+// A name as the desktop's file model has it (for finding it in the tree).
+QString as_text(const std::string& native) { return QFile::decodeName(QByteArray::fromStdString(native)); }
+
+// A name as the user reads it: one in Big5 bytes is shown as Big5.
+QString shown(const std::string& native) { return shown_file_name(native); }
 
 constexpr int failures_listed = 20;
 
@@ -194,12 +199,12 @@ std::string TFormBrow::treeFolder() const {
 bool TFormBrow::SelectFolder(const std::string& folder) {
   struct stat st {};
   if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  const QFileInfo info(shown(folder));
+  const QFileInfo info(as_text(folder));
   // The tree's model holds names as text: bytes that are no text in this
   // locale (a Big5 name) come back as other bytes, and the model lists no
   // such folder, nor a hidden one.
-  const bool as_text = QFile::encodeName(shown(folder)).toStdString() == folder;
-  const QModelIndex index = as_text ? treeModel->index(info.absoluteFilePath()) : QModelIndex();
+  const bool in_tree_text = QFile::encodeName(as_text(folder)).toStdString() == folder;
+  const QModelIndex index = in_tree_text ? treeModel->index(info.absoluteFilePath()) : QModelIndex();
   if (!index.isValid()) {
     std::string own = folder;
     while (own.size() > 1 && own.back() == '/') own.pop_back();

@@ -1,6 +1,5 @@
 // Start, hand-over from a second start, and the settings kept at close.
 #include <QComboBox>
-#include <QFile>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStackedWidget>
@@ -11,6 +10,7 @@
 #include "browser/core/folder_scan.h"
 #include "browser/core/texts.h"
 #include "browser/ui/form_brow.h"
+#include "common/qt/big5_text.h"
 #include "platform/folders.h"
 #include "platform/handover.h"
 
@@ -77,7 +77,7 @@ void TFormBrow::FormActivate() {
       // been meant as a picture.
       if (!SelectFolder(ArgText))
         prompts_.inform((exists(ArgText) ? texts::cannot_select : texts::not_found) +
-                            QFile::decodeName(QByteArray::fromStdString(ArgText)),
+                            shown_file_name(ArgText),
                         texts::title);
     }
   }

@@ -20,13 +20,14 @@
 #include "browser/core/folder_scan.h"
 #include "browser/core/texts.h"
 #include "browser/ui/form_brow.h"
+#include "common/qt/big5_text.h"
 #include "platform/regular_file.h"
 
 namespace pictavo {
 
 namespace {
 
-QString shown(const std::string& native) { return QFile::decodeName(QByteArray::fromStdString(native)); }
+QString shown(const std::string& native) { return shown_file_name(native); }
 
 // The file opened by its own bytes (a Big5 name does not survive a
 // QString), never blocking on what is not a plain file; null when it cannot.

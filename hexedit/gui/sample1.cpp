@@ -13,13 +13,12 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QStatusBar>
-#include <QStringDecoder>
 #include <algorithm>
 #include <filesystem>
 
+#include "common/qt/big5_text.h"
 #include "core/hex_text.h"
 #include "core/translation.h"
-#include "platform/codec.h"
 
 namespace octrune {
 
@@ -36,12 +35,7 @@ QString number(std::int64_t v) { return QString::number(static_cast<qlonglong>(v
 // A file name is kept as the bytes the system has it: one in Big5 bytes is
 // no UTF-8, and a trip through QString would name another file. Such a
 // name is shown as the Big5 it is.
-QString ShownName(const std::string& name) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString shown = utf8(QByteArrayView(name));
-  if (!utf8.hasError()) return shown;
-  return QString::fromStdString(platform::big5_to_utf8(name));
-}
+QString ShownName(const std::string& name) { return shown_file_name(name); }
 
 // A name the user chose in a dialog, as the system wants it.
 std::string SystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
