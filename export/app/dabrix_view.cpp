@@ -22,6 +22,24 @@ constexpr int kWidestColumnChars = 50;
 
 QColor grid_colour() { return QColor(0xC0, 0xC0, 0xC0); }
 
+// At most the first characters of a value. Measuring or eliding a value
+// of megabytes whole would hold the window for seconds at every paint, and
+// a sample of such values would hold gigabytes; what shows of it is its
+// start.
+QString Beginning(const std::string& text, std::size_t characters) {
+  // A character is at most four bytes of UTF-8.
+  const std::size_t bytes = std::min(text.size(), 4 * characters);
+  QString part = QString::fromUtf8(text.data(), static_cast<qsizetype>(bytes));
+  if (part.size() <= static_cast<qsizetype>(characters)) return part;
+  part.truncate(static_cast<qsizetype>(characters));
+  if (part.back().isHighSurrogate()) part.chop(1);
+  return part;
+}
+// The characters of a value that size its column: a column is at most
+// kWidestColumnChars average characters wide, and no character is
+// narrower than a sixteenth of the average.
+constexpr std::size_t kSizingChars = 16 * kWidestColumnChars;
+
 }  // namespace
 
 CDabrixView::CDabrixView(CDabrixDoc& doc, DocumentHost& host, QWidget* parent)
@@ -75,7 +93,7 @@ void CDabrixView::SampleColumnTexts() {
     if (record.status == RecordRow::kDeleted) continue;
     if (record.status != RecordRow::kRecord) break;
     for (std::size_t i = 0; i < record.texts.size() && i < column_texts_.size(); ++i)
-      column_texts_[i].push_back(QString::fromStdString(record.texts[i]));
+      column_texts_[i].push_back(Beginning(record.texts[i], kSizingChars));
   }
 }
 
@@ -118,7 +136,9 @@ void CDabrixView::DrawRow(QPainter& painter, RowIndex row, int y, bool) {
     for (std::size_t i = 0; i < texts.size() && i < column_left_.size(); ++i) {
       const int padding = cell_padding(metrics().char_width);
       const int room = column_width_[i] - 2 * padding - 1;
-      QString text = QString::fromStdString(texts[i]);
+      // Every character is at least a pixel wide: what is past the room's
+      // pixels never shows.
+      QString text = Beginning(texts[i], static_cast<std::size_t>(std::max(room, 0)) + 1);
       // The columns were sized by the same whole-pixel advance; eliding
       // measures in fractions and would cut the widest value of a column.
       if (painter.fontMetrics().horizontalAdvance(text) > room)
