@@ -139,6 +139,32 @@ void BM_Sqlite3Csv(benchmark::State& state) {
 }
 BENCHMARK(BM_Sqlite3Csv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// One text of 32 MB (a memo holding a whole document): the driver is asked
+// for it in two calls, not in thousands of chunks each of which makes it
+// measure what is left.
+void BM_DabrixExportLongValue(benchmark::State& state) {
+  constexpr int kBytes = 32 << 20;
+  const fs::path db = bench::scratch_folder() / "long.db";
+  const fs::path out = bench::scratch_folder() / "long.txt";
+  run({"sqlite3", db.string(),
+       "create table Memo(Body text); insert into Memo values(printf('%." + std::to_string(kBytes) + "c', 'x'));"},
+      {});
+  for (auto _ : state) {
+    dabrix::DabrixSettings settings;
+    settings.query = "select * from [Memo]";
+    settings.batch = true;
+    SilentHost host;
+    dabrix::CDabrixDoc doc(settings, host);
+    if (!doc.OnOpenDocument(std::string("DRIVER=") + DABRIX_SQLITE_DRIVER + ";Database=" + db.string()) ||
+        !doc.ExportRecords(out.string()).written || fs::file_size(out) != kBytes + 2) {
+      state.SkipWithError("export failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * kBytes);
+}
+BENCHMARK(BM_DabrixExportLongValue)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {

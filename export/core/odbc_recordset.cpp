@@ -249,7 +249,29 @@ class OdbcRecordset final : public Recordset {
         return true;
       }
       // Truncated: the buffer holds a full chunk less its terminator.
-      out.append(buffer_, std::strlen(buffer_));
+      const std::size_t got = std::strlen(buffer_);
+      out.append(buffer_, got);
+      // The rest in one piece where the driver says how long it is: a
+      // driver may measure what is left at every call, so a value of many
+      // megabytes read a chunk at a time would take minutes.
+      if (ind != SQL_NO_TOTAL && ind > static_cast<SQLLEN>(got)) {
+        const std::size_t at = out.size();
+        const std::size_t rest = static_cast<std::size_t>(ind) - got;
+        out.resize(at + rest + 1);
+        const SQLRETURN whole =
+            SQLGetData(stmt_, col, SQL_C_CHAR, out.data() + at, static_cast<SQLLEN>(rest + 1), &ind);
+        if (whole == SQL_NO_DATA) {
+          out.resize(at);
+          return true;
+        }
+        if (!odbc_ok(whole)) return fail(error, "SQLGetData failed");
+        if (whole == SQL_SUCCESS) {
+          out.resize(at + std::min(rest, static_cast<std::size_t>(std::max<SQLLEN>(ind, 0))));
+          return true;
+        }
+        // Still more than was said: keep what came and go on by chunks.
+        out.resize(at + std::strlen(out.data() + at));
+      }
     }
   }
 
