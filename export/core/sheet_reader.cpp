@@ -45,7 +45,10 @@ class Answer {
 // given for a file that is missing or not a workbook.
 const void* open_book(const std::string& path, Answer& answer) {
   const void* handle = nullptr;
-  const int r = freexl_open(path.c_str(), &handle);
+  int r = freexl_open(path.c_str(), &handle);
+  // The library can say yes and give no workbook (one it cannot parse, as
+  // one with a very long text): that is no workbook with no sheets.
+  if (r == FREEXL_OK && !handle) r = FREEXL_NULL_HANDLE;
   if (r != FREEXL_OK) {
     answer.failure(r, r == FREEXL_FILE_NOT_FOUND ? "The file '" + path + "' cannot be found."
                                                  : "The file '" + path + "' is not a readable .xls workbook.");

@@ -126,5 +126,22 @@ TEST_F(DamagedWorkbook, TheGoodWorkbookExportsAsBefore) {
   EXPECT_EQ(r.output, "Fruit$\nEmpty$\n價格 表$\n");
 }
 
+// A workbook the library opens without giving a workbook back (one whose
+// text is longer than it can parse) is refused with a message, never
+// listed as a workbook without sheets or read as one without the table.
+TEST_F(DamagedWorkbook, AWorkbookTheLibraryCannotParseIsRefused) {
+  const fs::path book = folder_ / "long_text.xls";
+  make_xls(book, "s = book.add_sheet('Notes')\ns.write(0, 0, 'Body')\ns.write(1, 0, 'x' * 32767)");
+  const fs::path out = folder_ / "long_text.txt";
+  for (const std::string& what : {std::string("/T"), std::string("/S='select * from [Notes$]'")}) {
+    SCOPED_TRACE(what);
+    const ProgramRun r = run_dabrix({book.string(), what, out_switch(out)}, folder_);
+    EXPECT_EQ(r.exit_code, kExitSourceFailed) << r.messages;
+    EXPECT_NE(r.messages.find("The file '" + book.string() + "' is not a readable .xls workbook."), std::string::npos)
+        << r.messages;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
 }  // namespace
 }  // namespace dabrix::test
