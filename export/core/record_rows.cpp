@@ -6,7 +6,17 @@ namespace dabrix {
 
 namespace {
 constexpr std::int64_t kBlocksKeptBehind = 8;
+
+// The start of a formatted value, at most kKeptTextBytes, never half a
+// UTF-8 character.
+std::string kept_start(std::string text) {
+  if (text.size() <= kKeptTextBytes) return text;
+  std::size_t end = kKeptTextBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
 }
+}  // namespace
 
 RecordRows::RecordRows(Opener opener, std::int64_t block_rows, std::size_t kept_blocks)
     : opener_(std::move(opener)), block_rows_(std::max<std::int64_t>(block_rows, 1)),
@@ -39,7 +49,7 @@ bool RecordRows::FetchRow(RecordRow& row, bool keep_texts) {
     row.status = RecordRow::kRecord;
     row.texts.clear();
     if (keep_texts)
-      for (const auto& v : values_) row.texts.push_back(format_value(v));
+      for (const auto& v : values_) row.texts.push_back(kept_start(format_value(v)));
     ++next_;
     return true;
   }

@@ -22,10 +22,15 @@ namespace dabrix {
 // is shown as deleted and the others stay.
 constexpr long kRecordDeleted = 3167;
 
+// A value's text is kept up to this many bytes, cut between characters:
+// a row shows only the start of each value (a column is at most some fifty
+// characters wide), and rows of megabyte-long values would hold gigabytes.
+constexpr std::size_t kKeptTextBytes = 4096;
+
 struct RecordRow {
   enum Status { kRecord, kDeleted, kPastEnd, kFailed };
   Status status = kPastEnd;
-  std::vector<std::string> texts;  // kRecord: each value formatted, UTF-8
+  std::vector<std::string> texts;  // kRecord: each value formatted, UTF-8, its start only
   // kFailed: the records that could be read before the failure.
   std::int64_t readable_records = 0;
 };

@@ -70,6 +70,44 @@ TEST(RecordRows, WalkingBackwardsDoesNotReopenForEveryBlock) {
   EXPECT_LE(source.opens, 8);
 }
 
+// One record whose text is a megabyte of Chinese characters, beside a
+// short one.
+class LongTextRecordset : public Recordset {
+ public:
+  const std::vector<FieldInfo>& fields() const override { return fields_; }
+  bool fetch(std::vector<FieldValue>& values, std::optional<EngineError>&) override {
+    if (done_) return false;
+    done_ = true;
+    values.assign(2, FieldValue{});
+    values[0].code = kVtString;
+    values[0].text = text();
+    values[1].code = kVtString;
+    values[1].text = "短";
+    return true;
+  }
+  static std::string text() {
+    std::string t;
+    for (int i = 0; i < (1 << 20) / 3; ++i) t += "名";
+    return t;
+  }
+
+ private:
+  std::vector<FieldInfo> fields_{{"Body", 0}, {"Note", 10}};
+  bool done_ = false;
+};
+
+// The rows keep the start of a long value, whole characters only, so a
+// table of such values does not hold them all in memory.
+TEST(RecordRows, KeepOnlyTheStartOfALongValue) {
+  RecordRows rows([](EngineError&) { return std::make_unique<LongTextRecordset>(); });
+  const RecordRow row = rows.Read(0);
+  ASSERT_EQ(row.status, RecordRow::kRecord);
+  ASSERT_EQ(row.texts.size(), 2u);
+  EXPECT_EQ(row.texts[0].size(), kKeptTextBytes / 3 * 3);
+  EXPECT_EQ(row.texts[0], LongTextRecordset::text().substr(0, row.texts[0].size()));
+  EXPECT_EQ(row.texts[1], "短");
+}
+
 TEST(RecordRows, DeletedRecordsAndFailures) {
   Source deleted{10, 3};
   RecordRows with_deleted(deleted.opener(), 4, 3);
