@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
 #include "export/core/batch.h"
 #include "fixtures.h"
 #include "platform/process.h"
@@ -168,6 +172,64 @@ TEST_F(Batch, OutputNamingTheSourceKeepsTheSource) {
   EXPECT_EQ(read_file(book), book_bytes);
   EXPECT_EQ(read_file(db_), db_bytes);
   EXPECT_TRUE(fs::is_symlink(folder_ / "link.xls"));
+}
+
+// The driver manager's data sources for the runs of one test: a file of
+// the test's own, no user file; put back as they were afterwards.
+class DataSources {
+ public:
+  DataSources(const fs::path& folder, const std::string& definitions) {
+    write_file(folder / "odbc.ini", definitions);
+    write_file(folder / "odbcinst.ini", "");
+    for (const auto& [name, value] : {std::pair{"ODBCSYSINI", folder.string()},
+                                      std::pair{"ODBCINI", (folder / "no-user.ini").string()}}) {
+      const char* was = std::getenv(name);
+      saved_.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+      ::setenv(name, value.c_str(), 1);
+    }
+  }
+  ~DataSources() {
+    for (const auto& [name, was] : saved_) {
+      if (was) ::setenv(name, was->c_str(), 1);
+      else ::unsetenv(name);
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// A data source whose definition names the database file is that file: an
+// output naming it is refused as when the connection string names it, and
+// a file it names that is not there is not made.
+TEST_F(Batch, OutputNamingTheDatabaseOfADataSourceKeepsIt) {
+  const fs::path missing = folder_ / "missing.db";
+  const DataSources sources(folder_, std::string("[ShopDSN]\nDriver=") + DABRIX_SQLITE_DRIVER + "\nDatabase=" +
+                                         db_.string() + "\n[GoneDSN]\nDriver=" + DABRIX_SQLITE_DRIVER +
+                                         "\nDatabase=" + missing.string() + "\n");
+  fs::create_hard_link(db_, folder_ / "other-name.db");
+  const std::string db_bytes = read_file(db_);
+  const std::vector<std::string> runs[] = {
+      {"ShopDSN", out_switch(db_), "/S='select * from [Items]'"},
+      {"DSN=ShopDSN", out_switch(folder_ / "other-name.db"), "/S='select * from [Items]'"},
+      {"ShopDSN", "/T", out_switch(db_)},
+  };
+  for (const auto& args : runs) {
+    const ProgramRun r = run_dabrix(args, folder_);
+    EXPECT_EQ(r.exit_code, kExitOutputFailed) << args[0] << " " << args[1] << "\n" << r.messages;
+    EXPECT_NE(r.messages.find("source"), std::string::npos) << r.messages;
+  }
+  EXPECT_EQ(read_file(db_), db_bytes);
+  EXPECT_EQ(fs::hard_link_count(db_), 2u);
+
+  const ProgramRun ok = run_dabrix({"ShopDSN", out_switch(folder_ / "out.txt"), "/S='select * from [Items]'"}, folder_);
+  EXPECT_EQ(ok.exit_code, 0) << ok.messages;
+  EXPECT_NE(read_file(folder_ / "out.txt").find("Apple"), std::string::npos);
+
+  const ProgramRun gone = run_dabrix({"GoneDSN", "/T", out_switch(folder_ / "list.txt")}, folder_);
+  EXPECT_EQ(gone.exit_code, kExitSourceFailed) << gone.messages;
+  EXPECT_NE(gone.messages.find("Could not find file"), std::string::npos) << gone.messages;
+  EXPECT_FALSE(fs::exists(missing));
 }
 
 // A file the user made read-only stays as it is: the export is refused
