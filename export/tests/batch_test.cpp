@@ -232,6 +232,47 @@ TEST_F(Batch, OutputNamingTheDatabaseOfADataSourceKeepsIt) {
   EXPECT_FALSE(fs::exists(missing));
 }
 
+// An output file that was another user's stays theirs when root writes
+// it, with its group and mode; one written by a user who may not give it
+// its group loses the group's access rather than open it to the user's own
+// group.
+TEST_F(Batch, AReplacedOutputKeepsItsOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  const uid_t nobody = 65534;
+  const gid_t nogroup = 65534, users = 100;
+  const std::string query = "/S='select * from [Items]'";
+  struct stat st {};
+
+  const fs::path theirs = folder_ / "theirs.txt";
+  write_file(theirs, "old\r\n");
+  ASSERT_EQ(::chown(theirs.c_str(), nobody, nogroup), 0);
+  ASSERT_EQ(::chmod(theirs.c_str(), 0640), 0);
+  const ProgramRun as_root = run_dabrix({sqlite_connection(db_), query, out_switch(theirs)}, folder_);
+  ASSERT_EQ(as_root.exit_code, 0) << as_root.messages;
+  EXPECT_NE(read_file(theirs).find("Apple"), std::string::npos);
+  ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody);
+  EXPECT_EQ(st.st_gid, nogroup);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // The user nobody, in no group but its own, writes its file of group users.
+  const fs::path shared = folder_ / "shared.txt";
+  write_file(shared, "old\r\n");
+  ASSERT_EQ(::chown(shared.c_str(), nobody, users), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 0664), 0);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(db_.c_str(), 0644), 0);
+  const ProgramRun as_nobody =
+      run_dabrix({sqlite_connection(db_), query, out_switch(shared)}, folder_,
+                 {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  ASSERT_EQ(as_nobody.exit_code, 0) << as_nobody.messages;
+  EXPECT_NE(read_file(shared).find("Apple"), std::string::npos);
+  ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody);
+  EXPECT_EQ(st.st_gid, nogroup);
+  EXPECT_EQ(st.st_mode & 07777, 0604u) << "the group users had access; nogroup gets none";
+}
+
 // A file the user made read-only stays as it is: the export is refused
 // rather than put in its place through the writable folder.
 TEST_F(Batch, ReadOnlyOutputFileIsKept) {
