@@ -72,6 +72,16 @@ bool must_write_in_place(const fs::path& target, const struct stat& st) {
   return ::access(folder.c_str(), W_OK) != 0;
 }
 
+void give_owner_of(int fd, const struct stat& old, mode_t& mode) {
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return;
+  if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return;
+  const uid_t owner = made.st_uid == old.st_uid ? static_cast<uid_t>(-1) : old.st_uid;
+  if (::fchown(fd, owner, old.st_gid) == 0) return;
+  if (made.st_gid == old.st_gid || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) return;
+  mode &= ~static_cast<mode_t>(S_IRWXG);
+}
+
 bool write_file_atomically(const fs::path& target, std::string_view bytes, std::string* error,
                            FileAccess access) {
   AtomicFileWriter file(target, access);

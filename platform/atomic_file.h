@@ -53,6 +53,14 @@ bool is_write_protected(const std::filesystem::path& target);
 // write (no new file can be made there). Such a file is written in place.
 bool must_write_in_place(const std::filesystem::path& target, const struct stat& st);
 
+// Gives the new file at fd, which is to replace a file whose stat is old,
+// that file's owner and group where this user may (root both, others a
+// group of their own). A group it cannot be given is taken out of mode:
+// the group's permission bits are cleared, so that the file is never open
+// to more people than the old one. Call before the mode is set (a change
+// of owner clears the set-ID bits).
+void give_owner_of(int fd, const struct stat& old, mode_t& mode);
+
 // The process umask, read without changing it (umask() would race with
 // other threads).
 mode_t current_umask();

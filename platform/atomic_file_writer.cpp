@@ -59,6 +59,9 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target_in, FileAccess access)
     }
     mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~current_umask());
     if (access == FileAccess::Private) mode = exists ? (mode & 07700) : 0600;
+    // The file replaced keeps its owner and group (or its group's access
+    // goes with the group).
+    if (exists) give_owner_of(fd_, old, mode);
     mode_ = mode;
     if (::fchmod(fd_, mode) != 0) {
       fail("cannot set the mode of " + temp_, errno);

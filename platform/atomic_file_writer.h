@@ -42,6 +42,9 @@ class AtomicFileWriter {
   bool commit();
   // Drops what was written; the target stays as it was.
   void abandon();
+  // The temporary file, for a writer that must name it (a printer that
+  // opens its output by name); what it writes there is committed as ours.
+  const std::string& temp_name() const { return temp_; }
 
  private:
   bool fail(const std::string& what, int err);

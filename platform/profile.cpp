@@ -351,6 +351,34 @@ bool delete_profile_section(std::string_view section, std::string_view file) {
   return modify(path, [&](Ini& ini) { return ini.remove_section(section); });
 }
 
+bool update_profile_section(std::string_view section, const std::function<bool(ProfileKeys& keys)>& change,
+                            std::string_view file) {
+  section = trim(section);
+  if (section.empty() || has_line_break(section)) return false;
+  const std::string path = profile_path(file);
+  std::lock_guard lock(profile_mutex);
+  bool refused = false;
+  const bool ok = modify(path, [&](Ini& ini) {
+    ProfileKeys keys;
+    for (const Line& l : ini.lines) {
+      if (l.kind != Line::Kind::Key || !ini.in_section(l, section)) continue;
+      bool seen = false;
+      for (const auto& [name, value] : keys) seen = seen || equals_ignore_case(name, l.name);
+      if (!seen) keys.emplace_back(l.name, strip_quotes(l.value));
+    }
+    if (!change(keys)) return false;
+    for (const auto& [name, value] : keys)
+      if (!writable(section, name, value)) {
+        refused = true;
+        return false;
+      }
+    ini.remove_section(section);
+    for (const auto& [name, value] : keys) ini.set(section, trim(name), value);
+    return true;
+  });
+  return ok && !refused;
+}
+
 std::vector<std::string> profile_section_names(std::string_view file) {
   std::vector<std::string> names;
   const std::string path = profile_path(file);

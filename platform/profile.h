@@ -4,8 +4,10 @@
 // trimmed, one pair of surrounding quotes is removed on read, and a bare file
 // name (no "/") means a file in the settings folder. Values are bytes (Big5).
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -36,6 +38,18 @@ bool profile_key_writable(std::string_view key);
 bool delete_profile_key(std::string_view section, std::string_view key,
                         std::string_view file);
 bool delete_profile_section(std::string_view section, std::string_view file);
+
+// A section read and written again in one step, with every other writer of
+// the file (in this and other processes) kept out meanwhile, so that a
+// change made from what the section holds loses nobody's write and a run
+// killed midway leaves the section whole: change gets the section's keys
+// and values as a read finds them (each key once, in file order; none when
+// there is no section) and returns true when it changed them; the section
+// is then written anew with those keys (none: it goes). False when the
+// file cannot be read or written, or a key or value cannot be written.
+using ProfileKeys = std::vector<std::pair<std::string, std::string>>;
+bool update_profile_section(std::string_view section, const std::function<bool(ProfileKeys& keys)>& change,
+                            std::string_view file);
 
 // Enumeration in file order.
 std::vector<std::string> profile_section_names(std::string_view file);

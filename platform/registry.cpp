@@ -223,7 +223,9 @@ std::shared_ptr<const Store> load() {
 
 // Changes the store from its contents as they are now, with other writers
 // (in this and other processes) kept out. change returns false when it
-// changed nothing; the result is then only change's own verdict.
+// changed nothing; the result is then only change's own verdict. The store
+// holds paths and numbers of the user's, as the settings files beside it
+// do: it is the user's alone.
 bool modify(const std::function<bool(Store&)>& change) {
   bool verdict = false;
   const bool written = update_file_atomically(store_path(), [&](std::string& bytes) {
@@ -232,7 +234,7 @@ bool modify(const std::function<bool(Store&)>& change) {
     if (!verdict) return false;
     bytes = serialize(store);
     return true;
-  });
+  }, nullptr, FileAccess::Private);
   return written && verdict;
 }
 

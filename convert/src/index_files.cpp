@@ -165,7 +165,8 @@ IndexFiles take_rows(FixIndex& index, std::vector<FixRow> rows) {
 }
 
 // Index files are written over (read-only) ones and left read-only, so that
-// only a rebuild replaces them. Only a failure to write what the
+// only a rebuild replaces them: the write permissions go, and the reading
+// ones stay what the umask or the old file gave. Only a failure to write what the
 // description of the index holds is reported: an image is made again.
 void write_index_file(const fs::path& path, std::string_view bytes, bool report) {
   std::error_code ec;
@@ -175,8 +176,8 @@ void write_index_file(const fs::path& path, std::string_view bytes, bool report)
     if (report) show_message(MessageKind::Error, "Cannot write " + path.filename().string() + ": " + error);
     return;
   }
-  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
-                  fs::perm_options::replace, ec);
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove, ec);
 }
 
 void write_index_file(const char* name, std::string_view bytes, bool report = true) {

@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -225,6 +226,16 @@ TEST_F(FixIndexFiles, RebuildWritesReadOnlyFilesAndAgesThatALaterLoadTrusts) {
   write_file(program_ / "b5fix.dat", fix_list({big5("頭,首")}));
   tranzel::BuildB5FixIndex(true);
   EXPECT_EQ(read_file(settings_ / "b5_1.ndx"), big5("頭") + "\r\n");
+}
+
+// Read-only is not more open: a user whose umask keeps new files to
+// themselves gets index files only they may read.
+TEST_F(FixIndexFiles, IndexFilesAreNoMoreOpenThanTheUmaskAllows) {
+  const mode_t old_umask = ::umask(077);
+  init_with({big5("頭,首")}, {gb("干隆,乾隆")});
+  ::umask(old_umask);
+  for (const char* f : {"b5_1.ndx", "b5_2.ndx", "key1.ndx", "b5_map.ndx", "gb_1.ndx", "key2.ndx", "gb_map.ndx"})
+    EXPECT_EQ(fs::status(settings_ / f).permissions() & fs::perms::all, fs::perms::owner_read) << f;
 }
 
 TEST_F(FixIndexFiles, WhichChangesMakeWhichSideStale) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QTimer>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QInputDialog>
@@ -38,6 +39,7 @@
 #include "export/app/dabrix_view.h"
 #include "export/core/odbc_source.h"
 #include "platform/profile.h"
+#include "platform/qt/print_file.h"
 
 namespace dabrix {
 
@@ -482,7 +484,18 @@ bool CMainFrame::PrintActiveView(QString* error) {
   for (QWidget* w = view; w; w = w->parentWidget())
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) title = sub->windowTitle();
   printer_.setDocName(title.isEmpty() ? QStringLiteral("Dabrix") : title);
-  return view->PrintRows(printer_, error);
+  // A print into a file replaces it only once whole, and never the source.
+  platform::PrintFile file(printer_);
+  const auto fail = [&](const QString& why) {
+    if (error) *error = QStringLiteral("Cannot print to ") + file.target() + ": " + why;
+    return false;
+  };
+  if (!file.ok()) return fail(QString::fromStdString(file.error()));
+  if (CChildFrame* child = active_child();
+      child && !file.target().isEmpty() && child->document().is_source_file(QFile::encodeName(file.target()).toStdString()))
+    return fail(QStringLiteral("it is the source being printed"));
+  if (!view->PrintRows(printer_, error)) return false;
+  return file.commit() || fail(QString::fromStdString(file.error()));
 }
 
 void CMainFrame::OnFilePrint() {

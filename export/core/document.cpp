@@ -45,19 +45,28 @@ std::optional<EngineError> check_source_file(const std::string& path) {
   return std::nullopt;
 }
 
+bool names_database_file(const std::string& key) {
+  return platform::equals_ignore_case(key, "Database") || platform::equals_ignore_case(key, "DBQ");
+}
+
 // The database file a connection string names by absolute path (Database=
-// or DBQ=), or empty. File-based drivers such as SQLite's make an empty
-// database where none is, and the exporter only reads.
+// or DBQ=), itself or through the definition of the data source it names
+// (DSN=), or empty. File-based drivers such as SQLite's make an empty
+// database where none is, and the exporter only reads; an export must not
+// take the database's place either.
 std::string database_file_of(std::string_view connection) {
+  std::string dsn;
   for (const std::string_view part : connection_parts(connection)) {
     const std::size_t eq = part.find('=');
     if (eq == std::string_view::npos) continue;
     const std::string key = connection_key(part);
     const std::string_view value = part.substr(eq + 1);
-    if ((platform::equals_ignore_case(key, "Database") || platform::equals_ignore_case(key, "DBQ")) &&
-        !value.empty() && value.front() == '/')
-      return std::string(value);
+    if (names_database_file(key) && !value.empty() && value.front() == '/') return std::string(value);
+    if (platform::equals_ignore_case(key, "DSN")) dsn = value;
   }
+  if (!dsn.empty())
+    for (const char* key : {"Database", "DBQ"})
+      if (const std::string value = data_source_setting(dsn, key); !value.empty() && value.front() == '/') return value;
   return {};
 }
 
@@ -106,7 +115,6 @@ bool CDabrixDoc::OnOpenDocument(const std::string& path) {
     case kSpreadsheet: return OpenSpreadsheet();
     default:
       connect_ = connection_to_system(path);
-      source_file_ = database_file_of(connect_);
       return OpenOdbcSource();
   }
 }
@@ -213,11 +221,12 @@ bool CDabrixDoc::OpenOdbcSource() {
     connection = *chosen;
   }
   if (connection.find('=') == std::string::npos) connection = "DSN=" + connection;
+  source_file_ = database_file_of(connection);
   // Some drivers name a folder of files there, so anything on disk will do.
-  if (const std::string file = database_file_of(connection); !file.empty()) {
+  if (!source_file_.empty()) {
     std::error_code ec;
-    if (!fs::exists(file, ec)) {
-      host_.ShowDaoError({3024, "Dabrix", "Could not find file '" + file + "'."});
+    if (!fs::exists(source_file_, ec)) {
+      host_.ShowDaoError({3024, "Dabrix", "Could not find file '" + source_file_ + "'."});
       return false;
     }
   }

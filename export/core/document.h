@@ -97,6 +97,9 @@ class CDabrixDoc {
   bool field_name_line() const { return field_name_line_; }
   void set_comma(bool on) { comma_ = on; }
   void set_field_name_line(bool on) { field_name_line_ = on; }
+  // Whether output_path is the source's own file (a link to it or another
+  // name of it): no output may take its place.
+  bool is_source_file(const std::string& output_path) const;
 
  private:
   void close_database();
@@ -105,8 +108,6 @@ class CDabrixDoc {
   bool finish_open(const EngineError& error, SourceKind kind);
   std::unique_ptr<Recordset> open_recordset(EngineError& error);
   void start_rows();
-  // Whether output_path is the source's own file (or a link to it).
-  bool is_source_file(const std::string& output_path) const;
 
   DocumentHost& host_;
   std::unique_ptr<Recordset> recordset_;  // opened and not yet read

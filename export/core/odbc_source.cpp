@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -212,6 +213,12 @@ std::vector<std::string> list_odbc_data_sources() {
   }
   SQLFreeHandle(SQL_HANDLE_ENV, env);
   return names;
+}
+
+std::string data_source_setting(const std::string& dsn, const std::string& key) {
+  char value[4096] = {0};
+  const int n = SQLGetPrivateProfileString(dsn.c_str(), key.c_str(), "", value, sizeof value, "odbc.ini");
+  return n > 0 ? std::string(value) : std::string();
 }
 
 std::string mdb_driver() {

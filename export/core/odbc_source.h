@@ -19,6 +19,10 @@ std::unique_ptr<DataSource> open_odbc(const std::string& connection_string, Engi
 // system's), each once, in its order.
 std::vector<std::string> list_odbc_data_sources();
 
+// The value key has in the definition of data source dsn (the user's
+// odbc.ini, then the system's), or empty.
+std::string data_source_setting(const std::string& dsn, const std::string& key);
+
 // A connection string ("ODBC;DSN=Shop;UID=ann;PWD=secret") as a window
 // title shows it: every part but the password ones (PWD, PASSWORD).
 std::string connection_title(const std::string& connection_string);

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
 #include "export/core/batch.h"
 #include "fixtures.h"
 #include "platform/process.h"
@@ -168,6 +172,105 @@ TEST_F(Batch, OutputNamingTheSourceKeepsTheSource) {
   EXPECT_EQ(read_file(book), book_bytes);
   EXPECT_EQ(read_file(db_), db_bytes);
   EXPECT_TRUE(fs::is_symlink(folder_ / "link.xls"));
+}
+
+// The driver manager's data sources for the runs of one test: a file of
+// the test's own, no user file; put back as they were afterwards.
+class DataSources {
+ public:
+  DataSources(const fs::path& folder, const std::string& definitions) {
+    write_file(folder / "odbc.ini", definitions);
+    write_file(folder / "odbcinst.ini", "");
+    for (const auto& [name, value] : {std::pair{"ODBCSYSINI", folder.string()},
+                                      std::pair{"ODBCINI", (folder / "no-user.ini").string()}}) {
+      const char* was = std::getenv(name);
+      saved_.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+      ::setenv(name, value.c_str(), 1);
+    }
+  }
+  ~DataSources() {
+    for (const auto& [name, was] : saved_) {
+      if (was) ::setenv(name, was->c_str(), 1);
+      else ::unsetenv(name);
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// A data source whose definition names the database file is that file: an
+// output naming it is refused as when the connection string names it, and
+// a file it names that is not there is not made.
+TEST_F(Batch, OutputNamingTheDatabaseOfADataSourceKeepsIt) {
+  const fs::path missing = folder_ / "missing.db";
+  const DataSources sources(folder_, std::string("[ShopDSN]\nDriver=") + DABRIX_SQLITE_DRIVER + "\nDatabase=" +
+                                         db_.string() + "\n[GoneDSN]\nDriver=" + DABRIX_SQLITE_DRIVER +
+                                         "\nDatabase=" + missing.string() + "\n");
+  fs::create_hard_link(db_, folder_ / "other-name.db");
+  const std::string db_bytes = read_file(db_);
+  const std::vector<std::string> runs[] = {
+      {"ShopDSN", out_switch(db_), "/S='select * from [Items]'"},
+      {"DSN=ShopDSN", out_switch(folder_ / "other-name.db"), "/S='select * from [Items]'"},
+      {"ShopDSN", "/T", out_switch(db_)},
+  };
+  for (const auto& args : runs) {
+    const ProgramRun r = run_dabrix(args, folder_);
+    EXPECT_EQ(r.exit_code, kExitOutputFailed) << args[0] << " " << args[1] << "\n" << r.messages;
+    EXPECT_NE(r.messages.find("source"), std::string::npos) << r.messages;
+  }
+  EXPECT_EQ(read_file(db_), db_bytes);
+  EXPECT_EQ(fs::hard_link_count(db_), 2u);
+
+  const ProgramRun ok = run_dabrix({"ShopDSN", out_switch(folder_ / "out.txt"), "/S='select * from [Items]'"}, folder_);
+  EXPECT_EQ(ok.exit_code, 0) << ok.messages;
+  EXPECT_NE(read_file(folder_ / "out.txt").find("Apple"), std::string::npos);
+
+  const ProgramRun gone = run_dabrix({"GoneDSN", "/T", out_switch(folder_ / "list.txt")}, folder_);
+  EXPECT_EQ(gone.exit_code, kExitSourceFailed) << gone.messages;
+  EXPECT_NE(gone.messages.find("Could not find file"), std::string::npos) << gone.messages;
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+// An output file that was another user's stays theirs when root writes
+// it, with its group and mode; one written by a user who may not give it
+// its group loses the group's access rather than open it to the user's own
+// group.
+TEST_F(Batch, AReplacedOutputKeepsItsOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  const uid_t nobody = 65534;
+  const gid_t nogroup = 65534, users = 100;
+  const std::string query = "/S='select * from [Items]'";
+  struct stat st {};
+
+  const fs::path theirs = folder_ / "theirs.txt";
+  write_file(theirs, "old\r\n");
+  ASSERT_EQ(::chown(theirs.c_str(), nobody, nogroup), 0);
+  ASSERT_EQ(::chmod(theirs.c_str(), 0640), 0);
+  const ProgramRun as_root = run_dabrix({sqlite_connection(db_), query, out_switch(theirs)}, folder_);
+  ASSERT_EQ(as_root.exit_code, 0) << as_root.messages;
+  EXPECT_NE(read_file(theirs).find("Apple"), std::string::npos);
+  ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody);
+  EXPECT_EQ(st.st_gid, nogroup);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // The user nobody, in no group but its own, writes its file of group users.
+  const fs::path shared = folder_ / "shared.txt";
+  write_file(shared, "old\r\n");
+  ASSERT_EQ(::chown(shared.c_str(), nobody, users), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 0664), 0);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(db_.c_str(), 0644), 0);
+  const ProgramRun as_nobody =
+      run_dabrix({sqlite_connection(db_), query, out_switch(shared)}, folder_,
+                 {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  ASSERT_EQ(as_nobody.exit_code, 0) << as_nobody.messages;
+  EXPECT_NE(read_file(shared).find("Apple"), std::string::npos);
+  ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody);
+  EXPECT_EQ(st.st_gid, nogroup);
+  EXPECT_EQ(st.st_mode & 07777, 0604u) << "the group users had access; nogroup gets none";
 }
 
 // A file the user made read-only stays as it is: the export is refused

@@ -23,7 +23,9 @@ struct ProgramRun {
 
 // Runs dabrix with the arguments; stderr goes to a file. A run that does
 // not end within a minute (it would be waiting for someone) is killed.
-inline ProgramRun run_dabrix(const std::vector<std::string>& args, const fs::path& folder) {
+// as: a program and its words that run dabrix (setpriv as another user).
+inline ProgramRun run_dabrix(const std::vector<std::string>& args, const fs::path& folder,
+                             const std::vector<std::string>& as = {}) {
   const fs::path err = folder / "stderr.txt";
   const fs::path out = folder / "stdout.txt";
   posix_spawn_file_actions_t actions;
@@ -31,14 +33,15 @@ inline ProgramRun run_dabrix(const std::vector<std::string>& args, const fs::pat
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<std::string> all = {DABRIX_PROGRAM};
+  std::vector<std::string> all = as;
+  all.push_back(DABRIX_PROGRAM);
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   ProgramRun run;
-  if (posix_spawn(&pid, DABRIX_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) return run;
+  if (posix_spawn(&pid, all.front().c_str(), &actions, nullptr, argv.data(), environ) != 0) return run;
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   for (int i = 0; i < 6000; ++i) {

@@ -293,6 +293,35 @@ TEST_F(RowView, BeyondTheViewableRowsAMessageEndsTheRows) {
   EXPECT_EQ(lines[9].simplified(), "You have exceeded the storage capacity of the scrolling view");
 }
 
+// A print into a file ("print to file") never takes the place of the
+// database it shows, by its name, a link or another name; through a link
+// to an earlier print, the file it names is replaced and the link stays.
+TEST_F(RowView, APrintIntoAFileKeepsTheSourceAndLinks) {
+  auto frame = Open(small_, "select * from [T]");
+  fs::create_symlink(small_, folder_ / "link.db");
+  fs::create_hard_link(small_, folder_ / "other.db");
+  const std::string source = read_file(small_);
+  frame->Printer().setOutputFormat(QPrinter::PdfFormat);
+  for (const fs::path& name : {small_, folder_ / "link.db", folder_ / "other.db"}) {
+    SCOPED_TRACE(name.string());
+    frame->Printer().setOutputFileName(QString::fromStdString(name.string()));
+    QString error;
+    EXPECT_FALSE(frame->PrintActiveView(&error));
+    EXPECT_TRUE(error.contains("it is the source being printed")) << error.toStdString();
+    EXPECT_EQ(frame->Printer().outputFileName().toStdString(), name.string()) << "the printer keeps its file";
+  }
+  EXPECT_EQ(read_file(small_), source);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.db"));
+
+  write_file(folder_ / "earlier.pdf", "earlier");
+  fs::create_symlink("earlier.pdf", folder_ / "print.pdf");
+  frame->Printer().setOutputFileName(QString::fromStdString((folder_ / "print.pdf").string()));
+  QString error;
+  ASSERT_TRUE(frame->PrintActiveView(&error)) << error.toStdString();
+  EXPECT_TRUE(fs::is_symlink(folder_ / "print.pdf"));
+  EXPECT_EQ(read_file(folder_ / "earlier.pdf").substr(0, 5), "%PDF-");
+}
+
 TEST_F(RowView, PrintingWithoutAPrinterSaysSo) {
   if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
     GTEST_SKIP() << "a printer is installed";

@@ -166,7 +166,10 @@ bool replace_file(const std::filesystem::path& target_name,
     error = system_error("Cannot create a file in " + folder.string());
     return false;
   }
-  const mode_t mode = platform::user_file_mode(target);
+  mode_t mode = platform::user_file_mode(target);
+  // The file replaced keeps its owner and group (or its group's access
+  // goes with the group).
+  if (exists) platform::give_owner_of(fd, st, mode);
   bool ok = write_content(fd);
   if (!ok) error = system_error("Cannot write " + target.string());
   if (ok && ::fchmod(fd, mode) != 0) {

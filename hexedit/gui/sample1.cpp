@@ -19,6 +19,7 @@
 #include "common/qt/big5_text.h"
 #include "core/hex_text.h"
 #include "core/translation.h"
+#include "platform/qt/print_file.h"
 
 namespace octrune {
 
@@ -493,6 +494,12 @@ bool TForm1::PrintFile() {
     return false;
   }
   printer.setDocName(PrintHeader());
+  // A print into a file replaces it only once whole.
+  platform::PrintFile file(printer);
+  if (!file.ok()) {
+    dialogs_->Error("Cannot print to " + file.target() + ": " + QString::fromStdString(file.error()));
+    return false;
+  }
   Hourglass busy;
   QPainter canvas;
   if (!canvas.begin(&printer)) {
@@ -519,6 +526,10 @@ bool TForm1::PrintFile() {
     printer.newPage();
   }
   canvas.end();
+  if (!file.commit()) {
+    dialogs_->Error("Cannot print to " + file.target() + ": " + QString::fromStdString(file.error()));
+    return false;
+  }
   return true;
 }
 

@@ -182,8 +182,9 @@ TEST_F(HexEditorTest, BackupKeepsItsNameUntilAnotherFileTakesIt) {
 
 // A backup may be read by whom the file may be read by, no one else: the
 // file's permission bits, group and access list, whatever the umask or the
-// folder's default access list would give a new file.
-TEST_F(HexEditorTest, BackupGetsTheFilesAccessNeverMore) {
+// folder's default access list would give a new file. The saved file keeps
+// them too.
+TEST_F(HexEditorTest, BackupAndSavedFileGetTheFilesAccessNeverMore) {
   // user::rw- user:65534:r-- group::--- mask::r-- other::---
   const unsigned char acl[] = {2, 0, 0, 0, 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff, 2, 0, 4, 0, 0xfe, 0xff, 0, 0,
                                4, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0x10, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,
@@ -216,6 +217,12 @@ TEST_F(HexEditorTest, BackupGetsTheFilesAccessNeverMore) {
     EXPECT_EQ(backup.st_mode & 07777, original.st_mode & 07777);
     if (other_group) {
       EXPECT_EQ(backup.st_gid, 65534u);
+    }
+    struct stat saved {};
+    ASSERT_EQ(::stat(file.c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 07777, original.st_mode & 07777);
+    if (other_group) {
+      EXPECT_EQ(saved.st_gid, 65534u) << "the saved file keeps its group";
     }
     unsigned char got[64] = {};
     const ssize_t n = ::getxattr((dir / "data.bak").c_str(), "system.posix_acl_access", got, sizeof got);

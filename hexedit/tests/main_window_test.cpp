@@ -499,6 +499,51 @@ TEST(Program, RunsWithoutAWindowAndEnds) {
   EXPECT_EQ(ReadFile(dir / "a.bin"), "abc");
 }
 
+// A print into a file (the print dialog's "print to file") replaces the
+// file only once the PDF is whole: cut short by the file size limit, the
+// old file stays; through a link the file it names is written with its
+// mode, and the link stays; a pipe is refused rather than waited on.
+TEST(Program, APrintIntoAFileReplacesItOnlyWhole) {
+  test::ScratchFolder dir;
+  std::string bytes(20000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7919 % 251);
+  WriteFile(dir / "data.bin", bytes);
+  WriteFile(dir / "old.pdf", "GOOD OLD PDF\n");
+  ASSERT_EQ(::chmod((dir / "old.pdf").c_str(), 0640), 0);
+  std::filesystem::create_symlink("old.pdf", dir / "link.pdf");
+  ASSERT_EQ(::mkfifo((dir / "pipe.pdf").c_str(), 0600), 0);
+  const QString data = QString::fromStdString((dir / "data.bin").string());
+  const auto print_into = [&](const char* name, QStringList limit) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("OCTRUNE_TEST_PRINT_FILE", QString::fromStdString((dir / name).string()));
+    p.setProcessEnvironment(env);
+    limit << OCTRUNE_PROGRAM << data << "-p" << "-w";
+    p.start(limit.takeFirst(), limit);
+    EXPECT_TRUE(p.waitForFinished(60000)) << name << ": the program did not end";
+    return std::pair{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                     QString::fromUtf8(p.readAllStandardError())};
+  };
+
+  // The PDF of these bytes is over 100 KB: a limit of 60 KB cuts it.
+  print_into("old.pdf", {"/usr/bin/prlimit", "--fsize=60000"});
+  EXPECT_EQ(ReadFile(dir / "old.pdf").substr(0, 20), "GOOD OLD PDF\n");
+
+  const auto [status, said] = print_into("link.pdf", {});
+  EXPECT_EQ(status, 0) << said.toStdString();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.pdf"));
+  EXPECT_EQ(ReadFile(dir / "old.pdf").substr(0, 5), "%PDF-");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "old.pdf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  const auto [pipe_status, pipe_said] = print_into("pipe.pdf", {});
+  EXPECT_EQ(pipe_status, 1);
+  EXPECT_TRUE(pipe_said.contains("not a regular file")) << pipe_said.toStdString();
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find("scrivane-tmp"), std::string::npos) << e.path();
+}
+
 // An ordinary user's writable file in a folder only root may write: the
 // backup cannot go beside it, so it goes to the state folder and the window
 // says where; the save itself goes through, and the folder gets no stray

@@ -52,13 +52,16 @@ bool WriteMailLog(const MailLogEntry& e, std::time_t when, const std::string& lo
   // must not rewrite the file a thousand times.
   std::string text = "[" + section + "]\r\n";
   for (const auto& [k, v] : keys) text += k + "=" + v + "\r\n";
+  // Private also where KeepPrivate could not make the file: through a
+  // link to a log still to come, it is made the user's alone.
   return platform::update_file_atomically(platform::profile_path(log_file),
                                           [&](std::string& bytes) {
                                             if (!bytes.empty() && bytes.back() != '\n')
                                               bytes += "\r\n";
                                             bytes += text;
                                             return true;
-                                          });
+                                          },
+                                          nullptr, platform::FileAccess::Private);
 }
 
 }  // namespace postrel

@@ -139,25 +139,53 @@ bool WriteSetting(const std::string& section, const std::string& key, const std:
   return platform::write_profile_string(section, key, value, ini);
 }
 
-void WriteNewsGroups(const Lines& groups, const std::string& ini) {
-  platform::delete_profile_section("newsGroup", ini);
-  std::size_t n = 0;
+namespace {
+
+// The keys of section newsGroup for the groups: group0, group1, ... (a
+// group holding a control byte is left out).
+platform::ProfileKeys NewsGroupKeys(const Lines& groups) {
+  platform::ProfileKeys keys;
   for (const auto& group : groups)
-    if (WriteSetting("Newsgroup", "group" + std::to_string(n), group, ini)) ++n;
+    if (!HasControlByte(group)) keys.emplace_back("group" + std::to_string(keys.size()), group);
+  return keys;
+}
+
+}  // namespace
+
+void WriteNewsGroups(const Lines& groups, const std::string& ini) {
+  platform::update_profile_section("Newsgroup", [&](platform::ProfileKeys& keys) {
+    keys = NewsGroupKeys(groups);
+    return true;
+  }, ini);
 }
 
 Lines MergeNewsGroups(const Lines& before, const Lines& mine, const std::string& ini) {
   auto has = [](const Lines& list, const std::string& g) {
     return std::find(list.begin(), list.end(), g) != list.end();
   };
-  const Lines now = ReadSettings(ini).news_groups;
+  const auto merge = [&](const Lines& now) {
+    Lines merged;
+    for (const auto& g : now)
+      if ((has(mine, g) || !has(before, g)) && !has(merged, g)) merged.push_back(g);
+    for (const auto& g : mine)
+      if (!has(before, g) && !has(merged, g)) merged.push_back(g);
+    return merged;
+  };
+  // Read and written in one step under the lock of every write of the
+  // file: a second Postrel merging at the same moment sees this merge
+  // whole, and a run killed midway leaves the groups as they were.
   Lines merged;
-  for (const auto& g : now)
-    if ((has(mine, g) || !has(before, g)) && !has(merged, g)) merged.push_back(g);
-  for (const auto& g : mine)
-    if (!has(before, g) && !has(merged, g)) merged.push_back(g);
-  if (merged != now) WriteNewsGroups(merged, ini);
-  return merged;
+  bool read = false;
+  platform::update_profile_section("Newsgroup", [&](platform::ProfileKeys& keys) {
+    read = true;
+    Lines now;
+    for (const auto& [key, group] : keys) now.push_back(group);
+    merged = merge(now);
+    if (merged == now) return false;
+    keys = NewsGroupKeys(merged);
+    return true;
+  }, ini);
+  return read ? merged : merge({});
 }
 
 bool ReadLines(const std::string& path, Lines& lines) {

@@ -39,6 +39,7 @@
 #include "about_box.h"
 #include "dialogs.h"
 #include "mail/worker/mail_thread.h"
+#include "platform/link_target.h"
 #include "platform/profile.h"
 #include "sender.h"
 
@@ -1005,8 +1006,11 @@ void TfmMain::mnuViewLogClick() {
 }
 
 void TfmMain::mnuClearLogClick() {
+  // A log the user keeps elsewhere through a link is that file: it goes,
+  // and the link stays for the next send's log.
+  const std::filesystem::path log = platform::link_target(platform::profile_path(kMailLogName));
   std::error_code ec;
-  std::filesystem::remove(platform::profile_path(kMailLogName), ec);
+  if (!log.empty()) std::filesystem::remove(log, ec);
   Tell(QStringLiteral("紀錄檔已經清除完畢!"), QStringLiteral("對話盒"));
 }
 

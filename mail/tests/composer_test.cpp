@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include <stdexcept>
 
 #include "gui_fixture.h"
+#include "mail/app/send_log.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
 
@@ -184,6 +186,35 @@ TEST_F(ComposerWindow, NewMailAfterAHandoverStartLeavesTheDataIniAlone) {
   EXPECT_EQ(composers[0]->cbRecipient->count(), 0);
   EXPECT_EQ(platform::get_profile_string("postrel", "maillist", "", data), home.path + "/QX2.TMP");
   EXPECT_TRUE(fs::exists(home.path + "/QX2.TMP"));
+}
+
+// A send log the user keeps elsewhere through a link is cleared there: 檔案,
+// 清除發信紀錄 takes the file the link names and leaves the link, and the
+// next send's log goes through it again, the user's alone.
+TEST_F(ComposerWindow, ClearingALinkedSendLogKeepsTheLink) {
+  const std::string kept = home.path + "/logs/mail.txt", link = home.path + "/" + kMailLogName;
+  fs::create_directory(home.path + "/logs");
+  WriteFile(kept, "[2026/1/1 00:00:00]\r\nto=a@x.org\r\n");
+  fs::create_symlink(kept, link);
+  Start();
+  Show(main());
+  Key(Qt::Key_F, Qt::AltModifier);
+  QWidget* menu = QApplication::activePopupWidget();
+  ASSERT_NE(menu, nullptr) << "the 檔案 menu opened";
+  QTest::keyClick(menu, Qt::Key_D);
+  EXPECT_TRUE(questions.AskedAbout(QStringLiteral("紀錄檔已經清除完畢")));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_FALSE(fs::exists(kept));
+
+  const mode_t old_umask = ::umask(022);
+  MailLogEntry sent;
+  sent.recipients = {"b@x.org"};
+  const bool logged = WriteMailLog(sent, 1700000000);
+  ::umask(old_umask);
+  ASSERT_TRUE(logged);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_NE(ReadFile(kept).find("b@x.org"), std::string::npos);
+  EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(Composer, DroppedFilesBecomeAttachmentsAndFoldersAreRefused) {

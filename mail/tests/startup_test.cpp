@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "mail/app/identity.h"
 #include "mail/app/send_log.h"
@@ -139,6 +144,48 @@ TEST_F(HandoverFiles, SettingsAndNewsGroupsRoundTrip) {
   EXPECT_EQ(platform::get_profile_string("newsGroup", "group9", "", settings), "tw.g9");
   WriteNewsGroups({"only"}, settings);
   EXPECT_EQ(ReadSettings(settings).news_groups, (Lines{"only"}));
+}
+
+// Postrels closing at the same moment, each with a group of its own added:
+// every merge reads and writes the groups in one step, so none is lost
+// (a merge read apart from its write would write over the others').
+TEST(NewsGroups, PostrelsMergingAtOnceKeepEachOthersGroups) {
+  TempDir tmp;
+  const std::string ini = tmp.path + "/postrel.ini";
+  WriteNewsGroups({"tw.shared"}, ini);
+  constexpr int kPostrels = 8;
+  for (int round = 0; round < 3; ++round) {
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kPostrels; ++i) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(go[1]);
+        char start;
+        const bool started = ::read(go[0], &start, 1) == 0;  // all begin when the pipe closes
+        const std::string mine = "tw.r" + std::to_string(round) + "." + std::to_string(i);
+        MergeNewsGroups({"tw.shared"}, {"tw.shared", mine}, ini);
+        ::_exit(started ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (const pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+  }
+  const Lines groups = ReadSettings(ini).news_groups;
+  EXPECT_EQ(groups.size(), 1u + 3 * kPostrels);
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < kPostrels; ++i) {
+      const std::string mine = "tw.r" + std::to_string(round) + "." + std::to_string(i);
+      EXPECT_NE(std::find(groups.begin(), groups.end(), mine), groups.end()) << mine;
+    }
 }
 
 TEST(Identities, SignaturesWithSlashesSurviveAndEmptyLinesAreDropped) {

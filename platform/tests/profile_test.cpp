@@ -245,6 +245,38 @@ TEST_F(Profile, DeletesKeysAndSections) {
   EXPECT_EQ(contents("d.ini"), "; settings of the editor\n");
 }
 
+// A section rewritten in one step: the change sees its keys as reads find
+// them (each once, quotes off, sections of the same name as one), leaving
+// them alone writes nothing, and a key that would break the file is
+// refused with the file as it was.
+TEST_F(Profile, UpdatesASectionInOneStep) {
+  put("u.ini", "[A]\nk=1\n[b]\nx=\"q\"\n[A]\nk=2\nm=3\n");
+  platform::ProfileKeys seen;
+  ASSERT_TRUE(platform::update_profile_section("a", [&](platform::ProfileKeys& keys) {
+    seen = keys;
+    return false;
+  }, "u.ini"));
+  EXPECT_EQ(seen, (platform::ProfileKeys{{"k", "1"}, {"m", "3"}}));
+  EXPECT_EQ(contents("u.ini"), "[A]\nk=1\n[b]\nx=\"q\"\n[A]\nk=2\nm=3\n");
+
+  ASSERT_TRUE(platform::update_profile_section("A", [](platform::ProfileKeys& keys) {
+    keys = {{"n", "4"}};
+    return true;
+  }, "u.ini"));
+  EXPECT_EQ(contents("u.ini"), "[b]\nx=\"q\"\n\n[A]\nn=4\n");
+
+  EXPECT_FALSE(platform::update_profile_section("A", [](platform::ProfileKeys& keys) {
+    keys = {{"[bad", "5"}};
+    return true;
+  }, "u.ini"));
+  EXPECT_EQ(contents("u.ini"), "[b]\nx=\"q\"\n\n[A]\nn=4\n");
+  EXPECT_TRUE(platform::update_profile_section("B", [](platform::ProfileKeys& keys) {
+    keys.clear();
+    return true;
+  }, "u.ini"));
+  EXPECT_EQ(contents("u.ini"), "[A]\nn=4\n");
+}
+
 TEST_F(Profile, EnumeratesInFileOrder) {
   put("e.ini", sample);
   EXPECT_EQ(platform::profile_section_names("e.ini"), (std::vector<std::string>{"Editor", "Paths"}));

@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/atomic_file.h"
 #include "test_support.h"
@@ -49,6 +50,20 @@ TEST_F(Registry, ValuesRoundTripThroughTheFile) {
   EXPECT_EQ(platform::registry_value_names(cu, "software\\brenlow\\quillar"),
             (std::vector<std::string>{"Path", "Odd", "", "Count"}));
   EXPECT_EQ(platform::registry_get_number(cu, "Software\\Brenlow\\Quillar", "Count"), 7u);
+}
+
+// Like the settings files beside it, the store (paths, fax numbers) is the
+// user's alone, also one an older run left readable by others.
+TEST_F(Registry, TheStoreIsForTheUserAlone) {
+  const mode_t old_mask = ::umask(022);
+  const bool made = platform::registry_set_string(cu, "Software\\Fax", "Number", "02-1234");
+  ::umask(old_mask);
+  ASSERT_TRUE(made);
+  const fs::path store = dir / "registry.ini";
+  EXPECT_EQ(fs::status(store).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(store, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+  ASSERT_TRUE(platform::registry_set_string(cu, "Software\\Fax", "Number", "02-5678"));
+  EXPECT_EQ(fs::status(store).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(Registry, KeysAreCreatedWithTheirParentsAndDeletedWithTheirChildren) {

@@ -75,14 +75,15 @@ void load_font_table(FontTable& t, std::string_view ini) {
   }
 }
 
-bool save_font_table(const FontTable& t, std::string_view ini) {
+bool save_font_table(const FontTable& t, const FontTable& as_read, std::string_view ini) {
+  const auto put = [&](const std::string& key, const LogFont& now, const LogFont& read) {
+    if (now.lfHeight == 0) return true;
+    if (now == read && parse_log_font(platform::get_profile_string("FONT", key, "", ini))) return true;
+    return platform::write_profile_string("FONT", key, format_log_font(now), ini);
+  };
   bool ok = true;
-  for (int i = 0; i < 27; ++i)
-    if (t.horizontal[i].lfHeight != 0)
-      ok = platform::write_profile_string("FONT", key_of(i, false), format_log_font(t.horizontal[i]), ini) && ok;
-  for (int i = 0; i < 26; ++i)
-    if (t.vertical[i].lfHeight != 0)
-      ok = platform::write_profile_string("FONT", key_of(i, true), format_log_font(t.vertical[i]), ini) && ok;
+  for (int i = 0; i < 27; ++i) ok = put(key_of(i, false), t.horizontal[i], as_read.horizontal[i]) && ok;
+  for (int i = 0; i < 26; ++i) ok = put(key_of(i, true), t.vertical[i], as_read.vertical[i]) && ok;
   return ok;
 }
 

@@ -49,7 +49,10 @@ struct FontTable {
 // [FONT] of the profile: keys "A".."Z", "EG", "aa".."zz". A missing or
 // malformed key takes its default.
 void load_font_table(FontTable& table, std::string_view ini);
-// Writes every record whose height is not 0.
-bool save_font_table(const FontTable& table, std::string_view ini);
+// Writes every record whose height is not 0 that this run changed from
+// as_read (the table it read at start), or that the file lacks or holds
+// in a form that does not read; a record another program wrote there
+// meanwhile, that this run did not change, stays as that program wrote it.
+bool save_font_table(const FontTable& table, const FontTable& as_read, std::string_view ini);
 
 }  // namespace prentis

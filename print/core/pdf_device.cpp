@@ -795,6 +795,12 @@ void PdfDevice::image(const Rect& dest, const RgbImage& img) {
 }
 
 bool export_pdf_pages(CPrentisDoc& doc, const fs::path& path, std::string& error) {
+  // The PDF would take the place of the document it is made from (its own
+  // name, a link to it or another name of it), whose text is then lost.
+  if (doc.document_identity.known() && identity_of(path) == doc.document_identity) {
+    error = path.string() + " is the document being exported";
+    return false;
+  }
   PdfDevice pdf(doc.dpi_x, doc.dpi_y);
   const PrinterMetrics& m = doc.metrics();
   for (auto& page : doc.pages) {

@@ -166,6 +166,7 @@ class PdfDevice : public PaintDevice {
 
 // Draws every page of the document into a PDF file at path. False, with
 // the reason in error, when anything fails; no file is left at path then.
+// A path that names the document's own file is refused.
 bool export_pdf_pages(CPrentisDoc& doc, const std::filesystem::path& path, std::string& error);
 
 }  // namespace prentis

@@ -25,10 +25,17 @@ ProfileSettings load_profile_settings(std::string_view ini) {
   return s;
 }
 
-bool save_profile_settings(const ProfileSettings& s, std::string_view ini) {
-  bool ok = platform::write_profile_string("Editor", "Program", s.editor_program, ini);
-  ok = platform::write_profile_string("ET", "INIT", s.init_codes, ini) && ok;
-  ok = platform::write_profile_int("PREVIEW", "NumPreviewPages", s.preview_pages, ini) && ok;
+bool save_profile_settings(const ProfileSettings& s, const ProfileSettings& as_read, std::string_view ini) {
+  // No value holds a line break: this default tells a missing key.
+  constexpr std::string_view kMissing = "\n";
+  const auto put = [&](std::string_view section, std::string_view key, const std::string& now,
+                       const std::string& read) {
+    if (now == read && platform::get_profile_string(section, key, kMissing, ini) != kMissing) return true;
+    return platform::write_profile_string(section, key, now, ini);
+  };
+  bool ok = put("Editor", "Program", s.editor_program, as_read.editor_program);
+  ok = put("ET", "INIT", s.init_codes, as_read.init_codes) && ok;
+  ok = put("PREVIEW", "NumPreviewPages", std::to_string(s.preview_pages), std::to_string(as_read.preview_pages)) && ok;
   return ok;
 }
 

@@ -30,7 +30,11 @@ struct ProfileSettings {
   int max_copies = kMaxCopies;  // [PRINT] MaxCopies, 1 to kMaxCopies
 };
 ProfileSettings load_profile_settings(std::string_view ini = kPrentisIni);
-bool save_profile_settings(const ProfileSettings& s, std::string_view ini = kPrentisIni);
+// Writes each setting this run changed from as_read (what it read at
+// start), and each the file lacks; a setting another program wrote there
+// meanwhile, that this run did not change, stays as that program wrote it.
+bool save_profile_settings(const ProfileSettings& s, const ProfileSettings& as_read,
+                           std::string_view ini = kPrentisIni);
 
 // Writes section "System" of the status INI: Status and PrintFile. Does
 // nothing when no status INI was named.

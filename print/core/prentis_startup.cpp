@@ -95,6 +95,7 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
   free_user_chars();
   if (!options.user_char_file.empty()) load_user_chars(options.user_char_file);
   profile = load_profile_settings(ini);
+  profile_as_read_ = profile;
 
   // The printer: the default one, then the saved one or one by name, with
   // the command line's orientation and paper.
@@ -107,6 +108,7 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
   if (printer.has_settings()) printer.measure_printer();
   if (!options.bin_name.empty()) printer.select_bin_by_name(options.bin_name);
   load_font_table(font_table(), ini);
+  font_table_as_read_ = font_table();
 
   result.mode = mode();
   // Printing needs a printer; layout, preview and PDF export do not.
@@ -177,8 +179,8 @@ void PrentisRun::exit_instance() {
   if (!handed_document_.empty()) delete_run_input(handed_document_);
   handed_document_.clear();
   free_user_chars();
-  save_profile_settings(profile, ini);
-  save_font_table(font_table(), ini);
+  save_profile_settings(profile, profile_as_read_, ini);
+  save_font_table(font_table(), font_table_as_read_, ini);
 }
 
 }  // namespace prentis

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "font_table.h"
 #include "prentis_files.h"
 #include "printer_settings.h"
 #include "run_options.h"
@@ -42,7 +43,8 @@ class PrentisRun {
   PrentisRun(PrinterSource& printers, std::string ini = std::string(kPrentisIni));
 
   StartupResult init_instance(const std::vector<std::string>& words, StartupHost& host);
-  // Writes the profile's own sections and the font map; removes the
+  // Writes what the run changed of the profile's own sections and the font
+  // map (and what the file lacks); removes the
   // document the command line handed over with /Del.
   void exit_instance();
 
@@ -74,6 +76,10 @@ class PrentisRun {
   bool unattended_ = false;
   std::string handed_document_;  // removed at exit (/Del outside list mode)
   std::optional<std::string> unreachable_service_;  // where the print service did not answer
+  // The settings and font map as start-up read them: at exit only what
+  // this run changed is written over what other programs wrote meanwhile.
+  ProfileSettings profile_as_read_;
+  FontTable font_table_as_read_;
 };
 
 // The user-visible messages of start-up.

@@ -137,6 +137,35 @@ QAction* menu_command(CMainFrame& frame, const QString& text) {
   return nullptr;
 }
 
+// Sets the default codes as the user does: 設定(&S), then 設定預設控制碼
+// (&C), then the codes typed into the dialog's field that has the focus,
+// and OK, each key sent to the widget that has the focus. The codes the
+// dialog took, or empty when a step failed.
+std::string type_default_codes(CPrentisApp& app, const char* codes_typed) {
+  QAction* command = menu_command(*app.frame(), QStringLiteral("設定預設控制碼 (C)"));
+  if (!command) return "no such menu command";
+  std::string typed;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* codes = qobject_cast<DefaultCodesDialog*>(QApplication::activeModalWidget());
+    if (!codes || !typed.empty()) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != codes) return;
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focus, codes_typed);
+    typed = codes->codes();
+    QTest::keyClick(focus, Qt::Key_Return);
+  });
+  answer.start(10);
+  QApplication::setActiveWindow(app.frame());
+  if (!QApplication::focusWidget()) return "no focus";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+  QWidget* menu = QApplication::activePopupWidget();
+  if (!menu || !menu->actions().contains(command)) return "the 設定 menu did not open";
+  QTest::keyClick(menu, Qt::Key_C);
+  return typed;
+}
+
 // Counts the paint events a widget gets.
 struct PaintCount : QObject {
   int paints = 0;
@@ -162,32 +191,7 @@ TEST_F(AppTest, DefaultCodesFromTheFrameLayOutAgainAndRedrawThePreview) {
   preview->installEventFilter(&counter);
   QImage before = preview->grab().toImage();
 
-  QAction* command = menu_command(*app.frame(), QStringLiteral("設定預設控制碼 (C)"));
-  ASSERT_NE(command, nullptr);
-  // Types the codes into the dialog's field that has the focus, and OK.
-  std::string typed;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* codes = qobject_cast<DefaultCodesDialog*>(QApplication::activeModalWidget());
-    if (!codes || !typed.empty()) return;
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus->window() != codes) return;
-    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(focus, "W3");
-    typed = codes->codes();
-    QTest::keyClick(focus, Qt::Key_Return);
-  });
-  answer.start(10);
-  // 設定(&S), then 設定預設控制碼 (&C), typed to the widget that has the focus.
-  QApplication::setActiveWindow(app.frame());
-  ASSERT_NE(QApplication::focusWidget(), nullptr);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
-  QWidget* menu = QApplication::activePopupWidget();
-  ASSERT_NE(menu, nullptr) << "the 設定 menu opened";
-  ASSERT_TRUE(menu->actions().contains(command));
-  QTest::keyClick(menu, Qt::Key_C);
-  answer.stop();
-  EXPECT_EQ(typed, "W3");
+  EXPECT_EQ(type_default_codes(app, "W3"), "W3");
   ASSERT_EQ(app.preview(), preview) << "the preview stays open";
   counter.paints = 0;
   QCoreApplication::processEvents();
@@ -197,6 +201,33 @@ TEST_F(AppTest, DefaultCodesFromTheFrameLayOutAgainAndRedrawThePreview) {
   EXPECT_NE(before, after) << "drawn with the new codes";
   app.preview()->close();
   EXPECT_EQ(run_loop(5000), 0);
+}
+
+// prentis.ini is shared: what another program (the editor's font map, the
+// editor program) writes there while a run is open stays when the run
+// ends, and the run writes back what the user changed in it.
+TEST_F(AppTest, TheRunWritesBackOnlyItsOwnChangesAtExit) {
+  const std::string ini(kPrentisIni);
+  const std::string old_face = "-40,0,0,0,400,0,0,0,136,3,2,1,49,Old Face";
+  const std::string new_face = "-40,0,0,0,700,0,0,0,136,3,2,1,49,New Face";
+  platform::write_profile_string("FONT", "B", old_face, ini);
+  platform::write_profile_string("Editor", "Program", "NOTEPAD.EXE", ini);
+  platform::write_profile_string("ET", "INIT", "T30;", ini);
+  {
+    CPrentisApp app({doc.string()});
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(app.show_document());
+    ASSERT_NE(app.preview(), nullptr);
+    // Another program, meanwhile.
+    platform::write_profile_string("FONT", "B", new_face, ini);
+    platform::write_profile_string("Editor", "Program", "scrivane", ini);
+    EXPECT_EQ(type_default_codes(app, "W3"), "W3");
+    app.preview()->close();
+    EXPECT_EQ(run_loop(5000), 0);
+  }
+  EXPECT_EQ(platform::get_profile_string("FONT", "B", "", ini), new_face);
+  EXPECT_EQ(platform::get_profile_string("Editor", "Program", "", ini), "scrivane");
+  EXPECT_EQ(platform::get_profile_string("ET", "INIT", "", ini), "W3");
 }
 
 // A program that shows the reading progress even drawn offscreen.

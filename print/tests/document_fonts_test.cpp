@@ -125,7 +125,7 @@ TEST(FontTable, ProfileEntries) {
   EXPECT_EQ(t.horizontal[2], default_log_font(false));
   EXPECT_EQ(t.vertical[0].face, default_log_font(true).face);
   EXPECT_EQ(t.vertical[0].face.substr(1), kDefaultMingFace);
-  EXPECT_TRUE(save_font_table(t, ini));
+  EXPECT_TRUE(save_font_table(t, t, ini));
   EXPECT_EQ(platform::get_profile_string("FONT", "EG", "", ini),
             "-33,0,0,0,400,0,0,0,136,3,2,1,49," + std::string(kDefaultMingFace))
       << "a missing key is written back with its default";

@@ -124,13 +124,14 @@ TEST(Qxdll, FileReturnNamesTheDocument) {
 TEST(ProfileSettings, DefaultsAndRoundTrip) {
   const std::string ini = "profile_settings_test.ini";
   fs::remove(platform::profile_path(ini));
-  ProfileSettings s = load_profile_settings(ini);
+  const ProfileSettings read = load_profile_settings(ini);
+  ProfileSettings s = read;
   EXPECT_EQ(s.editor_program, "NOTEPAD.EXE");
   EXPECT_EQ(s.preview_pages, 2);
   s.editor_program = "scrivane";
   s.init_codes = "W2;";
   s.preview_pages = 3;
-  ASSERT_TRUE(save_profile_settings(s, ini));
+  ASSERT_TRUE(save_profile_settings(s, read, ini));
   const ProfileSettings back = load_profile_settings(ini);
   EXPECT_EQ(back.editor_program, "scrivane");
   EXPECT_EQ(back.init_codes, "W2;");

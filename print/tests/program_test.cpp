@@ -207,6 +207,29 @@ TEST_F(Program, AFailedExportIsReportedAndLeavesNoFile) {
   EXPECT_NE(ini.find("PDF export"), std::string::npos) << ini;
 }
 
+// A PDF named like the document it is made from (the same name, a link to
+// it, or another hard link of it) would put the PDF in place of the text:
+// the export is refused and the document stays as it was.
+TEST_F(Program, AnExportOverItsOwnDocumentIsRefused) {
+  const fs::path doc = dir / "sample.txt", link = dir / "link.txt", hard = dir / "hard.txt";
+  const std::string text = testing::file_text(doc);
+  fs::create_symlink("sample.txt", link);
+  fs::create_hard_link(doc, hard);
+  const struct {
+    fs::path document, pdf;
+  } cases[] = {{doc, doc}, {link, doc}, {doc, link}, {doc, hard}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document.filename().string() + " exported to " + c.pdf.filename().string());
+    const fs::path errors = dir / "stderr.txt";
+    EXPECT_EQ(prentis_ending({c.document.string(), "/XP='" + c.pdf.string() + "'"}, errors), 1);
+    EXPECT_NE(testing::file_text(errors).find("is the document being exported"), std::string::npos)
+        << testing::file_text(errors);
+    EXPECT_EQ(testing::file_text(doc), text);
+    EXPECT_EQ(fs::hard_link_count(doc), 2u);
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+}
+
 TEST_F(Program, TheLargestCharactersExport) {
   // T255 with nine-fold magnification is a valid size far beyond what a PDF
   // font size may be; it is drawn at the largest one, horizontally and
