@@ -133,8 +133,13 @@ class GlyphStream {
 
   void end_run();
 
-  const CodePage from_;
+  // Whether the table gives the code of a character the run's code page
+  // holds its white square: the table has no form for it.
+  bool has_no_form(unsigned code) const;
+
+  const CodePage from_, to_;
   const std::uint16_t* codes_;
+  const CodeTables& tables_;
   Decoder decoder_;
   FixStream stream_;
   std::string run_bytes_;  // the run's bytes not yet fed
