@@ -152,7 +152,6 @@ ConverterState& loaded_state() {
 
 GlyphStream::GlyphStream(int typeface, std::size_t size_hint)
     : from_(typeface == 0 ? CodePage::Gbk : CodePage::Big5),
-      to_(typeface == 0 ? CodePage::Big5 : CodePage::Gbk),
       codes_(form_codes(from_)),
       tables_(loaded_state().tables),
       decoder_(typeface == 0 ? CodePage::Big5 : CodePage::Gbk),
@@ -168,9 +167,9 @@ void GlyphStream::feed(std::u32string_view text, std::u32string& out) {
   decoder_.out = &out;
   for (const char32_t c : text) {
     // Characters the source code page cannot hold (and its lone single
-    // byte 0x80), and those the table has no form for but the target code
-    // page holds as they are (€, ¯ and ‥ would be □), end the run and pass through as they are; the runs are
-    // converted whole, so the fix pass sees their words.
+    // byte 0x80), and those the table has no form for (€, ¯ and ‧ would be
+    // □), end the run and pass through as they are; the runs are converted
+    // whole, so the fix pass sees their words.
     const unsigned code = c < 0x10000 ? codes_[c] : 0;
     if (c == 0) {
       run_bytes_ += '\0';

@@ -133,11 +133,11 @@ class GlyphStream {
 
   void end_run();
 
-  // Whether the table gives the code of a character the run's code page
-  // holds its white square: the table has no form for it.
+  // Whether the table has no form for a code of the run's code page (it
+  // gives the other side's white square for it).
   bool has_no_form(unsigned code) const;
 
-  const CodePage from_, to_;
+  const CodePage from_;
   const std::uint16_t* codes_;
   const CodeTables& tables_;
   Decoder decoder_;

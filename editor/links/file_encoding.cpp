@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "common/big5.h"
-
 #include "convert/tranzel.h"
 #include "editor/command/big5_strings.h"
 #include "editor/core/errors.h"
