@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "editor/tests/engine_fixture.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
+#include "platform/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -207,6 +209,25 @@ TEST_F(FileEncodings, TextTheFilesEncodingCannotHoldIsNotSaved) {
   EXPECT_EQ(read(work_ / "long.txt"), long_text);
   for (const auto& entry : fs::directory_iterator(work_))
     EXPECT_EQ(entry.path().filename().string().find(".long.txt."), std::string::npos) << entry.path();
+}
+
+// Two Big5 names are two files, also where CP950 shows both codes as one
+// character (十 is A2CC and A451, ═ F9F9 and A2A4) and where one name's bytes
+// are the other's UTF-8 spelling (C2A7 and §, A1B1): each save keeps its
+// own file, and the folder lists each under its own name.
+TEST_F(FileEncodings, Big5NamesOfOneCharacterAreTwoFiles) {
+  const std::pair<std::string, std::string> pairs[] = {
+      {"\xA2\xCC", "\xA4\x51"}, {"\xF9\xF9", "\xA2\xA4"}, {"\xA1\xB1", "\xC2\xA7"}};
+  for (const auto& [one, other] : pairs) {
+    fs::remove_all(work_ / "n");
+    fs::create_directories(work_ / "n");
+    ASSERT_EQ(run("[e n/" + one + ".txt][cursor data]'1'[save][e n/" + other + ".txt][cursor data]'2'[save]"), 0);
+    std::map<std::string, std::string> held;
+    for (const auto& entry : fs::directory_iterator(work_ / "n"))
+      held[platform::name_from_system(entry.path().filename().string())] = read(entry.path());
+    const std::map<std::string, std::string> expected{{one + ".txt", "1\r\n"}, {other + ".txt", "2\r\n"}};
+    EXPECT_TRUE(held == expected) << held.size() << " files for " << one.size() << " names";
+  }
 }
 
 TEST_F(FileEncodings, LineEndsFollowTheFileUnlessTheSaveSaysOtherwise) {
