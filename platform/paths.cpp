@@ -41,15 +41,32 @@ bool is_switch_word(std::string_view word, std::initializer_list<std::string_vie
 
 namespace {
 
+bool is_utf8(std::string_view part) {
+  return convert(part, Codepage::Utf8, Codepage::Utf16LE, Unconvertible::Fail).ok;
+}
+
 // One part of a name (no "/") in the system's form.
 std::string part_to_system(std::string_view part) {
   // A system name without a Big5 form came through name_from_system as it
   // was; read as Big5 it would name another file, so it goes back unchanged.
-  if (convert(part, Codepage::Utf8, Codepage::Utf16LE, Unconvertible::Fail).ok &&
-      !convert(part, Codepage::Utf8, Codepage::Big5, Unconvertible::Fail).ok)
+  if (is_utf8(part) && !convert(part, Codepage::Utf8, Codepage::Big5, Unconvertible::Fail).ok)
     return std::string(part);
+  // Converted only when the conversion comes back to these bytes: CP950
+  // shows two codes as one character (十 is A2CC and A451), and two names
+  // must never become one file.
   Converted c = convert(part, Codepage::Big5, Codepage::Utf8, Unconvertible::Fail);
-  return c.ok ? std::move(c.text) : std::string(part);
+  if (!c.ok || convert(c.text, Codepage::Utf8, Codepage::Big5, Unconvertible::Fail).text != part)
+    return std::string(part);
+  return std::move(c.text);
+}
+
+// Whether a file whose name is these bytes is listed under them: bytes that
+// are the UTF-8 of other Big5 text ("\xC2\xA7" is §, Big5 A1B1, and also
+// the Big5 code C2A7) are that text's file, not this name's.
+bool is_listed_as_given(std::string_view part) {
+  if (!is_utf8(part)) return true;
+  const Converted c = convert(part, Codepage::Utf8, Codepage::Big5, Unconvertible::Fail);
+  return !c.ok || c.text == part;
 }
 
 bool is_on_disk(const std::string& path) {
@@ -76,7 +93,7 @@ std::string name_to_system(std::string_view big5_name) {
     } else {
       const std::size_t before = out.size();
       out += part;
-      if (!is_on_disk(out)) {
+      if (!is_listed_as_given(part) || !is_on_disk(out)) {
         out.resize(before);
         out += part_to_system(part);
       }

@@ -18,10 +18,12 @@ std::string_view switch_name(std::string_view word);
 std::string_view switch_value(std::string_view word);
 
 // A Big5 file name as the system wants it (UTF-8). A name that is on disk
-// as given (a file named in Big5 bytes) stays as it is, part by part; so
-// does a name that does not convert, and a UTF-8 name that has no Big5 form
-// (one name_from_system passed through). Only a name that is not there is
-// converted. The one place where the editor's names become the system's.
+// as given (a file named in Big5 bytes) stays as it is, part by part, unless
+// those bytes are the UTF-8 of other Big5 text (that text's file); so does
+// a name that does not convert or whose UTF-8 would not come back to it
+// (A2CC, which CP950 shows as A451's 十), and a UTF-8 name that has no Big5
+// form (one name_from_system passed through). Only a name that is not there
+// is converted. The one place where the editor's names become the system's.
 std::string name_to_system(std::string_view big5_name);
 // A system file name as the engine shows it (Big5); unchanged when it does
 // not convert, or when its Big5 form would name another file (one named

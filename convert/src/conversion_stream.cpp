@@ -153,22 +153,29 @@ ConverterState& loaded_state() {
 GlyphStream::GlyphStream(int typeface, std::size_t size_hint)
     : from_(typeface == 0 ? CodePage::Gbk : CodePage::Big5),
       codes_(form_codes(from_)),
+      tables_(loaded_state().tables),
       decoder_(typeface == 0 ? CodePage::Big5 : CodePage::Gbk),
       stream_(loaded_state().tables, typeface == 0 ? state().big5_side : state().gb_side,
               typeface == 0 ? GbToBig5 : Big5ToGb, decoder_, std::min(size_hint, kGlyphWindow)) {}
+
+bool GlyphStream::has_no_form(unsigned code) const {
+  if (from_ == CodePage::Gbk) return code != kGbWhiteSquare && tables_.gb_to_big5(code) == kBig5WhiteSquare;
+  return code != kBig5WhiteSquare && tables_.big5_to_gb(code) == kGbWhiteSquare;
+}
 
 void GlyphStream::feed(std::u32string_view text, std::u32string& out) {
   decoder_.out = &out;
   for (const char32_t c : text) {
     // Characters the source code page cannot hold (and its lone single
-    // byte 0x80) end the run and pass through as they are; the runs are
-    // converted whole, so the fix pass sees their words.
+    // byte 0x80), and those the table has no form for (€, ¯ and ‧ would be
+    // □), end the run and pass through as they are; the runs are converted
+    // whole, so the fix pass sees their words.
     const unsigned code = c < 0x10000 ? codes_[c] : 0;
     if (c == 0) {
       run_bytes_ += '\0';
     } else if (code != 0 && code < 0x80) {
       run_bytes_ += static_cast<char>(code);
-    } else if (code >= 0x100) {
+    } else if (code >= 0x100 && !has_no_form(code)) {
       run_bytes_ += static_cast<char>(code >> 8);
       run_bytes_ += static_cast<char>(code & 0xFF);
     } else {

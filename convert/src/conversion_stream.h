@@ -133,8 +133,13 @@ class GlyphStream {
 
   void end_run();
 
+  // Whether the table has no form for a code of the run's code page (it
+  // gives the other side's white square for it).
+  bool has_no_form(unsigned code) const;
+
   const CodePage from_;
   const std::uint16_t* codes_;
+  const CodeTables& tables_;
   Decoder decoder_;
   FixStream stream_;
   std::string run_bytes_;  // the run's bytes not yet fed

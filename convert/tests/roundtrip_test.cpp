@@ -83,16 +83,39 @@ std::string unicode_round(const std::string& in, int incode, int outcode, int ty
 // character go through each Unicode form and back to Big5 as they were, in
 // every typeface, as the editor's own pair takes them through Unicode.
 TEST_F(RoundTrip, UserDefinedAndDuplicateCodesComeBackThroughUnicode) {
-  std::vector<std::string> lines = testing_support::big5_round_trip_lines();
-  lines.pop_back();  // the half character: no code point stands for it here
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
+  // A byte that begins no character (a code without one, a half
+  // character) is U+FFFD here: no code point stands for it.
+  std::string text, special;
+  for (const std::string& line : testing_support::big5_round_trip_lines()) {
+    for (std::size_t i = 0; i < line.size();) {
+      const std::size_t length = static_cast<unsigned char>(line[i]) >= 0x81 && i + 1 < line.size() ? 2 : 1;
+      const std::string one = line.substr(i, length);
+      const std::string utf8 = platform::big5_to_utf8(one);
+      if (utf8.rfind("\xEF\xA2", 0) != 0 && utf8.rfind("\xEF\xA3", 0) != 0) text += one;  // not U+F880-U+F8FF
+      const unsigned code = length == 2 ? (static_cast<unsigned char>(one[0]) << 8 | static_cast<unsigned char>(one[1])) : 0;
+      if (platform::big5_user_code_point(code) || platform::big5_twin_character(code)) special += one;
+      i += length;
+    }
+    text += "\n";
+    special += "\n";
+  }
   const std::string utf8 = unicode_round(text, 4, 2, 2);
   EXPECT_EQ(utf8, platform::big5_to_utf8(text));
   for (int typeface : {0, 1, 2})
     for (int form : {0, 1, 2}) {
       SCOPED_TRACE(std::to_string(form) + " in typeface " + std::to_string(typeface));
-      EXPECT_TRUE(unicode_round(unicode_round(text, 4, form, typeface), form, 4, typeface) == text);
+      // Big5 made from Unicode takes the traditional forms the tables
+      // choose, so a code may come back as another (干 as 幹), never as □,
+      // "?" or nothing.
+      const std::string back = unicode_round(unicode_round(text, 4, form, typeface), form, 4, typeface);
+      // The user-defined codes and both codes of each twin come back as
+      // they were.
+      EXPECT_TRUE(unicode_round(unicode_round(special, 4, form, typeface), form, 4, typeface) == special);
+      int other = 0;
+      for (const auto& [got, want] : differences(back, text))
+        if ((got == "\xA1\xBC" || got.find('?') != std::string::npos) && ++other <= 5)
+          ADD_FAILURE() << utf8_of(got, platform::Codepage::Big5) << " for " << utf8_of(want, platform::Codepage::Big5);
+      EXPECT_EQ(other, 0);
     }
   struct Case {
     const char* big5;

@@ -1,9 +1,11 @@
 #include "editor/links/file_encoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
+#include "common/big5.h"
 #include "convert/tranzel.h"
 #include "editor/command/big5_strings.h"
 #include "editor/core/errors.h"
@@ -61,16 +63,43 @@ int first_differing_line(std::string_view a, std::string_view b) {
 bool decode_to_big5(FileEncoding encoding, const std::string& bytes, std::string& big5, bool& lossless) {
   if (encoding == FileEncoding::Utf8) {
     if (!is_valid_utf8(bytes)) return false;
-    const platform::Converted in = platform::convert(bytes, platform::Codepage::Utf8, platform::Codepage::Big5);
+    // The suite's Big5 and Unicode pair, both ways: what the editor writes
+    // into a UTF-8 file (a user-defined character, the second of two codes
+    // of one character, a byte that begins none) reads back as it was.
+    const platform::Converted in = platform::utf8_to_big5(bytes, platform::Unconvertible::Replace);
     if (!in.ok) return false;
     big5 = in.text;
-    const platform::Converted back = platform::convert(big5, platform::Codepage::Big5, platform::Codepage::Utf8);
-    lossless = in.bad == 0 && back.ok && back.text == bytes;
+    lossless = in.bad == 0 && platform::big5_to_utf8(big5) == bytes;
     return true;
   }
   std::string back;
   if (!convert_gb_big5(bytes, false, big5)) return false;
   lossless = convert_gb_big5(big5, true, back) && back == bytes;
+  return true;
+}
+
+// Whether every Big5 character of the text has a GB form. The library
+// writes one that has none (a user-defined character, a code with no
+// character, a byte that begins none) as □ or "?", or drops it; each code
+// is asked about once.
+bool has_gb_forms(std::string_view big5) {
+  static std::array<signed char, 0x10000> known{};  // 1 has a form, -1 not, 0 not yet asked
+  for (std::size_t i = 0; i < big5.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(big5[i]);
+    if (lead < 0x80) continue;
+    const bool pair = big5::is_strict_lead(lead) && i + 1 < big5.size() && big5::is_trail(big5[i + 1]);
+    const std::string_view one = big5.substr(i, pair ? 2 : 1);
+    const unsigned code = pair ? lead << 8 | static_cast<unsigned char>(big5[i + 1]) : lead;
+    signed char& form = known[code];
+    if (form == 0) {
+      std::string gb;
+      if (!convert_gb_big5(one, true, gb)) return false;  // no library: nothing is known
+      const bool box = code == 0xA1BC;                    // □ itself
+      form = !gb.empty() && gb != "?" && (box || gb != "\xA1\xF5") ? 1 : -1;
+    }
+    if (form < 0) return false;
+    if (pair) ++i;
+  }
   return true;
 }
 
@@ -120,7 +149,7 @@ int read_file_in_its_form(Document& doc, const std::string& path, const TextFile
     doc.read_only = true;
     std::string back;
     if (form.encoding == FileEncoding::Utf8)
-      back = platform::convert(big5, platform::Codepage::Big5, platform::Codepage::Utf8).text;
+      back = platform::big5_to_utf8(big5);
     else
       convert_gb_big5(big5, true, back);
     lossy_line = first_differing_line(text, back);
@@ -146,12 +175,11 @@ bool encode_document_bytes(const Document& doc, std::string& bytes, bool first) 
   std::string out;
   bool ok = false;
   if (doc.encoding == FileEncoding::Utf8) {
-    const platform::Converted c =
-        platform::convert(bytes, platform::Codepage::Big5, platform::Codepage::Utf8, platform::Unconvertible::Fail);
-    ok = c.ok && c.bad == 0;
-    if (ok) out = (doc.utf8_bom && first ? std::string(UTF8_BOM) : std::string()) + c.text;
+    // Every Big5 byte sequence has its UTF-8 form in the pair.
+    ok = true;
+    out = (doc.utf8_bom && first ? std::string(UTF8_BOM) : std::string()) + platform::big5_to_utf8(bytes);
   } else {
-    ok = convert_gb_big5(bytes, true, out);
+    ok = has_gb_forms(bytes) && convert_gb_big5(bytes, true, out);
   }
   if (!ok) {
     error_number = ERR_CANNOT_ENCODE;

@@ -9,15 +9,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
+#include "common/testing/big5_round_trip.h"
 #include "editor/core/system_variables.h"
+#include "editor/document/journal_line_edits.h"
 #include "editor/links/converter_binding.h"
 #include "editor/links/file_encoding.h"
 #include "editor/tests/engine_fixture.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
+#include "platform/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -131,17 +135,72 @@ TEST_F(FileEncodings, TextBig5CannotCarryOpensReadOnlyNamingTheLine) {
   EXPECT_NE(host.boxes[1].find("g.txt: line 2 "), std::string::npos) << host.boxes[1];
 }
 
+// Every Big5 byte sequence goes into a UTF-8 file and comes back as it was:
+// user-defined characters in the Private Use Area, the second of two codes
+// of one character with a variation selector, bytes that begin no
+// character as U+F800 and the byte. Text typed into a UTF-8 file and a
+// UTF-8 file holding those characters both make the round trip.
+TEST_F(FileEncodings, EveryBig5CodeGoesThroughAUtf8FileAndBack) {
+  const std::vector<std::string> lines = testing_support::big5_round_trip_lines();
+  std::string utf8;
+  for (const std::string& line : lines) utf8 += platform::big5_to_utf8(line) + "\n";
+  write("u.txt", utf8);
+  ASSERT_EQ(run("[e u.txt]"), 0);
+  EXPECT_EQ(current_document->encoding, ::FileEncoding::Utf8);
+  EXPECT_FALSE(current_document->read_only);
+  std::vector<std::string> shown = document_text(current_document);
+  if (!shown.empty() && shown.back().empty()) shown.pop_back();
+  EXPECT_TRUE(shown == lines) << "the file is not read as the Big5 it holds";
+  EXPECT_EQ(run("[save]"), 0);
+  EXPECT_TRUE(read(work_ / "u.txt") == utf8);
+  // Typed into a UTF-8 file, saved, opened again.
+  write("t.txt", "\xE4\xB8\xAD\n");
+  ASSERT_EQ(run("[e t.txt]"), 0);
+  ASSERT_EQ(replace_line_by_lines(*current_document, 1, lines), 0);
+  EXPECT_EQ(run("[save][quit]"), 0);
+  EXPECT_TRUE(read(work_ / "t.txt") == utf8) << "saved as other characters";
+  ASSERT_EQ(run("[e t.txt]"), 0);
+  shown = document_text(current_document);
+  if (!shown.empty() && shown.back().empty()) shown.pop_back();
+  EXPECT_TRUE(shown == lines) << "read back as other Big5";
+  EXPECT_TRUE(host.boxes.empty()) << host.boxes[0];
+}
+
+// A GB file takes the GB form of each character (Traditional forms become
+// Simplified ones); a character with no GB form at all is never written as
+// □ or "?" or left out: the save is refused and says so.
 TEST_F(FileEncodings, TextTheFilesEncodingCannotHoldIsNotSaved) {
-  write("u.txt", "中文\n");
-  ASSERT_EQ(run("[e u.txt][cursor data][end line]'x'"), 0);
-  replace_line(*current_document, "\x81\x30 broken", 9);  // no character in Unicode
+  const std::string gb = gbk("简体中文的内容和发展。\n");
+  write("g.txt", gb);
+  const struct {
+    const char* what;
+    std::string big5;
+  } cannot[] = {
+      {"a byte that begins no character", "\x81\x30 broken"},
+      {"a user-defined character", "\xFA\x40"},
+      {"a user-defined character of C6A1-C8FE", "\xC6\xA1"},
+      {"a code with no character", "\xA3\xC0"},
+      {"0xFF", "a\xFF"},
+      {"a half character at the line end", "\xA4\xA4\xA4"},
+  };
+  ASSERT_EQ(run("[e g.txt][cursor data][end line]'x'"), 0);
+  ASSERT_EQ(current_document->encoding, ::FileEncoding::Gb);
+  for (const auto& c : cannot) {
+    replace_line(*current_document, c.big5.data(), static_cast<int>(c.big5.size()));
+    load_current_line(*current_document);
+    EXPECT_EQ(run("[save]"), ERR_CANNOT_ENCODE) << c.what;
+    EXPECT_EQ(read(work_ / "g.txt"), gb) << c.what;
+    EXPECT_TRUE(current_document->flags & DOC_MODIFIED) << c.what;
+  }
+  // □ itself has a GB form.
+  const std::string box = b5("中□");
+  replace_line(*current_document, box.data(), static_cast<int>(box.size()));
   load_current_line(*current_document);
-  EXPECT_EQ(run("[save]"), ERR_CANNOT_ENCODE);
-  EXPECT_EQ(read(work_ / "u.txt"), "中文\n");
-  EXPECT_TRUE(current_document->flags & DOC_MODIFIED);
+  EXPECT_EQ(run("[save]"), 0);
+  EXPECT_EQ(read(work_ / "g.txt"), gbk("中□\n"));
   // Failing many pages into a long file, the save leaves the old file
   // whole and no part of the new one beside it.
-  const std::string long_text = repeated("中文的內容\n", 20000);
+  const std::string long_text = repeated(gb, 20000);
   write("long.txt", long_text);
   ASSERT_EQ(run("[e long.txt][bottom][cursor data][end line]'x'"), 0);
   replace_line(*current_document, "\x81\x30 broken", 9);
@@ -150,6 +209,25 @@ TEST_F(FileEncodings, TextTheFilesEncodingCannotHoldIsNotSaved) {
   EXPECT_EQ(read(work_ / "long.txt"), long_text);
   for (const auto& entry : fs::directory_iterator(work_))
     EXPECT_EQ(entry.path().filename().string().find(".long.txt."), std::string::npos) << entry.path();
+}
+
+// Two Big5 names are two files, also where CP950 shows both codes as one
+// character (十 is A2CC and A451, ═ F9F9 and A2A4) and where one name's bytes
+// are the other's UTF-8 spelling (C2A7 and §, A1B1): each save keeps its
+// own file, and the folder lists each under its own name.
+TEST_F(FileEncodings, Big5NamesOfOneCharacterAreTwoFiles) {
+  const std::pair<std::string, std::string> pairs[] = {
+      {"\xA2\xCC", "\xA4\x51"}, {"\xF9\xF9", "\xA2\xA4"}, {"\xA1\xB1", "\xC2\xA7"}};
+  for (const auto& [one, other] : pairs) {
+    fs::remove_all(work_ / "n");
+    fs::create_directories(work_ / "n");
+    ASSERT_EQ(run("[e n/" + one + ".txt][cursor data]'1'[save][e n/" + other + ".txt][cursor data]'2'[save]"), 0);
+    std::map<std::string, std::string> held;
+    for (const auto& entry : fs::directory_iterator(work_ / "n"))
+      held[platform::name_from_system(entry.path().filename().string())] = read(entry.path());
+    const std::map<std::string, std::string> expected{{one + ".txt", "1\r\n"}, {other + ".txt", "2\r\n"}};
+    EXPECT_TRUE(held == expected) << held.size() << " files for " << one.size() << " names";
+  }
 }
 
 TEST_F(FileEncodings, LineEndsFollowTheFileUnlessTheSaveSaysOtherwise) {

@@ -111,13 +111,13 @@ chmod 0755 "$work/closed"
 
 # Written in place, a save whose text the file's encoding cannot hold fails
 # before the file is touched, however far into the file the text lies.
-for n in $(seq 20000); do printf '\xe4\xb8\xad\xe6\x96\x87\n'; done > "$work/long.utf8"
-chmod 0666 "$work/long.utf8"
-ln "$work/long.utf8" "$work/long-link.utf8"
-cp "$work/long.utf8" "$work/long.orig"
-headless "[e long.utf8][bottom][cursor data][end line]'"$'\x81\x30'"'[save]"  # no character in Unicode
+for n in $(seq 20000); do printf '简体中文的内容和发展。\n'; done | iconv -f UTF-8 -t GBK > "$work/long.gb"
+chmod 0666 "$work/long.gb"
+ln "$work/long.gb" "$work/long-link.gb"
+cp "$work/long.gb" "$work/long.orig"
+headless "[e long.gb][bottom][cursor data][end line]'"$'\xFA\x40'"'[save]"  # no character in GB
 check "in place, text the encoding cannot hold: error 252" grep -q "^error 252" "$work/out"
-check "in place, text the encoding cannot hold: the file stays whole" same_bytes "$work/long-link.utf8" "$work/long.orig"
+check "in place, text the encoding cannot hold: the file stays whole" same_bytes "$work/long-link.gb" "$work/long.orig"
 
 # Root saving a file of another user leaves it that user's file.
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,10 +1,19 @@
 #include "editor/xml/xml_reader.h"
 
+#include "common/big5.h"
 
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool high_bit(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+// The bytes of the character at s[i]: a lead byte and a trail byte, else
+// one byte, so that a half character before "<", ">" or a quote leaves
+// that mark to the markup.
+std::size_t char_size(std::string_view s, std::size_t i) {
+  return high_bit(s[i]) && i + 1 < s.size() && big5::is_trail(s[i + 1]) ? 2 : 1;
+}
+
 bool ascii_alnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -102,7 +111,7 @@ class Reader {
   void take_text_char(XmlReadResult& r) {
     const std::string_view line = line_.text;
     const char c = line[pos_];
-    const std::size_t n = high_bit(c) && pos_ + 1 < line.size() ? 2 : 1;
+    const std::size_t n = char_size(line, pos_);
     if (collecting_) {
       if (new_line_ && ((!text_.empty() && high_bit(text_.back()) && high_bit(c)) || ascii_alnum(c))) text_ += ' ';
       text_.append(line.substr(pos_, n));
@@ -148,7 +157,7 @@ class Reader {
           ++pos_;
           return true;
         }
-        const std::size_t n = high_bit(c) && pos_ + 1 < line.size() ? 2 : 1;
+        const std::size_t n = char_size(line, pos_);
         new_line_ = false;
         out.append(line.substr(pos_, n));
         pos_ += n;
@@ -168,7 +177,7 @@ class Reader {
       while (i < s.size() && is_blank(s[i])) ++i;
       if (i >= s.size()) break;
       const std::size_t name_start = i;
-      while (i < s.size() && s[i] != '=' && !is_blank(s[i])) i += high_bit(s[i]) && i + 1 < s.size() ? 2 : 1;
+      while (i < s.size() && s[i] != '=' && !is_blank(s[i])) i += char_size(s, i);
       auto attr = std::make_unique<XmlAttribute>();
       attr->name = std::string(s.substr(name_start, i - name_start));
       if (attr->name.size() > XML_NAME_LIMIT) return false;
@@ -181,10 +190,10 @@ class Reader {
         if (i < s.size() && (s[i] == '"' || s[i] == '\'')) {
           const char quote = s[i];
           ++i;
-          while (i < s.size() && s[i] != quote) i += high_bit(s[i]) && i + 1 < s.size() ? 2 : 1;
+          while (i < s.size() && s[i] != quote) i += char_size(s, i);
           if (i < s.size()) ++i;  // the closing quote
         } else {
-          while (i < s.size() && !is_blank(s[i])) i += high_bit(s[i]) && i + 1 < s.size() ? 2 : 1;
+          while (i < s.size() && !is_blank(s[i])) i += char_size(s, i);
         }
         attr->value = std::string(s.substr(value_start, i - value_start));
       }
@@ -196,7 +205,7 @@ class Reader {
   void opening_tag(XmlReadResult& r) {
     const std::string_view line = line_.text;
     std::size_t i = pos_ + 1;
-    while (i < line.size() && !is_blank(line[i]) && line[i] != '>') i += high_bit(line[i]) && i + 1 < line.size() ? 2 : 1;
+    while (i < line.size() && !is_blank(line[i]) && line[i] != '>') i += char_size(line, i);
     std::string name(line.substr(pos_ + 1, i - pos_ - 1));
     pos_ = i;
     std::string attributes;

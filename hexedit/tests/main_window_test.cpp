@@ -298,12 +298,22 @@ TEST_F(MainWindowTest, TextSearchAndPasteTakeChineseAsBig5) {
 // Private Use Area and one of two codes of the same character marked by a
 // variation selector: pasted as text, each gives the Big5 bytes it came
 // from, and a half character its byte.
+// In the Big5 view that is every code; the ANSI view takes the letters of
+// Windows-1252 (the Big5 symbols § ° ×, the euro of A3E1) as its own one
+// byte each, and the user-defined codes and the others without such a
+// letter as Big5.
 TEST_F(MainWindowTest, PastedTextKeepsEveryBig5Code) {
-  for (const std::string& line : testing_support::big5_round_trip_lines()) {
-    form->New1Click();
-    QApplication::clipboard()->setText(QString::fromStdString(platform::big5_to_utf8(line)));
-    form->PasteText1Click();
-    EXPECT_EQ(Data(), BytesToHex(line, false)) << BytesToHex(line.substr(0, 2), false);
+  for (QAction* view : {form->EncodingBig51, form->EncodingAnsi1}) {
+    view->trigger();
+    for (const std::string& line : testing_support::big5_round_trip_lines()) {
+      const auto lead = static_cast<unsigned char>(line[0]);
+      if (view == form->EncodingAnsi1 && line.size() == 314 && lead > 0xA0 && (lead < 0xC6 || lead > 0xC8) && lead < 0xFA)
+        continue;
+      form->New1Click();
+      QApplication::clipboard()->setText(QString::fromStdString(platform::big5_to_utf8(line)));
+      form->PasteText1Click();
+      EXPECT_EQ(Data(), BytesToHex(line, false)) << BytesToHex(line.substr(0, 2), false) << " in " << view->text().toStdString();
+    }
   }
 }
 

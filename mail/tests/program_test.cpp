@@ -244,26 +244,30 @@ TEST_F(PostrelRun, AHandoversSenderGoesWithItsMessageAlone) {
   }
 }
 
-// The hand-over's text goes out as its own bytes: every user-defined
-// character, both codes of each pair CP950 maps onto one character, a half
-// character at a line end and a CR inside a line (which a text box would
-// take for a line break) arrive as they were, as a mail reader decodes the
-// text part.
+// The hand-over's text and subject go out as their own bytes: every Big5
+// code, user-defined ones included, both codes of each pair CP950 maps onto
+// one character, bytes that begin no character, a half character at a line
+// end and a CR inside a line (which a text box would take for a line break)
+// arrive as they were, as a mail reader decodes the text part and the
+// subject's encoded words.
 TEST_F(PostrelRun, SendKeepsEveryByteOfTheText) {
   TempDir out;
   const auto smtp = ServingSmtp({out.path});
   ASSERT_TRUE(smtp->running());
   std::vector<std::string> lines = testing_support::big5_round_trip_lines();
+  std::string subject;
+  for (const std::string& line : lines) subject += line;
   lines.push_back("one\rline");
   Key("maillist", List("QX1F.TMP", {"ann@example.org"}));
   Key("article", List("QX1G.TMP", lines));
-  Key("subject", "bytes");
+  Key("subject", subject);
   const RunResult run = RunPostrel(home, {data_ini, "/send"});
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(Mails(out.path).size(), 1u);
   const std::vector<std::string> arrived = TextPartLines(out.path + "/1.eml");
   ASSERT_EQ(arrived.size(), lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(arrived[i], lines[i]) << "line " << i + 1;
+  EXPECT_TRUE(SubjectBytes(out.path + "/1.eml") == subject) << "the subject did not arrive as it went";
 }
 
 // An unattended send where there is no display at all (a server, cron, an

@@ -134,6 +134,10 @@ std::vector<std::string> TextPartLines(const std::string& eml_path) {
   return lines;
 }
 
+std::string SubjectBytes(const std::string& eml_path) {
+  return RunCapture({"/usr/bin/python3", ScriptDir() + "/text_part.py", eml_path, "subject"});
+}
+
 std::vector<std::string> SavedFiles(const std::string& dir, const std::string& ext) {
   std::vector<std::string> out;
   for (int n = 1;; ++n) {

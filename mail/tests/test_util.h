@@ -45,5 +45,7 @@ std::string RunCapture(const std::vector<std::string>& argv);
 // The lines of a saved message's text part, its bytes as a mail reader
 // decodes the transfer encoding (text_part.py); CR LF or LF ends a line.
 std::vector<std::string> TextPartLines(const std::string& eml_path);
+// The bytes of a saved message's Subject, decoded from its encoded words.
+std::string SubjectBytes(const std::string& eml_path);
 
 }  // namespace postrel::test

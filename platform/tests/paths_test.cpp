@@ -5,10 +5,31 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/testing/big5_round_trip.h"
+
 namespace {
+
+std::string name_hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char b : bytes) {
+    const auto u = static_cast<unsigned char>(b);
+    if (u >= 0x21 && u < 0x7F) {
+      out += b;
+      continue;
+    }
+    out += '<';
+    out += digits[u >> 4];
+    out += digits[u & 0xF];
+    out += '>';
+  }
+  return out;
+}
 
 TEST(Paths, SwitchWordsAreOnlyTheNamedSwitches) {
   struct Case {
@@ -100,6 +121,51 @@ TEST(Paths, ANameOnDiskAsGivenIsThatFile) {
   std::ofstream(d + big5 + ".txt") << "x";
   EXPECT_EQ(platform::name_from_system(d + utf8 + ".txt"), d + utf8 + ".txt");
   EXPECT_EQ(platform::name_from_system(d + big5 + ".txt"), d + big5 + ".txt");
+  fs::remove_all(dir);
+}
+
+// Every Big5 name, one code of the whole two-byte space at a time and the
+// odd bytes of the round-trip table, reaches the system as a name of its
+// own and comes back as it went: listed, opened and saved again it is the
+// same file, and no two Big5 names share one file (十 A2CC and A451 are one
+// character to CP950). Checked before the files exist and after.
+TEST(Paths, EveryBig5NameComesBackAndNamesItsOwnFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("paths_all_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string d = dir.string() + "/";
+  std::vector<std::string> names;
+  for (const std::string& line : testing_support::big5_round_trip_lines()) {
+    if (line.find('/') != std::string::npos || line.find('\0') != std::string::npos) continue;
+    if (line.size() == 314) {
+      for (std::size_t i = 0; i < line.size(); i += 2) names.push_back("a" + line.substr(i, 2) + ".txt");
+    } else {
+      names.push_back(line);
+      names.push_back(line + ".txt");
+    }
+  }
+  for (const bool on_disk : {false, true}) {
+    std::map<std::string, std::string> owner;  // system name -> the Big5 name that made it
+    int wrong = 0;
+    for (const std::string& name : names) {
+      const std::string system = platform::name_to_system(d + name);
+      const std::string back = platform::name_from_system(system);
+      const auto [at, fresh] = owner.emplace(system, name);
+      if ((back != d + name || !fresh) && ++wrong <= 10)
+        ADD_FAILURE() << (on_disk ? "on disk: " : "") << name_hex(name) << " -> " << name_hex(system.substr(d.size()))
+                      << " -> " << name_hex(back.substr(std::min(back.size(), d.size())))
+                      << (fresh ? "" : " (also " + name_hex(at->second) + ")");
+      if (!on_disk) std::ofstream(system) << name;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  // Each file holds the name that made it: no save went over another's.
+  for (const std::string& name : names) {
+    std::ifstream in(platform::name_to_system(d + name), std::ios::binary);
+    std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (held != name) ADD_FAILURE() << name_hex(name) << " holds " << name_hex(held);
+  }
   fs::remove_all(dir);
 }
 

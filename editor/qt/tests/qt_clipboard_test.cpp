@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "common/testing/big5_round_trip.h"
 #include "editor/command/variables.h"
 #include "editor/core/clipboard_host.h"
 #include "editor/qt/qt_clipboard.h"
@@ -90,6 +91,35 @@ TEST_F(QtClipboardTest, ALargeCopyReachesOtherProgramsWholeAndComesBack) {
   ASSERT_NE(copy, nullptr);
   ASSERT_EQ(run("[paste clipboard]"), 0);
   EXPECT_TRUE(document_text(copy) == lines);
+}
+
+// Every Big5 code, the user-defined ones, the codes without a character,
+// bytes that begin none and a half character at the end of a line and of
+// the text: offered to other programs as the pair's UTF-8 and pasted back
+// from another program's copy, as lines and as text within a line.
+TEST_F(QtClipboardTest, EveryBig5CodeLeavesAndComesBack) {
+  const std::vector<std::string> lines = testing_support::big5_round_trip_lines();
+  std::string expected;
+  for (const std::string& line : lines) expected += platform::big5_to_utf8(line) + "\n";
+  ASSERT_NE(open_document_lines("all.txt", lines), nullptr);
+  ASSERT_EQ(run("[top][mark line][bottom][mark line][copy clipboard]"), 0);
+  const QByteArray offered = QGuiApplication::clipboard()->mimeData()->data("text/plain;charset=utf-8");
+  EXPECT_TRUE(offered.toStdString() == expected) << "not the pair's UTF-8";
+  QGuiApplication::clipboard()->setText(QString::fromUtf8(offered));
+  Document* back = open_document_lines("back.txt", {""});
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(run("[paste clipboard]"), 0);
+  std::vector<std::string> pasted = document_text(back);
+  if (!pasted.empty() && pasted.back().empty()) pasted.pop_back();
+  EXPECT_TRUE(pasted == lines) << "pasted as other bytes";
+  // Text without a line end, pasted into a line, ends in a half character.
+  for (const std::string& line : {lines[0x7F], lines.back()}) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(platform::big5_to_utf8(line)));
+    Document* into = open_document_lines(("into" + std::to_string(line.size()) + ".txt").c_str(), {"ab"});
+    ASSERT_NE(into, nullptr);
+    ASSERT_EQ(run("[column 2][paste clipboard]"), 0);
+    EXPECT_TRUE(document_text(into) == std::vector<std::string>{"a" + line + "b"}) << "within a line";
+  }
 }
 
 // Lines from other programs end in CR LF, LF or CR: each end breaks the

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/testing/big5_round_trip.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/command/variables.h"
@@ -109,6 +110,22 @@ TEST_F(Xml, FilesInTheWritersFormRoundTripByteForByte) {
     EXPECT_EQ(read(out), b5(text)) << n;
     ++n;
   }
+}
+
+// Every Big5 code, bytes that begin no character and a half character
+// before the closing tag or the closing quote, as element text and as an
+// attribute value: read and written back byte for byte.
+TEST_F(Xml, EveryBig5CodeComesBackInTextAndAttributes) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"Big5\"?>\r\n<t>\r\n";
+  for (const std::string& line : testing_support::big5_round_trip_lines())
+    text += "   <l>" + line + "</l>\r\n   <a v=\"" + line + "\"/>\r\n";
+  text += "</t>\r\n";
+  const fs::path in = work_ / "all.xml";
+  std::ofstream(in, std::ios::binary) << text;
+  const std::string out = (work_ / "all_out.xml").string();
+  ASSERT_EQ(run("[xml.load " + in.string() + "][xml.save " + out + "]"), 0);
+  EXPECT_EQ(error_flag(), 0);
+  EXPECT_TRUE(read(out) == text) << read(out).substr(read(out).size() > 400 ? read(out).size() - 400 : 0);
 }
 
 TEST_F(Xml, QueriesOfThePathLanguage) {
