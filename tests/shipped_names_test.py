@@ -159,6 +159,7 @@ NAMES = {
     "_qxword.txt": elsewhere(TEMP),
     "converted.txt": elsewhere(TEMP),
     "libmdbodbc.so": elsewhere("the system's ODBC driver for Access files"),
+    "odbc.ini": elsewhere("the ODBC data source definitions, read through the system's ODBC library"),
     "NOTEPAD.EXE": elsewhere("the text editor prentis.ini names, looked for on the PATH"),
     "xxx.TXT": elsewhere("the output file Dabrix offers when none is named"),
 }
