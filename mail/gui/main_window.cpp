@@ -39,6 +39,7 @@
 #include "about_box.h"
 #include "dialogs.h"
 #include "mail/worker/mail_thread.h"
+#include "platform/atomic_file.h"
 #include "platform/link_target.h"
 #include "platform/profile.h"
 #include "sender.h"
@@ -1006,12 +1007,27 @@ void TfmMain::mnuViewLogClick() {
 }
 
 void TfmMain::mnuClearLogClick() {
-  // A log the user keeps elsewhere through a link is that file: it goes,
-  // and the link stays for the next send's log.
-  const std::filesystem::path log = platform::link_target(platform::profile_path(kMailLogName));
+  // The log is this program's own file and goes. A log the user keeps
+  // elsewhere through a link is emptied where it lies instead: the file the
+  // link names is the user's, and the link stays for the next send's log.
+  const std::filesystem::path log = platform::profile_path(kMailLogName);
   std::error_code ec;
-  if (!log.empty()) std::filesystem::remove(log, ec);
-  Tell(QStringLiteral("紀錄檔已經清除完畢!"), QStringLiteral("對話盒"));
+  bool cleared = true;
+  if (std::filesystem::is_symlink(log, ec)) {
+    if (std::filesystem::exists(log, ec))
+      cleared = platform::update_file_atomically(platform::link_target(log), [](std::string& bytes) {
+        if (bytes.empty()) return false;
+        bytes.clear();
+        return true;
+      });
+  } else {
+    std::filesystem::remove(log, ec);
+    cleared = !ec;
+  }
+  if (cleared)
+    Tell(QStringLiteral("紀錄檔已經清除完畢!"), QStringLiteral("對話盒"));
+  else
+    Tell(QStringLiteral("紀錄檔無法清除!"), QStringLiteral("對話盒"));
 }
 
 void TfmMain::mnuSetSmtpClick() {

@@ -189,8 +189,8 @@ TEST_F(ComposerWindow, NewMailAfterAHandoverStartLeavesTheDataIniAlone) {
 }
 
 // A send log the user keeps elsewhere through a link is cleared there: 檔案,
-// 清除發信紀錄 takes the file the link names and leaves the link, and the
-// next send's log goes through it again, the user's alone.
+// 清除發信紀錄 empties the file the link names and leaves both in place, and
+// the next send's log goes through it again, the user's alone.
 TEST_F(ComposerWindow, ClearingALinkedSendLogKeepsTheLink) {
   const std::string kept = home.path + "/logs/mail.txt", link = home.path + "/" + kMailLogName;
   fs::create_directory(home.path + "/logs");
@@ -204,7 +204,8 @@ TEST_F(ComposerWindow, ClearingALinkedSendLogKeepsTheLink) {
   QTest::keyClick(menu, Qt::Key_D);
   EXPECT_TRUE(questions.AskedAbout(QStringLiteral("紀錄檔已經清除完畢")));
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_TRUE(fs::is_regular_file(kept)) << "the user's file stays, emptied";
+  EXPECT_EQ(ReadFile(kept), "");
 
   const mode_t old_umask = ::umask(022);
   MailLogEntry sent;
