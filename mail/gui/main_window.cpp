@@ -40,7 +40,6 @@
 #include "dialogs.h"
 #include "mail/worker/mail_thread.h"
 #include "platform/atomic_file.h"
-#include "platform/link_target.h"
 #include "platform/profile.h"
 #include "sender.h"
 
@@ -1007,23 +1006,16 @@ void TfmMain::mnuViewLogClick() {
 }
 
 void TfmMain::mnuClearLogClick() {
-  // The log is this program's own file and goes. A log the user keeps
-  // elsewhere through a link is emptied where it lies instead: the file the
-  // link names is the user's, and the link stays for the next send's log.
+  // The log is emptied where it lies, never removed: kept elsewhere through
+  // a link it is the user's file, and the link stays for the next send's log.
   const std::filesystem::path log = platform::profile_path(kMailLogName);
   std::error_code ec;
-  bool cleared = true;
-  if (std::filesystem::is_symlink(log, ec)) {
-    if (std::filesystem::exists(log, ec))
-      cleared = platform::update_file_atomically(platform::link_target(log), [](std::string& bytes) {
-        if (bytes.empty()) return false;
-        bytes.clear();
-        return true;
-      });
-  } else {
-    std::filesystem::remove(log, ec);
-    cleared = !ec;
-  }
+  const bool cleared = !std::filesystem::exists(log, ec) ||
+                       platform::update_file_atomically(log, [](std::string& bytes) {
+                         if (bytes.empty()) return false;
+                         bytes.clear();
+                         return true;
+                       });
   if (cleared)
     Tell(QStringLiteral("紀錄檔已經清除完畢!"), QStringLiteral("對話盒"));
   else

@@ -188,8 +188,8 @@ TEST_F(ComposerWindow, NewMailAfterAHandoverStartLeavesTheDataIniAlone) {
   EXPECT_TRUE(fs::exists(home.path + "/QX2.TMP"));
 }
 
-// A send log the user keeps elsewhere through a link is cleared there: 檔案,
-// 清除發信紀錄 empties the file the link names and leaves both in place, and
+// 檔案, 清除發信紀錄 empties the send log and removes nothing: a log the
+// user keeps elsewhere through a link is emptied there, the link stays, and
 // the next send's log goes through it again, the user's alone.
 TEST_F(ComposerWindow, ClearingALinkedSendLogKeepsTheLink) {
   const std::string kept = home.path + "/logs/mail.txt", link = home.path + "/" + kMailLogName;
@@ -216,6 +216,16 @@ TEST_F(ComposerWindow, ClearingALinkedSendLogKeepsTheLink) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_NE(ReadFile(kept).find("b@x.org"), std::string::npos);
   EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  // A log of the settings folder itself is emptied the same way.
+  fs::remove(link);
+  WriteFile(link, "[2026/1/2 00:00:00]\r\nto=c@x.org\r\n");
+  Key(Qt::Key_F, Qt::AltModifier);
+  menu = QApplication::activePopupWidget();
+  ASSERT_NE(menu, nullptr) << "the 檔案 menu opened again";
+  QTest::keyClick(menu, Qt::Key_D);
+  EXPECT_EQ(ReadFile(link), "");
+  EXPECT_NE(ReadFile(kept).find("b@x.org"), std::string::npos) << "the user's file is no longer the log";
 }
 
 TEST_F(Composer, DroppedFilesBecomeAttachmentsAndFoldersAreRefused) {
