@@ -6,6 +6,7 @@
 #include "editor/core/errors.h"
 #include "editor/core/host.h"
 #include "editor/core/messages.h"
+#include "editor/document/command_line_undo.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_hooks.h"
@@ -50,17 +51,6 @@ bool undo_record(UndoGroup& g, Document& doc) {
   switch (kind) {
     case UNDO_LINE_CHANGE:
     case UNDO_REPLACE_CHANGE: {
-      if (r.line < 0) {
-        RedoRecord back;
-        back.line = -1;
-        back.column = doc.command_column;
-        const auto last = doc.command_line.find_last_not_of(' ');
-        back.text = last == std::string::npos ? std::string() : doc.command_line.substr(0, last + 1);
-        back.mode = r.mode;
-        record_redo_step(kind, back);
-        put_command_line(doc, r.text, r.column);
-        break;
-      }
       if (!line_exists(doc, r.line)) return false;
       commit_current_line();
       RedoRecord back = capture_line(doc, r.line);
@@ -74,10 +64,6 @@ bool undo_record(UndoGroup& g, Document& doc) {
     case UNDO_REPLACE_DELETED: {
       RedoRecord back = r;
       record_redo_step(kind, back);
-      if (r.line < 0) {
-        put_command_line(doc, r.text, r.column);
-        break;
-      }
       commit_current_line();
       // Deleting the only line left an empty one in its place.
       const bool only_line = r.line_count == 1 && doc.line_count == 1;
@@ -202,6 +188,10 @@ bool undo_record(UndoGroup& g, Document& doc) {
 }  // namespace
 
 int cmd_undo(const char*, int) {
+  if (undo_enabled && current_document && command_line_undo_applies(*current_document)) {
+    undo_command_line(*current_document);
+    return 0;
+  }
   if (!undo_enabled || undo_journal.empty()) {
     set_pending_message(MSG_NOTHING_TO_UNDO);
     return 0;
