@@ -57,5 +57,8 @@ enum MessageNumber : int {
   ERR_SAVE_FOLDER_MISSING = 272, // the folder to save into (a link's target's) is not there
   // A file written in place whose backup copy could not be made.
   ERR_NO_BACKUP_FOR_IN_PLACE = 273,
+  // Pasted text with characters that have no Big5 code: nothing was pasted;
+  // completed by the characters (the detail text).
+  ERR_PASTE_WITHOUT_BIG5 = 264,
   ERR_UNDO_NOT_KEPT = 290,       // [undo] of a change larger than the undo journal held
 };

@@ -129,8 +129,9 @@ const char* message_file_text(int n) {
       }
     }
   }
-  if (n == ERR_KEY_WITHOUT_MACRO) {
-    // "%s has no macro": the key's name takes the place of the %s.
+  if (n == ERR_KEY_WITHOUT_MACRO || n == ERR_PASTE_WITHOUT_BIG5) {
+    // "%s has no macro": the key's name (or the characters) takes the
+    // place of the %s.
     std::string text(result_buffer, used);
     const auto at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, detail_text);

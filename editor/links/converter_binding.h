@@ -24,6 +24,11 @@ int detect_text_encoding(const char* text);
 // lists. False when the library is not loaded or refuses the text.
 bool convert_gb_big5(std::string_view in, bool to_gb, std::string& out);
 
+// A Unicode text (UTF-8) with its characters in their traditional forms,
+// by the library's tables and fix lists, as its clipboard conversion
+// (clpbrd_g2b) makes them. False when the library cannot be loaded.
+bool traditional_forms(std::string_view utf8, std::string& out);
+
 // [big5togb [source] destination], [gbtobig5 [source] destination]: the
 // source (the current document's file when only one name is given) is
 // converted into the destination, which may be the same file.

@@ -16,6 +16,7 @@
 #include "editor/qt/tests/named_keys.h"
 #include "editor/qt/tests/window_fixture.h"
 #include "platform/codec.h"
+#include "editor/shell/status_line.h"
 #include "platform/folders.h"
 
 using namespace window_test;
@@ -157,6 +158,32 @@ TEST_F(WriterWindowTest, TheCommandLineUndoesItsOwnTypingWhileTheCursorIsInIt) {
   key("Ctrl-Z");
   EXPECT_EQ(line(0), "one");
   EXPECT_EQ(command_text(), "abc");
+}
+
+// Pasted text with characters Big5 lacks: the user is asked, and No
+// pastes nothing and names the characters; Yes pastes the text with them
+// in their traditional forms. Nothing turns into "?".
+TEST_F(WriterWindowTest, PastedSimplifiedChineseIsNeverLostWithoutAWord) {
+  open_on("ab\r\n");
+  key("End");
+  QApplication::clipboard()->setText(QString::fromUtf8("这是简体中文，我们说话。头发。"));
+  key("Ctrl-V");  // the box is answered No
+  EXPECT_EQ(line(0), "ab");
+  ASSERT_EQ(boxes_->texts.size(), 1u);
+  EXPECT_NE(boxes_->texts[0].find("U+8FD9 U+7B80 U+4EEC"), std::string::npos) << boxes_->texts[0];
+  const std::string said = row_text(status_geometry.third_row, cell_screen.columns);
+  EXPECT_NE(said.find("U+8FD9"), std::string::npos) << said;
+  EXPECT_NE(said.find("without a Big5 code"), std::string::npos) << said;
+  boxes_->answers.push_back(QMessageBox::Yes);
+  key("Ctrl-V");
+  EXPECT_EQ(line(0), "ab" + b5("這是簡體中文，我們說話。頭髮。"));
+  EXPECT_EQ(boxes_->texts.size(), 2u);
+  // Text Big5 holds whole is pasted at once, without a question.
+  QApplication::clipboard()->setText(QString::fromUtf8("繁體"));
+  key("End");
+  key("Ctrl-V");
+  EXPECT_EQ(line(0), "ab" + b5("這是簡體中文，我們說話。頭髮。繁體"));
+  EXPECT_EQ(boxes_->texts.size(), 2u);
 }
 
 }  // namespace
