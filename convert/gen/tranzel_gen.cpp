@@ -288,6 +288,10 @@ int main(int argc, char** argv) {
   // Preferred Big5 for each GBK code, and preferred GB for each Big5 code.
   std::map<unsigned, std::vector<unsigned>> g2b;  // gb -> Big5 candidates
   std::map<unsigned, unsigned> b2g;                // big5 -> gb
+  // GB characters that OpenCC names among their own traditional forms (台,
+  // 干, 后, 里) and that Big5 holds: converted character by character they
+  // stay themselves, where the table prefers another form (臺, 幹, 後, 裏).
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> own_forms;  // gb, big5
   for (unsigned g = 0x8140; g <= 0xFEFE; ++g) {
     if (!tranzel::IsGB2312Code(g, 1)) continue;
     char32_t u = gbk.dbl[((g >> 8) - 0x81) * 256 + (g & 0xFF)];
@@ -299,9 +303,13 @@ int main(int argc, char** argv) {
         cands.push_back(b);
     };
     auto it = st_chars.find(U32(1, u));
-    if (it != st_chars.end())
+    if (it != st_chars.end()) {
       for (const U32& t : it->second)
         if (t.size() == 1) add(tw(t)[0]), add(t[0]);
+      const unsigned own = big5.code2(u);
+      if (tranzel::IsBig5Code(own) && std::find(it->second.begin(), it->second.end(), U32(1, u)) != it->second.end())
+        own_forms.emplace_back(static_cast<std::uint16_t>(g), static_cast<std::uint16_t>(own));
+    }
     add(u);
     // A character with no other form that Big5 lacks (着, 爲, 衆) takes the
     // form Taiwan writes it in, which Big5 holds.
@@ -461,6 +469,10 @@ int main(int argc, char** argv) {
   // The two tables as the library reads them, made from that resource.
   emit_u16(o, "kGbToBig5ByCode", tables.lookup(tranzel::GbToBig5).by_code, tranzel::kByCodeEntries);
   emit_u16(o, "kBig5ToGbByCode", tables.lookup(tranzel::Big5ToGb).by_code, tranzel::kByCodeEntries);
+  o << "const CodePair kGbOwnForms[] = {";
+  for (auto& [g, b] : own_forms) o << "{" << g << "," << b << "},";
+  if (own_forms.empty()) o << "{0,0}";
+  o << "};\nconst std::size_t kGbOwnFormCount = " << own_forms.size() << ";\n";
   emit_bytes(o, "kTestTbl1", testtbl1, true);
   emit_bytes(o, "kTestTbl2", testtbl2, true);
   emit_u16(o, "kCp936Single", gbk.single, 128);

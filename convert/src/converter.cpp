@@ -88,6 +88,17 @@ void InitSide(Side side) {
   init_side(side);
 }
 
+void InitTables() {
+  ConverterState& s = state();
+  {
+    const std::shared_lock lock(state_mutex());
+    if (s.tables_loaded) return;
+  }
+  const MessagesHeld held;
+  const std::unique_lock lock(state_mutex());
+  if (!s.tables_loaded) LoadCodeTables();
+}
+
 void InitConverter() {
   ConverterState& s = state();
   {

@@ -39,6 +39,8 @@ void LoadCodeTables();
 // These two take the state's lock alone when there is something to do.
 void InitConverter();
 void InitSide(Side side);
+// The code tables alone, for a conversion that uses no fix list.
+void InitTables();
 
 bool B5IndexIsStale();
 bool GBIndexIsStale();

@@ -14,6 +14,16 @@ extern const std::size_t kStrTblSize;
 extern const std::uint16_t kGbToBig5ByCode[0x10000 - 0x8100];
 extern const std::uint16_t kBig5ToGbByCode[0x10000 - 0x8100];
 
+// GB codes whose character is one of its own traditional forms (台 among
+// 臺 檯 颱 台) and that Big5 holds, with that Big5 code: the character pass
+// keeps them, where the table takes the preferred form.
+struct CodePair {
+  std::uint16_t gb;
+  std::uint16_t big5;
+};
+extern const CodePair kGbOwnForms[];
+extern const std::size_t kGbOwnFormCount;
+
 extern const unsigned char kTestTbl1[244];  // frequent characters in Big5
 extern const unsigned char kTestTbl2[244];  // the same characters in GB
 

@@ -275,6 +275,33 @@ TEST_F(Exports, GbCharactersTakeTheirTaiwanForm) {
   }
 }
 
+// Character by character through the tables alone: no word form, no
+// regional term; a GB character that is one of its own traditional forms
+// stays itself, and each one's text comes back through the other side.
+TEST_F(Exports, CharacterConversionChangesCharactersOnly) {
+  install_shipped_lists();
+  const struct {
+    const char* gb;   // as GB holds it
+    const char* big5; // as the character conversion gives it in Big5
+  } cases[] = {
+      {"这是简体中文的文件内容", "這是簡體中文的文件內容"},  // 文件, not 檔案
+      {"台北的干贝，之后", "台北的干貝，之后"},                // 台 干 后 stay
+      {"硅谷", "硅谷"},                                        // not 矽谷
+      {"头发，信息", "頭發，信息"},                            // characters: 發, not 髮
+  };
+  for (const auto& c : cases) {
+    const std::string big5_text = convert_text(gbtobig5chars, gb(c.gb));
+    EXPECT_EQ(utf8_of(big5_text, platform::Codepage::Big5), c.big5) << c.gb;
+    EXPECT_EQ(convert_text(big5togbchars, big5_text), gb(c.gb)) << c.gb;
+  }
+  // Big5 to GB takes each character's GB form: 資料 is 资料, never 数据.
+  EXPECT_EQ(utf8_of(convert_text(big5togbchars, big5("資料，臺灣，乾淨")), platform::Codepage::Gbk),
+            "资料，台湾，干净");
+  // What the table has no counterpart for is the white square; bytes below
+  // 0x81 stay, and a lead byte before one that cannot follow it is "?".
+  EXPECT_EQ(convert_text(big5togbchars, "\xFA\x40 A\xA4\n"), "\xA1\xF5 A?\n");
+}
+
 // A regional term of one character changes only the phrases that hold it:
 // words that share the character keep it.
 TEST_F(Exports, RegionalTermsOfOneCharacterStayInTheirPhrases) {

@@ -28,6 +28,8 @@ struct ConverterBinding {
   DetectFunction getcodemethod = nullptr;
   ConvertFunction big5togb = nullptr;
   ConvertFunction gbtobig5 = nullptr;
+  ConvertFunction big5togbchars = nullptr;
+  ConvertFunction gbtobig5chars = nullptr;
   UniconvertFunction uniconvert = nullptr;  // not needed to convert files
 };
 ConverterBinding binding;
@@ -121,8 +123,11 @@ int load_converter_library(bool quiet) {
   binding.getcodemethod = lib.function<DetectFunction>("getcodemethod");
   binding.big5togb = lib.function<ConvertFunction>("big5togb");
   binding.gbtobig5 = lib.function<ConvertFunction>("gbtobig5");
+  binding.big5togbchars = lib.function<ConvertFunction>("big5togbchars");
+  binding.gbtobig5chars = lib.function<ConvertFunction>("gbtobig5chars");
   binding.uniconvert = lib.function<UniconvertFunction>("uniconvert");
-  if (!binding.getcodemethod || !binding.big5togb || !binding.gbtobig5) {
+  if (!binding.getcodemethod || !binding.big5togb || !binding.gbtobig5 || !binding.big5togbchars ||
+      !binding.gbtobig5chars) {
     if (!quiet) message_box(big5("TRANZEL.DLL初始化失敗，找不到對應函式"));
     return -1;
   }
@@ -144,6 +149,12 @@ bool convert_gb_big5(std::string_view in, bool to_gb, std::string& out) {
   load_converter_library(true);
   if (!binding.loaded) return false;
   return run_converter(to_gb ? binding.big5togb : binding.gbtobig5, in, out);
+}
+
+bool convert_gb_big5_characters(std::string_view in, bool to_gb, std::string& out) {
+  load_converter_library(true);
+  if (!binding.loaded) return false;
+  return run_converter(to_gb ? binding.big5togbchars : binding.gbtobig5chars, in, out);
 }
 
 bool traditional_forms(std::string_view utf8, std::string& out) {

@@ -73,8 +73,8 @@ bool decode_to_big5(FileEncoding encoding, const std::string& bytes, std::string
     return true;
   }
   std::string back;
-  if (!convert_gb_big5(bytes, false, big5)) return false;
-  lossless = convert_gb_big5(big5, true, back) && back == bytes;
+  if (!convert_gb_big5_characters(bytes, false, big5)) return false;
+  lossless = convert_gb_big5_characters(big5, true, back) && back == bytes;
   return true;
 }
 
@@ -93,7 +93,7 @@ bool has_gb_forms(std::string_view big5) {
     signed char& form = known[code];
     if (form == 0) {
       std::string gb;
-      if (!convert_gb_big5(one, true, gb)) return false;  // no library: nothing is known
+      if (!convert_gb_big5_characters(one, true, gb)) return false;  // no library: nothing is known
       const bool box = code == 0xA1BC;                    // □ itself
       form = !gb.empty() && gb != "?" && (box || gb != "\xA1\xF5") ? 1 : -1;
     }
@@ -151,7 +151,7 @@ int read_file_in_its_form(Document& doc, const std::string& path, const TextFile
     if (form.encoding == FileEncoding::Utf8)
       back = platform::big5_to_utf8(big5);
     else
-      convert_gb_big5(big5, true, back);
+      convert_gb_big5_characters(big5, true, back);
     lossy_line = first_differing_line(text, back);
   }
   return read_document_text(doc, big5);
@@ -179,7 +179,7 @@ bool encode_document_bytes(const Document& doc, std::string& bytes, bool first) 
     ok = true;
     out = (doc.utf8_bom && first ? std::string(UTF8_BOM) : std::string()) + platform::big5_to_utf8(bytes);
   } else {
-    ok = has_gb_forms(bytes) && convert_gb_big5(bytes, true, out);
+    ok = has_gb_forms(bytes) && convert_gb_big5_characters(bytes, true, out);
   }
   if (!ok) {
     error_number = ERR_CANNOT_ENCODE;

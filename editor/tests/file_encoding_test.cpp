@@ -83,6 +83,8 @@ TEST_F(FileEncodings, AFileUnchangedIsSavedWithTheSameBytes) {
       {"utf8_crlf.txt", "第一行\r\n中文\r\n", b5("第一行")},
       {"utf8_bom.txt", "\xEF\xBB\xBF" + text, b5("第一行 text")},
       {"gbk.txt", gbk("简体中文的内容和发展。\n第二行\n"), b5("簡體中文的內容和發展。")},
+      // Characters, never words: 文件 stays 文件, 台 stays 台.
+      {"gbk_words.txt", gbk("这是简体中文的文件内容，台北。\n"), b5("這是簡體中文的文件內容，台北。")},
       {"big5_lf.txt", b5(text), b5("第一行 text")},
       {"big5_crlf.txt", b5("第一行\r\n中文\r\n"), b5("第一行")},
       {"ascii_lf.txt", "plain\nascii\n", "plain"},
@@ -112,6 +114,20 @@ TEST_F(FileEncodings, EditedTextIsWrittenInTheFilesOwnEncoding) {
   // Saved under another name, the text keeps its encoding too.
   ASSERT_EQ(run("[e u.txt][save copy.txt]"), 0);
   EXPECT_EQ(read(work_ / "copy.txt"), "中文的內容頭髮\n");
+}
+
+// What is typed into a GB file is saved as the characters typed, each in
+// its GB form, never as another word (資料 is not 数据, 文件 not 文档), and
+// reads back as typed.
+TEST_F(FileEncodings, TypedCharactersAreSavedAsTypedNotAsOtherWords) {
+  write("g.txt", gbk("简体中文的内容和发展。\n"));
+  const std::string typed = b5("資料，文件，台北，硅，乾淨");
+  ASSERT_EQ(run("[e g.txt][cursor data][end line]'" + typed + "'[save]"), 0);
+  EXPECT_EQ(read(work_ / "g.txt"), gbk("简体中文的内容和发展。资料，文件，台北，硅，干净\n"));
+  write("again.txt", read(work_ / "g.txt"));
+  ASSERT_EQ(run("[e again.txt]"), 0);
+  EXPECT_FALSE(current_document->read_only);
+  EXPECT_EQ(document_text(current_document)[0], b5("簡體中文的內容和發展。資料，文件，台北，硅，干淨"));
 }
 
 TEST_F(FileEncodings, TextBig5CannotCarryOpensReadOnlyNamingTheLine) {
