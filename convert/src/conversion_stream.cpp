@@ -283,9 +283,10 @@ void UniConvert(std::string_view in, int incode, int outcode, bool bom, int type
   if (bom && outcode == 2) sink.put("\xEF\xBB\xBF", 3);
 
   // Big5 output takes traditional forms through the GB -> Big5 table and
-  // fix pass, for the characters GB holds; the others go to Big5 as they
-  // are.
-  const int forms = outcode == 4 ? 0 : typeface;
+  // fix pass, for the characters GB holds (the others go to Big5 as they
+  // are), unless the characters are kept (typeface 2): then every
+  // character goes to Big5 as itself, through the suite's pair.
+  const int forms = outcode == 4 && typeface != 2 ? 0 : typeface;
   std::optional<GlyphStream> glyphs;
   if (forms != 2) glyphs.emplace(forms, in.size());
   Encoder encoder(outcode, sink);

@@ -194,7 +194,11 @@ TEST_F(Exports, UniconvertCharacterForms) {
   install_shipped_lists();
   EXPECT_EQ(uni("头发和面条", 2, 2, 0), "頭髮和麵條");
   EXPECT_EQ(uni("頭髮和麵條", 2, 2, 1), "头发和面条");
-  EXPECT_EQ(utf8_of(uni("头发", 2, 4), platform::Codepage::Big5), "頭髮");
+  EXPECT_EQ(utf8_of(uni("头发", 2, 4, 0), platform::Codepage::Big5), "頭髮");
+  EXPECT_EQ(utf8_of(uni("头发", 2, 4, 1), platform::Codepage::Big5), "頭髮");  // Big5 holds no simplified forms
+  // Kept (typeface 2), a character Big5 holds is itself and one it lacks
+  // is "?", as the system's conversion writes it.
+  EXPECT_EQ(utf8_of(uni("台干头", 2, 4, 2), platform::Codepage::Big5), "台干?");
   EXPECT_EQ(utf8_of(uni(big5("頭髮"), 4, 3, 1), platform::Codepage::Gbk), "头发");
   EXPECT_EQ(uni(gb("头发"), 3, 4), big5("頭髮"));
   // Characters that GB lacks pass the change of forms untouched.
