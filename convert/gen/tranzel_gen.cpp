@@ -431,8 +431,26 @@ int main(int argc, char** argv) {
        {{U"通信端口", U"通訊埠"}, {U"連接端口", U"連接埠"}, {U"並行端口", U"平行埠"}, {U"網絡端口", U"網路埠"},
         {U"端口號", U"埠號"}}},
   };
+  // A regional term is also a piece of everyday words, and the GB side
+  // reads every row backwards (執行 -> 运行, 檔案 -> 文件, 程式 -> 程序):
+  // phrases that keep such a piece as it is, or that are a term of their
+  // own, go in too, each with its context. The fix pass tries the longest
+  // source first, so they win over the term inside them. (Mainland term,
+  // Taiwan term), in traditional characters as OpenCC's TWPhrases.
+  const std::vector<std::pair<U32, U32>> kept_in_context = {
+      {U"執行死刑", U"執行死刑"}, {U"依法執行", U"依法執行"}, {U"強制執行", U"強制執行"},
+      {U"理查德", U"理查德"},     {U"建立外交", U"建立外交"}, {U"建立關係", U"建立關係"},
+      {U"方程式", U"方程式"},     {U"傳送門", U"傳送門"},     {U"人事檔案", U"人事檔案"},
+      {U"檔案館", U"檔案館"},     {U"參考資料", U"參考資料"}, {U"存儲設備", U"儲存裝置"},
+      {U"卜算子", U"卜算子"},     {U"紅頭文件", U"紅頭文件"}, {U"短信息", U"短信息"},
+      {U"法律程序", U"法律程序"}, {U"訴訟程序", U"訴訟程序"},
+  };
+  // Mainland terms of OpenCC's list that are no words (原代碼 beside 源代碼
+  // and 源碼 for 原始碼): backwards they would win over the words.
+  const std::set<U32> not_words = {U"原代碼"};
   std::vector<std::pair<U32, U32>> regional;
   for (auto& [k, vs] : tw_phrases) {
+    if (not_words.count(k)) continue;
     if (vs[0].size() == 1 && k.size() > 1) {
       if (auto it = in_context.find(k); it != in_context.end())
         regional.insert(regional.end(), it->second.begin(), it->second.end());
@@ -443,6 +461,15 @@ int main(int argc, char** argv) {
     regional.emplace_back(k, vs[0]);
   }
   RowSet stfix;
+  for (auto& [k, v] : kept_in_context) {
+    auto b5 = big5.encode(tw(k));
+    auto target = big5.encode(tw(v));
+    if (!b5 || !target) {
+      std::cerr << "tranzel_gen: a phrase kept in context has no Big5 form\n";
+      return 1;
+    }
+    stfix.add(table(table(*b5, tranzel::Big5ToGb), tranzel::GbToBig5), *target);
+  }
   for (auto& [k, v] : regional) {
     auto b5 = big5.encode(tw(k));
     auto target = big5.encode(tw(v));

@@ -306,6 +306,37 @@ TEST_F(Exports, CharacterConversionChangesCharactersOnly) {
   EXPECT_EQ(convert_text(big5togbchars, "\xFA\x40 A\xA4\n"), "\xA1\xF5 A?\n");
 }
 
+// The shipped regional terms change the words they are for and keep the
+// everyday words that hold them, both ways: each Taiwan text converts to
+// the mainland text beside it and back.
+TEST_F(Exports, RegionalTermsKeepTheEverydayWordsAroundThem) {
+  install_shipped_lists();
+  const std::pair<const char*, const char*> texts[] = {
+      // Everyday words that hold a term.
+      {"法院依法執行死刑。", "法院依法执行死刑。"},
+      {"艾德華和理查德建立外交關係。", "艾德华和理查德建立外交关系。"},
+      {"方程式賽車", "方程式赛车"},
+      {"穿過傳送門", "穿过传送门"},
+      {"人事檔案", "人事档案"},
+      {"參考資料來源", "参考资料来源"},
+      {"卜算子", "卜算子"},
+      {"紅頭文件", "红头文件"},
+      {"短信息", "短信息"},
+      {"法律程序", "法律程序"},
+      // The terms themselves, also where one term is a piece of another.
+      {"儲存裝置", "存储设备"},
+      {"原始碼", "源代码"},
+      {"執行程式", "运行程序"},
+      {"資料庫的資料", "数据库的数据"},
+      {"檔案", "文件"},
+      {"標頭檔案", "头文件"},
+  };
+  for (const auto& [taiwan, mainland] : texts) {
+    EXPECT_EQ(utf8_of(convert_text(big5togb, big5(taiwan)), platform::Codepage::Gbk), mainland) << taiwan;
+    EXPECT_EQ(utf8_of(convert_text(gbtobig5, gb(mainland)), platform::Codepage::Big5), taiwan) << mainland;
+  }
+}
+
 // A regional term of one character changes only the phrases that hold it:
 // words that share the character keep it.
 TEST_F(Exports, RegionalTermsOfOneCharacterStayInTheirPhrases) {
