@@ -33,6 +33,7 @@ bool redo_record(int kind, const RedoRecord& r, Document& doc) {
       go_to_line(doc, r.line);
       record_undo_step(kind);
       if (put_line_text(doc, r.line, r.text) != 0) return false;
+      proof_marks_put_line(&doc, r.line, r.proof);
       mark_document_modified();
       to_column(doc, r.column);
       return true;
@@ -75,6 +76,7 @@ bool redo_record(int kind, const RedoRecord& r, Document& doc) {
         if (s.length < 0) continue;
         const bool replace = kind == UNDO_RANGE_CHANGED && line_exists(doc, line);
         if ((replace ? put_line_text(doc, line, s.text) : insert_line_text(doc, line, s.text)) != 0) return false;
+        proof_marks_put_line(&doc, line, s.proof);
       }
       go_to_line(doc, std::min(r.return_line, doc.line_count - 1));
       doc.cursor_row = r.cursor_row;

@@ -57,6 +57,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
       back.column = doc.cursor_column;
       record_redo_step(kind, back);
       if (put_line_text(doc, r.line, r.text) != 0) return false;
+      proof_marks_put_line(&doc, r.line, r.proof);
       place_cursor(doc, r);
       break;
     }
@@ -69,6 +70,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
       const bool only_line = r.line_count == 1 && doc.line_count == 1;
       if (only_line ? put_line_text(doc, 0, r.text) != 0 : insert_line_text(doc, r.line, r.text) != 0) return false;
       if (!only_line) adjust_marks_for_inserted_lines(&doc, r.line, 1);
+      proof_marks_put_line(&doc, r.line, r.proof);
       place_cursor(doc, r);
       break;
     }
@@ -76,6 +78,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
       if (!line_exists(doc, r.line + 1)) return false;
       if (put_line_text(doc, r.line, r.text) != 0 || delete_line_at(doc, r.line + 1) != 0) return false;
       adjust_marks_for_joined_line(&doc, r.line + 1);
+      proof_marks_put_line(&doc, r.line, r.proof);
       go_to_line(doc, r.line);
       doc.cursor_row = r.cursor_row;
       place_cursor(doc, r);
@@ -96,6 +99,8 @@ bool undo_record(UndoGroup& g, Document& doc) {
         adjust_marks_for_inserted_lines(&doc, r.line, 1);
       }
       if (put_line_text(doc, first.line, first.text) != 0) return false;
+      proof_marks_put_line(&doc, r.line, r.proof);
+      proof_marks_put_line(&doc, first.line, first.proof);
       place_cursor(doc, first);
       record_redo_step(kind, first);
       r.flags = first.flags;
@@ -135,6 +140,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
             SavedLine& s = back.lines[static_cast<std::size_t>(line - r.first_line)];
             s.text.assign(text);
             s.length = static_cast<std::int32_t>(text.size());
+            s.proof = proof_marks_of_line(&doc, line);
           });
         }
       }
@@ -156,6 +162,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
             const int rc = line_exists(doc, line) ? put_line_text(doc, line, r.lines[i].text)
                                                   : insert_line_text(doc, line, r.lines[i].text);
             if (rc != 0) return false;
+            proof_marks_put_line(&doc, line, r.lines[i].proof);
           } else if (line_exists(doc, line) && delete_line_at(doc, line) != 0) {
             return false;
           }
@@ -172,6 +179,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
                              ? put_line_text(doc, 0, text)
                              : insert_line_text(doc, line, text);
           if (rc != 0) return false;
+          proof_marks_put_line(&doc, line, r.lines[i].proof);
         }
         adjust_marks_for_inserted_lines(&doc, r.first_line, n);
       }

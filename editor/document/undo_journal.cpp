@@ -196,6 +196,7 @@ UndoRecord capture_line(Document& doc, int n) {
   UndoRecord r;
   r.line = n;
   r.text = read_line_text(doc, n);
+  r.proof = proof_marks_of_line(&doc, n);
   r.length = static_cast<std::int32_t>(r.text.size());
   r.column = doc.cursor_column;
   r.left_column = doc.left_column;
@@ -369,6 +370,7 @@ void record_undo_step(int kind) {
         SavedLine& s = r.lines[static_cast<std::size_t>(n - r.first_line)];
         s.text.assign(text);
         s.length = static_cast<std::int32_t>(text.size());
+        s.proof = proof_marks_of_line(target, n);
       });
     }
     if (kind == UNDO_RANGE_DELETED && r.first_line == r.last_line && r.last_line == target->line_count - 1)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/document/document.h"
+#include "editor/document/proof_marks.h"
 
 // Undo step kinds.
 enum UndoKind : int {
@@ -37,6 +38,7 @@ constexpr std::uint8_t UNDO_LAST_LINE_DELETED = 0x04;  // a range deletion of th
 struct SavedLine {
   std::int32_t length = -1;
   std::string text;
+  std::vector<ProofMark> proof;  // the proofreading marks on it, put back with it
 };
 
 // A line record (kinds 0-5, 10, 11) or a range record (kinds 6-8, which fill
@@ -60,6 +62,9 @@ struct UndoRecord {
   std::int32_t first_line = 0;
   std::int32_t last_line = 0;
   std::vector<SavedLine> lines;
+  // Line records: the proofreading marks on the saved line, which an undo
+  // puts back with its text.
+  std::vector<ProofMark> proof;
 
   std::size_t saved_bytes() const;
 };
