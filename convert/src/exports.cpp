@@ -56,6 +56,7 @@ int convert_export(const char* in, int in_len, char* out, int out_size, Directio
     if (out_size < 0) return -1;
     // Only the side this direction fixes with: a caller that converts one
     // way does not wait for the other side's index.
+    RefreshChangedSides();
     InitSide(d == GbToBig5 ? Side::Big5 : Side::Gb);
     const MessagesHeld held;
     const std::shared_lock lock(state_mutex());
@@ -110,6 +111,7 @@ void genkey(void (*build)(bool)) {
 // traditional forms through the same tables and fix lists, and back.
 void clipboard_export(int typeface) {
   try {
+    RefreshChangedSides();
     InitConverter();
     std::string text;
     if (!clipboard_get_text(text)) return;
@@ -176,6 +178,7 @@ TRANZEL_EXPORT int uniconvert(const char* in, int in_len, char* out, int out_siz
     if (!take_input(in, in_len, wide_in, text)) return -1;
     if (out_size < 0) return -1;
     if (wide_in && text.size() % 2) text.remove_suffix(1);  // half a unit is no character
+    RefreshChangedSides();
     InitConverter();
     const MessagesHeld held;
     const std::shared_lock lock(state_mutex());

@@ -198,6 +198,21 @@ bool map_image(FixIndex& index, const fs::path& path, const std::function<bool(c
 
 }  // namespace
 
+std::uint64_t SideFilesStamp(Side side) {
+  const SideInfo& info = side_info(side);
+  std::uint64_t stamp = 0;
+  for (const char* name : {info.keys, info.list, kStfixList}) {
+    struct stat st {};
+    if (::stat(platform::writable_data_file(name).c_str(), &st) != 0) st = {};
+    const std::uint64_t facts[] = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                                   static_cast<std::uint64_t>(st.st_size),
+                                   static_cast<std::uint64_t>(st.st_mtim.tv_sec),
+                                   static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
+    stamp = hash_of({reinterpret_cast<const char*>(facts), sizeof facts}, stamp);
+  }
+  return stamp;
+}
+
 bool IndexIsStale(Side side) {
   const SideInfo& info = side_info(side);
   for (const char* f : {info.targets, info.sources, info.keys})
@@ -209,6 +224,11 @@ bool IndexIsStale(Side side) {
 void BuildSideIndex(FixIndex& index, bool force) {
   ++state().generation;
   const Side side = index.side();
+  // What the files were when this index was made, however it ends.
+  struct Seen {
+    Side side;
+    ~Seen() { state().files_seen[side == Side::Big5 ? 0 : 1] = SideFilesStamp(side); }
+  } seen{side};
   const SideInfo& info = side_info(side);
   index.clear();
   std::uint64_t stamp = 0;
