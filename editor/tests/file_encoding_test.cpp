@@ -116,6 +116,25 @@ TEST_F(FileEncodings, EditedTextIsWrittenInTheFilesOwnEncoding) {
   EXPECT_EQ(read(work_ / "copy.txt"), "中文的內容頭髮\n");
 }
 
+// A short Big5 file whose bytes happen to be valid UTF-8 reads as Big5
+// (its UTF-8 reading, ²Ū, has no Big5 code); UTF-8 text of the same kind
+// of bytes that Big5 holds stays UTF-8.
+TEST_F(FileEncodings, ShortBig5TextThatIsAlsoUtf8IsBig5) {
+  for (const char* text : {"簡讀", "繡羅, 翻譯", "簡讀 / 繡羅, 翻譯\n"}) {
+    const std::string bytes = b5(text);
+    write("short.txt", bytes);
+    ASSERT_EQ(run("[e short.txt]"), 0) << text;
+    EXPECT_EQ(current_document->encoding, ::FileEncoding::Big5) << text;
+    EXPECT_FALSE(current_document->read_only) << text;
+    EXPECT_EQ(document_text(current_document)[0], bytes.substr(0, bytes.find('\n'))) << text;
+    ASSERT_EQ(run("[q]"), 0);
+  }
+  write("utf8.txt", "中文\n");
+  ASSERT_EQ(run("[e utf8.txt]"), 0);
+  EXPECT_EQ(current_document->encoding, ::FileEncoding::Utf8);
+  EXPECT_TRUE(host.boxes.empty());
+}
+
 // What is typed into a GB file is saved as the characters typed, each in
 // its GB form, never as another word (資料 is not 数据, 文件 not 文档), and
 // reads back as typed.
