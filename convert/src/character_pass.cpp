@@ -12,15 +12,16 @@ namespace {
 
 // The GB to Big5 image of every double-byte code (at code - 0x8100) for a
 // conversion of characters: the table's, but for a character that is one
-// of its own traditional forms, which stays itself.
+// of its own traditional forms, which stays itself, and the ETen numbers,
+// which go back to their codes.
 const std::uint16_t* characters_to_big5(const CodeTables& tables) {
   static std::once_flag once;
   static std::unique_ptr<std::vector<std::uint16_t>> codes;
   std::call_once(once, [&] {
     const std::uint16_t* table = tables.lookup(GbToBig5).by_code;
     codes = std::make_unique<std::vector<std::uint16_t>>(table, table + kByCodeEntries);
-    for (std::size_t i = 0; i < res::kGbOwnFormCount; ++i)
-      (*codes)[res::kGbOwnForms[i].gb - 0x8100] = res::kGbOwnForms[i].big5;
+    for (std::size_t i = 0; i < res::kGbCharacterFormCount; ++i)
+      (*codes)[res::kGbCharacterForms[i].gb - 0x8100] = res::kGbCharacterForms[i].big5;
   });
   return codes->data();
 }

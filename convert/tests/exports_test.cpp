@@ -306,6 +306,18 @@ TEST_F(Exports, CharacterConversionChangesCharactersOnly) {
   EXPECT_EQ(convert_text(big5togbchars, "\xFA\x40 A\xA4\n"), "\xA1\xF5 A?\n");
 }
 
+// Characters GB holds are never □: € (A3E1) at its GB18030 code A2E3,
+// both ways, and the ETen numbers (①, ⑩, ⑴, ⅹ at C6A1-C6BE) at their GB
+// codes; the character conversion takes those back to their codes.
+TEST_F(Exports, EuroAndTheEtenNumbersHaveTheirGbCodes) {
+  install_shipped_lists();
+  const std::string big5_text = "\xA3\xE1\xC6\xA1\xC6\xAA\xC6\xAB\xC6\xBE";
+  const std::string gb_text = "\xA2\xE3" + gb("①⑩⑴ⅹ");
+  for (auto* to_gb : {big5togb, big5togbchars}) EXPECT_EQ(convert_text(to_gb, big5_text), gb_text);
+  EXPECT_EQ(convert_text(gbtobig5chars, gb_text), big5_text);
+  EXPECT_EQ(convert_text(gbtobig5, "\xA2\xE3"), "\xA3\xE1");
+}
+
 // The shipped regional terms change the words they are for and keep the
 // everyday words that hold them, both ways: each Taiwan text converts to
 // the mainland text beside it and back.

@@ -213,7 +213,7 @@ TEST_F(FileEncodings, TextTheFilesEncodingCannotHoldIsNotSaved) {
   } cannot[] = {
       {"a byte that begins no character", "\x81\x30 broken"},
       {"a user-defined character", "\xFA\x40"},
-      {"a user-defined character of C6A1-C8FE", "\xC6\xA1"},
+      {"a user-defined character of C6A1-C8FE", "\xC6\xBF"},
       {"a code with no character", "\xA3\xC0"},
       {"0xFF", "a\xFF"},
       {"a half character at the line end", "\xA4\xA4\xA4"},
@@ -227,12 +227,18 @@ TEST_F(FileEncodings, TextTheFilesEncodingCannotHoldIsNotSaved) {
     EXPECT_EQ(read(work_ / "g.txt"), gb) << c.what;
     EXPECT_TRUE(current_document->flags & DOC_MODIFIED) << c.what;
   }
-  // □ itself has a GB form.
-  const std::string box = b5("中□");
+  // □ itself has a GB form, and so have € and the ETen ① (C6A1), and
+  // they read back as they were.
+  const std::string box = b5("中□") + "\xA3\xE1\xC6\xA1";
   replace_line(*current_document, box.data(), static_cast<int>(box.size()));
   load_current_line(*current_document);
   EXPECT_EQ(run("[save]"), 0);
-  EXPECT_EQ(read(work_ / "g.txt"), gbk("中□\n"));
+  EXPECT_EQ(read(work_ / "g.txt"), gbk("中□") + "\xA2\xE3" + gbk("①\n"));
+  write("again.txt", read(work_ / "g.txt") + gb);
+  ASSERT_EQ(run("[e again.txt]"), 0);
+  EXPECT_FALSE(current_document->read_only);
+  EXPECT_EQ(document_text(current_document)[0], box);
+  ASSERT_EQ(run("[q][e g.txt]"), 0);
   // Failing many pages into a long file, the save leaves the old file
   // whole and no part of the new one beside it.
   const std::string long_text = repeated(gb, 20000);
