@@ -303,6 +303,21 @@ TEST_F(FileEncodings, ConversionCommandsConvertFilesEvenIntoThemselves) {
   EXPECT_FALSE(fs::exists(work_ / "e.txt"));
 }
 
+// A conversion written over the open document's own file, once the user
+// lets it, keeps the text it replaces in the backups, as a save does.
+TEST_F(FileEncodings, AConversionOverAnOpenDocumentsFileBacksItUp) {
+  const std::string big5 = b5("中文的內容和發展，備份的原文。\n");
+  write("a.txt", big5);
+  host.yes_no_answers = {true};
+  ASSERT_EQ(run("[e a.txt][big5togb a.txt]"), 0);
+  EXPECT_EQ(read(work_ / "a.txt"), gbk("中文的内容和发展，备份的原文。\n"));
+  int kept = 0;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(platform::state_folder() / "backup", ec))
+    if (e.is_regular_file() && read(e.path()) == big5) ++kept;
+  EXPECT_EQ(kept, 1);
+}
+
 TEST_F(FileEncodings, GetcodeNamesTheEncoding) {
   write("u.txt", "中文的內容，足夠長的一段文字。\n");
   write("b.txt", b5("中文的內容，足夠長的一段文字。這是繁體中文，用來測試編碼的判斷是否正確。\n"));
