@@ -153,6 +153,21 @@ void set_error_detail(std::string_view detail) {
 
 void show_numbered_message(int n) { cmd_message(message_file_text(n), -1); }
 
+std::string error_message_text(int n) {
+  std::string text = message_file_text(n);
+  // A text that names what it is about (message 198 the text looked for)
+  // takes the detail; without one the place and what leads to it go.
+  if (const auto at = text.find("%s"); at != std::string::npos) {
+    text.replace(at, 2, detail_text);
+    if (detail_text.empty()) {
+      std::size_t end = at;
+      while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == ':')) --end;
+      text.erase(end, at - end);
+    }
+  }
+  return text;
+}
+
 int cmd_message(const char* text, int) {
   editor_host().kill_timer(HINT_TIMER_ID);
   message_line.hint_timer_pending = false;
@@ -238,7 +253,7 @@ void handle_hint_timer() {
 
 void report_pending_error() {
   if (error_number != 0) {
-    show_numbered_message(error_number);
+    cmd_message(error_message_text(error_number).c_str(), -1);
     editor_host().play_sound("ca.wav");
     error_number = 0;
   } else if (message_line.pending_message != 0) {

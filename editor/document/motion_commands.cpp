@@ -8,6 +8,7 @@
 
 #include "editor/document/cursor_motion_commands.h"
 #include "editor/core/errors.h"
+#include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
@@ -182,7 +183,10 @@ int find_line(int kind, bool report) {
   }
   seek_current_line(keep);
   load_current_line(*doc);
-  if (found < 0 && report) error_number = ERR_NO_SUCH_LINE;
+  if (found < 0 && report) {
+    set_error_detail("");  // no text was looked for
+    error_number = ERR_NO_SUCH_LINE;
+  }
   return found;
 }
 

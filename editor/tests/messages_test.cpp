@@ -72,6 +72,21 @@ TEST_F(Messages, Message79CarriesTheDetailText) {
   EXPECT_STREQ(message_file_text(79), "Bad command or definition -- [do]");
 }
 
+// "Not found" names the text looked for (a search, a replace); a line
+// motion that finds no line below says so without a name.
+TEST_F(Messages, NotFoundNamesTheTextLookedFor) {
+  open_document_lines("t.txt", {"one", "two"});
+  run("[top][/zebra/]");
+  EXPECT_EQ(host.message_line, "Not found below: zebra");
+  run("[top][c/quagga/x/]");
+  EXPECT_EQ(host.message_line, "Not found below: quagga");
+  EXPECT_EQ(run("[top][find blank line]"), 198);
+  EXPECT_EQ(error_message_text(198), "Not found below");
+  error_number = 198;
+  report_pending_error();
+  EXPECT_EQ(host.message_line, "Not found below");
+}
+
 TEST_F(Messages, MessageLineFallsBackToTheStandingHint) {
   ASSERT_EQ(run("[hint standing][message hello]"), 0);
   EXPECT_EQ(host.message_line, "hello");
