@@ -159,8 +159,12 @@ GlyphStream::GlyphStream(int typeface, std::size_t size_hint)
               typeface == 0 ? GbToBig5 : Big5ToGb, decoder_, std::min(size_hint, kGlyphWindow)) {}
 
 bool GlyphStream::has_no_form(unsigned code) const {
-  if (from_ == CodePage::Gbk) return code != kGbWhiteSquare && tables_.gb_to_big5(code) == kBig5WhiteSquare;
-  return code != kBig5WhiteSquare && tables_.big5_to_gb(code) == kGbWhiteSquare;
+  if (from_ == CodePage::Gbk) {
+    const unsigned image = tables_.gb_to_big5(code);
+    return code != kGbWhiteSquare && (image == kBig5WhiteSquare || !codepage_has(image, CodePage::Big5));
+  }
+  const unsigned image = tables_.big5_to_gb(code);
+  return code != kBig5WhiteSquare && (image == kGbWhiteSquare || !codepage_has(image, CodePage::Gbk));
 }
 
 void GlyphStream::feed(std::u32string_view text, std::u32string& out) {

@@ -284,6 +284,11 @@ unsigned codepage_code(char32_t c, CodePage cp) {
   return page(cp).encode[c];
 }
 
+bool codepage_has(unsigned code, CodePage cp) {
+  if (code < 0x8100 || code > 0xFEFF) return false;
+  return page(cp).plain_dbl[((code >> 8) - 0x81) * 256 + (code & 0xFF)] != 0;
+}
+
 const std::uint16_t* codepage_codes(CodePage cp) { return page(cp).encode.data(); }
 
 const std::uint16_t* form_codes(CodePage cp) { return page(cp).form_codes.data(); }

@@ -252,14 +252,6 @@ TEST_F(Exports, ClipboardConvertsItsTextInPlace) {
   tranzel::set_clipboard_backend({});
 }
 
-std::string convert_text(int (*fn)(const char*, int, char*, int), const std::string& in) {
-  const int size = fn(in.data(), static_cast<int>(in.size()), nullptr, 0);
-  std::string out(static_cast<std::size_t>(std::max(size, 1)), '\0');
-  EXPECT_EQ(fn(in.data(), static_cast<int>(in.size()), out.data(), size), size);
-  out.resize(static_cast<std::size_t>(std::max(size, 1) - 1));
-  return out;
-}
-
 // GB characters that Big5 holds only in the form Taiwan writes them take
 // that form, through the table and through uniconvert alike.
 TEST_F(Exports, GbCharactersTakeTheirTaiwanForm) {

@@ -208,14 +208,6 @@ TEST_F(FixForm, TwoDialogsAtOnceKeepEachOthersRows) {
   EXPECT_EQ(lines_of(settings_ / "STfix.dat"), expected);
 }
 
-std::string convert_text(int (*fn)(const char*, int, char*, int), const std::string& in) {
-  const int size = fn(in.data(), static_cast<int>(in.size()), nullptr, 0);
-  std::string out(static_cast<std::size_t>(std::max(size, 1)), '\0');
-  EXPECT_EQ(fn(in.data(), static_cast<int>(in.size()), out.data(), size), size);
-  out.resize(static_cast<std::size_t>(std::max(size, 1) - 1));
-  return out;
-}
-
 // A program that converts, and goes on running, converts with a row that
 // another program's dialog added as soon as that dialog has closed.
 TEST_F(FixForm, RowsAnotherProgramAddsReachARunningConverter) {

@@ -38,16 +38,7 @@ class WriterWindowTest : public EditorWindowTest {
     to_text();
     ASSERT_EQ(focus(), frame_->edit_window());
   }
-  // A box that closed hands the focus back to the window it covered, as
-  // the window manager does.
-  static QWidget* focus() {
-    if (!QApplication::focusWidget()) {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && dynamic_cast<FrameWindow*>(w)) w->activateWindow();
-      QApplication::processEvents();
-    }
-    return QApplication::focusWidget();
-  }
+  static QWidget* focus() { return focused_widget(); }
   static void type(const char* text) {
     QTest::keyClicks(focus(), text);
     QApplication::processEvents();

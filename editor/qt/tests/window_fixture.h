@@ -49,6 +49,18 @@ inline std::pair<int, int> caret() {
   return {row, column};
 }
 
+// Where keys go: the widget that has the focus. A window that closed (a
+// box, the progress window) hands the focus back to the editor's window
+// it covered, as the window manager does.
+inline QWidget* focused_widget() {
+  if (!QApplication::focusWidget()) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && dynamic_cast<FrameWindow*>(w)) w->activateWindow();
+    QApplication::processEvents();
+  }
+  return QApplication::focusWidget();
+}
+
 // Message boxes are answered at once, their texts and button labels kept:
 // a test never waits for a user. The answers given are taken in turn, No
 // once they run out.

@@ -78,23 +78,13 @@ TEST_F(ProofWindowTest, TheProgressWindowShowsWhileALargeTextIsChecked) {
   EXPECT_EQ(cells[1], 0x4F);
 }
 
-// Keys go where the user's keys go: to the widget that has the focus. A
-// window that closed (the progress window) hands the focus back to the
-// window it covered, as the window manager does.
-QWidget* focus() {
-  if (!QApplication::focusWidget()) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && dynamic_cast<FrameWindow*>(w)) w->activateWindow();
-    QApplication::processEvents();
-  }
-  return QApplication::focusWidget();
-}
+// Keys go where the user's keys go: to the widget that has the focus.
 void type_into_focus(const QString& text) {
-  QTest::keyClicks(focus(), text);
+  QTest::keyClicks(focused_widget(), text);
   QApplication::processEvents();
 }
 void press_in_focus(Qt::Key key) {
-  QTest::keyClick(focus(), key);
+  QTest::keyClick(focused_widget(), key);
   QApplication::processEvents();
 }
 
