@@ -443,10 +443,14 @@ void reset_undo_state() {
 }
 
 void forget_document_undo(const Document* doc) {
-  forget_command_line_steps(doc);
-  if (last_step_command_line == doc) last_step_command_line = nullptr;
   undo_journal.forget_document(doc);
   redo_journal.forget_document(doc);
+}
+
+void forget_closed_document_undo(const Document* doc) {
+  forget_document_undo(doc);
+  forget_command_line_steps(doc);
+  if (last_step_command_line == doc) last_step_command_line = nullptr;
 }
 
 int setopt_BACKUP(const char* state) {

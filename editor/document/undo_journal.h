@@ -149,8 +149,11 @@ void lose_redo_step();
 void clear_redo_journal();
 // Start and exit: both journals empty, recording on, default limits.
 void reset_undo_state();
-// Drops every undo and redo record of a document that is being closed.
+// Drops every undo and redo record of a document's text (it no longer
+// fits them, or the document is being closed).
 void forget_document_undo(const Document* doc);
+// The document is being closed: its text's steps and its command line's.
+void forget_closed_document_undo(const Document* doc);
 // [set backup on|off]: 0, or -1 when the command is not three words.
 int setopt_BACKUP(const char* state);
 void register_undo_variable();
