@@ -130,8 +130,10 @@ void* PdfDevice::ming_font(const char* face, const char* encoding) {
   HPDF_Font font = checked(HPDF_GetFont(doc_of(pdf_), face, encoding), what.c_str());
   // Viewers without the face draw it with the installed face the screen
   // and the printer use for the Ming face.
+  // Where no Traditional-Chinese face is installed, none is named.
   const std::string family = face_provider().resolve_family(kDefaultMingFace);
-  if (font && !name_installed_family(doc_of(pdf_), font, family.c_str())) fail(what + ": its family cannot be named");
+  if (font && !family.empty() && !name_installed_family(doc_of(pdf_), font, family.c_str()))
+    fail(what + ": its family cannot be named");
   return font;
 }
 
@@ -394,9 +396,20 @@ EmbeddedFont* PdfDevice::embedded_family(const std::string& family) {
   return it->second.get();
 }
 
-EmbeddedFont* PdfDevice::embedded_for(const DeviceFont& font) {
-  if (EmbeddedFont* own = font.family.empty() ? nullptr : embedded_family(font.family)) return own;
-  return embedded_family(face_provider().resolve_family(kDefaultMingFace));
+EmbeddedFont* PdfDevice::embedded_for(const DeviceFont& font, std::string_view big5) {
+  EmbeddedFont* ming = embedded_family(face_provider().resolve_family(kDefaultMingFace));
+  EmbeddedFont* own = font.family.empty() ? nullptr : embedded_family(font.family);
+  if (!own || own == ming) return ming;
+  if (ming) return own;  // what the face lacks, the Ming face draws
+  // No Traditional-Chinese face is installed: the face's own glyphs only
+  // for a run it draws whole, never a blank for a character it lacks.
+  for (std::size_t i = 0; i < big5.size();) {
+    const std::size_t n = static_cast<unsigned char>(big5[i]) >= 0x81 && i + 1 < big5.size() ? 2 : 1;
+    if (n == 2)
+      if (const auto code = code_point(big5.substr(i, 2)); code && own->glyph(*code) == 0) return nullptr;
+    i += n;
+  }
+  return own;
 }
 
 unsigned PdfDevice::embedded_glyph(EmbeddedFont*& face, char32_t c, char32_t text, int width) {
@@ -517,7 +530,7 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
     return;
   }
   if (!drawing() || font.height <= 0) return;
-  if (EmbeddedFont* face = embedded_for(font)) {
+  if (EmbeddedFont* face = embedded_for(font, big5)) {
     embedded_text(x, y, big5, advance, font, style, *face);
     return;
   }
@@ -593,7 +606,7 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
     vertical_text_ = true;
     return;
   }
-  if (EmbeddedFont* face = embedded_for(font)) {
+  if (EmbeddedFont* face = embedded_for(font, big5)) {
     embedded_vertical_text(x, y, big5, advance, font, style, *face);
     return;
   }

@@ -107,10 +107,11 @@ class PdfDevice : public PaintDevice {
   void* font_for(const DeviceFont& font);
   // The Ming face in an encoding, naming the installed family that stands for it.
   void* ming_font(const char* face, const char* encoding);
-  // The installed face the font's text is embedded from: its own family,
-  // else the Ming face's; none where neither is installed (the text is
-  // then written with the Ming face "MSung-Light", named only).
-  EmbeddedFont* embedded_for(const DeviceFont& font);
+  // The installed face a run of the font's text is embedded from: its own
+  // family, else the Ming face's; none where no Traditional-Chinese face
+  // is installed and the run holds a character its own face lacks (the
+  // text is then written with the Ming face "MSung-Light", named only).
+  EmbeddedFont* embedded_for(const DeviceFont& font, std::string_view big5);
   EmbeddedFont* embedded_family(const std::string& family);
   // Text written with glyphs of an embedded face, as the printer draws it.
   void embedded_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
