@@ -79,7 +79,7 @@ struct Fontconfig {
     if (!config) return;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_LANG, nullptr);
-    std::vector<InstalledFace> faces;
+    std::vector<InstalledFamily> faces;
     if (FcFontSet* set = FcFontList(config, pattern, objects)) {
       for (int i = 0; i < set->nfont; ++i) {
         FcChar8* family = nullptr;

@@ -29,7 +29,7 @@ bool contains_word(std::string_view text, std::string_view word) {
   return it != text.end();
 }
 
-bool draws_taiwan_forms(const InstalledFace& f) {
+bool draws_taiwan_forms(const InstalledFamily& f) {
   if (!f.zh_tw) return false;
   const int region = regional_faces::region_rank(f.family);
   if (region == 3) return false;
@@ -53,14 +53,14 @@ bool names_windows_face(std::string_view face) {
          std::find(std::begin(kWindowsKai), std::end(kWindowsKai), face) != std::end(kWindowsKai);
 }
 
-TaiwanFaces choose_taiwan_faces(const std::vector<InstalledFace>& faces) {
+TaiwanFaces choose_taiwan_faces(const std::vector<InstalledFamily>& faces) {
   // Best first: the named face, then faces of the style, then the others;
   // among equals by name, so that the choice does not follow the order
   // fontconfig lists the faces in.
   using Rank = std::tuple<int, std::string>;
   std::optional<Rank> best_ming, best_kai;
   TaiwanFaces out;
-  for (const InstalledFace& f : faces) {
+  for (const InstalledFamily& f : faces) {
     if (!draws_taiwan_forms(f)) continue;
     const bool kai = names_kai_face(f.family);
     const Rank ming_rank{f.family == "AR PL UMing TW" ? 0 : kai ? 3 : looks_ming(f.family) ? 1 : 2, f.family};

@@ -14,7 +14,7 @@
 
 namespace prentis {
 
-struct InstalledFace {
+struct InstalledFamily {
   std::string family;  // UTF-8
   bool zh_tw = false;  // fontconfig: it covers Traditional Chinese (Taiwan)
   bool zh_cn = false;  // fontconfig: it covers Simplified Chinese
@@ -28,7 +28,7 @@ struct TaiwanFaces {
 // The Taiwan faces among the installed ones, whatever their order: for
 // Ming "AR PL UMing TW", else another Taiwan Ming or Song face, else any
 // other Taiwan face; for Kai "AR PL UKai TW", else another Taiwan Kai face.
-TaiwanFaces choose_taiwan_faces(const std::vector<InstalledFace>& faces);
+TaiwanFaces choose_taiwan_faces(const std::vector<InstalledFamily>& faces);
 
 // Whether a face name (UTF-8) asks for a Kai face (標楷體, DFKai-SB, a name
 // with 楷 or "Kai" in it).

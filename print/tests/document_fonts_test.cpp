@@ -159,7 +159,7 @@ TEST(FontconfigFaces, MingNamesResolveToTheInstalledMingFace) {
 // not the mainland's, and draws the mainland forms) and the collection's
 // mainland and Hong Kong faces never while a Taiwan face is installed.
 TEST(TaiwanFaces, TheTaiwanFacesWinOverWhatFontconfigPrefers) {
-  const InstalledFace droid{"Droid Sans Fallback", true, false}, uming_cn{"AR PL UMing CN", true, true},
+  const InstalledFamily droid{"Droid Sans Fallback", true, false}, uming_cn{"AR PL UMing CN", true, true},
       uming_hk{"AR PL UMing HK", true, true}, uming_tw{"AR PL UMing TW", true, true},
       uming_mbe{"AR PL UMing TW MBE", true, true}, ukai_tw{"AR PL UKai TW", true, true},
       ukai_cn{"AR PL UKai CN", true, true}, dejavu{"DejaVu Sans", false, false},
@@ -168,7 +168,7 @@ TEST(TaiwanFaces, TheTaiwanFacesWinOverWhatFontconfigPrefers) {
       big5_kai{"AR PL KaitiM Big5", true, false}, zen_hei{"WenQuanYi Zen Hei", true, false};
   const struct {
     const char* machine;
-    std::vector<InstalledFace> faces;
+    std::vector<InstalledFamily> faces;
     std::string ming, kai;
   } cases[] = {
       {"Droid first", {droid, uming_cn, uming_hk, uming_tw, uming_mbe, dejavu}, "AR PL UMing TW", ""},
@@ -184,7 +184,7 @@ TEST(TaiwanFaces, TheTaiwanFacesWinOverWhatFontconfigPrefers) {
     TaiwanFaces chosen = choose_taiwan_faces(c.faces);
     EXPECT_EQ(chosen.ming, c.ming);
     EXPECT_EQ(chosen.kai, c.kai);
-    std::vector<InstalledFace> reversed(c.faces.rbegin(), c.faces.rend());
+    std::vector<InstalledFamily> reversed(c.faces.rbegin(), c.faces.rend());
     chosen = choose_taiwan_faces(reversed);
     EXPECT_EQ(chosen.ming, c.ming) << "whatever the order";
   }

@@ -17,12 +17,14 @@
 #include "common/testing/display_peer.h"
 #include "common/testing/private_x_server.h"
 #include "glyph_facing.h"
+#include "glyph_grid.h"
 #include "layout_doc.h"
 #include "picture_files.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
 #include "print/app/prentis_usage.h"
 #include "private_cups.h"
+#include "private_fonts.h"
 #include "program_runner.h"
 #include "run_options.h"
 
@@ -471,6 +473,119 @@ TEST_F(Program, ExportsAreDrawnWithTheTaiwanFace) {
   EXPECT_TRUE(testing::embeds_only_face(fonts, "UMingTW")) << fonts;
   EXPECT_EQ(testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -")),
             "骨令說");
+}
+
+// The faces of a machine the tests set up for the program: Taiwan's faces
+// alone, or Droid Sans Fallback beside them, which fontconfig then matches
+// first for Traditional Chinese (and which draws the mainland forms). The
+// second is left out, and said, where this machine lacks Droid Sans Fallback.
+struct FontMachine {
+  const char* name;
+  std::vector<std::string> families;
+};
+const FontMachine kFontMachines[] = {
+    {"Taiwan faces", {"AR PL UMing TW", "DejaVu Sans"}},
+    {"Droid Sans Fallback too", {"Droid Sans Fallback", "AR PL UMing TW", "DejaVu Sans"}},
+};
+
+// prentis.ini as the editor writes it on a machine with the Ming face only:
+// letter M names it, every other letter NULL.
+void write_editors_font_map(const fs::path& home) {
+  fs::create_directories(home);
+  std::string ini = "[FONT]\r\n";
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    ini += std::string(1, letter) + "=-33,0,0,0,400,0,0,0,136,3,2,1,49," +
+           (letter == 'M' ? "AR PL UMing TW" : "NULL") + "\r\n";
+  std::ofstream(home / "prentis.ini", std::ios::binary) << ini;
+}
+
+// Every face a document names (a font letter whose face is NULL, a Windows
+// Ming or Kai face, a face nobody has) is drawn with the Taiwan Ming face:
+// the PDF embeds it alone, and 骨 and 令 have its forms, never the mainland
+// ones, also where fontconfig's own first choice is Droid Sans Fallback.
+TEST_F(Program, EveryFaceIsDrawnInTheTaiwanForms) {
+  const fs::path home = dir / "faces-home";
+  write_editors_font_map(home);
+  std::string doc;
+  const std::vector<std::string> faces{"~FM;", "~FA;", "~FK;", "~[CF;細明體];", "~[CF;新細明體];",
+                                       "~[CF;標楷體];", "~[CF;MingLiU];", "~[CF;華康中黑體];"};
+  for (const std::string& face : faces) doc += b5("~T48;" + face + "骨　　令\r\n\r\n");
+  std::ofstream(dir / "faces.txt", std::ios::binary) << doc;
+  const testing::EnvironmentVariable fresh_home("SCRIVANE_HOME", home.string());
+  for (const FontMachine& machine : kFontMachines) {
+    SCOPED_TRACE(machine.name);
+    const testing::PrivateFonts fonts(dir / machine.name, machine.families);
+    if (!fonts.missing().empty()) {
+      std::cout << machine.name << ": this machine has no " << fonts.missing() << "\n";
+      continue;
+    }
+    const fs::path pdf = dir / "faces.pdf";
+    {
+      const testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
+      ASSERT_EQ(prentis_ending({(dir / "faces.txt").string(), "/XP='" + pdf.string() + "'"}), 0);
+    }
+    EXPECT_TRUE(testing::embeds_only_face(testing::command_output("pdffonts '" + pdf.string() + "'"), "UMingTW"))
+        << testing::command_output("pdffonts '" + pdf.string() + "'");
+    const testing::RenderedPage page(pdf, 1, 300, dir);
+    ASSERT_TRUE(page.ok());
+    const std::vector<testing::GlyphShape> drawn = testing::glyph_shapes(page, 20);
+    ASSERT_EQ(drawn.size(), 2 * faces.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+      EXPECT_EQ(testing::form_of(drawn[i], i % 2 ? U'令' : U'骨', "AR PL UMing TW", "AR PL UMing CN"),
+                testing::FormOf::First)
+          << faces[i / 2] << (i % 2 ? "令" : "骨");
+  }
+}
+
+// A vertical line is turned whichever face it names: a [CF...] face, the
+// Windows Ming and Kai names and one nobody has, as the letter M is; each
+// draws the very glyph of the M line, turned a quarter to the left.
+TEST_F(Program, VerticalTextIsTurnedWhicheverFaceItNames) {
+  const fs::path home = dir / "vertical-home";
+  write_editors_font_map(home);
+  std::string doc;
+  const std::vector<std::string> faces{"~FM;", "~[CF;細明體];", "~[CF;標楷體];", "~[CF;AR PL UMing TW];",
+                                       "~[CF;華康中黑體];"};
+  for (const std::string& face : faces) doc += b5("~V;~T48;" + face + "骨\r\n\r\n");
+  std::ofstream(dir / "vertical.txt", std::ios::binary) << doc;
+  const testing::EnvironmentVariable fresh_home("SCRIVANE_HOME", home.string());
+  const testing::PrivateFonts fonts(dir / "fonts", kFontMachines[0].families);
+  const fs::path pdf = dir / "vertical.pdf";
+  {
+    const testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
+    ASSERT_EQ(prentis_ending({(dir / "vertical.txt").string(), "/XP='" + pdf.string() + "'"}), 0);
+  }
+  const testing::RenderedPage page(pdf, 1, 300, dir);
+  ASSERT_TRUE(page.ok());
+  const std::vector<testing::GlyphShape> drawn = testing::glyph_shapes(page, 20);
+  ASSERT_EQ(drawn.size(), faces.size());
+  const testing::GlyphShape upright = testing::face_shape("AR PL UMing TW", U'骨');
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_LT(testing::differing(drawn[i], drawn[0]), 24) << faces[i] << " as ~FM; draws it";
+    EXPECT_LT(testing::differing(drawn[i], testing::turned_left(upright)) * 2 + 8, testing::differing(drawn[i], upright))
+        << faces[i] << " turned";
+  }
+}
+
+// Without any Traditional-Chinese face the PDF names the Ming face of
+// Adobe's CNS1 collection without embedding it, which viewers draw with a
+// face of their own: the Chinese text is in the file and extracts, and the
+// run says OK only with it there.
+TEST_F(Program, WithoutAChineseFaceTheMingFaceIsNamed) {
+  const testing::PrivateFonts fonts(dir / "latin", {"DejaVu Sans"});
+  ASSERT_TRUE(fonts.missing().empty()) << fonts.missing();
+  std::ofstream(dir / "h.txt", std::ios::binary) << b5("~T24;中文 Latin 字\r\n~V;~T24;直排ABC\r\n");
+  const fs::path pdf = dir / "h.pdf", status = dir / "h.ini";
+  {
+    const testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
+    ASSERT_EQ(prentis_ending({(dir / "h.txt").string(), "/XP='" + pdf.string() + "'", "/I='" + status.string() + "'"}), 0);
+  }
+  EXPECT_NE(testing::file_text(status).find("Status=OK"), std::string::npos) << testing::file_text(status);
+  const std::string fonts_listed = testing::command_output("pdffonts '" + pdf.string() + "'");
+  EXPECT_NE(fonts_listed.find("MSung-Light"), std::string::npos) << fonts_listed;
+  EXPECT_EQ(fonts_listed.find("DejaVu"), std::string::npos) << "no face without the Chinese glyphs: " << fonts_listed;
+  const std::string text = testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
+  for (const char* expected : {"中文", "字", "直排"}) EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
 }
 
 // A picture whose header promises 8000 x 8000 pixels over no data, and a
