@@ -207,7 +207,7 @@ bool PdfDevice::end_page() {
   return ok();
 }
 
-bool PdfDevice::save(const fs::path& target) {
+bool PdfDevice::finish(std::string& bytes) {
   end_page();
   if (ok() && pages_ == 0) fail("the document has no pages");
   for (auto& [family, face] : embedded_) {
@@ -220,12 +220,21 @@ bool PdfDevice::save(const fs::path& target) {
   // and would report a cut-off PDF as made.
   HPDF_Doc pdf = doc_of(pdf_);
   if (!check(HPDF_SaveToStream(pdf), "HPDF_SaveToStream")) return false;
-  std::string bytes(HPDF_GetStreamSize(pdf), '\0');
+  bytes.assign(HPDF_GetStreamSize(pdf), '\0');
   auto size = static_cast<HPDF_UINT32>(bytes.size());
   if (!check(HPDF_ReadFromStream(pdf, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size), "HPDF_ReadFromStream"))
     return false;
-  std::string why;
-  if (size != bytes.size() || !platform::write_file_atomically(target, bytes, &why)) {
+  if (size != bytes.size()) {
+    fail("the PDF was cut short in memory");
+    return false;
+  }
+  return true;
+}
+
+bool PdfDevice::save(const fs::path& target) {
+  std::string bytes, why;
+  if (!finish(bytes)) return false;
+  if (!platform::write_file_atomically(target, bytes, &why)) {
     fail(why.empty() ? "cannot write " + target.string() : why);
     return false;
   }
@@ -534,6 +543,11 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
     embedded_text(x, y, big5, advance, font, style, *face);
     return;
   }
+  named_text(x, y, big5, advance, font, style);
+}
+
+void PdfDevice::named_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+                           const TextStyle& style) {
   flush_path();
   HPDF_Page p = page_of(page_);
   if (style.opaque) fill_rect(style.box, {BrushKind::Solid, style.background, 0});
@@ -606,10 +620,25 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
     vertical_text_ = true;
     return;
   }
-  if (EmbeddedFont* face = embedded_for(font, big5)) {
-    embedded_vertical_text(x, y, big5, advance, font, style, *face);
-    return;
-  }
+  EmbeddedFont* face = embedded_for(font, big5);
+  if (face) embedded_vertical_text(x, y, big5, advance, font, style, *face);
+  else named_vertical_text(x, y, big5, advance, font, style);
+  // Extractors read a line by where its glyphs lie and which way they
+  // turn: the turned glyphs say nothing (their span's text is empty), and
+  // the run's text is written once more upright in its cells, invisible,
+  // on the line's baseline with the upright text beside it.
+  DeviceFont upright = font;
+  upright.vertical = upright.bold = false;
+  TextStyle hidden;
+  hidden.colour = style.colour;
+  write_content("3 Tr\n");
+  if (face) embedded_text(x, y, big5, advance, upright, hidden, *face);
+  else named_text(x, y, big5, advance, upright, hidden);
+  write_content("0 Tr\n");
+}
+
+void PdfDevice::named_vertical_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+                                    const TextStyle& style) {
   void*& slot = font.bold ? font_vertical_bold_ : font_vertical_;
   if (!slot)
     slot = ming_font(font.bold ? kMingBoldFace : kMingFace, "ETen-B5-V");
@@ -628,13 +657,7 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
   set_text_font(f, size, 100.0f);
   set_char_space(0);
   set_fill(style.colour);
-  std::string said;
-  for (std::size_t i = 0; i + 1 < big5.size();) {
-    const unsigned char c = static_cast<unsigned char>(big5[i]);
-    if (c >= 0x81 && c <= 0xFE) said.append(big5.substr(i, 2)), i += 2;
-    else ++i;
-  }
-  if (!said.empty()) begin_actual_text(said);
+  begin_actual_text({});
   const std::string family = face_provider().resolve_family(kDefaultMingFace);
   int cx = x;
   for (std::size_t i = 0; i < big5.size() && ok();) {
@@ -673,7 +696,7 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
     cx += advance * static_cast<int>(n);
     i += n;
   }
-  if (!said.empty()) write_content("EMC\n");
+  write_content("EMC\n");
   check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
 }
 
@@ -749,13 +772,7 @@ void PdfDevice::embedded_vertical_text(int x, int y, std::string_view big5, int 
   set_char_space(0);
   set_fill(style.colour);
   begin_bold(font.bold, size, style.colour);
-  std::string said;
-  for (std::size_t i = 0; i + 1 < big5.size();) {
-    const unsigned char c = static_cast<unsigned char>(big5[i]);
-    if (c >= 0x81 && c <= 0xFE) said.append(big5.substr(i, 2)), i += 2;
-    else ++i;
-  }
-  if (!said.empty()) begin_actual_text(said);
+  begin_actual_text({});
   int cx = x;
   for (std::size_t i = 0; i < big5.size() && ok();) {
     const unsigned char c = static_cast<unsigned char>(big5[i]);
@@ -779,7 +796,7 @@ void PdfDevice::embedded_vertical_text(int x, int y, std::string_view big5, int 
     cx += advance * static_cast<int>(n);
     i += n;
   }
-  if (!said.empty()) write_content("EMC\n");
+  write_content("EMC\n");
   end_bold(font.bold);
   check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
 }
@@ -807,6 +824,15 @@ void PdfDevice::image(const Rect& dest, const RgbImage& img) {
         "HPDF_Page_DrawImage");
 }
 
+void draw_pdf_page(PdfDevice& pdf, PrintPage& page, CPrentisDoc& doc) {
+  page.draw(&pdf, doc);
+  // The vertical pass: the page again, for the text of vertical faces.
+  if (pdf.page_has_vertical_text()) {
+    pdf.begin_vertical_pass();
+    page.draw(&pdf, doc);
+  }
+}
+
 bool export_pdf_pages(CPrentisDoc& doc, const fs::path& path, std::string& error) {
   // The PDF would take the place of the document it is made from (its own
   // name, a link to it or another name of it), whose text is then lost.
@@ -818,12 +844,7 @@ bool export_pdf_pages(CPrentisDoc& doc, const fs::path& path, std::string& error
   const PrinterMetrics& m = doc.metrics();
   for (auto& page : doc.pages) {
     if (!pdf.begin_page(m)) break;
-    page->draw(&pdf, doc);
-    // The vertical pass: the page again, for the text of vertical faces.
-    if (pdf.page_has_vertical_text()) {
-      pdf.begin_vertical_pass();
-      page->draw(&pdf, doc);
-    }
+    draw_pdf_page(pdf, *page, doc);
     if (!pdf.end_page()) break;
   }
   if (pdf.ok() && pdf.save(path)) return true;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,10 @@ inline std::pair<std::string, int> family_file(const std::string& family) {
 }
 
 // The shape of c as the installed family draws it; empty when the family
-// is not installed or lacks the character.
+// is not installed or lacks the character. Each is drawn once.
 inline GlyphShape face_shape(const std::string& family, char32_t c) {
+  static std::map<std::pair<std::string, char32_t>, GlyphShape> drawn;
+  if (const auto it = drawn.find({family, c}); it != drawn.end()) return it->second;
   const auto [file, index] = family_file(family);
   if (file.empty()) return {};
   FT_Library library = nullptr;
@@ -90,6 +93,7 @@ inline GlyphShape face_shape(const std::string& family, char32_t c) {
     FT_Done_Face(face);
   }
   FT_Done_FreeType(library);
+  drawn.emplace(std::make_pair(family, c), shape);
   return shape;
 }
 
