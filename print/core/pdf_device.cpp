@@ -455,7 +455,11 @@ void PdfDevice::select_embedded(EmbeddedFont& face, float size) {
 
 void PdfDevice::begin_bold(bool bold, float size, Colour colour) {
   if (!bold) return;
-  write_content("2 Tr " + num(size / 30.0) + " w " + num(unit(colour.r)) + " " + num(unit(colour.g)) + " " +
+  // A stroke a seventy-second of the size (half a point on a 36-point
+  // character) gives a Ming face about a third more ink, as a printer's
+  // synthetic bold does; a heavier one closes the openings of dense
+  // characters at small sizes.
+  write_content("2 Tr " + num(size / 72.0) + " w " + num(unit(colour.r)) + " " + num(unit(colour.g)) + " " +
                 num(unit(colour.b)) + " RG\n");
   pen_applied_ = false;
 }

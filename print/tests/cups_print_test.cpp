@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "document_files.h"
@@ -303,6 +304,36 @@ TEST_F(PrintAndExport, VerticalFacesAreTurnedAlikeOnPaperAndInThePdf) {
     ASSERT_EQ(found.size(), expected.size());
     for (std::size_t i = 0; i < found.size(); ++i)
       EXPECT_STREQ(testing::facing_name(found[i]), testing::facing_name(expected[i])) << "line " << i + 1;
+  }
+}
+
+// The lines pdftotext reads from a PDF, blanks within them kept.
+std::vector<std::string> text_lines(const fs::path& pdf) {
+  std::vector<std::string> lines;
+  std::istringstream text(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
+  for (std::string line; std::getline(text, line);) {
+    line.erase(0, line.find_first_not_of(" \f"));
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// What is printed extracts as it reads, as the export's text does: a run
+// of Chinese as one word (no blank after every character), the blanks
+// between words kept, and a vertical line's Chinese and ASCII in the order
+// they are written.
+TEST_F(PrintAndExport, PrintsExtractAsTheyRead) {
+  const fs::path doc = g_cups->root / "reads.txt", pdf = g_cups->root / "reads.pdf";
+  std::ofstream(doc, std::ios::binary) << b5("~[CF;細明體];M 細明體 ABC\r\n~V;第一行 Hello 列印\r\n");
+  const std::string prentis = (testing::program_folder() / "prentis").string();
+  fs::remove(g_cups->file_queue_output());
+  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/P", std::string("/ZN='") + testing::kFileQueue + "'"}), 0);
+  const fs::path printed = printed_pdf();
+  ASSERT_FALSE(printed.empty()) << "the job reached the queue";
+  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/XP='" + pdf.string() + "'"}), 0);
+  for (const fs::path& output : {printed, pdf}) {
+    SCOPED_TRACE(output.string());
+    EXPECT_EQ(text_lines(output), (std::vector<std::string>{"M 細明體 ABC", "第一行 Hello 列印"}));
   }
 }
 

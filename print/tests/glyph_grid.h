@@ -97,13 +97,15 @@ inline GlyphShape face_shape(const std::string& family, char32_t c) {
   return shape;
 }
 
-// The shapes of a rendered page's ink, character by character: bands of
-// inked rows parted by at least `gap` rows without ink, top first, each
-// cut at runs of at least `gap` columns without ink, left first. A page of
-// characters set well apart (a blank line between lines, blanks between
-// characters) gives each character.
-inline std::vector<GlyphShape> glyph_shapes(const RenderedPage& page, int gap) {
-  std::vector<GlyphShape> out;
+// Where a rendered page's characters lie: bands of inked rows parted by
+// at least `gap` rows without ink, top first, each cut at runs of at least
+// `gap` columns without ink, left first. A page of characters set well
+// apart (a blank line between lines, blanks between characters) gives
+// each character's box, its right and bottom outside it.
+struct InkBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+inline std::vector<InkBox> glyph_boxes(const RenderedPage& page, int gap) {
   const auto inked_between = [&](int x0, int x1, int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x)
@@ -128,13 +130,20 @@ inline std::vector<GlyphShape> glyph_shapes(const RenderedPage& page, int gap) {
     }
     return found;
   };
+  std::vector<InkBox> out;
   for (const std::pair<int, int>& band : runs(page.height, [&](int y) { return inked_between(0, page.width, y, y + 1); })) {
     const int top = band.first, bottom = band.second;
-    for (const std::pair<int, int>& column : runs(page.width, [&](int x) { return inked_between(x, x + 1, top, bottom); })) {
-      const int left = column.first;
-      out.push_back(shape_of(column.second - left, bottom - top, [&](int x, int y) { return page.inked(left + x, top + y); }));
-    }
+    for (const std::pair<int, int>& column : runs(page.width, [&](int x) { return inked_between(x, x + 1, top, bottom); }))
+      out.push_back({column.first, top, column.second, bottom});
   }
+  return out;
+}
+
+// The shapes of a rendered page's characters (glyph_boxes).
+inline std::vector<GlyphShape> glyph_shapes(const RenderedPage& page, int gap) {
+  std::vector<GlyphShape> out;
+  for (const InkBox& b : glyph_boxes(page, gap))
+    out.push_back(shape_of(b.right - b.left, b.bottom - b.top, [&](int x, int y) { return page.inked(b.left + x, b.top + y); }));
   return out;
 }
 

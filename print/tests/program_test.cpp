@@ -588,6 +588,41 @@ TEST_F(Program, WithoutAChineseFaceTheMingFaceIsNamed) {
   for (const char* expected : {"中文", "字", "直排"}) EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
 }
 
+// Bold text is its face's outlines stroked as well (the Ming faces have
+// no bold of their own), as thinly as a printer's synthetic bold: large
+// characters get about a third more ink, and at small sizes on a coarse
+// printer the openings of dense characters stay open.
+TEST_F(Program, BoldIsStrokedThinly) {
+  std::ofstream(dir / "bold.txt", std::ios::binary)
+      << b5("~T96;贏\r\n\r\n~T96;~S2;贏\r\n\r\n~S1;~T24;贏　饑\r\n\r\n~T24;~S2;贏　饑\r\n");
+  const fs::path pdf = dir / "bold.pdf";
+  ASSERT_EQ(prentis_ending({(dir / "bold.txt").string(), "/XP='" + pdf.string() + "'"}), 0);
+  for (const int dpi : {300, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const testing::RenderedPage page(pdf, 1, dpi, dir);
+    ASSERT_TRUE(page.ok());
+    const std::vector<testing::InkBox> glyphs = testing::glyph_boxes(page, dpi / 15);
+    ASSERT_EQ(glyphs.size(), 6u);
+    // The ink of a glyph, and the paper left inside its box.
+    const auto count = [&](const testing::InkBox& b, bool ink) {
+      int n = 0;
+      for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x) n += page.inked(x, y) == ink ? 1 : 0;
+      return n;
+    };
+    if (dpi == 300) {
+      const double more = static_cast<double>(count(glyphs[1], true)) / count(glyphs[0], true);
+      EXPECT_GT(more, 1.15) << "bold shows";
+      EXPECT_LT(more, 1.5) << "as a printer's bold, not heavier";
+    } else {
+      for (std::size_t i : {2u, 3u}) {
+        const double kept = static_cast<double>(count(glyphs[i + 2], false)) / count(glyphs[i], false);
+        EXPECT_GT(kept, 0.6) << (i == 2 ? "贏" : "饑") << ": the openings stay";
+      }
+    }
+  }
+}
+
 // A picture whose header promises 8000 x 8000 pixels over no data, and a
 // metafile without its placeable header: the export goes on without them
 // and says so on stderr, once for each file.
