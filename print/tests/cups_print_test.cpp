@@ -441,25 +441,30 @@ TEST_F(PrintAndExport, UserDefinedCharactersAreBlankBoxes) {
     EXPECT_NE(text.find("end"), std::string::npos) << text;
     for (const char* stray : {"@", "A", "冇"}) EXPECT_EQ(text.find(stray), std::string::npos) << stray << " in " << text;
 
-    // Between "U:" and "end": two outlines side by side, each about as wide
-    // as it is high, empty inside.
-    const testing::RenderedPage page(output, 1, 100, g_cups->root);
+    // Between "U:" and "end": two outlines side by side, each the size of
+    // a character (48 dots of 180 an inch, 80 pixels at 300 dpi), apart by
+    // the gap between characters, empty inside.
+    const testing::RenderedPage page(output, 1, 300, g_cups->root);
     ASSERT_TRUE(page.ok());
-    std::vector<int> ink_in_column(static_cast<std::size_t>(page.width));
-    int top = page.height, bottom = -1;
+    constexpr int kCharacter = 80;
+    std::vector<int> ink_in_column(static_cast<std::size_t>(page.width)), ink_in_row(static_cast<std::size_t>(page.height));
     for (int y = 0; y < page.height; ++y)
       for (int x = 0; x < page.width; ++x)
-        if (page.inked(x, y)) ++ink_in_column[static_cast<std::size_t>(x)], top = std::min(top, y), bottom = std::max(bottom, y);
-    ASSERT_GT(bottom, top);
-    const int height = bottom - top + 1;
-    // The outlines' sides: columns inked most of the line's height.
-    std::vector<int> sides;
-    for (int x = 0; x < page.width; ++x)
-      if (ink_in_column[static_cast<std::size_t>(x)] * 10 > height * 7 && (sides.empty() || x > sides.back() + 2)) sides.push_back(x);
-    ASSERT_GE(sides.size(), 3u) << "the boxes' sides";
-    const int span = sides.back() - sides.front();
-    EXPECT_GT(span * 10, height * 14) << "two boxes, each a Chinese character wide";
-    EXPECT_LT(span * 10, height * 30);
+        if (page.inked(x, y)) ++ink_in_column[static_cast<std::size_t>(x)], ++ink_in_row[static_cast<std::size_t>(y)];
+    // The outlines' sides: columns inked most of a character's height,
+    // and their tops and bottoms: rows inked most of two characters' width.
+    const auto lines = [](const std::vector<int>& ink, int least) {
+      std::vector<int> at;
+      for (std::size_t i = 0; i < ink.size(); ++i)
+        if (ink[i] > least && (at.empty() || static_cast<int>(i) > at.back() + 4)) at.push_back(static_cast<int>(i));
+      return at;
+    };
+    const std::vector<int> sides = lines(ink_in_column, kCharacter * 7 / 10), edges = lines(ink_in_row, kCharacter * 14 / 10);
+    ASSERT_EQ(sides.size(), 4u) << "two boxes apart";
+    ASSERT_EQ(edges.size(), 2u) << "their tops and bottoms";
+    for (const int width : {sides[1] - sides[0], sides[3] - sides[2], edges[1] - edges[0]})
+      EXPECT_NEAR(width, kCharacter, kCharacter / 10) << "a character wide and high";
+    EXPECT_GT(sides[2] - sides[1], kCharacter / 10) << "clear of its neighbour";
   }
 }
 
