@@ -111,6 +111,14 @@ TEST_F(CupsPrinting, TheProgramPrintsNowAndReportsFailures) {
             1);
   EXPECT_EQ(testing::file_text(status).find("Status=OK"), std::string::npos) << "a failed print is never done";
   ASSERT_EQ(testing::run_program({"/usr/sbin/cupsaccept", "-h", host, kQueue}), 0);
+
+  // A queue the scheduler does not have is named, and said not to exist.
+  const fs::path errors = g_cups->root / "errors.txt";
+  EXPECT_EQ(testing::run_program_within({prentis, doc.string(), "/P", "/ZN='NoSuchQueue'", "/I='" + status.string() + "'"},
+                                        std::chrono::seconds(90), errors),
+            1);
+  for (const std::string& said : {testing::file_text(status), testing::file_text(errors)})
+    EXPECT_NE(said.find("the printer \"NoSuchQueue\" does not exist"), std::string::npos) << said;
 }
 
 // The print files ("prentis-job-<pid>-XXXXXX.pdf") in a temp folder.
