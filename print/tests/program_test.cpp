@@ -475,17 +475,20 @@ TEST_F(Program, ExportsAreDrawnWithTheTaiwanFace) {
             "骨令說");
 }
 
-// The faces of a machine the tests set up for the program: Taiwan's faces
-// alone, or Droid Sans Fallback beside them, which fontconfig then matches
-// first for Traditional Chinese (and which draws the mainland forms). The
-// second is left out, and said, where this machine lacks Droid Sans Fallback.
+// The faces of a machine the tests set up for the program: Taiwan's Ming
+// face alone; Droid Sans Fallback beside it, which fontconfig then matches
+// first for Traditional Chinese (and which draws the mainland forms); the
+// Taiwan Kai face as well. A machine whose faces this one lacks is left
+// out, and said.
 struct FontMachine {
   const char* name;
   std::vector<std::string> families;
+  bool kai = false;
 };
 const FontMachine kFontMachines[] = {
     {"Taiwan faces", {"AR PL UMing TW", "DejaVu Sans"}},
     {"Droid Sans Fallback too", {"Droid Sans Fallback", "AR PL UMing TW", "DejaVu Sans"}},
+    {"Kai as well", {"Droid Sans Fallback", "AR PL UKai TW", "AR PL UMing TW", "DejaVu Sans"}, true},
 };
 
 // prentis.ini as the editor writes it on a machine with the Ming face only:
@@ -500,9 +503,11 @@ void write_editors_font_map(const fs::path& home) {
 }
 
 // Every face a document names (a font letter whose face is NULL, a Windows
-// Ming or Kai face, a face nobody has) is drawn with the Taiwan Ming face:
-// the PDF embeds it alone, and 骨 and 令 have its forms, never the mainland
-// ones, also where fontconfig's own first choice is Droid Sans Fallback.
+// Ming face, a face nobody has) is drawn with the Taiwan Ming face, and the
+// Windows Kai face with the Taiwan Kai face where one is installed, else
+// the Ming face: the PDF embeds these alone, and 骨 and 令 have their
+// forms, never the mainland ones, also where fontconfig's own first choice
+// is Droid Sans Fallback.
 TEST_F(Program, EveryFaceIsDrawnInTheTaiwanForms) {
   const fs::path home = dir / "faces-home";
   write_editors_font_map(home);
@@ -524,16 +529,24 @@ TEST_F(Program, EveryFaceIsDrawnInTheTaiwanForms) {
       const testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
       ASSERT_EQ(prentis_ending({(dir / "faces.txt").string(), "/XP='" + pdf.string() + "'"}), 0);
     }
-    EXPECT_TRUE(testing::embeds_only_face(testing::command_output("pdffonts '" + pdf.string() + "'"), "UMingTW"))
-        << testing::command_output("pdffonts '" + pdf.string() + "'");
+    const std::string listed = testing::command_output("pdffonts '" + pdf.string() + "'");
+    const testing::PdfFonts fonts_in_pdf = testing::pdf_fonts(listed);
+    const std::set<std::string> faces_wanted =
+        machine.kai ? std::set<std::string>{"UKaiTW", "UMingTW"} : std::set<std::string>{"UMingTW"};
+    EXPECT_EQ(fonts_in_pdf.embedded, faces_wanted) << listed;
+    EXPECT_FALSE(fonts_in_pdf.named_only) << listed;
     const testing::RenderedPage page(pdf, 1, 300, dir);
     ASSERT_TRUE(page.ok());
     const std::vector<testing::GlyphShape> drawn = testing::glyph_shapes(page, 20);
     ASSERT_EQ(drawn.size(), 2 * faces.size());
-    for (std::size_t i = 0; i < drawn.size(); ++i)
-      EXPECT_EQ(testing::form_of(drawn[i], i % 2 ? U'令' : U'骨', "AR PL UMing TW", "AR PL UMing CN"),
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      const char32_t c = i % 2 ? U'令' : U'骨';
+      const bool kai = machine.kai && faces[i / 2] == "~[CF;標楷體];";
+      EXPECT_EQ(kai ? testing::form_of(drawn[i], c, "AR PL UKai TW", "AR PL UMing TW")
+                    : testing::form_of(drawn[i], c, "AR PL UMing TW", "AR PL UMing CN"),
                 testing::FormOf::First)
           << faces[i / 2] << (i % 2 ? "令" : "骨");
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -38,6 +40,24 @@ long job_file_maker(std::string_view name) {
   return std::stol(std::string(pid));
 }
 
+// The signals that end a print with its file removed, held back while it
+// lives and delivered when it ends.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    ::sigemptyset(&held);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaddset(&held, sig);
+    ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 }  // namespace
 
 int sweep_abandoned_job_files() { return platform::sweep_abandoned_temp_files(job_file_maker); }
@@ -66,12 +86,16 @@ bool CupsPrintTarget::start_doc(const std::string& job_name) {
   // The rendering of the whole document, named with this program's pid:
   // removed when a signal ends the print, swept by a later run when it is
   // killed, and locked while this program lives.
-  file_ = platform::create_temp_file(std::string(kJobStem) + std::to_string(::getpid()) + "-", ".pdf").string();
-  if (file_.empty()) {
-    error_ = "cannot create the print file";
-    return false;
+  {
+    // A signal between making the file and registering it would leave it.
+    const SignalsHeld held;
+    file_ = platform::create_temp_file(std::string(kJobStem) + std::to_string(::getpid()) + "-", ".pdf").string();
+    if (file_.empty()) {
+      error_ = "cannot create the print file";
+      return false;
+    }
+    signal_slot_ = platform::remove_on_signal(file_);
   }
-  signal_slot_ = platform::remove_on_signal(file_);
   lock_ = ::open(file_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (lock_ < 0) {
     error_ = "cannot open the print file";
