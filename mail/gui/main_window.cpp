@@ -863,11 +863,12 @@ TfmMain::PartResult TfmMain::MailPart() {
     std::set<std::string> got;
     for (const Lines* list : {&last_run.recipients, &last_run.cc})
       for (const auto& entry : *list) got.insert(AddressKey(entry));
+    // An address in both boxes stays once, as a recipient.
     Lines to, cc;
     for (const auto& entry : ItemsOf(cbRecipient))
-      if (!got.count(AddressKey(entry))) to.push_back(entry);
+      if (got.insert(AddressKey(entry)).second) to.push_back(entry);
     for (const auto& entry : ItemsOf(cbCC))
-      if (!got.count(AddressKey(entry))) cc.push_back(entry);
+      if (got.insert(AddressKey(entry)).second) cc.push_back(entry);
     if (to.empty()) to.swap(cc);
     SetItems(cbRecipient, to);
     SetItems(cbCC, cc);
