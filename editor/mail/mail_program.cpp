@@ -22,8 +22,9 @@ std::string b5(const char* utf8) { return platform::utf8_to_big5(utf8); }
 
 void tell(const std::string& text) { editor_host().message_box_ok(text, "Postrel"); }
 
-// The mail program's report as the box shows it (Big5): one message a
-// line, without the program's name before each; a long one is cut.
+// The mail program's report as the box shows it (Big5): its own messages
+// (those it names itself in), one a line without its name; a long one is
+// cut. What a library it uses writes there is no news for the user.
 std::string mail_report_text(const std::string& utf8) {
   constexpr std::size_t kMost = 4000;
   std::string text;
@@ -32,8 +33,7 @@ std::string mail_report_text(const std::string& utf8) {
     std::size_t end = utf8.find('\n', at);
     if (end == std::string::npos) end = utf8.size();
     std::string_view line(utf8.data() + at, end - at);
-    if (line.substr(0, 9) == "postrel: ") line.remove_prefix(9);
-    if (!line.empty()) text += "\n" + std::string(line);
+    if (line.substr(0, 9) == "postrel: " && line.size() > 9) text += "\n" + std::string(line.substr(9));
     at = end + 1;
   }
   if (text.size() > kMost) text = text.substr(0, kMost) + "\n...";
