@@ -244,7 +244,7 @@ TEST_F(ComposerWindow, ViewingTheSendLogSaysWhyItCannot) {
     QTest::keyClick(menu, Qt::Key_L);
     // The opener's answer comes when it ends.
     if (c.opener && c.log) {
-      QTest::qWaitFor([&] { return *c.told ? !questions.asked.empty() : fs::exists(opened); }, 5000);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return *c.told ? !questions.asked.empty() : fs::exists(opened); }, 5000));
       QTest::qWait(200);
     }
     if (*c.told) {

@@ -505,9 +505,9 @@ TEST_F(SendFlow, CharactersBig5LacksAreNamedAndGoAsUtf8WhenChosen) {
   ClickSend();
   ASSERT_EQ(questions.asked.size(), 1u);
   const QString asked = questions.asked[0].first;
-  for (const QString c : {QStringLiteral("国"), QStringLiteral("堃"), QStringLiteral("☺")})
+  for (const QString& c : {QStringLiteral("国"), QStringLiteral("堃"), QStringLiteral("☺")})
     EXPECT_TRUE(asked.contains(c)) << c.toStdString() << " not named: " << asked.toStdString();
-  for (const QString c : {QStringLiteral("€"), QStringLiteral("碁"), QStringLiteral("歐")})
+  for (const QString& c : {QStringLiteral("€"), QStringLiteral("碁"), QStringLiteral("歐")})
     EXPECT_FALSE(asked.contains(c)) << c.toStdString() << " has a Big5 code";
   EXPECT_TRUE(SavedFiles(out.path, "eml").empty());
   EXPECT_TRUE(main().isVisible());
