@@ -842,13 +842,21 @@ TfmMain::PartResult TfmMain::MailPart() {
   AddDebugLine(">>" + B5(QStringLiteral("郵件主機")) + host + " " + B5(QStringLiteral("確實存在")));
   const bool sent = DoSendMail();
   if (sent) WriteMailLog(last_run, std::time(nullptr));
-  if (sent && last_run.refused.empty()) {
+  // Everyone in the boxes got it (a send stopped halfway reached some, and
+  // refused none of the others).
+  std::set<std::string> got;
+  for (const Lines* list : {&last_run.recipients, &last_run.cc})
+    for (const auto& entry : *list) got.insert(AddressKey(entry));
+  bool everyone = true;
+  for (QComboBox* box : {cbRecipient, cbCC})
+    for (int i = 0; i < box->count(); ++i) everyone = everyone && got.count(AddressKey(B5(box->itemText(i))));
+  if (sent && everyone) {
     status_parts_ << QStringLiteral("已發出郵件");
     SetStatus(status_parts_.join(QStringLiteral("; ")));
     return PartResult::Sent;
   }
   program_.exit_code = 1;
-  if (last_run.recipients.empty() && last_run.cc.empty()) {
+  if (got.empty()) {
     status_parts_ << QStringLiteral("郵件沒有寄出");
     SetStatus(status_parts_.join(QStringLiteral("; ")));
     return PartResult::Failed;
@@ -856,19 +864,17 @@ TfmMain::PartResult TfmMain::MailPart() {
   // Some got it, some did not: the message stays (the window open, or kept
   // by an unattended run) for those it did not reach, and a window's boxes
   // keep them alone, so 寄出 again reaches nobody twice.
-  QStringList refused;
-  for (const auto& entry : last_run.refused) refused << Q(entry);
-  QString text = QStringLiteral("郵件未送達: ") + refused.join(QStringLiteral(", "));
+  // An address in both boxes is one, named once, as a recipient.
+  Lines to, cc;
+  for (const auto& entry : ItemsOf(cbRecipient))
+    if (got.insert(AddressKey(entry)).second) to.push_back(entry);
+  for (const auto& entry : ItemsOf(cbCC))
+    if (got.insert(AddressKey(entry)).second) cc.push_back(entry);
+  QStringList unreached;
+  for (const Lines* list : {&to, &cc})
+    for (const auto& entry : *list) unreached << Q(entry);
+  QString text = QStringLiteral("郵件未送達: ") + unreached.join(QStringLiteral(", "));
   if (!program_.cmd.send_mode) {
-    std::set<std::string> got;
-    for (const Lines* list : {&last_run.recipients, &last_run.cc})
-      for (const auto& entry : *list) got.insert(AddressKey(entry));
-    // An address in both boxes stays once, as a recipient.
-    Lines to, cc;
-    for (const auto& entry : ItemsOf(cbRecipient))
-      if (got.insert(AddressKey(entry)).second) to.push_back(entry);
-    for (const auto& entry : ItemsOf(cbCC))
-      if (got.insert(AddressKey(entry)).second) cc.push_back(entry);
     if (to.empty()) to.swap(cc);
     SetItems(cbRecipient, to);
     SetItems(cbCC, cc);

@@ -525,41 +525,42 @@ TEST_F(SendFlow, CharactersBig5LacksAreNamedAndGoAsUtf8WhenChosen) {
 
 // A server that stalls before 354: the window waits for it asleep (no
 // spinning), every input and list editor is off until the send ends, and
-// closing the window asks. No sends on; Yes stops the send and keeps the
-// message in failed_mail, saying where, and nothing else is asked.
+// closing the window asks. No sends on; Yes stops the send and keeps what
+// did not go out in failed_mail (one message per recipient: those not yet
+// reached), saying where, and nothing else is asked.
 TEST_F(SendFlow, ClosingDuringASendAsksAndLosesNothing) {
-  for (const bool stop : {false, true}) {
-    SCOPED_TRACE(stop ? "stopped" : "sent on");
+  struct Case {
+    const char* name;
+    bool stop;
+    QString to;
+    int stall_at;      // the DATA that stalls
+    std::string kept;  // the kept recipients when stopped
+  } cases[] = {
+      {"sent on", false, "ann@example.org", 1, ""},
+      {"stopped", true, "ann@example.org", 1, "ann@example.org\r\n"},
+      {"stopped at the second of three", true, "ann@example.org;bob@example.org;cid@example.org", 2,
+       "bob@example.org\r\ncid@example.org\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     std::atomic<bool> at_data{false}, release{false};
+    std::atomic<int> datas{0};
     std::string data;
-    ScriptedPeer peer(
-        [&](PeerConn& c) {
-          c.Send("220 hi\r\n");
-          for (;;) {
-            const std::string line = c.ReadLine();
-            if (c.closed()) return;
-            if (line == "DATA") {
-              at_data = true;
-              for (int i = 0; i < 2000 && !release; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              c.Send("354 go\r\n");
-              data = c.ReadData();
-              c.Send("250 ok\r\n");
-            } else if (line == "QUIT") {
-              c.Send("221 bye\r\n");
-              return;
-            } else {
-              c.Send("250 ok\r\n");
-            }
-          }
-        },
-        2);  // the host probe, then the dialogue
-    UseSmtp(peer.port());
+    auto peer = std::make_unique<ScriptedPeer>(SmtpScript(&data,
+                                                          [&] {
+                                                            if (++datas < c.stall_at) return;
+                                                            at_data = true;
+                                                            for (int i = 0; i < 2000 && !release; ++i)
+                                                              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                                          }),
+                                               4);  // the host probe, then the dialogues
+    UseSmtp(peer->port());
     AddIdentity({"Me", "me@example.org", {}});
     questions.asked.clear();
     Start();
     Show(main());
-    Enter(main().cbRecipient, "ann@example.org");
+    Enter(main().cbRecipient, c.to);
+    main().chkKnowEach->setChecked(c.stall_at == 1);
     QTest::mouseClick(main().edSubject, Qt::LeftButton);
     Type("stalled");
     QTest::mouseClick(main().memBody->viewport(), Qt::LeftButton);
@@ -578,14 +579,15 @@ TEST_F(SendFlow, ClosingDuringASendAsksAndLosesNothing) {
       const std::clock_t before = std::clock();
       QTimer::singleShot(1000, [&, before] {
         cpu_seconds = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
-        questions.answers = {stop ? Answer::Yes : Answer::No};
+        questions.answers = {c.stop ? Answer::Yes : Answer::No};
         main().close();  // as the window manager's close (Alt+F4) does
-        if (!stop) release = true;
+        if (!c.stop) release = true;
       });
     });
     poll.start();
     QTest::mouseClick(main().btnSend, Qt::LeftButton);
     release = true;
+    peer.reset();  // done with what it got
 
     EXPECT_GE(cpu_seconds, 0) << "the server never saw DATA";
     EXPECT_LT(cpu_seconds, 0.5) << "the window spun while it waited";
@@ -594,7 +596,7 @@ TEST_F(SendFlow, ClosingDuringASendAsksAndLosesNothing) {
     EXPECT_FALSE(main().isVisible());
     for (QWidget* w : std::initializer_list<QWidget*>{main().btnUser, main().btnAttach, main().memBody})
       EXPECT_TRUE(w->isEnabled());
-    if (!stop) {
+    if (!c.stop) {
       EXPECT_EQ(questions.asked.size(), 1u);
       EXPECT_NE(data.find("the text on its way"), std::string::npos) << data;
     } else {
@@ -605,11 +607,10 @@ TEST_F(SendFlow, ClosingDuringASendAsksAndLosesNothing) {
       ASSERT_EQ(folder.rfind(home.path + "/failed_mail/", 0), 0u) << told.toStdString();
       EXPECT_NE(told.indexOf(QString::fromStdString("postrel " + folder + "/handover.ini /send")), -1);
       const std::string again = folder + "/handover.ini";
-      EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "maillist", "", again)), "ann@example.org\r\n");
+      EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "maillist", "", again)), c.kept);
       EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "article", "", again)), "the text on its way\r\n");
       EXPECT_EQ(platform::get_profile_string("postrel", "subject", "", again), "stalled");
       EXPECT_EQ(platform::get_profile_string("postrel", "replyEmail", "", again), "me@example.org");
-      EXPECT_TRUE(data.empty()) << data;
     }
     windows.reset();
   }
