@@ -270,8 +270,9 @@ Handover ReadHandover(const std::string& data_ini, bool keep_lists) {
   h.reply_address = platform::get_profile_string("postrel", "replyEmail", "", data_ini);
   h.reply_name = platform::get_profile_string("postrel", "replyName", "", data_ini);
   h.subject = platform::get_profile_string("postrel", "subject", "", data_ini);
+  h.charset = platform::get_profile_string("postrel", "charset", "", data_ini);
   for (const char* key :
-       {"article", "mailList", "cc", "attach", "news", "subject", "replyEmail", "replyName"})
+       {"article", "mailList", "cc", "attach", "news", "subject", "replyEmail", "replyName", "charset"})
     platform::delete_profile_key("postrel", key, data_ini);
   return h;
 }
@@ -372,7 +373,7 @@ std::string KeepFailedHandover(const Handover& h, Unsent unsent) {
       return kept.GiveUp();
   }
   if (!kept.Value("subject", h.subject) || !kept.Value("replyEmail", h.reply_address) ||
-      !kept.Value("replyName", h.reply_name))
+      !kept.Value("replyName", h.reply_name) || !kept.Value("charset", h.charset))
     return kept.GiveUp();
   // Only now that the copies are whole do the originals go (the lists of a
   // part that went out are done with).
@@ -392,7 +393,7 @@ std::string KeepMessage(const Handover& m) {
   for (const auto& [key, lines] : lists)
     if (!lines->empty() && !kept.List(key, ListText(*lines))) return kept.GiveUp();
   if (!kept.Value("subject", m.subject) || !kept.Value("replyEmail", m.reply_address) ||
-      !kept.Value("replyName", m.reply_name))
+      !kept.Value("replyName", m.reply_name) || !kept.Value("charset", m.charset))
     return kept.GiveUp();
   return kept.folder();
 }

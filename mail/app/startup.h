@@ -72,6 +72,10 @@ Lines MergeNewsGroups(const Lines& before, const Lines& mine, const std::string&
 struct Handover {
   Lines recipients, cc, body, attachments, news;
   std::string subject, reply_address, reply_name;
+  // "utf-8" when the lists of addresses, groups and text and the subject
+  // are UTF-8 (a kept message the user chose to send so); else they are
+  // Big5. Attachment names and the sender are Big5 either way.
+  std::string charset;
   // Lists named but not there (the text for the window or the log).
   Lines missing_files;
   // Each list file read: its key ("maillist", "cc", "article", "attach",

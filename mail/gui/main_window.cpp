@@ -314,13 +314,22 @@ void TfmMain::ReadHandoverIntoBoxes() {
   // the message went out.
   handover_ = ReadHandover(program_.data_ini, program_.cmd.send_mode);
   const Handover& h = handover_;
-  SetItems(cbRecipient, h.recipients);
-  SetItems(cbCC, h.cc);
-  SetItems(cbNews, h.news);
+  // A kept message the user chose to send as UTF-8 comes back so.
+  const bool utf8 = h.charset == "utf-8";
+  const auto shown = [utf8](const std::string& text) { return utf8 ? QString::fromStdString(text) : Q(text); };
+  const auto fill = [&](QComboBox* box, const Lines& lines) {
+    box->clear();
+    for (const auto& line : lines) box->addItem(shown(line));
+    box->setEditText(box->count() ? box->itemText(0) : QString());
+  };
+  fill(cbRecipient, h.recipients);
+  fill(cbCC, h.cc);
+  fill(cbNews, h.news);
   QStringList body;
-  for (const auto& line : h.body) body << Q(line);
+  for (const auto& line : h.body) body << shown(line);
   memBody->setPlainText(body.join('\n'));
-  handover_body_shown_ = memBody->toPlainText();
+  // Big5 text goes out as its own bytes while it stands unchanged.
+  if (!utf8) handover_body_shown_ = memBody->toPlainText();
   for (const auto& path : h.attachments) {
     const QString p = Q(path);
     if (cbAttach->findText(p, Qt::MatchExactly) >= 0) continue;
@@ -328,7 +337,7 @@ void TfmMain::ReadHandoverIntoBoxes() {
     AddAttachmentItem(p);
   }
   if (cbAttach->count()) cbAttach->setEditText(cbAttach->itemText(0));
-  edSubject->setText(Q(h.subject));
+  edSubject->setText(shown(h.subject));
   program_.handover_reply_address = h.reply_address;
   program_.handover_reply_name = h.reply_name;
   chkKnowEach->setEnabled(cbRecipient->count() > 1);
@@ -626,7 +635,7 @@ Lines TfmMain::BodyLines() const {
   Lines lines;
   QString rest = shown;
   const qsizetype kept = handover_body_shown_.size();
-  if (!handover_.body.empty() && shown.startsWith(handover_body_shown_) &&
+  if (!handover_.body.empty() && handover_.charset.empty() && shown.startsWith(handover_body_shown_) &&
       (shown.size() == kept || shown[kept] == '\n')) {
     lines = handover_.body;
     if (shown.size() == kept) return lines;
@@ -1086,18 +1095,31 @@ bool TfmMain::DoPostNews() {
 void TfmMain::KeepUnsentAndClose(bool mail_left, bool news_left) {
   // The boxes hold what did not go out: a part that went out was taken
   // from them, a partly delivered mail keeps those it did not reach.
+  // Text the user chose to send as UTF-8 is kept so: Big5 would put "?"
+  // in place of what it has no code for.
   Handover message;
+  const bool utf8 = text_charset_ == TextCharset::Utf8;
+  const auto lines_of = [&](QComboBox* box) {
+    Lines lines;
+    for (int i = 0; i < box->count(); ++i) lines.push_back(TextOut(box->itemText(i)));
+    return lines;
+  };
   if (mail_left) {
-    message.recipients = ItemsOf(cbRecipient);
-    message.cc = ItemsOf(cbCC);
+    message.recipients = lines_of(cbRecipient);
+    message.cc = lines_of(cbCC);
   }
-  if (news_left) message.news = ItemsOf(cbNews);
+  if (news_left) message.news = lines_of(cbNews);
   if (message.recipients.empty() && message.news.empty()) {
     close();
     return;
   }
-  message.body = BodyLines();
-  message.subject = B5(edSubject->text());
+  if (utf8) {
+    message.charset = "utf-8";
+    for (const QString& line : memBody->toPlainText().split('\n')) message.body.push_back(line.toStdString());
+  } else {
+    message.body = BodyLines();
+  }
+  message.subject = TextOut(edSubject->text());
   for (int i = 0; i < cbAttach->count(); ++i) message.attachments.push_back(B5(cbAttach->itemText(i)));
   const bool handover_sender = first_ && !program_.handover_reply_address.empty();
   message.reply_address = handover_sender ? program_.handover_reply_address : program_.settings.reply_address;

@@ -527,7 +527,8 @@ TEST_F(SendFlow, CharactersBig5LacksAreNamedAndGoAsUtf8WhenChosen) {
 // spinning), every input and list editor is off until the send ends, and
 // closing the window asks. No sends on; Yes stops the send and keeps what
 // did not go out in failed_mail (one message per recipient: those not yet
-// reached), saying where, and nothing else is asked.
+// reached; text chosen to go as UTF-8 kept so), saying where, and nothing
+// else is asked. A window opened on the kept message has it back whole.
 TEST_F(SendFlow, ClosingDuringASendAsksAndLosesNothing) {
   struct Case {
     const char* name;
@@ -535,11 +536,14 @@ TEST_F(SendFlow, ClosingDuringASendAsksAndLosesNothing) {
     QString to;
     int stall_at;      // the DATA that stalls
     std::string kept;  // the kept recipients when stopped
+    QString text;
   } cases[] = {
-      {"sent on", false, "ann@example.org", 1, ""},
-      {"stopped", true, "ann@example.org", 1, "ann@example.org\r\n"},
+      {"sent on", false, "ann@example.org", 1, "", "the text on its way"},
+      {"stopped", true, "ann@example.org", 1, "ann@example.org\r\n", "the text on its way"},
       {"stopped at the second of three", true, "ann@example.org;bob@example.org;cid@example.org", 2,
-       "bob@example.org\r\ncid@example.org\r\n"},
+       "bob@example.org\r\ncid@example.org\r\n", "the text on its way"},
+      {"stopped, its text as UTF-8", true, "ann@example.org", 1, "ann@example.org\r\n",
+       QStringLiteral("表情☺結束")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -564,7 +568,7 @@ TEST_F(SendFlow, ClosingDuringASendAsksAndLosesNothing) {
     QTest::mouseClick(main().edSubject, Qt::LeftButton);
     Type("stalled");
     QTest::mouseClick(main().memBody->viewport(), Qt::LeftButton);
-    Type("the text on its way");
+    Type(c.text);
 
     double cpu_seconds = -1;
     QTimer poll;
@@ -579,15 +583,18 @@ TEST_F(SendFlow, ClosingDuringASendAsksAndLosesNothing) {
       const std::clock_t before = std::clock();
       QTimer::singleShot(1000, [&, before] {
         cpu_seconds = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
-        questions.answers = {c.stop ? Answer::Yes : Answer::No};
+        questions.answers.push_back(c.stop ? Answer::Yes : Answer::No);
         main().close();  // as the window manager's close (Alt+F4) does
         if (!c.stop) release = true;
       });
     });
     poll.start();
+    const bool utf8 = c.text.contains(QChar(0x263A));
+    if (utf8) questions.answers = {Answer::Yes};  // send it as UTF-8
     QTest::mouseClick(main().btnSend, Qt::LeftButton);
     release = true;
     peer.reset();  // done with what it got
+    if (utf8) questions.asked.erase(questions.asked.begin());
 
     EXPECT_GE(cpu_seconds, 0) << "the server never saw DATA";
     EXPECT_LT(cpu_seconds, 0.5) << "the window spun while it waited";
@@ -608,9 +615,15 @@ TEST_F(SendFlow, ClosingDuringASendAsksAndLosesNothing) {
       EXPECT_NE(told.indexOf(QString::fromStdString("postrel " + folder + "/handover.ini /send")), -1);
       const std::string again = folder + "/handover.ini";
       EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "maillist", "", again)), c.kept);
-      EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "article", "", again)), "the text on its way\r\n");
+      EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "article", "", again)),
+                c.text.toStdString() + "\r\n");
+      EXPECT_EQ(platform::get_profile_string("postrel", "charset", "", again), utf8 ? "utf-8" : "");
       EXPECT_EQ(platform::get_profile_string("postrel", "subject", "", again), "stalled");
       EXPECT_EQ(platform::get_profile_string("postrel", "replyEmail", "", again), "me@example.org");
+      windows.reset();
+      Start({again});
+      EXPECT_EQ(main().memBody->toPlainText(), c.text);
+      EXPECT_FALSE(fs::exists(folder)) << "the window holds the message now";
     }
     windows.reset();
   }
