@@ -123,6 +123,8 @@ class EditorHost {
                                bool& /*maximised*/, int& /*screen_width*/, int& /*screen_height*/) const {
     return false;
   }
+  // Puts the mouse pointer on the middle of a cell of the edit window.
+  virtual void move_pointer_to_cell(int /*column*/, int /*row*/) {}
   // Moves the frame window (outer rectangle, screen pixels).
   virtual void move_frame(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
   // Posts a numbered message to the frame window (0x8004 ...): it is

@@ -1,6 +1,7 @@
 #include "editor/qt/qt_host.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QPushButton>
@@ -235,6 +236,14 @@ bool QtHost::ask_save_file_name(std::string_view folder, std::string_view file, 
   // A name that does not go through Big5 stays as the system gave it.
   chosen = platform::name_from_system(name.toStdString());
   return true;
+}
+
+void QtHost::move_pointer_to_cell(int column, int row) {
+  const Velnor* edit = frame_->edit_window();
+  if (!frame_->isVisible()) return;
+  const QPoint middle(column * edit->cell_width() + edit->cell_width() / 2,
+                      row * edit->row_height() + edit->char_height() / 2);
+  QCursor::setPos(edit->mapToGlobal(middle));
 }
 
 void QtHost::move_frame(int x, int y, int width, int height) {

@@ -43,6 +43,7 @@ class QtHost : public EditorHost {
   bool ask_line(std::string_view prompt, int max_length, std::string& answer) override;
   int ask_save_changes(std::string_view text) override;
   bool ask_save_file_name(std::string_view folder, std::string_view file, std::string& chosen) override;
+  void move_pointer_to_cell(int column, int row) override;
   void move_frame(int x, int y, int width, int height) override;
   void post_frame_message(unsigned number) override;
   void end_editor(int code) override;
