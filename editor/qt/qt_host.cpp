@@ -113,10 +113,12 @@ void QtHost::start_timer(int id, int milliseconds) { frame_->start_timer(id, mil
 void QtHost::kill_timer(int id) { frame_->kill_timer(id); }
 
 bool QtHost::ask_yes_no(std::string_view text, std::string_view caption) {
+  events_.before_asking();
   return QMessageBox::question(frame_, from_big5(caption), from_big5(text)) == QMessageBox::Yes;
 }
 
 int QtHost::ask_yes_no_cancel(std::string_view text, std::string_view caption) {
+  events_.before_asking();
   // Esc is the Cancel button.
   const auto answer = QMessageBox::question(frame_, from_big5(caption), from_big5(text),
                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -124,17 +126,22 @@ int QtHost::ask_yes_no_cancel(std::string_view text, std::string_view caption) {
 }
 
 void QtHost::message_box_ok(std::string_view text, std::string_view caption) {
+  events_.before_asking();
   // A box without owner: it shows even before the frame does.
   QMessageBox::information(nullptr, from_big5(caption.empty() ? "Scrivane" : caption), from_big5(text));
 }
 
-bool QtHost::ask_ok_cancel(std::string_view text, std::string_view caption) { return ask_qt_ok_cancel(text, caption); }
+bool QtHost::ask_ok_cancel(std::string_view text, std::string_view caption) {
+  events_.before_asking();
+  return ask_qt_ok_cancel(text, caption);
+}
 
 void QtHost::show_popup_message(std::string_view text) { show_qt_popup_message(frame_, text); }
 
 void QtHost::close_popup_message() { close_qt_popup_message(); }
 
 bool QtHost::file_dialog(FileDialogRequest& request) {
+  events_.before_asking();
   const bool chosen = run_qt_file_dialog(frame_, request);
   // The keys go back to the text, not to whatever had the focus last.
   frame_->activateWindow();
@@ -143,6 +150,7 @@ bool QtHost::file_dialog(FileDialogRequest& request) {
 }
 
 void QtHost::run_user_dialog() {
+  events_.before_asking();
   auto* edit = frame_->edit_window();
   run_qt_user_dialog(frame_, edit->mapToGlobal(edit->caret_rect().topLeft()));
 }
@@ -177,6 +185,7 @@ void QtHost::keep_alive(bool between_commands) {
 int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {
   // Nobody can answer a window that is not shown: as Esc.
   if (!frame_->isVisible()) return 27;
+  events_.before_asking();
   // The question stays on the message line until one of its keys or Esc.
   show_prompt_line(text);
   int answer = -1;
@@ -201,6 +210,7 @@ int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {
 }
 
 bool QtHost::ask_line(std::string_view prompt, int max_length, std::string& answer) {
+  events_.before_asking();
   bool ok = false;
   const QString text = QInputDialog::getText(frame_, "Scrivane", from_big5(prompt), QLineEdit::Normal,
                                              QString::fromStdString(platform::big5_to_utf8(answer)), &ok);
@@ -212,6 +222,7 @@ bool QtHost::ask_line(std::string_view prompt, int max_length, std::string& answ
 
 // A box with three labelled answers; Esc and closing the box cancel.
 int QtHost::ask_save_changes(std::string_view text) {
+  events_.before_asking();
   QMessageBox box(QMessageBox::Warning, "Scrivane", from_big5(text),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, frame_);
   const std::pair<QMessageBox::StandardButton, int> labels[] = {
@@ -229,6 +240,7 @@ int QtHost::ask_save_changes(std::string_view text) {
 }
 
 bool QtHost::ask_save_file_name(std::string_view folder, std::string_view file, std::string& chosen) {
+  events_.before_asking();
   QString start = from_big5(folder);
   if (!file.empty()) start += "/" + from_big5(file);
   const QString name = QFileDialog::getSaveFileName(frame_, QString(), start);
@@ -285,6 +297,21 @@ bool QtHost::frame_rectangle(int& left, int& top, int& right, int& bottom, bool&
   return true;
 }
 
+bool QtHost::frame_place(int& x, int& y, int& width, int& height, bool& maximised, int& screen_width,
+                         int& screen_height) const {
+  // The inside, as setGeometry puts it back at the next start.
+  const QRect r = frame_->isMaximized() ? frame_->normalGeometry() : frame_->geometry();
+  x = r.x();
+  y = r.y();
+  width = r.width();
+  height = r.height();
+  maximised = frame_->isMaximized();
+  const QScreen* screen = frame_->screen();
+  screen_width = screen ? screen->availableGeometry().width() : 0;
+  screen_height = screen ? screen->availableGeometry().height() : 0;
+  return true;
+}
+
 void QtHost::open_progress_window(std::string_view caption, std::string_view picture) {
   if (progress_) return;
   auto* dialog = new QProgressDialog(frame_);
@@ -324,6 +351,7 @@ void QtHost::close_progress_window() {
 
 int QtHost::popup_menu_at_caret(const std::vector<std::string>& items) {
   if (items.empty()) return -1;
+  events_.before_asking();
   QMenu menu(frame_);
   for (std::size_t i = 0; i < items.size(); ++i) menu.addAction(from_big5(items[i]))->setData(static_cast<int>(i));
   // Below the caret: its column, two rows down, half a character in.

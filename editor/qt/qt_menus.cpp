@@ -296,6 +296,7 @@ void QtMenus::show_item_keys(QMenu* menu) {
 }
 
 int QtMenus::track_popup(const MenuNode& node, int default_id, int row, int column) {
+  events_.before_asking();
   QMenu menu(frame_);
   menu.setObjectName(QStringLiteral("popup_menu"));
   std::map<int, QAction*> actions;
