@@ -123,6 +123,13 @@ class EditorHost {
                                bool& /*maximised*/, int& /*screen_width*/, int& /*screen_height*/) const {
     return false;
   }
+  // Where the frame stands, as the next start puts it back: its inside
+  // (without the window system's border and title bar) in screen pixels,
+  // whether it is maximised and the screen size; false without a window.
+  virtual bool frame_place(int& /*x*/, int& /*y*/, int& /*width*/, int& /*height*/, bool& /*maximised*/,
+                           int& /*screen_width*/, int& /*screen_height*/) const {
+    return false;
+  }
   // Puts the mouse pointer on the middle of a cell of the edit window.
   virtual void move_pointer_to_cell(int /*column*/, int /*row*/) {}
   // Moves the frame window (outer rectangle, screen pixels).

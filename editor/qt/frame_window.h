@@ -42,6 +42,7 @@ class FrameWindow : public QMainWindow {
  private:
   void on_scroll_action(int action);
   void layout_when_idle();
+  void snap_to_cells(int extra_width, int extra_height);
 
   WindowEvents& events_;
   Velnor* edit_;
@@ -49,4 +50,6 @@ class FrameWindow : public QMainWindow {
   std::map<int, QTimer*> timers_;
   bool first_restore_pending_ = true;
   bool layout_pending_ = false;
+  bool snap_pending_ = false;
+  QSize snap_asked_;
 };

@@ -49,6 +49,8 @@ class QtHost : public EditorHost {
   void end_editor(int code) override;
   bool frame_rectangle(int& left, int& top, int& right, int& bottom, bool& maximised, int& screen_width,
                        int& screen_height) const override;
+  bool frame_place(int& x, int& y, int& width, int& height, bool& maximised, int& screen_width,
+                   int& screen_height) const override;
   void open_progress_window(std::string_view caption, std::string_view picture) override;
   bool set_progress_position(int percent) override;
   void close_progress_window() override;
