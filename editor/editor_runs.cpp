@@ -108,6 +108,10 @@ int run_startup(const std::vector<std::string>& words) {
   // wrong comes before the advice below.
   for (const std::string& box : host.boxes)
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(std::string_view(box).substr(box[0] == '|')).c_str());
+  // So do the errors the message line showed (a key without a macro, an
+  // unknown command), which nobody saw.
+  for (const std::string& error : host.errors)
+    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(error).c_str());
   if (!quit) {
     // No window: once the start-up macros are done no further key can
     // come. Unsaved work is named: nothing was discarded, but it is not

@@ -715,6 +715,7 @@ int run_bracket_text(const char* text, int length) {
     std::string shown(1, '[');
     shown.append(text, static_cast<std::size_t>(length));
     shown.push_back(']');
+    set_error_detail(shown);
     // A command the user typed is reported on the message line instead.
     if (!is_typed_by_user(text) && show_error_prompt(shown.c_str(), text) == 0 && error_number == 0) result = 0;
   }

@@ -60,6 +60,9 @@ class EditorHost {
   // window has shown it on the message line; a run without one, where
   // nobody reads that line, prints it.
   virtual void note_file_failure(std::string_view /*text*/) {}
+  // An error was reported on the message line (the message's Big5 text).
+  // A run without a window, where nobody reads that line, prints it.
+  virtual void note_error(std::string_view /*text*/) {}
 
   // Window timers of the frame window (the hint timer 9902 and others).
   // An expired timer comes back as a Timer event on the platform queue.
