@@ -103,7 +103,7 @@ void FrameWindow::snap_to_cells(int extra_width, int extra_height) {
     const QSize target(width() - std::max(extra_w, 0), height() - std::max(extra_h, 0));
     // A size the frame cannot take (narrower than its menu bar) is asked
     // for once.
-    if (target == size() || target == snap_asked_) return;
+    if (target == size() || target == snap_asked_ || size() == kept_size_) return;
     snap_asked_ = target;
     resize(target);
   });

@@ -168,6 +168,7 @@ void place_frame(FrameWindow* frame) {
       main_ini_string("SET", "WindowX"), main_ini_string("SET", "WindowY"), main_ini_string("SET", "WindowW"),
       main_ini_string("SET", "WindowH"), screens, frame->width(), frame->height());
   frame->setGeometry(g.rect.x, g.rect.y, g.rect.width, g.rect.height);
+  frame->keep_size();
   frame_window_state = g.maximised ? 1 : 2;
   if (g.maximised) frame->showMaximized();
   else frame->show();

@@ -112,12 +112,16 @@ void QtHost::show_prompt_line(std::string_view text) {
 void QtHost::start_timer(int id, int milliseconds) { frame_->start_timer(id, milliseconds); }
 void QtHost::kill_timer(int id) { frame_->kill_timer(id); }
 
-bool QtHost::ask_yes_no(std::string_view text, std::string_view caption) {
+bool QtHost::ask_yes_no(std::string_view text_view, std::string_view caption_view) {
+  // Owned first: the texts may lie in the message file's buffer, which
+  // the screen's update writes over.
+  const std::string text(text_view), caption(caption_view);
   events_.before_asking();
   return QMessageBox::question(frame_, from_big5(caption), from_big5(text)) == QMessageBox::Yes;
 }
 
-int QtHost::ask_yes_no_cancel(std::string_view text, std::string_view caption) {
+int QtHost::ask_yes_no_cancel(std::string_view text_view, std::string_view caption_view) {
+  const std::string text(text_view), caption(caption_view);
   events_.before_asking();
   // Esc is the Cancel button.
   const auto answer = QMessageBox::question(frame_, from_big5(caption), from_big5(text),
@@ -125,13 +129,15 @@ int QtHost::ask_yes_no_cancel(std::string_view text, std::string_view caption) {
   return answer == QMessageBox::Yes ? 1 : answer == QMessageBox::No ? 0 : -1;
 }
 
-void QtHost::message_box_ok(std::string_view text, std::string_view caption) {
+void QtHost::message_box_ok(std::string_view text_view, std::string_view caption_view) {
+  const std::string text(text_view), caption(caption_view);
   events_.before_asking();
   // A box without owner: it shows even before the frame does.
   QMessageBox::information(nullptr, from_big5(caption.empty() ? "Scrivane" : caption), from_big5(text));
 }
 
-bool QtHost::ask_ok_cancel(std::string_view text, std::string_view caption) {
+bool QtHost::ask_ok_cancel(std::string_view text_view, std::string_view caption_view) {
+  const std::string text(text_view), caption(caption_view);
   events_.before_asking();
   return ask_qt_ok_cancel(text, caption);
 }
@@ -182,7 +188,8 @@ void QtHost::keep_alive(bool between_commands) {
   since_events_.start();
 }
 
-int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {
+int QtHost::ask_key(std::string_view text_view, std::string_view keys_view, int dflt) {
+  const std::string text(text_view), keys(keys_view);
   // Nobody can answer a window that is not shown: as Esc.
   if (!frame_->isVisible()) return 27;
   events_.before_asking();
@@ -209,7 +216,8 @@ int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {
   return answer >= 0 ? answer : 27;
 }
 
-bool QtHost::ask_line(std::string_view prompt, int max_length, std::string& answer) {
+bool QtHost::ask_line(std::string_view prompt_view, int max_length, std::string& answer) {
+  const std::string prompt(prompt_view);
   events_.before_asking();
   bool ok = false;
   const QString text = QInputDialog::getText(frame_, "Scrivane", from_big5(prompt), QLineEdit::Normal,
@@ -221,7 +229,8 @@ bool QtHost::ask_line(std::string_view prompt, int max_length, std::string& answ
 }
 
 // A box with three labelled answers; Esc and closing the box cancel.
-int QtHost::ask_save_changes(std::string_view text) {
+int QtHost::ask_save_changes(std::string_view text_view) {
+  const std::string text(text_view);
   events_.before_asking();
   QMessageBox box(QMessageBox::Warning, "Scrivane", from_big5(text),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, frame_);
@@ -239,7 +248,8 @@ int QtHost::ask_save_changes(std::string_view text) {
   return 27;
 }
 
-bool QtHost::ask_save_file_name(std::string_view folder, std::string_view file, std::string& chosen) {
+bool QtHost::ask_save_file_name(std::string_view folder_view, std::string_view file_view, std::string& chosen) {
+  const std::string folder(folder_view), file(file_view);
   events_.before_asking();
   QString start = from_big5(folder);
   if (!file.empty()) start += "/" + from_big5(file);
@@ -256,6 +266,9 @@ void QtHost::move_pointer_to_cell(int column, int row) {
   const QPoint middle(column * edit->cell_width() + edit->cell_width() / 2,
                       row * edit->row_height() + edit->char_height() / 2);
   QCursor::setPos(edit->mapToGlobal(middle));
+  // The move the window system reports for it comes now, not after the
+  // user's next click.
+  QCoreApplication::processEvents();
 }
 
 void QtHost::move_frame(int x, int y, int width, int height) {
@@ -264,6 +277,7 @@ void QtHost::move_frame(int x, int y, int width, int height) {
   // The outer size asked for, less the frame's decorations.
   const QSize decorations = frame_->frameGeometry().size() - frame_->size();
   frame_->resize(std::max(1, width - decorations.width()), std::max(1, height - decorations.height()));
+  frame_->keep_size();
 }
 
 void QtHost::post_frame_message(unsigned number) {
