@@ -96,6 +96,9 @@ int run_startup(const std::vector<std::string>& words) {
     status = 2;
   } else {
     open_startup_files(startup_arguments);
+    // An error the start-up macros left (a failed [autoexec]) is reported
+    // as the window's message line would show it.
+    if (error_number != 0 && !editor_exited) report_pending_error();
     enter_startup_input_state();
     quit = run_key_loop();
     // A file it was given and could not open fails the run, whatever the

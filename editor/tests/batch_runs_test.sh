@@ -183,9 +183,8 @@ printf 'one\r\n' > k.txt
 printf 'def autoexec=[key f11][all quit]\n' > nokey.pro
 timeout 60 scrivane /B /P=nokey.pro k.txt > out 2> err < /dev/null
 check "a batch run names the key without a macro" grep -q 'f11' err
-printf 'def autoexec=[nosuchcmd][all quit]\n' > unknown.pro
-timeout 60 scrivane /B /P=unknown.pro k.txt > out 2> err < /dev/null
-check "a batch run names the unknown command" grep -q 'nosuchcmd\|不認得的指令' err
+timeout 60 scrivane /B "/D=[nosuchcmd]" k.txt > out 2> err < /dev/null
+check "a batch run names the unknown command" grep -q 'nosuchcmd' err
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "all passed"
