@@ -145,7 +145,7 @@ bool walk(int start, fs::path shown_start, const fs::path& name, LinkTrust trust
     }
     if (S_ISLNK(st.st_mode)) {
       if (real_folder && last_folder) {
-        fail(error, here / part, "a link, not a folder: not used");
+        fail(error, here / part, "a link, not a folder, not used");
         errno = ELOOP;
         return false;
       }
@@ -153,7 +153,7 @@ bool walk(int start, fs::path shown_start, const fs::path& name, LinkTrust trust
       if (::fstat(cur, &folder) != 0) return fail_errno(error, here, errno);
       if (!may_follow_link(cur, folder, st, trust)) {
         out.refused_link = here / part;
-        fail(error, out.refused_link, "a link another user made in a folder others may write: not followed");
+        fail(error, out.refused_link, "a link another user made in a folder others may write, not followed");
         errno = EACCES;
         return false;
       }
@@ -257,15 +257,12 @@ bool reach_name_in(const HeldFolder& start, const fs::path& name, LinkTrust trus
   return walk(start.fd(), start.path(), name, trust, false, false, out, error);
 }
 
-bool open_own_folder(const fs::path& folder_in, HeldFolder& out, std::string& error, OwnFolder how, bool create) {
-  out = HeldFolder();
-  fs::path folder = folder_in;
-  if (folder.empty()) return fail(&error, folder, "no folder named");
-  // The last part is opened as a folder too: "a/b" is walked as "a/b/".
-  ReachedName reached;
-  fs::path walked = folder;
-  if (walked.has_filename()) walked += "/";
-  if (!walk(AT_FDCWD, fs::path(), walked, LinkTrust::Own, create, true, reached, &error)) return false;
+namespace {
+
+// The checks of an own folder on the folder reached; out gets it under
+// the name it was asked for.
+bool take_own_folder(ReachedName& reached, const fs::path& folder, HeldFolder& out, std::string& error,
+                     OwnFolder how) {
   HeldFolder& held = reached.folder;
   struct stat st {};
   if (::fstat(held.fd(), &st) != 0) return fail_errno(&error, folder, errno);
@@ -273,11 +270,62 @@ bool open_own_folder(const fs::path& folder_in, HeldFolder& out, std::string& er
   const uid_t me = ::geteuid();
   if (st.st_uid != me && (st.st_uid != 0 || how == OwnFolder::Private))
     return fail(&error, folder, "a folder of another user (uid " + std::to_string(st.st_uid) + "), not used");
-  if (others_may_write(held.fd(), st)) return fail(&error, folder, "other users may write this folder: not used");
+  if (others_may_write(held.fd(), st)) return fail(&error, folder, "other users may write this folder, not used");
   if (how == OwnFolder::Private && (st.st_mode & 07777) != 0700 && ::fchmod(held.fd(), 0700) != 0)
     return fail_errno(&error, folder, errno);
   out = HeldFolder(::fcntl(held.fd(), F_DUPFD_CLOEXEC, 0), folder);
   return out.is_open() || fail_errno(&error, folder, errno);
+}
+
+// "a/b" as "a/b/": its last part is opened as a folder too.
+fs::path as_folder(const fs::path& folder) {
+  fs::path walked = folder;
+  if (walked.has_filename()) walked += "/";
+  return walked;
+}
+
+}  // namespace
+
+bool open_own_folder(const fs::path& folder, HeldFolder& out, std::string& error, OwnFolder how, bool create) {
+  out = HeldFolder();
+  if (folder.empty()) return fail(&error, folder, "no folder named");
+  ReachedName reached;
+  if (!walk(AT_FDCWD, fs::path(), as_folder(folder), LinkTrust::Own, create, true, reached, &error)) return false;
+  return take_own_folder(reached, folder, out, error, how);
+}
+
+bool open_own_folder(const HeldFolder& in, const std::string& name, HeldFolder& out, std::string& error, OwnFolder how,
+                     bool create) {
+  out = HeldFolder();
+  const fs::path folder = in.path() / name;
+  if (!in.is_open() || name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+    return fail(&error, folder, "no folder named");
+  ReachedName reached;
+  if (!walk(in.fd(), in.path(), as_folder(name), LinkTrust::Own, create, true, reached, &error)) return false;
+  return take_own_folder(reached, folder, out, error, how);
+}
+
+bool remove_own_file(const fs::path& name, const struct stat* expected) {
+  if (!name.has_filename()) {
+    errno = EINVAL;
+    return false;
+  }
+  ReachedName folder;
+  const fs::path above = name.has_parent_path() ? name.parent_path() : fs::path(".");
+  if (!reach_name(above / "", LinkTrust::Own, folder)) return false;
+  return remove_own_file(folder.folder, name.filename().string(), expected);
+}
+
+bool remove_own_empty_folder(const fs::path& folder) {
+  ReachedName reached;
+  if (!reach_name(folder, LinkTrust::Own, reached)) return false;
+  struct stat st {};
+  if (::fstatat(reached.folder.fd(), reached.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    errno = EPERM;
+    return false;
+  }
+  return ::unlinkat(reached.folder.fd(), reached.name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 bool remove_own_file(const HeldFolder& folder, const std::string& name, const struct stat* expected) {

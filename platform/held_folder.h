@@ -111,11 +111,22 @@ enum class OwnFolder {
 // naming the folder and saying why.
 bool open_own_folder(const std::filesystem::path& folder, HeldFolder& out, std::string& error,
                      OwnFolder how = OwnFolder::Shared, bool create = true);
+// The same for a folder name (one part) inside a folder held.
+bool open_own_folder(const HeldFolder& in, const std::string& name, HeldFolder& out, std::string& error,
+                     OwnFolder how = OwnFolder::Shared, bool create = true);
+
+// Removes folder when it is an empty folder of this user's (a link there is
+// neither followed nor removed); the folders on the way are reached with
+// LinkTrust::Own. False (errno set) otherwise.
+bool remove_own_empty_folder(const std::filesystem::path& folder);
 
 // Removes name from the folder when it is this program's to remove: a plain
 // file (never a link, which is not followed either) of this user's, and,
 // with expected, the very file that stamp was taken of (device and inode).
 // False (errno set; EPERM when it is not ours) otherwise.
 bool remove_own_file(const HeldFolder& folder, const std::string& name, const struct stat* expected = nullptr);
+// The same by path: the folders on the way reached with LinkTrust::Own,
+// the last name never followed.
+bool remove_own_file(const std::filesystem::path& name, const struct stat* expected = nullptr);
 
 }  // namespace platform
