@@ -139,22 +139,23 @@ std::string format_record(const std::vector<BackupEntry>& entries) {
   return out;
 }
 
+// Whether the file looked at (lstat) is still the one the editor wrote.
+bool is_our_backup(const struct stat& st, const BackupEntry& e) {
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && static_cast<std::uint64_t>(st.st_dev) == e.device &&
+         static_cast<std::uint64_t>(st.st_ino) == e.inode && static_cast<std::int64_t>(st.st_size) == e.size &&
+         modified_ns_of(st) == e.modified_ns;
+}
+
 // Whether the entry's file is still the one the editor wrote.
 bool still_our_backup(const BackupEntry& e) {
   struct stat st {};
-  return ::lstat(e.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-         static_cast<std::uint64_t>(st.st_dev) == e.device && static_cast<std::uint64_t>(st.st_ino) == e.inode &&
-         static_cast<std::int64_t>(st.st_size) == e.size && modified_ns_of(st) == e.modified_ns;
+  return ::lstat(e.path.c_str(), &st) == 0 && is_our_backup(st, e);
 }
 
 // The same for an entry of the folder held open as folder.
 bool still_our_backup_in(const platform::HeldFolder& folder, const BackupEntry& e) {
   struct stat st {};
-  const std::string name = e.path.filename().string();
-  return ::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-         st.st_uid == ::geteuid() && static_cast<std::uint64_t>(st.st_dev) == e.device &&
-         static_cast<std::uint64_t>(st.st_ino) == e.inode && static_cast<std::int64_t>(st.st_size) == e.size &&
-         modified_ns_of(st) == e.modified_ns;
+  return ::fstatat(folder.fd(), e.path.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && is_our_backup(st, e);
 }
 
 BackupEntry entry_of(const struct stat& st, const fs::path& path, std::uint64_t serial) {
