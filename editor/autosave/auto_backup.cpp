@@ -390,9 +390,10 @@ int make_backup_copy(const std::string& path) {
     folder = platform::name_to_system(s.folder);
     // The backup folder holds the user's versions: a folder of the user's
     // own, made for them alone when missing; one of another user's, a link
-    // or a folder others may write is not used, and the user is told.
+    // or a folder others may write is not used, and the message line says
+    // so. The save goes on without a backup, as when none can be made.
     if (!platform::open_own_folder(folder, held, why)) {
-      report_file_failure("autobackup", s.folder, platform::name_from_system(why));
+      cmd_message(("[autobackup] " + platform::name_from_system(why)).c_str(), -1);
       return -1;
     }
   }

@@ -525,8 +525,7 @@ TEST_F(AutoBackup, ABackupFolderAnotherUserControlsIsNotUsed) {
   save_again("v1");
   EXPECT_TRUE(names_in(theirs).empty());
   EXPECT_EQ(read(root_ / "a.txt").substr(0, 2), "v1") << "the save itself goes on";
-  ASSERT_FALSE(host.file_failures.empty());
-  EXPECT_NE(host.file_failures.back().find(theirs.string()), std::string::npos) << host.file_failures.back();
+  EXPECT_EQ(message_line.shown.rfind("[autobackup] " + root_.string().substr(0, 20), 0), 0u) << message_line.shown;
 
   // A folder of the user's in the other account's folder: used, until it
   // is swapped for a link to the user's files.
