@@ -44,6 +44,7 @@ enum MessageNumber : int {
   ERR_LAST_LINE = 189,           // the cursor is on the last line
   ERR_LEFT_EDGE = 191,
   ERR_COLUMN_LIMIT = 192,
+  ERR_NOT_FOUND_BELOW = 198,     // completed by the text looked for (the detail text), if any
   // A keyword whose command is not built into this program yet.
   ERR_NOT_AVAILABLE = 240,
   ERR_NOT_A_PLAIN_FILE = 257,    // a save onto a device, FIFO or socket

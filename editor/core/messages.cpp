@@ -155,9 +155,9 @@ void show_numbered_message(int n) { cmd_message(message_file_text(n), -1); }
 
 std::string error_message_text(int n) {
   std::string text = message_file_text(n);
-  // A text that names what it is about (message 198 the text looked for)
-  // takes the detail; without one the place and what leads to it go.
-  if (const auto at = text.find("%s"); at != std::string::npos) {
+  // "Not found below" names the text looked for, the detail; without one
+  // (a line motion) the place and what leads to it go.
+  if (const auto at = text.find("%s"); n == ERR_NOT_FOUND_BELOW && at != std::string::npos) {
     text.replace(at, 2, detail_text);
     if (detail_text.empty()) {
       std::size_t end = at;
@@ -253,7 +253,13 @@ void handle_hint_timer() {
 
 void report_pending_error() {
   if (error_number != 0) {
-    cmd_message(error_message_text(error_number).c_str(), -1);
+    // A run without a window prints it: an unknown command with the
+    // command, as the error prompt would have shown it.
+    const std::string shown = error_message_text(error_number);
+    std::string noted = shown;
+    if (error_number == ERR_UNKNOWN_COMMAND && !detail_text.empty()) noted += " " + detail_text;
+    editor_host().note_error(noted);
+    cmd_message(shown.c_str(), -1);
     editor_host().play_sound("ca.wav");
     error_number = 0;
   } else if (message_line.pending_message != 0) {
