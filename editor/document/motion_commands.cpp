@@ -24,8 +24,6 @@ bool semiword = false;
 
 namespace {
 
-constexpr int ERR_NO_SUCH_LINE = 198;
-
 int window_rows() { return std::max(editor_host().window_text_rows(), 1); }
 
 struct SavedPosition {
@@ -185,7 +183,7 @@ int find_line(int kind, bool report) {
   load_current_line(*doc);
   if (found < 0 && report) {
     set_error_detail("");  // no text was looked for
-    error_number = ERR_NO_SUCH_LINE;
+    error_number = ERR_NOT_FOUND_BELOW;
   }
   return found;
 }
