@@ -32,12 +32,6 @@ class WriterWindowTest : public EditorWindowTest {
     platform::set_program_folder(SCRIVANE_BIN_DIR);
     EditorWindowTest::SetUp();
   }
-  void open_on(const std::string& text) {
-    std::ofstream(file_, std::ios::binary) << text;
-    open({file_});
-    to_text();
-    ASSERT_EQ(focus(), frame_->edit_window());
-  }
   static QWidget* focus() { return focused_widget(); }
   static void type(const char* text) {
     QTest::keyClicks(focus(), text);

@@ -195,6 +195,14 @@ class EditorWindowTest : public ::testing::Test {
   }
   // The editor starts on the command line: Esc takes the cursor to the text.
   void to_text() { QTest::keyClick(frame_->edit_window(), Qt::Key_Escape); }
+  // Opens the window on file_ holding `bytes`, the cursor in the text and
+  // the focus in the editor's window.
+  void open_on(const std::string& bytes) {
+    std::ofstream(file_, std::ios::binary) << bytes;
+    open({file_});
+    to_text();
+    ASSERT_EQ(focused_widget(), frame_->edit_window());
+  }
   void TearDown() override {
     boxes_.reset();
     if (frame_) close_editor_window(frame_);
