@@ -90,25 +90,49 @@ bool write_file_atomically(const fs::path& target, std::string_view bytes, std::
   return written;
 }
 
+namespace {
+
+// The lock update_file_atomically and empty_file_in_place hold: the
+// target's folder, which unlike the file is not replaced by the rename, and
+// which leaves no lock files behind. The target through its links, and the
+// folder's descriptor holding the lock; -1 when it cannot be had.
+int lock_folder_of(const fs::path& target_in, fs::path& target, std::string* error) {
+  target = link_target(target_in);
+  if (target.empty()) {
+    fail(error, "cannot follow the links of " + target_in.string(), errno);
+    return -1;
+  }
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    fail(error, "cannot open " + folder.string(), errno);
+    return -1;
+  }
+  while (::flock(dir, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    fail(error, "cannot lock " + folder.string(), errno);
+    ::close(dir);
+    return -1;
+  }
+  return dir;
+}
+
+struct Unlock {
+  int fd;
+  ~Unlock() { ::close(fd); }
+};
+
+}  // namespace
+
 bool update_file_atomically(const fs::path& target_in,
                             const std::function<bool(std::string& bytes)>& update,
                             std::string* error, FileAccess access) {
   try {
-    fs::path target = link_target(target_in);
-    if (target.empty()) return fail(error, "cannot follow the links of " + target_in.string(), errno);
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    // The folder is the lock: unlike the file it is not replaced by the
-    // rename, and locking it leaves no lock files behind.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return fail(error, "cannot open " + folder.string(), errno);
-    struct Unlock {
-      int fd;
-      ~Unlock() { ::close(fd); }
-    } unlock{dir};
-    while (::flock(dir, LOCK_EX) != 0)
-      if (errno != EINTR) return fail(error, "cannot lock " + folder.string(), errno);
-
+    fs::path target;
+    const int dir = lock_folder_of(target_in, target, error);
+    if (dir < 0) return false;
+    const Unlock unlock{dir};
     std::string bytes;
     if (!read_whole_file(target, bytes)) {
       const int err = errno;
@@ -124,6 +148,24 @@ bool update_file_atomically(const fs::path& target_in,
     if (error) *error = e.what();
     return false;
   }
+}
+
+bool empty_file_in_place(const fs::path& target_in, std::string* error) {
+  fs::path target;
+  const int dir = lock_folder_of(target_in, target, error);
+  if (dir < 0) return false;
+  const Unlock unlock{dir};
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || fail(error, "cannot open " + target.string(), errno);
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) {
+    if (error) *error = target.string() + ": not a regular file";
+  } else if (!(ok = ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0)) {
+    fail(error, "cannot empty " + target.string(), errno);
+  }
+  ::close(fd);
+  return ok;
 }
 
 std::time_t run_start_time() { return this_run_started.tv_sec; }
