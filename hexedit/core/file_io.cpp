@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/abandoned_files.h"
 #include "platform/atomic_file.h"
 #include "platform/extended_attributes.h"
 #include "platform/link_target.h"
@@ -84,6 +85,70 @@ bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset
   return true;
 }
 
+namespace {
+
+// A stretch of a file: data (at most kCopyBlock, what one read takes), or
+// a hole that reads as zeros (of any length).
+struct Stretch {
+  std::int64_t start, length;
+  bool hole;
+};
+
+// The stretches of [from, from + length).
+std::vector<Stretch> stretches_of(int fd, std::int64_t from, std::int64_t length) {
+  std::vector<Stretch> out;
+  const std::int64_t end = from + length;
+  for (std::int64_t pos = from; pos < end;) {
+    off_t data = ::lseek(fd, pos, SEEK_DATA);
+    if (data < 0) data = errno == ENXIO ? end : pos;  // ENXIO: only a hole up to the end
+    data = std::min<std::int64_t>(data, end);
+    if (data > pos) out.push_back({pos, data - pos, true});
+    if (data >= end) break;
+    off_t hole = ::lseek(fd, data, SEEK_HOLE);
+    hole = hole > data ? std::min<std::int64_t>(hole, end) : end;
+    for (std::int64_t at = data; at < hole; at += kCopyBlock) out.push_back({at, std::min(kCopyBlock, hole - at), false});
+    pos = hole;
+  }
+  return out;
+}
+
+// Makes [at, at + length) read as zeros: a hole where the file system can
+// punch one, else zeros written through buffer.
+bool zero_range(int fd, std::int64_t at, std::int64_t length, std::vector<char>& buffer) {
+  if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, length) == 0) return true;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  std::fill(buffer.begin(), buffer.end(), '\0');
+  for (std::int64_t done = 0; done < length;) {
+    const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), length - done);
+    if (!write_at(fd, at + done, buffer.data(), n)) return false;
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool move_range(int fd, std::int64_t from, std::int64_t to, std::int64_t length) {
+  if (length <= 0 || from == to) return true;
+  const std::vector<Stretch> stretches = stretches_of(fd, from, length);
+  std::vector<char> buffer(static_cast<size_t>(std::min(length, kCopyBlock)));
+  // Moving up, the back goes first; moving down, the front: no stretch is
+  // written over before it was read.
+  const auto move = [&](const Stretch& s) {
+    const std::int64_t target = s.start + (to - from);
+    if (s.hole) return zero_range(fd, target, s.length, buffer);
+    return read_at(fd, s.start, buffer.data(), s.length) == s.length && write_at(fd, target, buffer.data(), s.length);
+  };
+  if (to > from) {
+    for (auto it = stretches.rbegin(); it != stretches.rend(); ++it)
+      if (!move(*it)) return false;
+  } else {
+    for (const Stretch& s : stretches)
+      if (!move(s)) return false;
+  }
+  return true;
+}
+
 int make_temp_file(const std::filesystem::path& folder, const std::string& prefix,
                    const std::string& suffix, std::filesystem::path& path) {
   std::string pattern = (folder / (prefix + "XXXXXX" + suffix)).string();
@@ -97,7 +162,8 @@ int make_temp_file(const std::filesystem::path& folder, const std::string& prefi
 namespace {
 
 bool write_in_place(const std::filesystem::path& target, const struct stat& old,
-                    const std::function<bool(int fd)>& write_content, std::int64_t size, std::string& error) {
+                    const std::function<bool(int fd)>& write_content, std::int64_t size, std::string& error,
+                    bool& touched) {
   int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
     error = system_error("Cannot write " + target.string());
@@ -118,6 +184,7 @@ bool write_in_place(const std::filesystem::path& target, const struct stat& old,
     ::close(fd);
     return false;
   }
+  touched = true;
   bool ok = ::ftruncate(fd, 0) == 0 && write_content(fd) && ::fsync(fd) == 0;
   if (!ok) error = system_error("Cannot write " + target.string() + " (left incomplete)");
   if (::close(fd) != 0 && ok) {
@@ -131,7 +198,10 @@ bool write_in_place(const std::filesystem::path& target, const struct stat& old,
 
 bool replace_file(const std::filesystem::path& target_name,
                   const std::function<bool(int fd)>& write_content, std::string& error, std::int64_t size,
-                  bool never_in_place) {
+                  bool never_in_place, bool* touched) {
+  bool changed = false;
+  if (!touched) touched = &changed;
+  *touched = false;
   // Through a symbolic link the file it names is written and the link
   // stays, also when that file is still to come.
   const std::filesystem::path target = platform::link_target(target_name);
@@ -154,7 +224,7 @@ bool replace_file(const std::filesystem::path& target_name,
   // A file with other names, another owner or in a folder closed to us
   // would not be the same file after a rename.
   if (exists && !never_in_place && platform::must_write_in_place(target, st))
-    return write_in_place(target, st, write_content, size, error);
+    return write_in_place(target, st, write_content, size, error, *touched);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // The suite's own pattern: it fits beside the longest name, and what a
@@ -166,6 +236,9 @@ bool replace_file(const std::filesystem::path& target_name,
     error = system_error("Cannot create a file in " + folder.string());
     return false;
   }
+  // As large as the file it replaces: a signal that ends the program
+  // meanwhile takes it away.
+  const platform::RemovedOnSignal temporary(temp);
   mode_t mode = platform::user_file_mode(target);
   // The file replaced keeps its owner and group (or its group's access
   // goes with the group).

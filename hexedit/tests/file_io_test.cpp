@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 
@@ -107,6 +111,28 @@ TEST(FileIo, ReplaceWritesInPlaceWhatARenameWouldNotKeep) {
     EXPECT_EQ(after.st_uid, 65534u);
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
+
+// A signal that ends the program while a replacement is written takes the
+// temporary file (as large as the file) away with it; the file stays.
+TEST(FileIo, SignalDuringReplaceRemovesTheTemporary) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    test::ScratchFolder dir;
+    WriteFile(dir / "t.bin", "good");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::string error;
+      replace_file(dir / "t.bin", [sig](int fd) { return ::write(fd, "partial", 7) == 7 && ::raise(sig) == 0; },
+                   error);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(ReadFile(dir / "t.bin"), "good");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  }
 }
 
 TEST(FileIo, CopyKeepsHolesAndBytes) {
