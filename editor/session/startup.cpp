@@ -1,6 +1,7 @@
 #include "editor/session/startup.h"
 
 #include "editor/autosave/auto_save.h"
+#include "editor/autosave/interrupted_saves.h"
 
 #include <unistd.h>
 
@@ -149,6 +150,10 @@ int open_startup_files(const StartupArguments& args) {
     // profile's update_pntcode.
     create_print_font_map();
     ensure_print_codes();
+    error_number = 0;
+    // Saves in place that a killed editor cut short: their files are set
+    // right, or named, before any of them is opened.
+    if (instance_counter == 1) offer_interrupted_saves();
     error_number = 0;
   }
   bool noname = first_run && args.file_names.empty();

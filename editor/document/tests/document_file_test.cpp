@@ -13,6 +13,7 @@
 #include "editor/document/document_file.h"
 #include "editor/document/file_services.h"
 #include "editor/document/private_copy.h"
+#include "platform/folders.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -552,9 +553,34 @@ TEST_F(DocumentFileTest, FailedWritesAreReportedAndLeaveTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(result, -1);
-  EXPECT_EQ(error_number, ERR_CANNOT_WRITE_FILE);
+  EXPECT_EQ(error_number, ERR_FILE_SIZE_LIMIT);
   EXPECT_EQ(read_file(target), "good\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator{}), 1);
+
+  // The same written in place (the file has a second name): a limit that
+  // comes while the save runs (lowered here where the backup would be
+  // made, after the save checked it) stops the write partway; the old text
+  // kept aside goes back into the file, under both names, and the copy goes.
+  fs::create_hard_link(target, folder_ / "second-name.txt");
+  SaveGuard guard;
+  guard.checked = platform::file_stamp(target);
+  guard.backup = [&] {
+    setrlimit(RLIMIT_FSIZE, &small);
+    return 0;
+  };
+  old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  error_number = 0;
+  const int in_place = save_document_file(doc, target, nullptr, &guard);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(in_place, -1);
+  EXPECT_EQ(error_number, ERR_FILE_SIZE_LIMIT);
+  EXPECT_EQ(read_file(target), "good\r\n");
+  EXPECT_EQ(read_file(folder_ / "second-name.txt"), "good\r\n");
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(platform::state_folder() / "saving", ec))
+    EXPECT_NE(entry.path().filename().string().rfind("keep.txt.", 0), 0u) << entry.path();
+  fs::remove(folder_ / "second-name.txt");
 
   // A save into a folder that does not exist says so.
   error_number = 0;
