@@ -1,7 +1,6 @@
 #include "platform/atomic_file.h"
 
 #include "platform/atomic_file_writer.h"
-#include "platform/link_target.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -83,8 +82,8 @@ void give_owner_of(int fd, const struct stat& old, mode_t& mode) {
 }
 
 bool write_file_atomically(const fs::path& target, std::string_view bytes, std::string* error,
-                           FileAccess access) {
-  AtomicFileWriter file(target, access);
+                           FileAccess access, LinkTrust trust) {
+  AtomicFileWriter file(target, access, trust);
   const bool written = file.write(bytes) && file.commit();
   if (error) *error = file.error();
   return written;
@@ -94,24 +93,22 @@ namespace {
 
 // The lock update_file_atomically and empty_file_in_place hold: the
 // target's folder, which unlike the file is not replaced by the rename, and
-// which leaves no lock files behind. The target through its links, and the
-// folder's descriptor holding the lock; -1 when it cannot be had.
-int lock_folder_of(const fs::path& target_in, fs::path& target, std::string* error) {
-  target = link_target(target_in);
-  if (target.empty()) {
-    fail(error, "cannot follow the links of " + target_in.string(), errno);
+// which leaves no lock files behind. Reaches target_in (target) and returns
+// a descriptor of its folder holding the lock; -1 when it cannot be had.
+int lock_folder_of(const fs::path& target_in, LinkTrust trust, ReachedName& target, std::string* error) {
+  std::string why;
+  if (!reach_name(target_in, trust, target, &why)) {
+    if (error) *error = why;
     return -1;
   }
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = target.folder.open_for_reading();
   if (dir < 0) {
-    fail(error, "cannot open " + folder.string(), errno);
+    fail(error, "cannot open " + target.folder.path().string(), errno);
     return -1;
   }
   while (::flock(dir, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
-    fail(error, "cannot lock " + folder.string(), errno);
+    fail(error, "cannot lock " + target.folder.path().string(), errno);
     ::close(dir);
     return -1;
   }
@@ -127,23 +124,27 @@ struct Unlock {
 
 bool update_file_atomically(const fs::path& target_in,
                             const std::function<bool(std::string& bytes)>& update,
-                            std::string* error, FileAccess access) {
+                            std::string* error, FileAccess access, LinkTrust trust) {
   try {
-    fs::path target;
-    const int dir = lock_folder_of(target_in, target, error);
+    ReachedName target;
+    const int dir = lock_folder_of(target_in, trust, target, error);
     if (dir < 0) return false;
     const Unlock unlock{dir};
     std::string bytes;
-    if (!read_whole_file(target, bytes)) {
+    const int in = ::openat(target.folder.fd(), target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0 || !read_whole_fd(in, bytes)) {
       const int err = errno;
-      if (err != ENOENT) return fail(error, "cannot read " + target.string(), err);
+      if (err != ENOENT) return fail(error, "cannot read " + target.path.string(), err);
       bytes.clear();  // a file not there yet starts empty
     }
     if (!update(bytes)) {
       if (error) error->clear();
       return true;
     }
-    return write_file_atomically(target, bytes, error, access);
+    AtomicFileWriter file(target.folder, target.name, access);
+    const bool written = file.write(bytes) && file.commit();
+    if (error) *error = file.error();
+    return written;
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return false;
@@ -151,18 +152,18 @@ bool update_file_atomically(const fs::path& target_in,
 }
 
 bool empty_file_in_place(const fs::path& target_in, std::string* error) {
-  fs::path target;
-  const int dir = lock_folder_of(target_in, target, error);
+  ReachedName target;
+  const int dir = lock_folder_of(target_in, LinkTrust::Kernel, target, error);
   if (dir < 0) return false;
   const Unlock unlock{dir};
-  const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || fail(error, "cannot open " + target.string(), errno);
+  const int fd = ::openat(target.folder.fd(), target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || fail(error, "cannot open " + target.path.string(), errno);
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (!ok) {
-    if (error) *error = target.string() + ": not a regular file";
+    if (error) *error = target.path.string() + ": not a regular file";
   } else if (!(ok = ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0)) {
-    fail(error, "cannot empty " + target.string(), errno);
+    fail(error, "cannot empty " + target.path.string(), errno);
   }
   ::close(fd);
   return ok;
@@ -275,6 +276,13 @@ bool rename_without_replacing(const fs::path& from, const fs::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+void flush_folder(const HeldFolder& folder) {
+  if (const int dir = folder.open_for_reading(); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
 void flush_folder_of(const fs::path& target) {
   if (const int dir = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);
@@ -341,7 +349,11 @@ bool copy_file_contents(int source_fd, int target_fd) {
 
 bool read_whole_file(const fs::path& path, std::string& bytes) {
   bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return read_whole_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC), bytes);
+}
+
+bool read_whole_fd(int fd, std::string& bytes) {
+  bytes.clear();
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
