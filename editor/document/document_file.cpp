@@ -27,7 +27,7 @@
 #include "platform/atomic_file.h"
 #include "platform/extended_attributes.h"
 #include "platform/folders.h"
-#include "platform/link_target.h"
+#include "platform/held_folder.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 
@@ -676,8 +676,9 @@ int size_of_save(Document& doc, SaveEncoder encode, std::int64_t& size) {
 // that can fail before the first byte is written is done first (the
 // backup, the text's encoding, the disk space); a failure after it is
 // reported as a file that may be cut.
-int save_in_place(Document& doc, const std::filesystem::path& target, const struct stat& old, SaveEncoder encode,
+int save_in_place(Document& doc, const platform::ReachedName& reached, const struct stat& old, SaveEncoder encode,
                   SaveGuard* guard) {
+  const std::filesystem::path& target = reached.path;
   std::int64_t size = 0;
   if (size_of_save(doc, encode, size) != 0) return -1;
   // A file-size limit (ulimit -f) the new text would pass refuses the save
@@ -688,7 +689,7 @@ int save_in_place(Document& doc, const std::filesystem::path& target, const stru
     error_number = ERR_FILE_SIZE_LIMIT;
     return -1;
   }
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  const int fd = ::openat(reached.folder.fd(), reached.name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
     error_number = save_error_of(errno);  // an immutable or append-only file says so here
     return -1;
@@ -713,7 +714,7 @@ int save_in_place(Document& doc, const std::filesystem::path& target, const stru
   // "saving", which a failure partway writes back, and the backup. Without
   // either the file stays as it was; with the backup alone the save goes on.
   const int backup = guard && guard->backup ? guard->backup() : 0;
-  KeptOldText kept = backup >= 0 ? keep_old_text(target, st) : KeptOldText{};
+  KeptOldText kept = backup >= 0 ? keep_old_text(reached, st) : KeptOldText{};
   if (backup < 0 || (backup == 0 && kept.copy.empty())) {
     ::close(fd);
     release_old_text(kept, true);
@@ -742,7 +743,7 @@ int save_in_place(Document& doc, const std::filesystem::path& target, const stru
   // The old text goes back into the file: the save is refused, for its
   // reason, with the file as it was.
   std::string why;
-  if (kept.lock >= 0 && put_back_old_text(kept.lock, target, st.st_dev, st.st_ino, why)) {
+  if (kept.lock >= 0 && put_back_old_text(kept.lock, reached.folder.at(reached.name), st.st_dev, st.st_ino, why)) {
     release_old_text(kept, true);
     error_number = reason != 0 ? reason : ERR_CANNOT_WRITE_FILE;
     return -1;
@@ -779,8 +780,10 @@ bool give_old_file_attributes(int fd, const std::filesystem::path& target, const
 // over target, so that a failed save leaves the old file as it was. old is
 // the stat of the file there now, null when there is none: then a file
 // made there meanwhile is never replaced.
-int save_by_rename(Document& doc, const std::filesystem::path& target, const struct stat* old, SaveEncoder encode,
+int save_by_rename(Document& doc, const platform::ReachedName& reached, const struct stat* old, SaveEncoder encode,
                    SaveGuard* guard) {
+  // Every name below is taken through the folder's descriptor.
+  const std::filesystem::path target = reached.folder.at(reached.name);
   // The temporary name carries our mark and pid, so that a later save can
   // tell the leftovers of a killed run from a save in flight and from
   // anything of the user's.
@@ -800,7 +803,7 @@ int save_by_rename(Document& doc, const std::filesystem::path& target, const str
       error_number = ERR_CANNOT_WRITE_FILE;
       return -1;
     }
-    return save_in_place(doc, target, *old, encode, guard);
+    return save_in_place(doc, reached, *old, encode, guard);
   }
 
   // The descriptor stays open past the rename, for the stamp of the file
@@ -835,7 +838,7 @@ int save_by_rename(Document& doc, const std::filesystem::path& target, const str
   struct stat after {};
   if (guard && ::fstat(keep, &after) == 0) guard->written = platform::file_stamp(after);
   ::close(keep);
-  platform::flush_folder_of(target);
+  platform::flush_folder(reached.folder);
   return 0;
 }
 
@@ -844,22 +847,35 @@ int save_by_rename(Document& doc, const std::filesystem::path& target, const str
 int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode, SaveGuard* guard) {
   if (check_page_frames() != 0) return -1;
   // Saving through a link writes the file it points to, and makes it when
-  // it is not there yet: the link stays a link.
-  const std::filesystem::path target = platform::link_target(path);
-  if (target.empty()) {
-    error_number = ERR_CANNOT_WRITE_FILE;  // links that go round
+  // it is not there yet: the link stays a link. The folder the file is in
+  // is held from here on and every step works through its descriptor, so
+  // that a folder or link swapped in on the way meanwhile redirects nothing.
+  platform::ReachedName reached;
+  if (!platform::reach_name(path, platform::LinkTrust::Kernel, reached)) {
+    const int err = errno;
+    error_number = err == ELOOP || !reached.refused_link.empty() ? static_cast<int>(ERR_CANNOT_WRITE_FILE)
+                   : err == ENOENT || err == ENOTDIR              ? static_cast<int>(ERR_SAVE_FOLDER_MISSING)
+                                                                  : save_error_of(err);
     return -1;
   }
+  const int dir = reached.folder.fd();
+  const char* name = reached.name.c_str();
   struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
+  const bool exists = ::fstatat(dir, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) {
-    error_number = errno == ENOTDIR ? static_cast<int>(ERR_SAVE_FOLDER_MISSING) : save_error_of(errno);
+    error_number = save_error_of(errno);
+    return -1;
+  }
+  // A folder is no file to save into.
+  if (exists && S_ISDIR(old.st_mode)) {
+    error_number = save_error_of(EISDIR);
     return -1;
   }
   // A device, FIFO or socket would be replaced by a plain file (as root
-  // even /dev/null): such a target is refused and stays.
-  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
-    error_number = ERR_NOT_A_PLAIN_FILE;
+  // even /dev/null): such a target is refused and stays. So is a link put
+  // there after the walk found none.
+  if (exists && !S_ISREG(old.st_mode)) {
+    error_number = S_ISLNK(old.st_mode) ? static_cast<int>(ERR_CHANGED_ON_DISK) : static_cast<int>(ERR_NOT_A_PLAIN_FILE);
     return -1;
   }
   // The file must be the one the save was checked against: another there
@@ -872,19 +888,20 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
   // file the user may not write: such a file is refused as a plain open
   // for writing would refuse it, naming the reason (an immutable file, a
   // read-only file system).
-  if (exists && ::access(target.c_str(), W_OK) != 0) {
+  if (exists && ::faccessat(dir, name, W_OK, 0) != 0) {
     error_number = save_error_of(errno);
     return -1;
   }
   // A file with other names, another owner or in a folder closed to us
   // would not be the same file after a rename: it is written in place.
+  const std::filesystem::path held = reached.folder.at(reached.name);
   int result = -1;
-  if (exists && platform::must_write_in_place(target, old)) {
-    result = save_in_place(doc, target, old, encode, guard);
+  if (exists && platform::must_write_in_place(held, old)) {
+    result = save_in_place(doc, reached, old, encode, guard);
   } else {
-    result = save_by_rename(doc, target, exists ? &old : nullptr, encode, guard);
+    result = save_by_rename(doc, reached, exists ? &old : nullptr, encode, guard);
   }
   // What earlier saves killed midway left beside it goes now.
-  if (result == 0) platform::remove_stale_temp_files(target);
+  if (result == 0) platform::remove_stale_temp_files(held);
   return result;
 }

@@ -55,12 +55,13 @@ bool read_record(const fs::path& record, InterruptedSave& save) {
 
 }  // namespace
 
-KeptOldText keep_old_text(const fs::path& target, const struct stat& st) {
+KeptOldText keep_old_text(const platform::ReachedName& reached, const struct stat& st) {
   KeptOldText kept;
   const fs::path folder = saving_folder();
   if (!platform::make_private_folder(folder)) return kept;
+  const fs::path& target = reached.path;
   std::string why;
-  const int in = platform::open_regular_file(target, why);
+  const int in = platform::open_regular_file_at(reached.folder.fd(), reached.name, why);
   if (in < 0) return kept;
   struct stat opened {};
   std::string name = target.filename().string().substr(0, kNameShare) + ".";

@@ -19,15 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_folder.h"
+
 struct KeptOldText {
   std::filesystem::path copy;    // empty: none was made
   std::filesystem::path record;  // the copy's "<copy>.target"
   int lock = -1;                 // the copy, open and locked while the save runs
 };
 
-// Copies target's text (st: the file as the save opened it) into "saving"
-// with its record. Empty when it cannot be made.
-KeptOldText keep_old_text(const std::filesystem::path& target, const struct stat& st);
+// Copies target's text (st: the file as the save opened it), read through
+// the folder it was reached in, into "saving" with its record. Empty when
+// it cannot be made.
+KeptOldText keep_old_text(const platform::ReachedName& target, const struct stat& st);
 // The save is over: the copy and its record go when remove is set (the
 // new text is whole, or the old one was put back), else they stay for a
 // later start; either way the lock goes.

@@ -12,7 +12,7 @@
 #include "platform/abandoned_files.h"
 #include "platform/atomic_file.h"
 #include "platform/extended_attributes.h"
-#include "platform/link_target.h"
+#include "platform/held_folder.h"
 #include "platform/regular_file.h"
 
 namespace octrune {
@@ -161,10 +161,11 @@ int make_temp_file(const std::filesystem::path& folder, const std::string& prefi
 
 namespace {
 
-bool write_in_place(const std::filesystem::path& target, const struct stat& old,
+bool write_in_place(const platform::ReachedName& reached, const struct stat& old,
                     const std::function<bool(int fd)>& write_content, std::int64_t size, std::string& error,
                     bool& touched) {
-  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  const std::filesystem::path& target = reached.path;
+  int fd = ::openat(reached.folder.fd(), reached.name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
     error = system_error("Cannot write " + target.string());
     return false;
@@ -203,37 +204,46 @@ bool replace_file(const std::filesystem::path& target_name,
   if (!touched) touched = &changed;
   *touched = false;
   // Through a symbolic link the file it names is written and the link
-  // stays, also when that file is still to come.
-  const std::filesystem::path target = platform::link_target(target_name);
-  if (target.empty()) {
-    error = system_error(target_name.string());
+  // stays, also when that file is still to come. The folder it is in is
+  // held from here on and every step works through its descriptor, so that
+  // a folder or link swapped in on the way meanwhile redirects nothing.
+  platform::ReachedName reached;
+  if (!platform::reach_name(target_name, platform::LinkTrust::Kernel, reached, &error)) {
+    if (error.empty()) error = system_error(target_name.string());
     return false;
   }
+  const std::filesystem::path& shown = reached.path;  // for messages
+  const int dir = reached.folder.fd();
+  const char* name = reached.name.c_str();
+  // Code that opens files by name is given this name through the descriptor.
+  const std::filesystem::path target = reached.folder.at(reached.name);
   struct stat st {};
-  bool exists = ::stat(target.c_str(), &st) == 0;
+  bool exists = ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    error = shown.string() + ": became a link while it was being saved; not followed";
+    return false;
+  }
   if (exists && !S_ISREG(st.st_mode)) {
-    error = target.string() + ": not a regular file";
+    error = shown.string() + ": not a regular file";
     return false;
   }
   // Renaming over a file would get past its own write protection; a file
   // that may not be written is not replaced either.
-  if (exists && ::access(target.c_str(), W_OK) != 0) {
-    error = system_error(target.string());
+  if (exists && ::faccessat(dir, name, W_OK, 0) != 0) {
+    error = system_error(shown.string());
     return false;
   }
   // A file with other names, another owner or in a folder closed to us
   // would not be the same file after a rename.
   if (exists && !never_in_place && platform::must_write_in_place(target, st))
-    return write_in_place(target, st, write_content, size, error, *touched);
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
+    return write_in_place(reached, st, write_content, size, error, *touched);
   // The suite's own pattern: it fits beside the longest name, and what a
   // killed save left is known as ours and removed by a later one.
   std::string temp_name = platform::temp_file_pattern(target);
   int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
   const std::filesystem::path temp = temp_name;
   if (fd < 0) {
-    error = system_error("Cannot create a file in " + folder.string());
+    error = system_error("Cannot create a file in " + reached.folder.path().string());
     return false;
   }
   // As large as the file it replaces: a signal that ends the program
@@ -244,40 +254,36 @@ bool replace_file(const std::filesystem::path& target_name,
   // goes with the group).
   if (exists) platform::give_owner_of(fd, st, mode);
   bool ok = write_content(fd);
-  if (!ok) error = system_error("Cannot write " + target.string());
+  if (!ok) error = system_error("Cannot write " + shown.string());
   if (ok && ::fchmod(fd, mode) != 0) {
     ok = false;
-    error = system_error("Cannot set the permissions of " + target.string());
+    error = system_error("Cannot set the permissions of " + shown.string());
   }
   // The mode alone would drop the file's access list (and the attributes
   // the user gave it): a file whose list cannot be carried over is not
   // replaced, as that would give or take access.
   if (ok && exists && !platform::copy_extended_attributes(target, fd)) {
     ok = false;
-    error = system_error("Cannot give the new " + target.string() + " the access list of the old");
+    error = system_error("Cannot give the new " + shown.string() + " the access list of the old");
   }
   if (ok && ::fsync(fd) != 0) {
     ok = false;
-    error = system_error("Cannot flush " + target.string());
+    error = system_error("Cannot flush " + shown.string());
   }
   if (::close(fd) != 0 && ok) {
     ok = false;
-    error = system_error("Cannot close " + target.string());
+    error = system_error("Cannot close " + shown.string());
   }
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
-    error = system_error("Cannot replace " + target.string());
+    error = system_error("Cannot replace " + shown.string());
   }
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
   }
   // Make the rename itself durable.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  platform::flush_folder(reached.folder);
   platform::remove_stale_temp_files(target);
   return true;
 }

@@ -594,4 +594,47 @@ TEST_F(DocumentFileTest, FailedWritesAreReportedAndLeaveTheOldFile) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// The folder a save began in is the one it ends in: a folder renamed away
+// while the save runs, with a link to another folder put in its place, does
+// not send the new text (or the rename, or the old text kept aside for a
+// save in place) through the link.
+TEST_F(DocumentFileTest, ASaveStaysInTheFolderItBeganInWhenALinkIsSwappedIn) {
+  struct Case {
+    const char* what;
+    bool second_name;  // a hard-linked file is saved in place
+  };
+  for (const Case& c : {Case{"by rename", false}, Case{"in place", true}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path docs = folder_ / "docs", moved = folder_ / "moved", decoy = folder_ / "decoy";
+    fs::remove_all(docs);
+    fs::remove_all(moved);
+    fs::remove_all(decoy);
+    fs::create_directories(docs);
+    fs::create_directories(decoy);
+    write_file("docs/a.txt", "old\r\n");
+    write_file("decoy/a.txt", "decoy\r\n");
+    if (c.second_name) fs::create_hard_link(docs / "a.txt", docs / "b.txt");
+    Document& doc = new_document();
+    ASSERT_EQ(append_line(doc, "new", 3), 0);
+    SaveGuard guard;
+    guard.checked = platform::file_stamp(docs / "a.txt");
+    // Called once the new text is ready to go in: the swap comes after
+    // every check.
+    guard.backup = [&] {
+      fs::rename(docs, moved);
+      fs::create_directory_symlink(decoy, docs);
+      return 0;
+    };
+    error_number = 0;
+    EXPECT_EQ(save_document_file(doc, docs / "a.txt", nullptr, &guard), 0) << error_number;
+    EXPECT_EQ(read_file(moved / "a.txt"), "new\r\n");
+    if (c.second_name) EXPECT_EQ(read_file(moved / "b.txt"), "new\r\n");
+    EXPECT_EQ(read_file(decoy / "a.txt"), "decoy\r\n");
+    for (const fs::path& f : {moved, decoy})
+      EXPECT_EQ(std::distance(fs::directory_iterator(f), fs::directory_iterator{}), c.second_name && f == moved ? 2 : 1)
+          << f;
+    fs::remove(docs);
+  }
+}
+
 }  // namespace
