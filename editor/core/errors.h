@@ -61,5 +61,7 @@ enum MessageNumber : int {
   // Pasted text with characters that have no Big5 code: nothing was pasted;
   // completed by the characters (the detail text).
   ERR_PASTE_WITHOUT_BIG5 = 264,
+  ERR_FILE_SIZE_LIMIT = 275,     // the file would pass the file-size limit (EFBIG)
+  MSG_OLD_TEXT_KEPT_IN = 276,    // followed by where a save in place left the old text
   ERR_UNDO_NOT_KEPT = 290,       // [undo] of a change larger than the undo journal held
 };
