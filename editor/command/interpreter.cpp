@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/big5.h"
 #include "editor/command/arguments.h"
 #include "editor/command/command_handlers.h"
 #include "editor/command/command_table.h"
@@ -735,9 +736,14 @@ void type_quoted_text(const char* text, int length) {
       if (c == '\\' && p + 1 < end && p[1] == 'n') { screen_hooks.popup_new_line(); p += 2; continue; }
       if (c != '\\' || p + 1 >= end) { screen_hooks.popup_put_char(c); ++p; continue; }
     }
-    if (c >= 0x80 && p + 1 < end) {
+    if (big5::pair_length(p, end) == 2) {
       type_big5_pair(c, static_cast<unsigned char>(p[1]));
       p += 2;
+      continue;
+    }
+    if (big5::is_lead(c) && p + 1 < end) {
+      type_stray_byte(c);  // the byte after it is typed as itself
+      ++p;
       continue;
     }
     if (c == '\\' && p + 1 < end) {
