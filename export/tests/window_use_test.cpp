@@ -7,16 +7,14 @@
 #include <dlfcn.h>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 #include <cstdlib>
-#include <functional>
 
 #include "export/app/dabrix_view.h"
 #include "export/app/main_frame.h"
 #include "fixtures.h"
+#include "message_boxes.h"
 #include "platform/process.h"
 
 namespace dabrix::test {
@@ -31,21 +29,6 @@ class WindowUse : public testing::Test {
     write_file(folder_ / "odbcinst.ini", "");
     ::setenv("ODBCSYSINI", folder_.c_str(), 1);
     ::setenv("ODBCINI", (folder_ / "no-user.ini").c_str(), 1);
-  }
-  // The texts of the message boxes shown while call runs; each is closed.
-  static QStringList boxes_during(const std::function<void()>& call) {
-    QStringList boxes;
-    QTimer user;
-    user.setInterval(10);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        boxes << box->text();
-        box->close();
-      }
-    });
-    user.start();
-    call();
-    return boxes;
   }
   fs::path folder_;
 };
