@@ -72,7 +72,7 @@ int run_headless_mode(int argc, char** argv) {
   // The messages stay English for the terminal; the text is edited as a
   // batch run and the window edit it (%Language "C"): two-byte box glyphs
   // two columns a cell, Big5 steps and searches.
-  command_results.language = "C";
+  command_results.language.assign(1, 'C');
   const HeadlessResult result = run_headless(run);
   // The documents' Big5 text in the user's character set, as the messages.
   std::printf("error %d\n%s", result.error_number, platform::terminal_text(result.report).c_str());

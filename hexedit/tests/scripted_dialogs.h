@@ -48,9 +48,11 @@ class ScriptedDialogs : public TDialogs {
  private:
   static std::optional<QString> Next(std::deque<std::optional<QString>>& q) {
     if (q.empty()) return std::nullopt;
-    auto v = q.front();
+    const bool given = q.front().has_value();
+    const QString text = given ? *q.front() : QString();
     q.pop_front();
-    return v;
+    if (!given) return std::nullopt;
+    return text;
   }
   Script& s_;
 };
