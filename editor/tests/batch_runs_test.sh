@@ -10,7 +10,7 @@
 # reason; [cal] of a division by zero and [getini] of a huge file; a
 # headless run draws boxes as a batch run does; a stray Big5 lead byte in a
 # [do] header ends the run with an error; XML values with "&" or a control
-# byte.
+# byte; a key without a macro and an unknown command are named.
 # Usage: batch_runs_test.sh BIN_DIR README
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -214,6 +214,15 @@ printf 'def autoexec=[xml.load v.xml][xml.locate s][xml.replace "a\tb"][xml.save
 timeout 60 scrivane /B /P=tab.pro > out 2> err < /dev/null
 check "a value the file cannot hold fails the batch run" test $? -eq 1
 check "the file stays as it was" cmp -s v.xml v0.xml
+
+# A batch run names what went wrong as the window and --headless do: a
+# key without a macro, an unknown command.
+printf 'one\r\n' > k.txt
+printf 'def autoexec=[key f11][all quit]\n' > nokey.pro
+timeout 60 scrivane /B /P=nokey.pro k.txt > out 2> err < /dev/null
+check "a batch run names the key without a macro" grep -q 'f11' err
+timeout 60 scrivane /B "/D=[nosuchcmd]" k.txt > out 2> err < /dev/null
+check "a batch run names the unknown command" grep -q 'nosuchcmd' err
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "all passed"
