@@ -10,7 +10,8 @@
 # reason; [cal] of a division by zero and [getini] of a huge file; a
 # headless run draws boxes as a batch run does; a stray Big5 lead byte in a
 # [do] header ends the run with an error; XML values with "&" or a control
-# byte; a key without a macro and an unknown command are named.
+# byte; a key without a macro and an unknown command, also one inside
+# [autoexec], are named.
 # Usage: batch_runs_test.sh BIN_DIR README
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -213,6 +214,7 @@ cp v0.xml v.xml
 printf 'def autoexec=[xml.load v.xml][xml.locate s][xml.replace "a\tb"][xml.save][all quit]\n' > tab.pro
 timeout 60 scrivane /B /P=tab.pro > out 2> err < /dev/null
 check "a value the file cannot hold fails the batch run" test $? -eq 1
+check "the refusal is named" grep -q 'XML' err
 check "the file stays as it was" cmp -s v.xml v0.xml
 
 # A batch run names what went wrong as the window and --headless do: a
@@ -223,6 +225,14 @@ timeout 60 scrivane /B /P=nokey.pro k.txt > out 2> err < /dev/null
 check "a batch run names the key without a macro" grep -q 'f11' err
 timeout 60 scrivane /B "/D=[nosuchcmd]" k.txt > out 2> err < /dev/null
 check "a batch run names the unknown command" grep -q 'nosuchcmd' err
+# So is one inside [autoexec], though a profile without [autoexec] is no
+# error at all.
+printf 'def autoexec=[nosuchcmd][all quit]\n' > unknown.pro
+timeout 60 scrivane /B /P=unknown.pro k.txt > out 2> err < /dev/null
+check "a batch run names the unknown command inside [autoexec]" grep -q 'nosuchcmd' err
+printf 'def other=[nosuchcmd]\n' > noauto.pro
+timeout 60 scrivane /B /P=noauto.pro k.txt > out 2> err < /dev/null
+check "a missing [autoexec] is not named" bash -c "! grep -qF '[autoexec]' err"
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "all passed"
