@@ -1,5 +1,6 @@
 // The runs of the editor programs: with --headless MACRO [FILE...] the
-// macro file's text runs against the files and the documents, the
+// macro file's text runs against the files, in the editing state of a
+// batch run but with English messages, and the documents, the
 // position, the user variables and the error number are printed; the exit
 // status is 1 when the macro failed or a file could not be opened (each
 // such file is named on the error stream, and the rest are opened). A batch run (/B) starts as the editor
@@ -19,6 +20,7 @@
 #include "editor/command/macro_files.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/document_file.h"
 #include "editor/document/line_store.h"
 #include "editor/session/engine_session.h"
@@ -72,6 +74,10 @@ int run_headless_mode(int argc, char** argv) {
     std::fprintf(stderr, "scrivane: page memory cannot be allocated (error %d)\n", error_number);
     return 1;
   }
+  // The messages stay English for the terminal; the text is edited as a
+  // batch run and the window edit it (%Language "C"): two-byte box glyphs
+  // two columns a cell, Big5 steps and searches.
+  command_results.language.assign(1, 'C');
   const HeadlessResult result = run_headless(run);
   // The documents' Big5 text in the user's character set, as the messages.
   std::printf("error %d\n%s", result.error_number, platform::terminal_text(result.report).c_str());

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/big5.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
 #include "editor/command/expression_evaluator.h"
@@ -14,7 +15,6 @@ namespace {
 
 std::int32_t argv_number = 0;  // %ArgvNo
 
-bool is_trail_free_lead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
 // Expands the references of [p, end) into out. An assignment keeps its name
 // and unquoted value as written. False when the copy would pass its limit.
@@ -28,7 +28,7 @@ bool expand(const char* p, const char* end, int mode, std::string& out, bool& ch
   bool quoted = false;
   changed = false;
   while (p < end) {
-    if (is_trail_free_lead(*p) && p + 1 < end) {
+    if (big5::pair_length(p, end) == 2) {
       out.append(p, 2);
       p += 2;
       continue;
@@ -69,10 +69,10 @@ void split_words(ArgumentFrame& f) {
     const char* w = p;
     if (*p == '"') {
       ++p;
-      while (p < end && *p != '"') p += is_trail_free_lead(*p) && p + 1 < end ? 2 : 1;
+      while (p < end && *p != '"') p += big5::pair_length(p, end);
       if (p < end) ++p;
     } else {
-      while (p < end && *p != ' ') p += is_trail_free_lead(*p) && p + 1 < end ? 2 : 1;
+      while (p < end && *p != ' ') p += big5::pair_length(p, end);
     }
     if (p > end) p = end;
     f.words[n] = w;

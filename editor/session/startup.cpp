@@ -195,7 +195,11 @@ int open_startup_files(const StartupArguments& args) {
   }
   if (editor_exited) return 0;
   if ((first_run && r == 0) || !first_run) {
-    r = run_macro_quietly(instance_counter == 1 ? "[autoexec]" : "[visitagain]");
+    // A start-up macro the profile does not define is no error; an unknown
+    // command inside one that it defines is named at once, before the next
+    // macro runs.
+    r = run_macro_if_defined(instance_counter == 1 ? "[autoexec]" : "[visitagain]");
+    if (error_number != 0 && !editor_exited && current_document) report_pending_error();
     if (!editor_exited && !args.xml_file_name.empty()) {
       const std::string autoexec = xml_autoexec(args.xml_file_name);
       if (autoexec != "NULL") r = run_macro(autoexec.c_str());

@@ -9,9 +9,11 @@
 # it cannot open, or that is not text, fails the run and is named with the
 # reason, and the files named after it are still opened; a profile or macro
 # file that is a device, a pipe or too large is refused naming the reason;
-# [cal] of a division by zero and [getini] of a huge file; a key without a
-# macro and an unknown command are named; a line motion that finds nothing
-# says so.
+# [cal] of a division by zero and [getini] of a huge file; a headless run
+# draws boxes as a batch run does; a stray Big5 lead byte in a [do] header
+# ends the run with an error; XML values with "&" or a control byte; a key
+# without a macro and an unknown command, also one inside [autoexec], are
+# named; a line motion that finds nothing says so.
 # Usage: batch_runs_test.sh BIN_DIR README
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -217,6 +219,43 @@ timeout 60 scrivane --headless getini.pro > out 2> err < /dev/null
 check "[getini] of a 65 MB file fails" test $? -eq 1
 check "the message names the file and its size limit" grep -q "huge.ini: larger than 67108864 bytes" err
 
+# A headless run edits as a batch run does: the same box, its column lines
+# two-byte glyphs two columns apart.
+printf '[e box1.txt][box 3 2 4 1][save]' > box.pro
+timeout 60 scrivane --headless box.pro > out 2> err < /dev/null
+check "a headless run draws a box" test $? -eq 0
+printf 'def autoexec=[e box2.txt][box 3 2 4 1][save][all quit]\n' > boxb.pro
+timeout 60 scrivane /B /P=boxb.pro > out 2> err < /dev/null
+check "a batch run draws the box" test $? -eq 0
+check "both runs draw the same box" cmp -s box1.txt box2.txt
+check "the box's column lines stand in two-column cells" \
+  bash -c "sed -n 2p box1.txt | iconv -f CP950 -t UTF-8 | grep -q '^│    │    │'"
+
+# A stray lead byte before the ";" of a [do] header leaves the ";" as it
+# is: the header is refused with an error instead of a loop that never
+# ends. The time limit only stops a run that hangs.
+printf '[do %%i=0;%%i<3\xBD;%%i=%%i+1][end]' > loop.pro
+timeout 60 scrivane --headless loop.pro > out 2> err < /dev/null
+check "a headless [do] with a stray lead byte ends with an error" test $? -eq 1
+printf 'def autoexec=[do %%i=0;%%i<3\xBD;%%i=%%i+1][end][all quit]\n' > loopb.pro
+timeout 60 scrivane /B /P=loopb.pro > out 2> err < /dev/null
+check "a batch run of it ends with status 1" test $? -eq 1
+
+# XML values: "&" is written as an entity; a value the file cannot hold
+# fails the batch run and leaves the file as it was.
+printf '<r>\r\n   <s>x</s>\r\n</r>\r\n' > v.xml
+cp v.xml v0.xml
+printf 'def autoexec=[xml.load v.xml][xml.locate s][xml.replace a&c][xml.save][all quit]\n' > amp.pro
+timeout 60 scrivane /B /P=amp.pro > out 2> err < /dev/null
+check "a value with & is saved" test $? -eq 0
+check "it is written as an entity" grep -q '<s>a&amp;c</s>' v.xml
+cp v0.xml v.xml
+printf 'def autoexec=[xml.load v.xml][xml.locate s][xml.replace "a\tb"][xml.save][all quit]\n' > tab.pro
+timeout 60 scrivane /B /P=tab.pro > out 2> err < /dev/null
+check "a value the file cannot hold fails the batch run" test $? -eq 1
+check "the refusal is named" grep -q 'XML' err
+check "the file stays as it was" cmp -s v.xml v0.xml
+
 # A batch run names what went wrong as the window and --headless do: a
 # key without a macro, an unknown command.
 printf 'one\r\n' > k.txt
@@ -225,6 +264,14 @@ timeout 60 scrivane /B /P=nokey.pro k.txt > out 2> err < /dev/null
 check "a batch run names the key without a macro" grep -q 'f11' err
 timeout 60 scrivane /B "/D=[nosuchcmd]" k.txt > out 2> err < /dev/null
 check "a batch run names the unknown command" grep -q 'nosuchcmd' err
+# So is one inside [autoexec], though a profile without [autoexec] is no
+# error at all.
+printf 'def autoexec=[nosuchcmd][all quit]\n' > unknown.pro
+timeout 60 scrivane /B /P=unknown.pro k.txt > out 2> err < /dev/null
+check "a batch run names the unknown command inside [autoexec]" grep -q 'nosuchcmd' err
+printf 'def other=[nosuchcmd]\n' > noauto.pro
+timeout 60 scrivane /B /P=noauto.pro k.txt > out 2> err < /dev/null
+check "a missing [autoexec] is not named" bash -c "! grep -qF '[autoexec]' err"
 
 # A line motion that finds no line below ends the run with its message,
 # which names no text (there was none to look for).

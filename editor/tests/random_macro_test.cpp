@@ -46,8 +46,10 @@ TEST_F(RandomMacros, NeverCrashOrLeaveInterpreterStateBehind) {
   }
 }
 // What lies between commands is passed over whole, read as it comes or
-// from kept steps: a Big5 character with its second byte (even a "[", a
-// quote or a NUL), a comment to its line's end, and a NUL ends the text.
+// from kept steps: a Big5 character with its second byte (even a "["), a
+// comment to its line's end, and a NUL ends the text. A lead byte before a
+// byte that cannot follow it (a quote, a NUL) stands alone, and that byte
+// keeps its meaning.
 TEST_F(RandomMacros, PassOverTheBytesBetweenCommands) {
   using namespace std::string_literals;
   const struct {
@@ -55,12 +57,12 @@ TEST_F(RandomMacros, PassOverTheBytesBetweenCommands) {
     const char* a;  // %a afterwards, or null when unset
   } cases[] = {
       {"x \xA4[%a=1]", nullptr},
-      {"\xA4\x22[%a=1]", "1"},
+      {"\xA4\x22[%a=1]\x22[%a=2]", "2"},
       {"\x22[%a=1]\x22[%a=2]", "2"},
       {";; [%a=1]\n[%a=2]", "2"},
       {"  ;;a;;b\n;;c\n [%a=3] ;; [%a=4]", "3"},
       {"x\0[%a=5]"s, nullptr},
-      {"x\xA4\0[%a=6]"s, "6"},
+      {"x\xA4\0[%a=6]"s, nullptr},
       {"\r\n\t[%a=7]\xA4", "7"},
   };
   for (const auto& c : cases) {

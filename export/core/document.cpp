@@ -377,6 +377,11 @@ void CDabrixDoc::LoadFieldLayout() {
 
 long CDabrixDoc::CountRows() {
   if (!database_) return 0;
+  // Counting reads every record. Where the Access driver could not read
+  // part of the file it says so only on the error stream and ends the
+  // table there: the window says it too, over the rows that were read.
+  std::optional<DriverReports> reports;
+  if (source_kind_ == kAccessFile) reports.emplace();
   EngineError error;
   auto counting = open_recordset(error);
   if (!counting) return 0;
@@ -384,6 +389,12 @@ long CDabrixDoc::CountRows() {
   std::optional<EngineError> failure;
   long rows = 1;
   while (counting->fetch(values, failure)) ++rows;
+  counting.reset();
+  if (reports) {
+    const std::optional<EngineError> damage = reports->Damage(path_);
+    reports.reset();
+    if (damage) host_.ShowDaoError(*damage);
+  }
   return rows;
 }
 
