@@ -93,6 +93,19 @@ TEST_F(AccessExport, ExportsEveryColumnType) {
   }
 }
 
+// A database named without its extension is opened by what it holds.
+TEST_F(AccessExport, AFileWithoutTheExtensionIsOpenedByItsSignature) {
+  const fs::path bare = folder_ / "shop-copy";
+  fs::copy_file(mdb_, bare, fs::copy_options::overwrite_existing);
+  RecordingHost host;
+  CDabrixDoc doc(settings("", false, false, true), host);
+  ASSERT_TRUE(doc.OnOpenDocument(bare.string()));
+  EXPECT_EQ(doc.source_kind(), kAccessFile);
+  ASSERT_TRUE(doc.ExportTableNames((folder_ / "bare-list.tmp").string()).written);
+  EXPECT_EQ(read_file(folder_ / "bare-list.tmp"), "Fruit\r\nEmpty Table\r\n");
+  EXPECT_TRUE(host.errors.empty());
+}
+
 TEST_F(AccessExport, PathHoldingASemicolon) {
   // A ";" ends a value in a connection string.
   const fs::path odd = folder_ / "a;DBQ=elsewhere" / "Shop.mdb";
