@@ -16,6 +16,7 @@ inline const QString cannot_select = QStringLiteral("無法開啟資料夾：");
 inline const QString not_found = QStringLiteral("找不到檔案或資料夾：");
 inline const QString not_a_file = QStringLiteral("不是一般檔案（裝置、管道或 socket），沒有圖可顯示：");
 inline const QString name_picture_or_folder = QStringLiteral("請指定一個圖檔或資料夾。");
+inline const QString not_listed = QStringLiteral("不是可顯示的圖檔類型：");
 inline const QString cancel_question = QStringLiteral("你要中斷讀檔嗎？");
 inline const QString ask_caption = QStringLiteral("詢問");
 inline const QString cancel_button = QStringLiteral("取消");

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include "browser/core/browser_settings.h"
+#include "browser/core/folder_scan.h"
 #include "browser/core/texts.h"
 #include "browser/tests/fixture.h"
 #include "browser/ui/form_brow.h"
@@ -543,6 +544,23 @@ TEST_F(Browser, ADeviceOrAPipeIsReportedAndTheBrowserShown) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].first, texts::not_a_file + QString::fromStdString(name) + "\n" + texts::name_picture_or_folder);
     EXPECT_FALSE(form->viewerShown());
+    form->close();
+  }
+}
+
+// A file of a type the filter does not list (a PNG, a text) is not shown
+// in place of another picture without a word: it is named, with the types
+// that are shown.
+TEST_F(Browser, AFileOfATypeNotListedIsNamed) {
+  pictures.write("h.png", encoded({20, 20}, "PNG"));
+  for (const std::string name : {"h.png", "notes.txt"}) {
+    SCOPED_TRACE(name);
+    told.clear();
+    auto form = make({pictures.path() + "/" + name});
+    start(*form);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, texts::not_listed + QString::fromStdString(pictures.path() + "/" + name) + "\n" +
+                                 QString::fromUtf8(filter_entries()[0].caption));
     form->close();
   }
 }

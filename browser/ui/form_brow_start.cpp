@@ -79,6 +79,13 @@ void TFormBrow::FormActivate() {
       ComboBox2->setCurrentIndex(0);
       CurrentPicture = path;
       ComboBox2Change();
+      // A file of a type the filter does not list (.png, .txt) is not
+      // shown; the viewer would show another picture of its folder, or
+      // none, without a word.
+      if (!same_path(CurrentPicture, path))
+        prompts_.inform(texts::not_listed + shown_file_name(path) + "\n" +
+                            QString::fromUtf8(filter_entries()[0].caption),
+                        texts::title);
     } else if (!ArgText.empty() && is_special_file(path)) {
       // /dev/zero would show an empty viewer without a word.
       show_last_folder();
