@@ -146,7 +146,7 @@ TEST_F(Startup, UnknownPrinterNameFailsTheRun) {
   const auto r = run.init_instance({doc, "/ZN='Nobody/Here'", "/XP='/tmp/x.pdf'", "/I='" + status + "'"}, host);
   EXPECT_FALSE(r.succeeded);
   EXPECT_EQ(host.opened, 0);
-  EXPECT_EQ(status_of(), "==> OpenPrinter() error 1801");
+  EXPECT_EQ(status_of(), "==> OpenPrinter() error 1801: the printer \"Nobody/Here\" does not exist");
 }
 
 TEST_F(Startup, ReaderErrorsFailTheRun) {
