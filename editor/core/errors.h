@@ -57,5 +57,7 @@ enum MessageNumber : int {
   ERR_SAVE_FOLDER_MISSING = 272, // the folder to save into (a link's target's) is not there
   // A file written in place whose backup copy could not be made.
   ERR_NO_BACKUP_FOR_IN_PLACE = 273,
+  ERR_FILE_SIZE_LIMIT = 275,     // the file would pass the file-size limit (EFBIG)
+  MSG_OLD_TEXT_KEPT_IN = 276,    // followed by where a save in place left the old text
   ERR_UNDO_NOT_KEPT = 290,       // [undo] of a change larger than the undo journal held
 };

@@ -40,6 +40,11 @@ extern int startup_open_failures;
 // The profile named by /P= could not be read, so none of its start-up ran.
 extern bool startup_profile_unread;
 
+// What is said of a file that could not be opened (Big5): "name: " and
+// message n, then the reason in parentheses: the one given, else what the
+// file itself shows (missing, no permission, not a regular file, not text).
+std::string unopened_file_text(const std::string& name, int n, const std::string& reason = {});
+
 // The text of message n; "error n" when the message file lacks it.
 std::string message_or_number(int n);
 

@@ -7,8 +7,10 @@
 # line longer than the limit; a save to another name leaves the document
 # modified; a killed save's temporary file goes with the next save; a file
 # it cannot open, or that is not text, fails the run and is named with the
-# reason; [cal] of a division by zero and [getini] of a huge file; a key
-# without a macro and an unknown command are named.
+# reason, and the files named after it are still opened; a profile or macro
+# file that is a device, a pipe or too large is refused naming the reason;
+# [cal] of a division by zero and [getini] of a huge file; a key without a
+# macro and an unknown command are named.
 # Usage: batch_runs_test.sh BIN_DIR README
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -150,6 +152,43 @@ timeout 60 scrivane /B /P=missing.pro g.txt > out 2> err < /dev/null
 check "a missing /P= profile without a quit: status 1" test $? -eq 1
 check "a missing /P= profile without a quit: named, then said not run" test "$(cat err)" = \
   "$(printf 'scrivane: missing.pro: 找不到巨集檔 (No such file or directory)\nscrivane: the profile of /P= was not run; name one that can be read')"
+
+# A profile (/P=) or --headless macro file that is a device, a pipe or too
+# large is refused at once, naming the file and the reason: /dev/zero would
+# never end, a pipe would wait for a writer.
+truncate -s 65M huge.pro
+while IFS='|' read -r given why; do
+  timeout 60 scrivane /B "/P=$given" "/D=[all quit]" > out 2> err < /dev/null
+  check "/P=$given: status 1" test $? -eq 1
+  check "/P=$given: the first message names it and why ($why)" \
+    test "$(head -n 1 err)" = "scrivane: $given: 巨集檔無法開啟 ($why)"
+  timeout 60 scrivane --headless "$given" h.txt > out 2> err < /dev/null
+  check "--headless $given: status 2" test $? -eq 2
+  check "--headless $given: names it and why ($why)" grep -q "^scrivane: .*$given: $why" err
+done <<CASES
+/dev/zero|not a regular file (device, pipe or socket)
+pipe|not a regular file (device, pipe or socket)
+huge.pro|larger than 67108864 bytes
+CASES
+rm -f huge.pro
+
+# One file of the start that cannot be opened does not drop those after
+# it: they are opened, the run ends with status 1 naming it.
+printf 'zero\r\n' > f0.txt
+printf 'two\r\n' > f2.txt
+printf 'def autoexec=[cursor data][top]"Z"[save][all quit]\n' > last.pro
+timeout 60 scrivane /B /P=last.pro f0.txt /dev/zero f2.txt > out 2> err < /dev/null
+check "a bad file amid the start's files: status 1" test $? -eq 1
+check "a bad file amid the start's files: it is named with the reason" \
+  grep -q "^scrivane: /dev/zero: .*(not a regular file" err
+check "a bad file amid the start's files: the one after it was opened (and saved)" test "$(cat f2.txt)" = $'Ztwo\r'
+check "a bad file amid the start's files: the one before it is untouched" test "$(cat f0.txt)" = $'zero\r'
+printf '[%%ok=1]' > ok.pro
+timeout 60 scrivane --headless ok.pro f0.txt /dev/zero missing.txt > out 2> err < /dev/null
+check "--headless with a bad file amid the files: status 1" test $? -eq 1
+check "--headless: the bad file is named with the reason" grep -q "^scrivane: /dev/zero: .*(not a regular file" err
+check "--headless: the file after it was opened" grep -q "^== .*missing.txt" out
+check "--headless: the macro ran" grep -qx '%ok=1' out
 
 # A file that is not text (CR alone ends its lines, or it is UTF-16) goes
 # to the hex editor, a window a batch run has nobody to show: the run names
