@@ -79,7 +79,7 @@ int run_headless_mode(int argc, char** argv) {
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(text).c_str());
   print_file_failures(host);
   if (result.error_number != 0) {
-    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(message_file_text(result.error_number)).c_str());
+    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(error_message_text(result.error_number)).c_str());
   }
   shutdown_engine();
   set_editor_host(nullptr);

@@ -133,8 +133,9 @@ class GlyphStream {
 
   void end_run();
 
-  // Whether the table has no form for a code of the run's code page (it
-  // gives the other side's white square for it).
+  // Whether the table has no form for a code of the run's code page: it
+  // gives the other side's white square for it, or a code the other code
+  // page has no character for (€ to GB18030's A2E3, which 936 lacks).
   bool has_no_form(unsigned code) const;
 
   const CodePage from_;

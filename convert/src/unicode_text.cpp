@@ -2,6 +2,7 @@
 
 #include "convert/src/code_tables.h"
 #include "convert/src/resources.h"
+#include "common/big5.h"
 #include "platform/codec.h"
 
 #include <algorithm>
@@ -45,6 +46,9 @@ struct Page {
 // another code's character: it is that character and a variation selector.
 // A selector is never a character of a double-byte code by itself.
 constexpr std::uint16_t kTwinMark = static_cast<std::uint16_t>(platform::big5_twin_selector);
+// A Big5 byte b (0x80-0xFF) that begins no character is U+F800 + b in the
+// suite's pair.
+constexpr char32_t kStrayBase = 0xF800;
 
 // Big5 through Unicode as the suite's other programs take it (the editor,
 // its windows, the clipboard), without loss: the user-defined areas in the
@@ -232,7 +236,7 @@ std::size_t decode_some(const Page& pg, const std::uint16_t* dbl, std::string_vi
     } else if (c == 0x80 || c == 0xFF || i + 1 >= n) {
       if (c != 0x80 && c != 0xFF && !at_end) break;  // its trail byte is still to come
       std::uint16_t u = pg.single[c - 0x80];
-      out += u ? u : kReplacement;
+      out += u ? u : Twins ? kStrayBase + c : kReplacement;
       ++i;
     } else {
       std::uint16_t u = dbl[(c - 0x81) * 256 + p[i + 1]];
@@ -243,6 +247,18 @@ std::size_t decode_some(const Page& pg, const std::uint16_t* dbl, std::string_vi
       } else if (u) {
         out += u;
         i += 2;
+      } else if (Twins) {
+        // No character, through the suite's pair: each byte that begins
+        // none keeps its value. A lead byte and a trail byte that make no
+        // character are two; a lead byte before any other byte is one,
+        // and the byte after it is read again.
+        out += kStrayBase + c;
+        if (big5::is_trail(p[i + 1])) {
+          out += kStrayBase + p[i + 1];
+          i += 2;
+        } else {
+          i += 1;
+        }
       } else {
         // No character: a lead byte before a byte that cannot follow it is
         // replaced alone, so that the byte after it (a line feed) is kept.
@@ -268,6 +284,11 @@ unsigned codepage_code(char32_t c, CodePage cp) {
   return page(cp).encode[c];
 }
 
+bool codepage_has(unsigned code, CodePage cp) {
+  if (code < 0x8100 || code > 0xFEFF) return false;
+  return page(cp).plain_dbl[((code >> 8) - 0x81) * 256 + (code & 0xFF)] != 0;
+}
+
 const std::uint16_t* codepage_codes(CodePage cp) { return page(cp).encode.data(); }
 
 const std::uint16_t* form_codes(CodePage cp) { return page(cp).form_codes.data(); }
@@ -286,6 +307,10 @@ void encode_codepage(std::u32string_view text, CodePage cp, std::string& out) {
         out.back() = static_cast<char>(twin & 0xFF);
         continue;
       }
+    }
+    if (code == 0 && cp == CodePage::Big5 && c >= kStrayBase + 0x80 && c <= kStrayBase + 0xFF) {
+      out += static_cast<char>(c - kStrayBase);  // a byte that begins no character, as it was
+      continue;
     }
     if (c == 0) {
       out += '\0';

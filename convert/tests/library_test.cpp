@@ -24,7 +24,7 @@ TEST(Library, ExportsByNameAndFindsItsDataBesideItself) {
   ASSERT_NE(lib, nullptr) << dlerror();
   for (const char* name : {"getcodemethod", "gbtobig5", "big5togb", "uniconvert", "b5genkey", "gbgenkey",
                            "stgenkey", "showgbfixform", "showb5fixform", "showstfixform", "clpbrd_g2b",
-                           "clpbrd_b2g"})
+                           "clpbrd_b2g", "gbtobig5chars", "big5togbchars"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
   // Nothing of the library's insides leaks out.
   EXPECT_EQ(dlsym(lib, "_ZN7tranzel13InitConverterEv"), nullptr);

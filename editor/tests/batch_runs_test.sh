@@ -10,7 +10,8 @@
 # reason, and the files named after it are still opened; a profile or macro
 # file that is a device, a pipe or too large is refused naming the reason;
 # [cal] of a division by zero and [getini] of a huge file; a key without a
-# macro and an unknown command are named.
+# macro and an unknown command are named; a line motion that finds nothing
+# says so.
 # Usage: batch_runs_test.sh BIN_DIR README
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -230,6 +231,14 @@ timeout 60 scrivane /B /P=nokey.pro k.txt > out 2> err < /dev/null
 check "a batch run names the key without a macro" grep -q 'f11' err
 timeout 60 scrivane /B "/D=[nosuchcmd]" k.txt > out 2> err < /dev/null
 check "a batch run names the unknown command" grep -q 'nosuchcmd' err
+
+# A line motion that finds no line below ends the run with its message,
+# which names no text (there was none to look for).
+printf 'one\r\ntwo\r\n' > n.txt
+printf '[top][find blank line]' > find.pro
+timeout 60 scrivane --headless find.pro n.txt > out 2> err < /dev/null
+check "a line motion that finds nothing ends with error 198" grep -qx 'error 198' out
+check "its message names no text" grep -qx 'scrivane: Not found below' err
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "all passed"
