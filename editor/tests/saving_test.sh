@@ -496,14 +496,16 @@ kept_copy=
 for f in home/state/saving/*; do [ -f "$f" ] && cmp -s "$f" huge.orig && whole=yes && kept_copy=$f; done
 check "in place without a backup, killed: the file is either text whole, or the old one is kept" test "$whole" = yes
 # The next start names where the old text is kept (a batch run asks
-# nothing and leaves it), when the kill left it there.
-if [ -n "$kept_copy" ]; then
+# nothing and leaves it), when the kill came after the save touched the
+# file. A kill before that leaves a copy that was never needed, which the
+# next start may drop.
+if [ -n "$kept_copy" ] && ! cmp -s huge.txt huge.orig; then
   batch '[all quit]'
   check "in place, killed: the next start names the file and where its old text is" \
     grep -q "huge.txt.*$(basename "$kept_copy")" err
   check "in place, killed: the copy stays for a start that can ask" cmp -s "$kept_copy" huge.orig
 else
-  skip "the kill came after the save was whole: no copy to name"
+  skip "the kill came before the save touched the file or after it was whole: no copy to name"
 fi
 rm -rf huge.txt huge2.txt huge.orig home/state/saving home/SCRIVANE.INI
 
