@@ -113,6 +113,34 @@ int find_builtin_command(std::int32_t hash, const char* text) {
   return -1;
 }
 
+int find_builtin_command_by_prefix(std::int32_t hash, std::string_view known, bool whole) {
+  int lo = 0, hi = command_count - 1, found = -1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (command_table[mid].hash == hash) {
+      found = mid;
+      break;
+    }
+    if (command_table[mid].hash < hash) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  if (found < 0) return -1;
+  while (found > 0 && command_table[found - 1].hash == hash) --found;
+  for (int i = found; i < command_count && command_table[i].hash == hash; ++i) {
+    const CommandEntry& row = command_table[i];
+    const std::string_view keyword(row.keyword, row.length);
+    // The row reads the text up to the byte after its keyword: past the
+    // known bytes only when they all match.
+    if (!whole && row.length >= known.size()) {
+      if (keyword.substr(0, known.size()) == known) return -2;
+      continue;
+    }
+    const char after = row.length < known.size() ? known[row.length] : '\0';
+    if (known.substr(0, row.length) == keyword && ends_word(after)) return i;
+  }
+  return -1;
+}
+
 UserMacro* find_user_macro_row(std::int32_t hash, const char* text) {
   for (UserMacro* m = user_macros; m; m = m->next) {
     if (m->hash != hash) continue;
