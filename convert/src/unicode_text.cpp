@@ -263,6 +263,70 @@ std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_en
   return decode_some<false>(pg, pg.plain_dbl, bytes, at_end, pos, out, max);
 }
 
+namespace {
+
+// A code point of the Basic Multilingual Plane in UTF-8, as encode_utf8
+// writes it.
+inline char* put_utf8(char32_t c, char* o) {
+  if (is_surrogate(c)) c = kReplacement;
+  if (c < 0x80) {
+    *o++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *o++ = static_cast<char>(0xC0 | c >> 6);
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *o++ = static_cast<char>(0xE0 | c >> 12);
+    *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return o;
+}
+
+template <bool Twins>
+std::size_t utf8_some(const Page& pg, const std::uint16_t* dbl, std::string_view bytes, std::size_t pos,
+                      std::size_t stop, char* out, std::size_t& made) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  char* o = out;
+  std::size_t i = pos;
+  while (i < stop) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+      ++i;
+    } else if (c == 0x80 || c == 0xFF || i + 1 >= n) {
+      const std::uint16_t u = pg.single[c - 0x80];
+      o = put_utf8(u ? u : kReplacement, o);
+      ++i;
+    } else {
+      const std::uint16_t u = dbl[(c - 0x81) * 256 + p[i + 1]];
+      if (Twins && u == kTwinMark) {
+        o = put_utf8(platform::big5_twin_character(static_cast<unsigned>(c) << 8 | p[i + 1]), o);
+        o = put_utf8(platform::big5_twin_selector, o);
+        i += 2;
+      } else if (u) {
+        o = put_utf8(u, o);
+        i += 2;
+      } else {
+        o = put_utf8(kReplacement, o);
+        i += CannotTrail(p[i + 1]) ? 1 : 2;
+      }
+    }
+  }
+  made = static_cast<std::size_t>(o - out);
+  return i;
+}
+
+}  // namespace
+
+std::size_t decode_codepage_utf8(std::string_view bytes, CodePage cp, std::size_t pos, std::size_t stop, char* out,
+                                 std::size_t& made) {
+  const Page& pg = page(cp);
+  stop = std::min(stop, bytes.size());
+  if (cp == CodePage::Big5) return utf8_some<true>(pg, pg.dbl, bytes, pos, stop, out, made);
+  return utf8_some<false>(pg, pg.plain_dbl, bytes, pos, stop, out, made);
+}
+
 unsigned codepage_code(char32_t c, CodePage cp) {
   if (c >= 0x10000) return 0;
   return page(cp).encode[c];
