@@ -156,7 +156,8 @@ ChildReaper reaper;
 }  // namespace
 
 ProcessResult start_process(const std::vector<std::string>& argv, bool wait,
-                            const std::filesystem::path& working_folder, bool quiet) {
+                            const std::filesystem::path& working_folder, bool quiet,
+                            const std::filesystem::path& error_output) {
   ProcessResult result;
   if (argv.empty() || argv[0].empty()) {
     result.error = "no program to start";
@@ -175,6 +176,8 @@ ProcessResult start_process(const std::vector<std::string>& argv, bool wait,
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   }
+  if (!error_output.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, error_output.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW, 0);
   if (!working_folder.empty())
     posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
   // The child starts with no blocked signals and with SIGPIPE at its

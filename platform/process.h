@@ -19,9 +19,12 @@ struct ProcessResult {
 // argv[0] is the program path (a bare name is looked up on PATH: use
 // companion_program or find_program for anything else). With wait the call
 // returns when it ends. quiet: the program reads from and writes to
-// /dev/null instead of this process's standard streams.
+// /dev/null instead of this process's standard streams. error_output: a
+// file (made beforehand) that receives the program's standard error
+// stream, appended, so that its messages can be shown to the user.
 ProcessResult start_process(const std::vector<std::string>& argv, bool wait,
-                            const std::filesystem::path& working_folder = {}, bool quiet = false);
+                            const std::filesystem::path& working_folder = {}, bool quiet = false,
+                            const std::filesystem::path& error_output = {});
 
 // Splits a command-line text into words as the Windows programs did: blanks
 // separate words, double quotes group (and are removed), 2n backslashes

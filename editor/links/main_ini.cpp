@@ -56,6 +56,7 @@ const MainIniKey main_ini_keys[] = {
     {"NETWORK", "LowSpeedBytes", "1024"},       // a transfer slower than this a second...
     {"NETWORK", "LowSpeedSeconds", "30"},       // ...for this long ends
     {"NETWORK", "ReplyDeadline", "120"},        // seconds for the replies of one FTP command
+    {"NETWORK", "TransferDeadline", "3600"},    // seconds for one transfer, start to end
     {"DABRIX", "ACCESS_SRC", ""},
     {"DABRIX", "EXCEL_SRC", ""},
     {"DABRIX", "DEST", ""},

@@ -19,14 +19,15 @@ std::filesystem::path tool_path(const std::string& name) {
   return p;
 }
 
-ProgramRun run_program(const std::vector<std::string>& argv, bool wait, bool quiet) {
+ProgramRun run_program(const std::vector<std::string>& argv, bool wait, bool quiet,
+                       const std::filesystem::path& error_output) {
   ProgramRun run;
   if (argv.empty()) return run;
   std::vector<std::string> words;
   words.reserve(argv.size());
   words.push_back(argv[0]);
   for (std::size_t i = 1; i < argv.size(); ++i) words.push_back(platform::name_to_system(argv[i]));
-  const platform::ProcessResult r = platform::start_process(words, wait, {}, quiet);
+  const platform::ProcessResult r = platform::start_process(words, wait, {}, quiet, error_output);
   run.started = r.started;
   run.error = r.error;
   if (!r.started) return run;

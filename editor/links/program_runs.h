@@ -26,4 +26,7 @@ std::filesystem::path tool_path(const std::string& name);
 // argv[0] is the program's path as the system names it (from companion_path
 // or tool_path); the other words are Big5. Without wait the program runs on and its
 // id goes to last_launched_pid (tests wait for it).
-ProgramRun run_program(const std::vector<std::string>& argv, bool wait, bool quiet = true);
+// error_output: a file that receives the program's error stream (see
+// platform::start_process).
+ProgramRun run_program(const std::vector<std::string>& argv, bool wait, bool quiet = true,
+                       const std::filesystem::path& error_output = {});

@@ -1,12 +1,16 @@
 #include "editor/mail/mail_program.h"
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 
 #include "editor/core/system_variables.h"
 #include "editor/core/host.h"
 #include "editor/links/main_ini.h"
 #include "editor/links/program_runs.h"
+#include "platform/atomic_file.h"
 #include "platform/codec.h"
+#include "platform/folders.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
 
@@ -17,6 +21,24 @@ constexpr const char* kMailProgram = "postrel";
 std::string b5(const char* utf8) { return platform::utf8_to_big5(utf8); }
 
 void tell(const std::string& text) { editor_host().message_box_ok(text, "Postrel"); }
+
+// The mail program's report as the box shows it (Big5): its own messages
+// (those it names itself in), one a line without its name; a long one is
+// cut. What a library it uses writes there is no news for the user.
+std::string mail_report_text(const std::string& utf8) {
+  constexpr std::size_t kMost = 4000;
+  std::string text;
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    std::size_t end = utf8.find('\n', at);
+    if (end == std::string::npos) end = utf8.size();
+    std::string_view line(utf8.data() + at, end - at);
+    if (line.substr(0, 9) == "postrel: " && line.size() > 9) text += "\n" + std::string(line.substr(9));
+    at = end + 1;
+  }
+  if (text.size() > kMost) text = text.substr(0, kMost) + "\n...";
+  return text.empty() ? std::string() : platform::utf8_to_big5("：") + platform::utf8_to_big5(text);
+}
 
 }  // namespace
 
@@ -29,13 +51,24 @@ int start_mail_program(const std::vector<std::string>& args, bool wait) {
   }
   std::vector<std::string> argv{program.string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  const ProgramRun run = run_program(argv, wait, false);
+  // An unattended send says what became of the message on its error
+  // stream (why it failed, who got it, where it is kept): caught here so
+  // that the user, who sees no terminal, is told.
+  const std::filesystem::path report = wait ? platform::create_temp_file("QX", ".TMP") : std::filesystem::path();
+  const ProgramRun run = run_program(argv, wait, false, report);
+  std::string said;
+  if (!report.empty()) {
+    platform::read_whole_file(report, said);
+    std::error_code ec;
+    std::filesystem::remove(report, ec);
+    if (!said.empty()) std::fwrite(said.data(), 1, said.size(), stderr);
+  }
   if (!run.started) {
     tell(b5("郵件程式無法啟動：") + platform::utf8_to_big5(run.error));
     return -1;
   }
   if (wait && run.exit_code != 0) {
-    tell(b5("郵件沒有寄出（郵件程式結束碼 ") + std::to_string(run.exit_code) + b5("）"));
+    tell(b5("郵件沒有寄出（郵件程式結束碼 ") + std::to_string(run.exit_code) + b5("）") + mail_report_text(said));
     return 0;
   }
   command_results.error = 0;

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +116,7 @@ size_t append_listing(char* data, size_t size, size_t count, void* user) {
 // A cap passed is the listing's, or the download's (too_large).
 int transfer_result(CURLcode r, const TransferWatch& watch, int too_large = FTP_ERR_LISTING_TOO_LARGE) {
   if (watch.over_cap || r == CURLE_FILESIZE_EXCEEDED) return too_large;
+  if (watch.past_deadline) return FTP_ERR_DEADLINE;
   if (watch.cancelled) return FTP_ERR_ABORTED;
   if (r == CURLE_QUOTE_ERROR) return FTP_ERR_NOT_FOUND;
   return map_result(r, true);
@@ -135,6 +139,28 @@ curl_slist* folder_commands(const std::string& current, const std::string& folde
   curl_slist* list = curl_slist_append(nullptr, platform::name_to_system("CWD " + current).c_str());
   if (!folder.empty()) list = curl_slist_append(list, platform::name_to_system("CWD " + folder).c_str());
   return list;
+}
+
+// A remote path of a name in a folder ("" the current folder).
+std::string in_folder_path(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The size a server announces as a file's data connection opens: "(N
+// bytes)" at the end of its 150 or 125 reply; -1 without one.
+std::int64_t announced_size(const std::vector<std::string>& replies) {
+  for (auto it = replies.rbegin(); it != replies.rend(); ++it) {
+    if (it->compare(0, 4, "150 ") != 0 && it->compare(0, 4, "125 ") != 0) continue;
+    const std::size_t open = it->rfind('(');
+    if (open == std::string::npos) return -1;
+    const char* digits = it->c_str() + open + 1;
+    char* end = nullptr;
+    const long long n = std::strtoll(digits, &end, 10);
+    if (end == digits || n < 0 || ::strncasecmp(end, " bytes)", 7) != 0) return -1;
+    return n;
+  }
+  return -1;
 }
 
 // Six letters no other upload of this moment picks.
@@ -335,10 +361,12 @@ int FtpClient::list_folder(const std::string& folder, std::vector<FtpEntry>& ent
   return FTP_OK;
 }
 
-std::optional<FtpEntry> FtpClient::listed_entry(const std::string& remote) {
+std::optional<FtpEntry> FtpClient::listed_entry(const std::string& remote, bool* listed) {
   auto [folder, name] = split_path(remote);
   std::vector<FtpEntry> entries;
-  if (name.empty() || list_folder(folder, entries) != FTP_OK) return std::nullopt;
+  const bool ok = !name.empty() && list_folder(folder, entries) == FTP_OK;
+  if (listed) *listed = ok;
+  if (!ok) return std::nullopt;
   for (const FtpEntry& e : entries)
     if (!e.folder && e.name == name) return e;
   return std::nullopt;
@@ -355,48 +383,81 @@ bool FtpClient::RemoteStamp::differs(const RemoteStamp& other) const {
          (!time.empty() && !other.time.empty() && time != other.time);
 }
 
+int FtpClient::ask_file(const std::string& folder, const std::string& name, const char* command,
+                        std::string& value) {
+  // "*": a server that does not know the command, or refuses it for this
+  // name, is no failure here.
+  std::vector<std::string> commands{"CWD " + folder_};
+  if (!folder.empty()) commands.push_back("CWD " + folder);
+  // SIZE counts bytes only in binary mode.
+  commands.push_back("TYPE I");
+  commands.push_back(std::string("*") + command + " " + name);
+  const int r = run_quote(commands);
+  value = r == FTP_OK ? last_213() : std::string();
+  return r;
+}
+
+namespace {
+constexpr std::int64_t HELD_ABSENT = -1;
+constexpr std::int64_t HELD_UNKNOWN = -2;
+
+std::int64_t size_value(const std::string& text) {
+  char* end = nullptr;
+  const long long n = text.empty() ? -1 : std::strtoll(text.c_str(), &end, 10);
+  return text.empty() || *end != '\0' || n < 0 ? -1 : n;
+}
+}  // namespace
+
+std::int64_t FtpClient::held_size(const std::string& remote, bool by_size) {
+  const auto [folder, name] = split_path(remote);
+  if (by_size) {
+    std::string size;
+    if (ask_file(folder, name, "SIZE", size) != FTP_OK) return HELD_UNKNOWN;
+    if (size.empty()) return HELD_ABSENT;
+    const std::int64_t n = size_value(size);
+    return n >= 0 ? n : HELD_UNKNOWN;
+  }
+  bool listed = false;
+  const std::optional<FtpEntry> e = listed_entry(remote, &listed);
+  if (!listed) return HELD_UNKNOWN;
+  return e ? e->size : HELD_ABSENT;
+}
+
 int FtpClient::remote_stamp(const std::string& remote, RemoteStamp& stamp) {
   stamp = RemoteStamp{};
   if (!safe_name(remote)) return FTP_ERR_BAD_NAME;
-  // Named copies: a lambda below uses them (structured bindings are not
-  // captured by every compiler this builds with).
-  const auto [folder_part, name_part] = split_path(remote);
-  const std::string folder = folder_part, name = name_part;
+  const auto [folder, name] = split_path(remote);
   if (name.empty()) return FTP_ERR_NOT_FOUND;
-  auto ask = [&](const char* command, std::string& value) {
-    // "*": a server that does not know the command is no failure here.
-    std::vector<std::string> commands{"CWD " + folder_};
-    if (!folder.empty()) commands.push_back("CWD " + folder);
-    // SIZE counts bytes only in binary mode.
-    commands.push_back("TYPE I");
-    commands.push_back(std::string("*") + command + " " + name);
-    const int r = run_quote(commands);
-    value = r == FTP_OK ? last_213() : std::string();
-    return r;
-  };
   std::string size, time;
-  if (const int r = ask("SIZE", size); r != FTP_OK) return r;
-  if (const int r = ask("MDTM", time); r != FTP_OK) return r;
-  char* end = nullptr;
-  const long long n = size.empty() ? -1 : std::strtoll(size.c_str(), &end, 10);
-  stamp.size = size.empty() || *end != '\0' || n < 0 ? -1 : n;
+  if (const int r = ask_file(folder, name, "SIZE", size); r != FTP_OK) return r;
+  if (const int r = ask_file(folder, name, "MDTM", time); r != FTP_OK) return r;
+  stamp.size = size_value(size);
   stamp.time = time;
-  if (stamp.known()) return FTP_OK;
-  // A server that answers neither: its listing line.
+  if (stamp.size >= 0) return FTP_OK;
+  // A server that does not answer SIZE: its listing line (a download is
+  // checked by the size).
   if (const auto e = listed_entry(remote)) {
     stamp.size = e->size;
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", e->year, e->month, e->day, e->hour, e->minute);
-    stamp.time = text;
+    if (stamp.time.empty()) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", e->year, e->month, e->day, e->hour, e->minute);
+      stamp.time = text;
+    }
   }
   return FTP_OK;
 }
 
-int FtpClient::receive_file(const std::string& remote, const std::string& local) {
+int FtpClient::receive_file(const std::string& remote, const std::string& local, RemoteStamp* after) {
   if (!handle_) return FTP_ERR_NOT_CONNECTED;
   if (!safe_name(remote)) return FTP_ERR_BAD_NAME;
-  auto [folder, name] = split_path(remote);
+  const auto [folder, name] = split_path(remote);
   if (name.empty()) return FTP_ERR_NOT_FOUND;
+  // The size before: one beyond the cap is refused before the file comes.
+  const std::int64_t cap = transfer_limits().download_bytes;
+  std::string size_text;
+  if (const int r = ask_file(folder, name, "SIZE", size_text); r != FTP_OK) return r;
+  const std::int64_t before = size_value(size_text);
+  if (before > cap) return FTP_ERR_FILE_TOO_LARGE;
   // The file arrives under a temporary name beside the target and replaces
   // it only when it came whole, as a save replaces a file.
   platform::AtomicFileWriter out(platform::name_to_system(local));
@@ -408,39 +469,51 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local)
   curl_slist* quote = folder_commands(folder_, folder);
   const std::string url = url_for(name);
   watch_.on_receive = &on_receive;
-  // As an HTTP download: a file that never ends stops at the cap (one the
-  // server announces larger is refused before it comes), a dripped one at
-  // the low-speed floor.
-  const std::int64_t cap = transfer_limits().download_bytes;
+  // As an HTTP download: a file that never ends stops at the cap, a
+  // dripped one at the low-speed floor or the deadline.
   watch_.cap = cap;
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
+  // libcurl would stop reading at the size the server gave and call that
+  // the whole file, however much more came: the data is read to its end
+  // instead, and its length checked below.
+  curl_easy_setopt(c, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_QUOTE, quote);
-  receive_into(c, out);
+  receive_into(c, out, watch_);
   const CURLcode r = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
-  curl_off_t announced = -1, received = 0;
-  curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-  curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &received);
   if (r != CURLE_OK) {
     const bool local_write = !out.ok();
     out.abandon();
     return local_write ? FTP_ERR_LOCAL_WRITE : transfer_result(r, watch_, FTP_ERR_FILE_TOO_LARGE);
   }
-  // A server that gave no size may have ended the data connection early
-  // and still said "226": the listing's size tells a cut file from a whole.
-  if (announced < 0) {
-    const std::optional<FtpEntry> listed = listed_entry(remote);
-    if (listed && listed->size != static_cast<std::int64_t>(received)) {
+  const std::int64_t received = watch_.written;
+  const std::int64_t announced = announced_size(replies_);
+  // A server may end the data connection early and still say "226", or
+  // send more than it said the file holds (a file growing as it is read):
+  // every size it gives, before, during and after, must be what came.
+  RemoteStamp stamp;
+  if (remote_stamp(remote, stamp) != FTP_OK) stamp = RemoteStamp{};
+  bool checked = false;
+  for (const std::int64_t expected : {before, announced, stamp.size}) {
+    if (expected < 0) continue;
+    checked = true;
+    if (received != expected) {
       out.abandon();
-      return FTP_ERR_INCOMPLETE;
+      return received < expected ? FTP_ERR_INCOMPLETE : FTP_ERR_LONGER;
     }
   }
-  return out.commit() ? FTP_OK : FTP_ERR_LOCAL_WRITE;
+  if (!checked && !(accept_unchecked && accept_unchecked(false))) {
+    out.abandon();
+    return FTP_ERR_UNCHECKED;
+  }
+  if (!out.commit()) return FTP_ERR_LOCAL_WRITE;
+  if (after) *after = stamp;
+  return FTP_OK;
 }
 
 int FtpClient::send_file(const std::string& local, const std::string& remote, bool in_place) {
+  leftover_.clear();
   if (!handle_) return FTP_ERR_NOT_CONNECTED;
   if (!safe_name(remote)) return FTP_ERR_BAD_NAME;
   // Named copies: a lambda below uses them (structured bindings are not
@@ -456,13 +529,15 @@ int FtpClient::send_file(const std::string& local, const std::string& remote, bo
   // The file goes up under a name of its own beside the target, so that a
   // transfer the server or the connection cuts short never replaces it.
   const std::string stored = in_place ? name : name + ".upload-" + random_suffix();
+  const std::string stored_path = in_folder_path(folder, stored);
   auto in_folder = [&](std::vector<std::string> commands) {
     commands.insert(commands.begin(), "CWD " + folder_);
     if (!folder.empty()) commands.insert(commands.begin() + 1, "CWD " + folder);
     return run_quote(commands);
   };
+  // The temporary file is removed; one the server keeps is named.
   auto drop_stored = [&] {
-    if (!in_place) in_folder({"*DELE " + stored});
+    if (!in_place && in_folder({"DELE " + stored}) != FTP_OK) leftover_ = stored_path;
   };
   prepare();
   CURL* c = as_curl(handle_);
@@ -479,23 +554,54 @@ int FtpClient::send_file(const std::string& local, const std::string& remote, bo
   const CURLcode r = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
-  if (r != CURLE_OK) {
-    const int code = transfer_result(r, watch_);
+  curl_off_t read = 0;
+  curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &read);
+  const std::int64_t sent = read;
+  if (r != CURLE_OK || (!ec && sent != static_cast<std::int64_t>(size))) {
+    const int code = r != CURLE_OK ? transfer_result(r, watch_) : FTP_ERR_LOCAL_READ;
     drop_stored();
     return code;
   }
-  if (in_place) return FTP_OK;
-  // The server's own count of what it holds, where it gives one.
-  if (!ec && in_folder({"TYPE I", "*SIZE " + stored}) == FTP_OK) {
-    const std::string held = last_213();
-    if (!held.empty() && held != std::to_string(size)) {
-      drop_stored();
-      return FTP_ERR_UPLOAD_INCOMPLETE;
-    }
+  // What the server holds of the upload: its SIZE or, where it answers
+  // none, the listing. A transfer it cut and still called complete shows
+  // here.
+  std::string held_text;
+  if (const int q = in_folder({"TYPE I", "*SIZE " + stored}); q != FTP_OK) {
+    drop_stored();
+    return q;
   }
-  if (in_folder({"RNFR " + stored, "RNTO " + name}) != FTP_OK) {
+  held_text = last_213();
+  const bool by_size = !held_text.empty();
+  std::int64_t held = by_size ? size_value(held_text) : held_size(stored_path, false);
+  if (held == HELD_ABSENT) held = HELD_UNKNOWN;  // a listing that hides it says nothing
+  const bool checked = held >= 0;
+  if (checked && held != sent) {
+    drop_stored();
+    return in_place ? FTP_ERR_IN_PLACE_INCOMPLETE : FTP_ERR_UPLOAD_INCOMPLETE;
+  }
+  if (!checked && !(accept_unchecked && accept_unchecked(true))) {
+    drop_stored();
+    return in_place ? FTP_ERR_IN_PLACE_UNCHECKED : FTP_ERR_UPLOAD_UNCHECKED;
+  }
+  if (in_place) return FTP_OK;
+  const int renamed = in_folder({"RNFR " + stored, "RNTO " + name});
+  // RNFR refused: nothing was renamed.
+  const bool rnfr_taken = std::any_of(replies_.begin(), replies_.end(),
+                                      [](const std::string& reply) { return reply.compare(0, 4, "350 ") == 0; });
+  if (renamed != FTP_OK && !rnfr_taken) {
     drop_stored();
     return FTP_ERR_NO_RENAME;
   }
-  return FTP_OK;
+  if (!checked) return renamed == FTP_OK ? FTP_OK : FTP_ERR_RENAME_UNKNOWN;
+  // Whatever the server answered to RNTO, the two names tell what it did:
+  // the save is done when the remote name holds the upload and the
+  // temporary name is gone; the temporary still whole means no rename.
+  const std::int64_t at_target = held_size(remote, by_size);
+  const std::int64_t at_stored = held_size(stored_path, by_size);
+  if (at_target == sent && at_stored == HELD_ABSENT) return FTP_OK;
+  if (at_stored == sent) {
+    drop_stored();
+    return renamed == FTP_OK ? FTP_ERR_RENAME_NOT_DONE : FTP_ERR_NO_RENAME;
+  }
+  return FTP_ERR_RENAME_UNKNOWN;
 }

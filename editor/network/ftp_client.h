@@ -47,21 +47,9 @@ class FtpClient {
   int rename(const std::string& from, const std::string& to);
   // LIST of the current folder.
   int list(std::vector<FtpEntry>& entries);
-  // RETR into a local file, which is replaced only when the whole file
-  // came: the size the server gives (SIZE, or its 150 reply) or, from a
-  // server that gives none, the size its listing shows (FTP_ERR_INCOMPLETE).
-  int receive_file(const std::string& remote, const std::string& local);
-  // STOR of a local file under a temporary name in the remote folder,
-  // renamed over the remote name once the server holds it whole (its SIZE,
-  // where it answers one). A failed upload leaves the remote file as it
-  // was; a server that cannot rename gives FTP_ERR_NO_RENAME and nothing
-  // changed. in_place stores straight over the remote name (the user's
-  // choice for such a server).
-  int send_file(const std::string& local, const std::string& remote, bool in_place = false);
-
   // What tells whether a remote file changed: its size and modification
-  // time as SIZE and MDTM give them, or its listing line where the server
-  // answers neither. Empty fields are unknown.
+  // time as SIZE and MDTM give them, or its listing line for what the
+  // server does not answer. Empty fields are unknown.
   struct RemoteStamp {
     std::int64_t size = -1;
     std::string time;
@@ -70,6 +58,33 @@ class FtpClient {
     bool differs(const RemoteStamp& other) const;
   };
   int remote_stamp(const std::string& remote, RemoteStamp& stamp);
+
+  // RETR into a local file, which is replaced only when the whole file
+  // came: the data is read to its end, and its length must be the size
+  // the server gives for the file before (SIZE), as the data comes (its
+  // 150 reply) and after (SIZE, or its listing where SIZE is not
+  // answered); shorter is FTP_ERR_INCOMPLETE, longer FTP_ERR_LONGER. A
+  // file no reply gives a size for is kept only when accept_unchecked
+  // agrees (FTP_ERR_UNCHECKED). after, when given, gets the file's stamp
+  // as the server gave it once the download was done.
+  int receive_file(const std::string& remote, const std::string& local, RemoteStamp* after = nullptr);
+  // STOR of a local file under a temporary name in the remote folder,
+  // renamed over the remote name once the server holds it whole (its SIZE,
+  // or its listing where SIZE is not answered), and done only when the
+  // remote name then holds it and the temporary name is gone, whatever
+  // the server answered to the rename. A failed upload leaves the remote
+  // file as it was and removes the temporary file (leftover() names one
+  // the server would not remove); a server that cannot rename gives
+  // FTP_ERR_NO_RENAME and nothing changed. in_place stores straight over
+  // the remote name (the user's choice for such a server).
+  int send_file(const std::string& local, const std::string& remote, bool in_place = false);
+  // The temporary file the last upload left on the server ("" none).
+  const std::string& leftover() const { return leftover_; }
+
+  // Asked whether to keep a transfer whose size no reply of the server
+  // gives (upload true: to rename it into place); without it, or when it
+  // says no, such a transfer is refused.
+  std::function<bool(bool upload)> accept_unchecked;
 
   // Progress of a transfer: the bytes so far.
   std::function<void(std::int64_t)> on_receive;
@@ -85,8 +100,17 @@ class FtpClient {
   std::string url_for(const std::string& name) const;
   // LIST of a folder relative to the current one ("" the current).
   int list_folder(const std::string& folder, std::vector<FtpEntry>& entries);
-  // The entry of a remote file in its folder's listing.
-  std::optional<FtpEntry> listed_entry(const std::string& remote);
+  // The entry of a remote file in its folder's listing; listed says
+  // whether the folder could be listed at all.
+  std::optional<FtpEntry> listed_entry(const std::string& remote, bool* listed = nullptr);
+  // SIZE or MDTM of a file in a folder (relative to the current one): the
+  // 213 reply's value, "" when the server gave none; the code is an error
+  // of the connection only.
+  int ask_file(const std::string& folder, const std::string& name, const char* command, std::string& value);
+  // What the server holds under a remote name: its size, HELD_ABSENT, or
+  // HELD_UNKNOWN when no reply tells. by_size: SIZE is answered (a file it
+  // does not answer for is absent); else the listing says.
+  std::int64_t held_size(const std::string& remote, bool by_size);
   // The value of the last "213" reply, "" when there was none.
   std::string last_213() const;
 
@@ -97,5 +121,6 @@ class FtpClient {
   int timeout_ = 5;
   std::vector<std::string> replies_;
   std::string partial_reply_;
+  std::string leftover_;
   TransferWatch watch_;  // of the operation running now
 };

@@ -88,8 +88,22 @@ bool take_yes_switch(std::vector<std::string>& words) {
 
 std::string normalized(const std::string& path) { return normalize_ftp_path(path, ftp_session.login_folder); }
 
+// A transfer whose size the server gives nowhere is kept only when the
+// user says so in the window; a run without one refuses it.
+bool accept_unchecked_transfer(bool upload) {
+  if (!editor_host().can_ask_user()) return false;
+  const std::string& path = ftp_session.transfer_path;
+  return upload ? editor_host().ask_yes_no(b5("伺服器沒有告知 ") + path +
+                                               b5(" 上傳後的大小，無法確認它是否完整。仍要用它取代伺服器上的檔案嗎？"),
+                                           "FTP upload")
+                : editor_host().ask_yes_no(b5("伺服器沒有告知 ") + path +
+                                               b5(" 的大小，無法確認下載的檔案是否完整。仍要保留它嗎？"),
+                                           "FTP download");
+}
+
 void install_progress_callbacks() {
   FtpClient& client = ftp_client();
+  client.accept_unchecked = accept_unchecked_transfer;
   client.on_receive = [](std::int64_t bytes) {
     progress("Receiving\\n" + ftp_session.transfer_path + "\\n" + std::to_string(bytes));
   };
@@ -284,18 +298,26 @@ bool ftp_logged_in(bool warn) {
   if (ftp_session.logged_in) return true;
   if (warn) {
     editor_host().message_box_ok("You shounld login first!", "FTP");
+    editor_host().note_file_failure("[FTP] You shounld login first!");
     command_results.error = 1;
   }
   return false;
 }
 
-void report_ftp_result(const char* text, int code) {
+void report_ftp_result(const char* text, int code, std::string_view subject, std::string_view detail) {
   if (code == FTP_OK) {
     if (text && messages_on()) cmd_message(text, -1);
     command_results.error = 0;
     return;
   }
-  if (messages_on()) editor_host().message_box_ok(ftp_error_text(code), "FTP Error");
+  std::string reason = ftp_error_text(code);
+  if (!detail.empty()) reason += std::string(" ") + std::string(detail);
+  if (messages_on()) editor_host().message_box_ok(reason, "FTP Error");
+  // A run without a window says what failed and ends with status 1, as for
+  // a local write; FTPMSG hides only the box.
+  std::string note = "[FTP] ";
+  if (!subject.empty()) note += std::string(subject) + ": ";
+  editor_host().note_file_failure(note + reason);
   command_results.error = 1;
 }
 
@@ -394,7 +416,7 @@ int cmd_download(const char* text, int length) {
   }
   ftp_session.transfer_path = remote;
   progress("Receiving\\n" + remote + "\\n...");
-  report_ftp_result("FTP: File Download OK!", ftp_client().receive_file(remote, local));
+  report_ftp_result("FTP: File Download OK!", ftp_client().receive_file(remote, local), remote);
   return 0;
 }
 
@@ -442,6 +464,9 @@ int upload_file(const std::string& local, const std::string& remote_given, bool 
   ftp_session.transfer_path = remote;
   progress("Sending\\n" + remote + "\\n...");
   int r = ftp_client().send_file(local, remote);
+  // A temporary file the server would not remove is named, also when an
+  // upload in place follows.
+  std::string left = ftp_client().leftover();
   // A server that cannot rename can only be written in place, where a cut
   // transfer leaves the remote file cut: only the user's yes does that.
   if (r == FTP_ERR_NO_RENAME && editor_host().can_ask_user() &&
@@ -451,7 +476,9 @@ int upload_file(const std::string& local, const std::string& remote_given, bool 
     progress("Sending\\n" + remote + "\\n...");
     r = ftp_client().send_file(local, remote, true);
   }
-  report_ftp_result("FTP: Upload OK!", r);
+  std::string detail;
+  if (!left.empty()) detail = "The upload is left on the server as " + left + ".";
+  report_ftp_result("FTP: Upload OK!", r, remote, detail);
   return r == FTP_OK ? 0 : -1;
 }
 
@@ -644,11 +671,12 @@ int open_ftp_file(const std::string& address) {
   }
   const std::string local = temp_folder_name() + "/_download." + extension;
   ftp_session.transfer_path = remote;
-  const int r = ftp_client().receive_file(remote, local);
-  report_ftp_result(nullptr, r);
-  if (r != FTP_OK) return 0;
+  // The stamp is the one the download's size was checked against: a save
+  // compares the server's file with what was read, not with a later state.
   FtpClient::RemoteStamp stamp;
-  if (ftp_client().remote_stamp(remote, stamp) != FTP_OK) stamp = FtpClient::RemoteStamp{};
+  const int r = ftp_client().receive_file(remote, local, &stamp);
+  report_ftp_result(nullptr, r, remote);
+  if (r != FTP_OK) return 0;
   Document* doc = edit_document(local);
   if (doc && doc->name != LISTING_NAME && !find_document_by_name(address)) {
     commit_current_line();

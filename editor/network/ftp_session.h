@@ -47,9 +47,11 @@ int cmd_ftp_ren(const char* text, int length);
 // first!" and %Error 1.
 bool ftp_logged_in(bool warn);
 // Code 0: the text on the message line (while FTPMSG is on) and %Error 0;
-// other codes: the client's text for the code in a box "FTP Error" (while
-// FTPMSG is on) and %Error 1.
-void report_ftp_result(const char* text, int code);
+// other codes: the client's text for the code, and the detail after it, in
+// a box "FTP Error" (while FTPMSG is on) and %Error 1; the failure is noted
+// with the host (a batch run prints it and ends with status 1), naming the
+// subject (a remote path) when given.
+void report_ftp_result(const char* text, int code, std::string_view subject = {}, std::string_view detail = {});
 // The remote path of an FTP address of this session ("" for another).
 std::string ftp_remote_path(std::string_view address);
 // The FTP address of a remote folder or file of this session.

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -55,6 +59,50 @@ int map_result(CURLcode r) {
 
 bool messages_on() { return editor_options.ftp_messages != 0; }
 
+// The scheme an address has, lower case: the letters before ":/", or
+// "http" (the download's default) when it names none.
+std::string scheme_of(const std::string& address) {
+  std::size_t end = 0;
+  while (end < address.size() && (std::isalnum(static_cast<unsigned char>(address[end])) || address[end] == '+' ||
+                                  address[end] == '-' || address[end] == '.'))
+    ++end;
+  if (end == 0 || address.compare(end, 2, ":/") != 0) return "http";
+  std::string scheme = address.substr(0, end);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
+}
+
+bool loopback_address(const char* ip) {
+  in_addr v4{};
+  if (inet_pton(AF_INET, ip, &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127 || v4.s_addr == 0;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, ip, &v6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6) || IN6_IS_ADDR_UNSPECIFIED(&v6)) return true;
+  // ::ffff:127.x.y.z
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+// Each connection of a download, the first and those of its redirects,
+// before anything is asked on it: a redirect from another machine to this
+// one's loopback address would reach the user's own local services.
+struct RedirectGuard {
+  int connections = 0;
+  bool started_remote = false;
+  bool refused = false;
+};
+
+int check_connection(void* user, char* primary_ip, char*, int, int) {
+  auto* guard = static_cast<RedirectGuard*>(user);
+  const bool loopback = primary_ip && loopback_address(primary_ip);
+  if (guard->connections++ == 0) {
+    guard->started_remote = !loopback;
+  } else if (guard->started_remote && loopback) {
+    guard->refused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
 std::string text_or_empty(const char* w) { return w ? w : ""; }
 
 int run_http_get(const std::string& address, const std::string& local, bool open_after) {
@@ -63,8 +111,12 @@ int run_http_get(const std::string& address, const std::string& local, bool open
   const int code = http_download(address, local);
   if (code != HTTP_OK) {
     command_results.error = 1;
-    if (!download_error.empty()) report_file_failure("geturl", local, platform::name_from_system(download_error));
     if (messages_on()) editor_host().message_box_ok(http_result_text(code), "HTTP Error");
+    // A run without a window says what failed and ends with status 1.
+    if (!download_error.empty())
+      report_file_failure("geturl", local, platform::name_from_system(download_error));
+    else
+      editor_host().note_file_failure("[http.get] " + address + ": " + http_result_text(code));
     return 0;
   }
   if (open_after) {
@@ -98,8 +150,12 @@ const char* http_result_text(int code) {
       "Operation aborted.",
       "General failure.",
       "The file is larger than the download limit (DownloadLimit of [NETWORK]); it was not kept.",
+      "The server sent only a part of the file where the whole was asked for; it was not kept.",
+      ("The server redirected the download to another kind of address, or from the network to this "
+       "computer; it was not followed."),
+      "The download took longer than the time allowed (TransferDeadline of [NETWORK]); it was not kept.",
   };
-  if (code < 0 || code > HTTP_TOO_LARGE) code = HTTP_FAILURE;
+  if (code < 0 || code > HTTP_PAST_DEADLINE) code = HTTP_FAILURE;
   return texts[code];
 }
 
@@ -115,14 +171,22 @@ int http_download(const std::string& address, const std::string& local) {
     download_error = out.error();
     return HTTP_FAILURE;
   }
+  const std::string scheme = scheme_of(address);
+  if (scheme != "http" && scheme != "https") return HTTP_BAD_URL;
   CURL* c = curl_easy_init();
   CURLcode r = CURLE_FAILED_INIT;
   TransferWatch watch;
+  RedirectGuard guard;
+  long status = 0;
   if (c) {
     curl_easy_setopt(c, CURLOPT_URL, address.c_str());
     curl_easy_setopt(c, CURLOPT_DEFAULT_PROTOCOL, "http");
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect keeps the address's scheme: an https download never goes
+    // on in clear, and none changes to another kind of address.
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
+    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, check_connection);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &guard);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     // A 4xx or 5xx answer is a refusal, not a file.
@@ -137,16 +201,25 @@ int http_download(const std::string& address, const std::string& local) {
     watch.cap = limits.download_bytes;
     watch_transfer(c, watch, limits);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.download_bytes));
-    receive_into(c, out);
+    // Nothing asks for a range: a 206 is a part where the whole was asked.
+    watch.refuse_partial = true;
+    receive_into(c, out, watch);
     r = curl_easy_perform(c);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(c);
   }
   // A failed or partial download leaves the old file as it was.
-  if (r != CURLE_OK) {
+  if (r != CURLE_OK || status == 206) {
     download_error = out.error();
     out.abandon();
+    if (watch.partial || status == 206) return HTTP_PARTIAL;
+    if (guard.refused) return HTTP_REDIRECT_REFUSED;
     if (watch.over_cap || r == CURLE_FILESIZE_EXCEEDED) return HTTP_TOO_LARGE;
+    if (watch.past_deadline) return HTTP_PAST_DEADLINE;
     if (watch.cancelled) return HTTP_ABORTED;
+    // The address's own scheme was checked above: a scheme libcurl will not
+    // take now is a redirect's.
+    if (r == CURLE_UNSUPPORTED_PROTOCOL) return HTTP_REDIRECT_REFUSED;
     return map_result(r);
   }
   if (!out.commit()) {

@@ -1,10 +1,12 @@
 #pragma once
 // [http.get] and [geturl]: one file fetched over HTTP (or HTTPS) into a
 // local file, which is replaced only when the whole file came, and opened
-// on request; the dialog QX_GETURL_DIALOG and what it remembers.
+// on request; the dialog QX_GETURL_DIALOG and what it remembers. Redirects
+// are followed only to the scheme the address has, and never from another
+// machine to this one's loopback address.
 #include <string>
 
-// Result codes of a download (0 success, 1-10 failures) and their texts.
+// Result codes of a download (0 success, 1-13 failures) and their texts.
 enum HttpResult : int {
   HTTP_OK = 0,
   HTTP_CONNECT_FAILED = 1,
@@ -17,6 +19,9 @@ enum HttpResult : int {
   HTTP_ABORTED = 8,
   HTTP_FAILURE = 9,
   HTTP_TOO_LARGE = 10,
+  HTTP_PARTIAL = 11,           // a part of the file (206) where the whole was asked for
+  HTTP_REDIRECT_REFUSED = 12,  // a redirect to another scheme, or from the network to this machine
+  HTTP_PAST_DEADLINE = 13,     // a download beyond [NETWORK] TransferDeadline
 };
 const char* http_result_text(int code);
 

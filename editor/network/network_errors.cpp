@@ -27,6 +27,20 @@ constexpr const char* texts[] = {
     "Error: the server cannot rename files, so the upload cannot replace the remote file safely; "
     "the remote file was not changed",
     "Error: the server did not receive the whole file; the remote file was not changed",
+    "Error: the transfer took longer than the time allowed (TransferDeadline of [NETWORK]); it was ended",
+    "Error: the server sent more than the size it gives for the file (it may have changed during the "
+    "download); it was not kept",
+    "Error: the server gives no size for the file (no SIZE, and its listing does not show it), so a cut "
+    "transfer cannot be told from a whole one; it was not kept",
+    "Error: the server gives no size for the upload (no SIZE, and its listing does not show it), so a cut "
+    "transfer cannot be told from a whole one; the remote file was not changed",
+    "Error: the server answered that it renamed the upload into place, but the remote file does not hold it; "
+    "the remote file was not replaced",
+    "Error: the server did not confirm the rename, and whether the remote file now holds the upload cannot be "
+    "told; look at the remote file before you save again",
+    "Error: the server did not receive the whole file; the remote file is now incomplete",
+    "Error: the server gives no size for the file it wrote (no SIZE, and its listing does not show it); "
+    "whether it came whole cannot be told",
 };
 }  // namespace
 

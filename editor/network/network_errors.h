@@ -27,6 +27,14 @@ enum FtpResult : int {
   FTP_ERR_INCOMPLETE = 21,        // a download shorter than the server's size for it
   FTP_ERR_NO_RENAME = 22,         // an upload the server cannot rename into place
   FTP_ERR_UPLOAD_INCOMPLETE = 23, // an upload the server holds at another size
+  FTP_ERR_DEADLINE = 24,          // a transfer beyond [NETWORK] TransferDeadline
+  FTP_ERR_LONGER = 25,            // a download longer than the server's size for it
+  FTP_ERR_UNCHECKED = 26,         // a download whose size no reply of the server gives
+  FTP_ERR_UPLOAD_UNCHECKED = 27,  // an upload whose size on the server no reply gives
+  FTP_ERR_RENAME_NOT_DONE = 28,   // a rename answered as done that did not happen
+  FTP_ERR_RENAME_UNKNOWN = 29,    // a rename neither confirmed nor seen undone
+  FTP_ERR_IN_PLACE_INCOMPLETE = 30, // an upload in place the server holds at another size
+  FTP_ERR_IN_PLACE_UNCHECKED = 31,  // an upload in place whose size on the server no reply gives
 };
 
 // The text of a code; codes outside the table have the table's own

@@ -35,10 +35,14 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
     watch->over_cap = true;
     return 1;
   }
-  // The window's events are let in a few times a second, not at every block.
   using clock = std::chrono::steady_clock;
-  static clock::time_point last_look;
   const clock::time_point now = clock::now();
+  if (watch->deadline != clock::time_point{} && now >= watch->deadline) {
+    watch->past_deadline = true;
+    return 1;
+  }
+  // The window's events are let in a few times a second, not at every block.
+  static clock::time_point last_look;
   if (now - last_look < std::chrono::milliseconds(100)) return 0;
   last_look = now;
   if (transfer_cancel_requested()) {
@@ -57,6 +61,7 @@ TransferLimits transfer_limits() {
   l.low_speed_bytes = static_cast<long>(setting("LowSpeedBytes"));
   l.low_speed_seconds = static_cast<long>(setting("LowSpeedSeconds"));
   l.reply_seconds = static_cast<long>(setting("ReplyDeadline"));
+  l.transfer_seconds = static_cast<long>(setting("TransferDeadline"));
   return l;
 }
 
@@ -64,6 +69,12 @@ void watch_transfer(void* curl, TransferWatch& watch, const TransferLimits& limi
   CURL* c = static_cast<CURL*>(curl);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.low_speed_seconds);
+  // libcurl calls the progress callback at least once a second, also
+  // while nothing comes, so the deadline is seen on time.
+  watch.deadline = limits.transfer_seconds > 0
+                       ? std::chrono::steady_clock::now() + std::chrono::seconds(limits.transfer_seconds)
+                       : std::chrono::steady_clock::time_point{};
+  watch.handle = c;
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &watch);
@@ -78,15 +89,34 @@ bool transfer_cancel_requested() {
 
 namespace {
 
-std::size_t write_received(char* data, std::size_t size, std::size_t count, void* file) {
+// A short count makes libcurl end the transfer with a write error.
+std::size_t write_received(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* watch = static_cast<TransferWatch*>(user);
   const std::size_t bytes = size * count;
-  // A short count makes libcurl end the transfer with a write error.
-  return static_cast<platform::AtomicFileWriter*>(file)->write(std::string_view(data, bytes)) ? bytes : 0;
+  if (watch->refuse_partial && watch->handle) {
+    long status = 0;
+    curl_easy_getinfo(static_cast<CURL*>(watch->handle), CURLINFO_RESPONSE_CODE, &status);
+    if (status == 206) {
+      watch->partial = true;
+      return 0;
+    }
+  }
+  // The cap holds for what is written: a compressed body may be small on
+  // the wire and huge once decoded.
+  if (watch->cap >= 0 && watch->written + static_cast<std::int64_t>(bytes) > watch->cap) {
+    watch->over_cap = true;
+    return 0;
+  }
+  if (!watch->file->write(std::string_view(data, bytes))) return 0;
+  watch->written += static_cast<std::int64_t>(bytes);
+  return bytes;
 }
 
 }  // namespace
 
-void receive_into(void* curl, platform::AtomicFileWriter& file) {
+void receive_into(void* curl, platform::AtomicFileWriter& file, TransferWatch& watch) {
+  watch.file = &file;
+  watch.written = 0;
   curl_easy_setopt(static_cast<CURL*>(curl), CURLOPT_WRITEFUNCTION, write_received);
-  curl_easy_setopt(static_cast<CURL*>(curl), CURLOPT_WRITEDATA, &file);
+  curl_easy_setopt(static_cast<CURL*>(curl), CURLOPT_WRITEDATA, &watch);
 }

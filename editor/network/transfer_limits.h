@@ -1,9 +1,11 @@
 #pragma once
 // What a peer may make a transfer cost: how much an FTP listing or an HTTP
 // download may bring, the slowest rate a transfer may keep up before it
-// ends (a drip of a few bytes a second never satisfies it), and the user's
-// Esc, which breaks a running transfer off. The values are settings of the
-// main settings file, section [NETWORK]; tests shorten them there.
+// ends (a drip of a few bytes a second never satisfies it), how long it may
+// take in all (a peer just above that rate never ends otherwise), and the
+// user's Esc, which breaks a running transfer off. The values are settings
+// of the main settings file, section [NETWORK]; tests shorten them there.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -13,24 +15,40 @@ struct TransferLimits {
   long low_speed_bytes = 0;         // LowSpeedBytes: bytes a second...
   long low_speed_seconds = 0;       // LowSpeedSeconds: ...kept up this long
   long reply_seconds = 0;           // ReplyDeadline: the replies of one FTP command
+  long transfer_seconds = 0;        // TransferDeadline: one transfer, from start to end
 };
 
 // The current settings; a missing or non-positive value gives the default
 // of the main settings' key table.
 TransferLimits transfer_limits();
 
-// Watches one libcurl transfer: its received bytes against a cap, the
+namespace platform {
+class AtomicFileWriter;
+}
+
+// Watches one libcurl transfer: its bytes against a cap (those received,
+// and those written to the file after any decoding), the deadline, the
 // user's Esc, and the progress callbacks. Installed on a handle with
 // watch_transfer, read after curl_easy_perform.
 struct TransferWatch {
-  std::int64_t cap = -1;  // received bytes may not pass it (-1: none)
+  std::int64_t cap = -1;  // received or written bytes may not pass it (-1: none)
+  std::chrono::steady_clock::time_point deadline{};  // none while at the clock's start
   const std::function<void(std::int64_t)>* on_receive = nullptr;
   const std::function<void(std::int64_t)>* on_send = nullptr;
-  bool over_cap = false;   // ended because the cap was passed
-  bool cancelled = false;  // ended by Esc
+  bool over_cap = false;       // ended because the cap was passed
+  bool past_deadline = false;  // ended because the deadline passed
+  bool cancelled = false;      // ended by Esc
+  // The file receive_into writes, the bytes it took, and whether a part
+  // of a file (HTTP 206) came where the whole was asked for.
+  platform::AtomicFileWriter* file = nullptr;
+  std::int64_t written = 0;
+  bool refuse_partial = false;
+  bool partial = false;
+  void* handle = nullptr;  // CURL*
 };
 
-// Sets the low-speed floor and the progress callback on a CURL handle.
+// Sets the low-speed floor, the deadline and the progress callback on a
+// CURL handle.
 void watch_transfer(void* curl, TransferWatch& watch, const TransferLimits& limits);
 
 // Whether the user pressed Esc or Break since the last look: the window's
@@ -38,11 +56,9 @@ void watch_transfer(void* curl, TransferWatch& watch, const TransferLimits& limi
 // taken from the queue.
 bool transfer_cancel_requested();
 
-namespace platform {
-class AtomicFileWriter;
-}
 // Makes a CURL handle write what it receives into a file written as saves
 // write it (a temporary file beside the target, renamed into place by the
 // caller's commit): a download killed midway leaves a temporary of the
-// editor's own, which a later write of that name sweeps away.
-void receive_into(void* curl, platform::AtomicFileWriter& file);
+// editor's own, which a later write of that name sweeps away. The watch
+// counts the bytes written against its cap.
+void receive_into(void* curl, platform::AtomicFileWriter& file, TransferWatch& watch);

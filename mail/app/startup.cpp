@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,9 +86,17 @@ bool CommandLine::IsAddress() const {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cmd;
-  if (args.empty()) return cmd;
-  cmd.param1 = args[0];
-  for (std::size_t i = 1; i < args.size(); ++i) {
+  // A first word that is one of the switches is that switch, not a data
+  // INI named "/send": "postrel /send" sends what qx6.ini hands over.
+  const auto is_switch = [](const std::string& word) {
+    return SameNoCase(word, "/send") || SameNoCase(word, "/noerr");
+  };
+  std::size_t first = 0;
+  if (!args.empty() && !is_switch(args[0])) {
+    cmd.param1 = args[0];
+    first = 1;
+  }
+  for (std::size_t i = first; i < args.size(); ++i) {
     if (SameNoCase(args[i], "/send"))
       cmd.send_mode = true;
     else if (SameNoCase(args[i], "/noerr"))
@@ -111,6 +120,34 @@ std::string DataIniName(const CommandLine& cmd) {
   if (name.find('/') == std::string::npos && fs::is_regular_file(name, ec))
     return fs::absolute(name, ec).string();
   return name;
+}
+
+DataIniCheck CheckDataIni(const std::string& data_ini) {
+  DataIniCheck check;
+  check.path = platform::profile_path(data_ini);
+  struct stat st {};
+  if (::stat(check.path.c_str(), &st) != 0) {
+    check.error = errno;
+    check.state = errno == ENOENT || errno == ENOTDIR ? DataIniState::Missing : DataIniState::Unreadable;
+    return check;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    check.state = DataIniState::Folder;
+    return check;
+  }
+  // A device or a pipe is never read: it may never end, or block.
+  if (!S_ISREG(st.st_mode)) {
+    check.state = DataIniState::NotAFile;
+    return check;
+  }
+  const int fd = ::open(check.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  char byte;
+  if (fd < 0 || ::read(fd, &byte, 1) < 0) {
+    check.error = errno;
+    check.state = DataIniState::Unreadable;
+  }
+  if (fd >= 0) ::close(fd);
+  return check;
 }
 
 void ReloadContacts(Settings& s, const std::string& ini) {
@@ -233,8 +270,9 @@ Handover ReadHandover(const std::string& data_ini, bool keep_lists) {
   h.reply_address = platform::get_profile_string("postrel", "replyEmail", "", data_ini);
   h.reply_name = platform::get_profile_string("postrel", "replyName", "", data_ini);
   h.subject = platform::get_profile_string("postrel", "subject", "", data_ini);
+  h.charset = platform::get_profile_string("postrel", "charset", "", data_ini);
   for (const char* key :
-       {"article", "mailList", "cc", "attach", "news", "subject", "replyEmail", "replyName"})
+       {"article", "mailList", "cc", "attach", "news", "subject", "replyEmail", "replyName", "charset"})
     platform::delete_profile_key("postrel", key, data_ini);
   return h;
 }
@@ -267,37 +305,63 @@ std::string NewFailedFolder() {
   return {};
 }
 
+// The section and key of handover.ini that mark it as this program's own
+// kept message: they name the folder it was made for.
+constexpr const char* kKeptSection = "kept";
+constexpr const char* kKeptKey = "folder";
+
+std::string ListText(const Lines& lines) {
+  std::string bytes;
+  for (const auto& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// A kept message being written: its folder, handover.ini and list copies.
+// A folder that could not be filled whole goes again; every original is
+// still in its place then.
+class KeptMessage {
+ public:
+  bool Open() {
+    folder_ = NewFailedFolder();
+    if (folder_.empty()) return false;
+    ini_ = folder_ + "/handover.ini";
+    if (KeepPrivate(ini_) && platform::write_profile_string(kKeptSection, kKeptKey, folder_, ini_)) return true;
+    GiveUp();
+    return false;
+  }
+  // The copies end in ".tmp": a later run consumes them like the editor's.
+  bool List(const std::string& key, const std::string& bytes) {
+    const std::string copy = folder_ + "/" + key + ".tmp";
+    return WritePrivateFile(copy, bytes) && platform::write_profile_string("postrel", key, copy, ini_);
+  }
+  bool Value(const std::string& key, const std::string& value) {
+    return value.empty() || platform::write_profile_string("postrel", key, value, ini_);
+  }
+  // Removes what was written; the empty text the caller then returns.
+  std::string GiveUp() {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+    folder_.clear();
+    return {};
+  }
+  const std::string& folder() const { return folder_; }
+
+ private:
+  std::string folder_, ini_;
+};
+
 }  // namespace
 
 std::string KeepFailedHandover(const Handover& h, Unsent unsent) {
-  const std::string folder = NewFailedFolder();
-  if (folder.empty()) return {};
-  // A folder that could not be filled whole goes again; every original is
-  // still in its place then.
-  auto give_up = [&folder]() {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    return std::string();
-  };
-  const std::string ini = folder + "/handover.ini";
-  if (!KeepPrivate(ini)) return give_up();
-  // The copies end in ".tmp": a later run consumes them like the editor's.
-  auto keep_list = [&](const std::string& key, const std::string& bytes) {
-    const std::string copy = folder + "/" + key + ".tmp";
-    return WritePrivateFile(copy, bytes) && platform::write_profile_string("postrel", key, copy, ini);
-  };
+  KeptMessage kept;
+  if (!kept.Open()) return {};
   // Mail that reached some recipients goes again to the others alone.
   const bool narrowed = unsent.mail && unsent.partly;
   if (narrowed) {
     Lines to = unsent.to_entries, cc = unsent.cc_entries;
     if (to.empty()) to.swap(cc);
-    auto text = [](const Lines& lines) {
-      std::string bytes;
-      for (const auto& line : lines) bytes += line + "\r\n";
-      return bytes;
-    };
-    if ((!to.empty() && !keep_list("maillist", text(to))) || (!cc.empty() && !keep_list("cc", text(cc))))
-      return give_up();
+    if ((!to.empty() && !kept.List("maillist", ListText(to))) || (!cc.empty() && !kept.List("cc", ListText(cc))))
+      return kept.GiveUp();
   }
   std::vector<const Handover::ListFile*> own;
   for (const auto& list : h.lists) {
@@ -305,20 +369,54 @@ std::string KeepFailedHandover(const Handover& h, Unsent unsent) {
     const bool mail_only = list.key == "maillist" || list.key == "cc";
     if ((mail_only && (!unsent.mail || narrowed)) || (list.key == "news" && !unsent.news)) continue;
     std::string bytes;
-    if (!platform::read_whole_file(list.path, bytes) || !keep_list(list.key, bytes)) return give_up();
+    if (!platform::read_whole_file(list.path, bytes) || !kept.List(list.key, bytes))
+      return kept.GiveUp();
   }
-  for (const auto& [key, value] : {std::pair{"subject", &h.subject},
-                                   std::pair{"replyEmail", &h.reply_address},
-                                   std::pair{"replyName", &h.reply_name}})
-    if (!value->empty() && !platform::write_profile_string("postrel", key, *value, ini))
-      return give_up();
+  if (!kept.Value("subject", h.subject) || !kept.Value("replyEmail", h.reply_address) ||
+      !kept.Value("replyName", h.reply_name) || !kept.Value("charset", h.charset))
+    return kept.GiveUp();
   // Only now that the copies are whole do the originals go (the lists of a
   // part that went out are done with).
   for (const auto* list : own) {
     std::error_code ec;
     fs::remove(list->path, ec);
   }
-  return folder;
+  return kept.folder();
+}
+
+std::string KeepMessage(const Handover& m) {
+  KeptMessage kept;
+  if (!kept.Open()) return {};
+  const std::pair<const char*, const Lines*> lists[] = {{"maillist", &m.recipients}, {"cc", &m.cc},
+                                                        {"article", &m.body},        {"attach", &m.attachments},
+                                                        {"news", &m.news}};
+  for (const auto& [key, lines] : lists)
+    if (!lines->empty() && !kept.List(key, ListText(*lines))) return kept.GiveUp();
+  if (!kept.Value("subject", m.subject) || !kept.Value("replyEmail", m.reply_address) ||
+      !kept.Value("replyName", m.reply_name) || !kept.Value("charset", m.charset))
+    return kept.GiveUp();
+  return kept.folder();
+}
+
+bool RemoveSpentKeptMessage(const std::string& data_ini) {
+  const fs::path ini = platform::profile_path(data_ini);
+  const fs::path folder = ini.parent_path();
+  struct stat st {};
+  // Only a handover.ini this program wrote into a kept folder of the
+  // user's own: a plain file of the user's that names its own folder.
+  if (ini.filename() != "handover.ini" || ::lstat(ini.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_uid != ::geteuid() || !SameFolder(folder.parent_path(), platform::settings_folder() / "failed_mail") ||
+      platform::get_profile_string(kKeptSection, kKeptKey, "", ini.string()) != folder.string())
+    return false;
+  // Spent: no hand-over key holds a value any more, and nothing else is in
+  // the folder (its lists were consumed, or moved on to a newer folder).
+  for (const auto& key : platform::profile_key_names("postrel", ini.string()))
+    if (!platform::get_profile_string("postrel", key, "", ini.string()).empty()) return false;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.path().filename() != "handover.ini") return false;
+  if (ec) return false;
+  return fs::remove(ini, ec) && fs::remove(folder, ec);
 }
 
 }  // namespace postrel

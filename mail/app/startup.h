@@ -22,8 +22,8 @@ struct CommandLine {
   bool IsAddress() const;
 };
 
-// args: the words after the program name. Switches count only after the
-// first word: a lone "/send" is a data-INI name.
+// args: the words after the program name. A first word that is a switch
+// ("/send", "/noerr") is that switch, and the data INI is then qx6.ini.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 struct Settings {
@@ -43,6 +43,17 @@ std::string SettingsIniName();
 // name is looked up in the settings folder.
 std::string DataIniName(const CommandLine& cmd);
 
+// Whether the data INI can be read as one, checked before anything reads
+// it: a folder, a device or a pipe is never opened as an INI (a device may
+// never end).
+enum class DataIniState { Ok, Missing, Folder, NotAFile, Unreadable };
+struct DataIniCheck {
+  DataIniState state = DataIniState::Ok;
+  int error = 0;     // errno of a failed look or read
+  std::string path;  // the file the name stands for
+};
+DataIniCheck CheckDataIni(const std::string& data_ini);
+
 Settings ReadSettings(const std::string& ini);
 void ReloadContacts(Settings& settings, const std::string& ini);
 // Writes one value of postrel.ini, unless it (or its key) holds a control
@@ -61,6 +72,10 @@ Lines MergeNewsGroups(const Lines& before, const Lines& mine, const std::string&
 struct Handover {
   Lines recipients, cc, body, attachments, news;
   std::string subject, reply_address, reply_name;
+  // "utf-8" when the lists of addresses, groups and text and the subject
+  // are UTF-8 (a kept message the user chose to send so); else they are
+  // Big5. Attachment names and the sender are Big5 either way.
+  std::string charset;
   // Lists named but not there (the text for the window or the log).
   Lines missing_files;
   // Each list file read: its key ("maillist", "cc", "article", "attach",
@@ -103,6 +118,18 @@ struct Unsent {
 // are deleted. Returns the folder, or an empty text when it could not be
 // made, in which case the lists stay where they are.
 std::string KeepFailedHandover(const Handover& h, Unsent unsent);
+
+// Keeps a message that did not go out (from the window: its recipients,
+// CC, text, attachments, groups, subject and sender) in a new folder below
+// failed_mail as KeepFailedHandover does; the folder, or an empty text
+// when it could not be made (then nothing is left of it).
+std::string KeepMessage(const Handover& message);
+
+// After a kept message (failed_mail/.../handover.ini, as this program wrote
+// it) was read and its lists consumed or kept anew elsewhere: removes the
+// handover.ini that is left and its folder, when nothing else is in it.
+// True when they went.
+bool RemoveSpentKeptMessage(const std::string& data_ini);
 
 // The lines of a list file (CR LF or LF); false when it cannot be read.
 bool ReadLines(const std::string& path, Lines& lines);

@@ -245,24 +245,24 @@ class PartStream {
 
 }  // namespace
 
-Lines EncodeHeader(const std::string& name, const std::string& big5_text) {
-  const std::string text = FoldLineBreaks(big5_text);
+Lines EncodeHeader(const std::string& name, const std::string& value, const std::string& charset) {
+  const std::string text = FoldLineBreaks(value);
   if (IsAscii(text)) {
     Lines folded = FoldHeader(name, FoldPieces(text, false));
     if (FitsOnLines(folded)) return folded;
   }
   // Encoded words may be cut anywhere, so they fit lines of any text.
-  Lines words = EncodedWords(text, IsAscii(text) ? "us-ascii" : "big5");
+  Lines words = EncodedWords(text, IsAscii(text) ? "us-ascii" : charset);
   Lines out;
   for (std::size_t i = 0; i < words.size(); ++i)
     out.push_back((i == 0 ? name + ": " : std::string(" ")) + words[i]);
   return out;
 }
 
-Lines AddressField(const std::string& name, const Lines& entries) {
+Lines AddressField(const std::string& name, const Lines& entries, const std::string& charset) {
   Lines pieces;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    Lines words = FoldPieces(EncodeMailbox(Trim(entries[i])), true);
+    Lines words = FoldPieces(EncodeMailbox(Trim(entries[i]), charset), true);
     if (i > 0) words.front().insert(0, " ");
     if (i + 1 < entries.size()) words.back() += ",";
     pieces.insert(pieces.end(), words.begin(), words.end());
@@ -270,7 +270,7 @@ Lines AddressField(const std::string& name, const Lines& entries) {
   return FoldHeader(name, pieces);
 }
 
-std::string EncodeMailbox(const std::string& entry) {
+std::string EncodeMailbox(const std::string& entry, const std::string& charset) {
   const std::size_t open = entry.find('<');
   if (open == std::string::npos) return entry;
   std::string phrase = Trim(std::string_view(entry).substr(0, open));
@@ -280,7 +280,7 @@ std::string EncodeMailbox(const std::string& entry) {
   if (phrase.empty()) return address;
   std::string shown;
   if (!IsAscii(phrase)) {
-    for (const auto& w : EncodedWords(phrase)) shown += (shown.empty() ? "" : " ") + w;
+    for (const auto& w : EncodedWords(phrase, charset)) shown += (shown.empty() ? "" : " ") + w;
   } else if (phrase.find_first_of("()<>[]:;@\\,.\"") != std::string::npos) {
     shown = Quoted(phrase);
   } else {
@@ -301,7 +301,7 @@ void TMailNews::BuildHeaders() {
   std::string from = From;
   if (from.find('@') == std::string::npos && !ReplyTo.empty())
     from = from.empty() ? AngleAddress(ReplyTo) : from + " " + AngleAddress(ReplyTo);
-  Lines head = AddressField("From", {from});
+  Lines head = AddressField("From", {from}, Charset);
 
   // Message-ID: local seconds, a random number and the host name.
   const std::int64_t seconds = LocalSeconds();
@@ -310,11 +310,11 @@ void TMailNews::BuildHeaders() {
   head.push_back("Message-ID: <" + std::to_string(seconds) + "-" + std::to_string(RandomNumber()) +
                  "@" + host + ">");
   head.push_back("Date: " + InternetDate(std::time(nullptr)));
-  for (auto& l : EncodeHeader("Subject", Subject)) head.push_back(std::move(l));
+  for (auto& l : EncodeHeader("Subject", Subject, Charset)) head.push_back(std::move(l));
   outgoing_.insert(outgoing_.begin(), head.begin(), head.end());
   if (!References.empty()) outgoing_.push_back("References: " + References);
   if (!ReplyTo.empty())
-    for (auto& l : AddressField("Reply-To", {ReplyTo})) outgoing_.push_back(std::move(l));
+    for (auto& l : AddressField("Reply-To", {ReplyTo}, Charset)) outgoing_.push_back(std::move(l));
   outgoing_.insert(outgoing_.end(), Header.begin(), Header.end());
   outgoing_.push_back("");
 }
@@ -347,6 +347,9 @@ void TMail::Send() {
   RefuseControlBytes(texts::kWhatCc, CC);
   RefuseControlBytes(texts::kWhatRecipient, DisCloseName);
   RefuseBrokenHeaders(*this);
+  RefuseNonAsciiAddresses(texts::kWhatRecipient, Recipients);
+  RefuseNonAsciiAddresses(texts::kWhatCc, CC);
+  RefuseNonAsciiAddresses(texts::kWhatSender, {ReplyTo.empty() ? From : ReplyTo});
   SMTP->SetRecipients(Recipients);
   SMTP->SetCC(CC);
   // The envelope follows the sender chosen for this message.
@@ -355,9 +358,9 @@ void TMail::Send() {
   SMTP->SetMessage([this](bool eight_bit_ok) {
     const bool eight_bit = MakeContent(eight_bit_ok);
     // One To and one Cc field, as every mail reader expects.
-    outgoing_ = AddressField("To", Disclose_Receipts ? Lines{DisCloseName} : Recipients);
+    outgoing_ = AddressField("To", Disclose_Receipts ? Lines{DisCloseName} : Recipients, Charset);
     if (!CC.empty())
-      for (auto& l : AddressField("Cc", CC)) outgoing_.push_back(std::move(l));
+      for (auto& l : AddressField("Cc", CC, Charset)) outgoing_.push_back(std::move(l));
     BuildHeaders();
     return WireMessage{MessageSource(), eight_bit};
   });
@@ -380,7 +383,7 @@ void TNews::Post() {
   }
   outgoing_.push_back("Newsgroups: " + groups);
   if (!Organization.empty())
-    for (auto& l : EncodeHeader("Organization", Organization)) outgoing_.push_back(l);
+    for (auto& l : EncodeHeader("Organization", Organization, Charset)) outgoing_.push_back(l);
   // News servers take 8-bit articles.
   MakeContent(true);
   BuildHeaders();
@@ -448,7 +451,7 @@ void TMime::ComposeAndSend() {
                     "Content-Type: multipart/mixed; boundary=\"" + boundary_ + "\"",
                     eight_bit ? "Content-Transfer-Encoding: 8bit" : "Content-Transfer-Encoding: 7bit"};
     const char* encoding = base64 ? "base64" : eight_bit ? "8bit" : "7bit";
-    Lines text = {"--" + boundary_, "Content-Type: text/plain; charset=big5",
+    Lines text = {"--" + boundary_, "Content-Type: text/plain; charset=" + Mail->Charset,
                   std::string("Content-Transfer-Encoding: ") + encoding, ""};
     if (base64) {
       std::string joined;

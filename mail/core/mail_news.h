@@ -14,15 +14,16 @@ class TNNTPX;
 
 // A header text as it goes on the wire: ASCII folded before blanks into
 // lines of at most 78 characters where its words allow (never more than
-// 998), Big5 (or an ASCII word too long for any line) as RFC 2047 encoded
-// words, one to a line; a CR or LF in the text becomes a blank.
-Lines EncodeHeader(const std::string& name, const std::string& big5_text);
+// 998), other text (in charset: "big5" or "utf-8") or an ASCII word too
+// long for any line as RFC 2047 encoded words, one to a line; a CR or LF
+// in the text becomes a blank.
+Lines EncodeHeader(const std::string& name, const std::string& text, const std::string& charset = "big5");
 // "name <addr>" with the name encoded when it is not plain ASCII.
-std::string EncodeMailbox(const std::string& entry);
+std::string EncodeMailbox(const std::string& entry, const std::string& charset = "big5");
 // One address header field ("To", "Cc", "From") naming every entry,
 // separated by commas and folded between addresses (or the words of a
 // name) so that lines keep to 78 characters where the addresses allow.
-Lines AddressField(const std::string& name, const Lines& entries);
+Lines AddressField(const std::string& name, const Lines& entries, const std::string& charset = "big5");
 
 class TMailNews {
  public:
@@ -38,6 +39,9 @@ class TMailNews {
   // The sender's address ("<addr>"); also the envelope sender of a mail.
   std::string ReplyTo;
   std::string SignFilename;  // not used
+  // What the text (subject, names, body) is written in: "big5", or
+  // "utf-8" for text that Big5 cannot carry or strict readers not decode.
+  std::string Charset = "big5";
 
   // Transmits the message (mail or article). Raises on every failure.
   virtual void Transmit() { BuildHeaders(); }

@@ -2,10 +2,49 @@
 
 #include <exception>
 
+#include "common/big5.h"
+#include "platform/codec.h"
 #include "postrel_texts.h"
 #include "server_text.h"
 
 namespace postrel {
+
+bool HasCodesBeyondBig5(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); i = big5::next_char(text, i)) {
+    if (big5::char_length(text, i) != 2) continue;
+    const unsigned code = big5::code_at(text, i);
+    if (code == 0xA3E1 || (code >= 0xF9D6 && code <= 0xF9FE)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The texts of a job that are written in its charset.
+std::vector<std::string*> JobTexts(MailJob& job) {
+  std::vector<std::string*> texts{&job.from, &job.subject, &job.organization};
+  for (Lines* lines : {&job.body, &job.recipients, &job.cc})
+    for (auto& line : *lines) texts.push_back(&line);
+  return texts;
+}
+
+}  // namespace
+
+bool MakeJobUtf8(MailJob& job) {
+  MailJob utf8 = job;
+  for (std::string* text : JobTexts(utf8)) {
+    const platform::Converted there =
+        platform::convert(*text, platform::Codepage::Big5, platform::Codepage::Utf8, platform::Unconvertible::Fail);
+    if (!there.ok) return false;
+    const platform::Converted back =
+        platform::convert(there.text, platform::Codepage::Utf8, platform::Codepage::Big5, platform::Unconvertible::Fail);
+    if (!back.ok || back.text != *text) return false;
+    *text = there.text;
+  }
+  utf8.charset = "utf-8";
+  job = std::move(utf8);
+  return true;
+}
 
 MailJobRunner::MailJobRunner() {
   mail_.SMTP = &smtp_;
@@ -28,7 +67,15 @@ void MailJobRunner::NameRefusals(JobReport& report) const {
   }
 }
 
-JobReport MailJobRunner::Run(const MailJob& job) {
+JobReport MailJobRunner::Run(const MailJob& given) {
+  MailJob job = given;
+  if (job.charset.empty()) {
+    // Big5 that strict readers would refuse goes as UTF-8 where that keeps
+    // every character; else as its own bytes.
+    bool beyond = false;
+    for (std::string* text : JobTexts(job)) beyond = beyond || HasCodesBeyondBig5(*text);
+    if (!beyond || !MakeJobUtf8(job)) job.charset = "big5";
+  }
   JobReport report;
   report.is_mail = job.kind == MailJob::Kind::Mail;
   smtp_.ClearRecipientsOutcome();
@@ -42,6 +89,7 @@ JobReport MailJobRunner::Run(const MailJob& job) {
   message.ReplyTo = job.reply_to;
   message.Subject = job.subject;
   message.Body = job.body;
+  message.Charset = job.charset;
   if (report.is_mail) {
     mail_.Recipients = job.recipients;
     mail_.CC = job.cc;

@@ -4,6 +4,7 @@
 // share nothing while the job runs.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "lines.h"
 #include "mail_news.h"
@@ -29,7 +30,19 @@ struct MailJob {
   Lines newsgroups;
   std::string organization;
   Lines attached_files;  // the names the system opens
+  // The texts above (subject, names, body) are Big5 when this is empty;
+  // "utf-8" when they are UTF-8 (text the user chose to send so).
+  std::string charset;
 };
+
+// Big5 text that strict Big5 readers cannot decode: the euro sign (A3E1)
+// and the ETen codes F9D6-F9FE, which only code page 950 adds to Big5.
+bool HasCodesBeyondBig5(std::string_view big5);
+// Such a job's texts made UTF-8 (charset "utf-8"), so that every reader
+// shows them; false, and the job left as it was, when one of its texts
+// does not come back from UTF-8 byte for byte (user-defined codes, bytes
+// that begin no character): its own bytes then go as Big5.
+bool MakeJobUtf8(MailJob& job);
 
 struct JobReport {
   bool is_mail = true;

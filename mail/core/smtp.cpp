@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "ip_misc.h"
 #include "postrel_texts.h"
@@ -25,6 +26,24 @@ std::string AngleAddress(const std::string& entry) {
   if (b == std::string_view::npos) return "<>";
   const std::size_t e = address.find_last_not_of(" \t");
   return "<" + std::string(address.substr(b, e - b + 1)) + ">";
+}
+
+std::string AddressKey(const std::string& entry) {
+  std::string key = AngleAddress(entry);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+bool HasNonAsciiAddress(const std::string& entry) {
+  for (unsigned char c : AngleAddress(entry))
+    if (c >= 0x80) return true;
+  return false;
+}
+
+void RefuseNonAsciiAddresses(std::string_view what, const Lines& entries) {
+  for (const auto& entry : entries)
+    if (HasNonAsciiAddress(entry))
+      throw Exception(std::string(what) + texts::kNonAsciiAddress + entry);
 }
 
 namespace {
@@ -143,7 +162,11 @@ void tsmtp::SendMail() {
     const char* body = message.eight_bit && eight_bit_ok ? " BODY=8BITMIME" : "";
     SendText("MAIL FROM:" + EnvelopeSender + body + "\r\n");
     Expect(200, 299);
-    auto offer = [this](const std::string& entry) {
+    // An address in both To and Cc (or twice in one) is offered once: the
+    // server would refuse, or deliver, it twice.
+    std::set<std::string> offered;
+    auto offer = [this, &offered](const std::string& entry) {
+      if (!offered.insert(AddressKey(entry)).second) return;
       SendText("RCPT TO:" + AngleAddress(entry) + "\r\n");
       ReadReply();
       if (reply_code_ >= 200 && reply_code_ < 300)

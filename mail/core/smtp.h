@@ -13,6 +13,16 @@ namespace postrel {
 // "<addr>" out of "name <addr>"; an entry without "<" is taken as a bare
 // address and bracketed.
 std::string AngleAddress(const std::string& entry);
+// The address of an entry as servers compare it: AngleAddress without
+// regard to case. Two entries with one key reach one mailbox.
+std::string AddressKey(const std::string& entry);
+// Whether the address of an entry (not its name) holds a byte above 0x7F.
+// A server takes such an address only with SMTPUTF8 and UTF-8, and a raw
+// one in a header is unreadable: it is refused before anything is sent.
+bool HasNonAsciiAddress(const std::string& entry);
+// Raises Exception naming what (a Big5 text such as "收件者") and the first
+// entry whose address is not ASCII.
+void RefuseNonAsciiAddresses(std::string_view what, const Lines& entries);
 
 // One recipient the server refused, with its reply.
 struct RefusedRecipient {

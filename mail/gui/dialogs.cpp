@@ -3,8 +3,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,7 +15,9 @@
 #include <QRadioButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <filesystem>
 
+#include "file_chooser.h"
 #include "platform/profile.h"
 
 namespace postrel {
@@ -172,8 +172,10 @@ TfmSetHost::TfmSetHost(Program& program, QWidget* parent) : QDialog(parent), pro
   layout->addWidget(lblPrompt);
   layout->addWidget(edHost);
   auto* row = new QHBoxLayout;
-  connect(Button(QStringLiteral("確定"), this, row), &QPushButton::clicked, this,
-          &TfmSetHost::btnOKClick);
+  auto* ok = Button(QStringLiteral("確定"), this, row);
+  // Enter in the host field presses 確定, as in every one-field dialog.
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &TfmSetHost::btnOKClick);
   connect(Button(QStringLiteral("關閉"), this, row), &QPushButton::clicked, this, &QDialog::reject);
   layout->addLayout(row);
 }
@@ -229,7 +231,8 @@ void TfmAttachList::Edit(QComboBox* box) {
 }
 
 bool TfmAttachList::AddPath(const QString& path) {
-  if (QFileInfo(path).isDir()) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(AttachmentFile(path), ec)) {
     program_.questions->Ask(QStringLiteral("不可以加入目錄"), windowTitle());
     return false;
   }
@@ -238,8 +241,7 @@ bool TfmAttachList::AddPath(const QString& path) {
 }
 
 void TfmAttachList::btnBrowseClick() {
-  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                    QStringLiteral("文件檔(*.txt);;所有檔(*.*)"));
+  const QString path = FileChooser::Choose(program_.questions, this);
   if (path.isEmpty()) return;
   AddPath(path);
   setWindowTitle(QString::number(path.size()));

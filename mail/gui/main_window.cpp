@@ -8,9 +8,12 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileIconProvider>
+#include <QFile>
 #include <QFileInfo>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -32,14 +35,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <set>
 
 #include "about_box.h"
 #include "dialogs.h"
+#include "file_chooser.h"
 #include "mail/worker/mail_thread.h"
 #include "platform/atomic_file.h"
+#include "platform/codec.h"
 #include "platform/profile.h"
 #include "sender.h"
 
@@ -177,20 +183,19 @@ void TfmMain::FormCreate() {
                      void (TfmMain::*slot)()) {
     grid->addWidget(new QLabel(label, central), row, 0);
     grid->addWidget(field, row, 1);
-    if (slot) {
-      auto* b = new QPushButton(button, central);
-      connect(b, &QPushButton::clicked, this, slot);
-      grid->addWidget(b, row, 2);
-    }
+    auto* b = new QPushButton(button, central);
+    connect(b, &QPushButton::clicked, this, slot);
+    grid->addWidget(b, row, 2);
+    return b;
   };
-  add_row(0, QStringLiteral("收件者:"), cbRecipient, QStringLiteral("編輯收件者"),
-          &TfmMain::btnUserClick);
-  add_row(1, QStringLiteral("副本抄送:"), cbCC, QStringLiteral("副本抄送編輯"),
-          &TfmMain::btnCCClick);
-  add_row(2, QStringLiteral("新聞群組:"), cbNews, QStringLiteral("編輯新聞群組"),
-          &TfmMain::btnNewsClick);
-  add_row(3, QStringLiteral("主旨:"), edSubject, QStringLiteral("加入檔案附件"),
-          &TfmMain::btnAttachClick);
+  btnUser = add_row(0, QStringLiteral("收件者:"), cbRecipient, QStringLiteral("編輯收件者"),
+                    &TfmMain::btnUserClick);
+  btnCC = add_row(1, QStringLiteral("副本抄送:"), cbCC, QStringLiteral("副本抄送編輯"),
+                  &TfmMain::btnCCClick);
+  btnNews = add_row(2, QStringLiteral("新聞群組:"), cbNews, QStringLiteral("編輯新聞群組"),
+                    &TfmMain::btnNewsClick);
+  btnAttach = add_row(3, QStringLiteral("主旨:"), edSubject, QStringLiteral("加入檔案附件"),
+                      &TfmMain::btnAttachClick);
   auto* side = new QVBoxLayout;
   side->addWidget(btnSend);
   side->addWidget(chkCloseAfter);
@@ -289,7 +294,14 @@ void TfmMain::FormCreate() {
     cbRecipient->addItem(QString::fromStdString(program_.cmd.param1));
     cbRecipient->setEditText(cbRecipient->itemText(0));
   } else if (first_) {
-    ReadHandoverIntoBoxes();
+    // A data INI that is no readable file is never read (a device may never
+    // end): an unattended run says which and why; a window says so when it
+    // was named, while a missing default is no hand-over at all.
+    data_ini_check_ = CheckDataIni(program_.data_ini);
+    if (data_ini_check_.state == DataIniState::Ok)
+      ReadHandoverIntoBoxes();
+    else if (!program_.cmd.param1.empty() || data_ini_check_.state != DataIniState::Missing)
+      SetStatus(DataIniProblem());
   }
   if (first_ && program_.cmd.send_mode) {
     setWindowFlag(Qt::FramelessWindowHint);
@@ -302,13 +314,22 @@ void TfmMain::ReadHandoverIntoBoxes() {
   // the message went out.
   handover_ = ReadHandover(program_.data_ini, program_.cmd.send_mode);
   const Handover& h = handover_;
-  SetItems(cbRecipient, h.recipients);
-  SetItems(cbCC, h.cc);
-  SetItems(cbNews, h.news);
+  // A kept message the user chose to send as UTF-8 comes back so.
+  const bool utf8 = h.charset == "utf-8";
+  const auto shown = [utf8](const std::string& text) { return utf8 ? QString::fromStdString(text) : Q(text); };
+  const auto fill = [&](QComboBox* box, const Lines& lines) {
+    box->clear();
+    for (const auto& line : lines) box->addItem(shown(line));
+    box->setEditText(box->count() ? box->itemText(0) : QString());
+  };
+  fill(cbRecipient, h.recipients);
+  fill(cbCC, h.cc);
+  fill(cbNews, h.news);
   QStringList body;
-  for (const auto& line : h.body) body << Q(line);
+  for (const auto& line : h.body) body << shown(line);
   memBody->setPlainText(body.join('\n'));
-  handover_body_shown_ = memBody->toPlainText();
+  // Big5 text goes out as its own bytes while it stands unchanged.
+  if (!utf8) handover_body_shown_ = memBody->toPlainText();
   for (const auto& path : h.attachments) {
     const QString p = Q(path);
     if (cbAttach->findText(p, Qt::MatchExactly) >= 0) continue;
@@ -316,7 +337,7 @@ void TfmMain::ReadHandoverIntoBoxes() {
     AddAttachmentItem(p);
   }
   if (cbAttach->count()) cbAttach->setEditText(cbAttach->itemText(0));
-  edSubject->setText(Q(h.subject));
+  edSubject->setText(shown(h.subject));
   program_.handover_reply_address = h.reply_address;
   program_.handover_reply_name = h.reply_name;
   chkKnowEach->setEnabled(cbRecipient->count() > 1);
@@ -325,6 +346,27 @@ void TfmMain::ReadHandoverIntoBoxes() {
   if (!h.missing_files.empty() && program_.cmd.send_mode)
     for (const auto& missing : h.missing_files)
       std::fprintf(stderr, "postrel: list file not found: %s\n", missing.c_str());
+  // A window holds the message now; the kept folder it came from is spent.
+  if (!program_.cmd.send_mode) RemoveSpentKeptMessage(program_.data_ini);
+}
+
+QString TfmMain::DataIniProblem() const {
+  const DataIniCheck& c = data_ini_check_;
+  const QString path = QFile::decodeName(QByteArray::fromStdString(c.path));
+  switch (c.state) {
+    case DataIniState::Ok:
+      return {};
+    case DataIniState::Missing:
+      return QStringLiteral("找不到資料設定檔 ") + path;
+    case DataIniState::Folder:
+      return QStringLiteral("資料設定檔 ") + path + QStringLiteral(" 是資料夾, 不是檔案");
+    case DataIniState::NotAFile:
+      return QStringLiteral("資料設定檔 ") + path + QStringLiteral(" 不是一般檔案 (裝置或管道), 不讀取");
+    case DataIniState::Unreadable:
+      return QStringLiteral("無法讀取資料設定檔 ") + path + QStringLiteral(": ") +
+             QString::fromLocal8Bit(std::strerror(c.error));
+  }
+  return {};
 }
 
 Lines TfmMain::ItemsOf(QComboBox* box) {
@@ -402,7 +444,8 @@ void TfmMain::AddAttachmentItem(const QString& path) {
 }
 
 bool TfmMain::AddDroppedFile(const QString& path) {
-  if (QFileInfo(path).isDir()) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(AttachmentFile(path), ec)) {
     if (program_.cmd.send_mode)
       std::printf("不可以加入目錄\n");
     else
@@ -423,6 +466,7 @@ void TfmMain::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TfmMain::dropEvent(QDropEvent* event) {
+  if (Busy()) return;  // the message on the way keeps its attachments
   QStringList paths;
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile()) paths << url.toLocalFile();
@@ -510,10 +554,20 @@ void TfmMain::DebugLines(const std::vector<std::string>& lines) {
 
 void TfmMain::UpdateWindow(bool busy, bool is_mail) {
   (is_mail ? pnlMail : pnlNews)->setVisible(busy);
-  if (!first_) return;
-  for (QWidget* w : std::initializer_list<QWidget*>{cbRecipient, cbCC, cbNews, edSubject,
-                                                    chkCloseAfter, memBody, menuBar()})
+  job_busy_ = busy;
+  ApplyBusy();
+}
+
+void TfmMain::ApplyBusy() {
+  // Every window keeps its own input still while it sends: the message on
+  // the way is what the boxes show, and a list editor or a drop must not
+  // change it halfway.
+  const bool busy = Busy();
+  for (QWidget* w : std::initializer_list<QWidget*>{cbRecipient, cbCC, cbNews, edSubject, chkCloseAfter,
+                                                    memBody, lvAttach, menuBar(), btnSend, btnUser, btnCC,
+                                                    btnNews, btnAttach})
     w->setEnabled(!busy);
+  setAcceptDrops(!busy);
   if (!busy) chkKnowEach->setEnabled(cbRecipient->count() > 1);
 }
 
@@ -524,13 +578,31 @@ void TfmMain::JobFinished(const JobReport& report) {
 
 JobReport TfmMain::RunJob(const MailJob& job) {
   job_done_ = false;
+  // The window waits for the job's report in an event loop of its own,
+  // asleep until an event comes: it stays responsive and burns no time.
+  QEventLoop wait;
+  const QMetaObject::Connection done =
+      connect(worker_.get(), &TMailThread::JobFinished, &wait, &QEventLoop::quit, Qt::QueuedConnection);
   if (worker_->StartJob(job)) {
+    disconnect(done);
     JobReport busy;
     busy.error = "busy";
     return busy;
   }
-  while (!job_done_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  if (!job_done_) wait.exec();
+  disconnect(done);
+  // The job is over even while its last UpdateWindow is still on its way.
+  job_busy_ = false;
+  ApplyBusy();
   return job_report_;
+}
+
+std::string TfmMain::TextOut(const QString& text) const {
+  return text_charset_ == TextCharset::Utf8 ? text.toStdString() : B5(text);
+}
+
+std::string TfmMain::NameOut(const std::string& big5) const {
+  return text_charset_ == TextCharset::Utf8 ? platform::big5_to_utf8(big5) : big5;
 }
 
 MailJob TfmMain::BaseJob(bool mail) const {
@@ -541,8 +613,13 @@ MailJob TfmMain::BaseJob(bool mail) const {
   job.connect_timeout_ms = program_.connect_timeout_ms;
   job.read_timeout_ms = program_.read_timeout_ms;
   job.reply_to = Angled(program_.settings.reply_address);
-  job.subject = B5(edSubject->text());
-  job.body = BodyLines();
+  job.subject = TextOut(edSubject->text());
+  if (text_charset_ == TextCharset::Utf8) {
+    job.charset = "utf-8";
+    for (const QString& line : memBody->toPlainText().split('\n')) job.body.push_back(line.toStdString());
+  } else {
+    job.body = BodyLines();
+  }
   for (int i = 0; i < cbAttach->count(); ++i)
     job.attached_files.push_back(AttachmentFile(cbAttach->itemText(i)));
   return job;
@@ -558,7 +635,7 @@ Lines TfmMain::BodyLines() const {
   Lines lines;
   QString rest = shown;
   const qsizetype kept = handover_body_shown_.size();
-  if (!handover_.body.empty() && shown.startsWith(handover_body_shown_) &&
+  if (!handover_.body.empty() && handover_.charset.empty() && shown.startsWith(handover_body_shown_) &&
       (shown.size() == kept || shown[kept] == '\n')) {
     lines = handover_.body;
     if (shown.size() == kept) return lines;
@@ -630,8 +707,7 @@ void TfmMain::btnSendClick() {
   AddDebugLine("++++++++++++++++" + B5(QStringLiteral("動作開始")) + "+++++++++++++++++");
   AddDebugLine(kPlusLine);
   ChooseAction();
-  if (action_choice_ != 1) SendMailAction();
-  if (action_choice_ != 0) PostNewsAction();
+  RunAction(action_choice_);
   AddDebugLine(kPlusLine);
   AddDebugLine("++++++++++++++++" + B5(QStringLiteral("動作完成")) + "+++++++++++++++++");
   AddDebugLine(kPlusLine);
@@ -642,61 +718,189 @@ void TfmMain::btnSendClick() {
   }
 }
 
-void TfmMain::SendMailAction() {
+void TfmMain::SendMailAction() { RunAction(0); }
+
+void TfmMain::PostNewsAction() { RunAction(1); }
+
+void TfmMain::RunAction(int choice) {
+  if (action_running_) return;
+  const bool mail = choice != 1, news = choice != 0;
+  action_running_ = true;
+  close_requested_ = false;
+  text_charset_ = TextCharset::Undecided;
+  status_parts_.clear();
+  // What the last run said is no news of this one.
+  SetStatus(QString());
+  ApplyBusy();
+  PartResult m = PartResult::Sent, n = PartResult::Sent;
+  if (mail) m = MailPart();
+  if (news) n = close_requested_ ? PartResult::Failed : NewsPart();
+  action_running_ = false;
+  ApplyBusy();
+  const bool mail_left = mail && m != PartResult::Sent, news_left = news && n != PartResult::Sent;
+  if (close_requested_) {
+    KeepUnsentAndClose(mail_left, news_left);
+    return;
+  }
+  if (!mail_left && !news_left) {
+    if (chkCloseAfter->isChecked() && !program_.cmd.send_mode) close();
+    return;
+  }
+  // A part that went out leaves the boxes: 寄出 again sends only what did
+  // not go, and nobody gets the message twice.
+  if (mail && news && !mail_left) {
+    SetItems(cbRecipient, {});
+    SetItems(cbCC, {});
+    chkKnowEach->setEnabled(false);
+    status_parts_ << QStringLiteral("收件者與副本欄已清空, 再按寄出只貼新聞");
+  }
+  if (mail && news && !news_left) {
+    SetItems(cbNews, {});
+    status_parts_ << QStringLiteral("新聞群組欄已清空, 再按寄出只寄郵件");
+  }
+  SetStatus(status_parts_.join(QStringLiteral("; ")));
+}
+
+namespace {
+
+// The characters of text that Big5 has no code for, each once, in order.
+void AddCharactersWithoutBig5(const QString& text, QStringList& found) {
+  for (const QString& line : text.split('\n')) {
+    if (platform::utf8_to_big5(line.toStdString(), platform::Unconvertible::Fail).ok) continue;
+    for (const char32_t c : line.toUcs4()) {
+      const QString one = QString::fromUcs4(&c, 1);
+      if (!platform::utf8_to_big5(one.toStdString(), platform::Unconvertible::Fail).ok && !found.contains(one))
+        found << one;
+    }
+  }
+}
+
+}  // namespace
+
+bool TfmMain::ChooseTextCharset() {
+  if (text_charset_ != TextCharset::Undecided) return text_charset_ != TextCharset::Refused;
+  QStringList missing;
+  AddCharactersWithoutBig5(edSubject->text(), missing);
+  AddCharactersWithoutBig5(memBody->toPlainText(), missing);
+  for (QComboBox* box : {cbRecipient, cbCC})
+    for (int i = 0; i < box->count(); ++i) AddCharactersWithoutBig5(box->itemText(i), missing);
+  if (missing.isEmpty()) {
+    text_charset_ = TextCharset::Big5;
+    return true;
+  }
+  // Never a "?" in their place without a word: the user chooses.
+  const bool utf8 = program_.questions->Ask(
+                        QStringLiteral("主旨、內文或收件者名稱中有 Big5 沒有的字:\r\n\r\n") +
+                            missing.join(QStringLiteral(" ")) +
+                            QStringLiteral("\r\n\r\n以 Big5 寄出會變成「?」。\r\n"
+                                           "是: 改用 UTF-8 寄出 (這些字都會寄到)\r\n否: 不寄出, 回去修改"),
+                        QStringLiteral("Big5 沒有的字"), Buttons::YesNo, Icon::Question) == Answer::Yes;
+  text_charset_ = utf8 ? TextCharset::Utf8 : TextCharset::Refused;
+  if (!utf8) status_parts_ << QStringLiteral("沒有寄出: 有 Big5 沒有的字");
+  return utf8;
+}
+
+TfmMain::PartResult TfmMain::MailPart() {
   if (!PrepareFields()) {
     Tell(QStringLiteral("有些附件檔案不存在, 請再確定!"), kInputError);
     program_.exit_code = 1;
-    return;
+    return PartResult::Failed;
   }
   if (!AddressesValid()) {
     Tell(QStringLiteral("有些收件者email地址設定錯誤(沒有@), 請再確定!"), kInputError);
     program_.exit_code = 1;
-    return;
+    return PartResult::Failed;
   }
   if (cbRecipient->count() == 0) {
     Tell(QStringLiteral("沒有收信者名單資料!"), kInputError);
     program_.exit_code = 1;
-    return;
+    return PartResult::Failed;
   }
+  // A mail server takes an address only in ASCII (without SMTPUTF8): one
+  // that is not goes nowhere, and it is said before anything is sent.
+  QStringList not_ascii;
+  for (QComboBox* box : {cbRecipient, cbCC})
+    for (int i = 0; i < box->count(); ++i)
+      if (HasNonAsciiAddress(box->itemText(i).toStdString())) not_ascii << box->itemText(i);
+  if (!not_ascii.isEmpty()) {
+    Tell(QStringLiteral("這些收件者的email地址含有非英數字元, 郵件主機不接受, 請改用英數字地址:\r\n") +
+             not_ascii.join(QStringLiteral("\r\n")),
+         kInputError, Icon::Warning);
+    program_.exit_code = 1;
+    return PartResult::Failed;
+  }
+  if (!ChooseTextCharset()) return PartResult::Failed;
   if (edSubject->text().isEmpty() &&
       !Ask(QStringLiteral("主旨空白, 確定寄出?"), QStringLiteral("Tarvex98"))) {
     program_.exit_code = 1;
-    return;
+    return PartResult::Failed;
   }
   if (program_.settings.smtp_host.empty() && !program_.cmd.send_mode && program_.set_host)
     program_.set_host->ShowHostDialog(QStringLiteral("SMTP郵件"), false);
   std::string host;
   std::uint16_t port = 25;
   if (!HostAndPort(program_.settings.smtp_host, 25, QStringLiteral("無法完成寄信動作"), host, port))
-    return;
+    return PartResult::Failed;
   if (host.empty() || !ProbeHost(host, port)) {
     program_.questions->Ask(
         QStringLiteral("找不到SMTP主機\r\n錯誤原因可能是\r\n\r\n1.主機設定錯誤\r\n2.網路沒有連通"),
         QStringLiteral("無法完成寄信動作"), Buttons::OkCancel, Icon::Error);
     program_.exit_code = 1;
-    return;
+    return PartResult::Failed;
   }
   AddDebugLine(">>" + B5(QStringLiteral("郵件主機")) + host + " " + B5(QStringLiteral("確實存在")));
-  if (DoSendMail()) {
-    WriteMailLog(last_run, std::time(nullptr));
-    if (last_run.refused.empty()) {
-      SetStatus(QStringLiteral("已發出郵件"));
-      if (chkCloseAfter->isChecked() && !program_.cmd.send_mode) close();
-      return;
-    }
-    // Some recipients did not get it: the message stays (the window open,
-    // or kept by an unattended run) for them.
-    QStringList refused;
-    for (const auto& entry : last_run.refused) refused << Q(entry);
-    SetStatus(QStringLiteral("郵件未送達: ") + refused.join(QStringLiteral(", ")));
+  const bool sent = DoSendMail();
+  if (sent) WriteMailLog(last_run, std::time(nullptr));
+  // Everyone in the boxes got it (a send stopped halfway reached some, and
+  // refused none of the others).
+  std::set<std::string> got;
+  for (const Lines* list : {&last_run.recipients, &last_run.cc})
+    for (const auto& entry : *list) got.insert(AddressKey(entry));
+  bool everyone = true;
+  for (QComboBox* box : {cbRecipient, cbCC})
+    for (int i = 0; i < box->count(); ++i) everyone = everyone && got.count(AddressKey(B5(box->itemText(i))));
+  if (sent && everyone) {
+    status_parts_ << QStringLiteral("已發出郵件");
+    SetStatus(status_parts_.join(QStringLiteral("; ")));
+    return PartResult::Sent;
   }
   program_.exit_code = 1;
+  if (got.empty()) {
+    status_parts_ << QStringLiteral("郵件沒有寄出");
+    SetStatus(status_parts_.join(QStringLiteral("; ")));
+    return PartResult::Failed;
+  }
+  // Some got it, some did not: the message stays (the window open, or kept
+  // by an unattended run) for those it did not reach, and a window's boxes
+  // keep them alone, so 寄出 again reaches nobody twice.
+  // An address in both boxes is one, named once, as a recipient.
+  Lines to, cc;
+  for (const auto& entry : ItemsOf(cbRecipient))
+    if (got.insert(AddressKey(entry)).second) to.push_back(entry);
+  for (const auto& entry : ItemsOf(cbCC))
+    if (got.insert(AddressKey(entry)).second) cc.push_back(entry);
+  QStringList unreached;
+  for (const Lines* list : {&to, &cc})
+    for (const auto& entry : *list) unreached << Q(entry);
+  QString text = QStringLiteral("郵件未送達: ") + unreached.join(QStringLiteral(", "));
+  if (!program_.cmd.send_mode) {
+    if (to.empty()) to.swap(cc);
+    SetItems(cbRecipient, to);
+    SetItems(cbCC, cc);
+    chkKnowEach->setEnabled(cbRecipient->count() > 1);
+    text += QStringLiteral(" (收件者欄只留下未送達的地址)");
+  }
+  status_parts_ << text;
+  SetStatus(status_parts_.join(QStringLiteral("; ")));
+  return PartResult::Partly;
 }
 
 bool TfmMain::CheckSendError(const QString& text, const QString& title) {
   const std::string error = worker_->LastSendError();
   if (error.empty()) return true;
   worker_->ClearLastSendError();
+  // A send the user stopped by closing the window needs no box of its own.
+  if (close_requested_) return false;
   if (!program_.cmd.no_error_boxes) {
     channel_.Send("check exc1");
     program_.questions->Ask(text + QStringLiteral("\r\n\r\n") + Q(error), title, Buttons::Ok,
@@ -714,29 +918,29 @@ bool TfmMain::DoSendMail() {
   pnlMail->setVisible(true);
   QCoreApplication::processEvents();
   MailJob job = BaseJob(true);
-  job.from = program_.settings.reply_name;
+  job.from = NameOut(program_.settings.reply_name);
   // A sender the hand-over names goes with its message (the first window's)
   // alone: it is not the user's setting, nor the sender of later messages.
   const bool handover_sender = first_ && (!program_.handover_reply_address.empty() ||
                                           !program_.handover_reply_name.empty());
   if (first_ && !program_.handover_reply_address.empty())
     job.reply_to = Angled(program_.handover_reply_address);
-  if (first_ && !program_.handover_reply_name.empty()) job.from = program_.handover_reply_name;
-  for (const auto& entry : ItemsOf(cbCC)) job.cc.push_back(Angled(entry));
+  if (first_ && !program_.handover_reply_name.empty()) job.from = NameOut(program_.handover_reply_name);
+  for (int i = 0; i < cbCC->count(); ++i) job.cc.push_back(Angled(TextOut(cbCC->itemText(i))));
   const Lines recipients = ItemsOf(cbRecipient);
   last_run = MailLogEntry{};
-  last_run.subject = job.subject;
+  last_run.subject = B5(edSubject->text());
 
-  // Sorts each box entry by what the server said of it. A CC entry counts
-  // as delivered when any of the run's messages reached it.
+  // Sorts each box entry by what the server said of its address. A CC
+  // entry counts as delivered when any of the run's messages reached it;
+  // one whose address is also a recipient's is that recipient, named once.
   const Lines cc = ItemsOf(cbCC);
-  std::set<std::string> cc_delivered;
+  std::set<std::string> cc_delivered, to_keys;
+  for (const auto& entry : recipients) to_keys.insert(AddressKey(entry));
   auto record = [&](const JobReport& report, const Lines& sent_to) {
     std::set<std::string> refused;
-    for (const auto& r : report.refused) refused.insert(r.Entry);
-    auto took = [&](const std::string& entry) {
-      return report.sent && !refused.count(Angled(entry)) && !refused.count(entry);
-    };
+    for (const auto& r : report.refused) refused.insert(AddressKey(r.Entry));
+    auto took = [&](const std::string& entry) { return report.sent && !refused.count(AddressKey(entry)); };
     for (const auto& entry : sent_to)
       (took(entry) ? last_run.recipients : last_run.refused).push_back(entry);
     for (const auto& entry : cc)
@@ -745,26 +949,34 @@ bool TfmMain::DoSendMail() {
   };
 
   if (chkKnowEach->isChecked() || recipients.size() == 1) {
-    for (const auto& entry : recipients) job.recipients.push_back(Angled(entry));
+    for (int i = 0; i < cbRecipient->count(); ++i)
+      job.recipients.push_back(Angled(TextOut(cbRecipient->itemText(i))));
     channel_.Send("step1");
     const JobReport report = RunJob(job);
     channel_.Send("step2");
     record(report, recipients);
     CheckSendError(QStringLiteral("發信過程發生錯誤, 請重發"), QStringLiteral("發信失敗"));
   } else {
-    for (std::size_t i = 0; i < recipients.size(); ++i) {
-      const std::string entry = Angled(recipients[i]);
+    for (std::size_t i = 0; i < recipients.size() && !close_requested_; ++i) {
+      const std::string entry = Angled(TextOut(cbRecipient->itemText(static_cast<int>(i))));
       job.recipients = {entry};
-      SetStatus(QStringLiteral("發信給收件者(%1) ").arg(i + 1) + Q(entry));
+      SetStatus(QStringLiteral("發信給收件者(%1) ").arg(i + 1) + cbRecipient->itemText(static_cast<int>(i)));
       QCoreApplication::processEvents();
       const JobReport report = RunJob(job);
       record(report, {recipients[i]});
-      CheckSendError(Q(entry) + QStringLiteral("發信過程發生錯誤, 請重發"),
+      CheckSendError(cbRecipient->itemText(static_cast<int>(i)) + QStringLiteral("發信過程發生錯誤, 請重發"),
                      QStringLiteral("發信失敗"));
     }
   }
-  for (const auto& entry : cc)
-    (cc_delivered.count(entry) ? last_run.cc : last_run.refused).push_back(entry);
+  std::set<std::string> refused_keys;
+  for (const auto& entry : last_run.refused) refused_keys.insert(AddressKey(entry));
+  for (const auto& entry : cc) {
+    if (to_keys.count(AddressKey(entry))) continue;
+    if (cc_delivered.count(entry))
+      last_run.cc.push_back(entry);
+    else if (refused_keys.insert(AddressKey(entry)).second)
+      last_run.refused.push_back(entry);
+  }
   // Once the hand-over's message reached everyone, its sender is done with.
   if (handover_sender && last_run.refused.empty() && !last_run.recipients.empty()) {
     program_.handover_reply_address.clear();
@@ -780,43 +992,58 @@ bool TfmMain::DoSendMail() {
 
 int TfmMain::PostingMode() const { return program_.send_type ? program_.send_type->Mode() : 0; }
 
-void TfmMain::PostNewsAction() {
+TfmMain::PartResult TfmMain::NewsPart() {
   if (!PrepareFields()) {
     Tell(QStringLiteral("有些附件檔案不存在, 請再確定!"), kInputError);
     program_.exit_code = 1;
-    return;
+    return PartResult::Failed;
   }
   if (cbNews->count() == 0) {
     Tell(QStringLiteral("沒有新聞群組名單!"), kInputError);
     program_.exit_code = 1;
-    return;
+    return PartResult::Failed;
   }
   if (cbNews->count() > 1 && !program_.cmd.send_mode && program_.send_type)
     program_.send_type->exec();
+  if (!ChooseTextCharset()) return PartResult::Failed;
   if (edSubject->text().isEmpty() &&
-      !Ask(QStringLiteral("主旨空白, 確定貼出新聞?"), QStringLiteral("Tarvex98")))
-    return;
+      !Ask(QStringLiteral("主旨空白, 確定貼出新聞?"), QStringLiteral("Tarvex98"))) {
+    program_.exit_code = 1;
+    return PartResult::Failed;
+  }
   if (program_.settings.news_host.empty() && !program_.cmd.send_mode && program_.set_host)
     program_.set_host->ShowHostDialog(QStringLiteral("NNTP新聞"), false);
   std::string host;
   std::uint16_t port = 119;
   if (!HostAndPort(program_.settings.news_host, 119, QStringLiteral("無法完成貼新聞動作"), host, port))
-    return;
+    return PartResult::Failed;
   if (host.empty() || !ProbeHost(host, port)) {
     program_.questions->Ask(
         QStringLiteral(
             "找不到NNTP新聞主機\r\n錯誤原因可能是\r\n\r\n1.主機設定錯誤\r\n2.網路沒有連通"),
         QStringLiteral("無法完成貼新聞動作"), Buttons::OkCancel, Icon::Error);
     program_.exit_code = 1;
-    return;
+    return PartResult::Failed;
   }
+  const Lines groups = ItemsOf(cbNews);
   if (DoPostNews()) {
-    SetStatus(QStringLiteral("已貼出新聞"));
-    if (chkCloseAfter->isChecked() && !program_.cmd.send_mode) close();
-  } else {
-    SetStatus(QStringLiteral("貼新聞過程有錯誤"));
-    program_.exit_code = 1;
+    status_parts_ << QStringLiteral("已貼出新聞");
+    SetStatus(status_parts_.join(QStringLiteral("; ")));
+    return PartResult::Sent;
   }
+  program_.exit_code = 1;
+  const bool some = unposted_groups_.size() < groups.size();
+  QString text = QStringLiteral("貼新聞過程有錯誤");
+  // The groups it reached leave the box, so that posting again reaches
+  // only the others.
+  if (some && !program_.cmd.send_mode) {
+    SetItems(cbNews, unposted_groups_);
+    text += QStringLiteral(": 沒有貼出的群組 ") + cbNews->itemText(0);
+    for (int i = 1; i < cbNews->count(); ++i) text += QStringLiteral(", ") + cbNews->itemText(i);
+  }
+  status_parts_ << text;
+  SetStatus(status_parts_.join(QStringLiteral("; ")));
+  return some ? PartResult::Partly : PartResult::Failed;
 }
 
 bool TfmMain::DoPostNews() {
@@ -825,58 +1052,111 @@ bool TfmMain::DoPostNews() {
   pnlNews->setVisible(true);
   QCoreApplication::processEvents();
   MailJob job = BaseJob(false);
-  job.from = "\"" + program_.settings.reply_name + "\" " + job.reply_to;
+  job.from = "\"" + NameOut(program_.settings.reply_name) + "\" " + job.reply_to;
   if (job.subject.empty()) job.subject = "News from " + program_.settings.reply_address;
   const Lines groups = ItemsOf(cbNews);
-  bool result = false;
-  // Posts to the given groups until it goes out or the user gives up.
+  unposted_groups_.clear();
+  // Posts to the given groups until it goes out or the user gives up; the
+  // groups it did not reach are noted.
   auto post = [&](const Lines& to, const QString& retry_text) {
     for (;;) {
       job.newsgroups = to;
       NoteSkipped(RunJob(job));
       const std::string error = worker_->LastSendError();
-      if (error.empty()) {
-        result = true;
-        return;
-      }
+      if (error.empty()) return;
       worker_->ClearLastSendError();
-      const Answer a =
-          program_.questions->Ask(retry_text + QStringLiteral("\r\n\r\n") + Q(error),
-                                  QStringLiteral("貼新聞失敗"), Buttons::YesNo, Icon::Error);
-      if (a != Answer::Yes || program_.cmd.send_mode) return;
+      if (!close_requested_) {
+        const Answer a =
+            program_.questions->Ask(retry_text + QStringLiteral("\r\n\r\n") + Q(error),
+                                    QStringLiteral("貼新聞失敗"), Buttons::YesNo, Icon::Error);
+        if (a == Answer::Yes && !program_.cmd.send_mode && !close_requested_) continue;
+      }
+      unposted_groups_.insert(unposted_groups_.end(), to.begin(), to.end());
+      return;
     }
   };
   if (PostingMode() == 1) {
-    for (const auto& group : groups)
+    for (const auto& group : groups) {
+      if (close_requested_) {
+        unposted_groups_.push_back(group);
+        continue;
+      }
       post({group},
            QStringLiteral("貼新聞到群組") + Q(group) + QStringLiteral("過程發生錯誤, 是否重貼?"));
+    }
   } else {
     post(groups, QStringLiteral("貼新聞到群組過程發生錯誤, 是否重貼?"));
   }
   pnlNews->setVisible(false);
   posting_news_ = false;
-  return result;
+  return unposted_groups_.empty();
+}
+
+void TfmMain::KeepUnsentAndClose(bool mail_left, bool news_left) {
+  // The boxes hold what did not go out: a part that went out was taken
+  // from them, a partly delivered mail keeps those it did not reach.
+  // Text the user chose to send as UTF-8 is kept so: Big5 would put "?"
+  // in place of what it has no code for.
+  Handover message;
+  const bool utf8 = text_charset_ == TextCharset::Utf8;
+  const auto lines_of = [&](QComboBox* box) {
+    Lines lines;
+    for (int i = 0; i < box->count(); ++i) lines.push_back(TextOut(box->itemText(i)));
+    return lines;
+  };
+  if (mail_left) {
+    message.recipients = lines_of(cbRecipient);
+    message.cc = lines_of(cbCC);
+  }
+  if (news_left) message.news = lines_of(cbNews);
+  if (message.recipients.empty() && message.news.empty()) {
+    close();
+    return;
+  }
+  if (utf8) {
+    message.charset = "utf-8";
+    for (const QString& line : memBody->toPlainText().split('\n')) message.body.push_back(line.toStdString());
+  } else {
+    message.body = BodyLines();
+  }
+  message.subject = TextOut(edSubject->text());
+  for (int i = 0; i < cbAttach->count(); ++i) message.attachments.push_back(B5(cbAttach->itemText(i)));
+  const bool handover_sender = first_ && !program_.handover_reply_address.empty();
+  message.reply_address = handover_sender ? program_.handover_reply_address : program_.settings.reply_address;
+  message.reply_name = first_ && !program_.handover_reply_name.empty() ? program_.handover_reply_name
+                                                                       : program_.settings.reply_name;
+  const std::string folder = KeepMessage(message);
+  if (folder.empty()) {
+    Tell(QStringLiteral("沒有寄出的郵件無法保存到 failed_mail, 視窗不關閉。"), QStringLiteral("寄件中斷"),
+         Icon::Error);
+    close_requested_ = false;
+    return;
+  }
+  const QString shown = QFile::decodeName(QByteArray::fromStdString(folder));
+  Tell(QStringLiteral("寄件中斷, 沒有寄出的郵件保存在\r\n") + shown +
+           QStringLiteral("\r\n\r\n再寄出: postrel ") + shown + QStringLiteral("/handover.ini /send"),
+       QStringLiteral("寄件中斷"), Icon::Information);
+  close_requested_ = false;
+  close();
 }
 
 void TfmMain::FormShow() {
   if (!program_.cmd.send_mode) return;
+  if (data_ini_check_.state != DataIniState::Ok) {
+    Tell(DataIniProblem(), kInputError);
+    QApplication::exit(program_.exit_code = 1);
+    return;
+  }
   // Every step that fails sets the exit status; the mail goes first, then
   // the news groups the hand-over names.
   program_.exit_code = 0;
   ChooseAction();
-  bool mail_sent = true, news_sent = true;
-  if (action_choice_ != 1) {
-    SendMailAction();
-    mail_sent = program_.exit_code == 0;
-  }
-  if (action_choice_ != 0) {
-    const int before = program_.exit_code;
-    program_.exit_code = 0;
-    PostNewsAction();
-    news_sent = program_.exit_code == 0;
-    program_.exit_code = std::max(before, program_.exit_code);
-  }
+  const PartResult mail = action_choice_ != 1 ? MailPart() : PartResult::Sent;
+  const PartResult news = action_choice_ != 0 ? NewsPart() : PartResult::Sent;
+  const bool mail_sent = mail == PartResult::Sent, news_sent = news == PartResult::Sent;
+  program_.exit_code = mail_sent && news_sent ? 0 : 1;
   DisposeOfHandover(mail_sent, news_sent);
+  RemoveSpentKeptMessage(program_.data_ini);
   QApplication::exit(program_.exit_code);
 }
 
@@ -891,31 +1171,40 @@ void TfmMain::DisposeOfHandover(bool mail_sent, bool news_sent) {
   unsent.news = !news_sent;
   // The server took the mail for some: it is kept for the others alone.
   if (!mail_sent && (!last_run.recipients.empty() || !last_run.cc.empty())) {
-    const std::set<std::string> refused(last_run.refused.begin(), last_run.refused.end());
+    std::set<std::string> refused;
+    for (const auto& entry : last_run.refused) refused.insert(AddressKey(entry));
     for (const auto& entry : ItemsOf(cbRecipient))
-      if (refused.count(entry)) unsent.to_entries.push_back(entry);
+      if (refused.count(AddressKey(entry))) unsent.to_entries.push_back(entry);
     for (const auto& entry : ItemsOf(cbCC))
-      if (refused.count(entry)) unsent.cc_entries.push_back(entry);
+      if (refused.count(AddressKey(entry))) unsent.cc_entries.push_back(entry);
     unsent.partly = !unsent.to_entries.empty() || !unsent.cc_entries.empty();
   }
+  const auto joined = [](const std::vector<const Lines*>& lists) {
+    std::string names;
+    for (const Lines* list : lists)
+      for (const auto& entry : *list) names += (names.empty() ? "" : ", ") + entry;
+    return Q(names).toUtf8().toStdString();
+  };
+  // Whoever got it is named too: the report tells what happened whole.
+  if (!last_run.recipients.empty() || !last_run.cc.empty())
+    std::fprintf(stderr, "postrel: the message went to: %s\n", joined({&last_run.recipients, &last_run.cc}).c_str());
   const std::string folder = KeepFailedHandover(handover_, unsent);
   if (folder.empty()) {
     std::fprintf(stderr, "postrel: the message was not sent; its lists are kept where they were:");
     for (const auto& list : handover_.lists) std::fprintf(stderr, " %s", list.path.c_str());
     std::fprintf(stderr, "\n");
   } else if (unsent.partly) {
-    std::string names;
-    for (const auto& entry : last_run.refused) names += (names.empty() ? "" : ", ") + entry;
     std::fprintf(stderr,
                  "postrel: the message did not reach every recipient; for those it did not "
                  "reach (%s) it is kept in %s (send it again to them with: postrel "
                  "%s/handover.ini /send)\n",
-                 Q(names).toUtf8().constData(), folder.c_str(), folder.c_str());
+                 joined({&last_run.refused}).c_str(), folder.c_str(), folder.c_str());
   } else {
-    std::fprintf(stderr,
-                 "postrel: the message was not sent; it is kept in %s "
-                 "(send it again with: postrel %s/handover.ini /send)\n",
-                 folder.c_str(), folder.c_str());
+    const char* what = action_choice_ != 2 || (!mail_sent && !news_sent) ? "the message was not sent"
+                       : mail_sent ? "the mail went out, but the article was not posted"
+                                   : "the article was posted, but the mail was not sent";
+    std::fprintf(stderr, "postrel: %s; it is kept in %s (send it again with: postrel %s/handover.ini /send)\n",
+                 what, folder.c_str(), folder.c_str());
   }
 }
 
@@ -957,6 +1246,20 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // Closed during a send, the window would vanish with the message on the
+  // way: it asks, and stopping keeps what did not go out (RunAction).
+  if (Busy()) {
+    event->ignore();
+    if (close_requested_) return;
+    if (program_.questions->Ask(QStringLiteral("郵件正在寄出中。\r\n\r\n"
+                                               "是: 中斷寄送, 沒有寄出的郵件保存到 failed_mail 資料夾後關閉視窗\r\n"
+                                               "否: 繼續寄送"),
+                                QStringLiteral("寄件中"), Buttons::YesNo, Icon::Question) == Answer::Yes) {
+      close_requested_ = true;
+      worker_->CancelJob();
+    }
+    return;
+  }
   if (!first_) {
     hide();
     event->ignore();
@@ -976,17 +1279,16 @@ TfmMain* TfmMain::NewComposer() {
 void TfmMain::mnuNewMailClick() { NewComposer(); }
 
 namespace {
-Lines ReadChosenLines(QWidget* parent) {
-  const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
-                                                    QStringLiteral("文件檔(*.txt);;所有檔(*.*)"));
+Lines ReadChosenLines(Questions* questions, QWidget* parent) {
+  const QString path = FileChooser::Choose(questions, parent);
   Lines lines;
-  if (!path.isEmpty()) ReadLines(path.toStdString(), lines);
+  if (!path.isEmpty()) ReadLines(AttachmentFile(path), lines);
   return lines;
 }
 }  // namespace
 
 void TfmMain::mnuImportRecipientsClick() {
-  for (const auto& line : ReadChosenLines(this))
+  for (const auto& line : ReadChosenLines(program_.questions, this))
     if (!line.empty()) cbRecipient->addItem(Q(line));
   if (cbRecipient->count())
     cbRecipient->setEditText(cbRecipient->itemText(cbRecipient->count() - 1));
@@ -994,15 +1296,40 @@ void TfmMain::mnuImportRecipientsClick() {
 }
 
 void TfmMain::mnuImportGroupsClick() {
-  for (const auto& line : ReadChosenLines(this))
+  for (const auto& line : ReadChosenLines(program_.questions, this))
     if (!line.empty()) cbNews->addItem(Q(line));
   if (cbNews->count()) cbNews->setEditText(cbNews->itemText(cbNews->count() - 1));
 }
 
 void TfmMain::mnuViewLogClick() {
   const std::string path = platform::profile_path(kMailLogName);
-  if (std::filesystem::exists(path))
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
+  const QString title = QStringLiteral("看發信紀錄");
+  if (!std::filesystem::exists(path)) {
+    Tell(QStringLiteral("還沒有發信紀錄 (") + shown + QStringLiteral(")"), title);
+    return;
+  }
+  // The desktop's opener (xdg-open) shows it; when there is none, or it
+  // finds no program for the file, the user hears why and where it is.
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  const QString cannot = QStringLiteral("無法開啟發信紀錄 ") + shown + QStringLiteral(": ");
+  if (opener.isEmpty()) {
+    Tell(cannot + QStringLiteral("找不到開啟檔案的程式 (xdg-open)"), title, Icon::Warning);
+    return;
+  }
+  auto* run = new QProcess(this);
+  connect(run, &QProcess::finished, this, [this, run, cannot, title](int code, QProcess::ExitStatus how) {
+    run->deleteLater();
+    if (how != QProcess::NormalExit || code != 0)
+      Tell(cannot + QStringLiteral("系統沒有可以開啟它的程式 (xdg-open 結束碼 %1)").arg(code), title,
+           Icon::Warning);
+  });
+  connect(run, &QProcess::errorOccurred, this, [this, run, cannot, title](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    run->deleteLater();
+    Tell(cannot + run->errorString(), title, Icon::Warning);
+  });
+  run->start(opener, {shown});
 }
 
 void TfmMain::mnuClearLogClick() {
@@ -1072,13 +1399,12 @@ void TfmMain::btnAttachClick() {
 }
 
 void TfmMain::mnuInsertFileClick() {
-  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                    QStringLiteral("文件檔(*.txt);;所有檔(*.*)"));
+  const QString path = FileChooser::Choose(program_.questions, this);
   if (!path.isEmpty()) AddDroppedFile(path);
 }
 
 void TfmMain::mnuInsertTextClick() {
-  for (const auto& line : ReadChosenLines(this)) memBody->appendPlainText(Q(line));
+  for (const auto& line : ReadChosenLines(program_.questions, this)) memBody->appendPlainText(Q(line));
 }
 
 void TfmMain::ShowHelp(bool introduction) {

@@ -60,6 +60,11 @@ class TfmMain : public QMainWindow {
   QPlainTextEdit* memBody = nullptr;
   QListWidget* lvAttach = nullptr;
   QPushButton* btnSend = nullptr;
+  // The list editors: 編輯收件者, 副本抄送編輯, 編輯新聞群組, 加入檔案附件.
+  QPushButton* btnUser = nullptr;
+  QPushButton* btnCC = nullptr;
+  QPushButton* btnNews = nullptr;
+  QPushButton* btnAttach = nullptr;
   QCheckBox* chkCloseAfter = nullptr;
   QCheckBox* chkKnowEach = nullptr;
   QLabel* pnlMail = nullptr;
@@ -88,7 +93,12 @@ class TfmMain : public QMainWindow {
   bool HostAndPort(const std::string& setting, std::uint16_t standard, const QString& title,
                    std::string& host, std::uint16_t& port);
   bool DoSendMail();
+  // Posts to the groups of the news box; true when every group took it.
+  // The groups it did not reach are in UnpostedGroups().
   bool DoPostNews();
+  const Lines& UnpostedGroups() const { return unposted_groups_; }
+  // What became of one part (the mail or the news) of a send.
+  enum class PartResult { Sent, Partly, Failed };
   // To the debug list and the local debug channel.
   void AddDebugLine(const std::string& big5);
   // To the local debug channel only (the window-creation markers).
@@ -100,12 +110,15 @@ class TfmMain : public QMainWindow {
   void RemoveSelectedAttachments();
   int PostingMode() const;
   bool SendingMail() const { return sending_mail_; }
+  // A send action (mail, news or both) is going on.
+  bool Busy() const { return action_running_ || job_busy_; }
 
   // What the last mail run delivered, refused, and whether the log was written.
   MailLogEntry last_run;
 
  public slots:
   void btnSendClick();
+  // File > 寄出 and the hidden MAIL and NEWS buttons: one part alone.
   void SendMailAction();
   void PostNewsAction();
   // WM_APPEND_ATTACHMENT (0x8003): the path comes from AppendAttach of the data INI.
@@ -145,6 +158,25 @@ class TfmMain : public QMainWindow {
   void ApplySizeLimits();
   TfmMain* NewComposer();
   void ReadHandoverIntoBoxes();
+  // Runs the mail (choice 0), the news (1) or both (2): the window closes
+  // when every part went out and 寄出後關閉 is ticked; otherwise what went
+  // out leaves the boxes and the rest stays for 寄出 again.
+  void RunAction(int choice);
+  PartResult MailPart();
+  PartResult NewsPart();
+  // Enables or disables the input while an action or a job runs.
+  void ApplyBusy();
+  // Characters of the text that Big5 has no code for: named to the user,
+  // who sends as UTF-8 or goes back to edit (false). Asked once an action.
+  bool ChooseTextCharset();
+  // The window's text as the job carries it: Big5, or UTF-8 when chosen.
+  std::string TextOut(const QString& text) const;
+  std::string NameOut(const std::string& big5) const;
+  // A close asked during a send ends here: what did not go out is kept in
+  // failed_mail and the user is told where, then the window closes.
+  void KeepUnsentAndClose(bool mail_left, bool news_left);
+  // What is wrong with the data INI named (empty when nothing is).
+  QString DataIniProblem() const;
   // After an unattended run: the hand-over's lists go once everything went
   // out; otherwise they are kept and the error stream says where.
   void DisposeOfHandover(bool mail_sent, bool news_sent);
@@ -171,6 +203,15 @@ class TfmMain : public QMainWindow {
   LocalDebugChannel channel_;
   bool sending_mail_ = false;
   bool posting_news_ = false;
+  bool action_running_ = false;
+  bool job_busy_ = false;
+  // Set when the user chose to close the window during a send.
+  bool close_requested_ = false;
+  enum class TextCharset { Undecided, Big5, Utf8, Refused };
+  TextCharset text_charset_ = TextCharset::Undecided;
+  Lines unposted_groups_;
+  QStringList status_parts_;
+  DataIniCheck data_ini_check_;
   int action_choice_ = 0;
   bool job_done_ = false;
   JobReport job_report_;

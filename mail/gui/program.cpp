@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <QStringDecoder>
 #include <cstdlib>
 
 #include "mail/core/ip_misc.h"
 #include "platform/codec.h"
+#include "platform/paths.h"
 
 namespace postrel {
 
@@ -20,9 +22,24 @@ std::string AttachmentFile(const QString& shown) {
   };
   const std::string utf8 = shown.toStdString();
   if (exists(utf8)) return utf8;
-  const std::string big5 = B5(shown);
-  if (big5 != utf8 && exists(big5)) return big5;
+  const std::string system = platform::name_to_system(B5(shown));
+  if (system != utf8 && exists(system)) return system;
   return utf8;
+}
+
+QString ShownName(const std::string& system_name) {
+  QString shown;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t slash = system_name.find('/', at);
+    const std::string part = system_name.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString as_utf8 = utf8(QByteArray::fromStdString(part));
+    shown += utf8.hasError() ? Q(part) : as_utf8;
+    if (slash == std::string::npos) return shown;
+    shown += '/';
+    at = slash + 1;
+  }
 }
 
 bool SplitHostPort(const std::string& text, std::uint16_t default_port, std::string& host,

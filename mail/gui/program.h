@@ -65,8 +65,13 @@ std::string B5(const QString& text);
 
 // The one place where an attachment path as the window shows it becomes
 // the name the system opens: the file as the desktop names it (UTF-8) or,
-// when only that exists, the same name written in Big5 bytes.
+// when only that exists, the name with its parts written in Big5 bytes
+// where the disk has them so.
 std::string AttachmentFile(const QString& shown);
+// A system file name (or path) as the window shows it: each part that is
+// UTF-8 as it is, each other part (Big5 bytes) through the Big5 and
+// Unicode pair; AttachmentFile gives the name back.
+QString ShownName(const std::string& system_name);
 
 // "host" or "host:port": the port of a server that does not listen on the
 // standard one, a number or a service name ("smtp", "submission"). An IPv6

@@ -66,31 +66,6 @@ int RawSend(const std::string& path) {
 
 using Composer = GuiTest;
 
-// The composer shown and active, used as a person uses it: a box is
-// clicked and the keys go to whatever then holds the focus, which is the
-// box itself (its line edit passes the focus on to it).
-class ComposerWindow : public GuiTest {
- protected:
-  void Show(TfmMain& w) {
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  }
-  static QWidget* Click(QComboBox* box) {
-    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
-    return QApplication::focusWidget();
-  }
-  static void Type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
-  static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-  }
-  static QAction* MenuAction(TfmMain& w, const QString& text) {
-    for (QAction* a : w.findChildren<QAction*>())
-      if (a->text() == text) return a;
-    return nullptr;
-  }
-};
-
 TEST_F(ComposerWindow, EnterSplitsTypedTextAndDeleteRemovesTheShownEntryInEveryBox) {
   program.debug_mode = true;  // the attachment box is in sight only then
   Start();
@@ -226,6 +201,62 @@ TEST_F(ComposerWindow, ClearingALinkedSendLogKeepsTheLink) {
   QTest::keyClick(menu, Qt::Key_D);
   EXPECT_EQ(ReadFile(link), "");
   EXPECT_NE(ReadFile(kept).find("b@x.org"), std::string::npos) << "the user's file is no longer the log";
+}
+
+// 檔案, 看發信紀錄 hands the log to the desktop's opener; when there is no
+// log yet, no opener, or the opener finds no program for it, the user is
+// told so, and where the log is.
+TEST_F(ComposerWindow, ViewingTheSendLogSaysWhyItCannot) {
+  TempDir tools;
+  const std::string opened = tools.path + "/opened.txt";
+  const char* path_before = std::getenv("PATH");
+  const std::string saved_path = path_before ? path_before : "";
+  setenv("PATH", tools.path.c_str(), 1);
+  struct Case {
+    const char* name;
+    bool log;
+    const char* opener;  // the xdg-open script's body; nullptr: none
+    const char* told;    // "" when nothing is said
+  } cases[] = {
+      {"no log yet", false, "exit 0", "還沒有發信紀錄"},
+      {"no opener", true, nullptr, "找不到開啟檔案的程式"},
+      {"no program for it", true, "exit 3", "系統沒有可以開啟它的程式"},
+      {"opened", true, "exit 0", ""},
+  };
+  Start();
+  Show(main());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    questions.asked.clear();
+    fs::remove(home.path + "/" + kMailLogName);
+    fs::remove(opened);
+    if (c.log) WriteFile(home.path + "/" + kMailLogName, "[2026/1/1 00:00:00]\r\n");
+    const std::string opener = tools.path + "/xdg-open";
+    fs::remove(opener);
+    if (c.opener) {
+      WriteFile(opener, std::string("#!/bin/sh\necho \"$1\" > '") + opened + "'\n" + c.opener + "\n");
+      fs::permissions(opener, fs::perms::owner_all);
+    }
+    Show(main());
+    Key(Qt::Key_F, Qt::AltModifier);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr) << "the 檔案 menu opened";
+    QTest::keyClick(menu, Qt::Key_L);
+    // The opener's answer comes when it ends.
+    if (c.opener && c.log) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return *c.told ? !questions.asked.empty() : fs::exists(opened); }, 5000));
+      QTest::qWait(200);
+    }
+    if (*c.told) {
+      ASSERT_EQ(questions.asked.size(), 1u);
+      EXPECT_TRUE(questions.asked[0].first.contains(QString::fromUtf8(c.told))) << questions.asked[0].first.toStdString();
+      EXPECT_TRUE(questions.asked[0].first.contains(QString::fromStdString(home.path)));
+    } else {
+      EXPECT_TRUE(questions.asked.empty()) << questions.asked[0].first.toStdString();
+      EXPECT_EQ(ReadFile(opened), home.path + "/" + kMailLogName + "\n");
+    }
+  }
+  setenv("PATH", saved_path.c_str(), 1);
 }
 
 TEST_F(Composer, DroppedFilesBecomeAttachmentsAndFoldersAreRefused) {

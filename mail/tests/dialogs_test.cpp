@@ -66,16 +66,22 @@ TEST_F(Dialogs, ListEditorReplacesTheBoxList) {
   EXPECT_EQ(main().cbRecipient->itemText(0), "Bob<bob@example.org>");
 }
 
+// The host typed into the field the dialog opens with, and Enter: the
+// dialog stores it for the kind it was opened for, and closes.
 TEST_F(Dialogs, HostDialogStoresTheKindItWasOpenedFor) {
   Start();
   {
     ModalAnswer answer([](QWidget* w) {
       auto* d = static_cast<TfmSetHost*>(w);
       EXPECT_EQ(d->windowTitle(), QStringLiteral("設定NNTP新聞主機"));
-      d->edHost->setText("news.example.org");
-      d->btnOKClick();
+      ASSERT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }));
+      ASSERT_EQ(QApplication::focusWidget(), d->edHost);
+      QTest::keyClicks(QApplication::focusWidget(), "news.example.org");
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      if (d->isVisible()) d->reject();  // Enter did not close it
     });
     main().mnuSetNntpClick();
+    EXPECT_TRUE(answer.used());
   }
   EXPECT_EQ(program.settings.news_host, "news.example.org");
   EXPECT_EQ(platform::get_profile_string("setup", "newsHostname", "", ini), "news.example.org");

@@ -64,6 +64,11 @@ class GuiTest : public ::testing::Test {
 
 }  // namespace postrel::test
 
+#include <QAction>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -92,6 +97,44 @@ class ModalAnswer {
   std::function<void(QWidget*)> fn_;
   QTimer timer_;
   bool used_ = false;
+};
+
+// The composer shown and active, used as a person uses it: a box is
+// clicked and the keys go to whatever then holds the focus, which is the
+// box itself (its line edit passes the focus on to it).
+class ComposerWindow : public GuiTest {
+ protected:
+  void Show(TfmMain& w) {
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  }
+  static QWidget* Click(QComboBox* box) {
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    return QApplication::focusWidget();
+  }
+  // Typed into the focused widget: ASCII as keys, anything else as an
+  // input method commits it (as Chinese is typed).
+  static void Type(const QString& text) {
+    for (const QChar c : text) {
+      QWidget* focus = QApplication::focusWidget();
+      if (c.unicode() < 0x80) {
+        QTest::keyClicks(focus, QString(c));
+        continue;
+      }
+      QInputMethodEvent composed;
+      composed.setCommitString(QString(c));
+      QApplication::sendEvent(focus, &composed);
+    }
+  }
+  static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+  }
+  static QAction* MenuAction(TfmMain& w, const QString& text) {
+    for (QAction* a : w.findChildren<QAction*>())
+      if (a->text() == text) return a;
+    return nullptr;
+  }
 };
 
 }  // namespace postrel::test

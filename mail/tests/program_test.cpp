@@ -338,6 +338,10 @@ TEST_F(PostrelRun, RecipientsTheServerDidNotTakeAreKeptForThem) {
       EXPECT_EQ(run.err.find("451 4.2.0 mailbox busy") != std::string::npos, busy) << run.err;
       for (const auto& entry : c.again)
         EXPECT_NE(run.err.find(entry), std::string::npos) << run.err;
+      // So is everyone it reached.
+      const std::string went = run.err.substr(run.err.find("the message went to: "));
+      for (const auto& entry : c.delivered)
+        EXPECT_NE(went.substr(0, went.find('\n')).find(entry), std::string::npos) << run.err;
       const auto mails = Mails(out.path);
       ASSERT_EQ(mails.size(), 1u);
       std::string envelope = "[";
@@ -369,6 +373,7 @@ TEST_F(PostrelRun, RecipientsTheServerDidNotTakeAreKeptForThem) {
     for (const auto& r : c.again) EXPECT_NE(mails[0].json.find(r), std::string::npos) << mails[0].json;
     for (const auto& r : c.delivered) EXPECT_EQ(mails[0].json.find(r), std::string::npos) << mails[0].json;
     EXPECT_NE(mails[0].eml.find("line two"), std::string::npos);
+    EXPECT_FALSE(fs::exists(kept)) << "the kept folder stayed";
     fs::remove(home + "/mail_log.txt");
   }
 }
@@ -822,8 +827,8 @@ TEST_F(PostrelRun, FailedSendKeepsTheHandoverWhereTheErrorSays) {
     EXPECT_NE(mails[0].json.find("bob@example.org"), std::string::npos);
     EXPECT_NE(mails[0].eml.find("line three"), std::string::npos);
     EXPECT_NE(mails[0].eml.find("cmVwb3J0IHRleHQK"), std::string::npos);  // the attachment
-    EXPECT_FALSE(fs::exists(kept + "/maillist.tmp"));
-    EXPECT_FALSE(fs::exists(kept + "/article.tmp"));
+    // Nothing of the kept message is left behind, not even its handover.ini.
+    EXPECT_FALSE(fs::exists(kept)) << "the kept folder stayed";
   }
 }
 
@@ -876,6 +881,117 @@ TEST_F(PostrelRun, SettingsAndSendLogAreTheUsersAlone) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ModeOf(ini), 0600u);
   EXPECT_EQ(ModeOf(home + "/mail_log.txt"), 0600u);
+}
+
+}  // namespace
+}  // namespace postrel::test
+
+namespace postrel::test {
+namespace {
+
+// "postrel /send" alone sends what qx6.ini (in the settings folder) hands
+// over, with no window and no display; without a qx6.ini it says so and
+// ends at once.
+TEST_F(PostrelRun, SendAloneSendsWhatQx6IniHandsOver) {
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  RunResult run = RunPostrel(home, {"/send"}, tmp.path, Display::None);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("找不到資料設定檔 " + home + "/qx6.ini"), std::string::npos) << run.err;
+  EXPECT_TRUE(Mails(out.path).empty());
+
+  const std::string qx6 = home + "/qx6.ini";
+  platform::write_profile_string("postrel", "maillist", List("QXQ.TMP", {"ann@example.org"}), qx6);
+  platform::write_profile_string("postrel", "subject", "from qx6", qx6);
+  run = RunPostrel(home, {"/send"}, tmp.path, Display::None);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(Mails(out.path).size(), 1u);
+  EXPECT_NE(Mails(out.path)[0].eml.find("from qx6"), std::string::npos);
+  EXPECT_TRUE(platform::profile_key_names("postrel", qx6).empty());
+}
+
+// A data INI that cannot be read as one says which file and why, and
+// nothing is sent; a device is never read (it might never end).
+TEST_F(PostrelRun, ADataIniThatCannotBeReadSaysWhichAndWhy) {
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  fs::create_directory(tmp.path + "/folder.ini");
+  struct Case {
+    const char* name;
+    std::string ini;
+    std::string why;
+  } cases[] = {
+      {"missing", tmp.path + "/none.ini", "找不到資料設定檔 " + tmp.path + "/none.ini"},
+      {"a folder", tmp.path + "/folder.ini", tmp.path + "/folder.ini 是資料夾"},
+      {"a device", "/dev/zero", "/dev/zero 不是一般檔案"},
+      // A regular file no one can read, not even root.
+      {"unreadable", "/proc/self/clear_refs", "無法讀取資料設定檔 /proc/self/clear_refs: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = RunPostrel(home, {c.ini, "/send"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("沒有收信者名單資料"), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(Mails(out.path).empty());
+}
+
+// Text that strict Big5 readers refuse (the euro sign, the ETen 碁) goes
+// as UTF-8 so that every reader shows it; text with a user-defined code,
+// which UTF-8 cannot carry as itself, keeps its bytes under Big5.
+TEST_F(PostrelRun, TextStrictBig5ReadersRefuseGoesAsUtf8) {
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  struct Case {
+    std::string body;
+    std::string charset;
+    std::string shown;  // what the reader shows; "" when its bytes are checked
+  } cases[] = {
+      {Big5("歐元€與碁"), "utf-8", "歐元€與碁\\n"},
+      {Big5("歐元€") + "\xFA\x40", "big5", ""},
+  };
+  std::size_t n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    Key("maillist", List("QXE.TMP", {"ann@example.org"}));
+    Key("article", List("QXF.TMP", {c.body}));
+    Key("subject", c.body);
+    const RunResult run = RunPostrel(home, {data_ini, "/send"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(Mails(out.path).size(), ++n);
+    const std::string eml = out.path + "/" + std::to_string(n) + ".eml";
+    const Shown shown = ReadAsMailReader(eml);
+    EXPECT_EQ(All(shown, "charset"), std::vector<std::string>{c.charset});
+    if (c.shown.empty()) {
+      EXPECT_EQ(TextPartLines(eml), std::vector<std::string>{c.body});
+      EXPECT_TRUE(SubjectBytes(eml) == c.body);
+    } else {
+      EXPECT_EQ(All(shown, "text"), std::vector<std::string>{c.shown});
+      EXPECT_EQ(All(shown, "subject"), std::vector<std::string>{Utf8(c.body)});
+      EXPECT_EQ(All(shown, "strict"), std::vector<std::string>{"ok"});
+    }
+  }
+}
+
+// A hand-over naming an address that is not ASCII sends nothing and says
+// which; nothing raw reaches the server.
+TEST_F(PostrelRun, AHandedOverAddressThatIsNotAsciiIsRefused) {
+  TempDir out;
+  const std::string wire = out.path + "/wire.txt";
+  const auto smtp = ServingSmtp({out.path, "--transcript", wire});
+  ASSERT_TRUE(smtp->running());
+  Key("maillist", List("QXN.TMP", {"ann@example.org", Big5("老闆") + "@corp.example"}));
+  Key("subject", "boss");
+  const RunResult run = RunPostrel(home, {data_ini, "/send"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("老闆@corp.example"), std::string::npos) << run.err;
+  EXPECT_TRUE(Mails(out.path).empty());
+  EXPECT_EQ(ReadFile(wire).find("RCPT"), std::string::npos) << ReadFile(wire);
+  EXPECT_FALSE(KeptIn(run.err).empty()) << "the message is kept to send once mended";
 }
 
 }  // namespace

@@ -121,13 +121,14 @@ std::uint16_t ClosedPort() {
   return ntohs(sa.sin_port);
 }
 
-ScriptedPeer::Script SmtpScript(std::string* data_out) {
-  return [data_out](PeerConn& c) {
+ScriptedPeer::Script SmtpScript(std::string* data_out, std::function<void()> before_data) {
+  return [data_out, before_data](PeerConn& c) {
     c.Send("220 scripted ESMTP\r\n");
     for (;;) {
       const std::string line = c.ReadLine();
       if (c.closed()) return;
       if (line.rfind("DATA", 0) == 0) {
+        if (before_data) before_data();
         c.Send("354 go ahead\r\n");
         *data_out = c.ReadData();
         c.Send("250 queued\r\n");

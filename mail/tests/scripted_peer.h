@@ -53,7 +53,9 @@ class ScriptedPeer {
 // A port on 127.0.0.1 where nothing listens.
 std::uint16_t ClosedPort();
 
-// A standard well-behaved SMTP script that keeps the DATA bytes it got.
-ScriptedPeer::Script SmtpScript(std::string* data_out);
+// A standard well-behaved SMTP script that keeps the DATA bytes it got;
+// before_data, when given, runs when DATA comes, before the 354 (a server
+// that stalls there).
+ScriptedPeer::Script SmtpScript(std::string* data_out, std::function<void()> before_data = {});
 
 }  // namespace postrel::test

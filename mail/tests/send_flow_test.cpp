@@ -10,8 +10,12 @@
 #include <QPlainTextEdit>
 #include <QInputMethodEvent>
 #include <QRadioButton>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <atomic>
+#include <ctime>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -20,6 +24,7 @@
 #include "common/testing/big5_round_trip.h"
 #include "gui_fixture.h"
 #include "mail/app/identity.h"
+#include "mail/gui/file_chooser.h"
 #include "peer_process.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
@@ -30,10 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SendFlow : public GuiTest {
+class SendFlow : public ComposerWindow {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
+    ComposerWindow::SetUp();
     log = home.path + "/mail_log.txt";
   }
   void AddIdentity(const Identity& id) {
@@ -42,6 +47,27 @@ class SendFlow : public GuiTest {
   void UseSmtp(std::uint16_t port) {
     platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(port), ini);
   }
+  void UseNntp(std::uint16_t port) {
+    platform::write_profile_string("setup", "newsHostname", "127.0.0.1:" + std::to_string(port), ini);
+  }
+  // Types text into a box as a person does, and takes it with Enter.
+  void Enter(QComboBox* box, const QString& text) {
+    Click(box);
+    Type(text);
+    Key(Qt::Key_Return);
+  }
+  static QStringList Items(QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    return out;
+  }
+  // 寄出 clicked; a posting-mode question (two groups or more) is taken
+  // as it stands.
+  void ClickSend() {
+    ModalAnswer mode([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    QTest::mouseClick(main().btnSend, Qt::LeftButton);
+  }
+  QString Status() { return main().statusBar()->currentMessage(); }
   void SetBox(QComboBox* box, const QStringList& entries) {
     box->clear();
     box->addItems(entries);
@@ -409,6 +435,346 @@ TEST_F(SendFlow, AHandoversSenderGoesWithItsMessageAlone) {
   windows.reset();
   EXPECT_EQ(platform::get_profile_string("setup", "replyName", "", ini), "Me");
   EXPECT_EQ(platform::get_profile_string("setup", "replyEmail", "", ini), "me@example.org");
+}
+
+}  // namespace
+}  // namespace postrel::test
+
+namespace postrel::test {
+namespace {
+
+// Mail and news in one send, the article refused: the mail goes, and the
+// window stays open with the groups (寄出後關閉 ticked or not) while the
+// recipients leave the boxes; 寄出 again posts the article alone, and the
+// window closes once everything went out.
+TEST_F(SendFlow, AMailAndNewsSendStaysOpenUntilTheArticleWentOut) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  PeerProcess nntp("nntp_peer.py", {out.path, "--refuse-first", "1"});
+  ASSERT_TRUE(smtp.running() && nntp.running());
+  UseSmtp(smtp.port());
+  UseNntp(nntp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  Start();
+  Show(main());
+  ASSERT_TRUE(main().chkCloseAfter->isChecked());
+  Enter(main().cbRecipient, "y@example.org");
+  Enter(main().cbNews, "tw.bbs.test,corp.announce");
+  QTest::mouseClick(main().edSubject, Qt::LeftButton);
+  Type("both ways");
+  questions.answers = {Answer::No};  // 是否重貼? No
+  ClickSend();
+  EXPECT_TRUE(questions.AskedAbout(QStringLiteral("是否重貼?")));
+  EXPECT_TRUE(main().isVisible());
+  EXPECT_EQ(SavedFiles(out.path, "eml").size(), 1u);
+  EXPECT_TRUE(SavedFiles(out.path, "art").empty());
+  EXPECT_EQ(main().cbRecipient->count(), 0);
+  EXPECT_EQ(Items(main().cbNews), (QStringList{"tw.bbs.test", "corp.announce"}));
+  EXPECT_TRUE(Status().contains(QStringLiteral("貼新聞過程有錯誤"))) << Status().toStdString();
+
+  ClickSend();
+  EXPECT_EQ(SavedFiles(out.path, "eml").size(), 1u) << "the mail went out twice";
+  const auto arts = SavedFiles(out.path, "art");
+  ASSERT_EQ(arts.size(), 1u);
+  EXPECT_NE(arts[0].find("Newsgroups: tw.bbs.test,corp.announce\r\n"), std::string::npos) << arts[0];
+  EXPECT_FALSE(main().isVisible());
+}
+
+// Characters Big5 has no code for are named before anything goes out:
+// No sends nothing and leaves the text to edit; Yes sends it as UTF-8, and
+// every character arrives as a strict mail reader shows it.
+TEST_F(SendFlow, CharactersBig5LacksAreNamedAndGoAsUtf8WhenChosen) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path, "--strict"});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  Start();
+  Show(main());
+  Enter(main().cbRecipient, "ann@example.org");
+  QTest::mouseClick(main().edSubject, Qt::LeftButton);
+  Type(QStringLiteral("歐元€ 国"));
+  QTest::mouseClick(main().memBody->viewport(), Qt::LeftButton);
+  Type(QStringLiteral("簡體国字與歐元€符號，碁堃"));
+  Key(Qt::Key_Return);
+  Type(QStringLiteral("表情☺結束"));
+  const QString typed = main().memBody->toPlainText();
+  ASSERT_EQ(typed, QStringLiteral("簡體国字與歐元€符號，碁堃\n表情☺結束"));
+
+  questions.answers = {Answer::No};
+  ClickSend();
+  ASSERT_EQ(questions.asked.size(), 1u);
+  const QString asked = questions.asked[0].first;
+  for (const QString& c : {QStringLiteral("国"), QStringLiteral("堃"), QStringLiteral("☺")})
+    EXPECT_TRUE(asked.contains(c)) << c.toStdString() << " not named: " << asked.toStdString();
+  for (const QString& c : {QStringLiteral("€"), QStringLiteral("碁"), QStringLiteral("歐")})
+    EXPECT_FALSE(asked.contains(c)) << c.toStdString() << " has a Big5 code";
+  EXPECT_TRUE(SavedFiles(out.path, "eml").empty());
+  EXPECT_TRUE(main().isVisible());
+  EXPECT_EQ(main().memBody->toPlainText(), typed);
+
+  questions.answers = {Answer::Yes};
+  ClickSend();
+  ASSERT_EQ(SavedFiles(out.path, "eml").size(), 1u);
+  const Shown shown = ReadAsMailReader(out.path + "/1.eml");
+  EXPECT_EQ(All(shown, "charset"), std::vector<std::string>{"utf-8"});
+  EXPECT_EQ(All(shown, "text"), std::vector<std::string>{"簡體国字與歐元€符號，碁堃\\n表情☺結束\\n"});
+  EXPECT_EQ(All(shown, "subject"), std::vector<std::string>{"歐元€ 国"});
+  EXPECT_EQ(All(shown, "strict"), std::vector<std::string>{"ok"});
+}
+
+// A server that stalls before 354: the window waits for it asleep (no
+// spinning), every input and list editor is off until the send ends, and
+// closing the window asks. No sends on; Yes stops the send and keeps what
+// did not go out in failed_mail (one message per recipient: those not yet
+// reached; text chosen to go as UTF-8 kept so), saying where, and nothing
+// else is asked. A window opened on the kept message has it back whole.
+TEST_F(SendFlow, ClosingDuringASendAsksAndLosesNothing) {
+  struct Case {
+    const char* name;
+    bool stop;
+    QString to;
+    int stall_at;      // the DATA that stalls
+    std::string kept;  // the kept recipients when stopped
+    QString text;
+  } cases[] = {
+      {"sent on", false, "ann@example.org", 1, "", "the text on its way"},
+      {"stopped", true, "ann@example.org", 1, "ann@example.org\r\n", "the text on its way"},
+      {"stopped at the second of three", true, "ann@example.org;bob@example.org;cid@example.org", 2,
+       "bob@example.org\r\ncid@example.org\r\n", "the text on its way"},
+      {"stopped, its text as UTF-8", true, "ann@example.org", 1, "ann@example.org\r\n",
+       QStringLiteral("表情☺結束")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> at_data{false}, release{false};
+    std::atomic<int> datas{0};
+    std::string data;
+    auto peer = std::make_unique<ScriptedPeer>(SmtpScript(&data,
+                                                          [&] {
+                                                            if (++datas < c.stall_at) return;
+                                                            at_data = true;
+                                                            for (int i = 0; i < 2000 && !release; ++i)
+                                                              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                                          }),
+                                               4);  // the host probe, then the dialogues
+    UseSmtp(peer->port());
+    AddIdentity({"Me", "me@example.org", {}});
+    questions.asked.clear();
+    Start();
+    Show(main());
+    Enter(main().cbRecipient, c.to);
+    main().chkKnowEach->setChecked(c.stall_at == 1);
+    QTest::mouseClick(main().edSubject, Qt::LeftButton);
+    Type("stalled");
+    QTest::mouseClick(main().memBody->viewport(), Qt::LeftButton);
+    Type(c.text);
+
+    double cpu_seconds = -1;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!at_data) return;
+      poll.stop();
+      for (QWidget* w : std::initializer_list<QWidget*>{main().btnUser, main().btnCC, main().btnNews,
+                                                        main().btnAttach, main().cbRecipient, main().memBody,
+                                                        main().menuBar(), main().btnSend})
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+      const std::clock_t before = std::clock();
+      QTimer::singleShot(1000, [&, before] {
+        cpu_seconds = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+        questions.answers.push_back(c.stop ? Answer::Yes : Answer::No);
+        main().close();  // as the window manager's close (Alt+F4) does
+        if (!c.stop) release = true;
+      });
+    });
+    poll.start();
+    const bool utf8 = c.text.contains(QChar(0x263A));
+    if (utf8) questions.answers = {Answer::Yes};  // send it as UTF-8
+    QTest::mouseClick(main().btnSend, Qt::LeftButton);
+    release = true;
+    peer.reset();  // done with what it got
+    if (utf8) questions.asked.erase(questions.asked.begin());
+
+    EXPECT_GE(cpu_seconds, 0) << "the server never saw DATA";
+    EXPECT_LT(cpu_seconds, 0.5) << "the window spun while it waited";
+    ASSERT_GE(questions.asked.size(), 1u);
+    EXPECT_TRUE(questions.asked[0].first.contains(QStringLiteral("郵件正在寄出中")));
+    EXPECT_FALSE(main().isVisible());
+    for (QWidget* w : std::initializer_list<QWidget*>{main().btnUser, main().btnAttach, main().memBody})
+      EXPECT_TRUE(w->isEnabled());
+    if (!c.stop) {
+      EXPECT_EQ(questions.asked.size(), 1u);
+      EXPECT_NE(data.find("the text on its way"), std::string::npos) << data;
+    } else {
+      ASSERT_EQ(questions.asked.size(), 2u) << questions.asked.back().first.toStdString();
+      const QString told = questions.asked[1].first;
+      const qsizetype from = told.indexOf(QStringLiteral("保存在\r\n")) + 5;
+      const std::string folder = told.mid(from, told.indexOf(QStringLiteral("\r\n"), from) - from).toStdString();
+      ASSERT_EQ(folder.rfind(home.path + "/failed_mail/", 0), 0u) << told.toStdString();
+      EXPECT_NE(told.indexOf(QString::fromStdString("postrel " + folder + "/handover.ini /send")), -1);
+      const std::string again = folder + "/handover.ini";
+      EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "maillist", "", again)), c.kept);
+      EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "article", "", again)),
+                c.text.toStdString() + "\r\n");
+      EXPECT_EQ(platform::get_profile_string("postrel", "charset", "", again), utf8 ? "utf-8" : "");
+      EXPECT_EQ(platform::get_profile_string("postrel", "subject", "", again), "stalled");
+      EXPECT_EQ(platform::get_profile_string("postrel", "replyEmail", "", again), "me@example.org");
+      windows.reset();
+      Start({again});
+      EXPECT_EQ(main().memBody->toPlainText(), c.text);
+      EXPECT_FALSE(fs::exists(folder)) << "the window holds the message now";
+    }
+    windows.reset();
+  }
+}
+
+// An address that is not ASCII is refused with a message before anything
+// is sent (a server without SMTPUTF8 takes none, and a raw one in To is
+// unreadable); a name that is not ASCII, before an ASCII address, goes.
+TEST_F(SendFlow, AnAddressThatIsNotAsciiIsRefusedBeforeTheNetwork) {
+  TempDir out;
+  const std::string wire = out.path + "/wire.txt";
+  PeerProcess smtp("smtp_peer.py", {out.path, "--transcript", wire, "--strict"});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  Start({"老闆@corp.example"});  // as a mail link or a terminal starts it
+  Show(main());
+  ASSERT_EQ(Items(main().cbRecipient), QStringList{QStringLiteral("老闆@corp.example")});
+  QTest::mouseClick(main().edSubject, Qt::LeftButton);
+  Type("boss");
+  ClickSend();
+  ASSERT_EQ(questions.asked.size(), 1u);
+  EXPECT_TRUE(questions.asked[0].first.contains(QStringLiteral("老闆@corp.example")));
+  EXPECT_FALSE(fs::exists(wire)) << ReadFile(wire);
+  EXPECT_TRUE(main().isVisible());
+
+  Click(main().cbRecipient);
+  Key(Qt::Key_Delete);
+  Enter(main().cbRecipient, QStringLiteral("老闆 <boss@corp.example>"));
+  ClickSend();
+  ASSERT_EQ(SavedFiles(out.path, "eml").size(), 1u);
+  EXPECT_NE(ReadFile(wire).find("RCPT TO:<boss@corp.example>\r\n"), std::string::npos);
+  EXPECT_EQ(All(ReadAsMailReader(out.path + "/1.eml"), "to"), std::vector<std::string>{"老闆 <boss@corp.example>"});
+}
+
+// After a partial refusal only those it did not reach stay in the boxes,
+// so 寄出 again reaches nobody twice; an address in both To and Cc is
+// offered and named once; and the status bar tells this run's outcome,
+// never the last one's.
+TEST_F(SendFlow, APartialRefusalLeavesOnlyTheRefusedToSendAgain) {
+  TempDir out;
+  const std::string wire = out.path + "/wire.txt";
+  PeerProcess smtp("smtp_peer.py", {out.path, "--refuse", "bad", "--transcript", wire});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  Start();
+  Show(main());
+  main().chkCloseAfter->setChecked(false);
+  Enter(main().cbRecipient, "ok1@example.org;bad@example.org;ok2@example.org");
+  Enter(main().cbCC, "bad@example.org, cc2@example.org");
+  QTest::mouseClick(main().edSubject, Qt::LeftButton);
+  Type("partly");
+  ClickSend();
+  ASSERT_EQ(questions.asked.size(), 1u);
+  EXPECT_EQ(questions.asked[0].first.count(QStringLiteral("bad@example.org")), 1) << questions.asked[0].first.toStdString();
+  const std::string transcript = ReadFile(wire);
+  std::size_t offers = 0;
+  for (std::size_t at = 0; (at = transcript.find("RCPT TO:<bad@example.org>", at)) != std::string::npos; ++at) ++offers;
+  EXPECT_EQ(offers, 1u) << transcript;
+  EXPECT_EQ(Items(main().cbRecipient), QStringList{"bad@example.org"});
+  EXPECT_EQ(main().cbCC->count(), 0);
+  const QString first_status = Status();
+  EXPECT_TRUE(first_status.contains("bad@example.org")) << first_status.toStdString();
+  EXPECT_EQ(first_status.count("bad@example.org"), 1) << first_status.toStdString();
+
+  ClickSend();  // bad@ is refused again, and nobody else gets a copy
+  const auto json = SavedFiles(out.path, "json");
+  ASSERT_EQ(json.size(), 1u);
+  for (const char* got : {"ok1@", "ok2@", "cc2@"}) EXPECT_NE(json[0].find(got), std::string::npos) << got;
+  EXPECT_EQ(Status(), QStringLiteral("郵件沒有寄出"));
+}
+
+// A file named in Big5 bytes (as older systems and archives leave them)
+// is listed by the file chooser of 插入 > 附加檔案 and of the attachment
+// list, under its Chinese name, chosen there from the list or by typing its
+// name, and goes out with the message.
+TEST_F(SendFlow, AFileNamedInBig5BytesIsChosenInTheWindowAndGoesOut) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  TempDir files;
+  const std::string notes = files.path + "/" + Big5("說明") + ".txt";
+  WriteFile(notes, "notes text\n");
+  WriteFile(files.path + "/" + Big5("備註") + ".txt", "remarks\n");
+  Start();
+  Show(main());
+  // In a chooser: the folder typed where it is shown, then the file.
+  const auto choose = [&](FileChooser* c, bool from_list) {
+    ASSERT_NE(c, nullptr) << "no file chooser came up";
+    c->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([c] { return QApplication::activeWindow() == c; }));
+    QTest::mouseClick(c->edFolder, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), c->edFolder);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Type(QString::fromStdString(files.path));
+    Key(Qt::Key_Return);
+    QStringList listed;
+    for (int i = 0; i < c->lbFiles->count(); ++i) listed << c->lbFiles->item(i)->text();
+    EXPECT_TRUE(listed.contains(QStringLiteral("說明.txt"))) << listed.join(" ").toStdString();
+    if (from_list) {
+      QTest::mouseClick(c->lbFiles->viewport(), Qt::LeftButton);
+      Key(Qt::Key_Home);
+      while (c->lbFiles->currentItem()->text() != QStringLiteral("說明.txt")) Key(Qt::Key_Down);
+      Key(Qt::Key_Return);
+    } else {
+      QTest::mouseClick(c->edName, Qt::LeftButton);
+      Key(Qt::Key_A, Qt::ControlModifier);
+      Type(QStringLiteral("備註.txt"));
+      Key(Qt::Key_Return);
+    }
+  };
+  {
+    ModalAnswer answer([&](QWidget* w) { choose(qobject_cast<FileChooser*>(w), true); });
+    Key(Qt::Key_I, Qt::AltModifier);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr) << "the 插入 menu opened";
+    QTest::keyClick(menu, Qt::Key_A);
+    EXPECT_TRUE(answer.used());
+  }
+  {
+    ModalAnswer list([&](QWidget* w) {
+      auto* d = qobject_cast<TfmAttachList*>(w);
+      ASSERT_NE(d, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+      {
+        ModalAnswer chooser([&](QWidget* c) { choose(qobject_cast<FileChooser*>(c), false); });
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("→")), Qt::LeftButton);
+      }
+      QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("關閉")), Qt::LeftButton);
+    });
+    QTest::mouseClick(main().btnAttach, Qt::LeftButton);
+    EXPECT_TRUE(list.used());
+  }
+  ASSERT_EQ(main().cbAttach->count(), 2);
+  EXPECT_TRUE(main().cbAttach->itemText(0).endsWith(QStringLiteral("/說明.txt")));
+  EXPECT_EQ(AttachmentFile(main().cbAttach->itemText(0)), notes);
+  EXPECT_TRUE(questions.asked.empty()) << questions.asked[0].first.toStdString();
+  Show(main());  // back to the composer
+  Enter(main().cbRecipient, "ann@example.org");
+  QTest::mouseClick(main().edSubject, Qt::LeftButton);
+  Type("files");
+  ClickSend();
+  EXPECT_TRUE(questions.asked.empty()) << questions.asked[0].first.toStdString();
+  const auto mails = SavedFiles(out.path, "eml");
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_NE(mails[0].find("bm90ZXMgdGV4dAo="), std::string::npos) << "the file's bytes went along";
+  EXPECT_NE(mails[0].find("filename*=big5''%BB%A1%A9%FA.txt"), std::string::npos) << mails[0];
+  EXPECT_NE(mails[0].find("cmVtYXJrcwo="), std::string::npos) << "the typed one went along";
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ TEST(CommandLine, SwitchesAndParameterOne) {
       {{"ann@example.org"}, "ann@example.org", false, false, true},
       {{"/tmp/qx.ini", "/SEND", "/NoErr"}, "/tmp/qx.ini", true, true, false},
       {{"/tmp/qx.ini", "/noerr", "/send", "/other"}, "/tmp/qx.ini", true, true, false},
-      // A lone switch is a data-INI name, and nothing is sent.
-      {{"/send"}, "/send", false, false, false},
+      // A switch as the first word is that switch: the data INI is qx6.ini.
+      {{"/send"}, "", true, false, false},
+      {{"/NOERR", "/send"}, "", true, true, false},
       // A path is a file, whatever "@" it holds (a home folder of a domain user).
       {{"/home/jdoe@corp/.config/scrivane/SCRIVANE.INI", "/send"},
        "/home/jdoe@corp/.config/scrivane/SCRIVANE.INI", true, false, false},

@@ -54,6 +54,13 @@ bool TMailThread::IsBusy() const {
   return busy_;
 }
 
+void TMailThread::CancelJob() {
+  std::lock_guard lock(mutex_);
+  if (!busy_) return;
+  cancel_job_ = true;
+  runner_.Cancel();
+}
+
 bool TMailThread::WaitIdle(int timeout_ms) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !busy_; });
@@ -85,6 +92,9 @@ void TMailThread::Execute() {
       if (terminate_) return;
       job = std::move(*pending_);
       pending_.reset();
+      // A cancel is for the job it was asked during, never a later one.
+      runner_.ResetCancel();
+      if (cancel_job_) runner_.Cancel();
     }
     const bool is_mail = job.kind == MailJob::Kind::Mail;
     emit UpdateWindow(true, is_mail);
@@ -95,6 +105,7 @@ void TMailThread::Execute() {
       std::lock_guard lock(mutex_);
       if (!report.error.empty()) last_send_error_ = report.error;
       busy_ = false;
+      cancel_job_ = false;
     }
     changed_.notify_all();
     emit JobFinished(report);

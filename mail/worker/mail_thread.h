@@ -30,6 +30,9 @@ class TMailThread : public QObject {
   // was started.
   bool StartJob(const MailJob& job);
   bool IsBusy() const;
+  // Stops the running job: it stops waiting for its server and fails at
+  // once. Nothing when idle.
+  void CancelJob();
   // Waits until no job runs; false when the wait ran out first.
   bool WaitIdle(int timeout_ms) const;
   // The error text of the last failed job; cleared by the window once shown.
@@ -53,6 +56,7 @@ class TMailThread : public QObject {
   mutable std::condition_variable changed_;
   bool busy_ = false;
   bool terminate_ = false;
+  bool cancel_job_ = false;
   std::optional<MailJob> pending_;
   std::string last_send_error_;
 

@@ -21,8 +21,14 @@ std::string source_dir() {
 // The mail program's own SMTP peer; it prints its port once it listens.
 class SmtpPeer : public testing_support::TestPeer {
  public:
-  explicit SmtpPeer(const fs::path& outdir)
-      : TestPeer(source_dir() + "/mail/tests/smtp_peer.py", {outdir.string()}) {}
+  explicit SmtpPeer(const fs::path& outdir, std::vector<std::string> options = {})
+      : TestPeer(source_dir() + "/mail/tests/smtp_peer.py", with(outdir, std::move(options))) {}
+
+ private:
+  static std::vector<std::string> with(const fs::path& outdir, std::vector<std::string> options) {
+    options.insert(options.begin(), outdir.string());
+    return options;
+  }
 };
 
 class MailDelivery : public HandoffTest {
@@ -31,12 +37,17 @@ class MailDelivery : public HandoffTest {
     HandoffTest::SetUp();
     out = dir / "received";
     fs::create_directories(out);
-    peer = std::make_unique<SmtpPeer>(out);
-    ASSERT_NE(peer->port(), 0) << "aiosmtpd did not start";
+    serve({});
     const std::string ini = (platform::settings_folder() / "postrel.ini").string();
-    platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(peer->port()), ini);
     platform::write_profile_string("setup", "replyEmail", "me@example.org", ini);
     platform::write_profile_string("setup", "replyName", "Me", ini);
+  }
+  // The mail program's server, with the SMTP peer's options.
+  void serve(const std::vector<std::string>& options) {
+    peer = std::make_unique<SmtpPeer>(out, options);
+    ASSERT_NE(peer->port(), 0) << "aiosmtpd did not start";
+    platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(peer->port()),
+                                   (platform::settings_folder() / "postrel.ini").string());
   }
   // What a mail reader shows of a received message.
   std::string shown(int n) {
@@ -83,6 +94,33 @@ TEST_F(MailDelivery, AFailedSendIsReported) {
   EXPECT_EQ(run("[mail /to=ann@example.org /subject=x /send]"), 0);
   EXPECT_EQ(command_results.error, 1);
   EXPECT_FALSE(host.boxes.empty());
+}
+
+// A send that fails is told in the box the user sees, not only on the
+// editor's error stream: why (the server's refusal), who got the message,
+// where the rest is kept and how to send it again; a document with no
+// recipients says that.
+TEST_F(MailDelivery, AFailedSendSaysWhyWhoGotItAndWhereItIsKept) {
+  serve({"--refuse", "bad"});
+  const std::string path = (dir / "note.txt").string();
+  write(path, "note\r\n");
+  ASSERT_EQ(run("[e " + path + "]"), 0);
+  EXPECT_EQ(run("[mail /to=ok1@example.org;bad@example.org;ok2@example.org /cc=cc2@example.org /subject=x /send]"), 0);
+  EXPECT_EQ(command_results.error, 1);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  const std::string box = host.boxes[0];
+  for (const char* said : {"bad@example.org>: 550", "ok1@example.org", "ok2@example.org", "cc2@example.org",
+                           "/failed_mail/", "/handover.ini /send"})
+    EXPECT_NE(box.find(said), std::string::npos) << said << " not in: " << box;
+  EXPECT_EQ(box.find("QStandardPaths"), std::string::npos) << "a library's note is no news for the user";
+  EXPECT_NE(read(out / "1.json").find("ok2@example.org"), std::string::npos);
+
+  host.boxes.clear();
+  write(path, "no header, so nobody to send to\r\n");
+  ASSERT_EQ(run("[e " + path + "]"), 0);
+  EXPECT_EQ(run("[mail /send]"), 0);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find(b5("沒有收信者名單資料")), std::string::npos) << host.boxes[0];
 }
 
 }  // namespace

@@ -3,10 +3,7 @@
 // on 127.0.0.1. Each question is built from texts the program converts on
 // first use, so only a fresh process shows a fault in how they are kept.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "network_peer.h"
@@ -18,36 +15,20 @@ namespace fs = std::filesystem;
 class FtpProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("scrivane_ftp_run_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "root");
-    fs::create_directories(dir / "home");
-    fs::create_directories(dir / "tmp");
     write_file(dir / "root" / "notes.txt", "remote\r\n");
     peer = std::make_unique<NetworkPeer>("ftp_peer.py",
                                          std::vector<std::string>{(dir / "root").string(), "alice", "s3cret"});
     ASSERT_TRUE(peer->running()) << "pyftpdlib peer did not start";
   }
-  void TearDown() override {
-    peer.reset();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { peer.reset(); }
   std::string login() const { return "[login 127.0.0.1 alice s3cret " + std::to_string(peer->port()) + " 5]"; }
   // Runs the macro as the start-up macro of a batch run (every question
   // answered No; the boxes shown are printed); the exit status, with what
   // the program printed in `out`.
-  int run_program(const std::string& macro, std::string& out) {
-    write_file(dir / "job.pro", "def autoexec=" + macro + "[all quit]\n");
-    const std::string command = "cd " + dir.string() + " && HOME=" + (dir / "home").string() +
-                                " SCRIVANE_HOME=" + (dir / "home").string() +
-                                " XDG_CONFIG_HOME= XDG_STATE_HOME= TMPDIR=" + (dir / "tmp").string() +
-                                " timeout 60 " SCRIVANE_BIN_DIR "/scrivane /B /P=job.pro >out 2>&1";
-    const int status = std::system(command.c_str());
-    out = read_file(dir / "out");
-    return status;
-  }
+  int run_program(const std::string& macro, std::string& out) { return batch.run(macro, out); }
 
-  fs::path dir;
+  BatchRun batch{"scrivane_ftp_run"};
+  const fs::path& dir = batch.dir();
   std::unique_ptr<NetworkPeer> peer;
 };
 
@@ -55,7 +36,7 @@ class FtpProgramRun : public ::testing::Test {
 // file and [save] of a document opened from the listing each ask, and a No
 // keeps both sides as they were.
 TEST_F(FtpProgramRun, OverwriteQuestionsAskAndNoKeepsBothSides) {
-  const fs::path downloaded = dir / "tmp" / ("scrivane-" + std::to_string(::geteuid())) / "notes.txt";
+  const fs::path downloaded = batch.temp() / "notes.txt";
   write_file(dir / "mine.txt", "mine\r\n");
   struct Case {
     const char* what;
@@ -70,8 +51,8 @@ TEST_F(FtpProgramRun, OverwriteQuestionsAskAndNoKeepsBothSides) {
   for (const Case& c : cases) {
     std::string out;
     const int status = run_program(c.macro, out);
-    ASSERT_TRUE(WIFEXITED(status)) << c.what << ": ended by signal " << WTERMSIG(status) << "\n" << out;
-    EXPECT_NE(WEXITSTATUS(status), 124) << c.what << ": timed out\n" << out;
+    ASSERT_GE(status, 0) << c.what << ": ended by a signal\n" << out;
+    EXPECT_NE(status, 124) << c.what << ": timed out\n" << out;
     EXPECT_NE(out.find(c.question), std::string::npos) << c.what << "\n" << out;
     EXPECT_EQ(read_file(dir / "root" / "notes.txt"), "remote\r\n") << c.what;
     if (c.what == std::string("download")) {
@@ -105,8 +86,8 @@ TEST_F(FtpProgramRun, DownloadsBeyondTheCapOrDrippedEndAndKeepTheLocalFile) {
     const int status = run_program("[login 127.0.0.1 u p " + std::to_string(hostile.port()) +
                                        " 5][download /Y file.txt " + local.string() + "]",
                                    out);
-    ASSERT_TRUE(WIFEXITED(status)) << c.mode << "\n" << out;
-    EXPECT_NE(WEXITSTATUS(status), 124) << c.mode << ": timed out\n" << out;
+    ASSERT_GE(status, 0) << c.mode << "\n" << out;
+    EXPECT_EQ(status, 1) << c.mode << "\n" << out;
     EXPECT_NE(out.find(c.said), std::string::npos) << c.mode << "\n" << out;
     EXPECT_EQ(read_file(local), "the old file\r\n") << c.mode;
     for (const auto& entry : fs::directory_iterator(dir))
@@ -154,8 +135,8 @@ TEST_F(FtpProgramRun, TransfersCutShortNeverReplaceEitherSide) {
     const int status = run_program("[login 127.0.0.1 alice s3cret " + std::to_string(faulty.port()) + " 5]" +
                                        c.macro,
                                    out);
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_NE(WEXITSTATUS(status), 124) << "timed out\n" << out;
+    ASSERT_GE(status, 0) << out;
+    EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find(c.said), std::string::npos) << out;
     EXPECT_EQ(read_file(dir / "root" / "r.txt"), remote_text);
     EXPECT_EQ(read_file(dir / "got.txt"), "the old file\r\n");

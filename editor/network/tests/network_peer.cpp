@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -52,4 +54,35 @@ std::string read_file(const std::filesystem::path& p) {
 
 void write_file(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
+}
+
+::testing::AssertionResult holds(const std::filesystem::path& file, const std::string& text) {
+  const std::string got = read_file(file);
+  if (got == text) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << file << " holds " << got.size() << " bytes, not the " << text.size()
+                                       << " expected" << (got.size() < 100 ? ": " + got : std::string());
+}
+
+BatchRun::BatchRun(const std::string& name)
+    : dir_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
+  std::filesystem::remove_all(dir_);
+  for (const char* sub : {"root", "home", "tmp"}) std::filesystem::create_directories(dir_ / sub);
+}
+
+BatchRun::~BatchRun() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+std::filesystem::path BatchRun::temp() const { return dir_ / "tmp" / ("scrivane-" + std::to_string(::geteuid())); }
+
+int BatchRun::run(const std::string& macro, std::string& out) const {
+  write_file(dir_ / "job.pro", "def autoexec=" + macro + "[all quit]\n");
+  const std::string command = "cd " + dir_.string() + " && HOME=" + (dir_ / "home").string() +
+                              " SCRIVANE_HOME=" + (dir_ / "home").string() +
+                              " XDG_CONFIG_HOME= XDG_STATE_HOME= TMPDIR=" + (dir_ / "tmp").string() +
+                              " timeout 120 " SCRIVANE_BIN_DIR "/scrivane /B /P=job.pro >out 2>&1";
+  const int status = std::system(command.c_str());
+  out = read_file(dir_ / "out");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -11,6 +11,8 @@ turns on the client:
   endless-file     a RETR whose data never ends (fast)
   huge-file        a RETR announced as 5 GB in its 150 reply, then endless
   drip-file        a RETR dripped at 2 bytes a second
+  trickle-file     a RETR trickled at 1500 bytes a second, above any
+                   low-speed floor, never ending
 Prints the port on the first line of stdout once it listens, and ends when
 the test that started it is gone.
 """
@@ -87,6 +89,10 @@ def serve(conn, mode):
                     while True:
                         data.sendall(b"xy")
                         time.sleep(1)
+                elif mode == "trickle-file":
+                    while True:
+                        data.sendall(b"t" * 150)
+                        time.sleep(0.1)
                 else:
                     block = b"x" * 65536
                     while True:

@@ -1,9 +1,13 @@
 """HTTP peer for the tests: python's http.server on 127.0.0.1, a free port.
 
-usage: http_peer.py ROOT
+usage: http_peer.py ROOT [ADDRESS]
 
-Serves the files of ROOT, and besides:
+Serves the files of ROOT on ADDRESS (127.0.0.1 unless given), and besides:
   /redirect/NAME  302 to /NAME
+  /goto/URL       302 to URL (the rest of the path, as given)
+  /gzip           16 MB of zeros, sent gzip-compressed and chunked
+  /partial        206 with the first 1000 of 30000 bytes, asked or not
+  /trickle        a body dripped at 1500 bytes a second, never ending
   /missing        404
   /stall          the headers of a long body, then silence
   /cut            a body shorter than its Content-Length, then the end
@@ -14,6 +18,7 @@ Prints the port on the first line of stdout once it listens, and ends when
 the test that started it is gone.
 """
 import functools
+import gzip
 import http.server
 import sys
 import time
@@ -30,6 +35,28 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Location", "/" + self.path[len("/redirect/"):])
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif self.path.startswith("/goto/"):
+            self.send_response(302)
+            self.send_header("Location", self.path[len("/goto/"):])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif self.path == "/gzip":
+            body = gzip.compress(bytes(16 << 20))
+            self.protocol_version = "HTTP/1.1"
+            self.close_connection = True
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "gzip, chunked")
+            self.end_headers()
+            for i in range(0, len(body), 4096):
+                piece = body[i:i + 4096]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            self.wfile.write(b"0\r\n\r\n")
+        elif self.path == "/partial":
+            self.send_response(206)
+            self.send_header("Content-Range", "bytes 0-999/30000")
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"p" * 1000)
         elif self.path == "/missing":
             self.send_error(404)
         elif self.path in ("/stall", "/cut"):
@@ -42,6 +69,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             else:
                 self.wfile.write(b"partial")
                 self.wfile.flush()
+            self.close_connection = True
+        elif self.path == "/trickle":
+            self.send_response(200)
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b"t" * 150)
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            except OSError:
+                pass
             self.close_connection = True
         elif self.path in ("/endless", "/drip", "/huge"):
             self.send_response(200)
@@ -67,8 +105,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 def main():
     root = sys.argv[1]
+    address = sys.argv[2] if len(sys.argv) > 2 else "127.0.0.1"
     handler = functools.partial(Handler, directory=root)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server = http.server.ThreadingHTTPServer((address, 0), handler)
     server.daemon_threads = True
     print(server.server_address[1], flush=True)
     watch_parent()

@@ -1,0 +1,120 @@
+// FTP downloads from servers whose sizes do not match what they send: a
+// SIZE smaller than the file, a 150 reply announcing less than comes, a cut
+// file with no size anywhere (no SIZE, hidden from the listing or a listing
+// refused). Each is run the way a user runs a job, the program in a fresh
+// process against a server on 127.0.0.1: the local file stays as it was,
+// the remote file too, and the run says why and ends with status 1. Where
+// a window can ask, a download no size checks is kept only on a yes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "editor/core/macro_quote.h"
+#include "editor/core/system_variables.h"
+#include "editor/network/network_errors.h"
+#include "engine_fixture.h"
+#include "network_peer.h"
+#include "platform/folders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 24 bytes: a cut at 17 ends after the first line.
+const std::string kRemoteText = "remote original\r\nline2\r\n";
+
+std::string login_to(const NetworkPeer& peer) {
+  return "[login 127.0.0.1 alice s3cret " + std::to_string(peer.port()) + " 5]";
+}
+
+TEST(RemoteDownloads, EverySizeTheServerGivesMustBeWhatCame) {
+  struct Case {
+    const char* modes;
+    const char* macro;
+    const char* said;  // "" for a download that must succeed
+  };
+  const std::vector<Case> cases = {
+      // SIZE says 17 the first time, then 24: the file grew while it was read.
+      {"size-once=17", "[download /Y notes.txt dl.txt]", "more than the size it gives"},
+      {"size-once=17", "[ftp.dir][line 3][dir.load]", "more than the size it gives"},
+      {"no-size,announce=5", "[download /Y notes.txt dl.txt]", "more than the size it gives"},
+      {"no-size,cut-retr=5,hide-listing", "[download /Y notes.txt dl.txt]", "gives no size for the file"},
+      {"no-size,cut-retr=5,fail-listing", "[download /Y notes.txt dl.txt]", "gives no size for the file"},
+      // The same servers, honest: SIZE, the 150 reply or the listing.
+      {"none", "[download /Y notes.txt dl.txt]", ""},
+      {"no-size,announce=24,hide-listing", "[download /Y notes.txt dl.txt]", ""},
+  };
+  const auto outcomes =
+      run_side_by_side("scrivane_remote_download", cases, [](const Case& c, BatchRun& batch, std::string& out) {
+        write_file(batch.root() / "notes.txt", kRemoteText);
+        write_file(batch.dir() / "dl.txt", "the old file\r\n");
+        NetworkPeer peer("faulty_ftp_peer.py", {batch.root().string(), "alice", "s3cret", c.modes});
+        if (!peer.running()) return kPeerDidNotStart;
+        return batch.run(login_to(peer) + c.macro, out);
+      });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const BatchRun& batch = *outcomes[i].batch;
+    const std::string& out = outcomes[i].out;
+    SCOPED_TRACE(std::string(c.modes) + " " + c.macro);
+    ASSERT_NE(outcomes[i].status, kPeerDidNotStart);
+    EXPECT_EQ(read_file(batch.root() / "notes.txt"), kRemoteText);
+    for (const auto& entry : fs::directory_iterator(batch.root())) EXPECT_EQ(entry.path().filename(), "notes.txt");
+    if (*c.said == '\0') {
+      EXPECT_EQ(outcomes[i].status, 0) << out;
+      EXPECT_TRUE(holds(batch.dir() / "dl.txt", kRemoteText)) << out;
+      continue;
+    }
+    EXPECT_EQ(outcomes[i].status, 1) << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    EXPECT_TRUE(holds(batch.dir() / "dl.txt", "the old file\r\n"));
+    // Nothing half-written beside the local file or in the temp folder.
+    for (const auto& entry : fs::directory_iterator(batch.dir()))
+      EXPECT_NE(entry.path().filename().string().rfind("dl.txt.", 0), 0u) << entry.path();
+    if (fs::exists(batch.temp())) {
+      for (const auto& entry : fs::directory_iterator(batch.temp()))
+        EXPECT_EQ(entry.path().filename().string().find("_download"), std::string::npos) << entry.path();
+    }
+  }
+}
+
+// In the window the user is asked about a download no size can check; a
+// yes keeps it, a no (or no answer) keeps the old file.
+class UncheckedDownload : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    root = platform::temp_folder() / "unchecked_root";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    write_file(root / "notes.txt", kRemoteText);
+    peer = std::make_unique<NetworkPeer>(
+        "faulty_ftp_peer.py", std::vector<std::string>{root.string(), "alice", "s3cret", "no-size,cut-retr=5,hide-listing"});
+    ASSERT_TRUE(peer->running());
+  }
+  void TearDown() override {
+    peer.reset();
+    fs::remove_all(root);
+    EngineTest::TearDown();
+  }
+  fs::path root;
+  std::unique_ptr<NetworkPeer> peer;
+};
+
+TEST_F(UncheckedDownload, IsKeptOnlyOnTheUsersYes) {
+  ASSERT_EQ(run(login_to(*peer)), 0);
+  const fs::path local = platform::temp_folder() / "unchecked.txt";
+  for (const bool yes : {false, true}) {
+    write_file(local, "the old file\r\n");
+    host.boxes.clear();
+    host.yes_no_answers = {yes};
+    ASSERT_EQ(run("[download /Y notes.txt " + quote_macro_argument(local.string()) + "]"), 0);
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_EQ(host.boxes.front().rfind("FTP download|", 0), 0u) << host.boxes.front();
+    EXPECT_EQ(command_results.error, yes ? 0 : 1);
+    EXPECT_EQ(read_file(local), yes ? "remot" : "the old file\r\n");
+  }
+  fs::remove(local);
+}
+
+}  // namespace
