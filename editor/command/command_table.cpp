@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <string_view>
 
 #include "editor/core/errors.h"
@@ -73,6 +74,29 @@ void add_command_rows(std::span<const CommandEntry> rows) {
 }
 
 void init_command_table() {
+  // Every start of the engine installs the same rows: the table sorted
+  // from them last time is used again (its keywords by content, as a
+  // keyword's text is what its row is found by).
+  static std::vector<CommandEntry> installed, sorted;
+  static BlockKeywordHashes sorted_hashes;
+  const auto same_rows = [&] {
+    for (std::size_t i = 0; i <= installed.size(); ++i) {
+      const CommandEntry& row = command_table[i];
+      if (i == installed.size()) return row.keyword == nullptr;
+      const CommandEntry& was = installed[i];
+      if (!row.keyword || row.handler != was.handler) return false;
+      if (row.keyword != was.keyword && std::strcmp(row.keyword, was.keyword) != 0) return false;
+    }
+    return true;
+  };
+  if (!installed.empty() && same_rows()) {
+    std::copy(sorted.begin(), sorted.end(), command_table);
+    command_count = static_cast<int>(sorted.size());
+    block_keyword_hashes = sorted_hashes;
+    return;
+  }
+  installed.clear();
+  for (const CommandEntry* row = command_table; row->keyword; ++row) installed.push_back(*row);
   int n = 0;
   for (CommandEntry* row = command_table; row->keyword; ++row, ++n) {
     row->length = static_cast<std::uint16_t>(std::strlen(row->keyword));
@@ -90,6 +114,8 @@ void init_command_table() {
   }
   command_count = n;
   std::qsort(command_table, static_cast<std::size_t>(n), sizeof(CommandEntry), compare_command_entries);
+  sorted.assign(command_table, command_table + n);
+  sorted_hashes = block_keyword_hashes;
 }
 
 int find_builtin_command(std::int32_t hash, const char* text) {
