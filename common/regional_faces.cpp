@@ -41,6 +41,8 @@ RegionalVariant regional_variant(const std::string& face) {
 
 }  // namespace
 
+int region_rank(const std::string& face) { return regional_variant(face).rank; }
+
 void order_regional_variants(std::vector<Face>& faces) {
   std::map<std::string, std::vector<std::size_t>> families;
   std::vector<RegionalVariant> variants;

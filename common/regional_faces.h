@@ -19,4 +19,9 @@ struct Face {
 // others). Every other face keeps its place.
 void order_regional_variants(std::vector<Face>& faces);
 
+// How well a face's region word fits Traditional-Chinese text: 0 Taiwan
+// (TW, TC), 1 Hong Kong and Macao, 2 no region word, 3 the mainland,
+// Japan, Korea and the others.
+int region_rank(const std::string& face);
+
 }  // namespace regional_faces

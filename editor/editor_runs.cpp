@@ -96,6 +96,9 @@ int run_startup(const std::vector<std::string>& words) {
     status = 2;
   } else {
     open_startup_files(startup_arguments);
+    // An error the start-up macros left (a failed [autoexec]) is reported
+    // as the window's message line would show it.
+    if (error_number != 0 && !editor_exited) report_pending_error();
     enter_startup_input_state();
     quit = run_key_loop();
     // A file it was given and could not open fails the run, whatever the
@@ -108,6 +111,10 @@ int run_startup(const std::vector<std::string>& words) {
   // wrong comes before the advice below.
   for (const std::string& box : host.boxes)
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(std::string_view(box).substr(box[0] == '|')).c_str());
+  // So do the errors the message line showed (a key without a macro, an
+  // unknown command), which nobody saw.
+  for (const std::string& error : host.errors)
+    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(error).c_str());
   if (!quit) {
     // No window: once the start-up macros are done no further key can
     // come. Unsaved work is named: nothing was discarded, but it is not

@@ -1,7 +1,6 @@
 #include "platform/atomic_file.h"
 
 #include "platform/atomic_file_writer.h"
-#include "platform/link_target.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -83,8 +82,8 @@ void give_owner_of(int fd, const struct stat& old, mode_t& mode) {
 }
 
 bool write_file_atomically(const fs::path& target, std::string_view bytes, std::string* error,
-                           FileAccess access) {
-  AtomicFileWriter file(target, access);
+                           FileAccess access, LinkTrust trust) {
+  AtomicFileWriter file(target, access, trust);
   const bool written = file.write(bytes) && file.commit();
   if (error) *error = file.error();
   return written;
@@ -92,34 +91,40 @@ bool write_file_atomically(const fs::path& target, std::string_view bytes, std::
 
 bool update_file_atomically(const fs::path& target_in,
                             const std::function<bool(std::string& bytes)>& update,
-                            std::string* error, FileAccess access) {
+                            std::string* error, FileAccess access, LinkTrust trust) {
   try {
-    fs::path target = link_target(target_in);
-    if (target.empty()) return fail(error, "cannot follow the links of " + target_in.string(), errno);
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
+    ReachedName target;
+    std::string why;
+    if (!reach_name(target_in, trust, target, &why)) {
+      if (error) *error = why;
+      return false;
+    }
     // The folder is the lock: unlike the file it is not replaced by the
     // rename, and locking it leaves no lock files behind.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return fail(error, "cannot open " + folder.string(), errno);
+    const int dir = target.folder.open_for_reading();
+    if (dir < 0) return fail(error, "cannot open " + target.folder.path().string(), errno);
     struct Unlock {
       int fd;
       ~Unlock() { ::close(fd); }
     } unlock{dir};
     while (::flock(dir, LOCK_EX) != 0)
-      if (errno != EINTR) return fail(error, "cannot lock " + folder.string(), errno);
+      if (errno != EINTR) return fail(error, "cannot lock " + target.folder.path().string(), errno);
 
     std::string bytes;
-    if (!read_whole_file(target, bytes)) {
+    const int in = ::openat(target.folder.fd(), target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0 || !read_whole_fd(in, bytes)) {
       const int err = errno;
-      if (err != ENOENT) return fail(error, "cannot read " + target.string(), err);
+      if (err != ENOENT) return fail(error, "cannot read " + target.path.string(), err);
       bytes.clear();  // a file not there yet starts empty
     }
     if (!update(bytes)) {
       if (error) error->clear();
       return true;
     }
-    return write_file_atomically(target, bytes, error, access);
+    AtomicFileWriter file(target.folder, target.name, access);
+    const bool written = file.write(bytes) && file.commit();
+    if (error) *error = file.error();
+    return written;
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return false;
@@ -233,6 +238,13 @@ bool rename_without_replacing(const fs::path& from, const fs::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+void flush_folder(const HeldFolder& folder) {
+  if (const int dir = folder.open_for_reading(); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
 void flush_folder_of(const fs::path& target) {
   if (const int dir = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);
@@ -299,7 +311,11 @@ bool copy_file_contents(int source_fd, int target_fd) {
 
 bool read_whole_file(const fs::path& path, std::string& bytes) {
   bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return read_whole_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC), bytes);
+}
+
+bool read_whole_fd(int fd, std::string& bytes) {
+  bytes.clear();
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/held_folder.h"
+
 namespace platform {
 
 // Who may read the file written: User gives a new file 0666 less the
@@ -21,9 +23,11 @@ namespace platform {
 enum class FileAccess { User, Private };
 
 // Returns false (and leaves the target untouched) when any step fails; error
-// then says why.
+// then says why. A link is written through only where trust lets it (see
+// held_folder.h): LinkTrust::Own for a name the program made up.
 bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                           std::string* error = nullptr, FileAccess access = FileAccess::User);
+                           std::string* error = nullptr, FileAccess access = FileAccess::User,
+                           LinkTrust trust = LinkTrust::Kernel);
 
 // Read-modify-write of a whole file that other processes may change too:
 // with the file's folder locked against every other caller of this
@@ -34,7 +38,8 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
 // nothing and so nothing was written).
 bool update_file_atomically(const std::filesystem::path& target,
                             const std::function<bool(std::string& bytes)>& update,
-                            std::string* error = nullptr, FileAccess access = FileAccess::User);
+                            std::string* error = nullptr, FileAccess access = FileAccess::User,
+                            LinkTrust trust = LinkTrust::Kernel);
 
 // The permissions of a file written for the user (a document, a PDF, an
 // export) that replaces target: those of the file there now, else the
@@ -94,6 +99,8 @@ bool rename_without_replacing(const std::filesystem::path& from, const std::file
 // Makes a rename into target's folder durable (fsync of the folder); a
 // failure here loses nothing and is not reported.
 void flush_folder_of(const std::filesystem::path& target);
+// The same for a folder held open.
+void flush_folder(const HeldFolder& folder);
 
 // Whether a process of that pid is gone (a pid we may not signal is alive).
 bool process_gone(long pid);
@@ -117,5 +124,8 @@ bool copy_file_contents(int source_fd, int target_fd);
 
 // Reads a whole file; false when it cannot be read (errno says why).
 bool read_whole_file(const std::filesystem::path& path, std::string& bytes);
+// The same from a descriptor opened for it (-1 is a failure), which it
+// closes.
+bool read_whole_fd(int fd, std::string& bytes);
 
 }  // namespace platform

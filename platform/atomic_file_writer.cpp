@@ -2,7 +2,6 @@
 
 #include "platform/atomic_file.h"
 #include "platform/extended_attributes.h"
-#include "platform/link_target.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,65 +15,87 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
-AtomicFileWriter::AtomicFileWriter(const fs::path& target_in, FileAccess access) {
+AtomicFileWriter::AtomicFileWriter(const fs::path& target, FileAccess access, LinkTrust trust) {
   try {
     // Write through a symbolic link to the file it names, keeping the link
-    // (and making that file when it is not there yet).
-    target_ = link_target(target_in);
-    if (target_.empty()) {
-      fail(target_in.string(), errno);
-      return;
-    }
-    if (target_.filename().empty()) {
-      fail(target_.string(), EISDIR);
-      return;
-    }
-    struct stat old {};
-    const bool exists = ::stat(target_.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) {
-      fail(target_.string(), EISDIR);
-      return;
-    }
-    // The rename would put a plain file in place of a device, FIFO or
-    // socket (as root even /dev/null): such a target is refused.
-    if (exists && !S_ISREG(old.st_mode)) {
-      error_ = target_.string() + ": not a regular file (device, pipe or socket)";
-      return;
-    }
-    // The rename would also replace a file this user may not write (the
-    // folder alone allows it): such a target is refused as opening it for
-    // writing would refuse it, with the system's reason (no access, a
-    // read-only file system, an immutable file).
-    if (exists && ::access(target_.c_str(), W_OK) != 0) {
-      fail(target_.string(), errno);
-      return;
-    }
-    folder_ = target_.parent_path();
-    if (folder_.empty()) folder_ = ".";
-    temp_ = temp_file_pattern(target_);
-    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-      fail("cannot create a file in " + folder_.string(), errno);
-      return;
-    }
-    mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~current_umask());
-    if (access == FileAccess::Private) mode = exists ? (mode & 07700) : 0600;
-    // The file replaced keeps its owner and group (or its group's access
-    // goes with the group).
-    if (exists) give_owner_of(fd_, old, mode);
-    mode_ = mode;
-    if (::fchmod(fd_, mode) != 0) {
-      fail("cannot set the mode of " + temp_, errno);
-      return;
-    }
-    // A file of the user's keeps its access list and attributes: the mode
-    // alone would give the group what the list's mask allows. One whose
-    // list cannot be carried over is not replaced.
-    if (exists && access == FileAccess::User && !copy_extended_attributes(target_, fd_))
-      fail("cannot give the new " + target_.string() + " the access list and attributes of the old", errno ? errno : EPERM);
+    // (and making that file when it is not there yet), where trust lets it.
+    if (reach_name(target, trust, reached_, &error_)) open(access);
+    else if (error_.empty()) fail(target.string(), errno);
   } catch (const std::exception& e) {
     error_ = e.what();
   }
+}
+
+AtomicFileWriter::AtomicFileWriter(const HeldFolder& folder, const fs::path& name, FileAccess access,
+                                   LinkTrust trust) {
+  try {
+    if (reach_name_in(folder, name, trust, reached_, &error_)) open(access);
+    else if (error_.empty()) fail(name.string(), errno);
+  } catch (const std::exception& e) {
+    error_ = e.what();
+  }
+}
+
+void AtomicFileWriter::open(FileAccess access) {
+  error_.clear();
+  target_ = reached_.path;
+  const int dir = reached_.folder.fd();
+  const std::string& name = reached_.name;
+  if (name.empty() || name == "." || name == "..") {
+    fail(target_.string(), EISDIR);
+    return;
+  }
+  struct stat old {};
+  const bool exists = ::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  // The walk found no link here: one there now came after it.
+  if (exists && S_ISLNK(old.st_mode)) {
+    error_ = target_.string() + ": became a link while it was being written; not followed";
+    return;
+  }
+  if (exists && S_ISDIR(old.st_mode)) {
+    fail(target_.string(), EISDIR);
+    return;
+  }
+  // The rename would put a plain file in place of a device, FIFO or
+  // socket (as root even /dev/null): such a target is refused.
+  if (exists && !S_ISREG(old.st_mode)) {
+    error_ = target_.string() + ": not a regular file (device, pipe or socket)";
+    return;
+  }
+  // The rename would also replace a file this user may not write (the
+  // folder alone allows it): such a target is refused as opening it for
+  // writing would refuse it, with the system's reason (no access, a
+  // read-only file system, an immutable file).
+  if (exists && ::faccessat(dir, name.c_str(), W_OK, 0) != 0) {
+    fail(target_.string(), errno);
+    return;
+  }
+  // Made in the held folder (O_EXCL: a name someone put there first is
+  // never opened), 0600 until its mode is set.
+  std::string pattern = reached_.folder.at(fs::path(temp_file_pattern(name)).filename().string()).string();
+  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    fail("cannot create a file in " + reached_.folder.path().string(), errno);
+    return;
+  }
+  temp_ = fs::path(pattern).filename().string();
+  by_descriptor_ = "/proc/self/fd/" + std::to_string(fd_);
+  mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~current_umask());
+  if (access == FileAccess::Private) mode = exists ? (mode & 07700) : 0600;
+  // The file replaced keeps its owner and group (or its group's access
+  // goes with the group).
+  if (exists) give_owner_of(fd_, old, mode);
+  mode_ = mode;
+  if (::fchmod(fd_, mode) != 0) {
+    fail("cannot set the mode of " + target_.string(), errno);
+    return;
+  }
+  // A file of the user's keeps its access list and attributes: the mode
+  // alone would give the group what the list's mask allows. One whose
+  // list cannot be carried over is not replaced.
+  if (exists && access == FileAccess::User && !copy_extended_attributes(reached_.folder.at(name), fd_))
+    fail("cannot give the new " + target_.string() + " the access list and attributes of the old",
+         errno ? errno : EPERM);
 }
 
 AtomicFileWriter::~AtomicFileWriter() { abandon(); }
@@ -88,39 +109,40 @@ bool AtomicFileWriter::narrow_mode(mode_t allowed) {
   if (!ok()) return false;
   const mode_t narrower = mode_ & (allowed | ~static_cast<mode_t>(0777));
   if (narrower == mode_) return true;
-  if (::fchmod(fd_, narrower) != 0) return fail("cannot set the mode of " + temp_, errno);
+  if (::fchmod(fd_, narrower) != 0) return fail("cannot set the mode of " + target_.string(), errno);
   mode_ = narrower;
   return true;
 }
 
 bool AtomicFileWriter::write(std::string_view bytes) {
   if (!ok()) return false;
-  return write_all(fd_, bytes) || fail("cannot write " + temp_, errno ? errno : EIO);
+  return write_all(fd_, bytes) || fail("cannot write " + target_.string(), errno ? errno : EIO);
 }
 
 bool AtomicFileWriter::copy_from(int source_fd) {
   if (!ok()) return false;
-  return copy_file_contents(source_fd, fd_) || fail("cannot copy into " + temp_, errno ? errno : EIO);
+  return copy_file_contents(source_fd, fd_) || fail("cannot copy into " + target_.string(), errno ? errno : EIO);
 }
 
 bool AtomicFileWriter::commit() {
   if (!ok()) return false;
-  if (::fsync(fd_) != 0) return fail("cannot flush " + temp_, errno);
+  if (::fsync(fd_) != 0) return fail("cannot flush " + target_.string(), errno);
   const int fd = fd_;
   fd_ = -1;
+  const int dir = reached_.folder.fd();
   if (::close(fd) != 0) {
     const int err = errno;
-    ::unlink(temp_.c_str());
-    return fail("cannot close " + temp_, err);
+    ::unlinkat(dir, temp_.c_str(), 0);
+    return fail("cannot close " + target_.string(), err);
   }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+  if (::renameat(dir, temp_.c_str(), dir, reached_.name.c_str()) != 0) {
     const int err = errno;
-    ::unlink(temp_.c_str());
+    ::unlinkat(dir, temp_.c_str(), 0);
     return fail("cannot replace " + target_.string(), err);
   }
-  flush_folder_of(target_);
+  flush_folder(reached_.folder);
   // What earlier writes killed midway left beside the target goes now.
-  remove_stale_temp_files(target_);
+  remove_stale_temp_files(reached_.folder.at(reached_.name));
   return true;
 }
 
@@ -128,7 +150,7 @@ void AtomicFileWriter::abandon() {
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
-  ::unlink(temp_.c_str());
+  ::unlinkat(reached_.folder.fd(), temp_.c_str(), 0);
 }
 
 }  // namespace platform

@@ -7,6 +7,13 @@
 // target that exists must be a plain file this user may write: a device,
 // FIFO or socket, and a write-protected file, are refused rather than
 // replaced.
+//
+// The target is reached by the walk of held_folder.h (a link is written
+// through only where trust lets it) and everything after is done through
+// the folder's descriptor: the temporary file is made there, 0600 from its
+// first byte until its mode is set, and renamed over the name there, so
+// that a folder or link swapped in on the way after the check changes
+// nothing.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -14,13 +21,19 @@
 #include <string_view>
 
 #include "platform/atomic_file.h"
+#include "platform/held_folder.h"
 
 namespace platform {
 
 class AtomicFileWriter {
  public:
   // Makes the temporary file; ok() tells whether that worked.
-  explicit AtomicFileWriter(const std::filesystem::path& target, FileAccess access = FileAccess::User);
+  explicit AtomicFileWriter(const std::filesystem::path& target, FileAccess access = FileAccess::User,
+                            LinkTrust trust = LinkTrust::Kernel);
+  // A name in a folder held open (a folder of the program's own): a link
+  // there is followed only under trust.
+  AtomicFileWriter(const HeldFolder& folder, const std::filesystem::path& name, FileAccess access = FileAccess::User,
+                   LinkTrust trust = LinkTrust::Own);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -43,14 +56,20 @@ class AtomicFileWriter {
   // Drops what was written; the target stays as it was.
   void abandon();
   // The temporary file, for a writer that must name it (a printer that
-  // opens its output by name); what it writes there is committed as ours.
-  const std::string& temp_name() const { return temp_; }
+  // opens its output by name): a name through its descriptor, so that it
+  // is this very file; what is written there is committed as ours.
+  const std::string& temp_name() const { return by_descriptor_; }
+  // The file written, as reached (links followed), for messages.
+  const std::filesystem::path& target() const { return target_; }
 
  private:
+  void open(FileAccess access);
   bool fail(const std::string& what, int err);
 
-  std::filesystem::path target_, folder_;
-  std::string temp_;
+  ReachedName reached_;
+  std::filesystem::path target_;
+  std::string temp_;  // its name in the folder
+  std::string by_descriptor_;
   int fd_ = -1;
   mode_t mode_ = 0;
   std::string error_;

@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/held_folder.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -47,16 +48,13 @@ fs::path executable_folder() {
   return exe.parent_path();
 }
 
-// Makes sure base/name is a folder that only we can open. Returns false
-// when it exists but belongs to someone else or is not a plain folder.
-bool ensure_private_folder(const fs::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) == 0) return true;
-  if (errno != EEXIST) return false;
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-  if ((st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return false;
-  return true;
+// Makes sure the folder is one only we can open, checked through its
+// descriptor (see open_own_folder); false when it exists but belongs to
+// someone else, others may write it, or it is no real folder.
+bool ensure_private_folder(const fs::path& folder, bool create = true) {
+  HeldFolder held;
+  std::string error;
+  return open_own_folder(folder, held, error, OwnFolder::Private, create);
 }
 
 // "XDG_DOCUMENTS_DIR" from the environment or from user-dirs.dirs, with
@@ -136,22 +134,17 @@ fs::path state_folder() {
   return home_folder() / ".local" / "state" / "scrivane";
 }
 
-bool make_private_folder(const fs::path& folder_in) {
-  fs::path folder = folder_in;
-  if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();  // "a/b/" is "a/b"
-  std::error_code ec;
-  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), ec);
-  return ensure_private_folder(folder);
-}
+bool make_private_folder(const fs::path& folder) { return ensure_private_folder(folder); }
 
 fs::path temp_folder() {
   std::string tmp = env("TMPDIR");
   fs::path base = tmp.empty() ? fs::path("/tmp") : fs::path(tmp);
   std::lock_guard lock(folders_mutex);
-  if (base == temp_base_checked && !temp_folder_found.empty()) {
-    std::error_code ec;
-    if (fs::is_directory(temp_folder_found, ec)) return temp_folder_found;
-  }
+  // Checked again each time through its descriptor, as it was made: a
+  // cleaner may have removed it, and a link put in its place must not
+  // take the files meant for it.
+  if (base == temp_base_checked && !temp_folder_found.empty() && ensure_private_folder(temp_folder_found, false))
+    return temp_folder_found;
   fs::path folder = base / ("scrivane-" + std::to_string(::geteuid()));
   if (!ensure_private_folder(folder)) {
     // Someone else holds the name: use a fresh folder of our own instead.

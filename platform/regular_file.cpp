@@ -9,12 +9,14 @@
 
 namespace platform {
 
-int open_regular_file(const std::filesystem::path& name, std::string& error) {
+namespace {
+
+int open_regular(int dir_fd, const std::filesystem::path& name, int flags, std::string& error) {
   if (name.empty()) {
     error = "No file name given";
     return -1;
   }
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
   if (fd < 0) {
     error = name.string() + ": " + std::strerror(errno);
     return -1;
@@ -28,9 +30,19 @@ int open_regular_file(const std::filesystem::path& name, std::string& error) {
     errno = why;
     return -1;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const int now = ::fcntl(fd, F_GETFL);
+  if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
   return fd;
+}
+
+}  // namespace
+
+int open_regular_file(const std::filesystem::path& name, std::string& error) {
+  return open_regular(AT_FDCWD, name, 0, error);
+}
+
+int open_regular_file_at(int dir_fd, const std::string& name, std::string& error) {
+  return open_regular(dir_fd, name, O_NOFOLLOW, error);
 }
 
 bool read_regular_file(const std::filesystem::path& name, std::size_t max_bytes,

@@ -18,6 +18,9 @@ namespace platform {
 // message naming the file ("...: not a regular file (device, pipe or
 // socket)", "...: is a folder, not a file", or the system's reason).
 int open_regular_file(const std::filesystem::path& name, std::string& error);
+// The same for a name in a folder open as dir_fd (AT_FDCWD: the current
+// folder) that is opened only when it is no link (O_NOFOLLOW).
+int open_regular_file_at(int dir_fd, const std::string& name, std::string& error);
 
 // Reads a whole plain file into `out`. A file longer than `max_bytes` is
 // refused ("...: larger than N bytes") rather than read in part.

@@ -26,6 +26,7 @@
 #include "platform/atomic_file_writer.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
+#include "platform/held_folder.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/regular_file.h"
@@ -138,12 +139,23 @@ std::string format_record(const std::vector<BackupEntry>& entries) {
   return out;
 }
 
+// Whether the file looked at (lstat) is still the one the editor wrote.
+bool is_our_backup(const struct stat& st, const BackupEntry& e) {
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && static_cast<std::uint64_t>(st.st_dev) == e.device &&
+         static_cast<std::uint64_t>(st.st_ino) == e.inode && static_cast<std::int64_t>(st.st_size) == e.size &&
+         modified_ns_of(st) == e.modified_ns;
+}
+
 // Whether the entry's file is still the one the editor wrote.
 bool still_our_backup(const BackupEntry& e) {
   struct stat st {};
-  return ::lstat(e.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-         static_cast<std::uint64_t>(st.st_dev) == e.device && static_cast<std::uint64_t>(st.st_ino) == e.inode &&
-         static_cast<std::int64_t>(st.st_size) == e.size && modified_ns_of(st) == e.modified_ns;
+  return ::lstat(e.path.c_str(), &st) == 0 && is_our_backup(st, e);
+}
+
+// The same for an entry of the folder held open as folder.
+bool still_our_backup_in(const platform::HeldFolder& folder, const BackupEntry& e) {
+  struct stat st {};
+  return ::fstatat(folder.fd(), e.path.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && is_our_backup(st, e);
 }
 
 BackupEntry entry_of(const struct stat& st, const fs::path& path, std::uint64_t serial) {
@@ -161,8 +173,8 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 // does the file being saved (`saved`: device and inode) wherever it lies.
 // Files the editor cannot prove it wrote take no part: never removed,
 // never counted.
-void prune_backups(std::vector<BackupEntry>& entries, const fs::path& folder, int limit, std::int64_t size_limit,
-                   const struct stat& saved) {
+void prune_backups(std::vector<BackupEntry>& entries, const fs::path& folder, const platform::HeldFolder& held,
+                   int limit, std::int64_t size_limit, const struct stat& saved) {
   std::vector<BackupEntry*> ours;
   for (BackupEntry& e : entries) {
     if (!same_folder(e.path.parent_path(), folder)) continue;
@@ -175,8 +187,9 @@ void prune_backups(std::vector<BackupEntry>& entries, const fs::path& folder, in
   for (std::size_t i = 0; i < ours.size(); ++i) {
     total += ours[i]->size;
     if (i == 0 || (static_cast<int>(i) < limit && total <= size_limit)) continue;
-    // Proven again at the moment it goes.
-    if (still_our_backup(*ours[i]) && ::unlink(ours[i]->path.c_str()) == 0) gone.push_back(ours[i]->path);
+    // Proven again at the moment it goes, in the folder held.
+    if (still_our_backup_in(held, *ours[i]) && ::unlinkat(held.fd(), ours[i]->path.filename().c_str(), 0) == 0)
+      gone.push_back(ours[i]->path);
   }
   std::erase_if(entries, [&](const BackupEntry& e) { return std::find(gone.begin(), gone.end(), e.path) != gone.end(); });
 }
@@ -192,16 +205,20 @@ std::string backup_name(int type, const std::string& base, std::time_t now, int 
   return stem + "." + stamp_of(now) + counter + ext;
 }
 
-// Copies the open source into folder (the system's name) as a backup of
-// the file named base: a new file, the user's alone, put in place under a
-// name no file has, or over the last backup of ours of that name (types 1
-// and 2 keep one version each). Entered in the record and, for types 2
-// and 3, the folder pruned. False when no backup could be made.
-bool write_backup(int source, const struct stat& saved, const fs::path& folder, const std::string& base) {
+// Copies the open source into folder (the system's name, held open as
+// held) as a backup of the file named base: a new file, the user's alone,
+// put in place under a name no file has, or over the last backup of ours
+// of that name (types 1 and 2 keep one version each). Entered in the
+// record and, for types 2 and 3, the folder pruned. Everything in the
+// folder is done through held, so that a folder swapped in on its path
+// takes nothing. False when no backup could be made.
+bool write_backup(int source, const struct stat& saved, const fs::path& folder, const platform::HeldFolder& held,
+                  const std::string& base) {
   const BackupSettings& s = backup_settings;
   const std::time_t now = backup_clock ? backup_clock() : std::time(nullptr);
   const fs::path first = folder / backup_name(s.type, base, now, 1);
-  std::string temp = platform::temp_file_pattern(first);
+  const auto in_held = [&](const fs::path& path) { return held.at(path.filename().string()); };
+  std::string temp = in_held(platform::temp_file_pattern(first)).string();
   const int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return false;
   bool made = ::fchmod(out, 0600) == 0 && platform::copy_file_contents(source, out) && ::fsync(out) == 0;
@@ -220,10 +237,10 @@ bool write_backup(int source, const struct stat& saved, const fs::path& folder, 
         target = folder / backup_name(s.type, base, now, n);
         const auto own = std::find_if(entries.begin(), entries.end(), [&](const BackupEntry& e) { return e.path == target; });
         if (s.type < 3 && own != entries.end()) {
-          made = ::rename(temp.c_str(), target.c_str()) == 0;
+          made = still_our_backup_in(held, *own) && ::rename(temp.c_str(), in_held(target).c_str()) == 0;
           if (made) entries.erase(own);
           else break;
-        } else if (platform::rename_without_replacing(temp, target)) {
+        } else if (platform::rename_without_replacing(temp, in_held(target))) {
           made = true;
         } else if (errno != EEXIST) {
           break;
@@ -234,7 +251,7 @@ bool write_backup(int source, const struct stat& saved, const fs::path& folder, 
       std::uint64_t serial = 0;
       for (const BackupEntry& e : entries) serial = std::max(serial, e.serial);
       entries.push_back(entry_of(st, target, serial + 1));
-      if (s.type >= 2) prune_backups(entries, folder, s.file_limit, s.size_limit, saved);
+      if (s.type >= 2) prune_backups(entries, folder, held, s.file_limit, s.size_limit, saved);
       bytes = format_record(entries);
       return true;
     };
@@ -248,10 +265,10 @@ bool write_backup(int source, const struct stat& saved, const fs::path& folder, 
   }
   ::close(out);
   if (!made) ::unlink(temp.c_str());
-  platform::flush_folder_of(first);
+  platform::flush_folder(held);
   // What earlier backups killed midway left there goes now.
-  if (s.type >= 2) platform::remove_stale_temp_files_in(folder);
-  else platform::remove_stale_temp_files(first);
+  if (s.type >= 2) platform::remove_stale_temp_files_in(held.at(""));
+  else platform::remove_stale_temp_files(in_held(first));
   return made;
 }
 
@@ -303,10 +320,11 @@ int setopt_AUTOBACKUP(OptionRow&, int, int, int) {
   }
   write_type(s.type);
   if (s.type < 2) return 0;
-  if (!ensure_backup_folder(path, false)) {
+  std::string why;
+  if (!ensure_backup_folder(path, false, &why)) {
     s.type = 0;
     write_type(0);
-    editor_host().message_box_ok(big5_of("目錄建立失敗，設成不備份"), "AutoBackup");
+    editor_host().message_box_ok(big5_of("目錄建立失敗，設成不備份") + (why.empty() ? "" : "\n" + why), "AutoBackup");
     return 0;
   }
   s.folder = path;
@@ -360,19 +378,28 @@ int make_backup_copy(const std::string& path) {
   // A file the backups may not hold at all keeps the older backups.
   if (s.type >= 2 && st.st_size > s.size_limit) return 0;
   fs::path folder;
+  platform::HeldFolder held;
+  std::string why;
   if (s.type == 1) {
     folder = fs::path(source).parent_path();
     if (folder.empty()) folder = ".";
+    platform::ReachedName beside;
+    if (!platform::reach_name(folder / "", platform::LinkTrust::Kernel, beside, &why)) return -1;
+    held = std::move(beside.folder);
   } else {
     folder = platform::name_to_system(s.folder);
-    // A folder made for backups is the user's alone.
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec) && !platform::make_private_folder(folder)) return -1;
+    // The backup folder holds the user's versions: a folder of the user's
+    // own, made for them alone when missing; one of another user's, a link
+    // or a folder others may write is not used, and the message line says
+    // so. The save goes on without a backup, as when none can be made.
+    if (!platform::open_own_folder(folder, held, why)) {
+      cmd_message(("[autobackup] " + platform::name_from_system(why)).c_str(), -1);
+      return -1;
+    }
   }
-  std::string why;
   const int in = platform::open_regular_file(source, why);
   if (in < 0) return -1;
-  const bool made = write_backup(in, st, folder, fs::path(source).filename().string());
+  const bool made = write_backup(in, st, folder, held, fs::path(source).filename().string());
   ::close(in);
   return made ? 1 : -1;
 }
@@ -412,17 +439,27 @@ std::string keep_disk_version(const std::string& path) {
   return kept;
 }
 
-int ensure_backup_folder(std::string folder, bool ask) {
+int ensure_backup_folder(std::string folder, bool ask, std::string* why) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (folder.empty()) return 0;
-  std::error_code ec;
   const std::string system = platform::name_to_system(folder);
-  if (fs::is_directory(system, ec)) return 1;
-  if (ask && !editor_host().ask_yes_no(big5_of("目錄不存在，是否建立？"), "AutoBackup")) return 0;
-  if (!platform::make_private_folder(system)) {
-    editor_host().message_box_ok(big5_of("目錄建立失敗，請從新命名。"), "AutoBackup");
+  platform::HeldFolder held;
+  std::string error;
+  const auto refuse = [&](const char* head) {
+    const std::string reason = platform::name_from_system(error);
+    if (why) *why = reason;
+    else editor_host().message_box_ok(big5_of(head) + "\n" + reason, "AutoBackup");
     return 0;
-  }
+  };
+  // The backups are the user's text: a folder there must be one of the
+  // user's own (see open_own_folder); another user's, a link or a folder
+  // others may write is refused, with its reason.
+  if (platform::open_own_folder(system, held, error, platform::OwnFolder::Shared, false)) return 1;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(system, ec))) return refuse("目錄不能用，請從新命名。");
+  if (ask && !editor_host().ask_yes_no(big5_of("目錄不存在，是否建立？"), "AutoBackup")) return 0;
+  if (!platform::open_own_folder(system, held, error, platform::OwnFolder::Shared, true))
+    return refuse("目錄建立失敗，請從新命名。");
   return 1;
 }
 

@@ -45,8 +45,11 @@ int make_backup_copy(const std::string& path);
 // anew and never over another file. The copy's path (Big5), or empty when
 // no copy could be made.
 std::string keep_disk_version(const std::string& path);
-// 1 when the folder exists or was made; with ask the user is asked first.
-int ensure_backup_folder(std::string folder, bool ask);
+// 1 when the folder is one of the user's own (the user's or root's real
+// folder that no one else may write) or was made; with ask the user is
+// asked before it is made. 0 otherwise: why (when given) says why, else a
+// box does.
+int ensure_backup_folder(std::string folder, bool ask, std::string* why = nullptr);
 // The clock of the version stamps (tests set their own).
 extern std::time_t (*backup_clock)();
 

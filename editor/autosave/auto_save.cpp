@@ -1,12 +1,15 @@
 #include "editor/autosave/auto_save.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,15 +20,20 @@
 #include "editor/core/messages.h"
 #include "editor/core/set_options.h"
 #include "editor/document/current_line.h"
+#include "editor/document/document_file.h"
+#include "editor/document/page_pool.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
 #include "editor/core/host.h"
 #include "editor/links/document_commands.h"
 #include "editor/links/document_links.h"
+#include "editor/links/file_encoding.h"
 #include "editor/links/save_quit.h"
 #include "platform/atomic_file.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
+#include "platform/held_folder.h"
 #include "platform/paths.h"
 
 std::uint64_t last_autosave_tick = 0;
@@ -116,11 +124,79 @@ bool has_text(Document& doc) {
   }();
 }
 
-bool make_private_folder(const fs::path& system) {
-  std::error_code ec;
-  fs::create_directories(system, ec);
-  ::chmod(system.c_str(), 0700);
-  return fs::is_directory(system, ec);
+// The copies folder named last as not used, so that it is said once.
+std::string refused_folder_said;
+
+// Says once that the copies folder cannot be used, and why.
+void say_folder_refused(const std::string& error) {
+  if (error == refused_folder_said) return;
+  refused_folder_said = error;
+  const std::string folder = platform::name_to_system(copies_folder());
+  const std::string reason = error.rfind(folder + ": ", 0) == 0 ? error.substr(folder.size() + 2) : error;
+  report_file_failure("autosave", copies_folder(), platform::name_from_system(reason));
+}
+
+// The folder the copies go to and, within it, this editor's own: both the
+// user's alone, checked through their descriptors (a folder of another
+// user's, a link or a folder others may write is not used), made when
+// missing. The copies are written through own_copies, so that a folder
+// swapped in on its path later takes nothing.
+bool open_copies_folder(platform::HeldFolder& own_copies) {
+  platform::HeldFolder copies;
+  std::string error;
+  if (!platform::open_own_folder(platform::name_to_system(copies_folder()), copies, error,
+                                 platform::OwnFolder::Private) ||
+      !platform::open_own_folder(copies, own.folder.filename().string(), own_copies, error,
+                                 platform::OwnFolder::Private)) {
+    say_folder_refused(error);
+    return false;
+  }
+  refused_folder_said.clear();
+  return true;
+}
+
+// Writes the document's text into name in the held folder: a new file, the
+// user's alone from its first byte, put in place once whole.
+bool write_copy(Document& doc, const platform::HeldFolder& folder, const std::string& name) {
+  if (check_page_frames() != 0) return false;
+  platform::AtomicFileWriter out(folder, platform::name_to_system(name), platform::FileAccess::Private);
+  if (!out.ok()) return false;
+  cookie_io_functions_t io {};
+  io.write = [](void* cookie, const char* data, std::size_t n) -> ssize_t {
+    return static_cast<platform::AtomicFileWriter*>(cookie)->write(std::string_view(data, n)) ? static_cast<ssize_t>(n)
+                                                                                               : -1;
+  };
+  std::FILE* sink = ::fopencookie(&out, "w", io);
+  if (!sink) return false;
+  const SaveEncoder encode = doc.encoding == FileEncoding::Big5 ? nullptr : encode_document_bytes;
+  const bool written = write_document_file(doc, sink, encode) == 0;
+  const bool flushed = std::fclose(sink) == 0;
+  return written && flushed && out.commit();
+}
+
+// Removes the plain files of this user's in a folder of the user's alone
+// (checked through its descriptor) that `which` names, and then the folder
+// itself once it is empty. Nothing else is touched: no link, no folder, no
+// file of another user's, nothing outside the folder.
+void remove_own_files(const fs::path& folder, const std::function<bool(const std::string&)>& which,
+                      bool remove_folder = true) {
+  platform::HeldFolder held;
+  std::string error;
+  if (!platform::open_own_folder(folder, held, error, platform::OwnFolder::Private, false)) return;
+  std::vector<std::string> names;
+  if (const int fd = held.open_for_reading(); fd >= 0) {
+    if (DIR* dir = ::fdopendir(fd)) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && which(name)) names.push_back(name);
+      }
+      ::closedir(dir);
+    } else {
+      ::close(fd);
+    }
+  }
+  for (const std::string& name : names) platform::remove_own_file(held, name);
+  if (remove_folder) platform::remove_own_empty_folder(folder);
 }
 
 // The lock of a folder's lock file, taken without waiting: -1 when another
@@ -141,7 +217,7 @@ int take_lock(const fs::path& folder) {
 bool make_own_session() {
   if (own.lock >= 0) return true;
   const fs::path root = recovery_root();
-  if (!make_private_folder(root)) return false;
+  if (!platform::make_private_folder(root)) return false;
   std::string made = (root / ".new-XXXXXX").string();
   if (!::mkdtemp(made.data())) return false;
   const fs::path named = root / fs::path(made).filename().string().substr(5);
@@ -298,28 +374,30 @@ std::vector<std::string> listed_copies(const std::string& bytes) {
 
 // Removes an editor's copies, its list and its folder, and lets its lock
 // go. Only copies in a folder of the session's own name are removed (the
-// copies folder of [set autosave] holds one such folder for each editor).
+// copies folder of [set autosave] holds one such folder for each editor),
+// and only files of the user's there (see remove_own_files).
 void remove_session(Session& session) {
-  std::error_code ec;
-  const fs::path list = session.folder / LIST_NAME;
+  const std::string id = session.folder.filename().string();
   std::string bytes;
-  if (platform::read_whole_file(list, bytes)) {
+  if (platform::read_whole_file(session.folder / LIST_NAME, bytes)) {
+    std::set<fs::path> folders;
+    std::set<std::string> copies;
     for (const std::string& copy : listed_copies(bytes)) {
       const fs::path path = platform::name_to_system(copy);
-      if (path.parent_path().filename() != session.folder.filename()) continue;
-      fs::remove(path, ec);
-      if (path.parent_path() != session.folder) fs::remove(path.parent_path(), ec);  // once empty
+      if (path.parent_path().filename() != id) continue;
+      folders.insert(path.parent_path());
+      copies.insert(path.string());
     }
+    for (const fs::path& folder : folders)
+      remove_own_files(folder, [&](const std::string& name) { return copies.count((folder / name).string()) > 0; },
+                       folder != session.folder);
   }
-  if (session.folder != recovery_root()) {
-    for (const auto& entry : fs::directory_iterator(session.folder, ec))
-      if (entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
-  }
-  fs::remove(list, ec);
-  fs::remove(session.folder / LOCK_NAME, ec);
+  const bool only_ours = session.folder != recovery_root();
+  remove_own_files(session.folder, [&](const std::string& name) {
+    return only_ours || name == LIST_NAME || name == LOCK_NAME;
+  });
   if (session.lock >= 0) ::close(session.lock);
   session.lock = -1;
-  fs::remove(session.folder, ec);  // once empty
 }
 
 }  // namespace
@@ -336,21 +414,22 @@ int auto_save_documents(int flag) {
   if (!current_document || copies_folder().empty()) return -1;
   std::string list;
   std::set<std::string> taken;
+  platform::HeldFolder own_copies;
   bool any_copy = false;
   bool failed = false;
   Document* doc = current_document;
   do {
     if (!doc->is_work_document() && is_document_modified(doc) && has_text(*doc)) {
       if (list.empty()) {
-        if (!make_own_session() || !make_private_folder(platform::name_to_system(copies_folder())) ||
-            !make_private_folder(platform::name_to_system(own_copies_folder()))) {
+        if (!make_own_session() || !open_copies_folder(own_copies)) {
           failed = true;
           break;
         }
         list = "def herecover=\r\n";
       }
       const std::string& name = doc->name;
-      const std::string copy = own_copies_folder() + "/" + copy_name(name, taken);
+      const std::string copy_leaf = copy_name(name, taken);
+      const std::string copy = own_copies_folder() + "/" + copy_leaf;
       if (is_ftp_name(name)) {
         list += "  [e " + list_word(copy) + "][n " + list_word(name) + "]\r\n";
       } else {
@@ -365,11 +444,7 @@ int auto_save_documents(int flag) {
           list += "  [e " + list_word(copy) + "][n " + list_word(name) + "]\r\n";
       }
       if (flag) {
-        if (write_document_and_close(*doc, copy, false, false) == 0) {
-          // Each copy is the user's alone, as its folder is.
-          ::chmod(platform::name_to_system(copy).c_str(), 0600);
-          any_copy = true;
-        }
+        if (write_copy(*doc, own_copies, copy_leaf)) any_copy = true;
         error_number = 0;
       }
     }
@@ -387,20 +462,18 @@ int auto_save_documents(int flag) {
 }
 
 void remove_autosave_files() {
-  std::error_code ec;
   if (own.lock >= 0) {
-    // Every copy this editor wrote, listed or not any more.
+    // Every copy this editor wrote, listed or not any more: its own folder
+    // of copies holds nothing else.
     const fs::path copies = platform::name_to_system(own_copies_folder());
-    for (const auto& entry : fs::directory_iterator(copies, ec))
-      if (entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
-    fs::remove(copies, ec);
+    if (copies != own.folder) remove_own_files(copies, [](const std::string&) { return true; });
     remove_session(own);
   }
   for (Session& session : adopted) remove_session(session);
   adopted.clear();
   // The folders that hold them, once nothing else is left in them.
-  if (!copies_folder().empty()) fs::remove(platform::name_to_system(copies_folder()), ec);
-  fs::remove(recovery_root(), ec);
+  if (!copies_folder().empty()) platform::remove_own_empty_folder(platform::name_to_system(copies_folder()));
+  platform::remove_own_empty_folder(recovery_root());
 }
 
 int offer_crash_recovery() {
@@ -502,6 +575,7 @@ void init_auto_save() {
   for (const Session& session : adopted) ::close(session.lock);
   own = Session{};
   adopted.clear();
+  refused_folder_said.clear();
   set_option_handler("AUTOSAVE", apply_autosave_option);
   auto_save_idle_hook = auto_save_idle_check;
   init_auto_backup();

@@ -189,6 +189,7 @@ UserMacro* define_user_macro(std::string_view name, std::string_view text) {
     *tail = m;
   }
   m->owned.assign(text);
+  m->place = loading_place_of(text.data());
   m->text = m->owned.c_str();
   m->text_length = -static_cast<int>(m->owned.size());
   m->steps.reset();

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "editor/command/macro_place.h"
+
 // The longest bracket command the interpreter runs.
 constexpr int COMMAND_TEXT_LIMIT = 4095;
 
@@ -67,6 +69,8 @@ struct UserMacro {
   // The text taken apart into steps at its first run, kept until the macro
   // is defined again.
   std::shared_ptr<MacroSteps> steps;
+  // Where its definition stands (none for one made by a command).
+  MacroPlace place;
 };
 extern UserMacro* user_macros;
 extern UserMacro* current_definition;

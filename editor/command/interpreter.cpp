@@ -217,7 +217,10 @@ int find_user_macro(std::int32_t hash, const char* text, int run) {
   if (!m) return -1;
   error_number = 0;
   if (run) {
-    if (!m->steps) m->steps = std::make_shared<MacroSteps>(std::string(m->text, static_cast<std::size_t>(std::abs(m->text_length))));
+    if (!m->steps) {
+      m->steps = std::make_shared<MacroSteps>(std::string(m->text, static_cast<std::size_t>(std::abs(m->text_length))));
+      m->steps->place = m->place;
+    }
     return execute_macro_steps(m->steps);
   }
   current_definition = m;
@@ -234,18 +237,23 @@ int run_bracket_command(const char* text, int length, const CompiledCommand* com
 bool may_run_kept_steps();
 bool run_kept_steps(const MacroStep*& step, MacroSteps& steps);
 
-// The macro texts being run, outermost first: an error prompt finds where
-// the failing command stands.
-std::vector<std::string_view> running_texts;
+// The macro texts being run, outermost first, with where each stands in
+// its macro file when known: an error prompt finds where the failing
+// command stands.
+struct RunningText {
+  std::string_view text;
+  const MacroPlace* place;
+};
+std::vector<RunningText> running_texts;
 
-int walk_nested(const char* text, int length, MacroSteps* steps) {
+int walk_nested(const char* text, int length, MacroSteps* steps, const MacroPlace* place = nullptr) {
   if (macro_nesting >= MAX_MACRO_NESTING) {
     set_error_detail("[macros nested more than 200 deep]");
     error_number = ERR_BAD_COMMAND;
     return -1;
   }
   ++macro_nesting;
-  running_texts.emplace_back(text, static_cast<std::size_t>(length < 0 ? -length : length));
+  running_texts.push_back({std::string_view(text, static_cast<std::size_t>(length < 0 ? -length : length)), place});
   const int r = walk_macro_text(text, length, steps);
   running_texts.pop_back();
   settle_command_text();
@@ -256,17 +264,26 @@ int walk_nested(const char* text, int length, MacroSteps* steps) {
 
 int execute_macro_text(const char* text, int length) { return walk_nested(text, length, nullptr); }
 
-std::string_view running_macro_text_at(const char* at) {
+int execute_macro_text_at(const char* text, int length, const MacroPlace& place) {
+  return walk_nested(text, length, nullptr, &place);
+}
+
+std::string_view running_macro_text_at(const char* at, const MacroPlace** place) {
   const std::less_equal<const char*> not_after;
-  for (auto it = running_texts.rbegin(); it != running_texts.rend(); ++it)
-    if (not_after(it->data(), at) && not_after(at, it->data() + it->size())) return *it;
+  if (place) *place = nullptr;
+  for (auto it = running_texts.rbegin(); it != running_texts.rend(); ++it) {
+    if (not_after(it->text.data(), at) && not_after(at, it->text.data() + it->text.size())) {
+      if (place) *place = it->place;
+      return it->text;
+    }
+  }
   return {};
 }
 
 int execute_macro_steps(const std::shared_ptr<MacroSteps>& steps) {
   // Held while they run: a definition may replace them meanwhile.
   const std::shared_ptr<MacroSteps> running = steps;
-  return walk_nested(running->text(), running->length(), running.get());
+  return walk_nested(running->text(), running->length(), running.get(), &running->place);
 }
 
 namespace {
@@ -797,6 +814,7 @@ int run_framed_command(const char* text, int length, const ArgumentFrame* frame,
     std::string shown(1, '[');
     shown.append(text, static_cast<std::size_t>(length));
     shown.push_back(']');
+    set_error_detail(shown);
     // A command the user typed is reported on the message line instead.
     if (!is_typed_by_user(text) && show_error_prompt(shown.c_str(), text) == 0 && error_number == 0) result = 0;
   }

@@ -2,6 +2,7 @@
 // The interpreter of the bracketed command language: walks macro texts,
 // runs bracket commands, types quoted texts, and steers loops and branches
 // through a stack of at most 20 open blocks.
+#include "editor/command/macro_place.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,9 +41,13 @@ class MacroSteps;
 struct CompiledCommand;
 
 int execute_macro_text(const char* text, int length);
+// The same for a copy of a definition's text, which stands at place in its
+// macro file.
+int execute_macro_text_at(const char* text, int length, const MacroPlace& place);
 // The innermost macro text being run that holds at (a place in it); empty
-// when none does.
-std::string_view running_macro_text_at(const char* at);
+// when none does. Where that text stands, when it came from a definition
+// that kept its place, goes to place (null otherwise).
+std::string_view running_macro_text_at(const char* at, const MacroPlace** place = nullptr);
 // Runs a macro text kept with its steps (a user macro's), holding them while
 // it runs.
 int execute_macro_steps(const std::shared_ptr<MacroSteps>& steps);

@@ -9,6 +9,7 @@ int define_key(std::string_view name, std::string_view macro_text) {
   if (row < 0) return -1;
   KeyDefinition& d = key_table()[row];
   d.macro.assign(macro_text);
+  d.place = loading_place_of(macro_text.data());
   d.has_macro = !macro_text.empty();
   // Remember which macro file made the binding, so [unload] can take it back.
   d.origin = loading_macro_file_id;

@@ -233,6 +233,7 @@ void reset_key_table() {
   auto& t = table();
   for (std::size_t i = 0; i < t.size(); ++i) {
     t[i].origin = 0;
+    t[i].place = {};
     t[i].has_macro = kRows[i].macro != nullptr;
     t[i].macro = kRows[i].macro ? kRows[i].macro : "";
   }
@@ -314,9 +315,10 @@ int dispatch_key(int code) {
       // Run a copy: the macro may redefine its own key or unload the file
       // its text came from.
       const std::string text = row->macro;
+      const MacroPlace place = row->place;
       bool armed_now = false;
       for (;;) {
-        const int r = execute_macro_text(text.data(), static_cast<int>(text.size()));
+        const int r = execute_macro_text_at(text.data(), static_cast<int>(text.size()), place);
         if (r < 0 || error_number != 0) reset_interpreter_state();
         if (interpreter_flags.abort_macros) {
           reset_interpreter_state();
@@ -400,8 +402,9 @@ int cmd_key(const char* text, int length) {
       r = -1;
     } else {
       const std::string macro = d.macro;
+      const MacroPlace place = d.place;
       ++key_nesting;
-      r = execute_macro_text(macro.data(), static_cast<int>(macro.size()));
+      r = execute_macro_text_at(macro.data(), static_cast<int>(macro.size()), place);
       --key_nesting;
       if (error_number != 0) r = -1;
     }

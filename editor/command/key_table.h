@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "editor/command/key_codes.h"
+#include "editor/command/macro_place.h"
 #include "editor/command/keystroke_state.h"
 #include "editor/core/errors.h"
 
@@ -17,6 +18,7 @@ struct KeyDefinition {
   bool has_macro = false;
   int flags = 0;
   int origin = 0;             // the macro file that bound it (0: none)
+  MacroPlace place;           // where that binding stands in it
 };
 
 constexpr int KEY_TABLE_ROWS = 463;

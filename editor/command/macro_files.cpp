@@ -1,5 +1,7 @@
 #include "editor/command/macro_files.h"
 
+#include "editor/command/macro_place.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -48,19 +50,11 @@ struct MacroFile {
 std::vector<MacroFile> macro_files;  // in load order
 int next_id = 1;
 
-// The text the definition reader is reading now, and its file's path.
-std::string_view loading_text;
-std::string loading_path;
-
 bool holds(std::string_view text, const char* at) {
   const std::less_equal<const char*> not_after;
   return !text.empty() && not_after(text.data(), at) && not_after(at, text.data() + text.size());
 }
 
-std::string place_in(const std::string& path, std::string_view text, std::size_t offset) {
-  const auto line = std::count(text.begin(), text.begin() + static_cast<long>(std::min(offset, text.size())), '\n') + 1;
-  return path + ",  line " + std::to_string(line) + "\n";
-}
 
 std::map<std::string, std::string> user_macro_snapshot() {
   std::map<std::string, std::string> snap;
@@ -185,10 +179,12 @@ int load(const std::string& name, bool profile, bool unload) {
   macro_files[index].time = time;
   // An autoexec of an earlier file does not run for this one.
   std::string stashed_autoexec;
+  MacroPlace stashed_place;
   bool stashed = false;
   if (index != 0) {
     if (UserMacro* a = find_named_macro("autoexec")) {
       stashed_autoexec.assign(a->text ? a->text : "", static_cast<std::size_t>(std::abs(a->text_length)));
+      stashed_place = a->place;
       define_user_macro("autoexec", "");
       stashed = true;
     }
@@ -199,13 +195,13 @@ int load(const std::string& name, bool profile, bool unload) {
   // The reader runs over a copy: an immediate command may reload or unload
   // this very file.
   const std::string text = macro_files[index].text;
-  const std::string_view outer_text = loading_text;
-  const std::string outer_path = loading_path;
-  loading_text = text;
-  loading_path = macro_files[index].path;
+  const std::string_view outer_text = loading_macro_text;
+  const std::string outer_path = loading_macro_path;
+  loading_macro_text = text;
+  loading_macro_path = macro_files[index].path;
   const int r = definition_loader(text.data(), static_cast<int>(text.size()));
-  loading_text = outer_text;
-  loading_path = outer_path;
+  loading_macro_text = outer_text;
+  loading_macro_path = outer_path;
   loading_macro_file_id = 0;
   for (MacroFile& f : macro_files) {
     if (f.id != id) continue;
@@ -223,7 +219,7 @@ int load(const std::string& name, bool profile, bool unload) {
                ? -1
                : 0;
   }
-  if (stashed && autoexec) define_user_macro("autoexec", stashed_autoexec);
+  if (stashed && autoexec) define_user_macro("autoexec", stashed_autoexec)->place = stashed_place;
   return 0;
 }
 
@@ -273,18 +269,22 @@ void free_macro_files() {
 
 std::string macro_file_place(const char* at) {
   if (!at) return "";
-  if (holds(loading_text, at)) return place_in(loading_path, loading_text, static_cast<std::size_t>(at - loading_text.data()));
-  // A definition runs from a copy of its text: the file whose "def" holds
-  // that text as its whole body is where it stands.
-  const std::string_view running = running_macro_text_at(at);
+  if (holds(loading_macro_text, at)) return place_line(loading_place_of(loading_macro_text.data()), loading_macro_text, at);
+  // A definition runs from a copy of its text, which kept where the
+  // definition stands.
+  const MacroPlace* place = nullptr;
+  const std::string_view running = running_macro_text_at(at, &place);
   if (running.empty()) return "";
+  if (place && !place->path.empty()) return place_line(*place, running, at);
+  // A text without one (a timer's or an extension's macro): the file whose
+  // "def" holds that text as its whole body.
   for (const MacroFile& f : macro_files) {
     for (std::size_t found = f.text.find(running); found != std::string::npos;
          found = f.text.find(running, found + 1)) {
       const std::size_t after = found + running.size();
       const bool whole_body = found > 0 && f.text[found - 1] == '=' &&
                               (after == f.text.size() || f.text[after] == '\r' || f.text[after] == '\n');
-      if (whole_body) return place_in(f.path, f.text, found + static_cast<std::size_t>(at - running.data()));
+      if (whole_body) return place_line({f.path, 1}, f.text, f.text.data() + found + (at - running.data()));
     }
   }
   return "";

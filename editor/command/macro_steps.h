@@ -11,6 +11,7 @@
 #include <string>
 
 #include "editor/command/compiled_commands.h"
+#include "editor/command/macro_place.h"
 #include "editor/core/system_variables.h"
 
 // The locate shorthands keep a Big5 character whole only in Chinese.
@@ -62,6 +63,8 @@ class MacroSteps {
   // Reads the steps from the start up to offset (a walk that got its steps
   // part way passed over them).
   void read_up_to(std::int32_t offset);
+  // Where the definition the text came from stands.
+  MacroPlace place;
 
  private:
   std::string owned_;

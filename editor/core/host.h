@@ -60,6 +60,9 @@ class EditorHost {
   // window has shown it on the message line; a run without one, where
   // nobody reads that line, prints it.
   virtual void note_file_failure(std::string_view /*text*/) {}
+  // An error was reported on the message line (the message's Big5 text).
+  // A run without a window, where nobody reads that line, prints it.
+  virtual void note_error(std::string_view /*text*/) {}
 
   // Window timers of the frame window (the hint timer 9902 and others).
   // An expired timer comes back as a Timer event on the platform queue.
@@ -123,6 +126,15 @@ class EditorHost {
                                bool& /*maximised*/, int& /*screen_width*/, int& /*screen_height*/) const {
     return false;
   }
+  // Where the frame stands, as the next start puts it back: its inside
+  // (without the window system's border and title bar) in screen pixels,
+  // whether it is maximised and the screen size; false without a window.
+  virtual bool frame_place(int& /*x*/, int& /*y*/, int& /*width*/, int& /*height*/, bool& /*maximised*/,
+                           int& /*screen_width*/, int& /*screen_height*/) const {
+    return false;
+  }
+  // Puts the mouse pointer on the middle of a cell of the edit window.
+  virtual void move_pointer_to_cell(int /*column*/, int /*row*/) {}
   // Moves the frame window (outer rectangle, screen pixels).
   virtual void move_frame(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
   // Posts a numbered message to the frame window (0x8004 ...): it is

@@ -237,6 +237,11 @@ void handle_hint_timer() {
 
 void report_pending_error() {
   if (error_number != 0) {
+    // A run without a window prints it: an unknown command with the
+    // command, as the error prompt would have shown it.
+    std::string noted = message_file_text(error_number);
+    if (error_number == ERR_UNKNOWN_COMMAND && !detail_text.empty()) noted += " " + detail_text;
+    editor_host().note_error(noted);
     show_numbered_message(error_number);
     editor_host().play_sound("ca.wav");
     error_number = 0;

@@ -145,6 +145,8 @@ int goto_line_in_window(int n) {
   commit_current_line();
   int row = n + doc->cursor_row - doc->current_line;
   if (row < 0 || row >= window_rows()) row = std::min(window_rows() / 2, n);
+  // Never a row above the first line.
+  row = std::min(row, n);
   seek_current_line(n);
   doc->cursor_row = row;
   reload_current_line();

@@ -2,6 +2,7 @@
 // (the key opposite to the last one only steps back), the keypad keys move
 // without drawing, Ins switches between drawing and erasing, and a few
 // keys draw whole lines or a frame. Each key is its own undo unit.
+#include <cstring>
 #include <string>
 
 #include "editor/command/command_handlers.h"
@@ -21,6 +22,9 @@
 #include "editor/document/marks.h"
 #include "editor/document/typing_basics.h"
 #include "editor/document/undo_journal.h"
+#include "editor/shell/status_line.h"
+#include "editor/shell/status_row.h"
+#include "editor/shell/window_display.h"
 
 bool draw_mode_active = false;
 void (*draw_mode_toolbar_hook)(int on) = nullptr;
@@ -29,9 +33,18 @@ namespace {
 
 constexpr int kHintDrawing = 119;
 constexpr int kHintErasing = 120;
+constexpr int kStatusDrawing = 129;
+constexpr int kStatusErasing = 130;
 
-void show_hint(int number) {
-  if (const char* text = message_file_text(number)) set_standing_hint(text, -1);
+// The mode on the status line and its hint on the message line, held
+// while the mode runs.
+void show_mode(bool erasing) {
+  held_mode_text = erasing ? kStatusErasing : kStatusDrawing;
+  show_status_message(held_mode_text);
+  const char* text = message_file_text(erasing ? kHintErasing : kHintDrawing);
+  if (!text) return;
+  set_standing_hint(text, static_cast<int>(std::strlen(text)));
+  restore_message_line();
 }
 
 int arrow_direction(const std::string& name) {
@@ -74,12 +87,15 @@ int cmd_draw(const char*, int) {
   set_replace_mode(true);
   draw_mode_active = true;
   if (draw_mode_toolbar_hook) draw_mode_toolbar_hook(0);
-  show_hint(kHintDrawing);
+  const int held_before = held_mode_text;
+  show_mode(false);
   int style = saved_style, last = DRAW_NONE;
   bool erasing = false;
   for (;;) {
     error_number = 0;
     raise_undo_boundary();
+    // What the last key drew shows before the next is read.
+    update_screen();
     const KeyCode key = read_next_key(1);
     if (key == 0) break;  // no user to press another key
     std::string name = key_name_of_code(key);
@@ -111,7 +127,7 @@ int cmd_draw(const char*, int) {
     } else if (is_any(name, {"ins", "p-ins", "0"})) {
       erasing = !erasing;
       border_style = erasing ? box_style_count() : style;
-      show_hint(erasing ? kHintErasing : kHintDrawing);
+      show_mode(erasing);
       last = DRAW_NONE;
     } else if (is_any(name, {"c-v", "v", "V"})) {
       cmd_draw_hline(nullptr, name == "c-v" ? -1 : -3);
@@ -132,7 +148,7 @@ int cmd_draw(const char*, int) {
       erasing = false;
       style = saved_style = border_style;
       last = DRAW_NONE;
-      show_hint(kHintDrawing);
+      show_mode(false);
     } else if (name == "a-b") {
       cmd_mark_block(nullptr, -1);
     } else if (name == "a-u") {
@@ -143,7 +159,9 @@ int cmd_draw(const char*, int) {
     if (error_number != 0) break;
   }
   if (error_number == 0) draw_step(DRAW_NONE);
+  held_mode_text = held_before;
   drop_standing_hint();
+  draw_status_line();
   set_replace_mode(replace);
   if (in_command) enter_command_line();
   resume_margins();

@@ -6,6 +6,7 @@
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
 #include "editor/shell/prompts.h"
+#include "editor/shell/window_display.h"
 #include "editor/core/system_variables.h"
 #include "editor/command/command_handlers.h"
 #include "editor/document/current_line.h"
@@ -88,7 +89,11 @@ bool delete_found_line(Document& doc) {
 int (*show_replace_query)() = nullptr;
 
 int ask_replace() {
+  // The question is about the text at the cursor: the screen shows it,
+  // the found text in the mark colour, and the status line its place.
   editor_host().redraw_window();
+  update_screen();
+  show_found_text(search_state.pattern_length);
   if (show_replace_query) return show_replace_query();
   const int keep_error = error_number;
   const int answer = ask_choice_key(REPLACE_QUESTION, "YNA", 'Y');

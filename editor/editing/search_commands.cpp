@@ -226,9 +226,10 @@ int cmd_find_next(const char*, int) {
   if (s.repeat_flags & REPEAT_FROM_TOP) {
     s.repeat_flags &= static_cast<std::uint8_t>(~REPEAT_FROM_TOP);
     Document& doc = *current_document;
-    seek_current_line(s.upward ? doc.line_count - 1 : 0);
+    // From where the cursor stands, so the window scrolls to the first
+    // (or last) line as a move there would.
+    goto_line_in_window(s.upward ? doc.line_count - 1 : 0);
     load_current_line(doc);
-    goto_line_in_window(doc.current_line);
     goto_column(s.upward ? line_length : 0);
     forget_last_find();
   }

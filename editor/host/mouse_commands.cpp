@@ -1,6 +1,9 @@
 // [goto mouse] and the drag-marking commands: the cursor to the cell under
 // the mouse, and a mark from the press point to the cursor.
 #include <algorithm>
+#include <string_view>
+
+#include "common/big5.h"
 
 #include "editor/command/entry_fields.h"
 #include "editor/editing/command_line_window.h"
@@ -35,6 +38,9 @@ int cmd_goto_mouse(const char*, int) {
   goto_line_in_window(line);
   goto_column(std::max(0, column));
   reload_current_line();
+  // A click on the right half of a Chinese character lands on its first
+  // byte, as the keys do: typing there would split the character.
+  refetch_current_line();
   if (!dragging) run_entry_field_hook();
   return 0;
 }
@@ -73,6 +79,10 @@ int drag_mark(MarkType type) {
   commit_current_line();
   seek_current_line(mouse_line);
   load_current_line(*doc);
+  // The press point too stands on a character's first byte.
+  if (mouse_column < line_length)
+    mouse_column = static_cast<int>(big5::char_start(std::string_view(line_buffer, static_cast<std::size_t>(line_length)),
+                                                     static_cast<std::size_t>(mouse_column)));
   doc->cursor_column = mouse_column;
   const int real_length = line_length;
   if (type == CHAR_MARK) line_length = mouse_line_length;

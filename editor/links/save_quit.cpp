@@ -472,9 +472,11 @@ int cmd_all_quit(const char*, int length) {
   // Typed (a key, a macro, the close hook): every modified document is
   // asked about first; a cancel keeps the editor and every document.
   if (length >= 0 && confirm_end_of_editor() != 0) return -1;
-  int left = 0, top = 0, right = 0, bottom = 0, screen_w = 0, screen_h = 0;
+  // The place the start puts back: the same rectangle, or the frame would
+  // grow by its border and title at every session.
+  int left = 0, top = 0, width = 0, height = 0, screen_w = 0, screen_h = 0;
   bool maximised = false;
-  if (editor_host().frame_rectangle(left, top, right, bottom, maximised, screen_w, screen_h)) {
+  if (editor_host().frame_place(left, top, width, height, maximised, screen_w, screen_h)) {
     if (maximised) {
       main_ini_write("SET", "WindowX", "-999");
     } else {
@@ -484,8 +486,8 @@ int cmd_all_quit(const char*, int length) {
       if (screen_h > 0 && top >= screen_h) top = screen_h / 2;
       main_ini_write("SET", "WindowX", std::to_string(left));
       main_ini_write("SET", "WindowY", std::to_string(top));
-      main_ini_write("SET", "WindowW", std::to_string(right - left + 1));
-      main_ini_write("SET", "WindowH", std::to_string(bottom - top + 1));
+      main_ini_write("SET", "WindowW", std::to_string(width));
+      main_ini_write("SET", "WindowH", std::to_string(height));
     }
   }
   exit_editor(-1);

@@ -29,7 +29,10 @@
 #include "editor/listings/listing_state.h"
 #include "editor/shell/text_windows.h"
 #include "platform/atomic_file.h"
+#include "platform/atomic_file_writer.h"
+#include "platform/held_folder.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 std::string (*file_type_description)(std::string_view extension) = nullptr;
 
@@ -384,18 +387,32 @@ int save_dir_doc(const std::string& target_folder) {
     fresh += line.substr(static_cast<std::size_t>(D));
     fresh += "\r\n";
   }
+  // The descriptions file is a name the listing makes up, in a folder that
+  // may be shared: a link there that another user made is never read,
+  // written through or removed, and the file is written through the
+  // folder reached, so that a swap after this look redirects nothing.
+  const std::string shown = folder + editor_options.dir_doc_name;
+  platform::ReachedName reached;
+  std::string error;
+  if (!platform::reach_name(file, platform::LinkTrust::Own, reached, &error)) {
+    report_file_failure("save", shown, platform::name_from_system(error));
+    error_number = ERR_CANNOT_WRITE_FILE;
+    return -1;
+  }
   // A listing of only some names keeps the older descriptions of the others
   // behind the new ones; the file is replaced in one step either way.
   std::string old;
   const bool whole_folder = info->pattern.empty() || info->pattern.find("*.*") != std::string::npos;
-  if (!whole_folder) platform::read_whole_file(file, old);
+  if (!whole_folder) platform::read_whole_fd(platform::open_regular_file_at(reached.folder.fd(), reached.name, error), old);
   const std::string content = fresh + old;
-  std::error_code ec;
   if (content.empty()) {
-    fs::remove(file, ec);
+    // Only a plain file of the user's goes; a link stays a link.
+    platform::remove_own_file(fs::path(file));
     return 0;
   }
-  if (!platform::write_file_atomically(file, content)) {
+  platform::AtomicFileWriter out(reached.folder, reached.name);
+  if (!out.write(content) || !out.commit()) {
+    report_file_failure("save", shown, platform::name_from_system(out.error()));
     error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }

@@ -88,7 +88,7 @@ std::string html_escaped(const std::string& utf8) {
 // Runs argv and takes `produced` as the result when the program ended well
 // and left it; the target is then replaced whole.
 Conversion finish(Conversion c, const std::vector<std::string>& argv, const fs::path& produced,
-                  const std::string& target) {
+                  const std::string& target, platform::LinkTrust trust = platform::LinkTrust::Kernel) {
   c.found = true;
   const ProgramRun run = run_program(argv, true);
   if (!run.started) {
@@ -107,7 +107,8 @@ Conversion finish(Conversion c, const std::vector<std::string>& argv, const fs::
   std::string bytes;
   std::string error;
   if (!platform::read_whole_file(produced, bytes) ||
-      !platform::write_file_atomically(platform::name_to_system(target), bytes, &error)) {
+      !platform::write_file_atomically(platform::name_to_system(target), bytes, &error, platform::FileAccess::User,
+                                       trust)) {
     c.reason = b5("無法寫入 ") + target;
     if (!error.empty()) c.reason += " (" + platform::name_from_system(error) + ")";
     return c;
@@ -137,7 +138,8 @@ std::string no_converter_message(ConverterDirection d) {
                                               "或在 SCRIVANE.INI 的 [QXWORD] 設定 ToTextCommand");
 }
 
-Conversion convert_text_to_word(const std::vector<std::string>& lines, const std::string& target) {
+Conversion convert_text_to_word(const std::vector<std::string>& lines, const std::string& target,
+                                platform::LinkTrust trust) {
   Conversion c;
   const fs::path work = work_folder();
   const std::string ext = lower_extension(target);
@@ -159,7 +161,7 @@ Conversion convert_text_to_word(const std::vector<std::string>& lines, const std
       return c;
     }
     argv[0] = program.string();
-    return finish(c, argv, produced, target);
+    return finish(c, argv, produced, target, trust);
   }
 
   // The installed tools read UTF-8 and know nothing of the control codes.
@@ -176,7 +178,7 @@ Conversion convert_text_to_word(const std::vector<std::string>& lines, const std
     for (const std::string& w : {std::string("--infilter=Text (encoded):UTF8"), std::string("--convert-to"), format,
                                  std::string("--outdir"), word(out), word(input)})
       words.push_back(w);
-    c = finish(c, words, only_file_in(out), target);
+    c = finish(c, words, only_file_in(out), target, trust);
     return c;
   }
   if (const fs::path pandoc = installed("pandoc"); !pandoc.empty()) {
@@ -193,7 +195,7 @@ Conversion convert_text_to_word(const std::vector<std::string>& lines, const std
     platform::write_file_atomically(input, html);
     const std::string format = ext == ".docx" ? "docx" : ext == ".odt" ? "odt" : "rtf";
     return finish(c, {pandoc.string(), "-s", "-f", "html", "-t", format, "-o", word(produced), word(input)},
-                  produced, target);
+                  produced, target, trust);
   }
   c.reason = no_converter_message(ConverterDirection::ToWord);
   return c;

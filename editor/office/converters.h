@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_folder.h"
+
 enum class ConverterDirection { ToWord, ToText };
 
 struct Conversion {
@@ -22,7 +24,9 @@ struct Conversion {
 // installed tools get it as UTF-8 without control codes, one paragraph a
 // line. The format follows target's extension: ".docx", ".odt", ".rtf",
 // anything else ".doc" (LibreOffice) or RTF (pandoc, which writes no .doc).
-Conversion convert_text_to_word(const std::vector<std::string>& lines, const std::string& target);
+// The target is written following links as trust lets it.
+Conversion convert_text_to_word(const std::vector<std::string>& lines, const std::string& target,
+                                platform::LinkTrust trust = platform::LinkTrust::Kernel);
 // The Word file source into the text file target (UTF-8 from the installed
 // tools; whatever a configured command writes).
 Conversion convert_word_to_text(const std::string& source, const std::string& target);

@@ -1,5 +1,9 @@
 #include "editor/office/office_commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "editor/command/arguments.h"
@@ -20,11 +24,14 @@
 #include "editor/office/converters.h"
 #include "editor/command/builtin_calls.h"
 #include "editor/links/save_quit.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
+#include "platform/held_folder.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/regular_file.h"
 
 std::function<int(WordDialogState& state)> word_dialog_window;
 
@@ -49,8 +56,9 @@ std::string with_extension(const std::string& name, const char* ext) {
 
 // Source and target of [txttoword] and [txttopdf]: argument 1 or the
 // current document; argument 2, else the source with the extension, else
-// "noname" in the temp folder for a work document.
-bool source_and_target(int length, const char* ext, std::string& source, std::string& target) {
+// "noname" in the temp folder for a work document. made_up: the target is
+// not the user's word but a name the command made.
+bool source_and_target(int length, const char* ext, std::string& source, std::string& target, bool& made_up) {
   const int words = length >= 0 ? argument_count() : 1;
   if (words >= 2) {
     const char* s = argument_text(1);
@@ -63,9 +71,38 @@ bool source_and_target(int length, const char* ext, std::string& source, std::st
     const char* t = argument_text(2);
     target = t ? t : "";
   }
+  made_up = target.empty();
   if (target.empty())
     target = source[0] == '.' ? temp_name((std::string("noname") + ext).c_str()) : with_extension(source, ext);
   return !target.empty();
+}
+
+// Whose links a write of the target follows: the user's word follows the
+// kernel's rule; a name the command made up (beside the source, in a
+// folder that may be shared) only the user's own links.
+platform::LinkTrust trust_for(bool made_up) { return made_up ? platform::LinkTrust::Own : platform::LinkTrust::Kernel; }
+
+// Whether the command may write its target: as any command's (see
+// may_write_target), and, for a name it made up, never through a link
+// another user made, and over a file already there only when the user,
+// asked in the window, lets it (a batch run refuses).
+bool may_write_office_target(std::string_view command, const std::string& target, const std::string& source,
+                             bool made_up) {
+  if (!may_write_target(command, target, source)) return false;
+  if (!made_up) return true;
+  platform::ReachedName reached;
+  std::string error;
+  if (!platform::reach_name(platform::name_to_system(target), platform::LinkTrust::Own, reached, &error)) {
+    report_write_failure(command, target, platform::name_from_system(error));
+    return false;
+  }
+  struct stat st {};
+  if (::fstatat(reached.folder.fd(), reached.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  const std::string question = target + b5(" 已經存在，要寫入覆蓋它嗎？");
+  if (editor_host().can_ask_user() && editor_host().ask_yes_no(question, std::string("[") + std::string(command) + "]"))
+    return true;
+  report_write_failure(command, target, b5("已經存在，不覆蓋"));
+  return false;
 }
 
 // The source's current text: the open document's (switched to), else the
@@ -108,8 +145,9 @@ int cmd_txttoword(const char* text, int length) {
   (void)text;
   commit_current_line();
   std::string source, target;
-  if (!source_and_target(length, ".doc", source, target)) return 0;
-  if (!may_write_target("txttoword", target, source)) {
+  bool made_up = false;
+  if (!source_and_target(length, ".doc", source, target, made_up)) return 0;
+  if (!may_write_office_target("txttoword", target, source, made_up)) {
     command_results.error = 1;
     return 0;
   }
@@ -120,7 +158,7 @@ int cmd_txttoword(const char* text, int length) {
   }
   lines = long_lines(lines, 64);
   add_page_header_line(lines);
-  const Conversion c = convert_text_to_word(lines, target);
+  const Conversion c = convert_text_to_word(lines, target, trust_for(made_up));
   editor_host().redraw_window();
   return conversion_result(c, "Save text to .DOC OK!", "Text->Word 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入");
 }
@@ -129,8 +167,9 @@ int cmd_txttopdf(const char* text, int length) {
   (void)text;
   commit_current_line();
   std::string source, target;
-  if (!source_and_target(length, ".pdf", source, target)) return 0;
-  if (!may_write_target("txttopdf", target, source)) {
+  bool made_up = false;
+  if (!source_and_target(length, ".pdf", source, target, made_up)) return 0;
+  if (!may_write_office_target("txttopdf", target, source, made_up)) {
     command_results.error = 1;
     return 0;
   }
@@ -142,41 +181,49 @@ int cmd_txttopdf(const char* text, int length) {
   add_page_header_line(lines);
   command_results.error = 1;
   // Files of this export's own, so that two exports at once (two editors)
-  // never read each other's text or status.
+  // never read each other's text or status. The print program writes the
+  // PDF among them; the editor then puts it in the target's place itself,
+  // under the rules of every other write of its own.
   const std::string copy = new_handoff_file("_qxpdf", ".tmp");
   const std::string status = new_handoff_file("_qxpdf", ".ini");
+  const std::string pdf = new_handoff_file("_qxpdf", ".pdf");
   const auto remove_work_files = [&] {
     std::error_code ec;
-    for (const std::string& f : {copy, status})
+    for (const std::string& f : {copy, status, pdf})
       if (!f.empty()) fs::remove(platform::name_to_system(f), ec);
   };
-  if (copy.empty() || status.empty() || !write_text_lines(copy, lines)) {
+  if (copy.empty() || status.empty() || pdf.empty() || !write_text_lines(copy, lines)) {
     remove_work_files();
     fail_box(b5("Text->PDF 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), b5("無法寫入暫存檔 ") + copy);
     return 0;
   }
   const fs::path prentis = companion_path("prentis");
-  // The print program reads a quoted value up to the next quote: a target
-  // holding one would be cut and the rest read as further switches.
-  const bool quoted_target = target.find('\'') != std::string::npos;
-  if (prentis.empty() || quoted_target) {
+  if (prentis.empty()) {
     remove_work_files();
-    if (prentis.empty()) fail_box(b5("找不到列印程式 prentis（應在編輯器的程式資料夾中）"), "");
-    else fail_box(b5("Text->PDF 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), b5("檔名不能含有單引號 ' ：") + target);
+    fail_box(b5("找不到列印程式 prentis（應在編輯器的程式資料夾中）"), "");
     return 0;
   }
   // The status file says why an unattended export failed; no box of its own.
-  const ProgramRun run = run_program({prentis.string(), copy, "/XP='" + target + "'", "/I='" + status + "'"}, true);
+  const ProgramRun run = run_program({prentis.string(), copy, "/XP='" + pdf + "'", "/I='" + status + "'"}, true);
   editor_host().redraw_window();
-  std::error_code ec;
-  if (run.ok() && fs::is_regular_file(platform::name_to_system(target), ec)) {
-    remove_work_files();
-    command_results.error = 0;
-    cmd_message("Save text to .PDF OK!", -1);
-    return 0;
+  std::string reason;
+  if (run.ok()) {
+    std::string why;
+    const int in = platform::open_regular_file(platform::name_to_system(pdf), why);
+    platform::AtomicFileWriter out(platform::name_to_system(target), platform::FileAccess::User, trust_for(made_up));
+    const bool placed = in >= 0 && out.copy_from(in) && out.commit();
+    if (in >= 0) ::close(in);
+    if (placed) {
+      remove_work_files();
+      command_results.error = 0;
+      cmd_message("Save text to .PDF OK!", -1);
+      return 0;
+    }
+    reason = platform::name_from_system(in < 0 ? why : out.error());
+  } else {
+    reason = run.started ? platform::get_profile_string("System", "Status", "", status)
+                         : platform::utf8_to_big5(run.error);
   }
-  std::string reason = run.started ? platform::get_profile_string("System", "Status", "", status)
-                                   : platform::utf8_to_big5(run.error);
   remove_work_files();
   fail_box(b5("Text->PDF 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), reason);
   return 0;

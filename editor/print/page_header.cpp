@@ -93,6 +93,13 @@ PageHeaderPlan plan_page_header(const SettingLookup& value, const FrameCatalog& 
       h += "~{??" + *number + "};";
     }
   }
+  // 3. Scale: a percentage of 0 (or none) writes nothing. It goes before
+  // the orientation: the print program starts the text's state afresh at
+  // the scale's code, which would take back the direction set before it.
+  if (const auto scale = value(b5("比例")); scale && scale->find('%') != std::string::npos) {
+    const int percent = std::atoi(scale->substr(0, scale->find('%')).c_str());
+    if (percent > 0) h += "~P" + std::to_string(18000 / percent) + ";";
+  }
   // 2. Orientation with the direction of the text.
   const std::string orientation = value(b5("方向")).value_or("");
   if (orientation == "VV") h += "~J6H;";
@@ -100,11 +107,6 @@ PageHeaderPlan plan_page_header(const SettingLookup& value, const FrameCatalog& 
   else if (orientation == "HV") h += "~J7H;";
   else if (orientation == "HH") h += "~J7V;";
   plan.upright = orientation == "VV" || orientation == "VH";
-  // 3. Scale: a percentage of 0 (or none) writes nothing.
-  if (const auto scale = value(b5("比例")); scale && scale->find('%') != std::string::npos) {
-    const int percent = std::atoi(scale->substr(0, scale->find('%')).c_str());
-    if (percent > 0) h += "~P" + std::to_string(18000 / percent) + ";";
-  }
   // 4. Format.
   const auto format = value(b5("格式"));
   plan.program_format = format && *format == "PROGRAM";

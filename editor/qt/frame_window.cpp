@@ -14,6 +14,7 @@
 
 #include "editor/command/input_events.h"
 #include "editor/session/frame_messages.h"
+#include "editor/session/startup.h"
 #include "editor/host/scroll_bar.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/window_events.h"
@@ -61,8 +62,16 @@ void FrameWindow::dropEvent(QDropEvent* event) {
 }
 
 void FrameWindow::layout_main_window() {
-  int columns = std::max(20, edit_->width() / edit_->cell_width());
-  int rows = std::max(10, edit_->height() / edit_->row_height());
+  const int cell = edit_->cell_width(), row = edit_->row_height();
+  int columns = std::max(20, edit_->width() / cell);
+  int rows = std::max(10, edit_->height() / row);
+  // The window system resizes the frame by whole cells, from the size of
+  // what lies around the cells (the offscreen platform has none to ask).
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    if (sizeIncrement() != QSize(cell, row)) setSizeIncrement(cell, row);
+    if (baseSize() != size() - edit_->size()) setBaseSize(size() - edit_->size());
+  }
+  snap_to_cells(edit_->width() - columns * cell, edit_->height() - rows * row);
   if (columns > MAX_GRID_COLUMNS) columns = 120;
   if (rows > MAX_GRID_ROWS) rows = 36;
   if (columns == cell_screen.columns && rows == cell_screen.rows) return;
@@ -72,6 +81,32 @@ void FrameWindow::layout_main_window() {
   edit_->reset_cursor_shape();
   redraw_screen();
   edit_->update();
+}
+
+// A frame resized to a part of a cell would keep a band of it at the right
+// and the bottom: the frame gives it up, once the resize is over. A
+// maximised or full-screen frame, or one as wide as the screen, keeps its
+// size.
+void FrameWindow::snap_to_cells(int extra_width, int extra_height) {
+  extra_width = std::max(extra_width, 0);
+  extra_height = std::max(extra_height, 0);
+  if ((extra_width == 0 && extra_height == 0) || snap_pending_) return;
+  if (!isVisible() || isMaximized() || isFullScreen() || isMinimized()) return;
+  if (full_screen_width > 0 && frameGeometry().width() >= full_screen_width) return;
+  snap_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    snap_pending_ = false;
+    if (!isVisible() || isMaximized() || isFullScreen() || isMinimized()) return;
+    const int cell = edit_->cell_width(), row = edit_->row_height();
+    const int extra_w = edit_->width() - std::max(20, edit_->width() / cell) * cell;
+    const int extra_h = edit_->height() - std::max(10, edit_->height() / row) * row;
+    const QSize target(width() - std::max(extra_w, 0), height() - std::max(extra_h, 0));
+    // A size the frame cannot take (narrower than its menu bar) is asked
+    // for once.
+    if (target == size() || target == snap_asked_ || size() == kept_size_) return;
+    snap_asked_ = target;
+    resize(target);
+  });
 }
 
 void FrameWindow::start_timer(int id, int milliseconds) {

@@ -30,6 +30,9 @@ class FrameWindow : public QMainWindow {
   void update_scroll_bar(long line_count, long current_line);
   // The frame sized around the grid, centred on the screen, or maximised.
   void fit_frame_to_grid();
+  // The size the frame has now was asked for (a stored place, [windowpos]):
+  // it is not snapped to whole cells.
+  void keep_size() { kept_size_ = size(); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -42,6 +45,7 @@ class FrameWindow : public QMainWindow {
  private:
   void on_scroll_action(int action);
   void layout_when_idle();
+  void snap_to_cells(int extra_width, int extra_height);
 
   WindowEvents& events_;
   Velnor* edit_;
@@ -49,4 +53,7 @@ class FrameWindow : public QMainWindow {
   std::map<int, QTimer*> timers_;
   bool first_restore_pending_ = true;
   bool layout_pending_ = false;
+  bool snap_pending_ = false;
+  QSize snap_asked_;
+  QSize kept_size_;
 };

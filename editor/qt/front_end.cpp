@@ -136,7 +136,7 @@ void close_when_idle() {
 // follows the document.
 void show_changes() {
   if (editor_exited || !current_document || !the_frame) return;
-  redraw_screen();
+  update_screen();
   the_frame->update_scroll_bar(current_document->line_count, current_document->current_line);
   // The toolbar follows the editor after every key.
   update_toolbar_state(-1);
@@ -168,6 +168,7 @@ void place_frame(FrameWindow* frame) {
       main_ini_string("SET", "WindowX"), main_ini_string("SET", "WindowY"), main_ini_string("SET", "WindowW"),
       main_ini_string("SET", "WindowH"), screens, frame->width(), frame->height());
   frame->setGeometry(g.rect.x, g.rect.y, g.rect.width, g.rect.height);
+  frame->keep_size();
   frame_window_state = g.maximised ? 1 : 2;
   if (g.maximised) frame->showMaximized();
   else frame->show();
@@ -358,6 +359,11 @@ void report_unsaved(const std::vector<std::string>& names) {
 
 }  // namespace
 
+void front_end_before_asking() {
+  if (editor_exited || !current_document || !the_frame || !the_frame->isVisible()) return;
+  update_screen();
+}
+
 void front_end_pump_mid_command(bool with_input, int milliseconds, bool between_commands) {
   const QEventLoop::ProcessEventsFlags flags =
       with_input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
@@ -453,6 +459,7 @@ class FrontEndEvents final : public WindowEvents {
   void frame_button(int button) override { front_end_frame_button(button); }
   bool menu_drop_down(const MenuNode* menu) override { return front_end_menu_drop_down(menu); }
   void show_frame() override { front_end_show_frame(); }
+  void before_asking() override { front_end_before_asking(); }
   void pump_mid_command(bool with_input, int milliseconds, bool between_commands) override {
     front_end_pump_mid_command(with_input, milliseconds, between_commands);
   }

@@ -53,6 +53,10 @@ bool front_end_menu_drop_down(const MenuNode* menu);
 // breaks the command off and closes the window once it has returned.
 void front_end_pump_mid_command(bool with_input, int milliseconds, bool between_commands);
 bool front_end_mid_command();
+// A question, a dialog or a menu is about to be shown in the middle of a
+// command: the screen first shows the document as it now is (the one the
+// question is about), its name in the title.
+void front_end_before_asking();
 bool front_end_layout_waits();
 
 // The window's close was asked for (its button, the application's quit):

@@ -1,6 +1,7 @@
 #include "editor/qt/qt_host.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QPushButton>
@@ -111,29 +112,42 @@ void QtHost::show_prompt_line(std::string_view text) {
 void QtHost::start_timer(int id, int milliseconds) { frame_->start_timer(id, milliseconds); }
 void QtHost::kill_timer(int id) { frame_->kill_timer(id); }
 
-bool QtHost::ask_yes_no(std::string_view text, std::string_view caption) {
+bool QtHost::ask_yes_no(std::string_view text_view, std::string_view caption_view) {
+  // Owned first: the texts may lie in the message file's buffer, which
+  // the screen's update writes over.
+  const std::string text(text_view), caption(caption_view);
+  events_.before_asking();
   return QMessageBox::question(frame_, from_big5(caption), from_big5(text)) == QMessageBox::Yes;
 }
 
-int QtHost::ask_yes_no_cancel(std::string_view text, std::string_view caption) {
+int QtHost::ask_yes_no_cancel(std::string_view text_view, std::string_view caption_view) {
+  const std::string text(text_view), caption(caption_view);
+  events_.before_asking();
   // Esc is the Cancel button.
   const auto answer = QMessageBox::question(frame_, from_big5(caption), from_big5(text),
                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   return answer == QMessageBox::Yes ? 1 : answer == QMessageBox::No ? 0 : -1;
 }
 
-void QtHost::message_box_ok(std::string_view text, std::string_view caption) {
+void QtHost::message_box_ok(std::string_view text_view, std::string_view caption_view) {
+  const std::string text(text_view), caption(caption_view);
+  events_.before_asking();
   // A box without owner: it shows even before the frame does.
   QMessageBox::information(nullptr, from_big5(caption.empty() ? "Scrivane" : caption), from_big5(text));
 }
 
-bool QtHost::ask_ok_cancel(std::string_view text, std::string_view caption) { return ask_qt_ok_cancel(text, caption); }
+bool QtHost::ask_ok_cancel(std::string_view text_view, std::string_view caption_view) {
+  const std::string text(text_view), caption(caption_view);
+  events_.before_asking();
+  return ask_qt_ok_cancel(text, caption);
+}
 
 void QtHost::show_popup_message(std::string_view text) { show_qt_popup_message(frame_, text); }
 
 void QtHost::close_popup_message() { close_qt_popup_message(); }
 
 bool QtHost::file_dialog(FileDialogRequest& request) {
+  events_.before_asking();
   const bool chosen = run_qt_file_dialog(frame_, request);
   // The keys go back to the text, not to whatever had the focus last.
   frame_->activateWindow();
@@ -142,6 +156,7 @@ bool QtHost::file_dialog(FileDialogRequest& request) {
 }
 
 void QtHost::run_user_dialog() {
+  events_.before_asking();
   auto* edit = frame_->edit_window();
   run_qt_user_dialog(frame_, edit->mapToGlobal(edit->caret_rect().topLeft()));
 }
@@ -173,9 +188,11 @@ void QtHost::keep_alive(bool between_commands) {
   since_events_.start();
 }
 
-int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {
+int QtHost::ask_key(std::string_view text_view, std::string_view keys_view, int dflt) {
+  const std::string text(text_view), keys(keys_view);
   // Nobody can answer a window that is not shown: as Esc.
   if (!frame_->isVisible()) return 27;
+  events_.before_asking();
   // The question stays on the message line until one of its keys or Esc.
   show_prompt_line(text);
   int answer = -1;
@@ -199,7 +216,9 @@ int QtHost::ask_key(std::string_view text, std::string_view keys, int dflt) {
   return answer >= 0 ? answer : 27;
 }
 
-bool QtHost::ask_line(std::string_view prompt, int max_length, std::string& answer) {
+bool QtHost::ask_line(std::string_view prompt_view, int max_length, std::string& answer) {
+  const std::string prompt(prompt_view);
+  events_.before_asking();
   bool ok = false;
   const QString text = QInputDialog::getText(frame_, "Scrivane", from_big5(prompt), QLineEdit::Normal,
                                              QString::fromStdString(platform::big5_to_utf8(answer)), &ok);
@@ -210,7 +229,9 @@ bool QtHost::ask_line(std::string_view prompt, int max_length, std::string& answ
 }
 
 // A box with three labelled answers; Esc and closing the box cancel.
-int QtHost::ask_save_changes(std::string_view text) {
+int QtHost::ask_save_changes(std::string_view text_view) {
+  const std::string text(text_view);
+  events_.before_asking();
   QMessageBox box(QMessageBox::Warning, "Scrivane", from_big5(text),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, frame_);
   const std::pair<QMessageBox::StandardButton, int> labels[] = {
@@ -227,7 +248,9 @@ int QtHost::ask_save_changes(std::string_view text) {
   return 27;
 }
 
-bool QtHost::ask_save_file_name(std::string_view folder, std::string_view file, std::string& chosen) {
+bool QtHost::ask_save_file_name(std::string_view folder_view, std::string_view file_view, std::string& chosen) {
+  const std::string folder(folder_view), file(file_view);
+  events_.before_asking();
   QString start = from_big5(folder);
   if (!file.empty()) start += "/" + from_big5(file);
   const QString name = QFileDialog::getSaveFileName(frame_, QString(), start);
@@ -237,12 +260,24 @@ bool QtHost::ask_save_file_name(std::string_view folder, std::string_view file, 
   return true;
 }
 
+void QtHost::move_pointer_to_cell(int column, int row) {
+  const Velnor* edit = frame_->edit_window();
+  if (!frame_->isVisible()) return;
+  const QPoint middle(column * edit->cell_width() + edit->cell_width() / 2,
+                      row * edit->row_height() + edit->char_height() / 2);
+  QCursor::setPos(edit->mapToGlobal(middle));
+  // The move the window system reports for it comes now, not after the
+  // user's next click.
+  QCoreApplication::processEvents();
+}
+
 void QtHost::move_frame(int x, int y, int width, int height) {
   frame_->showNormal();
   frame_->move(x, y);
   // The outer size asked for, less the frame's decorations.
   const QSize decorations = frame_->frameGeometry().size() - frame_->size();
   frame_->resize(std::max(1, width - decorations.width()), std::max(1, height - decorations.height()));
+  frame_->keep_size();
 }
 
 void QtHost::post_frame_message(unsigned number) {
@@ -269,6 +304,21 @@ bool QtHost::frame_rectangle(int& left, int& top, int& right, int& bottom, bool&
   top = r.top();
   right = r.right();
   bottom = r.bottom();
+  maximised = frame_->isMaximized();
+  const QScreen* screen = frame_->screen();
+  screen_width = screen ? screen->availableGeometry().width() : 0;
+  screen_height = screen ? screen->availableGeometry().height() : 0;
+  return true;
+}
+
+bool QtHost::frame_place(int& x, int& y, int& width, int& height, bool& maximised, int& screen_width,
+                         int& screen_height) const {
+  // The inside, as setGeometry puts it back at the next start.
+  const QRect r = frame_->isMaximized() ? frame_->normalGeometry() : frame_->geometry();
+  x = r.x();
+  y = r.y();
+  width = r.width();
+  height = r.height();
   maximised = frame_->isMaximized();
   const QScreen* screen = frame_->screen();
   screen_width = screen ? screen->availableGeometry().width() : 0;
@@ -315,6 +365,7 @@ void QtHost::close_progress_window() {
 
 int QtHost::popup_menu_at_caret(const std::vector<std::string>& items) {
   if (items.empty()) return -1;
+  events_.before_asking();
   QMenu menu(frame_);
   for (std::size_t i = 0; i < items.size(); ++i) menu.addAction(from_big5(items[i]))->setData(static_cast<int>(i));
   // Below the caret: its column, two rows down, half a character in.

@@ -43,11 +43,14 @@ class QtHost : public EditorHost {
   bool ask_line(std::string_view prompt, int max_length, std::string& answer) override;
   int ask_save_changes(std::string_view text) override;
   bool ask_save_file_name(std::string_view folder, std::string_view file, std::string& chosen) override;
+  void move_pointer_to_cell(int column, int row) override;
   void move_frame(int x, int y, int width, int height) override;
   void post_frame_message(unsigned number) override;
   void end_editor(int code) override;
   bool frame_rectangle(int& left, int& top, int& right, int& bottom, bool& maximised, int& screen_width,
                        int& screen_height) const override;
+  bool frame_place(int& x, int& y, int& width, int& height, bool& maximised, int& screen_width,
+                   int& screen_height) const override;
   void open_progress_window(std::string_view caption, std::string_view picture) override;
   bool set_progress_position(int percent) override;
   void close_progress_window() override;

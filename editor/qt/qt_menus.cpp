@@ -1,6 +1,7 @@
 #include "editor/qt/qt_menus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -220,6 +222,9 @@ void QtMenus::build_bar() {
     top_menus_.push_back(menu);
     const MenuNode* node = top.get();
     connect(menu, &QMenu::aboutToShow, this, [this, menu, node] { on_drop_down(menu, node); });
+    // The menu hides before its item runs: what the item opens has the
+    // focus by the time this looks.
+    connect(menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { give_keys_back(); }); });
     fill_menu(menu, *top, true, bar_actions_);
   }
 }
@@ -291,6 +296,7 @@ void QtMenus::show_item_keys(QMenu* menu) {
 }
 
 int QtMenus::track_popup(const MenuNode& node, int default_id, int row, int column) {
+  events_.before_asking();
   QMenu menu(frame_);
   menu.setObjectName(QStringLiteral("popup_menu"));
   std::map<int, QAction*> actions;
@@ -300,6 +306,16 @@ int QtMenus::track_popup(const MenuNode& node, int default_id, int row, int colu
   const QPoint at = edit->mapToGlobal(QPoint(column * edit->cell_width(), row * edit->row_height() + edit->char_height() / 2));
   QAction* chosen = menu.exec(at);
   return chosen ? chosen->data().toInt() : 0;
+}
+
+void QtMenus::give_keys_back() {
+  // A menu closed with Esc leaves the bar waiting for keys (its title
+  // lit), where the user expects the text: the text takes them again,
+  // unless another menu opened or what an item opened has the focus.
+  if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
+  const QWidget* focus = QApplication::focusWidget();
+  if (focus && focus != frame_->menuBar()) return;
+  frame_->edit_window()->setFocus(Qt::PopupFocusReason);
 }
 
 void QtMenus::pull_down() {

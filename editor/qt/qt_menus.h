@@ -44,6 +44,7 @@ class QtMenus : public QObject, public MenuHost {
   void build_corner();
   void on_drop_down(QMenu* menu, const MenuNode* node);
   void show_item_keys(QMenu* menu);
+  void give_keys_back();
 
   FrameWindow* frame_;
   WindowEvents& events_;  // the frame's

@@ -71,6 +71,9 @@ ReplaceDialog::ReplaceDialog(QWidget* parent) : QDialog(parent) {
   filling_ = false;
   fill_replace_dialog();
   replace_history.selected = 0;
+  // The proposed text is selected, so what the user types replaces it.
+  old_text_->setFocus();
+  old_text_->lineEdit()->selectAll();
 }
 
 void ReplaceDialog::edited() {

@@ -78,6 +78,9 @@ SearchDialog::SearchDialog(QWidget* parent) : QDialog(parent) {
   filling_ = false;
   fill_search_dialog();
   search_history.selected = 0;
+  // The proposed text is selected, so what the user types replaces it.
+  text_->setFocus();
+  text_->lineEdit()->selectAll();
 }
 
 void SearchDialog::edited() {

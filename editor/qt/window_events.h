@@ -45,6 +45,9 @@ class WindowEvents {
   // let the windows take their events in the middle of a command (between
   // two of its commands, or inside one's work).
   virtual void show_frame() = 0;
+  // A question, a dialog or a menu is about to be shown: the screen first
+  // shows the document as it now is.
+  virtual void before_asking() = 0;
   virtual void pump_mid_command(bool with_input, int milliseconds, bool between_commands) = 0;
 
  protected:

@@ -25,6 +25,7 @@ class HeadlessHost : public EditorHost {
   bool can_ask_user() const override { return !unattended; }
   void message_box_ok(std::string_view text, std::string_view caption) override;
   void note_file_failure(std::string_view text) override { file_failures.emplace_back(text); }
+  void note_error(std::string_view text) override { errors.emplace_back(text); }
   void play_sound(std::string_view name) override { sounds.emplace_back(name); }
   // The silent sink: what would have sounded, in order ("wave PATH",
   // "wave-wait PATH", "stop", "tone HZ MS", "pause MS").
@@ -78,6 +79,7 @@ class HeadlessHost : public EditorHost {
   std::deque<bool> yes_no_answers;   // answers to give; No when empty
   std::vector<std::string> boxes;    // "caption|text" of every box shown
   std::vector<std::string> file_failures;  // "[command] file: reason" of every failed write
+  std::vector<std::string> errors;         // the errors reported on the message line
   std::vector<std::string> sounds;
   std::vector<std::string> sound_log;
   std::deque<int> key_answers;       // keys to give at questions; the default when empty

@@ -30,6 +30,7 @@
 #include "editor/shell/input_methods.h"
 #include "editor/shell/pair_colors.h"
 #include "editor/shell/popup_windows.h"
+#include "editor/shell/window_display.h"
 #include "editor/shell/prompts.h"
 #include "editor/shell/status_line.h"
 
@@ -68,6 +69,7 @@ void install_room_hooks() {
   screen_hooks.popup_new_line = popup_new_line;
   screen_hooks.popup_put_char = popup_put_char;
   screen_hooks.close_all_popup_windows = close_all_popup_windows;
+  before_first_popup = update_screen;
   screen_hooks.reset_input_stack = reset_input_stack;
   screen_hooks.status_line_idle_tick = status_line_idle_tick;
   screen_hooks.refresh_screen = refresh_screen;

@@ -40,7 +40,7 @@ void set_caret_mode(int letter) {
     set_replace_mode(letter == 'R');
     caret_code = caret_code_for(letter);
     const bool vertical = current_document && (current_document->flags & DOC_VERTICAL_TYPING);
-    show_status_message((letter == 'R' ? 104 : 106) + (vertical ? 1 : 0));
+    show_status_message(held_mode_text != 0 ? held_mode_text : (letter == 'R' ? 104 : 106) + (vertical ? 1 : 0));
   } else if (letter == 0) {
     if (w) w->cursor_shown = 0;
     caret_code = CARET_CODE_HIDDEN;

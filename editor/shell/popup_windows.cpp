@@ -126,6 +126,9 @@ bool is_frame_style_word(std::string word) {
 
 }  // namespace
 
+int popup_changes = 0;
+void (*before_first_popup)() = nullptr;
+
 TextWindow* top_popup_window() { return top_popup; }
 int is_popup_open() { return top_popup != nullptr ? 1 : 0; }
 
@@ -148,6 +151,9 @@ TextWindow* open_popup_window(int top, int left, int bottom, int right, const ch
   if (top < 0) { bottom -= top; top = 0; }
   if (bottom + s / 2 > cell_screen.bottom) { top -= bottom + s / 2 - cell_screen.bottom; bottom = cell_screen.bottom - s / 2; }
 
+  // The pop-up shows over the document as it now is, not as the last
+  // input left the screen.
+  if (!top_popup && before_first_popup) before_first_popup();
   std::unique_ptr<TextWindow> w(new (std::nothrow) TextWindow);
   if (!w) return fail();
   w->top = top;
@@ -185,6 +191,7 @@ TextWindow* open_popup_window(int top, int left, int bottom, int right, const ch
     return fail();
   }
   interpreter_flags.popup_failure = false;
+  ++popup_changes;
   draw_popup(*w);
   TextWindow* opened = w.release();
   opened->below = top_popup;
@@ -196,6 +203,7 @@ TextWindow* open_popup_window(int top, int left, int bottom, int right, const ch
 void close_popup_window(TextWindow* window) {
   if (!window) return;
   restore_covered_cells(*window);
+  ++popup_changes;
   unlink(window);
   delete window;
   clear_frame_decoration();

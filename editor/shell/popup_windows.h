@@ -13,6 +13,12 @@ void close_popup_window(TextWindow* window);
 // Closes every open pop-up (the interpreter's clean-up after a failed macro).
 void close_all_popup_windows();
 TextWindow* top_popup_window();
+// Rises each time a pop-up opens or closes: the cells under a pop-up are
+// not what the window's drawing left there.
+extern int popup_changes;
+// Brings the screen under the first pop-up up to date before its cells are
+// kept (installed at start; null does nothing).
+extern void (*before_first_popup)();
 int is_popup_open();
 void clear_popup_interior(TextWindow* window, int attribute);
 void popup_new_line();

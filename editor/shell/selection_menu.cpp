@@ -6,6 +6,7 @@
 #include "editor/command/input_events.h"
 #include "editor/command/key_codes.h"
 #include "editor/command/key_table.h"
+#include "editor/core/host.h"
 #include "editor/core/messages.h"
 #include "editor/shell/prompts.h"
 #include "editor/core/mouse_state.h"
@@ -87,6 +88,8 @@ int run_menu_selection(int top, int left, const std::vector<MenuEntry>& items, i
   set_caret_mode(0);
   const bool extended_before = enable_extended_keys();
   if (move_mouse_to_cell_hook) move_mouse_to_cell_hook(left + width / 2, top);
+  // The pointer itself goes there too, so a click chooses the first item.
+  editor_host().move_pointer_to_cell(left + width / 2, top);
   const bool chinese_was_on = chinese_input_hook(false);
   const TextWindow* pop = top_popup_window();
   FrameDecoration& d = frame_decoration();

@@ -8,6 +8,7 @@
 
 int status_text_length = 0;
 bool prompt_active = false;
+int held_mode_text = 0;
 
 namespace {
 

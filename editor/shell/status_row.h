@@ -19,3 +19,6 @@ void put_status_text(int column, const std::string& text, int attribute);
 void clear_status_row(int row, int attribute);
 // Message-file text n at the right end of the status line (the typing mode).
 void show_status_message(int n);
+// A mode's status text held in place of the typing mode while the mode
+// runs ([draw]: drawing or erasing); 0 shows the typing mode.
+extern int held_mode_text;

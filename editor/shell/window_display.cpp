@@ -4,7 +4,10 @@
 #include "common/big5.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor/core/messages.h"
 #include "editor/document/current_line.h"
@@ -82,6 +85,52 @@ void put_text_row(int row, const char* text, int length, int c0, int attribute) 
 
 int text_attribute() { return color_items[0] & 0xFF; }
 
+// What the last drawing of the current window wrote into the work cells,
+// and the view it drew: an update takes only the rows whose drawing
+// changed, so what a command wrote over the others ([areacolor], [write])
+// stays until its row is drawn anew.
+struct DrawnWindow {
+  std::uint64_t document = 0;  // the document's serial
+  const TextWindow* window = nullptr;
+  int top = 0, left = 0, bottom = 0, right = 0, columns = 0, first_line = 0, left_column = 0, popups = -1;
+  std::vector<unsigned char> cells;  // the window's rows, its columns only
+  bool operator==(const DrawnWindow& o) const {
+    return document == o.document && window == o.window && top == o.top && left == o.left && bottom == o.bottom &&
+           right == o.right && columns == o.columns && first_line == o.first_line && left_column == o.left_column &&
+           popups == o.popups;
+  }
+};
+DrawnWindow drawn;
+
+// The work cells of the current window's rows, its columns only.
+std::vector<unsigned char> window_cells(const TextWindow& w) {
+  std::vector<unsigned char> cells;
+  const int width = w.right - w.left + 1;
+  if (width <= 0 || !cell_screen.draw_target || is_drawing_to_display()) return cells;
+  cells.reserve(2 * static_cast<std::size_t>(width * (w.bottom - w.top + 1)));
+  for (int r = w.top; r <= w.bottom && r < cell_screen.rows; ++r) {
+    const unsigned char* at = cell_address(r, w.left);
+    cells.insert(cells.end(), at, at + 2 * width);
+  }
+  return cells;
+}
+
+void note_drawn_window() {
+  const Document* doc = current_document;
+  const TextWindow& w = *current_window;
+  drawn.document = doc ? doc->serial : 0;
+  drawn.window = current_window;
+  drawn.top = w.top;
+  drawn.left = w.left;
+  drawn.bottom = w.bottom;
+  drawn.right = w.right;
+  drawn.columns = cell_screen.columns;
+  drawn.first_line = doc ? doc->current_line - doc->cursor_row : 0;
+  drawn.left_column = doc ? doc->left_column : 0;
+  drawn.popups = popup_changes;
+  drawn.cells = window_cells(w);
+}
+
 }  // namespace
 
 void redraw_window() {
@@ -119,6 +168,23 @@ void redraw_window() {
     put_cell_field(row, w.left, marker.c_str(), std::min<int>(static_cast<int>(marker.size()), w.width),
                    text_attribute() | 8);
     gb_limit_row = row;
+  }
+  note_drawn_window();
+}
+
+void update_window() {
+  if (!current_window) return;
+  const TextWindow& w = *current_window;
+  const DrawnWindow before = drawn;
+  const std::vector<unsigned char> shown = window_cells(w);
+  redraw_window();
+  if (!(before == drawn) || shown.size() != drawn.cells.size() || before.cells.size() != drawn.cells.size()) return;
+  const std::size_t row_bytes = 2 * static_cast<std::size_t>(w.right - w.left + 1);
+  for (std::size_t at = 0; at + row_bytes <= shown.size(); at += row_bytes) {
+    if (std::memcmp(before.cells.data() + at, drawn.cells.data() + at, row_bytes) != 0) continue;
+    // The row's drawing is as it was: what stood there stays.
+    const int row = w.top + static_cast<int>(at / row_bytes);
+    std::memcpy(cell_address(row, w.left), shown.data() + at, row_bytes);
   }
 }
 
@@ -202,13 +268,11 @@ void draw_prompt_rows(std::string_view text) {
   put_row_both(status_geometry.third_row, pane_left(), rest.substr(cut), width, attribute);
 }
 
-void redraw_screen() {
-  if (is_popup_open()) {
-    popup_place_cursor();
-    refresh_screen();
-    return;
-  }
-  redraw_window();
+namespace {
+
+// The command line, the status line and the caret under the window, then
+// refresh_screen.
+void show_under_window() {
   draw_command_row();
   draw_status_line();
   // The message line too: a grid that changed size shows it on its new row.
@@ -224,6 +288,42 @@ void redraw_screen() {
     set_caret_cell(row, column, 0);
   }
   refresh_screen();
+}
+
+}  // namespace
+
+void redraw_screen() {
+  if (is_popup_open()) {
+    popup_place_cursor();
+    refresh_screen();
+    return;
+  }
+  redraw_window();
+  show_under_window();
+}
+
+void update_screen() {
+  if (!current_document || !current_window) return;
+  if (is_popup_open()) {
+    popup_place_cursor();
+    refresh_screen();
+    return;
+  }
+  update_window();
+  show_under_window();
+}
+
+void show_found_text(int length) {
+  Document* doc = current_document;
+  if (!doc || !current_window || length <= 0 || is_popup_open()) return;
+  const TextWindow& w = *current_window;
+  const int first = std::max(doc->cursor_column - doc->left_column, 0);
+  const int last = std::min(doc->cursor_column + length - 1 - doc->left_column, w.width - 1);
+  if (last < first) return;
+  const int row = w.top + doc->cursor_row;
+  unsigned char* previous = draw_to_display();
+  fill_cell_attributes(row, w.left + first, row, w.left + last, color_items[1] & 0xFF);
+  set_draw_target(previous);
 }
 
 const char* frame_title() { return last_frame_title().c_str(); }

@@ -7,6 +7,10 @@
 // The document's lines from the window's first row, from its left column;
 // the end-of-text marker (message 112) after a text that ends inside.
 void redraw_window();
+// The same, but a row whose drawing is what the last drawing wrote there
+// keeps what commands wrote over it since ([areacolor], [write]); with
+// another document, first line, left column or window everything is drawn.
+void update_window();
 // The same; kept for callers that name it so.
 void draw_text_window();
 // The cursor's line on its row, a Big5 character cut by an edge shown as a blank.
@@ -29,5 +33,13 @@ void draw_prompt_rows(std::string_view text);
 // Window, command line and status line, the caret, then refresh_screen.
 // While a pop-up window is open only the pop-up's caret and the refresh.
 void redraw_screen();
+// The same over update_window: what the user sees after each input and
+// before a question, brought up to date without wiping what a command
+// wrote on rows that did not change.
+void update_screen();
+// Paints the `length` bytes at the cursor in the mark colour on the screen
+// only (the found text a question is about); the next refresh takes the
+// colour away.
+void show_found_text(int length);
 // The frame title (Big5).
 const char* frame_title();

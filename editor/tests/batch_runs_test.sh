@@ -7,7 +7,8 @@
 # line longer than the limit; a save to another name leaves the document
 # modified; a killed save's temporary file goes with the next save; a file
 # it cannot open, or that is not text, fails the run and is named with the
-# reason; [cal] of a division by zero and [getini] of a huge file.
+# reason; [cal] of a division by zero and [getini] of a huge file; a key
+# without a macro and an unknown command are named.
 # Usage: batch_runs_test.sh BIN_DIR README
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -175,6 +176,15 @@ printf '[getini %s,S,K]' "$work/huge.ini" > getini.pro
 timeout 60 scrivane --headless getini.pro > out 2> err < /dev/null
 check "[getini] of a 65 MB file fails" test $? -eq 1
 check "the message names the file and its size limit" grep -q "huge.ini: larger than 67108864 bytes" err
+
+# A batch run names what went wrong as the window and --headless do: a
+# key without a macro, an unknown command.
+printf 'one\r\n' > k.txt
+printf 'def autoexec=[key f11][all quit]\n' > nokey.pro
+timeout 60 scrivane /B /P=nokey.pro k.txt > out 2> err < /dev/null
+check "a batch run names the key without a macro" grep -q 'f11' err
+timeout 60 scrivane /B "/D=[nosuchcmd]" k.txt > out 2> err < /dev/null
+check "a batch run names the unknown command" grep -q 'nosuchcmd' err
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "all passed"

@@ -119,12 +119,14 @@ headless "[e long.gb][bottom][cursor data][end line]'"$'\xFA\x40'"'[save]"  # no
 check "in place, text the encoding cannot hold: error 252" grep -q "^error 252" "$work/out"
 check "in place, text the encoding cannot hold: the file stays whole" same_bytes "$work/long-link.gb" "$work/long.orig"
 
-# Root saving a file of another user leaves it that user's file.
+# Root saving a file of another user leaves it that user's file. Root's
+# settings and backups are its own: the folder nobody's runs made above is
+# nobody's, and no backup of root's goes there.
 if [ "$(id -u)" -eq 0 ]; then
   printf 'theirs\r\n' > "$work/theirs.txt"
   chown nobody "$work/theirs.txt"
   printf '%s' "[e theirs.txt][line 1]'X'[save]" > "$work/m.pro"
-  (cd "$work" && HOME=$work SCRIVANE_HOME=$work/home TMPDIR=$work \
+  (cd "$work" && HOME=$work SCRIVANE_HOME=$work/root-home TMPDIR=$work \
      timeout 60 "$bin/scrivane" --headless "$work/m.pro" > "$work/out" 2> "$work/err" < /dev/null)
   check "root's [save] of another user's file: written" grep -q "^Xtheirs" "$work/theirs.txt"
   check "root's [save] of another user's file: still theirs" test "$(stat -c %U "$work/theirs.txt")" = nobody

@@ -11,6 +11,7 @@
 #include "export/core/batch.h"
 #include "fixtures.h"
 #include "platform/process.h"
+#include "platform/tests/other_user.h"
 #include "program_run.h"
 
 namespace dabrix::test {
@@ -100,6 +101,30 @@ TEST_F(Batch, BadInputGivesAnErrorAndNoOutput) {
   }
   EXPECT_FALSE(fs::exists(folder_ / "missing.db"));
   EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// An export into a folder other users may write (sticky, as /tmp) where the
+// second account put a link to the user's file under the output's name:
+// the link is not followed, the run fails, and the user's file keeps its
+// bytes and mode.
+TEST_F(Batch, AnOutputLinkAnotherUserPlantedIsNotFollowed) {
+  if (const std::string why = platform_test::other_user_missing(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path shared = folder_ / "shared", precious = folder_ / "precious.txt";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  write_file(precious, "precious\n");
+  ASSERT_EQ(::chmod(precious.c_str(), 0640), 0);
+  ASSERT_TRUE(platform_test::as_other_user("ln -s " + precious.string() + " " + (shared / "out.txt").string()));
+  const ProgramRun r =
+      run_dabrix({sqlite_connection(db_), out_switch(shared / "out.txt"), "/S='select * from [Items]'"}, folder_);
+  EXPECT_EQ(r.exit_code, kExitOutputFailed) << r.messages;
+  EXPECT_NE(r.messages.find("not followed"), std::string::npos) << r.messages;
+  EXPECT_EQ(read_file(precious), "precious\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(precious.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_TRUE(fs::is_symlink(shared / "out.txt"));
 }
 
 TEST_F(Batch, FailedRunKeepsAnEarlierOutputUntouched) {

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "platform/tests/other_user.h"
 #include "tests/test_support.h"
 
 namespace octrune {
@@ -78,6 +79,29 @@ TEST(FileIo, ReplaceThroughDanglingLinkKeepsTheLink) {
       << error;
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "sub" / "link"));
   EXPECT_EQ(ReadFile(dir / "later.bin"), "new");
+}
+
+// In a folder other users may write (sticky, as /tmp), a link the second
+// account put there is not followed: the save fails and the file it names
+// keeps its bytes and mode.
+TEST(FileIo, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  if (const std::string why = platform_test::other_user_missing(); !why.empty()) GTEST_SKIP() << why;
+  test::ScratchFolder dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const auto shared = dir / "shared", precious = dir / "precious.bin";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  WriteFile(precious, "precious");
+  ASSERT_EQ(::chmod(precious.c_str(), 0640), 0);
+  ASSERT_TRUE(platform_test::as_other_user("ln -s " + precious.string() + " " + (shared / "d.bin").string()));
+  std::string error;
+  EXPECT_FALSE(replace_file(shared / "d.bin", [](int fd) { return ::write(fd, "new", 3) == 3; }, error));
+  EXPECT_NE(error.find("d.bin"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(precious), "precious");
+  struct stat st {};
+  ASSERT_EQ(::stat(precious.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_TRUE(std::filesystem::is_symlink(shared / "d.bin"));
 }
 
 // A file with a second name, or another owner, is written in place: a new

@@ -96,7 +96,7 @@ TEST(AtomicFile, PiecewiseWriterReplacesOnlyOnCommit) {
   EXPECT_FALSE(nowhere.ok());
   EXPECT_FALSE(nowhere.write("x"));
   EXPECT_FALSE(nowhere.commit());
-  EXPECT_NE(nowhere.error().find("cannot create a file in"), std::string::npos) << nowhere.error();
+  EXPECT_NE(nowhere.error().find("missing: "), std::string::npos) << nowhere.error();
 }
 
 // A new file gets 0666 less the umask, like any file the user writes,

@@ -77,12 +77,24 @@ TEST(Folders, TempFolderIsPrivate) {
     EXPECT_EQ(mode_of(f), 0700u);
   }
   {
-    // Ours but open to others: the mode is put right.
+    // Ours and readable by others: the mode is put right.
     fs::create_directories(dir / "loose" / own_name);
-    ::chmod((dir / "loose" / own_name).c_str(), 0777);
+    ::chmod((dir / "loose" / own_name).c_str(), 0755);
     EnvOverride t("TMPDIR", (dir / "loose").string());
     EXPECT_EQ(platform::temp_folder(), dir / "loose" / own_name);
     EXPECT_EQ(mode_of(dir / "loose" / own_name), 0700u);
+  }
+  {
+    // Ours but others may write it: what they put there is not trusted,
+    // so a fresh folder is used and the open one left as it is.
+    fs::create_directories(dir / "open" / own_name);
+    ::chmod((dir / "open" / own_name).c_str(), 0777);
+    EnvOverride t("TMPDIR", (dir / "open").string());
+    const fs::path f = platform::temp_folder();
+    EXPECT_EQ(f.parent_path(), dir / "open");
+    EXPECT_NE(f.filename(), own_name);
+    EXPECT_EQ(mode_of(f), 0700u);
+    EXPECT_EQ(mode_of(dir / "open" / own_name), 0777u);
   }
   {
     // The name is taken by something that is not our folder (here a link

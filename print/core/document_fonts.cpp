@@ -12,6 +12,7 @@
 #include "common/regional_faces.h"
 #include "platform/codec.h"
 #include "print_document.h"
+#include "taiwan_faces.h"
 
 namespace prentis {
 
@@ -21,12 +22,7 @@ FontTable g_font_table;
 FontconfigFaces g_fontconfig;
 FaceProvider* g_provider = nullptr;
 
-// The Traditional-Chinese faces documents name, drawn with the installed
-// Ming face.
 constexpr std::string_view kMingFamily = "AR PL UMing TW";
-constexpr std::string_view kSubstituted[] = {
-    "細明體", "新細明體", "明體", "標楷體", "MingLiU", "PMingLiU", "DFKai-SB", "Ming(for ISO10646)",
-};
 
 std::string to_utf8(std::string_view big5) {
   return platform::convert(big5, platform::Codepage::Big5, platform::Codepage::Utf8,
@@ -34,16 +30,16 @@ std::string to_utf8(std::string_view big5) {
       .text;
 }
 
-// Whether fontconfig says the face covers Traditional Chinese.
-bool covers_zh_tw(FcPattern* font) {
+bool has_lang(FcPattern* font, const char* lang) {
   FcLangSet* langs = nullptr;
   return FcPatternGetLangSet(font, FC_LANG, 0, &langs) == FcResultMatch &&
-         FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("zh-tw")) == FcLangEqual;
+         FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) == FcLangEqual;
 }
 
 // The face fontconfig reports for Traditional Chinese, in the order the
 // editor's font list uses: its best match's family with the Taiwan variant
-// first ("AR PL UMing TW", not the collection's first face "... CN").
+// first; none when no face covers Traditional Chinese. Only where no Taiwan
+// face is installed.
 std::string best_traditional_face(FcConfig* config) {
   FcPattern* p = FcPatternCreate();
   FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
@@ -56,7 +52,7 @@ std::string best_traditional_face(FcConfig* config) {
       FcChar8* family = nullptr;
       if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
       const std::string name = reinterpret_cast<const char*>(family);
-      const bool covers = covers_zh_tw(set->fonts[i]);
+      const bool covers = has_lang(set->fonts[i], "zh-tw");
       const auto same = std::find_if(faces.begin(), faces.end(), [&](const auto& f) { return f.name == name; });
       if (same == faces.end()) faces.push_back({name, covers});
       else same->covers_chinese |= covers;
@@ -67,31 +63,37 @@ std::string best_traditional_face(FcConfig* config) {
   regional_faces::order_regional_variants(faces);
   for (const auto& f : faces)
     if (f.covers_chinese) return f.name;
-  return faces.empty() ? std::string(kMingFamily) : faces.front().name;
+  return {};
 }
 
 // The program's own fontconfig configuration, released at exit.
 struct Fontconfig {
   FcConfig* config = FcInitLoadConfigAndFonts();
-  std::set<std::string> families;
-  // Sorting every face for Traditional Chinese is left until a face is missing.
+  std::set<std::string> families;  // every name of every installed family
+  TaiwanFaces taiwan;
+  // Fontconfig's match, sorting every face, is left until it is needed.
   std::once_flag traditional_sorted;
   std::string traditional_face{kMingFamily};
 
   Fontconfig() {
     if (!config) return;
     FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_LANG, nullptr);
+    std::vector<InstalledFamily> faces;
     if (FcFontSet* set = FcFontList(config, pattern, objects)) {
       for (int i = 0; i < set->nfont; ++i) {
         FcChar8* family = nullptr;
         for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
           families.insert(reinterpret_cast<const char*>(family));
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
+        faces.push_back({reinterpret_cast<const char*>(family), has_lang(set->fonts[i], "zh-tw"),
+                         has_lang(set->fonts[i], "zh-cn")});
       }
       FcFontSetDestroy(set);
     }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
+    taiwan = choose_taiwan_faces(faces);
   }
   ~Fontconfig() {
     if (config) FcConfigDestroy(config);
@@ -107,10 +109,23 @@ Fontconfig& fontconfig() {
 
 const std::set<std::string>& installed_families() { return fontconfig().families; }
 
+// The installed face for the Kai names: the Taiwan Kai face, else the Ming one.
+std::string kai_face() {
+  const std::string& kai = fontconfig().taiwan.kai;
+  return kai.empty() ? traditional_face() : kai;
+}
+
 }  // namespace
 
 std::optional<LogFont> FontconfigFaces::find_face(std::string_view face) {
-  if (face.empty() || !installed_families().count(to_utf8(face))) return std::nullopt;
+  // "@" asks for the vertical form of the face that follows.
+  const std::string_view family = !face.empty() && face.front() == '@' ? face.substr(1) : face;
+  if (family.empty()) return std::nullopt;
+  const std::string name = to_utf8(family);
+  // The Windows faces documents name are there whenever a Traditional-
+  // Chinese face stands in for them.
+  if (!installed_families().count(name) && !(names_windows_face(name) && !traditional_face().empty()))
+    return std::nullopt;
   LogFont f;
   f.face = std::string(face);
   return f;
@@ -120,14 +135,14 @@ std::string FontconfigFaces::resolve_family(std::string_view face) {
   if (!face.empty() && face.front() == '@') face.remove_prefix(1);  // vertical form
   const std::string name = to_utf8(face);
   if (installed_families().count(name)) return name;
-  const bool ming = std::find(std::begin(kSubstituted), std::end(kSubstituted), name) != std::end(kSubstituted);
-  if (ming && installed_families().count(std::string(kMingFamily))) return std::string(kMingFamily);
-  // Anything else, "NULL" and faces not installed among them.
+  if (names_kai_face(name)) return kai_face();
+  // The Ming names, and anything else not installed, "NULL" among them.
   return traditional_face();
 }
 
 std::string traditional_face() {
   Fontconfig& fc = fontconfig();
+  if (!fc.taiwan.ming.empty()) return fc.taiwan.ming;
   std::call_once(fc.traditional_sorted, [&fc] {
     if (fc.config) fc.traditional_face = best_traditional_face(fc.config);
   });
@@ -194,6 +209,8 @@ bool request_document_font(DocumentFont& font, const FontRequest& req) {
     tmpl = *found;
   } else {
     tmpl = *font_table().for_letter('A');
+    // The vertical form was asked for: the face of letter A turned.
+    if (req.name.starts_with('@') && !tmpl.face.starts_with('@')) tmpl.face.insert(0, 1, '@');
   }
   font.request = req;
   font.stale = false;

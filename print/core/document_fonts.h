@@ -44,17 +44,22 @@ class FaceProvider {
   virtual std::string resolve_family(std::string_view face) = 0;
 };
 
-// Faces through fontconfig; the Traditional-Chinese Ming and Kai names the
-// documents use are drawn with the installed Ming face, any other face that
-// is not installed with traditional_face().
+// Faces through fontconfig. The Windows Ming names, any face that is not
+// installed and "NULL" are drawn with the installed Taiwan Ming face, the
+// Kai names with the Taiwan Kai face (else the Ming face), and "@" asks for
+// the vertical form of the face after it (taiwan_faces.h).
 class FontconfigFaces : public FaceProvider {
  public:
+  // An installed face, or a Windows Traditional-Chinese face an installed
+  // face stands for.
   std::optional<LogFont> find_face(std::string_view face) override;
   std::string resolve_family(std::string_view face) override;
 };
 // The installed face that stands for a Traditional-Chinese face that is
-// missing or named "NULL": fontconfig's match for Traditional Chinese, its
-// Taiwan variant first, then Hong Kong and Macao, then the others.
+// missing or named "NULL": the Taiwan Ming face; where none is installed,
+// fontconfig's match for Traditional Chinese, its Taiwan variant first,
+// then Hong Kong and Macao, then the others; empty where no installed face
+// covers Traditional Chinese.
 std::string traditional_face();
 // Where an installed family's face is: its file and its index in a
 // collection; none when the family is not installed.

@@ -131,8 +131,10 @@ void* PdfDevice::ming_font(const char* face, const char* encoding) {
   HPDF_Font font = checked(HPDF_GetFont(doc_of(pdf_), face, encoding), what.c_str());
   // Viewers without the face draw it with the installed face the screen
   // and the printer use for the Ming face.
+  // Where no Traditional-Chinese face is installed, none is named.
   const std::string family = face_provider().resolve_family(kDefaultMingFace);
-  if (font && !name_installed_family(doc_of(pdf_), font, family.c_str())) fail(what + ": its family cannot be named");
+  if (font && !family.empty() && !name_installed_family(doc_of(pdf_), font, family.c_str()))
+    fail(what + ": its family cannot be named");
   return font;
 }
 
@@ -206,7 +208,7 @@ bool PdfDevice::end_page() {
   return ok();
 }
 
-bool PdfDevice::save(const fs::path& target) {
+bool PdfDevice::finish(std::string& bytes) {
   end_page();
   if (ok() && pages_ == 0) fail("the document has no pages");
   for (auto& [family, face] : embedded_) {
@@ -219,12 +221,21 @@ bool PdfDevice::save(const fs::path& target) {
   // and would report a cut-off PDF as made.
   HPDF_Doc pdf = doc_of(pdf_);
   if (!check(HPDF_SaveToStream(pdf), "HPDF_SaveToStream")) return false;
-  std::string bytes(HPDF_GetStreamSize(pdf), '\0');
+  bytes.assign(HPDF_GetStreamSize(pdf), '\0');
   auto size = static_cast<HPDF_UINT32>(bytes.size());
   if (!check(HPDF_ReadFromStream(pdf, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size), "HPDF_ReadFromStream"))
     return false;
-  std::string why;
-  if (size != bytes.size() || !platform::write_file_atomically(target, bytes, &why)) {
+  if (size != bytes.size()) {
+    fail("the PDF was cut short in memory");
+    return false;
+  }
+  return true;
+}
+
+bool PdfDevice::save(const fs::path& target) {
+  std::string bytes, why;
+  if (!finish(bytes)) return false;
+  if (!platform::write_file_atomically(target, bytes, &why)) {
     fail(why.empty() ? "cannot write " + target.string() : why);
     return false;
   }
@@ -402,9 +413,20 @@ EmbeddedFont* PdfDevice::embedded_family(const std::string& family) {
   return it->second.get();
 }
 
-EmbeddedFont* PdfDevice::embedded_for(const DeviceFont& font) {
-  if (EmbeddedFont* own = font.family.empty() ? nullptr : embedded_family(font.family)) return own;
-  return embedded_family(face_provider().resolve_family(kDefaultMingFace));
+EmbeddedFont* PdfDevice::embedded_for(const DeviceFont& font, std::string_view big5) {
+  EmbeddedFont* ming = embedded_family(face_provider().resolve_family(kDefaultMingFace));
+  EmbeddedFont* own = font.family.empty() ? nullptr : embedded_family(font.family);
+  if (!own || own == ming) return ming;
+  if (ming) return own;  // what the face lacks, the Ming face draws
+  // No Traditional-Chinese face is installed: the face's own glyphs only
+  // for a run it draws whole, never a blank for a character it lacks.
+  for (std::size_t i = 0; i < big5.size();) {
+    const std::size_t n = static_cast<unsigned char>(big5[i]) >= 0x81 && i + 1 < big5.size() ? 2 : 1;
+    if (n == 2)
+      if (const auto code = code_point(big5.substr(i, 2)); code && own->glyph(*code) == 0) return nullptr;
+    i += n;
+  }
+  return own;
 }
 
 unsigned PdfDevice::embedded_glyph(EmbeddedFont*& face, char32_t c, char32_t text, int width) {
@@ -441,7 +463,11 @@ void PdfDevice::select_embedded(EmbeddedFont& face, float size) {
 
 void PdfDevice::begin_bold(bool bold, float size, Colour colour) {
   if (!bold) return;
-  write_content("2 Tr " + num(size / 30.0) + " w " + num(unit(colour.r)) + " " + num(unit(colour.g)) + " " +
+  // A stroke a seventy-second of the size (half a point on a 36-point
+  // character) gives a Ming face about a third more ink, as a printer's
+  // synthetic bold does; a heavier one closes the openings of dense
+  // characters at small sizes.
+  write_content("2 Tr " + num(size / 72.0) + " w " + num(unit(colour.r)) + " " + num(unit(colour.g)) + " " +
                 num(unit(colour.b)) + " RG\n");
   pen_applied_ = false;
 }
@@ -525,10 +551,15 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
     return;
   }
   if (!drawing() || font.height <= 0) return;
-  if (EmbeddedFont* face = embedded_for(font)) {
+  if (EmbeddedFont* face = embedded_for(font, big5)) {
     embedded_text(x, y, big5, advance, font, style, *face);
     return;
   }
+  named_text(x, y, big5, advance, font, style);
+}
+
+void PdfDevice::named_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+                           const TextStyle& style) {
   flush_path();
   HPDF_Page p = page_of(page_);
   if (style.opaque) fill_rect(style.box, {BrushKind::Solid, style.background, 0});
@@ -601,10 +632,25 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
     vertical_text_ = true;
     return;
   }
-  if (EmbeddedFont* face = embedded_for(font)) {
-    embedded_vertical_text(x, y, big5, advance, font, style, *face);
-    return;
-  }
+  EmbeddedFont* face = embedded_for(font, big5);
+  if (face) embedded_vertical_text(x, y, big5, advance, font, style, *face);
+  else named_vertical_text(x, y, big5, advance, font, style);
+  // Extractors read a line by where its glyphs lie and which way they
+  // turn: the turned glyphs say nothing (their span's text is empty), and
+  // the run's text is written once more upright in its cells, invisible,
+  // on the line's baseline with the upright text beside it.
+  DeviceFont upright = font;
+  upright.vertical = upright.bold = false;
+  TextStyle hidden;
+  hidden.colour = style.colour;
+  write_content("3 Tr\n");
+  if (face) embedded_text(x, y, big5, advance, upright, hidden, *face);
+  else named_text(x, y, big5, advance, upright, hidden);
+  write_content("0 Tr\n");
+}
+
+void PdfDevice::named_vertical_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+                                    const TextStyle& style) {
   void*& slot = font.bold ? font_vertical_bold_ : font_vertical_;
   if (!slot)
     slot = ming_font(font.bold ? kMingBoldFace : kMingFace, "ETen-B5-V");
@@ -623,13 +669,7 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
   set_text_font(f, size, 100.0f);
   set_char_space(0);
   set_fill(style.colour);
-  std::string said;
-  for (std::size_t i = 0; i + 1 < big5.size();) {
-    const unsigned char c = static_cast<unsigned char>(big5[i]);
-    if (c >= 0x81 && c <= 0xFE) said.append(big5.substr(i, 2)), i += 2;
-    else ++i;
-  }
-  if (!said.empty()) begin_actual_text(said);
+  begin_actual_text({});
   const std::string family = face_provider().resolve_family(kDefaultMingFace);
   int cx = x;
   for (std::size_t i = 0; i < big5.size() && ok();) {
@@ -668,7 +708,7 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
     cx += advance * static_cast<int>(n);
     i += n;
   }
-  if (!said.empty()) write_content("EMC\n");
+  write_content("EMC\n");
   check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
 }
 
@@ -744,13 +784,7 @@ void PdfDevice::embedded_vertical_text(int x, int y, std::string_view big5, int 
   set_char_space(0);
   set_fill(style.colour);
   begin_bold(font.bold, size, style.colour);
-  std::string said;
-  for (std::size_t i = 0; i + 1 < big5.size();) {
-    const unsigned char c = static_cast<unsigned char>(big5[i]);
-    if (c >= 0x81 && c <= 0xFE) said.append(big5.substr(i, 2)), i += 2;
-    else ++i;
-  }
-  if (!said.empty()) begin_actual_text(said);
+  begin_actual_text({});
   int cx = x;
   for (std::size_t i = 0; i < big5.size() && ok();) {
     const unsigned char c = static_cast<unsigned char>(big5[i]);
@@ -774,7 +808,7 @@ void PdfDevice::embedded_vertical_text(int x, int y, std::string_view big5, int 
     cx += advance * static_cast<int>(n);
     i += n;
   }
-  if (!said.empty()) write_content("EMC\n");
+  write_content("EMC\n");
   end_bold(font.bold);
   check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
 }
@@ -802,6 +836,15 @@ void PdfDevice::image(const Rect& dest, const RgbImage& img) {
         "HPDF_Page_DrawImage");
 }
 
+void draw_pdf_page(PdfDevice& pdf, PrintPage& page, CPrentisDoc& doc) {
+  page.draw(&pdf, doc);
+  // The vertical pass: the page again, for the text of vertical faces.
+  if (pdf.page_has_vertical_text()) {
+    pdf.begin_vertical_pass();
+    page.draw(&pdf, doc);
+  }
+}
+
 bool export_pdf_pages(CPrentisDoc& doc, const fs::path& path, std::string& error) {
   // The PDF would take the place of the document it is made from (its own
   // name, a link to it or another name of it), whose text is then lost.
@@ -813,12 +856,7 @@ bool export_pdf_pages(CPrentisDoc& doc, const fs::path& path, std::string& error
   const PrinterMetrics& m = doc.metrics();
   for (auto& page : doc.pages) {
     if (!pdf.begin_page(m)) break;
-    page->draw(&pdf, doc);
-    // The vertical pass: the page again, for the text of vertical faces.
-    if (pdf.page_has_vertical_text()) {
-      pdf.begin_vertical_pass();
-      page->draw(&pdf, doc);
-    }
+    draw_pdf_page(pdf, *page, doc);
     if (!pdf.end_page()) break;
   }
   if (pdf.ok() && pdf.save(path)) return true;

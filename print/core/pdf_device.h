@@ -48,6 +48,12 @@ class PdfDevice : public PaintDevice {
   bool end_page();
   // Writes the document; false (target untouched) on any failure.
   bool save(const std::filesystem::path& target);
+  // The whole document's bytes; false on any failure.
+  bool finish(std::string& bytes);
+
+  // A print job's pages (pictures marked for the screen only are left out).
+  void set_printing(bool printing) { printing_ = printing; }
+  bool is_printing() const override { return printing_; }
 
   Rect visible_area() const override { return visible_; }
   void set_pen(const Pen& pen) override;
@@ -77,6 +83,12 @@ class PdfDevice : public PaintDevice {
   bool drawing() const { return ok() && page_ != nullptr && !vertical_pass_; }
   void vertical_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
                      const TextStyle& style);
+  // Text written with the Ming face "MSung-Light", named only, where no
+  // installed face draws it: upright, and turned for a vertical face.
+  void named_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+                  const TextStyle& style);
+  void named_vertical_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
+                           const TextStyle& style);
   float px(int x) const { return static_cast<float>(off_x_ + x * 72.0 / dpi_x_); }
   float py(int y) const { return static_cast<float>(page_h_ - (off_y_ + y * 72.0 / dpi_y_)); }
   float len_x(int v) const { return static_cast<float>(v * 72.0 / dpi_x_); }
@@ -107,10 +119,11 @@ class PdfDevice : public PaintDevice {
   void* font_for(const DeviceFont& font);
   // The Ming face in an encoding, naming the installed family that stands for it.
   void* ming_font(const char* face, const char* encoding);
-  // The installed face the font's text is embedded from: its own family,
-  // else the Ming face's; none where neither is installed (the text is
-  // then written with the Ming face "MSung-Light", named only).
-  EmbeddedFont* embedded_for(const DeviceFont& font);
+  // The installed face a run of the font's text is embedded from: its own
+  // family, else the Ming face's; none where no Traditional-Chinese face
+  // is installed and the run holds a character its own face lacks (the
+  // text is then written with the Ming face "MSung-Light", named only).
+  EmbeddedFont* embedded_for(const DeviceFont& font, std::string_view big5);
   EmbeddedFont* embedded_family(const std::string& family);
   // Text written with glyphs of an embedded face, as the printer draws it.
   void embedded_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
@@ -134,6 +147,7 @@ class PdfDevice : public PaintDevice {
   void* font_vertical_bold_ = nullptr;
   bool vertical_pass_ = false;
   bool vertical_text_ = false;
+  bool printing_ = false;
   int dpi_x_, dpi_y_;
   double page_h_ = 0, off_x_ = 0, off_y_ = 0;
   Rect visible_;
@@ -162,6 +176,10 @@ class PdfDevice : public PaintDevice {
   // page is stored once.
   std::map<std::pair<std::uint64_t, std::size_t>, void*> images_;
 };
+
+// Draws a page begun on the device: its drawing, and the vertical pass
+// when it has text of vertical faces.
+void draw_pdf_page(PdfDevice& pdf, PrintPage& page, CPrentisDoc& doc);
 
 // Draws every page of the document into a PDF file at path. False, with
 // the reason in error, when anything fails; no file is left at path then.

@@ -8,6 +8,7 @@
 #include "font_table.h"
 #include "print_document.h"
 #include "qxdll.h"
+#include "spool_cycle.h"
 #include "user_chars.h"
 
 namespace prentis {
@@ -136,6 +137,18 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
       // A printer the document picks that cannot be opened drops the
       // settings itself; any other failure is the document's or the export's.
       printer_failed = !printer.has_settings();
+      printer.drop_settings();
+    }
+  }
+  // Spooling prints and deletes what it finds in its folder as the user's,
+  // and rewrites its queue list every 5 s: both folders must be the user's
+  // own, or the run is refused, naming the folder.
+  if (!failed && result.mode == RunMode::Spool && printer.has_settings()) {
+    platform::HeldFolder spool, list;
+    std::string why;
+    if (!open_spool_folders(options, spool, list, why)) {
+      error_text += " ==> " + why;
+      failed = true;
       printer.drop_settings();
     }
   }

@@ -58,7 +58,7 @@ PrintOutcome run_print_job(CPrentisDoc& doc, PrintTarget& target, const PrintReq
         out.error = "A page could not be started.";
         break;
       }
-      doc.pages[static_cast<std::size_t>(page - 1)]->draw(device, doc);
+      target.draw_page(*doc.pages[static_cast<std::size_t>(page - 1)], *device, doc);
       if (!target.end_page()) {
         whole = false;
         out.error = "A page could not be finished.";

@@ -15,6 +15,8 @@ class PrintTarget {
   virtual bool start_doc(const std::string& job_name) = 0;
   // The device of a new page; null when the page cannot be started.
   virtual PaintDevice* start_page() = 0;
+  // Draws a page on the device start_page gave.
+  virtual void draw_page(PrintPage& page, PaintDevice& device, CPrentisDoc& doc) { page.draw(&device, doc); }
   virtual bool end_page() = 0;
   // Finishes and hands the job to the printer; false when that fails.
   virtual bool end_doc() = 0;

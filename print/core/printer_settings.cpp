@@ -8,7 +8,14 @@ namespace prentis {
 
 namespace {
 constexpr std::string_view kPrn = "PRN";
+
+// A name as the error text can hold it: a control byte as "?".
+std::string printable(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return name;
 }
+}  // namespace
 
 PrinterSettings::PrinterSettings(PrinterSource& source, std::string& error_text,
                                  std::string ini_file)
@@ -140,6 +147,7 @@ void PrinterSettings::select_printer_by_name(const std::string& name, const Pape
   auto info = source_.open_printer(name, error);
   if (!info) {
     error_text_ += " ==> OpenPrinter() error " + std::to_string(error);
+    if (error == kInvalidPrinterName) error_text_ += ": the printer \"" + printable(name) + "\" does not exist";
     return;
   }
   DevMode m = info->devmode.value_or(DevMode{});

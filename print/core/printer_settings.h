@@ -22,6 +22,10 @@ struct PrinterInfo {
   std::optional<DevMode> devmode;  // none: the printer reports no settings
 };
 
+// The spooler's "invalid printer name": what a printer source says of a
+// name it has no printer of.
+constexpr int kInvalidPrinterName = 1801;
+
 class PrinterSource {
  public:
   virtual ~PrinterSource() = default;

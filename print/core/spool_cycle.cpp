@@ -5,10 +5,14 @@
 #include <ctime>
 #include <system_error>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "document_files.h"
 #include "platform/atomic_file.h"
+#include "platform/atomic_file_writer.h"
 
 namespace prentis {
 
@@ -27,23 +31,44 @@ bool same_file_state(const SpoolEntry& a, const SpoolEntry& b) {
 
 }  // namespace
 
-std::vector<SpoolEntry> read_spool_folder(const fs::path& folder, const std::function<bool(const SpoolEntry&)>& skip) {
+std::vector<SpoolEntry> read_spool_folder(const platform::HeldFolder& folder,
+                                          const std::function<bool(const SpoolEntry&)>& skip) {
   std::vector<SpoolEntry> out;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return out;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    // One stat a file and scan, whatever the file (a link is followed).
-    struct stat st {};
-    if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) continue;
-    SpoolEntry e{it->path().filename().string(), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                 static_cast<std::uintmax_t>(st.st_size), static_cast<std::int64_t>(st.st_ctim.tv_sec)};
+  const int fd = folder.open_for_reading();
+  if (fd < 0) return out;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return out;
+  }
+  while (const dirent* d = ::readdir(dir)) {
+    const std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    // One look at the entry and one at the file a link leads to (in a
+    // folder only the user may write, a link there is the user's own).
+    struct stat entry {}, st {};
+    if (::fstatat(folder.fd(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstatat(folder.fd(), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+      continue;
+    SpoolEntry e{name, static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::uintmax_t>(st.st_size),
+                 static_cast<std::int64_t>(st.st_ctim.tv_sec)};
+    e.entry_device = static_cast<std::uint64_t>(entry.st_dev);
+    e.entry_inode = static_cast<std::uint64_t>(entry.st_ino);
     if (skip && skip(e)) continue;
     out.push_back(std::move(e));
     if (out.size() >= kSpoolQueueMax) break;
   }
+  ::closedir(dir);
   return out;
+}
+
+bool open_spool_folders(const RunOptions& options, platform::HeldFolder& spool, platform::HeldFolder& list_folder,
+                        std::string& why) {
+  if (!platform::open_own_folder(options.spool_folder, spool, why, platform::OwnFolder::Shared, false)) return false;
+  if (options.queue_list_file.empty()) return true;
+  const fs::path list = options.queue_list_file;
+  const fs::path folder = list.has_parent_path() ? list.parent_path() : fs::path(".");
+  return platform::open_own_folder(folder, list_folder, why, platform::OwnFolder::Shared, false);
 }
 
 void sort_spool_queue(std::vector<SpoolEntry>& queue, bool by_name) {
@@ -96,7 +121,16 @@ std::string format_queue_list(const std::vector<SpoolEntry>& queue) {
 }
 
 SpoolCycle::SpoolCycle(const RunOptions& options, SpoolHost& host, std::int64_t now_ms)
-    : options_(options), host_(host), last_list_ms_(now_ms), last_scan_ms_(now_ms) {}
+    : options_(options), host_(host), last_list_ms_(now_ms), last_scan_ms_(now_ms) {
+  // The start refused folders that are not the user's own; one that
+  // became so since leaves the cycle with nothing to read or write.
+  if (!open_spool_folders(options_, spool_, list_folder_, last_error_)) {
+    spool_ = platform::HeldFolder();
+    list_folder_ = platform::HeldFolder();
+    last_error_ = " ==> " + last_error_;
+    host_.show_tip(last_error_);
+  }
+}
 
 void SpoolCycle::tick(std::int64_t now_ms) {
   step();
@@ -122,7 +156,7 @@ void SpoolCycle::scan() {
     served.emplace(e.name, was->second);
     return true;
   };
-  std::vector<SpoolEntry> found = read_spool_folder(options_.spool_folder, still_refused);
+  std::vector<SpoolEntry> found = read_spool_folder(spool_, still_refused);
   const std::vector<SpoolEntry> before_scan = std::move(queue_);
   queue_.clear();
   for (SpoolEntry e : found) {
@@ -157,14 +191,26 @@ void SpoolCycle::scan() {
 }
 
 bool SpoolCycle::write_queue_list() const {
-  if (options_.queue_list_file.empty()) return false;
-  return platform::write_file_atomically(options_.queue_list_file, format_queue_list(queue_));
+  if (options_.queue_list_file.empty() || !list_folder_.is_open()) return false;
+  platform::AtomicFileWriter list(list_folder_, fs::path(options_.queue_list_file).filename());
+  return list.write(format_queue_list(queue_)) && list.commit();
 }
 
 void SpoolCycle::queue_changed() const {
   // The list says what waits now, not what waited up to five seconds ago:
   // a file being printed or printed since is no longer listed.
   write_queue_list();
+}
+
+bool SpoolCycle::remove_handled(const SpoolEntry& entry) const {
+  // The very entry the scan found (a link goes as a link, never what it
+  // points at), and only one of this user's.
+  struct stat st {};
+  if (::fstatat(spool_.fd(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid() ||
+      static_cast<std::uint64_t>(st.st_ino) != entry.entry_inode ||
+      static_cast<std::uint64_t>(st.st_dev) != entry.entry_device || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    return false;
+  return ::unlinkat(spool_.fd(), entry.name.c_str(), 0) == 0;
 }
 
 void SpoolCycle::remember(const SpoolEntry& entry, bool refused) {
@@ -179,13 +225,17 @@ bool SpoolCycle::step() {
   const SpoolEntry entry = queue_.front();
   queue_.erase(queue_.begin());
   queue_changed();
-  const fs::path path = fs::path(options_.spool_folder) / entry.name;
+  // Read through the folder held, not its path.
+  const fs::path path = spool_.at(entry.name);
   last_error_.clear();
 
   // The file may have changed or gone since the scan; leave it to the next one.
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  if (ec || size != entry.size) {
+  struct stat now {}, here {};
+  if (!spool_.is_open() || ::fstatat(spool_.fd(), entry.name.c_str(), &now, 0) != 0 ||
+      static_cast<std::uintmax_t>(now.st_size) != entry.size ||
+      ::fstatat(spool_.fd(), entry.name.c_str(), &here, AT_SYMLINK_NOFOLLOW) != 0 ||
+      static_cast<std::uint64_t>(here.st_ino) != entry.entry_inode ||
+      static_cast<std::uint64_t>(here.st_dev) != entry.entry_device) {
     seen_.erase(entry.name);
     return true;
   }
@@ -212,7 +262,7 @@ bool SpoolCycle::step() {
     }
   }
   served_.erase(entry.name);
-  if (!fs::remove(path, ec) || ec) {
+  if (!remove_handled(entry)) {
     // Done, but still there: it is not printed again until it changes.
     last_error_ = " ==> " + entry.name + " cannot be removed";
     remember(entry, true);

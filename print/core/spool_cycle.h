@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_folder.h"
 #include "run_options.h"
 
 namespace prentis {
@@ -24,13 +25,24 @@ struct SpoolEntry {
   std::int64_t change_time = 0;  // of the file's status (its permissions too)
   int copies_done = 0;  // copies printed by earlier runs
   int turns = 0;  // turns it had without being done: failures, runs of its copies
+  // The folder entry itself (a link, not what it points at): what may be
+  // removed once the file is handled.
+  std::uint64_t entry_device = 0, entry_inode = 0;
 };
 
-// The files of the folder in the order the system lists them, without
+// The files of the folder held in the order the system lists them, without
 // empty files and folders, at most kSpoolQueueMax of them; files `skip`
 // says yes to are left out and take no room.
-std::vector<SpoolEntry> read_spool_folder(const std::filesystem::path& folder,
+std::vector<SpoolEntry> read_spool_folder(const platform::HeldFolder& folder,
                                           const std::function<bool(const SpoolEntry&)>& skip = {});
+
+// The spool folder and the folder of the queue list (when one is named),
+// opened as folders of the user's own: the user's or root's real folders
+// that no one else may write (the files found there are printed as the
+// user's and deleted; the list is written every 5 s). False, with why
+// naming the folder, when one is not.
+bool open_spool_folders(const RunOptions& options, platform::HeldFolder& spool, platform::HeldFolder& list_folder,
+                        std::string& why);
 
 // Fewer turns first, so that files that failed or have copies left wait
 // behind those not served yet; then more leading "_" first; then by name
@@ -89,6 +101,10 @@ class SpoolCycle {
  private:
   const RunOptions& options_;
   SpoolHost& host_;
+  // Held from the start: the files are read and removed, the list written,
+  // through these, so that a folder swapped in on their path later takes
+  // nothing of the user's.
+  platform::HeldFolder spool_, list_folder_;
   std::vector<SpoolEntry> queue_;
   // A file served before and not done, as it was then: a failed one (its
   // turns counted), one with copies left, or a refused one.
@@ -97,6 +113,8 @@ class SpoolCycle {
     bool refused = false;
   };
   void remember(const SpoolEntry& entry, bool refused);
+  // Removes a file once handled; false when it is not there as scanned.
+  bool remove_handled(const SpoolEntry& entry) const;
   void queue_changed() const;
 
   std::map<std::string, SpoolEntry> seen_;  // each file as the previous scan found it

@@ -123,9 +123,13 @@ void draw_text_run(const TextRun& run, PaintDevice& device, CPrentisDoc& doc,
     int fore = s.text_colour, back = s.back_colour;
     if (reverse) std::swap(fore, back);
     const Colour background = reverse ? palette_colour(back) : Colour{255, 255, 255};
-    Rect c{x0, y0, x0 + 2 * w, y0 + r.height()};
+    // Each character's cell is the character alone, a Chinese character
+    // wide and high: the gaps between characters and lines stay clear.
+    const int gap_x = mul_div(s.char_gap, dx, e.x), gap_y = mul_div(s.line_gap, dy, e.y);
+    Rect c{x0, y0, x0 + 2 * w - gap_x, y0 + r.height() - gap_y};
     const std::string& txt = run.text;
     for (std::size_t i = 0; i + 1 < txt.size(); i += 2) {
+      if (reverse) device.fill_rect({c.left, y0, c.left + 2 * w, y0 + r.height()}, {BrushKind::Solid, background, 0});
       draw_user_char(device, user_chars(), c, static_cast<unsigned char>(txt[i]),
                      static_cast<unsigned char>(txt[i + 1]), s.direction != 'H', background,
                      palette_colour(fore));

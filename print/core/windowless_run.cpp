@@ -11,8 +11,6 @@ namespace prentis {
 
 namespace {
 
-constexpr int kInvalidPrinterName = 1801;  // the spooler's "invalid printer name"
-
 // The program's part in start-up: it opens the document, and the reader
 // hands it to the PDF export or the page count.
 class WindowlessHost : public StartupHost, public ReaderHost {

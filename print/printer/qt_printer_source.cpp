@@ -11,8 +11,6 @@ namespace prentis {
 
 namespace {
 
-constexpr int kInvalidPrinterName = 1801;  // the spooler's "invalid printer name"
-
 struct PaperMap {
   int number;
   QPageSize::PageSizeId id;

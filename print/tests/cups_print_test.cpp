@@ -13,10 +13,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "document_files.h"
 #include "glyph_facing.h"
+#include "glyph_grid.h"
 #include "layout_doc.h"
 #include "picture_files.h"
 #include "prentis_view.h"
@@ -110,6 +112,14 @@ TEST_F(CupsPrinting, TheProgramPrintsNowAndReportsFailures) {
             1);
   EXPECT_EQ(testing::file_text(status).find("Status=OK"), std::string::npos) << "a failed print is never done";
   ASSERT_EQ(testing::run_program({"/usr/sbin/cupsaccept", "-h", host, kQueue}), 0);
+
+  // A queue the scheduler does not have is named, and said not to exist.
+  const fs::path errors = g_cups->root / "errors.txt";
+  EXPECT_EQ(testing::run_program_within({prentis, doc.string(), "/P", "/ZN='NoSuchQueue'", "/I='" + status.string() + "'"},
+                                        std::chrono::seconds(90), errors),
+            1);
+  for (const std::string& said : {testing::file_text(status), testing::file_text(errors)})
+    EXPECT_NE(said.find("the printer \"NoSuchQueue\" does not exist"), std::string::npos) << said;
 }
 
 // The print files ("prentis-job-<pid>-XXXXXX.pdf") in a temp folder.
@@ -263,6 +273,29 @@ class PrintAndExport : public ::testing::Test {
     }
     return {};
   }
+  // The document written, printed to the queue and exported: the printed
+  // PDF and the exported one, or none when either run failed.
+  static std::vector<fs::path> print_and_export(const std::string& name, const std::string& text) {
+    const fs::path doc = g_cups->root / (name + ".txt"), pdf = g_cups->root / (name + ".pdf");
+    std::ofstream(doc, std::ios::binary) << text;
+    const std::string prentis = (testing::program_folder() / "prentis").string();
+    std::error_code ec;
+    fs::remove(g_cups->file_queue_output(), ec);
+    if (testing::run_program({prentis, doc.string(), "/P", std::string("/ZN='") + testing::kFileQueue + "'"}) != 0) {
+      ADD_FAILURE() << "the print failed";
+      return {};
+    }
+    const fs::path printed = printed_pdf();
+    if (printed.empty()) {
+      ADD_FAILURE() << "no job reached the queue";
+      return {};
+    }
+    if (testing::run_program({prentis, doc.string(), "/XP='" + pdf.string() + "'"}) != 0) {
+      ADD_FAILURE() << "the export failed";
+      return {};
+    }
+    return {printed, pdf};
+  }
 };
 
 // Which way the "丁" of each line of a PDF's first page faces, top line
@@ -289,15 +322,10 @@ std::vector<testing::Facing> facings_by_line(const fs::path& pdf, const fs::path
 }
 
 TEST_F(PrintAndExport, VerticalFacesAreTurnedAlikeOnPaperAndInThePdf) {
-  const fs::path doc = g_cups->root / "vertical.txt", pdf = g_cups->root / "vertical.pdf";
-  std::ofstream(doc, std::ios::binary) << b5("~T48;丁") << "\r\n\r\n" << b5("~V;~T48;丁") << "\r\n";
-  const std::string prentis = (testing::program_folder() / "prentis").string();
-  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/P", std::string("/ZN='") + testing::kFileQueue + "'"}), 0);
-  const fs::path printed = printed_pdf();
-  ASSERT_FALSE(printed.empty()) << "the job reached the queue";
-  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/XP='" + pdf.string() + "'"}), 0);
+  const std::vector<fs::path> outputs = print_and_export("vertical", b5("~T48;丁\r\n\r\n~V;~T48;丁\r\n"));
+  ASSERT_EQ(outputs.size(), 2u);
   const std::vector<testing::Facing> expected{testing::Facing::Upright, testing::Facing::TurnedLeft};
-  for (const fs::path& output : {printed, pdf}) {
+  for (const fs::path& output : outputs) {
     SCOPED_TRACE(output.string());
     const auto found = facings_by_line(output, g_cups->root);
     ASSERT_EQ(found.size(), expected.size());
@@ -306,50 +334,38 @@ TEST_F(PrintAndExport, VerticalFacesAreTurnedAlikeOnPaperAndInThePdf) {
   }
 }
 
-// The ink of a PDF's first page, its box cut out and sampled on a 32 x 32
-// grid (inked where most of a square is), for comparing glyph shapes
-// drawn at different sizes.
-std::vector<bool> ink_shape(const fs::path& pdf, const fs::path& work) {
-  constexpr int kGrid = 32;
-  const testing::RenderedPage page(pdf, 1, 150, work);
-  if (!page.ok()) return {};
-  int left = page.width, right = -1, top = page.height, bottom = -1;
-  for (int y = 0; y < page.height; ++y)
-    for (int x = 0; x < page.width; ++x)
-      if (page.inked(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-  if (right < 0) return {};
-  std::vector<bool> shape;
-  for (int gy = 0; gy < kGrid; ++gy)
-    for (int gx = 0; gx < kGrid; ++gx) {
-      const int x0 = left + (right - left + 1) * gx / kGrid, x1 = left + (right - left + 1) * (gx + 1) / kGrid;
-      const int y0 = top + (bottom - top + 1) * gy / kGrid, y1 = top + (bottom - top + 1) * (gy + 1) / kGrid;
-      int inked = 0, all = 0;
-      for (int y = y0; y < std::max(y1, y0 + 1); ++y)
-        for (int x = x0; x < std::max(x1, x0 + 1); ++x) ++all, inked += page.inked(x, y);
-      shape.push_back(inked * 2 > all);
-    }
-  return shape;
+// The lines pdftotext reads from a PDF, blanks within them kept.
+std::vector<std::string> text_lines(const fs::path& pdf) {
+  std::vector<std::string> lines;
+  std::istringstream text(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
+  for (std::string line; std::getline(text, line);) {
+    line.erase(0, line.find_first_not_of(" \f"));
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
 }
 
-int differing(const std::vector<bool>& a, const std::vector<bool>& b) {
-  int n = 0;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
-  return n;
+// What is printed extracts as it reads, as the export's text does: a run
+// of Chinese as one word (no blank after every character), the blanks
+// between words kept, and a vertical line's Chinese and ASCII in the order
+// they are written.
+TEST_F(PrintAndExport, PrintsExtractAsTheyRead) {
+  const std::vector<fs::path> outputs =
+      print_and_export("reads", b5("~[CF;細明體];M 細明體 ABC\r\n~V;第一行 Hello 列印\r\n"));
+  ASSERT_EQ(outputs.size(), 2u);
+  for (const fs::path& output : outputs) {
+    SCOPED_TRACE(output.string());
+    EXPECT_EQ(text_lines(output), (std::vector<std::string>{"M 細明體 ABC", "第一行 Hello 列印"}));
+  }
 }
 
 // The ellipsis of a vertical face takes its vertical form (︙), which the
 // quarter turn lays across the unturned page (⋯), in the export as on
 // paper; turned as it stands it would lie along (⋮).
 TEST_F(PrintAndExport, TheVerticalEllipsisLiesAsOnPaper) {
-  const fs::path doc = g_cups->root / "ellipsis.txt", pdf = g_cups->root / "ellipsis.pdf";
-  std::ofstream(doc, std::ios::binary) << b5("~V;~T72;…") << "\r\n";
-  const std::string prentis = (testing::program_folder() / "prentis").string();
-  fs::remove(g_cups->file_queue_output());
-  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/P", std::string("/ZN='") + testing::kFileQueue + "'"}), 0);
-  const fs::path printed = printed_pdf();
-  ASSERT_FALSE(printed.empty()) << "the job reached the queue";
-  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/XP='" + pdf.string() + "'"}), 0);
-  for (const fs::path& output : {printed, pdf}) {
+  const std::vector<fs::path> outputs = print_and_export("ellipsis", b5("~V;~T72;…\r\n"));
+  ASSERT_EQ(outputs.size(), 2u);
+  for (const fs::path& output : outputs) {
     SCOPED_TRACE(output.string());
     const testing::RenderedPage page(output, 1, 100, g_cups->root);
     ASSERT_TRUE(page.ok());
@@ -363,31 +379,27 @@ TEST_F(PrintAndExport, TheVerticalEllipsisLiesAsOnPaper) {
 }
 
 // 骨 has a Taiwan form (the inner stroke turns left) and a mainland one:
-// an export draws the form the printer gets, whichever faces the viewer
-// has. The mainland face's drawing of it, exported on purpose, shows that
-// the comparison tells the forms apart.
+// the print and the export draw the Taiwan form, whichever faces the
+// viewer has. The mainland face's drawing of it, exported on purpose,
+// shows that the comparison tells the forms apart.
 TEST_F(PrintAndExport, ExportsDrawTheFormsThePrinterGets) {
-  const fs::path doc = g_cups->root / "bone.txt", pdf = g_cups->root / "bone.pdf",
-                 mainland_doc = g_cups->root / "bone-cn.txt", mainland = g_cups->root / "bone-cn.pdf";
-  std::ofstream(doc, std::ios::binary) << b5("~T96;骨") << "\r\n";
-  std::ofstream(mainland_doc, std::ios::binary) << b5("~[CF;AR PL UMing CN];~T96;骨") << "\r\n";
-  const std::string prentis = (testing::program_folder() / "prentis").string();
-  fs::remove(g_cups->file_queue_output());
-  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/P", std::string("/ZN='") + testing::kFileQueue + "'"}), 0);
-  const fs::path printed = printed_pdf();
-  ASSERT_FALSE(printed.empty()) << "the job reached the queue";
-  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/XP='" + pdf.string() + "'"}), 0);
-  ASSERT_EQ(testing::run_program({prentis, mainland_doc.string(), "/XP='" + mainland.string() + "'"}), 0);
-  EXPECT_TRUE(testing::embeds_only_face(testing::command_output("pdffonts '" + pdf.string() + "'"), "UMingTW"));
-
-  const std::vector<bool> on_paper = ink_shape(printed, g_cups->root), exported = ink_shape(pdf, g_cups->root),
-                          mainland_form = ink_shape(mainland, g_cups->root);
-  ASSERT_EQ(on_paper.size(), 32u * 32u);
-  ASSERT_EQ(exported.size(), on_paper.size());
-  ASSERT_EQ(mainland_form.size(), on_paper.size());
-  const int same_form = differing(on_paper, exported), other_form = differing(on_paper, mainland_form);
-  EXPECT_LT(same_form, 32) << "the export draws the printed shape";
-  EXPECT_GT(other_form, 2 * same_form + 16) << "the mainland form differs from it (" << other_form << " squares)";
+  const std::vector<fs::path> outputs = print_and_export("bone", b5("~T96;骨\r\n"));
+  ASSERT_EQ(outputs.size(), 2u);
+  const fs::path mainland_doc = g_cups->root / "bone-cn.txt", mainland = g_cups->root / "bone-cn.pdf";
+  std::ofstream(mainland_doc, std::ios::binary) << b5("~[CF;AR PL UMing CN];~T96;骨\r\n");
+  ASSERT_EQ(testing::run_program({(testing::program_folder() / "prentis").string(), mainland_doc.string(),
+                                  "/XP='" + mainland.string() + "'"}),
+            0);
+  EXPECT_TRUE(testing::embeds_only_face(testing::command_output("pdffonts '" + outputs[1].string() + "'"), "UMingTW"));
+  for (const fs::path& output : {outputs[0], outputs[1], mainland}) {
+    SCOPED_TRACE(output.string());
+    const testing::RenderedPage page(output, 1, 150, g_cups->root);
+    ASSERT_TRUE(page.ok());
+    const std::vector<testing::GlyphShape> drawn = testing::glyph_shapes(page, 20);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(testing::form_of(drawn[0], U'骨', "AR PL UMing TW", "AR PL UMing CN"),
+              output == mainland ? testing::FormOf::Second : testing::FormOf::First);
+  }
 }
 
 // User-defined characters no glyph file holds: on paper and in the PDF
@@ -395,40 +407,39 @@ TEST_F(PrintAndExport, ExportsDrawTheFormsThePrinterGets) {
 // their place (no ASCII of their trail bytes, no character of another
 // area), and the text after them stays.
 TEST_F(PrintAndExport, UserDefinedCharactersAreBlankBoxes) {
-  const fs::path doc = g_cups->root / "user.txt", pdf = g_cups->root / "user.pdf";
-  std::ofstream(doc, std::ios::binary) << "~T48;U:\xFA\x40\xFA\x41 end\r\n";
-  const std::string prentis = (testing::program_folder() / "prentis").string();
-  fs::remove(g_cups->file_queue_output());
-  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/P", std::string("/ZN='") + testing::kFileQueue + "'"}), 0);
-  const fs::path printed = printed_pdf();
-  ASSERT_FALSE(printed.empty()) << "the job reached the queue";
-  ASSERT_EQ(testing::run_program({prentis, doc.string(), "/XP='" + pdf.string() + "'"}), 0);
-  for (const fs::path& output : {printed, pdf}) {
+  const std::vector<fs::path> outputs = print_and_export("user", "~T48;U:\xFA\x40\xFA\x41 end\r\n");
+  ASSERT_EQ(outputs.size(), 2u);
+  for (const fs::path& output : outputs) {
     SCOPED_TRACE(output.string());
     const std::string text = testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + output.string() + "' -"));
     EXPECT_EQ(text.substr(0, 2), "U:") << text;
     EXPECT_NE(text.find("end"), std::string::npos) << text;
     for (const char* stray : {"@", "A", "冇"}) EXPECT_EQ(text.find(stray), std::string::npos) << stray << " in " << text;
 
-    // Between "U:" and "end": two outlines side by side, each about as wide
-    // as it is high, empty inside.
-    const testing::RenderedPage page(output, 1, 100, g_cups->root);
+    // Between "U:" and "end": two outlines side by side, each the size of
+    // a character (48 dots of 180 an inch, 80 pixels at 300 dpi), apart by
+    // the gap between characters, empty inside.
+    const testing::RenderedPage page(output, 1, 300, g_cups->root);
     ASSERT_TRUE(page.ok());
-    std::vector<int> ink_in_column(static_cast<std::size_t>(page.width));
-    int top = page.height, bottom = -1;
+    constexpr int kCharacter = 80;
+    std::vector<int> ink_in_column(static_cast<std::size_t>(page.width)), ink_in_row(static_cast<std::size_t>(page.height));
     for (int y = 0; y < page.height; ++y)
       for (int x = 0; x < page.width; ++x)
-        if (page.inked(x, y)) ++ink_in_column[static_cast<std::size_t>(x)], top = std::min(top, y), bottom = std::max(bottom, y);
-    ASSERT_GT(bottom, top);
-    const int height = bottom - top + 1;
-    // The outlines' sides: columns inked most of the line's height.
-    std::vector<int> sides;
-    for (int x = 0; x < page.width; ++x)
-      if (ink_in_column[static_cast<std::size_t>(x)] * 10 > height * 7 && (sides.empty() || x > sides.back() + 2)) sides.push_back(x);
-    ASSERT_GE(sides.size(), 3u) << "the boxes' sides";
-    const int span = sides.back() - sides.front();
-    EXPECT_GT(span * 10, height * 14) << "two boxes, each a Chinese character wide";
-    EXPECT_LT(span * 10, height * 30);
+        if (page.inked(x, y)) ++ink_in_column[static_cast<std::size_t>(x)], ++ink_in_row[static_cast<std::size_t>(y)];
+    // The outlines' sides: columns inked most of a character's height,
+    // and their tops and bottoms: rows inked most of two characters' width.
+    const auto lines = [](const std::vector<int>& ink, int least) {
+      std::vector<int> at;
+      for (std::size_t i = 0; i < ink.size(); ++i)
+        if (ink[i] > least && (at.empty() || static_cast<int>(i) > at.back() + 4)) at.push_back(static_cast<int>(i));
+      return at;
+    };
+    const std::vector<int> sides = lines(ink_in_column, kCharacter * 7 / 10), edges = lines(ink_in_row, kCharacter * 14 / 10);
+    ASSERT_EQ(sides.size(), 4u) << "two boxes apart";
+    ASSERT_EQ(edges.size(), 2u) << "their tops and bottoms";
+    for (const int width : {sides[1] - sides[0], sides[3] - sides[2], edges[1] - edges[0]})
+      EXPECT_NEAR(width, kCharacter, kCharacter / 10) << "a character wide and high";
+    EXPECT_GT(sides[2] - sides[1], kCharacter / 10) << "clear of its neighbour";
   }
 }
 

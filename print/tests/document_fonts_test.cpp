@@ -8,6 +8,7 @@
 #include "platform/codec.h"
 #include "platform/profile.h"
 #include "print_document.h"
+#include "taiwan_faces.h"
 
 namespace prentis {
 namespace {
@@ -80,6 +81,7 @@ TEST_F(DocumentFontsTest, BoldOnlyForWeightTwo) {
 TEST_F(DocumentFontsTest, NamedFaces) {
   with("[CF;No Such Face]");
   EXPECT_EQ(doc.fonts.chinese_h.font->log.face, "Letter A face") << "a missing face gives letter A";
+  EXPECT_EQ(doc.fonts.chinese_v.font->log.face, "@Letter A face") << "turned, as the vertical face asks";
   EXPECT_EQ(doc.fonts.chinese_h.font->log.lfHeight, -80);
   EXPECT_EQ(doc.fonts.english.font->log.face, "Letter A face");
 
@@ -144,12 +146,55 @@ TEST(FontconfigFaces, MingNamesResolveToTheInstalledMingFace) {
   EXPECT_EQ(fc.resolve_family(vertical), "AR PL UMing TW");
   EXPECT_TRUE(fc.find_face("AR PL UMing TW").has_value());
   EXPECT_FALSE(fc.find_face("No Such Face 123").has_value());
-  EXPECT_FALSE(fc.find_face(kDefaultMingFace).has_value()) << "the Windows face is not installed";
+  EXPECT_FALSE(fc.find_face("@No Such Face 123").has_value());
+  // The Windows faces are there as the Taiwan face that stands for them,
+  // upright and vertical, as a document names them.
+  EXPECT_EQ(fc.find_face(kDefaultMingFace).value_or(LogFont{}).face, kDefaultMingFace);
+  EXPECT_EQ(fc.find_face(vertical).value_or(LogFont{}).face, vertical);
+  EXPECT_EQ(fc.find_face("@AR PL UMing TW").value_or(LogFont{}).face, "@AR PL UMing TW");
 }
 
-// A face that is missing or named NULL is drawn with the Taiwan variant of
-// fontconfig's Traditional-Chinese match, never with the collection's
-// first face (AR PL UMing CN, which fontconfig itself reports for zh-tw).
+// Which installed faces draw the Ming and Kai faces, whatever fontconfig
+// prefers: Droid Sans Fallback (which says it covers Taiwan's Chinese and
+// not the mainland's, and draws the mainland forms) and the collection's
+// mainland and Hong Kong faces never while a Taiwan face is installed.
+TEST(TaiwanFaces, TheTaiwanFacesWinOverWhatFontconfigPrefers) {
+  const InstalledFamily droid{"Droid Sans Fallback", true, false}, uming_cn{"AR PL UMing CN", true, true},
+      uming_hk{"AR PL UMing HK", true, true}, uming_tw{"AR PL UMing TW", true, true},
+      uming_mbe{"AR PL UMing TW MBE", true, true}, ukai_tw{"AR PL UKai TW", true, true},
+      ukai_cn{"AR PL UKai CN", true, true}, dejavu{"DejaVu Sans", false, false},
+      sungti_gb{"AR PL SungtiL GB", false, true}, noto_sc{"Noto Serif CJK SC", true, true},
+      noto_tc{"Noto Serif CJK TC", true, true}, big5_ming{"AR PL Mingti2L Big5", true, false},
+      big5_kai{"AR PL KaitiM Big5", true, false}, zen_hei{"WenQuanYi Zen Hei", true, false};
+  const struct {
+    const char* machine;
+    std::vector<InstalledFamily> faces;
+    std::string ming, kai;
+  } cases[] = {
+      {"Droid first", {droid, uming_cn, uming_hk, uming_tw, uming_mbe, dejavu}, "AR PL UMing TW", ""},
+      {"with Kai", {droid, ukai_cn, ukai_tw, uming_cn, uming_tw}, "AR PL UMing TW", "AR PL UKai TW"},
+      {"Kai alone", {droid, ukai_cn, ukai_tw}, "AR PL UKai TW", "AR PL UKai TW"},
+      {"Noto", {noto_sc, droid, noto_tc}, "Noto Serif CJK TC", ""},
+      {"Big5 faces", {zen_hei, big5_kai, droid, big5_ming}, "AR PL Mingti2L Big5", "AR PL KaitiM Big5"},
+      {"mainland only", {droid, zen_hei, sungti_gb, noto_sc, dejavu}, "", ""},
+      {"no Chinese", {dejavu}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.machine);
+    TaiwanFaces chosen = choose_taiwan_faces(c.faces);
+    EXPECT_EQ(chosen.ming, c.ming);
+    EXPECT_EQ(chosen.kai, c.kai);
+    std::vector<InstalledFamily> reversed(c.faces.rbegin(), c.faces.rend());
+    chosen = choose_taiwan_faces(reversed);
+    EXPECT_EQ(chosen.ming, c.ming) << "whatever the order";
+  }
+  for (const char* kai : {"標楷體", "DFKai-SB", "華康楷書體W5", "AR PL UKai TW"}) EXPECT_TRUE(names_kai_face(kai)) << kai;
+  for (const char* other : {"細明體", "NULL", "華康中黑體", "MingLiU"}) EXPECT_FALSE(names_kai_face(other)) << other;
+}
+
+// A face that is missing or named NULL is drawn with the Taiwan Ming face,
+// never with fontconfig's first match for zh-tw (the collection's first
+// face, AR PL UMing CN, or Droid Sans Fallback where that is installed).
 TEST(FontconfigFaces, MissingFacesTakeTheTaiwanVariantFirst) {
   FontconfigFaces fc;
   for (const std::string face : {"NULL", "@NULL", "", "No Such Face 123", "@No Such Face 123"}) {

@@ -83,7 +83,7 @@ TEST_F(PrinterSettingsTest, SelectByNameAndOverrides) {
 
   s.select_printer_by_name("No Such Printer", PaperOverride{});
   EXPECT_FALSE(s.has_settings());
-  EXPECT_EQ(error_text, " ==> OpenPrinter() error 1801");
+  EXPECT_EQ(error_text, " ==> OpenPrinter() error 1801: the printer \"No Such Printer\" does not exist");
   EXPECT_FALSE(s.measure_printer());
 }
 

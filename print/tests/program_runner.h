@@ -9,8 +9,11 @@
 #include <thread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,26 @@ namespace prentis::testing {
 inline std::filesystem::path program_folder() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
 }
+
+// An environment variable set for the programs a scope starts, put back
+// as it was afterwards.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* was = std::getenv(name_.c_str())) saved_ = was;
+    ::setenv(name_.c_str(), value.c_str(), 1);
+  }
+  ~EnvironmentVariable() {
+    if (saved_) ::setenv(name_.c_str(), saved_->c_str(), 1);
+    else ::unsetenv(name_.c_str());
+  }
+  EnvironmentVariable(const EnvironmentVariable&) = delete;
+  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
 
 // Runs a program with arguments (no shell); its exit code, or -1.
 inline int run_program(const std::vector<std::string>& argv) {
@@ -93,22 +116,33 @@ inline std::string without_blanks(std::string s) {
   return s;
 }
 
-// Whether pdffonts lists a subset of the face (its PostScript name, as
-// "AR PL UMing TW" calls itself "UMingTW") embedded in the file, and no
-// font that is only named (a viewer would draw that with a face of its own).
-inline bool embeds_only_face(const std::string& pdffonts, const std::string& face) {
-  bool found = false, named_only = false;
+// The fonts pdffonts lists: the faces embedded as subsets (by PostScript
+// name, as "AR PL UMing TW" calls itself "UMingTW"), and whether any font
+// is only named (a viewer would draw that with a face of its own).
+struct PdfFonts {
+  std::set<std::string> embedded;
+  bool named_only = false;
+};
+inline PdfFonts pdf_fonts(const std::string& pdffonts) {
+  PdfFonts out;
   std::size_t at = 0;
   for (int line = 0; at < pdffonts.size(); ++line) {
     const std::size_t end = std::min(pdffonts.find('\n', at), pdffonts.size());
     const std::string row = pdffonts.substr(at, end - at);
     at = end + 1;
     if (line < 2 || row.empty()) continue;  // the heading
-    const bool embedded = row.find(" yes yes ") != std::string::npos;
-    if (embedded && row.find("+" + face + " ") != std::string::npos) found = true;
-    if (!embedded) named_only = true;
+    if (row.find(" yes yes ") == std::string::npos) out.named_only = true;
+    else if (const std::size_t plus = row.find('+'); plus != std::string::npos && plus < row.find(' '))
+      out.embedded.insert(row.substr(plus + 1, row.find(' ') - plus - 1));
   }
-  return found && !named_only;
+  return out;
+}
+
+// Whether pdffonts lists a subset of the face embedded in the file, and no
+// font that is only named.
+inline bool embeds_only_face(const std::string& pdffonts, const std::string& face) {
+  const PdfFonts fonts = pdf_fonts(pdffonts);
+  return fonts.embedded.count(face) && !fonts.named_only;
 }
 
 // The number of pages pdfinfo reports; -1 when it cannot read the file.

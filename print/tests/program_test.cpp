@@ -17,12 +17,14 @@
 #include "common/testing/display_peer.h"
 #include "common/testing/private_x_server.h"
 #include "glyph_facing.h"
+#include "glyph_grid.h"
 #include "layout_doc.h"
 #include "picture_files.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
 #include "print/app/prentis_usage.h"
 #include "private_cups.h"
+#include "private_fonts.h"
 #include "program_runner.h"
 #include "run_options.h"
 
@@ -471,6 +473,167 @@ TEST_F(Program, ExportsAreDrawnWithTheTaiwanFace) {
   EXPECT_TRUE(testing::embeds_only_face(fonts, "UMingTW")) << fonts;
   EXPECT_EQ(testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -")),
             "骨令說");
+}
+
+// The faces of a machine the tests set up for the program: Taiwan's Ming
+// face alone; Droid Sans Fallback beside it, which fontconfig then matches
+// first for Traditional Chinese (and which draws the mainland forms); the
+// Taiwan Kai face as well. A machine whose faces this one lacks is left
+// out, and said.
+struct FontMachine {
+  const char* name;
+  std::vector<std::string> families;
+  bool kai = false;
+};
+const FontMachine kFontMachines[] = {
+    {"Taiwan faces", {"AR PL UMing TW", "DejaVu Sans"}},
+    {"Droid Sans Fallback too", {"Droid Sans Fallback", "AR PL UMing TW", "DejaVu Sans"}},
+    {"Kai as well", {"Droid Sans Fallback", "AR PL UKai TW", "AR PL UMing TW", "DejaVu Sans"}, true},
+};
+
+// prentis.ini as the editor writes it on a machine with the Ming face only:
+// letter M names it, every other letter NULL.
+void write_editors_font_map(const fs::path& home) {
+  fs::create_directories(home);
+  std::string ini = "[FONT]\r\n";
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    ini += std::string(1, letter) + "=-33,0,0,0,400,0,0,0,136,3,2,1,49," +
+           (letter == 'M' ? "AR PL UMing TW" : "NULL") + "\r\n";
+  std::ofstream(home / "prentis.ini", std::ios::binary) << ini;
+}
+
+// Every face a document names (a font letter whose face is NULL, a Windows
+// Ming face, a face nobody has) is drawn with the Taiwan Ming face, and the
+// Windows Kai face with the Taiwan Kai face where one is installed, else
+// the Ming face: the PDF embeds these alone, and 骨 and 令 have their
+// forms, never the mainland ones, also where fontconfig's own first choice
+// is Droid Sans Fallback.
+TEST_F(Program, EveryFaceIsDrawnInTheTaiwanForms) {
+  const fs::path home = dir / "faces-home";
+  write_editors_font_map(home);
+  std::string doc;
+  const std::vector<std::string> faces{"~FM;", "~FA;", "~FK;", "~[CF;細明體];", "~[CF;新細明體];",
+                                       "~[CF;標楷體];", "~[CF;MingLiU];", "~[CF;華康中黑體];"};
+  for (const std::string& face : faces) doc += b5("~T48;" + face + "骨　　令\r\n\r\n");
+  std::ofstream(dir / "faces.txt", std::ios::binary) << doc;
+  const testing::EnvironmentVariable fresh_home("SCRIVANE_HOME", home.string());
+  for (const FontMachine& machine : kFontMachines) {
+    SCOPED_TRACE(machine.name);
+    const testing::PrivateFonts fonts(dir / machine.name, machine.families);
+    if (!fonts.missing().empty()) {
+      std::cout << machine.name << ": this machine has no " << fonts.missing() << "\n";
+      continue;
+    }
+    const fs::path pdf = dir / "faces.pdf";
+    {
+      const testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
+      ASSERT_EQ(prentis_ending({(dir / "faces.txt").string(), "/XP='" + pdf.string() + "'"}), 0);
+    }
+    const std::string listed = testing::command_output("pdffonts '" + pdf.string() + "'");
+    const testing::PdfFonts fonts_in_pdf = testing::pdf_fonts(listed);
+    const std::set<std::string> faces_wanted =
+        machine.kai ? std::set<std::string>{"UKaiTW", "UMingTW"} : std::set<std::string>{"UMingTW"};
+    EXPECT_EQ(fonts_in_pdf.embedded, faces_wanted) << listed;
+    EXPECT_FALSE(fonts_in_pdf.named_only) << listed;
+    const testing::RenderedPage page(pdf, 1, 300, dir);
+    ASSERT_TRUE(page.ok());
+    const std::vector<testing::GlyphShape> drawn = testing::glyph_shapes(page, 20);
+    ASSERT_EQ(drawn.size(), 2 * faces.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      const char32_t c = i % 2 ? U'令' : U'骨';
+      const bool kai = machine.kai && faces[i / 2] == "~[CF;標楷體];";
+      EXPECT_EQ(kai ? testing::form_of(drawn[i], c, "AR PL UKai TW", "AR PL UMing TW")
+                    : testing::form_of(drawn[i], c, "AR PL UMing TW", "AR PL UMing CN"),
+                testing::FormOf::First)
+          << faces[i / 2] << (i % 2 ? "令" : "骨");
+    }
+  }
+}
+
+// A vertical line is turned whichever face it names: a [CF...] face, the
+// Windows Ming and Kai names and one nobody has, as the letter M is; each
+// draws the very glyph of the M line, turned a quarter to the left.
+TEST_F(Program, VerticalTextIsTurnedWhicheverFaceItNames) {
+  const fs::path home = dir / "vertical-home";
+  write_editors_font_map(home);
+  std::string doc;
+  const std::vector<std::string> faces{"~FM;", "~[CF;細明體];", "~[CF;標楷體];", "~[CF;AR PL UMing TW];",
+                                       "~[CF;華康中黑體];"};
+  for (const std::string& face : faces) doc += b5("~V;~T48;" + face + "骨\r\n\r\n");
+  std::ofstream(dir / "vertical.txt", std::ios::binary) << doc;
+  const testing::EnvironmentVariable fresh_home("SCRIVANE_HOME", home.string());
+  const testing::PrivateFonts fonts(dir / "fonts", kFontMachines[0].families);
+  const fs::path pdf = dir / "vertical.pdf";
+  {
+    const testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
+    ASSERT_EQ(prentis_ending({(dir / "vertical.txt").string(), "/XP='" + pdf.string() + "'"}), 0);
+  }
+  const testing::RenderedPage page(pdf, 1, 300, dir);
+  ASSERT_TRUE(page.ok());
+  const std::vector<testing::GlyphShape> drawn = testing::glyph_shapes(page, 20);
+  ASSERT_EQ(drawn.size(), faces.size());
+  const testing::GlyphShape upright = testing::face_shape("AR PL UMing TW", U'骨');
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_LT(testing::differing(drawn[i], drawn[0]), 24) << faces[i] << " as ~FM; draws it";
+    EXPECT_LT(testing::differing(drawn[i], testing::turned_left(upright)) * 2 + 8, testing::differing(drawn[i], upright))
+        << faces[i] << " turned";
+  }
+}
+
+// Without any Traditional-Chinese face the PDF names the Ming face of
+// Adobe's CNS1 collection without embedding it, which viewers draw with a
+// face of their own: the Chinese text is in the file and extracts, and the
+// run says OK only with it there.
+TEST_F(Program, WithoutAChineseFaceTheMingFaceIsNamed) {
+  const testing::PrivateFonts fonts(dir / "latin", {"DejaVu Sans"});
+  ASSERT_TRUE(fonts.missing().empty()) << fonts.missing();
+  std::ofstream(dir / "h.txt", std::ios::binary) << b5("~T24;中文 Latin 字\r\n~V;~T24;直排ABC\r\n");
+  const fs::path pdf = dir / "h.pdf", status = dir / "h.ini";
+  {
+    const testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
+    ASSERT_EQ(prentis_ending({(dir / "h.txt").string(), "/XP='" + pdf.string() + "'", "/I='" + status.string() + "'"}), 0);
+  }
+  EXPECT_NE(testing::file_text(status).find("Status=OK"), std::string::npos) << testing::file_text(status);
+  const std::string fonts_listed = testing::command_output("pdffonts '" + pdf.string() + "'");
+  EXPECT_NE(fonts_listed.find("MSung-Light"), std::string::npos) << fonts_listed;
+  EXPECT_EQ(fonts_listed.find("DejaVu"), std::string::npos) << "no face without the Chinese glyphs: " << fonts_listed;
+  const std::string text = testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
+  for (const char* expected : {"中文", "字", "直排"}) EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
+}
+
+// Bold text is its face's outlines stroked as well (the Ming faces have
+// no bold of their own), as thinly as a printer's synthetic bold: large
+// characters get about a third more ink, and at small sizes on a coarse
+// printer the openings of dense characters stay open.
+TEST_F(Program, BoldIsStrokedThinly) {
+  std::ofstream(dir / "bold.txt", std::ios::binary)
+      << b5("~T96;贏\r\n\r\n~T96;~S2;贏\r\n\r\n~S1;~T24;贏　饑\r\n\r\n~T24;~S2;贏　饑\r\n");
+  const fs::path pdf = dir / "bold.pdf";
+  ASSERT_EQ(prentis_ending({(dir / "bold.txt").string(), "/XP='" + pdf.string() + "'"}), 0);
+  for (const int dpi : {300, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const testing::RenderedPage page(pdf, 1, dpi, dir);
+    ASSERT_TRUE(page.ok());
+    const std::vector<testing::InkBox> glyphs = testing::glyph_boxes(page, dpi / 15);
+    ASSERT_EQ(glyphs.size(), 6u);
+    // The ink of a glyph, and the paper left inside its box.
+    const auto count = [&](const testing::InkBox& b, bool ink) {
+      int n = 0;
+      for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x) n += page.inked(x, y) == ink ? 1 : 0;
+      return n;
+    };
+    if (dpi == 300) {
+      const double more = static_cast<double>(count(glyphs[1], true)) / count(glyphs[0], true);
+      EXPECT_GT(more, 1.15) << "bold shows";
+      EXPECT_LT(more, 1.5) << "as a printer's bold, not heavier";
+    } else {
+      for (std::size_t i : {2u, 3u}) {
+        const double kept = static_cast<double>(count(glyphs[i + 2], false)) / count(glyphs[i], false);
+        EXPECT_GT(kept, 0.6) << (i == 2 ? "贏" : "饑") << ": the openings stay";
+      }
+    }
+  }
 }
 
 // A picture whose header promises 8000 x 8000 pixels over no data, and a

@@ -12,6 +12,7 @@
 
 #include "document_files.h"
 #include "platform/atomic_file.h"
+#include "platform/tests/other_user.h"
 #include "prentis_files.h"
 
 namespace prentis {
@@ -396,10 +397,89 @@ TEST_F(SpoolCycleTest, NoQueueListFileNamedWritesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+std::string bytes_of(const fs::path& p) {
+  std::string bytes;
+  platform::read_whole_file(p, bytes);
+  return bytes;
+}
+
+// A spool folder and a queue list of the user's in a folder the second
+// account controls: once the cycle runs, that account renames both and
+// puts links to the user's folders in their place. Nothing there is
+// printed, deleted or written over; the cycle goes on with the folders it
+// holds.
+TEST_F(SpoolCycleTest, FoldersSwappedForLinksTakeNothingOfTheUsers) {
+  if (const std::string why = platform_test::other_user_missing(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path shared = dir / "shared", drop = shared / "drop", work = dir / "work";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_TRUE(platform_test::as_other_user("mkdir -m 0777 " + drop.string()));
+  fs::create_directories(drop / "in");
+  fs::create_directories(drop / "lists");
+  fs::create_directory(work);
+  std::ofstream(work / "report.txt") << "report\n";
+  std::ofstream(work / "queue.lst") << "precious2\n";
+  options.spool_folder = (drop / "in").string() + "/";
+  options.queue_list_file = (drop / "lists" / "queue.lst").string();
+  std::ofstream(drop / "in" / "job.txt") << "job\n";
+  SpoolCycle cycle(options, host, 0);
+  ASSERT_EQ(cycle.last_error(), "");
+  cycle.tick(10000);
+  cycle.tick(20000);
+  cycle.tick(20001);
+  ASSERT_EQ(host.printed, std::vector<std::string>{"job.txt"});
+  EXPECT_FALSE(fs::exists(drop / "in" / "job.txt"));
+
+  ASSERT_TRUE(platform_test::as_other_user("cd " + drop.string() + " && mv in in.old && mv lists lists.old && ln -s " +
+                                           work.string() + " in && ln -s " + work.string() + " lists"));
+  std::ofstream(drop / "in.old" / "next.txt") << "next\n";
+  for (std::int64_t t = 25000; t <= 60000; t += 5000) cycle.tick(t);
+  EXPECT_EQ(host.printed, (std::vector<std::string>{"job.txt", "next.txt"}));
+  EXPECT_EQ(bytes_of(work / "report.txt"), "report\n");
+  EXPECT_EQ(bytes_of(work / "queue.lst"), "precious2\n");
+  EXPECT_EQ(bytes_of(drop / "lists.old" / "queue.lst"), "EOF");
+}
+
+// The folders spooling works in must be the user's own: one the second
+// account made, a link it put there, or a folder everyone may write are
+// refused, naming the folder.
+TEST_F(SpoolCycleTest, SpoolAndListFoldersOthersControlAreRefused) {
+  if (const std::string why = platform_test::other_user_missing(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path shared = dir / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_TRUE(platform_test::as_other_user("mkdir -m 0777 " + (shared / "printdrop").string() + " && ln -s " +
+                                           (dir / "in").string() + " " + (shared / "link").string()));
+  struct Case {
+    fs::path spool, list;
+  } cases[] = {{shared / "printdrop", {}},
+               {shared / "link", {}},
+               {shared, {}},
+               {dir / "in", shared / "queue.lst"},
+               {dir / "in", shared / "printdrop" / "queue.lst"}};
+  for (const Case& c : cases) {
+    RunOptions o = options;
+    o.spool_folder = c.spool.string() + "/";
+    o.queue_list_file = c.list.string();
+    platform::HeldFolder spool, list;
+    std::string why;
+    EXPECT_FALSE(open_spool_folders(o, spool, list, why)) << c.spool << " " << c.list;
+    const fs::path named = c.list.empty() ? c.spool : c.list.parent_path();
+    EXPECT_NE(why.find(named.string()), std::string::npos) << why;
+  }
+  platform::HeldFolder spool, list;
+  std::string why;
+  options.queue_list_file = (dir / "queue.lst").string();
+  EXPECT_TRUE(open_spool_folders(options, spool, list, why)) << why;
+}
+
 TEST_F(SpoolCycleTest, AtMost2048FilesAreQueuedAtATime) {
   for (int i = 0; i < 2100; ++i) std::ofstream(dir / "in" / ("f" + std::to_string(i))) << "x";
-  EXPECT_EQ(read_spool_folder(dir / "in").size(), kSpoolQueueMax);
-  EXPECT_TRUE(read_spool_folder(dir / "missing").empty());
+  platform::HeldFolder in;
+  std::string why;
+  ASSERT_TRUE(platform::open_own_folder(dir / "in", in, why)) << why;
+  EXPECT_EQ(read_spool_folder(in).size(), kSpoolQueueMax);
+  EXPECT_TRUE(read_spool_folder(platform::HeldFolder()).empty());
 }
 
 }  // namespace

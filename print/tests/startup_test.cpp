@@ -6,6 +6,7 @@
 #include "fake_printer_source.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "platform/tests/other_user.h"
 #include "prentis_startup.h"
 
 namespace prentis {
@@ -146,7 +147,7 @@ TEST_F(Startup, UnknownPrinterNameFailsTheRun) {
   const auto r = run.init_instance({doc, "/ZN='Nobody/Here'", "/XP='/tmp/x.pdf'", "/I='" + status + "'"}, host);
   EXPECT_FALSE(r.succeeded);
   EXPECT_EQ(host.opened, 0);
-  EXPECT_EQ(status_of(), "==> OpenPrinter() error 1801");
+  EXPECT_EQ(status_of(), "==> OpenPrinter() error 1801: the printer \"Nobody/Here\" does not exist");
 }
 
 TEST_F(Startup, ReaderErrorsFailTheRun) {
@@ -195,6 +196,33 @@ TEST_F(Startup, InteractiveRunKeepsGoingAndWritesTheProfileAtExit) {
   PrentisRun codes(source, ini);
   codes.init_instance({doc, "/~W2;"}, host);
   EXPECT_EQ(codes.default_codes(), "W2;") << "the command line's codes win";
+}
+
+// Spooling prints and deletes what its folder holds, as the user's: a
+// folder the second account made or may write is refused at the start,
+// naming it, with the run failed; the user's own folder is taken.
+TEST_F(Startup, SpoolFoldersOthersControlAreRefusedAtTheStart) {
+  if (const std::string why = platform_test::other_user_missing(); !why.empty()) GTEST_SKIP() << why;
+  add_printer();
+  const fs::path shared = fs::temp_directory_path() / ("prentis-shared-" + std::to_string(::getpid()));
+  fs::remove_all(shared);
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_TRUE(platform_test::as_other_user("mkdir -m 0777 " + (shared / "printdrop").string()));
+  fs::create_directory(shared / "mine");
+  for (const std::string& folder : {(shared / "printdrop").string(), shared.string()}) {
+    PrentisRun run(source, ini);
+    const auto r = run.init_instance({"/NT='" + folder + "/'", "/I='" + status + "'"}, host);
+    EXPECT_EQ(r.mode, RunMode::Spool);
+    EXPECT_FALSE(r.succeeded) << folder;
+    EXPECT_TRUE(r.close_now);
+    EXPECT_NE(status_of().find(folder), std::string::npos) << status_of();
+  }
+  PrentisRun run(source, ini);
+  const auto r = run.init_instance({"/NT='" + (shared / "mine").string() + "/'"}, host);
+  EXPECT_TRUE(r.succeeded) << run.error_text;
+  EXPECT_TRUE(host.messages.empty());
+  fs::remove_all(shared);
 }
 
 TEST_F(Startup, SpoolModeIsUnattended) {

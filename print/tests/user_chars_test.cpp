@@ -128,8 +128,10 @@ TEST_F(UserCharFiles, DocumentCharactersReachThePdf) {
   ASSERT_EQ(images.size(), 1u);
   ASSERT_EQ(outlines.size(), 1u);
   const Rect cell = images[0].rect;
-  EXPECT_EQ(outlines[0].rect.left, cell.right) << "the missing character takes the next cell";
-  ASSERT_GT(cell.width(), 20);
+  EXPECT_EQ(outlines[0].rect.left, cell.right + mul_div(12, 600, 180))
+      << "the missing character takes the next cell, past the gap between characters";
+  EXPECT_EQ(cell.width(), mul_div(24, 600, 180)) << "a character wide";
+  EXPECT_EQ(outlines[0].rect.width(), cell.width());
 
   std::string error;
   const fs::path out = dir / "usr.pdf";

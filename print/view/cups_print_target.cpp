@@ -1,15 +1,16 @@
 #include "cups_print_target.h"
 
-#include <QPageLayout>
-#include <QPageSize>
-
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "platform/abandoned_files.h"
@@ -39,6 +40,24 @@ long job_file_maker(std::string_view name) {
   return std::stol(std::string(pid));
 }
 
+// The signals that end a print with its file removed, held back while it
+// lives and delivered when it ends.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    ::sigemptyset(&held);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaddset(&held, sig);
+    ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 }  // namespace
 
 int sweep_abandoned_job_files() { return platform::sweep_abandoned_temp_files(job_file_maker); }
@@ -49,10 +68,7 @@ CupsPrintTarget::CupsPrintTarget(std::string printer, const PrinterMetrics& m, i
 CupsPrintTarget::~CupsPrintTarget() { cleanup(); }
 
 void CupsPrintTarget::cleanup() {
-  device_.reset();
-  if (painter_ && painter_->isActive()) painter_->end();
-  painter_.reset();
-  qprinter_.reset();
+  pdf_.reset();
   if (!file_.empty()) ::unlink(file_.c_str());
   file_.clear();
   platform::forget_on_signal(signal_slot_);
@@ -70,59 +86,76 @@ bool CupsPrintTarget::start_doc(const std::string& job_name) {
   // The rendering of the whole document, named with this program's pid:
   // removed when a signal ends the print, swept by a later run when it is
   // killed, and locked while this program lives.
-  file_ = platform::create_temp_file(std::string(kJobStem) + std::to_string(::getpid()) + "-", ".pdf").string();
-  if (file_.empty()) {
-    error_ = "cannot create the print file";
+  {
+    // A signal between making the file and registering it would leave it.
+    const SignalsHeld held;
+    file_ = platform::create_temp_file(std::string(kJobStem) + std::to_string(::getpid()) + "-", ".pdf").string();
+    if (file_.empty()) {
+      error_ = "cannot create the print file";
+      return false;
+    }
+    signal_slot_ = platform::remove_on_signal(file_);
+  }
+  lock_ = ::open(file_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (lock_ < 0) {
+    error_ = "cannot open the print file";
+    cleanup();
     return false;
   }
-  signal_slot_ = platform::remove_on_signal(file_);
-  lock_ = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (lock_ >= 0) ::flock(lock_, LOCK_SH);
-  qprinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  qprinter_->setOutputFormat(QPrinter::PdfFormat);
-  qprinter_->setOutputFileName(QString::fromStdString(file_));
-  qprinter_->setResolution(dpi_x_);
-  qprinter_->setFullPage(true);
-  const QPageSize size(QSizeF(metrics_.physical_width, metrics_.physical_height), QPageSize::Inch,
-                       QString(), QPageSize::ExactMatch);
-  qprinter_->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF()));
-  qprinter_->setDocName(QString::fromStdString(job_name));
-  pages_ = 0;
+  ::flock(lock_, LOCK_SH);
+  pdf_ = std::make_unique<PdfDevice>(dpi_x_, dpi_y_);
+  pdf_->set_printing(true);
   return true;
 }
 
 PaintDevice* CupsPrintTarget::start_page() {
-  if (!qprinter_) return nullptr;
-  if (!painter_) {
-    painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(qprinter_.get())) {
-      error_ = "cannot start drawing the print file";
-      return nullptr;
-    }
-  } else if (!qprinter_->newPage()) {
-    error_ = "cannot start a new page";
+  if (!pdf_) return nullptr;
+  if (!pdf_->begin_page(metrics_)) {
+    error_ = pdf_->error();
     return nullptr;
   }
-  ++pages_;
-  const double res = qprinter_->resolution();
-  QtPaintDevice::map_page(*painter_, dpi_x_, dpi_y_, res, res,
-                          QPointF(metrics_.left_offset * res, metrics_.top_offset * res));
-  const Rect area{static_cast<int>(-metrics_.left_offset * dpi_x_), static_cast<int>(-metrics_.top_offset * dpi_y_),
-                  static_cast<int>(metrics_.physical_width * dpi_x_) + 1,
-                  static_cast<int>(metrics_.physical_height * dpi_y_) + 1};
-  device_ = std::make_unique<QtPaintDevice>(*painter_, area, true);
-  return device_.get();
+  return pdf_.get();
 }
 
+void CupsPrintTarget::draw_page(PrintPage& page, PaintDevice&, CPrentisDoc& doc) {
+  if (pdf_) draw_pdf_page(*pdf_, page, doc);
+}
+
+bool CupsPrintTarget::end_page() {
+  if (pdf_ && pdf_->end_page()) return true;
+  if (pdf_) error_ = pdf_->error();
+  return false;
+}
+
+namespace {
+
+// Writes all of bytes at the start of the open file, which it makes that long.
+bool write_whole(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+}
+
+}  // namespace
+
 bool CupsPrintTarget::end_doc() {
-  device_.reset();
-  if (!painter_ || !painter_->end() || qprinter_->printerState() == QPrinter::Error) {
-    error_ = "the print file could not be written";
+  std::string bytes;
+  if (!pdf_ || !pdf_->finish(bytes)) {
+    error_ = pdf_ ? pdf_->error() : "the print file was not started";
     cleanup();
     return false;
   }
-  painter_.reset();
-  qprinter_.reset();
+  pdf_.reset();
+  if (!write_whole(lock_, bytes)) {
+    error_ = std::string("the print file could not be written: ") + std::strerror(errno);
+    cleanup();
+    return false;
+  }
   cups_option_t* options = nullptr;
   int count = cupsAddOption("copies", "1", 0, &options);
   if (!media_.empty()) count = cupsAddOption("media", media_.c_str(), count, &options);

@@ -1,16 +1,14 @@
 #pragma once
-// Printing to a system printer: the pages are drawn with QPainter into a
-// print file (PDF, fonts embedded) and each copy is handed to the CUPS queue
-// as a job of its own. A job counts only when CUPS accepted it.
-#include <QPainter>
-#include <QPrinter>
-
+// Printing to a system printer: the pages are drawn into a print file by
+// the PDF device the export draws with (the installed faces embedded, the
+// text extracting as the export's does) and each copy is handed to the
+// CUPS queue as a job of its own. A job counts only when CUPS accepted it.
 #include <memory>
 #include <string>
 
+#include "pdf_device.h"
 #include "print_job.h"
 #include "printer_record.h"
-#include "qt_paint_device.h"
 
 namespace prentis {
 
@@ -21,7 +19,8 @@ class CupsPrintTarget : public PrintTarget {
 
   bool start_doc(const std::string& job_name) override;
   PaintDevice* start_page() override;
-  bool end_page() override { return true; }
+  void draw_page(PrintPage& page, PaintDevice& device, CPrentisDoc& doc) override;
+  bool end_page() override;
   bool end_doc() override;
   void abort_doc() override;
 
@@ -40,13 +39,10 @@ class CupsPrintTarget : public PrintTarget {
   std::string job_name_;
   std::string media_;
   std::string file_;
-  std::unique_ptr<QPrinter> qprinter_;
-  std::unique_ptr<QPainter> painter_;
-  std::unique_ptr<QtPaintDevice> device_;
-  int pages_ = 0;
+  std::unique_ptr<PdfDevice> pdf_;
   int last_job_ = 0;
   std::string error_;
-  int lock_ = -1;  // the print file, held open and locked while it exists
+  int lock_ = -1;  // the print file, held open (written through it) and locked while it exists
   int signal_slot_ = -1;  // its registration for removal by a signal
 };
 

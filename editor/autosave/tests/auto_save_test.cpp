@@ -25,6 +25,7 @@
 #include "editor/tests/engine_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
+#include "platform/tests/other_user.h"
 
 namespace fs = std::filesystem;
 
@@ -394,6 +395,79 @@ TEST_F(AutoSave, RemoteNameWithLeadingDotIsCopiedBehindAnAt) {
   EXPECT_NE(list.find("[n \"FTP://host/home/.profile\"]"), std::string::npos) << list;
 }
 
+// A folder other users may write ("shared", sticky like /tmp) beside the
+// user's own files ("precious"); the second account acts through setpriv.
+class SharedAutoSave : public AutoSave {
+ protected:
+  void SetUp() override {
+    AutoSave::SetUp();
+    if (const std::string why = platform_test::other_user_missing(); !why.empty()) GTEST_SKIP() << why;
+    fs::create_directory(shared());
+    ASSERT_EQ(::chmod(shared().c_str(), 01777), 0);
+    fs::create_directory(precious());
+    std::ofstream(precious() / "report.txt") << "precious\n";
+    std::ofstream(precious() / "notes.txt") << "notes\n";
+    std::ofstream(root_ / "report.txt") << "report\n";
+    startup_files_opened = true;  // the idle work runs once a start is done
+  }
+  fs::path shared() const { return root_ / "shared"; }
+  fs::path precious() const { return root_ / "precious"; }
+  // Types into the user's document and lets the auto-save pass come.
+  void type_and_wait(const std::string& text) {
+    edit((root_ / "report.txt").string(), text);
+    fake_ms += 61000;
+    run_idle_tasks();
+  }
+  void expect_precious_kept() const {
+    EXPECT_EQ(names_in(precious()), (std::set<std::string>{"notes.txt", "report.txt"}));
+    EXPECT_EQ(read(precious() / "report.txt"), "precious\n");
+    EXPECT_EQ(read(precious() / "notes.txt"), "notes\n");
+    EXPECT_EQ(mode_of(precious()), 0755u);
+  }
+};
+
+// The other account made the auto-save folder: it is not used, and the
+// user is told which folder and why; nothing is written, chmodded or
+// removed anywhere.
+TEST_F(SharedAutoSave, AnotherUsersAutoSaveFolderIsRefusedAndNamed) {
+  ASSERT_TRUE(platform_test::as_other_user("mkdir -m 0777 " + (shared() / "AUTOSAVE").string()));
+  ASSERT_EQ(run("[set autosave 1 " + shared().string() + "]"), 0);
+  type_and_wait("typed ");
+  EXPECT_TRUE(names_in(shared() / "AUTOSAVE").empty());
+  ASSERT_EQ(host.file_failures.size(), 1u);
+  EXPECT_NE(host.file_failures[0].find((shared() / "AUTOSAVE").string()), std::string::npos) << host.file_failures[0];
+  type_and_wait("again ");
+  EXPECT_EQ(host.file_failures.size(), 1u) << "said once";
+  exit_editor(-1);
+  EXPECT_TRUE(fs::is_directory(shared() / "AUTOSAVE"));
+  EXPECT_EQ(mode_of(shared() / "AUTOSAVE"), 0777u);
+  expect_precious_kept();
+}
+
+// The copies folder is the user's, in a folder the other account owns:
+// after the first pass it renames it and puts links in its place that
+// lead into the user's folder. No later pass and no end follows them.
+TEST_F(SharedAutoSave, ACopiesFolderSwappedForLinksTakesNothing) {
+  const fs::path drop = shared() / "drop";
+  ASSERT_TRUE(platform_test::as_other_user("mkdir -m 0777 " + drop.string()));
+  ASSERT_EQ(run("[set autosave 1 " + drop.string() + "]"), 0);
+  type_and_wait("typed ");
+  const fs::path copy = drop / "AUTOSAVE" / editor_folder().filename() / "report.txt";
+  ASSERT_EQ(read(copy), "typed report\n");
+  EXPECT_EQ(mode_of(copy), 0600u);
+  EXPECT_EQ(mode_of(copy.parent_path()), 0700u);
+  const std::string id = editor_folder().filename().string();
+  ASSERT_TRUE(platform_test::as_other_user("mv " + (drop / "AUTOSAVE").string() + " " + (drop / "old").string() +
+                                           " && mkdir -m 0777 " + (drop / "fake").string() + " && ln -s " +
+                                           precious().string() + " " + (drop / "fake" / id).string() + " && ln -s fake " +
+                                           (drop / "AUTOSAVE").string()));
+  type_and_wait("more ");
+  EXPECT_FALSE(host.file_failures.empty());
+  exit_editor(-1);
+  expect_precious_kept();
+  EXPECT_EQ(read(drop / "old" / id / "report.txt"), "typed report\n") << "the copy stays where the user's folder went";
+}
+
 std::time_t backup_now = 1049566530;
 std::time_t stepping_clock() { return backup_now; }
 
@@ -425,6 +499,48 @@ TEST_F(AutoBackup, VersionsAreKeptBelowTheLimitNewestFirst) {
   EXPECT_EQ(texts, (std::vector<std::string>{"v1", "v2"}));
   EXPECT_EQ(kept.begin()->substr(0, 2), "a.");
   EXPECT_EQ(kept.begin()->substr(kept.begin()->size() - 4), ".txt");
+}
+
+// The backup folder must be the user's own: one the other account made is
+// refused when named and when read from the settings; one of the user's
+// that the other account renames and replaces by a link is not followed.
+// The saves go on; the user's files elsewhere keep their bytes and places.
+TEST_F(AutoBackup, ABackupFolderAnotherUserControlsIsNotUsed) {
+  if (const std::string why = platform_test::other_user_missing(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path shared = root_ / "shared", theirs = shared / "bk", drop = shared / "drop";
+  const fs::path precious = root_ / "precious";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  fs::create_directory(precious);
+  std::ofstream(precious / "a.2003-04-05-061530.txt") << "mine\n";
+  ASSERT_TRUE(platform_test::as_other_user("mkdir -m 0777 " + theirs.string() + " " + drop.string()));
+
+  ASSERT_EQ(run("[set autobackup version " + theirs.string() + " 5]"), 0);
+  EXPECT_EQ(main_ini_string("AUTOBACKUP", "TYPE"), "0");
+  ASSERT_FALSE(host.boxes.empty());
+  EXPECT_NE(host.boxes.back().find(theirs.string()), std::string::npos) << host.boxes.back();
+  main_ini_write("AUTOBACKUP", "TYPE", "3");
+  main_ini_write("AUTOBACKUP", "PATH", theirs.string());
+  load_backup_settings();
+  save_again("v1");
+  EXPECT_TRUE(names_in(theirs).empty());
+  EXPECT_EQ(read(root_ / "a.txt").substr(0, 2), "v1") << "the save itself goes on";
+  EXPECT_EQ(message_line.shown.rfind("[autobackup] " + root_.string().substr(0, 20), 0), 0u) << message_line.shown;
+
+  // A folder of the user's in the other account's folder: used, until it
+  // is swapped for a link to the user's files.
+  ASSERT_EQ(run("[set autobackup version " + (drop / "mine").string() + " 1]"), 0);
+  save_again("v2");
+  ASSERT_EQ(names_in(drop / "mine").size(), 1u);
+  EXPECT_EQ(mode_of(drop / "mine"), 0700u);
+  ASSERT_TRUE(platform_test::as_other_user("mv " + (drop / "mine").string() + " " + (drop / "old").string() +
+                                           " && ln -s " + precious.string() + " " + (drop / "mine").string()));
+  save_again("v3");
+  save_again("v4");
+  EXPECT_EQ(names_in(precious), std::set<std::string>{"a.2003-04-05-061530.txt"});
+  EXPECT_EQ(read(precious / "a.2003-04-05-061530.txt"), "mine\n");
+  EXPECT_EQ(mode_of(precious), 0755u);
+  EXPECT_EQ(names_in(drop / "old").size(), 1u);
 }
 
 TEST_F(AutoBackup, ByDefaultVersionsGoToTheUsersStateFolderForThemAlone) {

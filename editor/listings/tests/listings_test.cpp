@@ -23,6 +23,7 @@
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
+#include "platform/tests/other_user.h"
 
 namespace fs = std::filesystem;
 
@@ -292,6 +293,46 @@ TEST_F(Listings, SavedDescriptionsKeepOlderOnesOfOtherNames) {
   ASSERT_EQ(run("[dir " + folder() + "][save]"), 0);
   ASSERT_TRUE(platform::read_whole_file(folder_ / "DIR.DOC", bytes));
   EXPECT_EQ(bytes, "a.txt first file\r\n\"my notes.txt\" weekly notes\r\n");
+}
+
+// Descriptions saved into a folder other users may write: a DIR.DOC link
+// the second account put there, before the listing or between the listing
+// and the save, is never written through, whatever file it names; the
+// file it names keeps its bytes and mode, and the link stays a link.
+TEST_F(Listings, DescriptionsAreNeverWrittenThroughAnotherUsersLink) {
+  if (const std::string why = platform_test::other_user_missing(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path shared = root_ / "shared", open = shared / "open", rc = root_ / "bashrc";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  ASSERT_TRUE(platform_test::as_other_user("mkdir -m 0777 " + open.string()));
+  struct Case {
+    fs::path folder;
+    bool planted_before_listing;
+  } cases[] = {{shared, true}, {shared, false}, {open, true}, {open, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder.string() + (c.planted_before_listing ? ", link there first" : ", link put in after"));
+    write_file(rc, "alias ls='ls -F'\n");
+    ::chmod(rc.c_str(), 0644);
+    fs::remove(c.folder / "DIR.DOC");
+    write_file(c.folder / "mine.txt", "mine");
+    ASSERT_TRUE(platform_test::as_other_user("echo x > '" + (c.folder / "x.txt ;id>p").string() + "'"));
+    const std::string plant = "ln -sfn " + rc.string() + " " + (c.folder / "DIR.DOC").string();
+    if (c.planted_before_listing) ASSERT_TRUE(platform_test::as_other_user(plant));
+    ASSERT_EQ(run("[dir " + platform::name_from_system(c.folder.string()) + "/*.txt]"), 0);
+    if (!c.planted_before_listing) ASSERT_TRUE(platform_test::as_other_user(plant));
+    host.file_failures.clear();
+    run("[line 4][end line]\"a description\"[save]");
+    std::string bytes;
+    ASSERT_TRUE(platform::read_whole_file(rc, bytes));
+    EXPECT_EQ(bytes, "alias ls='ls -F'\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(rc.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_TRUE(fs::is_symlink(c.folder / "DIR.DOC"));
+    ASSERT_EQ(host.file_failures.size(), 1u);
+    EXPECT_NE(host.file_failures[0].find("DIR.DOC"), std::string::npos) << host.file_failures[0];
+  }
 }
 
 TEST_F(Listings, LongNamesKeepTheirColumns) {

@@ -55,13 +55,37 @@ TEST_F(OfficeLinks, AConverterThatWritesNothingOrFailsIsAFailure) {
   write(dir / "memo.doc", "old");
   for (const char* behaviour : {"exit 0", "cp \"$1\" \"$t\"; exit 3"}) {
     host.boxes.clear();
+    host.yes_no_answers = {true};  // the file there may be written over
     converter("ToWordCommand", behaviour);
     ASSERT_EQ(run("[txttoword " + src + "]"), 0);
     EXPECT_EQ(command_results.error, 1) << behaviour;
-    ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_NE(host.boxes[0].find(b5("轉檔失敗")), std::string::npos);
+    ASSERT_EQ(host.boxes.size(), 2u);
+    EXPECT_NE(host.boxes[1].find(b5("轉檔失敗")), std::string::npos);
     EXPECT_EQ(read(dir / "memo.doc"), "old") << behaviour;
   }
+}
+
+// The target named after the source is the command's own choice: a file
+// already there is the user's to give up, asked in the window; No keeps it
+// and writes nothing.
+TEST_F(OfficeLinks, AFileUnderTheNameMadeFromTheSourceIsAskedAbout) {
+  const std::string src = source();
+  write(dir / "memo.doc", "old");
+  converter("ToWordCommand", "cp \"$1\" \"$t\"");
+  for (const bool yes : {false, true}) {
+    host.boxes.clear();
+    host.yes_no_answers = {yes};
+    ASSERT_EQ(run("[txttoword " + src + "]"), 0);
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_NE(host.boxes[0].find((dir / "memo.doc").string()), std::string::npos) << host.boxes[0];
+    EXPECT_EQ(command_results.error, yes ? 0 : 1);
+    EXPECT_EQ(read(dir / "memo.doc") == "old", !yes);
+  }
+  // A target the user named is written without a question.
+  host.boxes.clear();
+  ASSERT_EQ(run("[txttoword " + src + " " + (dir / "memo.doc").string() + "]"), 0);
+  EXPECT_EQ(command_results.error, 0);
+  EXPECT_TRUE(host.boxes.empty());
 }
 
 TEST_F(OfficeLinks, TxttowordGivesAHeaderOnlyToATextWithoutMargins) {

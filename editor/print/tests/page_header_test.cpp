@@ -33,9 +33,9 @@ TEST(PageHeader, CodesOfASetting) {
   } cases[] = {
       {{{"方向", "VV"}, {"比例", "75% 240DPI"}, {"邊界/上", "2.54"}, {"邊界/下", "2.54"}, {"邊界/左", "2.54"},
         {"邊界/右", "2.54"}, {"預設字型/字型", "標楷體"}},
-       "~J6H;~P240;~[MT;1000];~[MD;1000];~[ML;1000];~[MR;1000];~[CF;標楷體];~{!格式;WORD};"},
+       "~P240;~J6H;~[MT;1000];~[MD;1000];~[ML;1000];~[MR;1000];~[CF;標楷體];~{!格式;WORD};"},
       {{{"紙張/代碼", "256"}, {"紙張/名稱", "中一刀"}, {"方向", "HH"}, {"比例", "175%"}},
-       "~{??256;5500;8500};~J7V;~P102;~{!格式;WORD};"},
+       "~{??256;5500;8500};~P102;~J7V;~{!格式;WORD};"},
       {{{"紙張/代碼", "256"}, {"紙張/名稱", "支票"}, {"比例", "25% 720DPI"}}, "~{??256;3346;6898};~P720;~{!格式;WORD};"},
       // A custom size is kept to 0.01 cm: 27.94 x 21.59 cm is 11 x 8.5 inches.
       {{{"紙張/代碼", "256"}, {"紙張/名稱", "自訂"}, {"紙張/高", "27.94"}, {"紙張/寬", "21.59"}},
@@ -77,7 +77,7 @@ TEST_F(BuildHeader, FirstLineOfTheDocument) {
   ASSERT_EQ(build_page_header(*doc, false), 0);
   std::vector<std::string> lines = document_text(doc);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], b5("~{??9};~J6H;~P180;~[MT;1000];~[MD;1000];~[ML;799];~[MR;799];~[CF;細明體];~T30;~L16;~X0;"
+  EXPECT_EQ(lines[0], b5("~{??9};~P180;~J6H;~[MT;1000];~[MD;1000];~[ML;799];~[MR;799];~[CF;細明體];~T30;~L16;~X0;"
                          "~{SOURCE;DEFAULT};~{!格式;WORD}"))
       << "the final \";\" is cut";
   // A document that has its own header keeps it when printed, and the

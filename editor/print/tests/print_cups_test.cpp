@@ -18,7 +18,9 @@
 #include "editor/print/print_setup.h"
 #include "editor/print/tests/print_fixture.h"
 #include "editor/tests/macro_run.h"
+#include "print/tests/glyph_grid.h"
 #include "print/tests/private_cups.h"
+#include "print/tests/private_fonts.h"
 
 namespace {
 
@@ -123,18 +125,66 @@ TEST_F(PrintThroughCups, BatchRunPrintsTheDocumentsText) {
 
 // With a fresh settings folder the page header asks for 細明體, which is
 // not installed, and prentis.ini names NULL for most font letters: the
-// job still embeds the Taiwan face, whose 骨 and 令 have their Traditional
-// forms, not the first face of the collection (the mainland one).
-TEST_F(PrintThroughCups, BatchPrintsEmbedTheTaiwanFace) {
-  write(work_ / "doc.txt", b5("骨令說\r\n"));
+// job still embeds the Taiwan face alone, and 骨 and 令 have its forms,
+// never the mainland ones, also where fontconfig's first choice for
+// Traditional Chinese is Droid Sans Fallback (which Ghostscript, and so a
+// desktop with a printer, brings in). The machine is set up by the test.
+TEST_F(PrintThroughCups, BatchPrintsDrawTheTaiwanForms) {
+  write(work_ / "doc.txt", b5("~T48;骨　　令\r\n"));
+  const std::vector<std::pair<const char*, std::vector<std::string>>> machines{
+      {"Taiwan faces", {"AR PL UMing TW", "DejaVu Sans"}},
+      {"Droid Sans Fallback too", {"Droid Sans Fallback", "AR PL UMing TW", "DejaVu Sans"}}};
+  for (const auto& [name, families] : machines) {
+    SCOPED_TRACE(name);
+    const prentis::testing::PrivateFonts fonts(work_ / name, families);
+    if (!fonts.missing().empty()) {
+      std::cout << name << ": this machine has no " << fonts.missing() << "\n";
+      continue;
+    }
+    fs::remove_all(work_ / "home");
+    fs::create_directories(work_ / "home");
+    fs::remove(cups->file_queue_output());
+    {
+      const prentis::testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
+      EXPECT_EQ(batch_print(work_), 0);
+    }
+    const fs::path pdf = printed_pdf();
+    ASSERT_FALSE(pdf.empty()) << "nothing was printed";
+    EXPECT_EQ(pdf_text(pdf), "骨　　令");
+    const std::string listed = prentis::testing::command_output("pdffonts '" + pdf.string() + "'");
+    EXPECT_TRUE(prentis::testing::embeds_only_face(listed, "UMingTW")) << listed;
+    const prentis::testing::RenderedPage page(pdf, 1, 300, work_);
+    ASSERT_TRUE(page.ok());
+    const std::vector<prentis::testing::GlyphShape> drawn = prentis::testing::glyph_shapes(page, 20);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(prentis::testing::form_of(drawn[0], U'骨', "AR PL UMing TW", "AR PL UMing CN"),
+              prentis::testing::FormOf::First);
+    EXPECT_EQ(prentis::testing::form_of(drawn[1], U'令', "AR PL UMing TW", "AR PL UMing CN"),
+              prentis::testing::FormOf::First);
+  }
+}
+
+// A setting of vertical text (方向 VH, portrait) prints the text turned as
+// a vertical face draws it: the header's page code, which starts the text's
+// state afresh, comes before the direction.
+TEST_F(PrintThroughCups, BatchPrintsOfAVerticalSettingAreTurned) {
+  std::string xml = read(fs::path(SCRIVANE_BIN_DIR) / "printer.xml");
+  const std::string upright = b5("<方向>VV</方向>");
+  ASSERT_NE(xml.find(upright), std::string::npos);
+  xml.replace(xml.find(upright), upright.size(), b5("<方向>VH</方向>"));
+  write(work_ / "home" / "printer.xml", xml);
+  write(work_ / "doc.txt", b5("~T48;骨\r\n"));
   EXPECT_EQ(batch_print(work_), 0);
   const fs::path pdf = printed_pdf();
   ASSERT_FALSE(pdf.empty()) << "nothing was printed";
-  EXPECT_EQ(pdf_text(pdf), "骨令說");
-  const std::string fonts = prentis::testing::command_output("pdffonts '" + pdf.string() + "'");
-  EXPECT_NE(fonts.find("UMingTW"), std::string::npos) << fonts;
-  EXPECT_EQ(fonts.find("UMingCN"), std::string::npos) << fonts;
-  EXPECT_EQ(fonts.find("UMingHK"), std::string::npos) << fonts;
+  const prentis::testing::RenderedPage page(pdf, 1, 300, work_);
+  ASSERT_TRUE(page.ok());
+  const std::vector<prentis::testing::GlyphShape> drawn = prentis::testing::glyph_shapes(page, 20);
+  ASSERT_EQ(drawn.size(), 1u);
+  const prentis::testing::GlyphShape bone = prentis::testing::face_shape("AR PL UMing TW", U'骨');
+  EXPECT_LT(prentis::testing::differing(drawn[0], prentis::testing::turned_left(bone)) * 2 + 8,
+            prentis::testing::differing(drawn[0], bone))
+      << "turned a quarter to the left";
 }
 
 // The names in a folder, sorted.
@@ -365,7 +415,10 @@ TEST_F(EngineThroughCups, ASetupChangeReachesTheNextPrint) {
   const fs::path pdf = printed_pdf();
   ASSERT_FALSE(pdf.empty()) << "nothing was printed";
   EXPECT_EQ(pdf_text(pdf), prentis::testing::without_blanks(platform::big5_to_utf8(b5(kDocument))));
-  EXPECT_NE(page_size(pdf).find("842 x 595"), std::string::npos) << "landscape: " << page_size(pdf);
+  double width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(page_size(pdf).c_str(), "Page size: %lf x %lf", &width, &height), 2) << page_size(pdf);
+  EXPECT_NEAR(width, 842, 1) << "A4 landscape";
+  EXPECT_NEAR(height, 595, 1) << "A4 landscape";
 }
 
 // Each print hands over a file of its own: the second print, prepared

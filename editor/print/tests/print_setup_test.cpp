@@ -74,7 +74,7 @@ TEST_F(Setup, AChangeReachesPrinterXmlAndTheNextPrint) {
   ASSERT_EQ(run("[print]"), 0);
   const std::string copy = read(preview_file());
   EXPECT_EQ(copy.substr(0, copy.find("~[MT")),
-            b5("~{??256;5500;8500};~J7V;~P360;~{UT;~[JL];~T16;~[CF;細明體];第~[FPAGE0];~[G;") +
+            b5("~{??256;5500;8500};~P360;~J7V;~{UT;~[JL];~T16;~[CF;細明體];第~[FPAGE0];~[G;") +
                 (work_ / "program" / "outbox" / "frame2.wmf").string() + ";300;300;300;300;-1];};")
       << "13.97 x 21.59 cm is the half sheet's 5.5 x 8.5 inches, kept to 0.01 cm";
   EXPECT_NE(copy.find(b5("~{!自動標題;標楷體};")), std::string::npos);

@@ -38,6 +38,7 @@ class NoEngine final : public WindowEvents {
   void frame_button(int) override {}
   bool menu_drop_down(const MenuNode*) override { return false; }
   void show_frame() override {}
+  void before_asking() override {}
   void pump_mid_command(bool, int, bool) override {}
 };
 

@@ -121,26 +121,7 @@ TEST_F(SavingWindowTest, ARecoveredTextIsSavedToTheUsersFile) {
   fs::create_directories(home);
   ::setenv("SCRIVANE_HOME", home.c_str(), 1);
   std::ofstream(file_, std::ios::binary | std::ios::trunc) << "on disk\r\n";
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t crashed = ::fork();
-  if (crashed == 0) {
-    run_macro("[set autosave 1]");
-    edit_document(file_);
-    run_macro("[cursor data][top][begin line]\"RECOVERED \"");
-    const char done = auto_save_documents(1) == 0 ? '1' : '0';
-    if (::write(ready[1], &done, 1) != 1) ::_exit(2);
-    for (;;) ::pause();
-  }
-  ASSERT_GT(crashed, 0);
-  char done = 0;
-  ASSERT_EQ(::read(ready[0], &done, 1), 1);
-  ::close(ready[0]);
-  ::close(ready[1]);
-  int status = 0;
-  ASSERT_EQ(::kill(crashed, SIGKILL), 0);
-  ASSERT_EQ(::waitpid(crashed, &status, 0), crashed);
-  ASSERT_EQ(done, '1');
+  ASSERT_TRUE(crash_after_autosave(file_, "RECOVERED "));
   const auto copies = [&] {
     std::vector<fs::path> found;
     std::error_code ec;

@@ -2,6 +2,8 @@
 // The real editor window under the offscreen platform, on a private folder
 // with one Big5 file, for the front-end tests.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -18,7 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "editor/autosave/auto_save.h"
 #include "editor/command/input_events.h"
+#include "editor/command/interpreter.h"
+#include "editor/links/document_links.h"
 #include "editor/command/variables.h"
 #include "editor/core/messages.h"
 #include "editor/core/errors.h"
@@ -47,6 +52,33 @@ inline std::pair<int, int> caret() {
   int row = -1, column = -1;
   get_caret_cell(row, column);
   return {row, column};
+}
+
+// An editor with auto-save on types `typed` at the start of file, makes
+// its auto-save pass and is killed: the next start finds a recovery. True
+// when the pass was made.
+inline bool crash_after_autosave(const std::string& file, const std::string& typed) {
+  int ready[2];
+  if (::pipe(ready) != 0) return false;
+  const pid_t crashed = ::fork();
+  if (crashed == 0) {
+    run_macro("[set autosave 1]");
+    edit_document(file);
+    run_macro(("[cursor data][top][begin line]\"" + typed + "\"").c_str());
+    const char done = auto_save_documents(1) == 0 ? '1' : '0';
+    if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+    for (;;) ::pause();
+  }
+  char done = 0;
+  const bool told = crashed > 0 && ::read(ready[0], &done, 1) == 1;
+  ::close(ready[0]);
+  ::close(ready[1]);
+  int status = 0;
+  if (crashed > 0) {
+    ::kill(crashed, SIGKILL);
+    ::waitpid(crashed, &status, 0);
+  }
+  return told && done == '1';
 }
 
 // Message boxes are answered at once, their texts and button labels kept:

@@ -87,7 +87,9 @@ TEST_F(PrintWindows, SetupShowsTheSettingAndSavesChanges) {
   EXPECT_NE(xml.find(b5("<位置>下中</位置>")), std::string::npos);
   // "設定跟隨文件" writes the header into the document.
   dot.follow_document();
-  EXPECT_EQ(document_text(current_document)[0].substr(0, 21), "~{??256;4133;7874};~J");
+  const std::string header = document_text(current_document)[0];
+  EXPECT_EQ(header.substr(0, 19), "~{??256;4133;7874};");
+  EXPECT_NE(header.find("~J7V;"), std::string::npos) << header;
 }
 
 TEST_F(PrintWindows, FontMapDialog) {
