@@ -22,7 +22,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "pdf_device.h"
+#include "print/tests/embedded_face_file.h"
 #include "platform/codec.h"
 #include "print_document.h"
 #include "run_options.h"
@@ -168,55 +168,27 @@ void BM_PrentisToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_PrentisToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A document read and exported as the print program does it, on A4.
+bool export_on_a4(const fs::path& in, const fs::path& out) {
+  prentis::RunOptions options;
+  prentis::CPrentisDoc doc(nullptr, &options);
+  prentis::DevMode a4;
+  doc.set_metrics(prentis::page_metrics(a4, 600));
+  doc.reset_document_resolution();
+  std::string error;
+  return doc.read_print_document(in.string()) && prentis::export_pdf_pages(doc, out, error);
+}
+
 // One small document after another, as a run of many makes them.
 void BM_SmallDocumentsToPdf(benchmark::State& state) {
   const fs::path in = work_dir() / "small.txt", out = work_dir() / "small.pdf";
   std::ofstream(in, std::ios::binary) << platform::utf8_to_big5("一行中文 and a few words\r\n");
-  for (auto _ : state) {
-    prentis::RunOptions options;
-    prentis::CPrentisDoc doc(nullptr, &options);
-    prentis::DevMode a4;
-    doc.set_metrics(prentis::page_metrics(a4, 600));
-    doc.reset_document_resolution();
-    std::string error;
-    if (!doc.read_print_document(in.string()) || !prentis::export_pdf_pages(doc, out, error))
-      state.SkipWithError("the small document could not be exported");
-  }
+  for (auto _ : state)
+    if (!export_on_a4(in, out)) state.SkipWithError("the small document could not be exported");
   state.counters["documents_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SmallDocumentsToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-// The sizes of a table named by tag in a face file (0 when it has none).
-std::size_t table_size(const std::string& face, const char* tag) {
-  const auto u16 = [&](std::size_t at) {
-    return static_cast<std::size_t>(static_cast<unsigned char>(face[at]) << 8 | static_cast<unsigned char>(face[at + 1]));
-  };
-  const auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
-  if (face.size() < 12) return 0;
-  for (std::size_t i = 0, n = u16(4); i < n && 12 + 16 * i + 16 <= face.size(); ++i)
-    if (face.compare(12 + 16 * i, 4, tag) == 0) return u32(12 + 16 * i + 12);
-  return 0;
-}
-
-// A stream's bytes as the Flate filter gives them back.
-std::string inflated(const std::string& in) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return {};
-  std::string out;
-  char buffer[1 << 16];
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  int r = Z_OK;
-  while (r == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buffer);
-    z.avail_out = sizeof buffer;
-    r = inflate(&z, Z_NO_FLUSH);
-    out.append(buffer, sizeof buffer - z.avail_out);
-  }
-  inflateEnd(&z);
-  return r == Z_STREAM_END ? out : std::string();
-}
 
 // A dense page: 40 lines of 36 different characters each.
 void BM_DensePageEmbeddedFace(benchmark::State& state) {
@@ -233,32 +205,18 @@ void BM_DensePageEmbeddedFace(benchmark::State& state) {
       }
     std::ofstream(in, std::ios::binary) << text;
   }
-  for (auto _ : state) {
-    prentis::RunOptions options;
-    prentis::CPrentisDoc doc(nullptr, &options);
-    prentis::DevMode a4;
-    doc.set_metrics(prentis::page_metrics(a4, 600));
-    doc.reset_document_resolution();
-    std::string error;
-    if (!doc.read_print_document(in.string()) || !prentis::export_pdf_pages(doc, out, error))
-      state.SkipWithError("the dense page could not be exported");
-  }
-  // The face file: the stream that says its own length (Length1), inflated.
+  for (auto _ : state)
+    if (!export_on_a4(in, out)) state.SkipWithError("the dense page could not be exported");
   std::ifstream file(out, std::ios::binary);
   const std::string pdf((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::string face;
-  if (const std::size_t at = pdf.find("/Length1 "); at != std::string::npos) {
-    const std::size_t start = pdf.find("stream", at) + 6;
-    const std::size_t body = pdf.find('\n', start) + 1;
-    const std::size_t end = pdf.find("endstream", body);
-    face = inflated(pdf.substr(body, end - body));
-  }
+  const std::string face = prentis::testing::embedded_face_file(pdf);
   state.counters["pdf_KB"] = static_cast<double>(pdf.size()) / 1000;
   state.counters["face_KB"] = static_cast<double>(face.size()) / 1000;
   std::string tables;
   for (const char* tag : {"glyf", "loca", "hmtx", "vmtx"}) {
-    state.counters[std::string(tag) + "_KB"] = static_cast<double>(table_size(face, tag)) / 1000;
-    tables += std::string(tables.empty() ? "" : ", ") + tag + " " + bench::fixed(table_size(face, tag) / 1000.0, 1) + " KB";
+    const double kb = static_cast<double>(prentis::testing::face_table(face, tag).size) / 1000;
+    state.counters[std::string(tag) + "_KB"] = kb;
+    tables += std::string(tables.empty() ? "" : ", ") + tag + " " + bench::fixed(kb, 1) + " KB";
   }
   bench::table_row("| Prentis PDF of a dense page: the embedded face | 1,440 different Big5 characters on one page | in "
                    "process | PDF " + bench::fixed(pdf.size() / 1000.0, 0) + " KB, face file " +
