@@ -118,7 +118,10 @@ void init_command_table() {
   sorted_hashes = block_keyword_hashes;
 }
 
-int find_builtin_command(std::int32_t hash, const char* text) {
+namespace {
+
+// The first row of the sorted table with this hash, or -1.
+int first_row_of(std::int32_t hash) {
   int lo = 0, hi = command_count - 1, found = -1;
   while (lo <= hi) {
     const int mid = lo + (hi - lo) / 2;
@@ -129,8 +132,15 @@ int find_builtin_command(std::int32_t hash, const char* text) {
     if (command_table[mid].hash < hash) lo = mid + 1;
     else hi = mid - 1;
   }
-  if (found < 0) return -1;
   while (found > 0 && command_table[found - 1].hash == hash) --found;
+  return found;
+}
+
+}  // namespace
+
+int find_builtin_command(std::int32_t hash, const char* text) {
+  const int found = first_row_of(hash);
+  if (found < 0) return -1;
   for (int i = found; i < command_count && command_table[i].hash == hash; ++i) {
     const CommandEntry& row = command_table[i];
     if (std::strncmp(row.keyword, text, row.length) == 0 && ends_word(text[row.length]))
@@ -140,18 +150,8 @@ int find_builtin_command(std::int32_t hash, const char* text) {
 }
 
 int find_builtin_command_by_prefix(std::int32_t hash, std::string_view known, bool whole) {
-  int lo = 0, hi = command_count - 1, found = -1;
-  while (lo <= hi) {
-    const int mid = lo + (hi - lo) / 2;
-    if (command_table[mid].hash == hash) {
-      found = mid;
-      break;
-    }
-    if (command_table[mid].hash < hash) lo = mid + 1;
-    else hi = mid - 1;
-  }
+  const int found = first_row_of(hash);
   if (found < 0) return -1;
-  while (found > 0 && command_table[found - 1].hash == hash) --found;
   for (int i = found; i < command_count && command_table[i].hash == hash; ++i) {
     const CommandEntry& row = command_table[i];
     const std::string_view keyword(row.keyword, row.length);
