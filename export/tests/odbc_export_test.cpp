@@ -159,7 +159,9 @@ TEST_F(OdbcExport, AnErrorPastTheFirstRowsWritesNothing) {
   CDabrixDoc doc(settings("select case when Name = 'two\nlines' then abs(-9223372036854775807 - 1) else Qty end"
                           " from Orders"),
                  host);
-  if (doc.OnOpenDocument(sqlite_connection(db_))) EXPECT_FALSE(doc.ExportRecords(out.string()).written);
+  if (doc.OnOpenDocument(sqlite_connection(db_))) {
+    EXPECT_FALSE(doc.ExportRecords(out.string()).written);
+  }
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_NE(host.errors[0].description.find("overflow"), std::string::npos) << host.errors[0].description;
   EXPECT_EQ(read_file(out), "earlier export\r\n");
