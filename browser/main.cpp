@@ -14,6 +14,7 @@
 #include "browser/ui/form_brow.h"
 #include "browser/core/texts.h"
 #include "platform/handover.h"
+#include "platform/process.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/display.h"
 #include "platform/usage.h"
@@ -42,6 +43,7 @@ std::string absolute(const std::string& arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ignore_file_size_signal();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (const int asked = platform::answer_usage(platform::check_usage_words(args), "pictavo", kUsage); asked >= 0)
     return asked;

@@ -21,6 +21,19 @@ inline bool is_trail(char b) { return is_trail(static_cast<unsigned char>(b)); }
 // A lead byte in the Big5 code space proper (0x81-0xFE).
 constexpr bool is_strict_lead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
+// A byte that is never the second byte of a two-byte character: a
+// control, a blank, a digit, most punctuation, DEL. A lead byte before one
+// is a stray byte standing alone, and the byte after it stays itself (a
+// "]" closes, a ";" separates, a line feed ends the line).
+constexpr bool cannot_follow_lead(unsigned char b) { return b < 0x40 || b == 0x7F; }
+
+// Length of the character at p in text ending at end that may hold stray
+// lead bytes: 2 for a lead byte followed by a byte that can follow one,
+// else 1.
+inline int pair_length(const char* p, const char* end) {
+  return is_lead(*p) && p + 1 < end && !cannot_follow_lead(static_cast<unsigned char>(p[1])) ? 2 : 1;
+}
+
 // Length in bytes of the character that starts at text[pos]: 2 for a lead
 // byte followed by another byte, else 1 (a lone lead at the end counts as 1).
 std::size_t char_length(std::string_view text, std::size_t pos);

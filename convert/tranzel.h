@@ -41,6 +41,17 @@ int getcodemethod(const char* text);
 int gbtobig5(const char* in, int in_len, char* out, int out_size);
 int big5togb(const char* in, int in_len, char* out, int out_size);
 
+/* GB to Big5 and Big5 to GB character by character through the code
+ * tables alone, without the fix lists (word forms, regional terms), with
+ * the same size protocol. A GB character that is one of its own
+ * traditional forms stays itself (台, 干, 后, where the table prefers 臺,
+ * 幹, 後); any other takes the table's Big5 form (这 -> 這, 体 -> 體). Big5 to GB takes the table's GB form of each character (資 ->
+ * 资, 臺 -> 台). A character without a counterpart is the white square of
+ * the target side. For reading and writing a GB file: its text comes back
+ * as it was, and nothing but characters is changed. */
+int gbtobig5chars(const char* in, int in_len, char* out, int out_size);
+int big5togbchars(const char* in, int in_len, char* out, int out_size);
+
 /* Any EncodingCode 0..4 to any other. bom asks for a byte-order mark on
  * UTF-16 and UTF-8 output. For incode 0 or 1, in_len -1 means up to the
  * first zero unit. Big5 output takes traditional forms through the GB to

@@ -1,7 +1,9 @@
 // The runs of the editor programs: with --headless MACRO [FILE...] the
-// macro file's text runs against the files and the documents, the
+// macro file's text runs against the files, in the editing state of a
+// batch run but with English messages, and the documents, the
 // position, the user variables and the error number are printed; the exit
-// status is 1 when the macro failed. A batch run (/B) starts as the editor
+// status is 1 when the macro failed or a file could not be opened (each
+// such file is named on the error stream, and the rest are opened). A batch run (/B) starts as the editor
 // does (/B, /D=, /P=, /U= and file names) without a window: it loads the
 // macro file, opens the files, runs [autoexec] and handles keys until a
 // macro quits, and ends with status 1 when no macro quit. Any other run
@@ -15,8 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/command/macro_files.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/document_file.h"
 #include "editor/document/line_store.h"
 #include "editor/session/engine_session.h"
@@ -25,8 +29,8 @@
 #include "editor/session/headless_host.h"
 #include "editor/session/startup.h"
 #include "editor/links/save_quit.h"
-#include "platform/atomic_file.h"
 #include "platform/codec.h"
+#include "platform/regular_file.h"
 #include "platform/terminal_text.h"
 #include "platform/usage.h"
 
@@ -55,8 +59,11 @@ int run_headless_mode(int argc, char** argv) {
     return 2;
   }
   HeadlessRun run;
-  if (!platform::read_whole_file(argv[2], run.macro)) {
-    std::fprintf(stderr, "scrivane: %s: cannot be read\n", argv[2]);
+  // A macro file that is a device or a pipe, or larger than a macro file
+  // may be, is refused with the reason: /dev/zero would never end.
+  std::string why;
+  if (!platform::read_regular_file(argv[2], MACRO_FILE_LIMIT, run.macro, why)) {
+    std::fprintf(stderr, "scrivane: the macro file cannot be read: %s\n", why.c_str());
     return 2;
   }
   for (int i = 3; i < argc; ++i) run.files.emplace_back(argv[i]);
@@ -67,16 +74,22 @@ int run_headless_mode(int argc, char** argv) {
     std::fprintf(stderr, "scrivane: page memory cannot be allocated (error %d)\n", error_number);
     return 1;
   }
+  // The messages stay English for the terminal; the text is edited as a
+  // batch run and the window edit it (%Language "C"): two-byte box glyphs
+  // two columns a cell, Big5 steps and searches.
+  command_results.language.assign(1, 'C');
   const HeadlessResult result = run_headless(run);
   // The documents' Big5 text in the user's character set, as the messages.
   std::printf("error %d\n%s", result.error_number, platform::terminal_text(result.report).c_str());
+  for (const std::string& text : result.unopened)
+    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(text).c_str());
   print_file_failures(host);
   if (result.error_number != 0) {
-    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(message_file_text(result.error_number)).c_str());
+    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(error_message_text(result.error_number)).c_str());
   }
   shutdown_engine();
   set_editor_host(nullptr);
-  return result.error_number == 0 ? 0 : 1;
+  return result.error_number == 0 && result.unopened.empty() ? 0 : 1;
 }
 
 int run_startup(const std::vector<std::string>& words) {

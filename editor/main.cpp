@@ -33,6 +33,7 @@ int hand_to_window_program(int, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ignore_file_size_signal();
   // File types and the trash come from the desktop in every kind of run.
   install_desktop_services_on_first_use();
   return run_editor_program(argc, argv, own_path(), hand_to_window_program);

@@ -7,8 +7,10 @@
 #include "editor/listings/qt/listing_desktop.h"
 #include "editor/editor_runs.h"
 #include "editor/qt/front_end.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
+  platform::ignore_file_size_signal();
   install_listing_services();
   std::filesystem::path started_as;
   if (const char* given = std::getenv(kStartedAsVariable); given && *given) {

@@ -12,6 +12,7 @@
 #include "gui/dialogs.h"
 #include "gui/sample1.h"
 #include "platform/folders.h"
+#include "platform/process.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/display.h"
 #include "platform/usage.h"
@@ -32,6 +33,7 @@ bool own_switch(std::string_view word) { return word.size() == 2 && std::isalpha
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ignore_file_size_signal();
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   if (const int asked = platform::answer_usage(platform::check_usage_words(args, own_switch), "octrune", kUsage);
       asked >= 0)

@@ -6,6 +6,7 @@
 
 #include "mail/app/startup.h"
 #include "mail/gui/windows.h"
+#include "platform/process.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/display.h"
 #include "platform/usage.h"
@@ -21,6 +22,7 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ignore_file_size_signal();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (const int asked = platform::answer_usage(platform::check_usage_words(args), "postrel", kUsage); asked >= 0)
     return asked;

@@ -53,23 +53,30 @@ long work_file_maker(std::string_view name, std::string_view prefix, std::string
   return std::stol(std::string(pid));
 }
 
+int open_abandoned_file(const fs::path& path, long maker) {
+  if (maker <= 0 || maker == ::getpid() || !process_gone(maker)) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat opened {}, named {};
+  const bool own = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+                   opened.st_mtime < run_start_time();
+  // A lock nobody holds: no program has the file open as its own any
+  // more. Kept while the descriptor is open; the name must still be it.
+  if (own && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+      named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
+    return fd;
+  ::close(fd);
+  return -1;
+}
+
 int remove_abandoned_files(const fs::path& folder, const std::function<long(std::string_view name)>& maker_of) {
   int removed = 0;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path path = it->path();
-    const long maker = maker_of(path.filename().native());
-    if (maker <= 0 || maker == ::getpid() || !process_gone(maker)) continue;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open_abandoned_file(path, maker_of(path.filename().native()));
     if (fd < 0) continue;
-    struct stat opened {}, named {};
-    const bool own = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
-                     opened.st_mtime < run_start_time();
-    // A lock nobody holds: no program has the file open as its own any
-    // more. Kept until the file is gone, and the name must still be it.
-    if (own && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-        named.st_ino == opened.st_ino && named.st_dev == opened.st_dev && ::unlink(path.c_str()) == 0)
-      ++removed;
+    if (::unlink(path.c_str()) == 0) ++removed;
     ::close(fd);
   }
   return removed;

@@ -22,6 +22,15 @@ int create_locked_work_file(const std::filesystem::path& folder, std::string_vie
 // prefix and suffix; 0 for any other name.
 long work_file_maker(std::string_view name, std::string_view prefix, std::string_view suffix);
 
+// Opens the file at path, made by create_locked_work_file by the process
+// maker, when it is proven abandoned: a plain file of this user (never a
+// link), older than this run (a program of another pid namespace may be
+// making one now), its maker neither this process nor a living one, and no
+// lock held on it by anyone. The descriptor (read-only) holds the file's
+// lock while it is open, so no other run takes the file meanwhile; -1 for
+// any file not so proven.
+int open_abandoned_file(const std::filesystem::path& path, long maker);
+
 // Removes the files of folder that maker_of (a file name to its maker's
 // pid, 0 for a name that is not such a file) names as made by a process
 // that is gone, when each is proven abandoned: a plain file of this user,
@@ -42,5 +51,18 @@ int sweep_abandoned_temp_files(const std::function<long(std::string_view name)>&
 // or kept.
 int remove_on_signal(const std::filesystem::path& file);
 void forget_on_signal(int slot);
+
+// A file registered with remove_on_signal for as long as this lives: the
+// temporary file of a write, which is renamed or removed before its end.
+class RemovedOnSignal {
+ public:
+  explicit RemovedOnSignal(const std::filesystem::path& file) : slot_(remove_on_signal(file)) {}
+  ~RemovedOnSignal() { forget_on_signal(slot_); }
+  RemovedOnSignal(const RemovedOnSignal&) = delete;
+  RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+
+ private:
+  int slot_;
+};
 
 }  // namespace platform

@@ -89,27 +89,47 @@ bool write_file_atomically(const fs::path& target, std::string_view bytes, std::
   return written;
 }
 
+namespace {
+
+// The lock update_file_atomically and empty_file_in_place hold: the
+// target's folder, which unlike the file is not replaced by the rename, and
+// which leaves no lock files behind. Reaches target_in (target) and returns
+// a descriptor of its folder holding the lock; -1 when it cannot be had.
+int lock_folder_of(const fs::path& target_in, LinkTrust trust, ReachedName& target, std::string* error) {
+  std::string why;
+  if (!reach_name(target_in, trust, target, &why)) {
+    if (error) *error = why;
+    return -1;
+  }
+  const int dir = target.folder.open_for_reading();
+  if (dir < 0) {
+    fail(error, "cannot open " + target.folder.path().string(), errno);
+    return -1;
+  }
+  while (::flock(dir, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    fail(error, "cannot lock " + target.folder.path().string(), errno);
+    ::close(dir);
+    return -1;
+  }
+  return dir;
+}
+
+struct Unlock {
+  int fd;
+  ~Unlock() { ::close(fd); }
+};
+
+}  // namespace
+
 bool update_file_atomically(const fs::path& target_in,
                             const std::function<bool(std::string& bytes)>& update,
                             std::string* error, FileAccess access, LinkTrust trust) {
   try {
     ReachedName target;
-    std::string why;
-    if (!reach_name(target_in, trust, target, &why)) {
-      if (error) *error = why;
-      return false;
-    }
-    // The folder is the lock: unlike the file it is not replaced by the
-    // rename, and locking it leaves no lock files behind.
-    const int dir = target.folder.open_for_reading();
-    if (dir < 0) return fail(error, "cannot open " + target.folder.path().string(), errno);
-    struct Unlock {
-      int fd;
-      ~Unlock() { ::close(fd); }
-    } unlock{dir};
-    while (::flock(dir, LOCK_EX) != 0)
-      if (errno != EINTR) return fail(error, "cannot lock " + target.folder.path().string(), errno);
-
+    const int dir = lock_folder_of(target_in, trust, target, error);
+    if (dir < 0) return false;
+    const Unlock unlock{dir};
     std::string bytes;
     const int in = ::openat(target.folder.fd(), target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0 || !read_whole_fd(in, bytes)) {
@@ -129,6 +149,24 @@ bool update_file_atomically(const fs::path& target_in,
     if (error) *error = e.what();
     return false;
   }
+}
+
+bool empty_file_in_place(const fs::path& target_in, std::string* error) {
+  ReachedName target;
+  const int dir = lock_folder_of(target_in, LinkTrust::Kernel, target, error);
+  if (dir < 0) return false;
+  const Unlock unlock{dir};
+  const int fd = ::openat(target.folder.fd(), target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || fail(error, "cannot open " + target.path.string(), errno);
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) {
+    if (error) *error = target.path.string() + ": not a regular file";
+  } else if (!(ok = ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0)) {
+    fail(error, "cannot empty " + target.path.string(), errno);
+  }
+  ::close(fd);
+  return ok;
 }
 
 std::time_t run_start_time() { return this_run_started.tv_sec; }

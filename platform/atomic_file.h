@@ -41,6 +41,14 @@ bool update_file_atomically(const std::filesystem::path& target,
                             std::string* error = nullptr, FileAccess access = FileAccess::User,
                             LinkTrust trust = LinkTrust::Kernel);
 
+// Empties the file in place, keeping its inode: every other name of it (a
+// hard link) and every link to it sees it empty, and it keeps its owner,
+// mode and access list. Callers of update_file_atomically are kept out
+// meanwhile, as they keep each other out. A file that is not there is
+// empty already; a device, FIFO or socket is refused. False (error says
+// why) when it could not be emptied.
+bool empty_file_in_place(const std::filesystem::path& target, std::string* error = nullptr);
+
 // The permissions of a file written for the user (a document, a PDF, an
 // export) that replaces target: those of the file there now, else the
 // usual 0666 less the umask.

@@ -180,12 +180,14 @@ ProcessResult start_process(const std::vector<std::string>& argv, bool wait,
     posix_spawn_file_actions_addopen(&actions, 2, error_output.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW, 0);
   if (!working_folder.empty())
     posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
-  // The child starts with no blocked signals and with SIGPIPE at its
-  // default, whatever this process (a network program, say) set for itself.
+  // The child starts with no blocked signals and with SIGPIPE and SIGXFSZ
+  // at their defaults, whatever this process (a network program, say) set
+  // for itself.
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -299,5 +301,7 @@ bool open_with_desktop(std::string_view target) {
   const char* tool = ::access("/usr/bin/xdg-open", X_OK) == 0 ? "/usr/bin/xdg-open" : "xdg-open";
   return start_process({tool, arg}, false).started;
 }
+
+void ignore_file_size_signal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace platform

@@ -53,4 +53,10 @@ std::filesystem::path companion_program(std::string_view name);
 // Hands a document or URL to the desktop ("xdg-open"); false when that fails.
 bool open_with_desktop(std::string_view target);
 
+// Every program calls this first: a write past a file-size limit (ulimit
+// -f, prlimit --fsize) then fails with EFBIG, which the write's caller
+// reports and recovers from, instead of SIGXFSZ killing the program in the
+// middle of it. Programs this one starts get the signal's default back.
+void ignore_file_size_signal();
+
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/process.h"
 #include "platform/usage.h"
 #include "shellext/contexo.h"
 
@@ -24,6 +25,7 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ignore_file_size_signal();
   std::vector<std::string> args(argv + 1, argv + argc);
   const auto own_switch = [](std::string_view word) { return word == "--remove"; };
   if (const int asked = platform::answer_usage(platform::check_usage_words(args, own_switch), "contexo-register",

@@ -25,7 +25,7 @@ class StyleBtn : public ::testing::Test {
     test::ensure_app();
     normal = {filled(Qt::white), filled(Qt::gray)};
     down = {filled(Qt::blue)};
-    move = {filled(Qt::yellow)};
+    move = {filled(Qt::yellow), filled(Qt::green)};
     disabled = {filled(Qt::black)};
     button = std::make_unique<TStyleBtn>();
     button->ImageNormal = &normal;
@@ -75,9 +75,13 @@ TEST_F(StyleBtn, AnIndexWrittenIsKeptAndShownWhenItsStateIsOnShow) {
   button->SetIdNormal(1);
   EXPECT_EQ(button->IdNormal(), 1);
   EXPECT_EQ(colour_of(button->shownImage()), QColor(Qt::gray));
-  // Another state's index is kept without changing what is shown.
-  button->SetIdDown(0);
+  // Another state's index is kept without changing what is shown, and
+  // shows when its state comes.
+  button->SetIdMove(1);
   EXPECT_EQ(button->shownState(), TStyleBtn::Normal);
+  EXPECT_EQ(colour_of(button->shownImage()), QColor(Qt::gray));
+  button->MouseMove(Qt::NoButton, {5, 5});
+  EXPECT_EQ(colour_of(button->shownImage()), QColor(Qt::green));
 }
 
 TEST_F(StyleBtn, DisabledShowsItsImageIgnoresTheMouseAndRestoresTheCursor) {

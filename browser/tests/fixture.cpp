@@ -93,6 +93,26 @@ QByteArray pcx_bytes() {
   return pcx + palette;
 }
 
+QByteArray pcx_picture_bytes(QSize size) {
+  QByteArray pcx(128, '\0');
+  pcx[0] = 0x0A;
+  pcx[1] = 5;
+  pcx[2] = 1;
+  pcx[3] = 8;
+  pcx[8] = static_cast<char>((size.width() - 1) & 0xFF);
+  pcx[9] = static_cast<char>((size.width() - 1) >> 8);
+  pcx[10] = static_cast<char>((size.height() - 1) & 0xFF);
+  pcx[11] = static_cast<char>((size.height() - 1) >> 8);
+  pcx[65] = 1;
+  pcx[66] = static_cast<char>(size.width() & 0xFF);
+  pcx[67] = static_cast<char>(size.width() >> 8);
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) pcx.append(static_cast<char>(1 + (x + y) % 63));
+  pcx.append('\x0C');
+  QByteArray palette(768, '\x80');  // every colour a grey, none black
+  return pcx + palette;
+}
+
 QByteArray wmf_bytes() {
   QByteArray wmf(64, '\0');
   const char magic[] = {'\xD7', '\xCD', '\xC6', '\x9A'};

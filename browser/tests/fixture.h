@@ -28,6 +28,9 @@ QByteArray gif_bytes();
 QByteArray cur_bytes();
 // Headers of the formats that are recognised but not read.
 QByteArray pcx_bytes();
+// A w x h PCX of 8 bits, its rows in single bytes of colours 1 to 63
+// (no runs), with its 256-colour palette at the end.
+QByteArray pcx_picture_bytes(QSize size);
 QByteArray wmf_bytes();
 QByteArray placeable_wmf_bytes();
 QByteArray emf_bytes();

@@ -121,6 +121,22 @@ INSTANTIATE_TEST_SUITE_P(
                  }, PictureError::TooLarge, {INT32_MAX, INT32_MAX}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
 
+// A PCX cut anywhere, in its pixel data or in the palette behind them, is
+// a format error at full size and as a thumbnail: its missing rows would
+// show black.
+TEST(PictureReader, CutPcxIsAFormatError) {
+  test::ensure_app();
+  test::Folder folder;
+  const QByteArray whole = test::pcx_picture_bytes({64, 48});
+  ASSERT_TRUE(read_picture(folder.write("whole.pcx", whole)).ok());
+  for (int percent : {5, 30, 50, 80, 95, 99}) {
+    SCOPED_TRACE(percent);
+    const std::string cut = folder.write("cut.pcx", whole.left(whole.size() * percent / 100));
+    EXPECT_EQ(read_picture(cut).error, PictureError::BadFormat);
+    EXPECT_EQ(read_picture(cut, thumbnail_picture_size).error, PictureError::BadFormat);
+  }
+}
+
 // A BMP cut short is refused every time, also right after other pictures
 // were decoded: the rows the file lacks are never shown as whatever memory
 // the decoder got (their pixels, different on each read).

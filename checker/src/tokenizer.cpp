@@ -192,28 +192,33 @@ void apply_merge_rules(Work& w, int first, int k) {
       absorb(i, i + 2);
     }
   }
-  // A run that is one numeral is a number; a known wrong word that begins
-  // with a numeral stays what it is, so that it is still reported.
+  // Numbers in Chinese numerals. A token that is all numerals of one list
+  // (and units) after a first numeral is a number whether the dictionary
+  // holds it as one phrase (三千萬, 一千零一) or the run came in single
+  // characters: the number covers every byte of it.
+  auto mode_of = [&](std::uint16_t a) { return in(kNumerals1, a) ? 1 : (in(kNumerals2, a) ? 2 : 0); };
+  auto numeral = [&](int mode, std::uint16_t x) {
+    return (mode == 1 ? in(kNumerals1, x) : in(kNumerals2, x)) || in(kUnits, x);
+  };
+  // A known wrong word stays what it is, so that it is still reported.
+  auto all_numerals = [&](int i, int mode) {
+    if (!live(i) || t[i].flagged()) return false;
+    for (int j = 0; j < t[i].len / 2; ++j)
+      if (!numeral(mode, ch(i, j))) return false;
+    return true;
+  };
   if (k == 1) {
-    std::uint16_t a = ch(0, 0);
-    if ((in(kNumerals1, a) || in(kNumerals2, a)) && !t[0].flagged()) {
-      t[0].len = 2;
-      t[0].flags = 0x0010;
-    }
+    const int mode = mode_of(ch(0, 0));
+    if (mode != 0 && all_numerals(0, mode)) t[0].flags = 0x0010;
     return;
   }
-  // Numbers in Chinese numerals.
-  for (int i = 0; i + 1 < k; ++i) {
-    if (!lone(i)) continue;
-    std::uint16_t a = ch(i, 0);
-    int mode = in(kNumerals1, a) ? 1 : (in(kNumerals2, a) ? 2 : 0);
-    if (mode == 0) continue;
-    auto numeral = [&](std::uint16_t x) {
-      return (mode == 1 ? in(kNumerals1, x) : in(kNumerals2, x)) || in(kUnits, x);
-    };
+  for (int i = 0; i < k; ++i) {
+    const int mode = live(i) ? mode_of(ch(i, 0)) : 0;
+    if (mode == 0 || !all_numerals(i, mode)) continue;
+    // A numeral alone, followed by nothing to absorb, stays a Chinese token.
+    if (t[i].len > 2) t[i].set_kind(kNumber);
     int j = i + 1;
-    while (j < k && ((lone(j) && numeral(ch(j, 0))) ||
-                     (two(j) && in(kUnits, ch(j, 0)) && in(kUnits, ch(j, 1))))) {
+    while (j < k && all_numerals(j, mode)) {
       absorb(i, j);
       t[i].set_kind(kNumber);
       ++j;

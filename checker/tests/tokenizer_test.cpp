@@ -57,6 +57,44 @@ TEST_F(Tokenizer, SplitsSentencesAndTokens) {
   EXPECT_EQ(one[0].length, 2);
 }
 
+// Numbers the dictionary holds as phrases: a run of numerals is one number
+// token covering all its bytes, alone, inside a longer run or joined with
+// numerals the dictionary does not hold; a word that only begins with a
+// numeral stays a word.
+class NumberPhrases : public Dictionary {
+ protected:
+  void SetUp() override {
+    Dictionary::SetUp();
+    phrases_.insert(phrases_.end(), {"三千萬", "十萬", "五百", "一千零一", "一些"});
+    build();
+    SetBIG5CheckOption(5, 0);
+  }
+};
+
+TEST_F(NumberPhrases, ARunOfNumeralsIsOneNumberToken) {
+  struct Case {
+    const char* text;
+    const char* tokens;
+  };
+  const Case cases[] = {
+      {"三千萬", "三千萬/1>"},
+      {"十萬", "十萬/1>"},
+      {"五百", "五百/1>"},
+      {"一千零一", "一千零一/1>"},
+      {"共三千萬元", "<共/3 三千萬/1 元/3>"},
+      {"五百三千萬元", "<五百三千萬/1 元/3>"},
+      {"共十萬", "<共/3 十萬/1>"},
+      {"一些", "<一些/3"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Report> reports = check(B5(c.text));
+    EXPECT_EQ(render(reports), c.tokens) << c.text;
+    std::size_t covered = 0;
+    for (const Report& r : reports) covered += r.length;
+    EXPECT_EQ(covered, B5(c.text).size()) << c.text << ": every byte in a token";
+  }
+}
+
 TEST_F(Tokenizer, OffsetsPointIntoTheCheckedText) {
   const std::string text = B5("中") + "\r\n" + B5("文") + " is " + B5("好");
   auto reports = check(text);

@@ -6,6 +6,8 @@
 //
 //   tranzel_convert [--one-cpu] [--report] [--window BYTES | --whole | --copy] gbtobig5|big5togb|uniconvert|big5toutf8 IN OUT
 //
+// IN may be a pipe (/dev/stdin): it is read to its end first (4 GiB at
+// most); a device or a folder is refused, naming it.
 // uniconvert turns simplified UTF-8 into traditional UTF-8; big5toutf8 is
 // uniconvert from Big5 to UTF-8, keeping the character forms. --one-cpu keeps
 // the process on one processor; --report prints the library's start-up
@@ -63,6 +65,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -551,6 +554,66 @@ int open_output(const char* path, bool& created) {
   return fd;
 }
 
+// The most a pipe may bring: it is kept in a file until it ends.
+constexpr std::uint64_t kMostFromPipe = std::uint64_t{4} << 30;
+
+// Opens the input for reading: a plain file as it is; a pipe (or socket),
+// whose size is known only at its end, read to its end into an unnamed
+// file in the temp folder, which then stands for it. A device (/dev/zero
+// never ends) or a folder is refused, as is a pipe that brings more than
+// kMostFromPipe. The descriptor and its stat, or -1 with why set.
+int open_input(const char* path, struct stat& st, std::string& why) {
+  // Without waiting for a writer to open a named pipe.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 || fstat(fd, &st) != 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    why = std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  if (S_ISREG(st.st_mode)) return fd;
+  if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "is a folder, not a file" : "not a regular file or a pipe (a device)";
+    close(fd);
+    return -1;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  const int spool = open(tmp && *tmp ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (spool < 0) {
+    why = std::string("cannot make a file to read the pipe into: ") + std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  std::vector<char> block(1u << 20);
+  std::uint64_t total = 0;
+  for (;;) {
+    const ssize_t n = read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::string("cannot read the pipe: ") + std::strerror(errno);
+      break;
+    }
+    if (n == 0) {
+      close(fd);
+      if (fstat(spool, &st) == 0) return spool;
+      why = std::strerror(errno);
+      break;
+    }
+    total += static_cast<std::uint64_t>(n);
+    if (total > kMostFromPipe) {
+      why = "the pipe brings more than " + std::to_string(kMostFromPipe) + " bytes";
+      break;
+    }
+    std::vector<iovec> part{{block.data(), static_cast<std::size_t>(n)}};
+    if (!write_parts(spool, part)) {
+      why = std::string("cannot keep what the pipe brings: ") + std::strerror(errno);
+      break;
+    }
+  }
+  close(fd);
+  close(spool);
+  return -1;
+}
+
 // Takes away the output this run made, while the name still leads to it.
 void remove_made_output(const char* path, const struct stat& made) {
   struct stat now {};
@@ -560,6 +623,9 @@ void remove_made_output(const char* path, const struct stat& made) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit fails (and is said) instead of killing
+  // the program halfway through the output.
+  signal(SIGXFSZ, SIG_IGN);
   bool one_cpu = false, report = false, whole = false, copy_only = false;
   std::size_t window = kWindow;
   int a = 1;
@@ -621,9 +687,10 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   const long peak_before = peak_kib();
 
-  const int fd = open(argv[a + 1], O_RDONLY | O_CLOEXEC);
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) return fail("cannot open the input");
+  std::string why;
+  const int fd = open_input(argv[a + 1], st, why);
+  if (fd < 0) return fail((std::string(argv[a + 1]) + ": " + why).c_str());
   const auto length = static_cast<std::size_t>(st.st_size);
 
   // One call takes at most 2 GB: said before any output is touched.

@@ -288,6 +288,12 @@ int main(int argc, char** argv) {
   // Preferred Big5 for each GBK code, and preferred GB for each Big5 code.
   std::map<unsigned, std::vector<unsigned>> g2b;  // gb -> Big5 candidates
   std::map<unsigned, unsigned> b2g;                // big5 -> gb
+  // Where the character pass (GB files read character by character) takes
+  // another Big5 code than the table: GB characters that OpenCC names among
+  // their own traditional forms (台, 干, 后, 里) and that Big5 holds stay
+  // themselves, where the table prefers another form (臺, 幹, 後, 裏); and
+  // the ETen numbers (below) come back as the codes they went from.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> character_forms;  // gb, big5
   for (unsigned g = 0x8140; g <= 0xFEFE; ++g) {
     if (!tranzel::IsGB2312Code(g, 1)) continue;
     char32_t u = gbk.dbl[((g >> 8) - 0x81) * 256 + (g & 0xFF)];
@@ -299,9 +305,13 @@ int main(int argc, char** argv) {
         cands.push_back(b);
     };
     auto it = st_chars.find(U32(1, u));
-    if (it != st_chars.end())
+    if (it != st_chars.end()) {
       for (const U32& t : it->second)
         if (t.size() == 1) add(tw(t)[0]), add(t[0]);
+      const unsigned own = big5.code2(u);
+      if (tranzel::IsBig5Code(own) && std::find(it->second.begin(), it->second.end(), U32(1, u)) != it->second.end())
+        character_forms.emplace_back(static_cast<std::uint16_t>(g), static_cast<std::uint16_t>(own));
+    }
     add(u);
     // A character with no other form that Big5 lacks (着, 爲, 衆) takes the
     // form Taiwan writes it in, which Big5 holds.
@@ -320,11 +330,42 @@ int main(int argc, char** argv) {
     if (!g) g = gbk.code2(u);
     if (tranzel::IsGB2312Code(g, 1)) b2g[b] = g;
   }
+  // Big5 characters that code page 936 has no two-byte code for and GB18030
+  // has (€: Big5 A3E1, GB18030 A2E3; 936 writes it as the single byte 0x80,
+  // which a table of two-byte codes cannot): that code, both ways, instead
+  // of □.
+  CodePageData gb18030("GB18030");
+  for (unsigned b = 0xA140; b <= 0xF9FE; ++b) {
+    if (!tranzel::IsBig5Code(b) || b2g.count(b)) continue;
+    const char32_t u = big5.dbl[((b >> 8) - 0x81) * 256 + (b & 0xFF)];
+    if (!u) continue;
+    const unsigned g = gb18030.code2(u);
+    if (!tranzel::IsGB2312Code(g, 1) || gbk.dbl[((g >> 8) - 0x81) * 256 + (g & 0xFF)]) continue;
+    b2g[b] = g;
+    if (!g2b.count(g)) g2b[g] = {b};
+  }
+  // The ETen extension's ①-⑩, ⑴-⑽ and ⅰ-ⅹ (C6A1-C6BE), which Big5 files
+  // hold in the first row that code page 950 leaves to the Private Use
+  // Area: Big5 to GB gives them their GB codes instead of □. The table's
+  // GB to Big5 keeps □ for them, since a user-defined code is no character
+  // to Unicode (the clipboard and the windows would show the Private Use
+  // Area); the character pass takes them back to their codes, so that a
+  // GB file written with them reads back as it was.
+  std::set<unsigned> big5_to_gb_only;
+  for (unsigned k = 0; k < 30; ++k) {
+    const char32_t u = k < 10 ? 0x2460 + k : k < 20 ? 0x2474 + (k - 10) : 0x2170 + (k - 20);
+    const unsigned g = gbk.code2(u);
+    if (!tranzel::IsGB2312Code(g, 1) || g2b.count(g)) continue;
+    b2g[0xC6A1 + k] = g;
+    big5_to_gb_only.insert(g);
+    character_forms.emplace_back(static_cast<std::uint16_t>(g), static_cast<std::uint16_t>(0xC6A1 + k));
+  }
   // Lines: the preferred Big5 first, then every Big5 code whose preferred GB
   // is this line's. A line whose first code belongs to another GB code comes
   // early, so that the line of that GB code overwrites it.
   std::map<unsigned, std::vector<unsigned>> lines;
   for (auto& [g, c] : g2b) lines[g].push_back(c[0]);
+  for (unsigned g : big5_to_gb_only) lines[g].push_back(tranzel::kBig5WhiteSquare);
   for (auto& [b, g] : b2g) {
     auto& l = lines[g];
     if (std::find(l.begin(), l.end(), b) == l.end()) l.push_back(b);
@@ -423,8 +464,26 @@ int main(int argc, char** argv) {
        {{U"通信端口", U"通訊埠"}, {U"連接端口", U"連接埠"}, {U"並行端口", U"平行埠"}, {U"網絡端口", U"網路埠"},
         {U"端口號", U"埠號"}}},
   };
+  // A regional term is also a piece of everyday words, and the GB side
+  // reads every row backwards (執行 -> 运行, 檔案 -> 文件, 程式 -> 程序):
+  // phrases that keep such a piece as it is, or that are a term of their
+  // own, go in too, each with its context. The fix pass tries the longest
+  // source first, so they win over the term inside them. (Mainland term,
+  // Taiwan term), in traditional characters as OpenCC's TWPhrases.
+  const std::vector<std::pair<U32, U32>> kept_in_context = {
+      {U"執行死刑", U"執行死刑"}, {U"依法執行", U"依法執行"}, {U"強制執行", U"強制執行"},
+      {U"理查德", U"理查德"},     {U"建立外交", U"建立外交"}, {U"建立關係", U"建立關係"},
+      {U"方程式", U"方程式"},     {U"傳送門", U"傳送門"},     {U"人事檔案", U"人事檔案"},
+      {U"檔案館", U"檔案館"},     {U"參考資料", U"參考資料"}, {U"存儲設備", U"儲存裝置"},
+      {U"卜算子", U"卜算子"},     {U"紅頭文件", U"紅頭文件"}, {U"短信息", U"短信息"},
+      {U"法律程序", U"法律程序"}, {U"訴訟程序", U"訴訟程序"},
+  };
+  // Mainland terms of OpenCC's list that are no words (原代碼 beside 源代碼
+  // and 源碼 for 原始碼): backwards they would win over the words.
+  const std::set<U32> not_words = {U"原代碼"};
   std::vector<std::pair<U32, U32>> regional;
   for (auto& [k, vs] : tw_phrases) {
+    if (not_words.count(k)) continue;
     if (vs[0].size() == 1 && k.size() > 1) {
       if (auto it = in_context.find(k); it != in_context.end())
         regional.insert(regional.end(), it->second.begin(), it->second.end());
@@ -435,6 +494,15 @@ int main(int argc, char** argv) {
     regional.emplace_back(k, vs[0]);
   }
   RowSet stfix;
+  for (auto& [k, v] : kept_in_context) {
+    auto b5 = big5.encode(tw(k));
+    auto target = big5.encode(tw(v));
+    if (!b5 || !target) {
+      std::cerr << "tranzel_gen: a phrase kept in context has no Big5 form\n";
+      return 1;
+    }
+    stfix.add(table(table(*b5, tranzel::Big5ToGb), tranzel::GbToBig5), *target);
+  }
   for (auto& [k, v] : regional) {
     auto b5 = big5.encode(tw(k));
     auto target = big5.encode(tw(v));
@@ -461,6 +529,10 @@ int main(int argc, char** argv) {
   // The two tables as the library reads them, made from that resource.
   emit_u16(o, "kGbToBig5ByCode", tables.lookup(tranzel::GbToBig5).by_code, tranzel::kByCodeEntries);
   emit_u16(o, "kBig5ToGbByCode", tables.lookup(tranzel::Big5ToGb).by_code, tranzel::kByCodeEntries);
+  o << "const CodePair kGbCharacterForms[] = {";
+  for (auto& [g, b] : character_forms) o << "{" << g << "," << b << "},";
+  if (character_forms.empty()) o << "{0,0}";
+  o << "};\nconst std::size_t kGbCharacterFormCount = " << character_forms.size() << ";\n";
   emit_bytes(o, "kTestTbl1", testtbl1, true);
   emit_bytes(o, "kTestTbl2", testtbl2, true);
   emit_u16(o, "kCp936Single", gbk.single, 128);

@@ -159,8 +159,12 @@ GlyphStream::GlyphStream(int typeface, std::size_t size_hint)
               typeface == 0 ? GbToBig5 : Big5ToGb, decoder_, std::min(size_hint, kGlyphWindow)) {}
 
 bool GlyphStream::has_no_form(unsigned code) const {
-  if (from_ == CodePage::Gbk) return code != kGbWhiteSquare && tables_.gb_to_big5(code) == kBig5WhiteSquare;
-  return code != kBig5WhiteSquare && tables_.big5_to_gb(code) == kGbWhiteSquare;
+  if (from_ == CodePage::Gbk) {
+    const unsigned image = tables_.gb_to_big5(code);
+    return code != kGbWhiteSquare && (image == kBig5WhiteSquare || !codepage_has(image, CodePage::Big5));
+  }
+  const unsigned image = tables_.big5_to_gb(code);
+  return code != kBig5WhiteSquare && (image == kGbWhiteSquare || !codepage_has(image, CodePage::Gbk));
 }
 
 void GlyphStream::feed(std::u32string_view text, std::u32string& out) {
@@ -283,9 +287,10 @@ void UniConvert(std::string_view in, int incode, int outcode, bool bom, int type
   if (bom && outcode == 2) sink.put("\xEF\xBB\xBF", 3);
 
   // Big5 output takes traditional forms through the GB -> Big5 table and
-  // fix pass, for the characters GB holds; the others go to Big5 as they
-  // are.
-  const int forms = outcode == 4 ? 0 : typeface;
+  // fix pass, for the characters GB holds (the others go to Big5 as they
+  // are); with the characters kept every character goes as itself,
+  // through the suite's pair.
+  const int forms = UniConvertForms(outcode, typeface);
   if (forms == 2 && outcode == 2 && incode >= 3) {
     // A code page to UTF-8 as it is: straight from byte to byte.
     const CodePage cp = incode == 3 ? CodePage::Gbk : CodePage::Big5;

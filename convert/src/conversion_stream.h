@@ -133,8 +133,9 @@ class GlyphStream {
 
   void end_run();
 
-  // Whether the table has no form for a code of the run's code page (it
-  // gives the other side's white square for it).
+  // Whether the table has no form for a code of the run's code page: it
+  // gives the other side's white square for it, or a code the other code
+  // page has no character for (€ to GB18030's A2E3, which 936 lacks).
   bool has_no_form(unsigned code) const;
 
   const CodePage from_;
@@ -145,6 +146,11 @@ class GlyphStream {
   std::string run_bytes_;  // the run's bytes not yet fed
   bool in_run_ = false;
 };
+
+// The change of character forms uniconvert makes on its way to outcode
+// (0: to traditional, 1: to simplified, 2: none): Big5 output takes the
+// traditional forms unless the characters are kept (typeface 2).
+constexpr int UniConvertForms(int outcode, int typeface) { return outcode == 4 && typeface != 2 ? 0 : typeface; }
 
 // uniconvert's work, from the input (after its length was settled) into
 // the sink; codes and typeface already checked.

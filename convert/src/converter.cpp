@@ -88,6 +88,32 @@ void InitSide(Side side) {
   init_side(side);
 }
 
+void InitTables() {
+  ConverterState& s = state();
+  {
+    const std::shared_lock lock(state_mutex());
+    if (s.tables_loaded) return;
+  }
+  const MessagesHeld held;
+  const std::unique_lock lock(state_mutex());
+  if (!s.tables_loaded) LoadCodeTables();
+}
+
+void RefreshChangedSides() {
+  ConverterState& s = state();
+  bool changed[2] = {false, false};
+  {
+    const std::shared_lock lock(state_mutex());
+    changed[0] = s.big5_ready && SideFilesStamp(Side::Big5) != s.files_seen[0];
+    changed[1] = s.gb_ready && SideFilesStamp(Side::Gb) != s.files_seen[1];
+  }
+  if (!changed[0] && !changed[1]) return;
+  const MessagesHeld held;
+  const std::unique_lock lock(state_mutex());
+  if (changed[0] && SideFilesStamp(Side::Big5) != s.files_seen[0]) BuildB5FixIndex(false);
+  if (changed[1] && SideFilesStamp(Side::Gb) != s.files_seen[1]) BuildGBFixIndex(false);
+}
+
 void InitConverter() {
   ConverterState& s = state();
   {

@@ -3,6 +3,7 @@
 #include "convert/src/code_tables.h"
 #include "convert/src/fix_index.h"
 
+#include <cstdint>
 #include <functional>
 #include <shared_mutex>
 #include <string>
@@ -21,6 +22,8 @@ struct ConverterState {
   bool initialised = false;             // both sides
   bool big5_ready = false, gb_ready = false;
   unsigned generation = 1;        // raised whenever tables or an index change
+  // SideFilesStamp of each side (Big5, GB) when its index was last made.
+  std::uint64_t files_seen[2] = {0, 0};
 };
 
 ConverterState& state();
@@ -39,6 +42,12 @@ void LoadCodeTables();
 // These two take the state's lock alone when there is something to do.
 void InitConverter();
 void InitSide(Side side);
+// The code tables alone, for a conversion that uses no fix list.
+void InitTables();
+// Before a conversion: a side whose fix list or index changed on disk
+// since it was made (another program's fix-list dialog saved, or the list
+// was edited) takes it again. A few stats when nothing changed.
+void RefreshChangedSides();
 
 bool B5IndexIsStale();
 bool GBIndexIsStale();

@@ -1,7 +1,8 @@
-// The twelve exports. Each one catches everything: no exception may cross
+// The exports. Each one catches everything: no exception may cross
 // into a caller that loaded the library by name.
 #include "convert/tranzel.h"
 
+#include "convert/src/character_pass.h"
 #include "convert/src/clipboard.h"
 #include "convert/src/conversion_stream.h"
 #include "convert/src/converter.h"
@@ -55,6 +56,7 @@ int convert_export(const char* in, int in_len, char* out, int out_size, Directio
     if (out_size < 0) return -1;
     // Only the side this direction fixes with: a caller that converts one
     // way does not wait for the other side's index.
+    RefreshChangedSides();
     InitSide(d == GbToBig5 ? Side::Big5 : Side::Gb);
     const MessagesHeld held;
     const std::shared_lock lock(state_mutex());
@@ -76,6 +78,26 @@ int convert_export(const char* in, int in_len, char* out, int out_size, Directio
   }
 }
 
+// Character by character through the code tables alone (no fix list):
+// needs the tables only, never waits for an index.
+int characters_export(const char* in, int in_len, char* out, int out_size, Direction d) {
+  try {
+    std::string_view text;
+    if (!take_input(in, in_len, false, text)) return -1;
+    if (out_size < 0) return -1;
+    InitTables();
+    const MessagesHeld held;
+    const std::shared_lock lock(state_mutex());
+    return deliver(text, 2 + d, false, out, out_size, "outbufsize is not big enough", [&](BufferSink& sink) {
+      std::string result;
+      CharacterPass(state().tables, text, d, result);
+      sink.put(result.data(), result.size());
+    });
+  } catch (...) {
+    return -1;
+  }
+}
+
 void genkey(void (*build)(bool)) {
   try {
     const MessagesHeld held;
@@ -89,6 +111,7 @@ void genkey(void (*build)(bool)) {
 // traditional forms through the same tables and fix lists, and back.
 void clipboard_export(int typeface) {
   try {
+    RefreshChangedSides();
     InitConverter();
     std::string text;
     if (!clipboard_get_text(text)) return;
@@ -131,6 +154,14 @@ TRANZEL_EXPORT int big5togb(const char* in, int in_len, char* out, int out_size)
   return convert_export(in, in_len, out, out_size, Big5ToGb);
 }
 
+TRANZEL_EXPORT int gbtobig5chars(const char* in, int in_len, char* out, int out_size) {
+  return characters_export(in, in_len, out, out_size, GbToBig5);
+}
+
+TRANZEL_EXPORT int big5togbchars(const char* in, int in_len, char* out, int out_size) {
+  return characters_export(in, in_len, out, out_size, Big5ToGb);
+}
+
 TRANZEL_EXPORT int uniconvert(const char* in, int in_len, char* out, int out_size, int incode,
                               int outcode, int typeface, int bom) {
   try {
@@ -147,6 +178,7 @@ TRANZEL_EXPORT int uniconvert(const char* in, int in_len, char* out, int out_siz
     if (!take_input(in, in_len, wide_in, text)) return -1;
     if (out_size < 0) return -1;
     if (wide_in && text.size() % 2) text.remove_suffix(1);  // half a unit is no character
+    RefreshChangedSides();
     InitConverter();
     const MessagesHeld held;
     const std::shared_lock lock(state_mutex());

@@ -38,21 +38,25 @@ std::uint64_t hash_of(std::string_view bytes, std::uint64_t seed) {
   return XXH3_64bits_withSeed(bytes.data(), bytes.size(), seed);
 }
 
-// The three index files as one stamp: what stat tells of each (a file
-// written again, even with the same bytes, is another file); false when
-// one is missing.
+// What stat tells of a file (a file written again, even with the same
+// bytes, is another file), hashed onto stamp; false when it is not there,
+// and then nothing of it is hashed but its absence.
+bool stamp_file(const std::string& path, std::uint64_t& stamp) {
+  struct stat st {};
+  const bool there = !path.empty() && ::stat(path.c_str(), &st) == 0;
+  if (!there) st = {};
+  const std::uint64_t facts[] = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                                 static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_mtim.tv_sec),
+                                 static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
+  stamp = hash_of({reinterpret_cast<const char*>(facts), sizeof facts}, stamp);
+  return there;
+}
+
+// The three index files as one stamp; false when one is missing.
 bool files_stamp(const SideInfo& info, std::uint64_t& stamp) {
   stamp = 0;
-  for (const char* name : {info.sources, info.targets, info.keys}) {
-    struct stat st {};
-    const std::string path = data_path(name);
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
-    const std::uint64_t facts[] = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                                   static_cast<std::uint64_t>(st.st_size),
-                                   static_cast<std::uint64_t>(st.st_mtim.tv_sec),
-                                   static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
-    stamp = hash_of({reinterpret_cast<const char*>(facts), sizeof facts}, stamp);
-  }
+  for (const char* name : {info.sources, info.targets, info.keys})
+    if (!stamp_file(data_path(name), stamp)) return false;
   return true;
 }
 
@@ -198,6 +202,13 @@ bool map_image(FixIndex& index, const fs::path& path, const std::function<bool(c
 
 }  // namespace
 
+std::uint64_t SideFilesStamp(Side side) {
+  const SideInfo& info = side_info(side);
+  std::uint64_t stamp = 0;
+  for (const char* name : {info.keys, info.list, kStfixList}) stamp_file(platform::writable_data_file(name).string(), stamp);
+  return stamp;
+}
+
 bool IndexIsStale(Side side) {
   const SideInfo& info = side_info(side);
   for (const char* f : {info.targets, info.sources, info.keys})
@@ -209,6 +220,11 @@ bool IndexIsStale(Side side) {
 void BuildSideIndex(FixIndex& index, bool force) {
   ++state().generation;
   const Side side = index.side();
+  // What the files were when this index was made, however it ends.
+  struct Seen {
+    Side side;
+    ~Seen() { state().files_seen[side == Side::Big5 ? 0 : 1] = SideFilesStamp(side); }
+  } seen{side};
   const SideInfo& info = side_info(side);
   index.clear();
   std::uint64_t stamp = 0;

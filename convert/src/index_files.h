@@ -14,6 +14,12 @@
 namespace tranzel {
 
 bool IndexIsStale(Side side);
+// What stat tells of the files that change when a side's fix list is
+// edited, here or in another program (the list and the regional terms in
+// the settings folder, and the index a rebuild writes there), as one
+// number: a process compares it before each conversion and takes the
+// side's index again when it changed.
+std::uint64_t SideFilesStamp(Side side);
 // Loads or rebuilds the index (force: rebuilds whatever the ages say).
 void BuildSideIndex(FixIndex& index, bool force);
 

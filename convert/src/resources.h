@@ -14,6 +14,18 @@ extern const std::size_t kStrTblSize;
 extern const std::uint16_t kGbToBig5ByCode[0x10000 - 0x8100];
 extern const std::uint16_t kBig5ToGbByCode[0x10000 - 0x8100];
 
+// Where the character pass takes another Big5 code for a GB code than the
+// table: a character that is one of its own traditional forms (台 among 臺
+// 檯 颱 台) and that Big5 holds stays itself, where the table takes the
+// preferred form; the ETen numbers (①, ⑴, ⅰ at C6A1-C6BE) come back as
+// those codes, where the table has □.
+struct CodePair {
+  std::uint16_t gb;
+  std::uint16_t big5;
+};
+extern const CodePair kGbCharacterForms[];
+extern const std::size_t kGbCharacterFormCount;
+
 extern const unsigned char kTestTbl1[244];  // frequent characters in Big5
 extern const unsigned char kTestTbl2[244];  // the same characters in GB
 

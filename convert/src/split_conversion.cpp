@@ -226,7 +226,7 @@ bool UniConvertSplits(int incode, int outcode, int typeface) {
 
 bool UniConvertInParts(std::string_view in, int incode, int outcode, bool bom, int typeface, BufferSink& sink,
                        std::size_t threads) {
-  const int forms = outcode == 4 ? 0 : typeface;
+  const int forms = UniConvertForms(outcode, typeface);
   if (threads < 2 || !UniConvertSplits(incode, outcode, typeface)) return false;
   if (forms != 2) {
     const ConverterState& s = state();

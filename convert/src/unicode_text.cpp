@@ -2,6 +2,7 @@
 
 #include "convert/src/code_tables.h"
 #include "convert/src/resources.h"
+#include "common/big5.h"
 #include "platform/codec.h"
 
 #include <algorithm>
@@ -45,6 +46,9 @@ struct Page {
 // another code's character: it is that character and a variation selector.
 // A selector is never a character of a double-byte code by itself.
 constexpr std::uint16_t kTwinMark = static_cast<std::uint16_t>(platform::big5_twin_selector);
+// A Big5 byte b (0x80-0xFF) that begins no character is U+F800 + b in the
+// suite's pair.
+constexpr char32_t kStrayBase = 0xF800;
 
 // Big5 through Unicode as the suite's other programs take it (the editor,
 // its windows, the clipboard), without loss: the user-defined areas in the
@@ -216,40 +220,63 @@ std::u32string decode_codepage(std::string_view bytes, CodePage cp) {
 
 namespace {
 
-// Twins: whether dbl marks the duplicate codes (Big5 with selectors);
-// without, every entry is a character or none.
+// The character at p[i] (i < n) of a code page's text, as code points
+// given to put: one, or two (a duplicate code's character and its
+// selector; a Big5 lead and trail byte that make no character). Returns
+// the position after it, or i for a lead byte that ends the bytes so far
+// when more may follow (!at_end). Twins: whether dbl marks the duplicate
+// codes (Big5 with selectors); without, every entry is a character or none.
+template <bool Twins, class Put>
+inline std::size_t decode_one(const Page& pg, const std::uint16_t* dbl, const unsigned char* p, std::size_t n,
+                              std::size_t i, bool at_end, Put&& put) {
+  const unsigned char c = p[i];
+  if (c < 0x80) {
+    put(c);
+    return i + 1;
+  }
+  if (c == 0x80 || c == 0xFF || i + 1 >= n) {
+    if (c != 0x80 && c != 0xFF && !at_end) return i;  // its trail byte is still to come
+    const std::uint16_t u = pg.single[c - 0x80];
+    put(u ? char32_t{u} : Twins ? kStrayBase + c : kReplacement);
+    return i + 1;
+  }
+  const std::uint16_t u = dbl[(c - 0x81) * 256 + p[i + 1]];
+  if (Twins && u == kTwinMark) {
+    put(platform::big5_twin_character(static_cast<unsigned>(c) << 8 | p[i + 1]));
+    put(platform::big5_twin_selector);
+    return i + 2;
+  }
+  if (u) {
+    put(u);
+    return i + 2;
+  }
+  if (Twins) {
+    // No character, through the suite's pair: each byte that begins none
+    // keeps its value. A lead byte and a trail byte that make no character
+    // are two; a lead byte before any other byte is one, and the byte
+    // after it is read again.
+    put(kStrayBase + c);
+    if (!big5::is_trail(p[i + 1])) return i + 1;
+    put(kStrayBase + p[i + 1]);
+    return i + 2;
+  }
+  // No character: a lead byte before a byte that cannot follow it is
+  // replaced alone, so that the byte after it (a line feed) is kept.
+  put(kReplacement);
+  return i + (CannotTrail(p[i + 1]) ? 1 : 2);
+}
+
 template <bool Twins>
 std::size_t decode_some(const Page& pg, const std::uint16_t* dbl, std::string_view bytes, bool at_end,
                         std::size_t pos, std::u32string& out, std::size_t max) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
+  const auto put = [&out](char32_t c) { out += c; };
   std::size_t i = pos;
   for (std::size_t made = 0; i < n && made < max; ++made) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      out += c;
-      ++i;
-    } else if (c == 0x80 || c == 0xFF || i + 1 >= n) {
-      if (c != 0x80 && c != 0xFF && !at_end) break;  // its trail byte is still to come
-      std::uint16_t u = pg.single[c - 0x80];
-      out += u ? u : kReplacement;
-      ++i;
-    } else {
-      std::uint16_t u = dbl[(c - 0x81) * 256 + p[i + 1]];
-      if (Twins && u == kTwinMark) {
-        out += platform::big5_twin_character(static_cast<unsigned>(c) << 8 | p[i + 1]);
-        out += platform::big5_twin_selector;
-        i += 2;
-      } else if (u) {
-        out += u;
-        i += 2;
-      } else {
-        // No character: a lead byte before a byte that cannot follow it is
-        // replaced alone, so that the byte after it (a line feed) is kept.
-        out += kReplacement;
-        i += CannotTrail(p[i + 1]) ? 1 : 2;
-      }
-    }
+    const std::size_t next = decode_one<Twins>(pg, dbl, p, n, i, at_end, put);
+    if (next == i) break;
+    i = next;
   }
   return i;
 }
@@ -288,30 +315,14 @@ std::size_t utf8_some(const Page& pg, const std::uint16_t* dbl, std::string_view
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   char* o = out;
+  const auto put = [&o](char32_t c) { o = put_utf8(c, o); };
   std::size_t i = pos;
   while (i < stop) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      *o++ = static_cast<char>(c);
-      ++i;
-    } else if (c == 0x80 || c == 0xFF || i + 1 >= n) {
-      const std::uint16_t u = pg.single[c - 0x80];
-      o = put_utf8(u ? u : kReplacement, o);
-      ++i;
-    } else {
-      const std::uint16_t u = dbl[(c - 0x81) * 256 + p[i + 1]];
-      if (Twins && u == kTwinMark) {
-        o = put_utf8(platform::big5_twin_character(static_cast<unsigned>(c) << 8 | p[i + 1]), o);
-        o = put_utf8(platform::big5_twin_selector, o);
-        i += 2;
-      } else if (u) {
-        o = put_utf8(u, o);
-        i += 2;
-      } else {
-        o = put_utf8(kReplacement, o);
-        i += CannotTrail(p[i + 1]) ? 1 : 2;
-      }
+    if (p[i] < 0x80) {  // the common case, without the call
+      *o++ = static_cast<char>(p[i++]);
+      continue;
     }
+    i = decode_one<Twins>(pg, dbl, p, n, i, true, put);
   }
   made = static_cast<std::size_t>(o - out);
   return i;
@@ -332,6 +343,11 @@ unsigned codepage_code(char32_t c, CodePage cp) {
   return page(cp).encode[c];
 }
 
+bool codepage_has(unsigned code, CodePage cp) {
+  if (code < 0x8100 || code > 0xFEFF) return false;
+  return page(cp).plain_dbl[((code >> 8) - 0x81) * 256 + (code & 0xFF)] != 0;
+}
+
 const std::uint16_t* codepage_codes(CodePage cp) { return page(cp).encode.data(); }
 
 const std::uint16_t* form_codes(CodePage cp) { return page(cp).form_codes.data(); }
@@ -350,6 +366,10 @@ void encode_codepage(std::u32string_view text, CodePage cp, std::string& out) {
         out.back() = static_cast<char>(twin & 0xFF);
         continue;
       }
+    }
+    if (code == 0 && cp == CodePage::Big5 && c >= kStrayBase + 0x80 && c <= kStrayBase + 0xFF) {
+      out += static_cast<char>(c - kStrayBase);  // a byte that begins no character, as it was
+      continue;
     }
     if (c == 0) {
       out += '\0';

@@ -60,6 +60,9 @@ const std::uint16_t* form_codes(CodePage cp);
 // The code of one character (a byte below 0x100, else lead * 256 + trail),
 // or 0 when the code page lacks it (U+0000 itself is 0 too).
 unsigned codepage_code(char32_t c, CodePage cp);
+// Whether the code page has a character at a double-byte code, as the
+// system has the page (no user-defined areas).
+bool codepage_has(unsigned code, CodePage cp);
 // The same for every unit below U+10000 at once: 65,536 codes.
 const std::uint16_t* codepage_codes(CodePage cp);
 

@@ -194,7 +194,11 @@ TEST_F(Exports, UniconvertCharacterForms) {
   install_shipped_lists();
   EXPECT_EQ(uni("头发和面条", 2, 2, 0), "頭髮和麵條");
   EXPECT_EQ(uni("頭髮和麵條", 2, 2, 1), "头发和面条");
-  EXPECT_EQ(utf8_of(uni("头发", 2, 4), platform::Codepage::Big5), "頭髮");
+  EXPECT_EQ(utf8_of(uni("头发", 2, 4, 0), platform::Codepage::Big5), "頭髮");
+  EXPECT_EQ(utf8_of(uni("头发", 2, 4, 1), platform::Codepage::Big5), "頭髮");  // Big5 holds no simplified forms
+  // Kept (typeface 2), a character Big5 holds is itself and one it lacks
+  // is "?", as the system's conversion writes it.
+  EXPECT_EQ(utf8_of(uni("台干头", 2, 4, 2), platform::Codepage::Big5), "台干?");
   EXPECT_EQ(utf8_of(uni(big5("頭髮"), 4, 3, 1), platform::Codepage::Gbk), "头发");
   EXPECT_EQ(uni(gb("头发"), 3, 4), big5("頭髮"));
   // Characters that GB lacks pass the change of forms untouched.
@@ -248,14 +252,6 @@ TEST_F(Exports, ClipboardConvertsItsTextInPlace) {
   tranzel::set_clipboard_backend({});
 }
 
-std::string convert_text(int (*fn)(const char*, int, char*, int), const std::string& in) {
-  const int size = fn(in.data(), static_cast<int>(in.size()), nullptr, 0);
-  std::string out(static_cast<std::size_t>(std::max(size, 1)), '\0');
-  EXPECT_EQ(fn(in.data(), static_cast<int>(in.size()), out.data(), size), size);
-  out.resize(static_cast<std::size_t>(std::max(size, 1) - 1));
-  return out;
-}
-
 // GB characters that Big5 holds only in the form Taiwan writes them take
 // that form, through the table and through uniconvert alike.
 TEST_F(Exports, GbCharactersTakeTheirTaiwanForm) {
@@ -272,6 +268,76 @@ TEST_F(Exports, GbCharactersTakeTheirTaiwanForm) {
     ASSERT_EQ(uniconvert(utf8.data(), static_cast<int>(utf8.size()), out.data(), size, 2, 4, 0, 0), size);
     out.pop_back();
     EXPECT_EQ(utf8_of(out, platform::Codepage::Big5), traditional) << simplified;
+  }
+}
+
+// Character by character through the tables alone: no word form, no
+// regional term; a GB character that is one of its own traditional forms
+// stays itself, and each one's text comes back through the other side.
+TEST_F(Exports, CharacterConversionChangesCharactersOnly) {
+  install_shipped_lists();
+  const struct {
+    const char* gb;   // as GB holds it
+    const char* big5; // as the character conversion gives it in Big5
+  } cases[] = {
+      {"这是简体中文的文件内容", "這是簡體中文的文件內容"},  // 文件, not 檔案
+      {"台北的干贝，之后", "台北的干貝，之后"},                // 台 干 后 stay
+      {"硅谷", "硅谷"},                                        // not 矽谷
+      {"头发，信息", "頭發，信息"},                            // characters: 發, not 髮
+  };
+  for (const auto& c : cases) {
+    const std::string big5_text = convert_text(gbtobig5chars, gb(c.gb));
+    EXPECT_EQ(utf8_of(big5_text, platform::Codepage::Big5), c.big5) << c.gb;
+    EXPECT_EQ(convert_text(big5togbchars, big5_text), gb(c.gb)) << c.gb;
+  }
+  // Big5 to GB takes each character's GB form: 資料 is 资料, never 数据.
+  EXPECT_EQ(utf8_of(convert_text(big5togbchars, big5("資料，臺灣，乾淨")), platform::Codepage::Gbk),
+            "资料，台湾，干净");
+  // What the table has no counterpart for is the white square; bytes below
+  // 0x81 stay, and a lead byte before one that cannot follow it is "?".
+  EXPECT_EQ(convert_text(big5togbchars, "\xFA\x40 A\xA4\n"), "\xA1\xF5 A?\n");
+}
+
+// Characters GB holds are never □: € (A3E1) at its GB18030 code A2E3,
+// both ways, and the ETen numbers (①, ⑩, ⑴, ⅹ at C6A1-C6BE) at their GB
+// codes; the character conversion takes those back to their codes.
+TEST_F(Exports, EuroAndTheEtenNumbersHaveTheirGbCodes) {
+  install_shipped_lists();
+  const std::string big5_text = "\xA3\xE1\xC6\xA1\xC6\xAA\xC6\xAB\xC6\xBE";
+  const std::string gb_text = "\xA2\xE3" + gb("①⑩⑴ⅹ");
+  for (auto* to_gb : {big5togb, big5togbchars}) EXPECT_EQ(convert_text(to_gb, big5_text), gb_text);
+  EXPECT_EQ(convert_text(gbtobig5chars, gb_text), big5_text);
+  EXPECT_EQ(convert_text(gbtobig5, "\xA2\xE3"), "\xA3\xE1");
+}
+
+// The shipped regional terms change the words they are for and keep the
+// everyday words that hold them, both ways: each Taiwan text converts to
+// the mainland text beside it and back.
+TEST_F(Exports, RegionalTermsKeepTheEverydayWordsAroundThem) {
+  install_shipped_lists();
+  const std::pair<const char*, const char*> texts[] = {
+      // Everyday words that hold a term.
+      {"法院依法執行死刑。", "法院依法执行死刑。"},
+      {"艾德華和理查德建立外交關係。", "艾德华和理查德建立外交关系。"},
+      {"方程式賽車", "方程式赛车"},
+      {"穿過傳送門", "穿过传送门"},
+      {"人事檔案", "人事档案"},
+      {"參考資料來源", "参考资料来源"},
+      {"卜算子", "卜算子"},
+      {"紅頭文件", "红头文件"},
+      {"短信息", "短信息"},
+      {"法律程序", "法律程序"},
+      // The terms themselves, also where one term is a piece of another.
+      {"儲存裝置", "存储设备"},
+      {"原始碼", "源代码"},
+      {"執行程式", "运行程序"},
+      {"資料庫的資料", "数据库的数据"},
+      {"檔案", "文件"},
+      {"標頭檔案", "头文件"},
+  };
+  for (const auto& [taiwan, mainland] : texts) {
+    EXPECT_EQ(utf8_of(convert_text(big5togb, big5(taiwan)), platform::Codepage::Gbk), mainland) << taiwan;
+    EXPECT_EQ(utf8_of(convert_text(gbtobig5, gb(mainland)), platform::Codepage::Big5), taiwan) << mainland;
   }
 }
 

@@ -208,6 +208,40 @@ TEST_F(FixForm, TwoDialogsAtOnceKeepEachOthersRows) {
   EXPECT_EQ(lines_of(settings_ / "STfix.dat"), expected);
 }
 
+// A program that converts, and goes on running, converts with a row that
+// another program's dialog added as soon as that dialog has closed.
+TEST_F(FixForm, RowsAnotherProgramAddsReachARunningConverter) {
+  write_file(program_ / "b5fix.dat", fix_list({}));
+  write_file(program_ / "GBfix.dat", fix_list({}));
+  write_file(program_ / "STfix.dat", fix_list({big5("軟件,軟體")}));
+  EXPECT_EQ(convert_text(gbtobig5, gb("网络软件")), big5("網絡軟體"));
+  EXPECT_EQ(convert_text(big5togb, big5("網路軟體")), gb("网路软件"));
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const std::string fds[] = {std::to_string(ready[1]), std::to_string(go[0])};
+  const std::string program = program_.string();
+  const char* args[] = {TRANZEL_FIX_FORM_PEER, program.c_str(), "網絡", "網路", fds[0].c_str(), fds[1].c_str(), nullptr};
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execv(args[0], const_cast<char* const*>(args));
+    ::_exit(127);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char byte = 0;
+  EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(::write(go[1], "g", 1), 1);
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(ready[0]);
+  ::close(go[1]);
+  EXPECT_EQ(convert_text(gbtobig5, gb("网络软件")), big5("網路軟體"));
+  EXPECT_EQ(convert_text(big5togb, big5("網路軟體")), gb("网络软件"));
+}
+
 TEST_F(FixForm, SwitchAloneSavesAndRebuildsBothSides) {
   write_file(program_ / "b5fix.dat", fix_list({"A,B"}));
   write_file(program_ / "GBfix.dat", fix_list({"G,H"}));

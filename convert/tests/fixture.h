@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -47,6 +48,16 @@ inline std::string read_file(const fs::path& p) {
 inline void write_file(const fs::path& p, std::string_view bytes) {
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
   f << bytes;
+}
+
+// A text through one of the GB/Big5 converters, both calls of the size
+// protocol, without its terminating zero byte.
+inline std::string convert_text(int (*fn)(const char*, int, char*, int), const std::string& in) {
+  const int size = fn(in.data(), static_cast<int>(in.size()), nullptr, 0);
+  std::string out(static_cast<std::size_t>(std::max(size, 1)), '\0');
+  EXPECT_EQ(fn(in.data(), static_cast<int>(in.size()), out.data(), size), size);
+  out.resize(static_cast<std::size_t>(std::max(size, 1) - 1));
+  return out;
 }
 
 // A fix-list file as the dialog saves it.

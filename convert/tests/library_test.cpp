@@ -24,7 +24,7 @@ TEST(Library, ExportsByNameAndFindsItsDataBesideItself) {
   ASSERT_NE(lib, nullptr) << dlerror();
   for (const char* name : {"getcodemethod", "gbtobig5", "big5togb", "uniconvert", "b5genkey", "gbgenkey",
                            "stgenkey", "showgbfixform", "showb5fixform", "showstfixform", "clpbrd_g2b",
-                           "clpbrd_b2g"})
+                           "clpbrd_b2g", "gbtobig5chars", "big5togbchars"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
   // Nothing of the library's insides leaks out.
   EXPECT_EQ(dlsym(lib, "_ZN7tranzel13InitConverterEv"), nullptr);
@@ -140,11 +140,14 @@ TEST(Library, DriverOutputIsTheWholeTextsResult) {
     const fs::path input = dir / "in.txt", output = dir / "out.txt";
     std::ofstream(input, std::ios::binary) << c.text;
     for (const std::string windows : {"--window 1", "--window 64", "--window 4096", "--window 32768", "--whole"})
-      for (const std::string how : {"", "--one-cpu", "pipe"}) {
+      for (const std::string how : {"", "--one-cpu", "pipe", "pipe in"}) {
         fs::remove(output);
-        const std::string driver = std::string("TRANZEL_LIBRARY='") + TRANZEL_SO + "' '" + TRANZEL_CONVERT + "' " +
-                                   (how == "pipe" ? "" : how) + " " + windows + " " + c.function + " '" +
-                                   input.string() + "' ";
+        // "pipe in": the input comes through a pipe, which is read to its end.
+        const std::string source = how == "pipe in" ? "/dev/stdin" : input.string();
+        const std::string driver = (how == "pipe in" ? "cat '" + input.string() + "' | " : std::string()) +
+                                   "TRANZEL_LIBRARY='" + TRANZEL_SO + "' '" + TRANZEL_CONVERT + "' " +
+                                   (how.starts_with("pipe") ? "" : how) + " " + windows + " " + c.function + " '" +
+                                   source + "' ";
         const std::string command = how == "pipe" ? driver + "/dev/stdout | cat > '" + output.string() + "'"
                                                   : driver + "'" + output.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -207,6 +210,30 @@ TEST(Library, DriverRefusesTextTooLargeForOneCall) {
       EXPECT_EQ(read_file(output), "old");
     }
   }
+  fs::remove_all(dir);
+}
+
+// An input that never ends (a device) is refused, naming it, and leaves no
+// output; an empty pipe is an empty text, not a failure.
+TEST(Library, DriverRefusesADeviceAndReadsAPipeToItsEnd) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tranzel-device-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path output = dir / "out.gb";
+  const std::string driver = std::string("TRANZEL_LIBRARY='") + TRANZEL_SO + "' '" + TRANZEL_CONVERT + "' ";
+  std::string said;
+  const std::string command = driver + "big5togb /dev/zero '" + output.string() + "' 2>&1";
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) said.append(buffer, n);
+    EXPECT_NE(::pclose(p), 0) << command;
+  }
+  EXPECT_NE(said.find("/dev/zero: not a regular file or a pipe"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(output));
+
+  const std::string empty = "printf '' | " + driver + "big5togb /dev/stdin '" + output.string() + "'";
+  EXPECT_EQ(std::system(empty.c_str()), 0) << empty;
+  EXPECT_EQ(read_file(output), "");
   fs::remove_all(dir);
 }
 

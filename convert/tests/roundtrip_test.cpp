@@ -1,6 +1,8 @@
 // A page of Traditional prose goes to GB and back with the shipped tables
 // and fix lists.
 #include "convert/tranzel.h"
+#include "convert/src/conversion_stream.h"
+#include "convert/src/split_conversion.h"
 #include "convert/src/unicode_text.h"
 #include "fixture.h"
 #include "common/testing/big5_round_trip.h"
@@ -79,37 +81,42 @@ std::string unicode_round(const std::string& in, int incode, int outcode, int ty
   return out;
 }
 
-// Every user-defined code and both codes of each pair CP950 maps onto one
-// character go through each Unicode form and back to Big5 as they were, in
-// every typeface, as the editor's own pair takes them through Unicode.
-TEST_F(RoundTrip, UserDefinedAndDuplicateCodesComeBackThroughUnicode) {
-  // A byte that begins no character (a code without one, a half
-  // character) is U+FFFD here: no code point stands for it.
+// Every Big5 byte sequence goes through each Unicode form and back as it
+// was when the characters are kept (typeface 2): user-defined codes, both
+// codes of each pair CP950 maps onto one character, codes without a
+// character and bytes that begin none, as the editor's own pair takes them
+// through Unicode. The other typefaces change only the forms of
+// characters, never to □, "?" or nothing.
+TEST_F(RoundTrip, EveryBig5CodeComesBackThroughUnicode) {
   std::string text, special;
   for (const std::string& line : testing_support::big5_round_trip_lines()) {
-    for (std::size_t i = 0; i < line.size();) {
-      const std::size_t length = static_cast<unsigned char>(line[i]) >= 0x81 && i + 1 < line.size() ? 2 : 1;
-      const std::string one = line.substr(i, length);
-      const std::string utf8 = platform::big5_to_utf8(one);
-      if (utf8.rfind("\xEF\xA2", 0) != 0 && utf8.rfind("\xEF\xA3", 0) != 0) text += one;  // not U+F880-U+F8FF
-      const unsigned code = length == 2 ? (static_cast<unsigned char>(one[0]) << 8 | static_cast<unsigned char>(one[1])) : 0;
-      if (platform::big5_user_code_point(code) || platform::big5_twin_character(code)) special += one;
-      i += length;
+    text += line + "\n";
+    for (std::size_t i = 0; i + 1 < line.size(); i += static_cast<unsigned char>(line[i]) >= 0x81 ? 2 : 1) {
+      const unsigned code = static_cast<unsigned char>(line[i]) << 8 | static_cast<unsigned char>(line[i + 1]);
+      if (platform::big5_user_code_point(code) || platform::big5_twin_character(code)) special += line.substr(i, 2);
     }
-    text += "\n";
     special += "\n";
   }
-  const std::string utf8 = unicode_round(text, 4, 2, 2);
-  EXPECT_EQ(utf8, platform::big5_to_utf8(text));
-  for (int typeface : {0, 1, 2})
+  EXPECT_TRUE(unicode_round(text, 4, 2, 2) == platform::big5_to_utf8(text)) << "not the editor's pair";
+  for (int form : {0, 1, 2}) {
+    SCOPED_TRACE("Unicode form " + std::to_string(form));
+    const std::string back = unicode_round(unicode_round(text, 4, form, 2), form, 4, 2);
+    int changed = 0;
+    for (const auto& [got, want] : differences(back, text))
+      if (++changed <= 5) ADD_FAILURE() << utf8_of(got, platform::Codepage::Big5) << " for " << utf8_of(want, platform::Codepage::Big5);
+    EXPECT_TRUE(back == text);
+  }
+  // Text in another program's UTF-8 keeps its characters too.
+  EXPECT_EQ(unicode_round("台北市的干貝，范先生", 2, 4, 2), big5("台北市的干貝，范先生"));
+  for (int typeface : {0, 1})
     for (int form : {0, 1, 2}) {
       SCOPED_TRACE(std::to_string(form) + " in typeface " + std::to_string(typeface));
       // Big5 made from Unicode takes the traditional forms the tables
       // choose, so a code may come back as another (干 as 幹), never as □,
-      // "?" or nothing.
+      // "?" or nothing; the user-defined codes and both codes of each twin
+      // come back as they were.
       const std::string back = unicode_round(unicode_round(text, 4, form, typeface), form, 4, typeface);
-      // The user-defined codes and both codes of each twin come back as
-      // they were.
+      EXPECT_EQ(back.size(), text.size());
       EXPECT_TRUE(unicode_round(unicode_round(special, 4, form, typeface), form, 4, typeface) == special);
       int other = 0;
       for (const auto& [got, want] : differences(back, text))
@@ -130,6 +137,40 @@ TEST_F(RoundTrip, UserDefinedAndDuplicateCodesComeBackThroughUnicode) {
     EXPECT_EQ(unicode_round(c.big5, 4, 2), c.utf8) << c.utf8;
     EXPECT_EQ(unicode_round(c.utf8, 2, 4), c.big5) << c.utf8;
     EXPECT_EQ(unicode_round(std::string("a") + c.utf8 + "b", 2, 4), std::string("a") + c.big5 + "b") << c.utf8;
+  }
+}
+
+// Big5 goes to UTF-8 straight from byte to byte, whole or in parts on
+// several threads, exactly as the editor's pair takes it through Unicode,
+// and back as it was: the round-trip text and every pair of bytes that
+// begins with a high byte (a lead before a line feed, where the parts are
+// cut, among them), repeated until the text is long enough for parts.
+TEST_F(RoundTrip, Big5ToUtf8WholeOrInPartsIsTheEditorsPair) {
+  std::string block;
+  for (const std::string& line : testing_support::big5_round_trip_lines()) block += line + "\n";
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead)
+    for (unsigned next = 0; next <= 0xFF; ++next) {
+      block += static_cast<char>(lead);
+      block += static_cast<char>(next);
+    }
+  std::string text;
+  while (text.size() < 1200 * 1024) text += block;
+  const std::string expected = platform::big5_to_utf8(text);
+  for (const std::size_t threads : {1u, 3u, 8u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::string out;
+    if (threads == 1) {
+      tranzel::StringSink whole(out);
+      tranzel::UniConvert(text, 4, 2, false, 2, whole);
+    } else {
+      tranzel::BufferSink counter(nullptr, 0);
+      ASSERT_TRUE(tranzel::UniConvertInParts(text, 4, 2, false, 2, counter, threads));
+      out.resize(counter.total());
+      tranzel::BufferSink writer(out.data(), out.size());
+      ASSERT_TRUE(tranzel::UniConvertInParts(text, 4, 2, false, 2, writer, threads));
+    }
+    EXPECT_TRUE(out == expected) << out.size() << " bytes for " << expected.size();
+    EXPECT_TRUE(unicode_round(out, 2, 4, 2) == text);
   }
 }
 

@@ -110,8 +110,13 @@ TEST(CodePages, WhatAPageLacksIsReplaced) {
   std::string out;
   tranzel::encode_codepage(U"国國😀", CodePage::Big5, out);
   EXPECT_EQ(out, std::string("?").append(tranzel_test::big5("國")).append("?"));
-  // Broken bytes: a lead without a trail, a lead before an ASCII byte.
-  EXPECT_EQ(tranzel::decode_codepage("\xA4\nA\xA4", CodePage::Big5), U"\uFFFD\nA\uFFFD");
+  // Broken bytes: a lead without a trail, a lead before an ASCII byte, a
+  // code without a character. Big5 keeps each byte as the suite's pair
+  // does (U+F800 and the byte); GB replaces it.
+  EXPECT_EQ(tranzel::decode_codepage("\xA4\nA\xA3\xC0\xA4", CodePage::Big5), U"\uF8A4\nA\uF8A3\uF8C0\uF8A4");
+  std::string back;
+  tranzel::encode_codepage(U"\uF8A4\nA\uF8A3\uF8C0\uF8A4", CodePage::Big5, back);
+  EXPECT_EQ(back, "\xA4\nA\xA3\xC0\xA4");
   EXPECT_EQ(tranzel::decode_codepage("\xA4\x7F" "B", CodePage::Gbk), U"\uFFFD\x7F" "B");
   EXPECT_EQ(tranzel::codepage_code(U'中', CodePage::Gbk), 0xD6D0u);
   EXPECT_EQ(tranzel::codepage_code(U'国', CodePage::Big5), 0u);

@@ -400,6 +400,64 @@ void remove_session(Session& session) {
   session.lock = -1;
 }
 
+// The copy a recovery list line brings back under name: the word of its
+// [e] that a [n name] follows; empty when the line is another name's.
+std::string copy_recovered_as(const std::string& line, const std::string& name) {
+  const auto commands = parse_recovery_line(line);
+  for (std::size_t i = 0; i + 1 < commands.size(); ++i)
+    if (commands[i].size() == 2 && commands[i][0] == "e" && commands[i + 1].size() == 2 &&
+        commands[i + 1][0] == "n" && commands[i + 1][1] == name)
+      return commands[i][1];
+  return {};
+}
+
+// The text recovered under name was saved: its copy in the lists of the
+// editors it was taken from goes, with its line, so that no later start
+// offers it again (a start after this editor was killed would otherwise
+// put the older text back). A list left without copies goes with its
+// folder.
+void forget_recovered_copy(const std::string& name) {
+  std::error_code ec;
+  for (auto it = adopted.begin(); it != adopted.end();) {
+    Session& session = *it;
+    const fs::path list = session.folder / LIST_NAME;
+    std::string bytes;
+    if (!platform::read_whole_file(list, bytes)) {
+      ++it;
+      continue;
+    }
+    std::string kept = "def herecover=\r\n";
+    bool changed = false, any_left = false;
+    for (const std::string& line : recovery_lines(bytes)) {
+      const auto commands = parse_recovery_line(line);
+      // The [copy NAME ...] before the name's own line goes with it.
+      if (commands.size() == 1 && commands[0].size() == 3 && commands[0][0] == "copy" && commands[0][1] == name) {
+        changed = true;
+        continue;
+      }
+      const std::string copy = copy_recovered_as(line, name);
+      if (copy.empty()) {
+        kept += line + "\r\n";
+        any_left = any_left || !listed_copies(line).empty();
+        continue;
+      }
+      changed = true;
+      // Only a copy in a folder of the session's own name is its own.
+      const fs::path path = platform::name_to_system(copy);
+      if (path.parent_path().filename() != session.folder.filename()) continue;
+      fs::remove(path, ec);
+      if (path.parent_path() != session.folder) fs::remove(path.parent_path(), ec);  // once empty
+    }
+    if (changed && !any_left) {
+      remove_session(session);
+      it = adopted.erase(it);
+      continue;
+    }
+    if (changed) platform::write_file_atomically(list, kept, nullptr, platform::FileAccess::Private);
+    ++it;
+  }
+}
+
 }  // namespace
 
 std::string autosave_recovery_path() {
@@ -549,6 +607,10 @@ void auto_save_idle_check() {
 }
 
 void note_document_saved(const std::string& name) {
+  // The document's own text went to its file: a copy recovery brought it
+  // back from is done with.
+  if (!adopted.empty() && current_document && !name.empty() && current_document->name == full_document_name(name))
+    forget_recovered_copy(current_document->name);
   if (editor_options.autosave_ticks == 0 || name.empty() || name[0] == '_' || !platform::is_absolute_path(name))
     return;
   auto_save_documents(0);

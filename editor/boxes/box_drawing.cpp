@@ -201,6 +201,17 @@ int text_is_table_row(std::string_view t) {
   return 1;
 }
 
+int cell_border_after(std::string_view t, int from, int to) {
+  const box::BoxStyleTable& styles = editor_box_styles();
+  for (std::size_t i = 0; i < t.size(); i += static_cast<unsigned char>(t[i]) >= 0x80 && i + 1 < t.size() ? 2 : 1) {
+    if (!styles.classify_at(t, i, box::kLineStyles).found()) continue;
+    const int column = static_cast<int>(i);
+    if (column > to) return column;
+    if (column + 1 >= from) return -1;  // a glyph inside the span
+  }
+  return -1;
+}
+
 int needed_glyph_kind(int d) {
   classify_neighbours();
   apply_neighbour_connections();

@@ -46,6 +46,10 @@ int find_bottom_right_column();
 int line_is_table_row();
 // The same for any line's text.
 int text_is_table_row(std::string_view text);
+// The column of the border that closes the cell holding columns from..to of
+// a table row: the first line glyph right of `to`, when none stands in
+// from..to; -1 when the span crosses a border or no border follows it.
+int cell_border_after(std::string_view text, int from, int to);
 
 // The kind the cell under the cursor needs for direction d (fills
 // connection_pattern from the neighbours; the caller resets it first).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/big5.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
 #include "editor/command/expression_evaluator.h"
@@ -19,8 +20,6 @@
 namespace {
 
 std::int32_t argv_number = 0;  // %ArgvNo
-
-bool is_trail_free_lead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
 // Expands the references of [p, end) into out. An assignment keeps its name
 // and unquoted value as written. False when the copy would pass its limit.
@@ -40,7 +39,7 @@ bool expand(const char* p, const char* end, int mode, std::string& out, bool& ch
     return out.size() + static_cast<std::size_t>(p - run) >= static_cast<std::size_t>(EXPANDED_TEXT_LIMIT);
   };
   while (p < end) {
-    if (is_trail_free_lead(*p) && p + 1 < end) {
+    if (big5::pair_length(p, end) == 2) {
       p += 2;
       if (over_limit()) return false;
       continue;
@@ -91,7 +90,7 @@ const char* blank_or_lead(const char* p, const char* end) {
     }
     p += 8;
   }
-  while (p < end && *p != ' ' && !is_trail_free_lead(*p)) ++p;
+  while (p < end && *p != ' ' && !big5::is_lead(*p)) ++p;
   return p;
 }
 
@@ -105,11 +104,12 @@ void split_words(ArgumentFrame& f) {
     const char* w = p;
     if (*p == '"') {
       ++p;
-      while (p < end && *p != '"') p += is_trail_free_lead(*p) && p + 1 < end ? 2 : 1;
+      while (p < end && *p != '"') p += big5::pair_length(p, end);
       if (p < end) ++p;
     } else {
-      // To the next blank, a Big5 character taken whole.
-      while ((p = blank_or_lead(p, end)) < end && *p != ' ') p += p + 1 < end ? 2 : 1;
+      // To the next blank, a Big5 character taken whole (a stray lead
+      // byte alone).
+      while ((p = blank_or_lead(p, end)) < end && *p != ' ') p += big5::pair_length(p, end);
     }
     if (p > end) p = end;
     f.words[n] = w;

@@ -1,5 +1,6 @@
 #include "editor/command/bracket_scan.h"
 
+#include "common/big5.h"
 #include "editor/command/locate_shorthand.h"
 
 int match_bracket(const char* text, const char* end, char open, char close) {
@@ -11,7 +12,7 @@ int match_bracket(const char* text, const char* end, char open, char close) {
       if (p + 1 >= end || (p[1] != ' ' && p[1] != '\t')) return -1;
       continue;
     }
-    if (c >= 0x80) {
+    if (big5::pair_length(p, end) == 2) {
       ++p;
       continue;
     }
@@ -40,7 +41,7 @@ int scan_to_delimiter(const char* text, const char* end, char c) {
     const unsigned char b = static_cast<unsigned char>(*p);
     if (b == static_cast<unsigned char>(c) || b == '\0') return static_cast<int>(p - text);
     if (b == '\n' && (p + 1 >= end || (p[1] != ' ' && p[1] != '\t'))) return -1;
-    if (b >= 0x80) ++p;
+    if (big5::pair_length(p, end) == 2) ++p;
   }
   return -1;
 }

@@ -47,8 +47,8 @@ struct Scanner {
     bool after_operator = true;  // a "-" here is a sign
     while (pos < text.size()) {
       const char c = text[pos];
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        pos += 2;
+      if (big5::is_lead(c)) {
+        pos += static_cast<std::size_t>(big5::pair_length(text.data() + pos, text.data() + text.size()));
         after_operator = false;
         continue;
       }

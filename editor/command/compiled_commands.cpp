@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/big5.h"
 #include "editor/command/argument_frame.h"
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
@@ -317,7 +318,7 @@ bool compile_call(const char* text, int length, CompiledCommand& out) {
   };
   while (p < end) {
     const unsigned char c = static_cast<unsigned char>(*p);
-    if (c >= 0x80 && p + 1 < end) {
+    if (big5::pair_length(p, end) == 2) {
       stretch(p, p + 2);
       p += 2;
       continue;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/big5.h"
 #include "editor/command/command_table.h"
 #include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
@@ -113,8 +114,8 @@ int load_definitions(DefinitionTable table, const char* text, int length) {
   };
   while (p < end) {
     const char c = *p;
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      p += 2;
+    if (big5::is_lead(c)) {
+      p += big5::pair_length(p, end);
       continue;
     }
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -148,7 +149,7 @@ int load_definitions(DefinitionTable table, const char* text, int length) {
     }
     if (c == '"' || c == '\'') {
       const char* q = p + 1;
-      while (q < end && *q != c) q += static_cast<unsigned char>(*q) >= 0x80 ? 2 : 1;
+      while (q < end && *q != c) q += big5::pair_length(q, end);
       if (q >= end) {
         error_number = ERR_NO_CLOSING_QUOTE;
         if (fail(p) < 0) return -1;

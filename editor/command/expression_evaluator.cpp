@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/big5.h"
 #include "editor/core/errors.h"
 #include "editor/command/variables.h"
 
@@ -58,7 +59,7 @@ const char* skip_blanks(const char* p, const char* end) {
 const char* matching_paren(const char* p, const char* end) {
   int depth = 0;
   for (; p < end && *p; ++p) {
-    if (static_cast<unsigned char>(*p) >= 0x80) { ++p; continue; }
+    if (big5::pair_length(p, end) == 2) { ++p; continue; }
     if (*p == '(') ++depth;
     else if (*p == ')' && --depth == 0) return p;
   }
@@ -144,7 +145,7 @@ bool evaluate(const char* p, const char* end, std::int32_t& result, bool whole) 
       } else if (*p == '"' || *p == '\'') {
         const char quote = *p++;
         const char* q = p;
-        while (q < end && *q && *q != quote) q += static_cast<unsigned char>(*q) >= 0x80 && q + 1 < end ? 2 : 1;
+        while (q < end && *q && *q != quote) q += big5::pair_length(q, end);
         expression_result_type = 1;
         expression_result_text.assign(p, static_cast<std::size_t>(std::min(q, end) - p));
         result = 0;
@@ -209,7 +210,7 @@ std::string fold_ascii(const std::string& text) {
   std::string out = text;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(out[i]);
-    if (c >= 0x80) { ++i; continue; }
+    if (big5::pair_length(out.data() + i, out.data() + out.size()) == 2) { ++i; continue; }
     out[i] = static_cast<char>(std::tolower(c));
   }
   return out;
@@ -226,7 +227,7 @@ int term(const char* p, const char* end) {
   const char* op = nullptr;
   char quote = 0;
   for (const char* q = p; q < end && !op_at; ++q) {
-    if (static_cast<unsigned char>(*q) >= 0x80) { ++q; continue; }
+    if (big5::pair_length(q, end) == 2) { ++q; continue; }
     if (quote) { if (*q == quote) quote = 0; continue; }
     if (*q == '"' || *q == '\'') { quote = *q; continue; }
     if (!std::strchr("=<>!", *q)) continue;
@@ -309,7 +310,7 @@ int condition(const char* p, const char* end) {
   std::vector<std::pair<const char*, const char*>> ors;
   const char* part = p;
   for (const char* q = p; q < end; ++q) {
-    if (static_cast<unsigned char>(*q) >= 0x80) { ++q; continue; }
+    if (big5::pair_length(q, end) == 2) { ++q; continue; }
     if (quote) { if (*q == quote) quote = 0; continue; }
     if (*q == '"' || *q == '\'') quote = *q;
     else if (*q == '(') ++depth;
@@ -333,7 +334,7 @@ int condition(const char* p, const char* end) {
     for (const char* q = a; q <= b; ++q) {
       const bool at_end = q == b;
       if (!at_end) {
-        if (static_cast<unsigned char>(*q) >= 0x80) { ++q; continue; }
+        if (big5::pair_length(q, b) == 2) { ++q; continue; }
         if (quote) { if (*q == quote) quote = 0; continue; }
         if (*q == '"' || *q == '\'') { quote = *q; continue; }
         if (*q == '(') { ++depth; continue; }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/big5.h"
 #include "editor/command/arguments.h"
 #include "editor/command/command_handlers.h"
 #include "editor/command/command_table.h"
@@ -397,15 +398,35 @@ int run_macro(const char* text) {
   return r;
 }
 
-int run_macro_quietly(const char* text) {
+namespace {
+// The nesting of the macro text that held the last unknown command.
+int unknown_command_nesting = 0;
+
+// Runs text without questions; an unknown command is dropped when it stood
+// in text itself, or when keep_inner is false anywhere below it too.
+int run_quietly(const char* text, bool keep_inner) {
   const bool was = message_line.quiet_run;
   set_quiet_run(true);
+  const int own_nesting = macro_nesting + 1;
+  unknown_command_nesting = 0;
   const int r = execute_macro_text(text, static_cast<int>(std::strlen(text)));
   if (r == -1) reset_interpreter_state();
   set_quiet_run(was);
-  if (error_number == ERR_UNKNOWN_COMMAND) error_number = 0;
+  if (error_number == ERR_UNKNOWN_COMMAND && (!keep_inner || unknown_command_nesting <= own_nesting))
+    error_number = 0;
   return r;
 }
+}  // namespace
+
+void raise_unknown_command(std::string_view shown) {
+  error_number = ERR_UNKNOWN_COMMAND;
+  set_error_detail(shown);
+  unknown_command_nesting = macro_nesting;
+}
+
+int run_macro_quietly(const char* text) { return run_quietly(text, false); }
+
+int run_macro_if_defined(const char* text) { return run_quietly(text, true); }
 
 namespace {
 
@@ -809,12 +830,11 @@ int run_framed_command(const char* text, int length, const ArgumentFrame* frame,
     }
   }
   if (result != 0 && error_number == 0) {
-    error_number = ERR_UNKNOWN_COMMAND;
     // The command as it stands in the macro text, from its "[".
     std::string shown(1, '[');
     shown.append(text, static_cast<std::size_t>(length));
     shown.push_back(']');
-    set_error_detail(shown);
+    raise_unknown_command(shown);
     // A command the user typed is reported on the message line instead.
     if (!is_typed_by_user(text) && show_error_prompt(shown.c_str(), text) == 0 && error_number == 0) result = 0;
   }
@@ -852,9 +872,14 @@ void type_quoted_text(const char* text, int length) {
       if (c == '\\' && p + 1 < end && p[1] == 'n') { screen_hooks.popup_new_line(); p += 2; continue; }
       if (c != '\\' || p + 1 >= end) { screen_hooks.popup_put_char(c); ++p; continue; }
     }
-    if (c >= 0x80 && p + 1 < end) {
+    if (big5::pair_length(p, end) == 2) {
       type_big5_pair(c, static_cast<unsigned char>(p[1]));
       p += 2;
+      continue;
+    }
+    if (big5::is_lead(c) && p + 1 < end) {
+      type_stray_byte(c);  // the byte after it is typed as itself
+      ++p;
       continue;
     }
     if (c == '\\' && p + 1 < end) {

@@ -56,7 +56,14 @@ int run_macro(const char* text);
 // result, with run == 0 makes it the current definition and returns 0.
 // -1 when not found (error_number untouched).
 int find_user_macro(std::int32_t hash, const char* text, int run);
+// Runs text without questions or prompts; an unknown command is no error
+// (a hook that is not defined).
 int run_macro_quietly(const char* text);
+// The same, but an unknown command inside a macro that text ran (a defined
+// hook's fault) stays an error.
+int run_macro_if_defined(const char* text);
+// Error 50 for the command shown, noting which macro text held it.
+void raise_unknown_command(std::string_view shown);
 // Runs the bracket command text (without its brackets); its compiled form,
 // when it has one, runs it faster where it can.
 int execute_bracket_command(const char* text, int length, const CompiledCommand* compiled = nullptr);

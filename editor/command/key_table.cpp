@@ -386,8 +386,7 @@ int cmd_key(const char* text, int length) {
     if (find_user_macro(command_hash(name.c_str()), name.c_str(), 0) == 0) {
       error_number = ERR_KEY_USER_MACRO;
     } else {
-      set_error_detail("[key " + name + "]");
-      error_number = ERR_UNKNOWN_COMMAND;
+      raise_unknown_command("[key " + name + "]");
     }
     r = -1;
   } else if (key_nesting >= MAX_KEY_NESTING) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/big5.h"
 #include "editor/command/block_stack.h"
 #include "editor/core/errors.h"
 #include "editor/core/system_variables.h"
@@ -40,7 +41,7 @@ int run_locate_shorthand(const char* text, const char* end, int run) {
     if (c == 0 || c == 7) return 0;
     // A Big5 character stays whole even when its second byte equals the
     // delimiter ("\\" and "|" are common second bytes).
-    if (chinese && c >= 0x80 && p + 1 < end && p[1] != '\0') {
+    if (chinese && big5::pair_length(p, end) == 2) {
       ++p;
       continue;
     }

@@ -1,13 +1,15 @@
 #include "editor/command/macro_files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "editor/command/macro_place.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +28,8 @@
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
+
+std::string macro_file_refusal;
 
 namespace {
 int read_definitions(const char* text, int length) { return load_definitions(DefinitionTable::Keys, text, length); }
@@ -95,19 +99,23 @@ void unload_definitions(const MacroFile& file) {
 }
 
 bool read_text(const fs::path& path, std::string& out) {
-  std::ifstream in;
-  if (platform::names_plain_file(path)) in.open(path, std::ios::binary);
-  if (!in.is_open() || !in) {
-    error_number = ERR_MACRO_FILE_UNREADABLE;
+  // The reason without the name, which the caller says.
+  const auto refuse = [&](const std::string& why, int error) {
+    const std::string named = path.string() + ": ";
+    macro_file_refusal = why.compare(0, named.size(), named) == 0 ? why.substr(named.size()) : why;
+    error_number = error;
     return false;
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) {
-    error_number = ERR_MACRO_FILE_READ;
-    return false;
-  }
-  out = s.str();
+  };
+  std::string why;
+  const int fd = platform::open_regular_file(path, why);
+  struct stat st {};
+  if (fd < 0) return refuse(why, ERR_MACRO_FILE_UNREADABLE);
+  const bool too_large = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > MACRO_FILE_LIMIT;
+  ::close(fd);
+  if (too_large) return refuse("larger than " + std::to_string(MACRO_FILE_LIMIT) + " bytes", ERR_MACRO_FILE_UNREADABLE);
+  // Read again by name: the limit holds for a file that grew meanwhile.
+  if (!platform::read_regular_file(path, MACRO_FILE_LIMIT, out, why)) return refuse(why, ERR_MACRO_FILE_READ);
+  macro_file_refusal.clear();
   ++macro_file_reads;
   return true;
 }
@@ -131,7 +139,17 @@ int load(const std::string& name, bool profile, bool unload) {
   fs::path path = name;
   if (!fs::exists(path, ec) && !path.is_absolute())
     if (fs::path shipped = platform::find_in_folder(platform::program_folder(), name); !shipped.empty()) path = shipped;
-  if (!fs::is_regular_file(path, ec)) {
+  // A device, pipe or folder is there, but cannot be read as a macro
+  // file: a pipe would wait for a writer, /dev/zero never ends.
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    macro_file_refusal =
+        fs::is_directory(status) ? "is a folder, not a file" : "not a regular file (device, pipe or socket)";
+    error_number = ERR_MACRO_FILE_UNREADABLE;
+    return -1;
+  }
+  if (!fs::is_regular_file(status)) {
+    macro_file_refusal.clear();
     error_number = ERR_MACRO_FILE_NOT_FOUND;
     return -1;
   }

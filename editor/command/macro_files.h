@@ -2,9 +2,17 @@
 // Macro files (.PRO): loaded through the definition reader and kept in a
 // cache keyed by path and modification time. [m file] loads or reloads
 // one, [unload file] removes it and every definition it made.
+#include <cstddef>
 #include <string>
 #include <vector>
 
+// The largest macro file read: a larger one is refused (error 28) rather
+// than held whole in memory.
+constexpr std::size_t MACRO_FILE_LIMIT = 64u << 20;
+// Why the last macro file that could not be read was refused, without its
+// name ("not a regular file (device, pipe or socket)", "larger than N
+// bytes", the system's reason); empty after one that was read.
+extern std::string macro_file_refusal;
 
 // The definition reader run over a macro file's text: 0, or -1.
 using DefinitionLoader = int (*)(const char* text, int length);

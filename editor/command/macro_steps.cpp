@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/big5.h"
 #include "editor/command/bracket_scan.h"
 #include "editor/command/locate_shorthand.h"
 
@@ -53,7 +54,7 @@ void read_macro_step(const char* p, const char* end, bool compile, MacroStep& ou
       if (q < end) ++q;
       continue;
     }
-    q += b >= 0x80 && q + 1 < end ? 2 : 1;
+    q += big5::pair_length(q, end);
   }
   out.kind = MacroStep::Kind::Pass;
   out.length = static_cast<std::int32_t>(q - p);

@@ -68,7 +68,7 @@ int error_prompt(std::string_view text, bool debug, const char* at) {
   }
   const std::string place = at && error_place_hook ? error_place_hook(at) : std::string();
   const std::string box = place + extent + "\n\n" + continue_question();
-  const std::string caption = debug ? std::string("Debug") : std::string(message_file_text(error_number));
+  const std::string caption = debug ? std::string("Debug") : error_message_text(error_number);
   if (!editor_host().ask_yes_no(box, caption)) return -1;
   if (!debug) error_number = 0;
   return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "common/big5.h"
 #include "editor/command/argument_frame.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
@@ -22,7 +23,7 @@ bool is_letter_or_digit_in_name(char c) {
 const char* variable_index_end(const char* p, const char* end) {
   int depth = 0;
   for (; p < end && *p; ++p) {
-    if (static_cast<unsigned char>(*p) >= 0x80) { ++p; continue; }
+    if (big5::pair_length(p, end) == 2) { ++p; continue; }
     if (*p == '[') ++depth;
     else if (*p == ']' && --depth == 0) return p;
   }

@@ -44,6 +44,7 @@ enum MessageNumber : int {
   ERR_LAST_LINE = 189,           // the cursor is on the last line
   ERR_LEFT_EDGE = 191,
   ERR_COLUMN_LIMIT = 192,
+  ERR_NOT_FOUND_BELOW = 198,     // completed by the text looked for (the detail text), if any
   // A keyword whose command is not built into this program yet.
   ERR_NOT_AVAILABLE = 240,
   ERR_NOT_A_PLAIN_FILE = 257,    // a save onto a device, FIFO or socket
@@ -57,5 +58,10 @@ enum MessageNumber : int {
   ERR_SAVE_FOLDER_MISSING = 272, // the folder to save into (a link's target's) is not there
   // A file written in place whose backup copy could not be made.
   ERR_NO_BACKUP_FOR_IN_PLACE = 273,
+  // Pasted text with characters that have no Big5 code: nothing was pasted;
+  // completed by the characters (the detail text).
+  ERR_PASTE_WITHOUT_BIG5 = 264,
+  ERR_FILE_SIZE_LIMIT = 275,     // the file would pass the file-size limit (EFBIG)
+  MSG_OLD_TEXT_KEPT_IN = 276,    // followed by where a save in place left the old text
   ERR_UNDO_NOT_KEPT = 290,       // [undo] of a change larger than the undo journal held
 };

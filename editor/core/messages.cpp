@@ -129,8 +129,9 @@ const char* message_file_text(int n) {
       }
     }
   }
-  if (n == ERR_KEY_WITHOUT_MACRO) {
-    // "%s has no macro": the key's name takes the place of the %s.
+  if (n == ERR_KEY_WITHOUT_MACRO || n == ERR_PASTE_WITHOUT_BIG5) {
+    // "%s has no macro": the key's name (or the characters) takes the
+    // place of the %s.
     std::string text(result_buffer, used);
     const auto at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, detail_text);
@@ -151,6 +152,21 @@ void set_error_detail(std::string_view detail) {
 }
 
 void show_numbered_message(int n) { cmd_message(message_file_text(n), -1); }
+
+std::string error_message_text(int n) {
+  std::string text = message_file_text(n);
+  // "Not found below" names the text looked for, the detail; without one
+  // (a line motion) the place and what leads to it go.
+  if (const auto at = text.find("%s"); n == ERR_NOT_FOUND_BELOW && at != std::string::npos) {
+    text.replace(at, 2, detail_text);
+    if (detail_text.empty()) {
+      std::size_t end = at;
+      while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == ':')) --end;
+      text.erase(end, at - end);
+    }
+  }
+  return text;
+}
 
 int cmd_message(const char* text, int) {
   editor_host().kill_timer(HINT_TIMER_ID);
@@ -239,10 +255,11 @@ void report_pending_error() {
   if (error_number != 0) {
     // A run without a window prints it: an unknown command with the
     // command, as the error prompt would have shown it.
-    std::string noted = message_file_text(error_number);
+    const std::string shown = error_message_text(error_number);
+    std::string noted = shown;
     if (error_number == ERR_UNKNOWN_COMMAND && !detail_text.empty()) noted += " " + detail_text;
     editor_host().note_error(noted);
-    show_numbered_message(error_number);
+    cmd_message(shown.c_str(), -1);
     editor_host().play_sound("ca.wav");
     error_number = 0;
   } else if (message_line.pending_message != 0) {

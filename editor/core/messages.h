@@ -43,6 +43,9 @@ void free_message_file();
 // For 79 the detail text follows " -- ". The buffer is shared.
 const char* message_file_text(int n);
 void set_error_detail(std::string_view detail);
+// The text an error shows: its message; that of error 198 names the text
+// looked for (the detail text), or says nothing found without a name.
+std::string error_message_text(int n);
 
 void show_numbered_message(int n);
 // Shows text on the message line (at most 255 bytes, key names made

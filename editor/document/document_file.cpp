@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <string>
 #include <sys/stat.h>
@@ -16,13 +17,18 @@
 #endif
 
 #include "editor/core/errors.h"
+#include "editor/core/host.h"
+#include "editor/core/messages.h"
 #include "editor/document/file_services.h"
+#include "editor/document/kept_old_text.h"
 #include "editor/document/line_store.h"
 #include "editor/document/private_copy.h"
+#include "platform/abandoned_files.h"
 #include "platform/atomic_file.h"
 #include "platform/extended_attributes.h"
 #include "platform/folders.h"
-#include "platform/link_target.h"
+#include "platform/held_folder.h"
+#include "platform/paths.h"
 #include "platform/regular_file.h"
 
 FileOptions file_options;
@@ -572,6 +578,8 @@ int save_error_of(int err) {
       return ERR_SAVE_NOT_PERMITTED;
     case EROFS:
       return ERR_READ_ONLY_FILE_SYSTEM;
+    case EFBIG:
+      return ERR_FILE_SIZE_LIMIT;
     default:
       return ERR_CANNOT_WRITE_FILE;
   }
@@ -663,42 +671,25 @@ int size_of_save(Document& doc, SaveEncoder encode, std::int64_t& size) {
   return result;
 }
 
-// A copy of the old text of target (st: the file as opened for the save)
-// in the state folder's "saving", the user's alone, for a save in place
-// that has no backup: made whole before the file is touched, removed once
-// the new text is, and left there by a kill or a failure in between. Empty
-// when it cannot be made.
-std::filesystem::path keep_old_text(const std::filesystem::path& target, const struct stat& st) {
-  const std::filesystem::path folder = platform::state_folder() / "saving";
-  if (!platform::make_private_folder(folder)) return {};
-  std::string why;
-  const int in = platform::open_regular_file(target, why);
-  if (in < 0) return {};
-  struct stat opened {};
-  std::string name = (folder / (target.filename().string() + ".XXXXXX")).string();
-  const int out = ::fstat(in, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev
-                      ? ::mkostemp(name.data(), O_CLOEXEC)
-                      : -1;
-  bool ok = out >= 0 && ::fchmod(out, 0600) == 0 && platform::copy_file_contents(in, out) && ::fsync(out) == 0;
-  if (out >= 0 && ::close(out) != 0) ok = false;
-  ::close(in);
-  if (!ok) {
-    if (out >= 0) ::unlink(name.c_str());
-    return {};
-  }
-  return name;
-}
-
 // Writes the document into the file itself, which keeps its inode, its
 // other names, its owner, its permissions and its attributes. Everything
 // that can fail before the first byte is written is done first (the
 // backup, the text's encoding, the disk space); a failure after it is
 // reported as a file that may be cut.
-int save_in_place(Document& doc, const std::filesystem::path& target, const struct stat& old, SaveEncoder encode,
+int save_in_place(Document& doc, const platform::ReachedName& reached, const struct stat& old, SaveEncoder encode,
                   SaveGuard* guard) {
+  const std::filesystem::path& target = reached.path;
   std::int64_t size = 0;
   if (size_of_save(doc, encode, size) != 0) return -1;
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  // A file-size limit (ulimit -f) the new text would pass refuses the save
+  // before the file is touched.
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(size) > limit.rlim_cur) {
+    error_number = ERR_FILE_SIZE_LIMIT;
+    return -1;
+  }
+  const int fd = ::openat(reached.folder.fd(), reached.name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
     error_number = save_error_of(errno);  // an immutable or append-only file says so here
     return -1;
@@ -719,36 +710,54 @@ int save_in_place(Document& doc, const std::filesystem::path& target, const stru
     ::close(fd);
     return -1;
   }
-  // Nothing to fall back on but a copy of the old text: the backup, or
-  // where none is due a copy of our own until the new text is whole.
-  // Without either the file stays as it was.
+  // Nothing to fall back on but a copy of the old text: our own copy in
+  // "saving", which a failure partway writes back, and the backup. Without
+  // either the file stays as it was; with the backup alone the save goes on.
   const int backup = guard && guard->backup ? guard->backup() : 0;
-  const std::filesystem::path kept = backup == 0 ? keep_old_text(target, st) : std::filesystem::path();
-  if (backup < 0 || (backup == 0 && kept.empty())) {
+  KeptOldText kept = backup >= 0 ? keep_old_text(reached, st) : KeptOldText{};
+  if (backup < 0 || (backup == 0 && kept.copy.empty())) {
     ::close(fd);
+    release_old_text(kept, true);
     error_number = ERR_NO_BACKUP_FOR_IN_PLACE;
     return -1;
   }
   std::FILE* stream = ::fdopen(fd, "wb");  // fdopen never truncates
   if (!stream) {
     ::close(fd);
-    if (!kept.empty()) ::unlink(kept.c_str());
+    release_old_text(kept, true);
     error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }
+  error_number = 0;
   bool ok = write_document_file(doc, stream, encode) == 0;
   const off_t written = ok ? ::ftello(stream) : -1;
   ok = ok && written >= 0 && ::ftruncate(fd, written) == 0 && ::fsync(fd) == 0;
+  const int reason = ok ? 0 : error_number != 0 ? error_number : save_error_of(errno);
   struct stat after {};
   if (ok && guard && ::fstat(fd, &after) == 0) guard->written = platform::file_stamp(after);
   if (std::fclose(stream) != 0) ok = false;
-  if (!ok) {
-    // The old text stays in the copy kept for it.
-    error_number = ERR_SAVE_INCOMPLETE;
+  if (ok) {
+    release_old_text(kept, true);
+    return 0;
+  }
+  // The old text goes back into the file: the save is refused, for its
+  // reason, with the file as it was.
+  std::string why;
+  if (kept.lock >= 0 && put_back_old_text(kept.lock, reached.folder.at(reached.name), st.st_dev, st.st_ino, why)) {
+    release_old_text(kept, true);
+    error_number = reason != 0 ? reason : ERR_CANNOT_WRITE_FILE;
     return -1;
   }
-  if (!kept.empty()) ::unlink(kept.c_str());
-  return 0;
+  // It could not: the old text stays in its copy (or the backup), and the
+  // user is told where.
+  if (!kept.copy.empty())
+    editor_host().message_box_ok(platform::name_from_system(target.string()) + ": " +
+                                     message_file_text(ERR_SAVE_INCOMPLETE) + "\n" + message_file_text(MSG_OLD_TEXT_KEPT_IN) +
+                                     " " + platform::name_from_system(kept.copy.string()),
+                                 "");
+  release_old_text(kept, false);
+  error_number = ERR_SAVE_INCOMPLETE;
+  return -1;
 }
 
 // Gives the new file at fd what the old one (st) has beyond its bytes:
@@ -771,8 +780,10 @@ bool give_old_file_attributes(int fd, const std::filesystem::path& target, const
 // over target, so that a failed save leaves the old file as it was. old is
 // the stat of the file there now, null when there is none: then a file
 // made there meanwhile is never replaced.
-int save_by_rename(Document& doc, const std::filesystem::path& target, const struct stat* old, SaveEncoder encode,
+int save_by_rename(Document& doc, const platform::ReachedName& reached, const struct stat* old, SaveEncoder encode,
                    SaveGuard* guard) {
+  // Every name below is taken through the folder's descriptor.
+  const std::filesystem::path target = reached.folder.at(reached.name);
   // The temporary name carries our mark and pid, so that a later save can
   // tell the leftovers of a killed run from a save in flight and from
   // anything of the user's.
@@ -782,6 +793,8 @@ int save_by_rename(Document& doc, const std::filesystem::path& target, const str
     error_number = errno == ENOENT || errno == ENOTDIR ? static_cast<int>(ERR_SAVE_FOLDER_MISSING) : save_error_of(errno);
     return -1;
   }
+  // A signal that ends the editor meanwhile takes it away.
+  const platform::RemovedOnSignal temporary(temp);
   if (old ? !give_old_file_attributes(fd, target, *old) : ::fchmod(fd, platform::user_file_mode(target)) != 0) {
     // What a new file cannot be given, the file itself keeps.
     ::close(fd);
@@ -790,7 +803,7 @@ int save_by_rename(Document& doc, const std::filesystem::path& target, const str
       error_number = ERR_CANNOT_WRITE_FILE;
       return -1;
     }
-    return save_in_place(doc, target, *old, encode, guard);
+    return save_in_place(doc, reached, *old, encode, guard);
   }
 
   // The descriptor stays open past the rename, for the stamp of the file
@@ -825,7 +838,7 @@ int save_by_rename(Document& doc, const std::filesystem::path& target, const str
   struct stat after {};
   if (guard && ::fstat(keep, &after) == 0) guard->written = platform::file_stamp(after);
   ::close(keep);
-  platform::flush_folder_of(target);
+  platform::flush_folder(reached.folder);
   return 0;
 }
 
@@ -834,22 +847,35 @@ int save_by_rename(Document& doc, const std::filesystem::path& target, const str
 int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode, SaveGuard* guard) {
   if (check_page_frames() != 0) return -1;
   // Saving through a link writes the file it points to, and makes it when
-  // it is not there yet: the link stays a link.
-  const std::filesystem::path target = platform::link_target(path);
-  if (target.empty()) {
-    error_number = ERR_CANNOT_WRITE_FILE;  // links that go round
+  // it is not there yet: the link stays a link. The folder the file is in
+  // is held from here on and every step works through its descriptor, so
+  // that a folder or link swapped in on the way meanwhile redirects nothing.
+  platform::ReachedName reached;
+  if (!platform::reach_name(path, platform::LinkTrust::Kernel, reached)) {
+    const int err = errno;
+    error_number = err == ELOOP || !reached.refused_link.empty() ? static_cast<int>(ERR_CANNOT_WRITE_FILE)
+                   : err == ENOENT || err == ENOTDIR              ? static_cast<int>(ERR_SAVE_FOLDER_MISSING)
+                                                                  : save_error_of(err);
     return -1;
   }
+  const int dir = reached.folder.fd();
+  const char* name = reached.name.c_str();
   struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
+  const bool exists = ::fstatat(dir, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) {
-    error_number = errno == ENOTDIR ? static_cast<int>(ERR_SAVE_FOLDER_MISSING) : save_error_of(errno);
+    error_number = save_error_of(errno);
+    return -1;
+  }
+  // A folder is no file to save into.
+  if (exists && S_ISDIR(old.st_mode)) {
+    error_number = save_error_of(EISDIR);
     return -1;
   }
   // A device, FIFO or socket would be replaced by a plain file (as root
-  // even /dev/null): such a target is refused and stays.
-  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
-    error_number = ERR_NOT_A_PLAIN_FILE;
+  // even /dev/null): such a target is refused and stays. So is a link put
+  // there after the walk found none.
+  if (exists && !S_ISREG(old.st_mode)) {
+    error_number = S_ISLNK(old.st_mode) ? static_cast<int>(ERR_CHANGED_ON_DISK) : static_cast<int>(ERR_NOT_A_PLAIN_FILE);
     return -1;
   }
   // The file must be the one the save was checked against: another there
@@ -862,19 +888,20 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
   // file the user may not write: such a file is refused as a plain open
   // for writing would refuse it, naming the reason (an immutable file, a
   // read-only file system).
-  if (exists && ::access(target.c_str(), W_OK) != 0) {
+  if (exists && ::faccessat(dir, name, W_OK, 0) != 0) {
     error_number = save_error_of(errno);
     return -1;
   }
   // A file with other names, another owner or in a folder closed to us
   // would not be the same file after a rename: it is written in place.
+  const std::filesystem::path held = reached.folder.at(reached.name);
   int result = -1;
-  if (exists && platform::must_write_in_place(target, old)) {
-    result = save_in_place(doc, target, old, encode, guard);
+  if (exists && platform::must_write_in_place(held, old)) {
+    result = save_in_place(doc, reached, old, encode, guard);
   } else {
-    result = save_by_rename(doc, target, exists ? &old : nullptr, encode, guard);
+    result = save_by_rename(doc, reached, exists ? &old : nullptr, encode, guard);
   }
   // What earlier saves killed midway left beside it goes now.
-  if (result == 0) platform::remove_stale_temp_files(target);
+  if (result == 0) platform::remove_stale_temp_files(held);
   return result;
 }

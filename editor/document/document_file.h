@@ -40,7 +40,7 @@ using SaveEncoder = bool (*)(const Document& doc, std::string& bytes, bool first
 int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode = nullptr);
 // The error of a write the system refused, by its reason (errno): 51 for
 // no space (or quota), 270 for an operation not permitted, 271 for a
-// read-only file system, else 29.
+// read-only file system, 275 for the file-size limit, else 29.
 int save_error_of(int err);
 // Length in bytes of an open stream's file, -1 when unknown.
 std::int64_t file_size_of_stream(std::FILE* stream);
@@ -66,8 +66,9 @@ struct SaveGuard {
   // is ready to go in, so that a save refused or failed before then makes
   // none: 1 made, 0 none due, -1 due and not made. A save in place, which
   // has no old file to fall back on, is refused when it fails (273); with
-  // none due it keeps the old text in the state folder's "saving" until the
-  // new text is whole. Empty: no backups.
+  // none due it goes on with the old text kept in the state folder's
+  // "saving" (editor/document/kept_old_text.h) until the new text is whole.
+  // Empty: no backups.
   std::function<int()> backup;
   // The file as the save left it (its stamp taken from the file written).
   platform::FileStamp written;
@@ -79,13 +80,17 @@ struct SaveGuard {
 // attributes first. A file that a rename would not keep the same (more
 // than one name, another owner, a folder closed to this user, a group,
 // access list or attribute that cannot be given to a new file) is written
-// in place instead, after the text was checked and the disk space taken;
-// a failure partway through is error 258. A symbolic link stays and the
+// in place instead, after the text was checked and the disk space taken,
+// with the old text kept aside while the new one goes in: a failure
+// partway through writes the old text back and is refused for its reason;
+// only when even that fails is it error 258, and a box names where the
+// old text is. A new text the file-size limit (ulimit -f) cannot take is
+// refused before the file is touched (275). A symbolic link stays and the
 // file it points at is written, made when it is not there yet (272 when
 // its folder is missing). A device, FIFO or socket is refused (error 257)
 // and stays. With an encoder the bytes pass through it block by block on
 // their way. -1 with the pool's error, the encoder's, 29, 51 (no space),
 // 257, 258, 260, 270 (not permitted: an immutable or append-only file),
-// 271 (a read-only file system), 272 or 273.
+// 271 (a read-only file system), 272, 273 or 275 (the file-size limit).
 int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode = nullptr,
                        SaveGuard* guard = nullptr);

@@ -79,13 +79,3 @@ int replace_line_by_lines(Document& doc, int n, const std::vector<std::string>& 
     if (insert_line_text(doc, n + i, lines[static_cast<std::size_t>(i)]) != 0) return -1;
   return 0;
 }
-
-void put_command_line(Document& doc, const std::string& text, int column) {
-  commit_current_line();
-  doc.flags |= DOC_IN_COMMAND_LINE;
-  doc.command_line.assign(COMMAND_LINE_WIDTH, ' ');
-  doc.command_line.replace(0, std::min<std::size_t>(text.size(), COMMAND_LINE_WIDTH), text, 0,
-                           std::min<std::size_t>(text.size(), COMMAND_LINE_WIDTH));
-  doc.command_column = std::clamp(column, 0, COMMAND_LINE_WIDTH - 1);
-  editor_host().redraw_command_line();
-}

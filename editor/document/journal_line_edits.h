@@ -21,5 +21,3 @@ int delete_line_at(Document& doc, int n);
 // Line n replaced by lines[0] and the rest inserted after it, each change
 // recorded for undo first; 0, or -1 when a line could not be stored.
 int replace_line_by_lines(Document& doc, int n, const std::vector<std::string>& lines);
-// Puts a saved command line back.
-void put_command_line(Document& doc, const std::string& text, int column);

@@ -8,6 +8,7 @@
 
 #include "editor/document/cursor_motion_commands.h"
 #include "editor/core/errors.h"
+#include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
@@ -22,8 +23,6 @@
 bool semiword = false;
 
 namespace {
-
-constexpr int ERR_NO_SUCH_LINE = 198;
 
 int window_rows() { return std::max(editor_host().window_text_rows(), 1); }
 
@@ -182,7 +181,10 @@ int find_line(int kind, bool report) {
   }
   seek_current_line(keep);
   load_current_line(*doc);
-  if (found < 0 && report) error_number = ERR_NO_SUCH_LINE;
+  if (found < 0 && report) {
+    set_error_detail("");  // no text was looked for
+    error_number = ERR_NOT_FOUND_BELOW;
+  }
   return found;
 }
 

@@ -14,6 +14,7 @@
 
 #include "editor/core/errors.h"
 #include "editor/document/line_block.h"
+#include "platform/abandoned_files.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 
@@ -57,7 +58,8 @@ off_t slot_offset(std::int32_t slot) { return static_cast<off_t>(slot - slot_bas
 
 // The swap file gets a unique name in the private temp folder, so two
 // editors never share one; the name carries the pid, so that a later start
-// can tell a killed editor's file from a running one's.
+// can tell a killed editor's file from a running one's. An editor ended by
+// SIGTERM, SIGINT or SIGHUP removes it on its way out.
 bool create_swap_file() {
   const std::filesystem::path folder = swap_folder_in_use();
   if (folder.empty()) return false;
@@ -66,6 +68,7 @@ bool create_swap_file() {
   if (fd < 0) return false;
   swap_file.fd = fd;
   swap_file.path = name;
+  swap_file.signal_slot = platform::remove_on_signal(name);
   swap_file.state = SwapState::Open;
   swap_file.next_slot_number = slot_base;
   swap_file.free_slots.clear();
@@ -163,6 +166,7 @@ void shutdown_text_store(bool keep_memory) {
   if (swap_file.state == SwapState::Open) {
     ::close(swap_file.fd);
     ::unlink(swap_file.path.c_str());
+    platform::forget_on_signal(swap_file.signal_slot);
   }
   swap_file = SwapFile{};
 }

@@ -47,6 +47,7 @@ struct SwapFile {
   SwapState state = SwapState::NotCreated;
   int fd = -1;
   std::string path;
+  int signal_slot = -1;  // SIGTERM, SIGINT and SIGHUP remove the file (platform/abandoned_files.h)
   std::int32_t next_slot_number = 0;
   // Slots given back, taken again before the file grows. A slot is only its
   // number (its block holds it), so a large document's slots cost no memory.

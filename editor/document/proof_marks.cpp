@@ -283,6 +283,32 @@ void proof_marks_line_edited(const Document* doc, int line, std::string_view bef
   });
 }
 
+namespace {
+
+// The marks of one line: marks are ordered by line.
+std::pair<std::vector<ProofMark>::iterator, std::vector<ProofMark>::iterator> line_range(int line) {
+  ProofMark key;
+  key.line = line;
+  return std::equal_range(marks().begin(), marks().end(), key,
+                          [](const ProofMark& a, const ProofMark& b) { return a.line < b.line; });
+}
+
+}  // namespace
+
+std::vector<ProofMark> proof_marks_of_line(const Document* doc, int line) {
+  if (!proof_state.on || doc != proof_state.document) return {};
+  const auto [first, last] = line_range(line);
+  return std::vector<ProofMark>(first, last);
+}
+
+void proof_marks_put_line(const Document* doc, int line, const std::vector<ProofMark>& saved) {
+  if (!proof_state.on || doc != proof_state.document) return;
+  const auto [first, last] = line_range(line);
+  const auto at = marks().erase(first, last);
+  const auto put = marks().insert(at, saved.begin(), saved.end());
+  for (auto p = put; p != put + static_cast<std::ptrdiff_t>(saved.size()); ++p) p->line = line;
+}
+
 int speller_word_length(const char* text) {
   return speller_word_length_hook && text ? speller_word_length_hook(text) : 0;
 }

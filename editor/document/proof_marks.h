@@ -89,6 +89,14 @@ void proof_marks_line_rewritten(const Document* doc, int line);
 // move with it, and marks that reach into the changed middle go.
 void proof_marks_line_edited(const Document* doc, int line, std::string_view before, std::string_view after);
 
+// The marks of line `line` of doc as they are, for an undo step to put
+// back with its text; none unless doc is the proofed document.
+std::vector<ProofMark> proof_marks_of_line(const Document* doc, int line);
+// Line `line` of doc has its text back as it was when those marks were
+// taken: it takes them in place of the ones it has (their line fields are
+// not read). Nothing unless doc is the proofed document.
+void proof_marks_put_line(const Document* doc, int line, const std::vector<ProofMark>& saved);
+
 // The checker's word look-up: the byte length of the dictionary word at the
 // start of a NUL-terminated Big5 text, 0 when none (also while the checker
 // cannot be loaded). The proofreading room installs it; [mark word] uses it.

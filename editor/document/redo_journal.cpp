@@ -5,6 +5,7 @@
 #include "editor/document/cursor_motion_commands.h"
 #include "editor/document/line_commands.h"
 #include "editor/core/errors.h"
+#include "editor/document/command_line_undo.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
@@ -28,31 +29,20 @@ bool redo_record(int kind, const RedoRecord& r, Document& doc) {
   switch (kind) {
     case UNDO_LINE_CHANGE:
     case UNDO_REPLACE_CHANGE:
-      if (r.line < 0) {
-        commit_current_line();
-        doc.flags |= DOC_IN_COMMAND_LINE;
-        record_undo_step(kind);
-        put_command_line(doc, r.text, r.column);
-        return true;
-      }
       if (!line_exists(doc, r.line)) return false;
       go_to_line(doc, r.line);
       record_undo_step(kind);
       if (put_line_text(doc, r.line, r.text) != 0) return false;
+      proof_marks_put_line(&doc, r.line, r.proof);
       mark_document_modified();
       to_column(doc, r.column);
       return true;
     case UNDO_LINE_DELETED:
     case UNDO_REPLACE_DELETED:
-      if (r.line < 0) {
-        commit_current_line();
-        doc.flags |= DOC_IN_COMMAND_LINE;
-      } else {
-        if (!line_exists(doc, r.line)) return false;
-        go_to_line(doc, r.line);
-      }
+      if (!line_exists(doc, r.line)) return false;
+      go_to_line(doc, r.line);
       cmd_delete_line(nullptr, -1);
-      if (r.line >= 0) to_column(doc, r.column);
+      to_column(doc, r.column);
       return true;
     case UNDO_SPLIT:
     case UNDO_JOIN:
@@ -86,6 +76,7 @@ bool redo_record(int kind, const RedoRecord& r, Document& doc) {
         if (s.length < 0) continue;
         const bool replace = kind == UNDO_RANGE_CHANGED && line_exists(doc, line);
         if ((replace ? put_line_text(doc, line, s.text) : insert_line_text(doc, line, s.text)) != 0) return false;
+        proof_marks_put_line(&doc, line, s.proof);
       }
       go_to_line(doc, std::min(r.return_line, doc.line_count - 1));
       doc.cursor_row = r.cursor_row;
@@ -136,6 +127,10 @@ int replay_redo_unit() {
 // them back was (see cmd_undo): they start a unit, and what follows starts
 // the next one.
 int cmd_redo(const char*, int) {
+  if (undo_enabled && current_document && command_line_redo_applies(*current_document)) {
+    redo_command_line(*current_document);
+    return 1;
+  }
   if (!undo_enabled || redo_journal.empty()) return 0;
   undo_boundary = true;
   const int result = replay_redo_unit();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/big5.h"
 #include "editor/core/errors.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
@@ -197,6 +198,12 @@ void register_typing_variables() {
 int type_character(int byte, int) {
   if (!current_document) return -1;
   const char b = static_cast<char>(byte);
+  // A lead byte waiting for a byte that cannot follow it stands alone, and
+  // this byte is typed as itself.
+  if (!pending_bytes.empty() && big5::cannot_follow_lead(static_cast<unsigned char>(b))) {
+    const int stray = static_cast<unsigned char>(pending_bytes[0]);
+    if (type_stray_byte(stray) != 0 || error_number != 0) return -1;
+  }
   if (is_chinese_language() && (!pending_bytes.empty() || (byte & 0x80))) {
     pending_bytes += b;
     if (pending_bytes.size() < 2) return 0;
@@ -218,6 +225,14 @@ int type_big5_pair(int lead, int trail) {
   input_char = {static_cast<char>(lead), static_cast<char>(trail)};
   run_type_hook();
   return insert_chars(input_char.data(), 2);
+}
+
+int type_stray_byte(int byte) {
+  if (!current_document) return -1;
+  pending_bytes.clear();
+  input_char.assign(1, static_cast<char>(byte));
+  run_type_hook();
+  return insert_char(static_cast<unsigned char>(byte));
 }
 
 int insert_char(int ch) {

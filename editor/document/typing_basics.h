@@ -24,6 +24,9 @@ int insert_chars(const char* bytes, int n);
 int insert_char(int ch);
 // Types the two bytes of a Big5 character from macro text as one character.
 int type_big5_pair(int lead, int trail);
+// Types a lead byte that begins no character (the byte after it cannot
+// follow one) as a character of its own.
+int type_stray_byte(int byte);
 // True while the cursor is in the current document's command line.
 bool typing_in_command_line();
 // Moves the cursor to the next tab stop, as [tab] does.

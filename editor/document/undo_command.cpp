@@ -6,6 +6,7 @@
 #include "editor/core/errors.h"
 #include "editor/core/host.h"
 #include "editor/core/messages.h"
+#include "editor/document/command_line_undo.h"
 #include "editor/document/current_line.h"
 #include "editor/document/cursor_motion.h"
 #include "editor/document/document_hooks.h"
@@ -50,23 +51,13 @@ bool undo_record(UndoGroup& g, Document& doc) {
   switch (kind) {
     case UNDO_LINE_CHANGE:
     case UNDO_REPLACE_CHANGE: {
-      if (r.line < 0) {
-        RedoRecord back;
-        back.line = -1;
-        back.column = doc.command_column;
-        const auto last = doc.command_line.find_last_not_of(' ');
-        back.text = last == std::string::npos ? std::string() : doc.command_line.substr(0, last + 1);
-        back.mode = r.mode;
-        record_redo_step(kind, back);
-        put_command_line(doc, r.text, r.column);
-        break;
-      }
       if (!line_exists(doc, r.line)) return false;
       commit_current_line();
       RedoRecord back = capture_line(doc, r.line);
       back.column = doc.cursor_column;
       record_redo_step(kind, back);
       if (put_line_text(doc, r.line, r.text) != 0) return false;
+      proof_marks_put_line(&doc, r.line, r.proof);
       place_cursor(doc, r);
       break;
     }
@@ -74,15 +65,12 @@ bool undo_record(UndoGroup& g, Document& doc) {
     case UNDO_REPLACE_DELETED: {
       RedoRecord back = r;
       record_redo_step(kind, back);
-      if (r.line < 0) {
-        put_command_line(doc, r.text, r.column);
-        break;
-      }
       commit_current_line();
       // Deleting the only line left an empty one in its place.
       const bool only_line = r.line_count == 1 && doc.line_count == 1;
       if (only_line ? put_line_text(doc, 0, r.text) != 0 : insert_line_text(doc, r.line, r.text) != 0) return false;
       if (!only_line) adjust_marks_for_inserted_lines(&doc, r.line, 1);
+      proof_marks_put_line(&doc, r.line, r.proof);
       place_cursor(doc, r);
       break;
     }
@@ -90,6 +78,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
       if (!line_exists(doc, r.line + 1)) return false;
       if (put_line_text(doc, r.line, r.text) != 0 || delete_line_at(doc, r.line + 1) != 0) return false;
       adjust_marks_for_joined_line(&doc, r.line + 1);
+      proof_marks_put_line(&doc, r.line, r.proof);
       go_to_line(doc, r.line);
       doc.cursor_row = r.cursor_row;
       place_cursor(doc, r);
@@ -110,6 +99,8 @@ bool undo_record(UndoGroup& g, Document& doc) {
         adjust_marks_for_inserted_lines(&doc, r.line, 1);
       }
       if (put_line_text(doc, first.line, first.text) != 0) return false;
+      proof_marks_put_line(&doc, r.line, r.proof);
+      proof_marks_put_line(&doc, first.line, first.proof);
       place_cursor(doc, first);
       record_redo_step(kind, first);
       r.flags = first.flags;
@@ -149,6 +140,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
             SavedLine& s = back.lines[static_cast<std::size_t>(line - r.first_line)];
             s.text.assign(text);
             s.length = static_cast<std::int32_t>(text.size());
+            s.proof = proof_marks_of_line(&doc, line);
           });
         }
       }
@@ -170,6 +162,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
             const int rc = line_exists(doc, line) ? put_line_text(doc, line, r.lines[i].text)
                                                   : insert_line_text(doc, line, r.lines[i].text);
             if (rc != 0) return false;
+            proof_marks_put_line(&doc, line, r.lines[i].proof);
           } else if (line_exists(doc, line) && delete_line_at(doc, line) != 0) {
             return false;
           }
@@ -186,6 +179,7 @@ bool undo_record(UndoGroup& g, Document& doc) {
                              ? put_line_text(doc, 0, text)
                              : insert_line_text(doc, line, text);
           if (rc != 0) return false;
+          proof_marks_put_line(&doc, line, r.lines[i].proof);
         }
         adjust_marks_for_inserted_lines(&doc, r.first_line, n);
       }
@@ -202,6 +196,10 @@ bool undo_record(UndoGroup& g, Document& doc) {
 }  // namespace
 
 int cmd_undo(const char*, int) {
+  if (undo_enabled && current_document && command_line_undo_applies(*current_document)) {
+    undo_command_line(*current_document);
+    return 0;
+  }
   if (!undo_enabled || undo_journal.empty()) {
     set_pending_message(MSG_NOTHING_TO_UNDO);
     return 0;

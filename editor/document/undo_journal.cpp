@@ -8,6 +8,7 @@
 #include "editor/document/cursor_motion_commands.h"
 #include "editor/core/errors.h"
 #include "editor/core/system_variables.h"
+#include "editor/document/command_line_undo.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_block.h"
@@ -29,6 +30,7 @@ namespace {
 
 int suspended = 0;
 int last_step_records = 0;  // records the newest step added (a join adds two)
+Document* last_step_command_line = nullptr;  // the newest step saved this command line
 struct PendingRange {
   Document* doc = nullptr;
   int first = 0, last = 0, second = 0, return_line = 0;
@@ -161,7 +163,10 @@ void UndoJournal::clear() {
   unit_bytes = 0;
 }
 
-void raise_undo_boundary() { undo_boundary = true; }
+void raise_undo_boundary() {
+  undo_boundary = true;
+  raise_command_line_boundary();
+}
 
 void suspend_undo_recording() { ++suspended; }
 void resume_undo_recording() {
@@ -191,6 +196,7 @@ UndoRecord capture_line(Document& doc, int n) {
   UndoRecord r;
   r.line = n;
   r.text = read_line_text(doc, n);
+  r.proof = proof_marks_of_line(&doc, n);
   r.length = static_cast<std::int32_t>(r.text.size());
   r.column = doc.cursor_column;
   r.left_column = doc.left_column;
@@ -299,12 +305,32 @@ bool confirm_lines_beyond_undo(const Document& doc, int first, int last) {
   return confirm_change_beyond_undo(bytes);
 }
 
+namespace {
+
+// The kinds that save the cursor's line as it is: in the command line they
+// save the command line.
+bool is_command_line_kind(int kind) {
+  return kind == UNDO_LINE_CHANGE || kind == UNDO_LINE_DELETED || kind == UNDO_REPLACE_CHANGE ||
+         kind == UNDO_REPLACE_DELETED;
+}
+
+}  // namespace
+
 bool undo_head_not_kept() { return !undo_journal.empty() && undo_journal.groups.back().kind == UNDO_NOT_KEPT; }
 
 void record_undo_step(int kind) {
   Document* doc = current_document;
   last_step_records = 0;
+  last_step_command_line = nullptr;
   if (!doc || suspended > 0) return;
+  if ((doc->flags & DOC_IN_COMMAND_LINE) && is_command_line_kind(kind)) {
+    // The command line keeps its own steps, apart from the text's.
+    if (undo_enabled) {
+      record_command_line_step(*doc);
+      last_step_command_line = doc;
+    }
+    return;
+  }
   const bool range = kind >= UNDO_RANGE_CHANGED && kind <= UNDO_LINES_INSERTED;
   Document* target = range && pending_range.doc ? pending_range.doc : doc;
   if (!undo_enabled || (doc->flags & DOC_VERTICAL_TYPING)) {
@@ -344,6 +370,7 @@ void record_undo_step(int kind) {
         SavedLine& s = r.lines[static_cast<std::size_t>(n - r.first_line)];
         s.text.assign(text);
         s.length = static_cast<std::int32_t>(text.size());
+        s.proof = proof_marks_of_line(target, n);
       });
     }
     if (kind == UNDO_RANGE_DELETED && r.first_line == r.last_line && r.last_line == target->line_count - 1)
@@ -381,6 +408,10 @@ void record_undo_step(int kind) {
 }
 
 void cancel_undo_step() {
+  if (last_step_command_line) {
+    cancel_command_line_step(*last_step_command_line);
+    last_step_command_line = nullptr;
+  }
   for (; last_step_records > 0; --last_step_records) {
     if (!undo_journal.empty() && (undo_journal.groups.back().records.back().flags & UNDO_UNIT_START))
       undo_boundary = true;  // the boundary belongs to the next step made
@@ -401,6 +432,8 @@ void reset_undo_state() {
   undo_boundary = false;
   suspended = 0;
   last_step_records = 0;
+  last_step_command_line = nullptr;
+  forget_all_command_line_steps();
   unit_lost = false;
   lost_in = nullptr;
   redo_lost = false;
@@ -412,6 +445,12 @@ void reset_undo_state() {
 void forget_document_undo(const Document* doc) {
   undo_journal.forget_document(doc);
   redo_journal.forget_document(doc);
+}
+
+void forget_closed_document_undo(const Document* doc) {
+  forget_document_undo(doc);
+  forget_command_line_steps(doc);
+  if (last_step_command_line == doc) last_step_command_line = nullptr;
 }
 
 int setopt_BACKUP(const char* state) {
@@ -426,9 +465,13 @@ void register_undo_variable() {
   bind_system_variable("Backup", &backup_variable);
   // What the Edit menu greys: nothing to take back, nothing to do again.
   set_system_variable_getter("CanUndo", [](SystemVariable& row) {
-    row.number = undo_journal.empty() || undo_head_not_kept() ? 0 : 1;
+    const bool line = current_document && command_line_undo_applies(*current_document);
+    row.number = line || !(undo_journal.empty() || undo_head_not_kept()) ? 1 : 0;
   });
-  set_system_variable_getter("CanRedo", [](SystemVariable& row) { row.number = redo_journal.empty() ? 0 : 1; });
+  set_system_variable_getter("CanRedo", [](SystemVariable& row) {
+    const bool line = current_document && command_line_redo_applies(*current_document);
+    row.number = line || !redo_journal.empty() ? 1 : 0;
+  });
 }
 
 void record_redo_step(int kind, RedoRecord record) {

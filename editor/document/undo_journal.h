@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/document/document.h"
+#include "editor/document/proof_marks.h"
 
 // Undo step kinds.
 enum UndoKind : int {
@@ -37,6 +38,7 @@ constexpr std::uint8_t UNDO_LAST_LINE_DELETED = 0x04;  // a range deletion of th
 struct SavedLine {
   std::int32_t length = -1;
   std::string text;
+  std::vector<ProofMark> proof;  // the proofreading marks on it, put back with it
 };
 
 // A line record (kinds 0-5, 10, 11) or a range record (kinds 6-8, which fill
@@ -60,6 +62,9 @@ struct UndoRecord {
   std::int32_t first_line = 0;
   std::int32_t last_line = 0;
   std::vector<SavedLine> lines;
+  // Line records: the proofreading marks on the saved line, which an undo
+  // puts back with its text.
+  std::vector<ProofMark> proof;
 
   std::size_t saved_bytes() const;
 };
@@ -144,8 +149,11 @@ void lose_redo_step();
 void clear_redo_journal();
 // Start and exit: both journals empty, recording on, default limits.
 void reset_undo_state();
-// Drops every undo and redo record of a document that is being closed.
+// Drops every undo and redo record of a document's text (it no longer
+// fits them, or the document is being closed).
 void forget_document_undo(const Document* doc);
+// The document is being closed: its text's steps and its command line's.
+void forget_closed_document_undo(const Document* doc);
 // [set backup on|off]: 0, or -1 when the command is not three words.
 int setopt_BACKUP(const char* state);
 void register_undo_variable();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "editor/boxes/box_drawing.h"
 #include "editor/command/interpreter.h"
 #include "editor/core/errors.h"
 #include "editor/editing/mark_commands.h"
@@ -282,7 +283,14 @@ int delete_block_mark() {
     const int l = m.left_column > 0 && pair_cut_at(t, m.left_column - 1) ? 1 : 0;
     if (r || l) kept = true;
     const int from = m.left_column + l, to = m.right_column - r;  // inclusive
-    if (to >= from) t.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from + 1));
+    if (to < from) continue;
+    const auto width = static_cast<std::size_t>(to - from + 1);
+    // Inside a cell of a drawn table only the cell's text moves: the
+    // columns freed before its right border become blanks, and the border
+    // stays in line with the rows above and below.
+    const int border = cell_border_after(t, from, to);
+    t.erase(static_cast<std::size_t>(from), width);
+    if (border >= 0) t.insert(static_cast<std::size_t>(border) - width, width, ' ');
   }
   const int rc = lines.store();
   if (kept) error_number = ERR_BLOCK_EDGE_KEPT;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "editor/core/errors.h"
+#include "editor/core/messages.h"
+#include "editor/links/converter_binding.h"
 #include "editor/shell/prompts.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/margins.h"
@@ -36,6 +38,8 @@
 PasteBuffer paste_buffer;
 
 namespace {
+
+constexpr int MSG_PASTE_IN_TRADITIONAL_FORMS = 265;  // "... (%s). Paste it with them in their traditional forms?"
 
 std::string slice(const std::string& line, int from, int to_exclusive) {
   from = std::clamp(from, 0, static_cast<int>(line.size()));
@@ -380,6 +384,70 @@ std::string outside_text() {
   return platform::utf8_to_big5(utf8);
 }
 
+// The characters of a UTF-8 text that have no Big5 code, as "U+XXXX"
+// words (the message line is Big5 and cannot show them), each once, the
+// first few of them; empty when every character has one.
+std::string characters_without_big5(std::string_view utf8) {
+  if (platform::utf8_to_big5(utf8, platform::Unconvertible::Replace).bad == 0) return std::string();
+  constexpr int kNamed = 8;
+  std::vector<char32_t> named;
+  std::string words;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string_view one = utf8.substr(at, length);
+    at += one.size();
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < one.size(); ++k) c = c << 6 | (static_cast<unsigned char>(one[k]) & 0x3F);
+    if (lead < 0x80 || platform::is_variation_selector(c) ||
+        std::find(named.begin(), named.end(), c) != named.end() ||
+        platform::utf8_to_big5(one, platform::Unconvertible::Fail).ok)
+      continue;
+    if (static_cast<int>(named.size()) == kNamed) {
+      words += " \xA1\x4B";  // …: there are more
+      break;
+    }
+    named.push_back(c);
+    char code[16];
+    std::snprintf(code, sizeof code, "%sU+%04X", words.empty() ? "" : " ", static_cast<unsigned>(c));
+    words += code;
+  }
+  return words;
+}
+
+// The outside text a paste puts in, as Big5. A character without a Big5
+// code is never dropped: the user is asked whether to paste the text with
+// the characters in their traditional forms (the library's conversion of
+// the clipboard); else, or when some are left without a code, nothing is
+// pasted and the message line names them (error 264). False then.
+bool outside_text_to_paste(std::string& big5) {
+  big5.clear();
+  std::string utf8;
+  if (!clipboard_host().utf8_text(utf8)) return true;
+  std::string missing = characters_without_big5(utf8);
+  if (!missing.empty() && editor_host().can_ask_user()) {
+    std::string question = message_file_text(MSG_PASTE_IN_TRADITIONAL_FORMS);
+    if (const auto at = question.find("%s"); at != std::string::npos) question.replace(at, 2, missing);
+    if (!editor_host().ask_yes_no(question, "Scrivane")) {
+      set_error_detail(missing);
+      error_number = ERR_PASTE_WITHOUT_BIG5;
+      return false;
+    }
+    std::string converted;
+    if (traditional_forms(utf8, converted)) {
+      utf8 = std::move(converted);
+      missing = characters_without_big5(utf8);
+    }
+  }
+  if (!missing.empty()) {
+    set_error_detail(missing);
+    error_number = ERR_PASTE_WITHOUT_BIG5;
+    return false;
+  }
+  big5 = platform::utf8_to_big5(utf8);
+  return true;
+}
+
 // Lines of a line mark taken at a time between two steps of a long copy.
 constexpr int COPY_STEP_LINES = 16384;
 
@@ -540,7 +608,7 @@ int cmd_paste_clipboard(const char* command, int length) {
     // A one-row block is pasted as characters.
     if (kind == BLOCK_MARK && text.find('\r') == std::string_view::npos) kind = CHAR_MARK;
   } else {
-    outside = outside_text();
+    if (!outside_text_to_paste(outside)) return -1;
     text = outside;
     kind = CHAR_MARK;
   }
@@ -571,8 +639,13 @@ void register_clipboard_variables() {
   set_system_variable_getter("IsClipboardEmpty", get_is_clipboard_empty);
   // c-v in a message-line field takes the clipboard's text.
   clipboard_text_hook = [](std::string& text) {
-    if (!read_clipboard()) return false;
-    text = paste_buffer.text;
-    return true;
+    ClipboardBytes held;
+    int kind = 0;
+    std::string_view own;
+    if (clipboard_host().private_block(held) && read_private_block(held.bytes, kind, own)) {
+      text = std::string(own);
+      return true;
+    }
+    return outside_text_to_paste(text) && !text.empty();
   };
 }

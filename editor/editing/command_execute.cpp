@@ -11,7 +11,7 @@
 #include "editor/core/messages.h"
 #include "editor/editing/command_line_window.h"
 #include "editor/document/document_ring.h"
-#include "editor/document/undo_journal.h"
+#include "editor/document/command_line_undo.h"
 #include "editor/core/host.h"
 #include "editor/shell/command_line_row.h"
 
@@ -77,7 +77,10 @@ int text_in_command_copy(const char* text, int length) {
 int cmd_execute(const char*, int) {
   Document* doc = current_document;
   if (!doc) return 0;
-  record_undo_step(UNDO_LINE_CHANGE);
+  // The typed text runs and leaves the command line: its editing is over,
+  // and an [undo] it runs takes back the text, not the command line.
+  forget_command_line_steps(doc);
+  const RunningCommandLine running_line;
   const std::string& line = doc->command_line;
   const std::size_t first = line.find_first_not_of(' ');
   if (first == std::string::npos) return 0;

@@ -11,6 +11,7 @@
 #include "editor/core/host.h"
 #include "editor/core/messages.h"
 #include "editor/document/document_ring.h"
+#include "editor/links/file_hooks.h"
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
 #include "platform/link_target.h"
@@ -90,6 +91,12 @@ bool may_write_target(std::string_view command, const std::string& target, const
 bool write_command_file(std::string_view command, const std::string& target, std::string_view bytes,
                         const std::string& source) {
   if (!may_write_target(command, target, source)) return false;
+  // An open document's file written over (the user let it be) is backed
+  // up first, as a save of the document would back it up: the text it was
+  // read from stays in the backups. As with a save that renames its new
+  // file into place, a backup that cannot be made does not stop it.
+  if (open_document_of(platform::name_to_system(target)) && file_hooks.make_backup_copy)
+    file_hooks.make_backup_copy(target);
   std::string error;
   if (!platform::write_file_atomically(platform::name_to_system(target), bytes, &error)) {
     report_write_failure(command, target, platform::name_from_system(error));

@@ -15,8 +15,9 @@ bool may_write_target(std::string_view command, const std::string& target, const
 
 // Writes bytes as the whole of target once may_write_target lets it: a
 // new file beside it renamed into place, its mode kept, a link written
-// through, a write-protected file, FIFO or device refused. False, with the
-// reason reported, when target was not written.
+// through, a write-protected file, FIFO or device refused; an open
+// document's file is backed up first as a save backs it up. False, with
+// the reason reported, when target was not written.
 bool write_command_file(std::string_view command, const std::string& target, std::string_view bytes,
                         const std::string& source = {});
 

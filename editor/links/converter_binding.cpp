@@ -21,12 +21,16 @@ namespace {
 
 using DetectFunction = int (*)(const char*);
 using ConvertFunction = int (*)(const char*, int, char*, int);
+using UniconvertFunction = int (*)(const char*, int, char*, int, int, int, int, int);
 
 struct ConverterBinding {
   bool loaded = false;
   DetectFunction getcodemethod = nullptr;
   ConvertFunction big5togb = nullptr;
   ConvertFunction gbtobig5 = nullptr;
+  ConvertFunction big5togbchars = nullptr;
+  ConvertFunction gbtobig5chars = nullptr;
+  UniconvertFunction uniconvert = nullptr;  // not needed to convert files
 };
 ConverterBinding binding;
 
@@ -119,7 +123,11 @@ int load_converter_library(bool quiet) {
   binding.getcodemethod = lib.function<DetectFunction>("getcodemethod");
   binding.big5togb = lib.function<ConvertFunction>("big5togb");
   binding.gbtobig5 = lib.function<ConvertFunction>("gbtobig5");
-  if (!binding.getcodemethod || !binding.big5togb || !binding.gbtobig5) {
+  binding.big5togbchars = lib.function<ConvertFunction>("big5togbchars");
+  binding.gbtobig5chars = lib.function<ConvertFunction>("gbtobig5chars");
+  binding.uniconvert = lib.function<UniconvertFunction>("uniconvert");
+  if (!binding.getcodemethod || !binding.big5togb || !binding.gbtobig5 || !binding.big5togbchars ||
+      !binding.gbtobig5chars) {
     if (!quiet) message_box(big5("TRANZEL.DLL初始化失敗，找不到對應函式"));
     return -1;
   }
@@ -141,6 +149,29 @@ bool convert_gb_big5(std::string_view in, bool to_gb, std::string& out) {
   load_converter_library(true);
   if (!binding.loaded) return false;
   return run_converter(to_gb ? binding.big5togb : binding.gbtobig5, in, out);
+}
+
+bool convert_gb_big5_characters(std::string_view in, bool to_gb, std::string& out) {
+  load_converter_library(true);
+  if (!binding.loaded) return false;
+  return run_converter(to_gb ? binding.big5togbchars : binding.gbtobig5chars, in, out);
+}
+
+bool traditional_forms(std::string_view utf8, std::string& out) {
+  load_converter_library(true);
+  if (!binding.loaded || !binding.uniconvert || utf8.size() > 0x7FFFFFFE) return false;
+  constexpr int kUtf8 = 2, kTraditional = 0;
+  const int length = static_cast<int>(utf8.size());
+  const int size = binding.uniconvert(utf8.data(), length, nullptr, 0, kUtf8, kUtf8, kTraditional, 0);
+  if (size < 1) return false;
+  out.resize(static_cast<std::size_t>(size));
+  const int done = binding.uniconvert(utf8.data(), length, out.data(), size, kUtf8, kUtf8, kTraditional, 0);
+  if (done < 1 || done > size) {
+    out.clear();
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(done - 1));
+  return true;
 }
 
 int cmd_big5togb(const char*, int) {

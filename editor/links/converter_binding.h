@@ -2,7 +2,8 @@
 // The editor's use of the conversion library Tranzel (libtranzel.so beside
 // the program): loaded on first use, it guesses a text's encoding and
 // converts between GB and Big5 for the file loader, [big5togb],
-// [gbtobig5] and [getcode].
+// [gbtobig5] and [getcode], and a pasted text's characters to their
+// traditional forms.
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,15 @@ int detect_text_encoding(const char* text);
 // GB to Big5 (to_gb false) or Big5 to GB with the library's tables and fix
 // lists. False when the library is not loaded or refuses the text.
 bool convert_gb_big5(std::string_view in, bool to_gb, std::string& out);
+
+// The same character by character, with the library's code tables alone:
+// no word forms, no regional terms. GB files are read and written so.
+bool convert_gb_big5_characters(std::string_view in, bool to_gb, std::string& out);
+
+// A Unicode text (UTF-8) with its characters in their traditional forms,
+// by the library's tables and fix lists, as its clipboard conversion
+// (clpbrd_g2b) makes them. False when the library cannot be loaded.
+bool traditional_forms(std::string_view utf8, std::string& out);
 
 // [big5togb [source] destination], [gbtobig5 [source] destination]: the
 // source (the current document's file when only one name is given) is

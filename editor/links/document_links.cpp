@@ -204,7 +204,7 @@ Document* load_document(std::string_view name) {
 
 void free_document(Document* doc) {
   if (!doc) return;
-  forget_document_undo(doc);  // no step may point at a freed document
+  forget_closed_document_undo(doc);  // no step may point at a freed document
   forget_document_marks(doc);  // nor any Mark
   if (form_close_hook) form_close_hook(doc);
   forget_proofed_document(doc);  // proofing ends with its document

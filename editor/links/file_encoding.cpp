@@ -73,8 +73,8 @@ bool decode_to_big5(FileEncoding encoding, const std::string& bytes, std::string
     return true;
   }
   std::string back;
-  if (!convert_gb_big5(bytes, false, big5)) return false;
-  lossless = convert_gb_big5(big5, true, back) && back == bytes;
+  if (!convert_gb_big5_characters(bytes, false, big5)) return false;
+  lossless = convert_gb_big5_characters(big5, true, back) && back == bytes;
   return true;
 }
 
@@ -93,7 +93,7 @@ bool has_gb_forms(std::string_view big5) {
     signed char& form = known[code];
     if (form == 0) {
       std::string gb;
-      if (!convert_gb_big5(one, true, gb)) return false;  // no library: nothing is known
+      if (!convert_gb_big5_characters(one, true, gb)) return false;  // no library: nothing is known
       const bool box = code == 0xA1BC;                    // □ itself
       form = !gb.empty() && gb != "?" && (box || gb != "\xA1\xF5") ? 1 : -1;
     }
@@ -101,6 +101,41 @@ bool has_gb_forms(std::string_view big5) {
     if (pair) ++i;
   }
   return true;
+}
+
+// Whether every character of a Big5 reading is one in common use: ASCII,
+// the symbols (A140-A3BF) and the frequent characters (A440-C67E), no byte
+// that begins none. A character cut off by the end of the sample counts
+// for nothing.
+bool big5_reading_is_common(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if (i + 1 == text.size()) return true;
+    if (!big5::is_strict_lead(lead) || !big5::is_trail(text[i + 1])) return false;
+    const unsigned code = lead << 8 | static_cast<unsigned char>(text[i + 1]);
+    if (!((code >= 0xA140 && code <= 0xA3BF) || (code >= 0xA440 && code <= 0xC67E))) return false;
+    i += 2;
+  }
+  return true;
+}
+
+// Whether a UTF-8 reading holds a character Big5 has no code for (the
+// file would open read-only); a sequence cut off by the end of the sample
+// counts for nothing.
+bool utf8_reading_lacks_big5(std::string_view text) {
+  std::size_t end = text.size();
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto b = static_cast<unsigned char>(text[text.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (length > back) end = text.size() - back;
+    break;
+  }
+  return platform::utf8_to_big5(text.substr(0, end), platform::Unconvertible::Replace).bad > 0;
 }
 
 }  // namespace
@@ -114,7 +149,12 @@ TextFileForm text_file_form(const unsigned char* sample, std::size_t n) {
   if (std::none_of(sample, end, [](unsigned char b) { return b >= 0x80; })) return form;
   const std::string text(reinterpret_cast<const char*>(sample), n);
   switch (detect_text_encoding(text.c_str())) {
-    case TRANZEL_UTF8: form.encoding = FileEncoding::Utf8; break;
+    case TRANZEL_UTF8:
+      // A short Big5 text may happen to be valid UTF-8 (簡讀 reads as ²Ū):
+      // when the UTF-8 reading holds characters Big5 has no code for and
+      // the Big5 one is all characters in common use, it is Big5.
+      if (!(utf8_reading_lacks_big5(text) && big5_reading_is_common(text))) form.encoding = FileEncoding::Utf8;
+      break;
     case TRANZEL_GB: form.encoding = FileEncoding::Gb; break;
     default: break;
   }
@@ -151,7 +191,7 @@ int read_file_in_its_form(Document& doc, const std::string& path, const TextFile
     if (form.encoding == FileEncoding::Utf8)
       back = platform::big5_to_utf8(big5);
     else
-      convert_gb_big5(big5, true, back);
+      convert_gb_big5_characters(big5, true, back);
     lossy_line = first_differing_line(text, back);
   }
   return read_document_text(doc, big5);
@@ -179,7 +219,7 @@ bool encode_document_bytes(const Document& doc, std::string& bytes, bool first) 
     ok = true;
     out = (doc.utf8_bom && first ? std::string(UTF8_BOM) : std::string()) + platform::big5_to_utf8(bytes);
   } else {
-    ok = has_gb_forms(bytes) && convert_gb_big5(bytes, true, out);
+    ok = has_gb_forms(bytes) && convert_gb_big5_characters(bytes, true, out);
   }
   if (!ok) {
     error_number = ERR_CANNOT_ENCODE;

@@ -33,15 +33,23 @@ std::string now_text() {
   return buffer;
 }
 
+// The time text counts whole seconds: rows of one second keep the order
+// they have, which is the order they were logged in (newest first).
 void sort_newest_first(FileLog& log) {
   std::stable_sort(log.rows.begin(), log.rows.end(),
                    [](const FileLogEntry& a, const FileLogEntry& b) { return a.time_text > b.time_text; });
 }
 
-FileLogEntry* row_of(const std::string& path) {
-  for (FileLogEntry& row : file_log.rows)
-    if (platform::equals_ignore_case(row.path, path)) return &row;
-  return nullptr;
+// The row of a path just logged or used, moved to the top with the time of
+// now: the table's order is the order of logging, newest first.
+FileLogEntry* touch_row(const std::string& path) {
+  auto& rows = file_log.rows;
+  const auto it = std::find_if(rows.begin(), rows.end(),
+                               [&](const FileLogEntry& row) { return platform::equals_ignore_case(row.path, path); });
+  if (it == rows.end()) return nullptr;
+  std::rotate(rows.begin(), it, it + 1);
+  rows.front().time_text = now_text();
+  return &rows.front();
 }
 
 void touch(const std::string& path) {
@@ -126,12 +134,17 @@ void save_file_log() {
     platform::update_file_atomically(file_log_path(), [](std::string& bytes) {
       FileLog now;
       parse_file_log(bytes, now);  // an old or foreign file starts afresh
-      for (const std::string& path : file_log.touched) {
-        const FileLogEntry* mine = row_of(path);
-        if (!mine) continue;
-        std::erase_if(now.rows, [&](const FileLogEntry& row) { return platform::equals_ignore_case(row.path, path); });
-        now.rows.push_back(*mine);
+      // This editor's rows first, in the order it logged them: in a second
+      // they share with rows of the file they are the newer ones.
+      std::vector<FileLogEntry> mine;
+      for (const FileLogEntry& row : file_log.rows) {
+        const bool touched = std::any_of(file_log.touched.begin(), file_log.touched.end(),
+                                         [&](const std::string& p) { return platform::equals_ignore_case(p, row.path); });
+        if (!touched) continue;
+        std::erase_if(now.rows, [&](const FileLogEntry& r) { return platform::equals_ignore_case(r.path, row.path); });
+        mine.push_back(row);
       }
+      now.rows.insert(now.rows.begin(), mine.begin(), mine.end());
       sort_newest_first(now);
       if (static_cast<int>(now.rows.size()) > FILE_LOG_ROWS) now.rows.resize(FILE_LOG_ROWS);
       bytes = format_file_log(now);
@@ -167,8 +180,7 @@ void log_saved_document(const Document& doc) {
   ensure_loaded();
   file_log.changed = true;
   touch(path);
-  if (FileLogEntry* row = row_of(path)) {
-    row->time_text = now_text();
+  if (FileLogEntry* row = touch_row(path)) {
     row->cursor_line = doc.current_line;
     row->screen_row = doc.cursor_row;
     return;
@@ -181,12 +193,11 @@ void restore_logged_position(Document& doc) {
   const std::string path = logged_path_of(doc.name);
   if (doc.is_work_document() || is_unlogged_file_name(path)) return;
   ensure_loaded();
-  FileLogEntry* row = row_of(path);
+  FileLogEntry* row = touch_row(path);
   if (!row) {
     log_saved_document(doc);
     return;
   }
-  row->time_text = now_text();
   touch(path);
   const int last = std::max(doc.line_count - 1, 0);
   doc.current_line = std::min(row->cursor_line, last);

@@ -230,18 +230,21 @@ std::string engine_report() {
 HeadlessResult run_headless(const HeadlessRun& run) {
   HeadlessResult result;
   error_number = 0;
-  // Each name goes to the opener as it stands, never into macro text.
+  // Each name goes to the opener as it stands, never into macro text. One
+  // that cannot be opened is named, and the names after it are still
+  // opened.
+  int open_error = 0;
   for (const std::string& file : run.files) {
-    cmd_edit(given_file_name(file).c_str(), -1);
-    if (error_number != 0) break;
+    const std::string name = given_file_name(file);
+    cmd_edit(name.c_str(), -1);
+    if (error_number == 0) continue;
+    if (open_error == 0) open_error = error_number;
+    result.unopened.push_back(unopened_file_text(name, error_number));
+    error_number = 0;
   }
-  if (error_number == 0) {
-    execute_macro_text(run.macro.data(), static_cast<int>(run.macro.size()));
-    result.error_number = error_number;
-    if (error_number != 0) reset_interpreter_state();
-  } else {
-    result.error_number = error_number;
-  }
+  execute_macro_text(run.macro.data(), static_cast<int>(run.macro.size()));
+  result.error_number = error_number != 0 ? error_number : open_error;
+  if (error_number != 0) reset_interpreter_state();
   result.report = engine_report();
   report_pending_error();
   settle_message_line();

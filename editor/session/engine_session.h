@@ -23,11 +23,13 @@ struct HeadlessRun {
 };
 
 struct HeadlessResult {
-  int error_number = 0;            // the macro's error, before it is reported
+  int error_number = 0;            // the macro's error, else the first file's that could not be opened
   std::string report;              // documents, position and variables as text
+  std::vector<std::string> unopened;  // each file that could not be opened, named with the reason (Big5)
 };
 
-// Opens the files, runs the macro like one key and reports.
+// Opens the files (a file that cannot be opened is named in unopened, and
+// the rest are opened), runs the macro like one key and reports.
 HeadlessResult run_headless(const HeadlessRun& run);
 // The state of the engine as text: every document of the ring with its
 // lines, the current position, and the user variables.

@@ -1,6 +1,7 @@
 #include "editor/session/startup.h"
 
 #include "editor/autosave/auto_save.h"
+#include "editor/autosave/interrupted_saves.h"
 
 #include <unistd.h>
 
@@ -48,13 +49,11 @@ namespace {
 // A message box without owner holding message n.
 void show_message_box(int n) { editor_host().message_box_ok(message_or_number(n), ""); }
 
-// A file of the start that could not be opened: its name first, then
-// message n and, when the file itself stands in the way, the system's
-// reason (missing, no permission, not a regular file), or what in it is not
-// text.
-void show_unopened_file(const std::string& name, int n) {
-  ++startup_open_failures;
+}  // namespace
+
+std::string unopened_file_text(const std::string& name, int n, const std::string& reason) {
   std::string text = name + ": " + message_or_number(n);
+  if (!reason.empty()) return text + " (" + platform::utf8_to_big5(reason) + ")";
   std::string why;
   const int fd = platform::open_regular_file(platform::name_to_system(name), why);
   if (fd >= 0) {
@@ -64,10 +63,21 @@ void show_unopened_file(const std::string& name, int n) {
       if (!what.empty()) text += " (" + platform::utf8_to_big5(what) + ")";
     }
   } else if (errno != EISDIR) {
-    const std::string reason = errno == ENXIO ? "not a regular file (device, pipe or socket)" : std::strerror(errno);
-    text += " (" + platform::utf8_to_big5(reason) + ")";
+    const std::string cause = errno == ENXIO ? "not a regular file (device, pipe or socket)" : std::strerror(errno);
+    text += " (" + platform::utf8_to_big5(cause) + ")";
   }
-  editor_host().message_box_ok(text, "");
+  return text;
+}
+
+namespace {
+
+// A file of the start that could not be opened: its name first, then
+// message n and, when the file itself stands in the way, the reason
+// (missing, no permission, not a regular file, too large), or what in it
+// is not text.
+void show_unopened_file(const std::string& name, int n, const std::string& reason = {}) {
+  ++startup_open_failures;
+  editor_host().message_box_ok(unopened_file_text(name, n, reason), "");
 }
 
 // The [e] of one start-up name. The name goes to the opener as it stands,
@@ -130,7 +140,7 @@ int open_startup_files(const StartupArguments& args) {
     const std::string profile = args.macro_file_given ? args.macro_file_name : default_macro_file_name();
     if ((args.macro_file_given ? load_profile(profile) : load_default_profile(profile)) != 0) {
       if (args.macro_file_given) {
-        show_unopened_file(profile, error_number);
+        show_unopened_file(profile, error_number, macro_file_refusal);
         r = -1;
       }
       error_number = 0;
@@ -141,6 +151,10 @@ int open_startup_files(const StartupArguments& args) {
     create_print_font_map();
     ensure_print_codes();
     error_number = 0;
+    // Saves in place that a killed editor cut short: their files are set
+    // right, or named, before any of them is opened.
+    if (instance_counter == 1) offer_interrupted_saves();
+    error_number = 0;
   }
   bool noname = first_run && args.file_names.empty();
   for (const std::string& name : args.file_names) {
@@ -150,11 +164,9 @@ int open_startup_files(const StartupArguments& args) {
     start_up_names_unopened_files = false;
     if (editor_exited) return 0;
     if (error_number != 0) {
-      // The remaining names are not opened.
+      // Named; the names after it are still opened.
       show_unopened_file(name, error_number);
       error_number = 0;
-      noname = true;
-      break;
     }
   }
   if (!args.file_names.empty() && document_count == 0) noname = true;
@@ -183,7 +195,11 @@ int open_startup_files(const StartupArguments& args) {
   }
   if (editor_exited) return 0;
   if ((first_run && r == 0) || !first_run) {
-    r = run_macro_quietly(instance_counter == 1 ? "[autoexec]" : "[visitagain]");
+    // A start-up macro the profile does not define is no error; an unknown
+    // command inside one that it defines is named at once, before the next
+    // macro runs.
+    r = run_macro_if_defined(instance_counter == 1 ? "[autoexec]" : "[visitagain]");
+    if (error_number != 0 && !editor_exited && current_document) report_pending_error();
     if (!editor_exited && !args.xml_file_name.empty()) {
       const std::string autoexec = xml_autoexec(args.xml_file_name);
       if (autoexec != "NULL") r = run_macro(autoexec.c_str());

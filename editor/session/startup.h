@@ -38,6 +38,11 @@ void enter_startup_input_state();
 // why. A batch run that could not open one ends with status 1.
 extern int startup_open_failures;
 
+// What is said of a file that could not be opened (Big5): "name: " and
+// message n, then the reason in parentheses: the one given, else what the
+// file itself shows (missing, no permission, not a regular file, not text).
+std::string unopened_file_text(const std::string& name, int n, const std::string& reason = {});
+
 // The text of message n; "error n" when the message file lacks it.
 std::string message_or_number(int n);
 

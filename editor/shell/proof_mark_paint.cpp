@@ -17,9 +17,11 @@
 
 namespace {
 
-// The length of a document line; the cursor's line is the one in line_buffer.
-int line_length_of(Document& doc, int line) {
-  if (line == doc.current_line) return line_length;
+// The length of a document line; the cursor's line (cursor_line, kept by the
+// caller because seek_line moves doc.current_line) is the one in line_buffer,
+// whose edits may not be stored yet.
+int line_length_of(Document& doc, int line, int cursor_line) {
+  if (line == cursor_line) return line_length;
   if (seek_line(doc, line) != 0) return 0;
   const unsigned char* record = current_record(doc);
   return record ? LineRecord::read(record).length : 0;
@@ -40,7 +42,7 @@ void paint_proof_marks(int first, int last) {
     if (p.line < first || p.kind == PROOF_DEAD || !proof_kind_shown(p.kind)) continue;
     if (p.column < scroll || p.column >= scroll + w.width) continue;
     // Never past the line's end, nor past the window's right edge.
-    int count = std::min<int>(p.length, line_length_of(*doc, p.line) - p.column);
+    int count = std::min<int>(p.length, line_length_of(*doc, p.line, keep) - p.column);
     count = std::min(count, scroll + w.width - p.column);
     if (count <= 0) continue;
     const int row = w.top + (cursor_line_only ? doc->cursor_row : p.line - first);

@@ -7,8 +7,13 @@
 # line longer than the limit; a save to another name leaves the document
 # modified; a killed save's temporary file goes with the next save; a file
 # it cannot open, or that is not text, fails the run and is named with the
-# reason; [cal] of a division by zero and [getini] of a huge file; a key
-# without a macro and an unknown command are named.
+# reason, and the files named after it are still opened; a profile or macro
+# file that is a device, a pipe or too large is refused naming the reason;
+# [cal] of a division by zero and [getini] of a huge file; a headless run
+# draws boxes as a batch run does; a stray Big5 lead byte in a [do] header
+# ends the run with an error; XML values with "&" or a control byte; a key
+# without a macro and an unknown command, also one inside [autoexec], are
+# named; a line motion that finds nothing says so.
 # Usage: batch_runs_test.sh BIN_DIR README
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -145,6 +150,43 @@ check "a batch run with a missing /P= profile ends with status 1" test $? -eq 1
 check "the first message names the profile: 找不到巨集檔" \
   test "$(head -n 1 err)" = "scrivane: missing.pro: 找不到巨集檔 (No such file or directory)"
 
+# A profile (/P=) or --headless macro file that is a device, a pipe or too
+# large is refused at once, naming the file and the reason: /dev/zero would
+# never end, a pipe would wait for a writer.
+truncate -s 65M huge.pro
+while IFS='|' read -r given why; do
+  timeout 60 scrivane /B "/P=$given" "/D=[all quit]" > out 2> err < /dev/null
+  check "/P=$given: status 1" test $? -eq 1
+  check "/P=$given: the first message names it and why ($why)" \
+    test "$(head -n 1 err)" = "scrivane: $given: 巨集檔無法開啟 ($why)"
+  timeout 60 scrivane --headless "$given" h.txt > out 2> err < /dev/null
+  check "--headless $given: status 2" test $? -eq 2
+  check "--headless $given: names it and why ($why)" grep -q "^scrivane: .*$given: $why" err
+done <<CASES
+/dev/zero|not a regular file (device, pipe or socket)
+pipe|not a regular file (device, pipe or socket)
+huge.pro|larger than 67108864 bytes
+CASES
+rm -f huge.pro
+
+# One file of the start that cannot be opened does not drop those after
+# it: they are opened, the run ends with status 1 naming it.
+printf 'zero\r\n' > f0.txt
+printf 'two\r\n' > f2.txt
+printf 'def autoexec=[cursor data][top]"Z"[save][all quit]\n' > last.pro
+timeout 60 scrivane /B /P=last.pro f0.txt /dev/zero f2.txt > out 2> err < /dev/null
+check "a bad file amid the start's files: status 1" test $? -eq 1
+check "a bad file amid the start's files: it is named with the reason" \
+  grep -q "^scrivane: /dev/zero: .*(not a regular file" err
+check "a bad file amid the start's files: the one after it was opened (and saved)" test "$(cat f2.txt)" = $'Ztwo\r'
+check "a bad file amid the start's files: the one before it is untouched" test "$(cat f0.txt)" = $'zero\r'
+printf '[%%ok=1]' > ok.pro
+timeout 60 scrivane --headless ok.pro f0.txt /dev/zero missing.txt > out 2> err < /dev/null
+check "--headless with a bad file amid the files: status 1" test $? -eq 1
+check "--headless: the bad file is named with the reason" grep -q "^scrivane: /dev/zero: .*(not a regular file" err
+check "--headless: the file after it was opened" grep -q "^== .*missing.txt" out
+check "--headless: the macro ran" grep -qx '%ok=1' out
+
 # A file that is not text (CR alone ends its lines, or it is UTF-16) goes
 # to the hex editor, a window a batch run has nobody to show: the run names
 # the file, says it was not opened and why, ends with status 1 and leaves
@@ -177,6 +219,43 @@ timeout 60 scrivane --headless getini.pro > out 2> err < /dev/null
 check "[getini] of a 65 MB file fails" test $? -eq 1
 check "the message names the file and its size limit" grep -q "huge.ini: larger than 67108864 bytes" err
 
+# A headless run edits as a batch run does: the same box, its column lines
+# two-byte glyphs two columns apart.
+printf '[e box1.txt][box 3 2 4 1][save]' > box.pro
+timeout 60 scrivane --headless box.pro > out 2> err < /dev/null
+check "a headless run draws a box" test $? -eq 0
+printf 'def autoexec=[e box2.txt][box 3 2 4 1][save][all quit]\n' > boxb.pro
+timeout 60 scrivane /B /P=boxb.pro > out 2> err < /dev/null
+check "a batch run draws the box" test $? -eq 0
+check "both runs draw the same box" cmp -s box1.txt box2.txt
+check "the box's column lines stand in two-column cells" \
+  bash -c "sed -n 2p box1.txt | iconv -f CP950 -t UTF-8 | grep -q '^│    │    │'"
+
+# A stray lead byte before the ";" of a [do] header leaves the ";" as it
+# is: the header is refused with an error instead of a loop that never
+# ends. The time limit only stops a run that hangs.
+printf '[do %%i=0;%%i<3\xBD;%%i=%%i+1][end]' > loop.pro
+timeout 60 scrivane --headless loop.pro > out 2> err < /dev/null
+check "a headless [do] with a stray lead byte ends with an error" test $? -eq 1
+printf 'def autoexec=[do %%i=0;%%i<3\xBD;%%i=%%i+1][end][all quit]\n' > loopb.pro
+timeout 60 scrivane /B /P=loopb.pro > out 2> err < /dev/null
+check "a batch run of it ends with status 1" test $? -eq 1
+
+# XML values: "&" is written as an entity; a value the file cannot hold
+# fails the batch run and leaves the file as it was.
+printf '<r>\r\n   <s>x</s>\r\n</r>\r\n' > v.xml
+cp v.xml v0.xml
+printf 'def autoexec=[xml.load v.xml][xml.locate s][xml.replace a&c][xml.save][all quit]\n' > amp.pro
+timeout 60 scrivane /B /P=amp.pro > out 2> err < /dev/null
+check "a value with & is saved" test $? -eq 0
+check "it is written as an entity" grep -q '<s>a&amp;c</s>' v.xml
+cp v0.xml v.xml
+printf 'def autoexec=[xml.load v.xml][xml.locate s][xml.replace "a\tb"][xml.save][all quit]\n' > tab.pro
+timeout 60 scrivane /B /P=tab.pro > out 2> err < /dev/null
+check "a value the file cannot hold fails the batch run" test $? -eq 1
+check "the refusal is named" grep -q 'XML' err
+check "the file stays as it was" cmp -s v.xml v0.xml
+
 # A batch run names what went wrong as the window and --headless do: a
 # key without a macro, an unknown command.
 printf 'one\r\n' > k.txt
@@ -185,6 +264,22 @@ timeout 60 scrivane /B /P=nokey.pro k.txt > out 2> err < /dev/null
 check "a batch run names the key without a macro" grep -q 'f11' err
 timeout 60 scrivane /B "/D=[nosuchcmd]" k.txt > out 2> err < /dev/null
 check "a batch run names the unknown command" grep -q 'nosuchcmd' err
+# So is one inside [autoexec], though a profile without [autoexec] is no
+# error at all.
+printf 'def autoexec=[nosuchcmd][all quit]\n' > unknown.pro
+timeout 60 scrivane /B /P=unknown.pro k.txt > out 2> err < /dev/null
+check "a batch run names the unknown command inside [autoexec]" grep -q 'nosuchcmd' err
+printf 'def other=[nosuchcmd]\n' > noauto.pro
+timeout 60 scrivane /B /P=noauto.pro k.txt > out 2> err < /dev/null
+check "a missing [autoexec] is not named" bash -c "! grep -qF '[autoexec]' err"
+
+# A line motion that finds no line below ends the run with its message,
+# which names no text (there was none to look for).
+printf 'one\r\ntwo\r\n' > n.txt
+printf '[top][find blank line]' > find.pro
+timeout 60 scrivane --headless find.pro n.txt > out 2> err < /dev/null
+check "a line motion that finds nothing ends with error 198" grep -qx 'error 198' out
+check "its message names no text" grep -qx 'scrivane: Not found below' err
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "all passed"

@@ -82,6 +82,19 @@ TEST_F(PasteTest, ALongLineWrapsOnlyWhenTheUserAgrees) {
   EXPECT_EQ(joined, words);
 }
 
+// A run with nobody to ask pastes nothing of a text with characters Big5
+// lacks, and says which (into a line and into the command line alike).
+TEST_F(PasteTest, CharactersWithoutBig5AreNamedAndNothingIsPastedWithoutAUser) {
+  host.unattended = true;
+  outside("ok \xE8\xBF\x99\xE4\xBB\xAC");  // ok 这们
+  EXPECT_EQ(run("[paste clipboard]"), ERR_PASTE_WITHOUT_BIG5);
+  EXPECT_STREQ(message_file_text(ERR_PASTE_WITHOUT_BIG5),
+               "The pasted text holds characters without a Big5 code (U+8FD9 U+4EEC): nothing was pasted");
+  EXPECT_EQ(lines(), std::vector<std::string>{""});
+  EXPECT_EQ(run("[cursor command][paste clipboard]"), ERR_PASTE_WITHOUT_BIG5);
+  EXPECT_EQ(current_document->command_line.find_first_not_of(' '), std::string::npos);
+}
+
 TEST_F(PasteTest, WrappingKeepsBig5WholeAndFollowsMaxpastelen) {
   ASSERT_EQ(run("[set maxpastelen 21]"), 0);  // width 20: lines of 21 bytes, 22 for a pair at the end
   std::string chinese;

@@ -83,6 +83,8 @@ TEST_F(FileEncodings, AFileUnchangedIsSavedWithTheSameBytes) {
       {"utf8_crlf.txt", "第一行\r\n中文\r\n", b5("第一行")},
       {"utf8_bom.txt", "\xEF\xBB\xBF" + text, b5("第一行 text")},
       {"gbk.txt", gbk("简体中文的内容和发展。\n第二行\n"), b5("簡體中文的內容和發展。")},
+      // Characters, never words: 文件 stays 文件, 台 stays 台.
+      {"gbk_words.txt", gbk("这是简体中文的文件内容，台北。\n"), b5("這是簡體中文的文件內容，台北。")},
       {"big5_lf.txt", b5(text), b5("第一行 text")},
       {"big5_crlf.txt", b5("第一行\r\n中文\r\n"), b5("第一行")},
       {"ascii_lf.txt", "plain\nascii\n", "plain"},
@@ -112,6 +114,39 @@ TEST_F(FileEncodings, EditedTextIsWrittenInTheFilesOwnEncoding) {
   // Saved under another name, the text keeps its encoding too.
   ASSERT_EQ(run("[e u.txt][save copy.txt]"), 0);
   EXPECT_EQ(read(work_ / "copy.txt"), "中文的內容頭髮\n");
+}
+
+// A short Big5 file whose bytes happen to be valid UTF-8 reads as Big5
+// (its UTF-8 reading, ²Ū, has no Big5 code); UTF-8 text of the same kind
+// of bytes that Big5 holds stays UTF-8.
+TEST_F(FileEncodings, ShortBig5TextThatIsAlsoUtf8IsBig5) {
+  for (const char* text : {"簡讀", "繡羅, 翻譯", "簡讀 / 繡羅, 翻譯\n"}) {
+    const std::string bytes = b5(text);
+    write("short.txt", bytes);
+    ASSERT_EQ(run("[e short.txt]"), 0) << text;
+    EXPECT_EQ(current_document->encoding, ::FileEncoding::Big5) << text;
+    EXPECT_FALSE(current_document->read_only) << text;
+    EXPECT_EQ(document_text(current_document)[0], bytes.substr(0, bytes.find('\n'))) << text;
+    ASSERT_EQ(run("[q]"), 0);
+  }
+  write("utf8.txt", "中文\n");
+  ASSERT_EQ(run("[e utf8.txt]"), 0);
+  EXPECT_EQ(current_document->encoding, ::FileEncoding::Utf8);
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+// What is typed into a GB file is saved as the characters typed, each in
+// its GB form, never as another word (資料 is not 数据, 文件 not 文档), and
+// reads back as typed.
+TEST_F(FileEncodings, TypedCharactersAreSavedAsTypedNotAsOtherWords) {
+  write("g.txt", gbk("简体中文的内容和发展。\n"));
+  const std::string typed = b5("資料，文件，台北，硅，乾淨");
+  ASSERT_EQ(run("[e g.txt][cursor data][end line]'" + typed + "'[save]"), 0);
+  EXPECT_EQ(read(work_ / "g.txt"), gbk("简体中文的内容和发展。资料，文件，台北，硅，干净\n"));
+  write("again.txt", read(work_ / "g.txt"));
+  ASSERT_EQ(run("[e again.txt]"), 0);
+  EXPECT_FALSE(current_document->read_only);
+  EXPECT_EQ(document_text(current_document)[0], b5("簡體中文的內容和發展。資料，文件，台北，硅，干淨"));
 }
 
 TEST_F(FileEncodings, TextBig5CannotCarryOpensReadOnlyNamingTheLine) {
@@ -178,7 +213,7 @@ TEST_F(FileEncodings, TextTheFilesEncodingCannotHoldIsNotSaved) {
   } cannot[] = {
       {"a byte that begins no character", "\x81\x30 broken"},
       {"a user-defined character", "\xFA\x40"},
-      {"a user-defined character of C6A1-C8FE", "\xC6\xA1"},
+      {"a user-defined character of C6A1-C8FE", "\xC6\xBF"},
       {"a code with no character", "\xA3\xC0"},
       {"0xFF", "a\xFF"},
       {"a half character at the line end", "\xA4\xA4\xA4"},
@@ -192,12 +227,18 @@ TEST_F(FileEncodings, TextTheFilesEncodingCannotHoldIsNotSaved) {
     EXPECT_EQ(read(work_ / "g.txt"), gb) << c.what;
     EXPECT_TRUE(current_document->flags & DOC_MODIFIED) << c.what;
   }
-  // □ itself has a GB form.
-  const std::string box = b5("中□");
+  // □ itself has a GB form, and so have € and the ETen ① (C6A1), and
+  // they read back as they were.
+  const std::string box = b5("中□") + "\xA3\xE1\xC6\xA1";
   replace_line(*current_document, box.data(), static_cast<int>(box.size()));
   load_current_line(*current_document);
   EXPECT_EQ(run("[save]"), 0);
-  EXPECT_EQ(read(work_ / "g.txt"), gbk("中□\n"));
+  EXPECT_EQ(read(work_ / "g.txt"), gbk("中□") + "\xA2\xE3" + gbk("①\n"));
+  write("again.txt", read(work_ / "g.txt") + gb);
+  ASSERT_EQ(run("[e again.txt]"), 0);
+  EXPECT_FALSE(current_document->read_only);
+  EXPECT_EQ(document_text(current_document)[0], box);
+  ASSERT_EQ(run("[q][e g.txt]"), 0);
   // Failing many pages into a long file, the save leaves the old file
   // whole and no part of the new one beside it.
   const std::string long_text = repeated(gb, 20000);
@@ -260,6 +301,21 @@ TEST_F(FileEncodings, ConversionCommandsConvertFilesEvenIntoThemselves) {
   EXPECT_EQ(read(work_ / "d.txt"), "");
   EXPECT_EQ(run("[gbtobig5 missing.txt e.txt]"), ERR_BAD_COMMAND);
   EXPECT_FALSE(fs::exists(work_ / "e.txt"));
+}
+
+// A conversion written over the open document's own file, once the user
+// lets it, keeps the text it replaces in the backups, as a save does.
+TEST_F(FileEncodings, AConversionOverAnOpenDocumentsFileBacksItUp) {
+  const std::string big5 = b5("中文的內容和發展，備份的原文。\n");
+  write("a.txt", big5);
+  host.yes_no_answers = {true};
+  ASSERT_EQ(run("[e a.txt][big5togb a.txt]"), 0);
+  EXPECT_EQ(read(work_ / "a.txt"), gbk("中文的内容和发展，备份的原文。\n"));
+  int kept = 0;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(platform::state_folder() / "backup", ec))
+    if (e.is_regular_file() && read(e.path()) == big5) ++kept;
+  EXPECT_EQ(kept, 1);
 }
 
 TEST_F(FileEncodings, GetcodeNamesTheEncoding) {

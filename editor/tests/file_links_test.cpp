@@ -131,6 +131,33 @@ TEST_F(FileLinks, FileLogTableHoldsSixtyNewestRowsAndSkipsGarbage) {
   EXPECT_FALSE(parse_file_log("[old format]\r\n", again));
 }
 
+// A batch job saves 62 files within a second or two after one file was
+// logged earlier: the log keeps the 60 logged last, newest first, in the
+// order they were logged; the oldest fall off, whatever their time text.
+TEST_F(FileLinks, FileLogDropsTheOldestRowsInTheOrderTheyWereLogged) {
+  write(work_ / "home" / "FILE.INI", "0       0   2020/01/01 00:00:00 " + path("f.txt") + "\r\n");
+  std::vector<std::string> saved;
+  for (int i = 1; i <= 62; ++i) {
+    Document doc;
+    doc.name = path((i < 10 ? "g0" : "g") + std::to_string(i) + ".txt");
+    doc.current_line = i;
+    log_saved_document(doc);
+    saved.push_back(doc.name);
+  }
+  // The first one saved again is the newest now.
+  Document again;
+  again.name = saved[2];
+  log_saved_document(again);
+  save_file_log();
+  FileLog log;
+  ASSERT_TRUE(parse_file_log(read(work_ / "home" / "FILE.INI"), log));
+  std::vector<std::string> kept;
+  for (const FileLogEntry& row : log.rows) kept.push_back(row.path);
+  std::vector<std::string> expected{saved[2]};
+  for (int i = 61; i >= 3; --i) expected.push_back(saved[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(kept, expected);
+}
+
 TEST_F(FileLinks, ForeignFileLogIsDeletedAtStartAndUnloggedNamesStayOut) {
   write(work_ / "home" / "FILE.INI", "[recent]\r\nfile=/x.txt\r\n");
   load_file_log();

@@ -131,6 +131,43 @@ class FormsTest : public EngineTest {
   }
 };
 
+// Deleting a block inside a cell of a drawn table shifts that cell's text
+// alone: the cell's right border stays in line with the rows above and
+// below, whether the table is in form mode, the automatic form entry is on
+// or off, and [undo] gives the text back. A block that takes a border with
+// it is deleted as any block.
+TEST_F(FormsTest, DeletingABlockInACellMovesOnlyTheCellsText) {
+  const struct {
+    const char* setup;
+    int first, last;  // 1-based columns of the block on line 2
+    const char* row;
+  } cases[] = {
+      {"[set autoform on]", 9, 10, "│姓名│小明    │"},
+      {"[set autoform off]", 9, 10, "│姓名│小明    │"},
+      {"[set autoform off][line 2][column 9][form]", 9, 10, "│姓名│小明    │"},
+      {"[set autoform off]", 11, 14, "│姓名│王      │"},
+      {"[set autoform off]", 3, 4, "│名  │王小明  │"},
+      // Across the border between the cells: the border goes too.
+      {"[set autoform off]", 5, 8, "│姓王小明  │"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.setup) + " " + std::to_string(c.first) + ".." + std::to_string(c.last));
+    Document* doc = open_document_lines(("t" + std::to_string(++n) + ".txt").c_str(),
+                                        big5_lines("┌──┬────┐\n"
+                                                   "│姓名│王小明  │\n"
+                                                   "└──┴────┘\n"));
+    EXPECT_EQ(run(std::string("[set language c]") + c.setup + "[line 2][column " + std::to_string(c.first) +
+                  "][mark block][column " + std::to_string(c.last) + "][mark block][delete mark]"),
+              0);
+    const std::vector<std::string> lines = document_text(doc);
+    EXPECT_EQ(lines[1], big5_lines(c.row)[0]);
+    EXPECT_EQ(lines[0], big5_lines("┌──┬────┐")[0]);
+    ASSERT_EQ(run("[free form][undo]"), 0);
+    EXPECT_EQ(document_text(doc)[1], big5_lines("│姓名│王小明  │")[0]);
+  }
+}
+
 TEST_F(FormsTest, EachFieldEditIsOneUndoStep) {
   Document* doc = open_table();
   ASSERT_EQ(run("'ab'"), 0);

@@ -72,6 +72,33 @@ TEST_F(Messages, Message79CarriesTheDetailText) {
   EXPECT_STREQ(message_file_text(79), "Bad command or definition -- [do]");
 }
 
+// "Not found" names the text looked for (a search, a replace); a line
+// motion that finds no line below says so without a name.
+TEST_F(Messages, NotFoundNamesTheTextLookedFor) {
+  open_document_lines("t.txt", {"one", "two"});
+  run("[top][/zebra/]");
+  EXPECT_EQ(host.message_line, "Not found below: zebra");
+  run("[top][c/quagga/x/]");
+  EXPECT_EQ(host.message_line, "Not found below: quagga");
+  EXPECT_EQ(run("[top][find blank line]"), 198);
+  EXPECT_EQ(error_message_text(198), "Not found below");
+  error_number = 198;
+  report_pending_error();
+  EXPECT_EQ(host.message_line, "Not found below");
+}
+
+// [htov] turns 2047 lines and refuses 2048 (error 30), and the message
+// names the limit it keeps.
+TEST_F(Messages, TooManyLinesToTurnNamesTheLimitKept) {
+  open_document_lines("t.txt", std::vector<std::string>(2047, "a"));
+  EXPECT_EQ(run("[htov]"), 0);
+  open_document_lines("u.txt", std::vector<std::string>(2048, "a"));
+  EXPECT_EQ(run("[htov]"), 30);
+  EXPECT_STREQ(message_file_text(30), "Too many lines to turn (at most 2047)");
+  ASSERT_EQ(load_message_file('C'), 0);
+  EXPECT_NE(std::string(message_file_text(30)).find("2047"), std::string::npos);
+}
+
 TEST_F(Messages, MessageLineFallsBackToTheStandingHint) {
   ASSERT_EQ(run("[hint standing][message hello]"), 0);
   EXPECT_EQ(host.message_line, "hello");

@@ -143,6 +143,36 @@ TEST_F(Proofreading, MarksMoveWithTheTextAndGoWithIt) {
   EXPECT_TRUE(chinese_marks().empty());
 }
 
+// An undo of a line edit puts the marks back with the text, and a redo
+// does the edit again with its marks.
+TEST_F(Proofreading, MarksComeBackWithTheTextAnUndoPutsBack) {
+  const std::string wrong = big5_of("大家再接再勵，一股作氣完成工作。");
+  open_document_lines("three.txt", {wrong, wrong, big5_of("今天天氣很好。"), wrong});
+  ASSERT_EQ(run("[proof.toggle]"), 0);
+  const Places all = chinese_marks();
+  ASSERT_EQ(all, (Places{{0, 4}, {0, 14}, {1, 4}, {1, 14}, {3, 4}, {3, 14}}));
+  const char* edits[] = {
+      "[line 1][join]",              // the next line's marks onto this one
+      "[line 2][column 15][split]",  // the second word to a new line
+      "[line 2][column 10][split]",  // inside the first word: it goes
+      "[line 2][delete line]",
+      "[line 1][mark line][line 2][mark line][delete mark][unmark]",
+      "[line 4][column 5]'x'",       // inside the first word: it goes
+      "[line 4][column 5][erase end line]",
+  };
+  for (const char* edit : edits) {
+    ASSERT_EQ(run(edit), 0) << edit;
+    const Places after = chinese_marks();
+    EXPECT_NE(after, all) << edit;
+    ASSERT_EQ(run("[undo]"), 0) << edit;
+    EXPECT_EQ(chinese_marks(), all) << edit;
+    ASSERT_EQ(run("[redo]"), 0) << edit;
+    EXPECT_EQ(chinese_marks(), after) << edit;
+    ASSERT_EQ(run("[undo]"), 0) << edit;
+    EXPECT_EQ(chinese_marks(), all) << edit;
+  }
+}
+
 TEST_F(Proofreading, BlockEditsAndReplacesKeepTheMarksOnTheirWords) {
   typos();
   ASSERT_EQ(run("[proof.toggle]"), 0);

@@ -47,8 +47,10 @@ TEST_F(RandomMacros, NeverCrashOrLeaveInterpreterStateBehind) {
   }
 }
 // What lies between commands is passed over whole, read as it comes or
-// from kept steps: a Big5 character with its second byte (even a "[", a
-// quote or a NUL), a comment to its line's end, and a NUL ends the text.
+// from kept steps: a Big5 character with its second byte (even a "["), a
+// comment to its line's end, and a NUL ends the text. A lead byte before a
+// byte that cannot follow it (a quote, a NUL) stands alone, and that byte
+// keeps its meaning.
 TEST_F(RandomMacros, PassOverTheBytesBetweenCommands) {
   using namespace std::string_literals;
   const struct {
@@ -56,12 +58,12 @@ TEST_F(RandomMacros, PassOverTheBytesBetweenCommands) {
     const char* a;  // %a afterwards, or null when unset
   } cases[] = {
       {"x \xA4[%a=1]", nullptr},
-      {"\xA4\x22[%a=1]", "1"},
+      {"\xA4\x22[%a=1]\x22[%a=2]", "2"},
       {"\x22[%a=1]\x22[%a=2]", "2"},
       {";; [%a=1]\n[%a=2]", "2"},
       {"  ;;a;;b\n;;c\n [%a=3] ;; [%a=4]", "3"},
       {"x\0[%a=5]"s, nullptr},
-      {"x\xA4\0[%a=6]"s, "6"},
+      {"x\xA4\0[%a=6]"s, nullptr},
       {"\r\n\t[%a=7]\xA4", "7"},
   };
   for (const auto& c : cases) {
@@ -186,10 +188,14 @@ TEST_F(CompiledCommands, LoopsOfCompiledCommandsGiveWhatTheOrdinaryRunGives) {
     // Built-ins with references to read, and their results read back: a
     // flag read as its opposite, a variable that is missing, one made
     // part way, a system variable shown from 1, texts and numbers.
-    "[%s='ab cd'][%w='cd'][repeat 260][strstr %s %w][strleft %s%Found !%Found%Len][%u=%String][strleft %s %a]"
-    "[%t=%String][%a=%a+%Found][if %Len > 2][%b=%b+%Len][end][end]",
+    ("[%s='ab cd'][%w='cd'][repeat 260][strstr %s %w][strleft %s%Found !%Found%Len][%u=%String][strleft %s %a]"
+     "[%t=%String][%a=%a+%Found][if %Len > 2][%b=%b+%Len][end][end]"),
     "[repeat 3][strlen %nothing][strleft %nothing!%Found!%Line 9][%u=%String][%nothing='x y'][end][strlen %nothing]",
     "[%n=5][repeat 300][%t=%String][%n=%String][strleft %s 1][strlen %t %n][%c=%c+%Len][end]",
+    // A lead byte before a byte that cannot follow it stands alone: the
+    // reference or blank after it counts; a whole character does not.
+    ("[%s='ab cd'][repeat 3][strlen \xBD%s][%a=%a+%Len][strleft \xBD %s][%t=%String][strstr %s\xBD %s]"
+     "[%b=%b+%Found][strlen \xA4\x40%s][%c=%c+%Len][end]"),
     // A block left open at the end, and an [else] outside any [if].
     "[repeat 300][%a=%a+1][end][if %a > 0]",
     "[repeat 3][%a=%a+1][end][else]",

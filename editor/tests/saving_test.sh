@@ -233,10 +233,9 @@ fi
 
 # --- A save in place whose backup cannot be made -------------------------
 # A file with a second name is written in place: with the backup folder
-# impossible to make (a file stands where it would go), or with a file
-# size limit the backup copy passes, the save is refused, says why and
-# leaves the file as it was. A file saved by rename goes on without the
-# backup, as before.
+# impossible to make (a file stands where it would go), the save is
+# refused, says why and leaves the file as it was. A file saved by rename
+# goes on without the backup, as before. (A file-size limit is below.)
 printf 'blocker' > blocker
 printf '[AUTOBACKUP]\nTYPE=3\nPATH=%s\n' "$work/blocker/backup" > home/SCRIVANE.INI
 for kind in in-place rename; do
@@ -253,16 +252,6 @@ for kind in in-place rename; do
   fi
 done
 rm -f home/SCRIVANE.INI b.txt b2.txt
-head -c 65536 /dev/zero | tr '\0' 'a' | fold -w 64 | sed 's/$/\r/' > big.txt
-ln big.txt big2.txt
-cp big.txt big.orig
-printf 'def autoexec=%s\n' "$edit_and_save" > job.pro
-(trap '' XFSZ; ulimit -f 32; exec timeout 120 scrivane /B /P=job.pro big.txt > out 2> err < /dev/null)
-status=$?
-check "a file size limit, in place: status 1" test "$status" -eq 1
-check "a file size limit, in place: the message says why" grep -q "$text_273" err
-check "a file size limit, in place: the file stays whole" cmp -s big.txt big.orig
-rm -f big.txt big2.txt big.orig
 
 # --- A link to a file not made yet ----------------------------------------
 # The link's file is made and the link stays a link, also at the end of a
@@ -503,9 +492,42 @@ wait "$editor" 2>/dev/null
 whole=no
 cmp -s huge.txt huge.orig && whole=yes
 { printf X; cat huge.orig; } | cmp -s - huge.txt && whole=yes
-for f in home/state/saving/*; do [ -f "$f" ] && cmp -s "$f" huge.orig && whole=yes; done
+kept_copy=
+for f in home/state/saving/*; do [ -f "$f" ] && cmp -s "$f" huge.orig && whole=yes && kept_copy=$f; done
 check "in place without a backup, killed: the file is either text whole, or the old one is kept" test "$whole" = yes
+# The next start names where the old text is kept (a batch run asks
+# nothing and leaves it), when the kill left it there.
+if [ -n "$kept_copy" ]; then
+  batch '[all quit]'
+  check "in place, killed: the next start names the file and where its old text is" \
+    grep -q "huge.txt.*$(basename "$kept_copy")" err
+  check "in place, killed: the copy stays for a start that can ask" cmp -s "$kept_copy" huge.orig
+else
+  skip "the kill came after the save was whole: no copy to name"
+fi
 rm -rf huge.txt huge2.txt huge.orig home/state/saving home/SCRIVANE.INI
+
+# --- A file-size limit (ulimit -f) the new text would pass -------------------
+# The save is refused for that reason, the editor is not killed (SIGXFSZ),
+# the file stays as it was and nothing is left beside it or in "saving":
+# saved by rename, and in place (a second name, backups off).
+text_275='檔案會超過檔案大小的限制'
+printf '[AUTOBACKUP]\nTYPE=0\n' > home/SCRIVANE.INI
+for how in rename in-place; do
+  rm -f big.txt big2.txt
+  yes "$(printf '%060d' 7)" | head -n 500 | sed 's/$/\r/' > big.txt
+  cp big.txt big.orig
+  [ "$how" = in-place ] && ln big.txt big2.txt
+  printf 'def autoexec=%s\n' '[cursor data][top]"Draft: "[save][all quit]' > job.pro
+  timeout 120 prlimit --fsize=31003 scrivane /B /P=job.pro big.txt > out 2> err < /dev/null
+  status=$?
+  check "file-size limit ($how): the run is not killed, and ends with status 1" test "$status" -eq 1
+  check "file-size limit ($how): the message names the file and the limit" grep -q "big.txt: $text_275" err
+  check "file-size limit ($how): the file is as it was" cmp -s big.txt big.orig
+  check "file-size limit ($how): nothing left beside it" test -z "$(ls -A | grep scrivane-tmp)"
+  check "file-size limit ($how): nothing left in saving" test -z "$(ls -A home/state/saving 2>/dev/null)"
+done
+rm -f big.txt big2.txt big.orig home/SCRIVANE.INI
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "all passed"

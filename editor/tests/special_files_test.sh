@@ -4,7 +4,8 @@
 # error 25 (never waiting for a writer, never reading /dev/zero for ever),
 # [save] and [file] onto a FIFO, a socket or a device fail with error 257
 # and leave the node, [e] of a folder lists it as before, dot files, names in Big5 bytes and
-# names that differ in case each name their own file, and a run that
+# names that differ in case each name their own file, an editor ended by a
+# signal takes its swap file with it, and a run that
 # started a program without waiting ends cleanly (the sanitizer build
 # fails a run whose child-reaping thread touches freed memory at exit).
 # Usage: special_files_test.sh BIN_DIR
@@ -134,6 +135,31 @@ check "[e A.txt] beside an open a.txt: no error" grep -q '^error 0' "$work/out"
 check "[e A.txt] beside an open a.txt is a second document" test "$(grep -c '^== ' "$work/out")" -eq 2
 check "the save went to A.txt" test "$(cat "$names/A.txt")" = "$(printf 'XA.txt\r')"
 check "a.txt is untouched" test "$(cat "$names/a.txt")" = "$(printf 'a.txt\r')"
+
+# An editor ended by SIGTERM, SIGINT or SIGHUP takes its swap file (in the
+# private temp folder) with it. Six files of 1.9 MB fill the 8 MB page pool,
+# so pages go to the swap file; then the editor waits on a program.
+for n in 1 2 3 4 5 6; do yes "swap page line $n" | head -c 1900000 > "$work/s$n.txt"; done
+printf 'echo $$ > "%s/sleeper.pid"; exec sleep 120\n' "$work" > "$work/wait.sh"
+macro="[e $work/s1.txt][e $work/s2.txt][e $work/s3.txt][e $work/s4.txt][e $work/s5.txt][e $work/s6.txt]"
+printf '%s[win /WAIT /bin/sh %s/wait.sh]' "$macro" "$work" > "$work/swap.pro"
+swap_folder="$work/scrivane-$(id -u)"
+for sig in TERM INT HUP; do
+  rm -f "$work/sleeper.pid"
+  # A background job of a script starts with SIGINT ignored: given back here.
+  (cd "$work" && exec env --default-signal=INT "$bin/scrivane" --headless "$work/swap.pro" > "$work/out" 2> "$work/err" < /dev/null) &
+  editor=$!
+  for _ in $(seq 600); do [ -s "$work/sleeper.pid" ] && break; sleep 0.1; done
+  swap=$(ls "$swap_folder"/qx*.QX_ 2>/dev/null | head -n 1)
+  check "SIG$sig: the editor made a swap file" test -n "$swap"
+  kill -"$sig" "$editor"
+  wait "$editor"
+  status=$?
+  check "SIG$sig: the signal ended the editor" test "$status" -gt 128
+  check "SIG$sig: its swap file went with it" test -z "$(ls "$swap_folder"/qx*.QX_ 2>/dev/null)"
+  [ -s "$work/sleeper.pid" ] && kill "$(cat "$work/sleeper.pid")" 2>/dev/null
+done
+rm -f "$work"/s[1-6].txt
 
 # Thirty runs: the reaper thread once freed memory at exit now and then.
 printf '[dos sleep 0][all quit]' > "$work/quit.pro"

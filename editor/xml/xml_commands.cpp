@@ -26,6 +26,19 @@ void report(int code) {
     editor_host().message_box_ok(xml_error_text(code, xml_engine.error_detail), "");
 }
 
+// A name or value the file could not hold is refused as an error the user
+// sees: a typed command in its box, a macro by stopping with it (so a batch
+// run fails) instead of going on as if the file had it.
+int report_edit(int code) {
+  if (code == XML_BAD_VALUE && !typed()) {
+    set_error_detail(xml_error_text(code, xml_engine.error_detail));
+    error_number = ERR_BAD_COMMAND;
+    return -1;
+  }
+  report(code);
+  return 0;
+}
+
 std::string strip_enclosing_quotes(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -89,7 +102,7 @@ int end_of_repeat() {
   if (next) {
     loop->node = next;
     xml_engine.current = next;
-    command_results.string_value = next->text ? *next->text : "NULL";
+    command_results.string_value = next->text ? decode_xml_entities(*next->text) : "NULL";
     f.run = true;
     interpreter_flags.loop_back = true;
     return 0;
@@ -233,8 +246,7 @@ int cmd_xml_insert(const char*, int) {
     command_results.error = 1;
     return usage("[xml.insert /(where) /tag=... /content=...]");
   }
-  report(xml_insert(what));
-  return 0;
+  return report_edit(xml_insert(what));
 }
 
 int cmd_xml_replace(const char*, int) {
@@ -244,8 +256,7 @@ int cmd_xml_replace(const char*, int) {
   int code;
   if (words == 3 && platform::equals_ignore_case(first, "/NAME")) code = xml_rename(word(2).value_or(""));
   else code = xml_replace(first);
-  report(code);
-  return 0;
+  return report_edit(code);
 }
 
 int cmd_xml_add(const char* text, int length) {
@@ -263,6 +274,5 @@ int cmd_xml_delete(const char*, int) {
 int cmd_xml_copy(const char*, int) {
   const auto name = word(1);
   if (!name || name->empty()) return usage("[xml.copy tag]");
-  report(xml_copy(*name));
-  return 0;
+  return report_edit(xml_copy(*name));
 }

@@ -14,10 +14,11 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool has_control_or_lt(std::string_view s) {
+// A control byte (a line break, say) would not read back as it was.
+bool has_control(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
-    return c == '<' || u < 0x20 || u == 0x7F;
+    return u < 0x20 || u == 0x7F;
   });
 }
 
@@ -77,23 +78,28 @@ bool is_valid_xml_name(std::string_view name) {
 
 std::optional<std::string> storable_xml_text(std::string_view text) {
   text = trim(text);
-  if (has_control_or_lt(text) || text.size() > XML_TEXT_LIMIT) return std::nullopt;
-  return std::string(text);
+  if (has_control(text)) return std::nullopt;
+  std::string stored = escape_xml_value(text, 0);
+  if (stored.size() > XML_TEXT_LIMIT) return std::nullopt;
+  return stored;
 }
 
 std::optional<std::string> storable_xml_attribute(std::string_view value) {
-  if (has_control_or_lt(value) || value.find('>') != std::string_view::npos) return std::nullopt;
-  if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
-    const char q = value.front();
-    if (value.size() < 2 || value.back() != q || value.substr(1, value.size() - 2).find(q) != std::string_view::npos)
-      return std::nullopt;
-    return std::string(value);
+  if (has_control(value)) return std::nullopt;
+  // A value given in a pair of quotes keeps them; any other value gets
+  // quotes (unquoted it would not be XML, and one with a blank would not
+  // read back whole): double ones, unless only a single quote would need
+  // no entity.
+  char q = '"';
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    q = value.front();
+    value = value.substr(1, value.size() - 2);
+  } else if (value.find('"') != std::string_view::npos && value.find('\'') == std::string_view::npos) {
+    q = '\'';
   }
-  // Unquoted, a value would not be XML, and one with a blank would not read
-  // back whole.
-  if (value.find('"') == std::string_view::npos) return "\"" + std::string(value) + "\"";
-  if (value.find('\'') == std::string_view::npos) return "'" + std::string(value) + "'";
-  return std::nullopt;
+  std::string stored = escape_xml_value(value, q);
+  if (stored.size() + 2 > XML_TEXT_LIMIT) return std::nullopt;
+  return q + stored + q;
 }
 
 int xml_insert(const XmlInsert& what) {

@@ -20,12 +20,14 @@ bool parse_xml_insert(std::string_view text, XmlInsert& out);
 
 // Whether a tag or attribute name can be written and read back.
 bool is_valid_xml_name(std::string_view name);
-// An element text as the file can hold it: none when it holds "<" or a
-// control byte (a line break, say).
+// An element text as the file holds it, "&", "<" and ">" written as
+// entities: none when it holds a control byte (a line break, say) or is
+// longer than the reader takes.
 std::optional<std::string> storable_xml_text(std::string_view text);
-// An attribute value as the file can hold it, always in quotes (double ones
-// unless the value holds a double quote); one already in a pair of quotes
-// stays as it is; none when it cannot be read back whole.
+// An attribute value as the file holds it, always in quotes (double ones
+// unless the value holds only single ones, or the pair it was given in),
+// "&", "<", ">" and the enclosing quote written as entities; none when it
+// holds a control byte or is too long.
 std::optional<std::string> storable_xml_attribute(std::string_view value);
 
 // Each returns the error code (0 on success) and sets %Error.

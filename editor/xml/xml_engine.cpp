@@ -108,7 +108,7 @@ std::optional<std::string> xml_attribute_of_current(std::string_view name) {
   if (!a || !a->value) return std::nullopt;
   std::string v = *a->value;
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
-  return v;
+  return decode_xml_entities(v);
 }
 
 void forget_xml_subtree(const XmlNode* node) {

@@ -192,6 +192,8 @@ std::string xml_get(std::string_view path) {
   if (!result.empty() && (result.front() == '"' || result.front() == '\'')) {
     result = result.size() >= 2 ? result.substr(1, result.size() - 2) : std::string();
   }
+  // The value as it was given: the file's entities stand for their characters.
+  if (q.result != "NULL") result = decode_xml_entities(result);
   if (!store_result(result, path)) {
     xml_engine.current = nullptr;
     return "NULL";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/paths.h"
 
@@ -106,6 +107,43 @@ std::string write_xml_text(const XmlDocument& doc) {
 std::string write_xml_outline(const XmlNode& node, bool title) {
   std::string out;
   write_outline(node, 0, title, out);
+  return out;
+}
+
+std::string escape_xml_value(std::string_view text, char quote) {
+  std::string out;
+  out.reserve(text.size());
+  // Big5 second bytes lie at 0x40 and above: none of these bytes is one.
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += quote == '"' ? "&quot;" : "\""; break;
+      case '\'': out += quote == '\'' ? "&apos;" : "'"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string decode_xml_entities(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities = {
+      {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}}};
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '&') {
+      const auto it = std::find_if(kEntities.begin(), kEntities.end(),
+                                   [&](const auto& e) { return text.substr(i, e.first.size()) == e.first; });
+      if (it != kEntities.end()) {
+        out += it->second;
+        i += it->first.size();
+        continue;
+      }
+    }
+    out += text[i++];
+  }
   return out;
 }
 

@@ -25,7 +25,7 @@ constexpr unsigned XML_NEVER_CLOSED = XML_EMPTY_ELEMENT | XML_HTML_VOID;
 
 struct XmlAttribute {
   std::string name;
-  std::optional<std::string> value;  // as in the file, quotes kept; none: no "="
+  std::optional<std::string> value;  // as in the file, quotes and entities kept; none: no "="
 };
 
 struct XmlNode {
@@ -69,6 +69,13 @@ std::string write_xml_text(const XmlDocument& doc);
 // the attributes in parentheses, " ==> " and the text; with title,
 // "TITLE=" before the first node.
 std::string write_xml_outline(const XmlNode& node, bool title);
+
+// Texts and values are kept as the file holds them. A value given by a
+// command is written with "&", "<", ">" and the quote that encloses it
+// (0: none) as the file's predefined entities; what a query reads has the
+// five predefined entities decoded, so a value comes back as it was given.
+std::string escape_xml_value(std::string_view text, char quote);
+std::string decode_xml_entities(std::string_view text);
 
 // The HTML elements that never have a closing tag (under an HTML root).
 bool is_html_empty_element(std::string_view tag);

@@ -131,19 +131,16 @@ void CDabrixView::DrawGridLines(QPainter& painter, int y) const {
 void CDabrixView::DrawRow(QPainter& painter, RowIndex row, int y, bool) {
   if (RowCount() == 0) return;
   const int baseline = y + painter.fontMetrics().ascent();
-  // Each value inside its column; one wider than the column is cut with "…".
+  // Each value at its column, whole: one wider than the column runs into
+  // the columns to its right, as far as the screen or the page shows.
   const auto draw_all = [&](const std::vector<std::string>& texts) {
     for (std::size_t i = 0; i < texts.size() && i < column_left_.size(); ++i) {
-      const int padding = cell_padding(metrics().char_width);
-      const int room = column_width_[i] - 2 * padding - 1;
-      // Every character is at least a pixel wide: what is past the room's
-      // pixels never shows.
-      QString text = Beginning(texts[i], static_cast<std::size_t>(std::max(room, 0)) + 1);
-      // The columns were sized by the same whole-pixel advance; eliding
-      // measures in fractions and would cut the widest value of a column.
-      if (painter.fontMetrics().horizontalAdvance(text) > room)
-        text = painter.fontMetrics().elidedText(text, Qt::ElideRight, room);
-      painter.drawText(column_left_[i] + padding, baseline, text);
+      const int x = column_left_[i] + cell_padding(metrics().char_width);
+      // Every character is at least a pixel wide: what lies past the shown
+      // pixels is not taken from the value.
+      const int room = DrawnRight() - x;
+      if (room <= 0) continue;
+      painter.drawText(x, baseline, Beginning(texts[i], static_cast<std::size_t>(room) + 1));
     }
     DrawGridLines(painter, y);
   };

@@ -3,7 +3,8 @@
 // field names, row r >= 1 the record r - 1, each value in its field's
 // column as the export formats it, between grid lines. Each column is as
 // wide as the widest of its name and its first rows' values (at most 50
-// characters, unless the name is longer); a longer value is cut with "…".
+// characters, unless the name is longer); a longer value runs into the
+// columns to its right.
 #include <QString>
 #include <vector>
 

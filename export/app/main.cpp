@@ -10,6 +10,7 @@
 #include "export/app/main_frame.h"
 #include "export/core/batch.h"
 #include "export/core/command_line.h"
+#include "platform/process.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/qt/display.h"
 #include "platform/usage.h"
@@ -29,6 +30,7 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ignore_file_size_signal();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (const int asked = platform::answer_usage(platform::check_usage_words(args), "dabrix", kUsage); asked >= 0)
     return asked;

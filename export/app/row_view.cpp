@@ -65,6 +65,7 @@ void CRowView::RepaintRow(RowIndex row) {
 }
 
 void CRowView::DrawRows(QPainter& painter, RowRange rows, const QRect& clip, bool printing) {
+  drawn_right_ = clip.right() + 1;
   const RowIndex selected = ActiveRow();
   const RowIndex max_viewable = MaxViewableRow();
   const QPalette& colours = palette();

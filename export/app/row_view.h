@@ -54,6 +54,9 @@ class CRowView : public QAbstractScrollArea {
   // The rows first..last, the first at y = 0 of the painter; the band of
   // the selected row is filled only on the screen.
   void DrawRows(QPainter& painter, RowRange rows, const QRect& clip, bool printing);
+  // While rows are drawn: the first x, in the row's coordinates, right of
+  // what the screen or the page shows.
+  int DrawnRight() const { return drawn_right_; }
 
   // Remembers the row count and the selection a first update starts from.
   void RememberState();
@@ -68,6 +71,7 @@ class CRowView : public QAbstractScrollArea {
   RowIndex previous_selected_ = -1;
   RowIndex previous_count_ = 0;
   RowIndex rows_per_page_ = 1;
+  int drawn_right_ = 0;
 };
 
 }  // namespace dabrix

@@ -49,25 +49,50 @@ bool names_database_file(const std::string& key) {
   return platform::equals_ignore_case(key, "Database") || platform::equals_ignore_case(key, "DBQ");
 }
 
-// The database file a connection string names by absolute path (Database=
-// or DBQ=), itself or through the definition of the data source it names
-// (DSN=), or empty. File-based drivers such as SQLite's make an empty
-// database where none is, and the exporter only reads; an export must not
-// take the database's place either.
+// Keys by which a data source names the server it reaches: there Database=
+// names a database the server keeps, not a file.
+constexpr const char* kServerKeys[] = {"Server", "Servername", "Host", "Hostname", "Port"};
+
+bool names_server(const std::string& key) {
+  return std::any_of(std::begin(kServerKeys), std::end(kServerKeys),
+                     [&](const char* server) { return platform::equals_ignore_case(key, server); });
+}
+
+// A Database= or DBQ= value as the file a file-based driver opens: a
+// relative one from the current folder, as the driver reads it. SQLite's
+// in-memory database and its URIs name no file of their own here.
+std::string as_database_file(std::string_view value) {
+  if (value.empty() || value.front() == ':' || value.starts_with("file:")) return {};
+  std::error_code ec;
+  const fs::path file = fs::absolute(fs::path(value), ec);
+  return ec ? std::string(value) : file.string();
+}
+
+// The database file a connection string names (Database= or DBQ=), itself
+// or through the definition of the data source it names (DSN=), or empty.
+// File-based drivers such as SQLite's make an empty database where none
+// is, and the exporter only reads; an export must not take the database's
+// place either. A source that names a server (Server=, Host=, ...) names
+// a database on it, not a file.
 std::string database_file_of(std::string_view connection) {
-  std::string dsn;
+  std::string dsn, database;
+  bool server = false;
   for (const std::string_view part : connection_parts(connection)) {
     const std::size_t eq = part.find('=');
     if (eq == std::string_view::npos) continue;
     const std::string key = connection_key(part);
     const std::string_view value = part.substr(eq + 1);
-    if (names_database_file(key) && !value.empty() && value.front() == '/') return std::string(value);
+    if (names_database_file(key) && database.empty()) database = value;
     if (platform::equals_ignore_case(key, "DSN")) dsn = value;
+    server = server || (names_server(key) && !value.empty());
   }
-  if (!dsn.empty())
+  if (!dsn.empty()) {
     for (const char* key : {"Database", "DBQ"})
-      if (const std::string value = data_source_setting(dsn, key); !value.empty() && value.front() == '/') return value;
-  return {};
+      if (database.empty()) database = data_source_setting(dsn, key);
+    for (const char* key : kServerKeys) server = server || !data_source_setting(dsn, key).empty();
+  }
+  if (server) return {};
+  return as_database_file(database);
 }
 
 // Access files begin with a page whose bytes 4 to 18 name the engine; the
@@ -352,6 +377,11 @@ void CDabrixDoc::LoadFieldLayout() {
 
 long CDabrixDoc::CountRows() {
   if (!database_) return 0;
+  // Counting reads every record. Where the Access driver could not read
+  // part of the file it says so only on the error stream and ends the
+  // table there: the window says it too, over the rows that were read.
+  std::optional<DriverReports> reports;
+  if (source_kind_ == kAccessFile) reports.emplace();
   EngineError error;
   auto counting = open_recordset(error);
   if (!counting) return 0;
@@ -359,6 +389,12 @@ long CDabrixDoc::CountRows() {
   std::optional<EngineError> failure;
   long rows = 1;
   while (counting->fetch(values, failure)) ++rows;
+  counting.reset();
+  if (reports) {
+    const std::optional<EngineError> damage = reports->Damage(path_);
+    reports.reset();
+    if (damage) host_.ShowDaoError(*damage);
+  }
   return rows;
 }
 

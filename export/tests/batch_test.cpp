@@ -257,6 +257,67 @@ TEST_F(Batch, OutputNamingTheDatabaseOfADataSourceKeepsIt) {
   EXPECT_FALSE(fs::exists(missing));
 }
 
+// A file-size limit (ulimit -f) the export passes: the run is not killed
+// (SIGXFSZ) but fails with status 2 saying why, and the earlier output and
+// the folder are as they were.
+TEST_F(Batch, ExportPastTheFileSizeLimitFailsAndKeepsTheOldOutput) {
+  const fs::path out = folder_ / "big.txt";
+  write_file(out, "earlier\r\n");
+  const std::string query =
+      "/S='select a.Name from Items a, Items b, Items c, Items d, Items e, Items f, Items g, Items h'";
+  const ProgramRun r =
+      run_dabrix({sqlite_connection(db_), out_switch(out), query}, folder_, {"/usr/bin/prlimit", "--fsize=1000", "--"});
+  EXPECT_EQ(r.exit_code, kExitOutputFailed) << r.messages;
+  EXPECT_NE(r.messages.find("File too large"), std::string::npos) << r.messages;
+  EXPECT_EQ(read_file(out), "earlier\r\n");
+  for (const auto& entry : fs::directory_iterator(folder_))
+    EXPECT_EQ(entry.path().filename().string().find("scrivane-tmp"), std::string::npos) << entry.path();
+}
+
+// A database named by a relative path is the file the driver opens, in the
+// current folder: an output naming it is refused, and one that is not
+// there is refused rather than made, as by an absolute path. A source that
+// names a server names a database on it, not a file.
+TEST_F(Batch, RelativeDatabaseIsTheFileInTheCurrentFolder) {
+  const std::string driver = std::string("DRIVER=") + DABRIX_SQLITE_DRIVER;
+  const DataSources sources(folder_, std::string("[RelDSN]\nDriver=") + DABRIX_SQLITE_DRIVER +
+                                         "\nDatabase=shop.db\n[GoneDSN]\nDriver=" + DABRIX_SQLITE_DRIVER +
+                                         "\nDatabase=nosuch3.db\n");
+  const std::vector<std::string> in_folder = {"/usr/bin/env", "-C", folder_.string()};
+  const std::string db_bytes = read_file(db_);
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* said;
+  } cases[] = {
+      {{driver + ";Database=shop.db", out_switch(db_), "/S='select * from [Items]'"}, kExitOutputFailed, "source"},
+      {{driver + ";Database=./shop.db", "/T", out_switch(db_)}, kExitOutputFailed, "source"},
+      {{"RelDSN", out_switch(db_), "/S='select * from [Items]'"}, kExitOutputFailed, "source"},
+      {{driver + ";Database=nosuch.db", "/T", out_switch(folder_ / "list.txt")}, kExitSourceFailed,
+       "Could not find file"},
+      {{driver + ";DBQ=nosuch2.db", out_switch(folder_ / "out.txt"), "/S='select * from [Items]'"},
+       kExitSourceFailed, "Could not find file"},
+      {{"GoneDSN", "/T", out_switch(folder_ / "list.txt")}, kExitSourceFailed, "Could not find file"},
+      {{driver + ";Database=shop.db", out_switch(folder_ / "out.txt"), "/S='select * from [Items]'"}, kExitDone,
+       ""},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run_dabrix(c.args, folder_, in_folder);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << " " << c.args[1] << "\n" << r.messages;
+    EXPECT_NE(r.messages.find(c.said), std::string::npos) << r.messages;
+  }
+  EXPECT_EQ(read_file(db_), db_bytes);
+  for (const char* made : {"nosuch.db", "nosuch2.db", "nosuch3.db", "list.txt"})
+    EXPECT_FALSE(fs::exists(folder_ / made)) << made;
+  EXPECT_NE(read_file(folder_ / "out.txt").find("Apple"), std::string::npos);
+
+  // Database= of a server's source is the server's, whatever is on disk.
+  const ProgramRun served =
+      run_dabrix({driver + ";Server=127.0.0.1;Database=nosuch4.db", "/T", out_switch(folder_ / "list.txt")},
+                 folder_, in_folder);
+  EXPECT_EQ(served.messages.find("Could not find file"), std::string::npos) << served.messages;
+}
+
 // An output file that was another user's stays theirs when root writes
 // it, with its group and mode; one written by a user who may not give it
 // its group loses the group's access rather than open it to the user's own

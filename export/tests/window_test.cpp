@@ -19,6 +19,7 @@
 #include "export/app/dabrix_view.h"
 #include "export/app/main_frame.h"
 #include "fixtures.h"
+#include "message_boxes.h"
 #include "xkb_locks.h"
 
 namespace dabrix::test {
@@ -208,23 +209,13 @@ TEST_F(Window, ADamagedWorkbookIsReportedAndTheWindowGoesOn) {
   bytes.resize(bytes.size() / 2);
   write_file(damaged, bytes);
   CMainFrame frame(settings("select * from [Fruit$]", false, false, false, false));
-  QStringList boxes;
-  QTimer user;
-  user.setInterval(10);
-  QObject::connect(&user, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      boxes << box->text();
-      box->close();
-    }
-  });
-  user.start();
-  frame.OpenDocument(damaged.string());
+  QStringList boxes = boxes_during([&] { frame.OpenDocument(damaged.string()); });
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes[0].contains("The file '" + QString::fromStdString(damaged.string()) + "' is damaged")) << boxes[0].toStdString();
   ASSERT_NE(frame.active_child(), nullptr);
   EXPECT_FALSE(frame.active_child()->document().connected());
 
-  frame.OpenDocument(good.string());
+  boxes += boxes_during([&] { frame.OpenDocument(good.string()); });
   EXPECT_EQ(boxes.size(), 1);
   EXPECT_TRUE(frame.active_child()->document().connected());
   EXPECT_EQ(frame.active_child()->document().row_count(), 3);

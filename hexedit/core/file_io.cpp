@@ -9,9 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/abandoned_files.h"
 #include "platform/atomic_file.h"
 #include "platform/extended_attributes.h"
-#include "platform/link_target.h"
+#include "platform/held_folder.h"
 #include "platform/regular_file.h"
 
 namespace octrune {
@@ -84,6 +85,70 @@ bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset
   return true;
 }
 
+namespace {
+
+// A stretch of a file: data (at most kCopyBlock, what one read takes), or
+// a hole that reads as zeros (of any length).
+struct Stretch {
+  std::int64_t start, length;
+  bool hole;
+};
+
+// The stretches of [from, from + length).
+std::vector<Stretch> stretches_of(int fd, std::int64_t from, std::int64_t length) {
+  std::vector<Stretch> out;
+  const std::int64_t end = from + length;
+  for (std::int64_t pos = from; pos < end;) {
+    off_t data = ::lseek(fd, pos, SEEK_DATA);
+    if (data < 0) data = errno == ENXIO ? end : pos;  // ENXIO: only a hole up to the end
+    data = std::min<std::int64_t>(data, end);
+    if (data > pos) out.push_back({pos, data - pos, true});
+    if (data >= end) break;
+    off_t hole = ::lseek(fd, data, SEEK_HOLE);
+    hole = hole > data ? std::min<std::int64_t>(hole, end) : end;
+    for (std::int64_t at = data; at < hole; at += kCopyBlock) out.push_back({at, std::min(kCopyBlock, hole - at), false});
+    pos = hole;
+  }
+  return out;
+}
+
+// Makes [at, at + length) read as zeros: a hole where the file system can
+// punch one, else zeros written through buffer.
+bool zero_range(int fd, std::int64_t at, std::int64_t length, std::vector<char>& buffer) {
+  if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, length) == 0) return true;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  std::fill(buffer.begin(), buffer.end(), '\0');
+  for (std::int64_t done = 0; done < length;) {
+    const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), length - done);
+    if (!write_at(fd, at + done, buffer.data(), n)) return false;
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool move_range(int fd, std::int64_t from, std::int64_t to, std::int64_t length) {
+  if (length <= 0 || from == to) return true;
+  const std::vector<Stretch> stretches = stretches_of(fd, from, length);
+  std::vector<char> buffer(static_cast<size_t>(std::min(length, kCopyBlock)));
+  // Moving up, the back goes first; moving down, the front: no stretch is
+  // written over before it was read.
+  const auto move = [&](const Stretch& s) {
+    const std::int64_t target = s.start + (to - from);
+    if (s.hole) return zero_range(fd, target, s.length, buffer);
+    return read_at(fd, s.start, buffer.data(), s.length) == s.length && write_at(fd, target, buffer.data(), s.length);
+  };
+  if (to > from) {
+    for (auto it = stretches.rbegin(); it != stretches.rend(); ++it)
+      if (!move(*it)) return false;
+  } else {
+    for (const Stretch& s : stretches)
+      if (!move(s)) return false;
+  }
+  return true;
+}
+
 int make_temp_file(const std::filesystem::path& folder, const std::string& prefix,
                    const std::string& suffix, std::filesystem::path& path) {
   std::string pattern = (folder / (prefix + "XXXXXX" + suffix)).string();
@@ -96,9 +161,11 @@ int make_temp_file(const std::filesystem::path& folder, const std::string& prefi
 
 namespace {
 
-bool write_in_place(const std::filesystem::path& target, const struct stat& old,
-                    const std::function<bool(int fd)>& write_content, std::int64_t size, std::string& error) {
-  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+bool write_in_place(const platform::ReachedName& reached, const struct stat& old,
+                    const std::function<bool(int fd)>& write_content, std::int64_t size, std::string& error,
+                    bool& touched) {
+  const std::filesystem::path& target = reached.path;
+  int fd = ::openat(reached.folder.fd(), reached.name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
     error = system_error("Cannot write " + target.string());
     return false;
@@ -118,6 +185,7 @@ bool write_in_place(const std::filesystem::path& target, const struct stat& old,
     ::close(fd);
     return false;
   }
+  touched = true;
   bool ok = ::ftruncate(fd, 0) == 0 && write_content(fd) && ::fsync(fd) == 0;
   if (!ok) error = system_error("Cannot write " + target.string() + " (left incomplete)");
   if (::close(fd) != 0 && ok) {
@@ -131,80 +199,91 @@ bool write_in_place(const std::filesystem::path& target, const struct stat& old,
 
 bool replace_file(const std::filesystem::path& target_name,
                   const std::function<bool(int fd)>& write_content, std::string& error, std::int64_t size,
-                  bool never_in_place) {
+                  bool never_in_place, bool* touched) {
+  bool changed = false;
+  if (!touched) touched = &changed;
+  *touched = false;
   // Through a symbolic link the file it names is written and the link
-  // stays, also when that file is still to come.
-  const std::filesystem::path target = platform::link_target(target_name);
-  if (target.empty()) {
-    error = system_error(target_name.string());
+  // stays, also when that file is still to come. The folder it is in is
+  // held from here on and every step works through its descriptor, so that
+  // a folder or link swapped in on the way meanwhile redirects nothing.
+  platform::ReachedName reached;
+  if (!platform::reach_name(target_name, platform::LinkTrust::Kernel, reached, &error)) {
+    if (error.empty()) error = system_error(target_name.string());
     return false;
   }
+  const std::filesystem::path& shown = reached.path;  // for messages
+  const int dir = reached.folder.fd();
+  const char* name = reached.name.c_str();
+  // Code that opens files by name is given this name through the descriptor.
+  const std::filesystem::path target = reached.folder.at(reached.name);
   struct stat st {};
-  bool exists = ::stat(target.c_str(), &st) == 0;
+  bool exists = ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    error = shown.string() + ": became a link while it was being saved; not followed";
+    return false;
+  }
   if (exists && !S_ISREG(st.st_mode)) {
-    error = target.string() + ": not a regular file";
+    error = shown.string() + ": not a regular file";
     return false;
   }
   // Renaming over a file would get past its own write protection; a file
   // that may not be written is not replaced either.
-  if (exists && ::access(target.c_str(), W_OK) != 0) {
-    error = system_error(target.string());
+  if (exists && ::faccessat(dir, name, W_OK, 0) != 0) {
+    error = system_error(shown.string());
     return false;
   }
   // A file with other names, another owner or in a folder closed to us
   // would not be the same file after a rename.
   if (exists && !never_in_place && platform::must_write_in_place(target, st))
-    return write_in_place(target, st, write_content, size, error);
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
+    return write_in_place(reached, st, write_content, size, error, *touched);
   // The suite's own pattern: it fits beside the longest name, and what a
   // killed save left is known as ours and removed by a later one.
   std::string temp_name = platform::temp_file_pattern(target);
   int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
   const std::filesystem::path temp = temp_name;
   if (fd < 0) {
-    error = system_error("Cannot create a file in " + folder.string());
+    error = system_error("Cannot create a file in " + reached.folder.path().string());
     return false;
   }
+  // As large as the file it replaces: a signal that ends the program
+  // meanwhile takes it away.
+  const platform::RemovedOnSignal temporary(temp);
   mode_t mode = platform::user_file_mode(target);
   // The file replaced keeps its owner and group (or its group's access
   // goes with the group).
   if (exists) platform::give_owner_of(fd, st, mode);
   bool ok = write_content(fd);
-  if (!ok) error = system_error("Cannot write " + target.string());
+  if (!ok) error = system_error("Cannot write " + shown.string());
   if (ok && ::fchmod(fd, mode) != 0) {
     ok = false;
-    error = system_error("Cannot set the permissions of " + target.string());
+    error = system_error("Cannot set the permissions of " + shown.string());
   }
   // The mode alone would drop the file's access list (and the attributes
   // the user gave it): a file whose list cannot be carried over is not
   // replaced, as that would give or take access.
   if (ok && exists && !platform::copy_extended_attributes(target, fd)) {
     ok = false;
-    error = system_error("Cannot give the new " + target.string() + " the access list of the old");
+    error = system_error("Cannot give the new " + shown.string() + " the access list of the old");
   }
   if (ok && ::fsync(fd) != 0) {
     ok = false;
-    error = system_error("Cannot flush " + target.string());
+    error = system_error("Cannot flush " + shown.string());
   }
   if (::close(fd) != 0 && ok) {
     ok = false;
-    error = system_error("Cannot close " + target.string());
+    error = system_error("Cannot close " + shown.string());
   }
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
-    error = system_error("Cannot replace " + target.string());
+    error = system_error("Cannot replace " + shown.string());
   }
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
   }
   // Make the rename itself durable.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  platform::flush_folder(reached.folder);
   platform::remove_stale_temp_files(target);
   return true;
 }

@@ -21,6 +21,11 @@ bool write_at(int fd, std::int64_t offset, const void* buffer, std::int64_t coun
 bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset,
                 std::int64_t length, bool skip_holes);
 
+// Moves length bytes of fd at from to to (the ranges may overlap), as
+// memmove does: what is a hole at from becomes a hole at to (punched; zeros
+// written where the file system cannot punch), so a sparse file stays
+// sparse when its tail moves. The file must already reach to + length.
+bool move_range(int fd, std::int64_t from, std::int64_t to, std::int64_t length);
 
 // Replaces target with what write_content writes into a fresh temporary
 // file of the same folder, then flushes and renames it over target, so a
@@ -34,9 +39,14 @@ bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset
 // empty file, so what it leaves as holes reads as zeros.
 // never_in_place: the content is read from the target itself, which an
 // in-place write would empty first; it always goes by rename.
+// touched, when given, tells a failed write that changed the target (in
+// place, past its first step) from one that left it as it was.
+// The temporary file goes when a signal (SIGTERM, SIGINT, SIGHUP) ends the
+// program meanwhile; one a killed run left is removed by the next
+// replacement of that target (platform::remove_stale_temp_files).
 bool replace_file(const std::filesystem::path& target,
                   const std::function<bool(int fd)>& write_content, std::string& error,
-                  std::int64_t size = -1, bool never_in_place = false);
+                  std::int64_t size = -1, bool never_in_place = false, bool* touched = nullptr);
 
 // Copies the whole file source over target through replace_file.
 bool copy_file_safely(const std::filesystem::path& source, const std::filesystem::path& target,

@@ -15,6 +15,7 @@
 #include "core/file_io.h"
 #include "core/hex_text.h"
 #include "core/working_copies.h"
+#include "platform/atomic_file.h"
 #include "platform/link_target.h"
 #include "platform/regular_file.h"
 
@@ -99,6 +100,10 @@ bool THexEditor::LoadFromFile(const std::filesystem::path& name) {
   work_fd_ = fresh;
   work_path_ = fresh_path;
   work_slot_ = fresh_slot;
+  // What saves of this file that were killed midway left beside it (as
+  // large as the file) goes now, under the suite's proof that it is ours.
+  if (const std::filesystem::path target = platform::link_target(name); !target.empty())
+    platform::remove_stale_temp_files(target);
   size_ = st.st_size;
   file_name_ = name.string();
   file_stamp_ = platform::file_stamp(st);
@@ -136,17 +141,21 @@ bool THexEditor::SaveToFile(const std::filesystem::path& name) {
     if (!MakeBackup(name, backup_extension_, last_backup_, error)) return Fail(error);
   }
   std::string error;
+  bool touched = false;
   bool ok = replace_file(
       name,
       [&](int out) {
         return ::ftruncate(out, size_) == 0 && copy_range(work_fd_, 0, out, 0, size_, true);
       },
-      error, size_);
+      error, size_, false, &touched);
   if (!ok) {
-    DropFreshBackup(last_backup_);
+    // A file the failed save left as it was needs no backup; once it was
+    // written into, the backup holds its old bytes and stays.
+    if (!touched) DropFreshBackup(last_backup_);
+    else if (!last_backup_.name.empty()) error += "; its old bytes are kept in " + last_backup_.name.string();
     last_backup_ = BackupMade{};
+    return Fail(error);
   }
-  if (!ok) return Fail(error);
   changed_.clear();
   modified_ = false;
   read_only_ = false;
@@ -316,15 +325,8 @@ bool THexEditor::RemoveRange(std::int64_t from, std::int64_t to) {
   from = std::clamp<std::int64_t>(from, 0, size_);
   to = std::clamp<std::int64_t>(to, from, size_);
   if (to > from) {
-    // Move the tail down block by block, front first.
-    std::vector<char> block(static_cast<size_t>(std::min(kBlock, std::max<std::int64_t>(1, size_ - to))));
-    for (std::int64_t src = to; src < size_;) {
-      std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), size_ - src);
-      if (read_at(work_fd_, src, block.data(), n) != n ||
-          !write_at(work_fd_, src - (to - from), block.data(), n))
-        return Fail(std::strerror(errno));
-      src += n;
-    }
+    // The tail moves down; its holes stay holes.
+    if (!move_range(work_fd_, to, from, size_ - to)) return Fail(std::strerror(errno));
     if (!SetSize(size_ - (to - from))) return false;
   }
   CutChangedMarks(from);
@@ -339,16 +341,8 @@ bool THexEditor::RemoveRange(std::int64_t from, std::int64_t to) {
 bool THexEditor::OpenGap(std::int64_t pos, std::int64_t count) {
   std::int64_t old_size = size_;
   if (!SetSize(old_size + count)) return false;
-  // Move the tail up block by block, back first.
-  std::vector<char> block(static_cast<size_t>(std::min(kBlock, std::max<std::int64_t>(1, old_size - pos))));
-  for (std::int64_t end = old_size; end > pos;) {
-    std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), end - pos);
-    std::int64_t src = end - n;
-    if (read_at(work_fd_, src, block.data(), n) != n ||
-        !write_at(work_fd_, src + count, block.data(), n))
-      return Fail(std::strerror(errno));
-    end = src;
-  }
+  // The tail moves up; its holes stay holes.
+  if (!move_range(work_fd_, pos, pos + count, old_size - pos)) return Fail(std::strerror(errno));
   CutChangedMarks(pos);
   InvalidateWindow();
   return true;

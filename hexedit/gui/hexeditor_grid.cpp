@@ -65,6 +65,7 @@ void THexEditorGrid::PostStateChanged() {
 void THexEditorGrid::DeliverStateChanged() {
   state_posted_ = false;
   RecomputeColumns();  // the offset column widens as the data grows
+  if (editor_.CursorPosition() != shown_cursor_) EnsureCursorVisible();
   viewport()->update();
   emit StateChanged();
 }
@@ -243,6 +244,7 @@ void THexEditorGrid::resizeEvent(QResizeEvent* event) {
 }
 
 void THexEditorGrid::EnsureCursorVisible() {
+  shown_cursor_ = editor_.CursorPosition();
   std::int64_t row = CursorRow();
   if (row < top_row_) top_row_ = row;
   else if (row >= top_row_ + VisibleRows()) top_row_ = row - VisibleRows() + 1;

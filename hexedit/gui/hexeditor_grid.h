@@ -173,6 +173,9 @@ class THexEditorGrid : public QAbstractScrollArea {
   std::int64_t top_row_ = 0;
   std::int64_t scroll_scale_ = 1;  // rows per scroll-bar step on huge files
   bool state_posted_ = false;
+  // Where the cursor stood when the grid last showed it: a move made
+  // elsewhere (Find, Goto, a jump) scrolls it into view.
+  std::int64_t shown_cursor_ = 0;
   bool mouse_selecting_ = false;
 
   std::int64_t big5_first_ = -1;

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 
@@ -84,6 +88,32 @@ TEST(FileIo, ReplaceThroughDanglingLinkKeepsTheLink) {
 // In a folder other users may write (sticky, as /tmp), a link the second
 // account put there is not followed: the save fails and the file it names
 // keeps its bytes and mode.
+// The folder a save began in is the one it ends in: a folder renamed away
+// while the new bytes are written, with a link to another folder put in
+// its place, does not send the file (or the rename) through the link.
+TEST(FileIo, ReplaceStaysInTheFolderItBeganInWhenALinkIsSwappedIn) {
+  namespace fs = std::filesystem;
+  test::ScratchFolder dir;
+  fs::create_directory(dir / "work");
+  fs::create_directory(dir / "decoy");
+  WriteFile(dir / "work" / "t.bin", "old");
+  WriteFile(dir / "decoy" / "t.bin", "decoy");
+  std::string error;
+  ASSERT_TRUE(replace_file(
+      dir / "work" / "t.bin",
+      [&](int fd) {
+        fs::rename(dir / "work", dir / "moved");
+        fs::create_directory_symlink(dir / "decoy", dir / "work");
+        return ::write(fd, "new", 3) == 3;
+      },
+      error))
+      << error;
+  EXPECT_EQ(ReadFile(dir / "moved" / "t.bin"), "new");
+  EXPECT_EQ(ReadFile(dir / "decoy" / "t.bin"), "decoy");
+  for (const char* folder : {"moved", "decoy"})
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / folder), fs::directory_iterator()), 1) << folder;
+}
+
 TEST(FileIo, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
   if (const std::string why = platform_test::other_user_missing(); !why.empty()) GTEST_SKIP() << why;
   test::ScratchFolder dir;
@@ -131,6 +161,28 @@ TEST(FileIo, ReplaceWritesInPlaceWhatARenameWouldNotKeep) {
     EXPECT_EQ(after.st_uid, 65534u);
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
+
+// A signal that ends the program while a replacement is written takes the
+// temporary file (as large as the file) away with it; the file stays.
+TEST(FileIo, SignalDuringReplaceRemovesTheTemporary) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    test::ScratchFolder dir;
+    WriteFile(dir / "t.bin", "good");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::string error;
+      replace_file(dir / "t.bin", [sig](int fd) { return ::write(fd, "partial", 7) == 7 && ::raise(sig) == 0; },
+                   error);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(ReadFile(dir / "t.bin"), "good");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  }
 }
 
 TEST(FileIo, CopyKeepsHolesAndBytes) {

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -277,6 +281,49 @@ TEST_F(HexEditorTest, RefusedSaveLeavesNoBackup) {
   EXPECT_EQ(ReadFile(file), Hex("12 34"));
   EXPECT_TRUE(ed.Modified());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+// A save in place (the file has a second name) that fails once it has
+// begun writing into the file keeps the backup it made, and says where: a
+// file-size limit (ulimit -f) stops it partway.
+TEST_F(HexEditorTest, SaveInPlaceFailingPartwayKeepsItsBackupAndSaysWhere) {
+  Load(std::string(4096, 'o'));
+  std::filesystem::create_hard_link(file, dir / "other-name.bin");
+  ASSERT_TRUE(ed.AppendBuffer(std::string(8192, 'n')));
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit limit = old;
+  limit.rlim_cur = 8192;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool saved = ed.SaveToFile(file);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(saved);
+  const auto backup = dir / "data.bak";
+  EXPECT_EQ(ReadFile(backup), std::string(4096, 'o'));
+  EXPECT_NE(ed.LastError().find(backup.string()), std::string::npos) << ed.LastError();
+  EXPECT_TRUE(ed.Modified());
+  // Once the limit is gone, the save goes through.
+  ASSERT_TRUE(ed.SaveToFile(file)) << ed.LastError();
+  EXPECT_EQ(ReadFile(dir / "other-name.bin"), std::string(4096, 'o') + std::string(8192, 'n'));
+}
+
+// What a killed save of the file left beside it (a temporary as large as
+// the file) goes when the file is opened again; a name of the user's that
+// only looks alike stays.
+TEST_F(HexEditorTest, OpeningAFileRemovesWhatAKilledSaveLeftBesideIt) {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const auto stale = dir / (".data.bin.scrivane-tmp." + std::to_string(dead) + ".Ab12Cd");
+  const auto users = dir / ".data.bin.2024.backup";
+  WriteFile(stale, std::string(1 << 20, 'x'));
+  WriteFile(users, "mine");
+  std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  Load(Hex("01"));
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_EQ(ReadFile(users), "mine");
 }
 
 TEST_F(HexEditorTest, BadFilesAreRefusedAndTheBufferStays) {
@@ -629,16 +676,35 @@ TEST_F(HexEditorTest, FilesBeyondTwoGigabytesOpenEditSearchAndSave) {
     EXPECT_EQ(ed.DataSize(), size);
     EXPECT_EQ(ed.GetByte(size - 1), 'l');
   }
+  // An insert near the start moves the whole tail, holes and all: they
+  // stay holes in the working copy, and so in the file saved.
+  ASSERT_TRUE(ed.InsertBuffer("<<", 5));
+  struct stat work {};
+  ASSERT_EQ(::stat(ed.WorkingCopyName().c_str(), &work), 0);
+  EXPECT_LT(work.st_blocks * 512LL, 64LL << 20);
+  EXPECT_EQ(ed.GetByte((1LL << 31) + 2), 'm');
   ASSERT_TRUE(ed.SaveToFile(dir / "copy.bin")) << ed.LastError();
   struct stat st {};
   ASSERT_EQ(::stat((dir / "copy.bin").c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, size + 2);
+  EXPECT_EQ(st.st_size, size + 4);
   int fd = ::open((dir / "copy.bin").c_str(), O_RDONLY);
-  char tail[6] = {};
-  ASSERT_EQ(::pread(fd, tail, 6, size - 4), 6);
+  char tail[6] = {}, head[4] = {}, mid[4] = {};
+  ASSERT_EQ(::pread(fd, tail, 6, size - 2), 6);
+  ASSERT_EQ(::pread(fd, head, 4, 3), 4);
+  ASSERT_EQ(::pread(fd, mid, 4, (1LL << 31) + 1), 4);
   ::close(fd);
   EXPECT_EQ(std::string(tail, 6), "++taiL");
+  EXPECT_EQ(std::string(head, 4), std::string("\0\0<<", 4));
+  EXPECT_EQ(std::string(mid, 4), std::string("\0mid", 4));
   EXPECT_LT(st.st_blocks * 512LL, 64LL << 20);  // the holes stay holes
+  // Deleting near the start moves the tail back down, holes kept.
+  ed.MoveCursor(5, false, 0, false);
+  ASSERT_TRUE(ed.SetSelEnd(6));
+  ASSERT_TRUE(ed.DeleteSelection());
+  ASSERT_EQ(::stat(ed.WorkingCopyName().c_str(), &work), 0);
+  EXPECT_LT(work.st_blocks * 512LL, 64LL << 20);
+  EXPECT_EQ(ed.GetByte(1LL << 31), 'm');
+  EXPECT_EQ(ed.GetByte(size + 1), 'L');
 }
 
 TEST_F(HexEditorTest, HexTextExportStreamsTheData) {

@@ -25,6 +25,7 @@
 #include "gui/sample2.h"
 #include "platform/codec.h"
 #include "tests/qt_app.h"
+#include "tests/scripted_dialogs.h"
 #include "tests/test_support.h"
 
 namespace octrune {
@@ -34,47 +35,6 @@ using test::App;
 using test::Hex;
 using test::ReadFile;
 using test::WriteFile;
-
-// Answers the window's questions from a script and records what it said.
-struct Script {
-  std::deque<std::optional<QString>> inputs;
-  std::deque<TDialogs::Answer> confirms;
-  std::deque<std::optional<QString>> file_names;
-  std::optional<std::pair<int, int>> convert;
-  QStringList errors, messages, questions;
-};
-
-class ScriptedDialogs : public TDialogs {
- public:
-  explicit ScriptedDialogs(Script& s) : s_(s) {}
-  std::optional<QString> InputBox(const QString&, const QString&, const QString&) override {
-    return Next(s_.inputs);
-  }
-  Answer Confirm(const QString& text) override {
-    s_.questions << text;
-    if (s_.confirms.empty()) return Cancel;
-    Answer a = s_.confirms.front();
-    s_.confirms.pop_front();
-    return a;
-  }
-  void Error(const QString& text) override { s_.errors << text; }
-  void Message(const QString& text) override { s_.messages << text; }
-  std::optional<QString> OpenFileName(bool&) override { return Next(s_.file_names); }
-  std::optional<QString> SaveFileName() override { return Next(s_.file_names); }
-  std::optional<std::pair<int, int>> ConvertTypes(const QString&) override { return s_.convert; }
-  std::optional<QFont> ChooseFont(const QFont&) override { return std::nullopt; }
-  bool PrinterSetup(QPrinter&) override { return false; }
-  void ShowPreview(const QImage&) override {}
-
- private:
-  static std::optional<QString> Next(std::deque<std::optional<QString>>& q) {
-    if (q.empty()) return std::nullopt;
-    auto v = q.front();
-    q.pop_front();
-    return v;
-  }
-  Script& s_;
-};
 
 class MainWindowTest : public ::testing::Test, test::WithApp {
  protected:

@@ -1,11 +1,12 @@
 #include "send_log.h"
 
-#include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "mail/core/postrel_texts.h"
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "private_file.h"
 
@@ -19,8 +20,28 @@ std::string MailLogSection(std::time_t when) {
   return buf;
 }
 
+namespace {
+
+// Whether the log text has a section of that name (blanks around the
+// brackets' line left out, as the profile functions read it).
+bool HasSection(std::string_view text, std::string_view name) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (line.size() == name.size() + 2 && line.front() == '[' && line.back() == ']' &&
+        platform::equals_ignore_case(line.substr(1, name.size()), name))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool WriteMailLog(const MailLogEntry& e, std::time_t when, const std::string& log_file) {
-  const std::string section = MailLogSection(when);
   std::vector<std::pair<std::string, std::string>> keys;
   // One entry stands under the bare key; several are numbered (recipients
   // from 1, CC entries from 0, as readers of the log expect).
@@ -40,25 +61,23 @@ bool WriteMailLog(const MailLogEntry& e, std::time_t when, const std::string& lo
   // Recipients and subjects: the log is the user's alone, and every write
   // below keeps the mode it has.
   KeepPrivate(platform::profile_path(log_file));
-  const auto names = platform::profile_section_names(log_file);
-  if (std::find(names.begin(), names.end(), section) != names.end()) {
-    // A second run in the same second goes into the same section.
-    bool ok = true;
-    for (const auto& [k, v] : keys)
-      ok = platform::write_profile_string(section, k, v, log_file) && ok;
-    return ok;
-  }
-  // A new section is appended in one write: a run to a thousand recipients
-  // must not rewrite the file a thousand times.
-  std::string text = "[" + section + "]\r\n";
-  for (const auto& [k, v] : keys) text += k + "=" + v + "\r\n";
-  // Private also where KeepPrivate could not make the file: through a
-  // link to a log still to come, it is made the user's alone.
+  // Each run is a section of its own, appended in one write (a run to a
+  // thousand recipients must not rewrite the file a thousand times) with
+  // other writers kept out: a run in the same second as another, in this
+  // process or another, gets the next free "#2", "#3", ... after the time
+  // rather than writing over the other's keys. Private also where
+  // KeepPrivate could not make the file: through a link to a log still to
+  // come, it is made the user's alone.
+  const std::string time = MailLogSection(when);
   return platform::update_file_atomically(platform::profile_path(log_file),
                                           [&](std::string& bytes) {
+                                            std::string section = time;
+                                            for (int n = 2; HasSection(bytes, section); ++n)
+                                              section = time + " #" + std::to_string(n);
                                             if (!bytes.empty() && bytes.back() != '\n')
                                               bytes += "\r\n";
-                                            bytes += text;
+                                            bytes += "[" + section + "]\r\n";
+                                            for (const auto& [k, v] : keys) bytes += k + "=" + v + "\r\n";
                                             return true;
                                           },
                                           nullptr, platform::FileAccess::Private);

@@ -645,13 +645,10 @@ Lines TfmMain::BodyLines() const {
   return lines;
 }
 
-bool TfmMain::PrepareFields() {
+void TfmMain::PrepareFields() {
+  // An attachment that is missing or cannot be read does not stop the
+  // message: it is left out and named (NoteSkipped).
   for (QComboBox* box : {cbRecipient, cbCC, cbNews, cbAttach}) ExpandBox(box);
-  for (int i = 0; i < cbAttach->count(); ++i) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(AttachmentFile(cbAttach->itemText(i)), ec)) return false;
-  }
-  return true;
 }
 
 bool TfmMain::AddressesValid() {
@@ -801,11 +798,7 @@ bool TfmMain::ChooseTextCharset() {
 }
 
 TfmMain::PartResult TfmMain::MailPart() {
-  if (!PrepareFields()) {
-    Tell(QStringLiteral("有些附件檔案不存在, 請再確定!"), kInputError);
-    program_.exit_code = 1;
-    return PartResult::Failed;
-  }
+  PrepareFields();
   if (!AddressesValid()) {
     Tell(QStringLiteral("有些收件者email地址設定錯誤(沒有@), 請再確定!"), kInputError);
     program_.exit_code = 1;
@@ -993,11 +986,7 @@ bool TfmMain::DoSendMail() {
 int TfmMain::PostingMode() const { return program_.send_type ? program_.send_type->Mode() : 0; }
 
 TfmMain::PartResult TfmMain::NewsPart() {
-  if (!PrepareFields()) {
-    Tell(QStringLiteral("有些附件檔案不存在, 請再確定!"), kInputError);
-    program_.exit_code = 1;
-    return PartResult::Failed;
-  }
+  PrepareFields();
   if (cbNews->count() == 0) {
     Tell(QStringLiteral("沒有新聞群組名單!"), kInputError);
     program_.exit_code = 1;
@@ -1333,16 +1322,10 @@ void TfmMain::mnuViewLogClick() {
 }
 
 void TfmMain::mnuClearLogClick() {
-  // The log is emptied where it lies, never removed: kept elsewhere through
-  // a link it is the user's file, and the link stays for the next send's log.
-  const std::filesystem::path log = platform::profile_path(kMailLogName);
-  std::error_code ec;
-  const bool cleared = !std::filesystem::exists(log, ec) ||
-                       platform::update_file_atomically(log, [](std::string& bytes) {
-                         if (bytes.empty()) return false;
-                         bytes.clear();
-                         return true;
-                       });
+  // The log is emptied where it lies (the same file), never removed nor
+  // replaced: kept elsewhere through a link, or under a second name (a hard
+  // link), it is the user's file, and every name of it sees it empty.
+  const bool cleared = platform::empty_file_in_place(platform::profile_path(kMailLogName));
   if (cleared)
     Tell(QStringLiteral("紀錄檔已經清除完畢!"), QStringLiteral("對話盒"));
   else

@@ -82,7 +82,7 @@ class TfmMain : public QMainWindow {
   // Splits the box's text at "," (or ";") and appends the new pieces.
   static void ExpandBox(QComboBox* box);
 
-  bool PrepareFields();
+  void PrepareFields();
   bool AddressesValid();
   void ChooseAction();
   int ActionChoice() const;  // 0 mail, 1 news, 2 both

@@ -192,14 +192,20 @@ TEST_F(ComposerWindow, ClearingALinkedSendLogKeepsTheLink) {
   EXPECT_NE(ReadFile(kept).find("b@x.org"), std::string::npos);
   EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
-  // A log of the settings folder itself is emptied the same way.
+  // A log of the settings folder itself with a second name (a hard link)
+  // is emptied under both names.
   fs::remove(link);
   WriteFile(link, "[2026/1/2 00:00:00]\r\nto=c@x.org\r\n");
+  const std::string second = home.path + "/logs/second-name.txt";
+  fs::create_hard_link(link, second);
   Key(Qt::Key_F, Qt::AltModifier);
   menu = QApplication::activePopupWidget();
   ASSERT_NE(menu, nullptr) << "the 檔案 menu opened again";
   QTest::keyClick(menu, Qt::Key_D);
+  EXPECT_FALSE(questions.AskedAbout(QStringLiteral("紀錄檔無法清除")));
   EXPECT_EQ(ReadFile(link), "");
+  EXPECT_EQ(ReadFile(second), "") << "the second name is the same file";
+  EXPECT_EQ(fs::hard_link_count(link), 2u);
   EXPECT_NE(ReadFile(kept).find("b@x.org"), std::string::npos) << "the user's file is no longer the log";
 }
 
@@ -272,7 +278,7 @@ TEST_F(Composer, DroppedFilesBecomeAttachmentsAndFoldersAreRefused) {
   // Added last first; the comma does not split the path.
   EXPECT_EQ(Items(main().cbAttach), (QStringList{plain, comma}));
   EXPECT_EQ(main().lvAttach->count(), 2);
-  EXPECT_TRUE(main().PrepareFields());
+  main().PrepareFields();
   EXPECT_EQ(Items(main().cbAttach), (QStringList{plain, comma}));
   EXPECT_EQ(main().attachment_index.size(), 2);
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -42,8 +43,9 @@ struct RunResult {
 // DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM at all.
 enum class Display { Offscreen, None };
 RunResult RunPostrel(const std::string& home, const std::vector<std::string>& args,
-                     const std::string& cwd = {}, Display display = Display::Offscreen) {
-  const std::string err_path = home + ".stderr.txt";
+                     const std::string& cwd = {}, Display display = Display::Offscreen,
+                     const std::string& err_name = ".stderr.txt") {
+  const std::string err_path = home + err_name;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -751,16 +753,20 @@ TEST_F(PostrelRun, UnreadableAttachmentIsLeftOutAndLogged) {
   const std::string unreadable = "/proc/self/clear_refs";
   WriteFile(tmp.path + "/ok.txt", "report text\n");
   Key("maillist", List("QX10.TMP", {"ann@example.org"}));
-  Key("attach", List("QX11.TMP", {unreadable, tmp.path + "/ok.txt"}));
+  // One that is not there at all is left out the same way.
+  const std::string missing = tmp.path + "/gone.txt";
+  Key("attach", List("QX11.TMP", {unreadable, missing, tmp.path + "/ok.txt"}));
   Key("subject", "partly");
   RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find(unreadable), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
   ASSERT_EQ(Mails(out.path).size(), 1u);
   EXPECT_NE(Mails(out.path)[0].eml.find("cmVwb3J0IHRleHQK"), std::string::npos);
   const auto sections = LogSections();
   ASSERT_EQ(sections.size(), 1u);
-  EXPECT_EQ(Log(sections[0], "未附上的附件"), unreadable);
+  EXPECT_EQ(Log(sections[0], "未附上的附件1"), unreadable);
+  EXPECT_EQ(Log(sections[0], "未附上的附件2"), missing);
 
   // Nothing but the unreadable file and no text: nothing goes.
   Key("maillist", List("QX12.TMP", {"ann@example.org"}));
@@ -769,6 +775,49 @@ TEST_F(PostrelRun, UnreadableAttachmentIsLeftOutAndLogged) {
   run = RunPostrel(home, {data_ini, "/send", "/noerr"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(Mails(out.path).size(), 1u);
+}
+
+// Sends in the same second each keep a record of their own in the send
+// log: three runs at once, each record with its own recipients and subject.
+TEST_F(PostrelRun, EachSendHasItsOwnLogRecord) {
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  constexpr int kRuns = 3;
+  std::vector<RunResult> results(kRuns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string ini_i = tmp.path + "/qx" + n + ".ini";
+    std::vector<std::string> to;
+    for (int r = 0; r <= i; ++r) to.push_back("r" + n + "-" + std::to_string(r) + "@example.org");
+    platform::write_profile_string("postrel", "maillist", List("QXS" + n + ".TMP", to), ini_i);
+    platform::write_profile_string("postrel", "subject", "run " + n, ini_i);
+    runs.emplace_back([&, i, ini_i] {
+      results[i] = RunPostrel(home, {ini_i, "/send", "/noerr"}, {}, Display::Offscreen, ".stderr" + std::to_string(i));
+    });
+  }
+  for (auto& run : runs) run.join();
+  for (const auto& run : results) EXPECT_EQ(run.status, 0) << run.err;
+  const auto sections = LogSections();
+  ASSERT_EQ(sections.size(), static_cast<std::size_t>(kRuns));
+  std::set<std::string> subjects;
+  for (const auto& section : sections) {
+    const std::string subject = Log(section, "主旨");
+    subjects.insert(subject);
+    // Each record names its own run's recipients, and only those.
+    const std::string n = subject.substr(subject.size() - 1);
+    const int count = std::stoi(n) + 1;
+    if (count == 1) {
+      EXPECT_EQ(Log(section, "收件人"), "r" + n + "-0@example.org") << section;
+    } else {
+      for (int r = 0; r < count; ++r)
+        EXPECT_EQ(Log(section, "收件人" + std::to_string(r + 1)), "r" + n + "-" + std::to_string(r) + "@example.org")
+            << section;
+      EXPECT_EQ(Log(section, "收件人" + std::to_string(count + 1)), "<none>") << section;
+    }
+  }
+  EXPECT_EQ(subjects, (std::set<std::string>{"run 0", "run 1", "run 2"}));
 }
 
 // A server that refuses the message: nothing of the hand-over is lost. The

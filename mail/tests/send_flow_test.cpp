@@ -262,21 +262,13 @@ TEST_F(SendFlow, InputErrorsStopBeforeTheNetwork) {
   main().btnSendClick();
   EXPECT_TRUE(questions.AskedAbout(QStringLiteral("沒有新聞群組名單!")));
 
-  struct Case {
-    QStringList to;
-    QString attach;
-    QString message;
-  } cases[] = {
-      {{"no-at-sign"}, {}, QStringLiteral("沒有@")},
-      {{"a@x.org"}, "/no/such/file", QStringLiteral("有些附件檔案不存在")},
-  };
-  for (const auto& c : cases) {
-    questions.asked.clear();
-    SetBox(main().cbRecipient, c.to);
-    SetBox(main().cbAttach, c.attach.isEmpty() ? QStringList{} : QStringList{c.attach});
-    main().SendMailAction();
-    EXPECT_TRUE(questions.AskedAbout(c.message)) << c.message.toStdString();
-  }
+  // An address without "@". (A missing attachment is no input error: it
+  // is left out and named when the message goes.)
+  questions.asked.clear();
+  SetBox(main().cbRecipient, {"no-at-sign"});
+  SetBox(main().cbAttach, {});
+  main().SendMailAction();
+  EXPECT_TRUE(questions.AskedAbout(QStringLiteral("沒有@")));
   EXPECT_FALSE(fs::exists(log));
 }
 

@@ -241,18 +241,25 @@ TEST(MailLog, SectionPerRunWithNumberedKeys) {
   EXPECT_EQ(key("副本收件人1"), "c2@x");
   EXPECT_EQ(key("主旨"), "s");
   EXPECT_EQ(key("被拒收件人"), "<none>");
-  // A second run in the same second writes into the same section.
+  // A second run in the same second gets a section of its own, numbered
+  // after the time; the first run's record stays whole.
   MailLogEntry second;
   second.recipients = {"z@x"};
   second.refused = {"no@x"};
   second.subject = "t";
   ASSERT_TRUE(WriteMailLog(second, when, log));
-  EXPECT_EQ(platform::profile_section_names(log).size(), 1u);
-  EXPECT_EQ(key("收件人"), "z@x");
-  EXPECT_EQ(key("被拒收件人"), "no@x");
-  EXPECT_EQ(key("主旨"), "t");
+  ASSERT_TRUE(WriteMailLog(second, when, log));
+  EXPECT_EQ(platform::profile_section_names(log),
+            (std::vector<std::string>{sec, sec + " #2", sec + " #3"}));
+  EXPECT_EQ(key("收件人4"), "d@x");
+  EXPECT_EQ(key("收件人"), "<none>");
+  EXPECT_EQ(key("主旨"), "s");
+  EXPECT_EQ(platform::get_profile_string(sec + " #2", Big5("收件人"), "<none>", log), "z@x");
+  EXPECT_EQ(platform::get_profile_string(sec + " #2", Big5("被拒收件人"), "<none>", log), "no@x");
+  EXPECT_EQ(platform::get_profile_string(sec + " #3", Big5("主旨"), "<none>", log), "t");
   ASSERT_TRUE(WriteMailLog(second, when + 1, log));
-  EXPECT_EQ(platform::profile_section_names(log).size(), 2u);
+  EXPECT_EQ(platform::profile_section_names(log).size(), 4u);
+  EXPECT_EQ(platform::profile_section_names(log).back(), MailLogSection(when + 1));
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ bool system_has_printers() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ignore_file_size_signal();
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   const auto usage = platform::check_usage_words(words);

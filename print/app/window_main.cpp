@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "platform/qt/display.h"
 #include "platform/qt/desktop_program.h"
 #include "platform/usage.h"
@@ -16,6 +17,7 @@
 #include "prentis_app.h"
 
 int main(int argc, char** argv) {
+  platform::ignore_file_size_signal();
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   const auto usage = platform::check_usage_words(words);

@@ -250,7 +250,7 @@ std::string field_text(std::string_view group, CPrentisDoc& doc) {
     case FieldKind::Name:
       if (g.name_form == NameForm::Title) out = doc.title;
       else if (g.name_form == NameForm::FullName)
-        out = doc.display_name.empty() ? doc.path : doc.display_name;
+        out = doc.display_name.empty() ? doc.full_path : doc.display_name;
       break;
     case FieldKind::None:
       break;

@@ -132,7 +132,8 @@ class CPrentisDoc {
   PageRegion* state_region = nullptr;
   float margin_left = 0, margin_top = 0, margin_bottom = 0, margin_right = 0;
   std::string display_name;
-  std::string path;
+  std::string path;       // as given
+  std::string full_path;  // from the root folder, for the NAME field's L form
   std::string title;
 
   // Codes put in front of the first line of each document read.

@@ -62,28 +62,40 @@ bool PcxPicture::read_header(std::span<const std::uint8_t> file) {
 namespace {
 
 // The run-length decoded bytes of the image data. Runs may cross lines;
-// past the end of the file every byte is 0.
+// a byte wanted past the end of the data is 0 and makes the data short.
 class RunReader {
  public:
-  RunReader(const ByteView& in, std::size_t at) : in_(in), at_(at) {}
-  bool exhausted() const { return count_ == 0 && !in_.has(at_, 1); }
+  RunReader(const ByteView& in, std::size_t at, std::size_t end) : in_(in), at_(at), end_(end) {}
   std::uint8_t next() {
     while (count_ == 0) {  // a run of 0 gives nothing
-      if (!in_.has(at_, 1)) return 0;
+      if (at_ >= end_) {
+        short_ = true;
+        return 0;
+      }
       std::uint8_t b = in_.u8(at_++);
       if ((b & 0xC0) != 0xC0) return b;
       count_ = b & 0x3F;
-      value_ = in_.has(at_, 1) ? in_.u8(at_++) : 0;
+      if (at_ >= end_) {
+        short_ = true;
+        return 0;
+      }
+      value_ = in_.u8(at_++);
     }
     --count_;
     return value_;
   }
+  // The data ended before the picture did.
+  bool ran_short() const { return short_; }
+  // The first byte after the runs read so far.
+  std::size_t position() const { return at_; }
 
  private:
   const ByteView& in_;
   std::size_t at_;
+  std::size_t end_;
   std::size_t count_ = 0;
   std::uint8_t value_ = 0;
+  bool short_ = false;
 };
 
 }  // namespace
@@ -91,13 +103,17 @@ class RunReader {
 bool PcxPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& image) {
   ByteView in(file);
   // One line at a time: the image data end with the last line, whatever
-  // run is still open.
+  // run is still open, and before the palette a 256-colour picture keeps
+  // at the end.
   const std::size_t line = static_cast<std::size_t>(bytes_per_line_) * planes_;
   std::vector<std::uint8_t> row(line, 0);
-  RunReader runs(in, kHeader);
+  const bool end_palette = colours_ == 256 && in.size() >= kHeader + 769 && in.u8(in.size() - 769) == kEndPaletteMarker;
+  RunReader runs(in, kHeader, end_palette ? in.size() - 769 : in.size());
   start_image(image);
-  for (int y = 0; y < height_ && !runs.exhausted(); ++y) {
+  for (int y = 0; y < height_; ++y) {
     for (std::uint8_t& b : row) b = runs.next();
+    // A cut file: its missing rows would show as black ones.
+    if (runs.ran_short()) return fail("the PCX image data are cut short");
     std::uint32_t* dst = kept_row(image, y);
     if (!dst) continue;
     for (int x = 0, i = 0; x < width_; x += reduction_, ++i) {
@@ -116,6 +132,11 @@ bool PcxPicture::decode_pixels(std::span<const std::uint8_t> file, ArgbImage& im
       }
     }
   }
+  // The palette's marker right after the image data, with less than a
+  // palette behind it: the file was cut inside its palette.
+  const std::size_t after = runs.position();
+  if (colours_ == 256 && !end_palette && after < in.size() && in.u8(after) == kEndPaletteMarker)
+    return fail("the PCX palette is cut short");
   return true;
 }
 

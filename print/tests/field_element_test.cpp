@@ -80,7 +80,8 @@ TEST_F(Fields, PageFieldsCountFromTheBase) {
 }
 
 TEST_F(Fields, NameFieldsPreferTheDisplayName) {
-  doc.path = "/tmp/x/_qxpdf.tmp";
+  doc.path = "x/_qxpdf.tmp";
+  doc.full_path = "/tmp/x/_qxpdf.tmp";
   doc.title = "_qxpdf.tmp";
   EXPECT_EQ(field_text("FNAME", doc), "_qxpdf.tmp");
   EXPECT_EQ(field_text("FNAMEL", doc), "/tmp/x/_qxpdf.tmp");

@@ -142,6 +142,24 @@ TEST_F(Program, ExportsASampleDocumentAsPdf) {
   EXPECT_GT(ink_in_rows(205, 225), 0) << "the footer in the bottom margin";
 }
 
+// The NAME field's L form prints the document's full path, also when the
+// program was given it relative to its folder; the S form its name.
+TEST_F(Program, NameFieldPrintsTheFullPathOfARelativeDocument) {
+  fs::create_directories(dir / "h10" / "p");
+  std::ofstream(dir / "h10" / "p" / "f1.txt", std::ios::binary) << "L=~[FNAMEL];\r\nS=~[FNAMES];\r\n";
+  const fs::path pdf = dir / "name.pdf";
+  const fs::path was = fs::current_path();
+  fs::current_path(dir);
+  const int status = prentis({"h10/p/f1.txt", "/XP='" + pdf.string() + "'"});
+  fs::current_path(was);
+  ASSERT_EQ(status, 0);
+  const std::string text =
+      testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
+  EXPECT_NE(text.find("L=" + testing::without_blanks((dir / "h10" / "p" / "f1.txt").string())), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("S=f1.txt"), std::string::npos) << text;
+}
+
 // An exported page as poppler and Ghostscript draw it: the font is the
 // installed face, embedded, a blank between two words draws nothing (no box for a
 // glyph the viewer's face lacks), a run of Chinese extracts as one word,

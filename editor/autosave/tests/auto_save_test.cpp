@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "editor/links/main_ini.h"
 #include "editor/links/save_quit.h"
 #include "editor/tests/engine_fixture.h"
+#include "platform/abandoned_files.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/tests/other_user.h"
@@ -201,6 +203,111 @@ TEST_F(AutoSave, KilledEditorIsOfferedItsAutoSavedTextAtTheNextStart) {
   // A normal exit removes the copies and the list.
   exit_editor(-1);
   EXPECT_FALSE(fs::exists(autosave_folder()));
+}
+
+// A recovered text once saved is no longer offered: the editor that took
+// it saves it, goes on editing and saving, and is killed in turn; the next
+// start offers nothing, and the newer text stays on disk.
+TEST_F(AutoSave, ARecoveredTextOnceSavedIsNotOfferedAgain) {
+  const fs::path a_txt = root_ / "a.txt";
+  std::ofstream(a_txt) << "first\n";
+  const StartupArguments args = start_with_profile("set autosave 1\n");
+  const pid_t editor = editor_running_on(args, [&] { edit(a_txt.string(), "A1 "); });
+  ASSERT_GT(editor, 0);
+  ASSERT_TRUE(kill_editor(editor));
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t second = ::fork();
+  if (second == 0) {
+    ::close(ready[0]);
+    host.yes_no_answers = {true};
+    open_startup_files(args);
+    Document* a = edit_document(a_txt.string());
+    const bool saved = a && first_line(a) == "A1 first" && run("[save]") == 0 &&
+                       run("[cursor data][top][begin line]\"B1 \"[save]") == 0;
+    const char done = saved ? '1' : '0';
+    if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char done = 0;
+  const bool saved = ::read(ready[0], &done, 1) == 1 && done == '1';
+  ::close(ready[0]);
+  ASSERT_TRUE(kill_editor(second));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(read(a_txt), "B1 A1 first\n");
+
+  host.yes_no_answers = {true};
+  open_startup_files(args);
+  for (const std::string& box : host.boxes)
+    EXPECT_EQ(box.find(message_file_text(118)), std::string::npos) << "offered again: " << box;
+  EXPECT_EQ(read(a_txt), "B1 A1 first\n");
+  exit_editor(-1);
+  EXPECT_FALSE(fs::exists(autosave_folder()));
+}
+
+// A save in place that a killed editor cut short left the file's old text
+// in the state folder's "saving", with a record of the file. A start that
+// cannot ask names both and leaves them; one that can ask puts the old
+// text back on Yes, into the same file (its other name sees it), keeping
+// the cut file in "recovered" and saying where.
+TEST_F(AutoSave, ASaveInPlaceCutShortIsPutBackAtTheNextStart) {
+  const fs::path target = root_ / "linked.txt";
+  std::ofstream(target) << "new te";  // as the killed save left it
+  fs::create_hard_link(target, root_ / "second-name.txt");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const fs::path saving = root_ / "home" / "state" / "saving";
+  fs::create_directories(saving);
+  ::chmod(saving.c_str(), 0700);
+  const fs::path copy = saving / ("linked.txt." + std::to_string(dead) + "-Ab12Cd");
+  std::ofstream(copy) << "old text\n";
+  std::ofstream(copy.string() + ".target") << st.st_dev << " " << st.st_ino << "\n" << target.string() << "\n";
+  fs::last_write_time(copy, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  // A copy whose save is still running (locked), and one without a record
+  // (killed before it touched its file), are never offered.
+  fs::path running;
+  const int lock = platform::create_locked_work_file(saving, "other.txt.", "", running);
+  ASSERT_GE(lock, 0);
+  std::ofstream(running.string() + ".target") << "1 2\n" << (root_ / "other.txt").string() << "\n";
+  const fs::path unrecorded = saving / ("half.txt." + std::to_string(dead) + "-Zz98Yy");
+  std::ofstream(unrecorded) << "half";
+  fs::last_write_time(unrecorded, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+  const StartupArguments args = start_with_profile("\n");
+  host.unattended = true;
+  open_startup_files(args);
+  ASSERT_EQ(host.boxes.size(), 1u) << ::testing::PrintToString(host.boxes);
+  EXPECT_NE(host.boxes[0].find(target.string()), std::string::npos) << host.boxes[0];
+  EXPECT_NE(host.boxes[0].find(copy.string()), std::string::npos) << host.boxes[0];
+  EXPECT_EQ(read(target), "new te");
+  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(unrecorded)) << "never needed: its file was not touched";
+  exit_editor(-1);
+
+  shutdown_engine();
+  ASSERT_EQ(init_engine('E'), 0);
+  host.unattended = false;
+  host.boxes.clear();
+  host.yes_no_answers = {true};
+  open_startup_files(args);
+  EXPECT_EQ(read(target), "old text\n");
+  EXPECT_EQ(read(root_ / "second-name.txt"), "old text\n");
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(copy.string() + ".target"));
+  EXPECT_TRUE(fs::exists(running)) << "a running save's copy stays";
+  const auto kept = names_in(recovered_folder());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(read(recovered_folder() / *kept.begin()), "new te");
+  ASSERT_FALSE(host.boxes.empty());
+  EXPECT_NE(host.boxes.back().find((recovered_folder() / *kept.begin()).string()), std::string::npos)
+      << host.boxes.back();
+  ::close(lock);
+  exit_editor(-1);
 }
 
 // Two editors with one settings folder: one that runs on with its copies

@@ -13,6 +13,7 @@
 #include "editor/document/document_file.h"
 #include "editor/document/file_services.h"
 #include "editor/document/private_copy.h"
+#include "platform/folders.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -552,9 +553,34 @@ TEST_F(DocumentFileTest, FailedWritesAreReportedAndLeaveTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(result, -1);
-  EXPECT_EQ(error_number, ERR_CANNOT_WRITE_FILE);
+  EXPECT_EQ(error_number, ERR_FILE_SIZE_LIMIT);
   EXPECT_EQ(read_file(target), "good\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator{}), 1);
+
+  // The same written in place (the file has a second name): a limit that
+  // comes while the save runs (lowered here where the backup would be
+  // made, after the save checked it) stops the write partway; the old text
+  // kept aside goes back into the file, under both names, and the copy goes.
+  fs::create_hard_link(target, folder_ / "second-name.txt");
+  SaveGuard guard;
+  guard.checked = platform::file_stamp(target);
+  guard.backup = [&] {
+    setrlimit(RLIMIT_FSIZE, &small);
+    return 0;
+  };
+  old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  error_number = 0;
+  const int in_place = save_document_file(doc, target, nullptr, &guard);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(in_place, -1);
+  EXPECT_EQ(error_number, ERR_FILE_SIZE_LIMIT);
+  EXPECT_EQ(read_file(target), "good\r\n");
+  EXPECT_EQ(read_file(folder_ / "second-name.txt"), "good\r\n");
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(platform::state_folder() / "saving", ec))
+    EXPECT_NE(entry.path().filename().string().rfind("keep.txt.", 0), 0u) << entry.path();
+  fs::remove(folder_ / "second-name.txt");
 
   // A save into a folder that does not exist says so.
   error_number = 0;
@@ -566,6 +592,49 @@ TEST_F(DocumentFileTest, FailedWritesAreReportedAndLeaveTheOldFile) {
   EXPECT_EQ(read_file(target).size(), 20u * 4002u);
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// The folder a save began in is the one it ends in: a folder renamed away
+// while the save runs, with a link to another folder put in its place, does
+// not send the new text (or the rename, or the old text kept aside for a
+// save in place) through the link.
+TEST_F(DocumentFileTest, ASaveStaysInTheFolderItBeganInWhenALinkIsSwappedIn) {
+  struct Case {
+    const char* what;
+    bool second_name;  // a hard-linked file is saved in place
+  };
+  for (const Case& c : {Case{"by rename", false}, Case{"in place", true}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path docs = folder_ / "docs", moved = folder_ / "moved", decoy = folder_ / "decoy";
+    fs::remove_all(docs);
+    fs::remove_all(moved);
+    fs::remove_all(decoy);
+    fs::create_directories(docs);
+    fs::create_directories(decoy);
+    write_file("docs/a.txt", "old\r\n");
+    write_file("decoy/a.txt", "decoy\r\n");
+    if (c.second_name) fs::create_hard_link(docs / "a.txt", docs / "b.txt");
+    Document& doc = new_document();
+    ASSERT_EQ(append_line(doc, "new", 3), 0);
+    SaveGuard guard;
+    guard.checked = platform::file_stamp(docs / "a.txt");
+    // Called once the new text is ready to go in: the swap comes after
+    // every check.
+    guard.backup = [&] {
+      fs::rename(docs, moved);
+      fs::create_directory_symlink(decoy, docs);
+      return 0;
+    };
+    error_number = 0;
+    EXPECT_EQ(save_document_file(doc, docs / "a.txt", nullptr, &guard), 0) << error_number;
+    EXPECT_EQ(read_file(moved / "a.txt"), "new\r\n");
+    if (c.second_name) EXPECT_EQ(read_file(moved / "b.txt"), "new\r\n");
+    EXPECT_EQ(read_file(decoy / "a.txt"), "decoy\r\n");
+    for (const fs::path& f : {moved, decoy})
+      EXPECT_EQ(std::distance(fs::directory_iterator(f), fs::directory_iterator{}), c.second_name && f == moved ? 2 : 1)
+          << f;
+    fs::remove(docs);
+  }
 }
 
 }  // namespace

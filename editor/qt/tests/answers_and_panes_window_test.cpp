@@ -30,13 +30,6 @@ class AnswersWindowTest : public EditorWindowTest {
     platform::set_program_folder(SCRIVANE_BIN_DIR);
     EditorWindowTest::SetUp();
   }
-  // Opens the window on a file holding text; the cursor is then in the text.
-  void open_on(const std::string& text) {
-    std::ofstream(file_, std::ios::binary) << text;
-    open({file_});
-    to_text();
-    ASSERT_EQ(focus(), frame_->edit_window());
-  }
   static QWidget* focus() { return QApplication::focusWidget(); }
   // Reads profile lines as a macro file, as [m] does.
   void profile(const std::string& lines) {

@@ -7,6 +7,7 @@
 #include <QMimeData>
 
 #include "common/testing/big5_round_trip.h"
+#include "editor/core/errors.h"
 #include "editor/command/variables.h"
 #include "editor/core/clipboard_host.h"
 #include "editor/qt/qt_clipboard.h"
@@ -162,10 +163,13 @@ TEST_F(QtClipboardTest, OutsideTextWithAnyLineBreakIsOfTypeLine) {
 TEST_F(QtClipboardTest, OutsideUtf8TextPastesAsBig5Characters) {
   Document* doc = open_document_lines("q.txt", {"ab"});
   ASSERT_NE(doc, nullptr);
-  // "天氣" and a snowman, which has no Big5 form.
+  // "天氣" and a snowman, which has no Big5 form: never pasted as "?".
   QGuiApplication::clipboard()->setText(QString::fromUtf8("\xE5\xA4\xA9\xE6\xB0\xA3\xE2\x98\x83"));
+  EXPECT_EQ(run("[column 2][paste clipboard]"), ERR_PASTE_WITHOUT_BIG5);
+  EXPECT_EQ(document_text(doc), (std::vector<std::string>{"ab"}));
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("\xE5\xA4\xA9\xE6\xB0\xA3"));
   ASSERT_EQ(run("[column 2][paste clipboard]"), 0);
-  EXPECT_EQ(document_text(doc), (std::vector<std::string>{"a" + platform::utf8_to_big5("\xE5\xA4\xA9\xE6\xB0\xA3") + "?b"}));
+  EXPECT_EQ(document_text(doc), (std::vector<std::string>{"a" + platform::utf8_to_big5("\xE5\xA4\xA9\xE6\xB0\xA3") + "b"}));
 }
 
 }  // namespace

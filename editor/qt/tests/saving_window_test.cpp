@@ -115,7 +115,7 @@ TEST_F(SavingWindowTest, ADeclinedReloadIsNoLeaveToWriteOverTheOtherProgramsText
 // An editor with auto-save on is killed after its pass; the window started
 // again on the same file takes the recovery. The recovered text is the
 // document of a.txt: Ctrl+Q asks about it (Cancel keeps the auto-save
-// copy), Ctrl+S writes a.txt, and only then does the end remove the copy.
+// copy), Ctrl+S writes a.txt and the copy goes with that save.
 TEST_F(SavingWindowTest, ARecoveredTextIsSavedToTheUsersFile) {
   const fs::path home = dir_ / "home";
   fs::create_directories(home);
@@ -148,7 +148,7 @@ TEST_F(SavingWindowTest, ARecoveredTextIsSavedToTheUsersFile) {
   press_ctrl_s();
   EXPECT_EQ(boxes_->texts.size(), before) << boxes_->texts.back();
   EXPECT_EQ(file_text(file_), "RECOVERED on disk\r\n");
-  EXPECT_EQ(copies().size(), 1u) << "the save wrote a.txt, not the copy";
+  EXPECT_TRUE(copies().empty()) << "the save wrote a.txt, and its copy is done with";
   press_ctrl_q();
   EXPECT_TRUE(editor_exited);
   EXPECT_EQ(boxes_->texts.size(), before);

@@ -54,6 +54,18 @@ inline std::pair<int, int> caret() {
   return {row, column};
 }
 
+// Where keys go: the widget that has the focus. A window that closed (a
+// box, the progress window) hands the focus back to the editor's window
+// it covered, as the window manager does.
+inline QWidget* focused_widget() {
+  if (!QApplication::focusWidget()) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && dynamic_cast<FrameWindow*>(w)) w->activateWindow();
+    QApplication::processEvents();
+  }
+  return QApplication::focusWidget();
+}
+
 // An editor with auto-save on types `typed` at the start of file, makes
 // its auto-save pass and is killed: the next start finds a recovery. True
 // when the pass was made.
@@ -183,6 +195,14 @@ class EditorWindowTest : public ::testing::Test {
   }
   // The editor starts on the command line: Esc takes the cursor to the text.
   void to_text() { QTest::keyClick(frame_->edit_window(), Qt::Key_Escape); }
+  // Opens the window on file_ holding `bytes`, the cursor in the text and
+  // the focus in the editor's window.
+  void open_on(const std::string& bytes) {
+    std::ofstream(file_, std::ios::binary) << bytes;
+    open({file_});
+    to_text();
+    ASSERT_EQ(focused_widget(), frame_->edit_window());
+  }
   void TearDown() override {
     boxes_.reset();
     if (frame_) close_editor_window(frame_);

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -145,14 +146,20 @@ class FuzzEngine {
   FuzzEngine(const FuzzEngine&) = delete;
   FuzzEngine& operator=(const FuzzEngine&) = delete;
 
-  // A macro loop runs until the user stops it (Esc), and an input may well
-  // loop for ever: after a second of processor time its macros are
-  // stopped as Esc would stop them. The interpreter looks at the flag
-  // after each command, so setting it from the timer's signal is enough.
+  // A macro takes milliseconds; one still running after a second of
+  // processor time loops for ever (a loop whose header was read wrongly
+  // never ends) and is a finding: its macros are stopped as Esc would stop
+  // them, which shows that Esc does, and the input is reported. The
+  // interpreter looks at the flag after each command, so setting it from
+  // the timer's signal is enough.
   int run(std::string_view macro) {
     struct sigaction stop {};
-    stop.sa_handler = [](int) { abort_running_macros(); };
+    stop.sa_handler = [](int) {
+      budget_spent() = 1;
+      abort_running_macros();
+    };
     sigaction(SIGVTALRM, &stop, nullptr);
+    budget_spent() = 0;
     itimerval budget{};
     budget.it_value.tv_sec = 1;
     setitimer(ITIMER_VIRTUAL, &budget, nullptr);
@@ -160,6 +167,11 @@ class FuzzEngine {
     const itimerval off{};
     setitimer(ITIMER_VIRTUAL, &off, nullptr);
     interpreter_flags.abort_macros = false;  // as the key loop does after a stop
+    if (budget_spent()) {
+      std::fputs("fuzz: the macro still ran after 1 s of processor time and was stopped: "
+                 "it loops for ever\n", stderr);
+      std::abort();
+    }
     return error;
   }
 
@@ -177,6 +189,11 @@ class FuzzEngine {
     set_editor_host(&host_.emplace());
     if (restart_engine('E') != 0) std::abort();
     restrict_command_table();
+  }
+
+  static volatile std::sig_atomic_t& budget_spent() {
+    static volatile std::sig_atomic_t spent = 0;
+    return spent;
   }
 
   std::optional<HeadlessHost> host_;

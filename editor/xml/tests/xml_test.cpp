@@ -253,10 +253,11 @@ TEST_F(Xml, EditsWriteBackAsTheyReadBack) {
   EXPECT_EQ(read(f), "<r>\r\n   <e>\r\n      <x>1</x>\r\n   </e>\r\n   <s w=\"3.25\">x</s>\r\n   <s3>y</s3>\r\n</r>\r\n");
   ASSERT_EQ(run("[xml.delete nothing]"), 0);
   EXPECT_EQ(error_flag(), 1);
-  // A value the file could not read back is refused and changes nothing.
-  ASSERT_EQ(run("[xml.locate s][xml.replace \"a<b\"]"), 0);
+  // A value the file could not read back is refused, an error that stops
+  // the macro, and changes nothing.
+  EXPECT_EQ(run("[xml.locate s][xml.replace \"a\tb\"][xml.replace y]"), ERR_BAD_COMMAND);
   EXPECT_EQ(error_flag(), 1);
-  ASSERT_EQ(run("[xml.locate s][xml.insert /NEXT /CONTENT=x]"), 0);
+  EXPECT_EQ(run("[xml.locate s][xml.insert /NEXT /CONTENT=x]"), ERR_BAD_COMMAND);
   EXPECT_EQ(error_flag(), 1) << "an element needs a name";
   ASSERT_EQ(run("[xml.get s]"), 0);
   EXPECT_EQ(string_result(), "x");
@@ -266,6 +267,45 @@ TEST_F(Xml, EditsWriteBackAsTheyReadBack) {
   // The root deleted, the document has no tree.
   ASSERT_EQ(run("[xml.delete r][xml.get s]"), 0);
   EXPECT_EQ(xml_engine.error_code, 1004);
+}
+
+// A value holding "&", "<", ">" or quotes is written with the predefined
+// entities, so the file stays XML, and reads back as it was given, in a
+// text, in an attribute and in a condition.
+TEST_F(Xml, MarkupCharactersInValuesAreWrittenAsEntitiesAndReadBackAsGiven) {
+  const struct {
+    const char* value;
+    const char* attribute;  // as written
+    const char* text;
+  } cases[] = {
+      {"a&c", "\"a&amp;c\"", "a&amp;c"},
+      {"a<b", "\"a&lt;b\"", "a&lt;b"},
+      {"x>y", "\"x&gt;y\"", "x&gt;y"},
+      {"6\"0", "'6\"0'", "6\"0"},
+      {"a'b\"c", "\"a'b&quot;c\"", "a'b\"c"},
+      {"&amp;", "\"&amp;amp;\"", "&amp;amp;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string f = file("v.xml", "<r>\r\n   <s w=\"1\">x</s>\r\n</r>\r\n");
+    const std::string v = c.value;
+    ASSERT_EQ(run("[xml.load " + f + "][xml.get s/w][xml.replace " + v + "][xml.locate s][xml.replace " + v +
+                  "][xml.save]"),
+              0);
+    EXPECT_EQ(read(f), "<r>\r\n   <s w=" + std::string(c.attribute) + ">" + c.text + "</s>\r\n</r>\r\n");
+    ASSERT_EQ(run("[xml.load " + f + "][xml.get s/w]"), 0);
+    EXPECT_EQ(string_result(), v);
+    ASSERT_EQ(run("[xml.get s]"), 0);
+    EXPECT_EQ(string_result(), v);
+  }
+  ASSERT_EQ(run("[xml.load " + file("c.xml", "<r>\r\n   <s w=\"a&amp;c\">x</s>\r\n</r>\r\n") +
+                "][xml.get s(w==\"a&c\")]"),
+            0);
+  EXPECT_EQ(string_result(), "x");
+  // Typed, a refusal is said in a box.
+  ASSERT_EQ(typed("[xml.locate s][xml.replace \"a\tb\"]"), 0);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find(b5("不能寫入 XML 檔案")), std::string::npos);
 }
 
 TEST_F(Xml, AttributeValuesAreWrittenQuotedWhateverSetThem) {

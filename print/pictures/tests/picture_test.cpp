@@ -504,7 +504,9 @@ TEST(MalformedPictureTest, RefusedOrDecodedWithinBounds) {
       {"pcx no data", PictureKind::Pcx, pcx, false, false},
       {"pcx promising 8000 x 8000 pixels", PictureKind::Pcx, with(pcx, 8, {0x49, 0x1F, 0x53, 0x1F}), false, false},
       {"pcx runs that cannot fill it", PictureKind::Pcx, [&] { Bytes b = pcx; b.insert(b.end(), {0xFF, 1, 0xC1}); return b; }(), false, false},
-      {"pcx run count with no value", PictureKind::Pcx, [&] { Bytes b = pcx; b.insert(b.end(), {1, 2, 3, 0xC5}); return b; }(), true, true},
+      // Its header passes, but the data end before the last row: refused
+      // when decoded, never drawn with black rows.
+      {"pcx run count with no value", PictureKind::Pcx, [&] { Bytes b = pcx; b.insert(b.end(), {1, 2, 3, 0xC5}); return b; }(), true, false},
       {"pcx header cut", PictureKind::Pcx, cut(pcx, 100), false, false},
       {"ico offset past the end", PictureKind::Ico, with(ico, 18, {0xFF, 0xFF, 0xFF, 0xFF}), false, false},
       {"ico 24 bits", PictureKind::Ico, with(ico, 22 + 14, {24}), false, false},

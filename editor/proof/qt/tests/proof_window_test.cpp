@@ -7,12 +7,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QTest>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "editor/command/interpreter.h"
+#include "editor/document/document_ring.h"
 #include "editor/document/proof_marks.h"
 #include "editor/proof/qt/spell_dialogs.h"
 #include "editor/proof/speller_binding.h"
@@ -74,6 +76,43 @@ TEST_F(ProofWindowTest, TheProgressWindowShowsWhileALargeTextIsChecked) {
   unsigned char cells[4];
   ASSERT_EQ(read_display_cells(cells, 4, 0, 4), 4);
   EXPECT_EQ(cells[1], 0x4F);
+}
+
+// Keys go where the user's keys go: to the widget that has the focus.
+void type_into_focus(const QString& text) {
+  QTest::keyClicks(focused_widget(), text);
+  QApplication::processEvents();
+}
+void press_in_focus(Qt::Key key) {
+  QTest::keyClick(focused_widget(), key);
+  QApplication::processEvents();
+}
+
+// Every mark of the window is painted in its colour wherever the cursor
+// stands, also while it stands on a line shorter than the marks' columns.
+TEST_F(ProofWindowTest, EveryMarkIsPaintedWhileTheCursorIsOnAShortLine) {
+  const std::string wrong = b5("大家再接再勵，一股作氣完成工作。");
+  std::ofstream((dir_ / "essay.txt").string(), std::ios::binary)
+      << b5("短行") << "\r\n" << wrong << wrong << "\r\n" << wrong << wrong << "\r\n";
+  open({(dir_ / "essay.txt").string()});
+  ASSERT_EQ(QApplication::focusWidget(), frame_->edit_window());
+  // The editor starts on the command line: the command is typed there.
+  type_into_focus("proof.toggle");
+  press_in_focus(Qt::Key_Return);
+  press_in_focus(Qt::Key_Escape);
+  ASSERT_EQ(is_proofing_document(), 1);
+  ASSERT_EQ(current_document->current_line, 0);
+  QApplication::processEvents();
+  int later_in_a_line = 0;  // marks after the first of their line
+  for (std::size_t i = 0; i < proof_state.marks.size(); ++i) {
+    const ProofMark& p = proof_state.marks[i];
+    if (i > 0 && proof_state.marks[i - 1].line == p.line) ++later_in_a_line;
+    unsigned char cells[2 * 80];
+    ASSERT_EQ(read_display_cells(cells, 2 * p.length, p.line, p.column), 2 * p.length);
+    for (int k = 0; k < p.length; ++k)
+      EXPECT_EQ(cells[2 * k + 1], proof_kind_color(p.kind)) << "line " << p.line << " column " << p.column + k;
+  }
+  EXPECT_GE(later_in_a_line, 3);
 }
 
 TEST_F(ProofWindowTest, TheCorrectionDialogKeepsWrongInput) {

@@ -1,0 +1,56 @@
+// The browser window as a user meets a damaged picture, each test in a
+// process of its own (test_per_process_main): a PCX cut short gets no
+// thumbnail, the folder's message names it as a format error, and stepping
+// onto it in the viewer says so instead of showing black rows. Keys go to
+// the widget that has the focus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+
+#include "browser/core/texts.h"
+#include "browser/tests/fixture.h"
+#include "browser/ui/form_brow.h"
+
+namespace pictavo {
+namespace {
+
+TEST(DamagedPictures, ACutPcxIsAFormatErrorInTheBrowserAndTheViewer) {
+  test::ensure_app();
+  test::Folder folder;
+  const QByteArray whole = test::pcx_picture_bytes({64, 48});
+  folder.write("a.pcx", whole);
+  folder.write("b.pcx", whole.left(whole.size() / 2));  // in its pixel data
+  folder.write("c.pcx", whole.left(whole.size() - 100));  // in its palette
+  std::vector<QString> told;
+  TFormBrow form({folder.path()});
+  form.setPrompts({[&](const QString& text, const QString&) { told.push_back(text); },
+                   [](const QString&, const QString&) { return true; }});
+  form.show();
+  ASSERT_TRUE(test::wait_until([&] { return form.activationCount() == 1 && form.readState == ReadState::Idle; }));
+  ASSERT_EQ(form.ListView1->count(), 1);
+  EXPECT_EQ(form.ListView1->item(0)->text(), "a.pcx");
+  ASSERT_EQ(told.size(), 1u);
+  for (const char* name : {"b.pcx", "c.pcx"})
+    EXPECT_TRUE(told[0].contains(QString(name) + ": " + texts::format_error)) << told[0].toStdString();
+
+  told.clear();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.ListView1->setCurrentRow(0);
+  form.ListView1->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(form.viewerShown());
+  EXPECT_EQ(form.statusText(0), "a.pcx(1/3)");
+  for (const char* shown : {"b.pcx(2/3)", "c.pcx(3/3)"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    EXPECT_EQ(form.statusText(0), shown);
+    ASSERT_EQ(told.size(), 1u) << shown;
+    EXPECT_EQ(told[0], texts::format_error);
+    told.clear();
+  }
+}
+
+}  // namespace
+}  // namespace pictavo
