@@ -19,16 +19,13 @@ function(scrivane_test)
     UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  # Under /tmp rather than the build folder: sockets made there (hand-over
-  # channels, a test's own message bus) must fit a socket path's 108 bytes
-  # wherever the project is checked out. The hash keeps build folders apart.
-  string(MD5 build_hash "${CMAKE_BINARY_DIR}")
-  string(SUBSTRING "${build_hash}" 0 8 build_hash)
-  set(tmp /tmp/scrivane-tests-${build_hash}/${T_NAME})
-  file(MAKE_DIRECTORY ${tmp})
+  # The temp folder is made when the test runs (cmake/test_support/run_test.sh),
+  # under the $TMPDIR of whoever runs it: configuring writes nothing outside
+  # the build folder.
+  add_test(NAME ${T_NAME}
+           COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/test_support/run_test.sh ${T_NAME} $<TARGET_FILE:${T_NAME}>)
   set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "SCRIVANE_HOME=${CMAKE_BINARY_DIR}/testhome/${T_NAME};TMPDIR=${tmp};QT_QPA_PLATFORM=offscreen;SCRIVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT "SCRIVANE_HOME=${CMAKE_BINARY_DIR}/testhome/${T_NAME};QT_QPA_PLATFORM=offscreen;SCRIVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     TIMEOUT 600)
 endfunction()
 

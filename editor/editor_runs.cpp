@@ -134,11 +134,16 @@ int run_startup(const std::vector<std::string>& words) {
     // on disk either.
     for (const std::string& name : modified_document_names())
       std::fprintf(stderr, "scrivane: %s was modified and is not saved\n", platform::terminal_text(name).c_str());
-    std::fprintf(stderr,
-                 "scrivane: no key input without a display; the editor was not quit\n"
-                 "scrivane: end the start-up with a command that quits: /D= takes one bracket command, as in\n"
-                 "  scrivane /B \"/D=[all save]\" FILE      (save every modified document and end)\n"
-                 "or put several in a profile:  def autoexec=[save][all quit]   and start  scrivane /B /P=job.pro FILE\n");
+    // A profile that could not be read is the fault, named above: how to
+    // write a start-up that quits is beside the point.
+    if (startup_profile_unread)
+      std::fprintf(stderr, "scrivane: the profile of /P= was not run; name one that can be read\n");
+    else
+      std::fprintf(stderr,
+                   "scrivane: no key input without a display; the editor was not quit\n"
+                   "scrivane: end the start-up with a command that quits: /D= takes one bracket command, as in\n"
+                   "  scrivane /B \"/D=[all save]\" FILE      (save every modified document and end)\n"
+                   "or put several in a profile:  def autoexec=[save][all quit]   and start  scrivane /B /P=job.pro FILE\n");
     status = 1;
   }
   // The engine's end puts a running recording in its place: a write that

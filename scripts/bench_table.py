@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the README's benchmark table from what the benchmarks print.
+"""Writes the benchmark table of bench/README.md from what the benchmarks print.
 
 Each benchmark prints, after its own table, the lines "README rows:" and
 then rows of the README's table, one a line, measured in that one run. This
 script runs the benchmarks of a Release build (or reads their saved output)
 and puts those rows, in the order of the benchmarks, between the table's
-markers in README.md, under a line naming the machine, its load while the
+markers in bench/README.md, under a line naming the machine, its load while the
 benchmarks ran and the corpus.
 
 A run on a quiet machine is the table; a second run with other work going
@@ -203,8 +203,8 @@ def main():
     parser.add_argument("--save", help="keep this run's outputs in a folder")
     parser.add_argument("--busy", help="a folder of a saved run on a busy machine, for the last column")
     parser.add_argument("--busy-work", help="what kept the machine busy in that run")
-    parser.add_argument("--no-write", action="store_true", help="leave README.md alone")
-    parser.add_argument("--readme", default=str(ROOT / "README.md"))
+    parser.add_argument("--no-write", action="store_true", help="leave bench/README.md alone")
+    parser.add_argument("--readme", default=str(ROOT / "bench" / "README.md"))
     args = parser.parse_args()
     if not args.build and not args.saved:
         parser.error("name a build folder or a saved run")

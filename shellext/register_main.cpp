@@ -32,7 +32,15 @@ int main(int argc, char** argv) {
                                                kUsage);
       asked >= 0)
     return asked;
-  const bool remove = !args.empty() && args[0] == "--remove";
+  // A word it does not take may have been meant as something else (a
+  // folder, a file manager): nothing is installed or removed on a guess.
+  const std::size_t taken = !args.empty() && args[0] == "--remove" ? 1 : 0;
+  if (args.size() > taken) {
+    std::fprintf(stderr, "contexo-register: %s: it takes no argument but --remove; nothing was changed\n%s",
+                 args[taken].c_str(), kUsage);
+    return 2;
+  }
+  const bool remove = !args.empty();
   const std::filesystem::path library = platform::program_file("libcontexo.so");
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

@@ -17,7 +17,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export SCRIVANE_HOME=$work/home TMPDIR=$work
+# XDG_DATA_HOME: contexo-register installs there when it runs.
+export SCRIVANE_HOME=$work/home TMPDIR=$work XDG_DATA_HOME=$work/data
 unset XDG_RUNTIME_DIR DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 failures=0
 check() {  # check DESCRIPTION COMMAND...
@@ -29,7 +30,7 @@ run() {  # run PROGRAM ARGS...: status in $status, output in $work/out and $work
 }
 first_line() { head -n 1 "$1"; }
 
-for program in scrivane prentis postrel dabrix octrune pictavo; do
+for program in scrivane prentis postrel dabrix octrune pictavo contexo-register; do
   for ask in --help -h; do
     run "$program" "$ask"
     check "$program $ask: status 0" test "$status" -eq 0
@@ -60,7 +61,9 @@ done <<'EOF_CASES'
 octrune: a switch before the file|0||octrune -c a.txt -w
 octrune: an unknown letter is ignored, with a warning|0|octrune: -z is no switch of octrune|octrune a.txt -z -w
 octrune: a second file is not opened|0|octrune: b.txt: only one file is opened|octrune a.txt b.txt -w
-octrune: a missing file ends a run without a window|1|Cannot open file: missing.bin|octrune missing.bin -w
+octrune: a missing file ends a run without a window, named once with the reason|1|octrune: Cannot open file: missing.bin: No such file or directory|octrune missing.bin -w
+contexo-register: a stray word is refused|2|contexo-register: extra: it takes no argument but --remove; nothing was changed|contexo-register extra
+contexo-register: a stray word after --remove is refused|2|contexo-register: extra: it takes no argument but --remove|contexo-register --remove extra
 prentis: a switch it does not know is ignored, with a warning|0|prentis: /Q is no switch of prentis; ignored|prentis a.txt /Q "/XP='q.pdf'"
 postrel: a switch it does not know is ignored, with a warning|1|postrel: /Q is no switch of postrel|postrel none.ini /send /Q
 scrivane: a wrong switch in a batch run|2|unknown switch /Q|scrivane /B /Q
@@ -68,6 +71,7 @@ scrivane: a wrong switch before /B|2|usage: scrivane|scrivane /Q /B a.txt
 scrivane: a wrong switch of a window run|2|unknown switch /Q|scrivane /Q a.txt
 EOF_CASES
 check "prentis exported despite the switch it ignored" test -s "$work/q.pdf"
+check "contexo-register installed nothing when refused" test ! -e "$work/data"
 run scrivane --headless good.pro a.txt
 check "scrivane --headless: status 0 when the macro ran" test "$status" -eq 0
 run scrivane --headless bad.pro a.txt

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The start command's shortcuts: the first start installs packages,
-# configures and builds; a second start with nothing changed neither checks
+# configures and builds in the repository, and starts the editor in the
+# caller's folder; a second start with nothing changed neither checks
 # packages nor configures, only asks ninja (which has nothing to do) and
 # starts the editor. cmake, dpkg-query, apt-get and sudo are stand-ins that
 # write what they were asked into a log.
@@ -24,7 +25,7 @@ cat > "$work/fake/cmake" <<'FAKE'
 echo "cmake $*" >> "$FAKE_LOG"
 if [ "$1" = "--build" ]; then
   mkdir -p "$2/bin"
-  printf '#!/bin/sh\necho "scrivane $*" >> "%s"\n' "$FAKE_LOG" > "$2/bin/scrivane"
+  printf '#!/bin/sh\necho "scrivane in $PWD: $*" >> "%s"\n' "$FAKE_LOG" > "$2/bin/scrivane"
   chmod +x "$2/bin/scrivane"
   exit 0
 fi
@@ -79,23 +80,20 @@ check "first start checks the run packages" logged "dpkg-query qt6-base-dev"
 check "first start checks no test package" not_logged "dpkg-query libgtest-dev"
 check "first start configures without tests" logged "cmake -S . -B build .*-DSCRIVANE_TESTS=OFF"
 check "first start builds everything" logged "cmake --build build$"
-check "first start opens the caller's file" logged "scrivane $caller/a.txt$"
+check "first start opens the file in the caller's folder" logged "scrivane in $caller: a.txt$"
 
 start b.txt
 check "second start checks no packages" not_logged "dpkg-query"
 check "second start does not configure" not_logged "cmake -S"
 check "second start asks the build to catch up" logged "cmake --build build$"
-check "second start opens the editor" logged "scrivane $caller/b.txt$"
+check "second start opens the editor" logged "scrivane in $caller: b.txt$"
 
-# Switches stay as they are; file names, and a profile or XML file the
-# caller's folder holds, name the caller's files.
-touch "$caller/my.pro" "$caller/x.xml"
-mkdir -p "$caller/sub"
+# The editor starts in the caller's folder with the arguments as they were
+# given: names there are the caller's files, and so are its working folder,
+# new documents and Save As.
 start /B "/D=[save]" /P=my.pro /X=x.xml /U=ann sub/c.txt /etc/hosts -- /B d.txt
-check "arguments resolve against the caller's folder" \
-  logged "scrivane /B /D=\[save\] /P=$caller/my.pro /X=$caller/x.xml /U=ann $caller/sub/c.txt /etc/hosts -- /B $caller/d.txt$"
-start /P=SHIPPED.PRO e.txt
-check "a profile the caller does not hold is left to the editor" logged "scrivane /P=SHIPPED.PRO $caller/e.txt$"
+check "the editor gets the arguments as given, in the caller's folder" \
+  logged "scrivane in $caller: /B /D=\[save\] /P=my.pro /X=x.xml /U=ann sub/c.txt /etc/hosts -- /B d.txt$"
 
 echo "# a package added" >> "$tree/scripts/packages/base.txt"
 echo "extra-package" >> "$tree/scripts/packages/base.txt"

@@ -19,8 +19,10 @@
 #include <QTest>
 #include <QTreeView>
 #include <cstdlib>
+#include <sys/stat.h>
 
 #include "browser/core/browser_settings.h"
+#include "browser/core/folder_scan.h"
 #include "browser/core/texts.h"
 #include "browser/tests/fixture.h"
 #include "browser/ui/form_brow.h"
@@ -524,6 +526,41 @@ TEST_F(Browser, AnArgumentThatIsNeitherFileNorFolderIsReported) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].first.startsWith(texts::not_found)) << told[0].first.toStdString();
     EXPECT_TRUE(told[0].first.endsWith(QString::fromStdString(name)));
+    form->close();
+  }
+}
+
+// A device or a pipe holds no picture: it is named with the reason and
+// what to name instead, and the browser shows the last folder rather than
+// an empty viewer.
+TEST_F(Browser, ADeviceOrAPipeIsReportedAndTheBrowserShown) {
+  const std::string fifo = pictures.path() + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {std::string("/dev/zero"), fifo}) {
+    SCOPED_TRACE(name);
+    told.clear();
+    auto form = make({name});
+    start(*form);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, texts::not_a_file + QString::fromStdString(name) + "\n" + texts::name_picture_or_folder);
+    EXPECT_FALSE(form->viewerShown());
+    form->close();
+  }
+}
+
+// A file of a type the filter does not list (a PNG, a text) is not shown
+// in place of another picture without a word: it is named, with the types
+// that are shown.
+TEST_F(Browser, AFileOfATypeNotListedIsNamed) {
+  pictures.write("h.png", encoded({20, 20}, "PNG"));
+  for (const std::string name : {"h.png", "notes.txt"}) {
+    SCOPED_TRACE(name);
+    told.clear();
+    auto form = make({pictures.path() + "/" + name});
+    start(*form);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, texts::not_listed + QString::fromStdString(pictures.path() + "/" + name) + "\n" +
+                                 QString::fromUtf8(filter_entries()[0].caption));
     form->close();
   }
 }

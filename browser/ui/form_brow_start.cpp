@@ -23,7 +23,13 @@ constexpr std::uint32_t browser_handover = 0x4A;
 
 bool is_existing_file(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A device, a pipe or a socket: there, but no file a picture is read from.
+bool is_special_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 bool exists(const std::string& path) {
@@ -51,12 +57,15 @@ void TFormBrow::showEvent(QShowEvent* event) {
 
 void TFormBrow::FormActivate() {
   ++activation_count_;
-  if (ArgCount == 0) {
+  const auto show_last_folder = [this] {
     ViewerOnly = false;
     PageControl1->setCurrentWidget(TabSheet1);
     std::string last = read_last_dir();
     while (last.size() > 1 && last.back() == '/') last.pop_back();
     if (!SelectFolder(last)) SelectFolder(program_folder());
+  };
+  if (ArgCount == 0) {
+    show_last_folder();
   } else {
     RightMode = ArgCount > 1;
     // A bare name is looked for in the program's folder; the program itself
@@ -70,6 +79,17 @@ void TFormBrow::FormActivate() {
       ComboBox2->setCurrentIndex(0);
       CurrentPicture = path;
       ComboBox2Change();
+      // A file of a type the filter does not list (.png, .txt) is not
+      // shown; the viewer would show another picture of its folder, or
+      // none, without a word.
+      if (!same_path(CurrentPicture, path))
+        prompts_.inform(texts::not_listed + shown_file_name(path) + "\n" +
+                            QString::fromUtf8(filter_entries()[0].caption),
+                        texts::title);
+    } else if (!ArgText.empty() && is_special_file(path)) {
+      // /dev/zero would show an empty viewer without a word.
+      show_last_folder();
+      prompts_.inform(texts::not_a_file + shown_file_name(path) + "\n" + texts::name_picture_or_folder, texts::title);
     } else {
       ViewerOnly = false;
       PageControl1->setCurrentWidget(TabSheet1);

@@ -56,7 +56,7 @@ TEST(FixList, FilterShowsMatchingRowsInOrderAndFindsSources) {
     EXPECT_EQ(list.filter(c.text, c.column), c.rows.size());
     EXPECT_EQ(list.filtered(), !c.rows.empty());
     for (std::size_t k = 0; k < list.shown_count(); ++k) shown.push_back(list.shown_row(k));
-    if (c.rows.empty()) EXPECT_EQ(list.shown_count(), 3u);
+    if (c.rows.empty()) { EXPECT_EQ(list.shown_count(), 3u); }
     else EXPECT_EQ(shown, c.rows) << c.text << " in " << c.column;
   }
   list.filter("cd", 0);

@@ -41,6 +41,7 @@
 
 std::int32_t instance_counter = 1;
 int startup_open_failures = 0;
+bool startup_profile_unread = false;
 std::int32_t full_screen_width = 0, full_screen_height = 0;
 StartupArguments startup_arguments;
 
@@ -141,6 +142,7 @@ int open_startup_files(const StartupArguments& args) {
     if ((args.macro_file_given ? load_profile(profile) : load_default_profile(profile)) != 0) {
       if (args.macro_file_given) {
         show_unopened_file(profile, error_number, macro_file_refusal);
+        startup_profile_unread = true;
         r = -1;
       }
       error_number = 0;
@@ -243,6 +245,7 @@ bool run_key_loop() {
 void reset_startup_state() {
   instance_counter = 1;
   startup_open_failures = 0;
+  startup_profile_unread = false;
   startup_arguments = StartupArguments{};
   bind_system_variable("Instance", &instance_counter);
   bind_system_variable("UserProfile", &startup_arguments.user_profile);

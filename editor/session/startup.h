@@ -37,6 +37,8 @@ void enter_startup_input_state();
 // profile named by /P=, a named file); each was said naming the file and
 // why. A batch run that could not open one ends with status 1.
 extern int startup_open_failures;
+// The profile named by /P= could not be read, so none of its start-up ran.
+extern bool startup_profile_unread;
 
 // What is said of a file that could not be opened (Big5): "name: " and
 // message n, then the reason in parentheses: the one given, else what the

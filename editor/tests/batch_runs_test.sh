@@ -149,6 +149,12 @@ timeout 60 scrivane /B /P=missing.pro "/D=[all quit]" > out 2> err < /dev/null
 check "a batch run with a missing /P= profile ends with status 1" test $? -eq 1
 check "the first message names the profile: 找不到巨集檔" \
   test "$(head -n 1 err)" = "scrivane: missing.pro: 找不到巨集檔 (No such file or directory)"
+# Without a /D= that quits, the run says the profile was not run, not how to
+# write a start-up that quits.
+timeout 60 scrivane /B /P=missing.pro g.txt > out 2> err < /dev/null
+check "a missing /P= profile without a quit: status 1" test $? -eq 1
+check "a missing /P= profile without a quit: named, then said not run" test "$(cat err)" = \
+  "$(printf 'scrivane: missing.pro: 找不到巨集檔 (No such file or directory)\nscrivane: the profile of /P= was not run; name one that can be read')"
 
 # A profile (/P=) or --headless macro file that is a device, a pipe or too
 # large is refused at once, naming the file and the reason: /dev/zero would

@@ -35,7 +35,7 @@ TEST_F(Evaluator, ComputesIntegerExpressions) {
     const bool ok = evaluate_expression_checked(c.text, static_cast<int>(std::strlen(c.text)), value);
     EXPECT_EQ(ok, c.error == 0) << c.text;
     EXPECT_EQ(error_number, c.error) << c.text;
-    if (ok) EXPECT_EQ(value, c.value) << c.text;
+    if (ok) { EXPECT_EQ(value, c.value) << c.text; }
     else EXPECT_EQ(evaluate_expression(c.text, static_cast<int>(std::strlen(c.text))), EXPRESSION_ERROR);
   }
   error_number = 0;

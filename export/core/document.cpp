@@ -35,13 +35,22 @@ SourceKind source_kind_of(const std::string& path) {
 
 namespace {
 
+constexpr char kWhatToName[] = "name an Access database (.mdb), an Excel workbook (.xls) or an ODBC data source";
+
+// A folder or a device given as the source: refused as what it is, with
+// what may be named instead.
+EngineError not_a_file(const std::string& path, const fs::file_status& status) {
+  const std::string what = fs::is_directory(status) ? "a folder" : "a device, pipe or socket";
+  return {3044, "Dabrix", "'" + path + "' is " + what + ", not a file: " + kWhatToName + "."};
+}
+
 // A file the engine is to open: it must be there and be a file, or the
 // driver would report something less clear (or nothing).
 std::optional<EngineError> check_source_file(const std::string& path) {
   std::error_code ec;
   const auto status = fs::status(path, ec);
   if (ec || !fs::exists(status)) return EngineError{3024, "Dabrix", "Could not find file '" + path + "'."};
-  if (!fs::is_regular_file(status)) return EngineError{3024, "Dabrix", "'" + path + "' is not a file."};
+  if (!fs::is_regular_file(status)) return not_a_file(path, status);
   return std::nullopt;
 }
 
@@ -118,6 +127,20 @@ bool ends_inside_a_page(const std::string& path) {
   return size % page != 0;
 }
 
+// Excel 97 and later workbooks, like other Office files, are compound
+// documents, told by their first eight bytes.
+bool is_compound_document(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[8] = {0};
+  return in.read(head, sizeof head) && std::string_view(head, 8) == "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+}
+
+bool is_defined_data_source(const std::string& name) {
+  const std::vector<std::string> sources = list_odbc_data_sources();
+  return std::any_of(sources.begin(), sources.end(),
+                     [&](const std::string& source) { return platform::equals_ignore_case(source, name); });
+}
+
 }  // namespace
 
 CDabrixDoc::CDabrixDoc(const DabrixSettings& app, DocumentHost& host)
@@ -140,8 +163,36 @@ bool CDabrixDoc::OnOpenDocument(const std::string& path) {
     case kSpreadsheet: return OpenSpreadsheet();
     default:
       connect_ = connection_to_system(path);
-      return OpenOdbcSource();
+      return OpenNamedSource();
   }
+}
+
+// A bare source name is a data source name, unless it names something on
+// disk that no data source of the driver manager is called: then it is
+// that file, opened as what its first bytes say, and a folder or device is
+// refused as one (the driver manager would only say no such source).
+bool CDabrixDoc::OpenNamedSource() {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path_, ec);
+  if (connect_.find('=') != std::string::npos || ec || !fs::exists(status) || is_defined_data_source(connect_))
+    return OpenOdbcSource();
+  if (!fs::is_regular_file(status)) {
+    host_.ShowDaoError(not_a_file(path_, status));
+    return false;
+  }
+  if (has_jet_signature(path_)) {
+    source_kind_ = kAccessFile;
+    return OpenAccessFile();
+  }
+  if (is_compound_document(path_)) {
+    source_kind_ = kSpreadsheet;
+    return OpenSpreadsheet();
+  }
+  host_.ShowDaoError({3343, "Dabrix",
+                      "'" + path_ + "' is a file but neither an Access database nor an Excel workbook, and no ODBC "
+                      "data source has that name: " + kWhatToName +
+                      ", or give a connection string naming the file's driver (\"Driver=...;Database=" + path_ + "\")."});
+  return false;
 }
 
 void CDabrixDoc::close_database() {

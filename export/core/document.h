@@ -62,6 +62,7 @@ class CDabrixDoc {
 
   bool OpenAccessFile();
   bool OpenSpreadsheet();
+  bool OpenNamedSource();
   bool OpenOdbcSource();
   bool OpenTableRecordset();
   void LoadFieldLayout();

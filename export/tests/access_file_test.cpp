@@ -54,14 +54,19 @@ class AccessExport : public testing::Test {
   static inline fs::path folder_, mdb_;
 };
 
-TEST_F(AccessExport, ListsUserTablesInCatalogOrder) {
-  RecordingHost host;
-  CDabrixDoc doc(settings("", false, false, true), host);
-  ASSERT_TRUE(doc.OnOpenDocument(mdb_.string()));
-  EXPECT_EQ(doc.source_kind(), kAccessFile);
-  ASSERT_TRUE(doc.ExportTableNames((folder_ / "list.tmp").string()).written);
-  EXPECT_EQ(read_file(folder_ / "list.tmp"), "Fruit\r\nEmpty Table\r\n");
-  EXPECT_TRUE(host.errors.empty());
+// A database named without its extension is opened by what it holds.
+TEST_F(AccessExport, ListsUserTablesInCatalogOrderWithOrWithoutTheExtension) {
+  const fs::path bare = folder_ / "shop-copy";
+  fs::copy_file(mdb_, bare, fs::copy_options::overwrite_existing);
+  for (const fs::path& database : {mdb_, bare}) {
+    RecordingHost host;
+    CDabrixDoc doc(settings("", false, false, true), host);
+    ASSERT_TRUE(doc.OnOpenDocument(database.string())) << database;
+    EXPECT_EQ(doc.source_kind(), kAccessFile) << database;
+    ASSERT_TRUE(doc.ExportTableNames((folder_ / "list.tmp").string()).written) << database;
+    EXPECT_EQ(read_file(folder_ / "list.tmp"), "Fruit\r\nEmpty Table\r\n") << database;
+    EXPECT_TRUE(host.errors.empty()) << database;
+  }
 }
 
 TEST_F(AccessExport, ExportsEveryColumnType) {

@@ -224,6 +224,43 @@ class DataSources {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
+// A source name that is a path on disk is that file, unless a data source
+// has that name: a folder, a device or a pipe is refused as what it is, a
+// file by what it holds, each with what to name instead, and a workbook
+// without its extension is opened as one.
+TEST_F(Batch, ASourceNameThatIsOnDiskIsThatFile) {
+  const DataSources sources(folder_, std::string("[ShopDSN]\nDriver=") + DABRIX_SQLITE_DRIVER + "\nDatabase=" +
+                                         db_.string() + "\n");
+  ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0600), 0);
+  fs::create_directory(folder_ / "ShopDSN");
+  write_file(folder_ / "notes", "not a database\n");
+  make_sales_xls(folder_ / "sales");
+  const fs::path out = folder_ / "list.txt";
+  const std::string what_to_name = "not a file: name an Access database (.mdb), an Excel workbook (.xls) or an ODBC data source.";
+  struct Case {
+    std::string source;
+    int exit_code;
+    std::string said;
+  } cases[] = {
+      {folder_.string(), kExitSourceFailed, "'" + folder_.string() + "' is a folder, " + what_to_name},
+      {"/dev/zero", kExitSourceFailed, "'/dev/zero' is a device, pipe or socket, " + what_to_name},
+      {"pipe", kExitSourceFailed, "'pipe' is a device, pipe or socket, " + what_to_name},
+      {"notes", kExitSourceFailed, "'notes' is a file but neither an Access database nor an Excel workbook, and no "
+                                   "ODBC data source has that name"},
+      {"shop.db", kExitSourceFailed, "give a connection string naming the file's driver (\"Driver=...;Database=shop.db\")"},
+      {"sales", kExitDone, ""},
+      {"ShopDSN", kExitDone, ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove(out);
+    const ProgramRun r = run_dabrix({c.source, "/T", out_switch(out)}, folder_, {"/usr/bin/env", "-C", folder_.string()});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.source << "\n" << r.messages;
+    EXPECT_NE(r.messages.find(c.said), std::string::npos) << r.messages;
+    EXPECT_EQ(fs::exists(out), c.exit_code == kExitDone) << c.source;
+  }
+  EXPECT_EQ(read_file(out), "Items\r\nOrder Lines\r\n");
+}
+
 // A data source whose definition names the database file is that file: an
 // output naming it is refused as when the connection string names it, and
 // a file it names that is not there is not made.

@@ -41,6 +41,15 @@ QString ShownName(const std::string& name) { return shown_file_name(name); }
 // A name the user chose in a dialog, as the system wants it.
 std::string SystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
+// "Cannot open file", the file and the reason, each on a line of its own.
+// The reason the editor core gives often begins with the file's name
+// already: it is said once.
+QString FileError(const char* what, const std::string& name, const std::string& reason) {
+  const std::string named = name + ": ";
+  const std::string why = reason.starts_with(named) ? reason.substr(named.size()) : reason;
+  return QString::fromUtf8(what) + "\r\n" + ShownName(name) + "\r\n" + QString::fromStdString(why);
+}
+
 // The hourglass while a long operation (load, save, search) runs.
 class Hourglass {
  public:
@@ -347,8 +356,7 @@ bool TForm1::LoadFile(const std::string& name, bool read_only) {
     loaded = editor_.LoadFromFile(name);
   }
   if (!loaded) {
-    dialogs_->Error("Cannot open file\r\n" + ShownName(name) + "\r\n" +
-                    QString::fromStdString(editor_.LastError()));
+    dialogs_->Error(FileError("Cannot open file", name, editor_.LastError()));
     return false;
   }
   if (read_only || read_only_locked_) editor_.SetReadOnly(true);
@@ -388,8 +396,7 @@ bool TForm1::SaveTo(const std::string& name) {
                         ShownName(backup.name.string()));
     return true;
   }
-  dialogs_->Error("Cannot save file\r\n" + ShownName(name) + "\r\n" +
-                  QString::fromStdString(editor_.LastError()));
+  dialogs_->Error(FileError("Cannot save file", name, editor_.LastError()));
   return false;
 }
 
@@ -438,8 +445,7 @@ void TForm1::SaveAsHexText1Click() {
   if (editor_.DataSize() == 0) return;
   auto name = dialogs_->SaveFileName();
   if (name && !editor_.SaveAsHexText(SystemName(*name)))
-    dialogs_->Error("Cannot save file\r\n" + *name + "\r\n" +
-                    QString::fromStdString(editor_.LastError()));
+    dialogs_->Error(FileError("Cannot save file", SystemName(*name), editor_.LastError()));
 }
 
 void TForm1::ImportHexText1Click() {

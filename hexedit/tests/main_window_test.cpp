@@ -282,23 +282,24 @@ TEST_F(MainWindowTest, PastedTextKeepsEveryBig5Code) {
 // cannot be opened (a device, a folder) gives a message either way.
 TEST_F(MainWindowTest, FilesOnTheCommandLineThatCannotBeOpened) {
   const std::string missing = (dir / "missing.bin").string();
+  // The box names the file once, then the reason.
   struct Case {
     std::vector<std::string> args;
     int status;
-    bool message;
+    std::string message;
   } cases[] = {
-      {{missing}, 0, false},
-      {{missing, "-w"}, 1, true},
-      {{"/dev/zero"}, 1, true},
-      {{dir.path().string()}, 1, true},
+      {{missing}, 0, ""},
+      {{missing, "-w"}, 1, missing + "\r\nNo such file or directory"},
+      {{"/dev/zero"}, 1, "/dev/zero\r\nnot a regular file (device, pipe or socket)"},
+      {{dir.path().string()}, 1, dir.path().string() + "\r\nis a folder, not a file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " -w" : ""));
     script.errors.clear();
     EXPECT_EQ(form->ApplyCommandLine(ParseCommandLine(c.args)), c.status);
-    ASSERT_EQ(script.errors.size(), qsizetype{c.message ? 1 : 0});
-    if (c.message) {
-      EXPECT_TRUE(script.errors[0].startsWith("Cannot open file\r\n"));
+    ASSERT_EQ(script.errors.size(), qsizetype{c.message.empty() ? 0 : 1});
+    if (!c.message.empty()) {
+      EXPECT_EQ(script.errors[0].toStdString(), "Cannot open file\r\n" + c.message);
     }
     EXPECT_EQ(Ed().FileName(), "Untitled");
   }

@@ -716,7 +716,7 @@ TEST_F(AutoBackup, OnlyTheEditorsOwnUnchangedBackupsArePrunedOrCounted) {
   save_again("v4");
   std::vector<std::string> ours;
   for (const std::string& n : names_in(bk)) {
-    if (users.count(n)) EXPECT_EQ(read(bk / n), "the user's") << n;
+    if (users.count(n)) { EXPECT_EQ(read(bk / n), "the user's") << n; }
     else if (bk / n != changed) ours.push_back(read(bk / n));
   }
   EXPECT_EQ(read(changed), "v0\nmine now\n");

@@ -628,7 +628,7 @@ TEST_F(DocumentFileTest, ASaveStaysInTheFolderItBeganInWhenALinkIsSwappedIn) {
     error_number = 0;
     EXPECT_EQ(save_document_file(doc, docs / "a.txt", nullptr, &guard), 0) << error_number;
     EXPECT_EQ(read_file(moved / "a.txt"), "new\r\n");
-    if (c.second_name) EXPECT_EQ(read_file(moved / "b.txt"), "new\r\n");
+    if (c.second_name) { EXPECT_EQ(read_file(moved / "b.txt"), "new\r\n"); }
     EXPECT_EQ(read_file(decoy / "a.txt"), "decoy\r\n");
     for (const fs::path& f : {moved, decoy})
       EXPECT_EQ(std::distance(fs::directory_iterator(f), fs::directory_iterator{}), c.second_name && f == moved ? 2 : 1)

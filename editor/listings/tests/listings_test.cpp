@@ -318,9 +318,9 @@ TEST_F(Listings, DescriptionsAreNeverWrittenThroughAnotherUsersLink) {
     write_file(c.folder / "mine.txt", "mine");
     ASSERT_TRUE(platform_test::as_other_user("echo x > '" + (c.folder / "x.txt ;id>p").string() + "'"));
     const std::string plant = "ln -sfn " + rc.string() + " " + (c.folder / "DIR.DOC").string();
-    if (c.planted_before_listing) ASSERT_TRUE(platform_test::as_other_user(plant));
+    if (c.planted_before_listing) { ASSERT_TRUE(platform_test::as_other_user(plant)); }
     ASSERT_EQ(run("[dir " + platform::name_from_system(c.folder.string()) + "/*.txt]"), 0);
-    if (!c.planted_before_listing) ASSERT_TRUE(platform_test::as_other_user(plant));
+    if (!c.planted_before_listing) { ASSERT_TRUE(platform_test::as_other_user(plant)); }
     host.file_failures.clear();
     run("[line 4][end line]\"a description\"[save]");
     std::string bytes;

@@ -97,7 +97,7 @@ TEST_P(MarginQuestionTest, CancelAndEscLeaveTheParagraph) {
   }
   EXPECT_EQ(std::count(buttons.begin(), buttons.end(), '|'), 3) << buttons;
   EXPECT_EQ(margin_state.margin_answer, a.answer);
-  if (a.rewrapped) EXPECT_NE(text(), before);
+  if (a.rewrapped) { EXPECT_NE(text(), before); }
   else EXPECT_EQ(text(), before);
 }
 
