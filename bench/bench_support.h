@@ -6,9 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +78,49 @@ inline int run_quietly(const std::vector<std::string>& args, const std::vector<s
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A whole process measured: its wall time, its own peak resident memory
+// and its exit status (-1 when it did not start or end normally).
+struct ProcessRun {
+  double seconds = 0;
+  double peak_mib = 0;
+  int status = -1;
+};
+
+inline ProcessRun run_measured(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                               const std::string& out = "/dev/null") {
+  ProcessRun run;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = spawn_into(args, env, out, "/dev/null");
+  if (pid < 0) return run;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);  // the child's own peak, not this program's
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Runs one measured process an iteration of a manual-time benchmark, each
+// after prepare() (untimed), and reports its peak memory (peak_MiB); the
+// benchmark fails when a run does.
+template <class Prepare>
+void time_process(benchmark::State& state, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env, Prepare prepare) {
+  double peak = 0;
+  for (auto _ : state) {
+    prepare();
+    const ProcessRun run = run_measured(args, env);
+    if (run.status != 0) {
+      state.SkipWithError(("failed: " + args[0]).c_str());
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+    peak = std::max(peak, run.peak_mib);
+  }
+  state.counters["peak_MiB"] = peak;
 }
 
 // The editor built beside this benchmark.
@@ -161,11 +207,14 @@ inline void note(std::string line) { notes().push_back(std::move(line)); }
 // table (scripts/bench_table.py collects them): job, corpus, mode, our
 // rate, the peer's name and rate, the ratio. A pair whose peer is empty
 // prints our rate alone.
+// With memory named (a counter such as "peak_MiB"), each side's figure is
+// followed by its peak memory.
 struct Pair {
   std::string label;
   std::string ours, peer;
   std::string counter = "bytes_per_second";
   std::string job = {}, corpus = {}, mode = {}, peer_name = {};
+  std::string memory = {};
 };
 
 // A row of the README's table given whole ("| a | b | ... |"), printed with
@@ -224,11 +273,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double peer = b == seen_.end() ? 0 : rate(b->second, p.counter);
       if (ours <= 0) continue;
       if (!p.job.empty()) {
-        const std::string peer_text = peer > 0 ? p.peer_name + " " + rate_text(peer, p.counter) : "";
+        const auto with_memory = [&](std::string text, const Seen& seen) {
+          const auto m = seen.counters.find(p.memory);
+          if (!p.memory.empty() && m != seen.counters.end()) text += ", peak " + fixed(m->second, 0) + " MiB";
+          return text;
+        };
+        const std::string peer_text =
+            peer > 0 ? with_memory(p.peer_name + " " + rate_text(peer, p.counter), b->second) : "";
         char ratio[32] = "";
         if (peer > 0) std::snprintf(ratio, sizeof ratio, "%.2f×", ours / peer);
         std::string row = "|";
-        for (const std::string& cell : {p.job, p.corpus, p.mode, rate_text(ours, p.counter), peer_text,
+        for (const std::string& cell : {p.job, p.corpus, p.mode, with_memory(rate_text(ours, p.counter), a->second), peer_text,
                                         std::string(ratio)})
           row += cell.empty() ? " |" : " " + cell + " |";
         rows.push_back(row);

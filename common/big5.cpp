@@ -14,13 +14,14 @@ std::size_t next_char(std::string_view text, std::size_t pos) {
 }
 
 std::size_t char_start(std::string_view text, std::size_t pos) {
+  const std::size_t size = text.size();
   std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t n = next_char(text, i);
+  while (i < size) {
+    const std::size_t n = i + (is_lead(text[i]) && i + 1 < size ? 2 : 1);
     if (pos < n) return i;
     i = n;
   }
-  return pos < text.size() ? pos : text.size();
+  return pos < size ? pos : size;
 }
 
 std::size_t prev_char(std::string_view text, std::size_t pos) {

@@ -6,6 +6,9 @@
 //    and the iconv command with -c), also on one processor;
 //  - uniconvert from simplified UTF-8 to traditional UTF-8 against the
 //    opencc command with s2tw on the same file;
+//  - uniconvert from Big5 to UTF-8 (the forms kept) against iconv from
+//    CP950 to UTF-8, in process on all processors and on one, and as a
+//    whole process handed the whole text, with its peak memory;
 //  - whole processes: tranzel_convert (a small driver of the library)
 //    against the iconv and opencc commands, and what each run cost in
 //    processor time (user and system) and page faults;
@@ -127,6 +130,12 @@ auto uni_call(const std::string& in) {
   };
 }
 
+auto big5_to_utf8_call(const std::string& in) {
+  return [&in](char* out, int size) {
+    return library().uniconvert(in.data(), static_cast<int>(in.size()), out, size, 4, 2, 2, 0);
+  };
+}
+
 // Keeps the calling thread on its first processor while it lives.
 class OneProcessor {
  public:
@@ -172,6 +181,18 @@ void BM_Uniconvert(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
 }
 
+void run_big5_to_utf8(benchmark::State& state, bool one_processor) {
+  std::optional<OneProcessor> pinned;
+  if (one_processor) pinned.emplace();
+  const std::string& in = text().big5;
+  std::string out;
+  both_calls(out, big5_to_utf8_call(in));
+  for (auto _ : state) both_calls(out, big5_to_utf8_call(in));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+void BM_Big5ToUtf8(benchmark::State& s) { run_big5_to_utf8(s, false); }
+void BM_Big5ToUtf8_OneThread(benchmark::State& s) { run_big5_to_utf8(s, true); }
+
 void run_iconv(benchmark::State& state, const char* from, const char* to, const std::string& in) {
   iconv_t cd = iconv_open((std::string(to) + "//IGNORE").c_str(), from);
   std::string out(in.size() * 2, '\0');
@@ -182,6 +203,7 @@ void run_iconv(benchmark::State& state, const char* from, const char* to, const 
 
 void BM_Iconv_GbkToCp950(benchmark::State& s) { run_iconv(s, "CP936", "CP950", text().gbk); }
 void BM_Iconv_Cp950ToGbk(benchmark::State& s) { run_iconv(s, "CP950", "CP936", text().big5); }
+void BM_Iconv_Cp950ToUtf8(benchmark::State& s) { run_iconv(s, "CP950", "UTF-8", text().big5); }
 
 // What a command's run cost the machine: processor time in user and
 // system mode and page faults (minor and major).
@@ -296,6 +318,10 @@ void BM_Process_Big5togb_OneCpu(benchmark::State& s) { driver_process(s, "big5to
 void BM_Process_Iconv_Cp950ToGbk(benchmark::State& s) { iconv_process(s, "CP950", "CP936", "big5", false); }
 void BM_Process_Iconv_Cp950ToGbk_OneCpu(benchmark::State& s) { iconv_process(s, "CP950", "CP936", "big5", true); }
 void BM_Process_Uniconvert(benchmark::State& s) { driver_process(s, "uniconvert", "simplified-utf8", false); }
+void BM_Process_Big5ToUtf8_Whole(benchmark::State& s) {
+  run_process(s, {driver(), "--whole", "big5toutf8", file("big5"), out_file("t-big5toutf8")}, file("big5"));
+}
+void BM_Process_Iconv_Cp950ToUtf8(benchmark::State& s) { iconv_process(s, "CP950", "UTF-8", "big5", false); }
 void BM_Process_OpenCC_s2tw(benchmark::State& s) {
   run_process(s, {"opencc", "-i", file("simplified-utf8"), "-o", out_file("o-trad"), "-c", "s2tw.json"},
               file("simplified-utf8"));
@@ -304,11 +330,13 @@ void BM_Process_OpenCC_s2tw(benchmark::State& s) {
 // The driver's report over a file: start-up (us), peak before the input
 // and at the end (KiB); settings as run() takes them.
 std::map<std::string, double> report(const std::string& function, const std::string& input,
-                                     const std::vector<std::string>& env = {}) {
+                                     const std::vector<std::string>& env = {}, const std::string& how = {}) {
   library();
   std::string text;
   std::map<std::string, double> values;
-  if (run({driver(), "--report", function, input, out_file("report-out")}, &text, nullptr, env) != 0) return values;
+  std::vector<std::string> args{driver(), "--report", function, input, out_file("report-out")};
+  if (!how.empty()) args.insert(args.begin() + 2, how);
+  if (run(args, &text, nullptr, env) != 0) return values;
   std::istringstream in(text);
   std::string key;
   for (double v; in >> key >> v;) values[key] = v;
@@ -411,13 +439,15 @@ void BM_PeakMemory(benchmark::State& state) {
     const char* function;
     const char* form;
     const char* name;
+    const char* how = "";
   };
   for (auto _ : state) {
   }
   for (const Job& job : {Job{"gbtobig5", "gbk", "GBK"}, Job{"big5togb", "big5", "Big5"},
-                        Job{"uniconvert", "simplified-utf8", "simplified UTF-8"}}) {
+                        Job{"uniconvert", "simplified-utf8", "simplified UTF-8"},
+                        Job{"big5toutf8", "big5", "Big5, the whole text in the library's own calls", "--whole"}}) {
     const std::string input = file(job.form);
-    const auto r = report(job.function, input);
+    const auto r = report(job.function, input, {}, job.how);
     if (!r.count("peak_kib")) {
       state.SkipWithError("the driver failed");
       return;
@@ -444,6 +474,11 @@ TIMED(BM_Big5togb);
 TIMED(BM_Big5togb_OneThread);
 TIMED(BM_Iconv_Cp950ToGbk);
 TIMED(BM_Uniconvert);
+TIMED(BM_Big5ToUtf8);
+TIMED(BM_Big5ToUtf8_OneThread);
+TIMED(BM_Iconv_Cp950ToUtf8);
+TIMED(BM_Process_Big5ToUtf8_Whole)->Iterations(5);
+TIMED(BM_Process_Iconv_Cp950ToUtf8)->Iterations(5);
 TIMED(BM_Process_Gbtobig5)->Iterations(5);
 TIMED(BM_Process_Gbtobig5_OneCpu)->Iterations(5);
 TIMED(BM_Process_Iconv_GbkToCp950)->Iterations(5);
@@ -566,6 +601,16 @@ int main(int argc, char** argv) {
   pairs.push_back({"uniconvert process / opencc s2tw", "BM_Process_Uniconvert/iterations:3",
                    "BM_Process_OpenCC_s2tw/iterations:1", "bytes_per_second", uni, utf8, "whole process",
                    "`opencc` s2tw"});
+  const std::string big5 = bench::corpus_name("Big5", c.big5.size());
+  const std::string to_utf8 = "Tranzel `uniconvert` Big5 to UTF-8, forms kept (the size, then the text)";
+  pairs.push_back({"uniconvert Big5 to UTF-8 / iconv", "BM_Big5ToUtf8", "BM_Iconv_Cp950ToUtf8", "bytes_per_second",
+                   to_utf8, big5, "in process, up to 8 threads", "`iconv` CP950→UTF-8"});
+  pairs.push_back({"uniconvert Big5 to UTF-8 on one thread / iconv", "BM_Big5ToUtf8_OneThread",
+                   "BM_Iconv_Cp950ToUtf8", "bytes_per_second", to_utf8, big5, "in process, one thread",
+                   "`iconv` CP950→UTF-8"});
+  pairs.push_back({"uniconvert Big5 to UTF-8 process / iconv command", "BM_Process_Big5ToUtf8_Whole/iterations:5",
+                   "BM_Process_Iconv_Cp950ToUtf8/iterations:5", "bytes_per_second", to_utf8, big5,
+                   "whole process, all cores", "`iconv` CP950→UTF-8"});
   pairs.push_back({"driver on 6 bytes / iconv command on them", "BM_Process_DriverTiny/iterations:20",
                    "BM_Process_IconvTiny/iterations:20", "", "Tranzel driver, start to end", "6 bytes of Big5",
                    "whole process", "`iconv`"});

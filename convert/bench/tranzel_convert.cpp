@@ -4,11 +4,12 @@
 // and writes the result. The benchmark times it as a whole process against
 // iconv and opencc.
 //
-//   tranzel_convert [--one-cpu] [--report] [--window BYTES | --whole | --copy] gbtobig5|big5togb|uniconvert IN OUT
+//   tranzel_convert [--one-cpu] [--report] [--window BYTES | --whole | --copy] gbtobig5|big5togb|uniconvert|big5toutf8 IN OUT
 //
 // IN may be a pipe (/dev/stdin): it is read to its end first (4 GiB at
 // most); a device or a folder is refused, naming it.
-// uniconvert turns simplified UTF-8 into traditional UTF-8. --one-cpu keeps
+// uniconvert turns simplified UTF-8 into traditional UTF-8; big5toutf8 is
+// uniconvert from Big5 to UTF-8, keeping the character forms. --one-cpu keeps
 // the process on one processor; --report prints the library's start-up
 // (loading it and its first conversion, of a few bytes) in microseconds,
 // and the peak resident memory before the input was read and at the end (KiB).
@@ -676,8 +677,10 @@ int main(int argc, char** argv) {
   auto gb = reinterpret_cast<Convert>(dlsym(lib, function == "big5togb" ? "big5togb" : "gbtobig5"));
   auto uni = reinterpret_cast<UniConvert>(dlsym(lib, "uniconvert"));
   if (!gb || !uni) return fail("the library lacks its exports");
-  const bool utf8 = function == "uniconvert";
+  const bool utf8 = function == "uniconvert";  // the input's code, for the windows' cuts
+  const bool big5_to_utf8 = function == "big5toutf8";
   const std::function<int(const char*, int, char*, int)> convert = [&](const char* in, int n, char* out, int size) {
+    if (big5_to_utf8) return uni(in, n, out, size, 4, 2, 2, 0);
     return utf8 ? uni(in, n, out, size, 2, 2, 0, 0) : gb(in, n, out, size);
   };
   if (convert("probe", 5, nullptr, 0) <= 0) return fail("the first conversion failed");

@@ -288,9 +288,21 @@ void UniConvert(std::string_view in, int incode, int outcode, bool bom, int type
 
   // Big5 output takes traditional forms through the GB -> Big5 table and
   // fix pass, for the characters GB holds (the others go to Big5 as they
-  // are), unless the characters are kept (typeface 2): then every
-  // character goes to Big5 as itself, through the suite's pair.
-  const int forms = outcode == 4 && typeface != 2 ? 0 : typeface;
+  // are); with the characters kept every character goes as itself,
+  // through the suite's pair.
+  const int forms = UniConvertForms(outcode, typeface);
+  if (forms == 2 && outcode == 2 && incode >= 3) {
+    // A code page to UTF-8 as it is: straight from byte to byte.
+    const CodePage cp = incode == 3 ? CodePage::Gbk : CodePage::Big5;
+    constexpr std::size_t kPiece = 16 * 1024;
+    char bytes[3 * kPiece + 8];  // a pair begun at the last place makes six
+    for (std::size_t pos = 0; pos < in.size();) {
+      std::size_t made = 0;
+      pos = decode_codepage_utf8(in, cp, pos, pos + kPiece, bytes, made);
+      sink.put(bytes, made);
+    }
+    return;
+  }
   std::optional<GlyphStream> glyphs;
   if (forms != 2) glyphs.emplace(forms, in.size());
   Encoder encoder(outcode, sink);

@@ -147,6 +147,11 @@ class GlyphStream {
   bool in_run_ = false;
 };
 
+// The change of character forms uniconvert makes on its way to outcode
+// (0: to traditional, 1: to simplified, 2: none): Big5 output takes the
+// traditional forms unless the characters are kept (typeface 2).
+constexpr int UniConvertForms(int outcode, int typeface) { return outcode == 4 && typeface != 2 ? 0 : typeface; }
+
 // uniconvert's work, from the input (after its length was settled) into
 // the sink; codes and typeface already checked.
 void UniConvert(std::string_view in, int incode, int outcode, bool bom, int typeface, ByteSink& sink);

@@ -184,14 +184,18 @@ TRANZEL_EXPORT int uniconvert(const char* in, int in_len, char* out, int out_siz
     const std::shared_lock lock(state_mutex());
     const int key = 100 + ((incode * 5 + outcode) * 3 + typeface) * 2 + (bom != 0);
     const std::size_t threads = threads_for(text.size());
+    // A long text of a byte code goes in parts on several threads: its
+    // size query only counts them side by side, and the call after it
+    // writes them straight into the caller's buffer side by side. Any
+    // other text's size query keeps its result for that call to copy.
+    const bool in_parts = threads >= 2 && UniConvertSplits(incode, outcode, typeface);
     return deliver(
         text, key, outcode <= 1, out, out_size, "size of outbufsize is not big enough",
         [&](BufferSink& sink) {
-          // A long UTF-8 text goes in parts on several threads.
-          if (incode == 2 && UniConvertInParts(text, outcode, bom != 0, typeface, sink, threads)) return;
+          if (in_parts && UniConvertInParts(text, incode, outcode, bom != 0, typeface, sink, threads)) return;
           UniConvert(text, incode, outcode, bom != 0, typeface, sink);
         },
-        threads < 2);
+        !in_parts);
   } catch (...) {
     return -1;
   }

@@ -192,7 +192,7 @@ namespace {
 struct UniPartSizes {
   const char* data = nullptr;
   std::size_t size = 0;
-  int outcode = 0, typeface = 0;
+  int incode = 0, outcode = 0, typeface = 0;
   bool bom = false;
   std::vector<std::size_t> cuts, made;
 };
@@ -216,23 +216,31 @@ std::vector<std::size_t> line_cuts(std::string_view in, std::size_t parts) {
 
 }  // namespace
 
-bool UniConvertInParts(std::string_view in, int outcode, bool bom, int typeface, BufferSink& sink,
+bool UniConvertSplits(int incode, int outcode, int typeface) {
+  // Byte codes only (a line feed is one byte), and not where UniConvert
+  // copies the text or takes it to Big5 by the GB table.
+  if (incode < 2) return false;
+  if (incode == outcode && (incode == 4 || typeface == 2)) return false;
+  return !(incode == 3 && outcode == 4);
+}
+
+bool UniConvertInParts(std::string_view in, int incode, int outcode, bool bom, int typeface, BufferSink& sink,
                        std::size_t threads) {
-  const int forms = outcode == 4 ? 0 : typeface;
-  if (threads < 2 || (outcode == 2 && typeface == 2)) return false;
+  const int forms = UniConvertForms(outcode, typeface);
+  if (threads < 2 || !UniConvertSplits(incode, outcode, typeface)) return false;
   if (forms != 2) {
     const ConverterState& s = state();
     if (!(forms == 0 ? s.big5_side : s.gb_side).in_no_source('\n')) return false;
   }
-  const UniPartSizes key{in.data(), in.size(), outcode, typeface, bom, {}, {}};
+  const UniPartSizes key{in.data(), in.size(), incode, outcode, typeface, bom, {}, {}};
   auto same = [&](const UniPartSizes& r) {
-    return r.data == key.data && r.size == key.size && r.outcode == key.outcode && r.typeface == key.typeface &&
-           r.bom == key.bom;
+    return r.data == key.data && r.size == key.size && r.incode == key.incode && r.outcode == key.outcode &&
+           r.typeface == key.typeface && r.bom == key.bom;
   };
   // One part converted into a sink of its own; false when it threw.
   auto convert = [&](const std::vector<std::size_t>& cuts, std::size_t k, BufferSink& part) {
     try {
-      UniConvert(in.substr(cuts[k], cuts[k + 1] - cuts[k]), 2, outcode, bom && k == 0, typeface, part);
+      UniConvert(in.substr(cuts[k], cuts[k + 1] - cuts[k]), incode, outcode, bom && k == 0, typeface, part);
       return true;
     } catch (...) {
       return false;
@@ -272,7 +280,7 @@ bool UniConvertInParts(std::string_view in, int outcode, bool bom, int typeface,
     }
     {
       const std::lock_guard lock(remembered_mutex);
-      remembered_uni = UniPartSizes{key.data, key.size, outcode, typeface, bom, cuts, made};
+      remembered_uni = UniPartSizes{key.data, key.size, incode, outcode, typeface, bom, cuts, made};
     }
     if (!out) {
       sink.made(total, last_two(counted));

@@ -32,14 +32,17 @@ std::size_t threads_for(std::size_t size);
 std::size_t ConvertInParts(const CodeTables::Lookup& table, const FixIndex& fixes, std::string_view in,
                            BufferSink& sink, std::size_t threads);
 
-// uniconvert of a long UTF-8 text in parts side by side, cut after line
-// feeds (a line feed is a whole character in UTF-8, every code page keeps
-// it, and no fix source of the side used holds it, so each part converts
-// as it would in the whole text; a part never begins with what would be
-// taken for a byte-order mark). Writes into the sink (or counts when it
-// has no buffer) and returns true; false, the sink as it was, when the
-// text is not converted this way (the caller converts it whole).
-bool UniConvertInParts(std::string_view in, int outcode, bool bom, int typeface, BufferSink& sink,
+// uniconvert of a long UTF-8, GB or Big5 text in parts side by side, cut
+// after line feeds (a line feed is a whole character in each, never the
+// second byte of one, every code page keeps it, and no fix source of the
+// side used holds it, so each part converts as it would in the whole text;
+// a part never begins with what would be taken for a byte-order mark).
+// Writes into the sink (or counts when it has no buffer) and returns true;
+// false, the sink as it was, when the text is not converted this way (the
+// caller converts it whole).
+bool UniConvertInParts(std::string_view in, int incode, int outcode, bool bom, int typeface, BufferSink& sink,
                        std::size_t threads);
+// Whether UniConvertInParts takes texts of these codes (given threads).
+bool UniConvertSplits(int incode, int outcode, int typeface);
 
 }  // namespace tranzel

@@ -220,52 +220,63 @@ std::u32string decode_codepage(std::string_view bytes, CodePage cp) {
 
 namespace {
 
-// Twins: whether dbl marks the duplicate codes (Big5 with selectors);
-// without, every entry is a character or none.
+// The character at p[i] (i < n) of a code page's text, as code points
+// given to put: one, or two (a duplicate code's character and its
+// selector; a Big5 lead and trail byte that make no character). Returns
+// the position after it, or i for a lead byte that ends the bytes so far
+// when more may follow (!at_end). Twins: whether dbl marks the duplicate
+// codes (Big5 with selectors); without, every entry is a character or none.
+template <bool Twins, class Put>
+inline std::size_t decode_one(const Page& pg, const std::uint16_t* dbl, const unsigned char* p, std::size_t n,
+                              std::size_t i, bool at_end, Put&& put) {
+  const unsigned char c = p[i];
+  if (c < 0x80) {
+    put(c);
+    return i + 1;
+  }
+  if (c == 0x80 || c == 0xFF || i + 1 >= n) {
+    if (c != 0x80 && c != 0xFF && !at_end) return i;  // its trail byte is still to come
+    const std::uint16_t u = pg.single[c - 0x80];
+    put(u ? char32_t{u} : Twins ? kStrayBase + c : kReplacement);
+    return i + 1;
+  }
+  const std::uint16_t u = dbl[(c - 0x81) * 256 + p[i + 1]];
+  if (Twins && u == kTwinMark) {
+    put(platform::big5_twin_character(static_cast<unsigned>(c) << 8 | p[i + 1]));
+    put(platform::big5_twin_selector);
+    return i + 2;
+  }
+  if (u) {
+    put(u);
+    return i + 2;
+  }
+  if (Twins) {
+    // No character, through the suite's pair: each byte that begins none
+    // keeps its value. A lead byte and a trail byte that make no character
+    // are two; a lead byte before any other byte is one, and the byte
+    // after it is read again.
+    put(kStrayBase + c);
+    if (!big5::is_trail(p[i + 1])) return i + 1;
+    put(kStrayBase + p[i + 1]);
+    return i + 2;
+  }
+  // No character: a lead byte before a byte that cannot follow it is
+  // replaced alone, so that the byte after it (a line feed) is kept.
+  put(kReplacement);
+  return i + (CannotTrail(p[i + 1]) ? 1 : 2);
+}
+
 template <bool Twins>
 std::size_t decode_some(const Page& pg, const std::uint16_t* dbl, std::string_view bytes, bool at_end,
                         std::size_t pos, std::u32string& out, std::size_t max) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
+  const auto put = [&out](char32_t c) { out += c; };
   std::size_t i = pos;
   for (std::size_t made = 0; i < n && made < max; ++made) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      out += c;
-      ++i;
-    } else if (c == 0x80 || c == 0xFF || i + 1 >= n) {
-      if (c != 0x80 && c != 0xFF && !at_end) break;  // its trail byte is still to come
-      std::uint16_t u = pg.single[c - 0x80];
-      out += u ? u : Twins ? kStrayBase + c : kReplacement;
-      ++i;
-    } else {
-      std::uint16_t u = dbl[(c - 0x81) * 256 + p[i + 1]];
-      if (Twins && u == kTwinMark) {
-        out += platform::big5_twin_character(static_cast<unsigned>(c) << 8 | p[i + 1]);
-        out += platform::big5_twin_selector;
-        i += 2;
-      } else if (u) {
-        out += u;
-        i += 2;
-      } else if (Twins) {
-        // No character, through the suite's pair: each byte that begins
-        // none keeps its value. A lead byte and a trail byte that make no
-        // character are two; a lead byte before any other byte is one,
-        // and the byte after it is read again.
-        out += kStrayBase + c;
-        if (big5::is_trail(p[i + 1])) {
-          out += kStrayBase + p[i + 1];
-          i += 2;
-        } else {
-          i += 1;
-        }
-      } else {
-        // No character: a lead byte before a byte that cannot follow it is
-        // replaced alone, so that the byte after it (a line feed) is kept.
-        out += kReplacement;
-        i += CannotTrail(p[i + 1]) ? 1 : 2;
-      }
-    }
+    const std::size_t next = decode_one<Twins>(pg, dbl, p, n, i, at_end, put);
+    if (next == i) break;
+    i = next;
   }
   return i;
 }
@@ -277,6 +288,54 @@ std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_en
   const Page& pg = page(cp);
   if (selectors && cp == CodePage::Big5) return decode_some<true>(pg, pg.dbl, bytes, at_end, pos, out, max);
   return decode_some<false>(pg, pg.plain_dbl, bytes, at_end, pos, out, max);
+}
+
+namespace {
+
+// A code point of the Basic Multilingual Plane in UTF-8, as encode_utf8
+// writes it.
+inline char* put_utf8(char32_t c, char* o) {
+  if (is_surrogate(c)) c = kReplacement;
+  if (c < 0x80) {
+    *o++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *o++ = static_cast<char>(0xC0 | c >> 6);
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *o++ = static_cast<char>(0xE0 | c >> 12);
+    *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return o;
+}
+
+template <bool Twins>
+std::size_t utf8_some(const Page& pg, const std::uint16_t* dbl, std::string_view bytes, std::size_t pos,
+                      std::size_t stop, char* out, std::size_t& made) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  char* o = out;
+  const auto put = [&o](char32_t c) { o = put_utf8(c, o); };
+  std::size_t i = pos;
+  while (i < stop) {
+    if (p[i] < 0x80) {  // the common case, without the call
+      *o++ = static_cast<char>(p[i++]);
+      continue;
+    }
+    i = decode_one<Twins>(pg, dbl, p, n, i, true, put);
+  }
+  made = static_cast<std::size_t>(o - out);
+  return i;
+}
+
+}  // namespace
+
+std::size_t decode_codepage_utf8(std::string_view bytes, CodePage cp, std::size_t pos, std::size_t stop, char* out,
+                                 std::size_t& made) {
+  const Page& pg = page(cp);
+  stop = std::min(stop, bytes.size());
+  if (cp == CodePage::Big5) return utf8_some<true>(pg, pg.dbl, bytes, pos, stop, out, made);
+  return utf8_some<false>(pg, pg.plain_dbl, bytes, pos, stop, out, made);
 }
 
 unsigned codepage_code(char32_t c, CodePage cp) {

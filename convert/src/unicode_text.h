@@ -41,6 +41,13 @@ std::u32string decode_codepage(std::string_view bytes, CodePage cp);
 // Without selectors, a duplicate code is its twin's character alone.
 std::size_t decode_codepage_some(std::string_view bytes, CodePage cp, bool at_end, std::size_t pos,
                                  std::u32string& out, std::size_t max, bool selectors = true);
+// decode_codepage_some (at the end of the text) and encode_utf8 in one:
+// the UTF-8 of the bytes from pos on, up to stop (a character that begins
+// before stop is taken whole), into out, which has room for three bytes
+// for each byte read. Returns the position after them and sets made to
+// the bytes written.
+std::size_t decode_codepage_utf8(std::string_view bytes, CodePage cp, std::size_t pos, std::size_t stop, char* out,
+                                 std::size_t& made);
 // Characters the code page lacks become "?", as the system conversion writes.
 // In Big5, a character that two codes show followed by VARIATION SELECTOR-1
 // is the second code, the user-defined code points their codes.

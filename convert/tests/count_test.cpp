@@ -207,48 +207,78 @@ TEST_F(Count, TextsConvertedInPartsMatchTheGeneralWay) {
   EXPECT_EQ(out.compare(out.size() - 64, 5, guard), 0);
 }
 
-// uniconvert of a long UTF-8 text in parts gives byte for byte what the
-// whole text gives, in every output form: with rows of the fix list across
-// the places a cut is looked for, characters the code pages lack, broken
-// UTF-8 before a line feed, and what would be a byte-order mark after one.
-TEST_F(Count, UnicodeTextsConvertedInPartsMatchTheWholeText) {
+// uniconvert of a long UTF-8 or Big5 text in parts gives byte for byte
+// what the whole text gives, in every output form: with rows of the fix
+// list across the places a cut is looked for, characters the code pages
+// lack, broken UTF-8 before a line feed and what would be a byte-order mark
+// after one; Big5's user-defined codes and the codes CP950 shows as
+// another's character, a lead byte before a line feed, bytes that begin no
+// character.
+TEST_F(Count, TextsConvertedInPartsMatchTheWholeText) {
   const std::vector<std::string> pieces = {"头发", "头发长", "软件", "滑鼠垫", "空", "AB", "B,", "国家中",
                                            "\n", "\n", " ", "我们一起去看看那一座很高很高很高很高的山",
                                            "😀", "𠀀", "\xE5\n", "\n\xEF\xBB\xBF", std::string(1, '\0'),
                                            "這是繁體字", "ΩЖ", "\xC3"};
+  const std::vector<std::string> big5_pieces = {"\xC0\x59\xB5\x6F", "\xB3\x6E\xC5\xE9", "\xA4\xA4\xA4\xE5", "\n",
+                                                "\n", " ", "AB", "\xFA\x40\xFE\xFE", "\x81\x40", "\xC6\xA1",
+                                                "\xA2\xCC\xA2\xCE", "\xF9\xF9\xF9\xE9", "\xA4\n", "\x80\xFF",
+                                                "\xEF\xBB\xBF", std::string(1, '\0'), "\xA4"};
   std::mt19937 rng(48);
-  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
-  std::string t;
-  while (t.size() < 1200 * 1024) t += pieces[piece(rng)];
+  const auto text_of = [&](const std::vector<std::string>& from) {
+    std::uniform_int_distribution<std::size_t> piece(0, from.size() - 1);
+    std::string t;
+    while (t.size() < 1200 * 1024) t += from[piece(rng)];
+    return t;
+  };
+  const std::string utf8 = text_of(pieces), big5 = text_of(big5_pieces);
   struct Form {
     int outcode, typeface;
     bool bom;
   };
-  for (const Form f : {Form{2, 0, true}, Form{2, 1, false}, Form{0, 0, false}, Form{1, 1, true},
-                       Form{4, 1, false}, Form{3, 2, false}, Form{3, 0, false}}) {
-    std::string expected;
-    tranzel::StringSink whole(expected);
-    tranzel::UniConvert(t, 2, f.outcode, f.bom, f.typeface, whole);
-    for (const std::size_t threads : {2u, 3u, 8u}) {
-      const std::string name = std::to_string(f.outcode) + "/" + std::to_string(f.typeface) + ", " +
-                               std::to_string(threads) + " threads";
-      tranzel::BufferSink counter(nullptr, 0);
-      ASSERT_TRUE(tranzel::UniConvertInParts(t, f.outcode, f.bom, f.typeface, counter, threads)) << name;
-      ASSERT_EQ(counter.total(), expected.size()) << name;
-      std::string out(expected.size(), '\0');
-      tranzel::BufferSink writer(out.data(), out.size());
-      ASSERT_TRUE(tranzel::UniConvertInParts(t, f.outcode, f.bom, f.typeface, writer, threads)) << name;
-      ASSERT_TRUE(out == expected) << name;
-      ASSERT_EQ(writer.last(), static_cast<unsigned char>(expected.back())) << name;
-      ASSERT_EQ(writer.before_last(), static_cast<unsigned char>(expected[expected.size() - 2])) << name;
+  const struct {
+    int incode;
+    const std::string& text;
+    std::vector<Form> forms;
+  } inputs[] = {
+      {2, utf8, {{2, 0, true}, {2, 1, false}, {0, 0, false}, {1, 1, true}, {4, 1, false}, {3, 2, false}, {3, 0, false}}},
+      {4, big5, {{2, 0, false}, {2, 2, true}, {2, 1, false}, {0, 2, true}, {1, 0, false}, {3, 1, false}}},
+  };
+  for (const auto& input : inputs) {
+    const std::string& t = input.text;
+    for (const Form f : input.forms) {
+      std::string expected;
+      tranzel::StringSink whole(expected);
+      tranzel::UniConvert(t, input.incode, f.outcode, f.bom, f.typeface, whole);
+      for (const std::size_t threads : {2u, 3u, 8u}) {
+        const std::string name = std::to_string(input.incode) + " to " + std::to_string(f.outcode) + "/" +
+                                 std::to_string(f.typeface) + ", " + std::to_string(threads) + " threads";
+        tranzel::BufferSink counter(nullptr, 0);
+        ASSERT_TRUE(tranzel::UniConvertInParts(t, input.incode, f.outcode, f.bom, f.typeface, counter, threads))
+            << name;
+        ASSERT_EQ(counter.total(), expected.size()) << name;
+        std::string out(expected.size(), '\0');
+        tranzel::BufferSink writer(out.data(), out.size());
+        ASSERT_TRUE(tranzel::UniConvertInParts(t, input.incode, f.outcode, f.bom, f.typeface, writer, threads))
+            << name;
+        ASSERT_TRUE(out == expected) << name;
+        ASSERT_EQ(writer.last(), static_cast<unsigned char>(expected.back())) << name;
+        ASSERT_EQ(writer.before_last(), static_cast<unsigned char>(expected[expected.size() - 2])) << name;
+      }
     }
   }
+  // Where UniConvert copies the text or goes by the GB table, the parts
+  // leave it to the one-thread way.
+  tranzel::BufferSink untouched(nullptr, 0);
+  EXPECT_FALSE(tranzel::UniConvertInParts(big5, 4, 4, false, 0, untouched, 4));
+  EXPECT_FALSE(tranzel::UniConvertInParts(big5, 3, 4, false, 0, untouched, 4));
+  EXPECT_EQ(untouched.total(), 0u);
+  const std::string& t = utf8;
   // Too small a buffer: the parts leave it to the one-thread way.
   tranzel::BufferSink counter(nullptr, 0);
-  ASSERT_TRUE(tranzel::UniConvertInParts(t, 2, false, 0, counter, 4));
+  ASSERT_TRUE(tranzel::UniConvertInParts(t, 2, 2, false, 0, counter, 4));
   std::string out(counter.total() / 2, '\0');
   tranzel::BufferSink writer(out.data(), out.size());
-  EXPECT_FALSE(tranzel::UniConvertInParts(t, 2, false, 0, writer, 4));
+  EXPECT_FALSE(tranzel::UniConvertInParts(t, 2, 2, false, 0, writer, 4));
   EXPECT_EQ(writer.total(), 0u);
 }
 

@@ -1,6 +1,8 @@
 // A page of Traditional prose goes to GB and back with the shipped tables
 // and fix lists.
 #include "convert/tranzel.h"
+#include "convert/src/conversion_stream.h"
+#include "convert/src/split_conversion.h"
 #include "convert/src/unicode_text.h"
 #include "fixture.h"
 #include "common/testing/big5_round_trip.h"
@@ -135,6 +137,40 @@ TEST_F(RoundTrip, EveryBig5CodeComesBackThroughUnicode) {
     EXPECT_EQ(unicode_round(c.big5, 4, 2), c.utf8) << c.utf8;
     EXPECT_EQ(unicode_round(c.utf8, 2, 4), c.big5) << c.utf8;
     EXPECT_EQ(unicode_round(std::string("a") + c.utf8 + "b", 2, 4), std::string("a") + c.big5 + "b") << c.utf8;
+  }
+}
+
+// Big5 goes to UTF-8 straight from byte to byte, whole or in parts on
+// several threads, exactly as the editor's pair takes it through Unicode,
+// and back as it was: the round-trip text and every pair of bytes that
+// begins with a high byte (a lead before a line feed, where the parts are
+// cut, among them), repeated until the text is long enough for parts.
+TEST_F(RoundTrip, Big5ToUtf8WholeOrInPartsIsTheEditorsPair) {
+  std::string block;
+  for (const std::string& line : testing_support::big5_round_trip_lines()) block += line + "\n";
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead)
+    for (unsigned next = 0; next <= 0xFF; ++next) {
+      block += static_cast<char>(lead);
+      block += static_cast<char>(next);
+    }
+  std::string text;
+  while (text.size() < 1200 * 1024) text += block;
+  const std::string expected = platform::big5_to_utf8(text);
+  for (const std::size_t threads : {1u, 3u, 8u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::string out;
+    if (threads == 1) {
+      tranzel::StringSink whole(out);
+      tranzel::UniConvert(text, 4, 2, false, 2, whole);
+    } else {
+      tranzel::BufferSink counter(nullptr, 0);
+      ASSERT_TRUE(tranzel::UniConvertInParts(text, 4, 2, false, 2, counter, threads));
+      out.resize(counter.total());
+      tranzel::BufferSink writer(out.data(), out.size());
+      ASSERT_TRUE(tranzel::UniConvertInParts(text, 4, 2, false, 2, writer, threads));
+    }
+    EXPECT_TRUE(out == expected) << out.size() << " bytes for " << expected.size();
+    EXPECT_TRUE(unicode_round(out, 2, 4, 2) == text);
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using tranzel::CodePage;
@@ -72,6 +74,35 @@ TEST(CodePages, DecodeAsIconvDoes) {
     tranzel::encode_codepage(tranzel::decode_codepage(all, cp), cp, again);
     auto theirs = platform::convert(ours, platform::Codepage::Utf8, pcp);
     EXPECT_TRUE(again == (big5 ? platform::utf8_to_big5(ours) : theirs.text));
+  }
+}
+
+// A code page goes to UTF-8 straight from byte to byte exactly as through
+// code points: every pair of bytes (with what cannot be a second byte
+// after a lead), every single byte, a lead at the end, from any place the
+// reading stops.
+TEST(CodePages, StraightToUtf8AsThroughCodePoints) {
+  std::string all;
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead)
+    for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+      all += static_cast<char>(lead);
+      all += static_cast<char>(trail);
+    }
+  for (unsigned b = 0; b <= 0xFF; ++b) all += static_cast<char>(b);
+  all += '\xA4';
+  for (const CodePage cp : {CodePage::Big5, CodePage::Gbk}) {
+    const std::string expected = utf8(tranzel::decode_codepage(all, cp));
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, all.size()}) {
+      std::string out;
+      std::vector<char> bytes(3 * piece + 8);
+      for (std::size_t pos = 0; pos < all.size();) {
+        std::size_t made = 0;
+        pos = tranzel::decode_codepage_utf8(all, cp, pos, pos + piece, bytes.data(), made);
+        ASSERT_LE(made, 3 * (piece + 1));
+        out.append(bytes.data(), made);
+      }
+      EXPECT_TRUE(out == expected) << static_cast<int>(cp) << " by " << piece;
+    }
   }
 }
 

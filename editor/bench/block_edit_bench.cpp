@@ -3,15 +3,11 @@
 // marking every line and then copying it to the clipboard, cutting it,
 // deleting it, or copying and pasting it at the end (as lines and as
 // characters, and taken back), or a column block of every line copied and
-// pasted, cut, or copied within the text; [sort] of 2,000,000 lines; and a
-// replace over every line, the cost the others are held to.
+// pasted, cut, or copied within the text ([sort] and a replace over every
+// line are in peer_jobs_bench, beside the tools users compare them with).
 // Each reports the process's wall time and its peak resident memory
 // (peak_MiB) beside the file's size (file_MiB).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,14 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
-  double seconds = 0;
-  double peak_mib = 0;
-  int status = -1;
-};
-
 // The editor over a copy of `source` with the profile's autoexec.
-Run run_editor(const fs::path& source, const std::string& autoexec) {
+bench::ProcessRun run_editor(const fs::path& source, const std::string& autoexec) {
   const fs::path folder = bench::scratch_folder();
   const fs::path file = folder / "in.txt";
   const fs::path profile = folder / "run.pro";
@@ -40,30 +30,11 @@ Run run_editor(const fs::path& source, const std::string& autoexec) {
   std::vector<std::string> env = bench::scrivane_environment();
   env.push_back("HOME=" + folder.string());
   env.push_back("TMPDIR=" + folder.string());
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = bench::spawn_quietly(args, env);
-  if (pid < 0) return run;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);  // the child's own peak, not this program's
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-const fs::path& sort_file() {
-  static const fs::path path = [] {
-    const fs::path p = bench::scratch_folder() / "sort.txt";
-    bench::write_big5_text(p, static_cast<std::size_t>(-1), 2000000);
-    return p;
-  }();
-  return path;
+  return bench::run_measured(args, env);
 }
 
 void time_editor(benchmark::State& state, const fs::path& source, const std::string& autoexec) {
-  Run run;
+  bench::ProcessRun run;
   for (auto _ : state) {
     run = run_editor(source, autoexec);
     if (run.status != 0) state.SkipWithError("the editor failed");
@@ -104,14 +75,11 @@ void BM_CopyAndPasteAllAsCharacters(benchmark::State& state) {
   time_editor(state, bench::large_big5_text(),
               "[top][mark char][bottom][end line][mark char][copy clipboard][unmark][bottom][paste clipboard]");
 }
-void BM_ReplaceAll(benchmark::State& state) { time_editor(state, bench::large_big5_text(), "[c/abc/xyz/*A]"); }
-void BM_Sort2MLines(benchmark::State& state) { time_editor(state, sort_file(), "[sort]"); }
 // Opening and quitting alone: what every run above includes.
 void BM_OpenOnly(benchmark::State& state) { time_editor(state, bench::large_big5_text(), ""); }
 
 #define EDITOR_BENCH(name) BENCHMARK(name)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond)
 EDITOR_BENCH(BM_OpenOnly);
-EDITOR_BENCH(BM_ReplaceAll);
 EDITOR_BENCH(BM_CopyAll);
 EDITOR_BENCH(BM_CutAll);
 EDITOR_BENCH(BM_DeleteAll);
@@ -121,6 +89,5 @@ EDITOR_BENCH(BM_CopyPasteAndUndoAll);
 EDITOR_BENCH(BM_CopyAndPasteColumnBlock);
 EDITOR_BENCH(BM_CutColumnBlock);
 EDITOR_BENCH(BM_CopyColumnBlockWithin);
-EDITOR_BENCH(BM_Sort2MLines);
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Interpreter speed in bracket commands per second: a loop of assignments
-// and conditions, and a macro that edits every line of a large document.
-// Then the loop as a whole process, against the same loop in Vim script,
-// both the legacy kind and a Vim9 compiled function.
+// and conditions, a loop of string work that reads its results from the
+// system variables (%Len, %Found, %String), and a macro that edits every
+// line of a large document. Then both loops as a whole process, against
+// the same loops in Vim script: the first both as the legacy kind and as a
+// Vim9 compiled function, the string work as a Vim9 function.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -66,6 +68,19 @@ const std::string LAID_OUT_LOOP_MACRO =
 void BM_RepeatLoopLaidOutOnLines(benchmark::State& state) { run_counted(state, LAID_OUT_LOOP_MACRO, nullptr); }
 BENCHMARK(BM_RepeatLoopLaidOutOnLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A million passes of string work, each result read from its system
+// variable: a length, a search and whether it found, a piece of the text.
+const std::string STRING_LOOP_MACRO =
+    "[%s=\"Scrivane,macro,string,work\"][%w=\"string\"][%n=0][%t=\"\"]"
+    "[repeat 1000000]"
+    "[strlen %s][%n=%n+%Len]"
+    "[strstr %s %w][if %Found][%n=%n+%Len][end]"
+    "[strleft %s 8][%t=%String]"
+    "[end]";
+
+void BM_StringWorkLoop(benchmark::State& state) { run_counted(state, STRING_LOOP_MACRO, nullptr); }
+BENCHMARK(BM_StringWorkLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void make_large_document() {
   Document* doc = load_document(".big");
   const std::string text = "a line of text that the macro edits";
@@ -117,6 +132,22 @@ void BM_Vim9LoopProcess(benchmark::State& state) {
   run_loop_process(state, {"vim", "-es", "-u", "NONE", "-i", "NONE", "-N", "-S", loop_file("vim9.vim", script)});
 }
 
+void BM_ScrivaneStringLoopProcess(benchmark::State& state) {
+  run_loop_process(state, {bench::scrivane_program().string(), "--headless",
+                           loop_file("strings.mac", STRING_LOOP_MACRO), loop_file("empty.txt", "")});
+}
+
+void BM_Vim9StringLoopProcess(benchmark::State& state) {
+  const std::string script =
+      "vim9script\ndef Loop()\n  var s = 'Scrivane,macro,string,work'\n  var w = 'string'\n  var n = 0\n"
+      "  var t = ''\n  for _ in range(1000000)\n    n += len(s)\n    var p = stridx(s, w)\n"
+      "    if p >= 0\n      n += p + 1\n    endif\n    t = strpart(s, 0, 8)\n  endfor\nenddef\n"
+      "Loop()\nqall!\n";
+  run_loop_process(state, {"vim", "-es", "-u", "NONE", "-i", "NONE", "-N", "-S", loop_file("strings.vim", script)});
+}
+
+BENCHMARK(BM_ScrivaneStringLoopProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Vim9StringLoopProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ScrivaneMacroLoopProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_VimLegacyLoopProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Vim9LoopProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -130,5 +161,9 @@ int main(int argc, char** argv) {
       {{"scrivane macro loop / Vim9 def", "BM_ScrivaneMacroLoopProcess/iterations:5",
         "BM_Vim9LoopProcess/iterations:5", "", job, work, mode, "Vim9 compiled `def`"},
        {"scrivane macro loop / Vim legacy script", "BM_ScrivaneMacroLoopProcess/iterations:5",
-        "BM_VimLegacyLoopProcess/iterations:1", "", job, work, mode, "Vim legacy script"}});
+        "BM_VimLegacyLoopProcess/iterations:1", "", job, work, mode, "Vim legacy script"},
+       {"scrivane string loop / Vim9 def", "BM_ScrivaneStringLoopProcess/iterations:5",
+        "BM_Vim9StringLoopProcess/iterations:5", "",
+        "Macro loop of string work: [strlen], [strstr], [strleft], results read from %Len, %Found, %String", work,
+        mode, "Vim9 compiled `def`"}});
 }

@@ -1,7 +1,13 @@
 #include "editor/command/arguments.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "common/big5.h"
 #include "editor/core/errors.h"
@@ -15,9 +21,10 @@ namespace {
 
 std::int32_t argv_number = 0;  // %ArgvNo
 
-
 // Expands the references of [p, end) into out. An assignment keeps its name
 // and unquoted value as written. False when the copy would pass its limit.
+// The bytes between references go into the copy only once a reference is
+// met: a command without one (changed stays false) makes no copy at all.
 bool expand(const char* p, const char* end, int mode, std::string& out, bool& changed) {
   const bool assignment = mode != EXPAND_ALL && p < end && *p == '%';
   const char* equals = nullptr;
@@ -27,13 +34,17 @@ bool expand(const char* p, const char* end, int mode, std::string& out, bool& ch
   }
   bool quoted = false;
   changed = false;
+  const char* run = p;  // the bytes not yet in the copy
+  const auto over_limit = [&] {
+    return out.size() + static_cast<std::size_t>(p - run) >= static_cast<std::size_t>(EXPANDED_TEXT_LIMIT);
+  };
   while (p < end) {
     if (big5::pair_length(p, end) == 2) {
-      out.append(p, 2);
       p += 2;
+      if (over_limit()) return false;
       continue;
     }
-    bool may_expand = true;
+    bool may_expand = *p == '%' || *p == '!';
     if (assignment) {
       if (p <= equals) may_expand = false;
       else if (!quoted) {
@@ -41,8 +52,8 @@ bool expand(const char* p, const char* end, int mode, std::string& out, bool& ch
         may_expand = false;
       }
     }
-    if (may_expand && begins_variable_reference(p, end) &&
-        resolve_variable_reference(p, end, true)) {
+    if (may_expand && begins_variable_reference(p, end) && resolve_variable_reference(p, end, true)) {
+      out.append(run, static_cast<std::size_t>(p - run));
       if (variable_ref.is_text()) {
         out.append(variable_ref.value ? variable_ref.value : "",
                    static_cast<std::size_t>(variable_ref.value_length));
@@ -50,13 +61,37 @@ bool expand(const char* p, const char* end, int mode, std::string& out, bool& ch
         out += number_text(variable_ref.number).view();
       }
       p += variable_ref.ref_length;
+      run = p;
       changed = true;
     } else {
-      out += *p++;
+      ++p;
     }
-    if (out.size() >= static_cast<std::size_t>(EXPANDED_TEXT_LIMIT)) return false;
+    if (over_limit()) return false;
   }
+  if (changed) out.append(run, static_cast<std::size_t>(p - run));
   return true;
+}
+
+// The first byte from p on (before end) that is a blank or a Big5 lead
+// byte, or end; eight bytes at a time, as every command's words are found.
+const char* blank_or_lead(const char* p, const char* end) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t x = w ^ (ones * ' ');  // a blank becomes a zero byte
+    // The lowest byte marked is the first blank or high byte: a mark above
+    // a zero byte may be false, never one below it.
+    const std::uint64_t marks = ((x - ones) & ~x & highs) | (w & highs);
+    if (marks) {
+      std::uint64_t little = marks;
+      if constexpr (std::endian::native == std::endian::big) little = __builtin_bswap64(marks);
+      return p + (__builtin_ctzll(little) >> 3);
+    }
+    p += 8;
+  }
+  while (p < end && *p != ' ' && !big5::is_lead(*p)) ++p;
+  return p;
 }
 
 void split_words(ArgumentFrame& f) {
@@ -72,7 +107,9 @@ void split_words(ArgumentFrame& f) {
       while (p < end && *p != '"') p += big5::pair_length(p, end);
       if (p < end) ++p;
     } else {
-      while (p < end && *p != ' ') p += big5::pair_length(p, end);
+      // To the next blank, a Big5 character taken whole (a stray lead
+      // byte alone).
+      while ((p = blank_or_lead(p, end)) < end && *p != ' ') p += big5::pair_length(p, end);
     }
     if (p > end) p = end;
     f.words[n] = w;
@@ -93,42 +130,90 @@ void split_words(ArgumentFrame& f) {
   }
 }
 
+// Frames given back, taken again first: every bracket command pushes one,
+// and a loop would otherwise make and free one a command.
+std::vector<std::unique_ptr<ArgumentFrame>> spare_frames;
+
+ArgumentFrame* new_frame() {
+  if (spare_frames.empty()) return new (std::nothrow) ArgumentFrame;
+  ArgumentFrame* f = spare_frames.back().release();
+  spare_frames.pop_back();
+  // As new, but for the room of its copy.
+  std::fill(std::begin(f->words), std::end(f->words), nullptr);
+  std::fill(std::begin(f->lengths), std::end(f->lengths), 0);
+  f->count = 0;
+  f->owns_copy = false;
+  f->text_length = 0;
+  f->outer = f->inner = nullptr;
+  f->text = nullptr;
+  f->copy.clear();
+  return f;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SCRIVANE_ADDRESS_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCRIVANE_ADDRESS_CHECKS 1
+#endif
+#endif
+
+void free_frame(ArgumentFrame* f) {
+#ifdef SCRIVANE_ADDRESS_CHECKS
+  // Each frame freed, so that the address checks see a use after its pop.
+  constexpr std::size_t kSpares = 0;
+#else
+  constexpr std::size_t kSpares = 64;
+#endif
+  if (spare_frames.size() < kSpares) {
+    try {
+      spare_frames.emplace_back(f);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  delete f;
+}
+
 }  // namespace
 
-ArgumentFrame* push_argument_frame(const char* text, int length, int mode) {
-  auto* f = new (std::nothrow) ArgumentFrame;
-  if (!f) {
-    raise_out_of_memory();
-    return nullptr;
-  }
-  if (length < 0) length = static_cast<int>(std::strlen(text));
-  const char* p = text;
-  const char* end = text + length;
-  while (p < end && (*p == ' ' || *p == '\t')) ++p;
-  while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
-  f->text = p;
-  f->text_length = static_cast<int>(end - p);
-  if (mode <= 0) {
-    std::string copy;
-    bool changed = false;
-    if (!expand(p, end, mode, copy, changed)) {
-      set_error_detail("[expanded command longer than 8192 bytes]");
-      error_number = ERR_BAD_COMMAND;
-      delete f;
-      return nullptr;
-    }
-    if (changed) {
-      f->copy = std::move(copy);
-      f->owns_copy = true;
-      f->text = f->copy.c_str();
-      f->text_length = static_cast<int>(f->copy.size());
-    }
-  }
+ArgumentFrame* take_argument_frame() {
+  ArgumentFrame* f = new_frame();
+  if (!f) raise_out_of_memory();
+  return f;
+}
+
+void refuse_argument_frame(ArgumentFrame* f) {
+  set_error_detail("[expanded command longer than 8192 bytes]");
+  error_number = ERR_BAD_COMMAND;
+  free_frame(f);
+}
+
+void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded) {
+  f->owns_copy = expanded;
+  f->text = expanded ? f->copy.c_str() : text;
+  f->text_length = expanded ? static_cast<int>(f->copy.size()) : length;
   split_words(*f);
   f->outer = current_arguments;
   if (current_arguments) current_arguments->inner = f;
   current_arguments = f;
   argv_number = f->outer ? f->outer->count : f->count;
+}
+
+ArgumentFrame* push_argument_frame(const char* text, int length, int mode) {
+  ArgumentFrame* f = take_argument_frame();
+  if (!f) return nullptr;
+  if (length < 0) length = static_cast<int>(std::strlen(text));
+  const char* p = text;
+  const char* end = text + length;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  bool changed = false;
+  if (mode <= 0 && !expand(p, end, mode, f->copy, changed)) {
+    refuse_argument_frame(f);
+    return nullptr;
+  }
+  push_taken_argument_frame(f, p, static_cast<int>(end - p), changed);
   return f;
 }
 
@@ -140,7 +225,7 @@ void pop_argument_frame() {
     current_arguments->inner = nullptr;
     argv_number = current_arguments->outer ? current_arguments->outer->count : current_arguments->count;
   }
-  delete f;
+  free_frame(f);
 }
 
 const std::int32_t* argv_number_address() { return &argv_number; }

@@ -17,6 +17,14 @@ constexpr int NO_EXPANSION = 1;   // block keywords and typed texts
 // with error_number set.
 ArgumentFrame* push_argument_frame(const char* text, int length, int mode);
 void pop_argument_frame();
+// The same in steps, for a caller that expands the references itself: a
+// frame taken (null when out of memory) whose empty `copy` the caller
+// fills with the expanded text, then pushed over the text without its
+// blanks around it (with expanded, over its copy), or refused when the
+// expansion passed its limit (error_number set).
+ArgumentFrame* take_argument_frame();
+void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded);
+void refuse_argument_frame(ArgumentFrame* f);
 
 // Word n (n < count, or 10) without its surrounding double quotes, in a
 // shared buffer the next call overwrites; null when missing, empty or 260

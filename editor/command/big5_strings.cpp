@@ -99,24 +99,41 @@ int copy_escaping_backslashes(char* destination, std::size_t size, const char* t
   return static_cast<int>(out);
 }
 
-const char* find_substring_dbcs(const char* text, const char* pattern, int exact) {
-  if (!*pattern) return nullptr;
-  for (const char* start = text; *start;) {
-    const char* t = start;
-    const char* p = pattern;
+std::size_t find_substring_dbcs(std::string_view text, std::string_view pattern, int exact) {
+  // Each text ends at its first NUL, as a C string does.
+  text = text.substr(0, text.find('\0'));
+  pattern = pattern.substr(0, pattern.find('\0'));
+  if (pattern.empty()) return std::string_view::npos;
+  if (exact) {
+    // The first match that begins on a character boundary: a match found
+    // on a second byte is passed over.
+    for (std::size_t start = 0;;) {
+      const std::size_t hit = text.find(pattern, start);
+      if (hit == std::string_view::npos) return hit;
+      while (start < hit) start += has_high_bit(text[start]) && start + 1 < text.size() ? 2 : 1;
+      if (start == hit) return hit;
+    }
+  }
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t t = start, p = 0;
     bool trail = false;
-    while (*t && *p) {
-      const bool same = trail || exact ? *t == *p : upper(*t) == upper(*p);
+    while (t < text.size() && p < pattern.size()) {
+      const bool same = trail || exact ? text[t] == pattern[p] : upper(text[t]) == upper(pattern[p]);
       if (!same) break;
-      trail = !trail && has_high_bit(*t);
+      trail = !trail && has_high_bit(text[t]);
       ++t;
       ++p;
     }
-    if (!*p) return start;
+    if (p == pattern.size()) return start;
     // Next start on a character boundary.
-    start += has_high_bit(*start) && start[1] ? 2 : 1;
+    start += has_high_bit(text[start]) && start + 1 < text.size() ? 2 : 1;
   }
-  return nullptr;
+  return std::string_view::npos;
+}
+
+const char* find_substring_dbcs(const char* text, const char* pattern, int exact) {
+  const std::size_t at = find_substring_dbcs(std::string_view(text), std::string_view(pattern), exact);
+  return at == std::string_view::npos ? nullptr : text + at;
 }
 
 const char* dbcs_strrchr(const char* text, char c) {

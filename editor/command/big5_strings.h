@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 inline bool has_high_bit(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
@@ -34,6 +35,9 @@ int on_off_argument();
 int copy_escaping_backslashes(char* destination, std::size_t size, const char* text);
 // exact 0: single-byte characters compare without regard to case.
 const char* find_substring_dbcs(const char* text, const char* pattern, int exact);
+// The same over texts that end at their first NUL, if any: the offset of
+// the match, or npos.
+std::size_t find_substring_dbcs(std::string_view text, std::string_view pattern, int exact);
 const char* dbcs_strrchr(const char* text, char c);
 // Skips blanks, reads digits into out; the position after them, or null
 // when no non-digit (the NUL counts) is among the first 32 bytes.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <string_view>
 
 #include "editor/core/errors.h"
@@ -73,6 +74,29 @@ void add_command_rows(std::span<const CommandEntry> rows) {
 }
 
 void init_command_table() {
+  // Every start of the engine installs the same rows: the table sorted
+  // from them last time is used again (its keywords by content, as a
+  // keyword's text is what its row is found by).
+  static std::vector<CommandEntry> installed, sorted;
+  static BlockKeywordHashes sorted_hashes;
+  const auto same_rows = [&] {
+    for (std::size_t i = 0; i <= installed.size(); ++i) {
+      const CommandEntry& row = command_table[i];
+      if (i == installed.size()) return row.keyword == nullptr;
+      const CommandEntry& was = installed[i];
+      if (!row.keyword || row.handler != was.handler) return false;
+      if (row.keyword != was.keyword && std::strcmp(row.keyword, was.keyword) != 0) return false;
+    }
+    return true;
+  };
+  if (!installed.empty() && same_rows()) {
+    std::copy(sorted.begin(), sorted.end(), command_table);
+    command_count = static_cast<int>(sorted.size());
+    block_keyword_hashes = sorted_hashes;
+    return;
+  }
+  installed.clear();
+  for (const CommandEntry* row = command_table; row->keyword; ++row) installed.push_back(*row);
   int n = 0;
   for (CommandEntry* row = command_table; row->keyword; ++row, ++n) {
     row->length = static_cast<std::uint16_t>(std::strlen(row->keyword));
@@ -90,9 +114,14 @@ void init_command_table() {
   }
   command_count = n;
   std::qsort(command_table, static_cast<std::size_t>(n), sizeof(CommandEntry), compare_command_entries);
+  sorted.assign(command_table, command_table + n);
+  sorted_hashes = block_keyword_hashes;
 }
 
-int find_builtin_command(std::int32_t hash, const char* text) {
+namespace {
+
+// The first row of the sorted table with this hash, or -1.
+int first_row_of(std::int32_t hash) {
   int lo = 0, hi = command_count - 1, found = -1;
   while (lo <= hi) {
     const int mid = lo + (hi - lo) / 2;
@@ -103,12 +132,37 @@ int find_builtin_command(std::int32_t hash, const char* text) {
     if (command_table[mid].hash < hash) lo = mid + 1;
     else hi = mid - 1;
   }
-  if (found < 0) return -1;
   while (found > 0 && command_table[found - 1].hash == hash) --found;
+  return found;
+}
+
+}  // namespace
+
+int find_builtin_command(std::int32_t hash, const char* text) {
+  const int found = first_row_of(hash);
+  if (found < 0) return -1;
   for (int i = found; i < command_count && command_table[i].hash == hash; ++i) {
     const CommandEntry& row = command_table[i];
     if (std::strncmp(row.keyword, text, row.length) == 0 && ends_word(text[row.length]))
       return i;
+  }
+  return -1;
+}
+
+int find_builtin_command_by_prefix(std::int32_t hash, std::string_view known, bool whole) {
+  const int found = first_row_of(hash);
+  if (found < 0) return -1;
+  for (int i = found; i < command_count && command_table[i].hash == hash; ++i) {
+    const CommandEntry& row = command_table[i];
+    const std::string_view keyword(row.keyword, row.length);
+    // The row reads the text up to the byte after its keyword: past the
+    // known bytes only when they all match.
+    if (!whole && row.length >= known.size()) {
+      if (keyword.substr(0, known.size()) == known) return -2;
+      continue;
+    }
+    const char after = row.length < known.size() ? known[row.length] : '\0';
+    if (known.substr(0, row.length) == keyword && ends_word(after)) return i;
   }
   return -1;
 }

@@ -51,6 +51,10 @@ std::int32_t command_hash(const char* text);
 std::int32_t command_hash(std::string_view word);
 // Row index of the built-in the command text names, or -1.
 int find_builtin_command(std::int32_t hash, const char* text);
+// The row find_builtin_command finds for every text that begins with the
+// known bytes (the whole text when whole); -1 when none does, -2 when the
+// bytes after them could change it.
+int find_builtin_command_by_prefix(std::int32_t hash, std::string_view known, bool whole);
 
 class MacroSteps;
 

@@ -1,9 +1,12 @@
 #include "editor/command/compiled_commands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "common/big5.h"
+#include "editor/command/argument_frame.h"
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
 #include "editor/command/variables.h"
@@ -50,6 +53,30 @@ bool plain(const char* p, const char* end) {
   return true;
 }
 
+// The reference at p ("%name"), as the resolver reads it: a user variable
+// without indexes, or a system variable found by its whole name. One of
+// text is taken only where texts may stand (`text`). p is left after it.
+bool compile_reference(const char*& p, const char* end, bool text, CompiledExpression::Item& out) {
+  const char* q = p + 1;
+  if (q >= end) return false;
+  std::string name;
+  if ((*q >= 'a' && *q <= 'z') || *q == '@') {
+    if (*q == '@') name += *q++;
+    while (q < end && (is_letter_or_digit(*q) || *q == '_')) name += *q++;
+    if (name.empty() || name == "@" || name.size() > NAME_LIMIT || (q < end && *q == '[')) return false;
+    out = {Op::Variable, user_variable_slot(name, true)};
+  } else {
+    while (q < end && is_letter_or_digit(*q)) name += *q++;
+    if (name.empty() || (q < end && *q == '[')) return false;
+    const SystemVariable* row = find_system_variable(name);
+    // A row found by its beginning reads the name it was asked by.
+    if (!row || row->name != name || (row->type == 'S' && !text)) return false;
+    out = {Op::System, static_cast<std::int32_t>(row - system_variables)};
+  }
+  p = q;
+  return true;
+}
+
 class ExpressionCompiler {
  public:
   explicit ExpressionCompiler(CompiledExpression& out) : out_(out) {}
@@ -83,14 +110,12 @@ class ExpressionCompiler {
           const std::uint64_t bits = negative ? 0 - value : value;
           emit(Op::Number, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)));
         } else if (*p == '%') {
-          // A user variable without indexes.
-          const char* q = p + 1;
-          if (q >= end || !((*q >= 'a' && *q <= 'z') || *q == '@')) return false;
-          std::string name;
-          if (*q == '@') name += *q++;
-          while (q < end && (is_letter_or_digit(*q) || *q == '_')) name += *q++;
-          if (name.empty() || name == "@" || name.size() > NAME_LIMIT || (q < end && *q == '[')) return false;
-          emit(Op::Variable, user_variable_slot(name, true));
+          // A user variable without indexes, or a system variable of a
+          // number.
+          const char* q = p;
+          CompiledExpression::Item item;
+          if (!compile_reference(q, end, false, item)) return false;
+          emit(item.op, item.value);
           p = q;
         } else if (*p == '(') {
           const char* close = matching_paren(p, end);
@@ -125,7 +150,7 @@ class ExpressionCompiler {
  private:
   void emit(Op op, std::int32_t value) {
     out_.items.push_back({op, value});
-    stack_ += op == Op::Number || op == Op::Variable ? 1 : -1;
+    stack_ += CompiledExpression::operand(op) ? 1 : -1;
     if (stack_ > depth_) depth_ = stack_;
   }
 
@@ -140,7 +165,8 @@ bool compile_expression(const char* p, const char* end, CompiledExpression& out)
   if (items.size() == 1) {
     out.shape = CompiledExpression::Shape::One;
     out.first = items[0];
-  } else if (items.size() == 3 && items[0].op <= Op::Variable && items[1].op <= Op::Variable) {
+  } else if (items.size() == 3 && CompiledExpression::operand(items[0].op) &&
+             CompiledExpression::operand(items[1].op)) {
     out.shape = CompiledExpression::Shape::Two;
     out.first = items[0];
     out.second = items[1];
@@ -222,7 +248,7 @@ bool compile_condition(const char* p, const char* end, CompiledCondition& out) {
 
 // The name of an assignment `%name=value` and where its value begins, as
 // the assignment reads them; false for anything but a plain name and a
-// number expression.
+// number expression, a quoted text without references, or one variable.
 bool compile_assignment(const char* text, const char* end, CompiledCommand& out) {
   const char* p = text + 1;
   if (p < end && *p >= 'A' && *p <= 'Z') return false;
@@ -239,17 +265,150 @@ bool compile_assignment(const char* text, const char* end, CompiledCommand& out)
   if (q < name_end && *q == '@') name += *q++;
   while (q < name_end && (is_letter_or_digit(*q) || *q == '_')) name += *q++;
   if (name.empty() || name == "@" || q != name_end || name.size() > NAME_LIMIT) return false;
-  if (!compile_expression(value, end, out.value)) return false;
+  if (!plain(text, value)) return false;
+  if (*value == '"' || *value == '\'') {
+    // A quoted text, taken up to its closing quote. References after the
+    // quote are expanded first and line ends end the scan, which only the
+    // ordinary run does.
+    const std::string_view rest(value + 1, static_cast<std::size_t>(end - value - 1));
+    const std::size_t close = rest.find(*value);
+    if (close == std::string_view::npos || rest.find_first_of("%\n") != std::string_view::npos ||
+        !plain(value + 1, value + 1 + close))
+      return false;
+    out.kind = CompiledCommand::Kind::AssignQuoted;
+    out.quoted = rest.substr(0, close);
+  } else {
+    if (!plain(value, end)) return false;
+    // One variable, which may hold a text: its value is the whole value,
+    // whatever follows it.
+    const char* after = value;
+    CompiledExpression::Item item;
+    if (*value == '%' && compile_reference(after, end, true, item) && skip_blanks(after, end) == end) {
+      out.value.shape = CompiledExpression::Shape::One;
+      out.value.first = item;
+      out.value.items = {item};
+    } else if (!compile_expression(value, end, out.value)) {
+      return false;
+    }
+  }
   out.target_slot = user_variable_slot(name, true);
+  return true;
+}
+
+// A built-in command's text taken apart as the argument frame's expansion
+// reads it, and its row; false for a text with what only that expansion
+// reads (a macro argument, an index, a row found by its beginning, a NUL),
+// or whose built-in could change with what its references hold.
+bool compile_call(const char* text, int length, CompiledCommand& out) {
+  const char* p = text;
+  const char* end = text + length;
+  if (std::memchr(text, '\0', static_cast<std::size_t>(length))) return false;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  CompiledText& t = out.text;
+  t.from = static_cast<std::int32_t>(p - text);
+  t.length = static_cast<std::int32_t>(end - p);
+  std::int32_t first_reference = t.length;
+  const auto stretch = [&](const char* from, const char* to) {
+    const auto at = static_cast<std::int32_t>(from - text);
+    if (!t.pieces.empty() && !t.pieces.back().reference && t.pieces.back().from + t.pieces.back().length == at)
+      t.pieces.back().length += static_cast<std::int32_t>(to - from);
+    else
+      t.pieces.push_back({at, static_cast<std::int32_t>(to - from)});
+  };
+  while (p < end) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (big5::pair_length(p, end) == 2) {
+      stretch(p, p + 2);
+      p += 2;
+      continue;
+    }
+    const bool bang = c == '!' && p + 1 < end && p[1] == '%';
+    if (c != '%' && !bang) {
+      stretch(p, p + 1);
+      ++p;
+      continue;
+    }
+    const char* percent = bang ? p + 1 : p;
+    const char* q = percent + 1;
+    if (q < end && (is_digit(*q) || *q == '*')) return false;  // a macro argument
+    const bool user = q < end && ((*q >= 'a' && *q <= 'z') || *q == '@');
+    std::string name;
+    if (q < end && *q == '@') name += *q++;
+    while (q < end && (is_letter_or_digit(*q) || (user && *q == '_'))) name += *q++;
+    if (name.empty() || name == "@") {
+      // No reference: the byte stays, and the scan goes on after it.
+      stretch(p, p + 1);
+      ++p;
+      continue;
+    }
+    if (q < end && *q == '[') return false;
+    CompiledText::Piece piece{static_cast<std::int32_t>(p - text), static_cast<std::int32_t>(q - p), true, bang, {}};
+    if (user) {
+      if (name.size() > NAME_LIMIT) return false;
+      piece.item = {Op::Variable, user_variable_slot(name, true)};
+    } else {
+      const SystemVariable* row = find_system_variable(name);
+      if (!row) {
+        // Never a reference, whatever runs before.
+        stretch(p, p + 1);
+        ++p;
+        continue;
+      }
+      if (row->name != name) return false;
+      piece.item = {Op::System, static_cast<std::int32_t>(row - system_variables)};
+    }
+    first_reference = std::min(first_reference, static_cast<std::int32_t>(p - text) - t.from);
+    t.pieces.push_back(piece);
+    p = q;
+  }
+  out.hash = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
+  const std::string_view trimmed(text + t.from, static_cast<std::size_t>(t.length));
+  out.row = find_builtin_command_by_prefix(out.hash, trimmed.substr(0, static_cast<std::size_t>(first_reference)),
+                                           first_reference == t.length);
+  if (out.row < 0) return false;
+  out.keyword = command_table[out.row].keyword;
   return true;
 }
 
 }  // namespace
 
+bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed) {
+  changed = false;
+  for (const CompiledText::Piece& piece : text.pieces) {
+    if (!piece.reference) {
+      out.append(command + piece.from, static_cast<std::size_t>(piece.length));
+    } else if (piece.item.op == Op::Variable) {
+      const UserVariable* v = slot_variable(piece.item.value);
+      if (!v) {
+        out.append(command + piece.from, static_cast<std::size_t>(piece.length));
+      } else {
+        changed = true;
+        if (v->type == 'S') out += v->text;
+        else out += number_text(v->number).view();
+      }
+    } else {
+      changed = true;
+      SystemVariable& row = system_variables[piece.item.value];
+      if (row.type == 'S') {
+        read_system_variable(row);
+        out += row.text;
+      } else {
+        std::int32_t value = system_variable_number(row);
+        if (row.type == 'B' && piece.bang) value = 1 - value;
+        out += number_text(value).view();
+      }
+    }
+    if (out.size() >= static_cast<std::size_t>(EXPANDED_TEXT_LIMIT)) return false;
+  }
+  return true;
+}
+
 std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, const char* text, int length) {
   const char* end = text + length;
   while (end > text && (end[-1] == ' ' || end[-1] == '\t')) --end;
-  if (!plain(text, end)) return nullptr;
+  // An assignment checks its own parts: its value may be a quoted text.
+  if (kind != CompiledCommand::Kind::Assign && !plain(text, end)) return nullptr;
   auto out = std::make_unique<CompiledCommand>();
   out->kind = kind;
   out->text_length = static_cast<int>(end - text);
@@ -257,6 +416,7 @@ std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, con
   const std::string_view command(text, static_cast<std::size_t>(end - text));
   switch (kind) {
     case CompiledCommand::Kind::Assign:
+    case CompiledCommand::Kind::AssignQuoted:  // the assignment tells which it is
       if (command.empty() || command[0] != '%' || !compile_assignment(text, end, *out)) return nullptr;
       break;
     case CompiledCommand::Kind::If:
@@ -269,6 +429,8 @@ std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, con
     case CompiledCommand::Kind::End:
       if (command != "end") return nullptr;
       break;
+    case CompiledCommand::Kind::Call:
+      return nullptr;  // compile_call makes those
   }
   return out;
 }
@@ -279,7 +441,7 @@ bool evaluate_compiled_items(const CompiledExpression& expression, std::int32_t&
   std::int32_t stack[STACK_LIMIT];
   int top = 0;
   for (const CompiledExpression::Item& item : expression.items) {
-    if (item.op <= Op::Variable) {
+    if (CompiledExpression::operand(item.op)) {
       if (!compiled_operand(item, stack[top++])) return false;
       continue;
     }
@@ -290,14 +452,43 @@ bool evaluate_compiled_items(const CompiledExpression& expression, std::int32_t&
   return true;
 }
 
+bool evaluate_compiled_value(const CompiledExpression& expression, std::int32_t& number, const std::string*& text) {
+  text = nullptr;
+  if (expression.shape == CompiledExpression::Shape::One) {
+    const CompiledExpression::Item& item = expression.first;
+    if (item.op == Op::Variable) {
+      const UserVariable* v = slot_variable(item.value);
+      if (!v) return false;
+      if (v->type == 'S') text = &v->text;
+      else number = v->number;
+      return true;
+    }
+    if (item.op == Op::System) {
+      SystemVariable& row = system_variables[item.value];
+      if (row.type != 'S') {
+        number = system_variable_number(row);
+        return true;
+      }
+      read_system_variable(row);
+      text = &row.text;
+      return true;
+    }
+  }
+  return evaluate_compiled(expression, number);
+}
+
 bool compile_bracket_commands = true;
 
 std::unique_ptr<CompiledCommand> compile_bracket_command(const char* text, int length) {
   if (!compile_bracket_commands || length <= 0 || length > COMMAND_TEXT_LIMIT) return nullptr;
   const std::int32_t h = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
   switch (block_keyword_of(h, text, length)) {
-    case BlockKeyword::None:
-      return text[0] == '%' ? compile_command(CompiledCommand::Kind::Assign, text, length) : nullptr;
+    case BlockKeyword::None: {
+      if (text[0] == '%') return compile_command(CompiledCommand::Kind::Assign, text, length);
+      auto call = std::make_unique<CompiledCommand>();
+      call->kind = CompiledCommand::Kind::Call;
+      return compile_call(text, length, *call) ? std::move(call) : nullptr;
+    }
     case BlockKeyword::If: return compile_command(CompiledCommand::Kind::If, text, length);
     case BlockKeyword::Else: return compile_command(CompiledCommand::Kind::Else, text, length);
     case BlockKeyword::End: return compile_command(CompiledCommand::Kind::End, text, length);

@@ -1,25 +1,31 @@
 #pragma once
 // The plainest and commonest bracket commands compiled once, so that a
 // loop runs them without reading their text again: a number expression
-// assigned to a user variable, [if] over numbers, [else] and [end]. Only a
+// assigned to a user variable, [if] over numbers, [else] and [end], and a
+// user variable given a quoted text or the value of one variable. Only a
 // text whose meaning cannot change from one run to the next is compiled:
-// numbers, user variables without indexes, + - * / and parentheses, the
-// comparisons and && ||. A run that meets anything else (a variable missing
-// or holding text, a division by zero) gives up, and the command runs the
-// ordinary way, which gives its exact result and error.
+// numbers, user variables without indexes, system variables of numbers
+// (read each time), + - * / and parentheses, the comparisons and && ||. A
+// run that meets anything else (a variable missing or holding text, a
+// division by zero) gives up, and the command runs the ordinary way, which
+// gives its exact result and error.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "editor/command/variables.h"
+#include "editor/core/system_variables.h"
 
 // An integer expression in postfix order.
 struct CompiledExpression {
-  enum class Op : std::uint8_t { Number, Variable, Add, Subtract, Multiply, Divide };
+  // The operands come first.
+  enum class Op : std::uint8_t { Number, Variable, System, Add, Subtract, Multiply, Divide };
   struct Item {
     Op op;
-    std::int32_t value;  // a number, or a variable's slot
+    std::int32_t value;  // a number, a variable's slot, or a system variable's row
   };
+  static bool operand(Op op) { return op <= Op::System; }
   // How a run takes it, fixed when compiled: a single operand (first), two
   // operands and an operator (first op second), or the items in turn.
   enum class Shape : std::uint8_t { One, Two, Items };
@@ -43,15 +49,45 @@ struct CompiledCondition {
   std::vector<Piece> pieces;
 };
 
+// The text of a built-in command as its argument frame expands it, taken
+// apart once: stretches of the text as they stand, and references read
+// when it runs (a user variable that does not exist then stays as it is
+// written).
+struct CompiledText {
+  struct Piece {
+    std::int32_t from = 0, length = 0;  // in the command's text: a stretch, or the reference as written
+    bool reference = false;
+    bool bang = false;                  // "!%": a flag read as 1 - value
+    CompiledExpression::Item item{};    // a reference: Variable or System
+  };
+  std::int32_t from = 0, length = 0;    // the text without the blanks around it
+  std::vector<Piece> pieces;
+};
+
 struct CompiledCommand {
-  enum class Kind : std::uint8_t { Assign, If, Else, End };
+  enum class Kind : std::uint8_t { Assign, AssignQuoted, If, Else, End, Call };
   Kind kind = Kind::End;
   int text_length = 0;   // the command without the blanks after it
   int word_count = 1;    // the words an argument frame of it would have
-  int target_slot = -1;  // Assign: the variable's slot
-  CompiledExpression value;  // Assign
+  int target_slot = -1;  // Assign, AssignQuoted: the variable's slot
+  // Assign: an expression; a single variable in it may hold a text, which
+  // the target then takes.
+  CompiledExpression value;
+  std::string quoted;    // AssignQuoted: the text between the quotes
   CompiledCondition condition;  // If
+  // Call: a built-in command found once by its keyword (the row, and the
+  // keyword to check the table still holds it there), its hash and text.
+  int row = -1;
+  const char* keyword = nullptr;
+  std::int32_t hash = 0;
+  CompiledText text;
 };
+
+// Appends the text of a Call with its references read, as the argument
+// frame's expansion writes it; `changed` tells whether a reference was
+// read. False once it reaches the expanded text's limit (what was read up
+// to there stays read).
+bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed);
 
 // The compiled form of a bracket command (the text between its brackets)
 // that the interpreter takes for an assignment, [if], [else] or [end]; null
@@ -60,17 +96,36 @@ std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, con
 
 // Evaluated inline, as a loop meets them on every pass.
 
+// A system variable's number as a reference to it reads it.
+inline std::int32_t system_variable_number(SystemVariable& row) {
+  read_system_variable(row);
+  std::int32_t value = row.number;
+  if (row.type == 'D') value = static_cast<std::int16_t>(value);
+  if (row.shown_one_higher) value += 1;
+  return value;
+}
+
 // An operand's value; false for a variable missing or holding text.
 inline bool compiled_operand(const CompiledExpression::Item& item, std::int32_t& value) {
-  if (item.op == CompiledExpression::Op::Number) {
-    value = item.value;
-    return true;
+  switch (item.op) {
+    case CompiledExpression::Op::Number:
+      value = item.value;
+      return true;
+    case CompiledExpression::Op::System:
+      value = system_variable_number(system_variables[item.value]);
+      return true;
+    default:
+      break;
   }
   const UserVariable* v = slot_variable(item.value);
   if (!v || v->type == 'S') return false;
   value = v->number;
   return true;
 }
+
+// The value an assignment gives: a number, or (a single variable holding
+// text) the text; false when it cannot be had here.
+bool evaluate_compiled_value(const CompiledExpression& expression, std::int32_t& number, const std::string*& text);
 
 // a op b in 32 bits, wrapping as the evaluator does; false for a division
 // by zero.
@@ -149,7 +204,8 @@ inline int evaluate_compiled(const CompiledCondition& condition) {
 }
 
 // The compiled form of a bracket command (the text between its brackets)
-// when it is an assignment, [if], [else] or [end] plain enough, or null.
+// when it is an assignment, [if], [else] or [end] plain enough, or a
+// built-in command whose keyword no reference can change; else null.
 std::unique_ptr<CompiledCommand> compile_bracket_command(const char* text, int length);
 // Bracket commands get compiled forms (tests turn it off to compare them
 // with the ordinary run).

@@ -66,22 +66,29 @@ const char* matching_paren(const char* p, const char* end) {
   return nullptr;
 }
 
+// The pending operands and operators. An operator goes on only after every
+// one of its precedence or higher was applied, so at most one of each of
+// the two precedences waits, and three operands: the stacks stay small
+// and are kept in place (an expression is evaluated on every pass of a
+// loop).
 struct Evaluator {
-  std::vector<std::int32_t> values;
-  std::vector<char> ops;
+  std::int32_t values[4];
+  char ops[4];
+  int value_count = 0, op_count = 0;
+
+  void push_value(std::int32_t v) { values[value_count++] = v; }
+  void push_op(char op) { ops[op_count++] = op; }
 
   bool reduce_while(int min_precedence) {
-    while (!ops.empty() && precedence(ops.back()) >= min_precedence) {
-      const char op = ops.back();
-      ops.pop_back();
-      const std::int32_t b = values.back();
-      values.pop_back();
+    while (op_count > 0 && precedence(ops[op_count - 1]) >= min_precedence) {
+      const char op = ops[--op_count];
+      const std::int32_t b = values[--value_count];
       std::int32_t out;
-      if (!apply(values.back(), op, b, out)) {
+      if (!apply(values[value_count - 1], op, b, out)) {
         error_number = ERR_DIVISION_BY_ZERO;
         return false;
       }
-      values.back() = out;
+      values[value_count - 1] = out;
     }
     return true;
   }
@@ -120,7 +127,7 @@ bool evaluate(const char* p, const char* end, std::int32_t& result, bool whole) 
           return false;
         }
         std::int32_t v = wrap(negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value));
-        ev.values.push_back(v);
+        ev.push_value(v);
       } else if (begins_variable_reference(p, end)) {
         if (!resolve_variable_reference(p, end)) {
           error_number = ERR_UNKNOWN_VARIABLE;
@@ -133,7 +140,7 @@ bool evaluate(const char* p, const char* end, std::int32_t& result, bool whole) 
           result = 0;
           return true;
         }
-        ev.values.push_back(variable_ref.number);
+        ev.push_value(variable_ref.number);
         p += variable_ref.ref_length;
       } else if (*p == '"' || *p == '\'') {
         const char quote = *p++;
@@ -152,7 +159,7 @@ bool evaluate(const char* p, const char* end, std::int32_t& result, bool whole) 
         std::int32_t inner;
         if (!evaluate(p + 1, close, inner, false)) return false;
         if (expression_result_type != 0) { result = 0; return true; }
-        ev.values.push_back(inner);
+        ev.push_value(inner);
         p = close + 1;
       } else {
         error_number = ERR_EXPRESSION_SYNTAX;
@@ -167,7 +174,7 @@ bool evaluate(const char* p, const char* end, std::int32_t& result, bool whole) 
         return false;
       }
       if (!ev.reduce_while(precedence(op))) return false;
-      ev.ops.push_back(op);
+      ev.push_op(op);
       ++p;
       expect_operand = true;
     }
@@ -177,7 +184,7 @@ bool evaluate(const char* p, const char* end, std::int32_t& result, bool whole) 
     return false;
   }
   if (!ev.reduce_while(1)) return false;
-  result = ev.values.back();
+  result = ev.values[ev.value_count - 1];
   return true;
 }
 

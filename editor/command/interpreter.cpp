@@ -1,8 +1,10 @@
 #include "editor/document/marks.h"
 #include "editor/command/interpreter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -439,18 +441,47 @@ void note_compiled_command(const CompiledCommand& c, const char* text) {
 // Runs a compiled command as execute_bracket_command runs its text; GO_ON
 // when it must run the ordinary way after all (nothing was changed then).
 constexpr int GO_ON = 1;
+
+// What a compiled assignment did, as assign_variable would: nothing (it
+// must run the ordinary way), a number given (the expression's result is
+// to be cleared), a variable's text given (the result is that text), or a
+// quoted text given (the result stays).
+enum class Assigned { Nothing, Number, Text, Quoted };
+Assigned assign_compiled(const CompiledCommand& c) {
+  UserVariable* target = slot_variable(c.target_slot);
+  if (!target) return Assigned::Nothing;
+  if (c.kind == CompiledCommand::Kind::AssignQuoted) {
+    set_variable_text(*target, c.quoted);
+    return Assigned::Quoted;
+  }
+  std::int32_t number;
+  const std::string* text;
+  if (!evaluate_compiled_value(c.value, number, text)) return Assigned::Nothing;
+  if (!text) {
+    set_variable_number(*target, number);
+    return Assigned::Number;
+  }
+  expression_result_type = 2;
+  expression_result_text = *text;
+  // A number variable takes the text's leading number.
+  if (target->type == 'l') set_variable_number(*target, leading_number_of_text(expression_result_text));
+  else set_variable_text(*target, expression_result_text);
+  return Assigned::Text;
+}
+
 int run_compiled_command(const CompiledCommand& c, const char* text) {
   using Kind = CompiledCommand::Kind;
   const bool skipped = branch_skipped();
-  if (c.kind == Kind::Assign) {
+  if (c.kind == Kind::Assign || c.kind == Kind::AssignQuoted) {
     if (skipped) return 0;
-    std::int32_t value;
-    UserVariable* target = slot_variable(c.target_slot);
-    if (debug_step_hook || !target || !evaluate_compiled(c.value, value)) return GO_ON;
+    if (debug_step_hook) return GO_ON;
+    const Assigned done = assign_compiled(c);
+    if (done == Assigned::Nothing) return GO_ON;
     note_compiled_command(c, text);
-    set_variable_number(*target, value);
-    expression_result_type = 0;
-    expression_result_text.clear();
+    if (done == Assigned::Number) {
+      expression_result_type = 0;
+      expression_result_text.clear();
+    }
     return 0;
   }
   if (!skipped && debug_step_hook) return GO_ON;
@@ -499,6 +530,8 @@ int run_compiled_command(const CompiledCommand& c, const char* text) {
       return 0;
     }
     case Kind::Assign:
+    case Kind::AssignQuoted:
+    case Kind::Call:
       break;
   }
   return GO_ON;
@@ -558,14 +591,17 @@ bool run_kept_steps(const MacroStep*& step, MacroSteps& steps) {
     if (!s->compiled || ran == budget) break;
     const CompiledCommand& c = *s->compiled;
     switch (c.kind) {
-      case CompiledCommand::Kind::Assign: {
+      case CompiledCommand::Kind::Call:
+        goto stop;  // the walk runs a built-in
+      case CompiledCommand::Kind::Assign:
+      case CompiledCommand::Kind::AssignQuoted: {
         if (!runs) break;
-        UserVariable* target = slot_variable(c.target_slot);
-        std::int32_t value;
-        if (!target || !evaluate_compiled(c.value, value)) goto stop;
-        set_variable_number(*target, value);
+        const Assigned done = assign_compiled(c);
+        if (done == Assigned::Nothing) goto stop;
         noted = s;
-        result_cleared = true;
+        // The last evaluation's result is the one left.
+        if (done == Assigned::Number) result_cleared = true;
+        else if (done == Assigned::Text) result_cleared = false;
         break;
       }
       case CompiledCommand::Kind::If: {
@@ -647,6 +683,7 @@ namespace {
 // The ordinary run of a bracket command from its text. Kept out of line so
 // that the compiled path in front of it stays small.
 [[gnu::noinline]] int run_bracket_text(const char* text, int length);
+[[gnu::noinline]] int run_compiled_call(const CompiledCommand& c, const char* text, int length);
 
 // Now and then a long macro lets the window repaint and take keys: a Break
 // typed meanwhile ends the macro before its next command. False then.
@@ -661,6 +698,13 @@ inline bool keep_alive_tick() {
 int run_bracket_command(const char* text, int length, const CompiledCommand* compiled) {
   if (!keep_alive_tick()) return -1;
   if (compiled) {
+    // A call runs as its text would; only the table it was found in, made
+    // again since, sends it the ordinary way.
+    if (compiled->kind == CompiledCommand::Kind::Call) {
+      if (compiled->row < command_count && command_table[compiled->row].keyword == compiled->keyword)
+        return run_compiled_call(*compiled, text, length);
+      return run_bracket_text(text, length);
+    }
     const int r = run_compiled_command(*compiled, text);
     if (r != GO_ON) return r;
   }
@@ -675,6 +719,33 @@ int execute_bracket_command(const char* text, int length, const CompiledCommand*
 
 namespace {
 
+// The buffers of the commands running inside each other, one a depth, so
+// that running a command makes no copy of its text in fresh memory.
+class CommandBuffer {
+ public:
+  CommandBuffer() {
+    if (buffers().size() <= depth()) buffers().emplace_back();
+    ++depth();
+  }
+  ~CommandBuffer() { --depth(); }
+  CommandBuffer(const CommandBuffer&) = delete;
+  CommandBuffer& operator=(const CommandBuffer&) = delete;
+  std::string& text() const { return buffers()[depth() - 1]; }
+
+ private:
+  static std::deque<std::string>& buffers() {
+    static std::deque<std::string> all;  // grows without moving the others
+    return all;
+  }
+  static std::size_t& depth() {
+    static std::size_t n = 0;
+    return n;
+  }
+};
+
+int run_framed_command(const char* text, int length, const ArgumentFrame* frame, std::int32_t h, BlockKeyword kw,
+                       int known_row);
+
 int run_bracket_text(const char* text, int length) {
   if (text[0] == '%' && branch_skipped()) return 0;
   const std::int32_t h = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
@@ -687,9 +758,37 @@ int run_bracket_text(const char* text, int length) {
   }
   ArgumentFrame* frame = push_argument_frame(text, length, kw != BlockKeyword::None ? NO_EXPANSION : EXPAND);
   if (!frame) return -1;
-  // The command with a NUL after it, as handlers and lookups read it.
-  std::string command(frame->text, static_cast<std::size_t>(frame->text_length));
-  if (command.size() > COMMAND_TEXT_LIMIT) command.resize(COMMAND_TEXT_LIMIT);
+  return run_framed_command(text, length, frame, h, kw, -1);
+}
+
+// A built-in command compiled once: run as run_bracket_text runs its text,
+// its references read by their slots and rows and its row known.
+int run_compiled_call(const CompiledCommand& c, const char* text, int length) {
+  if (branch_skipped()) return 0;
+  ArgumentFrame* frame = take_argument_frame();
+  if (!frame) return -1;
+  bool changed = false;
+  if (!expand_compiled_text(c.text, text, frame->copy, changed)) {
+    refuse_argument_frame(frame);
+    return -1;
+  }
+  push_taken_argument_frame(frame, text + c.text.from, c.text.length, changed);
+  return run_framed_command(text, length, frame, c.hash, BlockKeyword::None, c.row);
+}
+
+// The rest of a command's run once its frame is pushed (known_row, when not
+// -1, is the row of its built-in); pops the frame.
+int run_framed_command(const char* text, int length, const ArgumentFrame* frame, std::int32_t h, BlockKeyword kw,
+                       int known_row) {
+  // The command with a NUL after it, as handlers and lookups read it, in a
+  // copy of its own (a handler may run other commands): the frame's
+  // expanded copy, or a buffer kept for each depth of commands running
+  // inside each other.
+  const CommandBuffer buffer;
+  const bool own_copy = frame->owns_copy && frame->copy.size() <= static_cast<std::size_t>(COMMAND_TEXT_LIMIT);
+  if (!own_copy)
+    buffer.text().assign(frame->text, static_cast<std::size_t>(std::min(frame->text_length, COMMAND_TEXT_LIMIT)));
+  const std::string& command = own_copy ? frame->copy : buffer.text();
   command_text = command;
   noted_text = nullptr;
   const char* restart = command_restart_position;
@@ -717,7 +816,7 @@ int run_bracket_text(const char* text, int length) {
         if (find_user_macro(command_hash(underscored.c_str()), underscored.c_str(), 1) == 0) result = 0;
       }
       if (result == -2) {
-        const int row = find_builtin_command(h, command.c_str());
+        const int row = known_row >= 0 ? known_row : find_builtin_command(h, command.c_str());
         if (row >= 0) {
           const std::string_view outer = unexpanded_command_text;
           unexpanded_command_text = std::string_view(text, static_cast<std::size_t>(length));

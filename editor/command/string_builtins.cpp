@@ -123,13 +123,11 @@ int cmd_strstr(const char*, int) {
   command_results.found = 0;
   command_results.len = 0;
   if (argument_count() != 3) return 0;
-  const std::string text(word_text(1));
-  const std::string pattern(word_text(2));
   // A match starts on a character boundary only: never on a trail byte.
-  const char* at = find_substring_dbcs(text.c_str(), pattern.c_str(), 1);
-  if (!at) return 0;
+  const std::size_t at = find_substring_dbcs(word_text(1), word_text(2), 1);
+  if (at == std::string_view::npos) return 0;
   command_results.found = 1;
-  command_results.len = static_cast<std::int32_t>(at - text.c_str()) + 1;
+  command_results.len = static_cast<std::int32_t>(at) + 1;
   return 0;
 }
 

@@ -11,6 +11,16 @@
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
 
+std::int32_t leading_number_of_text(std::string_view t) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  std::uint32_t n = 0;
+  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+    n = n * 10u + static_cast<std::uint32_t>(t[i++] - '0');
+  return static_cast<std::int32_t>(negative ? 0u - n : n);
+}
+
 int assign_variable(const char* text, int length) {
   const char* end = text + length;
   const char* p = text + 1;  // after "%"
@@ -73,15 +83,7 @@ int assign_variable(const char* text, int length) {
   }
   UserVariable* existing = find_user_variable(name);
   if (existing && existing->type == 'l') {
-    // A number variable takes the text's leading number.
-    const std::string& t = expression_result_text;
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-    std::uint32_t n = 0;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
-      n = n * 10u + static_cast<std::uint32_t>(t[i++] - '0');
-    set_user_variable_number(name, static_cast<std::int32_t>(negative ? 0u - n : n));
+    set_user_variable_number(name, leading_number_of_text(expression_result_text));
     return 0;
   }
   set_user_variable_text(name, expression_result_text);

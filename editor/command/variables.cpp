@@ -227,10 +227,7 @@ UserVariable* find_user_variable(const std::string& name) {
 void set_user_variable_text(const std::string& name, const std::string& text) {
   UserVariable* v = find_user_variable(name);
   if (!v) v = append_user_variable(name);
-  v->type = 'S';
-  v->text = text;
-  v->number = 0;
-  if (name[0] != '@') locals_flag = true;
+  set_variable_text(*v, text);
 }
 
 void set_user_variable_number(const std::string& name, std::int32_t value) {

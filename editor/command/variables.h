@@ -84,6 +84,12 @@ void set_user_variable_number(const std::string& name, std::int32_t value);
 // Set once a variable other than a global ("@...") was set, until the
 // local variables are freed.
 extern bool locals_flag;
+inline void set_variable_text(UserVariable& v, std::string_view text) {
+  v.type = 'S';
+  v.text.assign(text);
+  v.number = 0;
+  if (v.name[0] != '@') locals_flag = true;
+}
 inline void set_variable_number(UserVariable& v, std::int32_t value) {
   // Written only when they change: a loop reads the type back at once.
   if (v.type != 'l' || !v.text.empty()) {

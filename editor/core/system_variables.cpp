@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 CommandResults command_results;
 
@@ -228,18 +229,29 @@ void set_system_variable_getter(const char* name, SystemVariableGetter getter) {
 }
 
 SystemVariable* find_system_variable(const std::string& name) {
-  for (SystemVariable& row : system_variables) {
-    if (row.name[0] == '^') {
-      const std::size_t n = std::strlen(row.name + 1);
-      if (name.compare(0, n, row.name + 1) == 0) {
-        row.matched_name = name;
-        return &row;
-      }
-    } else if (name == row.name) {
-      return &row;
+  // The first row that matches: the row of that exact name, unless a "^"
+  // row before it takes the name by its beginning. Macros read variables
+  // in every pass of a loop, so neither is a walk of every row.
+  struct Prefix {
+    std::string_view beginning;
+    SystemVariable* row;
+  };
+  static const std::vector<Prefix> prefixes = [] {
+    std::vector<Prefix> rows;
+    for (SystemVariable& row : system_variables)
+      if (row.name[0] == '^') rows.push_back({row.name + 1, &row});
+    return rows;
+  }();
+  SystemVariable* found = row_named(name.c_str());
+  if (found && found->name[0] == '^') found = nullptr;  // such rows match by beginning only
+  for (const Prefix& p : prefixes) {
+    if (found && found < p.row) break;
+    if (name.compare(0, p.beginning.size(), p.beginning) == 0) {
+      p.row->matched_name = name;
+      return p.row;
     }
   }
-  return nullptr;
+  return found;
 }
 
 void read_system_variable(SystemVariable& row) {

@@ -87,6 +87,11 @@ struct UserDialog {
 
 // The live state of the dialog being built or run.
 struct UserDialogState {
+  UserDialogState() = default;
+  // A state whose list results are left empty (see reset_user_dialog_state).
+  struct WithoutLists {};
+  explicit UserDialogState(WithoutLists) : list_texts(), list_numbers(), list_counts() {}
+
   std::list<UserDialog> dialogs;      // creation order
   UserDialog* current = nullptr;      // current_user_dialog
   bool open = false;                  // user_dialog_window: from [dialogbox] until it closes
@@ -111,6 +116,9 @@ struct UserDialogState {
   std::vector<std::int32_t> list_counts = std::vector<std::int32_t>(LISTBOX_LIMIT + 1);
 };
 extern UserDialogState user_dialogs;
+// user_dialogs as new, the room of its list results kept: every start of
+// the engine makes it new, and a new one makes a thousand texts.
+void reset_user_dialog_state();
 
 // At most n bytes of text, a Big5 character never cut in half.
 std::string cut_dialog_text(std::string_view text, std::size_t n);

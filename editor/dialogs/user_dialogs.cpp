@@ -571,7 +571,7 @@ int cmd_dlg_gettext(const char*, int) {
 }
 
 void init_user_dialogs() {
-  user_dialogs = UserDialogState{};
+  reset_user_dialog_state();
   set_system_variable_getter("^CheckBox", get_check_box);
   set_system_variable_getter("^RadioButton", get_radio_button);
   set_system_variable_getter("^EditText", get_edit_text);

@@ -42,7 +42,9 @@ bool replace_at_cursor(Document& doc, int n_old, const std::string& replacement)
     return false;
   }
   record_undo_step(UNDO_REPLACE_CHANGE);
-  const std::string before(line_buffer, static_cast<std::size_t>(line_length));
+  // The line as it was, in a buffer kept for the next replacement.
+  static std::string before;
+  before.assign(line_buffer, static_cast<std::size_t>(line_length));
   if (n_new != n_old)
     std::memmove(line_buffer + c + n_new, line_buffer + c + n_old, static_cast<std::size_t>(line_length - c - n_old));
   std::memcpy(line_buffer + c, replacement.data(), static_cast<std::size_t>(n_new));

@@ -71,8 +71,11 @@ class BarBuilder : public MenuBuilder {
 };
 
 void clear_bar_records(int from_id, int to_id) {
-  for (int id = std::max(from_id, FIRST_BAR_ID); id < to_id && id < FIRST_BAR_ID + BAR_RECORDS; ++id)
-    bar_records[id - FIRST_BAR_ID] = MenuItemRecord{};
+  for (int id = std::max(from_id, FIRST_BAR_ID); id < to_id && id < FIRST_BAR_ID + BAR_RECORDS; ++id) {
+    // Most records were never filled: each start of the engine clears all.
+    MenuItemRecord& r = bar_records[id - FIRST_BAR_ID];
+    if (r.used || r.menu || r.node || r.id || r.has_hint || !r.hint.empty() || !r.macro.empty()) r = MenuItemRecord{};
+  }
 }
 
 // Message 1 of the message file names the file that cannot be opened; the

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
@@ -61,7 +62,7 @@ bool user_broke_off() { return check_user_break() != 0; }
 // candidates are never fewer than the matches.
 class PatternFinder final : public CandidateFinder {
  public:
-  PatternFinder(const char* pattern, int n, bool exact) : pattern_(pattern), n_(n) {
+  PatternFinder(const char* pattern, int n, bool exact) : pattern_(pattern, static_cast<std::size_t>(n)), n_(n), exact_(exact) {
     folded_ = !exact && std::any_of(pattern, pattern + n, [](char c) {
       const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
       return fold(c) != c || lower != c;
@@ -81,7 +82,7 @@ class PatternFinder final : public CandidateFinder {
   const unsigned char* find(const unsigned char* from, const unsigned char* to) const override {
     if (to - from < n_) return to;
     if (!folded_) {
-      const void* hit = memmem(from, static_cast<std::size_t>(to - from), pattern_, static_cast<std::size_t>(n_));
+      const void* hit = memmem(from, static_cast<std::size_t>(to - from), pattern_.data(), pattern_.size());
       return hit ? static_cast<const unsigned char*>(hit) : to;
     }
     const unsigned char* want = want_.data();
@@ -95,24 +96,39 @@ class PatternFinder final : public CandidateFinder {
     return to;
   }
 
+  // Whether it finds this pattern.
+  bool finds(const char* pattern, int n, bool exact) const {
+    return exact == exact_ && std::string_view(pattern_) == std::string_view(pattern, static_cast<std::size_t>(n));
+  }
+
  private:
   static unsigned char folded(char c) { return static_cast<unsigned char>(fold(c)); }
 
-  const char* pattern_;
+  std::string pattern_;
   int n_;
+  bool exact_;
   bool folded_ = false;
   std::basic_string<unsigned char> want_;
   int shift_[256];
 };
 
+// The finder of the search's pattern, made when a pattern is first looked
+// for past a line and kept for the searches after it: a replace over
+// every line searches again after each replacement.
+const PatternFinder& pattern_finder() {
+  static std::optional<PatternFinder> finder;
+  const SearchState& s = search_state;
+  const int n = std::min<int>(s.pattern_length, static_cast<int>(s.pattern.size()));
+  if (!finder || !finder->finds(s.pattern.data(), n, s.exact_case != 0)) finder.emplace(s.pattern.data(), n, s.exact_case != 0);
+  return *finder;
+}
+
 // Moves to the next line that may hold the pattern, up to line last; false
 // (nothing moved) when none does.
-bool skip_to_candidate(std::optional<PatternFinder>& finder, int last, int& broke_off) {
-  const SearchState& s = search_state;
-  if (!finder) finder.emplace(s.pattern.data(), std::min<int>(s.pattern_length, static_cast<int>(s.pattern.size())),
-                              s.exact_case != 0);
+bool skip_to_candidate(int last, int& broke_off) {
+  const PatternFinder& finder = pattern_finder();
   for (;;) {
-    const int r = seek_candidate_line(*current_document, last, *finder, 64);
+    const int r = seek_candidate_line(*current_document, last, finder, 64);
     if (r == 0) {
       load_current_line(*current_document);
       return true;
@@ -247,15 +263,21 @@ int search_forward() {
   const int line0 = doc.current_line, column0 = doc.cursor_column;
   int top = 0, bottom = doc.line_count - 1;
   const bool marked = s.in_mark && mark_limits(top, bottom);
-  std::optional<PatternFinder> finder;  // made when the first line is passed
   int k = doc.cursor_column;
   for (;;) {
     if (user_broke_off()) {
       return_to(line0, column0);
       return -2;
     }
-    mark_char_starts(line_buffer, line_length);
+    // The places the pattern may begin are found as the pages are, and
+    // the matcher decides at each.
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(line_buffer);
+    bool starts_marked = false;
     for (int col = std::max(k, 0); col + n <= line_length; ++col) {
+      col = static_cast<int>(pattern_finder().find(bytes + col, bytes + line_length) - bytes);
+      if (col + n > line_length) break;
+      if (!starts_marked) mark_char_starts(line_buffer, line_length);
+      starts_marked = true;
       if (!matches_at(line_buffer, line_length, col, s.pattern.data(), n, s.exact_case)) continue;
       if (s.in_mark && !column_in_mark(col)) continue;
       const int r = check_match_context(col);
@@ -270,7 +292,7 @@ int search_forward() {
       return -1;
     }
     int broke_off = 0;
-    if (!skip_to_candidate(finder, s.in_mark ? bottom : doc.line_count - 1, broke_off)) {
+    if (!skip_to_candidate(s.in_mark ? bottom : doc.line_count - 1, broke_off)) {
       return_to(line0, column0);
       return broke_off ? -2 : -1;
     }

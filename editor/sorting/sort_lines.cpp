@@ -145,50 +145,176 @@ int listing_first_entry(Document& D) {
 
 namespace {
 
+// The texts of a range of lines read into one buffer, each after its
+// length (7 bits a byte, the high bit saying another byte follows): the
+// place of a line's length is all a sort holds of it, and places rise with
+// the line numbers, so they also keep equal lines in order.
+class LineTexts {
+ public:
+  // Reads lines first..last of D; false when a page cannot be read or the
+  // buffer would pass 4 GB.
+  bool read(Document& D, int first, int last) {
+    std::size_t size = 0;
+    if (for_each_line_text(D, first, last, [&](int, std::string_view line) { size += line.size() + 5; }) != 0 ||
+        size > 0xFFFFFFFFu)
+      return false;
+    text_.reserve(size);
+    count_ = static_cast<std::size_t>(last - first + 1);
+    return for_each_line_text(D, first, last, [&](int, std::string_view line) {
+             for (std::size_t n = line.size();; n >>= 7) {
+               text_.push_back(static_cast<char>((n & 0x7F) | (n >= 0x80 ? 0x80 : 0)));
+               if (n < 0x80) break;
+             }
+             text_.append(line);
+           }) == 0;
+  }
+  std::string_view line(std::uint32_t place) const {
+    std::size_t n = 0;
+    int shift = 0;
+    unsigned char c;
+    do {
+      c = static_cast<unsigned char>(text_[place++]);
+      n |= static_cast<std::size_t>(c & 0x7F) << shift;
+      shift += 7;
+    } while (c & 0x80);
+    return std::string_view(text_).substr(place, n);
+  }
+  // Calls each(place, text) for every line in turn.
+  template <class Each>
+  void for_each(Each each) const {
+    for (std::uint32_t place = 0; place < text_.size();) {
+      const std::string_view text = line(place);
+      each(place, text);
+      place = static_cast<std::uint32_t>(text.data() + text.size() - text_.data());
+    }
+  }
+  std::size_t count() const { return count_; }
+  // Asks for a line's bytes ahead of their use: sorted lines are read
+  // from all over the buffer.
+  void prefetch(std::uint32_t place) const { __builtin_prefetch(text_.data() + place); }
+  void release() { std::string().swap(text_); }
+
+ private:
+  std::string text_;
+  std::size_t count_ = 0;
+};
+
+// A line's first eight key bytes as one number, compared as the lines
+// are (folded, blanks past the line end, nothing past E), and its place.
+struct SortKey {
+  std::uint32_t high, low, place;
+  std::uint64_t prefix() const { return static_cast<std::uint64_t>(high) << 32 | low; }
+};
+
+SortKey sort_key(std::string_view line, std::uint32_t place) {
+  const SortOptions& o = sort_options;
+  const int length = static_cast<int>(line.size());
+  TrailWalk walk(line);
+  std::uint64_t prefix = 0;
+  for (int i = o.start_column; i < o.start_column + 8; ++i) {
+    unsigned char c = 0;
+    if (i <= o.end_column) {
+      c = byte_at(line, i);
+      if (o.ignore_case && i < length && c >= 'a' && c <= 'z' && !walk.trail_at(i))
+        c = static_cast<unsigned char>(c - 32);
+    }
+    prefix = prefix << 8 | c;
+  }
+  return {static_cast<std::uint32_t>(prefix >> 32), static_cast<std::uint32_t>(prefix), place};
+}
+
+// The lines' places in sorted order. Stable: lines whose keys are equal
+// keep their order, so a sort is repeatable.
+class SortedLines {
+ public:
+  explicit SortedLines(const LineTexts& texts) : texts_(texts) {
+    const SortOptions& o = sort_options;
+    const auto by_record = [&](std::uint32_t x, std::uint32_t y) {
+      return compare_line_records(texts.line(x), texts.line(y)) < 0;
+    };
+    if (o.numeric) {
+      // A leading number compares by its value, which no prefix of bytes
+      // orders.
+      first_.reserve(texts.count());
+      texts.for_each([&](std::uint32_t place, std::string_view) { first_.push_back(place); });
+      std::stable_sort(first_.begin(), first_.end(), by_record);
+      return;
+    }
+    // Lines that end before the key's first column are equal among
+    // themselves and come before all others (after them when descending).
+    std::vector<std::uint32_t>& short_lines = o.descending ? last_ : first_;
+    keys_.reserve(texts.count());
+    texts.for_each([&](std::uint32_t place, std::string_view line) {
+      if (static_cast<int>(line.size()) <= o.start_column) short_lines.push_back(place);
+      else keys_.push_back(sort_key(line, place));
+    });
+    // Most pairs part within their first eight bytes, read from the keys
+    // side by side in memory; only the rest reach the lines themselves.
+    std::sort(keys_.begin(), keys_.end(), [&](const SortKey& x, const SortKey& y) {
+      if (x.prefix() != y.prefix()) return o.descending ? x.prefix() > y.prefix() : x.prefix() < y.prefix();
+      const int c = compare_line_records(texts.line(x.place), texts.line(y.place));
+      return c != 0 ? c < 0 : x.place < y.place;
+    });
+  }
+  // Calls each(place) in sorted order; stops at the first that answers
+  // false, and answers whether none did.
+  template <class Each>
+  bool for_each(Each each) const {
+    for (const std::uint32_t place : first_)
+      if (!each(place)) return false;
+    constexpr std::size_t ahead = 16;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (i + ahead < keys_.size()) texts_.prefetch(keys_[i + ahead].place);
+      if (!each(keys_[i].place)) return false;
+    }
+    for (const std::uint32_t place : last_)
+      if (!each(place)) return false;
+    return true;
+  }
+
+ private:
+  const LineTexts& texts_;
+  std::vector<std::uint32_t> first_;
+  std::vector<SortKey> keys_;
+  std::vector<std::uint32_t> last_;
+};
+
 // Lines first..last of D in the order of their keys. The texts are read
 // once into one buffer and an index of them is sorted; the sorted lines go
 // into fresh pages that take the place of the old ones, each line's bytes
 // as they were. One undo step records the range.
 int sort_plain_lines(Document& D, int first, int last) {
-  std::string text;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;  // offset, length
-  spans.reserve(static_cast<std::size_t>(last - first + 1));
-  std::size_t size = 0;
-  if (for_each_line_text(D, first, last, [&](int, std::string_view line) { size += line.size(); }) != 0) return -1;
-  if (size > 0xFFFFFFFFu) return -1;
-  text.reserve(size);
-  if (for_each_line_text(D, first, last, [&](int, std::string_view line) {
-        spans.emplace_back(static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(line.size()));
-        text.append(line);
-      }) != 0)
-    return -1;
-  const auto line_at = [&](std::uint32_t i) { return std::string_view(text).substr(spans[i].first, spans[i].second); };
-  std::vector<std::uint32_t> order(spans.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  // Stable: lines with equal keys keep their order, so a sort is repeatable.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t x, std::uint32_t y) { return compare_line_records(line_at(x), line_at(y)) < 0; });
-  bool moved = false;
-  for (std::uint32_t i = 0; i < order.size() && !moved; ++i) moved = line_at(order[i]) != line_at(i);
-  if (!moved) return 0;
+  LineTexts texts;
+  if (!texts.read(D, first, last)) return -1;
+  const SortedLines sorted(texts);
+  // Places rise with the lines, so a sort that moved nothing gives them
+  // back rising.
+  std::uint32_t previous = 0;
+  bool before = true;
+  if (sorted.for_each([&](std::uint32_t place) {
+        if (!before && place < previous) return false;
+        before = false;
+        previous = place;
+        return true;
+      }))
+    return 0;
   // Asked once the order is known, before anything changes.
   if (!confirm_lines_beyond_undo(D, first, last)) return -1;
   Document* carrier = new_document_record();
   if (!carrier) return -1;
   {
     LineAppender appender(*carrier);
-    for (std::uint32_t i : order) {
-      const std::string_view line = line_at(i);
-      if (appender.append(line.data(), static_cast<int>(line.size())) != 0) {
-        appender.release();
-        free_document_record(carrier);
-        return -1;
-      }
+    if (!sorted.for_each([&](std::uint32_t place) {
+          const std::string_view line = texts.line(place);
+          return appender.append(line.data(), static_cast<int>(line.size())) == 0;
+        })) {
+      appender.release();
+      free_document_record(carrier);
+      return -1;
     }
   }
   // The texts are no longer needed: the pages hold them now.
-  std::string().swap(text);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(spans);
+  texts.release();
   const int back = D.current_line;
   set_undo_range(&D, first, last, back, back);
   record_undo_step(UNDO_RANGE_CHANGED);

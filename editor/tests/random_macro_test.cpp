@@ -10,6 +10,7 @@
 #include "editor/command/command_table.h"
 #include "editor/command/expression_evaluator.h"
 #include "editor/command/variables.h"
+#include "editor/core/system_variables.h"
 #include "editor/links/document_links.h"
 #include "editor/tests/engine_fixture.h"
 
@@ -90,7 +91,8 @@ class CompiledCommands : public EngineTest {
     std::ostringstream out;
     out << "error " << error << " blocks " << block_level << " argv " << *argv_number_address() << " commands "
         << bracket_commands_run << " result " << expression_result_type << "/" << expression_result_text
-        << " command [" << current_command_text() << "]\n";
+        << " command [" << current_command_text() << "] string [" << command_results.string_value << "] len "
+        << command_results.len << " found " << command_results.found << "\n";
     for (const UserVariable* v = user_variables; v; v = v->next)
       out << v->name << " " << v->type << " " << v->number << " [" << v->text << "]\n";
     if (current_document)
@@ -129,7 +131,13 @@ TEST_F(CompiledCommands, GiveWhatTheOrdinaryRunGives) {
     "[do %i=0; %i<3; %i=%i+1]", "[break]", "[continue]", "[put %a]", "'%a %s'", "[mac]", "[m 1 2]",
     "[def d=[%a=%a*2][if %a > 100][%a=0][end]]", "[d]", "[enddef]", "[message %a]", "[%@g=%ArgvNo]",
     "[def mac=[%b=%b+100][mac2]]", "[set language E]", "[set language C]", "[l/\xA4/]", "[/\xA4]/]",
-    "\n", " ", ";;note\n", "[]", "[repeat 130]", "[if %a > 1 && %b < 2 && %c != 3]"};
+    "\n", " ", ";;note\n", "[]", "[repeat 130]", "[if %a > 1 && %b < 2 && %c != 3]",
+    // Built-ins and the system variables they leave their results in.
+    "[strlen %s]", "[strstr %s ab]", "[strstr %s %w]", "[strleft %s 1]", "[strright %s %a]", "[strlen %nothing]",
+    "[strlen %1]", "[strlen !%Found%Len]", "[str%w]", "[strstr \"%s\" b]", "[%w='b']", "[%t=%String]",
+    "[%n=%String]", "[%t=%Len]", "[%a=%a+%Len]", "[%b=%Line*2-%Found]", "[if %Found]", "[if !%Found]",
+    "[if %Len > %a]", "[%t=\"q r\"]", "[%t='x %a']", "[%t='a'b]", "[%t=%s]", "[%n=%t]", "[%s=%t]",
+    "[strleft %String!%Found 3]", "[%a=%CheckBox1]", "[%t=%String + 1]"};
   std::mt19937 rng(4242);
   for (int round = 0; round < 200; ++round) {
     // A loop gone round at the start makes the macro's own commands run
@@ -177,6 +185,17 @@ TEST_F(CompiledCommands, LoopsOfCompiledCommandsGiveWhatTheOrdinaryRunGives) {
     "[if 1][if 1][if 1][if 1][if 1][if 1][end][end][end][end][end][end][end][end][end][end][end][end][end]"
     "[end][end][end][end][end][end][end][end][end]",
     "[repeat 300][if %a < 0][if 1][else][%b=1][end][else][%a=%a+1][end][end]",
+    // Built-ins with references to read, and their results read back: a
+    // flag read as its opposite, a variable that is missing, one made
+    // part way, a system variable shown from 1, texts and numbers.
+    ("[%s='ab cd'][%w='cd'][repeat 260][strstr %s %w][strleft %s%Found !%Found%Len][%u=%String][strleft %s %a]"
+     "[%t=%String][%a=%a+%Found][if %Len > 2][%b=%b+%Len][end][end]"),
+    "[repeat 3][strlen %nothing][strleft %nothing!%Found!%Line 9][%u=%String][%nothing='x y'][end][strlen %nothing]",
+    "[%n=5][repeat 300][%t=%String][%n=%String][strleft %s 1][strlen %t %n][%c=%c+%Len][end]",
+    // A lead byte before a byte that cannot follow it stands alone: the
+    // reference or blank after it counts; a whole character does not.
+    ("[%s='ab cd'][repeat 3][strlen \xBD%s][%a=%a+%Len][strleft \xBD %s][%t=%String][strstr %s\xBD %s]"
+     "[%b=%b+%Found][strlen \xA4\x40%s][%c=%c+%Len][end]"),
     // A block left open at the end, and an [else] outside any [if].
     "[repeat 300][%a=%a+1][end][if %a > 0]",
     "[repeat 3][%a=%a+1][end][else]",

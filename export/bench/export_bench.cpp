@@ -1,8 +1,10 @@
 // Export of a 1,000,000-row table to CSV: Dabrix's export through the
 // SQLite ODBC driver next to "sqlite3 -csv" on the same database, in one
-// run. Both report rows per second (items_per_second); the ratio is printed
-// after the table. The database and both outputs are written below TMPDIR
-// and removed at exit.
+// run, in process; then both as whole processes on tables of 250,000,
+// 1,000,000 and 3,000,000 rows with their peak memory (peak_MiB). All
+// report rows per second (items_per_second); the ratios are printed after
+// the table. The databases and the outputs are written below TMPDIR and
+// removed at exit.
 #include "bench/bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +14,9 @@
 #include <sqlext.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -40,21 +44,21 @@ int run(std::vector<std::string> args, const fs::path& stdout_file) {
   return status;
 }
 
-const fs::path& database() {
-  static const fs::path db = [] {
-    const fs::path path = bench::scratch_folder() / "million.db";
-    {
-      std::ostringstream sql;
-      sql << "create table Items(Id integer, Name text, Price double, Note text);"
-             "with recursive n(i) as (select 1 union all select i + 1 from n where i < "
-          << kRows
-          << ") insert into Items select i, 'item ' || i, i * 0.25, "
-             "case when i % 10 = 0 then 'with, comma' else 'plain' end from n;";
-      run({"sqlite3", path.string(), sql.str()}, {});
-    }
-    return path;
-  }();
-  return db;
+// The table of the given rows, made once a run.
+const fs::path& database(long rows = kRows) {
+  static std::map<long, fs::path> made;
+  fs::path& path = made[rows];
+  if (path.empty()) {
+    path = bench::scratch_folder() / ("items" + std::to_string(rows) + ".db");
+    std::ostringstream sql;
+    sql << "create table Items(Id integer, Name text, Price double, Note text);"
+           "with recursive n(i) as (select 1 union all select i + 1 from n where i < "
+        << rows
+        << ") insert into Items select i, 'item ' || i, i * 0.25, "
+           "case when i % 10 = 0 then 'with, comma' else 'plain' end from n;";
+    run({"sqlite3", path.string(), sql.str()}, {});
+  }
+  return path;
 }
 
 class SilentHost : public dabrix::DocumentHost {
@@ -139,6 +143,46 @@ void BM_Sqlite3Csv(benchmark::State& state) {
 }
 BENCHMARK(BM_Sqlite3Csv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The whole programs: dabrix in batch mode and sqlite3 -csv, each writing
+// its file.
+fs::path dabrix_program() {
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "dabrix";
+}
+
+void BM_DabrixProcess(benchmark::State& state) {
+  const long rows = state.range(0);
+  const fs::path out = bench::scratch_folder() / "dabrix-process.csv";
+  bench::time_process(state,
+                      {dabrix_program().string(),
+                       std::string("DRIVER=") + DABRIX_SQLITE_DRIVER + ";Database=" + database(rows).string(),
+                       "/S='select * from [Items]'", "/C", "/O='" + out.string() + "'"},
+                      {"PATH=/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen",
+                       "SCRIVANE_HOME=" + (bench::scratch_folder() / "home").string()},
+                      [] {});
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_Sqlite3Process(benchmark::State& state) {
+  const long rows = state.range(0);
+  const fs::path out = bench::scratch_folder() / "sqlite3-process.csv";
+  double peak = 0;
+  for (auto _ : state) {
+    const bench::ProcessRun r =
+        bench::run_measured({"sqlite3", "-csv", database(rows).string(), "select * from Items"}, {}, out.string());
+    if (r.status != 0) {
+      state.SkipWithError("sqlite3 failed");
+      return;
+    }
+    state.SetIterationTime(r.seconds);
+    peak = std::max(peak, r.peak_mib);
+  }
+  state.counters["peak_MiB"] = peak;
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+BENCHMARK(BM_DabrixProcess)->Arg(250000)->Arg(1000000)->Arg(3000000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite3Process)->Arg(250000)->Arg(1000000)->Arg(3000000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // One text of 32 MB (a memo holding a whole document): the driver is asked
 // for it in two calls, not in thousands of chunks each of which makes it
 // measure what is left.
@@ -168,12 +212,21 @@ BENCHMARK(BM_DabrixExportLongValue)->Unit(benchmark::kMillisecond)->Iterations(3
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::run_with_ratios(argc, argv,
-                                {{"CSV export rows/s / sqlite3 -csv", "BM_DabrixExportCsv/iterations:3",
+  std::vector<bench::Pair> pairs;
+  for (const long rows : {250000L, 1000000L, 3000000L}) {
+    const std::string tail = "/" + std::to_string(rows) + "/iterations:3";
+    pairs.push_back({"dabrix process / sqlite3 -csv, " + std::to_string(rows) + " rows", "BM_DabrixProcess" + tail,
+                     "BM_Sqlite3Process" + tail, "items_per_second",
+                     "Dabrix CSV export through ODBC (SQLite driver), batch mode",
+                     bench::fixed(rows / 1e6, 2) + " M rows of 4 columns", "whole process", "`sqlite3 -csv`",
+                     "peak_MiB"});
+  }
+  pairs.insert(pairs.end(), {{"CSV export rows/s / sqlite3 -csv", "BM_DabrixExportCsv/iterations:3",
                                   "BM_Sqlite3Csv/iterations:3", "items_per_second"},
                                  {"the driver alone (query, fetch) / sqlite3 -csv", "BM_DriverOnly/iterations:3",
                                   "BM_Sqlite3Csv/iterations:3", "items_per_second"},
                                  {"the driver alone with StepAPI / sqlite3 -csv",
                                   "BM_DriverOnly_StepAPI/iterations:3", "BM_Sqlite3Csv/iterations:3",
                                   "items_per_second"}});
+  return bench::run_with_ratios(argc, argv, std::move(pairs));
 }

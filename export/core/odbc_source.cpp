@@ -3,9 +3,12 @@
 #include "export/core/connection_string.h"
 #include "export/core/odbc_recordset.h"
 #include "export/core/text_encoding.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include <odbcinst.h>
@@ -42,10 +45,83 @@ class Big5AsLatin1 {
   bool on_;
 };
 
+// A read-only connection, or null with error set; `reported` takes the
+// connection string the driver completed.
+std::shared_ptr<OdbcConnection> connect_read_only(const std::string& connection_string, bool big5_as_latin1,
+                                                  EngineError& error, std::string* reported) {
+  SQLHENV env = SQL_NULL_HENV;
+  if (!odbc_ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+    error = {-1, "ODBC", "the ODBC driver manager cannot be started"};
+    return nullptr;
+  }
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  if (!odbc_ok(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+    error = odbc_diagnose(SQL_HANDLE_ENV, env, "cannot allocate a connection");
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return nullptr;
+  }
+  // The exporter only reads; drivers that honour this refuse any change.
+  SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+  const Big5AsLatin1 charset(big5_as_latin1);
+  std::string in = connection_string;
+  SQLCHAR out[2048] = {0};
+  SQLSMALLINT out_len = 0;
+  const SQLRETURN r = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
+                                       static_cast<SQLSMALLINT>(in.size()), out, sizeof out, &out_len,
+                                       SQL_DRIVER_NOPROMPT);
+  if (!odbc_ok(r)) {
+    error = odbc_diagnose(SQL_HANDLE_DBC, dbc, "cannot connect to the data source");
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return nullptr;
+  }
+  if (reported) *reported = out_len > 0 ? std::string(reinterpret_cast<const char*>(out)) : connection_string;
+  auto connection = std::make_shared<OdbcConnection>(env, dbc);
+  connection->big5_as_latin1 = big5_as_latin1;
+  return connection;
+}
+
+// The value of a key of a connection string (the first of that name,
+// without regard to case), or null when it has none.
+std::optional<std::string> connection_value(std::string_view connection, std::string_view key) {
+  for (const std::string_view part : connection_parts(connection)) {
+    const std::size_t eq = part.find('=');
+    if (eq != std::string_view::npos && platform::equals_ignore_case(connection_key(part), key))
+      return std::string(part.substr(eq + 1));
+  }
+  return std::nullopt;
+}
+
+// The SQLite driver copies a whole result as text before the first row
+// unless its StepAPI is on, and with it on it types a column without a
+// declared type (an expression, avg()) as text instead of by its first
+// value. For such a source, a result is read from a second connection
+// with StepAPI on, a row at a time, and typed as the source's own
+// connection types it: from the same statement stopped after its first
+// row. The connection string of that second connection, or empty where
+// the source's own connection streams already or is another driver's.
+std::string stepping_connection_of(SQLHDBC dbc, const std::string& connection_string, const std::string& reported) {
+  SQLCHAR name[256] = {0};
+  SQLSMALLINT len = 0;
+  if (!odbc_ok(SQLGetInfo(dbc, SQL_DRIVER_NAME, name, sizeof name, &len))) return {};
+  if (std::string_view(reinterpret_cast<const char*>(name)).find("sqlite3odbc") == std::string_view::npos) return {};
+  // The user's own choice stands, and so does a step mode already on.
+  if (connection_value(connection_string, "StepAPI")) return {};
+  const std::optional<std::string> step = connection_value(reported, "StepAPI");
+  if (!step || (!step->empty() && *step != "0")) return {};
+  std::string stepping = connection_string;
+  if (!stepping.empty() && stepping.back() != ';') stepping += ';';
+  return stepping + "StepAPI=1";
+}
+
 class OdbcSource final : public DataSource {
  public:
-  OdbcSource(std::shared_ptr<OdbcConnection> connection, std::string connect)
-      : connection_(std::move(connection)), dbc_(connection_->dbc), connect_(std::move(connect)) {
+  OdbcSource(std::shared_ptr<OdbcConnection> connection, std::string connect, std::string stepping)
+      : connection_(std::move(connection)),
+        dbc_(connection_->dbc),
+        connect_(std::move(connect)),
+        stepping_(std::move(stepping)) {
     SQLCHAR q[8] = {0};
     SQLSMALLINT len = 0;
     if (odbc_ok(SQLGetInfo(dbc_, SQL_IDENTIFIER_QUOTE_CHAR, q, sizeof q, &len)) && len == 1 && q[0] != ' ')
@@ -111,50 +187,106 @@ class OdbcSource final : public DataSource {
 
   std::unique_ptr<Recordset> open_query(const std::string& sql, EngineError& error) override {
     const Big5AsLatin1 charset(connection_->big5_as_latin1);
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    if (!odbc_ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
-      error = odbc_diagnose(SQL_HANDLE_DBC, dbc_, "cannot allocate a statement");
-      return nullptr;
-    }
-    auto fail = [&](const char* what) {
-      error = odbc_diagnose(SQL_HANDLE_STMT, stmt, what);
+    if (!stepping_.empty()) {
+      // Typed from the first row here, read from the stepping connection.
+      Described first;
+      SQLHSTMT stmt = execute(*connection_, sql, 1, error);
+      if (!stmt || !describe(stmt, first, error)) return nullptr;
       SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-      return nullptr;
-    };
-    // Records are read once, front to back: drivers that would otherwise
-    // keep a scrollable copy of the whole result can hand rows out as the
-    // engine makes them.
-    SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0);
-    std::string text = sql;
-    if (!odbc_ok(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()))))
-      return fail("the query failed");
-    SQLSMALLINT columns = 0;
-    if (!odbc_ok(SQLNumResultCols(stmt, &columns))) return fail("the query gave no columns");
-    if (columns <= 0) {
-      error = {-1, "ODBC", "the statement returns no records"};
-      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-      return nullptr;
+      if (std::unique_ptr<Recordset> records = open_stepping(sql, first)) return records;
     }
-    std::vector<FieldInfo> fields;
-    std::vector<SQLSMALLINT> types;
-    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i) {
-      SQLCHAR name[512] = {0};
-      SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
-      SQLULEN size = 0;
-      if (!odbc_ok(SQLDescribeCol(stmt, i, name, sizeof name, &name_len, &type, &size, &digits, &nullable)))
-        return fail("cannot describe a column");
-      fields.push_back({odbc_text_to_utf8(*connection_, reinterpret_cast<const char*>(name)), static_cast<long>(size)});
-      types.push_back(type);
-    }
-    return make_odbc_recordset(connection_, stmt, std::move(fields), types, bound_rereads_);
+    Described described;
+    SQLHSTMT stmt = execute(*connection_, sql, 0, error);
+    if (!stmt || !describe(stmt, described, error)) return nullptr;
+    return make_odbc_recordset(connection_, stmt, std::move(described.fields), described.types, bound_rereads_);
   }
 
   std::string connect() const override { return connect_; }
 
  private:
+  struct Described {
+    std::vector<FieldInfo> fields;
+    std::vector<SQLSMALLINT> types;
+  };
+
+  // The statement run on a connection (at most max_rows rows, 0: all),
+  // or null with error set.
+  static SQLHSTMT execute(const OdbcConnection& connection, const std::string& sql, SQLULEN max_rows,
+                          EngineError& error) {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!odbc_ok(SQLAllocHandle(SQL_HANDLE_STMT, connection.dbc, &stmt))) {
+      error = odbc_diagnose(SQL_HANDLE_DBC, connection.dbc, "cannot allocate a statement");
+      return SQL_NULL_HSTMT;
+    }
+    // Records are read once, front to back: drivers that would otherwise
+    // keep a scrollable copy of the whole result can hand rows out as the
+    // engine makes them.
+    SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0);
+    if (max_rows > 0) SQLSetStmtAttr(stmt, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(max_rows), 0);
+    std::string text = sql;
+    if (!odbc_ok(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())))) {
+      fail(stmt, "the query failed", error);
+      return SQL_NULL_HSTMT;
+    }
+    return stmt;
+  }
+
+  // The fields of an executed statement; false with error set (and the
+  // statement freed) when it gives none.
+  bool describe(SQLHSTMT stmt, Described& out, EngineError& error) const {
+    SQLSMALLINT columns = 0;
+    if (!odbc_ok(SQLNumResultCols(stmt, &columns))) return fail(stmt, "the query gave no columns", error);
+    if (columns <= 0) {
+      error = {-1, "ODBC", "the statement returns no records"};
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      return false;
+    }
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i) {
+      SQLCHAR name[512] = {0};
+      SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      if (!odbc_ok(SQLDescribeCol(stmt, i, name, sizeof name, &name_len, &type, &size, &digits, &nullable)))
+        return fail(stmt, "cannot describe a column", error);
+      out.fields.push_back(
+          {odbc_text_to_utf8(*connection_, reinterpret_cast<const char*>(name)), static_cast<long>(size)});
+      out.types.push_back(type);
+    }
+    return true;
+  }
+
+  static bool fail(SQLHSTMT stmt, const char* what, EngineError& error) {
+    error = odbc_diagnose(SQL_HANDLE_STMT, stmt, what);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return false;
+  }
+
+  // The result from the stepping connection with the fields as typed
+  // here; null when that connection cannot give it (the source's own
+  // connection then reads it the usual way).
+  std::unique_ptr<Recordset> open_stepping(const std::string& sql, Described& first) {
+    EngineError ignored;
+    if (!stepping_connection_) {
+      stepping_connection_ = connect_read_only(stepping_, connection_->big5_as_latin1, ignored, nullptr);
+      if (!stepping_connection_) {
+        stepping_.clear();
+        return nullptr;
+      }
+    }
+    SQLHSTMT stmt = execute(*stepping_connection_, sql, 0, ignored);
+    if (!stmt) return nullptr;
+    SQLSMALLINT columns = 0;
+    if (!odbc_ok(SQLNumResultCols(stmt, &columns)) || static_cast<std::size_t>(columns) != first.types.size()) {
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      return nullptr;
+    }
+    return make_odbc_recordset(stepping_connection_, stmt, std::move(first.fields), first.types, bound_rereads_);
+  }
+
   std::shared_ptr<OdbcConnection> connection_;
   SQLHDBC dbc_;
   std::string connect_;
+  std::string stepping_;  // see stepping_connection_of; empty: none
+  std::shared_ptr<OdbcConnection> stepping_connection_;
   char quote_ = 0;
   bool bound_rereads_ = false;
   std::map<std::string, std::string> stored_names_;  // listed name -> the store's bytes, where they differ
@@ -163,37 +295,11 @@ class OdbcSource final : public DataSource {
 }  // namespace
 
 std::unique_ptr<DataSource> open_odbc(const std::string& connection_string, EngineError& error, bool big5_as_latin1) {
-  SQLHENV env = SQL_NULL_HENV;
-  if (!odbc_ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
-    error = {-1, "ODBC", "the ODBC driver manager cannot be started"};
-    return nullptr;
-  }
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  if (!odbc_ok(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
-    error = odbc_diagnose(SQL_HANDLE_ENV, env, "cannot allocate a connection");
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return nullptr;
-  }
-  // The exporter only reads; drivers that honour this refuse any change.
-  SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
-  const Big5AsLatin1 charset(big5_as_latin1);
-  std::string in = connection_string;
-  SQLCHAR out[2048] = {0};
-  SQLSMALLINT out_len = 0;
-  const SQLRETURN r = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
-                                       static_cast<SQLSMALLINT>(in.size()), out, sizeof out, &out_len,
-                                       SQL_DRIVER_NOPROMPT);
-  if (!odbc_ok(r)) {
-    error = odbc_diagnose(SQL_HANDLE_DBC, dbc, "cannot connect to the data source");
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return nullptr;
-  }
-  std::string reported = out_len > 0 ? std::string(reinterpret_cast<const char*>(out)) : connection_string;
-  auto connection = std::make_shared<OdbcConnection>(env, dbc);
-  connection->big5_as_latin1 = big5_as_latin1;
-  return std::make_unique<OdbcSource>(std::move(connection), "ODBC;" + reported);
+  std::string reported;
+  std::shared_ptr<OdbcConnection> connection = connect_read_only(connection_string, big5_as_latin1, error, &reported);
+  if (!connection) return nullptr;
+  std::string stepping = stepping_connection_of(connection->dbc, connection_string, reported);
+  return std::make_unique<OdbcSource>(std::move(connection), "ODBC;" + reported, std::move(stepping));
 }
 
 std::vector<std::string> list_odbc_data_sources() {

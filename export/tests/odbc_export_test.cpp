@@ -148,6 +148,25 @@ TEST_F(OdbcExport, FailuresAreReportedAndWriteNothing) {
   EXPECT_EQ(doc.TableNames()->size(), 5u);
 }
 
+// The rows come from the driver one at a time as they are written out, so
+// an error the engine meets past the first rows (an overflow in the third)
+// stops the export there: reported once, and nothing written over the
+// file.
+TEST_F(OdbcExport, AnErrorPastTheFirstRowsWritesNothing) {
+  const fs::path out = folder_ / "kept.txt";
+  write_file(out, "earlier export\r\n");
+  RecordingHost host;
+  CDabrixDoc doc(settings("select case when Name = 'two\nlines' then abs(-9223372036854775807 - 1) else Qty end"
+                          " from Orders"),
+                 host);
+  if (doc.OnOpenDocument(sqlite_connection(db_))) {
+    EXPECT_FALSE(doc.ExportRecords(out.string()).written);
+  }
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_NE(host.errors[0].description.find("overflow"), std::string::npos) << host.errors[0].description;
+  EXPECT_EQ(read_file(out), "earlier export\r\n");
+}
+
 TEST_F(OdbcExport, ChooserOffersUserTablesAndCancelCloses) {
   RecordingHost host;
   host.choice = std::nullopt;

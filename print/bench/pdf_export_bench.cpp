@@ -10,6 +10,12 @@
 // Counters: pages_per_second for each; the ratios of Prentis (in process and
 // the whole program) to paps are printed after the table. A peer that is
 // not installed is skipped.
+//
+// Then the fixed cost of one export, which a run of many small documents
+// (the print program's fuzz target) pays for each: a one-line document to
+// PDF, documents per second, in process; and the embedded face of a dense
+// page (1,440 different characters): the face file's bytes, the PDF's, and
+// the tables in the face file that grow with the glyphs.
 #include "bench/bench_support.h"
 #include "bench/corpus.h"
 
@@ -25,6 +31,7 @@
 #include <vector>
 
 #include "pdf_device.h"
+#include "print/tests/embedded_face_file.h"
 #include "platform/codec.h"
 #include "print_document.h"
 #include "run_options.h"
@@ -161,6 +168,62 @@ void BM_PrentisToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_PrentisToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A document read and exported as the print program does it, on A4.
+bool export_on_a4(const fs::path& in, const fs::path& out) {
+  prentis::RunOptions options;
+  prentis::CPrentisDoc doc(nullptr, &options);
+  prentis::DevMode a4;
+  doc.set_metrics(prentis::page_metrics(a4, 600));
+  doc.reset_document_resolution();
+  std::string error;
+  return doc.read_print_document(in.string()) && prentis::export_pdf_pages(doc, out, error);
+}
+
+// One small document after another, as a run of many makes them.
+void BM_SmallDocumentsToPdf(benchmark::State& state) {
+  const fs::path in = work_dir() / "small.txt", out = work_dir() / "small.pdf";
+  std::ofstream(in, std::ios::binary) << platform::utf8_to_big5("一行中文 and a few words\r\n");
+  for (auto _ : state)
+    if (!export_on_a4(in, out)) state.SkipWithError("the small document could not be exported");
+  state.counters["documents_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SmallDocumentsToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// A dense page: 40 lines of 36 different characters each.
+void BM_DensePageEmbeddedFace(benchmark::State& state) {
+  const fs::path in = work_dir() / "dense.txt", out = work_dir() / "dense.pdf";
+  {
+    std::string text;
+    unsigned code = 0xA440;
+    for (int line = 0; line < 40; ++line, text += "\r\n")
+      for (int i = 0; i < 36; ++i) {
+        text += static_cast<char>(code >> 8);
+        text += static_cast<char>(code & 0xFF);
+        if ((++code & 0xFF) == 0x7F) code += 0x22;
+        if ((code & 0xFF) == 0xFF) code += 0x41;
+      }
+    std::ofstream(in, std::ios::binary) << text;
+  }
+  for (auto _ : state)
+    if (!export_on_a4(in, out)) state.SkipWithError("the dense page could not be exported");
+  std::ifstream file(out, std::ios::binary);
+  const std::string pdf((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string face = prentis::testing::embedded_face_file(pdf);
+  state.counters["pdf_KB"] = static_cast<double>(pdf.size()) / 1000;
+  state.counters["face_KB"] = static_cast<double>(face.size()) / 1000;
+  std::string tables;
+  for (const char* tag : {"glyf", "loca", "hmtx", "vmtx"}) {
+    const double kb = static_cast<double>(prentis::testing::face_table(face, tag).size) / 1000;
+    state.counters[std::string(tag) + "_KB"] = kb;
+    tables += std::string(tables.empty() ? "" : ", ") + tag + " " + bench::fixed(kb, 1) + " KB";
+  }
+  bench::table_row("| Prentis PDF of a dense page: the embedded face | 1,440 different Big5 characters on one page | in "
+                   "process | PDF " + bench::fixed(pdf.size() / 1000.0, 0) + " KB, face file " +
+                   bench::fixed(face.size() / 1000.0, 0) + " KB (" + tables + ") | | |");
+}
+BENCHMARK(BM_DensePageEmbeddedFace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // The program itself, start-up included, as LibreOffice is measured.
 void BM_PrentisProgramToPdf(benchmark::State& state) {
   const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "prentis";
@@ -241,5 +304,8 @@ int main(int argc, char** argv) {
         "pages_per_second", job, corpus, "in process (paps: whole process)", "`paps` PostScript"},
        {"Prentis PDF pages/s (whole program) / paps PostScript", "BM_PrentisProgramToPdf/iterations:3",
         "BM_PapsToPostScript/iterations:3", "pages_per_second", job, corpus, "whole process",
-        "`paps` PostScript"}});
+        "`paps` PostScript"},
+       {"Prentis small documents to PDF", "BM_SmallDocumentsToPdf/min_time:2.000", "", "documents_per_second",
+        "Prentis PDF of a one-line document, one after another (the fixed cost of an export)",
+        "one line of Big5 and ASCII", "in process", ""}});
 }

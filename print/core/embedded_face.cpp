@@ -5,6 +5,7 @@
 #include <hb.h>
 #include <hpdf.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -35,6 +36,7 @@ class InstalledFace {
     if (postscript_name_.empty()) postscript_name_ = "Face";
   }
   ~InstalledFace() {
+    hb_face_destroy(prepared_);
     hb_font_destroy(font_);
     hb_face_destroy(face_);
   }
@@ -59,14 +61,15 @@ class InstalledFace {
   double descent() const { return descent_; }
   const std::string& postscript_name() const { return postscript_name_; }
 
-  // A face file of only these glyphs, each at its own number.
-  std::string subset(const std::vector<unsigned>& glyphs) const {
+  // A face file of only these glyphs (and those they are made of),
+  // numbered anew from 0 in their order, and each glyph's new number by
+  // its own (to_new[g]; 0 for a glyph left out).
+  std::string subset(const std::vector<unsigned>& glyphs, std::vector<std::uint16_t>& to_new) const {
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     if (!input) return {};
     hb_set_t* set = hb_subset_input_glyph_set(input);
     hb_set_add(set, 0);
     for (unsigned g : glyphs) hb_set_add(set, g);
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
     // A PDF viewer draws glyphs by number: the layout tables are of no use.
     hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (const hb_tag_t t : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
@@ -74,21 +77,38 @@ class InstalledFace {
                              HB_TAG('k', 'e', 'r', 'n')})
       hb_set_add(drop, t);
     std::string out;
-    if (hb_face_t* sub = hb_subset_or_fail(face_, input)) {
-      hb_blob_t* blob = hb_face_reference_blob(sub);
-      unsigned length = 0;
-      const char* data = hb_blob_get_data(blob, &length);
-      if (data) out.assign(data, length);
-      hb_blob_destroy(blob);
-      hb_face_destroy(sub);
+    if (hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(prepared(), input)) {
+      const hb_map_t* map = hb_subset_plan_old_to_new_glyph_mapping(plan);
+      to_new.assign(glyphs.empty() ? 1 : *std::max_element(glyphs.begin(), glyphs.end()) + 1, 0);
+      for (unsigned g : glyphs)
+        if (const hb_codepoint_t n = hb_map_get(map, g); n != HB_MAP_VALUE_INVALID) to_new[g] = static_cast<std::uint16_t>(n);
+      if (hb_face_t* sub = hb_subset_plan_execute_or_fail(plan)) {
+        hb_blob_t* blob = hb_face_reference_blob(sub);
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(blob, &length);
+        if (data) out.assign(data, length);
+        hb_blob_destroy(blob);
+        hb_face_destroy(sub);
+      }
+      hb_subset_plan_destroy(plan);
     }
     hb_subset_input_destroy(input);
     return out;
   }
 
  private:
+  // The face as the subsetter reads it, made once: every PDF of a run
+  // subsets the same face, and a subset of one made ready takes a
+  // fraction of the time.
+  hb_face_t* prepared() const {
+    std::call_once(prepared_once_, [this] { prepared_ = hb_subset_preprocess(face_); });
+    return prepared_;
+  }
+
   hb_face_t* face_;
   hb_font_t* font_;
+  mutable std::once_flag prepared_once_;
+  mutable hb_face_t* prepared_ = nullptr;
   unsigned upem_ = 0;
   double ascent_ = 0.88, descent_ = 0.12;
   std::string postscript_name_;
@@ -214,7 +234,11 @@ bool EmbeddedFont::finish(void* doc, std::string& why) {
   };
   std::vector<unsigned> glyphs;
   for (const auto& entry : used_) glyphs.push_back(entry.first);
-  const std::string file = face_->subset(glyphs);
+  // The text draws each glyph by its number in the face (its CID); the
+  // face file holds the used glyphs alone, numbered anew, and the map
+  // from the one number to the other goes with it.
+  std::vector<std::uint16_t> to_new;
+  const std::string file = face_->subset(glyphs, to_new);
   if (file.empty()) {
     why = "the face " + face_->postscript_name() + " could not be subset";
     return false;
@@ -273,7 +297,18 @@ bool EmbeddedFont::finish(void* doc, std::string& why) {
       if (ok) check(HPDF_Array_Add(widths, run));
     }
     check(HPDF_Dict_Add(cid, "W", widths));
-    check(HPDF_Dict_AddName(cid, "CIDToGIDMap", "Identity"));
+    // Two bytes, high first, for every CID from 0 on.
+    HPDF_Dict cid_to_gid = made(HPDF_DictStream_New(mmgr, pdf->xref));
+    if (cid_to_gid) {
+      cid_to_gid->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+      std::vector<HPDF_BYTE> bytes(2 * to_new.size());
+      for (std::size_t c = 0; c < to_new.size(); ++c) {
+        bytes[2 * c] = static_cast<HPDF_BYTE>(to_new[c] >> 8);
+        bytes[2 * c + 1] = static_cast<HPDF_BYTE>(to_new[c] & 0xFF);
+      }
+      check(HPDF_Stream_Write(cid_to_gid->stream, bytes.data(), static_cast<HPDF_UINT>(bytes.size())));
+      check(HPDF_Dict_Add(cid, "CIDToGIDMap", cid_to_gid));
+    }
   }
 
   HPDF_Dict to_unicode = made(HPDF_DictStream_New(mmgr, pdf->xref));

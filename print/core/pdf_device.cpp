@@ -4,6 +4,7 @@
 #include <hpdf_pages.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -389,14 +390,21 @@ void* PdfDevice::font_for(const DeviceFont& f) {
 }
 
 std::optional<char32_t> PdfDevice::code_point(std::string_view big5_char) {
-  constexpr char32_t kUnknown = 0xFFFFFFFF, kNone = 0xFFFFFFFE;
-  if (code_points_.empty()) code_points_.assign(0x10000, kUnknown);
+  // Converted once a run, for every document and device: 0 until then,
+  // else the code point and 1, or kNone. Devices on several threads may
+  // convert a code at once; they store the same value.
+  constexpr char32_t kNone = 0xFFFFFFFF;
+  static std::atomic<char32_t> known[0x10000];
   unsigned code = static_cast<unsigned char>(big5_char[0]);
   if (big5_char.size() > 1) code = code << 8 | static_cast<unsigned char>(big5_char[1]);
-  char32_t& known = code_points_[code];
-  if (known == kUnknown) known = big5_code_point(big5_char).value_or(kNone);
-  if (known == kNone) return std::nullopt;
-  return known;
+  char32_t value = known[code].load(std::memory_order_relaxed);
+  if (value == 0) {
+    const std::optional<char32_t> c = big5_code_point(big5_char);
+    value = c ? *c + 1 : kNone;
+    known[code].store(value, std::memory_order_relaxed);
+  }
+  if (value == kNone) return std::nullopt;
+  return value - 1;
 }
 
 EmbeddedFont* PdfDevice::embedded_family(const std::string& family) {

@@ -168,9 +168,8 @@ class PdfDevice : public PaintDevice {
   unsigned long lib_code_ = 0, lib_detail_ = 0;
   int pages_ = 0;
   // The code point of a Big5 character (or ASCII byte), converted once a
-  // device: none when it stands for none.
-  std::optional<char32_t> code_point(std::string_view big5_char);
-  std::vector<char32_t> code_points_;  // by code; kUnknown until converted
+  // run: none when it stands for none.
+  static std::optional<char32_t> code_point(std::string_view big5_char);
   // The faces embedded, by family (none: not installed).
   std::map<std::string, std::unique_ptr<EmbeddedFont>> embedded_;
   // Pictures already in the file, by content: a page frame drawn on every

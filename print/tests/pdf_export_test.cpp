@@ -15,6 +15,7 @@
 #include "glyph_facing.h"
 #include "layout_doc.h"
 #include "document_fonts.h"
+#include "embedded_face_file.h"
 #include "picture_files.h"
 #include "program_runner.h"
 #include "recording_device.h"
@@ -69,6 +70,27 @@ TEST_F(PdfExport, EveryBig5CharacterAndPunctuationExtracts) {
   const std::string text = without_blanks(run("pdftotext -enc UTF-8 " + out.string() + " -"));
   EXPECT_NE(text.find(without_blanks(body)), std::string::npos) << text;
   EXPECT_NE(text.find("第二頁：龜鑑"), std::string::npos) << text;
+}
+
+// The embedded face holds the glyphs the text uses and no more: a few
+// characters give a face file of a few glyphs, whose per-glyph tables are
+// as short, and the text still extracts through the renumbered glyphs.
+TEST_F(PdfExport, TheEmbeddedFaceHoldsTheUsedGlyphsAlone) {
+  ASSERT_TRUE(read(b5("中文字") + " Ab\r\n"));
+  std::string error;
+  const fs::path out = dir / "few.pdf";
+  ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+  const std::string face = testing::embedded_face_file(testing::file_text(out));
+  ASSERT_FALSE(face.empty());
+  // The five characters, the blank and the missing glyph; a face may build
+  // a glyph of parts, which come along.
+  const std::size_t glyphs = testing::face_glyph_count(face);
+  EXPECT_GE(glyphs, 6u);
+  EXPECT_LE(glyphs, 64u);
+  EXPECT_LE(testing::face_table(face, "loca").size, 4 * (glyphs + 1));
+  for (const char* per_glyph : {"hmtx", "vmtx"}) EXPECT_LE(testing::face_table(face, per_glyph).size, 4 * glyphs) << per_glyph;
+  const std::string text = without_blanks(run("pdftotext -enc UTF-8 " + out.string() + " -"));
+  EXPECT_NE(text.find("中文字Ab"), std::string::npos) << text;
 }
 
 // Blanks are written as text and letters have a width that lets an
