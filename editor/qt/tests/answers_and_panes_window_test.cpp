@@ -189,7 +189,7 @@ TEST_P(MenuMouseTest, TheMenuTakesTheMouse) {
   open_on("some text\r\nmore text\r\n");
   profile("def mn=[window 5,10,12,40,M][menu +2,+3,1][item One][item][item Two==>second][item Three][menu end]"
           "[%ms=%MenuSelect][%lk=%LastKey][close]");
-  const auto waiting = [] { return is_popup_open() && in_key_read == 1 && pending_key_count() == 0; };
+  const auto waiting = [] { return is_popup_open() && waiting_for_a_key(); };
   const Velnor* edit = frame_->edit_window();
   std::vector<std::function<void()>> steps;
   steps.push_back([&] {

@@ -224,7 +224,7 @@ TEST_F(PointerWindowTest, ATextMenuMovesThePointerToItsFirstItem) {
   int first_row = -1, left = -1, right = -1;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!is_popup_open() || in_key_read != 1 || pending_key_count() != 0) return;
+    if (!is_popup_open() || !waiting_for_a_key()) return;
     watch.stop();
     pointer = frame_->edit_window()->mapFromGlobal(QCursor::pos());
     // [menu +2,+3,...]: the items from the pop-up's second row, third column.

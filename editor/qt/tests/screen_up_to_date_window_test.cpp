@@ -213,7 +213,7 @@ TEST_F(ScreenWindowTest, EachKeyOfDrawShowsAtOnce) {
   std::size_t next = 0;
   bool pressed = false;
   start("", "[draw]", [&] {
-    if (in_key_read != 1 || pending_key_count() != 0) return false;
+    if (!waiting_for_a_key()) return false;
     if (pressed) {
       // What the last key left on the screen.
       status.push_back(row_text(status_geometry.status_row, cell_screen.columns));

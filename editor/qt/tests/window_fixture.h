@@ -33,6 +33,7 @@
 #include "editor/qt/frame_window.h"
 #include "editor/qt/front_end.h"
 #include "editor/shell/cell_screen.h"
+#include "platform/events.h"
 
 namespace window_test {
 
@@ -45,6 +46,15 @@ inline std::string row_text(int row, int n) {
   std::string s;
   for (int i = 0; i < got / 2; ++i) s += static_cast<char>(cells[2 * i]);
   return s;
+}
+
+// The engine is back reading a key with none waiting: the key last sent
+// has been taken from the event queue and done. A key a test sent sits in
+// the event queue until the engine takes it, and the test's timer can fire
+// again before that (while one processEvents call runs), so the pending
+// keys alone do not tell.
+inline bool waiting_for_a_key() {
+  return in_key_read == 1 && pending_key_count() == 0 && platform::event_queue().empty();
 }
 
 // The caret's display cell: row, column.
