@@ -500,6 +500,9 @@ check "in place without a backup, killed: the file is either text whole, or the 
 # file. A kill before that leaves a copy that was never needed, which the
 # next start may drop.
 if [ -n "$kept_copy" ] && ! cmp -s huge.txt huge.orig; then
+  # Only a copy older than the run looking at it can be a killed run's: the
+  # next start comes in a later second.
+  while [ "$(date +%s)" -le "$(stat -c %Y "$kept_copy")" ]; do sleep 0.1; done
   batch '[all quit]'
   check "in place, killed: the next start names the file and where its old text is" \
     grep -q "huge.txt.*$(basename "$kept_copy")" err
