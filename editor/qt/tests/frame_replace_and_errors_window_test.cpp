@@ -30,11 +30,6 @@ class FrameReplaceTest : public EditorWindowTest {
     platform::set_program_folder(SCRIVANE_BIN_DIR);
     EditorWindowTest::SetUp();
   }
-  void open_on(const std::string& bytes) {
-    std::ofstream(file_, std::ios::binary) << bytes;
-    open({file_});
-    to_text();
-  }
   // Where the keys go: the widget with the focus. A dialog that closed
   // hands the focus back to the window it covered, as the window manager
   // does.

@@ -40,6 +40,8 @@ class EverydayWindowTest : public EditorWindowTest {
   }
 
  public:
+  using EditorWindowTest::cell;
+  using EditorWindowTest::mouse;
   static QWidget* focus() { return QApplication::focusWidget(); }
   static void key(QEvent::Type type, Qt::Key k, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
     QKeyEvent event(type, k, modifiers, text);
@@ -62,17 +64,6 @@ class EverydayWindowTest : public EditorWindowTest {
     const Mark& m = *current_mark;
     return std::to_string(m.type) + ":" + std::to_string(m.top_line) + "," + std::to_string(m.left_column) + "-" +
            std::to_string(m.bottom_line) + "," + std::to_string(m.right_column);
-  }
-  // The middle of a cell of the edit window.
-  QPoint cell(int row, int column) const {
-    const Velnor* edit = frame_->edit_window();
-    return {column * edit->cell_width() + edit->cell_width() / 2, row * edit->row_height() + edit->row_height() / 2};
-  }
-  void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    Velnor* edit = frame_->edit_window();
-    QMouseEvent event(type, at, edit->mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(edit, &event);
-    QApplication::processEvents();
   }
   void wheel(int delta) {
     Velnor* edit = frame_->edit_window();

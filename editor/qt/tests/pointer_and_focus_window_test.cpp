@@ -52,13 +52,6 @@ class PointerWindowTest : public EditorWindowTest {
     platform::set_program_folder(SCRIVANE_BIN_DIR);
     EditorWindowTest::SetUp();
   }
-  // Opens the window on the bytes; the cursor is then in the text.
-  void open_on(const std::string& bytes) {
-    std::ofstream(file_, std::ios::binary) << bytes;
-    open({file_});
-    to_text();
-    ASSERT_EQ(focus(), frame_->edit_window());
-  }
   // Where keys go: an open menu takes them, else the widget with the focus.
   static QWidget* focus() {
     if (QWidget* popup = QApplication::activePopupWidget()) return popup;
@@ -68,17 +61,6 @@ class PointerWindowTest : public EditorWindowTest {
     QWidget* to = focus();
     ASSERT_NE(to, nullptr) << "no widget takes the keys";
     QTest::keyClick(to, key, modifiers);
-    QApplication::processEvents();
-  }
-  // The middle of a cell's left or right half.
-  QPoint cell(int row, int column) const {
-    const Velnor* edit = frame_->edit_window();
-    return {column * edit->cell_width() + edit->cell_width() / 2, row * edit->row_height() + edit->row_height() / 2};
-  }
-  void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    Velnor* edit = frame_->edit_window();
-    QMouseEvent event(type, at, edit->mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(edit, &event);
     QApplication::processEvents();
   }
   void click(int row, int column) {

@@ -205,6 +205,18 @@ class EditorWindowTest : public ::testing::Test {
   }
   // The editor starts on the command line: Esc takes the cursor to the text.
   void to_text() { QTest::keyClick(frame_->edit_window(), Qt::Key_Escape); }
+  // The middle of a cell of the edit window (of a character's left or
+  // right half), and a mouse event there sent to the edit window.
+  QPoint cell(int row, int column) const {
+    const Velnor* edit = frame_->edit_window();
+    return {column * edit->cell_width() + edit->cell_width() / 2, row * edit->row_height() + edit->row_height() / 2};
+  }
+  void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    Velnor* edit = frame_->edit_window();
+    QMouseEvent event(type, at, edit->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(edit, &event);
+    QApplication::processEvents();
+  }
   // Opens the window on file_ holding `bytes`, the cursor in the text and
   // the focus in the editor's window.
   void open_on(const std::string& bytes) {
