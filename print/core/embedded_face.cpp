@@ -62,9 +62,9 @@ class InstalledFace {
   const std::string& postscript_name() const { return postscript_name_; }
 
   // A face file of only these glyphs (and those they are made of),
-  // numbered anew from 0 in their order, and each glyph's new number by
-  // its own (to_new[g]; 0 for a glyph left out).
-  std::string subset(const std::vector<unsigned>& glyphs, std::vector<std::uint16_t>& to_new) const {
+  // numbered anew from 0 in their order, and each glyph's new number
+  // (new_numbers[i] for glyphs[i]; 0 for a glyph left out).
+  std::string subset(const std::vector<unsigned>& glyphs, std::vector<std::uint16_t>& new_numbers) const {
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     if (!input) return {};
     hb_set_t* set = hb_subset_input_glyph_set(input);
@@ -79,9 +79,10 @@ class InstalledFace {
     std::string out;
     if (hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(prepared(), input)) {
       const hb_map_t* map = hb_subset_plan_old_to_new_glyph_mapping(plan);
-      to_new.assign(glyphs.empty() ? 1 : *std::max_element(glyphs.begin(), glyphs.end()) + 1, 0);
-      for (unsigned g : glyphs)
-        if (const hb_codepoint_t n = hb_map_get(map, g); n != HB_MAP_VALUE_INVALID) to_new[g] = static_cast<std::uint16_t>(n);
+      new_numbers.assign(glyphs.size(), 0);
+      for (std::size_t i = 0; i < glyphs.size(); ++i)
+        if (const hb_codepoint_t n = hb_map_get(map, glyphs[i]); n != HB_MAP_VALUE_INVALID)
+          new_numbers[i] = static_cast<std::uint16_t>(n);
       if (hb_face_t* sub = hb_subset_plan_execute_or_fail(plan)) {
         hb_blob_t* blob = hb_face_reference_blob(sub);
         unsigned length = 0;
@@ -237,8 +238,8 @@ bool EmbeddedFont::finish(void* doc, std::string& why) {
   // The text draws each glyph by its number in the face (its CID); the
   // face file holds the used glyphs alone, numbered anew, and the map
   // from the one number to the other goes with it.
-  std::vector<std::uint16_t> to_new;
-  const std::string file = face_->subset(glyphs, to_new);
+  std::vector<std::uint16_t> new_numbers;
+  const std::string file = face_->subset(glyphs, new_numbers);
   if (file.empty()) {
     why = "the face " + face_->postscript_name() + " could not be subset";
     return false;
@@ -297,14 +298,16 @@ bool EmbeddedFont::finish(void* doc, std::string& why) {
       if (ok) check(HPDF_Array_Add(widths, run));
     }
     check(HPDF_Dict_Add(cid, "W", widths));
-    // Two bytes, high first, for every CID from 0 on.
+    // Two bytes, high first, for every CID from 0 to the highest used,
+    // 0 for those not used. Only the used ones are written: a face's glyph
+    // numbers run to tens of thousands, and the map is made per PDF.
     HPDF_Dict cid_to_gid = made(HPDF_DictStream_New(mmgr, pdf->xref));
     if (cid_to_gid) {
       cid_to_gid->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
-      std::vector<HPDF_BYTE> bytes(2 * to_new.size());
-      for (std::size_t c = 0; c < to_new.size(); ++c) {
-        bytes[2 * c] = static_cast<HPDF_BYTE>(to_new[c] >> 8);
-        bytes[2 * c + 1] = static_cast<HPDF_BYTE>(to_new[c] & 0xFF);
+      std::vector<HPDF_BYTE> bytes(2 * (glyphs.empty() ? 1 : std::size_t{glyphs.back()} + 1));
+      for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        bytes[2 * std::size_t{glyphs[i]}] = static_cast<HPDF_BYTE>(new_numbers[i] >> 8);
+        bytes[2 * std::size_t{glyphs[i]} + 1] = static_cast<HPDF_BYTE>(new_numbers[i] & 0xFF);
       }
       check(HPDF_Stream_Write(cid_to_gid->stream, bytes.data(), static_cast<HPDF_UINT>(bytes.size())));
       check(HPDF_Dict_Add(cid, "CIDToGIDMap", cid_to_gid));

@@ -28,10 +28,8 @@ inline std::string inflated(const std::string& in) {
   return r == Z_STREAM_END ? out : std::string();
 }
 
-// The first face file of a PDF: the stream that says its own length
-// (Length1), inflated.
-inline std::string embedded_face_file(const std::string& pdf) {
-  const std::size_t at = pdf.find("/Length1 ");
+// The stream that starts after pdf[at], inflated.
+inline std::string stream_after(const std::string& pdf, std::size_t at) {
   if (at == std::string::npos) return {};
   const std::size_t start = pdf.find("stream", at);
   if (start == std::string::npos) return {};
@@ -39,6 +37,19 @@ inline std::string embedded_face_file(const std::string& pdf) {
   const std::size_t end = pdf.find("endstream", body);
   if (body == 0 || end == std::string::npos) return {};
   return inflated(pdf.substr(body, end - body));
+}
+
+// The first face file of a PDF: the stream that says its own length
+// (Length1), inflated.
+inline std::string embedded_face_file(const std::string& pdf) { return stream_after(pdf, pdf.find("/Length1 ")); }
+
+// The stream of the object the first "/key N 0 R" of a PDF names, inflated.
+inline std::string referenced_stream(const std::string& pdf, const std::string& key) {
+  const std::size_t at = pdf.find("/" + key + " ");
+  if (at == std::string::npos) return {};
+  const std::size_t number = at + key.size() + 2;
+  const std::string object = "\n" + pdf.substr(number, pdf.find(' ', number) - number) + " 0 obj";
+  return stream_after(pdf, pdf.find(object));
 }
 
 // Where the table named by tag lies in a face file and how long it is

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 
 #include "glyph_facing.h"
 #include "layout_doc.h"
@@ -91,6 +92,41 @@ TEST_F(PdfExport, TheEmbeddedFaceHoldsTheUsedGlyphsAlone) {
   for (const char* per_glyph : {"hmtx", "vmtx"}) EXPECT_LE(testing::face_table(face, per_glyph).size, 4 * glyphs) << per_glyph;
   const std::string text = without_blanks(run("pdftotext -enc UTF-8 " + out.string() + " -"));
   EXPECT_NE(text.find("中文字Ab"), std::string::npos) << text;
+}
+
+// The text names each glyph by its number in the installed face; the map
+// that goes with the face file gives each number drawn its glyph's new
+// number in the file (the glyphs keep their order there), and every other
+// number up to the highest drawn the missing glyph.
+TEST_F(PdfExport, TheGlyphMapGivesEachDrawnGlyphItsNumberInTheFaceFile) {
+  ASSERT_TRUE(read(b5("中文字") + " Ab\r\n" + b5("龜鑑") + "\r\n"));
+  std::string error;
+  const fs::path out = dir / "map.pdf";
+  ASSERT_TRUE(export_pdf_pages(d.doc, out, error)) << error;
+  const std::string pdf = testing::file_text(out);
+  // The glyphs drawn, as the text map names them.
+  const std::string cmap = testing::referenced_stream(pdf, "ToUnicode");
+  std::set<unsigned> drawn;
+  const std::regex pair(R"re(<([0-9A-F]{4})> <[0-9A-F]+>)re");
+  for (auto it = std::sregex_iterator(cmap.begin(), cmap.end(), pair); it != std::sregex_iterator(); ++it)
+    drawn.insert(static_cast<unsigned>(std::stoul((*it)[1], nullptr, 16)));
+  ASSERT_EQ(drawn.size(), 8u) << cmap;
+  const unsigned highest = *drawn.rbegin();
+  const std::string map = testing::referenced_stream(pdf, "CIDToGIDMap");
+  ASSERT_EQ(map.size(), 2 * (highest + 1));
+  const std::size_t in_file = testing::face_glyph_count(testing::embedded_face_file(pdf));
+  unsigned last = 0;
+  for (unsigned cid = 0; cid <= highest; ++cid) {
+    const unsigned glyph = static_cast<unsigned>(static_cast<unsigned char>(map[2 * cid]) << 8 |
+                                                 static_cast<unsigned char>(map[2 * cid + 1]));
+    if (!drawn.contains(cid)) {
+      EXPECT_EQ(glyph, 0u) << cid;
+      continue;
+    }
+    EXPECT_GT(glyph, last) << cid;
+    EXPECT_LT(glyph, in_file) << cid;
+    last = glyph;
+  }
 }
 
 // Blanks are written as text and letters have a width that lets an
