@@ -71,8 +71,16 @@ endfunction()
 
 # Everything the fuzz programs link is instrumented for coverage and
 # checked by the sanitizers.
+# Coverage leaves out the functions of coverage_ignorelist.txt. The
+# compiler cache does not read that file, so it is named by its contents:
+# a changed list is a changed command line, never a stale object.
 macro(scrivane_fuzz_instrument)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  set(ignorelist ${CMAKE_SOURCE_DIR}/cmake/fuzz_support/coverage_ignorelist.txt)
+  file(SHA1 ${ignorelist} ignorelist_hash)
+  string(SUBSTRING ${ignorelist_hash} 0 12 ignorelist_hash)
+  set(ignorelist_copy ${CMAKE_BINARY_DIR}/coverage_ignorelist-${ignorelist_hash}.txt)
+  configure_file(${ignorelist} ${ignorelist_copy} COPYONLY)
+  add_compile_options(-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${ignorelist_copy})
   add_custom_target(scrivane_fuzz_targets)
   add_library(scrivane_fuzz_options OBJECT ${CMAKE_SOURCE_DIR}/cmake/fuzz_support/sanitizer_options.cpp)
   set(SCRIVANE_FUZZ_PROGRAMS ${CMAKE_BINARY_DIR}/fuzz)
