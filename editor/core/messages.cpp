@@ -24,6 +24,7 @@ bool command_from_menu = false;
 namespace {
 
 std::string message_file;    // the whole file
+char message_file_language = 0;  // 'C' or 'E' when loaded by load_message_file
 std::string detail_text;     // completes message 79
 char result_buffer[MESSAGE_TEXT_LIMIT * 2 + 8];
 
@@ -88,6 +89,7 @@ int load_message_file_from(const std::string& path) {
   std::string bytes;
   if (!platform::read_whole_file(path, bytes) || bytes.size() < 2) return -1;
   message_file = std::move(bytes);
+  message_file_language = 0;
   return 0;
 }
 
@@ -98,13 +100,21 @@ int load_message_file(char letter) {
     editor_host().message_box_ok(std::string(name) + " open error", "Scrivane");
     return -1;
   }
-  command_results.language.assign(1, letter == 'C' ? 'C' : 'E');
+  message_file_language = letter == 'C' ? 'C' : 'E';
+  command_results.language.assign(1, message_file_language);
+  return 0;
+}
+
+int keep_or_load_message_file(char letter) {
+  if (message_file_language != (letter == 'C' ? 'C' : 'E')) return load_message_file(letter);
+  command_results.language.assign(1, message_file_language);
   return 0;
 }
 
 void free_message_file() {
   message_file.clear();
   message_file.shrink_to_fit();
+  message_file_language = 0;
 }
 
 const char* message_file_text(int n) {

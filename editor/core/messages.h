@@ -38,6 +38,9 @@ extern MessageLine message_line;
 int load_message_file(char letter);
 // Loads the message file from an explicit path (tests, other editions).
 int load_message_file_from(const std::string& path);
+// load_message_file for an engine that restarts: the file of that language,
+// when it is the one loaded, is kept (nothing changes it once read).
+int keep_or_load_message_file(char letter);
 void free_message_file();
 // Message n, at most 256 bytes; empty for a number the file does not hold.
 // For 79 the detail text follows " -- ". The buffer is shared.

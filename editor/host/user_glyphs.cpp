@@ -119,8 +119,10 @@ int apply_dos_user_font(const std::string& value, int pair_width) {
   return 0;
 }
 
-void reset_user_glyphs() {
+void reset_user_glyphs(bool restart) {
+  static std::string start_folder;
+  if (!restart || start_folder.empty()) start_folder = platform::program_file("KOLDERA").string() + "/";
   user_glyph_table = UserGlyphTable{};
-  user_glyph_table.glyph_folder = platform::program_file("KOLDERA").string() + "/";
+  user_glyph_table.glyph_folder = start_folder;
   set_system_variable_getter("DosUserFont", get_dos_user_font);
 }

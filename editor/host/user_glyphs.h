@@ -40,5 +40,6 @@ const std::uint8_t* find_user_glyph(int index);
 // the glyph folder and loads from it. 0, or -1 for an empty value.
 int apply_dos_user_font(const std::string& value, int pair_width);
 // Start state: disabled, empty, the folder under the program folder; binds
-// %DosUserFont.
-void reset_user_glyphs();
+// %DosUserFont. A restart of the engine keeps the folder the last start
+// found (finding it may read the whole program folder).
+void reset_user_glyphs(bool restart = false);

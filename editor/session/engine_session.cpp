@@ -75,11 +75,17 @@
 
 bool message_file_missing = false;
 
-int init_engine(char language) {
+namespace {
+
+// A restart is the same process starting again: what the first start
+// found on disk is not looked for again (killed editors' swap files were
+// swept then; the message file and the user characters' folder are kept),
+// since each look reads a whole folder.
+int start_engine(char language, bool restart) {
   error_number = 0;
   install_room_hooks();
   if (init_text_store() != 0) return -1;
-  remove_stale_swap_files();  // what killed editors left behind
+  if (!restart) remove_stale_swap_files();  // what killed editors left behind
   install_command_rows();
   init_command_table();
   register_system_variables();
@@ -92,7 +98,7 @@ int init_engine(char language) {
   reset_key_dispatch();
   reset_input_events();
   reset_startup_state();
-  reset_user_glyphs();
+  reset_user_glyphs(restart);
   free_macro_files();
   reset_margins();
   reset_adjust_stops();
@@ -147,15 +153,14 @@ int init_engine(char language) {
   init_proofreading();
   message_line = MessageLine{};
   command_results = CommandResults{};
-  message_file_missing = load_message_file(language) != 0;
+  message_file_missing = (restart ? keep_or_load_message_file(language) : load_message_file(language)) != 0;
   if (!message_file_missing) load_bracket_pair_texts();
   error_number = 0;
   return 0;
 }
 
-namespace {
-
-void end_session(bool keep_pool_memory) {
+// A restart keeps the page pool's memory block and the message file.
+void end_session(bool restart) {
   close_keystroke_files();
   init_user_dialogs();
   shutdown_ftp_session();
@@ -177,19 +182,21 @@ void end_session(bool keep_pool_memory) {
   free_phrase_buffers();
   free_symbol_table_buffers();
   reset_interpreter();
-  free_message_file();
-  shutdown_text_store(keep_pool_memory);
+  if (!restart) free_message_file();
+  shutdown_text_store(restart);
   free_frame_table();
   error_number = 0;
 }
 
 }  // namespace
 
+int init_engine(char language) { return start_engine(language, false); }
+
 void shutdown_engine() { end_session(false); }
 
 int restart_engine(char language) {
   end_session(true);
-  return init_engine(language);
+  return start_engine(language, true);
 }
 
 std::string engine_report() {

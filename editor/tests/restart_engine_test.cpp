@@ -86,3 +86,25 @@ TEST_F(RestartEngine, EachSeedGivesTheSameOutcomeWhateverRanBefore) {
 }
 
 }  // namespace
+
+// A restart keeps what the first start found on disk (the message file,
+// the user characters' folder) but never what an input made of it: after
+// an input that loads the other language's messages or names another
+// folder, the next input sees those of a fresh start.
+TEST_F(RestartEngine, WhatAnInputChangesOfTheKeptFilesIsUndone) {
+  struct Case {
+    const char* change;  // what an input does
+    const char* probe;   // what the next input shows of it
+  };
+  const Case cases[] = {
+      {"[set language C]", "[no such command]"},
+      {"[set dosuserfont /elsewhere/]", "[set dosuserfont on][%f=%DosUserFont]"},
+  };
+  for (const Case& c : cases) {
+    const std::string fresh = run_after_restart(c.probe);
+    // The change shows in the same input: the probe would see it.
+    EXPECT_NE(run_after_restart(std::string(c.change) + c.probe), fresh) << c.change;
+    run_after_restart(c.change);
+    EXPECT_EQ(run_after_restart(c.probe), fresh) << c.change;
+  }
+}

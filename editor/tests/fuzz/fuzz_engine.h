@@ -9,6 +9,7 @@
 // for keys answers "not available", so no input can do any of that.
 #include <sys/time.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -17,7 +18,7 @@
 #include <string>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "common/testing/fuzz_sandbox.h"
 #include "editor/command/command_table.h"
@@ -103,22 +104,47 @@ inline int edit_here_only(const char* text, int length) {
   return original_edit()(text, length);
 }
 
-// Whether a row's command may run, known by the keyword's address after
-// the first look: the table is restricted again at every restart.
-inline bool allowed_command(const char* keyword) {
-  static std::unordered_map<const char*, bool> known;
-  const auto [it, added] = known.try_emplace(keyword, false);
-  if (added) it->second = allowed_commands().contains(std::string_view(keyword));
-  return it->second;
+// The rows restricted: looked up by keyword once, then known by row and
+// keyword address, since every restart makes the same table again.
+struct RestrictedRow {
+  int row;
+  const char* keyword;
+  bool edit;  // [e] and its other names; every other row is refused
+};
+
+inline std::vector<RestrictedRow> rows_to_restrict() {
+  std::vector<RestrictedRow> rows;
+  for (int i = 0; command_table[i].keyword; ++i) {
+    const std::string_view keyword = command_table[i].keyword;
+    if (!allowed_commands().contains(keyword))
+      rows.push_back({i, command_table[i].keyword, false});
+    else if (keyword == "e" || keyword == "E" || keyword == "edit" || keyword == "EDIT")
+      rows.push_back({i, command_table[i].keyword, true});
+  }
+  return rows;
+}
+
+// Whether the table still has the rows, and no others, that `rows` was
+// made from.
+inline bool same_table(const std::vector<RestrictedRow>& rows, int& size) {
+  int n = 0;
+  while (command_table[n].keyword) ++n;
+  const bool same = n == size && std::all_of(rows.begin(), rows.end(), [](const RestrictedRow& r) {
+    return command_table[r.row].keyword == r.keyword;
+  });
+  size = n;
+  return same;
 }
 
 inline void restrict_command_table() {
-  for (int i = 0; command_table[i].keyword; ++i) {
-    CommandEntry& entry = command_table[i];
-    const std::string_view keyword = entry.keyword;
-    if (!allowed_command(entry.keyword)) {
+  static std::vector<RestrictedRow> rows;
+  static int size = -1;
+  if (!same_table(rows, size)) rows = rows_to_restrict();
+  for (const RestrictedRow& r : rows) {
+    CommandEntry& entry = command_table[r.row];
+    if (!r.edit) {
       entry.handler = refused_in_fuzzing;
-    } else if (keyword == "e" || keyword == "E" || keyword == "edit" || keyword == "EDIT") {
+    } else {
       if (entry.handler != edit_here_only) original_edit() = entry.handler;
       entry.handler = edit_here_only;
     }
