@@ -19,21 +19,10 @@ namespace {
 // says; every value as its code, its number's bits and its text.
 std::vector<std::string> read_all(const std::string& connection_string, const std::string& query,
                                   OdbcReading reading) {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  auto connection = std::make_shared<OdbcConnection>(env, dbc);
-  std::string in = connection_string;
   std::vector<std::string> out;
-  if (!odbc_ok(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, nullptr, 0, nullptr,
-                                SQL_DRIVER_NOPROMPT)) ||
-      !odbc_ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
-    ADD_FAILURE() << "cannot connect: " << connection_string;
-    return out;
-  }
+  const std::shared_ptr<OdbcConnection> connection = connect_odbc(connection_string);
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  if (!connection || !odbc_ok(SQLAllocHandle(SQL_HANDLE_STMT, connection->dbc, &stmt))) return out;
   std::string sql = query;
   EXPECT_TRUE(odbc_ok(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) << query;
   SQLSMALLINT columns = 0;
