@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/messages.h"
 #include "editor/session/engine_session.h"
 #include "editor/session/headless_host.h"
 #include "editor/tests/fuzz/fuzz_engine.h"
@@ -92,19 +93,21 @@ TEST_F(RestartEngine, EachSeedGivesTheSameOutcomeWhateverRanBefore) {
 // an input that loads the other language's messages or names another
 // folder, the next input sees those of a fresh start.
 TEST_F(RestartEngine, WhatAnInputChangesOfTheKeptFilesIsUndone) {
-  struct Case {
-    const char* change;  // what an input does
-    const char* probe;   // what the next input shows of it
+  const auto messages = [] {
+    std::string all;
+    for (int n = 0; n < 400; ++n) all += std::string(message_file_text(n)) + "\n";
+    return all;
   };
-  const Case cases[] = {
-      {"[set language C]", "[no such command]"},
-      {"[set dosuserfont /elsewhere/]", "[set dosuserfont on][%f=%DosUserFont]"},
-  };
-  for (const Case& c : cases) {
-    const std::string fresh = run_after_restart(c.probe);
-    // The change shows in the same input: the probe would see it.
-    EXPECT_NE(run_after_restart(std::string(c.change) + c.probe), fresh) << c.change;
-    run_after_restart(c.change);
-    EXPECT_EQ(run_after_restart(c.probe), fresh) << c.change;
-  }
+  run_after_restart("");
+  const std::string english = messages();
+  ASSERT_EQ(load_message_file('C'), 0);  // as [set language C] does
+  ASSERT_NE(messages(), english);
+  run_after_restart("");
+  EXPECT_EQ(messages(), english);
+
+  const std::string probe = "[set dosuserfont on][%f=%DosUserFont]";
+  const std::string fresh = run_after_restart(probe);
+  EXPECT_NE(run_after_restart("[set dosuserfont /elsewhere/]" + probe), fresh);
+  run_after_restart("[set dosuserfont /elsewhere/]");
+  EXPECT_EQ(run_after_restart(probe), fresh);
 }

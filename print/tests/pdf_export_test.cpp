@@ -119,7 +119,7 @@ TEST_F(PdfExport, TheGlyphMapGivesEachDrawnGlyphItsNumberInTheFaceFile) {
   for (unsigned cid = 0; cid <= highest; ++cid) {
     const unsigned glyph = static_cast<unsigned>(static_cast<unsigned char>(map[2 * cid]) << 8 |
                                                  static_cast<unsigned char>(map[2 * cid + 1]));
-    if (!drawn.contains(cid)) {
+    if (cid == 0 || !drawn.contains(cid)) {  // the missing glyph stays the missing glyph
       EXPECT_EQ(glyph, 0u) << cid;
       continue;
     }
