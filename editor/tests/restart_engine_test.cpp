@@ -86,8 +86,6 @@ TEST_F(RestartEngine, EachSeedGivesTheSameOutcomeWhateverRanBefore) {
   }
 }
 
-}  // namespace
-
 // A restart keeps what the first start found on disk (the message file,
 // the user characters' folder) but never what an input made of it: after
 // an input that loads the other language's messages or names another
@@ -111,3 +109,5 @@ TEST_F(RestartEngine, WhatAnInputChangesOfTheKeptFilesIsUndone) {
   run_after_restart("[set dosuserfont /elsewhere/]");
   EXPECT_EQ(run_after_restart(probe), fresh);
 }
+
+}  // namespace
