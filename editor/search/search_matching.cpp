@@ -100,28 +100,12 @@ class PatternFinder final : public CandidateFinder {
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Sixteen places at a time: those where the first and the last byte
     // both fit are tried whole.
-    using Bytes = unsigned char __attribute__((vector_size(16)));
-    const std::size_t back = static_cast<std::size_t>(n_ - 1);
-    const unsigned char first_or = or_[0], first_want = want_[0], last_or = or_[back], last_want = want_[back];
-    for (; last - at >= 15; at += 16) {
-      Bytes head, tail;
-      std::memcpy(&head, at, sizeof head);
-      std::memcpy(&tail, at + back, sizeof tail);
-      const auto fits = ((head | first_or) == first_want) & ((tail | last_or) == last_want);
-      std::uint64_t low, high;
-      std::memcpy(&low, &fits, 8);
-      std::memcpy(&high, reinterpret_cast<const char*>(&fits) + 8, 8);
-      // One bit for each place that fits, in the order of the places.
-      constexpr std::uint64_t ones = 0x0101010101010101;
-      for (int half = 0; half < 2; ++half)
-        for (std::uint64_t bits = (half == 0 ? low : high) & ones; bits != 0; bits &= bits - 1) {
-          const unsigned char* place = at + half * 8 + std::countr_zero(bits) / 8;
-          if (fits_at(place)) return place;
-        }
-    }
+    for (; last - at >= 15; at += 16)
+      if (const unsigned char* hit = first_fit(at, places(at))) return hit;
 #endif
+    const unsigned char first_or = or_[0], first_want = want_[0];
     for (; at <= last; ++at)
-      if (fits_at(at)) return at;
+      if ((*at | first_or) == first_want && fits_at(at)) return at;
     return to;
   }
 
@@ -132,6 +116,33 @@ class PatternFinder final : public CandidateFinder {
 
  private:
   static bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Bit k tells that the pattern's first and last bytes fit at p + k, for
+  // the sixteen places from p (its bytes up to p + 15 + n - 1 are read).
+  std::uint32_t places(const unsigned char* p) const {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    const std::size_t back = want_.size() - 1;
+    Bytes head, tail;
+    std::memcpy(&head, p, sizeof head);
+    std::memcpy(&tail, p + back, sizeof tail);
+    const auto fits = ((head | or_[0]) == want_[0]) & ((tail | or_[back]) == want_[back]);
+    std::uint64_t low, high;
+    std::memcpy(&low, &fits, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&fits) + 8, 8);
+    // The low bit of each byte, gathered into the top byte.
+    constexpr std::uint64_t ones = 0x0101010101010101, gather = 0x0102040810204080;
+    return static_cast<std::uint32_t>(((low & ones) * gather) >> 56 | ((high & ones) * gather) >> 56 << 8);
+  }
+
+  // The first of the places from `at` that `bits` name where the whole
+  // pattern fits, or null.
+  const unsigned char* first_fit(const unsigned char* at, std::uint32_t bits) const {
+    for (; bits != 0; bits &= bits - 1)
+      if (const unsigned char* place = at + std::countr_zero(bits); fits_at(place)) return place;
+    return nullptr;
+  }
+#endif
 
   // Whether the folded pattern lies at `at`.
   bool fits_at(const unsigned char* at) const {
@@ -158,11 +169,12 @@ const PatternFinder& pattern_finder() {
   return *finder;
 }
 
-// Moves to the next line that may hold the pattern, up to line last; false
-// (nothing moved) when none does.
-bool skip_to_candidate(const PatternFinder& finder, int last, int& broke_off) {
+// Moves to the next line that may hold the pattern, up to line last, and
+// tells where in it the first place is that may; false (nothing moved)
+// when none does.
+bool skip_to_candidate(const PatternFinder& finder, int last, int& column, int& broke_off) {
   for (;;) {
-    const int r = seek_candidate_line(*current_document, last, finder, 64);
+    const int r = seek_candidate_line(*current_document, last, finder, 64, &column);
     if (r == 0) {
       load_current_line(*current_document);
       return true;
@@ -299,8 +311,11 @@ int search_forward() {
   const bool marked = s.in_mark && mark_limits(top, bottom);
   const PatternFinder& finder = pattern_finder();
   int k = doc.cursor_column;
-  for (;;) {
-    if (user_broke_off()) {
+  // Break is looked for on the first line and every other line after it:
+  // often enough to be heard, and a replace that changes every line looks
+  // once a line, not twice.
+  for (bool look_for_break = true;; look_for_break = !look_for_break) {
+    if (look_for_break && user_broke_off()) {
       return_to(line0, column0);
       return -2;
     }
@@ -312,7 +327,14 @@ int search_forward() {
     for (int col = std::max(k, 0); col + n <= line_length; ++col) {
       col = static_cast<int>(finder.find(bytes + col, bytes + line_length) - bytes);
       if (col + n > line_length) break;
-      if (starts_upto < col + n) starts_upto = mark_char_starts(line_buffer, line_length, starts_upto, col + n);
+      if (starts_upto < col + n) {
+        // A blank is never the second byte of a pair, so the byte after
+        // the last one before the candidate begins a character.
+        int from = starts_upto;
+        if (const void* blank = memrchr(line_buffer + from, ' ', static_cast<std::size_t>(std::max(col - from, 0))))
+          from = static_cast<int>(static_cast<const char*>(blank) - line_buffer) + 1;
+        starts_upto = mark_char_starts(line_buffer, line_length, from, col + n);
+      }
       if (!matches_at(line_buffer, line_length, col, s.pattern.data(), n, s.exact_case)) continue;
       if (s.in_mark && !column_in_mark(col)) continue;
       const int r = check_match_context(col);
@@ -327,11 +349,10 @@ int search_forward() {
       return -1;
     }
     int broke_off = 0;
-    if (!skip_to_candidate(finder, s.in_mark ? bottom : doc.line_count - 1, broke_off)) {
+    if (!skip_to_candidate(finder, s.in_mark ? bottom : doc.line_count - 1, k, broke_off)) {
       return_to(line0, column0);
       return broke_off ? -2 : -1;
     }
-    k = 0;
   }
 }
 

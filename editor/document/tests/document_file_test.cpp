@@ -424,8 +424,10 @@ TEST_F(DocumentFileTest, CandidatesAcrossCopyWindowsAndMovedCharactersAreFound) 
     int expected = 1;
     while (lines[static_cast<std::size_t>(expected)].find(character) == std::string::npos) ++expected;
     ASSERT_EQ(seek_line(doc, 0), 0);
-    ASSERT_EQ(seek_candidate_line(doc, doc.line_count - 1, BytesFinder(character), 1000), 0) << first;
+    int column = -1;
+    ASSERT_EQ(seek_candidate_line(doc, doc.line_count - 1, BytesFinder(character), 1000, &column), 0) << first;
     EXPECT_EQ(doc.current_line, expected) << first;
+    EXPECT_EQ(column, static_cast<int>(lines[static_cast<std::size_t>(expected)].find(character))) << first;
   }
   EXPECT_GT(tried, 0) << "a block that begins with a moved character";
 }
