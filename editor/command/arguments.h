@@ -23,7 +23,10 @@ void pop_argument_frame();
 // blanks around it (with expanded, over its copy), or refused when the
 // expansion passed its limit (error_number set).
 ArgumentFrame* take_argument_frame();
-void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded);
+// With kept, the words are taken from it when the text is the one they
+// were found in, and kept there otherwise.
+void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded,
+                               KeptWords* kept = nullptr);
 void refuse_argument_frame(ArgumentFrame* f);
 
 // Word n (n < count, or 10) without its surrounding double quotes, in a

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/command/argument_frame.h"
 #include "editor/command/variables.h"
 #include "editor/core/system_variables.h"
 
@@ -81,6 +82,8 @@ struct CompiledCommand {
   const char* keyword = nullptr;
   std::int32_t hash = 0;
   CompiledText text;
+  // The words of its text as last expanded.
+  mutable KeptWords words;
 };
 
 // Appends the text of a Call with its references read, as the argument
