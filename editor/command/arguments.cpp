@@ -136,6 +136,21 @@ void split_words(ArgumentFrame& f) {
   }
 }
 
+// a == b for a command's short text, eight bytes at a time without a call.
+bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 void keep_words(const ArgumentFrame& f, std::string_view text, KeptWords& kept) {
   kept.text.assign(text);
   kept.count = f.count;
@@ -217,7 +232,7 @@ void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, b
   f->text = expanded ? f->copy.c_str() : text;
   f->text_length = expanded ? static_cast<int>(f->copy.size()) : length;
   const std::string_view now(f->text, static_cast<std::size_t>(f->text_length));
-  if (kept && kept->valid && kept->text == now) {
+  if (kept && kept->valid && same_text(kept->text, now)) {
     take_kept_words(*f, *kept);
   } else {
     split_words(*f);
@@ -313,16 +328,6 @@ int argument_number(int n) {
   return evaluate_expression(f->words[n], f->lengths[n]);
 }
 
-void argument_quote_flags(int n, bool& begins, bool& ends) {
-  begins = ends = false;
-  const ArgumentFrame* f = current_arguments;
-  if (!f || n < 0 || n > ARGUMENT_REST || (n < ARGUMENT_REST && n >= f->count)) return;
-  const int len = f->lengths[n];
-  if (len <= 0) return;
-  const char* w = f->words[n];
-  begins = w[0] == '"' || w[0] == '\'';
-  ends = w[len - 1] == '"' || w[len - 1] == '\'';
-}
 
 int rest_length_from_argument(int n) {
   const ArgumentFrame* f = current_arguments;

@@ -36,7 +36,18 @@ void refuse_argument_frame(ArgumentFrame* f);
 const char* argument_text(int n);
 // Word n evaluated as an integer expression; 0 when missing.
 int argument_number(int n);
-void argument_quote_flags(int n, bool& begins, bool& ends);
+// Whether word n begins and ends with a quote (inline: the string
+// built-ins ask it of each word).
+inline void argument_quote_flags(int n, bool& begins, bool& ends) {
+  begins = ends = false;
+  const ArgumentFrame* f = current_arguments;
+  if (!f || n < 0 || n > ARGUMENT_REST || (n < ARGUMENT_REST && n >= f->count)) return;
+  const int len = f->lengths[n];
+  if (len <= 0) return;
+  const char* w = f->words[n];
+  begins = w[0] == '"' || w[0] == '\'';
+  ends = w[len - 1] == '"' || w[len - 1] == '\'';
+}
 int rest_length_from_argument(int n);
 // The number of words of the current frame (0 without one).
 int argument_count();
