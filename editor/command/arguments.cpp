@@ -136,21 +136,6 @@ void split_words(ArgumentFrame& f) {
   }
 }
 
-// a == b for a command's short text, eight bytes at a time without a call.
-bool same_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  std::size_t i = 0;
-  for (; i + 8 <= a.size(); i += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) return false;
-  }
-  for (; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 void keep_words(const ArgumentFrame& f, std::string_view text, KeptWords& kept) {
   kept.text.assign(text);
   kept.count = f.count;
@@ -227,16 +212,16 @@ void refuse_argument_frame(ArgumentFrame* f) {
   free_frame(f);
 }
 
-void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded, KeptWords* kept) {
+void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded, KeptWords* kept,
+                               bool kept_holds) {
   f->owns_copy = expanded;
   f->text = expanded ? f->copy.c_str() : text;
   f->text_length = expanded ? static_cast<int>(f->copy.size()) : length;
-  const std::string_view now(f->text, static_cast<std::size_t>(f->text_length));
-  if (kept && kept->valid && same_text(kept->text, now)) {
+  if (kept && kept_holds) {
     take_kept_words(*f, *kept);
   } else {
     split_words(*f);
-    if (kept) keep_words(*f, now, *kept);
+    if (kept) keep_words(*f, std::string_view(f->text, static_cast<std::size_t>(f->text_length)), *kept);
   }
   f->outer = current_arguments;
   if (current_arguments) current_arguments->inner = f;
@@ -335,7 +320,6 @@ int rest_length_from_argument(int n) {
   return static_cast<int>(f->text + f->text_length - f->words[n]);
 }
 
-int argument_count() { return current_arguments ? current_arguments->count : 0; }
 
 std::string_view rest_of_command() {
   const ArgumentFrame* f = current_arguments;

@@ -89,8 +89,11 @@ struct CompiledCommand {
 // Appends the text of a Call with its references read, as the argument
 // frame's expansion writes it; `changed` tells whether a reference was
 // read. False once it reaches the expanded text's limit (what was read up
-// to there stays read).
-bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed);
+// to there stays read). While the text comes out as kept.text, the text
+// the words were kept for, nothing is written: `same` then tells that it
+// is kept.text, which `out` gets only when a reference was read.
+bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed,
+                          const KeptWords& kept, bool& same);
 
 // The compiled form of a bracket command (the text between its brackets)
 // that the interpreter takes for an assignment, [if], [else] or [end]; null

@@ -813,12 +813,12 @@ int run_compiled_call(const CompiledCommand& c, const char* text, int length) {
   if (branch_skipped()) return 0;
   ArgumentFrame* frame = take_argument_frame();
   if (!frame) return -1;
-  bool changed = false;
-  if (!expand_compiled_text(c.text, text, frame->copy, changed)) {
+  bool changed = false, same = false;
+  if (!expand_compiled_text(c.text, text, frame->copy, changed, c.words, same)) {
     refuse_argument_frame(frame);
     return -1;
   }
-  push_taken_argument_frame(frame, text + c.text.from, c.text.length, changed, &c.words);
+  push_taken_argument_frame(frame, text + c.text.from, c.text.length, changed, &c.words, same);
   return run_framed_command(text, length, frame, c.hash, BlockKeyword::None, c.row);
 }
 
