@@ -119,21 +119,11 @@ void BM_VimChangeAndSave(benchmark::State& state) {
 // A folder on a disk, gone at exit: SCRIVANE_BENCH_DISK, else beside this
 // benchmark in the build tree.
 const fs::path& disk_folder() {
-  struct Folder {
-    fs::path path;
-    Folder() {
-      std::error_code ec;
-      const char* given = std::getenv("SCRIVANE_BENCH_DISK");
-      const fs::path base = given && *given ? fs::path(given) : fs::read_symlink("/proc/self/exe", ec).parent_path();
-      path = base / ("save-on-disk-" + std::to_string(::getpid()));
-      fs::create_directories(path, ec);
-    }
-    ~Folder() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  };
-  static const Folder folder;
+  static const bench::RunFolder folder([] {
+    const char* given = std::getenv("SCRIVANE_BENCH_DISK");
+    std::error_code ec;
+    return given && *given ? fs::path(given) : fs::read_symlink("/proc/self/exe", ec).parent_path();
+  }());
   return folder.path;
 }
 
