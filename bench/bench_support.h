@@ -92,7 +92,7 @@ inline int run_quietly(const std::vector<std::string>& args, const std::vector<s
 // and its exit status (-1 when it did not start or end normally).
 struct ProcessRun {
   double seconds = 0;
-  double cpu_seconds = 0;  // its user and system time
+  double cpu_seconds = 0;  // the child's user and system time
   double peak_mib = 0;
   int status = -1;
 };
@@ -107,9 +107,9 @@ inline ProcessRun run_measured(const std::vector<std::string>& args, const std::
   rusage usage{};
   wait4(pid, &status, 0, &usage);  // the child's own peak, not this program's
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024;
-  const auto seconds_of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  run.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }

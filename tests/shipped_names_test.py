@@ -128,8 +128,9 @@ NAMES = {
     "phrase.db": elsewhere(TRAINING),
     "train.lst": elsewhere(TRAINING),
     "big5chk.log": elsewhere(TRAINING),
-    # Prentis, Postrel, Contexo and the outside programs.
+    # Prentis, Dabrix, Postrel, Contexo and the outside programs.
     "prentis-window": shipped(),
+    "dabrix-window": shipped(),
     "libcontexo.so": shipped(),
     "Quillar.TXT": shipped(),
     "QLReadme.TXT": shipped(),

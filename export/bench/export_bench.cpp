@@ -1,9 +1,9 @@
 // Export of a 1,000,000-row table to CSV: Dabrix's export through the
 // SQLite ODBC driver next to "sqlite3 -csv" on the same database, in one
 // run, in process; then both as whole processes on tables of 250,000,
-// 1,000,000 and 3,000,000 rows with their peak memory (peak_MiB). All
-// report rows per second (items_per_second); the ratios are printed after
-// the table. The databases and the outputs are written below TMPDIR and
+// 1,000,000 and 3,000,000 rows with their peak memory (peak_MiB) and their
+// rows per second of processor time. All report rows per second
+// (items_per_second); the ratios are printed after the table. The databases and the outputs are written below TMPDIR and
 // removed at exit.
 #include "bench/bench_support.h"
 
@@ -149,35 +149,43 @@ fs::path dabrix_program() {
   return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "dabrix";
 }
 
-void BM_DabrixProcess(benchmark::State& state) {
+// One program run an iteration, writing its file: wall time, peak memory
+// (peak_MiB) and the rows per second of its processor time (user and
+// system), which moves much less than the wall time when the machine is
+// busy.
+void measure_process(benchmark::State& state, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env, const fs::path& out) {
   const long rows = state.range(0);
-  const fs::path out = bench::scratch_folder() / "dabrix-process.csv";
-  bench::time_process(state,
-                      {dabrix_program().string(),
-                       std::string("DRIVER=") + DABRIX_SQLITE_DRIVER + ";Database=" + database(rows).string(),
-                       "/S='select * from [Items]'", "/C", "/O='" + out.string() + "'"},
-                      {"PATH=/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen",
-                       "SCRIVANE_HOME=" + (bench::scratch_folder() / "home").string()},
-                      [] {});
-  state.SetItemsProcessed(state.iterations() * rows);
-}
-
-void BM_Sqlite3Process(benchmark::State& state) {
-  const long rows = state.range(0);
-  const fs::path out = bench::scratch_folder() / "sqlite3-process.csv";
-  double peak = 0;
+  double peak = 0, cpu = 0;
   for (auto _ : state) {
-    const bench::ProcessRun r =
-        bench::run_measured({"sqlite3", "-csv", database(rows).string(), "select * from Items"}, {}, out.string());
+    const bench::ProcessRun r = bench::run_measured(args, env, out.string());
     if (r.status != 0) {
-      state.SkipWithError("sqlite3 failed");
+      state.SkipWithError(("failed: " + args[0]).c_str());
       return;
     }
     state.SetIterationTime(r.seconds);
     peak = std::max(peak, r.peak_mib);
+    cpu += r.cpu_seconds;
   }
   state.counters["peak_MiB"] = peak;
+  if (cpu > 0) state.counters["processor_rows_per_second"] = static_cast<double>(state.iterations() * rows) / cpu;
   state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_DabrixProcess(benchmark::State& state) {
+  const fs::path out = bench::scratch_folder() / "dabrix-process.csv";
+  measure_process(state,
+                  {dabrix_program().string(),
+                   std::string("DRIVER=") + DABRIX_SQLITE_DRIVER + ";Database=" + database(state.range(0)).string(),
+                   "/S='select * from [Items]'", "/C", "/O='" + out.string() + "'"},
+                  {"PATH=/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen",
+                   "SCRIVANE_HOME=" + (bench::scratch_folder() / "home").string()},
+                  "/dev/null");
+}
+
+void BM_Sqlite3Process(benchmark::State& state) {
+  measure_process(state, {"sqlite3", "-csv", database(state.range(0)).string(), "select * from Items"}, {},
+                  bench::scratch_folder() / "sqlite3-process.csv");
 }
 
 BENCHMARK(BM_DabrixProcess)->Arg(250000)->Arg(1000000)->Arg(3000000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -220,6 +228,10 @@ int main(int argc, char** argv) {
                      "Dabrix CSV export through ODBC (SQLite driver), batch mode",
                      bench::fixed(rows / 1e6, 2) + " M rows of 4 columns", "whole process", "`sqlite3 -csv`",
                      "peak_MiB"});
+    pairs.push_back({"the same, rows per second of processor time", "BM_DabrixProcess" + tail,
+                     "BM_Sqlite3Process" + tail, "processor_rows_per_second",
+                     "the same, counted in processor time (user and system)",
+                     bench::fixed(rows / 1e6, 2) + " M rows of 4 columns", "whole process", "`sqlite3 -csv`"});
   }
   pairs.insert(pairs.end(), {{"CSV export rows/s / sqlite3 -csv", "BM_DabrixExportCsv/iterations:3",
                                   "BM_Sqlite3Csv/iterations:3", "items_per_second"},

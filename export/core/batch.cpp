@@ -5,6 +5,7 @@
 
 #include "export/core/document.h"
 #include "export/core/query_text.h"
+#include "platform/usage.h"
 
 namespace dabrix {
 
@@ -43,6 +44,16 @@ int with_source(const DabrixSettings& settings, std::ostream& messages,
   return run(doc);
 }
 
+constexpr char kUsage[] =
+    "usage: dabrix [SOURCE] [/C] [/O='output'] [/R] [/S='query'] [/T]\n"
+    "SOURCE is an Access .mdb file, an .xls workbook or an ODBC data source.\n"
+    "  /C  fields separated by \",\" (default TAB)   /R  field names as the first line\n"
+    "  /S='select * from [table]'  the table or query to export\n"
+    "  /O='file'  write the export to file, without a window (exit 0 written, 1 source,\n"
+    "             table or query unreadable, 2 output not written, 3 no source)\n"
+    "  /T  the table names instead of records: into the /O file, else on standard output\n"
+    "Without /O or /T the window shows the table.\n";
+
 int exit_code_of(const ExportResult& r) {
   if (r.engine_error) return kExitSourceFailed;
   return r.written ? kExitDone : kExitOutputFailed;
@@ -71,6 +82,16 @@ int run_table_list(const DabrixSettings& settings, std::ostream& out, std::ostre
     out.flush();
     return out ? kExitDone : kExitOutputFailed;
   });
+}
+
+std::optional<int> run_without_window(const std::vector<std::string>& args, std::ostream& out,
+                                      std::ostream& messages) {
+  if (const int asked = platform::answer_usage(platform::check_usage_words(args), "dabrix", kUsage); asked >= 0)
+    return asked;
+  const DabrixSettings settings = ParseDabrixCommandLine(join_arguments(args));
+  if (settings.batch) return run_batch(settings, messages);
+  if (settings.table_list_mode) return run_table_list(settings, out, messages);
+  return std::nullopt;
 }
 
 }  // namespace dabrix

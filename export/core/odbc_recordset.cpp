@@ -4,6 +4,7 @@
 
 #include <sqlext.h>
 
+#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -46,6 +47,8 @@ namespace {
 struct ColumnPlan {
   int code = kVtEmpty;
   SQLSMALLINT c_type = SQL_C_CHAR;
+  // A number bound as the driver's text of it (OdbcReading).
+  bool number_as_text = false;
 };
 
 ColumnPlan plan_for(SQLSMALLINT sql_type) {
@@ -86,6 +89,48 @@ ColumnPlan plan_for(SQLSMALLINT sql_type) {
 constexpr SQLLEN kBoundText = 256;
 // Binary values are only told apart from null.
 constexpr SQLLEN kBoundProbe = 16;
+// The text of a plain number, which is far shorter.
+constexpr SQLLEN kBoundNumber = 32;
+
+// The number a plain text of digits gives: an integer without a sign of
+// plus, spaces or leading zeros (which a driver might read as octal) that
+// fits, or a decimal number with an optional exponent. What strtoll and
+// strtod give such texts, exactly (both round correctly); false for any
+// other text, which the driver is then asked to convert itself.
+bool plain_integer(std::string_view text, std::int64_t& out) {
+  const std::size_t digits = text.size() - (!text.empty() && text[0] == '-');
+  if (digits == 0 || digits > 18) return false;
+  const char* first = text.data() + (text.size() - digits);
+  if (first[0] == '0' && (digits > 1 || text[0] == '-')) return false;
+  std::int64_t value = 0;  // 18 digits always fit
+  for (const char* c = first; c != text.data() + text.size(); ++c) {
+    if (*c < '0' || *c > '9') return false;
+    value = value * 10 + (*c - '0');
+  }
+  out = text[0] == '-' ? -value : value;
+  return true;
+}
+
+bool plain_decimal(std::string_view text, double& out) {
+  std::size_t i = !text.empty() && text[0] == '-';
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (!digits()) return false;
+  if (i < text.size() && text[i] == '.' && (++i, !digits())) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  if (i != text.size()) return false;
+  // Out of range (an overflow, or an underflow strtod would flag) is left
+  // to the driver too.
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
 
 struct BoundColumn {
   SQLINTEGER int32 = 0;
@@ -113,11 +158,12 @@ std::pair<SQLPOINTER, SQLLEN> buffer_for(SQLSMALLINT c_type, BoundColumn& b) {
 class OdbcRecordset final : public Recordset {
  public:
   OdbcRecordset(std::shared_ptr<OdbcConnection> connection, SQLHSTMT stmt, std::vector<FieldInfo> fields,
-                std::vector<ColumnPlan> plans, bool bind)
+                std::vector<ColumnPlan> plans, OdbcReading reading)
       : connection_(std::move(connection)), stmt_(stmt), fields_(std::move(fields)), plans_(std::move(plans)) {
-    if (bind && !bind_all()) {
+    if (reading.bound_rereads && !bind_all(reading.numbers_from_text)) {
       SQLFreeStmt(stmt_, SQL_UNBIND);
       bound_.clear();
+      for (ColumnPlan& plan : plans_) plan.number_as_text = false;
     }
   }
   ~OdbcRecordset() override {
@@ -152,12 +198,17 @@ class OdbcRecordset final : public Recordset {
  private:
   // Binds every column for a row at a time. False when the driver refuses
   // a binding; the values are then read one by one.
-  bool bind_all() {
+  bool bind_all(bool numbers_from_text) {
     bound_.resize(plans_.size());  // never resized again: the driver keeps the addresses
     for (std::size_t i = 0; i < plans_.size(); ++i) {
       const auto col = static_cast<SQLUSMALLINT>(i + 1);
       ColumnPlan& plan = plans_[i];
       BoundColumn& b = bound_[i];
+      if (numbers_from_text && (plan.c_type == SQL_C_SBIGINT || plan.c_type == SQL_C_DOUBLE)) {
+        plan.number_as_text = true;
+        if (odbc_ok(SQLBindCol(stmt_, col, SQL_C_CHAR, b.bytes, kBoundNumber, &b.ind))) continue;
+        plan.number_as_text = false;
+      }
       const auto [target, size] = buffer_for(plan.c_type, b);
       if (odbc_ok(SQLBindCol(stmt_, col, plan.c_type, target, size, &b.ind))) continue;
       // A driver without 64-bit conversion still gives 32-bit INTEGERs.
@@ -174,11 +225,19 @@ class OdbcRecordset final : public Recordset {
   }
 
   // A value the fetch (or SQLGetData) left in its buffer.
-  bool take(SQLUSMALLINT col, const ColumnPlan& plan, const BoundColumn& b, FieldValue& v,
+  bool take(SQLUSMALLINT col, ColumnPlan& plan, const BoundColumn& b, FieldValue& v,
             std::optional<EngineError>& error) {
     if (b.ind == SQL_NULL_DATA) {
       v.code = kVtNull;
       return true;
+    }
+    if (plan.number_as_text) {
+      const std::string_view text(b.bytes, b.ind >= 0 && b.ind < kBoundNumber ? static_cast<std::size_t>(b.ind) : 0);
+      v.code = plan.code;
+      if (plan.c_type == SQL_C_DOUBLE ? plain_decimal(text, v.real) : plain_integer(text, v.integer)) return true;
+      // Any other text (an empty one, a word, a blob, infinity) becomes
+      // what the driver makes of it.
+      return read(col, plan, v, error);
     }
     v.code = plan.code;
     switch (plan.c_type) {
@@ -222,6 +281,8 @@ class OdbcRecordset final : public Recordset {
     b.ind = 0;
     const auto [target, size] = buffer_for(plan.c_type, b);
     const SQLRETURN r = SQLGetData(stmt_, col, plan.c_type, target, size, &b.ind);
+    ColumnPlan typed = plan;
+    typed.number_as_text = false;
     if (!odbc_ok(r)) {
       // Some stores (SQLite) keep 64-bit values in INTEGER columns, so
       // those are read whole where the driver can; not every driver
@@ -234,7 +295,7 @@ class OdbcRecordset final : public Recordset {
       // no value.
       if (plan.c_type != SQL_C_BINARY || r != SQL_NO_DATA) return fail(error, "SQLGetData failed");
     }
-    return take(col, plan, b, v, error);
+    return take(col, typed, b, v, error);
   }
 
   bool read_text(SQLUSMALLINT col, std::string& out, SQLLEN& ind, std::optional<EngineError>& error) {
@@ -289,11 +350,10 @@ class OdbcRecordset final : public Recordset {
 
 std::unique_ptr<Recordset> make_odbc_recordset(std::shared_ptr<OdbcConnection> connection, SQLHSTMT stmt,
                                                std::vector<FieldInfo> fields,
-                                               const std::vector<SQLSMALLINT>& sql_types, bool bound_rereads) {
+                                               const std::vector<SQLSMALLINT>& sql_types, OdbcReading reading) {
   std::vector<ColumnPlan> plans;
   for (SQLSMALLINT type : sql_types) plans.push_back(plan_for(type));
-  return std::make_unique<OdbcRecordset>(std::move(connection), stmt, std::move(fields), std::move(plans),
-                                         bound_rereads);
+  return std::make_unique<OdbcRecordset>(std::move(connection), stmt, std::move(fields), std::move(plans), reading);
 }
 
 }  // namespace dabrix

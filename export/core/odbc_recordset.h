@@ -37,14 +37,26 @@ struct OdbcConnection {
   ~OdbcConnection();
 };
 
-// Takes the statement (freed with the recordset) of the connection.
-// sql_types holds the SQL type of each field; bound_rereads says the driver
-// reports SQL_GD_BOUND.
 // A text of the connection (a value, a field or table name) in UTF-8.
 std::string odbc_text_to_utf8(const OdbcConnection& connection, std::string_view text);
 
+// How a driver's values can be read.
+struct OdbcReading {
+  // The driver reports SQL_GD_BOUND: a bound column can be read again with
+  // SQLGetData, so every column is bound.
+  bool bound_rereads = false;
+  // The driver holds each value of a row as text and makes a number from
+  // that text when asked (the SQLite driver): a bound number then comes as
+  // its text and is made a number here, which costs a fraction of the
+  // driver's conversion; a text that is not a plain number is left to the
+  // driver.
+  bool numbers_from_text = false;
+};
+
+// Takes the statement (freed with the recordset) of the connection.
+// sql_types holds the SQL type of each field.
 std::unique_ptr<Recordset> make_odbc_recordset(std::shared_ptr<OdbcConnection> connection, SQLHSTMT stmt,
                                                std::vector<FieldInfo> fields,
-                                               const std::vector<SQLSMALLINT>& sql_types, bool bound_rereads);
+                                               const std::vector<SQLSMALLINT>& sql_types, OdbcReading reading);
 
 }  // namespace dabrix

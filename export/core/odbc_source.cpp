@@ -14,10 +14,12 @@
 #include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlite3.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 namespace dabrix {
 
@@ -44,6 +46,23 @@ class Big5AsLatin1 {
   static constexpr const char* kName = "MDB_JET3_CHARSET";
   bool on_;
 };
+
+// The SQLite library the SQLite ODBC driver runs on is shared with this
+// process. By default it takes a mutex in every call of its API, of which
+// the driver makes several for each value it fetches, and counts every
+// allocation under another: some 30 lock pairs a row, a fifth of an
+// export's time. Here no connection is ever used by two threads at once,
+// so each connection can go without its mutex (multi-thread mode), and
+// nothing reads the allocation counts. This only works before the library
+// starts, so it is done before the first connection of the process; where
+// the library has already started it stays as it is.
+void configure_sqlite_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  });
+}
 
 // A read-only connection, or null with error set; `reported` takes the
 // connection string the driver completed.
@@ -93,6 +112,14 @@ std::optional<std::string> connection_value(std::string_view connection, std::st
   return std::nullopt;
 }
 
+// Whether the connection is the SQLite driver's.
+bool is_sqlite_driver(SQLHDBC dbc) {
+  SQLCHAR name[256] = {0};
+  SQLSMALLINT len = 0;
+  return odbc_ok(SQLGetInfo(dbc, SQL_DRIVER_NAME, name, sizeof name, &len)) &&
+         std::string_view(reinterpret_cast<const char*>(name)).find("sqlite3odbc") != std::string_view::npos;
+}
+
 // The SQLite driver copies a whole result as text before the first row
 // unless its StepAPI is on, and with it on it types a column without a
 // declared type (an expression, avg()) as text instead of by its first
@@ -102,10 +129,7 @@ std::optional<std::string> connection_value(std::string_view connection, std::st
 // row. The connection string of that second connection, or empty where
 // the source's own connection streams already or is another driver's.
 std::string stepping_connection_of(SQLHDBC dbc, const std::string& connection_string, const std::string& reported) {
-  SQLCHAR name[256] = {0};
-  SQLSMALLINT len = 0;
-  if (!odbc_ok(SQLGetInfo(dbc, SQL_DRIVER_NAME, name, sizeof name, &len))) return {};
-  if (std::string_view(reinterpret_cast<const char*>(name)).find("sqlite3odbc") == std::string_view::npos) return {};
+  if (!is_sqlite_driver(dbc)) return {};
   // The user's own choice stands, and so does a step mode already on.
   if (connection_value(connection_string, "StepAPI")) return {};
   const std::optional<std::string> step = connection_value(reported, "StepAPI");
@@ -130,7 +154,8 @@ class OdbcSource final : public DataSource {
     // be read again whole.
     SQLUINTEGER getdata = 0;
     if (odbc_ok(SQLGetInfo(dbc_, SQL_GETDATA_EXTENSIONS, &getdata, sizeof getdata, nullptr)))
-      bound_rereads_ = (getdata & SQL_GD_BOUND) != 0;
+      reading_.bound_rereads = (getdata & SQL_GD_BOUND) != 0;
+    reading_.numbers_from_text = is_sqlite_driver(dbc_);
   }
 
   std::optional<std::vector<std::string>> list_tables(EngineError& error) override {
@@ -198,7 +223,7 @@ class OdbcSource final : public DataSource {
     Described described;
     SQLHSTMT stmt = execute(*connection_, sql, 0, error);
     if (!stmt || !describe(stmt, described, error)) return nullptr;
-    return make_odbc_recordset(connection_, stmt, std::move(described.fields), described.types, bound_rereads_);
+    return make_odbc_recordset(connection_, stmt, std::move(described.fields), described.types, reading_);
   }
 
   std::string connect() const override { return connect_; }
@@ -279,7 +304,7 @@ class OdbcSource final : public DataSource {
       SQLFreeHandle(SQL_HANDLE_STMT, stmt);
       return nullptr;
     }
-    return make_odbc_recordset(stepping_connection_, stmt, std::move(first.fields), first.types, bound_rereads_);
+    return make_odbc_recordset(stepping_connection_, stmt, std::move(first.fields), first.types, reading_);
   }
 
   std::shared_ptr<OdbcConnection> connection_;
@@ -288,13 +313,14 @@ class OdbcSource final : public DataSource {
   std::string stepping_;  // see stepping_connection_of; empty: none
   std::shared_ptr<OdbcConnection> stepping_connection_;
   char quote_ = 0;
-  bool bound_rereads_ = false;
+  OdbcReading reading_;
   std::map<std::string, std::string> stored_names_;  // listed name -> the store's bytes, where they differ
 };
 
 }  // namespace
 
 std::unique_ptr<DataSource> open_odbc(const std::string& connection_string, EngineError& error, bool big5_as_latin1) {
+  configure_sqlite_once();
   std::string reported;
   std::shared_ptr<OdbcConnection> connection = connect_read_only(connection_string, big5_as_latin1, error, &reported);
   if (!connection) return nullptr;

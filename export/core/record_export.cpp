@@ -5,6 +5,13 @@
 #include "platform/atomic_file_writer.h"
 #include "platform/codec.h"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 namespace dabrix {
 
 namespace {
@@ -72,42 +79,168 @@ void append_field(std::string& line, std::string_view text, char separator) {
 
 namespace {
 
+// Records travel from the reading thread to the writing one in batches:
+// a batch is handed over once it holds this many records or this many
+// bytes of text, and only a few are ever in flight, so memory does not
+// grow with the rows.
+constexpr std::size_t kBatchRecords = 512;
+constexpr std::size_t kBatchBytes = 256 << 10;
+constexpr std::size_t kBatchesInFlight = 3;
+// A text buffer kept for the next batch stays no larger than this.
+constexpr std::size_t kKeptText = 64 << 10;
+
+struct RecordBatch {
+  std::vector<std::vector<FieldValue>> records;
+  std::size_t count = 0;
+};
+
+// The batches between the two threads: filled ones go to the writer,
+// written ones come back to be filled again.
+class BatchQueue {
+ public:
+  BatchQueue() {
+    for (std::size_t i = 0; i < kBatchesInFlight; ++i) free_.push_back(std::make_unique<RecordBatch>());
+  }
+  // A batch to fill; null once the writer has stopped.
+  std::unique_ptr<RecordBatch> take_free() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !free_.empty() || writer_stopped_; });
+    if (writer_stopped_) return nullptr;
+    auto batch = std::move(free_.front());
+    free_.pop_front();
+    return batch;
+  }
+  void hand_over(std::unique_ptr<RecordBatch> batch) {
+    std::lock_guard lock(mutex_);
+    full_.push_back(std::move(batch));
+    changed_.notify_all();
+  }
+  void finish_reading() {
+    std::lock_guard lock(mutex_);
+    reading_done_ = true;
+    changed_.notify_all();
+  }
+  // The next filled batch; null once reading is done and all are written.
+  std::unique_ptr<RecordBatch> take_full() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !full_.empty() || reading_done_; });
+    if (full_.empty()) return nullptr;
+    auto batch = std::move(full_.front());
+    full_.pop_front();
+    return batch;
+  }
+  void give_back(std::unique_ptr<RecordBatch> batch) {
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(batch));
+    changed_.notify_all();
+  }
+  void stop_writer() {
+    std::lock_guard lock(mutex_);
+    writer_stopped_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<RecordBatch>> free_, full_;
+  bool reading_done_ = false;
+  bool writer_stopped_ = false;
+};
+
 // Formats the records a block at a time: each block, once it holds about
 // kBlock bytes of whole lines, goes to Big5 and then to put (which says
 // whether it took it). Stops with result.engine_error set when the
 // recordset fails; returns false when put refused a block.
+//
+// The recordset is read on the calling thread, the only one that ever
+// touches it (a driver may keep per-thread state); the lines are formatted,
+// converted and put on a second thread meanwhile, so that an export takes
+// about as long as the engine takes to hand out its records.
 template <class Put>
 bool export_blocks(Recordset& records, const ExportOptions& options, ExportResult& result, Put put) {
   const char separator = options.comma ? ',' : '\t';
-  std::string block;
-  block.reserve(kBlock + kBlock / 4);
-  std::vector<FieldValue> values;
-  std::optional<EngineError> error;
-  bool first = true;
-  while (records.fetch(values, error)) {
-    // The field-name line only comes with a first record: an empty result
-    // gives an empty file.
-    if (first && options.field_name_line) {
-      const auto& fields = records.fields();
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) block += separator;
-        append_field(block, fields[i].name, separator);
+  std::vector<std::string> names;
+  if (options.field_name_line)
+    for (const auto& field : records.fields()) names.push_back(field.name);
+
+  BatchQueue queue;
+  bool taken = true;
+  std::exception_ptr writer_failure;
+  std::thread writer([&] {
+    try {
+      std::string block;
+      block.reserve(kBlock + kBlock / 4);
+      // The field-name line only comes with a first record: an empty result
+      // gives an empty file.
+      bool first = true;
+      while (std::unique_ptr<RecordBatch> batch = queue.take_full()) {
+        for (std::size_t r = 0; r < batch->count; ++r) {
+          if (first && options.field_name_line) {
+            for (std::size_t i = 0; i < names.size(); ++i) {
+              if (i > 0) block += separator;
+              append_field(block, names[i], separator);
+            }
+            block += "\r\n";
+          }
+          first = false;
+          std::vector<FieldValue>& values = batch->records[r];
+          FormatRecordLine(block, values, separator);
+          for (FieldValue& v : values)
+            if (v.text.capacity() > kKeptText) std::string().swap(v.text);
+          if (block.size() >= kBlock) {
+            to_big5_from(block, 0);
+            if (!put(block)) {
+              taken = false;
+              queue.stop_writer();
+              return;
+            }
+            block.clear();
+          }
+        }
+        queue.give_back(std::move(batch));
       }
-      block += "\r\n";
-    }
-    first = false;
-    FormatRecordLine(block, values, separator);
-    ++result.records;
-    if (block.size() >= kBlock) {
+      // Nothing is written after a failed read.
+      if (result.engine_error) return;
       to_big5_from(block, 0);
-      if (!put(block)) return false;
-      block.clear();
+      taken = block.empty() || put(block);
+    } catch (...) {
+      writer_failure = std::current_exception();
+      taken = false;
     }
+    queue.stop_writer();
+  });
+
+  std::optional<EngineError> error;
+  try {
+    std::unique_ptr<RecordBatch> batch;
+    std::size_t bytes = 0;
+    for (;;) {
+      if (!batch) {
+        if (!(batch = queue.take_free())) break;  // the writer stopped
+        batch->count = 0;
+        bytes = 0;
+      }
+      if (batch->records.size() <= batch->count) batch->records.emplace_back();
+      std::vector<FieldValue>& values = batch->records[batch->count];
+      if (!records.fetch(values, error)) break;
+      ++batch->count;
+      ++result.records;
+      for (const FieldValue& v : values) bytes += v.text.size();
+      if (batch->count == kBatchRecords || bytes >= kBatchBytes) queue.hand_over(std::move(batch));
+    }
+    // The writer reads result.engine_error only once reading is done.
+    result.engine_error = error;
+    if (batch && batch->count > 0) queue.hand_over(std::move(batch));
+  } catch (...) {
+    queue.finish_reading();
+    writer.join();
+    throw;
   }
-  result.engine_error = error;
-  if (error) return true;
-  to_big5_from(block, 0);
-  return block.empty() || put(block);
+  queue.finish_reading();
+  writer.join();
+  if (writer_failure) std::rethrow_exception(writer_failure);
+  return taken;
 }
 
 }  // namespace

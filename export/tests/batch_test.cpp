@@ -296,19 +296,28 @@ TEST_F(Batch, OutputNamingTheDatabaseOfADataSourceKeepsIt) {
 
 // A file-size limit (ulimit -f) the export passes: the run is not killed
 // (SIGXFSZ) but fails with status 2 saying why, and the earlier output and
-// the folder are as they were.
+// the folder are as they were; whether the limit is met by the last lines
+// or long before the last record is read.
 TEST_F(Batch, ExportPastTheFileSizeLimitFailsAndKeepsTheOldOutput) {
+  make_sqlite(folder_ / "long.db",
+              {"create table Lines(Body text)",
+               "insert into Lines with recursive n(i) as (select 1 union all select i + 1 from n where i < 30000)"
+               " select printf('%.*c', 100, 'x') from n"});
+  const std::pair<fs::path, std::string> cases[] = {
+      {db_, "/S='select a.Name from Items a, Items b, Items c, Items d, Items e, Items f, Items g, Items h'"},
+      {folder_ / "long.db", "/S='select * from Lines'"},
+  };
   const fs::path out = folder_ / "big.txt";
   write_file(out, "earlier\r\n");
-  const std::string query =
-      "/S='select a.Name from Items a, Items b, Items c, Items d, Items e, Items f, Items g, Items h'";
-  const ProgramRun r =
-      run_dabrix({sqlite_connection(db_), out_switch(out), query}, folder_, {"/usr/bin/prlimit", "--fsize=1000", "--"});
-  EXPECT_EQ(r.exit_code, kExitOutputFailed) << r.messages;
-  EXPECT_NE(r.messages.find("File too large"), std::string::npos) << r.messages;
-  EXPECT_EQ(read_file(out), "earlier\r\n");
-  for (const auto& entry : fs::directory_iterator(folder_))
-    EXPECT_EQ(entry.path().filename().string().find("scrivane-tmp"), std::string::npos) << entry.path();
+  for (const auto& [db, query] : cases) {
+    const ProgramRun r = run_dabrix({sqlite_connection(db), out_switch(out), query}, folder_,
+                                    {"/usr/bin/prlimit", "--fsize=1000", "--"});
+    EXPECT_EQ(r.exit_code, kExitOutputFailed) << r.messages;
+    EXPECT_NE(r.messages.find("File too large"), std::string::npos) << r.messages;
+    EXPECT_EQ(read_file(out), "earlier\r\n");
+    for (const auto& entry : fs::directory_iterator(folder_))
+      EXPECT_EQ(entry.path().filename().string().find("scrivane-tmp"), std::string::npos) << entry.path();
+  }
 }
 
 // A database named by a relative path is the file the driver opens, in the

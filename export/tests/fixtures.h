@@ -3,11 +3,13 @@
 // the SQLite ODBC driver, .xls workbooks written by python3-xlwt or built
 // byte by byte.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "export/core/document.h"
+#include "export/core/odbc_recordset.h"
 
 namespace dabrix::test {
 
@@ -17,6 +19,9 @@ namespace fs = std::filesystem;
 fs::path fresh_folder(const std::string& name);
 
 std::string sqlite_connection(const fs::path& database);
+// A connection through the driver manager, closed with its last owner;
+// null (and the test failed) when it cannot be made.
+std::shared_ptr<OdbcConnection> connect_odbc(const std::string& connection_string);
 // Runs the statements on a new database file, through ODBC.
 void make_sqlite(const fs::path& database, const std::vector<std::string>& statements);
 

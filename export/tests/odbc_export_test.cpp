@@ -2,6 +2,8 @@
 // through the SQLite ODBC driver.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "export/core/document.h"
 #include "export/core/odbc_source.h"
 #include "fixtures.h"
@@ -35,6 +37,25 @@ class OdbcExport : public testing::Test {
     const ExportResult r = doc.ExportRecords(out.string());
     EXPECT_TRUE(r.written);
     return read_file(out);
+  }
+
+  // Many records in the order written: more than the export hands on at
+  // a time, a few long texts among short and empty ones, texts to quote,
+  // nulls.
+  static void make_many(const fs::path& db, int records) {
+    make_sqlite(db, {"create table Many(Id integer, Body text, Price double)",
+                     "insert into Many with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                         std::to_string(records) +
+                         ") select i, case when i % 97 = 0 then printf('%.*c', 70000, 'w')"
+                         " else substr(printf('%.*c', 40, 'b'), 1, i % 40) || case when i % 9 = 0 then ',' else '' end end,"
+                         " case when i % 13 = 0 then null else i * 0.25 end from n"});
+  }
+  static std::string many_line(int i) {
+    std::string body = i % 97 == 0 ? std::string(70000, 'w') : std::string(i % 40, 'b') + (i % 9 == 0 ? "," : "");
+    if (body.find(',') != std::string::npos) body = '"' + body + '"';
+    char price[32] = "----";
+    if (i % 13 != 0) std::snprintf(price, sizeof price, "%10.2f", i * 0.25);
+    return std::to_string(i) + "," + body + "," + price + "\r\n";
   }
 
   fs::path folder_, db_;
@@ -103,6 +124,17 @@ TEST_F(OdbcExport, ComputedColumnsKeepTheirNumberType) {
             "   -410.36\t      1.50\t5000000000\r\n");
 }
 
+TEST_F(OdbcExport, ManyRecordsComeOutWholeAndInOrder) {
+  constexpr int kRecords = 3000;
+  db_ = folder_ / "many.db";
+  make_many(db_, kRecords);
+  std::string expected = "Id,Body,Price\r\n";
+  for (int i = 1; i <= kRecords; ++i) expected += many_line(i);
+  RecordingHost host;
+  EXPECT_EQ(open_and_export("select * from Many", true, true, host), expected);
+  EXPECT_TRUE(host.errors.empty());
+}
+
 TEST_F(OdbcExport, CommaInTextIsQuotedInCsv) {
   RecordingHost host;
   const std::string text = open_and_export("select Name from Orders where Paid = 0", true, false, host);
@@ -149,22 +181,28 @@ TEST_F(OdbcExport, FailuresAreReportedAndWriteNothing) {
 }
 
 // The rows come from the driver one at a time as they are written out, so
-// an error the engine meets past the first rows (an overflow in the third)
-// stops the export there: reported once, and nothing written over the
-// file.
+// an error the engine meets past the first rows (an overflow in the third,
+// or in a record long after the first were written) stops the export
+// there: reported once, and nothing written over the file.
 TEST_F(OdbcExport, AnErrorPastTheFirstRowsWritesNothing) {
+  const fs::path many = folder_ / "many.db";
+  make_many(many, 3000);
+  const std::pair<fs::path, const char*> cases[] = {
+      {db_, "select case when Name = 'two\nlines' then abs(-9223372036854775807 - 1) else Qty end from Orders"},
+      {many, "select Body, case when Id = 2900 then abs(-9223372036854775807 - 1) else Id end from Many"},
+  };
   const fs::path out = folder_ / "kept.txt";
   write_file(out, "earlier export\r\n");
-  RecordingHost host;
-  CDabrixDoc doc(settings("select case when Name = 'two\nlines' then abs(-9223372036854775807 - 1) else Qty end"
-                          " from Orders"),
-                 host);
-  if (doc.OnOpenDocument(sqlite_connection(db_))) {
-    EXPECT_FALSE(doc.ExportRecords(out.string()).written);
+  for (const auto& [db, query] : cases) {
+    RecordingHost host;
+    CDabrixDoc doc(settings(query), host);
+    if (doc.OnOpenDocument(sqlite_connection(db))) {
+      EXPECT_FALSE(doc.ExportRecords(out.string()).written) << query;
+    }
+    ASSERT_EQ(host.errors.size(), 1u) << query;
+    EXPECT_NE(host.errors[0].description.find("overflow"), std::string::npos) << host.errors[0].description;
+    EXPECT_EQ(read_file(out), "earlier export\r\n");
   }
-  ASSERT_EQ(host.errors.size(), 1u);
-  EXPECT_NE(host.errors[0].description.find("overflow"), std::string::npos) << host.errors[0].description;
-  EXPECT_EQ(read_file(out), "earlier export\r\n");
 }
 
 TEST_F(OdbcExport, ChooserOffersUserTablesAndCancelCloses) {
