@@ -25,22 +25,30 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
+// A folder of this run's below base, named after the program and its pid,
+// made at once and gone with everything in it when the object goes.
+struct RunFolder {
+  fs::path path;
+  explicit RunFolder(const fs::path& base) {
+    std::error_code ec;
+    const std::string exe = fs::read_symlink("/proc/self/exe", ec).filename().string();
+    path = base / (exe + "-" + std::to_string(::getpid()));
+    fs::create_directories(path, ec);
+  }
+  ~RunFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+};
+
 // This run's folder below $TMPDIR (or /tmp), made on first use.
 inline const fs::path& scratch_folder() {
-  struct Folder {
-    fs::path path;
-    Folder() {
-      std::error_code ec;
-      const std::string exe = fs::read_symlink("/proc/self/exe", ec).filename().string();
-      path = fs::temp_directory_path(ec) / (exe + "-" + std::to_string(::getpid()));
-      fs::create_directories(path, ec);
-    }
-    ~Folder() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  };
-  static const Folder folder;
+  static const RunFolder folder([] {
+    std::error_code ec;
+    return fs::temp_directory_path(ec);
+  }());
   return folder.path;
 }
 

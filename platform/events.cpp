@@ -22,6 +22,7 @@ void EventQueue::push(Event e) {
   {
     std::lock_guard lock(mutex_);
     events_.push_back(std::move(e));
+    count_.store(events_.size(), std::memory_order_release);
   }
   ready_.notify_one();
 }
@@ -33,10 +34,12 @@ std::optional<Event> EventQueue::peek() const {
 }
 
 std::optional<Event> EventQueue::take() {
+  if (count_.load(std::memory_order_acquire) == 0) return std::nullopt;
   std::lock_guard lock(mutex_);
   if (events_.empty()) return std::nullopt;
   Event e = std::move(events_.front());
   events_.pop_front();
+  count_.store(events_.size(), std::memory_order_release);
   return e;
 }
 
@@ -87,6 +90,7 @@ std::optional<Event> EventQueue::take_first(const std::function<bool(const Event
   if (found == events_.end()) return std::nullopt;
   Event e = std::move(*found);
   events_.erase(found);
+  count_.store(events_.size(), std::memory_order_release);
   return e;
 }
 
@@ -98,6 +102,7 @@ bool EventQueue::empty() const {
 void EventQueue::clear() {
   std::lock_guard lock(mutex_);
   events_.clear();
+  count_.store(0, std::memory_order_release);
 }
 
 void EventQueue::set_pump(std::function<void(std::chrono::milliseconds)> pump) {

@@ -2,6 +2,7 @@
 // One event queue of our own: keys, mouse, timers, paint, hand-over and
 // program messages. Engines only ever peek, take one, or wait for one; the
 // front end (Qt or the headless script host) feeds the queue.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -49,6 +50,10 @@ class EventQueue {
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Event> events_;
+  // The number of events, kept with events_ under the lock: take() on an
+  // empty queue, what a long command asks between its steps, reads it
+  // without locking.
+  std::atomic<std::size_t> count_{0};
   std::function<void(std::chrono::milliseconds)> pump_;
 };
 

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "editor/core/set_options.h"
 #include "editor/core/system_variables.h"
 #include "editor/core/host.h"
+#include "editor/document/document_file.h"
 #include "editor/links/main_ini.h"
 #include "editor/listings/listing_services.h"
 #include "editor/listings/listings.h"
@@ -33,6 +36,7 @@
 
 BackupSettings backup_settings;
 std::time_t (*backup_clock)() = nullptr;
+int (*backup_exchange)(int from_dir, const char* from, int to_dir, const char* to) = nullptr;
 int (*autobackup_window)(const AutoBackupChoice& initial,
                          const std::function<int(const AutoBackupChoice&, int button)>& press) = nullptr;
 
@@ -205,79 +209,218 @@ std::string backup_name(int type, const std::string& base, std::time_t now, int 
   return stem + "." + stamp_of(now) + counter + ext;
 }
 
-// Copies the open source into folder (the system's name, held open as
-// held) as a backup of the file named base: a new file, the user's alone,
-// put in place under a name no file has, or over the last backup of ours
-// of that name (types 1 and 2 keep one version each). Entered in the
-// record and, for types 2 and 3, the folder pruned. Everything in the
-// folder is done through held, so that a folder swapped in on its path
-// takes nothing. False when no backup could be made.
-bool write_backup(int source, const struct stat& saved, const fs::path& folder, const platform::HeldFolder& held,
-                  const std::string& base) {
-  const BackupSettings& s = backup_settings;
-  const std::time_t now = backup_clock ? backup_clock() : std::time(nullptr);
-  const fs::path first = folder / backup_name(s.type, base, now, 1);
-  const auto in_held = [&](const fs::path& path) { return held.at(path.filename().string()); };
-  std::string temp = in_held(platform::temp_file_pattern(first)).string();
-  const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (out < 0) return false;
-  bool made = ::fchmod(out, 0600) == 0 && platform::copy_file_contents(source, out) && ::fsync(out) == 0;
-  if (made) {
-    platform::make_private_folder(platform::state_folder());
-    // Under the record's lock, so that editors saving at once neither take
-    // one name nor prune each other's newest.
-    bool placed_by_record = false;
-    const auto place = [&](std::string& bytes) {
-      placed_by_record = true;
-      std::vector<BackupEntry> entries = parse_record(bytes);
-      std::erase_if(entries, [](const BackupEntry& e) { return !still_our_backup(e); });
-      fs::path target;
-      made = false;
-      for (int n = 1; n < 1000 && !made; ++n) {
-        target = folder / backup_name(s.type, base, now, n);
-        const auto own = std::find_if(entries.begin(), entries.end(), [&](const BackupEntry& e) { return e.path == target; });
-        if (s.type < 3 && own != entries.end()) {
-          made = still_our_backup_in(held, *own) && ::rename(temp.c_str(), in_held(target).c_str()) == 0;
-          if (made) entries.erase(own);
-          else break;
-        } else if (platform::rename_without_replacing(temp, in_held(target))) {
-          made = true;
-        } else if (errno != EEXIST) {
-          break;
-        }
-      }
-      struct stat st {};
-      if (!made || ::fstat(out, &st) != 0) return made;
-      std::uint64_t serial = 0;
-      for (const BackupEntry& e : entries) serial = std::max(serial, e.serial);
-      entries.push_back(entry_of(st, target, serial + 1));
-      if (s.type >= 2) prune_backups(entries, folder, held, s.file_limit, s.size_limit, saved);
-      bytes = format_record(entries);
-      return true;
-    };
-    // A record that cannot be kept leaves the backup made, and never pruned:
-    // without one, no file there is ours to replace or remove.
-    platform::update_file_atomically(backup_record_path(), place, nullptr, platform::FileAccess::Private);
-    if (!placed_by_record) {
-      std::string none;
-      place(none);
-    }
-  }
-  ::close(out);
-  if (!made) ::unlink(temp.c_str());
-  platform::flush_folder(held);
-  // What earlier backups killed midway left there goes now.
-  if (s.type >= 2) platform::remove_stale_temp_files_in(held.at(""));
-  else platform::remove_stale_temp_files(in_held(first));
-  return made;
-}
-
 bool inside_temp_folder(const std::string& path) {
   std::error_code ec;
   const fs::path file = fs::weakly_canonical(platform::name_to_system(path), ec);
   const fs::path temp = fs::weakly_canonical(platform::temp_folder(), ec);
   const std::string f = file.string(), t = temp.string() + "/";
   return f.compare(0, t.size(), t) == 0;
+}
+
+std::time_t backup_time() { return backup_clock ? backup_clock() : std::time(nullptr); }
+
+// Where one backup goes: the folder (the system's name, held open as
+// held), the name of the file backed up, and that file as it was found.
+struct BackupPlan {
+  std::string source;  // the system's name of the file
+  fs::path folder;
+  platform::HeldFolder held;
+  std::string base;
+  struct stat st {};
+};
+
+// Whether a backup is due for the file path names, and where it goes: 1
+// ready, 0 none due, -1 due and no folder for it (the message line says
+// why when the backup folder is refused).
+int plan_backup(const std::string& path, BackupPlan& plan) {
+  if (!backup_settings.loaded) load_backup_settings();
+  const BackupSettings& s = backup_settings;
+  if (s.type == 0 || path.empty()) return 0;
+  // Backups, temporaries and the phrase file are never backed up: told by
+  // the file's own name and extension, not by a folder on its way.
+  const std::string base = base_name(path);
+  const std::string upper = upper_ascii(base);
+  const std::size_t dot = upper.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : upper.substr(dot);
+  if (ext == ".BAK" || ext == ".TMP" || upper == "MYPHRASE.DAT" || inside_temp_folder(path)) return 0;
+  plan.source = platform::name_to_system(path);
+  if (::stat(plan.source.c_str(), &plan.st) != 0 || !S_ISREG(plan.st.st_mode)) return 0;  // nothing on disk yet
+  // A file the backups may not hold at all keeps the older backups.
+  if (s.type >= 2 && plan.st.st_size > s.size_limit) return 0;
+  std::string why;
+  if (s.type == 1) {
+    plan.folder = fs::path(plan.source).parent_path();
+    if (plan.folder.empty()) plan.folder = ".";
+    platform::ReachedName beside;
+    if (!platform::reach_name(plan.folder / "", platform::LinkTrust::Kernel, beside, &why)) return -1;
+    plan.held = std::move(beside.folder);
+  } else {
+    plan.folder = platform::name_to_system(s.folder);
+    // The backup folder holds the user's versions: a folder of the user's
+    // own, made for them alone when missing; one of another user's, a link
+    // or a folder others may write is not used, and the message line says
+    // so. The save goes on without a backup, as when none can be made.
+    if (!platform::open_own_folder(plan.folder, plan.held, why)) {
+      cmd_message(("[autobackup] " + platform::name_from_system(why)).c_str(), -1);
+      return -1;
+    }
+  }
+  plan.base = fs::path(plan.source).filename().string();
+  return 1;
+}
+
+fs::path first_backup_name(const BackupPlan& plan, std::time_t now) {
+  return plan.folder / backup_name(backup_settings.type, plan.base, now, 1);
+}
+
+// A new temporary of ours in the backup folder, for a backup on its way
+// (the system's name, through the folder held), open as the result; -1
+// when none can be made.
+int make_backup_temp(const BackupPlan& plan, std::time_t now, std::string& temp) {
+  temp = plan.held.at(fs::path(platform::temp_file_pattern(first_backup_name(plan, now))).filename().string()).string();
+  return ::mkostemp(temp.data(), O_CLOEXEC);
+}
+
+// Puts the backup that temp (open as out) holds in place under a name no
+// file has, or over the last backup of ours of that name (types 1 and 2
+// keep one version each), enters it in the record and, for types 2 and 3,
+// prunes the folder; saved is the file being saved, which pruning never
+// takes. Everything in the folder is done through the folder held, so that
+// a folder swapped in on its path takes nothing. The folder is flushed
+// unless the caller flushes it itself. False, with temp removed, when the
+// backup could not be put in place.
+bool place_backup(const std::string& temp, int out, const struct stat& saved, const BackupPlan& plan, std::time_t now,
+                  bool flush) {
+  const BackupSettings& s = backup_settings;
+  const fs::path& folder = plan.folder;
+  const platform::HeldFolder& held = plan.held;
+  const auto in_held = [&](const fs::path& path) { return held.at(path.filename().string()); };
+  bool made = true;
+  platform::make_private_folder(platform::state_folder());
+  // Under the record's lock, so that editors saving at once neither take
+  // one name nor prune each other's newest.
+  bool placed_by_record = false;
+  const auto place = [&](std::string& bytes) {
+    placed_by_record = true;
+    std::vector<BackupEntry> entries = parse_record(bytes);
+    std::erase_if(entries, [](const BackupEntry& e) { return !still_our_backup(e); });
+    fs::path target;
+    made = false;
+    for (int n = 1; n < 1000 && !made; ++n) {
+      target = folder / backup_name(s.type, plan.base, now, n);
+      const auto own = std::find_if(entries.begin(), entries.end(), [&](const BackupEntry& e) { return e.path == target; });
+      if (s.type < 3 && own != entries.end()) {
+        made = still_our_backup_in(held, *own) && ::rename(temp.c_str(), in_held(target).c_str()) == 0;
+        if (made) entries.erase(own);
+        else break;
+      } else if (platform::rename_without_replacing(temp, in_held(target))) {
+        made = true;
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
+    struct stat st {};
+    if (!made || ::fstat(out, &st) != 0) return made;
+    std::uint64_t serial = 0;
+    for (const BackupEntry& e : entries) serial = std::max(serial, e.serial);
+    entries.push_back(entry_of(st, target, serial + 1));
+    if (s.type >= 2) prune_backups(entries, folder, held, s.file_limit, s.size_limit, saved);
+    bytes = format_record(entries);
+    return true;
+  };
+  // A record that cannot be kept leaves the backup made, and never pruned:
+  // without one, no file there is ours to replace or remove.
+  platform::update_file_atomically(backup_record_path(), place, nullptr, platform::FileAccess::Private);
+  if (!placed_by_record) {
+    std::string none;
+    place(none);
+  }
+  if (!made) ::unlink(temp.c_str());
+  if (flush) platform::flush_folder(held);
+  // What earlier backups killed midway left there goes now.
+  if (s.type >= 2) platform::remove_stale_temp_files_in(held.at(""));
+  else platform::remove_stale_temp_files(in_held(first_backup_name(plan, now)));
+  return made;
+}
+
+// Copies the open source into the backup folder as a backup of the file
+// planned: a new file, the user's alone, flushed, then put in place.
+// False when no backup could be made.
+bool write_backup(int source, const struct stat& saved, const BackupPlan& plan, std::time_t now) {
+  std::string temp;
+  const int out = make_backup_temp(plan, now, temp);
+  if (out < 0) return false;
+  const bool copied = ::fchmod(out, 0600) == 0 && platform::copy_file_contents(source, out) && ::fsync(out) == 0;
+  const bool made = copied ? place_backup(temp, out, saved, plan, now, true) : (::unlink(temp.c_str()), false);
+  ::close(out);
+  return made;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool same_held_folder(const platform::HeldFolder& a, const platform::HeldFolder& b) {
+  struct stat sa {}, sb {};
+  return ::fstat(a.fd(), &sa) == 0 && ::fstat(b.fd(), &sb) == 0 && same_file(sa, sb);
+}
+
+// Makes the file open as fd the user's alone, as a copy made for the
+// backups would be: mode 0600 and no access list.
+bool make_users_alone(int fd) {
+  if (::fchmod(fd, 0600) != 0) return false;
+  if (::fremovexattr(fd, "system.posix_acl_access") != 0 && errno != ENODATA && errno != EOPNOTSUPP) return false;
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && (st.st_mode & 07777) == 0600;
+}
+
+int exchange_names(int from_dir, const char* from, int to_dir, const char* to) {
+  return ::renameat2(from_dir, from, to_dir, to, RENAME_EXCHANGE);
+}
+
+// The old file itself becomes the backup: the new text is moved into the
+// backup folder and there swapped with the file (one step: the file's name
+// never goes missing, and the old file never has a second name), so the
+// old file lands in the backup folder under a temporary name of ours and
+// is put in place from there as a copy would be. The file (open as in,
+// stat st) has one name and is the user's own. 1 when the new text is in
+// the file's place (with the backup, or with a copy of the old file where
+// the old file could not be made the backup's alone); 0 when nothing
+// changed (another file system, no swap on this one): the caller copies;
+// -1 when the new text could not be put back beside the file (errno).
+int exchange_into_backup(const ReplacedFile& r, int in, const struct stat& st, const BackupPlan& plan, std::time_t now) {
+  // The backup is durable as a copy would be: the old text may have been
+  // written just now by another program and not be on disk yet (nothing
+  // to write, and quick, when it is).
+  if (::fdatasync(in) != 0) return 0;
+  std::string temp;
+  const int placeholder = make_backup_temp(plan, now, temp);
+  if (placeholder < 0) return 0;
+  struct stat made_st {};
+  const bool have_placeholder = ::fstat(placeholder, &made_st) == 0;
+  ::close(placeholder);
+  const std::string name = fs::path(temp).filename().string();
+  const int dir = r.folder.fd(), backups = plan.held.fd();
+  if (!have_placeholder || ::renameat(dir, r.temp.c_str(), backups, name.c_str()) != 0) {
+    platform::remove_own_file(plan.held, name, &made_st);
+    return 0;
+  }
+  // Back beside the file, where the caller renames it: nothing changed.
+  const auto put_back = [&] { return ::renameat(backups, name.c_str(), dir, r.temp.c_str()) == 0 ? 0 : -1; };
+  struct stat moved {};
+  if (::fstatat(backups, name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(moved, r.fresh)) return put_back();
+  if ((backup_exchange ? backup_exchange : exchange_names)(backups, name.c_str(), dir, r.name.c_str()) != 0)
+    return put_back();
+  // The new text is in the file's place. What the swap took out must be
+  // the file looked at, with no other name, before its mode and access
+  // list become the backup's; else the backup is a copy of it.
+  struct stat taken {}, now_st {};
+  if (::fstatat(backups, name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 && same_file(taken, st) &&
+      ::fstat(in, &now_st) == 0 && now_st.st_nlink == 1 && make_users_alone(in)) {
+    place_backup(temp, in, r.fresh, plan, now, !same_held_folder(plan.held, r.folder));
+    return 1;
+  }
+  write_backup(in, r.fresh, plan, now);
+  platform::remove_own_file(plan.held, name, &st);
+  return 1;
 }
 
 void write_type(int type) { main_ini_write("AUTOBACKUP", "TYPE", std::to_string(type)); }
@@ -362,46 +505,34 @@ void load_backup_settings() {
 }
 
 int make_backup_copy(const std::string& path) {
-  if (!backup_settings.loaded) load_backup_settings();
-  const BackupSettings& s = backup_settings;
-  if (s.type == 0 || path.empty()) return 0;
-  // Backups, temporaries and the phrase file are never backed up: told by
-  // the file's own name and extension, not by a folder on its way.
-  const std::string base = base_name(path);
-  const std::string upper = upper_ascii(base);
-  const std::size_t dot = upper.rfind('.');
-  const std::string ext = dot == std::string::npos ? std::string() : upper.substr(dot);
-  if (ext == ".BAK" || ext == ".TMP" || upper == "MYPHRASE.DAT" || inside_temp_folder(path)) return 0;
-  const std::string source = platform::name_to_system(path);
-  struct stat st;
-  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;  // nothing on disk yet
-  // A file the backups may not hold at all keeps the older backups.
-  if (s.type >= 2 && st.st_size > s.size_limit) return 0;
-  fs::path folder;
-  platform::HeldFolder held;
+  BackupPlan plan;
+  const int due = plan_backup(path, plan);
+  if (due <= 0) return due;
   std::string why;
-  if (s.type == 1) {
-    folder = fs::path(source).parent_path();
-    if (folder.empty()) folder = ".";
-    platform::ReachedName beside;
-    if (!platform::reach_name(folder / "", platform::LinkTrust::Kernel, beside, &why)) return -1;
-    held = std::move(beside.folder);
-  } else {
-    folder = platform::name_to_system(s.folder);
-    // The backup folder holds the user's versions: a folder of the user's
-    // own, made for them alone when missing; one of another user's, a link
-    // or a folder others may write is not used, and the message line says
-    // so. The save goes on without a backup, as when none can be made.
-    if (!platform::open_own_folder(folder, held, why)) {
-      cmd_message(("[autobackup] " + platform::name_from_system(why)).c_str(), -1);
-      return -1;
-    }
-  }
-  const int in = platform::open_regular_file(source, why);
+  const int in = platform::open_regular_file(plan.source, why);
   if (in < 0) return -1;
-  const bool made = write_backup(in, st, folder, held, fs::path(source).filename().string());
+  const bool made = write_backup(in, plan.st, plan, backup_time());
   ::close(in);
   return made ? 1 : -1;
+}
+
+int replace_keeping_old(const std::string& path, const ReplacedFile& replace) {
+  BackupPlan plan;
+  if (plan_backup(path, plan) <= 0) return 0;  // the save goes on without a backup
+  std::string why;
+  const int in = platform::open_regular_file_at(replace.folder.fd(), replace.name, why);
+  if (in < 0) return 0;
+  struct stat st {};
+  const std::time_t now = backup_time();
+  int replaced = 0;
+  // The old file itself is the backup when it is the file the save looked
+  // at, has no other name and is the user's own; the backup folder must
+  // be on its file system.
+  if (::fstat(in, &st) == 0 && same_file(st, replace.old) && st.st_nlink == 1 && st.st_uid == ::geteuid())
+    replaced = exchange_into_backup(replace, in, st, plan, now);
+  if (replaced == 0) write_backup(in, plan.st, plan, now);
+  ::close(in);
+  return replaced;
 }
 
 std::string keep_disk_version(const std::string& path) {
@@ -520,6 +651,7 @@ int cmd_autobackupdlg(const char*, int) {
 void init_auto_backup() {
   backup_settings = BackupSettings{};
   backup_clock = nullptr;
+  backup_exchange = nullptr;
   set_option_handler("AUTOBACKUP", setopt_AUTOBACKUP);
   set_system_variable_getter("AutoBackup", get_auto_backup);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Auto-backup: before a save overwrites a file its previous version is
-// copied, beside it (type 1, ".BAK"), into the backup folder as the last
-// version (type 2, ".BAK") or as time-stamped versions (type 3); the backup
+// kept, beside it (type 1, ".BAK"), into the backup folder as the last
+// version (type 2, ".BAK") or as time-stamped versions (type 3): the old
+// file itself where a save replaces it by rename, else a copy; the backup
 // folder is kept below a file count and a total size. Settings in
 // [AUTOBACKUP] of the main INI: TYPE, PATH, MAXFILENO and MAXSIZE (in MB).
 // The default folder is the user's state folder, not the temp folder a
@@ -10,6 +11,8 @@
 #include <ctime>
 #include <functional>
 #include <string>
+
+struct ReplacedFile;
 
 struct BackupSettings {
   int type = 3;            // 0 none, 1 beside, 2 last version, 3 versions
@@ -39,6 +42,15 @@ void load_backup_settings();
 // files still as the record has them and of this user: a file the editor
 // cannot prove it wrote is never removed, replaced or counted.
 int make_backup_copy(const std::string& path);
+// The backup step of a save that replaces the file by rename (see
+// SaveGuard::replace_keeping_old), with the same rules and names: where
+// the file has one name, is the user's own and the backup folder is on
+// its file system, the old file itself becomes the backup, made the
+// user's alone (0600, no access list) once no other name has it, and the
+// new text takes its place in the same step; elsewhere the old file is
+// copied and the save renames. 1 when the new text is in place, 0 when
+// the save is to rename it, -1 when it was lost on the way.
+int replace_keeping_old(const std::string& path, const ReplacedFile& replace);
 // Recovery after a crash keeps the file on disk (path, Big5) before the
 // recovered text takes its name: a time-stamped copy in the state folder's
 // "recovered" (the user's alone), under a name no file there has, made
@@ -52,6 +64,10 @@ std::string keep_disk_version(const std::string& path);
 int ensure_backup_folder(std::string folder, bool ask, std::string* why = nullptr);
 // The clock of the version stamps (tests set their own).
 extern std::time_t (*backup_clock)();
+// The swap of two names (renameat2 RENAME_EXCHANGE) that puts the new text
+// in the old file's place; tests set their own to stand for a file system
+// without it.
+extern int (*backup_exchange)(int from_dir, const char* from, int to_dir, const char* to);
 
 // [autobackupdlg]: the dialog QX_AUTOBACKUP. The window shows the choice
 // and hands each button press to `press`, which answers 1 when the window

@@ -8,10 +8,18 @@
 //   against `sed -i s/abc/xyz/g` (which, unlike ours, does not keep Big5
 //   characters whole);
 // - one change and a save of a 100 MB file with the backups on (their
-//   default), against vim told to take the bytes as they are.
-// The files are written below TMPDIR (bench_table.py puts it in memory).
+//   default), against vim told to take the bytes as they are;
+// - the same on a disk, where a save's flushes cost what they cost, against
+//   vim keeping a backup too, with each save's processor time (cpu_ms)
+//   beside its wall time.
+// The files are written below TMPDIR (bench_table.py puts it in memory),
+// those of the disk runs below this benchmark's own folder in the build
+// tree (or SCRIVANE_BENCH_DISK).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,6 +116,77 @@ void BM_VimChangeAndSave(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(megabytes_file(state.range(0)))));
 }
 
+// A folder on a disk, gone at exit: SCRIVANE_BENCH_DISK, else beside this
+// benchmark in the build tree.
+const fs::path& disk_folder() {
+  static const bench::RunFolder folder([] {
+    const char* given = std::getenv("SCRIVANE_BENCH_DISK");
+    std::error_code ec;
+    return given && *given ? fs::path(given) : fs::read_symlink("/proc/self/exe", ec).parent_path();
+  }());
+  return folder.path;
+}
+
+// Before each run (not timed): a fresh copy of the file on the disk, the
+// backups of earlier runs gone, and everything written back, so that the
+// run starts on a quiet disk with a file that was saved a while ago.
+void prepare_on_disk(const fs::path& source) {
+  const fs::path folder = disk_folder();
+  std::error_code ec;
+  fs::remove_all(folder / "home" / "state", ec);
+  fs::remove_all(folder / "vim-backups", ec);
+  fs::create_directories(folder / "vim-backups", ec);
+  fs::copy_file(source, folder / "work.txt", fs::copy_options::overwrite_existing, ec);
+  if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    ::syncfs(fd);
+    ::close(fd);
+  }
+}
+
+// Each run's wall time, and its processor time per run (cpu_ms) and peak.
+void time_on_disk(benchmark::State& state, const fs::path& source, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env) {
+  double peak = 0, cpu = 0;
+  for (auto _ : state) {
+    prepare_on_disk(source);
+    const bench::ProcessRun run = bench::run_measured(args, env);
+    if (run.status != 0) {
+      state.SkipWithError(("failed: " + args[0]).c_str());
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+    cpu += run.cpu_seconds;
+    peak = std::max(peak, run.peak_mib);
+  }
+  state.counters["cpu_ms"] = cpu * 1000 / static_cast<double>(state.iterations());
+  state.counters["peak_MiB"] = peak;
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(source)));
+}
+
+// The editor with its backups on (the default: versions in its state
+// folder, on the same disk as the file).
+void BM_ScrivaneSaveOnDisk(benchmark::State& state) {
+  const fs::path folder = disk_folder();
+  bench::write_file(folder / "run.pro", "def autoexec=[top]'x'[save][all quit]\n");
+  std::vector<std::string> env = {"SCRIVANE_HOME=" + (folder / "home").string(), "QT_QPA_PLATFORM=offscreen",
+                                  "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + folder.string(),
+                                  "TMPDIR=" + folder.string()};
+  time_on_disk(state, megabytes_file(state.range(0)),
+               {bench::scrivane_program().string(), "/B", "/P=" + (folder / "run.pro").string(),
+                (folder / "work.txt").string()},
+               env);
+}
+// vim keeping the old file as its backup (in a folder of its own on the
+// same disk), flushing what it writes as it does by default.
+void BM_VimSaveOnDisk(benchmark::State& state) {
+  const fs::path folder = disk_folder();
+  time_on_disk(state, megabytes_file(state.range(0)),
+               {"vim", "-es", "-u", "NONE", "-i", "NONE", "-N", "-n", "--cmd",
+                "set encoding=latin1 fileencodings= backup backupdir=" + (folder / "vim-backups").string(), "-c",
+                "normal! ix", "-c", "wq", (folder / "work.txt").string()},
+               {"LC_ALL=C", "PATH=/usr/bin:/bin", "HOME=" + folder.string()});
+}
+
 #define PROCESS_BENCH(name) BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
 PROCESS_BENCH(BM_ScrivaneSort)->Arg(250000)->Arg(1000000)->Arg(2500000);
 PROCESS_BENCH(BM_SortOneThread)->Arg(250000)->Arg(1000000)->Arg(2500000);
@@ -116,6 +195,8 @@ PROCESS_BENCH(BM_ScrivaneReplaceAll)->Arg(30)->Arg(100);
 PROCESS_BENCH(BM_SedReplaceAll)->Arg(30)->Arg(100);
 PROCESS_BENCH(BM_ScrivaneChangeAndSave)->Arg(100);
 PROCESS_BENCH(BM_VimChangeAndSave)->Arg(100);
+PROCESS_BENCH(BM_ScrivaneSaveOnDisk)->Arg(100);
+PROCESS_BENCH(BM_VimSaveOnDisk)->Arg(100);
 
 }  // namespace
 
@@ -141,5 +222,9 @@ int main(int argc, char** argv) {
                    name("BM_VimChangeAndSave", 100), "bytes_per_second",
                    "Editor: one change and [save], backups on", "100 MB of Big5 lines (`bench_support.h`)",
                    "whole process: start, load, change, save, quit", "vim, bytes as they are", "peak_MiB"});
+  pairs.push_back({"change and save on a disk / vim 100 MB", name("BM_ScrivaneSaveOnDisk", 100),
+                   name("BM_VimSaveOnDisk", 100), "bytes_per_second",
+                   "Editor: one change and [save], backups on, on a disk", "100 MB of Big5 lines (`bench_support.h`)",
+                   "whole process: start, load, change, save, quit", "vim with 'backup' on", "peak_MiB"});
   return bench::run_with_ratios(argc, argv, std::move(pairs));
 }

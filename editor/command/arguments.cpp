@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/big5.h"
@@ -121,12 +122,35 @@ void split_words(ArgumentFrame& f) {
     f.words[0] = f.text;
     f.lengths[0] = 0;
   }
+  // The words not found are cleared here, not when a frame is taken again.
+  for (int i = n == 0 ? 1 : n; i < ARGUMENT_REST; ++i) {
+    f.words[i] = nullptr;
+    f.lengths[i] = 0;
+  }
   if (n >= 2) {
     f.words[ARGUMENT_REST] = f.words[1];
     f.lengths[ARGUMENT_REST] = static_cast<int>(end - f.words[1]);
   } else {
     f.words[ARGUMENT_REST] = end;
     f.lengths[ARGUMENT_REST] = 0;
+  }
+}
+
+void keep_words(const ArgumentFrame& f, std::string_view text, KeptWords& kept) {
+  kept.text.assign(text);
+  kept.count = f.count;
+  for (int i = 0; i <= ARGUMENT_REST; ++i) {
+    kept.at[i] = f.words[i] ? static_cast<std::int32_t>(f.words[i] - f.text) : -1;
+    kept.lengths[i] = f.lengths[i];
+  }
+  kept.valid = true;
+}
+
+void take_kept_words(ArgumentFrame& f, const KeptWords& kept) {
+  f.count = kept.count;
+  for (int i = 0; i <= ARGUMENT_REST; ++i) {
+    f.words[i] = kept.at[i] < 0 ? nullptr : f.text + kept.at[i];
+    f.lengths[i] = kept.lengths[i];
   }
 }
 
@@ -138,9 +162,8 @@ ArgumentFrame* new_frame() {
   if (spare_frames.empty()) return new (std::nothrow) ArgumentFrame;
   ArgumentFrame* f = spare_frames.back().release();
   spare_frames.pop_back();
-  // As new, but for the room of its copy.
-  std::fill(std::begin(f->words), std::end(f->words), nullptr);
-  std::fill(std::begin(f->lengths), std::end(f->lengths), 0);
+  // As new, but for the room of its copy and its words, which every push
+  // sets.
   f->count = 0;
   f->owns_copy = false;
   f->text_length = 0;
@@ -189,11 +212,17 @@ void refuse_argument_frame(ArgumentFrame* f) {
   free_frame(f);
 }
 
-void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded) {
+void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded, KeptWords* kept,
+                               bool kept_holds) {
   f->owns_copy = expanded;
   f->text = expanded ? f->copy.c_str() : text;
   f->text_length = expanded ? static_cast<int>(f->copy.size()) : length;
-  split_words(*f);
+  if (kept && kept_holds) {
+    take_kept_words(*f, *kept);
+  } else {
+    split_words(*f);
+    if (kept) keep_words(*f, std::string_view(f->text, static_cast<std::size_t>(f->text_length)), *kept);
+  }
   f->outer = current_arguments;
   if (current_arguments) current_arguments->inner = f;
   current_arguments = f;
@@ -284,16 +313,6 @@ int argument_number(int n) {
   return evaluate_expression(f->words[n], f->lengths[n]);
 }
 
-void argument_quote_flags(int n, bool& begins, bool& ends) {
-  begins = ends = false;
-  const ArgumentFrame* f = current_arguments;
-  if (!f || n < 0 || n > ARGUMENT_REST || (n < ARGUMENT_REST && n >= f->count)) return;
-  const int len = f->lengths[n];
-  if (len <= 0) return;
-  const char* w = f->words[n];
-  begins = w[0] == '"' || w[0] == '\'';
-  ends = w[len - 1] == '"' || w[len - 1] == '\'';
-}
 
 int rest_length_from_argument(int n) {
   const ArgumentFrame* f = current_arguments;
@@ -301,7 +320,6 @@ int rest_length_from_argument(int n) {
   return static_cast<int>(f->text + f->text_length - f->words[n]);
 }
 
-int argument_count() { return current_arguments ? current_arguments->count : 0; }
 
 std::string_view rest_of_command() {
   const ArgumentFrame* f = current_arguments;

@@ -23,7 +23,11 @@ void pop_argument_frame();
 // blanks around it (with expanded, over its copy), or refused when the
 // expansion passed its limit (error_number set).
 ArgumentFrame* take_argument_frame();
-void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded);
+// With kept, the words are taken from it when the caller found the text
+// the same as the one they were found in (kept_holds), and kept there
+// otherwise.
+void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded,
+                               KeptWords* kept = nullptr, bool kept_holds = false);
 void refuse_argument_frame(ArgumentFrame* f);
 
 // Word n (n < count, or 10) without its surrounding double quotes, in a
@@ -33,10 +37,21 @@ void refuse_argument_frame(ArgumentFrame* f);
 const char* argument_text(int n);
 // Word n evaluated as an integer expression; 0 when missing.
 int argument_number(int n);
-void argument_quote_flags(int n, bool& begins, bool& ends);
+// Whether word n begins and ends with a quote (inline: the string
+// built-ins ask it of each word).
+inline void argument_quote_flags(int n, bool& begins, bool& ends) {
+  begins = ends = false;
+  const ArgumentFrame* f = current_arguments;
+  if (!f || n < 0 || n > ARGUMENT_REST || (n < ARGUMENT_REST && n >= f->count)) return;
+  const int len = f->lengths[n];
+  if (len <= 0) return;
+  const char* w = f->words[n];
+  begins = w[0] == '"' || w[0] == '\'';
+  ends = w[len - 1] == '"' || w[len - 1] == '\'';
+}
 int rest_length_from_argument(int n);
 // The number of words of the current frame (0 without one).
-int argument_count();
+inline int argument_count() { return current_arguments ? current_arguments->count : 0; }
 // The number of the running command's first argument, or -1 without one.
 int first_number_argument();
 // The rest of the current command after its keyword, as written (empty

@@ -373,34 +373,72 @@ bool compile_call(const char* text, int length, CompiledCommand& out) {
 
 }  // namespace
 
-bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed) {
+namespace {
+// The bytes at a are b's: the short pieces of a command compared without a
+// call, eight bytes at a time.
+bool same_bytes(const char* a, std::string_view b) {
+  const char* p = b.data();
+  std::size_t n = b.size();
+  for (; n >= 8; n -= 8, a += 8, p += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, p, 8);
+    if (x != y) return false;
+  }
+  for (; n > 0; --n)
+    if (*a++ != *p++) return false;
+  return true;
+}
+}  // namespace
+
+bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed,
+                          const KeptWords& kept, bool& same) {
   changed = false;
+  // Bytes are matched against the kept text as long as they agree with it;
+  // at the first that does not, the part matched goes into `out`.
+  bool matching = kept.valid;
+  std::size_t matched = 0;
+  const auto put = [&](std::string_view bytes) __attribute__((always_inline)) {
+    if (matching) {
+      if (kept.text.size() - matched >= bytes.size() && same_bytes(kept.text.data() + matched, bytes)) {
+        matched += bytes.size();
+        return;
+      }
+      out.append(kept.text, 0, matched);
+      matching = false;
+    }
+    out += bytes;
+  };
   for (const CompiledText::Piece& piece : text.pieces) {
+    const std::string_view written(command + piece.from, static_cast<std::size_t>(piece.length));
     if (!piece.reference) {
-      out.append(command + piece.from, static_cast<std::size_t>(piece.length));
+      put(written);
     } else if (piece.item.op == Op::Variable) {
       const UserVariable* v = slot_variable(piece.item.value);
       if (!v) {
-        out.append(command + piece.from, static_cast<std::size_t>(piece.length));
+        put(written);
       } else {
         changed = true;
-        if (v->type == 'S') out += v->text;
-        else out += number_text(v->number).view();
+        if (v->type == 'S') put(v->text);
+        else put(number_text(v->number).view());
       }
     } else {
       changed = true;
       SystemVariable& row = system_variables[piece.item.value];
       if (row.type == 'S') {
         read_system_variable(row);
-        out += row.text;
+        put(row.text);
       } else {
         std::int32_t value = system_variable_number(row);
         if (row.type == 'B' && piece.bang) value = 1 - value;
-        out += number_text(value).view();
+        put(number_text(value).view());
       }
     }
-    if (out.size() >= static_cast<std::size_t>(EXPANDED_TEXT_LIMIT)) return false;
+    if ((matching ? matched : out.size()) >= static_cast<std::size_t>(EXPANDED_TEXT_LIMIT)) return false;
   }
+  same = matching && matched == kept.text.size();
+  // Without a reference read the frame takes the command's own text.
+  if (matching && changed) out.append(kept.text, 0, matched);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/command/argument_frame.h"
 #include "editor/command/variables.h"
 #include "editor/core/system_variables.h"
 
@@ -81,13 +82,18 @@ struct CompiledCommand {
   const char* keyword = nullptr;
   std::int32_t hash = 0;
   CompiledText text;
+  // The words of its text as last expanded.
+  mutable KeptWords words;
 };
 
 // Appends the text of a Call with its references read, as the argument
 // frame's expansion writes it; `changed` tells whether a reference was
 // read. False once it reaches the expanded text's limit (what was read up
-// to there stays read).
-bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed);
+// to there stays read). While the text comes out as kept.text, the text
+// the words were kept for, nothing is written: `same` then tells that it
+// is kept.text, which `out` gets only when a reference was read.
+bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed,
+                          const KeptWords& kept, bool& same);
 
 // The compiled form of a bracket command (the text between its brackets)
 // that the interpreter takes for an assignment, [if], [else] or [end]; null

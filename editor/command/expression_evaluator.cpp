@@ -361,6 +361,17 @@ int condition(const char* p, const char* end) {
 bool evaluate_expression_checked(const char* text, int length, std::int32_t& value) {
   expression_result_type = 0;
   expression_result_text.clear();
+  if (text && length > 0 && length <= 9) {
+    // Up to nine digits alone (a count, a column) are their value, as the
+    // evaluator would read them, without it.
+    std::int32_t n = 0;
+    int i = 0;
+    while (i < length && text[i] >= '0' && text[i] <= '9') n = n * 10 + (text[i++] - '0');
+    if (i == length) {
+      value = n;
+      return true;
+    }
+  }
   if (!text || length <= 0) {
     error_number = ERR_EXPRESSION_SYNTAX;
     value = EXPRESSION_ERROR;

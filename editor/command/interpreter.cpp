@@ -29,8 +29,9 @@
 #include "editor/command/screen_hooks.h"
 
 namespace {
-// A compiled command only notes where its text is; the text is copied when
-// asked for, or before the macro text it lies in may go (a walk's end).
+// A command only notes where its text is; the text is copied when asked
+// for, or before the macro text it lies in may go (a walk's end), and a
+// command's own copy moves into command_text when the command ends.
 std::string command_text;
 const char* noted_text = nullptr;
 std::size_t noted_length = 0;
@@ -236,7 +237,12 @@ constexpr int MAX_MACRO_NESTING = 200;
 int walk_macro_text(const char* text, int length, MacroSteps* steps);
 int run_bracket_command(const char* text, int length, const CompiledCommand* compiled);
 bool may_run_kept_steps();
-bool run_kept_steps(const MacroStep*& step, MacroSteps& steps);
+// How a run of kept steps ended: before a step the walk must run, after the
+// last step read so far, or after a built-in whose aftermath (an error, a
+// flag it raised, a language switched) the walk must see to.
+enum class KeptRun { RunStep, StepsEnd, CallRan };
+KeptRun run_kept_steps(const MacroStep*& step, MacroSteps& steps, int& call_result);
+[[gnu::noinline]] int run_compiled_call(const CompiledCommand& c, const char* text, int length);
 
 // The macro texts being run, outermost first, with where each stands in
 // its macro file when known: an error prompt finds where the failing
@@ -303,15 +309,20 @@ int walk_macro_text(const char* text, int length, MacroSteps* steps) {
   MacroStep scratch;
   while (p < end && *p != '\0') {
     const MacroStep* step = steps ? steps->step_at(static_cast<std::int32_t>(p - text), last) : nullptr;
+    bool call_ran = false;
+    int call_result = 0;
     if (step && step->compiled && may_run_kept_steps()) {
       // A run of compiled commands goes by the quick way; it stops before
-      // a step that needs this walk, or after the last step read so far.
-      if (!run_kept_steps(step, *steps)) {
+      // a step that needs this walk, after the last step read so far, or
+      // after a built-in that needs what follows here.
+      const KeptRun how = run_kept_steps(step, *steps, call_result);
+      if (how == KeptRun::StepsEnd) {
         last = step;
         p = text + step->at + step->length;
         continue;
       }
       p = text + step->at;
+      call_ran = how == KeptRun::CallRan;
     }
     last = step;
     if (!step) {
@@ -341,8 +352,11 @@ int walk_macro_text(const char* text, int length, MacroSteps* steps) {
     }
     {
       const int close = step->inner;
-      command_restart_position = p + close + 2;
-      if (run_bracket_command(p + 1, close, step->compiled.get()) != 0) return -1;
+      if (!call_ran) {
+        command_restart_position = p + close + 2;
+        call_result = run_bracket_command(p + 1, close, step->compiled.get());
+      }
+      if (call_result != 0) return -1;
       // A failed assignment or block keyword ends the macro here, before
       // any further command can run.
       if (error_number != 0) return -1;
@@ -557,32 +571,49 @@ const MacroStep* loop_back_step(const MacroStep& end_step, const char* restart, 
 }
 
 // Runs kept steps from `step` one after another while each is a compiled
-// command that needs nothing of the ordinary path, or bytes passed over,
-// following each step's next and a loop's way back. It leaves what the walk
-// and run_compiled_command would leave, but settles the command's text,
-// %ArgvNo, the expression result, the restart position and the command
-// count once, when it stops. It stops short of the next keep-alive tick,
-// so the walk gives it. Returns true with `step` not yet run when the walk
-// must run it; false with `step` the last one run when the steps read so
-// far end there.
-bool run_kept_steps(const MacroStep*& step, MacroSteps& steps) {
-  const std::uint64_t budget = 0xFF - (bracket_commands_run & 0xFF);
+// command, or bytes passed over, following each step's next and a loop's
+// way back. It leaves what the walk and run_compiled_command would leave,
+// but settles the command's text, %ArgvNo, the expression result, the
+// restart position and the command count only when it stops or runs a
+// built-in. It stops short of the next keep-alive tick, so the walk gives
+// it. Returns RunStep with `step` not yet run when the walk must run it;
+// StepsEnd with `step` the last one run when the steps read so far end
+// there; CallRan with `step` a built-in just run (its result in
+// call_result) when the walk must see to what it left.
+KeptRun run_kept_steps(const MacroStep*& step, MacroSteps& steps, int& call_result) {
+  std::uint64_t budget = 0xFF - (bracket_commands_run & 0xFF);
   std::uint64_t ran = 0;
   const MacroStep* s = step;
   const MacroStep* last_command = nullptr;
   const MacroStep* noted = nullptr;  // the last command that notes its text
   bool result_cleared = false;
-  bool stopped_before = true;
+  KeptRun how = KeptRun::RunStep;
   // The open blocks as the loop steers them: the level and whether its
   // branch runs stay at hand; the frames themselves are kept in place.
   int level = block_level;
   BlockFrame* top = &block_stack[level];
   bool runs = level == 0 || top->run;
+  // What the commands run so far leave, made true for all to see.
+  const auto settle = [&] {
+    block_level = level;
+    if (ran > 0) {
+      bracket_commands_run += ran;
+      command_restart_position = steps.text() + last_command->at + last_command->length;
+    }
+    if (noted) note_compiled_command(*noted->compiled, steps.text() + noted->at + 1);
+    if (result_cleared) {
+      expression_result_type = 0;
+      expression_result_text.clear();
+    }
+    ran = 0;
+    noted = nullptr;
+    result_cleared = false;
+  };
   while (true) {
     const MacroStep* next = s->next;
     if (s->kind == MacroStep::Kind::Pass) {
       if (!next) {
-        stopped_before = false;
+        how = KeptRun::StepsEnd;
         break;
       }
       s = next;
@@ -591,8 +622,33 @@ bool run_kept_steps(const MacroStep*& step, MacroSteps& steps) {
     if (!s->compiled || ran == budget) break;
     const CompiledCommand& c = *s->compiled;
     switch (c.kind) {
-      case CompiledCommand::Kind::Call:
-        goto stop;  // the walk runs a built-in
+      case CompiledCommand::Kind::Call: {
+        if (!runs) break;  // a built-in in a skipped branch does nothing
+        // Only the table it was found in, made again since, sends it the
+        // walk's way.
+        if (c.row >= command_count || command_table[c.row].keyword != c.keyword) goto stop;
+        settle();
+        ++bracket_commands_run;  // as the keep-alive tick counts it
+        command_restart_position = steps.text() + s->at + s->length;
+        call_result = run_compiled_call(c, steps.text() + s->at + 1, s->inner);
+        if (call_result != 0 || !may_run_kept_steps() || !steps.language_holds()) {
+          step = s;
+          return KeptRun::CallRan;
+        }
+        // The built-in may have changed the blocks, and run commands of
+        // its own.
+        budget = 0xFF - (bracket_commands_run & 0xFF);
+        level = block_level;
+        top = &block_stack[level];
+        runs = level == 0 || top->run;
+        last_command = s;
+        if (!next) {
+          step = s;
+          return KeptRun::StepsEnd;
+        }
+        s = next;
+        continue;
+      }
       case CompiledCommand::Kind::Assign:
       case CompiledCommand::Kind::AssignQuoted: {
         if (!runs) break;
@@ -656,24 +712,15 @@ bool run_kept_steps(const MacroStep*& step, MacroSteps& steps) {
     ++ran;
     last_command = s;
     if (!next) {
-      stopped_before = false;
+      how = KeptRun::StepsEnd;
       break;
     }
     s = next;
   }
 stop:
-  block_level = level;
-  if (ran > 0) {
-    bracket_commands_run += ran;
-    command_restart_position = steps.text() + last_command->at + last_command->length;
-  }
-  if (noted) note_compiled_command(*noted->compiled, steps.text() + noted->at + 1);
-  if (result_cleared) {
-    expression_result_type = 0;
-    expression_result_text.clear();
-  }
+  settle();
   step = s;
-  return stopped_before;
+  return how;
 }
 
 }  // namespace
@@ -683,7 +730,6 @@ namespace {
 // The ordinary run of a bracket command from its text. Kept out of line so
 // that the compiled path in front of it stays small.
 [[gnu::noinline]] int run_bracket_text(const char* text, int length);
-[[gnu::noinline]] int run_compiled_call(const CompiledCommand& c, const char* text, int length);
 
 // Now and then a long macro lets the window repaint and take keys: a Break
 // typed meanwhile ends the macro before its next command. False then.
@@ -743,7 +789,7 @@ class CommandBuffer {
   }
 };
 
-int run_framed_command(const char* text, int length, const ArgumentFrame* frame, std::int32_t h, BlockKeyword kw,
+int run_framed_command(const char* text, int length, ArgumentFrame* frame, std::int32_t h, BlockKeyword kw,
                        int known_row);
 
 int run_bracket_text(const char* text, int length) {
@@ -767,18 +813,18 @@ int run_compiled_call(const CompiledCommand& c, const char* text, int length) {
   if (branch_skipped()) return 0;
   ArgumentFrame* frame = take_argument_frame();
   if (!frame) return -1;
-  bool changed = false;
-  if (!expand_compiled_text(c.text, text, frame->copy, changed)) {
+  bool changed = false, same = false;
+  if (!expand_compiled_text(c.text, text, frame->copy, changed, c.words, same)) {
     refuse_argument_frame(frame);
     return -1;
   }
-  push_taken_argument_frame(frame, text + c.text.from, c.text.length, changed);
+  push_taken_argument_frame(frame, text + c.text.from, c.text.length, changed, &c.words, same);
   return run_framed_command(text, length, frame, c.hash, BlockKeyword::None, c.row);
 }
 
 // The rest of a command's run once its frame is pushed (known_row, when not
 // -1, is the row of its built-in); pops the frame.
-int run_framed_command(const char* text, int length, const ArgumentFrame* frame, std::int32_t h, BlockKeyword kw,
+int run_framed_command(const char* text, int length, ArgumentFrame* frame, std::int32_t h, BlockKeyword kw,
                        int known_row) {
   // The command with a NUL after it, as handlers and lookups read it, in a
   // copy of its own (a handler may run other commands): the frame's
@@ -788,9 +834,11 @@ int run_framed_command(const char* text, int length, const ArgumentFrame* frame,
   const bool own_copy = frame->owns_copy && frame->copy.size() <= static_cast<std::size_t>(COMMAND_TEXT_LIMIT);
   if (!own_copy)
     buffer.text().assign(frame->text, static_cast<std::size_t>(std::min(frame->text_length, COMMAND_TEXT_LIMIT)));
-  const std::string& command = own_copy ? frame->copy : buffer.text();
-  command_text = command;
-  noted_text = nullptr;
+  std::string& command = own_copy ? frame->copy : buffer.text();
+  // Noted, not copied: the text moves into command_text when the command
+  // ends, unless another command's text replaced it meanwhile.
+  noted_text = command.data();
+  noted_length = command.size();
   const char* restart = command_restart_position;
   int result = 0;
   if (!command.empty() && command[0] == '%' && kw == BlockKeyword::None) {
@@ -837,6 +885,10 @@ int run_framed_command(const char* text, int length, const ArgumentFrame* frame,
     raise_unknown_command(shown);
     // A command the user typed is reported on the message line instead.
     if (!is_typed_by_user(text) && show_error_prompt(shown.c_str(), text) == 0 && error_number == 0) result = 0;
+  }
+  if (noted_text == command.data()) {
+    command_text.swap(command);
+    noted_text = nullptr;
   }
   pop_argument_frame();
   return result;

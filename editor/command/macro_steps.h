@@ -63,6 +63,8 @@ class MacroSteps {
   // Reads the steps from the start up to offset (a walk that got its steps
   // part way passed over them).
   void read_up_to(std::int32_t offset);
+  // The steps read so far hold for the language now set.
+  bool language_holds() const { return chinese_ == language_is_chinese(); }
   // Where the definition the text came from stands.
   MacroPlace place;
 
@@ -78,7 +80,6 @@ class MacroSteps {
   // every pass.
   const MacroStep* found_ = nullptr;
 
-  bool language_holds() const { return chinese_ == language_is_chinese(); }
   const MacroStep* find_step(std::int32_t offset);
   MacroStep& read_next();
 };

@@ -40,7 +40,9 @@ std::string_view word_text(int n) {
 char keyword_letter(int index) {
   const ArgumentFrame* f = current_arguments;
   if (!f || f->lengths[0] <= index) return 0;
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(f->words[0][index])));
+  // The keyword matched a row of the table: its letters are ASCII.
+  const char c = f->words[0][index];
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // The bytes [start, start + count) of text with a Big5 character cut at

@@ -254,12 +254,3 @@ SystemVariable* find_system_variable(const std::string& name) {
   return found;
 }
 
-void read_system_variable(SystemVariable& row) {
-  if (row.getter) {
-    row.getter(row);
-  } else if (row.bound_text) {
-    row.text = *row.bound_text;
-  } else if (row.bound_number) {
-    row.number = *row.bound_number;
-  }
-}

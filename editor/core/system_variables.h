@@ -44,5 +44,14 @@ void bind_system_variable(const char* name, const std::int32_t* number);
 void set_system_variable_getter(const char* name, SystemVariableGetter getter);
 // The first row that matches name (exactly, or by a "^" prefix), or null.
 SystemVariable* find_system_variable(const std::string& name);
-// Fills row.text / row.number from the getter or binding.
-void read_system_variable(SystemVariable& row);
+// Fills row.text / row.number from the getter or binding (inline: a loop
+// reads %Len or %String on every pass).
+inline void read_system_variable(SystemVariable& row) {
+  if (row.getter) {
+    row.getter(row);
+  } else if (row.bound_text) {
+    row.text = *row.bound_text;
+  } else if (row.bound_number) {
+    row.number = *row.bound_number;
+  }
+}

@@ -826,9 +826,20 @@ int save_by_rename(Document& doc, const platform::ReachedName& reached, const st
   step(!ok || ::fsync(keep) == 0);
   if (stream) step(std::fclose(stream) == 0);
   // The new text is whole: only now is the old one backed up. A save by
-  // rename goes on without a backup that cannot be made.
-  if (ok && old && guard && guard->backup) guard->backup();
-  if (ok) step(old ? ::rename(temp.c_str(), target.c_str()) == 0 : platform::rename_without_replacing(temp, target));
+  // rename goes on without a backup that cannot be made. The backup may
+  // put the new text in place itself, keeping the old file as the backup.
+  int replaced = 0;
+  if (ok && old && guard && guard->replace_keeping_old) {
+    struct stat fresh {};
+    step(::fstat(keep, &fresh) == 0);
+    const std::string temp_name = std::filesystem::path(temp).filename().string();
+    if (ok) replaced = guard->replace_keeping_old(ReplacedFile{reached.folder, reached.name, temp_name, *old, fresh});
+    step(replaced >= 0);
+  } else if (ok && old && guard && guard->backup) {
+    guard->backup();
+  }
+  if (ok && replaced == 0)
+    step(old ? ::rename(temp.c_str(), target.c_str()) == 0 : platform::rename_without_replacing(temp, target));
   if (!ok) {
     ::unlink(temp.c_str());
     if (keep >= 0) ::close(keep);

@@ -6,8 +6,11 @@
 #include <functional>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "editor/document/document.h"
 #include "platform/file_stamp.h"
+#include "platform/held_folder.h"
 
 // The set options and per-load settings that reading and writing follow,
 // with their initial values. The options table fills them in.
@@ -55,6 +58,15 @@ int read_document_text(Document& doc, const std::string& bytes);
 int read_document_file(Document& doc, const std::filesystem::path& path);
 
 
+// The file a save by rename is about to replace, and the new text beside it.
+struct ReplacedFile {
+  const platform::HeldFolder& folder;  // the file's folder, held
+  const std::string& name;             // the file's name in it
+  const std::string& temp;             // the new text's name in it
+  const struct stat& old;              // the file the save was checked against
+  const struct stat& fresh;            // the new text's file
+};
+
 // What a save was checked against before it writes, and what it left.
 struct SaveGuard {
   // The file the name led to when the save was checked (and locked against
@@ -70,12 +82,22 @@ struct SaveGuard {
   // "saving" (editor/document/kept_old_text.h) until the new text is whole.
   // Empty: no backups.
   std::function<int()> backup;
+  // Takes backup's place in a save that replaces the file by rename, once
+  // the new text (temp, a name beside the file) is written and flushed:
+  // backs up the old file and may put the new text in its place itself,
+  // making the old file the backup instead of a copy of it. 1 when the new
+  // text is in the file's place; 0 when it is not and temp still holds it
+  // (a backup due was copied, or could not be made): the save renames it;
+  // -1 when the new text is lost on the way (errno says why): the save
+  // fails, the file as it was. Empty: backup is called instead.
+  std::function<int(const ReplacedFile&)> replace_keeping_old;
   // The file as the save left it (its stamp taken from the file written).
   platform::FileStamp written;
 };
 
 // Writes the document to a temporary file beside path and renames it over
-// path, so that a failed save leaves the old file as it was. The temporary
+// path (or has the guard's replace_keeping_old put it in place), so that a
+// failed save leaves the old file as it was. The temporary
 // file gets the old one's group, mode, access list and extended
 // attributes first. A file that a rename would not keep the same (more
 // than one name, another owner, a folder closed to this user, a group,

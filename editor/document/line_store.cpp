@@ -645,7 +645,7 @@ bool copy_may_hold(const LineBlock& block, const CandidateFinder& finder) {
 
 }  // namespace
 
-int seek_candidate_line(Document& doc, int last, const CandidateFinder& finder, int max_pages) {
+int seek_candidate_line(Document& doc, int last, const CandidateFinder& finder, int max_pages, int* column) {
   LineBlock* block = doc.current_block;
   if (!block || doc.current_line >= last || static_cast<std::uint32_t>(doc.current_offset) >= block->used) return -1;
   if (lock_block_page(block) != 0) return -2;
@@ -672,6 +672,7 @@ int seek_candidate_line(Document& doc, int last, const CandidateFinder& finder, 
       }
       if (line > last) break;
       if (at >= record + line_header_size && at + n <= record + record_size(page + record)) {
+        if (column) *column = at - record - line_header_size;
         unlock_page_frame(block->frame);
         doc.current_block = block;
         doc.current_offset = record;

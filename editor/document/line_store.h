@@ -102,8 +102,9 @@ class CandidateFinder {
 // text holds a candidate. 0: moved there; 1: max_pages pages were looked
 // through without one, and the current line is the last line looked at
 // (call again to go on); -1: none up to last, nothing moved; -2: a page
-// could not be read, nothing moved.
-int seek_candidate_line(Document& doc, int last, const CandidateFinder& finder, int max_pages);
+// could not be read, nothing moved. On 0, *column (when given) is where
+// the first candidate of the line's text begins.
+int seek_candidate_line(Document& doc, int last, const CandidateFinder& finder, int max_pages, int* column = nullptr);
 
 // Frees every block of the document (frames and slots go back to the pool)
 // and leaves it with no lines.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 struct Document;
+struct ReplacedFile;
 
 struct FileHooks {
   // Folder listings: a name that lists a folder, the listing made, the
@@ -21,6 +22,9 @@ struct FileHooks {
   // Auto-save and backups; the backup is 1 when made, 0 when none was
   // due, -1 when it was due and could not be made.
   int (*make_backup_copy)(const std::string& path) = nullptr;
+  // The same for a save by rename, which may put the new text in place
+  // itself (see SaveGuard::replace_keeping_old).
+  int (*replace_keeping_old)(const std::string& path, const ReplacedFile& replace) = nullptr;
   void (*note_document_saved)(const std::string& name) = nullptr;
   void (*note_modified_document_closed)() = nullptr;
   void (*remove_autosave_files)() = nullptr;

@@ -170,6 +170,10 @@ int save_checked(Document& doc, const std::string& target, bool own_name) {
   int result = check_disk_space_for_save(target, doc.total_bytes);
   if (result == 0) {
     if (file_hooks.make_backup_copy) guard.backup = [&target] { return file_hooks.make_backup_copy(target); };
+    if (file_hooks.replace_keeping_old)
+      guard.replace_keeping_old = [&target](const ReplacedFile& replace) {
+        return file_hooks.replace_keeping_old(target, replace);
+      };
     result = write_document_and_close(doc, target, true, own_name, &guard);
   }
   if (result != 0) {

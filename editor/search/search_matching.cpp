@@ -2,6 +2,8 @@
 // the first byte of a character, and case folding never touches the second
 // byte of a Big5 pair: its value may look like an ASCII letter.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -22,9 +24,14 @@ namespace {
 // starts[i] is 1 when byte i of the text begins a character.
 unsigned char char_starts[LINE_BUFFER_SIZE + 2];
 
-void mark_char_starts(const char* text, int length) {
+// Marks the starts of the bytes from `from`, which begins a character, until
+// `upto` at least; where the marking stopped (a character's start: the
+// bytes before it are marked).
+int mark_char_starts(const char* text, int length, int from, int upto) {
   length = std::clamp(length, 0, LINE_BUFFER_SIZE + 1);
-  for (int i = 0; i < length;) {
+  upto = std::min(upto, length);
+  int i = std::max(from, 0);
+  while (i < upto) {
     char_starts[i] = 1;
     // A lead byte before a blank stands alone, as the cursor motions count it.
     if ((static_cast<unsigned char>(text[i]) & 0x80) && i + 1 < length && text[i + 1] != ' ') {
@@ -34,7 +41,10 @@ void mark_char_starts(const char* text, int length) {
       i += 1;
     }
   }
+  return i;
 }
+
+void mark_char_starts(const char* text, int length) { mark_char_starts(text, length, 0, length); }
 
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -63,18 +73,18 @@ bool user_broke_off() { return check_user_break() != 0; }
 class PatternFinder final : public CandidateFinder {
  public:
   PatternFinder(const char* pattern, int n, bool exact) : pattern_(pattern, static_cast<std::size_t>(n)), n_(n), exact_(exact) {
-    folded_ = !exact && std::any_of(pattern, pattern + n, [](char c) {
-      const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-      return fold(c) != c || lower != c;
-    });
+    folded_ = !exact && std::any_of(pattern, pattern + n, [](char c) { return is_letter(c); });
     if (!folded_) return;
+    // fold(t) == fold(q) holds for a letter q exactly when t is q in either
+    // case, that is (t | 0x20) is q's small letter; for any other q only
+    // when t is q.
+    or_.resize(static_cast<std::size_t>(n));
     want_.resize(static_cast<std::size_t>(n));
-    for (int j = 0; j < n; ++j) want_[static_cast<std::size_t>(j)] = folded(pattern[j]);
-    // Horspool's shifts, by the folded byte under the pattern's last place.
-    int by_folded[256];
-    std::fill(std::begin(by_folded), std::end(by_folded), n);
-    for (int j = 0; j + 1 < n; ++j) by_folded[want_[static_cast<std::size_t>(j)]] = n - 1 - j;
-    for (int b = 0; b < 256; ++b) shift_[b] = by_folded[folded(static_cast<char>(b))];
+    for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
+      const auto q = static_cast<unsigned char>(pattern[j]);
+      or_[j] = is_letter(pattern[j]) ? 0x20 : 0;
+      want_[j] = static_cast<unsigned char>(q | or_[j]);
+    }
   }
 
   int length() const override { return n_; }
@@ -85,14 +95,17 @@ class PatternFinder final : public CandidateFinder {
       const void* hit = memmem(from, static_cast<std::size_t>(to - from), pattern_.data(), pattern_.size());
       return hit ? static_cast<const unsigned char*>(hit) : to;
     }
-    const unsigned char* want = want_.data();
-    const unsigned char last = want[n_ - 1];
-    for (const unsigned char* at = from; at + n_ <= to; at += shift_[at[n_ - 1]]) {
-      if (folded(static_cast<char>(at[n_ - 1])) != last) continue;
-      int j = 0;
-      while (j < n_ - 1 && folded(static_cast<char>(at[j])) == want[j]) ++j;
-      if (j == n_ - 1) return at;
-    }
+    const unsigned char* const last = to - n_;  // the last place the pattern may begin
+    const unsigned char* at = from;
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Sixteen places at a time: those where the first and the last byte
+    // both fit are tried whole.
+    for (; last - at >= 15; at += 16)
+      if (const unsigned char* hit = first_fit(at, places(at))) return hit;
+#endif
+    const unsigned char first_or = or_[0], first_want = want_[0];
+    for (; at <= last; ++at)
+      if ((*at | first_or) == first_want && fits_at(at)) return at;
     return to;
   }
 
@@ -102,14 +115,47 @@ class PatternFinder final : public CandidateFinder {
   }
 
  private:
-  static unsigned char folded(char c) { return static_cast<unsigned char>(fold(c)); }
+  static bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Bit k tells that the pattern's first and last bytes fit at p + k, for
+  // the sixteen places from p (its bytes up to p + 15 + n - 1 are read).
+  std::uint32_t places(const unsigned char* p) const {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    const std::size_t back = want_.size() - 1;
+    Bytes head, tail;
+    std::memcpy(&head, p, sizeof head);
+    std::memcpy(&tail, p + back, sizeof tail);
+    const auto fits = ((head | or_[0]) == want_[0]) & ((tail | or_[back]) == want_[back]);
+    std::uint64_t low, high;
+    std::memcpy(&low, &fits, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&fits) + 8, 8);
+    // The low bit of each byte, gathered into the top byte.
+    constexpr std::uint64_t ones = 0x0101010101010101, gather = 0x0102040810204080;
+    return static_cast<std::uint32_t>(((low & ones) * gather) >> 56 | ((high & ones) * gather) >> 56 << 8);
+  }
+
+  // The first of the places from `at` that `bits` name where the whole
+  // pattern fits, or null.
+  const unsigned char* first_fit(const unsigned char* at, std::uint32_t bits) const {
+    for (; bits != 0; bits &= bits - 1)
+      if (const unsigned char* place = at + std::countr_zero(bits); fits_at(place)) return place;
+    return nullptr;
+  }
+#endif
+
+  // Whether the folded pattern lies at `at`.
+  bool fits_at(const unsigned char* at) const {
+    for (std::size_t j = 0; j < want_.size(); ++j)
+      if ((at[j] | or_[j]) != want_[j]) return false;
+    return true;
+  }
 
   std::string pattern_;
   int n_;
   bool exact_;
   bool folded_ = false;
-  std::basic_string<unsigned char> want_;
-  int shift_[256];
+  std::basic_string<unsigned char> or_, want_;
 };
 
 // The finder of the search's pattern, made when a pattern is first looked
@@ -123,12 +169,12 @@ const PatternFinder& pattern_finder() {
   return *finder;
 }
 
-// Moves to the next line that may hold the pattern, up to line last; false
-// (nothing moved) when none does.
-bool skip_to_candidate(int last, int& broke_off) {
-  const PatternFinder& finder = pattern_finder();
+// Moves to the next line that may hold the pattern, up to line last, and
+// tells where in it the first place is that may; false (nothing moved)
+// when none does.
+bool skip_to_candidate(const PatternFinder& finder, int last, int& column, int& broke_off) {
   for (;;) {
-    const int r = seek_candidate_line(*current_document, last, finder, 64);
+    const int r = seek_candidate_line(*current_document, last, finder, 64, &column);
     if (r == 0) {
       load_current_line(*current_document);
       return true;
@@ -263,21 +309,32 @@ int search_forward() {
   const int line0 = doc.current_line, column0 = doc.cursor_column;
   int top = 0, bottom = doc.line_count - 1;
   const bool marked = s.in_mark && mark_limits(top, bottom);
+  const PatternFinder& finder = pattern_finder();
   int k = doc.cursor_column;
-  for (;;) {
-    if (user_broke_off()) {
+  // Break is looked for on the first line and every other line after it:
+  // often enough to be heard, and a replace that changes every line looks
+  // once a line, not twice.
+  for (bool look_for_break = true;; look_for_break = !look_for_break) {
+    if (look_for_break && user_broke_off()) {
       return_to(line0, column0);
       return -2;
     }
     // The places the pattern may begin are found as the pages are, and
     // the matcher decides at each.
     const auto* const bytes = reinterpret_cast<const unsigned char*>(line_buffer);
-    bool starts_marked = false;
+    // The starts are marked as far as a candidate needs them.
+    int starts_upto = 0;
     for (int col = std::max(k, 0); col + n <= line_length; ++col) {
-      col = static_cast<int>(pattern_finder().find(bytes + col, bytes + line_length) - bytes);
+      col = static_cast<int>(finder.find(bytes + col, bytes + line_length) - bytes);
       if (col + n > line_length) break;
-      if (!starts_marked) mark_char_starts(line_buffer, line_length);
-      starts_marked = true;
+      if (starts_upto < col + n) {
+        // A blank is never the second byte of a pair, so the byte after
+        // the last one before the candidate begins a character.
+        int from = starts_upto;
+        if (const void* blank = memrchr(line_buffer + from, ' ', static_cast<std::size_t>(std::max(col - from, 0))))
+          from = static_cast<int>(static_cast<const char*>(blank) - line_buffer) + 1;
+        starts_upto = mark_char_starts(line_buffer, line_length, from, col + n);
+      }
       if (!matches_at(line_buffer, line_length, col, s.pattern.data(), n, s.exact_case)) continue;
       if (s.in_mark && !column_in_mark(col)) continue;
       const int r = check_match_context(col);
@@ -292,11 +349,10 @@ int search_forward() {
       return -1;
     }
     int broke_off = 0;
-    if (!skip_to_candidate(s.in_mark ? bottom : doc.line_count - 1, broke_off)) {
+    if (!skip_to_candidate(finder, s.in_mark ? bottom : doc.line_count - 1, k, broke_off)) {
       return_to(line0, column0);
       return broke_off ? -2 : -1;
     }
-    k = 0;
   }
 }
 

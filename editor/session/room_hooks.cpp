@@ -82,6 +82,7 @@ void install_room_hooks() {
   file_hooks.save_listing_descriptions = save_listing_descriptions;
   file_hooks.delete_topdir_cache = delete_topdir_cache;
   file_hooks.make_backup_copy = make_backup_copy;
+  file_hooks.replace_keeping_old = replace_keeping_old;
   file_hooks.note_document_saved = note_document_saved;
   file_hooks.note_modified_document_closed = note_modified_document_closed;
   file_hooks.remove_autosave_files = remove_autosave_files;

@@ -196,6 +196,14 @@ TEST_F(CompiledCommands, LoopsOfCompiledCommandsGiveWhatTheOrdinaryRunGives) {
     // reference or blank after it counts; a whole character does not.
     ("[%s='ab cd'][repeat 3][strlen \xBD%s][%a=%a+%Len][strleft \xBD %s][%t=%String][strstr %s\xBD %s]"
      "[%b=%b+%Found][strlen \xA4\x40%s][%c=%c+%Len][end]"),
+    // Built-ins run among the compiled commands: one that fails part way,
+    // one in a skipped branch, and texts whose words change with a
+    // variable's blanks and quotes (the second keeping its length).
+    "[repeat 300][%a=%a+1][if %a == 250][random 9 1][end][end]",
+    "[%s='x'][%t='yz'][repeat 300][if %a < 0][strlen %s][else][strlen %t][end][%a=%a+%Len][end]",
+    ("[%s='ab cd'][%w='cd'][repeat 260][%a=%a+1][if %a == 100][%s='a \"cd e\" f'][end][if %a == 200][%w=' '][end]"
+     "[strstr %s %w][%b=%b+%Found][strleft %s %a][%t=%String][strlen %t %s][%c=%c+%Len][end]"),
+    "[%s='1 2'][repeat 260][%a=%a+1][if %a == 100][%s='\"1\"'][end][strleft %s 2][%t=%String][end]",
     // A block left open at the end, and an [else] outside any [if].
     "[repeat 300][%a=%a+1][end][if %a > 0]",
     "[repeat 3][%a=%a+1][end][else]",
@@ -215,21 +223,31 @@ TEST_F(CompiledCommands, BreakAtKeepAliveEndsTheLoopAtTheSameCommand) {
       if (++calls == 3) error_number = ERR_USER_BREAK;
     }
   };
-  std::array<std::string, 2> outcome;
-  for (int compiled = 0; compiled < 2; ++compiled) {
-    BreakingHost breaking;
-    set_editor_host(&breaking);
-    shutdown_engine();
-    ASSERT_EQ(init_engine('E'), 0);
-    compile_bracket_commands = compiled == 1;
-    bracket_commands_run = 0;
-    const int error = run("[%a=0][%b=0][repeat 1000][%a=%a+1][if %a > 10][%b=%b+1][end][end]");
-    outcome[compiled] = outcome_of(error);
-    set_editor_host(&host);
+  const struct {
+    const char* macro;
+    const char* a;  // %a as the Break leaves it
+  } cases[] = {
+      {"[%a=0][%b=0][repeat 1000][%a=%a+1][if %a > 10][%b=%b+1][end][end]", "a l 153"},
+      // With a built-in among them.
+      {"[%a=0][%b=0][repeat 1000][%a=%a+1][strlen %a][if %a > 10][%b=%b+%Len][end][end]", "a l 128"},
+  };
+  for (const auto& c : cases) {
+    std::array<std::string, 2> outcome;
+    for (int compiled = 0; compiled < 2; ++compiled) {
+      BreakingHost breaking;
+      set_editor_host(&breaking);
+      shutdown_engine();
+      ASSERT_EQ(init_engine('E'), 0);
+      compile_bracket_commands = compiled == 1;
+      bracket_commands_run = 0;
+      const int error = run(c.macro);
+      outcome[compiled] = outcome_of(error);
+      set_editor_host(&host);
+    }
+    compile_bracket_commands = true;
+    EXPECT_EQ(outcome[1], outcome[0]) << c.macro;
+    EXPECT_NE(outcome[1].find(c.a), std::string::npos) << outcome[1];
   }
-  compile_bracket_commands = true;
-  EXPECT_EQ(outcome[1], outcome[0]);
-  EXPECT_NE(outcome[1].find("a l 153"), std::string::npos) << outcome[1];
 }
 
 }  // namespace

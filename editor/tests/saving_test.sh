@@ -175,6 +175,7 @@ if setfacl -m u:nobody:rw probe.txt 2>/dev/null && setfattr -n user.probe -v 1 p
     getfacl -c acl.txt > acl.before 2>/dev/null
     getfattr -d -m - acl.txt > attr.before 2>/dev/null
     mode=$(stat -c %a acl.txt) inode=$(stat -c %i acl.txt)
+    rm -rf home/state/backup
     batch "$edit_and_save" acl.txt
     check "ACL ($what): saved" test "$status" -eq 0 -a "$(head -c 4 acl.txt)" = "Xone"
     check "ACL ($what): saved by rename (a new file)" test "$(stat -c %i acl.txt)" != "$inode"
@@ -182,6 +183,13 @@ if setfacl -m u:nobody:rw probe.txt 2>/dev/null && setfattr -n user.probe -v 1 p
     check "ACL ($what): the attributes are the same" diff attr.before <(getfattr -d -m - acl.txt 2>/dev/null)
     check "ACL ($what): the mode is the same ($mode)" test "$(stat -c %a acl.txt)" = "$mode"
     check "ACL ($what): the group may still only read" grep -qx 'group::r--' <(getfacl -c acl.txt 2>/dev/null)
+    # The backup (by default in the state folder) is the old file itself,
+    # for the user alone: mode 600 and no access list.
+    bak=$(find home/state/backup -maxdepth 1 -type f -name 'acl.*')
+    check "ACL ($what): the backup is the old text, the old file itself" \
+      test -n "$bak" -a "$(cat "$bak" 2>/dev/null)" = $'one\r' -a "$(stat -c %i "$bak" 2>/dev/null)" = "$inode"
+    check "ACL ($what): the backup is the user's alone" \
+      test "$(stat -c %a "$bak" 2>/dev/null)" = 600 -a -z "$(getfacl -c "$bak" 2>/dev/null | grep -v '^user::\|^group::\|^other::')"
   done <<'CASES'
 as the issue set it|setfattr -n user.x -v 1 acl.txt; setfacl -m u:nobody:rw acl.txt; chmod 640 acl.txt
 the mode showing the mask|setfattr -n user.x -v 1 acl.txt; setfacl -m u:nobody:rw,g::r acl.txt
@@ -448,6 +456,31 @@ batch '[cursor data][top]"1"[save][top]"2"[save][all quit]' docs/t.txt
 check "the backup folder is the user's: their .BAK files stay" test "$(cat docs/thesis.BAK docs/draft.bak)" = thesisdraft
 check "the backup folder is the user's: one backup of ours" test "$(ls docs | grep -c '^t\.')" -eq 2
 rm -f hard.txt
+
+# Two editors saving files of one name (in two folders) into one backup
+# folder at once, three times each: every version each replaced is kept,
+# under a name of its own, entered in the record, and nothing is left on
+# the way.
+setup_backups 200
+for who in P Q; do
+  mkdir -p "d$who"
+  printf '%s\r\n' "$who" > "d$who/s.txt"
+  printf 'def autoexec=[cursor data][top][begin line]"1"[save][begin line]"2"[save][begin line]"3"[save][all quit]\n' > "$who.pro"
+done
+timeout 300 scrivane /B /P=P.pro dP/s.txt > outP 2> errP < /dev/null & p=$!
+timeout 300 scrivane /B /P=Q.pro dQ/s.txt > outQ 2> errQ < /dev/null & q=$!
+wait "$p"; sp=$?
+wait "$q"; sq=$?
+check "two editors, one backup folder: both saved" test "$sp$sq" = 00 -a "$(cat dP/s.txt dQ/s.txt)" = $'321P\r\n321Q\r'
+kept=$(cat $(backups) /dev/null | tr -d '\r' | sort | tr '\n' ' ')
+check "two editors, one backup folder: every version kept ($kept)" test "$kept" = "1P 1Q 21P 21Q P Q "
+recorded=0
+while read -r _ _ inode _ _ path; do
+  [ "$(stat -c %i "$path" 2>/dev/null)" = "$inode" ] && recorded=$((recorded + 1))
+done < home/state/backups.lst
+check "two editors, one backup folder: each backup in the record" test "$recorded" -eq 6
+check "two editors, one backup folder: nothing left on the way" test -z "$(ls -A "$bk" dP dQ | grep scrivane-tmp)"
+rm -rf dP dQ P.pro Q.pro outP outQ errP errQ
 
 # --- Refused saves make no backup; backups by the file's own extension -------
 setup_backups 200

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -741,6 +742,165 @@ TEST_F(AutoBackup, OffAndOnNestAndBakGoesBesideTheFile) {
   EXPECT_EQ(row->number, 1);
   EXPECT_EQ(run("[set autobackup version]"), ERR_BAD_COMMAND);
   EXPECT_EQ(run("[set autobackup sometimes]"), ERR_BAD_COMMAND);
+}
+
+// The stat of a name, zeroed when it has none.
+struct stat stat_of(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) st = {};
+  return st;
+}
+
+// An access list naming another user (user::rw- user:65534:rw- group::r--
+// mask::rw- other::r--, as setfacl writes it); false where the file system
+// takes none.
+const unsigned char kAcl[] = {2, 0, 0, 0, 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff, 2, 0, 6, 0, 0xfe, 0xff, 0, 0,
+                              4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff, 0x10, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,
+                              0x20, 0, 4, 0, 0xff, 0xff, 0xff, 0xff};
+bool give_acl(const fs::path& p) {
+  return ::setxattr(p.c_str(), "system.posix_acl_access", kAcl, sizeof kAcl, 0) == 0;
+}
+std::string acl_of(const fs::path& p) {
+  char got[256];
+  const ssize_t n = ::getxattr(p.c_str(), "system.posix_acl_access", got, sizeof got);
+  return n > 0 ? std::string(got, static_cast<std::size_t>(n)) : std::string();
+}
+
+// What the editor left of its temporaries in a folder.
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const std::string& n : names_in(folder))
+    if (n.find(".scrivane-tmp.") != std::string::npos) out.push_back(n);
+  return out;
+}
+
+class BackupByRename : public AutoBackup {
+ protected:
+  // Opens (or returns to) the file, puts text on its first line and saves.
+  void save_file(const fs::path& file, const std::string& text) {
+    backup_now += 60;
+    ASSERT_EQ(run("[e " + file.string() + "][cursor data][top][begin line][erase end line]\"" + text + "\"[save]"), 0);
+  }
+  // The one backup in folder whose text is text.
+  fs::path backup_holding(const fs::path& folder, const std::string& text) {
+    fs::path found;
+    for (const std::string& n : names_in(folder))
+      if (n.find(".scrivane-tmp.") == std::string::npos && fs::is_regular_file(folder / n) && read(folder / n) == text)
+        found = folder / n;
+    return found;
+  }
+};
+
+// A file with one name saved by rename: its old version is kept without
+// being copied (the backup is the old file itself), for the user alone
+// (0600, no access list) while the file keeps its mode and access list,
+// and the file and its backup never share an inode. Each type, twice, so
+// that types 1 and 2 replace their own last backup.
+TEST_F(BackupByRename, TheOldFileItselfIsKeptForTheUserAlone) {
+  struct Case {
+    const char* what;
+    const char* setting;  // the folder appended when it ends in a blank
+    const char* folder;   // where the backups go, below root_
+  };
+  for (const Case& c : {Case{"beside the file", "[set autobackup bak]", "t1"},
+                        Case{"last version in the folder", "[set autobackup bak ", "bk2"},
+                        Case{"versions in the folder", "[set autobackup version ", "bk3"}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = root_ / c.folder, file = root_ / "t1" / (std::string(c.folder) + ".txt");
+    fs::create_directories(file.parent_path());
+    std::string setting = c.setting;
+    if (setting.back() == ' ') setting += folder.string() + " 5]";
+    ASSERT_EQ(run(setting), 0);
+    std::ofstream(file) << "v0\n";
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    const bool acl = give_acl(file);
+    const unsigned mode = mode_of(file);
+    for (const char* next : {"v1", "v2"}) {
+      const struct stat before = stat_of(file);
+      const std::string old_text = read(file);
+      save_file(file, next);
+      EXPECT_EQ(read(file), std::string(next) + "\n");
+      const fs::path backup = backup_holding(folder, old_text);
+      ASSERT_FALSE(backup.empty()) << old_text;
+      const struct stat kept = stat_of(backup), live = stat_of(file);
+      EXPECT_EQ(kept.st_ino, before.st_ino) << "the old file itself, not a copy";
+      EXPECT_NE(kept.st_ino, live.st_ino);
+      EXPECT_EQ(live.st_nlink, 1u);
+      EXPECT_EQ(kept.st_nlink, 1u);
+      EXPECT_EQ(mode_of(backup), 0600u);
+      EXPECT_EQ(acl_of(backup), "");
+      EXPECT_EQ(mode_of(file), mode);
+      if (acl) { EXPECT_EQ(acl_of(file), std::string(reinterpret_cast<const char*>(kAcl), sizeof kAcl)); }
+    }
+    EXPECT_EQ(temporaries_in(folder), std::vector<std::string>{});
+    EXPECT_EQ(temporaries_in(file.parent_path()), std::vector<std::string>{});
+    // Types 1 and 2 keep the newest version alone; type 3 both.
+    EXPECT_EQ(backup_holding(folder, "v0\n").empty(), std::string(c.folder) != "bk3");
+  }
+}
+
+int refuse_exchange(int, const char*, int, const char*) {
+  errno = EINVAL;
+  return -1;
+}
+
+// Where the old file cannot be the backup, it is copied as before: a file
+// system without the swap of two names, a file with a second name (saved
+// in place). The file saved, the backup the old text, the user's alone, no
+// inode shared and nothing left behind.
+TEST_F(BackupByRename, WhereTheOldFileCannotBeTheBackupItIsCopied) {
+  const fs::path bk = root_ / "bk";
+  ASSERT_EQ(run("[set autobackup version " + bk.string() + " 20]"), 0);
+  struct Case {
+    const char* what;
+    bool no_exchange, second_name;
+  };
+  for (const Case& c : {Case{"no swap on this file system", true, false}, Case{"a second name", false, true}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = root_ / (std::string(c.second_name ? "linked" : "plain") + ".txt");
+    std::ofstream(file) << "old " << c.what << "\n";
+    if (c.second_name) fs::create_hard_link(file, root_ / "other-name.txt");
+    const struct stat before = stat_of(file);
+    backup_exchange = c.no_exchange ? refuse_exchange : nullptr;
+    save_file(file, "new");
+    backup_exchange = nullptr;
+    EXPECT_EQ(read(file), "new\n");
+    const fs::path backup = backup_holding(bk, "old " + std::string(c.what) + "\n");
+    ASSERT_FALSE(backup.empty());
+    EXPECT_NE(stat_of(backup).st_ino, before.st_ino);
+    EXPECT_NE(stat_of(backup).st_ino, stat_of(file).st_ino);
+    EXPECT_EQ(mode_of(backup), 0600u);
+    if (c.second_name) {
+      EXPECT_EQ(stat_of(file).st_ino, before.st_ino) << "saved in place";
+      EXPECT_EQ(read(root_ / "other-name.txt"), "new\n");
+    }
+    EXPECT_EQ(temporaries_in(bk), std::vector<std::string>{});
+    EXPECT_EQ(temporaries_in(root_), std::vector<std::string>{});
+  }
+}
+
+// A backup folder on another file system than the file (memory, here)
+// gets a copy; the save itself is as on one.
+TEST_F(BackupByRename, ABackupFolderOnAnotherFileSystemGetsACopy) {
+  const fs::path bk = fs::path("/dev/shm") / ("scrivane_backups_" + std::to_string(::getpid()));
+  std::error_code ec;
+  fs::remove_all(bk, ec);
+  if (!fs::is_directory("/dev/shm") || stat_of("/dev/shm").st_dev == stat_of(root_).st_dev)
+    GTEST_SKIP() << "no file system apart from " << root_ << " to put the backups on (/dev/shm)";
+  ASSERT_EQ(run("[set autobackup version " + bk.string() + " 20]"), 0);
+  const fs::path file = root_ / "a.txt";
+  const struct stat before = stat_of(file);
+  save_file(file, "v1");
+  save_file(file, "v2");
+  EXPECT_EQ(read(file), "v2\n");
+  const fs::path first = backup_holding(bk, "v0\n"), second = backup_holding(bk, "v1\n");
+  EXPECT_FALSE(first.empty());
+  EXPECT_FALSE(second.empty());
+  EXPECT_EQ(mode_of(first), 0600u);
+  EXPECT_NE(stat_of(first).st_ino, before.st_ino);
+  EXPECT_EQ(temporaries_in(bk), std::vector<std::string>{});
+  EXPECT_EQ(temporaries_in(root_), std::vector<std::string>{});
+  fs::remove_all(bk, ec);
 }
 
 TEST_F(AutoBackup, DialogAsksForWhatIsMissingAndWritesTheSettings) {

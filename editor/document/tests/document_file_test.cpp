@@ -424,8 +424,10 @@ TEST_F(DocumentFileTest, CandidatesAcrossCopyWindowsAndMovedCharactersAreFound) 
     int expected = 1;
     while (lines[static_cast<std::size_t>(expected)].find(character) == std::string::npos) ++expected;
     ASSERT_EQ(seek_line(doc, 0), 0);
-    ASSERT_EQ(seek_candidate_line(doc, doc.line_count - 1, BytesFinder(character), 1000), 0) << first;
+    int column = -1;
+    ASSERT_EQ(seek_candidate_line(doc, doc.line_count - 1, BytesFinder(character), 1000, &column), 0) << first;
     EXPECT_EQ(doc.current_line, expected) << first;
+    EXPECT_EQ(column, static_cast<int>(lines[static_cast<std::size_t>(expected)].find(character))) << first;
   }
   EXPECT_GT(tried, 0) << "a block that begins with a moved character";
 }
@@ -592,6 +594,36 @@ TEST_F(DocumentFileTest, FailedWritesAreReportedAndLeaveTheOldFile) {
   EXPECT_EQ(read_file(target).size(), 20u * 4002u);
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A save by rename whose backup puts the new text in place skips its own
+// rename; one whose backup lost the new text on the way fails with the
+// reason given, the file as it was and nothing left beside it.
+TEST_F(DocumentFileTest, ASaveWhoseBackupPutsTheTextInPlaceOrLosesItSaysSo) {
+  struct Case {
+    const char* what;
+    int outcome;  // of the backup step
+  };
+  for (const Case& c : {Case{"put in place", 1}, Case{"lost on the way", -1}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path target = write_file("swap.txt", "old\r\n");
+    Document& doc = new_document();
+    ASSERT_EQ(append_line(doc, "new", 3), 0);
+    SaveGuard guard;
+    guard.checked = platform::file_stamp(target);
+    guard.replace_keeping_old = [&](const ReplacedFile& r) {
+      if (c.outcome > 0) return ::renameat(r.folder.fd(), r.temp.c_str(), r.folder.fd(), r.name.c_str()) == 0 ? 1 : -1;
+      ::unlinkat(r.folder.fd(), r.temp.c_str(), 0);
+      errno = ENOSPC;
+      return -1;
+    };
+    error_number = 0;
+    EXPECT_EQ(save_document_file(doc, target, nullptr, &guard), c.outcome > 0 ? 0 : -1);
+    EXPECT_EQ(read_file(target), c.outcome > 0 ? "new\r\n" : "old\r\n");
+    if (c.outcome > 0) { EXPECT_TRUE(guard.written.same_file(platform::file_stamp(target))); }
+    else { EXPECT_EQ(error_number, ERR_DISK_FULL); }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator{}), 1);
+  }
 }
 
 // The folder a save began in is the one it ends in: a folder renamed away

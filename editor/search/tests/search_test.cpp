@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -350,6 +351,53 @@ TEST_F(SearchEngineTest, ForwardSearchOverManyPagesFindsWhatTheMatcherFinds) {
   ASSERT_EQ(run("[top][l/absent/]"), 0);
   EXPECT_EQ(command_results.found, 0);
   EXPECT_EQ(current_document->current_line, 0);
+}
+
+// The byte search looks at many places at once; it must land where the
+// plain matcher does, wherever in its stride the pattern lies, on letters
+// in either case beside bytes that differ from a letter only in the case
+// bit ('@' and '`', 0xC1 and 0xE1), on second bytes, with short and long
+// patterns, and on a line whose first candidate is refused.
+TEST_F(SearchEngineTest, ForwardSearchLandsWhereThePlainMatcherDoesOnRandomLines) {
+  std::mt19937 random(7);
+  const std::string alphabet = "aAbB@`1 \xA4\xA5\xC1\xE1";
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::vector<std::string> lines(3000);
+  for (std::string& l : lines)
+    for (int i = pick(90); i > 0; --i) l += alphabet[static_cast<std::size_t>(pick(static_cast<int>(alphabet.size())))];
+  std::string file;
+  for (const std::string& l : lines) file += l + "\r\n";
+  write("random.txt", file);
+  ASSERT_EQ(run("[e random.txt]"), 0);
+  ASSERT_EQ(current_document->line_count, static_cast<int>(lines.size()));
+
+  for (int round = 0; round < 150; ++round) {
+    // A piece of a line, so that most patterns are found somewhere.
+    const std::string& from = lines[static_cast<std::size_t>(pick(static_cast<int>(lines.size())))];
+    if (from.empty()) continue;
+    const int at = pick(static_cast<int>(from.size()));
+    std::string pattern = from.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(1 + pick(round % 3 == 0 ? 24 : 4)));
+    while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
+    if (pattern.empty() || pattern.front() == ' ') continue;
+    const int exact = round % 4 == 0;
+    const int start = pick(static_cast<int>(lines.size()));
+    int line = -1, column = -1;
+    for (int i = start; i < static_cast<int>(lines.size()) && line < 0; ++i) {
+      const std::string& l = lines[static_cast<std::size_t>(i)];
+      column = find_first_from(l.data(), static_cast<int>(l.size()), pattern.data(), static_cast<int>(pattern.size()), 0, exact);
+      if (column >= 0) line = i;
+    }
+    seek_current_line(start);
+    load_current_line(*current_document);
+    current_document->cursor_column = 0;
+    const std::string macro = "[l/" + pattern + (exact ? "/e]" : "/]");
+    ASSERT_EQ(run(macro), 0) << macro;
+    SCOPED_TRACE(macro + " from line " + std::to_string(start));
+    EXPECT_EQ(command_results.found, line >= 0 ? 1 : 0);
+    if (line < 0) continue;
+    EXPECT_EQ(current_document->current_line, line);
+    EXPECT_EQ(current_document->cursor_column, column);
+  }
 }
 
 }  // namespace
