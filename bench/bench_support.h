@@ -25,19 +25,24 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
-// A folder of this run's below base, named after the program and its pid,
-// made at once and gone with everything in it when the object goes.
+// A folder of this run's below base, named after the program, made new
+// (mkdtemp: the user's alone, never one that was there) and gone with
+// everything in it when the object goes. Only a folder this run made is
+// removed: one that could not be made leaves base as it was.
 struct RunFolder {
   fs::path path;
+  bool made = false;
   explicit RunFolder(const fs::path& base) {
     std::error_code ec;
     const std::string exe = fs::read_symlink("/proc/self/exe", ec).filename().string();
-    path = base / (exe + "-" + std::to_string(::getpid()));
-    fs::create_directories(path, ec);
+    fs::create_directories(base, ec);
+    std::string pattern = (base / (exe + "-XXXXXX")).string();
+    made = ::mkdtemp(pattern.data()) != nullptr;
+    path = made ? fs::path(pattern) : base / (exe + "-unmade");
   }
   ~RunFolder() {
     std::error_code ec;
-    fs::remove_all(path, ec);
+    if (made) fs::remove_all(path, ec);
   }
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;

@@ -882,11 +882,13 @@ TEST_F(BackupByRename, WhereTheOldFileCannotBeTheBackupItIsCopied) {
 // A backup folder on another file system than the file (memory, here)
 // gets a copy; the save itself is as on one.
 TEST_F(BackupByRename, ABackupFolderOnAnotherFileSystemGetsACopy) {
-  const fs::path bk = fs::path("/dev/shm") / ("scrivane_backups_" + std::to_string(::getpid()));
-  std::error_code ec;
-  fs::remove_all(bk, ec);
   if (!fs::is_directory("/dev/shm") || stat_of("/dev/shm").st_dev == stat_of(root_).st_dev)
     GTEST_SKIP() << "no file system apart from " << root_ << " to put the backups on (/dev/shm)";
+  // A folder made new for this test: /dev/shm is shared, so no fixed name.
+  std::string pattern = "/dev/shm/scrivane_backups_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path bk = pattern;
+  std::error_code ec;
   ASSERT_EQ(run("[set autobackup version " + bk.string() + " 20]"), 0);
   const fs::path file = root_ / "a.txt";
   const struct stat before = stat_of(file);
