@@ -1,8 +1,8 @@
 #include "editor/document/marks.h"
 #include "editor/command/key_table.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <strings.h>
 #include <vector>
 
 #include "editor/command/command_table.h"
@@ -187,6 +187,33 @@ std::vector<KeyDefinition>& table() {
   return t;
 }
 
+// Key names are ASCII; a byte outside it matches only itself.
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool folded_less(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return fold(x) < fold(y); });
+}
+
+// The rows sorted by name, any case: a profile binds its keys by name, and
+// each of its definitions is looked up so (a scan of the whole table per
+// definition was most of a start-up's profile load). Rows of one name keep
+// table order, so the first is found.
+struct NamedRow {
+  std::string_view name;
+  int row;
+};
+
+const std::vector<NamedRow>& rows_by_name() {
+  static const std::vector<NamedRow> index = [] {
+    std::vector<NamedRow> v;
+    for (const Row& row : kRows) v.push_back({row.name, static_cast<int>(v.size())});
+    std::stable_sort(v.begin(), v.end(), [](const NamedRow& a, const NamedRow& b) { return folded_less(a.name, b.name); });
+    return v;
+  }();
+  return index;
+}
+
 void key_beep() {
   ++key_beep_count;
   if (!batch_mode) editor_host().play_sound("beep");
@@ -230,22 +257,27 @@ KeyDefinition* key_table() { return table().data(); }
 int key_table_size() { return static_cast<int>(table().size()); }
 
 void reset_key_table() {
-  auto& t = table();
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    t[i].origin = 0;
-    t[i].place = {};
-    t[i].has_macro = kRows[i].macro != nullptr;
-    t[i].macro = kRows[i].macro ? kRows[i].macro : "";
+  // Most rows are as they started: only a changed one is written back, a
+  // start of the engine resets every row.
+  static const std::vector<std::string_view> bindings = [] {
+    std::vector<std::string_view> v;
+    for (const Row& row : kRows) v.emplace_back(row.macro ? row.macro : "");
+    return v;
+  }();
+  KeyDefinition* d = table().data();
+  for (std::size_t i = 0; i < bindings.size(); ++i, ++d) {
+    d->origin = 0;
+    if (d->place.line != 0 || !d->place.path.empty()) d->place = {};
+    d->has_macro = kRows[i].macro != nullptr;
+    if (std::string_view(d->macro) != bindings[i]) d->macro.assign(bindings[i]);
   }
 }
 
 int find_key_row(std::string_view name) {
-  const auto& t = table();
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const std::string_view n = t[i].name;
-    if (n.size() == name.size() && strncasecmp(n.data(), name.data(), n.size()) == 0) return static_cast<int>(i);
-  }
-  return -1;
+  const auto& index = rows_by_name();
+  const auto found = std::lower_bound(index.begin(), index.end(), name,
+                                      [](const NamedRow& r, std::string_view n) { return folded_less(r.name, n); });
+  return found != index.end() && !folded_less(name, found->name) ? found->row : -1;
 }
 
 int find_key_code(std::string_view name) {

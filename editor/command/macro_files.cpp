@@ -213,13 +213,11 @@ int load(const std::string& name, bool profile, bool unload) {
   // The reader runs over a copy: an immediate command may reload or unload
   // this very file.
   const std::string text = macro_files[index].text;
-  const std::string_view outer_text = loading_macro_text;
-  const std::string outer_path = loading_macro_path;
-  loading_macro_text = text;
-  loading_macro_path = macro_files[index].path;
-  const int r = definition_loader(text.data(), static_cast<int>(text.size()));
-  loading_macro_text = outer_text;
-  loading_macro_path = outer_path;
+  int r = 0;
+  {
+    const LoadingMacroFile reading(text, macro_files[index].path);
+    r = definition_loader(text.data(), static_cast<int>(text.size()));
+  }
   loading_macro_file_id = 0;
   for (MacroFile& f : macro_files) {
     if (f.id != id) continue;
@@ -287,7 +285,7 @@ void free_macro_files() {
 
 std::string macro_file_place(const char* at) {
   if (!at) return "";
-  if (holds(loading_macro_text, at)) return place_line(loading_place_of(loading_macro_text.data()), loading_macro_text, at);
+  if (holds(loading_macro_text, at)) return place_text(loading_place_of(at));
   // A definition runs from a copy of its text, which kept where the
   // definition stands.
   const MacroPlace* place = nullptr;

@@ -3,10 +3,13 @@
 // the codes produced are checked.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <sstream>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +104,30 @@ TEST(KeyTable, NamesGiveTheCodesOfTheKeyboardLayer) {
   for (const auto& c : cases) EXPECT_EQ(find_key_code(c.name), c.code) << c.name;
   EXPECT_EQ(key_name_of_code(0x4D11), "c-right");
   EXPECT_EQ(key_name_of_code(0xFE0B), "mouse-ld");
+}
+
+// The lookup by name finds what a scan of the table in order finds: the
+// first row of that name, any case; nothing for a name that is not whole.
+TEST(KeyTable, NameLookupFindsWhatAScanFinds) {
+  const auto scan = [](std::string_view name) {
+    for (int i = 0; i < key_table_size(); ++i) {
+      const std::string_view n = key_table()[i].name;
+      if (n.size() == name.size() && strncasecmp(n.data(), name.data(), n.size()) == 0) return i;
+    }
+    return -1;
+  };
+  std::vector<std::string> names = {"", "-", "c-", "f13", "mouse", "icon11", "nul", "nulll", "C-\xA4" "A",
+                                    "\xA4\x40", std::string("f1\0", 3), "f1 ", " f1", "c_up", "a-@", "z["};
+  for (int i = 0; i < key_table_size(); ++i) {
+    const std::string name = key_table()[i].name;
+    std::string upper = name, mixed = name;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+      upper[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[k])));
+      if (k % 2 == 0) mixed[k] = upper[k];
+    }
+    names.insert(names.end(), {name, upper, mixed, name.substr(1), name + "x", name.substr(0, name.size() - 1)});
+  }
+  for (const std::string& name : names) EXPECT_EQ(find_key_row(name), scan(name)) << name;
 }
 
 struct Stroke {
@@ -485,6 +512,50 @@ TEST_F(KeyInput, TheErrorPromptSaysWhereInTheMacroFile) {
   run("[line 1][nosuchcmd]");
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_NE(host.boxes[0].find("|[nosuchcmd]"), std::string::npos) << host.boxes[0];
+}
+
+// Each binding notes the line its definition stands on, counted through
+// the whole file: past blank and continued lines, a bad line inside a body
+// that the user chose to skip (whose box names its own line), and on after
+// an immediate command that read another file, whose binding notes its
+// own file and line.
+TEST_F(KeyInput, EachBindingNotesTheLineOfItsDefinition) {
+  open_document();
+  std::ofstream(work_ / "inner.pro", std::ios::binary) << "\r\ndef f9='i'\r\n";
+  std::vector<std::string> lines = {"def f1='a'", "", "def f2=[top]", "  [bottom]", "def s-f1=[top]", "  dog",
+                                    "def s-f2='c'", "[m inner.pro]", "def s-f3='d'", "def mymacro=[top]",
+                                    "def A-F1='\xA4\x40'"};
+  std::map<std::string, int> want = {{"f1", 1}, {"f2", 3}, {"s-f1", 5}, {"s-f2", 7},
+                                     {"s-f3", 9}, {"mymacro", 10}, {"a-f1", 11}};
+  for (int i = 1; i <= 26; ++i) {
+    const std::string key = "w-" + std::string(1, static_cast<char>('a' + i - 1));
+    if (i % 3 == 0) lines.emplace_back();
+    lines.push_back("def " + key + "='" + key + "'");
+    want[key] = static_cast<int>(lines.size());
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  std::ofstream(work_ / "outer.pro", std::ios::binary) << text;
+  host.boxes.clear();
+  host.yes_no_answers = {true};
+  ASSERT_EQ(run("[m outer.pro]"), 0);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].find("|" + (work_ / "outer.pro").string() + ",  line 6\ndog"), std::string::npos)
+      << host.boxes[0];
+  for (const auto& [name, line] : want) {
+    MacroPlace place;
+    if (const int row = find_key_row(name); row >= 0) {
+      place = key_table()[row].place;
+    } else {
+      for (UserMacro* m = user_macros; m; m = m->next)
+        if (m->name == name) place = m->place;
+    }
+    EXPECT_EQ(place.path, (work_ / "outer.pro").string()) << name;
+    EXPECT_EQ(place.line, line) << name;
+  }
+  const KeyDefinition& inner = key_table()[find_key_row("f9")];
+  EXPECT_EQ(inner.place.path, (work_ / "inner.pro").string());
+  EXPECT_EQ(inner.place.line, 2);
 }
 
 TEST_F(KeyInput, MacroFilesAreCachedReloadedAndUnloaded) {
