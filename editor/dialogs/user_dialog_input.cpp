@@ -38,6 +38,7 @@ void collect_results() {
   UserDialog& d = *s.current;
   d.saved_checks = s.checks;
   d.saved_groups = s.groups;
+  s.list_results_written = true;
   for (const DialogControl& c : d.controls) {
     if (c.kind == DLG_LISTBOX && c.multiple) {
       if (c.id >= 1 && c.id <= LISTBOX_LIMIT) s.list_counts[static_cast<std::size_t>(c.id)] = static_cast<int>(c.selected.size());

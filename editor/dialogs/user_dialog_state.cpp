@@ -14,14 +14,18 @@ const DialogKindRow dialog_control_kinds[DLG_KIND_COUNT] = {
 UserDialogState user_dialogs;
 
 void reset_user_dialog_state() {
+  const bool written = user_dialogs.list_results_written;
   std::vector<std::string> texts = std::move(user_dialogs.list_texts);
   std::vector<std::int32_t> numbers = std::move(user_dialogs.list_numbers);
   std::vector<std::int32_t> counts = std::move(user_dialogs.list_counts);
   user_dialogs = UserDialogState(UserDialogState::WithoutLists{});
-  for (std::string& t : texts) t.clear();
-  texts.resize(LISTBOX_LIMIT + 1);
-  numbers.assign(LISTBOX_LIMIT + 1, 0);
-  counts.assign(LISTBOX_LIMIT + 1, 0);
+  constexpr std::size_t rows = LISTBOX_LIMIT + 1;
+  if (written || texts.size() != rows || numbers.size() != rows || counts.size() != rows) {
+    for (std::string& t : texts) t.clear();
+    texts.resize(rows);
+    numbers.assign(rows, 0);
+    counts.assign(rows, 0);
+  }
   user_dialogs.list_texts = std::move(texts);
   user_dialogs.list_numbers = std::move(numbers);
   user_dialogs.list_counts = std::move(counts);

@@ -114,10 +114,12 @@ struct UserDialogState {
   std::vector<std::string> list_texts = std::vector<std::string>(LISTBOX_LIMIT + 1);
   std::vector<std::int32_t> list_numbers = std::vector<std::int32_t>(LISTBOX_LIMIT + 1);
   std::vector<std::int32_t> list_counts = std::vector<std::int32_t>(LISTBOX_LIMIT + 1);
+  bool list_results_written = false;  // a closing dialog wrote list results
 };
 extern UserDialogState user_dialogs;
 // user_dialogs as new, the room of its list results kept: every start of
-// the engine makes it new, and a new one makes a thousand texts.
+// the engine makes it new, and a new one makes a thousand texts (which are
+// cleared only when a dialog wrote any).
 void reset_user_dialog_state();
 
 // At most n bytes of text, a Big5 character never cut in half.

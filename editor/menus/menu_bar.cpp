@@ -39,6 +39,30 @@ std::string menu_text;
 
 namespace {
 
+// How many records, from the first, may differ from new ones: every record
+// past them is new.
+int bar_records_made = 0;
+int popup_records_made = 0;
+
+}  // namespace
+
+MenuItemRecord& new_bar_record(int index) {
+  bar_records_made = std::max(bar_records_made, index + 1);
+  return bar_records[index] = MenuItemRecord{};
+}
+
+MenuItemRecord& new_popup_record(int index) {
+  popup_records_made = std::max(popup_records_made, index + 1);
+  return popup_records[index] = MenuItemRecord{};
+}
+
+void clear_popup_records() {
+  for (int i = 0; i < popup_records_made; ++i) popup_records[i] = MenuItemRecord{};
+  popup_records_made = 0;
+}
+
+namespace {
+
 constexpr std::size_t LABEL_LIMIT = 50;
 constexpr int DOCUMENTS_SHOWN = 5;
 constexpr int RECENT_SHOWN = 5;
@@ -54,8 +78,7 @@ class BarBuilder : public MenuBuilder {
   int take_record(MenuNode* menu, MenuNode* node, const std::string& macro, const std::string* hint) override {
     if (full()) return -1;
     const int id = next_menu_id++;
-    MenuItemRecord& r = bar_records[id - FIRST_BAR_ID];
-    r = MenuItemRecord{};
+    MenuItemRecord& r = new_bar_record(id - FIRST_BAR_ID);
     r.menu = menu;
     r.node = node;
     r.macro = macro;
@@ -71,11 +94,10 @@ class BarBuilder : public MenuBuilder {
 };
 
 void clear_bar_records(int from_id, int to_id) {
-  for (int id = std::max(from_id, FIRST_BAR_ID); id < to_id && id < FIRST_BAR_ID + BAR_RECORDS; ++id) {
-    // Most records were never filled: each start of the engine clears all.
-    MenuItemRecord& r = bar_records[id - FIRST_BAR_ID];
-    if (r.used || r.menu || r.node || r.id || r.has_hint || !r.hint.empty() || !r.macro.empty()) r = MenuItemRecord{};
-  }
+  const int from = std::max(from_id, FIRST_BAR_ID) - FIRST_BAR_ID;
+  const int to = std::min(to_id - FIRST_BAR_ID, bar_records_made);
+  for (int i = from; i < to; ++i) bar_records[i] = MenuItemRecord{};
+  if (to == bar_records_made) bar_records_made = std::min(bar_records_made, from);
 }
 
 // Message 1 of the message file names the file that cannot be opened; the

@@ -55,6 +55,13 @@ struct MenuBar {
 extern MenuBar menu_bar;
 extern MenuItemRecord bar_records[BAR_RECORDS];
 extern MenuItemRecord popup_records[POPUP_RECORDS];
+// The record at index made new for an item being added. Records are made
+// only through these, so a clear visits only the records made since the
+// last one (a start of the engine clears them all).
+MenuItemRecord& new_bar_record(int index);
+MenuItemRecord& new_popup_record(int index);
+// Every pop-up record back to new.
+void clear_popup_records();
 extern std::unique_ptr<MenuNode> popup_menu;  // the open pop-up menu, or none
 extern int next_menu_id;
 extern int first_dynamic_id;  // -1 while no bar exists

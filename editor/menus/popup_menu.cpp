@@ -33,8 +33,7 @@ class PopupBuilder : public MenuBuilder {
     if (full()) return -1;
     const int id = next_++;
     const int index = id - FIRST_POPUP_ID;
-    MenuItemRecord& r = popup_records[index];
-    r = MenuItemRecord{};
+    MenuItemRecord& r = new_popup_record(index);
     r.menu = menu;
     r.node = node;
     r.macro = macro;
@@ -82,7 +81,7 @@ void show_at(const MenuNode& menu, int default_id, int row, int column) {
 
 void destroy_popup_menu() {
   if (building_popup) return;
-  for (MenuItemRecord& r : popup_records) r = MenuItemRecord{};
+  clear_popup_records();
   popup_menu.reset();
 }
 
@@ -163,8 +162,7 @@ int add_popup_item(const std::string& label, const std::string& macro) {
   node->kind = MenuNode::ITEM;
   node->label = label;
   node->id = FIRST_POPUP_ID + index;
-  MenuItemRecord& r = popup_records[index];
-  r = MenuItemRecord{};
+  MenuItemRecord& r = new_popup_record(index);
   r.menu = popup_menu.get();
   r.node = node.get();
   r.macro = macro;

@@ -205,6 +205,13 @@ TEST_F(UserDialogs, ListsFromFilesWithSingleAndMultipleSelection) {
   EXPECT_TRUE(user_dialogs.current->controls[1].items.empty());
   ASSERT_FALSE(scripted.boxes.empty());
   EXPECT_NE(scripted.boxes.back().find(platform::utf8_to_big5("找不到 ListBox 指定的檔案")), std::string::npos);
+
+  // A new start of the engine forgets the lists' results, also when the
+  // dialog after them was cancelled and wrote none.
+  init_user_dialogs();
+  EXPECT_EQ(text_var("ListBox1"), "");
+  EXPECT_EQ(number_var("ListBoxNdx9"), 0);
+  EXPECT_EQ(number_var("ListBoxCnt7"), 0);
 }
 
 TEST_F(UserDialogs, FolderListEntersFoldersAndChoosesFiles) {

@@ -219,6 +219,43 @@ TEST_F(MenuTest, PopupMenusRunTheChosenItemAndCheckByHint) {
   EXPECT_EQ(scripted_menu_host().popups_shown, 2);
 }
 
+// A menu built in the place of a larger one leaves no record of the larger
+// one's items behind, nor does a bar or pop-up menu once it is gone.
+TEST_F(MenuTest, AMenuLeavesNoRecordBehindItsItems) {
+  const auto recorded = [](int first, int count) {
+    int n = 0;
+    for (int id = first; id < first + count; ++id) n += menu_record(id) ? 1 : 0;
+    return n;
+  };
+  open_document_lines("a.txt", {"x"});
+  ASSERT_EQ(run("[select border]"), 0);
+  EXPECT_EQ(recorded(FIRST_POPUP_ID, POPUP_RECORDS), 9);
+  write("t.pop", "A-First,[null]\nB-Second,[null]\n");
+  ASSERT_EQ(run("[popupmenu t.pop]"), 0);
+  EXPECT_EQ(recorded(FIRST_POPUP_ID, POPUP_RECORDS), 2);
+  destroy_popup_menu();
+  EXPECT_EQ(recorded(FIRST_POPUP_ID, POPUP_RECORDS), 0);
+
+  write("MENU.LST", "&File\n  N-New,[e]\n  O-Open,[e x]\n");
+  write("x.m2d", "");
+  ASSERT_TRUE(load_menu_bar("x.m2d"));
+  const auto folders = [](int count) {
+    std::ofstream list(platform::settings_folder() / "CD_WHERE.LST", std::ios::binary);
+    for (int i = 0; i < count; ++i) list << "a> /f" << i << "\r\n";
+  };
+  folders(5);
+  rebuild_first_menu();
+  const int with_five = recorded(FIRST_BAR_ID, BAR_RECORDS);
+  folders(1);
+  rebuild_first_menu();
+  EXPECT_EQ(recorded(FIRST_BAR_ID, BAR_RECORDS), with_five - 4);
+  EXPECT_EQ(recorded(end_dynamic_id, BAR_RECORDS - (end_dynamic_id - FIRST_BAR_ID)), 0);
+  destroy_menu_bar();
+  EXPECT_EQ(recorded(FIRST_BAR_ID, BAR_RECORDS), 0);
+  ASSERT_TRUE(load_menu_bar("x.m2d"));
+  EXPECT_EQ(recorded(FIRST_BAR_ID, BAR_RECORDS), 2);
+}
+
 // The folder the editor works in may be any a document came from: a menu
 // file lying there is read only when a macro names it with its folder.
 TEST_F(MenuTest, MenuFilesInTheCurrentFolderAreReadOnlyWhenNamedWithTheirFolder) {
