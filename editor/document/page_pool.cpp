@@ -29,6 +29,13 @@ std::filesystem::path swap_folder_override;
 // Frames the pool's memory block holds; it outlives the frame table when an
 // engine is started again in the same process.
 int memory_frame_count = 0;
+// The frame table kept with that block between two sessions, every frame
+// as new; null when none is kept.
+PageFrame* kept_frames = nullptr;
+
+PageFrame new_frame(unsigned char* memory, int index) {
+  return PageFrame{-1, -1, 0, nullptr, memory + static_cast<std::size_t>(index) * PAGE_SIZE};
+}
 
 bool on_lru_list(int index) {
   const PageFrame& f = page_pool.frames[index];
@@ -134,14 +141,25 @@ int init_page_pool(int frame_count) {
   // mapping and unmapping 8 MB is most of what starting a session costs,
   // which counts where one process runs session after session.
   unsigned char* memory = page_pool.memory;
+  PageFrame* frames = kept_frames;
+  kept_frames = nullptr;
   if (memory && memory_frame_count != frame_count) {
     std::free(memory);
     memory = nullptr;
   }
+  if (!memory) {
+    delete[] frames;
+    frames = nullptr;
+  }
   page_pool = PagePool{};
   page_pool.memory = memory ? memory : allocate_page_memory(static_cast<std::size_t>(frame_count) * PAGE_SIZE);
   memory_frame_count = page_pool.memory ? frame_count : 0;
-  page_pool.frames = new (std::nothrow) PageFrame[static_cast<std::size_t>(frame_count)];
+  if (!frames && page_pool.memory) {
+    frames = new (std::nothrow) PageFrame[static_cast<std::size_t>(frame_count)];
+    if (frames)
+      for (int i = 0; i < frame_count; ++i) frames[i] = new_frame(page_pool.memory, i);
+  }
+  page_pool.frames = frames;
   if (!page_pool.memory || !page_pool.frames) {
     std::free(page_pool.memory);
     delete[] page_pool.frames;
@@ -151,9 +169,6 @@ int init_page_pool(int frame_count) {
     return -1;
   }
   page_pool.frame_count = frame_count;
-  for (int i = 0; i < frame_count; ++i)
-    page_pool.frames[i] = PageFrame{-1, -1, 0, nullptr,
-                                    page_pool.memory + static_cast<std::size_t>(i) * PAGE_SIZE};
   return 0;
 }
 
@@ -162,6 +177,8 @@ void shutdown_text_store(bool keep_memory) {
     std::free(page_pool.memory);
     page_pool.memory = nullptr;
     memory_frame_count = 0;
+    delete[] kept_frames;
+    kept_frames = nullptr;
   }
   if (swap_file.state == SwapState::Open) {
     ::close(swap_file.fd);
@@ -172,7 +189,15 @@ void shutdown_text_store(bool keep_memory) {
 }
 
 void free_frame_table() {
-  delete[] page_pool.frames;
+  // While the memory block is kept for the next session, so is the table,
+  // its frames made new: only those below the high water were ever handed
+  // out, as a frame given back at the top is made new then.
+  if (page_pool.frames && page_pool.memory && page_pool.frame_count == memory_frame_count && !kept_frames) {
+    for (int i = 0; i < page_pool.high_water; ++i) page_pool.frames[i] = new_frame(page_pool.memory, i);
+    kept_frames = page_pool.frames;
+  } else {
+    delete[] page_pool.frames;
+  }
   page_pool.frames = nullptr;
   page_pool.frame_count = 0;
   page_pool.high_water = 0;

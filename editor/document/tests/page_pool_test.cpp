@@ -101,6 +101,36 @@ TEST_F(PagePoolTest, HandsOutNeverUsedFramesThenFreedOnesAndLowersHighWater) {
   EXPECT_EQ(get_page_frame(), 3);
 }
 
+// A pool started again in the same process (a restarted engine keeps the
+// memory block) has every frame as a new pool has them, whatever the last
+// session did with them; one of another size too.
+TEST_F(PagePoolTest, APoolStartedAgainHasEveryFrameNew) {
+  for (const int frames : {kFrames, kFrames, 2 * kFrames}) {
+    std::vector<LineBlock*> blocks;
+    for (int i = 0; i < kFrames + 3; ++i) blocks.push_back(make_page(static_cast<unsigned char>(i + 1)));
+    drop(blocks[1]);
+    drop(blocks.back());
+    ASSERT_EQ(lock_block_page(blocks[2]), 0);  // one left locked
+    for (auto& o : owners_) release_swap_slot(o->block.slot);
+    owners_.clear();
+    shutdown_text_store(true);
+    free_frame_table();
+    ASSERT_EQ(init_text_store(frames), 0);
+    ASSERT_EQ(page_pool.frame_count, frames);
+    EXPECT_EQ(page_pool.high_water, 0);
+    EXPECT_EQ(page_pool.free_head, -1);
+    EXPECT_EQ(page_pool.lru_head, -1);
+    EXPECT_EQ(page_pool.lru_tail, -1);
+    for (int i = 0; i < frames; ++i) {
+      const PageFrame& f = page_pool.frames[i];
+      EXPECT_TRUE(f.next == -1 && f.prev == -1 && f.state == 0 && f.owner == nullptr) << "frame " << i;
+      EXPECT_EQ(f.data, page_pool.memory + static_cast<std::size_t>(i) * PAGE_SIZE) << "frame " << i;
+    }
+    EXPECT_EQ(get_page_frame(), 0);
+    free_page_frame(0);
+  }
+}
+
 TEST_F(PagePoolTest, EvictsLeastRecentlyUnlockedAndReadsBackExactBytes) {
   std::vector<LineBlock*> blocks;
   for (int i = 0; i < kFrames; ++i) blocks.push_back(make_page(static_cast<unsigned char>(i + 1)));
