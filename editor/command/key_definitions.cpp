@@ -7,7 +7,7 @@ int loading_macro_file_id = 0;
 int define_key(std::string_view name, std::string_view macro_text) {
   const int row = find_key_row(name);
   if (row < 0) return -1;
-  KeyDefinition& d = key_table()[row];
+  KeyDefinition& d = bind_key_row(row);
   d.macro.assign(macro_text);
   d.place = loading_place_of(macro_text.data());
   d.has_macro = !macro_text.empty();

@@ -253,24 +253,52 @@ void after_key() {
 
 }  // namespace
 
-KeyDefinition* key_table() { return table().data(); }
-int key_table_size() { return static_cast<int>(table().size()); }
+namespace {
 
-void reset_key_table() {
-  // Most rows are as they started: only a changed one is written back, a
-  // start of the engine resets every row.
+// The rows bound through bind_key_row since the last reset. Any other
+// write goes through key_table(), after which the reset looks at every row.
+std::vector<int> bound_rows;
+bool rows_handed_out = true;
+
+void reset_row(std::size_t i) {
   static const std::vector<std::string_view> bindings = [] {
     std::vector<std::string_view> v;
     for (const Row& row : kRows) v.emplace_back(row.macro ? row.macro : "");
     return v;
   }();
-  KeyDefinition* d = table().data();
-  for (std::size_t i = 0; i < bindings.size(); ++i, ++d) {
-    d->origin = 0;
-    if (d->place.line != 0 || !d->place.path.empty()) d->place = {};
-    d->has_macro = kRows[i].macro != nullptr;
-    if (std::string_view(d->macro) != bindings[i]) d->macro.assign(bindings[i]);
+  KeyDefinition& d = table()[i];
+  d.origin = 0;
+  if (d.place.line != 0 || !d.place.path.empty()) d.place = {};
+  d.has_macro = kRows[i].macro != nullptr;
+  if (std::string_view(d.macro) != bindings[i]) d.macro.assign(bindings[i]);
+}
+
+}  // namespace
+
+const KeyDefinition* key_rows() { return table().data(); }
+
+KeyDefinition* key_table() {
+  rows_handed_out = true;
+  return table().data();
+}
+int key_table_size() { return static_cast<int>(table().size()); }
+
+KeyDefinition& bind_key_row(int row) {
+  bound_rows.push_back(row);
+  return table()[static_cast<std::size_t>(row)];
+}
+
+void reset_key_table() {
+  // Every start of the engine resets the table, most of whose rows are as
+  // they started: only the rows bound since are looked at, unless the
+  // table was handed out for writing.
+  if (rows_handed_out) {
+    for (std::size_t i = 0; i < table().size(); ++i) reset_row(i);
+  } else {
+    for (const int row : bound_rows) reset_row(static_cast<std::size_t>(row));
   }
+  bound_rows.clear();
+  rows_handed_out = false;
 }
 
 int find_key_row(std::string_view name) {

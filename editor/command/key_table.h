@@ -27,9 +27,14 @@ constexpr int KEY_TABLE_ROWS = 463;
 constexpr int ERR_MACRO_FILE_NOT_FOUND = 26;
 constexpr int ERR_KEY_USER_MACRO = 35;
 constexpr int ERR_KEY_NESTING = 38;
-// The rows in table order (the terminator row is not stored).
+// The rows in table order (the terminator row is not stored): to read, and
+// to change (the next reset then looks at every row).
+const KeyDefinition* key_rows();
 KeyDefinition* key_table();
 int key_table_size();
+// The row to bind a key in (a row from find_key_row); the next reset
+// knows it was changed.
+KeyDefinition& bind_key_row(int row);
 
 // Back to the default bindings.
 void reset_key_table();

@@ -98,7 +98,7 @@ std::string runnable(const std::string& macro) {
 QString key_for_macro(const std::string& item_macro) {
   const std::string macro = runnable(item_macro);
   if (macro.empty()) return {};
-  const KeyDefinition* rows = key_table();
+  const KeyDefinition* rows = key_rows();
   for (int i = 0; i < key_table_size(); ++i) {
     if (!rows[i].has_macro || !rows[i].name || runnable(rows[i].macro) != macro) continue;
     const QString text = key_text(rows[i].name);

@@ -98,8 +98,8 @@ void write_item(const std::string& item) {
 const std::string* key_macro(int code, std::string& holder) {
   const KeyDefinition* row = nullptr;
   for (int i = 0; i < key_table_size(); ++i)
-    if ((key_table()[i].code & 0xFFFF) == static_cast<std::uint32_t>(code & 0xFFFF)) {
-      row = &key_table()[i];
+    if ((key_rows()[i].code & 0xFFFF) == static_cast<std::uint32_t>(code & 0xFFFF)) {
+      row = &key_rows()[i];
       break;
     }
   if (!row) return nullptr;

@@ -251,11 +251,11 @@ int cmd_query(const char*, int) {
       const char* a = argument_text(2);
       const std::string name = a ? a : "";
       const int row = name.empty() ? -1 : find_key_row(name);
-      if (row < 0 || !key_table()[row].has_macro) {
+      if (row < 0 || !key_rows()[row].has_macro) {
         error_number = ERR_NO_KEY_MACRO;
         return -1;
       }
-      answer_on_command_line(definition_text(key_table()[row].name, key_table()[row].macro));
+      answer_on_command_line(definition_text(key_rows()[row].name, key_rows()[row].macro));
       return 0;
     }
     case Q_CMD: {

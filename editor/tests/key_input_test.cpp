@@ -87,6 +87,26 @@ TEST(KeyTable, HasEveryNamedKeyOnceWithTheDefaultMacros) {
   EXPECT_EQ(with_macro, 139);
 }
 
+// A reset takes back every binding: those made by definitions and those
+// written into the table directly.
+TEST(KeyTable, AResetTakesBackEveryBinding) {
+  reset_key_table();
+  const std::string fresh = key_definitions_listing();
+  for (const bool direct : {false, true}) {
+    ASSERT_EQ(define_key("f5", "'x'"), 0);
+    ASSERT_EQ(define_key("c-home", ""), 0);
+    if (direct) {
+      KeyDefinition& row = key_table()[find_key_row("f6")];
+      row.macro = "'y'";
+      row.has_macro = true;
+    }
+    ASSERT_NE(key_definitions_listing(), fresh);
+    reset_key_table();
+    EXPECT_EQ(key_definitions_listing(), fresh) << (direct ? "written directly" : "defined");
+    EXPECT_TRUE(key_rows()[find_key_row("f5")].place.path.empty());
+  }
+}
+
 TEST(KeyTable, NamesGiveTheCodesOfTheKeyboardLayer) {
   const struct { const char* name; int code; } cases[] = {
       {"p-up", 0x4800},    {"sp-up", 0x4801},   {"cp-up", 0x4802},     {"up", 0x4810},

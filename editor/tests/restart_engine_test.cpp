@@ -45,7 +45,7 @@ std::vector<std::string> seeds(const char* folder) {
 std::string key_bindings() {
   std::string out = key_definitions_listing();
   for (int i = 0; i < key_table_size(); ++i) {
-    const KeyDefinition& d = key_table()[i];
+    const KeyDefinition& d = key_rows()[i];
     if (d.origin != 0 || !d.place.path.empty())
       out += std::string(d.name) + " from " + d.place.path + " line " + std::to_string(d.place.line) + "\n";
   }
