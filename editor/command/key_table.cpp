@@ -187,12 +187,20 @@ std::vector<KeyDefinition>& table() {
   return t;
 }
 
-// Key names are ASCII; a byte outside it matches only itself.
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool folded_less(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return fold(x) < fold(y); });
+// a before b (<0), the same (0) or after (>0), in any case: key names are
+// ASCII, and a byte outside it matches only itself. A plain loop, as each
+// definition of a profile is looked up so.
+int folded_compare(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  const char* p = a.data();
+  const char* q = b.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(p[i]), y = static_cast<unsigned char>(q[i]);
+    if (x - 'A' < 26u) x += 'a' - 'A';
+    if (y - 'A' < 26u) y += 'a' - 'A';
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 // The rows sorted by name, any case: a profile binds its keys by name, and
@@ -208,7 +216,8 @@ const std::vector<NamedRow>& rows_by_name() {
   static const std::vector<NamedRow> index = [] {
     std::vector<NamedRow> v;
     for (const Row& row : kRows) v.push_back({row.name, static_cast<int>(v.size())});
-    std::stable_sort(v.begin(), v.end(), [](const NamedRow& a, const NamedRow& b) { return folded_less(a.name, b.name); });
+    std::stable_sort(v.begin(), v.end(),
+                     [](const NamedRow& a, const NamedRow& b) { return folded_compare(a.name, b.name) < 0; });
     return v;
   }();
   return index;
@@ -302,10 +311,15 @@ void reset_key_table() {
 }
 
 int find_key_row(std::string_view name) {
-  const auto& index = rows_by_name();
-  const auto found = std::lower_bound(index.begin(), index.end(), name,
-                                      [](const NamedRow& r, std::string_view n) { return folded_less(r.name, n); });
-  return found != index.end() && !folded_less(name, found->name) ? found->row : -1;
+  const std::vector<NamedRow>& index = rows_by_name();
+  const NamedRow* rows = index.data();
+  std::size_t low = 0, high = index.size();  // the first row not before name is in [low, high]
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (folded_compare(rows[middle].name, name) < 0) low = middle + 1;
+    else high = middle;
+  }
+  return low < index.size() && folded_compare(rows[low].name, name) == 0 ? rows[low].row : -1;
 }
 
 int find_key_code(std::string_view name) {
