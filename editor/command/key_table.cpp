@@ -196,8 +196,8 @@ int folded_compare(std::string_view a, std::string_view b) {
   const char* q = b.data();
   for (std::size_t i = 0; i < n; ++i) {
     unsigned char x = static_cast<unsigned char>(p[i]), y = static_cast<unsigned char>(q[i]);
-    if (x - 'A' < 26u) x += 'a' - 'A';
-    if (y - 'A' < 26u) y += 'a' - 'A';
+    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
