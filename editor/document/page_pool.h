@@ -63,7 +63,8 @@ constexpr std::int32_t slot_base = 0;
 // init_text_store (line_store.h) starts the pool with the rest of the store.
 int init_page_pool(int frame_count = POOL_FRAME_COUNT);
 // keep_memory: the pool's memory block stays for the next init_text_store
-// in this process (a restarted engine); its pages are not kept.
+// in this process (a restarted engine), and free_frame_table then keeps
+// the frame table with it, every frame new; the pages are not kept.
 void shutdown_text_store(bool keep_memory = false);
 void free_frame_table();
 

@@ -159,7 +159,7 @@ int start_engine(char language, bool restart) {
   return 0;
 }
 
-// A restart keeps the page pool's memory block and the message file.
+// A restart keeps the page pool's memory block and frame table, and the message file.
 void end_session(bool restart) {
   close_keystroke_files();
   init_user_dialogs();

@@ -14,7 +14,7 @@ extern bool message_file_missing;
 void shutdown_engine();
 // shutdown_engine and init_engine in one, for a process that runs one
 // session after another (the fuzz targets): the engine starts as fresh as
-// the first time, but the page pool's memory block is kept.
+// the first time, but the page pool's memory block and frame table are kept.
 int restart_engine(char language = 'E');
 
 struct HeadlessRun {
