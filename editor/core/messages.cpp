@@ -334,10 +334,11 @@ void show_windows_error(int code) {
 }
 
 void load_bracket_pair_texts() {
-  horizontal_bracket_pairs = big5_text("（）｛｝【】《》〈〉「」『』");
-  vertical_bracket_pairs = big5_text("︵︶︷︸︻︼︽︾︿﹀﹁﹂﹃﹄");
+  // The pairs of a message file that has none: converted at the first start only.
+  static const std::string horizontal = big5_text("（）｛｝【】《》〈〉「」『』");
+  static const std::string vertical = big5_text("︵︶︷︸︻︼︽︾︿﹀﹁﹂﹃﹄");
   const std::string h = message_file_text(101);
   const std::string v = message_file_text(102);
-  if (!h.empty()) horizontal_bracket_pairs = h.substr(0, big5::safe_cut(h, 31));
-  if (!v.empty()) vertical_bracket_pairs = v.substr(0, big5::safe_cut(v, 31));
+  horizontal_bracket_pairs = h.empty() ? horizontal : h.substr(0, big5::safe_cut(h, 31));
+  vertical_bracket_pairs = v.empty() ? vertical : v.substr(0, big5::safe_cut(v, 31));
 }

@@ -45,9 +45,12 @@ void get_flag(const char* value, bool& field) {
 }  // namespace
 
 FaxSettings default_fax_settings() {
+  // Every start of the engine sets these: converted once.
+  static const std::string no_frame = b5("無");
+  static const std::string font = b5("細明體");
   FaxSettings s;
-  s.frame = b5("無");
-  s.font = b5("細明體");
+  s.frame = no_frame;
+  s.font = font;
   return s;
 }
 
