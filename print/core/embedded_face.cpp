@@ -6,7 +6,9 @@
 #include <hpdf.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -63,10 +65,50 @@ class InstalledFace {
 
   // A face file of only these glyphs (and those they are made of),
   // numbered anew from 0 in their order, and each glyph's new number
-  // (new_numbers[i] for glyphs[i]; 0 for a glyph left out).
-  std::string subset(const std::vector<unsigned>& glyphs, std::vector<std::uint16_t>& new_numbers) const {
+  // (numbers[i] for glyphs[i]; 0 for a glyph left out). The file is empty
+  // when the face cannot be subset.
+  struct Subset {
+    std::vector<unsigned> glyphs;
+    std::vector<std::uint16_t> numbers;
+    std::string file;
+  };
+  // The subset of these glyphs: one of the last few made when it is of the
+  // same glyphs. A document printed and exported again, or the pages of
+  // one form filled in anew, draw the same glyphs, and the subsetter, whose
+  // buffers are sized by the whole face, takes most of a short export's
+  // time.
+  std::shared_ptr<const Subset> subset(const std::vector<unsigned>& glyphs) const {
+    {
+      const std::lock_guard lock(recent_mutex_);
+      for (auto it = recent_.begin(); it != recent_.end(); ++it)
+        if ((*it)->glyphs == glyphs) {
+          std::shared_ptr<const Subset> found = *it;
+          recent_.erase(it);
+          recent_.push_front(found);
+          return found;
+        }
+    }
+    std::shared_ptr<const Subset> made = make_subset(glyphs);
+    if (made->file.empty()) return made;
+    const std::lock_guard lock(recent_mutex_);
+    recent_.push_front(made);
+    // A few of them, and no more bytes than a few (the newest always stays).
+    std::size_t kept = 1, bytes = made->file.size();
+    while (kept < recent_.size() && kept < kRecentSubsets && bytes + recent_[kept]->file.size() <= kRecentBytes)
+      bytes += recent_[kept++]->file.size();
+    recent_.resize(kept);
+    return made;
+  }
+
+ private:
+  static constexpr std::size_t kRecentSubsets = 8;
+  static constexpr std::size_t kRecentBytes = 8u << 20;
+
+  std::shared_ptr<const Subset> make_subset(const std::vector<unsigned>& glyphs) const {
+    auto made = std::make_shared<Subset>();
+    made->glyphs = glyphs;
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
-    if (!input) return {};
+    if (!input) return made;
     hb_set_t* set = hb_subset_input_glyph_set(input);
     hb_set_add(set, 0);
     for (unsigned g : glyphs) hb_set_add(set, g);
@@ -76,28 +118,26 @@ class InstalledFace {
                              HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F'), HB_TAG('m', 'o', 'r', 'x'),
                              HB_TAG('k', 'e', 'r', 'n')})
       hb_set_add(drop, t);
-    std::string out;
     if (hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(prepared(), input)) {
       const hb_map_t* map = hb_subset_plan_old_to_new_glyph_mapping(plan);
-      new_numbers.assign(glyphs.size(), 0);
+      made->numbers.assign(glyphs.size(), 0);
       for (std::size_t i = 0; i < glyphs.size(); ++i)
         if (const hb_codepoint_t n = hb_map_get(map, glyphs[i]); n != HB_MAP_VALUE_INVALID)
-          new_numbers[i] = static_cast<std::uint16_t>(n);
+          made->numbers[i] = static_cast<std::uint16_t>(n);
       if (hb_face_t* sub = hb_subset_plan_execute_or_fail(plan)) {
         hb_blob_t* blob = hb_face_reference_blob(sub);
         unsigned length = 0;
         const char* data = hb_blob_get_data(blob, &length);
-        if (data) out.assign(data, length);
+        if (data) made->file.assign(data, length);
         hb_blob_destroy(blob);
         hb_face_destroy(sub);
       }
       hb_subset_plan_destroy(plan);
     }
     hb_subset_input_destroy(input);
-    return out;
+    return made;
   }
 
- private:
   // The face as the subsetter reads it, made once: every PDF of a run
   // subsets the same face, and a subset of one made ready takes a
   // fraction of the time.
@@ -110,6 +150,8 @@ class InstalledFace {
   hb_font_t* font_;
   mutable std::once_flag prepared_once_;
   mutable hb_face_t* prepared_ = nullptr;
+  mutable std::mutex recent_mutex_;
+  mutable std::deque<std::shared_ptr<const Subset>> recent_;  // newest first
   unsigned upem_ = 0;
   double ascent_ = 0.88, descent_ = 0.12;
   std::string postscript_name_;
@@ -238,8 +280,9 @@ bool EmbeddedFont::finish(void* doc, std::string& why) {
   // The text draws each glyph by its number in the face (its CID); the
   // face file holds the used glyphs alone, numbered anew, and the map
   // from the one number to the other goes with it.
-  std::vector<std::uint16_t> new_numbers;
-  const std::string file = face_->subset(glyphs, new_numbers);
+  const std::shared_ptr<const InstalledFace::Subset> subset = face_->subset(glyphs);
+  const std::string& file = subset->file;
+  const std::vector<std::uint16_t>& new_numbers = subset->numbers;
   if (file.empty()) {
     why = "the face " + face_->postscript_name() + " could not be subset";
     return false;
