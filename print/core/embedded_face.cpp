@@ -13,9 +13,26 @@
 #include <vector>
 
 #include "document_fonts.h"
+#include "pdf_streams.h"
 #include "platform/codec.h"
 
 namespace prentis {
+
+namespace {
+
+// The CIDToGIDMap of a subset: two bytes, high first, for every glyph
+// number of the face from 0 to the highest used, its number in the face
+// file (0 for those not used).
+std::string glyph_map(const std::vector<unsigned>& glyphs, const std::vector<std::uint16_t>& numbers) {
+  std::string bytes(2 * (glyphs.empty() ? 1 : std::size_t{glyphs.back()} + 1), '\0');
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    bytes[2 * std::size_t{glyphs[i]}] = static_cast<char>(numbers[i] >> 8);
+    bytes[2 * std::size_t{glyphs[i]} + 1] = static_cast<char>(numbers[i] & 0xFF);
+  }
+  return bytes;
+}
+
+}  // namespace
 
 // A face file opened once a run and shared by every PDF made in it
 // (HarfBuzz objects may be read from several threads at once).
@@ -66,18 +83,19 @@ class InstalledFace {
   // A face file of only these glyphs (and those they are made of),
   // numbered anew from 0 in their order, and each glyph's new number
   // (numbers[i] for glyphs[i]; 0 for a glyph left out). The file is empty
-  // when the face cannot be subset.
+  // when the face cannot be subset. The file and the glyph map go into the
+  // PDF compressed, as the PDF's streams are.
   struct Subset {
     std::vector<unsigned> glyphs;
     std::vector<std::uint16_t> numbers;
-    std::string file;
+    std::string file, compressed_file, compressed_map;
   };
   // The subset of these glyphs: one of the last few made when it is of the
   // same glyphs. A document printed and exported again, or the pages of
   // one form filled in anew, draw the same glyphs, and the subsetter, whose
   // buffers are sized by the whole face, takes most of a short export's
   // time.
-  std::shared_ptr<const Subset> subset(const std::vector<unsigned>& glyphs) const {
+  std::shared_ptr<const Subset> subset(const std::vector<unsigned>& glyphs, StreamCompressor& streams) const {
     {
       const std::lock_guard lock(recent_mutex_);
       for (auto it = recent_.begin(); it != recent_.end(); ++it)
@@ -88,7 +106,7 @@ class InstalledFace {
           return found;
         }
     }
-    std::shared_ptr<const Subset> made = make_subset(glyphs);
+    std::shared_ptr<const Subset> made = make_subset(glyphs, streams);
     if (made->file.empty()) return made;
     const std::lock_guard lock(recent_mutex_);
     recent_.push_front(made);
@@ -104,7 +122,7 @@ class InstalledFace {
   static constexpr std::size_t kRecentSubsets = 8;
   static constexpr std::size_t kRecentBytes = 8u << 20;
 
-  std::shared_ptr<const Subset> make_subset(const std::vector<unsigned>& glyphs) const {
+  std::shared_ptr<const Subset> make_subset(const std::vector<unsigned>& glyphs, StreamCompressor& streams) const {
     auto made = std::make_shared<Subset>();
     made->glyphs = glyphs;
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
@@ -135,6 +153,11 @@ class InstalledFace {
       hb_subset_plan_destroy(plan);
     }
     hb_subset_input_destroy(input);
+    if (!made->file.empty() && (!streams.compress({made->file}, made->compressed_file) ||
+                                !streams.compress({glyph_map(glyphs, made->numbers)}, made->compressed_map))) {
+      made->compressed_file.clear();
+      made->compressed_map.clear();
+    }
     return made;
   }
 
@@ -265,7 +288,7 @@ void* EmbeddedFont::dictionary(void* doc) {
   return dict_;
 }
 
-bool EmbeddedFont::finish(void* doc, std::string& why) {
+bool EmbeddedFont::finish(void* doc, StreamCompressor& streams, std::string& why) {
   if (!dict_) return true;  // never drawn with
   HPDF_Doc pdf = doc_of(doc);
   HPDF_MMgr mmgr = pdf->mmgr;
@@ -280,9 +303,8 @@ bool EmbeddedFont::finish(void* doc, std::string& why) {
   // The text draws each glyph by its number in the face (its CID); the
   // face file holds the used glyphs alone, numbered anew, and the map
   // from the one number to the other goes with it.
-  const std::shared_ptr<const InstalledFace::Subset> subset = face_->subset(glyphs);
+  const std::shared_ptr<const InstalledFace::Subset> subset = face_->subset(glyphs, streams);
   const std::string& file = subset->file;
-  const std::vector<std::uint16_t>& new_numbers = subset->numbers;
   if (file.empty()) {
     why = "the face " + face_->postscript_name() + " could not be subset";
     return false;
@@ -291,12 +313,20 @@ bool EmbeddedFont::finish(void* doc, std::string& why) {
   const auto thousandths = [](double em) { return static_cast<HPDF_INT32>(em * 1000.0 + (em < 0 ? -0.5 : 0.5)); };
   HPDF_Dict dict = static_cast<HPDF_Dict>(dict_);
 
+  // A stream of bytes compressed already (the PDF's other streams are
+  // compressed when it is saved).
+  const auto write_stream = [&](HPDF_Dict stream, const std::string& plain, const std::string& compressed) {
+    const bool as_is = !compressed.empty();
+    const std::string& bytes = as_is ? compressed : plain;
+    stream->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+    check(HPDF_Stream_Write(stream->stream, reinterpret_cast<const HPDF_BYTE*>(bytes.data()),
+                            static_cast<HPDF_UINT>(bytes.size())));
+    if (as_is) StreamCompressor::mark_compressed(stream);
+  };
   HPDF_Dict font_file = made(HPDF_DictStream_New(mmgr, pdf->xref));
   if (font_file) {
-    font_file->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
     check(HPDF_Dict_AddNumber(font_file, "Length1", static_cast<HPDF_INT32>(file.size())));
-    check(HPDF_Stream_Write(font_file->stream, reinterpret_cast<const HPDF_BYTE*>(file.data()),
-                            static_cast<HPDF_UINT>(file.size())));
+    write_stream(font_file, file, subset->compressed_file);
   }
   HPDF_Dict descriptor = made(HPDF_Dict_New(mmgr));
   if (descriptor) check(HPDF_Xref_Add(pdf->xref, descriptor));
@@ -341,18 +371,11 @@ bool EmbeddedFont::finish(void* doc, std::string& why) {
       if (ok) check(HPDF_Array_Add(widths, run));
     }
     check(HPDF_Dict_Add(cid, "W", widths));
-    // Two bytes, high first, for every CID from 0 to the highest used,
-    // 0 for those not used. Only the used ones are written: a face's glyph
-    // numbers run to tens of thousands, and the map is made per PDF.
+    // The face's glyph number (the CID) to the face file's.
     HPDF_Dict cid_to_gid = made(HPDF_DictStream_New(mmgr, pdf->xref));
     if (cid_to_gid) {
-      cid_to_gid->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
-      std::vector<HPDF_BYTE> bytes(2 * (glyphs.empty() ? 1 : std::size_t{glyphs.back()} + 1));
-      for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        bytes[2 * std::size_t{glyphs[i]}] = static_cast<HPDF_BYTE>(new_numbers[i] >> 8);
-        bytes[2 * std::size_t{glyphs[i]} + 1] = static_cast<HPDF_BYTE>(new_numbers[i] & 0xFF);
-      }
-      check(HPDF_Stream_Write(cid_to_gid->stream, bytes.data(), static_cast<HPDF_UINT>(bytes.size())));
+      write_stream(cid_to_gid, subset->compressed_map.empty() ? glyph_map(glyphs, subset->numbers) : std::string(),
+                   subset->compressed_map);
       check(HPDF_Dict_Add(cid, "CIDToGIDMap", cid_to_gid));
     }
   }

@@ -216,7 +216,7 @@ bool PdfDevice::finish(std::string& bytes) {
   if (ok() && pages_ == 0) fail("the document has no pages");
   for (auto& [family, face] : embedded_) {
     std::string why;
-    if (ok() && face && !face->finish(pdf_, why)) fail(why);
+    if (ok() && face && !face->finish(pdf_, library_->streams, why)) fail(why);
   }
   if (!ok()) return false;
   // The file is made in memory and written whole: the library writing it

@@ -6,6 +6,8 @@
 // settings are libharu's own (zlib's default level, window and memory), so
 // the file holds the very bytes libharu would have written.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <zlib.h>
 
@@ -23,9 +25,15 @@ class StreamCompressor {
   // a stream that cannot be compressed here is left to libharu. The number
   // of streams compressed.
   int compress_streams(void* doc);
+  // The bytes (in pieces, one after the other) as libharu compresses a
+  // stream of them; false when zlib fails.
+  bool compress(const std::vector<std::string_view>& pieces, std::string& out);
+  // Marks the stream of the dictionary (an HPDF_Dict), which holds bytes
+  // compress() gave, as compressed, for libharu to write it as it is.
+  static void mark_compressed(void* dict);
 
  private:
-  bool compress(void* stream);
+  bool compress_stream(void* stream);
 
   z_stream z_{};
   bool ready_ = false;
