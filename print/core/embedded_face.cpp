@@ -91,10 +91,9 @@ class InstalledFace {
     std::string file, compressed_file, compressed_map;
   };
   // The subset of these glyphs: one of the last few made when it is of the
-  // same glyphs. A document printed and exported again, or the pages of
-  // one form filled in anew, draw the same glyphs, and the subsetter, whose
-  // buffers are sized by the whole face, takes most of a short export's
-  // time.
+  // same glyphs. A document exported again, or one form filled in anew,
+  // draws the same glyphs, and the subsetter, whose buffers are sized by
+  // the whole face, takes most of a short export's time.
   std::shared_ptr<const Subset> subset(const std::vector<unsigned>& glyphs, StreamCompressor& streams) const {
     {
       const std::lock_guard lock(recent_mutex_);
