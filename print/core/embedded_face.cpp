@@ -118,7 +118,7 @@ class InstalledFace {
   }
 
  private:
-  static constexpr std::size_t kRecentSubsets = 8;
+  static constexpr std::size_t kRecentSubsets = 32;
   static constexpr std::size_t kRecentBytes = 8u << 20;
 
   std::shared_ptr<const Subset> make_subset(const std::vector<unsigned>& glyphs, StreamCompressor& streams) const {
