@@ -6,14 +6,33 @@
 #include <hpdf.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
 #include "document_fonts.h"
+#include "pdf_streams.h"
 #include "platform/codec.h"
 
 namespace prentis {
+
+namespace {
+
+// The CIDToGIDMap of a subset: two bytes, high first, for every glyph
+// number of the face from 0 to the highest used, its number in the face
+// file (0 for those not used).
+std::string glyph_map(const std::vector<unsigned>& glyphs, const std::vector<std::uint16_t>& numbers) {
+  std::string bytes(2 * (glyphs.empty() ? 1 : std::size_t{glyphs.back()} + 1), '\0');
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    bytes[2 * std::size_t{glyphs[i]}] = static_cast<char>(numbers[i] >> 8);
+    bytes[2 * std::size_t{glyphs[i]} + 1] = static_cast<char>(numbers[i] & 0xFF);
+  }
+  return bytes;
+}
+
+}  // namespace
 
 // A face file opened once a run and shared by every PDF made in it
 // (HarfBuzz objects may be read from several threads at once).
@@ -63,10 +82,50 @@ class InstalledFace {
 
   // A face file of only these glyphs (and those they are made of),
   // numbered anew from 0 in their order, and each glyph's new number
-  // (new_numbers[i] for glyphs[i]; 0 for a glyph left out).
-  std::string subset(const std::vector<unsigned>& glyphs, std::vector<std::uint16_t>& new_numbers) const {
+  // (numbers[i] for glyphs[i]; 0 for a glyph left out). The file is empty
+  // when the face cannot be subset. The file and the glyph map go into the
+  // PDF compressed, as the PDF's streams are.
+  struct Subset {
+    std::vector<unsigned> glyphs;
+    std::vector<std::uint16_t> numbers;
+    std::string file, compressed_file, compressed_map;
+  };
+  // The subset of these glyphs: one of the last few made when it is of the
+  // same glyphs. A document exported again, or one form filled in anew,
+  // draws the same glyphs, and the subsetter, whose buffers are sized by
+  // the whole face, takes most of a short export's time.
+  std::shared_ptr<const Subset> subset(const std::vector<unsigned>& glyphs, StreamCompressor& streams) const {
+    {
+      const std::lock_guard lock(recent_mutex_);
+      for (auto it = recent_.begin(); it != recent_.end(); ++it)
+        if ((*it)->glyphs == glyphs) {
+          std::shared_ptr<const Subset> found = *it;
+          recent_.erase(it);
+          recent_.push_front(found);
+          return found;
+        }
+    }
+    std::shared_ptr<const Subset> made = make_subset(glyphs, streams);
+    if (made->file.empty()) return made;
+    const std::lock_guard lock(recent_mutex_);
+    recent_.push_front(made);
+    // A few of them, and no more bytes than a few (the newest always stays).
+    std::size_t kept = 1, bytes = made->file.size();
+    while (kept < recent_.size() && kept < kRecentSubsets && bytes + recent_[kept]->file.size() <= kRecentBytes)
+      bytes += recent_[kept++]->file.size();
+    recent_.resize(kept);
+    return made;
+  }
+
+ private:
+  static constexpr std::size_t kRecentSubsets = 32;
+  static constexpr std::size_t kRecentBytes = 8u << 20;
+
+  std::shared_ptr<const Subset> make_subset(const std::vector<unsigned>& glyphs, StreamCompressor& streams) const {
+    auto made = std::make_shared<Subset>();
+    made->glyphs = glyphs;
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
-    if (!input) return {};
+    if (!input) return made;
     hb_set_t* set = hb_subset_input_glyph_set(input);
     hb_set_add(set, 0);
     for (unsigned g : glyphs) hb_set_add(set, g);
@@ -76,28 +135,31 @@ class InstalledFace {
                              HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F'), HB_TAG('m', 'o', 'r', 'x'),
                              HB_TAG('k', 'e', 'r', 'n')})
       hb_set_add(drop, t);
-    std::string out;
     if (hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(prepared(), input)) {
       const hb_map_t* map = hb_subset_plan_old_to_new_glyph_mapping(plan);
-      new_numbers.assign(glyphs.size(), 0);
+      made->numbers.assign(glyphs.size(), 0);
       for (std::size_t i = 0; i < glyphs.size(); ++i)
         if (const hb_codepoint_t n = hb_map_get(map, glyphs[i]); n != HB_MAP_VALUE_INVALID)
-          new_numbers[i] = static_cast<std::uint16_t>(n);
+          made->numbers[i] = static_cast<std::uint16_t>(n);
       if (hb_face_t* sub = hb_subset_plan_execute_or_fail(plan)) {
         hb_blob_t* blob = hb_face_reference_blob(sub);
         unsigned length = 0;
         const char* data = hb_blob_get_data(blob, &length);
-        if (data) out.assign(data, length);
+        if (data) made->file.assign(data, length);
         hb_blob_destroy(blob);
         hb_face_destroy(sub);
       }
       hb_subset_plan_destroy(plan);
     }
     hb_subset_input_destroy(input);
-    return out;
+    if (!made->file.empty() && (!streams.compress({made->file}, made->compressed_file) ||
+                                !streams.compress({glyph_map(glyphs, made->numbers)}, made->compressed_map))) {
+      made->compressed_file.clear();
+      made->compressed_map.clear();
+    }
+    return made;
   }
 
- private:
   // The face as the subsetter reads it, made once: every PDF of a run
   // subsets the same face, and a subset of one made ready takes a
   // fraction of the time.
@@ -110,6 +172,8 @@ class InstalledFace {
   hb_font_t* font_;
   mutable std::once_flag prepared_once_;
   mutable hb_face_t* prepared_ = nullptr;
+  mutable std::mutex recent_mutex_;
+  mutable std::deque<std::shared_ptr<const Subset>> recent_;  // newest first
   unsigned upem_ = 0;
   double ascent_ = 0.88, descent_ = 0.12;
   std::string postscript_name_;
@@ -223,7 +287,7 @@ void* EmbeddedFont::dictionary(void* doc) {
   return dict_;
 }
 
-bool EmbeddedFont::finish(void* doc, std::string& why) {
+bool EmbeddedFont::finish(void* doc, StreamCompressor& streams, std::string& why) {
   if (!dict_) return true;  // never drawn with
   HPDF_Doc pdf = doc_of(doc);
   HPDF_MMgr mmgr = pdf->mmgr;
@@ -238,8 +302,8 @@ bool EmbeddedFont::finish(void* doc, std::string& why) {
   // The text draws each glyph by its number in the face (its CID); the
   // face file holds the used glyphs alone, numbered anew, and the map
   // from the one number to the other goes with it.
-  std::vector<std::uint16_t> new_numbers;
-  const std::string file = face_->subset(glyphs, new_numbers);
+  const std::shared_ptr<const InstalledFace::Subset> subset = face_->subset(glyphs, streams);
+  const std::string& file = subset->file;
   if (file.empty()) {
     why = "the face " + face_->postscript_name() + " could not be subset";
     return false;
@@ -248,12 +312,20 @@ bool EmbeddedFont::finish(void* doc, std::string& why) {
   const auto thousandths = [](double em) { return static_cast<HPDF_INT32>(em * 1000.0 + (em < 0 ? -0.5 : 0.5)); };
   HPDF_Dict dict = static_cast<HPDF_Dict>(dict_);
 
+  // A stream of bytes compressed already (the PDF's other streams are
+  // compressed when it is saved).
+  const auto write_stream = [&](HPDF_Dict stream, const std::string& plain, const std::string& compressed) {
+    const bool as_is = !compressed.empty();
+    const std::string& bytes = as_is ? compressed : plain;
+    stream->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+    check(HPDF_Stream_Write(stream->stream, reinterpret_cast<const HPDF_BYTE*>(bytes.data()),
+                            static_cast<HPDF_UINT>(bytes.size())));
+    if (as_is) StreamCompressor::mark_compressed(stream);
+  };
   HPDF_Dict font_file = made(HPDF_DictStream_New(mmgr, pdf->xref));
   if (font_file) {
-    font_file->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
     check(HPDF_Dict_AddNumber(font_file, "Length1", static_cast<HPDF_INT32>(file.size())));
-    check(HPDF_Stream_Write(font_file->stream, reinterpret_cast<const HPDF_BYTE*>(file.data()),
-                            static_cast<HPDF_UINT>(file.size())));
+    write_stream(font_file, file, subset->compressed_file);
   }
   HPDF_Dict descriptor = made(HPDF_Dict_New(mmgr));
   if (descriptor) check(HPDF_Xref_Add(pdf->xref, descriptor));
@@ -298,18 +370,11 @@ bool EmbeddedFont::finish(void* doc, std::string& why) {
       if (ok) check(HPDF_Array_Add(widths, run));
     }
     check(HPDF_Dict_Add(cid, "W", widths));
-    // Two bytes, high first, for every CID from 0 to the highest used,
-    // 0 for those not used. Only the used ones are written: a face's glyph
-    // numbers run to tens of thousands, and the map is made per PDF.
+    // The face's glyph number (the CID) to the face file's.
     HPDF_Dict cid_to_gid = made(HPDF_DictStream_New(mmgr, pdf->xref));
     if (cid_to_gid) {
-      cid_to_gid->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
-      std::vector<HPDF_BYTE> bytes(2 * (glyphs.empty() ? 1 : std::size_t{glyphs.back()} + 1));
-      for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        bytes[2 * std::size_t{glyphs[i]}] = static_cast<HPDF_BYTE>(new_numbers[i] >> 8);
-        bytes[2 * std::size_t{glyphs[i]} + 1] = static_cast<HPDF_BYTE>(new_numbers[i] & 0xFF);
-      }
-      check(HPDF_Stream_Write(cid_to_gid->stream, bytes.data(), static_cast<HPDF_UINT>(bytes.size())));
+      write_stream(cid_to_gid, subset->compressed_map.empty() ? glyph_map(glyphs, subset->numbers) : std::string(),
+                   subset->compressed_map);
       check(HPDF_Dict_Add(cid, "CIDToGIDMap", cid_to_gid));
     }
   }

@@ -12,6 +12,7 @@
 namespace prentis {
 
 class InstalledFace;
+class StreamCompressor;
 
 // The code point a Big5 character (one byte, or a lead and trail byte)
 // stands for; none when it stands for none, or for more than one.
@@ -39,8 +40,9 @@ class EmbeddedFont {
   // The font's dictionary in the PDF doc (an HPDF_Doc), made on first call.
   void* dictionary(void* doc);
   // Puts the subset of the used glyphs, their widths and their text into
-  // the dictionary; false, with the reason, when that fails.
-  bool finish(void* doc, std::string& why);
+  // the dictionary, compressed with streams; false, with the reason, when
+  // that fails.
+  bool finish(void* doc, StreamCompressor& streams, std::string& why);
 
  private:
   explicit EmbeddedFont(std::shared_ptr<InstalledFace> face);

@@ -15,6 +15,7 @@
 #include "embedded_face.h"
 #include "font_table.h"
 #include "ming_face.h"
+#include "pdf_streams.h"
 #include "vertical_forms.h"
 #include "print_document.h"
 #include "platform/atomic_file.h"
@@ -32,6 +33,7 @@ namespace fs = std::filesystem;
 struct PdfLibrary {
   HPDF_Doc doc = nullptr;
   PdfDevice* device = nullptr;  // that the library's errors are reported to
+  StreamCompressor streams;     // kept with it, for the next document's streams
 };
 
 namespace {
@@ -116,7 +118,8 @@ PdfDevice::PdfDevice(int dpi_x, int dpi_y) : dpi_x_(dpi_x > 0 ? dpi_x : 600), dp
     pdf_ = library_->doc;
     check(HPDF_NewDoc(doc_of(pdf_)), "HPDF_NewDoc");
   } else {
-    library_ = new PdfLibrary{nullptr, this};
+    library_ = new PdfLibrary;
+    library_->device = this;
     pdf_ = library_->doc = checked(HPDF_New(on_error, library_), "HPDF_New");
     if (!pdf_) return;
     if (!register_ming_faces(doc_of(pdf_))) fail("the Ming face could not be registered");
@@ -213,13 +216,14 @@ bool PdfDevice::finish(std::string& bytes) {
   if (ok() && pages_ == 0) fail("the document has no pages");
   for (auto& [family, face] : embedded_) {
     std::string why;
-    if (ok() && face && !face->finish(pdf_, why)) fail(why);
+    if (ok() && face && !face->finish(pdf_, library_->streams, why)) fail(why);
   }
   if (!ok()) return false;
   // The file is made in memory and written whole: the library writing it
   // itself would not see a write lost when it closes the file (a full disk),
   // and would report a cut-off PDF as made.
   HPDF_Doc pdf = doc_of(pdf_);
+  library_->streams.compress_streams(pdf);
   if (!check(HPDF_SaveToStream(pdf), "HPDF_SaveToStream")) return false;
   bytes.assign(HPDF_GetStreamSize(pdf), '\0');
   auto size = static_cast<HPDF_UINT32>(bytes.size());

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <set>
 
@@ -511,6 +512,33 @@ TEST_F(PdfExport, EachPdfOfOneProcessHoldsItsOwnPagesOnly) {
     for (const char* part : e.has) EXPECT_NE(text.find(part), std::string::npos) << e.file << ": " << text;
     for (const char* part : e.lacks) EXPECT_EQ(text.find(part), std::string::npos) << e.file << ": " << text;
   }
+}
+
+// A face subset again for the same glyphs is the one made for them before:
+// the PDF of a document exported again, after another, is byte for byte
+// the PDF of its first export, whose subset was made for it (characters
+// drawn at random, which no other export of this process drew).
+TEST_F(PdfExport, ADocumentExportedAgainGivesTheSameFile) {
+  std::mt19937 rng(::getpid());
+  const auto random_text = [&rng] {
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+      text += static_cast<char>(0xA4 + rng() % 0x22);  // the common characters' lead bytes
+      text += static_cast<char>(0xA1 + rng() % 0x5E);
+      if (i % 20 == 19) text += "\r\n";
+    }
+    return text;
+  };
+  ASSERT_TRUE(read(random_text()));
+  testing::LayoutDoc other;
+  ASSERT_TRUE(read_into(other, random_text()));
+  std::string error;
+  ASSERT_TRUE(export_pdf_pages(d.doc, dir / "first.pdf", error)) << error;
+  ASSERT_TRUE(export_pdf_pages(other.doc, dir / "other.pdf", error)) << error;
+  ASSERT_TRUE(export_pdf_pages(d.doc, dir / "again.pdf", error)) << error;
+  const std::string first = testing::file_text(dir / "first.pdf");
+  EXPECT_TRUE(testing::file_text(dir / "again.pdf") == first);
+  EXPECT_FALSE(testing::file_text(dir / "other.pdf") == first);
 }
 
 // Where no Traditional-Chinese face is installed, nothing can be embedded:
