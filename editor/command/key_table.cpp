@@ -270,16 +270,12 @@ std::vector<int> bound_rows;
 bool rows_handed_out = true;
 
 void reset_row(std::size_t i) {
-  static const std::vector<std::string_view> bindings = [] {
-    std::vector<std::string_view> v;
-    for (const Row& row : kRows) v.emplace_back(row.macro ? row.macro : "");
-    return v;
-  }();
+  const std::string_view binding = kRows[i].macro ? kRows[i].macro : "";
   KeyDefinition& d = table()[i];
   d.origin = 0;
   if (d.place.line != 0 || !d.place.path.empty()) d.place = {};
   d.has_macro = kRows[i].macro != nullptr;
-  if (std::string_view(d.macro) != bindings[i]) d.macro.assign(bindings[i]);
+  if (std::string_view(d.macro) != binding) d.macro.assign(binding);
 }
 
 }  // namespace
