@@ -23,6 +23,8 @@ FontconfigFaces g_fontconfig;
 FaceProvider* g_provider = nullptr;
 
 constexpr std::string_view kMingFamily = "AR PL UMing TW";
+// How many faces' families a provider keeps.
+constexpr std::size_t kKeptFaces = 64;
 
 std::string to_utf8(std::string_view big5) {
   return platform::convert(big5, platform::Codepage::Big5, platform::Codepage::Utf8,
@@ -133,11 +135,16 @@ std::optional<LogFont> FontconfigFaces::find_face(std::string_view face) {
 
 std::string FontconfigFaces::resolve_family(std::string_view face) {
   if (!face.empty() && face.front() == '@') face.remove_prefix(1);  // vertical form
+  const std::lock_guard lock(mutex_);
+  if (const auto known = resolved_.find(face); known != resolved_.end()) return known->second;
   const std::string name = to_utf8(face);
-  if (installed_families().count(name)) return name;
-  if (names_kai_face(name)) return kai_face();
-  // The Ming names, and anything else not installed, "NULL" among them.
-  return traditional_face();
+  std::string family;
+  if (installed_families().count(name)) family = name;
+  else if (names_kai_face(name)) family = kai_face();
+  else family = traditional_face();  // the Ming names, and anything else not installed, "NULL" among them
+  // A document may name any number of faces; the kept answers stay few.
+  if (resolved_.size() < kKeptFaces) resolved_.emplace(face, family);
+  return family;
 }
 
 std::string traditional_face() {

@@ -2,6 +2,9 @@
 // The four fonts of a document (Chinese horizontal, Chinese vertical,
 // symbol, English), asked for the sizes and font letter of each code state
 // that becomes current and recreated only when the request changes.
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +57,13 @@ class FontconfigFaces : public FaceProvider {
   // face stands for.
   std::optional<LogFont> find_face(std::string_view face) override;
   std::string resolve_family(std::string_view face) override;
+
+ private:
+  // Each face's answer, kept: the installed families are read once a run,
+  // so a face resolves to the same family every time, and documents ask
+  // for the same few faces at every code and every run of text.
+  std::mutex mutex_;
+  std::map<std::string, std::string, std::less<>> resolved_;
 };
 // The installed face that stands for a Traditional-Chinese face that is
 // missing or named "NULL": the Taiwan Ming face; where none is installed,

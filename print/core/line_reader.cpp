@@ -45,6 +45,12 @@ bool LineReader::next(std::string& line) {
     std::string raw;
     if (!std::getline(in_, raw)) return false;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    // Most lines are short and have no tab: the line itself.
+    if (raw.size() <= kMaxPrintLine && raw.find('\t') == std::string::npos) {
+      line = std::move(raw);
+      ++count_;
+      return true;
+    }
     // Pieces of a long line are expanded on their own, as each read of the
     // file would be.
     for (auto& piece : split_print_line(raw)) {

@@ -91,22 +91,48 @@ HPDF_Page page_of(void* p) { return static_cast<HPDF_Page>(p); }
 
 float unit(std::uint8_t v) { return v / 255.0f; }
 
-// A number for a content stream, whatever the locale says of decimal points.
-std::string num(double v) {
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// A number for a content stream, whatever the locale says of decimal
+// points: at most three decimals, without trailing zeros.
+void append_num(std::string& out, double v) {
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-  std::string s(buf, r.ptr);
-  while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
-    const bool dot = s.back() == '.';
-    s.pop_back();
-    if (dot) break;
+  char* end = r.ptr;
+  if (std::find(buf, end, '.') != end) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
   }
-  return s == "-0" ? "0" : s;
+  if (end - buf == 2 && buf[0] == '-' && buf[1] == '0') end = buf + 1, buf[0] = '0';
+  out.append(buf, end);
 }
 
-std::string glyph_hex(unsigned glyph) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  return {kHex[(glyph >> 12) & 0xF], kHex[(glyph >> 8) & 0xF], kHex[(glyph >> 4) & 0xF], kHex[glyph & 0xF]};
+// A glyph number or UTF-16 code unit as four hex digits.
+void append_hex4(std::string& out, unsigned glyph) {
+  const char digits[] = {kHex[(glyph >> 12) & 0xF], kHex[(glyph >> 8) & 0xF], kHex[(glyph >> 4) & 0xF],
+                         kHex[glyph & 0xF]};
+  out.append(digits, sizeof digits);
+}
+
+// The UTF-16 code unit of a Big5 character (or single byte) as its text
+// alone converts, kept once a run for every device: none when it converts
+// to anything else (nothing, more than one unit, or not at all).
+std::optional<char16_t> utf16_unit(std::string_view big5_char) {
+  // 0 until converted, else the unit and 1, or kNone.
+  constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  static std::atomic<std::uint32_t> known[0x10000];
+  unsigned code = static_cast<unsigned char>(big5_char[0]);
+  if (big5_char.size() > 1) code = code << 8 | static_cast<unsigned char>(big5_char[1]);
+  std::uint32_t value = known[code].load(std::memory_order_relaxed);
+  if (value == 0) {
+    const platform::Converted c =
+        platform::convert(big5_char, platform::Codepage::Big5, platform::Codepage::Utf16BE);
+    const auto* b = reinterpret_cast<const unsigned char*>(c.text.data());
+    value = c.ok && c.bad == 0 && c.text.size() == 2 ? (b[0] << 8 | b[1]) + 1u : kNone;
+    known[code].store(value, std::memory_order_relaxed);
+  }
+  if (value == kNone) return std::nullopt;
+  return static_cast<char16_t>(value - 1);
 }
 
 }  // namespace
@@ -417,8 +443,16 @@ EmbeddedFont* PdfDevice::embedded_family(const std::string& family) {
   return it->second.get();
 }
 
+EmbeddedFont* PdfDevice::ming_face() {
+  if (!ming_known_) {
+    ming_ = embedded_family(face_provider().resolve_family(kDefaultMingFace));
+    ming_known_ = true;
+  }
+  return ming_;
+}
+
 EmbeddedFont* PdfDevice::embedded_for(const DeviceFont& font, std::string_view big5) {
-  EmbeddedFont* ming = embedded_family(face_provider().resolve_family(kDefaultMingFace));
+  EmbeddedFont* ming = ming_face();
   EmbeddedFont* own = font.family.empty() ? nullptr : embedded_family(font.family);
   if (!own || own == ming) return ming;
   if (ming) return own;  // what the face lacks, the Ming face draws
@@ -438,7 +472,7 @@ unsigned PdfDevice::embedded_glyph(EmbeddedFont*& face, char32_t c, char32_t tex
   if (glyph == 0) {
     // A character the document's face lacks is drawn with the Ming face,
     // as the printer falls back to another installed face for it.
-    EmbeddedFont* ming = embedded_family(face_provider().resolve_family(kDefaultMingFace));
+    EmbeddedFont* ming = ming_face();
     if (ming && ming != face && ming->glyph(c) != 0) {
       face = ming;
       glyph = ming->glyph(c);
@@ -460,7 +494,10 @@ void PdfDevice::select_embedded(EmbeddedFont& face, float size) {
     fail("HPDF_Page_GetLocalFontName");
     return;
   }
-  write_content("/" + std::string(name) + " " + num(size) + " Tf\n");
+  ops_.assign("/").append(name) += ' ';
+  append_num(ops_, size);
+  ops_ += " Tf\n";
+  write_content(ops_);
   text_.font = dict;
   text_.size = size;
 }
@@ -471,8 +508,16 @@ void PdfDevice::begin_bold(bool bold, float size, Colour colour) {
   // character) gives a Ming face about a third more ink, as a printer's
   // synthetic bold does; a heavier one closes the openings of dense
   // characters at small sizes.
-  write_content("2 Tr " + num(size / 72.0) + " w " + num(unit(colour.r)) + " " + num(unit(colour.g)) + " " +
-                num(unit(colour.b)) + " RG\n");
+  ops_.assign("2 Tr ");
+  append_num(ops_, size / 72.0);
+  ops_ += " w ";
+  append_num(ops_, unit(colour.r));
+  ops_ += ' ';
+  append_num(ops_, unit(colour.g));
+  ops_ += ' ';
+  append_num(ops_, unit(colour.b));
+  ops_ += " RG\n";
+  write_content(ops_);
   pen_applied_ = false;
 }
 
@@ -504,22 +549,27 @@ void PdfDevice::set_char_space(float space) {
 
 void PdfDevice::write_content(std::string_view operators) {
   HPDF_Stream stream = static_cast<HPDF_PageAttr>(page_of(page_)->attr)->stream;
-  const std::string text(operators);
-  check(HPDF_Stream_WriteStr(stream, text.c_str()), "HPDF_Stream_WriteStr");
+  check(HPDF_Stream_Write(stream, reinterpret_cast<const HPDF_BYTE*>(operators.data()),
+                          static_cast<HPDF_UINT>(operators.size())),
+        "HPDF_Stream_Write");
 }
 
 void PdfDevice::begin_actual_text(std::string_view big5) {
   // A PDF text string: UTF-16BE after its byte order mark, in hex.
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string span = "/Span <</ActualText <FEFF";
-  const std::string utf16 =
-      platform::convert(big5, platform::Codepage::Big5, platform::Codepage::Utf16BE).text;
-  for (const char byte : utf16) {
-    span += kHex[static_cast<unsigned char>(byte) >> 4];
-    span += kHex[static_cast<unsigned char>(byte) & 0xF];
-  }
-  span += ">>> BDC\n";
-  write_content(span);
+  ops_.assign("/Span <</ActualText <FEFF");
+  append_utf16_hex(big5, ops_);
+  ops_ += ">>> BDC\n";
+  write_content(ops_);
+}
+
+bool PdfDevice::begin_spoken_text(std::string_view big5) {
+  const std::size_t first = big5.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  said_.clear();
+  for (char ch : big5.substr(first, big5.find_last_not_of(' ') - first + 1))
+    if (static_cast<unsigned char>(ch) >= 0x20) said_ += ch;
+  begin_actual_text(said_);
+  return true;
 }
 
 void PdfDevice::show_glyph_row(const GlyphRow& row, float base, int advance) {
@@ -533,8 +583,17 @@ void PdfDevice::show_glyph_row(const GlyphRow& row, float base, int advance) {
   // Glyph numbers of an embedded face, four hex digits each, placed by the
   // text matrix.
   const auto show = [&](float at, std::string_view glyphs) {
-    if (row.face) write_content("1 0 0 1 " + num(at) + " " + num(base) + " Tm <" + std::string(glyphs) + "> Tj\n");
-    else check(HPDF_Page_TextOut(p, at, base, std::string(glyphs).c_str()), "HPDF_Page_TextOut");
+    if (row.face) {
+      ops_.assign("1 0 0 1 ");
+      append_num(ops_, at);
+      ops_ += ' ';
+      append_num(ops_, base);
+      ops_.append(" Tm <").append(glyphs) += "> Tj\n";
+      write_content(ops_);
+    } else {
+      ops_.assign(glyphs);
+      check(HPDF_Page_TextOut(p, at, base, ops_.c_str()), "HPDF_Page_TextOut");
+    }
   };
   if (step > 0 && space >= HPDF_MIN_CHARSPACE && space <= HPDF_MAX_CHARSPACE) {
     set_char_space(space);
@@ -577,25 +636,14 @@ void PdfDevice::named_text(int x, int y, std::string_view big5, int advance, con
   set_text_font(f, size, scaling);
   set_fill(style.colour);
   const float base = py(y) - (ascent > 0 ? ascent : size * 0.88f);
-  // What the run says, from its first glyph to its last, blanks between
-  // included: an extractor takes it as it stands, one word from one blank
-  // to the next whatever the spacing of the glyphs, which sit apart on the
-  // layout's grid.
-  const std::size_t first = big5.find_first_not_of(" ");
-  const std::size_t last = big5.find_last_not_of(" ");
-  const bool spoken = first != std::string_view::npos;
-  if (spoken) {
-    std::string said;
-    for (char ch : big5.substr(first, last - first + 1))
-      if (static_cast<unsigned char>(ch) >= 0x20) said += ch;
-    begin_actual_text(said);
-  }
+  const bool spoken = begin_spoken_text(big5);
   // Every character sits on the run's grid. Glyphs side by side of one
   // byte count go out as one string. A blank, a control byte or a stray
   // lead byte ends a row: blanks are not drawn (a viewer that draws the
   // face with a font of its own may have no glyph for its half-width
   // blank, and show a box instead).
-  GlyphRow row;
+  GlyphRow& row = row_;
+  row.start(0, 0, nullptr);
   int cx = x;
   for (std::size_t i = 0; i < big5.size() && ok();) {
     const unsigned char c = static_cast<unsigned char>(big5[i]);
@@ -609,14 +657,14 @@ void PdfDevice::named_text(int x, int y, std::string_view big5, int advance, con
     if (write) {
       if (row.count > 0 && row.bytes_each != static_cast<int>(n)) {
         show_glyph_row(row, base, advance);
-        row = GlyphRow{};
+        row.start(0, 0, nullptr);
       }
-      if (row.count == 0) row = GlyphRow{{}, cx, 0, static_cast<int>(n)};
+      if (row.count == 0) row.start(cx, static_cast<int>(n), nullptr);
       row.bytes.append(big5.substr(i, n));
       ++row.count;
     } else if (row.count > 0) {
       show_glyph_row(row, base, advance);
-      row = GlyphRow{};
+      row.start(0, 0, nullptr);
     }
     cx += advance * static_cast<int>(n);
     i += n;
@@ -731,24 +779,16 @@ void PdfDevice::embedded_text(int x, int y, std::string_view big5, int advance, 
     text_.scaling = scaling;
   set_fill(style.colour);
   begin_bold(font.bold, size, style.colour);
-  // What the run says, blanks between its words included (see text()).
-  const std::size_t first = big5.find_first_not_of(" ");
-  const std::size_t last = big5.find_last_not_of(" ");
-  const bool spoken = first != std::string_view::npos;
-  if (spoken) {
-    std::string said;
-    for (char ch : big5.substr(first, last - first + 1))
-      if (static_cast<unsigned char>(ch) >= 0x20) said += ch;
-    begin_actual_text(said);
-  }
+  const bool spoken = begin_spoken_text(big5);
   // Rows of glyphs of one face and one width, as in text(); each glyph as
   // wide in the font as the layout sets it, half an em a byte.
-  GlyphRow row;
+  GlyphRow& row = row_;
+  row.start(0, 0, nullptr);
   const auto flush = [&] {
     if (row.count == 0) return;
     select_embedded(*row.face, size);
     show_glyph_row(row, py(y) - static_cast<float>(row.face->ascent()) * size, advance);
-    row = GlyphRow{};
+    row.start(0, 0, nullptr);
   };
   int cx = x;
   for (std::size_t i = 0; i < big5.size() && ok();) {
@@ -760,8 +800,8 @@ void PdfDevice::embedded_text(int x, int y, std::string_view big5, int advance, 
       EmbeddedFont* f = &face;
       const unsigned glyph = embedded_glyph(f, *code, *code, kByteWidth * static_cast<int>(n));
       if (row.count > 0 && (row.bytes_each != static_cast<int>(n) || row.face != f)) flush();
-      if (row.count == 0) row = GlyphRow{{}, cx, 0, static_cast<int>(n), f};
-      row.bytes += glyph_hex(glyph);
+      if (row.count == 0) row.start(cx, static_cast<int>(n), f);
+      append_hex4(row.bytes, glyph);
       ++row.count;
     } else {
       flush();
@@ -807,7 +847,16 @@ void PdfDevice::embedded_vertical_text(int x, int y, std::string_view big5, int 
       const double along = (f->ascent() - f->descent()) * size / 2;
       const double e = px(cx) + stretch * size / 2 + stretch * along;
       const double ff = py(y) - size / 2 - across;
-      write_content("0 1 " + num(-stretch) + " 0 " + num(e) + " " + num(ff) + " Tm <" + glyph_hex(glyph) + "> Tj\n");
+      ops_.assign("0 1 ");
+      append_num(ops_, -stretch);
+      ops_ += " 0 ";
+      append_num(ops_, e);
+      ops_ += ' ';
+      append_num(ops_, ff);
+      ops_ += " Tm <";
+      append_hex4(ops_, glyph);
+      ops_ += "> Tj\n";
+      write_content(ops_);
     }
     cx += advance * static_cast<int>(n);
     i += n;
@@ -838,6 +887,28 @@ void PdfDevice::image(const Rect& dest, const RgbImage& img) {
   check(HPDF_Page_DrawImage(page_of(page_), im, px(dest.left), py(dest.bottom), len_x(dest.width()),
                             len_y(dest.height())),
         "HPDF_Page_DrawImage");
+}
+
+void append_utf16_hex(std::string_view big5, std::string& out) {
+  // Character by character from a table while each one converts alone to
+  // one code unit (the conversion keeps no state from one character to the
+  // next); anything else, the whole text through the converter.
+  const std::size_t start = out.size();
+  for (std::size_t i = 0; i < big5.size();) {
+    const unsigned char c = static_cast<unsigned char>(big5[i]);
+    const std::size_t n = c >= 0x81 && c <= 0xFE && i + 1 < big5.size() ? 2 : 1;
+    const std::optional<char16_t> unit = utf16_unit(big5.substr(i, n));
+    if (!unit) {
+      out.resize(start);
+      for (const char byte : platform::convert(big5, platform::Codepage::Big5, platform::Codepage::Utf16BE).text) {
+        out += kHex[static_cast<unsigned char>(byte) >> 4];
+        out += kHex[static_cast<unsigned char>(byte) & 0xF];
+      }
+      return;
+    }
+    append_hex4(out, *unit);
+    i += n;
+  }
 }
 
 void draw_pdf_page(PdfDevice& pdf, PrintPage& page, CPrentisDoc& doc) {

@@ -103,12 +103,23 @@ class PdfDevice : public PaintDevice {
     int count = 0;
     int bytes_each = 0;
     EmbeddedFont* face = nullptr;  // the glyph numbers' face (bytes then hold them)
+    // An empty row (its bytes' room kept for the next).
+    void start(int at, int each, EmbeddedFont* of) {
+      bytes.clear();
+      x = at, count = 0, bytes_each = each, face = of;
+    }
   };
   void show_glyph_row(const GlyphRow& row, float base, int advance);
   // Raw operators into the page's content (what libharu has no call for).
   void write_content(std::string_view operators);
   // Opens a marked span whose replacement text is the given Big5 text.
   void begin_actual_text(std::string_view big5);
+  // Opens the span of what a run says, from its first glyph to its last,
+  // blanks between included (an extractor takes it as it stands, one word
+  // from one blank to the next whatever the spacing of the glyphs, which
+  // sit apart on the layout's grid), control bytes left out; false, and
+  // nothing opened, for a run of blanks.
+  bool begin_spoken_text(std::string_view big5);
   // Text and fill settings are written only when they change.
   void set_text_font(void* font, float size, float scaling);
   void set_char_space(float space);
@@ -125,6 +136,8 @@ class PdfDevice : public PaintDevice {
   // text is then written with the Ming face "MSung-Light", named only).
   EmbeddedFont* embedded_for(const DeviceFont& font, std::string_view big5);
   EmbeddedFont* embedded_family(const std::string& family);
+  // The Ming face's (found once a device).
+  EmbeddedFont* ming_face();
   // Text written with glyphs of an embedded face, as the printer draws it.
   void embedded_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
                      const TextStyle& style, EmbeddedFont& face);
@@ -172,10 +185,20 @@ class PdfDevice : public PaintDevice {
   static std::optional<char32_t> code_point(std::string_view big5_char);
   // The faces embedded, by family (none: not installed).
   std::map<std::string, std::unique_ptr<EmbeddedFont>> embedded_;
+  EmbeddedFont* ming_ = nullptr;
+  bool ming_known_ = false;
+  // Room reused from run to run: the operators being written, the text a
+  // run says and the glyphs of a row.
+  std::string ops_, said_;
+  GlyphRow row_;
   // Pictures already in the file, by content: a page frame drawn on every
   // page is stored once.
   std::map<std::pair<std::uint64_t, std::size_t>, void*> images_;
 };
+
+// Appends the Big5 text's UTF-16BE code units in hex (a PDF text string's
+// body), as the text converts.
+void append_utf16_hex(std::string_view big5, std::string& out);
 
 // Draws a page begun on the device: its drawing, and the vertical pass
 // when it has text of vertical faces.

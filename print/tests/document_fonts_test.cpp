@@ -192,6 +192,37 @@ TEST(TaiwanFaces, TheTaiwanFacesWinOverWhatFontconfigPrefers) {
   for (const char* other : {"細明體", "NULL", "華康中黑體", "MingLiU"}) EXPECT_FALSE(names_kai_face(other)) << other;
 }
 
+// A face resolves to the family its first asking gave, asked again in any
+// order, upright or vertical, by its Big5 name or its installed one, and
+// beyond the number of faces whose answers are kept.
+TEST(FontconfigFaces, AFaceAskedAgainResolvesAsAtFirst) {
+  const std::string ming(kDefaultMingFace);
+  std::vector<std::string> faces = {ming,
+                                    "@" + ming,
+                                    platform::utf8_to_big5("細明體"),
+                                    platform::utf8_to_big5("新細明體"),
+                                    platform::utf8_to_big5("標楷體"),
+                                    "@" + platform::utf8_to_big5("標楷體"),
+                                    platform::utf8_to_big5("華康楷書體W5"),
+                                    "DFKai-SB",
+                                    "AR PL UMing TW",
+                                    "@AR PL UMing TW",
+                                    "AR PL UKai TW",
+                                    "DejaVu Sans",
+                                    "NULL",
+                                    "",
+                                    "@",
+                                    "\xA4\xA4\xFF\x81"};
+  for (int i = 0; i < 100; ++i) faces.push_back((i % 2 ? "Kai " : "No Such Face ") + std::to_string(i));
+  std::vector<std::string> first;
+  for (const std::string& face : faces) first.push_back(FontconfigFaces().resolve_family(face));
+  FontconfigFaces kept;
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t i = faces.size(); i-- > 0;)
+      EXPECT_EQ(kept.resolve_family(faces[i]), first[i]) << ::testing::PrintToString(faces[i]) << " pass " << pass;
+  EXPECT_EQ(kept.resolve_family("@" + platform::utf8_to_big5("標楷體")), kept.resolve_family("DFKai-SB"));
+}
+
 // A face that is missing or named NULL is drawn with the Taiwan Ming face,
 // never with fontconfig's first match for zh-tw (the collection's first
 // face, AR PL UMing CN, or Droid Sans Fallback where that is installed).

@@ -38,6 +38,18 @@ TEST(LineReader, LongLinesContinueWithoutSplittingCharacters) {
   EXPECT_EQ(lines.back(), "next");
 }
 
+// A line of the limit comes back whole; one byte more, and the rest
+// continues, never inside a character.
+TEST(LineReader, TheLimitItself) {
+  const std::string full(kMaxPrintLine, 'x'), pair = "\xA4\xA4";
+  EXPECT_EQ(read_all(full + "\n" + full + "y\r\n"), (std::vector<std::string>{full, full, "y"}));
+  const std::string cut = full.substr(1) + pair;
+  EXPECT_EQ(read_all(cut + "\n"), (std::vector<std::string>{full.substr(1), pair}));
+  EXPECT_EQ(read_all("a\tb\n" + full.substr(1) + "\t\n"),
+            (std::vector<std::string>{"a       b", full.substr(1) + " ", " "}))
+      << "a tab that takes a line past the limit";
+}
+
 TEST(LineReader, TabsExpandAndOverflowContinues) {
   EXPECT_EQ(expand_tabs("a\tb"), "a       b");
   EXPECT_EQ(expand_tabs("12345678\t"), "12345678        ");

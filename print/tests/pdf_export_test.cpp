@@ -20,6 +20,7 @@
 #include "embedded_face_file.h"
 #include "picture_files.h"
 #include "program_runner.h"
+#include "platform/codec.h"
 #include "recording_device.h"
 
 namespace prentis {
@@ -72,6 +73,41 @@ TEST_F(PdfExport, EveryBig5CharacterAndPunctuationExtracts) {
   const std::string text = without_blanks(run("pdftotext -enc UTF-8 " + out.string() + " -"));
   EXPECT_NE(text.find(without_blanks(body)), std::string::npos) << text;
   EXPECT_NE(text.find("第二頁：龜鑑"), std::string::npos) << text;
+}
+
+// What an extractor reads for a run is the run's text as the converter
+// gives it, whether it goes character by character or whole: every Big5
+// code alone, and runs mixing characters with ASCII, stray lead bytes,
+// broken pairs and codes that do not convert.
+TEST(ActualText, IsTheRunsTextAsItConverts) {
+  const auto plain = [](std::string_view big5) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char byte : platform::convert(big5, platform::Codepage::Big5, platform::Codepage::Utf16BE).text)
+      hex += {kHex[static_cast<unsigned char>(byte) >> 4], kHex[static_cast<unsigned char>(byte) & 0xF]};
+    return hex;
+  };
+  const auto hex = [](std::string_view big5) {
+    std::string out = "kept";
+    append_utf16_hex(big5, out);
+    return out;
+  };
+  for (int lead = 0; lead <= 0xFE; ++lead)
+    for (int trail = lead >= 0x81 ? 0x30 : -1; trail <= (lead >= 0x81 ? 0xFF : -1); ++trail) {
+      std::string code(1, static_cast<char>(lead));
+      if (trail >= 0) code += static_cast<char>(trail);
+      ASSERT_EQ(hex(code), "kept" + plain(code)) << std::hex << lead << " " << trail;
+    }
+  // Bytes that make characters, pairs that convert to nothing, and bytes
+  // that break a pair.
+  const std::string pool[] = {"a", " ", "\x7F", "\x80", "\xFF", "\xA4", "\xA4\x40", "\xA1\x40", "\xC6\xA1",
+                              "\xF9\xFE", "\x81\x40", "\xFE\xFE", "\xA3\xE1", "\x40", "\xA1", "\x0A"};
+  std::mt19937 random(7);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n) text += pool[random() % std::size(pool)];
+    ASSERT_EQ(hex(text), "kept" + plain(text)) << ::testing::PrintToString(text);
+  }
 }
 
 // The embedded face holds the glyphs the text uses and no more: a few
