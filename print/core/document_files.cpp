@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -18,6 +19,22 @@ FileIdentity identity_of(const fs::path& name) {
   struct stat st {};
   if (name.empty() || ::stat(name.c_str(), &st) != 0) return {};
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::string full_name(const std::string& name) {
+  // Most names are full already: from the root, with neither an empty
+  // part nor "." nor "..".
+  bool plain = name.size() > 1 && name.front() == '/';
+  for (std::size_t at = 1; plain && at <= name.size();) {
+    const std::size_t end = std::min(name.find('/', at), name.size());
+    const std::string_view part = std::string_view(name).substr(at, end - at);
+    plain = !part.empty() && part != "." && part != "..";
+    at = end + 1;
+  }
+  if (plain) return name;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(name, ec);
+  return ec ? name : absolute.lexically_normal().string();
 }
 
 ReadFile read_document_file(const fs::path& name, std::size_t max_bytes,

@@ -34,6 +34,11 @@ struct FileIdentity {
 // The identity of the file a name reaches now; unknown when there is none.
 FileIdentity identity_of(const std::filesystem::path& name);
 
+// A file name from the root folder, without "." and ".." and doubled
+// slashes (as written, links not followed); the name itself where the
+// current folder cannot be found.
+std::string full_name(const std::string& name);
+
 enum class FileRefusal {
   None,
   CannotOpen,  // no such file

@@ -136,14 +136,19 @@ std::optional<LogFont> FontconfigFaces::find_face(std::string_view face) {
 std::string FontconfigFaces::resolve_family(std::string_view face) {
   if (!face.empty() && face.front() == '@') face.remove_prefix(1);  // vertical form
   const std::lock_guard lock(mutex_);
-  if (const auto known = resolved_.find(face); known != resolved_.end()) return known->second;
+  // A document asks for one face many times in a row.
+  if (last_ != resolved_.end() && last_->first == face) return last_->second;
+  if (const auto known = resolved_.find(face); known != resolved_.end()) {
+    last_ = known;
+    return known->second;
+  }
   const std::string name = to_utf8(face);
   std::string family;
   if (installed_families().count(name)) family = name;
   else if (names_kai_face(name)) family = kai_face();
   else family = traditional_face();  // the Ming names, and anything else not installed, "NULL" among them
   // A document may name any number of faces; the kept answers stay few.
-  if (resolved_.size() < kKeptFaces) resolved_.emplace(face, family);
+  if (resolved_.size() < kKeptFaces) last_ = resolved_.emplace(face, family).first;
   return family;
 }
 

@@ -64,6 +64,7 @@ class FontconfigFaces : public FaceProvider {
   // for the same few faces at every code and every run of text.
   std::mutex mutex_;
   std::map<std::string, std::string, std::less<>> resolved_;
+  std::map<std::string, std::string, std::less<>>::const_iterator last_ = resolved_.end();
 };
 // The installed face that stands for a Traditional-Chinese face that is
 // missing or named "NULL": the Taiwan Ming face; where none is installed,

@@ -127,11 +127,7 @@ bool CPrentisDoc::read_print_document(const std::string& file) {
       spooled ? std::move(read.bytes) : prepare_text(std::move(read.bytes)));
 
   path = file;
-  {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-    full_path = ec ? file : absolute.lexically_normal().string();
-  }
+  full_path = full_name(file);
   if (options && !options->display_name.empty()) {
     display_name = options->display_name;
     title = display_name;

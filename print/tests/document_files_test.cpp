@@ -66,6 +66,18 @@ class DocumentFiles : public ::testing::Test {
   testing::LayoutDoc d;
 };
 
+// A document's full name is its name from the root without dots and
+// doubled slashes, whether the name was full already or not.
+TEST(FullName, IsTheNameFromTheRootWithoutDots) {
+  for (const std::string name : {"/a/b.txt", "/a", "/", "//a", "/a//b", "/a/./b", "/a/../b", "/a/b/", "/a/b/.",
+                                 "/a/b/..", "/.", "/..", "/.a/..b/c.", "/a/...", "b.txt", "./b.txt", "../a/b",
+                                 "a//b/", ""}) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(name, ec);
+    EXPECT_EQ(full_name(name), ec ? name : absolute.lexically_normal().string()) << name;
+  }
+}
+
 TEST_F(DocumentFiles, HeaderFilesThatLeadBackToThemselvesFailTheJob) {
   const std::string doc = (dir / "doc.txt").string();
   const std::string h = (dir / "h.txt").string(), f = (dir / "f.txt").string();
