@@ -154,7 +154,9 @@ TEST_P(FaceSubsetTest, CopiedOutlinesAreHarfBuzzsOwn) {
     const testing::FaceTable head = testing::face_table(copied.file, "head");
     ASSERT_GE(head.size, 54u);
     loca_formats.insert(u16(copied.file, head.offset + 50));
-    if (set.name == "composites alone") EXPECT_GT(testing::face_glyph_count(copied.file), set.glyphs.size() + 1);
+    if (set.name == "composites alone") {
+      EXPECT_GT(testing::face_glyph_count(copied.file), set.glyphs.size() + 1);  // their components came too
+    }
   }
   EXPECT_EQ(loca_formats, (std::set<unsigned>{0, 1}));  // short and long both made
 }
