@@ -191,15 +191,15 @@ constexpr std::string_view kTempMarker = ".scrivane-tmp.";
 constexpr std::size_t kTempNameRoom = NAME_MAX - 1 - kTempMarker.size() - 10 - 1 - 6;
 
 // ".NAME" cut to the room a temporary name leaves it (never inside a UTF-8
-// character), for the file name in its folder.
-std::string temp_name_head_of(std::string_view name) {
+// character), for the file name in its folder, with room for more after it.
+std::string temp_name_head_of(std::string_view name, std::size_t more = 0) {
   if (name.size() > kTempNameRoom) {
     std::size_t cut = kTempNameRoom;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name = name.substr(0, cut);
   }
   std::string head;
-  head.reserve(1 + name.size() + kTempMarker.size());
+  head.reserve(1 + name.size() + kTempMarker.size() + more);
   head += '.';
   head += name;
   head += kTempMarker;
@@ -247,8 +247,9 @@ std::uint64_t random_bits() {
 
 int make_temp_file_at(int dir, const std::string& name, std::string& made) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  made = temp_name_head_of(name);
-  made += std::to_string(::getpid());
+  made = temp_name_head_of(name, 10 + 7);
+  char pid[16];
+  made.append(pid, std::to_chars(pid, pid + sizeof pid, ::getpid()).ptr);
   made += ".XXXXXX";
   const std::size_t x = made.size() - 6;
   // As many tries as mkstemp makes before it gives up.
