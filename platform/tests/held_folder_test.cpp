@@ -199,6 +199,13 @@ class SharedFolders : public ::testing::Test {
   fs::path shared() const { return dir_ / "shared"; }
   fs::path open() const { return shared() / "open"; }
   fs::path precious() const { return dir_ / "keep" / "precious.txt"; }
+  // The other account's links: "planted" to the user's file and "dirlink"
+  // to its folder in the sticky folder, and "planted" in its own folder.
+  bool plant_links() const {
+    return as_other_user("ln -s ../keep/precious.txt " + (shared() / "planted").string() + " && ln -s ../keep " +
+                         (shared() / "dirlink").string() + " && ln -s ../../keep/precious.txt " +
+                         (open() / "planted").string());
+  }
   // The user's file is as it was.
   void expect_precious_kept() const {
     EXPECT_EQ(bytes_of(precious()), "precious\n");
@@ -212,9 +219,7 @@ class SharedFolders : public ::testing::Test {
 // planted is followed only where the kernel's rule would (its own folder),
 // and never for a name the program made up; the user's own links always.
 TEST_F(SharedFolders, AWriteFollowsOnlyLinksTheRuleTrusts) {
-  ASSERT_TRUE(as_other_user("ln -s ../keep/precious.txt " + (shared() / "planted").string() + " && ln -s ../keep " +
-                            (shared() / "dirlink").string() + " && ln -s ../../keep/precious.txt " +
-                            (open() / "planted").string()));
+  ASSERT_TRUE(plant_links());
   fs::create_symlink("../keep/mine.txt", shared() / "mine");
   struct Case {
     fs::path name;
@@ -254,9 +259,7 @@ TEST_F(SharedFolders, AWriteFollowsOnlyLinksTheRuleTrusts) {
 // write sends the name to the walk, which refuses or follows it as the
 // rule says; a name with no link there is reached the same either way.
 TEST_F(SharedFolders, LinksTheRuleRefusesAreRefusedWithTheSingleLookupToo) {
-  ASSERT_TRUE(as_other_user("ln -s ../keep/precious.txt " + (shared() / "planted").string() + " && ln -s ../keep " +
-                            (shared() / "dirlink").string() + " && ln -s ../../keep/precious.txt " +
-                            (open() / "planted").string()));
+  ASSERT_TRUE(plant_links());
   fs::create_symlink("../keep", shared() / "mine");
   struct Case {
     fs::path name;
