@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document_fonts.h"
+#include "face_subset.h"
 #include "pdf_streams.h"
 #include "platform/codec.h"
 
@@ -124,34 +125,9 @@ class InstalledFace {
   std::shared_ptr<const Subset> make_subset(const std::vector<unsigned>& glyphs, StreamCompressor& streams) const {
     auto made = std::make_shared<Subset>();
     made->glyphs = glyphs;
-    hb_subset_input_t* input = hb_subset_input_create_or_fail();
-    if (!input) return made;
-    hb_set_t* set = hb_subset_input_glyph_set(input);
-    hb_set_add(set, 0);
-    for (unsigned g : glyphs) hb_set_add(set, g);
-    // A PDF viewer draws glyphs by number: the layout tables are of no use.
-    hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-    for (const hb_tag_t t : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
-                             HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F'), HB_TAG('m', 'o', 'r', 'x'),
-                             HB_TAG('k', 'e', 'r', 'n')})
-      hb_set_add(drop, t);
-    if (hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(prepared(), input)) {
-      const hb_map_t* map = hb_subset_plan_old_to_new_glyph_mapping(plan);
-      made->numbers.assign(glyphs.size(), 0);
-      for (std::size_t i = 0; i < glyphs.size(); ++i)
-        if (const hb_codepoint_t n = hb_map_get(map, glyphs[i]); n != HB_MAP_VALUE_INVALID)
-          made->numbers[i] = static_cast<std::uint16_t>(n);
-      if (hb_face_t* sub = hb_subset_plan_execute_or_fail(plan)) {
-        hb_blob_t* blob = hb_face_reference_blob(sub);
-        unsigned length = 0;
-        const char* data = hb_blob_get_data(blob, &length);
-        if (data) made->file.assign(data, length);
-        hb_blob_destroy(blob);
-        hb_face_destroy(sub);
-      }
-      hb_subset_plan_destroy(plan);
-    }
-    hb_subset_input_destroy(input);
+    FaceSubset subset = subset_face(prepared(), glyphs);
+    made->file = std::move(subset.file);
+    made->numbers = std::move(subset.numbers);
     if (!made->file.empty() && (!streams.compress({made->file}, made->compressed_file) ||
                                 !streams.compress({glyph_map(glyphs, made->numbers)}, made->compressed_map))) {
       made->compressed_file.clear();
