@@ -300,9 +300,9 @@ TEST(AtomicFile, TheSweepFindsEveryStaleTemporaryInABigFolder) {
     std::ofstream(dir / filler) << "keep";
     age(dir / filler);
     if (i % 100 == 0) {
-      for (const std::string& doc : {"a.txt", "b.txt"}) {
+      for (const char* doc : {"a.txt", "b.txt"}) {
         std::string letters = "Ab12C" + std::string(1, static_cast<char>('a' + i / 100));
-        stale.push_back("." + doc + ".scrivane-tmp." + dead + "." + letters);
+        stale.push_back(std::string(".") + doc + ".scrivane-tmp." + dead + "." + letters);
         std::ofstream(dir / stale.back()) << "half";
         age(dir / stale.back());
       }

@@ -131,8 +131,8 @@ TEST(HeldFolder, TheSingleLookupReachesWhatTheWalkReaches) {
       }
     }
   }
-  for (const std::string& name : {"b/doc.txt", "b/", "b/..", "../file.txt", "b/to-file", "missing/x", "", "."}) {
-    SCOPED_TRACE("from the held a: " + name);
+  for (const char* name : {"b/doc.txt", "b/", "b/..", "../file.txt", "b/to-file", "missing/x", "", "."}) {
+    SCOPED_TRACE(std::string("from the held a: ") + name);
     EXPECT_EQ(walk(true, name, LinkTrust::Kernel, &held), walk(false, name, LinkTrust::Kernel, &held));
   }
   for (const char* name : {"", "/", "//", "///x"}) {
@@ -162,8 +162,8 @@ TEST(HeldFolder, OwnFoldersAreTheSameWithTheSingleLookup) {
   fs::create_directories(dir / "have" / "deep");
   std::ofstream(dir / "file") << "x";
   fs::create_directory_symlink("have", dir / "link");
-  for (const std::string& name : {"have/deep", "have/deep/", "have/./deep", "link/deep", "link", "file", "file/x",
-                                  "made/one", "have/made"}) {
+  for (const char* name : {"have/deep", "have/deep/", "have/./deep", "link/deep", "link", "file", "file/x",
+                           "made/one", "have/made"}) {
     SCOPED_TRACE(name);
     std::string results[2];
     for (bool single : {true, false}) {
@@ -281,7 +281,9 @@ TEST_F(SharedFolders, LinksTheRuleRefusesAreRefusedWithTheSingleLookupToo) {
       EXPECT_EQ(single, walk(false, c.name, trust));
       const bool refused = trust == LinkTrust::Kernel ? c.refused_kernel : c.refused_own;
       EXPECT_EQ(single.reached, !refused) << single;
-      if (refused) EXPECT_EQ(single.err, EACCES);
+      if (refused) {
+        EXPECT_EQ(single.err, EACCES);
+      }
     }
   }
 }
