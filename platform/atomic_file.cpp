@@ -2,15 +2,19 @@
 
 #include "platform/atomic_file_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -187,19 +191,22 @@ constexpr std::string_view kTempMarker = ".scrivane-tmp.";
 constexpr std::size_t kTempNameRoom = NAME_MAX - 1 - kTempMarker.size() - 10 - 1 - 6;
 
 // ".NAME" cut to the room a temporary name leaves it (never inside a UTF-8
-// character).
-std::string temp_name_head(const fs::path& target) {
-  std::string name = target.filename().string();
+// character), for the file name in its folder, with room for more after it.
+std::string temp_name_head_of(std::string_view name, std::size_t more = 0) {
   if (name.size() > kTempNameRoom) {
     std::size_t cut = kTempNameRoom;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    name.resize(cut);
+    name = name.substr(0, cut);
   }
-  std::string head = ".";  // built step by step: GCC 12 warns wrongly on "." + string
+  std::string head;
+  head.reserve(1 + name.size() + kTempMarker.size() + more);
+  head += '.';
   head += name;
   head += kTempMarker;
   return head;
 }
+
+std::string temp_name_head(const fs::path& target) { return temp_name_head_of(target.filename().native()); }
 
 fs::path folder_of(const fs::path& target) {
   fs::path folder = target.parent_path();
@@ -217,46 +224,122 @@ std::string temp_file_pattern(const fs::path& target) {
 
 namespace {
 
-// Removes path when the part of its name after our mark (rest) is
-// "<pid>.XXXXXX" exactly as mkstemp fills it, and the file is a plain file
-// of this user's that a process now gone made before this run began.
-bool remove_if_stale(const fs::path& path, const std::string& rest) {
+// Random bits for the letters of a temporary's name. The name only has to
+// be new (O_EXCL makes sure of that, whoever guessed it), so, as mkstemp
+// does, a mix of the clock with a state seeded once per thread will do.
+std::uint64_t random_bits() {
+  thread_local std::uint64_t state = [] {
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) seed = 0;
+    return seed ^ static_cast<std::uint64_t>(::getpid());
+  }();
+  timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  state += 0x9E3779B97F4A7C15ULL ^ (static_cast<std::uint64_t>(now.tv_sec) * 1000000000ULL +
+                                    static_cast<std::uint64_t>(now.tv_nsec));
+  std::uint64_t z = state;  // splitmix64's finish
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+int make_temp_file_at(int dir, const std::string& name, std::string& made) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  made = temp_name_head_of(name, 10 + 7);
+  char pid[16];
+  made.append(pid, std::to_chars(pid, pid + sizeof pid, ::getpid()).ptr);
+  made += ".XXXXXX";
+  const std::size_t x = made.size() - 6;
+  // As many tries as mkstemp makes before it gives up.
+  for (int attempt = 0; attempt < 62 * 62 * 62; ++attempt) {
+    std::uint64_t bits = random_bits();
+    for (std::size_t i = x; i < made.size(); ++i, bits /= 62) made[i] = kLetters[bits % 62];
+    const int fd = ::openat(dir, made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+namespace {
+
+// Removes name from the folder open as dir when the part of its name after
+// our mark (rest) is "<pid>.XXXXXX" exactly as a temporary's name is
+// filled, and the file is a plain file of this user's that a process now
+// gone made before this run began.
+bool remove_if_stale(int dir, const char* name, std::string_view rest) {
   const std::size_t dot = rest.find('.');
-  if (dot == 0 || dot == std::string::npos || dot > 10 || rest.size() != dot + 7) return false;
-  const std::string pid = rest.substr(0, dot), random = rest.substr(dot + 1);
+  if (dot == 0 || dot == std::string_view::npos || dot > 10 || rest.size() != dot + 7) return false;
+  const std::string_view pid = rest.substr(0, dot), random = rest.substr(dot + 1);
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
   if (!std::all_of(pid.begin(), pid.end(), digit) || !std::all_of(random.begin(), random.end(), alnum)) return false;
+  long maker = 0;
+  std::from_chars(pid.data(), pid.data() + pid.size(), maker);
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
-  if (!older_than_this_run(st.st_mtim) || !process_gone(std::stol(pid))) return false;
-  return ::unlink(path.c_str()) == 0;
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    return false;
+  if (!older_than_this_run(st.st_mtim) || !process_gone(maker)) return false;
+  return ::unlinkat(dir, name, 0) == 0;
+}
+
+// Goes through the names in the folder open as dir (readable, at its
+// start; it is closed) and removes each one that rest_of gives the part
+// after our mark of and that is stale. The names are read into a buffer on
+// the stack, a batch at a time.
+template <class RestOf>
+int sweep_folder(int dir, const RestOf& rest_of) {
+  if (dir < 0) return 0;
+  alignas(dirent64) char batch[8192];
+  int removed = 0;
+  for (;;) {
+    const ssize_t n = ::getdents64(dir, batch, sizeof batch);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(batch + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      std::string_view rest;
+      if (rest_of(name, rest) && remove_if_stale(dir, entry->d_name, rest)) ++removed;
+    }
+  }
+  ::close(dir);
+  return removed;
+}
+
+int open_folder_for_sweep(const fs::path& folder) {
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The names temporaries of a write of a file get, those starting with head.
+int sweep_temp_files_of(int dir, const std::string& head) {
+  return sweep_folder(dir, [&](std::string_view name, std::string_view& rest) {
+    if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) return false;
+    rest = name.substr(head.size());
+    return true;
+  });
 }
 
 }  // namespace
 
 int remove_stale_temp_files(const fs::path& target) {
-  const std::string head = temp_name_head(target);
-  int removed = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) continue;
-    if (remove_if_stale(it->path(), name.substr(head.size()))) ++removed;
-  }
-  return removed;
+  return sweep_temp_files_of(open_folder_for_sweep(folder_of(target)), temp_name_head(target));
+}
+
+int remove_stale_temp_files(const HeldFolder& folder, const std::string& name) {
+  return sweep_temp_files_of(folder.open_for_reading(), temp_name_head_of(name));
 }
 
 int remove_stale_temp_files_in(const fs::path& folder) {
-  int removed = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  return sweep_folder(open_folder_for_sweep(folder), [](std::string_view name, std::string_view& rest) {
     const std::size_t mark = name.rfind(kTempMarker);
-    if (name.empty() || name[0] != '.' || mark == std::string::npos || mark == 0) continue;
-    if (remove_if_stale(it->path(), name.substr(mark + kTempMarker.size()))) ++removed;
-  }
-  return removed;
+    if (name.empty() || name[0] != '.' || mark == std::string_view::npos || mark == 0) return false;
+    rest = name.substr(mark + kTempMarker.size());
+    return true;
+  });
 }
 
 bool rename_without_replacing(const fs::path& from, const fs::path& to) {
@@ -277,6 +360,9 @@ bool rename_without_replacing(const fs::path& from, const fs::path& to) {
 }
 
 void flush_folder(const HeldFolder& folder) {
+  // The folder is mostly held readable already; one held by O_PATH is not
+  // (EBADF) and is opened again to be flushed.
+  if (folder.is_open() && (::fsync(folder.fd()) == 0 || errno != EBADF)) return;
   if (const int dir = folder.open_for_reading(); dir >= 0) {
     ::fsync(dir);
     ::close(dir);

@@ -83,6 +83,12 @@ mode_t current_umask();
 // too long for a name). The mark makes it a name no user chooses; the pid
 // tells a later run whose file it was.
 std::string temp_file_pattern(const std::filesystem::path& target);
+// Makes the temporary file of a write of name (a file name) in the folder
+// open as dir: a new file (O_EXCL: never a name someone put there first),
+// 0600 less the umask, named by temp_file_pattern with its X's filled, as
+// mkstemp fills them. Its descriptor (close-on-exec), and its name in the
+// folder in made; -1 (errno set) when none can be made.
+int make_temp_file_at(int dir, const std::string& name, std::string& made);
 
 // Removes what writes of target killed midway left beside it: plain files
 // named by temp_file_pattern for target (with our mark), owned by this
@@ -93,6 +99,8 @@ std::string temp_file_pattern(const std::filesystem::path& target);
 // the mark above all: it may be the user's) are never touched. The number
 // removed.
 int remove_stale_temp_files(const std::filesystem::path& target);
+// The same for the file name in a folder held.
+int remove_stale_temp_files(const HeldFolder& folder, const std::string& name);
 // The same for every target in folder: each ".NAME.scrivane-tmp.PID.XXXXXX"
 // there, whatever NAME, under the same proof (our mark, a plain file of
 // this user's, its maker gone, older than this run). For folders whose

@@ -72,13 +72,11 @@ void AtomicFileWriter::open(FileAccess access) {
   }
   // Made in the held folder (O_EXCL: a name someone put there first is
   // never opened), 0600 until its mode is set.
-  std::string pattern = reached_.folder.at(fs::path(temp_file_pattern(name)).filename().string()).string();
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  fd_ = make_temp_file_at(dir, name, temp_);
   if (fd_ < 0) {
     fail("cannot create a file in " + reached_.folder.path().string(), errno);
     return;
   }
-  temp_ = fs::path(pattern).filename().string();
   by_descriptor_ = "/proc/self/fd/" + std::to_string(fd_);
   mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~current_umask());
   if (access == FileAccess::Private) mode = exists ? (mode & 07700) : 0600;
@@ -142,7 +140,7 @@ bool AtomicFileWriter::commit() {
   }
   flush_folder(reached_.folder);
   // What earlier writes killed midway left beside the target goes now.
-  remove_stale_temp_files(reached_.folder.at(reached_.name));
+  remove_stale_temp_files(reached_.folder, reached_.name);
   return true;
 }
 

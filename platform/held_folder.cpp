@@ -2,14 +2,19 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/openat2.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -83,6 +88,81 @@ std::string read_link_at(int fd, const std::string& name, const struct stat& st)
   }
 }
 
+// Off in tests that hold the single lookup below to the walk's results.
+std::atomic<bool> single_lookup_on{true};
+// Off once the system said it has no openat2 (an old kernel, a seccomp
+// filter that answers ENOSYS).
+std::atomic<bool> openat2_known_missing{false};
+
+// Opens the folder name names from dir, readable as the walk leaves it,
+// refusing every link on the way and at its end. -1 (errno set) otherwise.
+int open_folder_without_links(int dir, const char* name) {
+  open_how how {};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, dir, name, &how, sizeof how);
+  if (fd < 0 && errno == ENOSYS) openat2_known_missing = true;
+  return static_cast<int>(fd);
+}
+
+// The walk's result for a name where no part is a link, had with one
+// lookup of its folder that refuses every link (openat2): when that lookup
+// succeeds, the kernel went through the very folders the walk would open
+// one by one, and the walk would follow no link, so nothing depends on
+// whose links they are. False when it cannot tell: a link on the way or at
+// the end, any error (the walk then says which part failed and why), a
+// name too long for one lookup, a system without the call. The shown path,
+// the name and the folder are the walk's own, part for part.
+bool reach_without_links(int start, const fs::path& shown_start, const fs::path& name, bool make_folders,
+                         ReachedName& out) {
+  if (!single_lookup_on.load(std::memory_order_relaxed) || openat2_known_missing.load(std::memory_order_relaxed))
+    return false;
+  const std::string& text = name.native();
+  if (text.empty() || text.size() >= PATH_MAX || text.find('\0') != std::string::npos) return false;
+  auto first = name.begin();
+  const auto end = name.end();
+  if (name.has_root_directory()) ++first;
+  if (first == end) return false;  // "/" alone
+  // The walk takes every part as a folder when it makes the missing ones,
+  // and when the name asks for a folder ("a/", "a/.", "a/..").
+  const std::string& last = std::prev(end)->native();
+  const bool whole = make_folders || last.empty() || last == "." || last == "..";
+  char folder[PATH_MAX];
+  std::size_t size = text.size();
+  if (!whole) {
+    if (text.compare(text.size() - last.size(), last.size(), last) != 0) return false;
+    size -= last.size();
+  }
+  std::memcpy(folder, text.data(), size);
+  if (size == 0) folder[size++] = '.';
+  folder[size] = '\0';
+  const int fd = open_folder_without_links(name.is_absolute() ? AT_FDCWD : start, folder);
+  if (fd < 0) return false;
+  if (!whole) {
+    // The last part the walk looks at and does not open: a link there is
+    // the walk's to follow or refuse; a name not there yet is a file to come.
+    struct stat st {};
+    if (::fstatat(fd, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? S_ISLNK(st.st_mode) : errno != ENOENT) {
+      ::close(fd);
+      return false;
+    }
+  }
+  std::string here;
+  here.reserve(shown_start.native().size() + size + 2);
+  here = name.is_absolute() ? std::string_view("/") : std::string_view(shown_start.native());
+  for (auto it = first; it != end; ++it) {
+    if (!whole && std::next(it) == end) break;
+    const std::string& part = it->native();
+    if (part.empty() || part == ".") continue;
+    if (!here.empty() && here.back() != '/') here += '/';
+    here += part;
+  }
+  out.folder = HeldFolder(fd, std::move(here));
+  out.name = whole ? std::string(".") : last;
+  out.path = shown_start.empty() || name.is_absolute() ? name : shown_start / name;
+  return true;
+}
+
 // The walk behind reach_name and open_own_folder. With make_folders, a
 // missing folder on the way is made (the last one 0700, the others as
 // usual). With real_folder, the folder a name ending in "/" asks for must
@@ -90,6 +170,7 @@ std::string read_link_at(int fd, const std::string& name, const struct stat& st)
 bool walk(int start, fs::path shown_start, const fs::path& name, LinkTrust trust, bool make_folders,
           bool real_folder, ReachedName& out, std::string* error) {
   out = ReachedName{};
+  if (reach_without_links(start, shown_start, name, make_folders, out)) return true;
   int cur = -1;
   fs::path here;
   if (name.is_absolute()) {
@@ -219,7 +300,12 @@ HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
 }
 
 fs::path HeldFolder::at(const std::string& name) const {
-  return name.empty() || name == "." ? fs::path(proc_name(fd_)) : fs::path(proc_name(fd_)) / name;
+  std::string path = proc_name(fd_);
+  if (name.empty() || name == ".") return path;
+  if (name.front() == '/') return name;  // as fs::path's "/" takes it
+  path += '/';
+  path += name;
+  return path;
 }
 
 int HeldFolder::open_for_reading() const {
@@ -246,6 +332,8 @@ bool may_follow_link(int fd, const struct stat& folder, const struct stat& link,
   if (!others_may_write(fd, folder)) return true;
   return trust == LinkTrust::Kernel && link.st_uid == folder.st_uid;
 }
+
+void use_single_lookup(bool on) { single_lookup_on = on; }
 
 bool reach_name(const fs::path& name, LinkTrust trust, ReachedName& out, std::string* error) {
   return walk(AT_FDCWD, fs::path(), name, trust, false, false, out, error);

@@ -96,6 +96,12 @@ bool reach_name(const std::filesystem::path& name, LinkTrust trust, ReachedName&
 bool reach_name_in(const HeldFolder& start, const std::filesystem::path& name, LinkTrust trust, ReachedName& out,
                    std::string* error = nullptr);
 
+// Where no part of a name is a link, the walk's result comes from one
+// lookup of its folder that refuses links on the way (openat2), the same
+// folder, name and shown path; with on false, every name is walked part by
+// part, for tests that hold the two to the same results.
+void use_single_lookup(bool on);
+
 // How open_own_folder takes a folder.
 enum class OwnFolder {
   Shared,   // as it is: a folder of the user's or root's that no one else may write

@@ -1,5 +1,5 @@
 // Costs of the calls the programs make often: settings reads and writes,
-// registry reads and the code page conversion of screen text.
+// small saves, registry reads and the code page conversion of screen text.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -72,6 +72,18 @@ void BM_ProfileWrite(benchmark::State& state) {
   for (auto _ : state) platform::write_profile_int("Section10", "Counter", ++n, "bench.ini");
 }
 BENCHMARK(BM_ProfileWrite);
+
+// A small file saved again and again a few folders down, as an export
+// saves a one-page PDF: the walk to the folder, the temporary, the flushes
+// and the rename, and the sweep for stale temporaries.
+void BM_AtomicSaveSmallFile(benchmark::State& state) {
+  const fs::path folder = home().path / "A" / "B" / "C";
+  fs::create_directories(folder);
+  const std::string bytes(650, 'x');
+  for (auto _ : state)
+    if (!platform::write_file_atomically(folder / "doc.pdf", bytes)) state.SkipWithError("the save failed");
+}
+BENCHMARK(BM_AtomicSaveSmallFile);
 
 void BM_RegistryRead(benchmark::State& state) {
   home();

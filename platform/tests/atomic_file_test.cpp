@@ -8,8 +8,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -285,6 +287,60 @@ TEST(AtomicFile, AVeryLongNameStillGetsATemporary) {
   age(dir / stale);
   ASSERT_TRUE(platform::write_file_atomically(dir / name, "again"));
   EXPECT_FALSE(fs::exists(dir / stale));
+}
+
+// The sweep reads a folder too big for one batch of names: every stale
+// temporary goes, wherever it stands among the others, and nothing else.
+TEST(AtomicFile, TheSweepFindsEveryStaleTemporaryInABigFolder) {
+  ScratchFolder dir;
+  const std::string dead = std::to_string(gone_pid());
+  std::vector<std::string> stale;
+  for (int i = 0; i < 600; ++i) {
+    const std::string filler = std::string(120, 'f') + std::to_string(i);
+    std::ofstream(dir / filler) << "keep";
+    age(dir / filler);
+    if (i % 100 == 0) {
+      for (const char* doc : {"a.txt", "b.txt"}) {
+        std::string letters = "Ab12C" + std::string(1, static_cast<char>('a' + i / 100));
+        stale.push_back(std::string(".") + doc + ".scrivane-tmp." + dead + "." + letters);
+        std::ofstream(dir / stale.back()) << "half";
+        age(dir / stale.back());
+      }
+    }
+  }
+  ASSERT_TRUE(platform::write_file_atomically(dir / "a.txt", "saved"));
+  std::size_t left = 0;
+  for (const std::string& name : stale) left += fs::exists(dir / name);
+  EXPECT_EQ(left, 6u);  // b.txt's, which a write of a.txt leaves
+  EXPECT_EQ(platform::remove_stale_temp_files_in(dir.path()), 6);
+  EXPECT_EQ(entries(dir.path()), 601u);
+}
+
+// A write's temporary is a new file of the user's alone, named as the
+// sweep knows its own: the mark, the pid and six letters or digits.
+TEST(AtomicFile, TemporariesAreNewPrivateFilesWithTheMark) {
+  ScratchFolder dir;
+  const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  std::string names[2];
+  for (std::string& name : names) {
+    const int fd = platform::make_temp_file_at(folder, "a.txt", name);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u & ~platform::current_umask());
+    EXPECT_EQ(::fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    ::close(fd);
+    const std::string head = ".a.txt.scrivane-tmp." + std::to_string(::getpid()) + ".";
+    ASSERT_EQ(name.size(), head.size() + 6) << name;
+    EXPECT_EQ(name.compare(0, head.size(), head), 0) << name;
+    for (char c : name.substr(head.size())) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << name;
+  }
+  EXPECT_NE(names[0], names[1]);
+  EXPECT_EQ(::close(folder), 0);
+  errno = 0;
+  EXPECT_EQ(platform::make_temp_file_at(-1, "a.txt", names[0]), -1);
+  EXPECT_EQ(errno, EBADF);
 }
 
 TEST(AtomicFile, ReadingWhatIsNotAFileFails) {
