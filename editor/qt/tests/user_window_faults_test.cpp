@@ -212,8 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
     Jobs, StartUpJobTest,
     ::testing::Values(StartUpJob{"AutoexecSleeping", "def autoexec=[delay -18][%done=1]\n", ""},
                       StartUpJob{"StartupCommandWaiting", "", "[delay 18][%done=1]"},
+                      // Endless: a counted loop ends on its own before a busy machine
+                      // paints, and the fixture's guard breaks off one that never sees it.
                       StartUpJob{"AutoexecLooping",
-                                 "def autoexec=[%stop=0][repeat 5000000][if %stop == 1][%done=1][break][end][end]\n", ""}),
+                                 "def autoexec=[%stop=0][repeat *][if %stop == 1][%done=1][break][end][end]\n", ""}),
     [](const ::testing::TestParamInfo<StartUpJob>& info) { return std::string(info.param.how); });
 
 struct LoopEnd {
