@@ -4,9 +4,12 @@
 // code reads or writes settings, or names files relative to the current
 // folder, call this first, so that a run by hand never touches the user's
 // own files whatever the inputs say.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +37,21 @@ inline std::filesystem::path enter_sandbox() {
     fs::remove_all(root, ignored);
   });
   return root;
+}
+
+// Writes one input whole as the file at path, in place of the last one,
+// with plain system calls: a stream per input costs the run more than the
+// code it feeds.
+inline void write_input(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) std::abort();
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n <= 0) std::abort();
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  ::close(fd);
 }
 
 }  // namespace fuzzing

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "../layout_doc.h"
@@ -26,9 +25,9 @@ fs::path work_folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path document = work_folder() / "doc.txt";
-  std::ofstream(document, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  static const std::string document = (work_folder() / "doc.txt").string();
+  static const fs::path pdf = work_folder() / "doc.pdf";
+  fuzzing::write_input(document, data, size);
 
   prentis::RunOptions options;
   std::string error;
@@ -36,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   doc.set_metrics(prentis::testing::letter_600());
   doc.reset_document_resolution();
   doc.error_text = &error;
-  if (doc.read_print_document(document.string())) {
+  if (doc.read_print_document(document)) {
     std::string pdf_error;
-    prentis::export_pdf_pages(doc, work_folder() / "doc.pdf", pdf_error);
+    prentis::export_pdf_pages(doc, pdf, pdf_error);
   }
   return 0;
 }
