@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -191,15 +189,15 @@ constexpr std::string_view kTempMarker = ".scrivane-tmp.";
 constexpr std::size_t kTempNameRoom = NAME_MAX - 1 - kTempMarker.size() - 10 - 1 - 6;
 
 // ".NAME" cut to the room a temporary name leaves it (never inside a UTF-8
-// character), for the file name in its folder, with room for more after it.
-std::string temp_name_head_of(std::string_view name, std::size_t more = 0) {
+// character), for the file name in its folder.
+std::string temp_name_head_of(std::string_view name) {
   if (name.size() > kTempNameRoom) {
     std::size_t cut = kTempNameRoom;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name = name.substr(0, cut);
   }
   std::string head;
-  head.reserve(1 + name.size() + kTempMarker.size() + more);
+  head.reserve(1 + name.size() + kTempMarker.size());
   head += '.';
   head += name;
   head += kTempMarker;
@@ -222,45 +220,17 @@ std::string temp_file_pattern(const fs::path& target) {
   return (folder_of(target) / name).string();
 }
 
-namespace {
-
-// Random bits for the letters of a temporary's name. The name only has to
-// be new (O_EXCL makes sure of that, whoever guessed it), so, as mkstemp
-// does, a mix of the clock with a state seeded once per thread will do.
-std::uint64_t random_bits() {
-  thread_local std::uint64_t state = [] {
-    std::uint64_t seed = 0;
-    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) seed = 0;
-    return seed ^ static_cast<std::uint64_t>(::getpid());
-  }();
-  timespec now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  state += 0x9E3779B97F4A7C15ULL ^ (static_cast<std::uint64_t>(now.tv_sec) * 1000000000ULL +
-                                    static_cast<std::uint64_t>(now.tv_nsec));
-  std::uint64_t z = state;  // splitmix64's finish
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
-
-}  // namespace
-
 int make_temp_file_at(int dir, const std::string& name, std::string& made) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  made = temp_name_head_of(name, 10 + 7);
-  char pid[16];
-  made.append(pid, std::to_chars(pid, pid + sizeof pid, ::getpid()).ptr);
-  made += ".XXXXXX";
-  const std::size_t x = made.size() - 6;
-  // As many tries as mkstemp makes before it gives up.
-  for (int attempt = 0; attempt < 62 * 62 * 62; ++attempt) {
-    std::uint64_t bits = random_bits();
-    for (std::size_t i = x; i < made.size(); ++i, bits /= 62) made[i] = kLetters[bits % 62];
-    const int fd = ::openat(dir, made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
+  if (dir < 0) {
+    errno = EBADF;
+    return -1;
   }
-  errno = EEXIST;
-  return -1;
+  // mkostemp fills the X's and makes the file new (O_EXCL); the kernel
+  // finds the folder through its descriptor.
+  std::string pattern = temp_file_pattern(fs::path("/proc/self/fd/" + std::to_string(dir)) / name);
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) made = fs::path(pattern).filename().string();
+  return fd;
 }
 
 namespace {
