@@ -114,25 +114,37 @@ void append_hex4(std::string& out, unsigned glyph) {
   out.append(digits, sizeof digits);
 }
 
-// The UTF-16 code unit of a Big5 character (or single byte) as its text
-// alone converts, kept once a run for every device: none when it converts
-// to anything else (nothing, more than one unit, or not at all).
-std::optional<char16_t> utf16_unit(std::string_view big5_char) {
-  // 0 until converted, else the unit and 1, or kNone.
+// What make gives for a Big5 character (or single byte), worked out once a
+// run for every document and device and kept in known, one slot a code: 0
+// until then, else the value and 1, or kNone. Devices on several threads
+// may work a code out at once; they store the same value.
+template <class T, class Make>
+std::optional<T> once_per_code(std::atomic<std::uint32_t> (&known)[0x10000], std::string_view big5_char,
+                               const Make& make) {
   constexpr std::uint32_t kNone = 0xFFFFFFFF;
-  static std::atomic<std::uint32_t> known[0x10000];
   unsigned code = static_cast<unsigned char>(big5_char[0]);
   if (big5_char.size() > 1) code = code << 8 | static_cast<unsigned char>(big5_char[1]);
   std::uint32_t value = known[code].load(std::memory_order_relaxed);
   if (value == 0) {
-    const platform::Converted c =
-        platform::convert(big5_char, platform::Codepage::Big5, platform::Codepage::Utf16BE);
-    const auto* b = reinterpret_cast<const unsigned char*>(c.text.data());
-    value = c.ok && c.bad == 0 && c.text.size() == 2 ? (b[0] << 8 | b[1]) + 1u : kNone;
+    const std::optional<T> made = make(big5_char);
+    value = made ? static_cast<std::uint32_t>(*made) + 1 : kNone;
     known[code].store(value, std::memory_order_relaxed);
   }
   if (value == kNone) return std::nullopt;
-  return static_cast<char16_t>(value - 1);
+  return static_cast<T>(value - 1);
+}
+
+// The UTF-16 code unit of a Big5 character (or single byte) as its text
+// alone converts: none when it converts to anything else (nothing, more
+// than one unit, or not at all).
+std::optional<char16_t> utf16_unit(std::string_view big5_char) {
+  static std::atomic<std::uint32_t> known[0x10000];
+  return once_per_code<char16_t>(known, big5_char, [](std::string_view one) -> std::optional<char16_t> {
+    const platform::Converted c = platform::convert(one, platform::Codepage::Big5, platform::Codepage::Utf16BE);
+    const auto* b = reinterpret_cast<const unsigned char*>(c.text.data());
+    if (!c.ok || c.bad != 0 || c.text.size() != 2) return std::nullopt;
+    return static_cast<char16_t>(b[0] << 8 | b[1]);
+  });
 }
 
 }  // namespace
@@ -420,21 +432,8 @@ void* PdfDevice::font_for(const DeviceFont& f) {
 }
 
 std::optional<char32_t> PdfDevice::code_point(std::string_view big5_char) {
-  // Converted once a run, for every document and device: 0 until then,
-  // else the code point and 1, or kNone. Devices on several threads may
-  // convert a code at once; they store the same value.
-  constexpr char32_t kNone = 0xFFFFFFFF;
-  static std::atomic<char32_t> known[0x10000];
-  unsigned code = static_cast<unsigned char>(big5_char[0]);
-  if (big5_char.size() > 1) code = code << 8 | static_cast<unsigned char>(big5_char[1]);
-  char32_t value = known[code].load(std::memory_order_relaxed);
-  if (value == 0) {
-    const std::optional<char32_t> c = big5_code_point(big5_char);
-    value = c ? *c + 1 : kNone;
-    known[code].store(value, std::memory_order_relaxed);
-  }
-  if (value == kNone) return std::nullopt;
-  return value - 1;
+  static std::atomic<std::uint32_t> known[0x10000];
+  return once_per_code<char32_t>(known, big5_char, big5_code_point);
 }
 
 EmbeddedFont* PdfDevice::embedded_family(const std::string& family) {
