@@ -3,7 +3,8 @@
 # libFuzzer needs clang. When the sanitizer build is itself a clang build
 # (as scripts/test.sh makes it), every object in it is compiled with
 # -fsanitize=fuzzer-no-link as well and the fuzz programs are linked from
-# the same libraries, in <build>/fuzz: the readers are compiled once. A
+# the same libraries, in <build>/fuzz: the readers are compiled once (at
+# -O1, as scripts/test.sh configures that build, like the build below). A
 # build with g++, which has no libFuzzer, configures a second build of the
 # same tree with clang in <build>/fuzz-build (SCRIVANE_FUZZ_BUILD=ON) when
 # a clang with the fuzzer runtime is installed. Either way the build

@@ -69,7 +69,11 @@ rel=${REL_BUILD_DIR:-build-rel}
 # installed; a folder keeps the compiler it was first configured with (a
 # compiler named for a folder made with another would make CMake forget
 # every other setting of it, the sanitizers included). -g1 is line tables
-# only, with clang as with g++.
+# only, with clang as with g++. -O1, as the sanitizers' own guides advise:
+# the fuzz programs are linked from these same objects, and unoptimised
+# they ran half as many inputs a second (the separate clang build of them
+# is -O1 too); the tests run about a fifth quicker, for about a fifth more
+# compile time.
 sanitizer_compiler=()
 if [ ! -f "$build/CMakeCache.txt" ] && command -v clang >/dev/null 2>&1 &&
    command -v clang++ >/dev/null 2>&1; then
@@ -79,7 +83,7 @@ fi
 build_sanitizer() {
   "${sanitizer_compiler[@]}" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DSCRIVANE_SANITIZE=ON -DSCRIVANE_FUZZ_JOBS="$jobs" "${launcher[@]}" \
-    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+    "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
   cmake --build "$build" -j"$jobs"
 }
 # The optimised build runs the same tests; the fuzz targets and benchmarks
