@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -399,6 +400,27 @@ TEST_F(Exports, StrayLeadByteKeepsTheByteAfterIt) {
   const std::string out = convert_text(gbtobig5, text);
   EXPECT_EQ(out.size(), text.size());
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::count(text.begin(), text.end(), '\n'));
+}
+
+// A settings folder left alone for a while is looked up once, then only
+// the files found in it are checked: a list added to it later, and one
+// written over in place, still reach the next conversion.
+TEST_F(Exports, ListsChangedInASettledSettingsFolderReachTheNextConversion) {
+  write_file(program_ / "b5fix.dat", fix_list({}));
+  write_file(program_ / "STfix.dat", fix_list({}));
+  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3200)); };
+  EXPECT_EQ(convert_text(gbtobig5, gb("网络软件")), big5("網絡軟件"));
+  settle();
+  EXPECT_EQ(convert_text(gbtobig5, gb("网络软件")), big5("網絡軟件"));
+  // Added under a name of another case, as a user may copy it in.
+  write_file(settings_ / "stfix.DAT", fix_list({big5("軟件,軟體")}));
+  EXPECT_EQ(convert_text(gbtobig5, gb("网络软件")), big5("網絡軟體"));
+  settle();
+  EXPECT_EQ(convert_text(gbtobig5, gb("网络软件")), big5("網絡軟體"));
+  // Written over in place: the folder's entries stay as they were.
+  write_file(settings_ / "stfix.DAT", fix_list({big5("軟件,軟體"), big5("網絡,網路")}));
+  EXPECT_EQ(convert_text(gbtobig5, gb("网络软件")), big5("網路軟體"));
+  EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(Exports, MissingDataFolderStillConvertsByTable) {
