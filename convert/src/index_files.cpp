@@ -217,7 +217,8 @@ namespace {
 // renamed moves), the names lead to the same paths, and only those are
 // stat'ed again. A folder changed within the last seconds is looked up
 // afresh every time, since a second change within its clock's tick would
-// leave its times as they were.
+// leave its times as they were. A name with no entry then is stamped as
+// missing without a call.
 struct FoundFiles {
   std::string folder;
   struct stat seen {};
@@ -248,7 +249,13 @@ std::uint64_t SideFilesStamp(Side side) {
   const std::lock_guard lock(found_mutex);
   FoundFiles& found = found_files[side == Side::Big5 ? 0 : 1];
   if (!there || !found.settled || found.folder != folder.native() || !same_folder(found.seen, now)) {
-    for (int i = 0; i < 3; ++i) found.paths[i] = platform::writable_data_file(names[i]).string();
+    for (int i = 0; i < 3; ++i) {
+      // A name with no entry in the folder (none even as a link) has none
+      // while the folder stays as it is: it is stamped as missing unasked.
+      std::string path = platform::writable_data_file(names[i]).string();
+      struct stat entry {};
+      found.paths[i] = ::lstat(path.c_str(), &entry) == 0 ? std::move(path) : std::string();
+    }
     timespec wall{};
     ::clock_gettime(CLOCK_REALTIME, &wall);
     found.folder = folder.native();
