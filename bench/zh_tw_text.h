@@ -78,6 +78,9 @@ inline std::vector<std::string> read_lines(const std::string& command) {
 
 }  // namespace zh_tw_detail
 
+// A UTF-8 text in Big5 (empty when Big5 cannot hold it all).
+inline std::string big5(const char* utf8) { return zh_tw_detail::encode(utf8, "CP950"); }
+
 // The manual's lines in their four forms, read once a process.
 inline const std::vector<TextLine>& zh_tw_lines() {
   static const std::vector<TextLine> lines = [] {

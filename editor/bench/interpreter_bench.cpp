@@ -152,17 +152,10 @@ void BM_Vim9StringLoopProcess(benchmark::State& state) {
 // String work on Big5 text, a million passes: a length, a search and
 // where it found, a piece of the text from its fifth byte (whole
 // characters), and that piece joined with the word searched for.
-const std::string& big5_text() {
-  static const std::string t = bench::zh_tw_detail::encode("繁體中文的文書處理，巨集處理字串", "CP950");
-  return t;
-}
-const std::string& big5_word() {
-  static const std::string w = bench::zh_tw_detail::encode("巨集", "CP950");
-  return w;
-}
+const std::string big5_text = bench::big5("繁體中文的文書處理，巨集處理字串"), big5_word = bench::big5("巨集");
 
 std::string big5_string_loop_macro() {
-  return "[%s=\"" + big5_text() + "\"][%w=\"" + big5_word() + "\"][%n=0][%t=\"\"][%c=\"\"]"
+  return "[%s=\"" + big5_text + "\"][%w=\"" + big5_word + "\"][%n=0][%t=\"\"][%c=\"\"]"
          "[repeat 1000000]"
          "[strlen %s][%n=%n+%Len]"
          "[strstr %s %w][if %Found][%n=%n+%Len][end]"
@@ -181,7 +174,7 @@ void BM_ScrivaneBig5StringLoopProcess(benchmark::State& state) {
 
 void BM_Vim9Big5StringLoopProcess(benchmark::State& state) {
   const std::string script =
-      "vim9script\ndef Loop()\n  var s = '" + big5_text() + "'\n  var w = '" + big5_word() +
+      "vim9script\ndef Loop()\n  var s = '" + big5_text + "'\n  var w = '" + big5_word +
       "'\n  var n = 0\n  var t = ''\n  var c = ''\n  for _ in range(1000000)\n    n += len(s)\n"
       "    var p = stridx(s, w)\n    if p >= 0\n      n += p + 1\n    endif\n    t = strpart(s, 4, 8)\n"
       "    c = t .. w\n  endfor\nenddef\nLoop()\nqall!\n";

@@ -99,21 +99,14 @@ void BM_SortAllCores(benchmark::State& state) {
 }
 
 // The word replaced and its replacement, in Big5.
-const std::string& old_word() {
-  static const std::string w = bench::zh_tw_detail::encode("使用", "CP950");
-  return w;
-}
-const std::string& new_word() {
-  static const std::string w = bench::zh_tw_detail::encode("採用", "CP950");
-  return w;
-}
+const std::string old_word = bench::big5("使用"), new_word = bench::big5("採用");
 
 void BM_ScrivaneReplaceAll(benchmark::State& state) {
-  time_editor(state, megabytes_file(state.range(0)), "[c/" + old_word() + "/" + new_word() + "/*A][save]");
+  time_editor(state, megabytes_file(state.range(0)), "[c/" + old_word + "/" + new_word + "/*A][save]");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(megabytes_file(state.range(0)))));
 }
 void BM_SedReplaceAll(benchmark::State& state) {
-  time_tool(state, megabytes_file(state.range(0)), {"sed", "-i", "s/" + old_word() + "/" + new_word() + "/g", work_file().string()});
+  time_tool(state, megabytes_file(state.range(0)), {"sed", "-i", "s/" + old_word + "/" + new_word + "/g", work_file().string()});
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(megabytes_file(state.range(0)))));
 }
 
