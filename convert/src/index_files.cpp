@@ -215,10 +215,12 @@ namespace {
 // a time makes thousands. While the folder's entries stay as they were
 // (its modification and change times, which any name added, removed or
 // renamed moves), the names lead to the same paths, and only those are
-// stat'ed again. A folder changed within the last seconds is looked up
-// afresh every time, since a second change within its clock's tick would
-// leave its times as they were. A name with no entry then is stamped as
-// missing without a call.
+// stat'ed again. A folder changed within its clock's last tick or so is
+// looked up afresh every time, since a second change within that tick
+// would leave its times as they were: 50 ms where its times hold
+// nanoseconds (the system's clock ticks every few milliseconds at most),
+// 3 s where they are whole seconds (FAT's tick is 2 s). A name with no
+// entry then is stamped as missing without a call.
 struct FoundFiles {
   std::string folder;
   struct stat seen {};
@@ -229,7 +231,7 @@ struct FoundFiles {
 std::mutex found_mutex;
 FoundFiles found_files[2];
 
-constexpr std::int64_t kSettledNs = 3'000'000'000;
+constexpr std::int64_t kSettledNs = 50'000'000, kSettledWholeSecondsNs = 3'000'000'000;
 
 std::int64_t ns_of(const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
@@ -260,7 +262,9 @@ std::uint64_t SideFilesStamp(Side side) {
     ::clock_gettime(CLOCK_REALTIME, &wall);
     found.folder = folder.native();
     found.seen = now;
-    found.settled = there && ns_of(wall) - std::max(ns_of(now.st_mtim), ns_of(now.st_ctim)) > kSettledNs;
+    const bool whole_seconds = now.st_mtim.tv_nsec == 0 && now.st_ctim.tv_nsec == 0;
+    found.settled = there && ns_of(wall) - std::max(ns_of(now.st_mtim), ns_of(now.st_ctim)) >
+                                 (whole_seconds ? kSettledWholeSecondsNs : kSettledNs);
   }
   std::uint64_t stamp = 0;
   for (const std::string& path : found.paths) stamp_file(path, stamp);
