@@ -2,10 +2,7 @@
 // its list files and "/send", against a real SMTP server (aiosmtpd) and the
 // NNTP peer on 127.0.0.1. Checks what arrived, mail_log.txt, what was
 // consumed, and the exit status and messages of runs that cannot send.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,6 +22,7 @@
 
 #include "common/testing/big5_round_trip.h"
 #include "peer_process.h"
+#include "scripted_peer.h"
 #include "platform/profile.h"
 #include "test_util.h"
 
@@ -1052,21 +1050,6 @@ TEST_F(PostrelRun, AHandedOverAddressThatIsNotAsciiIsRefused) {
 namespace postrel::test {
 namespace {
 
-// A port on 127.0.0.1 that nothing listens on (bound, then closed again).
-int RefusedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  if (fd >= 0) ::close(fd);
-  return port;
-}
-
 // Once the server has taken the message (250 to its end, 240 to a post) it
 // is sent, whatever the server does after: one that closes before it
 // answers QUIT, or whose replies end in LF alone, gets the message once,
@@ -1171,7 +1154,7 @@ TEST_F(PostrelRun, AHandoverStaysUntilItsMessageIsSentOrKept) {
   Key("subject", "stays");
   const std::string ini_bytes = ReadFile(data_ini), to_bytes = ReadFile(to), body_bytes = ReadFile(body);
   // Nobody listens, and failed_mail is a file: nothing can be kept.
-  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(RefusedPort()), ini);
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(ClosedPort()), ini);
   WriteFile(home + "/failed_mail", "in the way\n");
   const RunResult failed = RunPostrel(home, {data_ini, "/send", "/noerr"});
   EXPECT_EQ(failed.status, 1) << failed.err;
