@@ -18,6 +18,7 @@
 #include "editor/core/set_options.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
+#include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/core/host.h"
 #include "editor/links/document_commands.h"
@@ -222,7 +223,9 @@ int build_remote_listing(const std::string& folder, const std::string& pattern) 
   info.geometry = g;
   info.pattern = pattern;
   fill_work_document(*doc, lines);
-  seek_current_line(std::min(2, doc->line_count - 1));
+  // The first entry is the current line, in the window with the summary and
+  // the separator above it: the window starts at the listing's top.
+  goto_line_in_window(std::min(2, doc->line_count - 1));
   ftp_session.listing_folder = folder.empty() ? here : folder;
   clear_message_line();
   editor_host().redraw_window();
@@ -502,8 +505,8 @@ int upload_file(const std::string& local, const std::string& remote_given, bool 
   }
   std::string detail;
   if (!left.empty())
-    detail = (ftp_client().leftover_sure() ? "The upload is left on the server as " : "The upload may be left on the server as ") +
-             left + ".";
+    detail = std::string(ftp_client().leftover_sure() ? "The upload is left" : "The upload may be left") +
+             " on the server as " + left + ".";
   report_ftp_result("FTP: Upload OK!", r, remote, detail);
   return r == FTP_OK ? 0 : -1;
 }

@@ -110,7 +110,8 @@ TEST_F(HostilePeers, EscBreaksADrippedFtpListingOff) {
   EXPECT_LT(seconds_since(start), 10.0);
   EXPECT_EQ(command_results.error, 1);
   ASSERT_FALSE(host.boxes.empty());
-  EXPECT_EQ(host.boxes.back().rfind(std::string("FTP Error|") + ftp_error_text(FTP_ERR_ABORTED), 0), 0u) << host.boxes.back();
+  EXPECT_EQ(host.boxes.back().rfind(std::string("FTP Error|") + ftp_error_text(FTP_ERR_ABORTED), 0), 0u)
+      << host.boxes.back();
   expect_work_intact();
 }
 
@@ -142,7 +143,8 @@ TEST_F(HostilePeers, HttpBodiesBeyondTheCapOrDrippedKeepTheOldFile) {
     EXPECT_LT(seconds_since(start), 20.0) << c.path;
     EXPECT_EQ(command_results.error, 1) << c.path;
     ASSERT_FALSE(host.boxes.empty()) << c.path;
-    EXPECT_EQ(host.boxes.back().rfind(std::string("HTTP Error|") + http_result_text(c.code), 0), 0u) << host.boxes.back() << c.path;
+    EXPECT_EQ(host.boxes.back().rfind(std::string("HTTP Error|") + http_result_text(c.code), 0), 0u)
+        << host.boxes.back() << c.path;
     EXPECT_EQ(read_file(target), "the old file\r\n") << c.path;
     // Nothing half-written is left beside it.
     for (const auto& entry : fs::directory_iterator(platform::temp_folder()))

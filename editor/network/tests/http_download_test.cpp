@@ -143,7 +143,8 @@ TEST(ShownAddresses, PasswordsAreTakenOut) {
       {"http://bob:Hunter2pw@host/f.txt", "http://bob@host/f.txt"},
       {"[http.get] https://bob:p@ss:w@host:81/a?b: failed", "[http.get] https://bob@host:81/a?b: failed"},
       {"bob:secret@host/f.txt", "bob@host/f.txt"},
-      {"ftp://anonymous@host/x then http://u:v@h/ and http://h/", "ftp://anonymous@host/x then http://u@h/ and http://h/"},
+      {"ftp://anonymous@host/x then http://u:v@h/ and http://h/",
+       "ftp://anonymous@host/x then http://u@h/ and http://h/"},
       {"FTP://user@host/dir/a:b@c", "FTP://user@host/dir/a:b@c"},
       {"no address at all: a:b", "no address at all: a:b"},
   };

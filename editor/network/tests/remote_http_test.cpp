@@ -132,7 +132,8 @@ TEST_F(HttpRun, RepliesThatAreNotTheWholeFileAreRefused) {
 TEST_F(HttpRun, AnswersThatAreNotTheFileKeepTheLocalFile) {
   const std::string at = "127.0.0.1:" + std::to_string(peer->port());
   run_and_check({
-      {get(url(*peer, "/status/304")), "The server did not send the file", "", {"304 Not Modified", at + "/status/304"}},
+      {get(url(*peer, "/status/304")), "The server did not send the file", "",
+       {"304 Not Modified", at + "/status/304"}},
       {get(url(*peer, "/status/204")), "The server did not send the file", "", {"204 No Content"}},
       {get(url(*peer, "/nowhere")), "The server did not send the file", "", {"301 Moved Permanently"}},
       {get(url(*peer, "/status/202")), "The server did not send the file", "", {"202 Accepted"}},

@@ -124,16 +124,14 @@ TEST(RemoteFileCommands, DeleteAndRenameAreCheckedOnTheServer) {
       {"rnto-550", "[ftp.ren notes.txt new.txt]", "", "new.txt"},
   };
   std::vector<std::string> ports(cases.size());
-  const auto outcomes = run_side_by_side("scrivane_remote_files", cases,
-                                         [&](const Case& c, BatchRun& batch, std::string& out) {
-                                           write_file(batch.root() / "notes.txt", kRemoteText);
-                                           NetworkPeer peer("faulty_ftp_peer.py", {batch.root().string(), "alice",
-                                                                                   "s3cret", *c.modes ? c.modes : "none"});
-                                           if (!peer.running()) return kPeerDidNotStart;
-                                           ports[static_cast<std::size_t>(&c - cases.data())] =
-                                               std::to_string(peer.port());
-                                           return batch.run(login_to(peer) + c.macro, out);
-                                         });
+  const auto outcomes =
+      run_side_by_side("scrivane_remote_files", cases, [&](const Case& c, BatchRun& batch, std::string& out) {
+        write_file(batch.root() / "notes.txt", kRemoteText);
+        NetworkPeer peer("faulty_ftp_peer.py", {batch.root().string(), "alice", "s3cret", *c.modes ? c.modes : "none"});
+        if (!peer.running()) return kPeerDidNotStart;
+        ports[static_cast<std::size_t>(&c - cases.data())] = std::to_string(peer.port());
+        return batch.run(login_to(peer) + c.macro, out);
+      });
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const BatchRun& batch = *outcomes[i].batch;
@@ -193,7 +191,8 @@ TEST_F(RemoteSave, ARenameThatDidNotHappenIsNoSave) {
   EXPECT_EQ(command_results.error, 1);
   EXPECT_TRUE(is_document_modified(find_document_by_name(address)));
   ASSERT_FALSE(host.boxes.empty());
-  EXPECT_EQ(host.boxes.back().rfind(std::string("FTP Error|") + ftp_error_text(FTP_ERR_RENAME_NOT_DONE), 0), 0u) << host.boxes.back();
+  EXPECT_EQ(host.boxes.back().rfind(std::string("FTP Error|") + ftp_error_text(FTP_ERR_RENAME_NOT_DONE), 0), 0u)
+      << host.boxes.back();
   EXPECT_EQ(read_file(root / "notes.txt"), kRemoteText);
   EXPECT_TRUE(others_in(root).empty());
 }
