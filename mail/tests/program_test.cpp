@@ -1086,9 +1086,12 @@ TEST_F(PostrelRun, AMessageTheServerTookIsSent) {
     EXPECT_EQ(run.err.find("not sent"), std::string::npos) << run.err;
     EXPECT_TRUE(KeptIn(run.err).empty()) << run.err;
     EXPECT_FALSE(fs::exists(home + "/failed_mail")) << run.err;
-    if (std::string(c.mode) == "close-after-data")
+    if (std::string(c.mode) == "close-after-data") {
       EXPECT_NE(run.err.find("主機已收下"), std::string::npos) << run.err;
-    if (mail) EXPECT_EQ(LogSections().size(), 1u);
+    }
+    if (mail) {
+      EXPECT_EQ(LogSections().size(), 1u);
+    }
     fs::remove(home + "/mail_log.txt");
     platform::delete_profile_key("setup", mail ? "hostname" : "newsHostname", ini);
   }

@@ -122,8 +122,11 @@ TEST_F(EngineTest, ANameWithACarriageReturnIsShownAndNeverFetchesAnother) {
   ASSERT_FALSE(host.boxes.empty());
   EXPECT_EQ(host.boxes.back().rfind(std::string("FTP Error|") + ftp_error_text(FTP_ERR_BAD_NAME), 0), 0u)
       << host.boxes.back();
-  for (Document* d = first_document; d; d = d->next == first_document ? nullptr : d->next)
-    if (!document_text(d).empty()) EXPECT_NE(document_text(d)[0], "wrong file") << d->name;
+  for (Document* d = first_document; d; d = d->next == first_document ? nullptr : d->next) {
+    if (!document_text(d).empty()) {
+      EXPECT_NE(document_text(d)[0], "wrong file") << d->name;
+    }
+  }
   shutdown_ftp_session();
 }
 

@@ -141,7 +141,9 @@ TEST(RemoteFileCommands, DeleteAndRenameAreCheckedOnTheServer) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(batch.root())) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, *c.now ? std::vector<std::string>{c.now} : std::vector<std::string>{});
-    if (*c.now) EXPECT_TRUE(holds(batch.root() / c.now, kRemoteText));
+    if (*c.now) {
+      EXPECT_TRUE(holds(batch.root() / c.now, kRemoteText));
+    }
     if (*c.said == '\0') {
       EXPECT_EQ(outcomes[i].status, 0) << out;
       EXPECT_EQ(out.find("Error"), std::string::npos) << out;
