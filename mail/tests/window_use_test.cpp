@@ -65,13 +65,13 @@ class WindowUse : public ComposerWindow {
     ComposerWindow::SetUp();
     program.questions = &boxes_;
   }
-  void UseSmtp(std::uint16_t port) {
-    platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(port), ini);
-  }
-  void Enter(QComboBox* box, const QString& text) {
-    Click(box);
-    Type(text);
-    Key(Qt::Key_Return);
+  // A new composer, shown, with a recipient and a subject typed in.
+  void Compose(const QString& to, const QString& subject) {
+    Start();
+    Show(main());
+    Enter(main().cbRecipient, to);
+    QTest::mouseClick(main().edSubject, Qt::LeftButton);
+    Type(subject);
   }
   // The kept folders below failed_mail.
   std::vector<fs::path> KeptFolders() {
@@ -108,11 +108,7 @@ TEST_F(WindowUse, ClosingAnUnsentMessageAsksFirst) {
     SCOPED_TRACE(c.name);
     fs::remove_all(home.path + "/failed_mail");
     BoxUser user;
-    Start();
-    Show(main());
-    Enter(main().cbRecipient, "ok@example.org;bad@example.org");
-    QTest::mouseClick(main().edSubject, Qt::LeftButton);
-    Type(QStringLiteral("開會通知"));
+    Compose("ok@example.org;bad@example.org", QStringLiteral("開會通知"));
     QTest::mouseClick(main().memBody->viewport(), Qt::LeftButton);
     Type(QStringLiteral("明天十點開會"));
     user.answers = {QMessageBox::Ok};  // the refused recipient is named
@@ -151,11 +147,7 @@ TEST_F(WindowUse, ClosingAnUnsentMessageAsksFirst) {
     windows.reset();
   }
   BoxUser user;
-  Start();
-  Show(main());
-  Enter(main().cbRecipient, "ok@example.org");
-  QTest::mouseClick(main().edSubject, Qt::LeftButton);
-  Type("sent");
+  Compose("ok@example.org", "sent");
   main().chkCloseAfter->setChecked(false);
   QTest::mouseClick(main().btnSend, Qt::LeftButton);
   main().windowHandle()->close();
@@ -175,11 +167,7 @@ TEST_F(WindowUse, TheFirstSendTakesTheSenderOfTheSettings) {
   platform::write_profile_string("setup", "replyEmail", "wang@example.org", ini);
   platform::write_profile_string("setup", "replyName", Big5("王小明"), ini);
   BoxUser user;
-  Start();
-  Show(main());
-  Enter(main().cbRecipient, "ann@example.org");
-  QTest::mouseClick(main().edSubject, Qt::LeftButton);
-  Type("hello");
+  Compose("ann@example.org", "hello");
   QTest::mouseClick(main().btnSend, Qt::LeftButton);
   EXPECT_TRUE(user.said.isEmpty()) << user.said.join('\n').toStdString();
   const auto mails = SavedFiles(out.path, "eml");
