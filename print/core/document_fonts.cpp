@@ -215,7 +215,9 @@ std::string traditional_face() {
   return fc.traditional_face;
 }
 
-std::string fallback_family(char32_t c) {
+std::string FontconfigFaces::fallback_family(char32_t c) { return installed_fallback_family(c); }
+
+std::string installed_fallback_family(char32_t c) {
   Fontconfig& fc = fontconfig();
   if (!fc.config) return {};
   std::call_once(fc.fallbacks_sorted, [&fc] { fc.fallbacks = sort_fallbacks(fc); });

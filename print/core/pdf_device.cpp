@@ -460,7 +460,7 @@ PdfDevice::PickedGlyph PdfDevice::pick_glyph(EmbeddedFont* own, char32_t c) {
   EmbeddedFont* ming = ming_face();
   if (ming && ming != own)
     if (const unsigned g = ming->glyph(c)) return {ming, g};
-  const std::string family = fallback_family(c);
+  const std::string family = face_provider().fallback_family(c);
   if (family.empty()) return {};
   EmbeddedFont* other = embedded_family(family);
   if (!other || other == own || other == ming) return {};
@@ -491,9 +491,9 @@ void PdfDevice::missing_glyph(std::string_view big5_char, int x) {
 void PdfDevice::draw_missing_boxes(int y, int advance, float size, Colour colour) {
   if (boxes_.empty()) return;
   // The outline of the cell, as a face's missing-glyph box is drawn: a
-  // tenth of the cell in from its sides, one twenty-fourth of the size thick.
+  // tenth of the cell in from its sides, a sixteenth of the size thick.
   ops_.assign("q ");
-  append_num(ops_, std::max(0.25f, size / 24.0f));
+  append_num(ops_, std::max(0.5f, size / 16.0f));
   ops_ += " w 0 J [] 0 d ";
   append_num(ops_, unit(colour.r));
   ops_ += ' ';

@@ -206,9 +206,10 @@ QueueReadiness cups_printer_readiness(const std::string& printer) {
         reason += (reason.empty() ? "" : ", ") + std::string(word);
   const std::string because = reason.empty() ? std::string() : " (" + reason + ")";
   ipp_attribute_t* accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+  const bool refuses = accepting && !ippGetBoolean(accepting, 0);
   const int state = ippGetInteger(ippFindAttribute(response, "printer-state", IPP_TAG_ENUM), 0);
   ippDelete(response);
-  if (accepting && !ippGetBoolean(accepting, 0)) {
+  if (refuses) {
     r.state = PrinterReadiness::Failed;
     r.why = named + " does not accept jobs" + because;
   } else if (state == IPP_PSTATE_STOPPED) {

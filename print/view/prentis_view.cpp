@@ -1,6 +1,7 @@
 #include "prentis_view.h"
 
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -94,7 +95,15 @@ PrintOutcome print_on_printer(CPrentisDoc& doc, PrinterSettings& printer, const 
         last = cups_printer_readiness(name);
         return last.state;
       },
-      wait ? wait : [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); });
+      wait ? wait : [status_window](int ms) {
+        // The status window stays drawn while the job waits.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms) {
+          if (status_window) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+          QThread::msleep(status_window ? 20 : static_cast<unsigned long>(ms));
+        }
+      });
   if (last.state == PrinterReadiness::Failed && !last.why.empty()) out.error = last.why;
   else if (!out.ok && !target.error().empty()) out.error += " (" + target.error() + ")";
   if (out.jobs_done > 0) {
@@ -267,9 +276,8 @@ void CPrentisSView::export_pdf() {
   const std::filesystem::path document(doc_.full_path.empty() ? doc_.path : doc_.full_path);
   const std::filesystem::path folder = document.has_parent_path() ? document.parent_path() : std::filesystem::path();
   const QString start = QString::fromStdString((folder / "doc.pdf").string());
-  const QString file = choose_pdf_file ? choose_pdf_file(start)
-                                       : QFileDialog::getSaveFileName(this, QString(), start,
-                                                                      QStringLiteral("PDF 檔案(*.PDF);;所有檔案 (*.*)"));
+  const QString file =
+      QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("PDF 檔案(*.PDF);;所有檔案 (*.*)"));
   if (file.isEmpty()) return;
   std::string error;
   FaceNotes notes;

@@ -74,9 +74,6 @@ class CPrentisSView : public QAbstractScrollArea {
   // and what was done other than asked.
   std::function<void(const QString&)> show_message;
   std::function<void(const QString&)> show_warning;
-  // The PDF export's file dialog, opened at the given start (the
-  // document's folder); replaced by tests. Empty: cancelled.
-  std::function<QString(const QString& start)> choose_pdf_file;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
