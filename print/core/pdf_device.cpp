@@ -108,6 +108,16 @@ void append_num(std::string& out, double v) {
   out.append(buf, end);
 }
 
+// The stroke colour operator ("r g b RG").
+void append_stroke_colour(std::string& out, Colour c) {
+  append_num(out, unit(c.r));
+  out += ' ';
+  append_num(out, unit(c.g));
+  out += ' ';
+  append_num(out, unit(c.b));
+  out += " RG\n";
+}
+
 // A glyph number or UTF-16 code unit as four hex digits.
 void append_hex4(std::string& out, unsigned glyph) {
   const char digits[] = {kHex[(glyph >> 12) & 0xF], kHex[(glyph >> 8) & 0xF], kHex[(glyph >> 4) & 0xF],
@@ -495,12 +505,7 @@ void PdfDevice::draw_missing_boxes(int y, int advance, float size, Colour colour
   ops_.assign("q ");
   append_num(ops_, std::max(0.5f, size / 16.0f));
   ops_ += " w 0 J [] 0 d ";
-  append_num(ops_, unit(colour.r));
-  ops_ += ' ';
-  append_num(ops_, unit(colour.g));
-  ops_ += ' ';
-  append_num(ops_, unit(colour.b));
-  ops_ += " RG\n";
+  append_stroke_colour(ops_, colour);
   for (const auto& [x, bytes] : boxes_) {
     const float width = len_x(advance * bytes);
     const float inset = std::min(width, size) / 10.0f;
@@ -519,6 +524,10 @@ void PdfDevice::draw_missing_boxes(int y, int advance, float size, Colour colour
 }
 
 void PdfDevice::note_face(const DeviceFont& font) {
+  // Runs of one font follow one another: each pair is looked at once.
+  if (font.face == noted_face_ && font.family == noted_family_) return;
+  noted_face_ = font.face;
+  noted_family_ = font.family;
   std::string_view face = font.face;
   if (!face.empty() && face.front() == '@') face.remove_prefix(1);
   if (face.empty() || font.family.empty()) return;
@@ -588,12 +597,7 @@ void PdfDevice::begin_bold(bool bold, float size, Colour colour) {
   ops_.assign("2 Tr ");
   append_num(ops_, size / 72.0);
   ops_ += " w ";
-  append_num(ops_, unit(colour.r));
-  ops_ += ' ';
-  append_num(ops_, unit(colour.g));
-  ops_ += ' ';
-  append_num(ops_, unit(colour.b));
-  ops_ += " RG\n";
+  append_stroke_colour(ops_, colour);
   write_content(ops_);
   pen_applied_ = false;
 }

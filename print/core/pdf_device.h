@@ -222,6 +222,8 @@ class PdfDevice : public PaintDevice {
   FaceNotes notes_;
   // The text written now is the invisible copy of vertical text.
   bool hidden_text_ = false;
+  // The face and family note_face last looked at.
+  std::string noted_face_, noted_family_;
   // The cells of the characters of the text being written that no face
   // has (device x, bytes), boxed once the text is written.
   std::vector<std::pair<int, int>> boxes_;

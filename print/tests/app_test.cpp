@@ -4,10 +4,7 @@
 #include "qt_app_fixture.h"
 
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
 #include <cups/cups.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QFileDialog>
@@ -30,6 +27,7 @@
 #include "program_runner.h"
 #include "prentis_app.h"
 #include "prentis_view.h"
+#include "private_cups.h"
 #include "reading_progress_dialog.h"
 #include "settings_dialogs.h"
 
@@ -322,19 +320,6 @@ TEST_F(AppTest, PreviewShowsNumPreviewPagesSideBySide) {
   platform::delete_profile_key("PREVIEW", "NumPreviewPages", "prentis.ini");
 }
 
-// A port of this machine nobody listens on: a print service that is not running.
-std::string silent_print_service() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(s);
-  return "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-}
-
 // The texts of the message boxes shown while the loop runs, each closed.
 class BoxWatch {
  public:
@@ -365,7 +350,8 @@ void type_key(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt
 // printer can be reached, naming where the service was looked for;
 // nothing is left unsaid.
 TEST_F(AppTest, PrintingWithoutThePrintServiceSaysSo) {
-  const std::string where = silent_print_service();
+  // A port of this machine nobody listens on: a print service that is not running.
+  const std::string where = "127.0.0.1:" + std::to_string(testing::free_port());
   cupsSetServer(where.c_str());
   CPrentisApp app({doc.string()});
   ASSERT_TRUE(app.InitInstance());

@@ -538,6 +538,7 @@ TEST_F(PrintAndExport, AStoppedQueueIsWaitedForAndThenHoldsTheJob) {
   const std::string queued = testing::command_output("lpstat -h " + host + " -o " + testing::kFileQueue);
   EXPECT_NE(queued.find(testing::kFileQueue), std::string::npos) << "the job waits in the queue: " << queued;
   testing::run_program({"/usr/bin/cancel", "-h", host, "-a", testing::kFileQueue});
+  cupsSetServer(nullptr);
 }
 
 // A queue that refuses jobs fails the print at once, naming the queue and
