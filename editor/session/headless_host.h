@@ -33,11 +33,13 @@ class HeadlessHost : public EditorHost {
     sound_log.push_back((wait ? "wave-wait " : "wave ") + path);
   }
   void stop_wave_file() override { sound_log.emplace_back("stop"); }
+  // A run of the program takes the time a tone or a pause ([mdelay]) takes
+  // in the window, silently: what the job does next may depend on the time
+  // passing. A test's host only notes them.
   void play_tone(int frequency, int milliseconds) override {
     sound_log.push_back("tone " + std::to_string(frequency) + " " + std::to_string(milliseconds));
+    if (unattended) pause_without_input(milliseconds);
   }
-  // A run of the program ([mdelay] in a batch job) really waits: what the
-  // job does next may depend on the time passing. A test's host only notes it.
   void sound_pause(int milliseconds) override {
     sound_log.push_back("pause " + std::to_string(milliseconds));
     if (unattended) pause_without_input(milliseconds);
