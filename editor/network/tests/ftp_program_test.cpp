@@ -44,9 +44,9 @@ TEST_F(FtpProgramRun, OverwriteQuestionsAskAndNoKeepsBothSides) {
     const char* question;
   };
   const Case cases[] = {
-      {"download", login() + "[download /Y notes.txt][download notes.txt]", "FTP download|"},
-      {"upload", login() + "[upload mine.txt notes.txt]", "FTP upload|"},
-      {"remote save", login() + "[ftp.dir][line 3][dir.load][line 1]'new '[save]", "FTP upload|"},
+      {"download", login() + "[download /Y notes.txt][download notes.txt]", "/notes.txt 已存在，是否覆蓋？"},
+      {"upload", login() + "[upload mine.txt notes.txt]", "檔案 notes.txt 已存在，是否覆蓋？"},
+      {"remote save", login() + "[ftp.dir][line 3][dir.load][line 1]'new '[save]", "檔案 /notes.txt 已存在，是否覆蓋？"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -117,8 +117,8 @@ TEST_F(FtpProgramRun, TransfersCutShortNeverReplaceEitherSide) {
     const char* said;
   };
   const Case cases[] = {
-      {"cut-stor=100000", "[upload /Y loc.txt r.txt]", "FTP Error"},
-      {"full-stor=100000", "[upload /Y loc.txt r.txt]", "FTP Error"},
+      {"cut-stor=100000", "[upload /Y loc.txt r.txt]", "[FTP] r.txt: Error"},
+      {"full-stor=100000", "[upload /Y loc.txt r.txt]", "[FTP] r.txt: Error"},
       {"no-rename", "[upload /Y loc.txt r.txt]", "cannot rename"},
       {"no-size,cut-retr=1000", "[download /Y r.txt " + (dir / "got.txt").string() + "]", "incomplete"},
   };
