@@ -7,7 +7,12 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTest>
+
+#include "browser/core/browser_settings.h"
+#include "platform/registry.h"
 
 #include "browser/core/texts.h"
 #include "browser/tests/fixture.h"
@@ -49,6 +54,35 @@ TEST(DamagedPictures, ACutPcxIsAFormatErrorInTheBrowserAndTheViewer) {
     ASSERT_EQ(told.size(), 1u) << shown;
     EXPECT_EQ(told[0], texts::format_error);
     told.clear();
+  }
+}
+
+// The viewer started on one picture fits the screen's work area, title
+// bar and borders included, so its status bar (the name and the place in
+// the folder) is in sight: with nothing stored, and with a size kept from
+// a larger screen.
+TEST(ViewerWindow, FitsTheWorkAreaWithItsStatusBarInSight) {
+  test::ensure_app();
+  test::Folder folder;
+  const std::string picture = folder.write("only.bmp", test::encoded({64, 48}, "BMP"));
+  ASSERT_TRUE(open_settings());
+  for (const bool stored : {false, true}) {
+    if (stored) {
+      ASSERT_TRUE(write_geometry(false, {0, 0, 5000, 4000}));
+    } else {
+      for (const char* name : {"BrowserX", "BrowserY", "BrowserCx", "BrowserCy"})
+        platform::registry_delete_value(platform::RegistryRoot::ClassesRoot, settings_key, name);
+    }
+    TFormBrow form({picture});
+    form.show();
+    ASSERT_TRUE(test::wait_until([&] { return form.activationCount() == 1 && form.viewerShown(); }));
+    QApplication::processEvents();
+    const QRect area = form.screen()->availableGeometry();
+    const char* how = stored ? "stored 5000 x 4000" : "nothing stored";
+    EXPECT_TRUE(area.contains(form.frameGeometry())) << how;
+    const QStatusBar* bar = form.statusBar();
+    EXPECT_TRUE(area.contains(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()))) << how;
+    EXPECT_EQ(form.statusText(0), "only.bmp(1/1)") << how;
   }
 }
 

@@ -8,6 +8,9 @@
 
 int status_text_length = 0;
 bool prompt_active = false;
+int input_mode_width = 14;
+bool input_mode_shown = false;
+int line_column_start = 1 << 30;
 int held_mode_text = 0;
 
 namespace {
