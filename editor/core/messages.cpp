@@ -159,6 +159,9 @@ std::string error_message_text(int n) {
 }
 
 int cmd_message(const char* text, int length) {
+  // What a command shows now stands over a notice still pending from before
+  // it (the file loaded at the start): the replace's count is not lost.
+  message_line.pending_message = 0;
   editor_host().kill_timer(HINT_TIMER_ID);
   message_line.hint_timer_pending = false;
   message_line.state = MESSAGE_LINE_SHOWING;
@@ -204,8 +207,10 @@ void restore_message_line() {
     return;
   }
   const signed char keep = message_line.state;
+  const int pending = message_line.pending_message;
   cmd_message(message_line.standing_hint.c_str(), -1);
   message_line.state = keep;
+  message_line.pending_message = pending;
 }
 
 void clear_message_line() {

@@ -29,7 +29,9 @@ inline void desktop_key_event(QWidget* fallback, bool press, Qt::Key key, Qt::Ke
 }
 
 // A key as a label names it ("Ctrl-Q", "F2", "End", "a"): its modifiers
-// pressed first and let go last, as a keyboard gives them.
+// pressed first and let go last, as a keyboard gives them. As on X11, the
+// event of a modifier key carries the state before it (Qt's key event
+// turns that into the state after).
 inline void desktop_key(QWidget* fallback, const char* label) {
   LabelledKey k;
   if (!parse_key_label(label, k)) {
@@ -41,15 +43,15 @@ inline void desktop_key(QWidget* fallback, const char* label) {
   Qt::KeyboardModifiers down;
   for (const auto& [modifier, key] : held) {
     if (!(k.modifiers & modifier)) continue;
-    down |= modifier;
     desktop_key_event(fallback, true, key, down);
+    down |= modifier;
   }
   desktop_key_event(fallback, true, k.key, k.modifiers, k.text);
   desktop_key_event(fallback, false, k.key, k.modifiers, k.text);
   for (const auto& [modifier, key] : held) {
     if (!(k.modifiers & modifier)) continue;
-    down &= ~modifier;
     desktop_key_event(fallback, false, key, down);
+    down &= ~modifier;
   }
 }
 
@@ -64,8 +66,8 @@ inline void desktop_type(QWidget* fallback, const QString& text) {
 
 // Alt pressed and let go with no other key between.
 inline void desktop_alt_tap(QWidget* fallback) {
-  desktop_key_event(fallback, true, Qt::Key_Alt, Qt::AltModifier);
-  desktop_key_event(fallback, false, Qt::Key_Alt, Qt::NoModifier);
+  desktop_key_event(fallback, true, Qt::Key_Alt, Qt::NoModifier);
+  desktop_key_event(fallback, false, Qt::Key_Alt, Qt::AltModifier);
 }
 
 // A left click at a point of a widget, given to its window there.

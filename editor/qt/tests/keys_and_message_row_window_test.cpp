@@ -98,4 +98,16 @@ TEST_F(KeysWindowTest, TheSearchProgressTextGoesWhenTheSearchEnds) {
   EXPECT_EQ(message_row().find("ZZEND"), std::string::npos) << message_row();
 }
 
+// A long command's own message stands when it ends: the hint timer of a
+// message shown before it, which ticked while the command ran, does not
+// take the new one away.
+TEST_F(KeysWindowTest, AMessageShownAtTheEndOfALongCommandStands) {
+  open_active("abc\r\n");
+  ASSERT_EQ(run_macro("[message first]"), 0);
+  settle_message_line();  // the hint timer runs
+  ASSERT_EQ(run_macro("[delay -70][message second]"), 0);  // about 4 s
+  QTest::qWait(300);
+  EXPECT_EQ(message_row().substr(0, 7), "second ");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QTimer>
+#include <QLineEdit>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -145,9 +146,11 @@ TEST_F(ChineseQuestionsTest, ThePasteQuestionNamesWhatBig5LacksAndDoesWhatItOffe
   EXPECT_EQ(file_bytes(file_), "ab" + b5("簡體字€結束") + "ok!\r\n");
 }
 
-// A replace of every occurrence that outgrows the undo journal: after the
-// notice it goes on to the end and says how many it replaced; Ctrl+Z says
-// why it takes nothing back, before a save and after it alike.
+// A file opened and, as the first thing, a replace of every occurrence
+// from the replace dialog that outgrows the undo journal: after the notice
+// it goes on to the end and says how many it replaced (the notice that the
+// file was loaded does not take its place); Ctrl+Z says why it takes
+// nothing back, before a save and after it alike.
 TEST_F(QuestionsWindowTest, AReplaceTooLargeToUndoKeepsItsCountAndItsReason) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "word " + std::to_string(i) + "\r\n";
@@ -156,8 +159,27 @@ TEST_F(QuestionsWindowTest, AReplaceTooLargeToUndoKeepsItsCountAndItsReason) {
   activate();
   undo_record_limit = 100;  // the journal holds a third of the replacements
   answers_ = {"OK"};
-  type("c/word/WORD/*A");  // the editor starts on the command line
-  key("Enter");
+  QTimer fill;
+  QObject::connect(&fill, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog || dialog->objectName() != "QX_REPLACE_DIALOG") return;
+    fill.stop();
+    desktop_type(dialog, "word");
+    desktop_key(dialog, "Tab");
+    desktop_type(dialog, "WORD");
+    auto* letters = dialog->findChild<QLineEdit*>("1157");  // the option letters
+    if (!letters) {
+      ADD_FAILURE() << "no option letters";
+      dialog->close();
+      return;
+    }
+    letters->setFocus();
+    desktop_type(dialog, "*A");  // all, from the top
+    desktop_key(dialog, "Enter");
+  });
+  fill.start(10);
+  key("Ctrl-H");
+  fill.stop();
   ASSERT_EQ(seen_.size(), 1u) << "no notice that undo cannot take it back";
   EXPECT_NE(seen_[0].text.find("undo"), std::string::npos) << seen_[0].text;
   EXPECT_EQ(read_line_text(*current_document, 299), "WORD 299");
