@@ -263,7 +263,10 @@ void report_pending_error() {
     std::string noted = shown;
     if (error_number == ERR_UNKNOWN_COMMAND && !detail_text.empty()) noted += " " + detail_text;
     editor_host().note_error(noted);
+    // The notice still pending comes after the next key.
+    const int pending = message_line.pending_message;
     cmd_message(shown.c_str(), -1);
+    message_line.pending_message = pending;
     editor_host().play_sound("ca.wav");
     error_number = 0;
   } else if (message_line.pending_message != 0) {

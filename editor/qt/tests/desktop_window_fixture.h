@@ -4,7 +4,9 @@
 // user reads: the saved file, the status row, the message row.
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -43,6 +45,19 @@ class DesktopWindowTest : public EditorWindowTest {
   }
   void key(const char* label) { desktop_key(frame_, label); }
   void type(const char* text) { desktop_type(frame_, QString::fromLatin1(text)); }
+  // Presses the key that opens the modal dialog of that object name and,
+  // once it shows, fills it in as `fill` does.
+  void key_with_dialog(const char* label, const char* dialog_name, const std::function<void(QWidget*)>& fill) {
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (!dialog || dialog->objectName() != dialog_name) return;
+      watch.stop();
+      fill(dialog);
+    });
+    watch.start(10);
+    key(label);
+  }
   // A click on a cell of the edit window.
   void click_cell(int row, int column) { desktop_click(frame_->edit_window(), cell(row, column)); }
   static std::string message_row() { return row_text(status_geometry.third_row, cell_screen.columns); }

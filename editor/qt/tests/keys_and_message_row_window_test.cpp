@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QTimer>
 
 #include "editor/command/interpreter.h"
 #include "editor/document/current_line.h"
@@ -83,17 +82,10 @@ TEST_F(KeysWindowTest, AKeyMarkInAMessageIsAWordAClickPresses) {
 // text is gone from the message row.
 TEST_F(KeysWindowTest, TheSearchProgressTextGoesWhenTheSearchEnds) {
   open_active("abc\r\nxx ZZEND yy\r\n");
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    QWidget* dialog = QApplication::activeModalWidget();
-    if (!dialog || dialog->objectName() != "QX_SEARCH_DIALOG") return;
-    answer.stop();
+  key_with_dialog("Ctrl-F", "QX_SEARCH_DIALOG", [](QWidget* dialog) {
     desktop_type(dialog, "ZZEND");
     desktop_key(dialog, "Enter");
   });
-  answer.start(10);
-  key("Ctrl-F");
-  answer.stop();
   EXPECT_EQ(current_document->current_line, 1) << "not found";
   EXPECT_EQ(message_row().find("ZZEND"), std::string::npos) << message_row();
 }

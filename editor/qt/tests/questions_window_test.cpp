@@ -159,11 +159,7 @@ TEST_F(QuestionsWindowTest, AReplaceTooLargeToUndoKeepsItsCountAndItsReason) {
   activate();
   undo_record_limit = 100;  // the journal holds a third of the replacements
   answers_ = {"OK"};
-  QTimer fill;
-  QObject::connect(&fill, &QTimer::timeout, [&] {
-    QWidget* dialog = QApplication::activeModalWidget();
-    if (!dialog || dialog->objectName() != "QX_REPLACE_DIALOG") return;
-    fill.stop();
+  key_with_dialog("Ctrl-H", "QX_REPLACE_DIALOG", [](QWidget* dialog) {
     desktop_type(dialog, "word");
     desktop_key(dialog, "Tab");
     desktop_type(dialog, "WORD");
@@ -177,9 +173,6 @@ TEST_F(QuestionsWindowTest, AReplaceTooLargeToUndoKeepsItsCountAndItsReason) {
     desktop_type(dialog, "*A");  // all, from the top
     desktop_key(dialog, "Enter");
   });
-  fill.start(10);
-  key("Ctrl-H");
-  fill.stop();
   ASSERT_EQ(seen_.size(), 1u) << "no notice that undo cannot take it back";
   EXPECT_NE(seen_[0].text.find("undo"), std::string::npos) << seen_[0].text;
   EXPECT_EQ(read_line_text(*current_document, 299), "WORD 299");
