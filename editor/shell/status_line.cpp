@@ -265,4 +265,6 @@ void reset_status_line() {
   status_text_length = 0;
   gb_limit_row = 0;
   line_column_reach = INT_MAX;
+  line_column_start = INT_MAX;
+  input_mode_shown = false;
 }
