@@ -104,6 +104,36 @@ TEST_F(QuestionsWindowTest, TheQuitQuestionStandsOverItsDocument) {
   EXPECT_EQ(file_bytes(other), "bee text\r\n");
 }
 
+// a.txt shown, b.txt changed: [q b.txt] asks about b.txt over its own
+// text and status line, and N keeps it open with a.txt shown again.
+TEST_F(QuestionsWindowTest, ClosingAnotherDocumentAsksOverItsText) {
+  const std::string other = (dir_ / "b.txt").string();
+  std::ofstream(other, std::ios::binary) << "bee text\r\n";
+  std::ofstream(file_, std::ios::binary) << "aye text\r\n";
+  open({other, file_});
+  activate();
+  key("Esc");
+  ASSERT_EQ(run_macro(("[e " + other + "][cursor data]").c_str()), 0);
+  type("x");
+  ASSERT_EQ(run_macro(("[e " + file_ + "]").c_str()), 0);
+  ASSERT_EQ(current_document->name, file_);
+  SeenBox asked;
+  QTimer::singleShot(100, [&] {
+    asked = SeenBox{message_row(), {}, frame_->windowTitle().toStdString(), row_text(0, 20), status_row()};
+    key("N");
+  });
+  ASSERT_EQ(run_macro(("[q " + other + "]").c_str()), 0);
+  EXPECT_NE(asked.text.find("(Y/N/S)"), std::string::npos) << asked.text;
+  EXPECT_NE(asked.title.find("b.txt"), std::string::npos) << "asked under " << asked.title;
+  EXPECT_NE(asked.first_row.find("xbee text"), std::string::npos) << "asked over " << asked.first_row;
+  EXPECT_NE(asked.status.find("b.txt"), std::string::npos) << "asked over " << asked.status;
+  EXPECT_EQ(document_count, 2);
+  EXPECT_EQ(current_document->name, file_);
+  front_end_after_input();
+  EXPECT_NE(row_text(0, 20).find("aye text"), std::string::npos) << row_text(0, 20);
+  EXPECT_EQ(file_bytes(other), "bee text\r\n");
+}
+
 class ChineseQuestionsTest : public QuestionsWindowTest {
  protected:
   ChineseQuestionsTest() { language_ = 'C'; }
