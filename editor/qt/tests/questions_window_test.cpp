@@ -45,7 +45,7 @@ class QuestionsWindowTest : public DesktopWindowTest {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || box->property("answered").toBool()) return;
       box->setProperty("answered", true);
-      SeenBox seen{box->text().toStdString(), {}, frame_->windowTitle().toStdString(), row_text(0, 20), status_row()};
+      SeenBox seen = seen_now(box->text().toStdString());
       for (QAbstractButton* b : box->buttons()) seen.buttons.push_back(b->text().toStdString());
       seen_.push_back(seen);
       const std::string wanted = answers_.empty() ? std::string() : answers_.front();
@@ -69,6 +69,35 @@ class QuestionsWindowTest : public DesktopWindowTest {
     commit_current_line();
     return read_line_text(*current_document, n);
   }
+  // What the user sees behind a question asking `text`.
+  SeenBox seen_now(const std::string& text) const {
+    return SeenBox{text, {}, frame_->windowTitle().toStdString(), row_text(0, 20), status_row()};
+  }
+  // b.txt ("bee text") and a.txt ("aye text") open, a.txt shown and the
+  // cursor in its text, each of `changed` with an "x" typed at its start:
+  // the path of b.txt.
+  std::string open_two(const std::vector<std::string>& changed) {
+    const std::string other = (dir_ / "b.txt").string();
+    std::ofstream(other, std::ios::binary) << "bee text\r\n";
+    std::ofstream(file_, std::ios::binary) << "aye text\r\n";
+    open({other, file_});
+    activate();
+    key("Esc");
+    for (const std::string& name : changed) {
+      EXPECT_EQ(run_macro(("[e " + (name == "b.txt" ? other : file_) + "][cursor data]").c_str()), 0);
+      type("x");
+    }
+    EXPECT_EQ(run_macro(("[e " + file_ + "][cursor data]").c_str()), 0);
+    EXPECT_EQ(current_document->name, file_);
+    return other;
+  }
+  // The question stood over the document it names: its name in the title
+  // and the status line, its changed text in the window.
+  static void expect_over(const SeenBox& box, const char* name, const char* text) {
+    EXPECT_NE(box.title.find(name), std::string::npos) << box.text << " asked under " << box.title;
+    EXPECT_NE(box.first_row.find(text), std::string::npos) << box.text << " asked over " << box.first_row;
+    EXPECT_NE(box.status.find(name), std::string::npos) << box.text << " over " << box.status;
+  }
   QTimer watch_;
   std::deque<std::string> answers_;  // a part of the label of each button to press
   std::vector<SeenBox> seen_;
@@ -77,27 +106,13 @@ class QuestionsWindowTest : public DesktopWindowTest {
 // a.txt and b.txt both changed, a.txt shown: Ctrl+Q asks about each over
 // its own text, title and status line.
 TEST_F(QuestionsWindowTest, TheQuitQuestionStandsOverItsDocument) {
-  const std::string other = (dir_ / "b.txt").string();
-  std::ofstream(other, std::ios::binary) << "bee text\r\n";
-  std::ofstream(file_, std::ios::binary) << "aye text\r\n";
-  open({other, file_});
-  activate();
-  key("Esc");
-  for (const std::string& name : {other, file_}) {
-    ASSERT_EQ(run_macro(("[e " + name + "][cursor data]").c_str()), 0);
-    type("x");
-  }
-  ASSERT_EQ(current_document->name, file_);
+  const std::string other = open_two({"b.txt", "a.txt"});
   answers_ = {"Discard", "Discard"};
   key("Ctrl-Q");
   ASSERT_EQ(seen_.size(), 2u);
   for (const SeenBox& box : seen_) {
     const bool about_b = box.text.find("b.txt") != std::string::npos;
-    const char* name = about_b ? "b.txt" : "a.txt";
-    EXPECT_NE(box.title.find(name), std::string::npos) << box.text << " asked under " << box.title;
-    EXPECT_NE(box.first_row.find(about_b ? "xbee text" : "xaye text"), std::string::npos)
-        << box.text << " asked over " << box.first_row;
-    EXPECT_NE(box.status.find(name), std::string::npos) << box.text << " over " << box.status;
+    expect_over(box, about_b ? "b.txt" : "a.txt", about_b ? "xbee text" : "xaye text");
   }
   EXPECT_TRUE(editor_exited);
   EXPECT_EQ(file_bytes(file_), "aye text\r\n");
@@ -107,26 +122,15 @@ TEST_F(QuestionsWindowTest, TheQuitQuestionStandsOverItsDocument) {
 // a.txt shown, b.txt changed: [q b.txt] asks about b.txt over its own
 // text and status line, and N keeps it open with a.txt shown again.
 TEST_F(QuestionsWindowTest, ClosingAnotherDocumentAsksOverItsText) {
-  const std::string other = (dir_ / "b.txt").string();
-  std::ofstream(other, std::ios::binary) << "bee text\r\n";
-  std::ofstream(file_, std::ios::binary) << "aye text\r\n";
-  open({other, file_});
-  activate();
-  key("Esc");
-  ASSERT_EQ(run_macro(("[e " + other + "][cursor data]").c_str()), 0);
-  type("x");
-  ASSERT_EQ(run_macro(("[e " + file_ + "]").c_str()), 0);
-  ASSERT_EQ(current_document->name, file_);
+  const std::string other = open_two({"b.txt"});
   SeenBox asked;
   QTimer::singleShot(100, [&] {
-    asked = SeenBox{message_row(), {}, frame_->windowTitle().toStdString(), row_text(0, 20), status_row()};
+    asked = seen_now(message_row());
     key("N");
   });
   ASSERT_EQ(run_macro(("[q " + other + "]").c_str()), 0);
   EXPECT_NE(asked.text.find("(Y/N/S)"), std::string::npos) << asked.text;
-  EXPECT_NE(asked.title.find("b.txt"), std::string::npos) << "asked under " << asked.title;
-  EXPECT_NE(asked.first_row.find("xbee text"), std::string::npos) << "asked over " << asked.first_row;
-  EXPECT_NE(asked.status.find("b.txt"), std::string::npos) << "asked over " << asked.status;
+  expect_over(asked, "b.txt", "xbee text");
   EXPECT_EQ(document_count, 2);
   EXPECT_EQ(current_document->name, file_);
   front_end_after_input();

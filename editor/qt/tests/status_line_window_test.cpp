@@ -55,9 +55,14 @@ TEST_F(StatusLineWindowTest, TheFieldsNeverCoverEachOtherAtAnyWidth) {
       // or not at all.
       EXPECT_EQ(status.find(typing_mode), static_cast<std::size_t>(columns - 7)) << where;
       const std::size_t mode = status.find(input_mode);
-      if (mode != std::string::npos) EXPECT_LT(mode + input_mode.size(), numbers) << where;
-      else EXPECT_EQ(status.find(b5("【")), std::string::npos) << "a part of the input mode shows at " << where;
-      if (columns >= 50) EXPECT_NE(mode, std::string::npos) << "room enough for the input mode at " << where;
+      if (mode != std::string::npos) {
+        EXPECT_LT(mode + input_mode.size(), numbers) << where;
+      } else {
+        EXPECT_EQ(status.find(b5("【")), std::string::npos) << "a part of the input mode shows at " << where;
+      }
+      if (columns >= 50) {
+        EXPECT_NE(mode, std::string::npos) << "room enough for the input mode at " << where;
+      }
     }
   }
 }
