@@ -467,9 +467,10 @@ std::string left_out_of_paste;
 // traditional form (simplified Chinese), the user is asked whether to
 // paste the text so; where some have none in any form, the user may paste
 // without them (in traditional forms where that gives the others a code),
-// and the message line names what was left out. Otherwise, and in a run
-// with nobody to ask, nothing is pasted and the message line names them
-// (error 264). False then.
+// and the message line names what was left out. Otherwise (also where
+// nothing would be left to paste), and in a run with nobody to ask,
+// nothing is pasted and the message line names them (error 264). False
+// then.
 bool outside_text_to_paste(std::string& big5) {
   big5.clear();
   left_out_of_paste.clear();
@@ -492,14 +493,20 @@ bool outside_text_to_paste(std::string& big5) {
       utf8 = std::move(converted);
     } else {
       // Some characters have no Big5 code in any form: they can only be
-      // left out. The conversion is offered where it gives others a code.
-      const bool conversion_helps = converts && left != missing;
+      // left out. The conversion is offered where it gives others a code;
+      // a text of nothing but such characters is not offered at all.
+      const auto without_code = [](std::string_view t) {
+        return platform::utf8_to_big5(t, platform::Unconvertible::Replace).bad;
+      };
+      const bool conversion_helps = converts && without_code(converted) < without_code(utf8);
+      std::string kept = leave_out_characters_without_big5(conversion_helps ? converted : utf8);
+      if (kept.empty()) return refuse(missing);
       const std::vector<std::string> answers = {
           message_file_text(conversion_helps ? MSG_CONVERT_LEAVING_OUT_ANSWER : MSG_LEAVING_OUT_ANSWER),
           message_file_text(MSG_CANCEL_ANSWER)};
       if (editor_host().ask_choice(message_naming(MSG_PASTE_LEAVING_OUT_QUESTION, left), "Scrivane", answers) != 0)
         return refuse(missing);
-      utf8 = leave_out_characters_without_big5(conversion_helps ? converted : utf8);
+      utf8 = std::move(kept);
       left_out_of_paste = left;
     }
   }

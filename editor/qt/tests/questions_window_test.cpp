@@ -145,7 +145,8 @@ class ChineseQuestionsTest : public QuestionsWindowTest {
 
 // Simplified characters with some that have no Big5 code in any form:
 // the question names only those, Cancel pastes nothing, and the first
-// answer pastes the rest in traditional forms and names what it left out.
+// answer pastes the rest in traditional forms and names what it left out;
+// a text of nothing but such characters is refused without a question.
 TEST_F(ChineseQuestionsTest, ThePasteQuestionNamesWhatBig5LacksAndDoesWhatItOffers) {
   open_active("ab\r\n");
   key("End");
@@ -176,6 +177,15 @@ TEST_F(ChineseQuestionsTest, ThePasteQuestionNamesWhatBig5LacksAndDoesWhatItOffe
   ASSERT_EQ(seen_.size(), 3u);
   EXPECT_EQ(seen_[2].buttons.size(), 2u);
   EXPECT_EQ(line(0), "ab" + b5("簡體字€結束") + "ok!");
+
+  // Nothing would be left to paste: no question, nothing pasted, and the
+  // message line says why.
+  QApplication::clipboard()->setText(QString::fromUtf8("😀©"));
+  key("Ctrl-V");
+  EXPECT_EQ(seen_.size(), 3u) << seen_.back().text;
+  EXPECT_EQ(line(0), "ab" + b5("簡體字€結束") + "ok!");
+  EXPECT_NE(message_row().find("U+1F600 U+00A9"), std::string::npos) << message_row();
+  EXPECT_NE(message_row().find(b5("沒有貼上")), std::string::npos) << message_row();
   key("F2");
   EXPECT_EQ(file_bytes(file_), "ab" + b5("簡體字€結束") + "ok!\r\n");
 }
