@@ -83,6 +83,13 @@ class EditorHost {
   virtual int ask_yes_no_cancel(std::string_view text, std::string_view caption) {
     return ask_yes_no(text, caption) ? 1 : 0;
   }
+  // A question with answers of its own (Big5 labels, "&" before an access
+  // letter), the last of them what Esc and the box's close button mean:
+  // the index of the answer chosen. A host without a user answers -1.
+  virtual int ask_choice(std::string_view /*text*/, std::string_view /*caption*/,
+                         const std::vector<std::string>& /*answers*/) {
+    return -1;
+  }
   // An information box with an OK button.
   virtual void message_box_ok(std::string_view /*text*/, std::string_view /*caption*/) {}
   // An OK/Cancel box without owner: true for OK.

@@ -51,6 +51,7 @@ class HeadlessHost : public EditorHost {
   void start_program(const std::vector<std::string>& argv) override { started.push_back(argv); }
   void end_editor(int code) override { ended_with = code; }
   bool ask_ok_cancel(std::string_view text, std::string_view caption) override;
+  int ask_choice(std::string_view text, std::string_view caption, const std::vector<std::string>& answers) override;
   void show_popup_message(std::string_view text) override;
   void close_popup_message() override { popup_open = false; }
   bool file_dialog(FileDialogRequest& request) override;
@@ -84,6 +85,7 @@ class HeadlessHost : public EditorHost {
   int redraws = 0;
   std::string message_line;
   std::deque<bool> yes_no_answers;   // answers to give; No when empty
+  std::deque<int> choice_answers;    // answers chosen at ask_choice; the last (Esc) when empty
   std::vector<std::string> boxes;    // "caption|text" of every box shown
   std::vector<std::string> box_texts;  // the same boxes' texts alone, for the terminal
   std::vector<std::string> file_failures;  // "[command] file: reason" of every failed write
