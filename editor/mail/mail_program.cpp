@@ -22,6 +22,14 @@ std::string b5(const char* utf8) { return platform::utf8_to_big5(utf8); }
 
 void tell(const std::string& text) { editor_host().message_box_ok(text, "Postrel"); }
 
+// A mail that did not go out: the box where someone reads it; a run
+// without a window names the failure once (the mail program's own report
+// is on the error stream already) and ends with status 1.
+void tell_failure(const std::string& text, const std::string& report = {}) {
+  if (editor_host().can_ask_user()) tell(text + report);
+  editor_host().note_file_failure("[mail] " + text);
+}
+
 // The mail program's report as the box shows it (Big5): its own messages
 // (those it names itself in), one a line without its name; a long one is
 // cut. What a library it uses writes there is no news for the user.
@@ -46,7 +54,7 @@ int start_mail_program(const std::vector<std::string>& args, bool wait) {
   command_results.error = 1;
   const std::filesystem::path program = companion_path(kMailProgram);
   if (program.empty()) {
-    tell(b5("找不到郵件程式 postrel（應在編輯器的程式資料夾中）"));
+    tell_failure(b5("找不到郵件程式 postrel（應在編輯器的程式資料夾中）"));
     return -1;
   }
   std::vector<std::string> argv{program.string()};
@@ -64,11 +72,11 @@ int start_mail_program(const std::vector<std::string>& args, bool wait) {
     if (!said.empty()) std::fwrite(said.data(), 1, said.size(), stderr);
   }
   if (!run.started) {
-    tell(b5("郵件程式無法啟動：") + platform::utf8_to_big5(run.error));
+    tell_failure(b5("郵件程式無法啟動：") + platform::utf8_to_big5(run.error));
     return -1;
   }
   if (wait && run.exit_code != 0) {
-    tell(b5("郵件沒有寄出（郵件程式結束碼 ") + std::to_string(run.exit_code) + b5("）") + mail_report_text(said));
+    tell_failure(b5("郵件沒有寄出（郵件程式結束碼 ") + std::to_string(run.exit_code) + b5("）"), mail_report_text(said));
     return 0;
   }
   command_results.error = 0;

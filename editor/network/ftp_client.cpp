@@ -32,8 +32,12 @@ void global_init() {
   (void)done;
 }
 
-// A line break in a name would end the FTP command and start another.
-bool safe_name(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos && !s.empty(); }
+// A line break in a name would end the FTP command and start another, and
+// no control byte passes through an FTP address: a name holding one is
+// refused before anything is sent.
+bool safe_name(const std::string& s) {
+  return !s.empty() && std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
 
 bool valid_host(const std::string& host) {
   if (host.empty() || host.size() > 253) return false;
@@ -59,7 +63,12 @@ std::string percent_encoded(const std::string& text) {
   return out;
 }
 
-int map_result(CURLcode r, bool in_transfer) {
+// Where an operation stood when it ended: logging in (the server may not be
+// there at all), on the control connection of a session, or moving a
+// file's or listing's data.
+enum class Stage { Login, Command, Transfer };
+
+int map_result(CURLcode r, Stage stage) {
   switch (r) {
     case CURLE_OK: return FTP_OK;
     case CURLE_COULDNT_CONNECT: return FTP_ERR_CONNECT;
@@ -74,25 +83,42 @@ int map_result(CURLcode r, bool in_transfer) {
     case CURLE_WEIRD_SERVER_REPLY: case CURLE_FTP_WEIRD_PASV_REPLY: case CURLE_FTP_WEIRD_227_FORMAT:
       return FTP_ERR_REPLY;
     case CURLE_PARTIAL_FILE: case CURLE_RECV_ERROR: case CURLE_SEND_ERROR: case CURLE_GOT_NOTHING:
-      return in_transfer ? FTP_ERR_CONNECTION_LOST : FTP_ERR_CONNECT;
+      return stage == Stage::Transfer ? FTP_ERR_CONNECTION_LOST
+             : stage == Stage::Command ? FTP_ERR_CONNECTION_ENDED
+                                       : FTP_ERR_CONNECT;
     case CURLE_ABORTED_BY_CALLBACK: return FTP_ERR_ABORTED;
     case CURLE_URL_MALFORMAT: return FTP_ERR_BAD_HOST;
     default: return FTP_ERR_GENERAL;
   }
 }
 
+// What one reply (its continuation lines and all) may hold: a server that
+// never ends one ("213-" lines without end, a line without a line end)
+// must not fill memory.
+constexpr std::size_t kMaxReplyBytes = 64 * 1024;
+
 size_t collect_replies(char* data, size_t size, size_t count, void* user) {
-  auto* client_replies = static_cast<std::pair<std::vector<std::string>*, std::string*>*>(user);
-  std::string& partial = *client_replies->second;
-  partial.append(data, size * count);
-  std::size_t end;
-  while ((end = partial.find('\n')) != std::string::npos) {
-    std::string line = partial.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    client_replies->first->push_back(std::move(line));
-    partial.erase(0, end + 1);
+  auto* sink = static_cast<FtpClient::ReplySink*>(user);
+  const std::size_t n = size * count;
+  sink->reply_bytes += n;
+  if (sink->reply_bytes > kMaxReplyBytes) {
+    sink->too_long = true;
+    return 0;  // ends the operation
   }
-  return size * count;
+  sink->partial.append(data, n);
+  std::size_t end;
+  while ((end = sink->partial.find('\n')) != std::string::npos) {
+    std::string line = sink->partial.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // "213 " ends a reply; "213-" and lines without a code go on with it.
+    if (line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+        std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2])) &&
+        line[3] == ' ')
+      sink->reply_bytes = sink->partial.size() - end - 1;
+    sink->lines.push_back(std::move(line));
+    sink->partial.erase(0, end + 1);
+  }
+  return n;
 }
 
 // The listing, gathered in memory up to the watch's cap.
@@ -114,12 +140,14 @@ size_t append_listing(char* data, size_t size, size_t count, void* user) {
 
 // The code of a transfer's end: the watch's reasons come before curl's.
 // A cap passed is the listing's, or the download's (too_large).
-int transfer_result(CURLcode r, const TransferWatch& watch, int too_large = FTP_ERR_LISTING_TOO_LARGE) {
+int transfer_result(CURLcode r, const TransferWatch& watch, const FtpClient::ReplySink& replies,
+                    int too_large = FTP_ERR_LISTING_TOO_LARGE) {
+  if (replies.too_long) return FTP_ERR_REPLY_TOO_LONG;
   if (watch.over_cap || r == CURLE_FILESIZE_EXCEEDED) return too_large;
   if (watch.past_deadline) return FTP_ERR_DEADLINE;
   if (watch.cancelled) return FTP_ERR_ABORTED;
   if (r == CURLE_QUOTE_ERROR) return FTP_ERR_NOT_FOUND;
-  return map_result(r, true);
+  return map_result(r, Stage::Transfer);
 }
 
 // An operation of commands and replies alone (no file or listing comes)
@@ -219,13 +247,16 @@ void FtpClient::prepare() {
   watch_transfer(c, watch_, transfer_limits());
   // Names travel as given, relative to the folder the quote commands chose.
   curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-  replies_.clear();
-  partial_reply_.clear();
+  replies_ = ReplySink{};
+  refusal_.clear();
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collect_replies);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &replies_);
 }
 
 int FtpClient::login(const std::string& host, const std::string& user, const std::string& password) {
   close();
+  // Named by the messages of this login, also when it fails.
+  host_ = host;
   if (!valid_host(host)) return FTP_ERR_BAD_HOST;
   if (!safe_name(user) || password.find_first_of("\r\n") != std::string::npos) return FTP_ERR_BAD_NAME;
   handle_ = curl_easy_init();
@@ -235,15 +266,13 @@ int FtpClient::login(const std::string& host, const std::string& user, const std
   password_ = password;
   prepare();
   CURL* c = as_curl(handle_);
-  std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
   const std::string url = url_for("");
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   set_reply_deadline(c);
-  const CURLcode r = curl_easy_perform(c);
+  const CURLcode r = static_cast<CURLcode>(perform(c));
   if (r != CURLE_OK) {
-    const int code = map_result(r, false);
+    const int code = replies_.too_long ? FTP_ERR_REPLY_TOO_LONG : map_result(r, Stage::Login);
     close();
     return code;
   }
@@ -253,14 +282,27 @@ int FtpClient::login(const std::string& host, const std::string& user, const std
   return FTP_OK;
 }
 
+int FtpClient::perform(void* curl) {
+  const CURLcode r = curl_easy_perform(as_curl(curl));
+  if (r == CURLE_OK) return r;
+  // The server's last refusal (a 4xx or 5xx reply) is why it failed.
+  for (auto it = replies_.lines.rbegin(); it != replies_.lines.rend(); ++it) {
+    if (it->size() < 3 || ((*it)[0] != '4' && (*it)[0] != '5') || !std::isdigit(static_cast<unsigned char>((*it)[1])) ||
+        !std::isdigit(static_cast<unsigned char>((*it)[2])))
+      continue;
+    refusal_.clear();
+    for (const char ch : it->substr(0, 200)) refusal_ += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '?' : ch;
+    break;
+  }
+  return r;
+}
+
 int FtpClient::run_quote(const std::vector<std::string>& commands) {
   if (!handle_) return FTP_ERR_NOT_CONNECTED;
   for (const std::string& command : commands)
     if (command.find_first_of("\r\n") != std::string::npos) return FTP_ERR_BAD_NAME;
   prepare();
   CURL* c = as_curl(handle_);
-  std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
   curl_slist* list = nullptr;
   std::vector<std::string> system_commands;
   for (const std::string& command : commands) {
@@ -272,14 +314,15 @@ int FtpClient::run_quote(const std::vector<std::string>& commands) {
   curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(c, CURLOPT_QUOTE, list);
   set_reply_deadline(c);
-  const CURLcode r = curl_easy_perform(c);
+  const CURLcode r = static_cast<CURLcode>(perform(c));
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(list);
-  return map_result(r, false);
+  if (replies_.too_long) return FTP_ERR_REPLY_TOO_LONG;
+  return map_result(r, Stage::Command);
 }
 
 int FtpClient::read_pwd_reply() {
-  for (auto it = replies_.rbegin(); it != replies_.rend(); ++it) {
+  for (auto it = replies_.lines.rbegin(); it != replies_.lines.rend(); ++it) {
     if (it->compare(0, 4, "257 ") != 0) continue;
     // 257 "folder" ...: a doubled quote stands for one.
     const std::size_t open = it->find('"');
@@ -326,13 +369,51 @@ int FtpClient::remove_folder(const std::string& path) {
 
 int FtpClient::delete_file(const std::string& path) {
   if (!safe_name(path)) return FTP_ERR_BAD_NAME;
-  return run_quote({"CWD " + folder_, "DELE " + path});
+  if (const int r = run_quote({"CWD " + folder_, "DELE " + path}); r != FTP_OK) return r;
+  // A server may answer 250 and keep the file: it must be gone.
+  return presence(path) == Presence::Here ? FTP_ERR_DELETE_NOT_DONE : FTP_OK;
 }
 
 int FtpClient::rename(const std::string& from, const std::string& to) {
   if (!safe_name(from) || !safe_name(to)) return FTP_ERR_BAD_NAME;
-  return run_quote({"CWD " + folder_, "RNFR " + from, "RNTO " + to});
+  const int r = run_quote({"CWD " + folder_, "RNFR " + from, "RNTO " + to});
+  // RNFR refused, or the connection gone: nothing was renamed.
+  const bool rnfr_taken = std::any_of(replies_.lines.begin(), replies_.lines.end(),
+                                      [](const std::string& reply) { return reply.compare(0, 4, "350 ") == 0; });
+  if (r != FTP_OK && (r != FTP_ERR_REFUSED || !rnfr_taken)) return r;
+  // Whatever the server answered to RNTO, the names tell what it did: the
+  // new one must be there and the old one gone (unless the two differ
+  // only in case, which a server may not tell apart).
+  const Presence at_new = presence(to);
+  const Presence at_old = ::strcasecmp(from.c_str(), to.c_str()) == 0 ? Presence::Unknown : presence(from);
+  if (r != FTP_OK) return at_new == Presence::Here && at_old == Presence::Gone ? FTP_OK : r;
+  return at_new == Presence::Gone || at_old == Presence::Here ? FTP_ERR_RENAME_FALSE : FTP_OK;
 }
+
+FtpClient::Presence FtpClient::presence(const std::string& remote) {
+  // A look after a failure leaves the failure's reason as it was.
+  struct KeepRefusal {
+    std::string& refusal;
+    const std::string kept;
+    ~KeepRefusal() { refusal = kept; }
+  } keep{refusal_, refusal_};
+  const auto [folder, name] = split_path(remote);
+  if (name.empty()) return Presence::Unknown;
+  // SIZE answers for a file; a folder, or a server without SIZE, is seen
+  // in its folder's listing.
+  std::string size;
+  if (ask_file(folder, name, "SIZE", size) != FTP_OK) return Presence::Unknown;
+  if (!size.empty()) return Presence::Here;
+  std::vector<FtpEntry> entries;
+  if (list_folder(folder, entries) != FTP_OK) return Presence::Unknown;
+  for (const FtpEntry& e : entries)
+    if (e.name == name) return Presence::Here;
+  return Presence::Gone;
+}
+
+std::string FtpClient::server() const { return host_.empty() ? std::string() : host_ + ":" + std::to_string(port_); }
+
+
 
 int FtpClient::list(std::vector<FtpEntry>& entries) { return list_folder("", entries); }
 
@@ -341,8 +422,6 @@ int FtpClient::list_folder(const std::string& folder, std::vector<FtpEntry>& ent
   if (!handle_) return FTP_ERR_NOT_CONNECTED;
   prepare();
   CURL* c = as_curl(handle_);
-  std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
   curl_slist* quote = folder_commands(folder_, folder);
   // A server that never ends a listing is cut off at the cap.
   watch_.cap = transfer_limits().listing_bytes;
@@ -352,10 +431,10 @@ int FtpClient::list_folder(const std::string& folder, std::vector<FtpEntry>& ent
   curl_easy_setopt(c, CURLOPT_QUOTE, quote);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_listing);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
-  const CURLcode r = curl_easy_perform(c);
+  const CURLcode r = static_cast<CURLcode>(perform(c));
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
-  if (r != CURLE_OK) return transfer_result(r, watch_);
+  if (r != CURLE_OK) return transfer_result(r, watch_, replies_);
   entries = parse_list_reply(reply.text, std::time(nullptr));
   for (FtpEntry& e : entries) e.name = platform::name_from_system(e.name);
   return FTP_OK;
@@ -373,7 +452,7 @@ std::optional<FtpEntry> FtpClient::listed_entry(const std::string& remote, bool*
 }
 
 std::string FtpClient::last_213() const {
-  for (auto it = replies_.rbegin(); it != replies_.rend(); ++it)
+  for (auto it = replies_.lines.rbegin(); it != replies_.lines.rend(); ++it)
     if (it->compare(0, 4, "213 ") == 0) return it->substr(4);
   return {};
 }
@@ -464,8 +543,6 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local,
   if (!out.ok()) return FTP_ERR_LOCAL_WRITE;
   prepare();
   CURL* c = as_curl(handle_);
-  std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
   curl_slist* quote = folder_commands(folder_, folder);
   const std::string url = url_for(name);
   watch_.on_receive = &on_receive;
@@ -479,16 +556,16 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local,
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_QUOTE, quote);
   receive_into(c, out, watch_);
-  const CURLcode r = curl_easy_perform(c);
+  const CURLcode r = static_cast<CURLcode>(perform(c));
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
   if (r != CURLE_OK) {
     const bool local_write = !out.ok();
     out.abandon();
-    return local_write ? FTP_ERR_LOCAL_WRITE : transfer_result(r, watch_, FTP_ERR_FILE_TOO_LARGE);
+    return local_write ? FTP_ERR_LOCAL_WRITE : transfer_result(r, watch_, replies_, FTP_ERR_FILE_TOO_LARGE);
   }
   const std::int64_t received = watch_.written;
-  const std::int64_t announced = announced_size(replies_);
+  const std::int64_t announced = announced_size(replies_.lines);
   // A server may end the data connection early and still say "226", or
   // send more than it said the file holds (a file growing as it is read):
   // every size it gives, before, during and after, must be what came.
@@ -514,6 +591,7 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local,
 
 int FtpClient::send_file(const std::string& local, const std::string& remote, bool in_place) {
   leftover_.clear();
+  leftover_sure_ = false;
   if (!handle_) return FTP_ERR_NOT_CONNECTED;
   if (!safe_name(remote)) return FTP_ERR_BAD_NAME;
   // Named copies: a lambda below uses them (structured bindings are not
@@ -535,14 +613,20 @@ int FtpClient::send_file(const std::string& local, const std::string& remote, bo
     if (!folder.empty()) commands.insert(commands.begin() + 1, "CWD " + folder);
     return run_quote(commands);
   };
-  // The temporary file is removed; one the server keeps is named.
+  // The temporary file is removed; one the server keeps is named, and only
+  // one that is there: a STOR the server refused made nothing.
   auto drop_stored = [&] {
-    if (!in_place && in_folder({"DELE " + stored}) != FTP_OK) leftover_ = stored_path;
+    const std::string why = refusal_;  // the failure's reason, not the clean-up's
+    const int dropped = in_place ? FTP_OK : in_folder({"DELE " + stored});
+    refusal_ = why;
+    if (dropped == FTP_OK) return;
+    const Presence left = presence(stored_path);
+    if (left == Presence::Gone) return;
+    leftover_ = stored_path;
+    leftover_sure_ = left == Presence::Here;
   };
   prepare();
   CURL* c = as_curl(handle_);
-  std::pair<std::vector<std::string>*, std::string*> sink{&replies_, &partial_reply_};
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
   curl_slist* quote = folder_commands(folder_, folder);
   const std::string url = url_for(stored);
   watch_.on_send = &on_send;
@@ -551,14 +635,14 @@ int FtpClient::send_file(const std::string& local, const std::string& remote, bo
   curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(c, CURLOPT_READDATA, in.get());
   if (!ec) curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-  const CURLcode r = curl_easy_perform(c);
+  const CURLcode r = static_cast<CURLcode>(perform(c));
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
   curl_off_t read = 0;
   curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &read);
   const std::int64_t sent = read;
   if (r != CURLE_OK || (!ec && sent != static_cast<std::int64_t>(size))) {
-    const int code = r != CURLE_OK ? transfer_result(r, watch_) : FTP_ERR_LOCAL_READ;
+    const int code = r != CURLE_OK ? transfer_result(r, watch_, replies_) : FTP_ERR_LOCAL_READ;
     drop_stored();
     return code;
   }
@@ -586,7 +670,7 @@ int FtpClient::send_file(const std::string& local, const std::string& remote, bo
   if (in_place) return FTP_OK;
   const int renamed = in_folder({"RNFR " + stored, "RNTO " + name});
   // RNFR refused: nothing was renamed.
-  const bool rnfr_taken = std::any_of(replies_.begin(), replies_.end(),
+  const bool rnfr_taken = std::any_of(replies_.lines.begin(), replies_.lines.end(),
                                       [](const std::string& reply) { return reply.compare(0, 4, "350 ") == 0; });
   if (renamed != FTP_OK && !rnfr_taken) {
     drop_stored();

@@ -78,8 +78,10 @@ class FtpClient {
   // FTP_ERR_NO_RENAME and nothing changed. in_place stores straight over
   // the remote name (the user's choice for such a server).
   int send_file(const std::string& local, const std::string& remote, bool in_place = false);
-  // The temporary file the last upload left on the server ("" none).
+  // The temporary file the last upload left on the server ("" none), and
+  // whether the server was seen to hold it (else it would not say).
   const std::string& leftover() const { return leftover_; }
+  bool leftover_sure() const { return leftover_sure_; }
 
   // Asked whether to keep a transfer whose size no reply of the server
   // gives (upload true: to rename it into place); without it, or when it
@@ -91,10 +93,30 @@ class FtpClient {
   std::function<void(std::int64_t)> on_send;
 
   // The server's replies of the last operation (for tests and messages).
-  const std::vector<std::string>& replies() const { return replies_; }
+  const std::vector<std::string>& replies() const { return replies_.lines; }
+  // Why the last operation failed in the server's words: its last refusal
+  // (a 4xx or 5xx reply) as a message shows it, one line, control bytes as
+  // "?", at most 200 bytes; "" when it did not fail or the server said no
+  // such thing.
+  const std::string& last_refusal() const { return refusal_; }
+  // The server of the last login, "host:port" ("" before any).
+  std::string server() const;
+
+  // The replies of one operation as they come: whole lines, the part of one
+  // still coming, the bytes of the reply being read, and whether a reply
+  // passed the bound of one reply.
+  struct ReplySink {
+    std::vector<std::string> lines;
+    std::string partial;
+    std::size_t reply_bytes = 0;
+    bool too_long = false;
+  };
 
  private:
   void prepare();
+  // curl_easy_perform of the handle (a CURL*), its CURLcode; a failure
+  // notes the server's refusal.
+  int perform(void* curl);
   int run_quote(const std::vector<std::string>& commands);
   int read_pwd_reply();
   std::string url_for(const std::string& name) const;
@@ -113,14 +135,19 @@ class FtpClient {
   std::int64_t held_size(const std::string& remote, bool by_size);
   // The value of the last "213" reply, "" when there was none.
   std::string last_213() const;
+  // Whether the server holds a file or folder under a remote path: by
+  // SIZE, else by its folder's listing; Unknown when neither tells.
+  enum class Presence { Here, Gone, Unknown };
+  Presence presence(const std::string& remote);
 
   void* handle_ = nullptr;  // CURL*
   std::string host_, user_, password_;
   std::string folder_;
   int port_ = 21;
   int timeout_ = 5;
-  std::vector<std::string> replies_;
-  std::string partial_reply_;
+  ReplySink replies_;
   std::string leftover_;
+  bool leftover_sure_ = false;
+  std::string refusal_;
   TransferWatch watch_;  // of the operation running now
 };

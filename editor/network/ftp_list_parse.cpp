@@ -130,26 +130,46 @@ std::optional<FtpEntry> dos_entry(std::string_view line) {
   return e;
 }
 
-}  // namespace
-
-std::optional<FtpEntry> parse_list_line(std::string_view line, std::time_t now) {
+// The entry of a line, "." and ".." included.
+std::optional<FtpEntry> any_entry(std::string_view line, std::time_t now) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   std::optional<FtpEntry> e = !line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))
                                   ? dos_entry(line)
                                   : unix_entry(line, now);
-  if (!e || e->name.empty() || e->name == "." || e->name == "..") return std::nullopt;
+  if (!e || e->name.empty()) return std::nullopt;
   if (e->month < 1 || e->month > 12 || e->day < 1 || e->day > 31 || e->hour < 0 || e->hour > 23 ||
       e->minute < 0 || e->minute > 59)
     return std::nullopt;
   return e;
 }
 
+bool is_dot_entry(const FtpEntry& e) { return e.name == "." || e.name == ".."; }
+
+}  // namespace
+
+std::optional<FtpEntry> parse_list_line(std::string_view line, std::time_t now) {
+  std::optional<FtpEntry> e = any_entry(line, now);
+  if (e && is_dot_entry(*e)) return std::nullopt;
+  return e;
+}
+
 std::vector<FtpEntry> parse_list_reply(std::string_view reply, std::time_t now) {
   std::vector<FtpEntry> out;
+  bool after_entry = false;
   while (!reply.empty()) {
     const std::size_t end = reply.find('\n');
-    const std::string_view line = reply.substr(0, end);
-    if (auto e = parse_list_line(line, now)) out.push_back(std::move(*e));
+    std::string_view line = reply.substr(0, end);
+    if (auto e = any_entry(line, now)) {
+      after_entry = !is_dot_entry(*e);
+      if (after_entry) out.push_back(std::move(*e));
+    } else if (after_entry) {
+      // A line that is no entry right after one is the rest of its name:
+      // a name holding a CR or LF was broken there (a text transfer turns
+      // either into a line end). It is kept, so that the line never stands
+      // for the file its first part names.
+      while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!line.empty()) out.back().name += '\r' + std::string(line);
+    }
     if (end == std::string_view::npos) break;
     reply.remove_prefix(end + 1);
   }

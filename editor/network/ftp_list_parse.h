@@ -19,5 +19,8 @@ struct FtpEntry {
 // the entries "." and "..". now dates a Unix entry that shows a time
 // instead of a year: this year, or the last one when that would lie ahead.
 std::optional<FtpEntry> parse_list_line(std::string_view line, std::time_t now);
-// Every entry of a LIST reply (lines ended by CR LF or LF).
+// Every entry of a LIST reply (lines ended by CR LF or LF). A line that is
+// no entry right after an entry continues its name after a CR: the line
+// break of a name that held one (a text transfer makes a CR or an LF in a
+// name a line end, and cannot tell which it was).
 std::vector<FtpEntry> parse_list_reply(std::string_view reply, std::time_t now);

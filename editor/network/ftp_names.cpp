@@ -79,3 +79,17 @@ std::string remote_base_name(std::string_view remote_path) {
   if (base.empty() || base == "." || base == "..") return {};
   return base;
 }
+
+std::string shown_remote_name(std::string_view name) {
+  std::string shown;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      shown += '^';
+      shown += static_cast<char>(b ^ 0x40);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}

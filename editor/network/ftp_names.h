@@ -29,3 +29,8 @@ std::string remote_base_name(std::string_view remote_path);
 
 // Joins a folder and a name with one "/".
 std::string join_remote(std::string_view folder, std::string_view name);
+
+// A server's file name as a listing shows it: a control byte, which would
+// break the listing's line (a CR) or could not be seen, is written in caret
+// notation ("a\rb.txt" is "a^Mb.txt"). Any other name is itself.
+std::string shown_remote_name(std::string_view name);

@@ -18,6 +18,7 @@
 #include "editor/core/set_options.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
+#include "editor/document/cursor_motion.h"
 #include "editor/document/document_ring.h"
 #include "editor/core/host.h"
 #include "editor/links/document_commands.h"
@@ -32,6 +33,7 @@
 #include "editor/listings/remote_listing.h"
 #include "editor/network/ftp_names.h"
 #include "editor/network/network_errors.h"
+#include "editor/network/shown_address.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -87,6 +89,12 @@ bool take_yes_switch(std::vector<std::string>& words) {
 }
 
 std::string normalized(const std::string& path) { return normalize_ftp_path(path, ftp_session.login_folder); }
+
+// The server's own name of a remote path a listing showed otherwise.
+std::string server_path(const std::string& shown) {
+  const auto it = ftp_session.shown_paths.find(shown);
+  return it == ftp_session.shown_paths.end() ? shown : it->second;
+}
 
 // A transfer whose size the server gives nowhere is kept only when the
 // user says so in the window; a run without one refuses it.
@@ -163,15 +171,24 @@ int build_remote_listing(const std::string& folder, const std::string& pattern) 
   }
   const std::map<std::string, std::string> described = parse_descriptions(descriptions);
   std::vector<FtpEntry> shown;
-  for (const FtpEntry& e : entries)
-    if (!e.name.empty() && name_matches(pattern, e.name)) shown.push_back(e);
+  const std::string here_folder = client.current_folder();
+  for (const FtpEntry& e : entries) {
+    if (e.name.empty() || !name_matches(pattern, e.name)) continue;
+    shown.push_back(e);
+    // A name with a control byte is shown in caret notation, and that line
+    // leads to the name the server has, never to another file.
+    if (std::string name = shown_remote_name(e.name); name != e.name) {
+      ftp_session.shown_paths[join_remote(here_folder, name)] = join_remote(here_folder, e.name);
+      shown.back().name = std::move(name);
+    }
+  }
 
   const ListingGeometry g = remote_listing_geometry(shown, editor_options.dir_file_type != 0);
   std::vector<std::string> lines;
   int files = 0, folders = 0;
   std::int64_t total = 0;
   const int count = static_cast<int>(shown.size());
-  const std::string here = client.current_folder();
+  const std::string& here = here_folder;
   lines.push_back(std::string());  // the summary, once counted
   lines.push_back(listing_separator_line(g, std::max(editor_host().window_width(), 80)));
   // Away from the login folder, the way up and the way home come first.
@@ -206,7 +223,9 @@ int build_remote_listing(const std::string& folder, const std::string& pattern) 
   info.geometry = g;
   info.pattern = pattern;
   fill_work_document(*doc, lines);
-  seek_current_line(std::min(2, doc->line_count - 1));
+  // The first entry is the current line, in the window with the summary and
+  // the separator above it: the window starts at the listing's top.
+  goto_line_in_window(std::min(2, doc->line_count - 1));
   ftp_session.listing_folder = folder.empty() ? here : folder;
   clear_message_line();
   editor_host().redraw_window();
@@ -306,18 +325,26 @@ bool ftp_logged_in(bool warn) {
 
 void report_ftp_result(const char* text, int code, std::string_view subject, std::string_view detail) {
   if (code == FTP_OK) {
-    if (text && messages_on()) cmd_message(text, -1);
+    if (text && messages_on()) cmd_message(without_passwords(text).c_str(), -1);
     command_results.error = 0;
     return;
   }
+  const FtpClient& client = ftp_client();
   std::string reason = ftp_error_text(code);
-  if (!detail.empty()) reason += std::string(" ") + std::string(detail);
-  if (messages_on()) editor_host().message_box_ok(reason, "FTP Error");
-  // A run without a window says what failed and ends with status 1, as for
-  // a local write; FTPMSG hides only the box.
-  std::string note = "[FTP] ";
-  if (!subject.empty()) note += std::string(subject) + ": ";
-  editor_host().note_file_failure(note + reason);
+  // A value the user gave (a port, a time-out) is no server's failure.
+  const bool local = code == FTP_ERR_BAD_PORT || code == FTP_ERR_BAD_TIMEOUT;
+  // What the server said when it refused: its own reason.
+  if (!local && !client.last_refusal().empty()) reason += " (the server said \"" + client.last_refusal() + "\")";
+  if (!detail.empty()) reason += ". " + std::string(detail);
+  // The server (host:port) and the file or folder it was about.
+  std::string where = local ? std::string() : without_passwords(client.server());
+  if (!subject.empty()) where += (where.empty() ? "" : " ") + without_passwords(subject);
+  // The box where someone reads it; a run without a window prints the
+  // failure once and ends with status 1, as for a local write. FTPMSG
+  // hides only the box.
+  if (messages_on() && editor_host().can_ask_user())
+    editor_host().message_box_ok(where.empty() ? reason : reason + "\n" + where, "FTP Error");
+  editor_host().note_file_failure("[FTP] " + (where.empty() ? std::string() : where + ": ") + reason);
   command_results.error = 1;
 }
 
@@ -362,7 +389,7 @@ int cmd_login(const char* text, int length) {
 int login_ftp_session(const std::string& host, const std::string& user, const std::string& password) {
   if (ftp_session.logged_in) cmd_logout(nullptr, -1);
   FtpClient& client = ftp_client();
-  progress("Login " + host + " ...");
+  progress("Login " + without_passwords(host) + " ...");
   install_progress_callbacks();
   const int r = client.login(host, user, password);
   if (r == FTP_OK) {
@@ -416,7 +443,7 @@ int cmd_download(const char* text, int length) {
   }
   ftp_session.transfer_path = remote;
   progress("Receiving\\n" + remote + "\\n...");
-  report_ftp_result("FTP: File Download OK!", ftp_client().receive_file(remote, local), remote);
+  report_ftp_result("FTP: File Download OK!", ftp_client().receive_file(server_path(remote), local), remote);
   return 0;
 }
 
@@ -463,7 +490,7 @@ int upload_file(const std::string& local, const std::string& remote_given, bool 
   }
   ftp_session.transfer_path = remote;
   progress("Sending\\n" + remote + "\\n...");
-  int r = ftp_client().send_file(local, remote);
+  int r = ftp_client().send_file(local, server_path(remote));
   // A temporary file the server would not remove is named, also when an
   // upload in place follows.
   std::string left = ftp_client().leftover();
@@ -474,10 +501,12 @@ int upload_file(const std::string& local, const std::string& remote_given, bool 
                                    b5(" 上；傳輸中斷時伺服器上的檔案會不完整。仍要上傳嗎？"),
                                "FTP upload")) {
     progress("Sending\\n" + remote + "\\n...");
-    r = ftp_client().send_file(local, remote, true);
+    r = ftp_client().send_file(local, server_path(remote), true);
   }
   std::string detail;
-  if (!left.empty()) detail = "The upload is left on the server as " + left + ".";
+  if (!left.empty())
+    detail = std::string(ftp_client().leftover_sure() ? "The upload is left" : "The upload may be left") +
+             " on the server as " + left + ".";
   report_ftp_result("FTP: Upload OK!", r, remote, detail);
   return r == FTP_OK ? 0 : -1;
 }
@@ -511,7 +540,8 @@ int cmd_ftp_cd(const char* text, int length) {
   int r = FTP_OK;
   if (!folder.empty()) r = ftp_client().change_folder(normalized(folder));
   read_current_folder();
-  report_ftp_result(("FTP: Current directory ->" + ftp_address(ftp_session.ftp_path)).c_str(), r);
+  report_ftp_result(("FTP: Current directory ->" + ftp_address(ftp_session.ftp_path)).c_str(), r,
+                    r == FTP_OK ? std::string() : normalized(folder));
   editor_host().redraw_window();
   return 0;
 }
@@ -535,7 +565,7 @@ int one_path_command(const char* text, int length, int (FtpClient::*operation)(c
   const int r = (ftp_client().*operation)(path);
   std::string done = report;
   done.replace(done.find("%s"), 2, path);
-  report_ftp_result(done.c_str(), r);
+  report_ftp_result(done.c_str(), r, path);
   return 0;
 }
 
@@ -557,7 +587,7 @@ int cmd_ftp_ren(const char*, int) {
   std::vector<std::string> words = command_words();
   const std::string from = normalized(words[0]), to = normalized(words[1]);
   const int r = ftp_client().rename(from, to);
-  report_ftp_result(("FTP: File " + from + " rename to " + to).c_str(), r);
+  report_ftp_result(("FTP: File " + from + " rename to " + to).c_str(), r, from + " -> " + to);
   return 0;
 }
 
@@ -592,7 +622,7 @@ int cmd_ftp_dir(const char* text, int length) {
   const std::string kept = client.current_folder();
   if (!folder.empty()) {
     if (const int r = client.change_folder(folder); r != FTP_OK) {
-      report_ftp_result(nullptr, r);
+      report_ftp_result(nullptr, r, folder);
       return 0;
     }
   }
@@ -674,7 +704,7 @@ int open_ftp_file(const std::string& address) {
   // The stamp is the one the download's size was checked against: a save
   // compares the server's file with what was read, not with a later state.
   FtpClient::RemoteStamp stamp;
-  const int r = ftp_client().receive_file(remote, local, &stamp);
+  const int r = ftp_client().receive_file(server_path(remote), local, &stamp);
   report_ftp_result(nullptr, r, remote);
   if (r != FTP_OK) return 0;
   Document* doc = edit_document(local);

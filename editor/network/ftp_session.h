@@ -21,6 +21,9 @@ struct FtpSession {
   // downloaded or last saved (by FTP address): a save finds another
   // person's change by it.
   std::map<std::string, FtpClient::RemoteStamp> stamps;
+  // The remote paths of listed names a listing shows otherwise (a control
+  // byte in caret notation), as shown -> as the server names them.
+  std::map<std::string, std::string> shown_paths;
 };
 extern FtpSession ftp_session;
 FtpClient& ftp_client();

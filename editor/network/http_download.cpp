@@ -22,6 +22,7 @@
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"
 #include "editor/links/main_ini.h"
+#include "editor/network/shown_address.h"
 #include "editor/network/transfer_limits.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -39,15 +40,17 @@ int timeout_seconds = 30;
 // Why the last download's file could not be written (empty: it could, or
 // the failure was the peer's).
 std::string download_error;
+HttpDownloadReport download_report;
 
 int map_result(CURLcode r) {
   switch (r) {
     case CURLE_OK: return HTTP_OK;
     case CURLE_COULDNT_CONNECT: case CURLE_COULDNT_RESOLVE_HOST: case CURLE_COULDNT_RESOLVE_PROXY:
       return HTTP_CONNECT_FAILED;
-    case CURLE_HTTP_RETURNED_ERROR: case CURLE_TOO_MANY_REDIRECTS: case CURLE_LOGIN_DENIED:
-    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_HTTP_RETURNED_ERROR: case CURLE_LOGIN_DENIED: case CURLE_REMOTE_ACCESS_DENIED:
       return HTTP_REJECTED;
+    case CURLE_TOO_MANY_REDIRECTS: return HTTP_REDIRECT_LOOP;
+    case CURLE_WEIRD_SERVER_REPLY: return HTTP_BAD_REPLY;
     case CURLE_URL_MALFORMAT: case CURLE_UNSUPPORTED_PROTOCOL: return HTTP_BAD_URL;
     case CURLE_PARTIAL_FILE: case CURLE_GOT_NOTHING: case CURLE_SEND_ERROR: return HTTP_TERMINATED;
     case CURLE_OPERATION_TIMEDOUT: return HTTP_TIMEOUT;
@@ -72,6 +75,22 @@ std::string scheme_of(const std::string& address) {
   return scheme;
 }
 
+// An address written without a scheme ("www.example.com/page.html") is
+// taken as http only when it begins with what can be a server's name: a
+// dotted name or number, "localhost", or an IPv6 address in brackets. A
+// single word ("notaurl") is no address.
+bool names_a_server(const std::string& address) {
+  if (address.find("://") != std::string::npos) return true;
+  const std::string host = address.substr(0, address.find_first_of("/?#"));
+  const std::size_t at = host.rfind('@');
+  std::string name = at == std::string::npos ? host : host.substr(at + 1);
+  if (!name.empty() && name.front() == '[') return name.find(']') != std::string::npos;
+  name = name.substr(0, name.find(':'));
+  if (name.empty() || name.front() == '.' || name.back() == '.') return false;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "localhost" || name.find('.') != std::string::npos;
+}
+
 bool loopback_address(const char* ip) {
   in_addr v4{};
   if (inet_pton(AF_INET, ip, &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127 || v4.s_addr == 0;
@@ -86,10 +105,34 @@ bool loopback_address(const char* ip) {
 // before anything is asked on it: a redirect from another machine to this
 // one's loopback address would reach the user's own local services.
 struct RedirectGuard {
-  int connections = 0;
+  int connections = 0;  // the requests made: the first and each redirect's
   bool started_remote = false;
   bool refused = false;
 };
+
+// The status line of each answer, as the headers come: the last one is
+// the answer the download ended with, and fewer lines than requests means
+// an answer came without one.
+struct StatusLines {
+  int count = 0;
+  std::string last;
+};
+
+std::size_t note_status_line(char* data, std::size_t size, std::size_t count, void* user) {
+  const std::size_t bytes = size * count;
+  std::string_view line(data, bytes);
+  if (line.substr(0, 5) == "HTTP/") {
+    auto* lines = static_cast<StatusLines*>(user);
+    ++lines->count;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    // Shown in a message: control bytes become "?", and a line a server
+    // made endless is cut.
+    lines->last.clear();
+    for (const char c : line.substr(0, 200))
+      lines->last += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  }
+  return bytes;
+}
 
 int check_connection(void* user, char* primary_ip, char*, int, int) {
   auto* guard = static_cast<RedirectGuard*>(user);
@@ -105,18 +148,43 @@ int check_connection(void* user, char* primary_ip, char*, int, int) {
 
 std::string text_or_empty(const char* w) { return w ? w : ""; }
 
+// What the server answered and where a redirect led, for a failure's
+// message ("" when neither tells more than the code's text).
+std::string failure_detail(const std::string& address, int code) {
+  std::string detail;
+  const HttpDownloadReport& report = download_report;
+  if (!report.status_line.empty() && (code == HTTP_REJECTED || code == HTTP_NOT_THE_FILE))
+    detail = "the server answered \"" + report.status_line + "\"";
+  if (!report.final_address.empty() && report.final_address != address) {
+    if (!detail.empty()) detail += "; ";
+    detail += "redirected to " + without_passwords(report.final_address);
+  }
+  return detail;
+}
+
 int run_http_get(const std::string& address, const std::string& local, bool open_after) {
-  if (messages_on()) show_progress_text(0, ("Get HTTP file " + address + " ...").c_str());
+  // A password written into the address is no part of what is shown.
+  const std::string shown = without_passwords(address);
+  if (messages_on()) show_progress_text(0, ("Get HTTP file " + shown + " ...").c_str());
   command_results.error = 0;
   const int code = http_download(address, local);
   if (code != HTTP_OK) {
     command_results.error = 1;
-    if (messages_on()) editor_host().message_box_ok(http_result_text(code), "HTTP Error");
-    // A run without a window says what failed and ends with status 1.
-    if (!download_error.empty())
+    if (!download_error.empty()) {
+      // The local file could not be written: that file and why.
+      if (messages_on() && editor_host().can_ask_user())
+        editor_host().message_box_ok(http_result_text(code), "HTTP Error");
       report_file_failure("geturl", local, platform::name_from_system(download_error));
-    else
-      editor_host().note_file_failure("[http.get] " + address + ": " + http_result_text(code));
+      return 0;
+    }
+    const std::string detail = failure_detail(address, code);
+    std::string where = shown;
+    if (!detail.empty()) where += " (" + detail + ")";
+    // The box where someone reads it; a run without a window prints the
+    // failure once, and ends with status 1.
+    if (messages_on() && editor_host().can_ask_user())
+      editor_host().message_box_ok(std::string(http_result_text(code)) + "\n" + where, "HTTP Error");
+    editor_host().note_file_failure("[http.get] " + where + ": " + http_result_text(code));
     return 0;
   }
   if (open_after) {
@@ -131,7 +199,7 @@ int run_http_get(const std::string& address, const std::string& local, bool open
     }
     edit_document(local);
   }
-  if (messages_on()) cmd_message((address + " download completed!").c_str(), -1);
+  if (messages_on()) cmd_message((shown + " download completed!").c_str(), -1);
   return 0;
 }
 
@@ -154,29 +222,39 @@ const char* http_result_text(int code) {
       ("The server redirected the download to another kind of address, or from the network to this "
        "computer; it was not followed."),
       "The download took longer than the time allowed (TransferDeadline of [NETWORK]); it was not kept.",
+      "The server did not send the file; the local file was kept.",
+      "The server's reply is no HTTP answer (it has no status line); nothing was kept.",
+      "The server redirected the download more than 10 times (a redirect loop); it was not followed further.",
   };
-  if (code < 0 || code > HTTP_PAST_DEADLINE) code = HTTP_FAILURE;
+  if (code < 0 || code > HTTP_REDIRECT_LOOP) code = HTTP_FAILURE;
   return texts[code];
 }
 
 void set_http_timeout(int seconds) { timeout_seconds = seconds > 0 ? seconds : 30; }
 
+const HttpDownloadReport& last_http_download() { return download_report; }
+
 int http_download(const std::string& address, const std::string& local) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  download_report = HttpDownloadReport{};
+  download_error.clear();
   if (!initialised) return HTTP_FAILURE;
   if (address.empty() || address.find_first_of("\r\n") != std::string::npos) return HTTP_BAD_URL;
-  download_error.clear();
   platform::AtomicFileWriter out(platform::name_to_system(local));
   if (!out.ok()) {
     download_error = out.error();
     return HTTP_FAILURE;
   }
   const std::string scheme = scheme_of(address);
-  if (scheme != "http" && scheme != "https") return HTTP_BAD_URL;
+  if ((scheme != "http" && scheme != "https") || !names_a_server(address)) {
+    out.abandon();
+    return HTTP_BAD_URL;
+  }
   CURL* c = curl_easy_init();
   CURLcode r = CURLE_FAILED_INIT;
   TransferWatch watch;
   RedirectGuard guard;
+  StatusLines answers;
   long status = 0;
   if (c) {
     curl_easy_setopt(c, CURLOPT_URL, address.c_str());
@@ -191,6 +269,8 @@ int http_download(const std::string& address, const std::string& local) {
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     // A 4xx or 5xx answer is a refusal, not a file.
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, note_status_line);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &answers);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout_seconds));
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Scrivane");
@@ -201,16 +281,23 @@ int http_download(const std::string& address, const std::string& local) {
     watch.cap = limits.download_bytes;
     watch_transfer(c, watch, limits);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.download_bytes));
-    // Nothing asks for a range: a 206 is a part where the whole was asked.
-    watch.refuse_partial = true;
+    // Only a 200 is the file. Nothing asks for a range: a 206 is a part
+    // where the whole was asked; a 304, a 204 or a redirect with nowhere
+    // to go is no file at all.
+    watch.only_ok = true;
     receive_into(c, out, watch);
     r = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    const char* effective = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+      download_report.final_address = effective;
     curl_easy_cleanup(c);
   }
-  // A failed or partial download leaves the old file as it was.
-  if (r != CURLE_OK || status == 206) {
-    download_error = out.error();
+  download_report.status_line = answers.last;
+  if (download_report.final_address == address) download_report.final_address.clear();
+  // A failed, partial or other answer leaves the old file as it was.
+  if (r != CURLE_OK || status != 200) {
+    download_error = watch.not_ok || watch.partial ? std::string() : out.error();
     out.abandon();
     if (watch.partial || status == 206) return HTTP_PARTIAL;
     if (guard.refused) return HTTP_REDIRECT_REFUSED;
@@ -218,8 +305,11 @@ int http_download(const std::string& address, const std::string& local) {
     if (watch.past_deadline) return HTTP_PAST_DEADLINE;
     if (watch.cancelled) return HTTP_ABORTED;
     // The address's own scheme was checked above: a scheme libcurl will not
-    // take now is a redirect's.
-    if (r == CURLE_UNSUPPORTED_PROTOCOL) return HTTP_REDIRECT_REFUSED;
+    // take now is a redirect's, unless the last request got an answer
+    // without a status line (HTTP/0.9, or no HTTP at all).
+    if (r == CURLE_UNSUPPORTED_PROTOCOL)
+      return answers.count < guard.connections ? HTTP_BAD_REPLY : HTTP_REDIRECT_REFUSED;
+    if (r == CURLE_OK || watch.not_ok) return HTTP_NOT_THE_FILE;
     return map_result(r);
   }
   if (!out.commit()) {
@@ -272,7 +362,8 @@ std::string propose_local_file(const std::string& address) {
 int confirm_geturl_dialog(const GetUrlFields& fields) {
   http_open_after_download = fields.open_after;
   main_ini_write("SET", "GETURL_OPEN", fields.open_after ? "1" : "0");
-  main_ini_write("SET", "GETURL_URL", fields.url.empty() ? "NULL" : fields.url);
+  // A password in the address is used for this download and never kept.
+  main_ini_write("SET", "GETURL_URL", fields.url.empty() ? "NULL" : without_passwords(fields.url));
   main_ini_write("SET", "GETURL_LOCAL", fields.local.empty() ? "NULL" : fields.local);
   if (fields.url.empty() || fields.local.empty()) return 0;
   return run_http_get(fields.url, fields.local, http_open_after_download);

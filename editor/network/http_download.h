@@ -6,7 +6,7 @@
 // machine to this one's loopback address.
 #include <string>
 
-// Result codes of a download (0 success, 1-13 failures) and their texts.
+// Result codes of a download (0 success, 1-16 failures) and their texts.
 enum HttpResult : int {
   HTTP_OK = 0,
   HTTP_CONNECT_FAILED = 1,
@@ -22,11 +22,23 @@ enum HttpResult : int {
   HTTP_PARTIAL = 11,           // a part of the file (206) where the whole was asked for
   HTTP_REDIRECT_REFUSED = 12,  // a redirect to another scheme, or from the network to this machine
   HTTP_PAST_DEADLINE = 13,     // a download beyond [NETWORK] TransferDeadline
+  HTTP_NOT_THE_FILE = 14,      // a final answer that is no file: 304, 204, a 3xx with nowhere to go
+  HTTP_BAD_REPLY = 15,         // a reply without an HTTP status line (HTTP/0.9, or no HTTP at all)
+  HTTP_REDIRECT_LOOP = 16,     // more than 10 redirects
 };
 const char* http_result_text(int code);
 
-// Downloads address into local; the code.
+// Downloads address into local; the code. Only a 200 answer is the file:
+// every other keeps the local file as it was.
 int http_download(const std::string& address, const std::string& local);
+// What the last download met, for its message: the server's last status
+// line ("HTTP/1.1 304 Not Modified"; "" when none came, control bytes as
+// "?"), and the address a redirect led it to ("" when it stayed).
+struct HttpDownloadReport {
+  std::string status_line;
+  std::string final_address;
+};
+const HttpDownloadReport& last_http_download();
 // How long a connection may take (seconds); a slow transfer ends at the
 // low-speed floor of transfer_limits.h.
 void set_http_timeout(int seconds);

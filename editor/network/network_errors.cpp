@@ -14,7 +14,7 @@ constexpr const char* texts[] = {
     "Error: the server refused the upload",
     "Error: the server's reply cannot be understood",
     "Error: the connection was closed during the transfer",
-    "Error: a remote name cannot hold a line break",
+    "Error: a remote name cannot hold a line break or other control character",
     "Error: the control port must be a number from 1 to 65535",
     "Error: the time-out must be a number of seconds from 1 to 3600",
     "Error: the host name is not valid",
@@ -41,6 +41,11 @@ constexpr const char* texts[] = {
     "Error: the server did not receive the whole file; the remote file is now incomplete",
     "Error: the server gives no size for the file it wrote (no SIZE, and its listing does not show it); "
     "whether it came whole cannot be told",
+    "Error: the server answered that it deleted the file, but the file is still there",
+    "Error: the server answered that it renamed the file, but the file is not under its new name (or still under "
+    "its old one)",
+    "Error: the server closed the connection",
+    "Error: the server's reply is longer than a reply may be (64 KB); the connection was ended",
 };
 }  // namespace
 

@@ -15,7 +15,7 @@ enum FtpResult : int {
   FTP_ERR_UPLOAD = 9,           // the server refused the upload
   FTP_ERR_REPLY = 10,           // a reply that cannot be understood
   FTP_ERR_CONNECTION_LOST = 11, // the connection ended during a transfer
-  FTP_ERR_BAD_NAME = 12,        // a remote name with a line break
+  FTP_ERR_BAD_NAME = 12,        // a remote name with a line break or other control byte
   FTP_ERR_BAD_PORT = 13,
   FTP_ERR_BAD_TIMEOUT = 14,
   FTP_ERR_BAD_HOST = 15,        // a host name that is no host name
@@ -35,6 +35,10 @@ enum FtpResult : int {
   FTP_ERR_RENAME_UNKNOWN = 29,    // a rename neither confirmed nor seen undone
   FTP_ERR_IN_PLACE_INCOMPLETE = 30, // an upload in place the server holds at another size
   FTP_ERR_IN_PLACE_UNCHECKED = 31,  // an upload in place whose size on the server no reply gives
+  FTP_ERR_DELETE_NOT_DONE = 32,     // DELE answered as done, the file still there
+  FTP_ERR_RENAME_FALSE = 33,        // RNTO answered as done, the file not under its new name
+  FTP_ERR_CONNECTION_ENDED = 34,    // the server closed the control connection
+  FTP_ERR_REPLY_TOO_LONG = 35,      // a reply beyond the bound of one reply
 };
 
 // The text of a code; codes outside the table have the table's own

@@ -93,11 +93,11 @@ namespace {
 std::size_t write_received(char* data, std::size_t size, std::size_t count, void* user) {
   auto* watch = static_cast<TransferWatch*>(user);
   const std::size_t bytes = size * count;
-  if (watch->refuse_partial && watch->handle) {
+  if (watch->only_ok && watch->handle) {
     long status = 0;
     curl_easy_getinfo(static_cast<CURL*>(watch->handle), CURLINFO_RESPONSE_CODE, &status);
-    if (status == 206) {
-      watch->partial = true;
+    if (status != 200) {
+      (status == 206 ? watch->partial : watch->not_ok) = true;
       return 0;
     }
   }

@@ -38,12 +38,15 @@ struct TransferWatch {
   bool over_cap = false;       // ended because the cap was passed
   bool past_deadline = false;  // ended because the deadline passed
   bool cancelled = false;      // ended by Esc
-  // The file receive_into writes, the bytes it took, and whether a part
-  // of a file (HTTP 206) came where the whole was asked for.
+  // The file receive_into writes and the bytes it took. With only_ok (an
+  // HTTP download) a body is the file only under a 200 answer: a part of
+  // one (206) where the whole was asked for sets partial, any other answer
+  // not_ok, and nothing of it is written.
   platform::AtomicFileWriter* file = nullptr;
   std::int64_t written = 0;
-  bool refuse_partial = false;
+  bool only_ok = false;
   bool partial = false;
+  bool not_ok = false;
   void* handle = nullptr;  // CURL*
 };
 

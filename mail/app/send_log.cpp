@@ -41,7 +41,7 @@ bool HasSection(std::string_view text, std::string_view name) {
 
 }  // namespace
 
-bool WriteMailLog(const MailLogEntry& e, std::time_t when, const std::string& log_file) {
+bool WriteMailLog(const MailLogEntry& e, std::time_t when, const std::string& log_file, std::string* why) {
   std::vector<std::pair<std::string, std::string>> keys;
   // One entry stands under the bare key; several are numbered (recipients
   // from 1, CC entries from 0, as readers of the log expect).
@@ -80,7 +80,7 @@ bool WriteMailLog(const MailLogEntry& e, std::time_t when, const std::string& lo
                                             for (const auto& [k, v] : keys) bytes += k + "=" + v + "\r\n";
                                             return true;
                                           },
-                                          nullptr, platform::FileAccess::Private);
+                                          why, platform::FileAccess::Private);
 }
 
 }  // namespace postrel

@@ -24,7 +24,9 @@ struct MailLogEntry {
 // The section name: short date and long time, "2026/12/14 07:05:09"; a
 // later run of the same second takes "2026/12/14 07:05:09 #2", and so on.
 std::string MailLogSection(std::time_t when);
+// False, with why (the file and the reason) when it is given, when the
+// entry could not be written.
 bool WriteMailLog(const MailLogEntry& entry, std::time_t when,
-                  const std::string& log_file = kMailLogName);
+                  const std::string& log_file = kMailLogName, std::string* why = nullptr);
 
 }  // namespace postrel

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -271,10 +272,14 @@ Handover ReadHandover(const std::string& data_ini, bool keep_lists) {
   h.reply_name = platform::get_profile_string("postrel", "replyName", "", data_ini);
   h.subject = platform::get_profile_string("postrel", "subject", "", data_ini);
   h.charset = platform::get_profile_string("postrel", "charset", "", data_ini);
+  if (!keep_lists) ConsumeHandoverKeys(data_ini);
+  return h;
+}
+
+void ConsumeHandoverKeys(const std::string& data_ini) {
   for (const char* key :
        {"article", "mailList", "cc", "attach", "news", "subject", "replyEmail", "replyName", "charset"})
     platform::delete_profile_key("postrel", key, data_ini);
-  return h;
 }
 
 void DeleteHandoverLists(const Handover& h) {
@@ -286,10 +291,16 @@ void DeleteHandoverLists(const Handover& h) {
 
 namespace {
 
+// What could not be written and the system's reason (errno as it stands).
+std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
+
 // A new folder of the user's alone for one failed run, named by its time.
-std::string NewFailedFolder() {
+std::string NewFailedFolder(std::string& why) {
   const fs::path base = platform::settings_folder() / "failed_mail";
-  if (!platform::make_private_folder(base)) return {};
+  if (!platform::make_private_folder(base)) {
+    why = Failure("cannot make " + base.string());
+    return {};
+  }
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -300,8 +311,12 @@ std::string NewFailedFolder() {
     if (n > 1) name += "-" + std::to_string(n);
     const fs::path folder = base / name;
     if (::mkdir(folder.c_str(), 0700) == 0) return folder.string();
-    if (errno != EEXIST) return {};
+    if (errno != EEXIST) {
+      why = Failure("cannot make " + folder.string());
+      return {};
+    }
   }
+  why = "cannot make a folder in " + base.string() + ": too many this second";
   return {};
 }
 
@@ -321,24 +336,32 @@ std::string ListText(const Lines& lines) {
 // still in its place then.
 class KeptMessage {
  public:
+  explicit KeptMessage(std::string* why) : why_(why) {}
   bool Open() {
-    folder_ = NewFailedFolder();
-    if (folder_.empty()) return false;
+    std::string why;
+    folder_ = NewFailedFolder(why);
+    if (folder_.empty()) {
+      if (why_) *why_ = why;
+      return false;
+    }
     ini_ = folder_ + "/handover.ini";
     if (KeepPrivate(ini_) && platform::write_profile_string(kKeptSection, kKeptKey, folder_, ini_)) return true;
-    GiveUp();
+    GiveUp(ini_);
     return false;
   }
   // The copies end in ".tmp": a later run consumes them like the editor's.
   bool List(const std::string& key, const std::string& bytes) {
     const std::string copy = folder_ + "/" + key + ".tmp";
-    return WritePrivateFile(copy, bytes) && platform::write_profile_string("postrel", key, copy, ini_);
+    if (!WritePrivateFile(copy, bytes)) return Failed(copy);
+    return platform::write_profile_string("postrel", key, copy, ini_) || Failed(ini_);
   }
   bool Value(const std::string& key, const std::string& value) {
-    return value.empty() || platform::write_profile_string("postrel", key, value, ini_);
+    return value.empty() || platform::write_profile_string("postrel", key, value, ini_) || Failed(ini_);
   }
-  // Removes what was written; the empty text the caller then returns.
-  std::string GiveUp() {
+  // Removes what was written, noting what could not be written (when
+  // known); the empty text the caller then returns.
+  std::string GiveUp(const std::string& what = {}) {
+    if (!what.empty()) Failed(what);
     std::error_code ec;
     fs::remove_all(folder_, ec);
     folder_.clear();
@@ -347,13 +370,20 @@ class KeptMessage {
   const std::string& folder() const { return folder_; }
 
  private:
+  bool Failed(const std::string& what) {
+    if (why_ && why_->empty()) *why_ = Failure("cannot write " + what);
+    return false;
+  }
+
+  std::string* why_;
   std::string folder_, ini_;
 };
 
 }  // namespace
 
-std::string KeepFailedHandover(const Handover& h, Unsent unsent) {
-  KeptMessage kept;
+std::string KeepFailedHandover(const Handover& h, Unsent unsent, std::string* why) {
+  if (why) why->clear();
+  KeptMessage kept(why);
   if (!kept.Open()) return {};
   // Mail that reached some recipients goes again to the others alone.
   const bool narrowed = unsent.mail && unsent.partly;
@@ -369,8 +399,11 @@ std::string KeepFailedHandover(const Handover& h, Unsent unsent) {
     const bool mail_only = list.key == "maillist" || list.key == "cc";
     if ((mail_only && (!unsent.mail || narrowed)) || (list.key == "news" && !unsent.news)) continue;
     std::string bytes;
-    if (!platform::read_whole_file(list.path, bytes) || !kept.List(list.key, bytes))
+    if (!platform::read_whole_file(list.path, bytes)) {
+      if (why) *why = Failure("cannot read " + list.path);
       return kept.GiveUp();
+    }
+    if (!kept.List(list.key, bytes)) return kept.GiveUp();
   }
   if (!kept.Value("subject", h.subject) || !kept.Value("replyEmail", h.reply_address) ||
       !kept.Value("replyName", h.reply_name) || !kept.Value("charset", h.charset))
@@ -384,8 +417,9 @@ std::string KeepFailedHandover(const Handover& h, Unsent unsent) {
   return kept.folder();
 }
 
-std::string KeepMessage(const Handover& m) {
-  KeptMessage kept;
+std::string KeepMessage(const Handover& m, std::string* why) {
+  if (why) why->clear();
+  KeptMessage kept(why);
   if (!kept.Open()) return {};
   const std::pair<const char*, const Lines*> lists[] = {{"maillist", &m.recipients}, {"cc", &m.cc},
                                                         {"article", &m.body},        {"attach", &m.attachments},
@@ -404,9 +438,11 @@ bool RemoveSpentKeptMessage(const std::string& data_ini) {
   struct stat st {};
   // Only a handover.ini this program wrote into a kept folder of the
   // user's own: a plain file of the user's that names its own folder.
+  // The folder it names is compared as a folder, not as a text: the file
+  // may be named by another path to it (relative, or through a link).
   if (ini.filename() != "handover.ini" || ::lstat(ini.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
       st.st_uid != ::geteuid() || !SameFolder(folder.parent_path(), platform::settings_folder() / "failed_mail") ||
-      platform::get_profile_string(kKeptSection, kKeptKey, "", ini.string()) != folder.string())
+      !SameFolder(platform::get_profile_string(kKeptSection, kKeptKey, "", ini.string()), folder))
     return false;
   // Spent: no hand-over key holds a value any more, and nothing else is in
   // the folder (its lists were consumed, or moved on to a newer folder).

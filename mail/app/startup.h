@@ -89,15 +89,19 @@ struct Handover {
   std::vector<ListFile> lists;
 };
 
-// Reads and consumes the hand-over: the keys are deleted whether their
-// files were there or not, and its own list files are deleted after
-// loading unless keep_lists is set; then the caller disposes of them
-// with DeleteHandoverLists or KeepFailedHandover once it knows whether the
-// message went out.
+// Reads the hand-over. Without keep_lists it is consumed at once (a window
+// holds the message now): the keys are deleted whether their files were
+// there or not, and its own list files after loading. With keep_lists (an
+// unattended send) the data INI and its lists stay as they are until the
+// caller knows what became of the message: sent (DeleteHandoverLists and
+// ConsumeHandoverKeys) or kept (KeepFailedHandover, then
+// ConsumeHandoverKeys); a message that could be neither leaves them.
 Handover ReadHandover(const std::string& data_ini, bool keep_lists = false);
 
 // Deletes the hand-over's own list files.
 void DeleteHandoverLists(const Handover& h);
+// Deletes the hand-over's keys from the data INI.
+void ConsumeHandoverKeys(const std::string& data_ini);
 
 // Which parts of a failed unattended run still have to go out.
 struct Unsent {
@@ -116,14 +120,15 @@ struct Unsent {
 // them as the editor's hand-over does; `postrel FOLDER/handover.ini /send`
 // then sends what did not go out. The own lists of a part that went out
 // are deleted. Returns the folder, or an empty text when it could not be
-// made, in which case the lists stay where they are.
-std::string KeepFailedHandover(const Handover& h, Unsent unsent);
+// made, in which case the lists stay where they are and why (when given)
+// says what could not be written and the system's reason.
+std::string KeepFailedHandover(const Handover& h, Unsent unsent, std::string* why = nullptr);
 
 // Keeps a message that did not go out (from the window: its recipients,
 // CC, text, attachments, groups, subject and sender) in a new folder below
 // failed_mail as KeepFailedHandover does; the folder, or an empty text
-// when it could not be made (then nothing is left of it).
-std::string KeepMessage(const Handover& message);
+// when it could not be made (then nothing is left of it, and why says why).
+std::string KeepMessage(const Handover& message, std::string* why = nullptr);
 
 // After a kept message (failed_mail/.../handover.ini, as this program wrote
 // it) was read and its lists consumed or kept anew elsewhere: removes the

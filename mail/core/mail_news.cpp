@@ -371,7 +371,9 @@ void TMail::Send() {
 void TNews::Post() {
   if (!NNTP) throw Exception("No NNTP client");
   if (Newsgroups.empty()) throw Exception(texts::kNoNewsGroups);
-  if (From.empty() && ReplyTo.empty()) throw Exception(texts::kNoSender);
+  // An article needs a sender's address: "From: <>" is no sender.
+  if (AngleAddress(ReplyTo) == "<>" && (From.find('@') == std::string::npos || AngleAddress(From) == "<>"))
+    throw Exception(texts::kNoSender);
   RefuseControlBytes(texts::kWhatNewsGroup, Newsgroups);
   RefuseControlBytes(texts::kWhatOrganization, FoldLineBreaks(Organization));
   RefuseBrokenHeaders(*this);
@@ -387,17 +389,23 @@ void TNews::Post() {
   // News servers take 8-bit articles.
   MakeContent(true);
   BuildHeaders();
+  NNTP->ClearAfterSentNote();
   try {
     NNTP->Login();
     NNTP->SetArticle(MessageSource());
     NNTP->PostArticle();
-    NNTP->Logout();
   } catch (...) {
     NNTP->TTcpIp::Disconnect();
     outgoing_.clear();
     throw;
   }
   outgoing_.clear();
+  // The server took the article: it is posted, whatever its goodbye does.
+  try {
+    NNTP->Logout();
+  } catch (const std::exception& e) {
+    NNTP->NoteAfterSent(e.what());
+  }
 }
 
 TMime::TMime() {

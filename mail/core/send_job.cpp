@@ -102,6 +102,7 @@ JobReport MailJobRunner::Run(const MailJob& given) {
   try {
     mime_.ComposeAndSend();
     report.sent = true;
+    report.after_sent = conn.AfterSentNote();
     report.skipped = mime_.Skipped;
     for (const auto& path : report.skipped)
       if (smtp_.Debug) smtp_.Debug(texts::kAttachmentSkipped + path);
@@ -110,11 +111,27 @@ JobReport MailJobRunner::Run(const MailJob& given) {
       // Delivered to the others, but the user must hear of each refusal.
       NameRefusals(report);
     }
+  } catch (const EProtocolError& e) {
+    // The server's refusal, with the server and its code.
+    report.sent = false;
+    report.accepted.clear();
+    // A code of the program's own (none, 355 when no recipient was taken,
+    // 999 for a reply without a code) is no server's.
+    const bool servers_code = e.ReplyCode >= 100 && e.ReplyCode <= 599 && e.ReplyCode != kNoRecipientTakenCode;
+    report.error = texts::kServer + conn.ServerName() + texts::kServerAnswered +
+                   (servers_code ? std::to_string(e.ReplyCode) + " " : std::string()) + e.what();
+    if (report.is_mail) NameRefusals(report);
   } catch (const std::exception& e) {
     report.sent = false;
     report.accepted.clear();
     report.error = e.what();
     if (report.error.empty()) report.error = "?";
+    // A failure once the server was reached is named with the server (a
+    // connection that could not be made, or a host not found, names it
+    // already).
+    if (conn.Reached() && !conn.Cancelled() && dynamic_cast<const ETcpIpError*>(&e) &&
+        !dynamic_cast<const ESocketError*>(&e))
+      report.error = texts::kServer + conn.ServerName() + ": " + report.error;
     // When the server took none of them, each refusal is still named with
     // what the server said of it.
     if (report.is_mail) NameRefusals(report);

@@ -50,6 +50,9 @@ struct JobReport {
   bool sent = false;
   // Empty when everything went out; else the text to show the user.
   std::string error;
+  // What went wrong after the server took the message (its goodbye cut
+  // short): the message is sent; this is only said. "" none.
+  std::string after_sent;
   Lines skipped;                          // attachments that could not be read
   Lines accepted;                         // mail: recipients the server took
   std::vector<RefusedRecipient> refused;  // mail: those it refused

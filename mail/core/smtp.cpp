@@ -144,6 +144,7 @@ void tsmtp::Greet() {
 void tsmtp::SendMail() {
   accepted_.clear();
   refused_.clear();
+  ClearAfterSentNote();
   // Nothing to send is an error the user hears of, never a quiet success.
   if (recipients_.empty()) throw Exception(texts::kNoRecipients);
   if (EnvelopeSender.empty()) throw Exception(texts::kNoSender);
@@ -179,14 +180,21 @@ void tsmtp::SendMail() {
     for (const auto& r : recipients_) offer(r);
     for (const auto& c : cc_) offer(c);
     if (accepted_.empty())
-      throw EProtocolError(355, "SMTP", texts::kRecipientsNotAccepted);
+      throw EProtocolError(kNoRecipientTakenCode, "SMTP", texts::kRecipientsNotAccepted);
     SendText("DATA\r\n");
     Expect(354, 354);
     // Each line goes to the debug list as it is sent (SendText).
     SendMessageLines(message.lines);
     Expect(200, 299);
-    SendText("QUIT\r\n");
-    ReadReply();
+    // The server took the message: it is sent, whatever comes after. A
+    // server that closes or answers nothing before its goodbye is noted,
+    // never a failure (a resend would deliver the message twice).
+    try {
+      SendText("QUIT\r\n");
+      ReadReply();
+    } catch (const std::exception& e) {
+      NoteAfterSent(e.what());
+    }
   } catch (const EProtocolError&) {
     QuitAfterRefusal();
     TTcpIp::Disconnect();

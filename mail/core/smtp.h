@@ -24,6 +24,10 @@ bool HasNonAsciiAddress(const std::string& entry);
 // entry whose address is not ASCII.
 void RefuseNonAsciiAddresses(std::string_view what, const Lines& entries);
 
+// The code of the refusal raised when the server took none of the
+// recipients: the program's own, no server's reply code.
+constexpr std::uint16_t kNoRecipientTakenCode = 355;
+
 // One recipient the server refused, with its reply.
 struct RefusedRecipient {
   std::string Entry;

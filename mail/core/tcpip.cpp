@@ -89,7 +89,18 @@ void TTcpIp::Report(const std::string& text) const {
   if (Log) Log(text, 1);
 }
 
+std::string TTcpIp::ServerName() const {
+  const bool v6 = Hostname.find(':') != std::string::npos;
+  return (v6 ? "[" + Hostname + "]" : Hostname) + ":" + std::to_string(Port);
+}
+
+void TTcpIp::NoteAfterSent(const std::string& text) {
+  after_sent_note_ = text;
+  DebugLine(texts::kAfterSent, text);
+}
+
 void TTcpIp::Connect() {
+  reached_ = false;
   const std::vector<HostAddress> addresses = LookupHostAddresses(Hostname, Port);
   if (addresses.empty()) throw ETcpIpError(std::string(texts::kNoHostName) + Hostname);
   // Each address in turn (IPv6 and IPv4) until one takes the connection.
@@ -105,12 +116,13 @@ void TTcpIp::Connect() {
     // A socket that could not be made is this machine's fault; a refused
     // or unanswered connection is the server's side.
     const std::string where = socket_not_made_ ? std::string(texts::kSocketError)
-                                               : texts::kConnectFailed + Hostname + ":" + std::to_string(Port);
+                                               : texts::kConnectFailed + ServerName();
     throw ESocketError(static_cast<std::uint16_t>(err), where + ": " + ConnectErrorText(err));
   }
   closed_ = false;
   timed_out_ = false;
   cancelled_ = false;
+  reached_ = true;
   in_.clear();
   in_pos_ = 0;
   out_.clear();
@@ -210,15 +222,15 @@ bool TTcpIp::Receive(Clock::time_point deadline) {
 std::string TTcpIp::ReadLine(Clock::time_point deadline) {
   Flush();
   std::string line;
-  bool after_cr = false;
   for (;;) {
     if (in_pos_ >= in_.size() && !Receive(deadline)) return {};  // partial line dropped
     char c = in_[in_pos_++];
     if (c == '\r') {
-      after_cr = true;
+      // Dropped: a CR belongs to the line end.
     } else if (c == '\n') {
-      if (after_cr) return line;
-      // A bare LF ends nothing and is dropped.
+      // CR LF ends a line; so does a bare LF, which some servers send: the
+      // reply has come, and waiting on would only run into the time-out.
+      return line;
     } else {
       if (line.size() >= kMaxReplyLineBytes) {
         // Nothing sane follows a line this long: the dialogue is over.
@@ -226,7 +238,6 @@ std::string TTcpIp::ReadLine(Clock::time_point deadline) {
         throw ETcpIpError(texts::kReplyTooLong);
       }
       line.push_back(c);
-      after_cr = false;
     }
   }
 }

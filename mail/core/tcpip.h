@@ -103,7 +103,7 @@ class TTcpIp {
 
   // When a reply that starts now must be complete: ReadTimeoutMs from now.
   Clock::time_point ReplyDeadline() const;
-  // Reads one line ended by CR LF (CR removed, a bare LF ignored); an empty
+  // Reads one line ended by CR LF or a bare LF (CRs removed); an empty
   // text when the connection closed or the deadline passed before the line
   // ended. A line longer than kMaxReplyLineBytes closes the connection and
   // raises ETcpIpError.
@@ -130,6 +130,19 @@ class TTcpIp {
   bool DebugMode = false;
   // The debug list: the protocol lines each client copies there.
   DebugSink Debug;
+
+  // What went wrong after the server took the message (its goodbye cut
+  // short): noted for the user, never a failure of the send. "" none.
+  const std::string& AfterSentNote() const { return after_sent_note_; }
+  void ClearAfterSentNote() { after_sent_note_.clear(); }
+  // Notes what went wrong after the message was taken, on the debug list
+  // too.
+  void NoteAfterSent(const std::string& text);
+  // The server as messages name it: "host:port" ("[::1]:2525").
+  std::string ServerName() const;
+  // Whether the last Connect reached the server (a failure after that is
+  // the server's, to be named with it).
+  bool Reached() const { return reached_; }
 
  protected:
   // Copies prefix and line to the debug list, if there is one; a failing
@@ -160,6 +173,8 @@ class TTcpIp {
   bool closed_ = true;
   bool timed_out_ = false;
   bool cancelled_ = false;
+  bool reached_ = false;
+  std::string after_sent_note_;
   std::string in_;        // received, not yet consumed
   std::size_t in_pos_ = 0;
   std::string out_;       // written, not yet sent

@@ -517,6 +517,15 @@ int TfmMain::WmAppendAttachment() {
 
 void TfmMain::SetStatus(const QString& text) { statusBar()->showMessage(text); }
 
+void TfmMain::NoteAfterSent(const JobReport& report) {
+  if (report.after_sent.empty()) return;
+  const QString text = (report.is_mail ? QStringLiteral("郵件已寄出 (主機已收下)") : QStringLiteral("新聞已貼出 (主機已收下)")) +
+                       QStringLiteral(", 之後主機結束連線有誤: ") + Q(report.after_sent);
+  status_parts_ << text;
+  if (program_.cmd.send_mode)
+    std::fprintf(stderr, "postrel: %s\n", text.toUtf8().constData());
+}
+
 void TfmMain::NoteSkipped(const JobReport& report) {
   for (const auto& path : report.skipped) {
     auto& list = last_run.skipped_attachments;
@@ -680,6 +689,22 @@ bool TfmMain::HostAndPort(const std::string& setting, std::uint16_t standard, co
   return false;
 }
 
+QString TfmMain::HostNotFound(const QString& what, const std::string& host, std::uint16_t port) const {
+  // Which server, and why: a name that does not resolve, or the system's
+  // reason the connection could not be started.
+  QString text = what;
+  QString why;
+  if (host.empty()) {
+    why = QStringLiteral("沒有設定主機");
+  } else {
+    text += QStringLiteral(" ") + Q(host) + QStringLiteral(":") + QString::number(port);
+    why = probe_.LastError() == 11001 ? QStringLiteral("無法判別主機名稱 ") + Q(host)
+                                      : QString::fromStdString(probe_.ErrorText());
+  }
+  return text + QStringLiteral("\r\n") + why +
+         QStringLiteral("\r\n錯誤原因可能是\r\n\r\n1.主機設定錯誤\r\n2.網路沒有連通");
+}
+
 bool TfmMain::ProbeHost(const std::string& host, std::uint16_t port) {
   probe_.Host = host;
   probe_.Port = std::to_string(port);
@@ -760,6 +785,33 @@ void TfmMain::RunAction(int choice) {
 
 namespace {
 
+// Text for the send log, which is Big5: a character Big5 has no code for
+// is written as its code point ("<U+56FD>"), never as a "?" that tells
+// nothing.
+std::string LogText(const QString& text) {
+  const platform::Converted whole = platform::utf8_to_big5(text.toStdString(), platform::Unconvertible::Fail);
+  if (whole.ok) return whole.text;
+  std::string out;
+  const QList<uint> chars = text.toUcs4();
+  for (qsizetype i = 0; i < chars.size();) {
+    // A character goes with the variation selectors after it, which may
+    // tell its Big5 code from another's.
+    qsizetype end = i + 1;
+    while (end < chars.size() && platform::is_variation_selector(static_cast<char32_t>(chars[end]))) ++end;
+    const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.data() + i), end - i);
+    const platform::Converted big5 = platform::utf8_to_big5(one.toStdString(), platform::Unconvertible::Fail);
+    if (big5.ok) {
+      out += big5.text;
+    } else {
+      char code[16];
+      std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(chars[i]));
+      out += code;
+    }
+    i = end;
+  }
+  return out;
+}
+
 // The characters of text that Big5 has no code for, each once, in order.
 void AddCharactersWithoutBig5(const QString& text, QStringList& found) {
   for (const QString& line : text.split('\n')) {
@@ -776,6 +828,12 @@ void AddCharactersWithoutBig5(const QString& text, QStringList& found) {
 
 bool TfmMain::ChooseTextCharset() {
   if (text_charset_ != TextCharset::Undecided) return text_charset_ != TextCharset::Refused;
+  // A kept message the user chose to send as UTF-8 goes so again: that was
+  // answered when it was kept.
+  if (first_ && handover_.charset == "utf-8") {
+    text_charset_ = TextCharset::Utf8;
+    return true;
+  }
   QStringList missing;
   AddCharactersWithoutBig5(edSubject->text(), missing);
   AddCharactersWithoutBig5(memBody->toPlainText(), missing);
@@ -835,15 +893,20 @@ TfmMain::PartResult TfmMain::MailPart() {
   if (!HostAndPort(program_.settings.smtp_host, 25, QStringLiteral("無法完成寄信動作"), host, port))
     return PartResult::Failed;
   if (host.empty() || !ProbeHost(host, port)) {
-    program_.questions->Ask(
-        QStringLiteral("找不到SMTP主機\r\n錯誤原因可能是\r\n\r\n1.主機設定錯誤\r\n2.網路沒有連通"),
-        QStringLiteral("無法完成寄信動作"), Buttons::OkCancel, Icon::Error);
+    program_.questions->Ask(HostNotFound(QStringLiteral("找不到SMTP主機"), host, port),
+                            QStringLiteral("無法完成寄信動作"), Buttons::OkCancel, Icon::Error);
     program_.exit_code = 1;
     return PartResult::Failed;
   }
   AddDebugLine(">>" + B5(QStringLiteral("郵件主機")) + host + " " + B5(QStringLiteral("確實存在")));
   const bool sent = DoSendMail();
-  if (sent) WriteMailLog(last_run, std::time(nullptr));
+  // The log is the user's record of what went out: a record that cannot
+  // be written is said, with why.
+  if (std::string why; sent && !WriteMailLog(last_run, std::time(nullptr), kMailLogName, &why)) {
+    const QString text = QStringLiteral("郵件已寄出, 但發信紀錄 mail_log.txt 無法寫入: ") + QString::fromLocal8Bit(why);
+    status_parts_ << text;
+    if (program_.cmd.send_mode) std::fprintf(stderr, "postrel: %s\n", text.toUtf8().constData());
+  }
   // Everyone in the boxes got it (a send stopped halfway reached some, and
   // refused none of the others).
   std::set<std::string> got;
@@ -922,7 +985,7 @@ bool TfmMain::DoSendMail() {
   for (int i = 0; i < cbCC->count(); ++i) job.cc.push_back(Angled(TextOut(cbCC->itemText(i))));
   const Lines recipients = ItemsOf(cbRecipient);
   last_run = MailLogEntry{};
-  last_run.subject = B5(edSubject->text());
+  last_run.subject = LogText(edSubject->text());
 
   // Sorts each box entry by what the server said of its address. A CC
   // entry counts as delivered when any of the run's messages reached it;
@@ -939,6 +1002,7 @@ bool TfmMain::DoSendMail() {
     for (const auto& entry : cc)
       if (took(entry)) cc_delivered.insert(entry);
     NoteSkipped(report);
+    NoteAfterSent(report);
   };
 
   if (chkKnowEach->isChecked() || recipients.size() == 1) {
@@ -1000,6 +1064,15 @@ TfmMain::PartResult TfmMain::NewsPart() {
     program_.exit_code = 1;
     return PartResult::Failed;
   }
+  // An article goes out under the sender of the settings (the identity
+  // chosen in the window): without one it would carry "From: <>".
+  if (AngleAddress(program_.settings.reply_address) == "<>") {
+    Tell(QStringLiteral("沒有寄件者email地址, 新聞沒有貼出: 請在 postrel.ini 的 [setup] replyEmail "
+                        "填入寄件者地址 (或在視窗的「多重身份設定」選定身分)"),
+         kInputError, Icon::Warning);
+    program_.exit_code = 1;
+    return PartResult::Failed;
+  }
   if (program_.settings.news_host.empty() && !program_.cmd.send_mode && program_.set_host)
     program_.set_host->ShowHostDialog(QStringLiteral("NNTP新聞"), false);
   std::string host;
@@ -1007,10 +1080,8 @@ TfmMain::PartResult TfmMain::NewsPart() {
   if (!HostAndPort(program_.settings.news_host, 119, QStringLiteral("無法完成貼新聞動作"), host, port))
     return PartResult::Failed;
   if (host.empty() || !ProbeHost(host, port)) {
-    program_.questions->Ask(
-        QStringLiteral(
-            "找不到NNTP新聞主機\r\n錯誤原因可能是\r\n\r\n1.主機設定錯誤\r\n2.網路沒有連通"),
-        QStringLiteral("無法完成貼新聞動作"), Buttons::OkCancel, Icon::Error);
+    program_.questions->Ask(HostNotFound(QStringLiteral("找不到NNTP新聞主機"), host, port),
+                            QStringLiteral("無法完成貼新聞動作"), Buttons::OkCancel, Icon::Error);
     program_.exit_code = 1;
     return PartResult::Failed;
   }
@@ -1050,7 +1121,9 @@ bool TfmMain::DoPostNews() {
   auto post = [&](const Lines& to, const QString& retry_text) {
     for (;;) {
       job.newsgroups = to;
-      NoteSkipped(RunJob(job));
+      const JobReport report = RunJob(job);
+      NoteSkipped(report);
+      NoteAfterSent(report);
       const std::string error = worker_->LastSendError();
       if (error.empty()) return;
       worker_->ClearLastSendError();
@@ -1114,10 +1187,12 @@ void TfmMain::KeepUnsentAndClose(bool mail_left, bool news_left) {
   message.reply_address = handover_sender ? program_.handover_reply_address : program_.settings.reply_address;
   message.reply_name = first_ && !program_.handover_reply_name.empty() ? program_.handover_reply_name
                                                                        : program_.settings.reply_name;
-  const std::string folder = KeepMessage(message);
+  std::string why;
+  const std::string folder = KeepMessage(message, &why);
   if (folder.empty()) {
-    Tell(QStringLiteral("沒有寄出的郵件無法保存到 failed_mail, 視窗不關閉。"), QStringLiteral("寄件中斷"),
-         Icon::Error);
+    Tell(QStringLiteral("沒有寄出的郵件無法保存到 failed_mail (") + QString::fromLocal8Bit(why) +
+             QStringLiteral("), 視窗不關閉。"),
+         QStringLiteral("寄件中斷"), Icon::Error);
     close_requested_ = false;
     return;
   }
@@ -1150,8 +1225,10 @@ void TfmMain::FormShow() {
 }
 
 void TfmMain::DisposeOfHandover(bool mail_sent, bool news_sent) {
+  // The hand-over stays as it was until its message is sent or kept.
   if (mail_sent && news_sent) {
     DeleteHandoverLists(handover_);
+    ConsumeHandoverKeys(program_.data_ini);
     return;
   }
   if (handover_.lists.empty()) return;
@@ -1177,12 +1254,21 @@ void TfmMain::DisposeOfHandover(bool mail_sent, bool news_sent) {
   // Whoever got it is named too: the report tells what happened whole.
   if (!last_run.recipients.empty() || !last_run.cc.empty())
     std::fprintf(stderr, "postrel: the message went to: %s\n", joined({&last_run.recipients, &last_run.cc}).c_str());
-  const std::string folder = KeepFailedHandover(handover_, unsent);
+  std::string why;
+  const std::string folder = KeepFailedHandover(handover_, unsent, &why);
   if (folder.empty()) {
-    std::fprintf(stderr, "postrel: the message was not sent; its lists are kept where they were:");
+    // Nothing of it is lost: the hand-over and its lists are as they came,
+    // to be sent again from there.
+    std::fprintf(stderr,
+                 "postrel: the message was not sent, and it could not be kept in failed_mail (%s); the hand-over "
+                 "%s and its lists are left as they were:",
+                 why.c_str(), program_.data_ini.c_str());
     for (const auto& list : handover_.lists) std::fprintf(stderr, " %s", list.path.c_str());
     std::fprintf(stderr, "\n");
-  } else if (unsent.partly) {
+    return;
+  }
+  ConsumeHandoverKeys(program_.data_ini);
+  if (unsent.partly) {
     std::fprintf(stderr,
                  "postrel: the message did not reach every recipient; for those it did not "
                  "reach (%s) it is kept in %s (send it again to them with: postrel "

@@ -87,6 +87,9 @@ class TfmMain : public QMainWindow {
   void ChooseAction();
   int ActionChoice() const;  // 0 mail, 1 news, 2 both
   bool ProbeHost(const std::string& host, std::uint16_t port);
+  // The box text when ProbeHost failed: what (找不到SMTP主機 ...), the
+  // server and why.
+  QString HostNotFound(const QString& what, const std::string& host, std::uint16_t port) const;
   // The host and port of a [setup] host setting; false, after saying that
   // its port is unknown (under the title of the action), when it names one
   // that is neither a number nor a known service.
@@ -191,6 +194,8 @@ class TfmMain : public QMainWindow {
   // Attachments a job left out: into the send log, the status bar and, in
   // unattended runs, the error stream.
   void NoteSkipped(const JobReport& report);
+  // A message the server took, whose goodbye went wrong: said, not failed.
+  void NoteAfterSent(const JobReport& report);
   bool Ask(const QString& text, const QString& title);  // Yes/No, true for Yes
   void Tell(const QString& text, const QString& title, Icon icon = Icon::None);
 

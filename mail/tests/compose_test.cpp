@@ -194,7 +194,7 @@ TEST(SmtpDialogue, RecipientsAndRefusals) {
     const JobReport r = runner.Run(job);
     EXPECT_FALSE(r.sent);
     // The refusal of the whole, then each recipient with the server's reply.
-    EXPECT_EQ(r.error, Big5("收件者資料有誤, 郵件主機不接受") + "\r\n" +
+    EXPECT_EQ(r.error, test::ServerSaid(peer.port(), Big5("收件者資料有誤, 郵件主機不接受")) + "\r\n" +
                            Big5("郵件主機不接受收件者 ") + "<bad1@x.org>: 550 no such user\r\n" +
                            Big5("郵件主機不接受收件者 ") + "Bad Two <bad2@x.org>: 550 no such user\r\n" +
                            Big5("郵件主機不接受收件者 ") + "<bad3@x.org>: 550 no such user");
@@ -269,6 +269,7 @@ TEST(SmtpDialogue, AReplyOutOfPlaceEndsWithQuit) {
     std::vector<std::string> seen;
     bool data_sent = false;
     JobReport r;
+    int port = 0;
     {
       ScriptedPeer peer([&](PeerConn& conn) {
         auto reply = [&](Step step) { conn.Send(step == c.step ? c.reply : normal[step]); };
@@ -291,11 +292,13 @@ TEST(SmtpDialogue, AReplyOutOfPlaceEndsWithQuit) {
         }
       });
       MailJobRunner runner;
-      r = runner.Run(SimpleJob(peer.port()));
+      port = peer.port();
+      r = runner.Run(SimpleJob(port));
     }  // the server has seen all there was
     EXPECT_FALSE(r.sent);
+    // The server, its code and its text.
     const std::string reply(c.reply);
-    EXPECT_EQ(r.error, reply.substr(4, reply.size() - 6));
+    EXPECT_EQ(r.error, test::ServerSaid(port, reply.substr(0, reply.size() - 2)));
     EXPECT_EQ(data_sent, c.step == End);
     EXPECT_EQ(seen, c.commands);
   }
@@ -346,7 +349,10 @@ TEST(SmtpDialogue, BrokenServersGiveErrorsNotSuccess) {
     EXPECT_FALSE(r.sent) << c.name;
     EXPECT_TRUE(r.accepted.empty()) << c.name;
     EXPECT_FALSE(r.error.empty()) << c.name;
-    EXPECT_EQ(r.error.substr(0, c.error_prefix.size()), c.error_prefix) << c.name << ": " << r.error;
+    // The server reached is named first, then what went wrong.
+    const std::string server = Big5("主機 ") + "127.0.0.1:" + std::to_string(peer.port());
+    EXPECT_EQ(r.error.rfind(server, 0), 0u) << c.name << ": " << r.error;
+    EXPECT_NE(r.error.find(c.error_prefix), std::string::npos) << c.name << ": " << r.error;
   }
 }
 
@@ -445,6 +451,14 @@ TEST(MailJob, InputErrorsAreReportedBeforeAnyConnection) {
       {"no news groups",
        [](MailJob& j, const std::string&) { j.kind = MailJob::Kind::News; },
        Big5("沒有新聞群組名單!")},
+      {"no news sender",
+       [](MailJob& j, const std::string&) {
+         j.kind = MailJob::Kind::News;
+         j.newsgroups = {"tw.test"};
+         j.reply_to = "<>";
+         j.from = "\"Name\" <>";
+       },
+       Big5("沒有寄件者email地址!")},
   };
   MailJobRunner runner;
   for (const auto& c : cases) {

@@ -18,6 +18,10 @@ PROTOCOL: smtp or nntp. MODE:
                 refused with N bytes of text holding control characters
   refuse-greeting  the greeting is a refusal ("554" or "502"); whatever the
                 client sends next is answered as usual
+  close-after-data  the message is taken ("250" to its end, or "240" to a
+                post), then the connection is closed without an answer
+                to QUIT
+  bare-lf       every reply line ends in LF alone, without CR
 
 --transcript appends every byte the clients send to FILE.
 """
@@ -52,6 +56,8 @@ class Handler(socketserver.StreamRequestHandler):
             self.rfile = Recorder(self.rfile, self.server.opts.transcript)
 
     def send(self, data):
+        if self.server.opts.mode == "bare-lf":
+            data = data.replace(b"\r\n", b"\n")
         self.wfile.write(data)
         self.wfile.flush()
 
@@ -108,6 +114,8 @@ class Handler(socketserver.StreamRequestHandler):
                 while self.rfile.readline() not in (b".\r\n", b""):
                     pass
                 self.send(b"250 taken\r\n")
+                if self.server.opts.mode == "close-after-data":
+                    return
             elif cmd == b"QUIT":
                 self.send(b"221 bye\r\n")
                 return
@@ -129,6 +137,8 @@ class Handler(socketserver.StreamRequestHandler):
                 while self.rfile.readline() not in (b".\r\n", b""):
                     pass
                 self.send(b"240 posted\r\n")
+                if self.server.opts.mode == "close-after-data":
+                    return
             elif cmd == b"QUIT":
                 self.send(b"205 bye\r\n")
                 return
@@ -140,7 +150,7 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("protocol", choices=["smtp", "nntp"])
     p.add_argument("mode", choices=["continuation", "long-line", "drip", "long-refusal",
-                                    "refuse-greeting"])
+                                    "refuse-greeting", "close-after-data", "bare-lf"])
     p.add_argument("--bytes", type=int, default=2 * 1024 * 1024)
     p.add_argument("--interval", type=float, default=0.1)
     p.add_argument("--transcript", default="")

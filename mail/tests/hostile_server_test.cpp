@@ -53,7 +53,7 @@ TEST(HostileServer, EndlessOrTricklingRepliesFailTheSend) {
     MailJobRunner runner;
     const JobReport r = runner.Run(JobFor(c.protocol, peer.port(), c.read_timeout_ms));
     EXPECT_FALSE(r.sent);
-    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.error, test::AtServer(peer.port()) + c.error);
   }
 }
 
@@ -67,10 +67,13 @@ TEST(HostileServer, LongRefusalIsShownAsOneShortLine) {
     MailJobRunner runner;
     const JobReport r = runner.Run(JobFor(protocol, peer.port(), 20000));
     EXPECT_FALSE(r.sent);
-    EXPECT_EQ(r.error.rfind("no ?[31mway? zzz", 0), 0u) << r.error;
-    EXPECT_LE(r.error.size(), 203u);
-    EXPECT_EQ(r.error.substr(r.error.size() - 3), "...");
-    EXPECT_EQ(r.error.find("second line"), std::string::npos);
+    const std::string server = test::ServerSaid(peer.port(), std::string(protocol) == "smtp" ? "550 " : "440 ");
+    ASSERT_EQ(r.error.rfind(server, 0), 0u) << r.error;
+    const std::string said = r.error.substr(server.size());
+    EXPECT_EQ(said.rfind("no ?[31mway? zzz", 0), 0u) << r.error;
+    EXPECT_LE(said.size(), 203u);
+    EXPECT_EQ(said.substr(said.size() - 3), "...");
+    EXPECT_EQ(said.find("second line"), std::string::npos);
   }
 }
 

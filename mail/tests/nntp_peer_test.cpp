@@ -78,8 +78,8 @@ TEST(NntpPeer, RefusalsAndGarbageFailThePost) {
     const char* flag;
     std::string error;
   } cases[] = {
-      {"--refuse-post", "posting not permitted"},
-      {"--garbage", "hello there"},  // no code: counted as 999
+      {"--refuse-post", "440 posting not permitted"},
+      {"--garbage", "hello there"},  // no code: counted as 999, shown as none
   };
   for (const auto& c : cases) {
     test::TempDir spool;
@@ -88,7 +88,7 @@ TEST(NntpPeer, RefusalsAndGarbageFailThePost) {
     MailJobRunner runner;
     const JobReport r = runner.Run(NewsJob(peer.port()));
     EXPECT_FALSE(r.sent) << c.flag;
-    EXPECT_EQ(r.error, c.error) << c.flag;
+    EXPECT_EQ(r.error, test::ServerSaid(peer.port(), c.error)) << c.flag;
     EXPECT_FALSE(std::filesystem::exists(spool.path + "/1.art"));
   }
 }

@@ -22,6 +22,7 @@
 
 #include "common/testing/big5_round_trip.h"
 #include "peer_process.h"
+#include "scripted_peer.h"
 #include "platform/profile.h"
 #include "test_util.h"
 
@@ -1041,6 +1042,184 @@ TEST_F(PostrelRun, AHandedOverAddressThatIsNotAsciiIsRefused) {
   EXPECT_TRUE(Mails(out.path).empty());
   EXPECT_EQ(ReadFile(wire).find("RCPT"), std::string::npos) << ReadFile(wire);
   EXPECT_FALSE(KeptIn(run.err).empty()) << "the message is kept to send once mended";
+}
+
+}  // namespace
+}  // namespace postrel::test
+
+namespace postrel::test {
+namespace {
+
+// Once the server has taken the message (250 to its end, 240 to a post) it
+// is sent, whatever the server does after: one that closes before it
+// answers QUIT, or whose replies end in LF alone, gets the message once,
+// the run ends 0, logs it, and keeps nothing to send again.
+TEST_F(PostrelRun, AMessageTheServerTookIsSent) {
+  struct Case {
+    const char* protocol;
+    const char* mode;
+    const char* command;  // what the client sends once per message
+  } cases[] = {
+      {"smtp", "close-after-data", "DATA\r\n"},
+      {"smtp", "bare-lf", "DATA\r\n"},
+      {"nntp", "close-after-data", "POST\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.protocol) + " " + c.mode);
+    TempDir out;
+    const std::string wire = out.path + "/wire.txt";
+    PeerProcess server("hostile_peer.py", {c.protocol, c.mode, "--transcript", wire});
+    ASSERT_TRUE(server.running());
+    const bool mail = std::string(c.protocol) == "smtp";
+    platform::write_profile_string("setup", mail ? "hostname" : "newsHostname",
+                                   "127.0.0.1:" + std::to_string(server.port()), ini);
+    Key(mail ? "maillist" : "news", List("QXT1.TMP", {mail ? "ann@example.org" : "tw.test"}));
+    Key("article", List("QXT2.TMP", {"taken once"}));
+    Key("subject", "once");
+    const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string sent = ReadFile(wire);
+    std::size_t messages = 0;
+    for (std::size_t at = sent.find(c.command); at != std::string::npos; at = sent.find(c.command, at + 1))
+      ++messages;
+    EXPECT_EQ(messages, 1u) << sent;
+    EXPECT_EQ(run.err.find("not sent"), std::string::npos) << run.err;
+    EXPECT_TRUE(KeptIn(run.err).empty()) << run.err;
+    EXPECT_FALSE(fs::exists(home + "/failed_mail")) << run.err;
+    if (std::string(c.mode) == "close-after-data") {
+      EXPECT_NE(run.err.find("主機已收下"), std::string::npos) << run.err;
+    }
+    if (mail) {
+      EXPECT_EQ(LogSections().size(), 1u);
+    }
+    fs::remove(home + "/mail_log.txt");
+    platform::delete_profile_key("setup", mail ? "hostname" : "newsHostname", ini);
+  }
+}
+
+// A refusal names the server by host and port with its code; a host that
+// cannot be found is named with the reason.
+TEST_F(PostrelRun, FailuresNameTheServer) {
+  PeerProcess refusing("hostile_peer.py", {"smtp", "refuse-greeting"});
+  ASSERT_TRUE(refusing.running());
+  const std::string server = "127.0.0.1:" + std::to_string(refusing.port());
+  struct Case {
+    std::string host;
+    std::vector<std::string> said;
+  } cases[] = {
+      {server, {"主機 " + server + " 回應: 554 no service here"}},
+      {"no-such-host.invalid:25", {"找不到SMTP主機 no-such-host.invalid:25", "無法判別主機名稱 no-such-host.invalid"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    platform::write_profile_string("setup", "hostname", c.host, ini);
+    Key("maillist", List("QXH1.TMP", {"ann@example.org"}));
+    Key("article", List("QXH2.TMP", {"where"}));
+    Key("subject", "where");
+    const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    for (const std::string& said : c.said) EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
+  }
+}
+
+// An article goes out only with a sender's address: with none in the
+// settings (the hand-over's sender is its mail's), the post is refused,
+// naming the setting to fill in, and the article is kept.
+TEST_F(PostrelRun, NewsWithoutASenderIsRefusedNamingTheSetting) {
+  TempDir out;
+  PeerProcess nntp("nntp_peer.py", {out.path});
+  ASSERT_TRUE(nntp.running());
+  platform::delete_profile_key("setup", "replyEmail", ini);
+  platform::delete_profile_key("setup", "replyName", ini);
+  platform::write_profile_string("setup", "newsHostname", "127.0.0.1:" + std::to_string(nntp.port()), ini);
+  Key("news", List("QXS1.TMP", {"tw.test"}));
+  Key("article", List("QXS2.TMP", {"from whom"}));
+  Key("subject", "sender");
+  Key("replyEmail", "handed@example.org");
+  Key("replyName", "Handed");
+  const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("[setup] replyEmail"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(out.path + "/1.art"));
+  const std::string kept = KeptIn(run.err);
+  ASSERT_FALSE(kept.empty()) << run.err;
+  EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "news", "", kept + "/handover.ini")), "tw.test\r\n");
+}
+
+// The hand-over is left byte for byte as it was, its lists too, until the
+// message is sent or kept: a message that could not be kept (failed_mail
+// cannot be made) says so and why. A send log that cannot be written is
+// said, the message being sent all the same.
+TEST_F(PostrelRun, AHandoverStaysUntilItsMessageIsSentOrKept) {
+  const std::string to = List("QXL1.TMP", {"ann@example.org"});
+  const std::string body = List("QXL2.TMP", {"stays"});
+  Key("maillist", to);
+  Key("article", body);
+  Key("subject", "stays");
+  const std::string ini_bytes = ReadFile(data_ini), to_bytes = ReadFile(to), body_bytes = ReadFile(body);
+  // Nobody listens, and failed_mail is a file: nothing can be kept.
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(ClosedPort()), ini);
+  WriteFile(home + "/failed_mail", "in the way\n");
+  const RunResult failed = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_NE(failed.err.find("could not be kept in failed_mail (cannot make " + home + "/failed_mail: "),
+            std::string::npos)
+      << failed.err;
+  EXPECT_NE(failed.err.find(data_ini + " and its lists are left as they were"), std::string::npos) << failed.err;
+  EXPECT_EQ(ReadFile(data_ini), ini_bytes);
+  EXPECT_EQ(ReadFile(to), to_bytes);
+  EXPECT_EQ(ReadFile(body), body_bytes);
+
+  // Sent from there, with the log in the way: sent, consumed, and said.
+  fs::remove(home + "/failed_mail");
+  fs::create_directories(home + "/mail_log.txt");
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  const RunResult sent = RunPostrel(home, {data_ini, "/send", "/noerr"});
+  EXPECT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(Mails(out.path).size(), 1u);
+  EXPECT_NE(sent.err.find("mail_log.txt 無法寫入"), std::string::npos) << sent.err;
+  EXPECT_EQ(platform::get_profile_string("postrel", "maillist", "<none>", data_ini), "<none>");
+  EXPECT_FALSE(fs::exists(to));
+  EXPECT_FALSE(fs::exists(body));
+}
+
+// A message kept as UTF-8 (characters Big5 lacks) goes again without the
+// window's question, its log names those characters by code point, and the
+// folder it was kept in goes once it is sent, also when the resend names it
+// by a relative path.
+TEST_F(PostrelRun, AKeptUtf8MessageIsSentAgainAndItsFolderGoes) {
+  const std::string subject = "測試主旨 国 ☺";
+  Key("maillist", List("QXU1.TMP", {"ann@example.org"}));
+  Key("article", List("QXU2.TMP", {"内文 国"}));
+  Key("subject", subject);
+  Key("charset", "utf-8");
+  std::string kept;
+  {
+    PeerProcess refusing("hostile_peer.py", {"smtp", "refuse-greeting"});
+    ASSERT_TRUE(refusing.running());
+    platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(refusing.port()), ini);
+    const RunResult run = RunPostrel(home, {data_ini, "/send"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.find("Big5 沒有的字"), std::string::npos) << run.err;
+    kept = KeptIn(run.err);
+    ASSERT_FALSE(kept.empty()) << run.err;
+    EXPECT_EQ(platform::get_profile_string("postrel", "charset", "", kept + "/handover.ini"), "utf-8");
+  }
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  const std::string relative = fs::path(kept).lexically_relative(home).string() + "/handover.ini";
+  const RunResult resend = RunPostrel(home, {relative, "/send"}, home);
+  ASSERT_EQ(resend.status, 0) << resend.err;
+  EXPECT_EQ(resend.err.find("Big5 沒有的字"), std::string::npos) << resend.err;
+  ASSERT_EQ(Mails(out.path).size(), 1u);
+  EXPECT_EQ(All(ReadAsMailReader(out.path + "/1.eml"), "subject"), std::vector<std::string>{subject});
+  const auto sections = LogSections();
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(Log(sections[0], "主旨"), Big5("測試主旨 ") + "<U+56FD> <U+263A>");
+  EXPECT_FALSE(fs::exists(kept)) << "the kept folder stayed";
 }
 
 }  // namespace

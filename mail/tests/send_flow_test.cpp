@@ -771,3 +771,35 @@ TEST_F(SendFlow, AFileNamedInBig5BytesIsChosenInTheWindowAndGoesOut) {
 
 }  // namespace
 }  // namespace postrel::test
+
+namespace postrel::test {
+namespace {
+
+// The window counts a message the server took (250 to its end) as sent,
+// though the server closes before it answers QUIT: no error box, no call to
+// send again, the status bar says it went (and what followed), one copy
+// on the wire and its record in the log.
+TEST_F(SendFlow, AMessageTheServerTookIsSentThoughItsGoodbyeFails) {
+  TempDir out;
+  const std::string wire = out.path + "/wire.txt";
+  PeerProcess smtp("hostile_peer.py", {"smtp", "close-after-data", "--transcript", wire});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  Start();
+  main().chkCloseAfter->setChecked(false);
+  SetBox(main().cbRecipient, {"ann@example.org"});
+  main().edSubject->setText("goodbye");
+  main().memBody->setPlainText("text");
+  ClickSend();
+  EXPECT_TRUE(questions.asked.empty()) << questions.asked[0].first.toStdString();
+  const std::string sent = ReadFile(wire);
+  EXPECT_EQ(sent.find("DATA\r\n"), sent.rfind("DATA\r\n")) << sent;
+  EXPECT_NE(sent.find("DATA\r\n"), std::string::npos) << sent;
+  EXPECT_TRUE(Status().contains(QStringLiteral("已發出郵件"))) << Status().toStdString();
+  EXPECT_TRUE(Status().contains(QStringLiteral("主機已收下"))) << Status().toStdString();
+  EXPECT_EQ(LogKey("收件人"), "ann@example.org");
+}
+
+}  // namespace
+}  // namespace postrel::test

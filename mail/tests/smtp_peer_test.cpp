@@ -410,7 +410,7 @@ TEST_F(RefusingSmtpServer, RefusalsAreReportedAndNothingIsCountedSentThatWasNot)
     const JobReport r = runner_.Run(job);
     EXPECT_FALSE(r.sent);
     EXPECT_TRUE(r.accepted.empty());
-    EXPECT_EQ(r.error, "Error: Too much mail data");
+    EXPECT_EQ(r.error, test::ServerSaid(peer_->port(), "552 Error: Too much mail data"));
     EXPECT_EQ(Messages().size(), 1u);
   }
 }

@@ -26,7 +26,7 @@ TEST(ReadLine, EndsOnlyAtCrLf) {
   } cases[] = {
       {"220 ready\r\n", {"220 ready"}},
       {std::string("250 A\rB\r\n"), {"250 AB"}},          // a CR inside is dropped
-      {"250 one\ntwo\r\n", {"250 onetwo"}},               // a bare LF ends nothing
+      {"250 one\ntwo\r\n", {"250 one", "two"}},           // a bare LF ends a line too
       {"a\r\nb\r\n", {"a", "b"}},
       {"\r\n", {""}},
       {"250 partial", {""}},                              // closed mid-line

@@ -22,6 +22,12 @@ namespace postrel::test {
 std::string Big5(std::string_view utf8) { return platform::utf8_to_big5(utf8); }
 std::string Utf8(std::string_view big5) { return platform::big5_to_utf8(big5); }
 
+std::string ServerSaid(int port, std::string_view reply) {
+  return Big5("主機 ") + "127.0.0.1:" + std::to_string(port) + Big5(" 回應: ") + std::string(reply);
+}
+
+std::string AtServer(int port) { return Big5("主機 ") + "127.0.0.1:" + std::to_string(port) + ": "; }
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

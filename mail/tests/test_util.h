@@ -11,6 +11,12 @@ namespace postrel::test {
 std::string Big5(std::string_view utf8);
 std::string Utf8(std::string_view big5);
 
+// How a send's error names the server on 127.0.0.1 at port: what it
+// answered ("主機 127.0.0.1:PORT 回應: " + reply), or what went wrong once
+// it was reached ("主機 127.0.0.1:PORT: "), in Big5.
+std::string ServerSaid(int port, std::string_view reply);
+std::string AtServer(int port);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 // Deterministic bytes of every value, for attachments.

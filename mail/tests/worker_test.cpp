@@ -126,7 +126,7 @@ TEST_F(Worker, OneJobAtATimeAndFailuresBecomeText) {
   EXPECT_TRUE(worker.StartJob(Job(silent.port(), 300)));
   EXPECT_TRUE(worker.IsBusy());
   ASSERT_TRUE(worker.WaitIdle(20000));
-  EXPECT_EQ(worker.LastSendError(), Big5("主機沒有回應(逾時), 0.3 秒內沒有完整回應"));
+  EXPECT_EQ(worker.LastSendError(), test::AtServer(silent.port()) + Big5("主機沒有回應(逾時), 0.3 秒內沒有完整回應"));
   EXPECT_EQ(silent.accepted(), 1);
   worker.ClearLastSendError();
   EXPECT_EQ(worker.LastSendError(), "");

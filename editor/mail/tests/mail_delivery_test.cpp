@@ -3,6 +3,9 @@
 // 127.0.0.1 (Debian's python3-aiosmtpd, the mail program's own test peer).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "editor/tests/handoff_fixture.h"
@@ -121,6 +124,28 @@ TEST_F(MailDelivery, AFailedSendSaysWhyWhoGotItAndWhereItIsKept) {
   EXPECT_EQ(run("[mail /send]"), 0);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_NE(host.boxes[0].find(b5("沒有收信者名單資料")), std::string::npos) << host.boxes[0];
+}
+
+// A batch run whose [mail ... /send] failed ends with status 1, the mail
+// program's reason on its error stream and the failure named once, as a
+// failed transfer ends it.
+TEST_F(MailDelivery, ABatchRunWhoseMailFailedEndsWithStatus1) {
+  serve({"--refuse", "ann"});
+  write(dir / "note.txt", "note\r\n");
+  write(dir / "job.pro", "def autoexec=[mail /to=ann@example.org /subject=x /send][all quit]\n");
+  const std::string command = "cd '" + dir.string() + "' && SCRIVANE_HOME='" + platform::settings_folder().string() +
+                              "' HOME='" + dir.string() + "' XDG_CONFIG_HOME= XDG_STATE_HOME= timeout 120 " +
+                              SCRIVANE_BIN_DIR "/scrivane /B /P=job.pro note.txt > out.txt 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string said = read(dir / "out.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+  EXPECT_NE(said.find("ann@example.org>: 550"), std::string::npos) << said;
+  std::size_t named = 0;
+  for (std::size_t at = said.find("[mail]"); at != std::string::npos; at = said.find("[mail]", at + 1)) ++named;
+  EXPECT_EQ(named, 1u) << said;
+  EXPECT_EQ(said.find("Postrel|"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(out / "1.eml"));  // nothing delivered
 }
 
 }  // namespace

@@ -86,6 +86,15 @@ TEST(FtpListParse, UnixAndDosLines) {
     EXPECT_FALSE(parse_list_line(junk, now)) << junk;
   EXPECT_EQ(parse_list_reply("total 2\r\n-rw-r--r-- 1 o g 1 Jan 10  2020 a\r\n-rw-r--r-- 1 o g 2 Jan 10  2020 b\r\n",
                              now).size(), 2u);
+  // A name holding a line break reaches the parser broken in two lines (a
+  // text transfer makes its CR a line end): the second part stays its name's.
+  std::vector<std::string> names;
+  for (const FtpEntry& e : parse_list_reply("total 3\ndrwxr-xr-x 2 o g 4096 Jan 10  2020 .\n"
+                                            "-rw-r--r-- 1 o g 5 Jan 10  2020 a\nb.txt\n"
+                                            "-rw-r--r-- 1 o g 2 Jan 10  2020 c\n\n",
+                                            now))
+    names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a\rb.txt", "c"}));
 }
 
 TEST(FtpListing, RemoteEntriesInTheListingColumns) {

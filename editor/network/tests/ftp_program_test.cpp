@@ -117,8 +117,9 @@ TEST_F(FtpProgramRun, TransfersCutShortNeverReplaceEitherSide) {
     const char* said;
   };
   const Case cases[] = {
-      {"cut-stor=100000", "[upload /Y loc.txt r.txt]", "FTP Error"},
-      {"full-stor=100000", "[upload /Y loc.txt r.txt]", "FTP Error"},
+      {"cut-stor=100000", "[upload /Y loc.txt r.txt]", "[FTP] 127.0.0.1:"},
+      // The server's own reason.
+      {"full-stor=100000", "[upload /Y loc.txt r.txt]", "552 Requested file action aborted"},
       {"no-rename", "[upload /Y loc.txt r.txt]", "cannot rename"},
       {"no-size,cut-retr=1000", "[download /Y r.txt " + (dir / "got.txt").string() + "]", "incomplete"},
   };

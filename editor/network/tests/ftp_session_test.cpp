@@ -123,7 +123,8 @@ TEST_F(FtpSessionTest, SubfolderListingsPatternsAndTheWayBack) {
   ASSERT_EQ(run("[ftp.dir nowhere]"), 0);
   EXPECT_EQ(percent_error(), 1);
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0], std::string("FTP Error|") + ftp_error_text(FTP_ERR_NOT_FOUND));
+  EXPECT_EQ(host.boxes[0].rfind(std::string("FTP Error|") + ftp_error_text(FTP_ERR_NOT_FOUND), 0), 0u)
+      << host.boxes[0];
 }
 
 TEST_F(FtpSessionTest, ListingCommandsWalkTheRemoteListing) {
@@ -302,18 +303,22 @@ TEST_F(FtpSessionTest, FailuresOfLoginAndNetwork) {
   EXPECT_EQ(percent_error(), 1);
   EXPECT_FALSE(ftp_session.logged_in);
   ASSERT_FALSE(host.boxes.empty());
-  EXPECT_EQ(host.boxes.back(), std::string("FTP Error|") + ftp_error_text(FTP_ERR_CONNECT));
+  EXPECT_EQ(host.boxes.back().rfind(std::string("FTP Error|") + ftp_error_text(FTP_ERR_CONNECT), 0), 0u)
+      << host.boxes.back();
   // Bad password.
   ASSERT_EQ(run("[login 127.0.0.1 alice wrong " + port() + " 5]"), 0);
-  EXPECT_EQ(host.boxes.back(), std::string("FTP Error|") + ftp_error_text(FTP_ERR_LOGIN));
+  EXPECT_EQ(host.boxes.back().rfind(std::string("FTP Error|") + ftp_error_text(FTP_ERR_LOGIN), 0), 0u)
+      << host.boxes.back();
   EXPECT_FALSE(ftp_session.logged_in);
   // A server that never answers: the time-out ends the wait.
   SilentListener silent;
   ASSERT_EQ(run("[login 127.0.0.1 alice s3cret " + std::to_string(silent.port()) + " 1]"), 0);
-  EXPECT_EQ(host.boxes.back(), std::string("FTP Error|") + ftp_error_text(FTP_ERR_TIMEOUT));
+  EXPECT_EQ(host.boxes.back().rfind(std::string("FTP Error|") + ftp_error_text(FTP_ERR_TIMEOUT), 0), 0u)
+      << host.boxes.back();
   // A bad port number.
   ASSERT_EQ(run("[login 127.0.0.1 alice s3cret 99999]"), 0);
-  EXPECT_EQ(host.boxes.back(), std::string("FTP Error|") + ftp_error_text(FTP_ERR_BAD_PORT));
+  EXPECT_EQ(host.boxes.back().rfind(std::string("FTP Error|") + ftp_error_text(FTP_ERR_BAD_PORT), 0), 0u)
+      << host.boxes.back();
   // Commands without a session.
   host.boxes.clear();
   ASSERT_EQ(run("[ftp.dir]"), 0);
@@ -363,6 +368,10 @@ TEST_F(FtpSessionTest, SiteListKeepsPasswordsProtected) {
   EXPECT_EQ(ftp_default_site(), 2);
   EXPECT_EQ(current_document->name, ".FTPDIR");
   EXPECT_EQ(document_text(current_document)[0].rfind("FTP://alice@127.0.0.1/sub/", 0), 0u);
+  // The first entry is current, in a window that starts at the listing's
+  // top (the summary and the separator above it on the screen).
+  EXPECT_EQ(current_document->current_line, 2);
+  EXPECT_EQ(current_document->cursor_row, 2);
   host.yes_no_answers = {true};  // replace the listed site of the same name
   ASSERT_EQ(save_ftp_site(read_ftp_site(2)), 2);
   EXPECT_EQ(read_file(platform::profile_path(main_ini_name())).find("s3cret"), std::string::npos);

@@ -92,7 +92,7 @@ TEST_F(HostilePeers, FtpListingsThatNeverEndOrDripEndWithAnError) {
     EXPECT_LT(seconds_since(start), 20.0) << c.mode;
     EXPECT_EQ(command_results.error, 1) << c.mode;
     ASSERT_FALSE(host.boxes.empty()) << c.mode;
-    EXPECT_EQ(host.boxes.back(), std::string("FTP Error|") + c.said) << c.mode;
+    EXPECT_EQ(host.boxes.back().rfind(std::string("FTP Error|") + c.said, 0), 0u) << host.boxes.back() << c.mode;
     EXPECT_EQ(find_document_by_name(".FTPDIR"), nullptr) << c.mode;
     expect_work_intact();
     ASSERT_EQ(run("[logout]"), 0);
@@ -110,7 +110,8 @@ TEST_F(HostilePeers, EscBreaksADrippedFtpListingOff) {
   EXPECT_LT(seconds_since(start), 10.0);
   EXPECT_EQ(command_results.error, 1);
   ASSERT_FALSE(host.boxes.empty());
-  EXPECT_EQ(host.boxes.back(), std::string("FTP Error|") + ftp_error_text(FTP_ERR_ABORTED));
+  EXPECT_EQ(host.boxes.back().rfind(std::string("FTP Error|") + ftp_error_text(FTP_ERR_ABORTED), 0), 0u)
+      << host.boxes.back();
   expect_work_intact();
 }
 
@@ -142,7 +143,8 @@ TEST_F(HostilePeers, HttpBodiesBeyondTheCapOrDrippedKeepTheOldFile) {
     EXPECT_LT(seconds_since(start), 20.0) << c.path;
     EXPECT_EQ(command_results.error, 1) << c.path;
     ASSERT_FALSE(host.boxes.empty()) << c.path;
-    EXPECT_EQ(host.boxes.back(), std::string("HTTP Error|") + http_result_text(c.code)) << c.path;
+    EXPECT_EQ(host.boxes.back().rfind(std::string("HTTP Error|") + http_result_text(c.code), 0), 0u)
+        << host.boxes.back() << c.path;
     EXPECT_EQ(read_file(target), "the old file\r\n") << c.path;
     // Nothing half-written is left beside it.
     for (const auto& entry : fs::directory_iterator(platform::temp_folder()))

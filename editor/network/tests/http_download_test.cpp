@@ -10,6 +10,7 @@
 #include "editor/core/system_variables.h"
 #include "editor/links/main_ini.h"
 #include "editor/network/http_download.h"
+#include "editor/network/shown_address.h"
 #include "engine_fixture.h"
 #include "network_peer.h"
 #include "platform/folders.h"
@@ -102,7 +103,8 @@ TEST_F(HttpGet, FailuresKeepTheOldFile) {
     ASSERT_EQ(run("[http.get " + quote_macro_argument(c.address) + " " + quote_macro_argument(target) + "]"), 0);
     EXPECT_EQ(command_results.error, 1) << c.address;
     ASSERT_EQ(host.boxes.size(), 1u) << c.address;
-    EXPECT_EQ(host.boxes[0], std::string("HTTP Error|") + http_result_text(c.code)) << c.address;
+    EXPECT_EQ(host.boxes[0].rfind(std::string("HTTP Error|") + http_result_text(c.code) + "\n", 0), 0u)
+        << host.boxes[0];
     EXPECT_EQ(read_file(target), "old") << c.address;
   }
   for (const auto& entry : fs::directory_iterator(platform::temp_folder()))
@@ -130,6 +132,23 @@ TEST_F(HttpGet, DialogRemembersAndProposes) {
   EXPECT_EQ(again.local, fields.local);
   EXPECT_FALSE(again.open_after);
   EXPECT_EQ(main_ini_string("SET", "GETURL_OPEN"), "0");
+  // A password in the address serves the download and is never kept.
+  fields.url = "http://bob:Hunter2pw@127.0.0.1:" + std::to_string(peer->port()) + "/hello.txt";
+  ASSERT_EQ(confirm_geturl_dialog(fields), 0);
+  EXPECT_EQ(geturl_dialog_fields().url, "http://bob@127.0.0.1:" + std::to_string(peer->port()) + "/hello.txt");
+}
+
+TEST(ShownAddresses, PasswordsAreTakenOut) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://bob:Hunter2pw@host/f.txt", "http://bob@host/f.txt"},
+      {"[http.get] https://bob:p@ss:w@host:81/a?b: failed", "[http.get] https://bob@host:81/a?b: failed"},
+      {"bob:secret@host/f.txt", "bob@host/f.txt"},
+      {"ftp://anonymous@host/x then http://u:v@h/ and http://h/",
+       "ftp://anonymous@host/x then http://u@h/ and http://h/"},
+      {"FTP://user@host/dir/a:b@c", "FTP://user@host/dir/a:b@c"},
+      {"no address at all: a:b", "no address at all: a:b"},
+  };
+  for (const auto& [given, shown] : cases) EXPECT_EQ(without_passwords(given), shown) << given;
 }
 
 }  // namespace

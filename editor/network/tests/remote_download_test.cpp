@@ -11,6 +11,7 @@
 
 #include "editor/core/macro_quote.h"
 #include "editor/core/system_variables.h"
+#include "editor/network/ftp_session.h"
 #include "editor/network/network_errors.h"
 #include "engine_fixture.h"
 #include "network_peer.h"
@@ -76,6 +77,57 @@ TEST(RemoteDownloads, EverySizeTheServerGivesMustBeWhatCame) {
         EXPECT_EQ(entry.path().filename().string().find("_download"), std::string::npos) << entry.path();
     }
   }
+}
+
+// A server that answers SIZE with "213-" lines that never end is cut off
+// at the bound of one reply, and the run says so (not that the server
+// could not be reached); the local file stays.
+TEST(RemoteDownloads, AnEndlessReplyIsSaidForWhatItIs) {
+  const auto outcomes = run_side_by_side("scrivane_endless_reply", std::vector<int>{0},
+                                         [](int, BatchRun& batch, std::string& out) {
+                                           write_file(batch.dir() / "dl.txt", "the old file\r\n");
+                                           NetworkPeer peer("hostile_ftp_peer.py", {"endless-213"});
+                                           if (!peer.running()) return kPeerDidNotStart;
+                                           return batch.run("[login 127.0.0.1 u p " + std::to_string(peer.port()) +
+                                                                " 5][download /Y file.txt dl.txt]",
+                                                            out);
+                                         });
+  const std::string& out = outcomes[0].out;
+  ASSERT_NE(outcomes[0].status, kPeerDidNotStart);
+  EXPECT_EQ(outcomes[0].status, 1) << out;
+  EXPECT_NE(out.find(ftp_error_text(FTP_ERR_REPLY_TOO_LONG)), std::string::npos) << out;
+  EXPECT_EQ(out.find("unable to connect"), std::string::npos) << out;
+  EXPECT_TRUE(holds(outcomes[0].batch->dir() / "dl.txt", "the old file\r\n"));
+}
+
+// A server's name holding a CR is listed in caret notation ("a^Mb.txt"),
+// and opening that line never fetches another file (here "a", which the
+// name's part before the CR would be): a name no FTP command can carry is
+// refused with that reason.
+TEST_F(EngineTest, ANameWithACarriageReturnIsShownAndNeverFetchesAnother) {
+  NetworkPeer peer("hostile_ftp_peer.py", {"cr-name"});
+  ASSERT_TRUE(peer.running());
+  ASSERT_EQ(run("[login 127.0.0.1 u p " + std::to_string(peer.port()) + " 5][ftp.dir]"), 0);
+  ASSERT_EQ(command_results.error, 0);
+  const std::vector<std::string> lines = document_text(current_document);
+  bool shown = false;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find('\r'), std::string::npos);
+    shown = shown || line.rfind("a^Mb.txt", 0) == 0;
+  }
+  EXPECT_TRUE(shown) << ::testing::PrintToString(lines);
+  host.boxes.clear();
+  ASSERT_EQ(open_ftp_file("FTP://u@127.0.0.1/a^Mb.txt"), 0);
+  EXPECT_EQ(command_results.error, 1);
+  ASSERT_FALSE(host.boxes.empty());
+  EXPECT_EQ(host.boxes.back().rfind(std::string("FTP Error|") + ftp_error_text(FTP_ERR_BAD_NAME), 0), 0u)
+      << host.boxes.back();
+  for (Document* d = first_document; d; d = d->next == first_document ? nullptr : d->next) {
+    if (!document_text(d).empty()) {
+      EXPECT_NE(document_text(d)[0], "wrong file") << d->name;
+    }
+  }
+  shutdown_ftp_session();
 }
 
 // In the window the user is asked about a download no size can check; a

@@ -43,16 +43,25 @@ std::string url(const NetworkPeer& peer, const std::string& path, const std::str
 
 // A job: its macro, the settings it runs with, and the start of what it
 // must print ("" for a job that must succeed, local.txt then holding
-// "hello web").
+// "hello web"); what else the message must name, and what it must never
+// show.
 struct Job {
   std::string macro;
   const char* said;
   const char* settings = "";
+  std::vector<std::string> names = {};
+  const char* never = nullptr;
 };
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 // Runs the jobs side by side, each with local.txt holding "the old file",
 // and checks each: a failure keeps local.txt whole and nothing beside it,
-// says why and ends with status 1; a success ends with 0.
+// says why once and ends with status 1; a success ends with 0.
 void run_and_check(const std::vector<Job>& jobs) {
   const auto outcomes = run_side_by_side("scrivane_remote_http", jobs, [](const Job& j, BatchRun& batch, std::string& out) {
     write_file(batch.dir() / "local.txt", "the old file\r\n");
@@ -69,7 +78,12 @@ void run_and_check(const std::vector<Job>& jobs) {
       continue;
     }
     EXPECT_EQ(outcomes[i].status, 1) << out;
-    EXPECT_NE(out.find(jobs[i].said), std::string::npos) << out;
+    EXPECT_EQ(count_of(out, jobs[i].said), 1u) << out;
+    for (const std::string& name : jobs[i].names) EXPECT_NE(out.find(name), std::string::npos) << name << "\n" << out;
+    if (jobs[i].never) {
+      EXPECT_EQ(out.find(jobs[i].never), std::string::npos) << out;
+      EXPECT_EQ(read_file(batch.dir() / "home" / "SCRIVANE.INI").find(jobs[i].never), std::string::npos);
+    }
     EXPECT_TRUE(holds(batch.dir() / "local.txt", "the old file\r\n"));
     for (const auto& entry : fs::directory_iterator(batch.dir()))
       EXPECT_NE(entry.path().filename().string().rfind("local.txt.", 0), 0u) << entry.path();
@@ -109,6 +123,45 @@ TEST_F(HttpRun, RepliesThatAreNotTheWholeFileAreRefused) {
       // Within the limit and to the same scheme it is taken.
       {get(url(*peer, "/goto/" + url(*peer, "/hello.txt"))), "", small_limit},
   });
+}
+
+// Only a 200 is the file: every other final answer, a reply that is no
+// HTTP answer and a redirect loop keep the local file, and the run says
+// what the server answered, at which address (after a redirect too, and
+// never with a password written into it), once, and ends with status 1.
+TEST_F(HttpRun, AnswersThatAreNotTheFileKeepTheLocalFile) {
+  const std::string at = "127.0.0.1:" + std::to_string(peer->port());
+  run_and_check({
+      {get(url(*peer, "/status/304")), "The server did not send the file", "",
+       {"304 Not Modified", at + "/status/304"}},
+      {get(url(*peer, "/status/204")), "The server did not send the file", "", {"204 No Content"}},
+      {get(url(*peer, "/nowhere")), "The server did not send the file", "", {"301 Moved Permanently"}},
+      {get(url(*peer, "/status/202")), "The server did not send the file", "", {"202 Accepted"}},
+      {get(url(*peer, "/http09")), "no HTTP answer (it has no status line)"},
+      {get(url(*peer, "/httx")), "no HTTP answer (it has no status line)"},
+      {get(url(*peer, "/loop")), "more than 10 times"},
+      {get(url(*peer, "/redirect/missing")), "Request rejected by server.", "",
+       {"404", "redirected to http://" + at + "/missing"}},
+      {get("http://bob:Hunter2pw@" + at + "/missing"), "Request rejected by server.", "",
+       {"http://bob@" + at + "/missing"}, "Hunter2pw"},
+      {"[http.get notaurl local.txt]", "Invalid URL supplied."},
+  });
+}
+
+// A failed download of a batch run is said once, the job goes on (a macro
+// may look at %Error), and the run ends with status 1.
+TEST_F(HttpRun, AFailedDownloadLetsTheJobGoOnAndFailsTheRun) {
+  const auto outcomes = run_side_by_side("scrivane_http_goes_on", std::vector<int>{0},
+                                         [&](int, BatchRun& batch, std::string& out) {
+                                           return batch.run(get(url(*peer, "/missing")) + "[http.get " +
+                                                                url(*peer, "/hello.txt") + " other.txt]",
+                                                            out);
+                                         });
+  const std::string& out = outcomes[0].out;
+  EXPECT_EQ(outcomes[0].status, 1) << out;
+  EXPECT_EQ(count_of(out, "Request rejected by server."), 1u) << out;
+  EXPECT_EQ(out.find("HTTP Error"), std::string::npos) << out;
+  EXPECT_TRUE(holds(outcomes[0].batch->dir() / "other.txt", "hello web\r\n"));
 }
 
 // A redirect from another machine never reaches this machine's loopback

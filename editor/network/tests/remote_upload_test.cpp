@@ -54,7 +54,9 @@ TEST(RemoteUploads, TheTargetIsReplacedOnlyWhenItHoldsTheWholeUpload) {
       {"no-size,keep-stor=10000", "did not receive the whole file"},
       {"rnto-lies", "does not hold it"},
       {"no-rnto", "cannot rename"},
-      {"no-rnto,no-dele", "The upload is left on the server as notes.txt.upload-", true},
+      {"no-rnto,no-dele", "was not changed. The upload is left on the server as notes.txt.upload-", true},
+      // Nothing was made: nothing is said to be left.
+      {"refuse-stor,no-dele", "the server refused the upload (the server said \"553 Not allowed here.\")"},
       // Renamed, though the answer says otherwise: the save is done.
       {"rnto-550", ""},
       {"rnto-silent", ""},
@@ -86,6 +88,7 @@ TEST(RemoteUploads, TheTargetIsReplacedOnlyWhenItHoldsTheWholeUpload) {
     EXPECT_EQ(outcomes[i].status, 1) << out;
     EXPECT_NE(out.find(c.said), std::string::npos) << out;
     EXPECT_TRUE(holds(batch.root() / "notes.txt", kRemoteText));
+    EXPECT_EQ(out.find("left on the server") != std::string::npos, c.left) << out;
     if (c.left) {
       ASSERT_EQ(others.size(), 1u);
       EXPECT_NE(out.find(others[0]), std::string::npos) << out;
@@ -93,6 +96,63 @@ TEST(RemoteUploads, TheTargetIsReplacedOnlyWhenItHoldsTheWholeUpload) {
     } else {
       EXPECT_TRUE(others.empty()) << others.front();
     }
+  }
+}
+
+// [ftp.del] and [ftp.ren] are done only when the server did them, whatever
+// it answered: the names on the server tell (by SIZE, or by the listing
+// where SIZE is not answered). A refusal names the server and its reply.
+TEST(RemoteFileCommands, DeleteAndRenameAreCheckedOnTheServer) {
+  struct Case {
+    const char* modes;
+    const char* macro;
+    const char* said;  // "" for a command that must succeed
+    const char* now;   // the name notes.txt's text is under afterwards ("" none)
+  };
+  const std::vector<Case> cases = {
+      {"", "[ftp.del notes.txt]", "", ""},
+      {"dele-lies", "[ftp.del notes.txt]", "deleted the file, but the file is still there", "notes.txt"},
+      {"no-size,dele-lies", "[ftp.del notes.txt]", "deleted the file, but the file is still there", "notes.txt"},
+      {"no-dele", "[ftp.del notes.txt]", "(the server said \"550 Delete refused.\")", "notes.txt"},
+      {"", "[ftp.ren notes.txt new.txt]", "", "new.txt"},
+      {"rnto-lies", "[ftp.ren notes.txt new.txt]", "renamed the file, but the file is not under its new name",
+       "notes.txt"},
+      {"no-size,rnto-lies", "[ftp.ren notes.txt new.txt]", "renamed the file, but the file is not under its new name",
+       "notes.txt"},
+      {"no-rnto", "[ftp.ren notes.txt new.txt]", "(the server said \"550 Rename refused.\")", "notes.txt"},
+      // Renamed, though the answer says otherwise: done.
+      {"rnto-550", "[ftp.ren notes.txt new.txt]", "", "new.txt"},
+  };
+  std::vector<std::string> ports(cases.size());
+  const auto outcomes =
+      run_side_by_side("scrivane_remote_files", cases, [&](const Case& c, BatchRun& batch, std::string& out) {
+        write_file(batch.root() / "notes.txt", kRemoteText);
+        NetworkPeer peer("faulty_ftp_peer.py", {batch.root().string(), "alice", "s3cret", *c.modes ? c.modes : "none"});
+        if (!peer.running()) return kPeerDidNotStart;
+        ports[static_cast<std::size_t>(&c - cases.data())] = std::to_string(peer.port());
+        return batch.run(login_to(peer) + c.macro, out);
+      });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const BatchRun& batch = *outcomes[i].batch;
+    const std::string& out = outcomes[i].out;
+    SCOPED_TRACE(std::string(c.modes) + " " + c.macro);
+    ASSERT_NE(outcomes[i].status, kPeerDidNotStart);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(batch.root())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, *c.now ? std::vector<std::string>{c.now} : std::vector<std::string>{});
+    if (*c.now) {
+      EXPECT_TRUE(holds(batch.root() / c.now, kRemoteText));
+    }
+    if (*c.said == '\0') {
+      EXPECT_EQ(outcomes[i].status, 0) << out;
+      EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+      continue;
+    }
+    EXPECT_EQ(outcomes[i].status, 1) << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    // The server, by host and port, and the file.
+    EXPECT_NE(out.find("127.0.0.1:" + ports[i] + " notes.txt"), std::string::npos) << out;
   }
 }
 
@@ -133,7 +193,8 @@ TEST_F(RemoteSave, ARenameThatDidNotHappenIsNoSave) {
   EXPECT_EQ(command_results.error, 1);
   EXPECT_TRUE(is_document_modified(find_document_by_name(address)));
   ASSERT_FALSE(host.boxes.empty());
-  EXPECT_EQ(host.boxes.back(), std::string("FTP Error|") + ftp_error_text(FTP_ERR_RENAME_NOT_DONE));
+  EXPECT_EQ(host.boxes.back().rfind(std::string("FTP Error|") + ftp_error_text(FTP_ERR_RENAME_NOT_DONE), 0), 0u)
+      << host.boxes.back();
   EXPECT_EQ(read_file(root / "notes.txt"), kRemoteText);
   EXPECT_TRUE(others_in(root).empty());
 }

@@ -19,6 +19,8 @@ The user logs in with ROOT as the home folder and every permission. MODE:
   rnto-550     RNTO renames, then answers 550
   rnto-silent  RNTO renames and never answers
   no-dele      DELE is refused (550)
+  dele-lies    DELE is answered 250, nothing deleted
+  refuse-stor  STOR is refused (553) before anything is made
 Prints the port on the first line of stdout once it listens, and ends when
 the test that started it is gone.
 """
@@ -109,7 +111,16 @@ class FaultyFTP(FTPHandler):
         if "no-dele" in MODES:
             self.respond("550 Delete refused.")
             return
+        if "dele-lies" in MODES:
+            self.respond("250 File removed.")
+            return
         return super().ftp_DELE(path)
+
+    def ftp_STOR(self, file, mode="w"):
+        if "refuse-stor" in MODES:
+            self.respond("553 Not allowed here.")
+            return
+        return super().ftp_STOR(file, mode)
 
     def ftp_RNFR(self, path):
         if "no-rename" in MODES:

@@ -13,6 +13,10 @@ turns on the client:
   drip-file        a RETR dripped at 2 bytes a second
   trickle-file     a RETR trickled at 1500 bytes a second, above any
                    low-speed floor, never ending
+  endless-213      SIZE is answered with "213-" continuation lines that
+                   never end
+  cr-name          LIST shows a file "a\rb.txt" (a CR in its name) and a
+                   file "a"; RETR of "a" sends "wrong file"
 Prints the port on the first line of stdout once it listens, and ends when
 the test that started it is gone.
 """
@@ -63,6 +67,28 @@ def serve(conn, mode):
             data_listener.listen(1)
             port = data_listener.getsockname()[1]
             say("227 Entering Passive Mode (127,0,0,1,%d,%d)" % (port >> 8, port & 255))
+        elif cmd == "SIZE" and mode == "endless-213":
+            try:
+                while True:
+                    conn.sendall(b"213-" + b"9" * 60 + b"\r\n")
+            except OSError:
+                return
+        elif cmd == "SIZE" and mode == "cr-name":
+            say("213 10" if word[1:] == ["a"] else "550 no such file")
+        elif cmd in ("LIST", "NLST") and mode == "cr-name":
+            say("150 here it comes")
+            data, _ = data_listener.accept()
+            data.sendall(b"-rw-r--r--   1 u g     5 Mar  4  2021 a\rb.txt\r\n"
+                         b"-rw-r--r--   1 u g    10 Mar  4  2021 a\r\n")
+            data.close()
+            say("226 done")
+        elif cmd == "RETR" and mode == "cr-name":
+            say("150 here it comes")
+            data, _ = data_listener.accept()
+            if word[1:] == ["a"]:
+                data.sendall(b"wrong file")
+            data.close()
+            say("226 done")
         elif cmd in ("LIST", "NLST"):
             say("150 here it comes")
             data, _ = data_listener.accept()

@@ -14,6 +14,12 @@ Serves the files of ROOT on ADDRESS (127.0.0.1 unless given), and besides:
   /endless        a body without a length that never ends
   /drip           a body dripped at 4 bytes a second
   /huge           a Content-Length of 10 GB, then a little of the body
+  /status/NNN     a final answer NNN (304, 204, ...) with "not the file"
+                  as its body where the status may have one
+  /nowhere        301 without a Location, a 9-byte error page as its body
+  /loop           302 to itself, without end
+  /http09         an answer without a status line ("HTTP/0.9")
+  /httx           an answer whose first line is "HTTX/9 abc"
 Prints the port on the first line of stdout once it listens, and ends when
 the test that started it is gone.
 """
@@ -59,6 +65,26 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(b"p" * 1000)
         elif self.path == "/missing":
             self.send_error(404)
+        elif self.path.startswith("/status/"):
+            code = int(self.path[len("/status/"):])
+            body = b"" if code in (204, 304) else b"not the file"
+            self.send_response(code)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif self.path == "/nowhere":
+            self.send_response(301)
+            self.send_header("Content-Length", "9")
+            self.end_headers()
+            self.wfile.write(b"errorpage")
+        elif self.path == "/loop":
+            self.send_response(302)
+            self.send_header("Location", "/loop")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif self.path in ("/http09", "/httx"):
+            self.wfile.write(b"hello there\r\n" if self.path == "/http09" else b"HTTX/9 abc\r\n\r\nbody")
+            self.close_connection = True
         elif self.path in ("/stall", "/cut"):
             self.send_response(200)
             self.send_header("Content-Length", "100000")
