@@ -42,8 +42,8 @@ void remove_registered() {
 }
 
 // Removes the registered files and ends the process by sig, as the signal
-// would have ended it (inside the handler the signal is blocked: it comes
-// again the moment the handler returns, now at its default).
+// would have ended it: raised again at its default, and let through where
+// it is blocked (inside the handler, or in a thread that blocks it).
 void end_by(int sig) {
   remove_registered();
   ::signal(sig, SIG_DFL);
