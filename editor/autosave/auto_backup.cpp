@@ -398,6 +398,10 @@ int exchange_into_backup(const ReplacedFile& r, int in, const struct stat& st, c
   // written just now by another program and not be on disk yet (nothing
   // to write, and quick, when it is).
   if (::fdatasync(in) != 0) return 0;
+  // From the placeholder on until the old file is the backup in its place
+  // (renames and the record: quick), a signal that would end the editor
+  // waits, so that the old version is never left under a temporary name.
+  const platform::StoppingSignalsHeld held;
   std::string temp;
   const int placeholder = make_backup_temp(plan, now, temp);
   if (placeholder < 0) return 0;

@@ -170,7 +170,7 @@ TEST(StoppedSaves, ASaveInPlaceIsFinishedBeforeASignalEndsTheProgram) {
     const Stopped s = StopSave(file, RecordFolder(), "save-", sig, std::chrono::milliseconds(delay));
     SCOPED_TRACE(std::string(strsignal(sig)) + " after " + std::to_string(delay) + " ms");
     caught += s.caught;
-    if (s.caught) EXPECT_TRUE(WIFSIGNALED(s.status) && WTERMSIG(s.status) == sig) << s.status;
+    if (s.caught) { EXPECT_TRUE(WIFSIGNALED(s.status) && WTERMSIG(s.status) == sig) << s.status; }
     EXPECT_EQ(ReadFile(file), saved);
     EXPECT_EQ(ReadFile(dir / "data.bak"), old);
     EXPECT_EQ(Find(dir.path(), "scrivane-tmp"), fs::path());
