@@ -5,6 +5,7 @@
 // run (the absolute times of a busy machine vary; the ratios far less).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,6 +21,8 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "bench/zh_tw_text.h"
 
 namespace bench {
 
@@ -139,6 +142,23 @@ void time_process(benchmark::State& state, const std::vector<std::string>& args,
   state.counters["peak_MiB"] = peak;
 }
 
+// The first processor this process may run on.
+inline std::string first_cpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set)) return std::to_string(cpu);
+  return "0";
+}
+
+// A command kept on one processor (the first this process may run on) by
+// taskset, so that ours and the peer each get one core.
+inline std::vector<std::string> on_one_core(std::vector<std::string> args) {
+  args.insert(args.begin(), {"taskset", "-c", first_cpu()});
+  return args;
+}
+
 // The editor built beside this benchmark.
 inline fs::path scrivane_program() {
   std::error_code ec;
@@ -160,32 +180,10 @@ inline void write_file(const fs::path& path, const std::string& bytes) {
   }
 }
 
-// Lines of Big5 characters and a few ASCII words, CR LF ended (about 38
-// bytes a line), until `bytes` are written or `max_lines` lines. They are
-// written a piece at a time, so that this process stays small: a child it
-// spawns starts in its parent's memory, and its peak would count the text.
+// The real text of zh_tw_text.h, Big5 lines CR LF ended, until `bytes`
+// are written or `max_lines` lines.
 inline void write_big5_text(const fs::path& path, std::size_t bytes, std::size_t max_lines = static_cast<std::size_t>(-1)) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::string piece;
-  std::size_t written = 0;
-  unsigned seed = 12345;
-  for (std::size_t n = 0; written + piece.size() < bytes && n < max_lines; ++n) {
-    const int pairs = 8 + static_cast<int>(n % 11);
-    for (int i = 0; i < pairs; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      piece.push_back(static_cast<char>(0xA4 + (seed >> 16) % 0x1F));
-      piece.push_back(static_cast<char>(0x40 + (seed >> 8) % 0x3F));
-    }
-    piece += " abc " + std::to_string(n) + "\r\n";
-    if (piece.size() >= (1 << 20)) {
-      std::fwrite(piece.data(), 1, piece.size(), f);
-      written += piece.size();
-      piece.clear();
-    }
-  }
-  std::fwrite(piece.data(), 1, piece.size(), f);
-  std::fclose(f);
+  write_zh_tw_big5(path, bytes, max_lines);
 }
 
 // The Big5 text of the large-text benchmarks, written once a run: 100 MB,

@@ -1,5 +1,5 @@
 // The editor's text store against plain reads and writes of the same bytes:
-// load and save of the 64 MB Big5 phrase corpus (bench/corpus.h), stepping
+// load and save of the 64 MB Big5 zh_TW manual corpus (bench/corpus.h), stepping
 // through every line, and replacing every tenth line; and the editor as a
 // whole process loading the file and quitting, against wc -l and vim -es
 // reading it; and the editor's [gbtobig5] of the 35 MB GBK corpus against

@@ -33,7 +33,9 @@ END = "<!-- end of the benchmark table -->"
 HEADER = ["| Job | Corpus | Mode | Ours | Peer | Ratio |", "|---|---|---|---|---|---|"]
 BUSY_HEADER = ["| Job | Corpus | Mode | Ours | Peer | Ratio | Busy machine: ours, ratio (moved) |",
                "|---|---|---|---|---|---|---|"]
-CORPUS = ("the seeded phrase corpus of `bench/corpus.h` (Big5, GBK and UTF-8; sizes in the rows)")
+CORPUS = ("the zh_TW manual corpus of `bench/corpus.h`: the Taiwan translation of the Debian Reference "
+          "(package debian-reference-zh-tw) repeated to size, in Big5, and simplified by OpenCC in GBK and "
+          "UTF-8; sizes in the rows")
 # A figure and its unit as the benchmarks print them, and the unit's scale
 # to the first of its kind; times are the inverse of rates.
 UNITS = {"GB/s": 1e3, "MB/s": 1.0, "ms": 1.0, "s": 1e3, "µs": 1e-3, "us": 1e-3, "MiB": 1.0}

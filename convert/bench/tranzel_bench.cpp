@@ -1,4 +1,4 @@
-// Tranzel's converters on the phrase corpus (bench/corpus.h), side by side
+// Tranzel's converters on the zh_TW manual corpus (bench/corpus.h), side by side
 // with their peers in one run, each in process and as a whole process:
 //  - gbtobig5 / big5togb (libtranzel.so loaded with dlopen, both calls of
 //    the size protocol, the shipped fix lists) against glibc's iconv
@@ -290,22 +290,11 @@ void driver_process(benchmark::State& s, const char* function, const char* form,
   if (one_cpu) args.insert(args.begin() + 1, "--one-cpu");
   run_process(s, args, file(form), std::string(function) + (one_cpu ? " one" : " all"));
 }
-// The first processor this process may run on, which --one-cpu keeps the
-// driver on.
-std::string first_cpu() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0)
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &set)) return std::to_string(cpu);
-  return "0";
-}
-
 // The iconv command converting a form of the corpus, leaving out what the
 // target lacks; on one core, kept on the driver's processor with taskset.
 void iconv_process(benchmark::State& s, const char* from, const char* to, const char* form, bool one_cpu) {
   std::vector<std::string> args = {"iconv", "-c", "-f", from, "-t", to, file(form), "-o", out_file(std::string("i-") + to)};
-  if (one_cpu) args.insert(args.begin(), {"taskset", "-c", first_cpu()});
+  if (one_cpu) args = bench::on_one_core(std::move(args));
   run_process(s, args, file(form), std::string("iconv ") + from + (one_cpu ? " one" : " all"));
 }
 

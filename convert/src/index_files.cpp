@@ -14,7 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <functional>
+#include <mutex>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -202,10 +205,69 @@ bool map_image(FixIndex& index, const fs::path& path, const std::function<bool(c
 
 }  // namespace
 
+namespace {
+
+// Where a side's files in the settings folder were last looked up, with
+// what stat told of the folder then. Looking a name up costs a few system
+// calls, and one that is not there (the usual case: the shipped lists and
+// index serve) reads the whole folder to match it without regard to case;
+// a conversion checks before every call, and a file converted a window at
+// a time makes thousands. While the folder's entries stay as they were
+// (its modification and change times, which any name added, removed or
+// renamed moves), the names lead to the same paths, and only those are
+// stat'ed again. A folder changed within its clock's last tick or so is
+// looked up afresh every time, since a second change within that tick
+// would leave its times as they were: 50 ms where its times hold
+// nanoseconds (the system's clock ticks every few milliseconds at most),
+// 3 s where they are whole seconds (FAT's tick is 2 s). A name with no
+// entry then is stamped as missing without a call.
+struct FoundFiles {
+  std::string folder;
+  struct stat seen {};
+  bool settled = false;
+  std::string paths[3];
+};
+
+std::mutex found_mutex;
+FoundFiles found_files[2];
+
+constexpr std::int64_t kSettledNs = 50'000'000, kSettledWholeSecondsNs = 3'000'000'000;
+
+std::int64_t ns_of(const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+bool same_folder(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && ns_of(a.st_mtim) == ns_of(b.st_mtim) &&
+         ns_of(a.st_ctim) == ns_of(b.st_ctim);
+}
+
+}  // namespace
+
 std::uint64_t SideFilesStamp(Side side) {
   const SideInfo& info = side_info(side);
+  const char* const names[] = {info.keys, info.list, kStfixList};
+  const fs::path folder = platform::settings_folder();
+  struct stat now {};
+  const bool there = ::stat(folder.c_str(), &now) == 0;
+  const std::lock_guard lock(found_mutex);
+  FoundFiles& found = found_files[side == Side::Big5 ? 0 : 1];
+  if (!there || !found.settled || found.folder != folder.native() || !same_folder(found.seen, now)) {
+    for (int i = 0; i < 3; ++i) {
+      // A name with no entry in the folder (none even as a link) has none
+      // while the folder stays as it is: it is stamped as missing unasked.
+      std::string path = platform::writable_data_file(names[i]).string();
+      struct stat entry {};
+      found.paths[i] = ::lstat(path.c_str(), &entry) == 0 ? std::move(path) : std::string();
+    }
+    timespec wall{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    found.folder = folder.native();
+    found.seen = now;
+    const bool whole_seconds = now.st_mtim.tv_nsec == 0 && now.st_ctim.tv_nsec == 0;
+    found.settled = there && ns_of(wall) - std::max(ns_of(now.st_mtim), ns_of(now.st_ctim)) >
+                                 (whole_seconds ? kSettledWholeSecondsNs : kSettledNs);
+  }
   std::uint64_t stamp = 0;
-  for (const char* name : {info.keys, info.list, kStfixList}) stamp_file(platform::writable_data_file(name).string(), stamp);
+  for (const std::string& path : found.paths) stamp_file(path, stamp);
   return stamp;
 }
 

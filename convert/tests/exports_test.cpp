@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -399,6 +400,35 @@ TEST_F(Exports, StrayLeadByteKeepsTheByteAfterIt) {
   const std::string out = convert_text(gbtobig5, text);
   EXPECT_EQ(out.size(), text.size());
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::count(text.begin(), text.end(), '\n'));
+}
+
+// A settings folder left alone for a while is looked up once, then only
+// the files found in it are checked: a list added to it later, and one
+// written over in place, still reach the next conversion.
+TEST_F(Exports, ListsChangedInASettledSettingsFolderReachTheNextConversion) {
+  write_file(program_ / "b5fix.dat", fix_list({}));
+  write_file(program_ / "STfix.dat", fix_list({}));
+  // Past the folder's last tick (on a folder whose times are whole seconds
+  // the lookups simply go on afresh).
+  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+  // A list written, its time moved on so that its packed age (two-second
+  // steps) tells the index it is stale.
+  const auto write_list = [](const fs::path& p, const std::string& bytes, int later) {
+    write_file(p, bytes);
+    fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(later));
+  };
+  EXPECT_EQ(convert_text(gbtobig5, gb("网络软件")), big5("網絡軟件"));
+  settle();
+  EXPECT_EQ(convert_text(gbtobig5, gb("网络软件")), big5("網絡軟件"));
+  // Added under a name of another case, as a user may copy it in.
+  write_list(settings_ / "stfix.DAT", fix_list({big5("軟件,軟體")}), 10);
+  EXPECT_EQ(convert_text(gbtobig5, gb("网络软件")), big5("網絡軟體"));
+  settle();
+  EXPECT_EQ(convert_text(gbtobig5, gb("网络软件")), big5("網絡軟體"));
+  // Written over in place: the folder's entries stay as they were.
+  write_list(settings_ / "stfix.DAT", fix_list({big5("軟件,軟體"), big5("網絡,網路")}), 20);
+  EXPECT_EQ(convert_text(gbtobig5, gb("网络软件")), big5("網路軟體"));
+  EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(Exports, MissingDataFolderStillConvertsByTable) {

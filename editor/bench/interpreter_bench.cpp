@@ -1,14 +1,17 @@
 // Interpreter speed in bracket commands per second: a loop of assignments
 // and conditions, a loop of string work that reads its results from the
 // system variables (%Len, %Found, %String), and a macro that edits every
-// line of a large document. Then both loops as a whole process, against
+// line of a large document. Then the loops as a whole process, against
 // the same loops in Vim script: the first both as the legacy kind and as a
-// Vim9 compiled function, the string work as a Vim9 function.
+// Vim9 compiled function, the string work as a Vim9 function; and string
+// work on Big5 text that joins two texts on every pass, both programs kept
+// to one core, with their peak memory.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench/bench_support.h"
+#include "bench/zh_tw_text.h"
 
 #include "editor/command/interpreter.h"
 #include "editor/document/document_ring.h"
@@ -146,6 +149,43 @@ void BM_Vim9StringLoopProcess(benchmark::State& state) {
   run_loop_process(state, {"vim", "-es", "-u", "NONE", "-i", "NONE", "-N", "-S", loop_file("strings.vim", script)});
 }
 
+// String work on Big5 text, a million passes: a length, a search and
+// where it found, a piece of the text from its fifth byte (whole
+// characters), and that piece joined with the word searched for.
+const std::string big5_text = bench::big5("繁體中文的文書處理，巨集處理字串"), big5_word = bench::big5("巨集");
+
+std::string big5_string_loop_macro() {
+  return "[%s=\"" + big5_text + "\"][%w=\"" + big5_word + "\"][%n=0][%t=\"\"][%c=\"\"]"
+         "[repeat 1000000]"
+         "[strlen %s][%n=%n+%Len]"
+         "[strstr %s %w][if %Found][%n=%n+%Len][end]"
+         "[strmiddle %s 5 8][%t=%String]"
+         "[%c=\"%t%w\"]"
+         "[end]";
+}
+
+void BM_ScrivaneBig5StringLoopProcess(benchmark::State& state) {
+  bench::time_process(state,
+                      bench::on_one_core({bench::scrivane_program().string(), "--headless",
+                                          loop_file("big5strings.mac", big5_string_loop_macro()),
+                                          loop_file("empty.txt", "")}),
+                      bench::scrivane_environment(), [] {});
+}
+
+void BM_Vim9Big5StringLoopProcess(benchmark::State& state) {
+  const std::string script =
+      "vim9script\ndef Loop()\n  var s = '" + big5_text + "'\n  var w = '" + big5_word +
+      "'\n  var n = 0\n  var t = ''\n  var c = ''\n  for _ in range(1000000)\n    n += len(s)\n"
+      "    var p = stridx(s, w)\n    if p >= 0\n      n += p + 1\n    endif\n    t = strpart(s, 4, 8)\n"
+      "    c = t .. w\n  endfor\nenddef\nLoop()\nqall!\n";
+  bench::time_process(state,
+                      bench::on_one_core({"vim", "-es", "-u", "NONE", "-i", "NONE", "-N", "--cmd",
+                                          "set encoding=latin1", "-S", loop_file("big5strings.vim", script)}),
+                      bench::scrivane_environment(), [] {});
+}
+
+BENCHMARK(BM_ScrivaneBig5StringLoopProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Vim9Big5StringLoopProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ScrivaneStringLoopProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Vim9StringLoopProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ScrivaneMacroLoopProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -165,5 +205,10 @@ int main(int argc, char** argv) {
        {"scrivane string loop / Vim9 def", "BM_ScrivaneStringLoopProcess/iterations:5",
         "BM_Vim9StringLoopProcess/iterations:5", "",
         "Macro loop of string work: [strlen], [strstr], [strleft], results read from %Len, %Found, %String", work,
-        mode, "Vim9 compiled `def`"}});
+        mode, "Vim9 compiled `def`"},
+       {"scrivane Big5 string loop, one core / Vim9 def", "BM_ScrivaneBig5StringLoopProcess/iterations:5",
+        "BM_Vim9Big5StringLoopProcess/iterations:5", "",
+        "Macro loop of string work on Big5 text: [strlen], [strstr], [strmiddle], and `[%c=\"%t%w\"]` joining two "
+        "texts",
+        work, "whole process, one core", "Vim9 compiled `def`", "peak_MiB"}});
 }

@@ -4,9 +4,11 @@
 // - [sort] of 250,000, 1,000,000 and 2,500,000 Big5 lines, saved in
 //   place, against `LC_ALL=C sort --parallel=1 -o` on the same file (the
 //   same bytes come out) and against sort on every processor;
-// - a replace over every line ([c/abc/xyz/*A]) of 30 and 100 MB, saved,
-//   against `sed -i s/abc/xyz/g` (which, unlike ours, does not keep Big5
-//   characters whole);
+// - a replace of a common word (使用 by 採用, [c/使用/採用/*A], in about
+//   one line in twelve) in 30 and 100 MB, saved, against `sed -i s/使用/採用/g`
+//   in the same bytes (here the same result: sed, unlike ours, does not
+//   keep Big5 characters whole, and changes other words, such as 成為, across
+//   their characters);
 // - one change and a save of a 100 MB file with the backups on (their
 //   default), against vim told to take the bytes as they are;
 // - the same on a disk, where a save's flushes cost what they cost, against
@@ -96,12 +98,15 @@ void BM_SortAllCores(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The word replaced and its replacement, in Big5.
+const std::string old_word = bench::big5("使用"), new_word = bench::big5("採用");
+
 void BM_ScrivaneReplaceAll(benchmark::State& state) {
-  time_editor(state, megabytes_file(state.range(0)), "[c/abc/xyz/*A][save]");
+  time_editor(state, megabytes_file(state.range(0)), "[c/" + old_word + "/" + new_word + "/*A][save]");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(megabytes_file(state.range(0)))));
 }
 void BM_SedReplaceAll(benchmark::State& state) {
-  time_tool(state, megabytes_file(state.range(0)), {"sed", "-i", "s/abc/xyz/g", work_file().string()});
+  time_tool(state, megabytes_file(state.range(0)), {"sed", "-i", "s/" + old_word + "/" + new_word + "/g", work_file().string()});
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(megabytes_file(state.range(0)))));
 }
 
@@ -206,7 +211,7 @@ int main(int argc, char** argv) {
     return std::string(bm) + "/" + std::to_string(arg) + "/iterations:3";
   };
   for (const long lines : {250000L, 1000000L, 2500000L}) {
-    const std::string corpus = bench::fixed(lines / 1e6, 2) + " M Big5 lines (`bench_support.h`)";
+    const std::string corpus = bench::fixed(lines / 1e6, 2) + " M lines, zh_TW manual corpus, Big5";
     for (const auto& [peer, peer_name] : {std::pair{"BM_SortOneThread", "`LC_ALL=C sort --parallel=1`"},
                                           std::pair{"BM_SortAllCores", "`LC_ALL=C sort`, all cores"}})
       pairs.push_back({std::string("[sort] / ") + peer_name + " " + std::to_string(lines), name("BM_ScrivaneSort", lines),
@@ -215,16 +220,16 @@ int main(int argc, char** argv) {
   }
   for (const long mb : {30L, 100L})
     pairs.push_back({"replace all / sed -i " + std::to_string(mb) + " MB", name("BM_ScrivaneReplaceAll", mb),
-                     name("BM_SedReplaceAll", mb), "bytes_per_second", "Editor replace all `[c/abc/xyz/*A]`, saved",
-                     std::to_string(mb) + " MB of Big5 lines (`bench_support.h`)",
+                     name("BM_SedReplaceAll", mb), "bytes_per_second", "Editor replace all `[c/使用/採用/*A]`, saved",
+                     std::to_string(mb) + " MB, zh_TW manual corpus, Big5",
                      "whole process: start, load, replace, save, quit", "`sed -i`", "peak_MiB"});
   pairs.push_back({"change and save / vim 100 MB", name("BM_ScrivaneChangeAndSave", 100),
                    name("BM_VimChangeAndSave", 100), "bytes_per_second",
-                   "Editor: one change and [save], backups on", "100 MB of Big5 lines (`bench_support.h`)",
+                   "Editor: one change and [save], backups on", "100 MB, zh_TW manual corpus, Big5",
                    "whole process: start, load, change, save, quit", "vim, bytes as they are", "peak_MiB"});
   pairs.push_back({"change and save on a disk / vim 100 MB", name("BM_ScrivaneSaveOnDisk", 100),
                    name("BM_VimSaveOnDisk", 100), "bytes_per_second",
-                   "Editor: one change and [save], backups on, on a disk", "100 MB of Big5 lines (`bench_support.h`)",
+                   "Editor: one change and [save], backups on, on a disk", "100 MB, zh_TW manual corpus, Big5",
                    "whole process: start, load, change, save, quit", "vim with 'backup' on", "peak_MiB"});
   return bench::run_with_ratios(argc, argv, std::move(pairs));
 }

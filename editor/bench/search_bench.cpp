@@ -1,7 +1,7 @@
 // Search speed over a large document: one search that finds only the last
 // line, a continuous search counting a find on every line, and the same
 // over Big5 text whose second bytes look like ASCII letters. Then a search
-// for an absent Big5 string through the 35 MB Big5 phrase corpus, in
+// for an absent Big5 string through the 35 MB Big5 zh_TW manual corpus, in
 // process over the loaded document and as a whole editor process (start,
 // load, search, quit) against grep -F -c over the same file, and the
 // editor's start, load and quit alone against the same grep.
@@ -68,7 +68,7 @@ void BM_FindInBig5Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_FindInBig5Lines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The Big5 phrase corpus (35 MB, bench/corpus.h) as the document's lines,
+// The Big5 zh_TW manual corpus (35 MB, bench/corpus.h) as the document's lines,
 // and a string of four common characters that is not in it.
 struct BigText {
   std::vector<std::string> lines;

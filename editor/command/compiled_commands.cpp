@@ -249,6 +249,35 @@ bool compile_condition(const char* p, const char* end, CompiledCondition& out) {
 // The name of an assignment `%name=value` and where its value begins, as
 // the assignment reads them; false for anything but a plain name and a
 // number expression, a quoted text without references, or one variable.
+bool compile_pieces(const char* text, const char* p, const char* end, CompiledText& t, std::int32_t& first_reference,
+                    bool user_only);
+
+// A quoted text with user variables in it that closes the command
+// ("%c="%t%w""): the text joined from its stretches and the variables'
+// values. What comes before the quote stands as written, as the argument
+// frame's expansion leaves it, and a reference ends at the closing quote
+// as it would before it; the references read no system variable, so that
+// a run that gives up and goes the ordinary way reads nothing twice that
+// could change.
+bool compile_joined(const char* text, const char* value, const char* end, CompiledCommand& out) {
+  const char* const content = value + 1;
+  const char* const last = end - 1;  // the closing quote
+  if (last < content || *last != *value || std::memchr(content, *value, static_cast<std::size_t>(last - content)))
+    return false;
+  for (const char* p = content; p < last; ++p)
+    if (*p == '\0' || *p == '\n') return false;
+  // The pieces between the quotes.
+  CompiledText& t = out.text;
+  t.from = static_cast<std::int32_t>(content - text);
+  t.length = static_cast<std::int32_t>(last - content);
+  std::int32_t first_reference = t.length;
+  if (!compile_pieces(text, content, last, t, first_reference, true) || first_reference == t.length) return false;
+  out.kind = CompiledCommand::Kind::AssignJoined;
+  out.quote_at = static_cast<int>(value - text);
+  out.written_blanks = static_cast<int>(std::count(content, last, ' '));
+  return true;
+}
+
 bool compile_assignment(const char* text, const char* end, CompiledCommand& out) {
   const char* p = text + 1;
   if (p < end && *p >= 'A' && *p <= 'Z') return false;
@@ -272,11 +301,13 @@ bool compile_assignment(const char* text, const char* end, CompiledCommand& out)
     // ordinary run does.
     const std::string_view rest(value + 1, static_cast<std::size_t>(end - value - 1));
     const std::size_t close = rest.find(*value);
-    if (close == std::string_view::npos || rest.find_first_of("%\n") != std::string_view::npos ||
-        !plain(value + 1, value + 1 + close))
+    if (close != std::string_view::npos && rest.find_first_of("%\n") == std::string_view::npos &&
+        plain(value + 1, value + 1 + close)) {
+      out.kind = CompiledCommand::Kind::AssignQuoted;
+      out.quoted = rest.substr(0, close);
+    } else if (!compile_joined(text, value, end, out)) {
       return false;
-    out.kind = CompiledCommand::Kind::AssignQuoted;
-    out.quoted = rest.substr(0, close);
+    }
   } else {
     if (!plain(value, end)) return false;
     // One variable, which may hold a text: its value is the whole value,
@@ -295,20 +326,14 @@ bool compile_assignment(const char* text, const char* end, CompiledCommand& out)
   return true;
 }
 
-// A built-in command's text taken apart as the argument frame's expansion
-// reads it, and its row; false for a text with what only that expansion
-// reads (a macro argument, an index, a row found by its beginning, a NUL),
-// or whose built-in could change with what its references hold.
-bool compile_call(const char* text, int length, CompiledCommand& out) {
-  const char* p = text;
-  const char* end = text + length;
-  if (std::memchr(text, '\0', static_cast<std::size_t>(length))) return false;
-  while (p < end && (*p == ' ' || *p == '\t')) ++p;
-  while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
-  CompiledText& t = out.text;
-  t.from = static_cast<std::int32_t>(p - text);
-  t.length = static_cast<std::int32_t>(end - p);
-  std::int32_t first_reference = t.length;
+// The text from p to end (inside a command starting at text) taken apart
+// into t's pieces as the argument frame's expansion reads it: stretches as
+// they stand, and references. False for what only that expansion reads (a
+// macro argument, an index, a row found by its beginning), and with
+// user_only for a system variable. first_reference is where the first
+// reference begins, from t.from; it stays when there is none.
+bool compile_pieces(const char* text, const char* p, const char* end, CompiledText& t, std::int32_t& first_reference,
+                    bool user_only) {
   const auto stretch = [&](const char* from, const char* to) {
     const auto at = static_cast<std::int32_t>(from - text);
     if (!t.pieces.empty() && !t.pieces.back().reference && t.pieces.back().from + t.pieces.back().length == at)
@@ -355,13 +380,31 @@ bool compile_call(const char* text, int length, CompiledCommand& out) {
         ++p;
         continue;
       }
-      if (row->name != name) return false;
+      if (row->name != name || user_only) return false;
       piece.item = {Op::System, static_cast<std::int32_t>(row - system_variables)};
     }
     first_reference = std::min(first_reference, static_cast<std::int32_t>(p - text) - t.from);
     t.pieces.push_back(piece);
     p = q;
   }
+  return true;
+}
+
+// A built-in command's text taken apart as the argument frame's expansion
+// reads it, and its row; false for a text with what only that expansion
+// reads (a macro argument, an index, a row found by its beginning, a NUL),
+// or whose built-in could change with what its references hold.
+bool compile_call(const char* text, int length, CompiledCommand& out) {
+  const char* p = text;
+  const char* end = text + length;
+  if (std::memchr(text, '\0', static_cast<std::size_t>(length))) return false;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  CompiledText& t = out.text;
+  t.from = static_cast<std::int32_t>(p - text);
+  t.length = static_cast<std::int32_t>(end - p);
+  std::int32_t first_reference = t.length;
+  if (!compile_pieces(text, p, end, t, first_reference, false)) return false;
   out.hash = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
   const std::string_view trimmed(text + t.from, static_cast<std::size_t>(t.length));
   out.row = find_builtin_command_by_prefix(out.hash, trimmed.substr(0, static_cast<std::size_t>(first_reference)),
@@ -455,6 +498,7 @@ std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, con
   switch (kind) {
     case CompiledCommand::Kind::Assign:
     case CompiledCommand::Kind::AssignQuoted:  // the assignment tells which it is
+    case CompiledCommand::Kind::AssignJoined:
       if (command.empty() || command[0] != '%' || !compile_assignment(text, end, *out)) return nullptr;
       break;
     case CompiledCommand::Kind::If:

@@ -66,7 +66,7 @@ struct CompiledText {
 };
 
 struct CompiledCommand {
-  enum class Kind : std::uint8_t { Assign, AssignQuoted, If, Else, End, Call };
+  enum class Kind : std::uint8_t { Assign, AssignQuoted, AssignJoined, If, Else, End, Call };
   Kind kind = Kind::End;
   int text_length = 0;   // the command without the blanks after it
   int word_count = 1;    // the words an argument frame of it would have
@@ -75,6 +75,12 @@ struct CompiledCommand {
   // the target then takes.
   CompiledExpression value;
   std::string quoted;    // AssignQuoted: the text between the quotes
+  // AssignJoined: where its quote opens, the blanks written between the
+  // quotes (the pieces between them are in `text`), and the text its last
+  // run joined.
+  int quote_at = 0;
+  int written_blanks = 0;
+  mutable std::string joined;
   CompiledCondition condition;  // If
   // Call: a built-in command found once by its keyword (the row, and the
   // keyword to check the table still holds it there), its hash and text.

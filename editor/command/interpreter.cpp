@@ -447,8 +447,17 @@ namespace {
 // What a compiled command leaves behind as the ordinary run of it does: the
 // command's text, and %ArgvNo as its argument frame leaves it.
 void note_compiled_command(const CompiledCommand& c, const char* text) {
-  noted_text = text;
-  noted_length = static_cast<std::size_t>(c.text_length);
+  if (c.kind == CompiledCommand::Kind::AssignJoined) {
+    // Its text as the argument frame expands it.
+    const auto quote_at = static_cast<std::size_t>(c.quote_at);
+    command_text.assign(text, quote_at + 1);
+    command_text += c.joined;
+    command_text += text[quote_at];
+    noted_text = nullptr;
+  } else {
+    noted_text = text;
+    noted_length = static_cast<std::size_t>(c.text_length);
+  }
   pass_argument_frame(c.word_count);
 }
 
@@ -461,13 +470,44 @@ constexpr int GO_ON = 1;
 // to be cleared), a variable's text given (the result is that text), or a
 // quoted text given (the result stays).
 enum class Assigned { Nothing, Number, Text, Quoted };
-Assigned assign_compiled(const CompiledCommand& c) {
+// A quoted text joined from its stretches and variables, as the ordinary
+// run expands the command and assigns what lies between its quotes; false
+// (nothing assigned) where that run would read it otherwise: a quote, a
+// line feed or a NUL in a value ends the text early, a blank splits the
+// command into other words, and a long command is cut.
+bool assign_joined(const CompiledCommand& c, const char* command, UserVariable& target) {
+  std::string& value = c.joined;
+  value.clear();
+  for (const CompiledText::Piece& piece : c.text.pieces) {
+    const UserVariable* v = piece.reference ? slot_variable(piece.item.value) : nullptr;
+    if (!v) value.append(command + piece.from, static_cast<std::size_t>(piece.length));
+    else if (v->type == 'S') value += v->text;
+    else value += number_text(v->number).view();
+  }
+  // The expanded command as long as a command's text may be (a longer one
+  // is cut, and is refused past the expansion's limit).
+  if (static_cast<std::size_t>(c.quote_at) + value.size() + 2 > static_cast<std::size_t>(COMMAND_TEXT_LIMIT))
+    return false;
+  const char quote = command[c.quote_at];
+  int blanks = 0;
+  for (const char b : value) {
+    if (b == quote || b == '\0' || b == '\n') return false;
+    blanks += b == ' ';
+  }
+  if (blanks != c.written_blanks) return false;
+  set_variable_text(target, value);
+  return true;
+}
+
+Assigned assign_compiled(const CompiledCommand& c, const char* command) {
   UserVariable* target = slot_variable(c.target_slot);
   if (!target) return Assigned::Nothing;
   if (c.kind == CompiledCommand::Kind::AssignQuoted) {
     set_variable_text(*target, c.quoted);
     return Assigned::Quoted;
   }
+  if (c.kind == CompiledCommand::Kind::AssignJoined)
+    return assign_joined(c, command, *target) ? Assigned::Quoted : Assigned::Nothing;
   std::int32_t number;
   const std::string* text;
   if (!evaluate_compiled_value(c.value, number, text)) return Assigned::Nothing;
@@ -486,10 +526,10 @@ Assigned assign_compiled(const CompiledCommand& c) {
 int run_compiled_command(const CompiledCommand& c, const char* text) {
   using Kind = CompiledCommand::Kind;
   const bool skipped = branch_skipped();
-  if (c.kind == Kind::Assign || c.kind == Kind::AssignQuoted) {
+  if (c.kind == Kind::Assign || c.kind == Kind::AssignQuoted || c.kind == Kind::AssignJoined) {
     if (skipped) return 0;
     if (debug_step_hook) return GO_ON;
-    const Assigned done = assign_compiled(c);
+    const Assigned done = assign_compiled(c, text);
     if (done == Assigned::Nothing) return GO_ON;
     note_compiled_command(c, text);
     if (done == Assigned::Number) {
@@ -545,6 +585,7 @@ int run_compiled_command(const CompiledCommand& c, const char* text) {
     }
     case Kind::Assign:
     case Kind::AssignQuoted:
+    case Kind::AssignJoined:
     case Kind::Call:
       break;
   }
@@ -650,9 +691,10 @@ KeptRun run_kept_steps(const MacroStep*& step, MacroSteps& steps, int& call_resu
         continue;
       }
       case CompiledCommand::Kind::Assign:
-      case CompiledCommand::Kind::AssignQuoted: {
+      case CompiledCommand::Kind::AssignQuoted:
+      case CompiledCommand::Kind::AssignJoined: {
         if (!runs) break;
-        const Assigned done = assign_compiled(c);
+        const Assigned done = assign_compiled(c, steps.text() + s->at + 1);
         if (done == Assigned::Nothing) goto stop;
         noted = s;
         // The last evaluation's result is the one left.

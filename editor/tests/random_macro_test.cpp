@@ -137,7 +137,13 @@ TEST_F(CompiledCommands, GiveWhatTheOrdinaryRunGives) {
     "[strlen %1]", "[strlen !%Found%Len]", "[str%w]", "[strstr \"%s\" b]", "[%w='b']", "[%t=%String]",
     "[%n=%String]", "[%t=%Len]", "[%a=%a+%Len]", "[%b=%Line*2-%Found]", "[if %Found]", "[if !%Found]",
     "[if %Len > %a]", "[%t=\"q r\"]", "[%t='x %a']", "[%t='a'b]", "[%t=%s]", "[%n=%t]", "[%s=%t]",
-    "[strleft %String!%Found 3]", "[%a=%CheckBox1]", "[%t=%String + 1]"};
+    "[strleft %String!%Found 3]", "[%a=%CheckBox1]", "[%t=%String + 1]",
+    // Quoted texts joined from variables: Big5 and blanks written, a
+    // variable missing or a number, the target among them, a system
+    // variable, text after the quote, and values holding a quote or a blank.
+    "[%t=\"%s%w\"]", "[%t=\"%t%w\"]", "[%u='<%t>%a']", "[%t=\"%nothing%w\"]", "[%t=\"%s %w\"]",
+    "[%t=\"\xA4\x40%w\xA4\"]", "[%t=\"%String%w\"]", "[%t=\"%w\"x]", "[%t= \"!%w%a\"]", "[%w='a\"b']",
+    "[%w='x y']", "[%s='\xA4\x40\xA5']"};
   std::mt19937 rng(4242);
   for (int round = 0; round < 200; ++round) {
     // A loop gone round at the start makes the macro's own commands run
@@ -204,6 +210,12 @@ TEST_F(CompiledCommands, LoopsOfCompiledCommandsGiveWhatTheOrdinaryRunGives) {
     ("[%s='ab cd'][%w='cd'][repeat 260][%a=%a+1][if %a == 100][%s='a \"cd e\" f'][end][if %a == 200][%w=' '][end]"
      "[strstr %s %w][%b=%b+%Found][strleft %s %a][%t=%String][strlen %t %s][%c=%c+%Len][end]"),
     "[%s='1 2'][repeat 260][%a=%a+1][if %a == 100][%s='\"1\"'][end][strleft %s 2][%t=%String][end]",
+    // Texts joined on every pass, until a value holds a quote or a blank,
+    // and the text grows past what an expanded command may hold.
+    ("[%s='\xA4\x40" "b'][%w='cd'][repeat 300][%a=%a+1][%t=\"%s%w%a\"][%u=\"%u%w\"][if %a == 100][%w='c\"d'][end]"
+     "[if %a == 150][%w='c d'][end][if %a == 200][%w='wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww']"
+     "[%w=\"%w%w\"][%w=\"%w%w\"][end]"
+     "[strlen %t][%b=%b+%Len][end][strlen %u]"),
     // A block left open at the end, and an [else] outside any [if].
     "[repeat 300][%a=%a+1][end][if %a > 0]",
     "[repeat 3][%a=%a+1][end][else]",

@@ -1,6 +1,6 @@
 // Pages per second converting a 200-page Big5 control-code document to PDF,
 // next to LibreOffice converting the same text (as UTF-8 plain text) in the
-// same run. The body text is the phrase corpus (bench/corpus.h): each page
+// same run. The body text is the zh_TW manual corpus (bench/corpus.h): each page
 // its own 20 lines of prose. The PDF's text is checked page by page with
 // pdftotext first.
 //
@@ -297,7 +297,7 @@ BENCHMARK(BM_PapsToPostScript)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 int main(int argc, char** argv) {
   const std::string job = "Prentis PDF, 200 pages (no display, no printer)";
-  const std::string corpus = "phrase corpus, Big5, 200 pages of 20 lines";
+  const std::string corpus = "zh_TW manual corpus, Big5, 200 pages of 20 lines";
   return bench::run_with_ratios(
       argc, argv,
       {{"Prentis PDF pages/s (in process) / paps PostScript", "BM_PrentisToPdf", "BM_PapsToPostScript/iterations:3",
