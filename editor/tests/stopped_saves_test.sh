@@ -262,6 +262,17 @@ timeout 120 prlimit --fsize="$size" scrivane /B /P=job.pro lim.txt > out 2> err 
 check "a save in place under a limit of the file's size: saved" \
   test "$?" -eq 0 -a "$(stat -c %s lim.txt)" -eq $((size - last))
 check "a save in place under a limit of the file's size: its second name sees it" cmp -s lim.txt lim2.txt
+# A byte less: the new text fits, its backup does not. Refused, naming the
+# file and the limit, the file as it was.
+head -n 2000 big.orig > lim.txt
+timeout 120 prlimit --fsize=$((size - 1)) scrivane /B /P=job.pro lim.txt > out 2> err < /dev/null
+check "a save in place whose backup would pass the limit: status 1" test "$?" -eq 1
+check "a save in place whose backup would pass the limit: names the file and the limit" \
+  grep -q 'lim.txt: .*ulimit -f' err
+check "a save in place whose backup would pass the limit: the file stays" \
+  eval 'head -n 2000 big.orig | cmp -s - lim.txt'
+check "a save in place whose backup would pass the limit: nothing left" \
+  eval 'test -z "$(ls -A home/state/saving 2>/dev/null)" && no_debris .'
 head -n 2000 big.orig > lim.txt
 rm -f limcopy.txt
 printf 'def autoexec=[copy lim.txt limcopy.txt][all quit]\n' > job.pro

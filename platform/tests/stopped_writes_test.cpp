@@ -26,13 +26,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform_test::gone_pid;
+using platform_test::read;
 using platform_test::ScratchFolder;
-
-std::string read(const fs::path& p) {
-  std::string bytes;
-  EXPECT_TRUE(platform::read_whole_file(p, bytes)) << p;
-  return bytes;
-}
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -134,15 +130,6 @@ TEST(StoppedWrites, HeldSignalsEndTheProgramOnlyOnceTheWorkIsDone) {
   });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
-}
-
-// A pid that no process has: a child that ended and was waited for.
-long gone_pid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return pid;
 }
 
 // What a killed export left is proven ours and removed before the new
