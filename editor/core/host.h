@@ -156,7 +156,7 @@ class EditorHost {
   // A sound file by name ("ca.wav"); silent where there is no sound.
   virtual void play_sound(std::string_view /*name*/) {}
   // The sound commands' outputs. A host without sound (tests, batch runs)
-  // is a silent sink: nothing sounds and nothing waits.
+  // is a silent sink: nothing sounds (a run of the program still waits).
   // A wave file by full path, stopping one still playing; with wait the
   // call returns when it has played.
   virtual void play_wave_file(const std::string& /*path*/, bool /*wait*/) {}

@@ -26,6 +26,8 @@ namespace {
 std::string message_file;    // the whole file
 char message_file_language = 0;  // 'C' or 'E' when loaded by load_message_file
 std::string detail_text;     // completes message 79
+int error_text_number = 0;   // the error that shows error_text instead of its message
+std::string error_text;
 char result_buffer[MESSAGE_TEXT_LIMIT * 2 + 8];
 
 // Fixed Big5 texts of this part, converted once from their UTF-8 source.
@@ -163,7 +165,13 @@ void set_error_detail(std::string_view detail) {
 
 void show_numbered_message(int n) { cmd_message(message_file_text(n), -1); }
 
+void set_error_text(int n, std::string_view text) {
+  error_text_number = text.empty() ? 0 : n;
+  error_text.assign(text.substr(0, MESSAGE_TEXT_LIMIT - 1));
+}
+
 std::string error_message_text(int n) {
+  if (n != 0 && n == error_text_number) return error_text;
   std::string text = message_file_text(n);
   // "Not found below" names the text looked for, the detail; without one
   // (a line motion) the place and what leads to it go.
@@ -272,6 +280,7 @@ void report_pending_error() {
     cmd_message(shown.c_str(), -1);
     editor_host().play_sound("ca.wav");
     error_number = 0;
+    set_error_text(0, {});
   } else if (message_line.pending_message != 0) {
     show_numbered_message(message_line.pending_message);
     message_line.pending_message = 0;

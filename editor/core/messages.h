@@ -49,6 +49,12 @@ void set_error_detail(std::string_view detail);
 // The text an error shows: its message; that of error 198 names the text
 // looked for (the detail text), or says nothing found without a name.
 std::string error_message_text(int n);
+// Error n, raised now, shows text in place of its message (its number
+// stays what macros and callers know): one message number may stand for
+// failures of several kinds, such as a file that cannot be opened and a
+// file that was opened and is damaged. Kept until that error is reported
+// or another text is set; an empty text goes back to the message.
+void set_error_text(int n, std::string_view text);
 
 void show_numbered_message(int n);
 // Shows text on the message line (at most 255 bytes, key names made

@@ -6,6 +6,7 @@
 
 bool HeadlessHost::ask_yes_no(std::string_view text, std::string_view caption) {
   boxes.push_back(std::string(caption) + "|" + std::string(text));
+  box_texts.emplace_back(text);
   if (yes_no_answers.empty()) return false;
   const bool answer = yes_no_answers.front();
   yes_no_answers.pop_front();
@@ -14,6 +15,7 @@ bool HeadlessHost::ask_yes_no(std::string_view text, std::string_view caption) {
 
 void HeadlessHost::message_box_ok(std::string_view text, std::string_view caption) {
   boxes.push_back(std::string(caption) + "|" + std::string(text));
+  box_texts.emplace_back(text);
 }
 
 bool HeadlessHost::ask_ok_cancel(std::string_view text, std::string_view caption) {

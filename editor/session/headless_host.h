@@ -33,10 +33,17 @@ class HeadlessHost : public EditorHost {
     sound_log.push_back((wait ? "wave-wait " : "wave ") + path);
   }
   void stop_wave_file() override { sound_log.emplace_back("stop"); }
+  // A run of the program takes the time a tone or a pause ([mdelay]) takes
+  // in the window, silently: what the job does next may depend on the time
+  // passing. A test's host only notes them.
   void play_tone(int frequency, int milliseconds) override {
     sound_log.push_back("tone " + std::to_string(frequency) + " " + std::to_string(milliseconds));
+    if (unattended) pause_without_input(milliseconds);
   }
-  void sound_pause(int milliseconds) override { sound_log.push_back("pause " + std::to_string(milliseconds)); }
+  void sound_pause(int milliseconds) override {
+    sound_log.push_back("pause " + std::to_string(milliseconds));
+    if (unattended) pause_without_input(milliseconds);
+  }
   int ask_key(std::string_view text, std::string_view keys, int dflt) override;
   bool ask_line(std::string_view prompt, int max_length, std::string& answer) override;
   int ask_save_changes(std::string_view text) override;
@@ -78,6 +85,7 @@ class HeadlessHost : public EditorHost {
   std::string message_line;
   std::deque<bool> yes_no_answers;   // answers to give; No when empty
   std::vector<std::string> boxes;    // "caption|text" of every box shown
+  std::vector<std::string> box_texts;  // the same boxes' texts alone, for the terminal
   std::vector<std::string> file_failures;  // "[command] file: reason" of every failed write
   std::vector<std::string> errors;         // the errors reported on the message line
   std::vector<std::string> sounds;
