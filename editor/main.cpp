@@ -36,5 +36,14 @@ int main(int argc, char** argv) {
   platform::ignore_file_size_signal();
   // File types and the trash come from the desktop in every kind of run.
   install_desktop_services_on_first_use();
-  return run_editor_program(argc, argv, own_path(), hand_to_window_program);
+  int status = run_editor_program(argc, argv, own_path(), hand_to_window_program);
+  // Output the run could not write (a full disk, a closed pipe) was lost:
+  // the run did not do what it said.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "scrivane: the output could not be written: %s\n",
+                 errno != 0 ? std::strerror(errno) : "write error");
+    if (status == 0) status = 1;
+  }
+  return status;
 }

@@ -1,7 +1,6 @@
 #include "platform/abandoned_files.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "platform/atomic_file.h"
@@ -84,59 +82,6 @@ int remove_abandoned_files(const fs::path& folder, const std::function<long(std:
 
 int sweep_abandoned_temp_files(const std::function<long(std::string_view name)>& maker_of) {
   return remove_abandoned_files(temp_folder(), maker_of);
-}
-
-namespace {
-
-// The registered files, read by the handler: plain buffers, each marked in
-// use only once its name is whole, as a signal handler may only touch.
-constexpr int kSlots = 16;
-char g_files[kSlots][PATH_MAX];
-volatile sig_atomic_t g_in_use[kSlots] = {};
-std::mutex g_slots_mutex;
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-void on_signal(int sig) {
-  for (int i = 0; i < kSlots; ++i)
-    if (g_in_use[i]) ::unlink(g_files[i]);
-  // Ended as the signal would have ended it.
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
-void install_handlers() {
-  for (const int sig : kSignals) {
-    struct sigaction now {};
-    // A signal ignored (nohup) or handled by the program stays so.
-    if (::sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
-    struct sigaction act {};
-    act.sa_handler = on_signal;
-    ::sigemptyset(&act.sa_mask);
-    for (const int other : kSignals) ::sigaddset(&act.sa_mask, other);
-    ::sigaction(sig, &act, nullptr);
-  }
-}
-
-}  // namespace
-
-int remove_on_signal(const fs::path& file) {
-  static std::once_flag installed;
-  std::call_once(installed, install_handlers);
-  const std::string& name = file.native();
-  if (name.size() >= PATH_MAX) return -1;
-  std::lock_guard lock(g_slots_mutex);
-  for (int i = 0; i < kSlots; ++i) {
-    if (g_in_use[i]) continue;
-    std::memcpy(g_files[i], name.c_str(), name.size() + 1);
-    g_in_use[i] = 1;
-    return i;
-  }
-  return -1;
-}
-
-void forget_on_signal(int slot) {
-  std::lock_guard lock(g_slots_mutex);
-  if (slot >= 0 && slot < kSlots) g_in_use[slot] = 0;
 }
 
 }  // namespace platform

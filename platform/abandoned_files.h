@@ -4,10 +4,12 @@
 // working copy), each named after the process that made them and held
 // locked for as long as it has them open, so that a later run can tell a
 // file a killed run left from one a running program still uses. A run
-// ended by SIGTERM, SIGINT or SIGHUP removes the one it registered.
+// ended by a signal removes the ones it registered (stopping_signals.h).
 #include <filesystem>
 #include <functional>
 #include <string_view>
+
+#include "platform/stopping_signals.h"
 
 namespace platform {
 
@@ -42,27 +44,5 @@ int remove_abandoned_files(const std::filesystem::path& folder,
                            const std::function<long(std::string_view name)>& maker_of);
 // The same in the private temp folder.
 int sweep_abandoned_temp_files(const std::function<long(std::string_view name)>& maker_of);
-
-// While registered, the file is removed when SIGTERM, SIGINT or SIGHUP
-// ends the process (which the signal then ends as it would have); a signal
-// the process ignores stays ignored. Up to 16 files at once: the slot to
-// forget it by, or -1 when none is free (the file is then removed by its
-// owner, or swept by a later run). forget_on_signal once the file is gone
-// or kept.
-int remove_on_signal(const std::filesystem::path& file);
-void forget_on_signal(int slot);
-
-// A file registered with remove_on_signal for as long as this lives: the
-// temporary file of a write, which is renamed or removed before its end.
-class RemovedOnSignal {
- public:
-  explicit RemovedOnSignal(const std::filesystem::path& file) : slot_(remove_on_signal(file)) {}
-  ~RemovedOnSignal() { forget_on_signal(slot_); }
-  RemovedOnSignal(const RemovedOnSignal&) = delete;
-  RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
-
- private:
-  int slot_;
-};
 
 }  // namespace platform

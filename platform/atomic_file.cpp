@@ -41,11 +41,17 @@ bool older_than_this_run(const timespec& t) {
 }
 
 bool fail(std::string* error, const std::string& what, int err) {
-  if (error) *error = what + ": " + std::strerror(err);
+  if (error) *error = what + ": " + system_reason(err);
   return false;
 }
 
 }  // namespace
+
+std::string system_reason(int err) {
+  std::string text = std::strerror(err);
+  if (err == EFBIG) text += " (beyond the file-size limit, ulimit -f)";
+  return text;
+}
 
 mode_t current_umask() {
   std::ifstream status("/proc/self/status");
@@ -304,9 +310,14 @@ int remove_stale_temp_files(const HeldFolder& folder, const std::string& name) {
 }
 
 int remove_stale_temp_files_in(const fs::path& folder) {
-  return sweep_folder(open_folder_for_sweep(folder), [](std::string_view name, std::string_view& rest) {
+  return remove_stale_temp_files_of(folder, [](std::string_view) { return true; });
+}
+
+int remove_stale_temp_files_of(const fs::path& folder, const std::function<bool(std::string_view name)>& of) {
+  return sweep_folder(open_folder_for_sweep(folder), [&](std::string_view name, std::string_view& rest) {
     const std::size_t mark = name.rfind(kTempMarker);
-    if (name.empty() || name[0] != '.' || mark == std::string_view::npos || mark == 0) return false;
+    if (name.empty() || name[0] != '.' || mark == std::string_view::npos || mark == 0 || !of(name.substr(1, mark - 1)))
+      return false;
     rest = name.substr(mark + kTempMarker.size());
     return true;
   });
@@ -387,8 +398,12 @@ bool copy_file_contents(int source_fd, int target_fd) {
     if (n == 0) return true;
     if (n > 0) continue;
     if (errno == EINTR) continue;
-    // Other file systems, old kernels and special files: copy by hand.
-    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) break;
+    // Other file systems, old kernels and special files: copy by hand. A
+    // target that has reached the file-size limit is refused even when
+    // the source has nothing left: the read below tells whether it has.
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF ||
+        errno == EFBIG)
+      break;
     return false;
   }
   char block[64 * 1024];

@@ -106,6 +106,10 @@ int remove_stale_temp_files(const HeldFolder& folder, const std::string& name);
 // this user's, its maker gone, older than this run). For folders whose
 // files come and go under names of their own (the backup folder).
 int remove_stale_temp_files_in(const std::filesystem::path& folder);
+// The same for the targets in folder whose names (as cut in a temporary's
+// name) of accepts: the names a file of the program's may take there.
+int remove_stale_temp_files_of(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view name)>& of);
 
 // Renames from over to only while no file has that name: a file another
 // program made there meanwhile is never replaced (false, errno EEXIST).
@@ -123,6 +127,11 @@ bool process_gone(long pid);
 
 // When this run started: files of a killed run are older.
 std::time_t run_start_time();
+
+// The system's reason for a failed write (strerror), with the cause named
+// where the system's text hides it: EFBIG is the file-size limit (ulimit
+// -f) of the process, not a file too large for the disk.
+std::string system_reason(int err);
 
 // Writes all of bytes to fd, going on after short writes and signals;
 // false (errno says why) when a write fails.

@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/extended_attributes.h"
+#include "platform/stopping_signals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,9 +71,13 @@ void AtomicFileWriter::open(FileAccess access) {
     fail(target_.string(), errno);
     return;
   }
+  // What earlier writes of this name left when they were killed goes
+  // first: on a full disk its room is what this write needs.
+  remove_stale_temp_files(reached_.folder, name);
   // Made in the held folder (O_EXCL: a name someone put there first is
   // never opened), 0600 until its mode is set.
-  fd_ = make_temp_file_at(dir, name, temp_);
+  // A signal that ends the program before the commit takes it away.
+  fd_ = make_removed_on_signal(dir, temp_, [&] { return make_temp_file_at(dir, name, temp_); }, signal_slot_);
   if (fd_ < 0) {
     fail("cannot create a file in " + reached_.folder.path().string(), errno);
     return;
@@ -99,7 +104,7 @@ void AtomicFileWriter::open(FileAccess access) {
 AtomicFileWriter::~AtomicFileWriter() { abandon(); }
 
 bool AtomicFileWriter::fail(const std::string& what, int err) {
-  if (error_.empty()) error_ = what + ": " + std::strerror(err);
+  if (error_.empty()) error_ = what + ": " + system_reason(err);
   return false;
 }
 
@@ -131,16 +136,17 @@ bool AtomicFileWriter::commit() {
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlinkat(dir, temp_.c_str(), 0);
+    forget_temp();
     return fail("cannot close " + target_.string(), err);
   }
   if (::renameat(dir, temp_.c_str(), dir, reached_.name.c_str()) != 0) {
     const int err = errno;
     ::unlinkat(dir, temp_.c_str(), 0);
+    forget_temp();
     return fail("cannot replace " + target_.string(), err);
   }
+  forget_temp();
   flush_folder(reached_.folder);
-  // What earlier writes killed midway left beside the target goes now.
-  remove_stale_temp_files(reached_.folder, reached_.name);
   return true;
 }
 
@@ -149,6 +155,12 @@ void AtomicFileWriter::abandon() {
   ::close(fd_);
   fd_ = -1;
   ::unlinkat(reached_.folder.fd(), temp_.c_str(), 0);
+  forget_temp();
+}
+
+void AtomicFileWriter::forget_temp() {
+  forget_on_signal(signal_slot_);
+  signal_slot_ = -1;
 }
 
 }  // namespace platform

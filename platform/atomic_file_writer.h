@@ -3,7 +3,10 @@
 // complete: the bytes go to a temporary file in the same folder, which
 // commit() flushes and renames over the target. A writer dropped without a
 // commit removes its temporary file and leaves the target as it was, so a
-// long export can stream its output without ever holding all of it. A
+// long export can stream its output without ever holding all of it; so
+// does a signal that ends the program meanwhile (stopping_signals.h), and
+// what killed writes of the same name left is removed before the
+// temporary is made, so that a full disk gets its room back. A
 // target that exists must be a plain file this user may write: a device,
 // FIFO or socket, and a write-protected file, are refused rather than
 // replaced.
@@ -65,12 +68,14 @@ class AtomicFileWriter {
  private:
   void open(FileAccess access);
   bool fail(const std::string& what, int err);
+  void forget_temp();
 
   ReachedName reached_;
   std::filesystem::path target_;
   std::string temp_;  // its name in the folder
   std::string by_descriptor_;
   int fd_ = -1;
+  int signal_slot_ = -1;  // the temporary's, removed by a signal that ends the program
   mode_t mode_ = 0;
   std::string error_;
 };

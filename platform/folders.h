@@ -26,6 +26,11 @@ fs::path state_folder();
 // fixed temp name of the programs lives here.
 fs::path temp_folder();
 
+// Where what lives only while the user's programs run is kept (the
+// hand-over sockets, the save locks): $XDG_RUNTIME_DIR/scrivane when that
+// is the user's own folder, else the temp folder above; 0700 either way.
+fs::path runtime_folder();
+
 // Makes folder one only this user can open: created 0700 (its parents as
 // usual), or an existing one of ours narrowed to 0700. False when it is not
 // a plain folder of ours.

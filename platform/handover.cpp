@@ -113,21 +113,7 @@ std::vector<std::string> unpack_handover_words(std::string_view payload) {
   return words;
 }
 
-fs::path handover_folder() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    struct stat st {};
-    if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
-      const fs::path folder = fs::path(runtime) / "scrivane";
-      if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
-        if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
-          if ((st.st_mode & 077) != 0) ::chmod(folder.c_str(), 0700);
-          return folder;
-        }
-      }
-    }
-  }
-  return temp_folder();
-}
+fs::path handover_folder() { return runtime_folder(); }
 
 HandoverServer::~HandoverServer() { close(); }
 

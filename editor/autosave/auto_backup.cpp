@@ -33,6 +33,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/regular_file.h"
+#include "platform/stopping_signals.h"
 
 BackupSettings backup_settings;
 std::time_t (*backup_clock)() = nullptr;
@@ -273,11 +274,15 @@ fs::path first_backup_name(const BackupPlan& plan, std::time_t now) {
   return plan.folder / backup_name(backup_settings.type, plan.base, now, 1);
 }
 
-// A new temporary of ours in the backup folder, for a backup on its way
-// (the system's name, through the folder held), open as the result; -1
-// when none can be made.
+// The pattern of a new temporary of ours in the backup folder, for a
+// backup on its way (the system's name, through the folder held).
+std::string backup_temp_pattern(const BackupPlan& plan, std::time_t now) {
+  return plan.held.at(fs::path(platform::temp_file_pattern(first_backup_name(plan, now))).filename().string()).string();
+}
+
+// Such a temporary, made, open as the result; -1 when none can be made.
 int make_backup_temp(const BackupPlan& plan, std::time_t now, std::string& temp) {
-  temp = plan.held.at(fs::path(platform::temp_file_pattern(first_backup_name(plan, now))).filename().string()).string();
+  temp = backup_temp_pattern(plan, now);
   return ::mkostemp(temp.data(), O_CLOEXEC);
 }
 
@@ -347,8 +352,10 @@ bool place_backup(const std::string& temp, int out, const struct stat& saved, co
 // planned: a new file, the user's alone, flushed, then put in place.
 // False when no backup could be made.
 bool write_backup(int source, const struct stat& saved, const BackupPlan& plan, std::time_t now) {
-  std::string temp;
-  const int out = make_backup_temp(plan, now, temp);
+  // A copy on its way: a signal that ends the editor takes it away.
+  std::string temp = backup_temp_pattern(plan, now);
+  int out = -1;
+  const platform::RemovedOnSignal temporary(AT_FDCWD, temp, [&] { return ::mkostemp(temp.data(), O_CLOEXEC); }, out);
   if (out < 0) return false;
   const bool copied = ::fchmod(out, 0600) == 0 && platform::copy_file_contents(source, out) && ::fsync(out) == 0;
   const bool made = copied ? place_backup(temp, out, saved, plan, now, true) : (::unlink(temp.c_str()), false);
@@ -391,6 +398,10 @@ int exchange_into_backup(const ReplacedFile& r, int in, const struct stat& st, c
   // written just now by another program and not be on disk yet (nothing
   // to write, and quick, when it is).
   if (::fdatasync(in) != 0) return 0;
+  // From the placeholder on until the old file is the backup in its place
+  // (renames and the record: quick), a signal that would end the editor
+  // waits, so that the old version is never left under a temporary name.
+  const platform::StoppingSignalsHeld held;
   std::string temp;
   const int placeholder = make_backup_temp(plan, now, temp);
   if (placeholder < 0) return 0;

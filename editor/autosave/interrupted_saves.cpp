@@ -27,6 +27,12 @@ int offer_interrupted_saves() {
   // A run without a window prints the text alone.
   const std::string caption = editor_host().can_ask_user() ? big5("存檔中斷") : std::string();
   for (InterruptedSave& save : find_interrupted_saves()) {
+    // Killed after the whole new text was in the file, or before its first
+    // byte changed: nothing was cut, and there is nothing to put back.
+    if (save_was_finished(save) || save_never_began(save)) {
+      release_old_text(save.kept, true);
+      continue;
+    }
     const std::string target = platform::name_from_system(save.target.string());
     const std::string copy = platform::name_from_system(save.kept.copy.string());
     // 上次存檔中途中斷，存檔前的內容保存在

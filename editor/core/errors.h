@@ -49,8 +49,7 @@ enum MessageNumber : int {
   ERR_NOT_AVAILABLE = 240,
   ERR_NOT_A_PLAIN_FILE = 257,    // a save onto a device, FIFO or socket
   ERR_SAVE_INCOMPLETE = 258,     // a save in place failed partway: the file may be cut
-  // The file changed on disk after it was read, or another save of it is
-  // under way: it is not written over.
+  // The file changed on disk after it was read: it is not written over.
   ERR_CHANGED_ON_DISK = 260,
   // Saves the system refused, by its reason.
   ERR_SAVE_NOT_PERMITTED = 270,  // an immutable or append-only file (EPERM)
@@ -63,5 +62,7 @@ enum MessageNumber : int {
   ERR_PASTE_WITHOUT_BIG5 = 264,
   ERR_FILE_SIZE_LIMIT = 275,     // the file would pass the file-size limit (EFBIG)
   MSG_OLD_TEXT_KEPT_IN = 276,    // followed by where a save in place left the old text
+  ERR_SAVE_UNDER_WAY = 277,      // another save of the file (of this user's programs) holds it now
+  ERR_BACKUP_PAST_SIZE_LIMIT = 278,  // a save in place whose backup would pass the file-size limit
   ERR_UNDO_NOT_KEPT = 290,       // [undo] of a change larger than the undo journal held
 };

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,13 +24,13 @@
 #include "editor/document/kept_old_text.h"
 #include "editor/document/line_store.h"
 #include "editor/document/private_copy.h"
-#include "platform/abandoned_files.h"
 #include "platform/atomic_file.h"
 #include "platform/extended_attributes.h"
 #include "platform/folders.h"
 #include "platform/held_folder.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
+#include "platform/stopping_signals.h"
 
 FileOptions file_options;
 
@@ -580,7 +581,10 @@ int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode) {
   return 0;
 }
 
+int save_failure_errno = 0;
+
 int save_error_of(int err) {
+  save_failure_errno = err;
   switch (err) {
     case ENOSPC:
     case EDQUOT:
@@ -659,17 +663,22 @@ int read_document_text(Document& doc, const std::string& bytes) {
 
 namespace {
 
-// The size of what a save would write, found by a save into nothing. It
-// also finds text the file's encoding cannot hold before any byte of the
-// file is touched.
-int size_of_save(Document& doc, SaveEncoder encode, std::int64_t& size) {
-  size = 0;
+// The size and digest of what a save would write, found by a save into
+// nothing. It also finds text the file's encoding cannot hold before any
+// byte of the file is touched.
+int size_of_save(Document& doc, SaveEncoder encode, NewText& text) {
+  struct Counted {
+    std::int64_t size = 0;
+    TextDigest digest;
+  } counted;
   cookie_io_functions_t counter {};
-  counter.write = [](void* cookie, const char*, std::size_t n) -> ssize_t {
-    *static_cast<std::int64_t*>(cookie) += static_cast<std::int64_t>(n);
+  counter.write = [](void* cookie, const char* data, std::size_t n) -> ssize_t {
+    auto& c = *static_cast<Counted*>(cookie);
+    c.size += static_cast<std::int64_t>(n);
+    c.digest.add(data, n);
     return static_cast<ssize_t>(n);
   };
-  std::FILE* sink = ::fopencookie(&size, "w", counter);
+  std::FILE* sink = ::fopencookie(&counted, "w", counter);
   if (!sink) {
     error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
@@ -679,7 +688,19 @@ int size_of_save(Document& doc, SaveEncoder encode, std::int64_t& size) {
   const int result = write_document_file(doc, sink, encode);
   file_progress_hook = progress;
   std::fclose(sink);
+  text = NewText{counted.size, counted.digest.value()};
   return result;
+}
+
+// Whether the file at the name the save writes is still the one it was
+// checked against, to its size and times: another program that wrote it
+// meanwhile (an append keeps the inode) must not have its change written
+// over.
+bool still_as_checked(const platform::ReachedName& reached, const SaveGuard* guard) {
+  if (!guard || !guard->checked.exists) return true;
+  struct stat now {};
+  return ::fstatat(reached.folder.fd(), reached.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+         platform::file_stamp(now) == guard->checked;
 }
 
 // Writes the document into the file itself, which keeps its inode, its
@@ -690,8 +711,9 @@ int size_of_save(Document& doc, SaveEncoder encode, std::int64_t& size) {
 int save_in_place(Document& doc, const platform::ReachedName& reached, const struct stat& old, SaveEncoder encode,
                   SaveGuard* guard) {
   const std::filesystem::path& target = reached.path;
-  std::int64_t size = 0;
-  if (size_of_save(doc, encode, size) != 0) return -1;
+  NewText coming;
+  if (size_of_save(doc, encode, coming) != 0) return -1;
+  const std::int64_t size = coming.size;
   // A file-size limit (ulimit -f) the new text would pass refuses the save
   // before the file is touched.
   struct rlimit limit {};
@@ -713,6 +735,19 @@ int save_in_place(Document& doc, const platform::ReachedName& reached, const str
     error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }
+  // Another program that wrote the file since it was checked (the file as
+  // opened, and again once its backup is made): its change is not written
+  // over. The blocks taken below change the file's times: what is compared
+  // after them is the file as they left it.
+  const auto changed_since = [&](const platform::FileStamp& stamp) {
+    struct stat now {};
+    return guard && guard->checked.exists && (::fstat(fd, &now) != 0 || !(platform::file_stamp(now) == stamp));
+  };
+  if (guard && changed_since(guard->checked)) {
+    ::close(fd);
+    error_number = ERR_CHANGED_ON_DISK;
+    return -1;
+  }
   // The blocks the new text needs, taken before it is written: a full disk,
   // a quota or a file size limit fails here with the file as it was.
   if (size > st.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
@@ -721,15 +756,40 @@ int save_in_place(Document& doc, const platform::ReachedName& reached, const str
     ::close(fd);
     return -1;
   }
+  struct stat allocated {};
+  ::fstat(fd, &allocated);
+  const platform::FileStamp as_allocated = platform::file_stamp(allocated);
   // Nothing to fall back on but a copy of the old text: our own copy in
   // "saving", which a failure partway writes back, and the backup. Without
   // either the file stays as it was; with the backup alone the save goes on.
+  errno = 0;
   const int backup = guard && guard->backup ? guard->backup() : 0;
-  KeptOldText kept = backup >= 0 ? keep_old_text(reached, st) : KeptOldText{};
+  int copy_error = errno;
+  // From the copy of the old text on until the file holds one whole text
+  // again (the new, or the old put back) and the copy's record is gone or
+  // says where it is, a signal that would end the editor waits: a save
+  // stopped before it touched the file leaves no copy to offer back, and
+  // one stopped after is finished first.
+  std::optional<platform::StoppingSignalsHeld> held;
+  held.emplace();
+  KeptOldText kept;
+  if (backup >= 0) {
+    errno = 0;
+    kept = keep_old_text(reached, st, coming);
+    if (backup == 0) copy_error = errno;
+  }
   if (backup < 0 || (backup == 0 && kept.copy.empty())) {
     ::close(fd);
     release_old_text(kept, true);
-    error_number = ERR_NO_BACKUP_FOR_IN_PLACE;
+    // A copy the file-size limit stopped says so: the limit is the cause.
+    error_number = copy_error == EFBIG ? static_cast<int>(ERR_BACKUP_PAST_SIZE_LIMIT)
+                                       : static_cast<int>(ERR_NO_BACKUP_FOR_IN_PLACE);
+    return -1;
+  }
+  if (changed_since(as_allocated)) {
+    ::close(fd);
+    release_old_text(kept, true);
+    error_number = ERR_CHANGED_ON_DISK;
     return -1;
   }
   std::FILE* stream = ::fdopen(fd, "wb");  // fdopen never truncates
@@ -760,7 +820,8 @@ int save_in_place(Document& doc, const platform::ReachedName& reached, const str
     return -1;
   }
   // It could not: the old text stays in its copy (or the backup), and the
-  // user is told where.
+  // user is told where, with the signals let go.
+  held.reset();
   if (!kept.copy.empty())
     editor_host().message_box_ok(platform::name_from_system(target.string()) + ": " +
                                      message_file_text(ERR_SAVE_INCOMPLETE) + "\n" + message_file_text(MSG_OLD_TEXT_KEPT_IN) +
@@ -798,14 +859,14 @@ int save_by_rename(Document& doc, const platform::ReachedName& reached, const st
   // The temporary name carries our mark and pid, so that a later save can
   // tell the leftovers of a killed run from a save in flight and from
   // anything of the user's.
+  // A signal that ends the editor meanwhile takes it away.
   std::string temp = platform::temp_file_pattern(target);
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  int fd = -1;
+  const platform::RemovedOnSignal temporary(AT_FDCWD, temp, [&] { return ::mkostemp(temp.data(), O_CLOEXEC); }, fd);
   if (fd < 0) {
     error_number = errno == ENOENT || errno == ENOTDIR ? static_cast<int>(ERR_SAVE_FOLDER_MISSING) : save_error_of(errno);
     return -1;
   }
-  // A signal that ends the editor meanwhile takes it away.
-  const platform::RemovedOnSignal temporary(temp);
   if (old ? !give_old_file_attributes(fd, target, *old) : ::fchmod(fd, platform::user_file_mode(target)) != 0) {
     // What a new file cannot be given, the file itself keeps.
     ::close(fd);
@@ -840,7 +901,18 @@ int save_by_rename(Document& doc, const platform::ReachedName& reached, const st
   // rename goes on without a backup that cannot be made. The backup may
   // put the new text in place itself, keeping the old file as the backup.
   int replaced = 0;
-  if (ok && old && guard && guard->replace_keeping_old) {
+  // Another program that wrote the file meanwhile: its change stays, the
+  // save is refused (260). Looked at again just before the new text goes
+  // in, after a backup that may have taken a while.
+  bool changed = false;
+  const auto unchanged = [&] {
+    if (ok && old && !still_as_checked(reached, guard)) {
+      ok = false;
+      changed = true;
+    }
+    return ok;
+  };
+  if (unchanged() && old && guard && guard->replace_keeping_old) {
     struct stat fresh {};
     step(::fstat(keep, &fresh) == 0);
     const std::string temp_name = std::filesystem::path(temp).filename().string();
@@ -849,12 +921,13 @@ int save_by_rename(Document& doc, const platform::ReachedName& reached, const st
   } else if (ok && old && guard && guard->backup) {
     guard->backup();
   }
-  if (ok && replaced == 0)
+  if (ok && replaced == 0 && unchanged())
     step(old ? ::rename(temp.c_str(), target.c_str()) == 0 : platform::rename_without_replacing(temp, target));
   if (!ok) {
     ::unlink(temp.c_str());
     if (keep >= 0) ::close(keep);
-    if (!stream || written) error_number = err == EEXIST ? static_cast<int>(ERR_CHANGED_ON_DISK) : save_error_of(err);
+    if (!stream || written)
+      error_number = changed || err == EEXIST ? static_cast<int>(ERR_CHANGED_ON_DISK) : save_error_of(err);
     return -1;
   }
   struct stat after {};
@@ -867,6 +940,7 @@ int save_by_rename(Document& doc, const platform::ReachedName& reached, const st
 }  // namespace
 
 int save_document_file(Document& doc, const std::filesystem::path& path, SaveEncoder encode, SaveGuard* guard) {
+  save_failure_errno = 0;
   if (check_page_frames() != 0) return -1;
   // Saving through a link writes the file it points to, and makes it when
   // it is not there yet: the link stays a link. The folder the file is in
@@ -875,6 +949,7 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
   platform::ReachedName reached;
   if (!platform::reach_name(path, platform::LinkTrust::Kernel, reached)) {
     const int err = errno;
+    save_failure_errno = err;
     error_number = err == ELOOP || !reached.refused_link.empty() ? static_cast<int>(ERR_CANNOT_WRITE_FILE)
                    : err == ENOENT || err == ENOTDIR              ? static_cast<int>(ERR_SAVE_FOLDER_MISSING)
                                                                   : save_error_of(err);
@@ -917,13 +992,9 @@ int save_document_file(Document& doc, const std::filesystem::path& path, SaveEnc
   // A file with other names, another owner or in a folder closed to us
   // would not be the same file after a rename: it is written in place.
   const std::filesystem::path held = reached.folder.at(reached.name);
-  int result = -1;
-  if (exists && platform::must_write_in_place(held, old)) {
-    result = save_in_place(doc, reached, old, encode, guard);
-  } else {
-    result = save_by_rename(doc, reached, exists ? &old : nullptr, encode, guard);
-  }
-  // What earlier saves killed midway left beside it goes now.
-  if (result == 0) platform::remove_stale_temp_files(held);
-  return result;
+  // What earlier saves killed midway left beside it goes first: on a full
+  // disk its room is what this save needs.
+  platform::remove_stale_temp_files(held);
+  if (exists && platform::must_write_in_place(held, old)) return save_in_place(doc, reached, old, encode, guard);
+  return save_by_rename(doc, reached, exists ? &old : nullptr, encode, guard);
 }

@@ -45,6 +45,9 @@ int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode = n
 // no space (or quota), 270 for an operation not permitted, 271 for a
 // read-only file system, 275 for the file-size limit, else 29.
 int save_error_of(int err);
+// The system's reason (errno) for the last save that failed, as
+// save_error_of took it; 0 when the failure had none.
+extern int save_failure_errno;
 // Length in bytes of an open stream's file, -1 when unknown.
 std::int64_t file_size_of_stream(std::FILE* stream);
 

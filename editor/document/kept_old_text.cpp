@@ -13,7 +13,22 @@
 #include "platform/folders.h"
 #include "platform/regular_file.h"
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace fs = std::filesystem;
+
+TextDigest::TextDigest() : state_(XXH3_createState()) {
+  if (state_) XXH3_64bits_reset(static_cast<XXH3_state_t*>(state_));
+}
+
+TextDigest::~TextDigest() { XXH3_freeState(static_cast<XXH3_state_t*>(state_)); }
+
+void TextDigest::add(const void* data, std::size_t size) {
+  if (state_) XXH3_64bits_update(static_cast<XXH3_state_t*>(state_), data, size);
+}
+
+std::uint64_t TextDigest::value() const { return state_ ? XXH3_64bits_digest(static_cast<XXH3_state_t*>(state_)) : 0; }
 
 namespace {
 
@@ -27,10 +42,11 @@ fs::path saving_folder() { return platform::state_folder() / "saving"; }
 fs::path record_of(const fs::path& copy) { return copy.string() + kRecordSuffix; }
 
 // The record, written whole before the file is touched.
-bool write_record(const fs::path& record, const fs::path& target, const struct stat& st) {
+bool write_record(const fs::path& record, const fs::path& target, const struct stat& st, const NewText& coming) {
   const int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const std::string text = std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + "\n" + target.string() + "\n";
+  const std::string text = std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + "\n" + target.string() +
+                           "\n" + std::to_string(coming.size) + " " + std::to_string(coming.digest) + "\n";
   const bool ok = platform::write_all(fd, text) && ::fsync(fd) == 0;
   if (::close(fd) != 0 || !ok) {
     ::unlink(record.c_str());
@@ -50,12 +66,16 @@ bool read_record(const fs::path& record, InterruptedSave& save) {
   save.dev = static_cast<dev_t>(dev);
   save.ino = static_cast<ino_t>(ino);
   save.target = path;
+  // What the save was writing (a record without it leaves it unknown).
+  long long size = -1;
+  unsigned long long digest = 0;
+  if (in >> size >> digest) save.coming = NewText{size, digest};
   return true;
 }
 
 }  // namespace
 
-KeptOldText keep_old_text(const platform::ReachedName& reached, const struct stat& st) {
+KeptOldText keep_old_text(const platform::ReachedName& reached, const struct stat& st, const NewText& coming) {
   KeptOldText kept;
   const fs::path folder = saving_folder();
   if (!platform::make_private_folder(folder)) return kept;
@@ -72,7 +92,7 @@ KeptOldText keep_old_text(const platform::ReachedName& reached, const struct sta
   bool ok = out >= 0 && platform::copy_file_contents(in, out) && ::fsync(out) == 0;
   ::close(in);
   const fs::path whole = fs::absolute(target);
-  if (ok) ok = write_record(record_of(copy), whole, st);
+  if (ok) ok = write_record(record_of(copy), whole, st, coming);
   if (!ok) {
     if (out >= 0) {
       ::unlink(copy.c_str());
@@ -144,4 +164,63 @@ std::vector<InterruptedSave> find_interrupted_saves() {
     found.push_back(std::move(save));
   }
   return found;
+}
+
+namespace {
+
+// The save's file, open for reading, when it is still the file the save
+// wrote into and has size bytes; -1 otherwise.
+int open_saved_file(const InterruptedSave& save, std::int64_t size) {
+  std::string why;
+  const int fd = platform::open_regular_file(save.target, why);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == save.dev && st.st_ino == save.ino && st.st_size == size)
+    return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// Reads fd to its end a block at a time, handing each to take; false when
+// a read fails or take says to stop.
+template <class Take>
+bool read_blocks(int fd, std::vector<char>& block, const Take& take) {
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    if (!take(block.data(), static_cast<std::size_t>(n))) return false;
+  }
+}
+
+}  // namespace
+
+bool save_was_finished(const InterruptedSave& save) {
+  if (save.coming.size < 0) return false;
+  const int fd = open_saved_file(save, save.coming.size);
+  if (fd < 0) return false;
+  TextDigest digest;
+  std::vector<char> block(1 << 20);
+  const bool read = read_blocks(fd, block, [&](const char* data, std::size_t n) {
+    digest.add(data, n);
+    return true;
+  });
+  ::close(fd);
+  return read && digest.value() == save.coming.digest;
+}
+
+bool save_never_began(const InterruptedSave& save) {
+  struct stat copy {};
+  if (save.kept.lock < 0 || ::fstat(save.kept.lock, &copy) != 0) return false;
+  const int fd = open_saved_file(save, copy.st_size);
+  if (fd < 0) return false;
+  std::vector<char> block(1 << 20), kept(block.size());
+  off_t at = 0;
+  const bool same = read_blocks(fd, block, [&](const char* data, std::size_t n) {
+    const bool equal = platform::read_all_at(save.kept.lock, reinterpret_cast<unsigned char*>(kept.data()), n, at) &&
+                       std::memcmp(data, kept.data(), n) == 0;
+    at += static_cast<off_t>(n);
+    return equal;
+  });
+  ::close(fd);
+  return same;
 }

@@ -8,18 +8,42 @@
 // or to name.
 //
 // The copy is "<file name>.<pid>-XXXXXX", held locked while its save runs,
-// and its record "<copy>.target" holds the file's device, inode and path:
-// a later run takes only a copy whose save is proven gone (see
-// platform::open_abandoned_file), so a running save's copy is never
-// touched.
+// and its record "<copy>.target" holds the file's device, inode and path,
+// and the size and digest of the text the save writes: a later run takes
+// only a copy whose save is proven gone (see platform::open_abandoned_file),
+// so a running save's copy is never touched, and one whose file holds
+// that text whole was finished, however it ended.
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/held_folder.h"
+
+// The digest (XXH3, 64 bits) of a text, taken block by block as a save
+// writes it.
+class TextDigest {
+ public:
+  TextDigest();
+  ~TextDigest();
+  TextDigest(const TextDigest&) = delete;
+  TextDigest& operator=(const TextDigest&) = delete;
+  void add(const void* data, std::size_t size);
+  std::uint64_t value() const;
+
+ private:
+  void* state_;
+};
+
+// The text a save in place writes: its size and digest (size -1: not known).
+struct NewText {
+  std::int64_t size = -1;
+  std::uint64_t digest = 0;
+};
 
 struct KeptOldText {
   std::filesystem::path copy;    // empty: none was made
@@ -28,9 +52,9 @@ struct KeptOldText {
 };
 
 // Copies target's text (st: the file as the save opened it), read through
-// the folder it was reached in, into "saving" with its record. Empty when
-// it cannot be made.
-KeptOldText keep_old_text(const platform::ReachedName& target, const struct stat& st);
+// the folder it was reached in, into "saving" with its record, which names
+// the text that is to replace it. Empty when it cannot be made.
+KeptOldText keep_old_text(const platform::ReachedName& target, const struct stat& st, const NewText& coming);
 // The save is over: the copy and its record go when remove is set (the
 // new text is whole, or the old one was put back), else they stay for a
 // later start; either way the lock goes.
@@ -48,7 +72,14 @@ struct InterruptedSave {
   std::filesystem::path target;  // the file it was saved into (the system's form)
   dev_t dev = 0;
   ino_t ino = 0;
+  NewText coming;  // what the save was writing
   KeptOldText kept;
 };
+// Whether the file at the save's target is the file it saved into and
+// holds the whole text the save was writing: the save was finished.
+bool save_was_finished(const InterruptedSave& save);
+// Whether that file still holds the old text the copy kept, byte for
+// byte: the save was stopped before it changed the file.
+bool save_never_began(const InterruptedSave& save);
 // Every such copy of the state folder's "saving" whose record can be read.
 std::vector<InterruptedSave> find_interrupted_saves();

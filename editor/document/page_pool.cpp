@@ -71,11 +71,12 @@ bool create_swap_file() {
   const std::filesystem::path folder = swap_folder_in_use();
   if (folder.empty()) return false;
   std::string name = (folder / ("qx" + std::to_string(::getpid()) + "_XXXXXX.QX_")).string();
-  int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+  int slot = -1;
+  const int fd = platform::make_removed_on_signal(AT_FDCWD, name, [&] { return ::mkostemps(name.data(), 4, O_CLOEXEC); }, slot);
   if (fd < 0) return false;
   swap_file.fd = fd;
   swap_file.path = name;
-  swap_file.signal_slot = platform::remove_on_signal(name);
+  swap_file.signal_slot = slot;
   swap_file.state = SwapState::Open;
   swap_file.next_slot_number = slot_base;
   swap_file.free_slots.clear();

@@ -49,7 +49,8 @@ ssize_t copy_step(PrivateCopy& c, std::int64_t at, std::size_t n, bool& by_kerne
       const ssize_t done = ::copy_file_range(c.source_fd, &in, c.fd, &out, n, 0);
       if (done >= 0) return done;
       if (errno == EINTR) continue;
-      if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) return -1;
+      // EFBIG: a copy that reached the file-size limit, perhaps with nothing left to copy.
+      if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL && errno != EFBIG) return -1;
       by_kernel = false;
     }
     buffer.resize(COPY_STEP);

@@ -68,17 +68,26 @@ bool two_words(const char* detail, std::string& first, std::string& second) {
 std::string_view command_word(bool move) { return move ? "move" : "copy"; }
 
 // The system's reason for a failure, as a report shows it.
-std::string system_reason(int err) { return platform::name_from_system(std::strerror(err)); }
+std::string system_reason(int err) { return platform::name_from_system(platform::system_reason(err)); }
+
+// Opens the source of a copy or move, which must be a plain file; a
+// missing one, a folder, a device or a FIFO (never waited on) is named
+// with the reason, as a target that cannot be written is. -1 then.
+int open_source(bool move, const std::string& source) {
+  std::string error;
+  const int in = platform::open_regular_file(platform::name_to_system(source), error);
+  if (in >= 0) return in;
+  const int err = errno;
+  report_write_failure(command_word(move), source,
+                       err == ENXIO ? platform::utf8_to_big5("不是一般檔案（裝置、管道或 socket）") : system_reason(err));
+  return -1;
+}
 
 // Copies the plain file source onto target as a save writes it, with no
 // permission the source lacks: a private file's copy stays private.
 bool copy_whole_file(bool move, const std::string& source, const std::string& target) {
-  std::string error;
-  const int in = platform::open_regular_file(platform::name_to_system(source), error);
-  if (in < 0) {
-    report_write_failure(command_word(move), source, platform::name_from_system(error));
-    return false;
-  }
+  const int in = open_source(move, source);
+  if (in < 0) return false;
   struct stat st {};
   platform::AtomicFileWriter out(platform::name_to_system(target));
   const bool ok = ::fstat(in, &st) == 0 && out.narrow_mode(st.st_mode & 0777) && out.copy_from(in) && out.commit();
@@ -113,7 +122,12 @@ int copy_file_command(const char* source_word, const char* target_word, bool mov
   const std::string source = source_name(source_word ? source_word : "");
   const std::string target = target_name(source, target_word ? target_word : "");
   const std::string from = platform::name_to_system(source), to = platform::name_to_system(target);
-  bool ok = !source.empty() && !target.empty() && fs::is_regular_file(from);
+  bool ok = !source.empty() && !target.empty();
+  if (ok) {
+    const int in = open_source(move, source);
+    ok = in >= 0;
+    if (ok) ::close(in);
+  }
   // Two names of one file (the same name, a hard link) are refused as cp
   // and mv refuse them: a copy would empty the file, a move does nothing.
   ok = ok && may_write_target(command_word(move), target, source);

@@ -29,6 +29,7 @@
 #include "editor/links/document_commands.h"
 #include "editor/links/converter_binding.h"
 #include "editor/links/document_links.h"
+#include "platform/atomic_file.h"
 #include "platform/file_stamp.h"
 #include "platform/link_target.h"
 #include "platform/save_lock.h"
@@ -160,7 +161,9 @@ int save_checked(Document& doc, const std::string& target, bool own_name) {
   const std::string system = platform::name_to_system(target);
   platform::SaveLock lock;
   if (lock.take(platform::link_target(system)) == platform::SaveLock::Outcome::Busy) {
-    refuse_write_over(doc);
+    // Another save of ours is writing it now: said as it is, with the file.
+    error_number = ERR_SAVE_UNDER_WAY;
+    if (!editor_host().can_ask_user()) editor_host().message_box_ok(target + ": " + message_file_text(error_number), "");
     return -1;
   }
   const bool own_file = writes_own_file(doc, target, own_name);
@@ -177,9 +180,15 @@ int save_checked(Document& doc, const std::string& target, bool own_name) {
     result = write_document_and_close(doc, target, true, own_name, &guard);
   }
   if (result != 0) {
-    // With nobody to read the message line, the file and the reason are named.
-    if (!editor_host().can_ask_user() && error_number != 0)
-      editor_host().message_box_ok(target + ": " + message_file_text(error_number), "");
+    // With nobody to read the message line, the file and the reason are
+    // named: for a write the system refused with a reason the message does
+    // not hold, the system's reason too.
+    if (!editor_host().can_ask_user() && error_number != 0) {
+      std::string text = target + ": " + message_file_text(error_number);
+      if (error_number == ERR_CANNOT_WRITE_FILE && save_failure_errno != 0)
+        text += ": " + platform::name_from_system(platform::system_reason(save_failure_errno));
+      editor_host().message_box_ok(text, "");
+    }
     return -1;
   }
   // The document's file is now what was written, through whichever name

@@ -125,6 +125,31 @@ done
 batch "[record /dev/null]" a.txt
 check "[record] onto a device: refused" said "[record] /dev/null"
 
+# A source that is no plain file (missing, a device that never ends, a
+# FIFO that nobody writes, a folder) is named with its reason and fails
+# the run, as a target that cannot be written does; a FIFO is never waited
+# on, and no target is made.
+mkdir -p adir
+for command in copy move; do
+  for source in missing.txt /dev/urandom ff adir; do
+    rm -f target.txt
+    batch "[$command $source target.txt]" a.txt
+    check "[$command] from $source: status 1" test "$status" -eq 1
+    check "[$command] from $source: names the source and why" \
+      grep -qE -- "\[$command\] $source: (No such file|.*socket|Is a directory)" err
+    check "[$command] from $source: no target made" test ! -e target.txt
+  done
+done
+check "the FIFO and the folder stay" test -p ff -a -d adir
+
+# A save refused for a reason of the system's gives that reason, naming
+# the file.
+ln -s loop.txt loop.txt
+batch "[save loop.txt]" a.txt
+check "[save NAME] through links that go round: status 1" test "$status" -eq 1
+check "[save NAME] through links that go round: names the file and the reason" \
+  grep -q "loop.txt: .*Too many levels of symbolic links" err
+
 # A batch run names the command, the file and the reason of a failed write.
 batch "[rename nothing.txt other.txt]" a.txt
 check "/B: a failed [rename] names its file and reason" said "[rename] nothing.txt: No such file or directory"
@@ -232,6 +257,12 @@ else
     check "[$command] onto a write-protected file as a user: said" said "ro.txt"
     check "[$command] onto a write-protected file as a user: status 1" test "$status" -eq 1
   done
+  # A save the system refuses gives its reason.
+  mkdir -m 0555 closed
+  batch "[save $work/closed/new.txt]" src.txt
+  check "[save NAME] in a folder closed to the user: status 1" test "$status" -eq 1
+  check "[save NAME] in a folder closed to the user: names the file and the reason" \
+    grep -q "closed/new.txt: .*Permission denied" err
 fi
 
 # A full file system: [record] says so and leaves no empty file.

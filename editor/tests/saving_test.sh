@@ -50,6 +50,7 @@ text_272='要存入的目錄不存在'
 text_273='無法建立備份'
 text_263='不是文字檔'
 text_274='檔尾記號'
+text_277='另一個存檔正在寫入這個檔案'
 
 # --- The sweep of leftover temporaries -------------------------------------
 # The issue's own files: a user's backup and old version whose names look
@@ -124,8 +125,9 @@ check "unchanged, [save lf.txt]: the link stays a link" test -L lf.txt
 # --- Two editors saving one file at once ---------------------------------
 # Both load a 2.3 MB file, type a letter of their own at its top, wait
 # for each other and save at the same moment. Exactly one saves (status 0)
-# and its whole text is the file; the other is refused with the changed-
-# on-disk message and status 1. Twenty times.
+# and its whole text is the file; the other is refused with status 1,
+# naming the file: another save is writing it, or (once that save is in)
+# it was changed on disk. Twenty times.
 yes 'a line of the shared file, long enough to take a moment to save' | head -n 36000 | sed 's/$/\r/' > shared.orig
 cat > wait.sh <<'EOF'
 touch "ready.$1"
@@ -152,7 +154,7 @@ for run in $(seq "$runs"); do
   [ -n "$winner" ] || { echo "run $run: statuses $sa and $sb"; continue; }
   one_winner=$((one_winner + 1))
   { printf '%s' "$winner"; cat shared.orig; } | cmp -s - shared.txt && whole=$((whole + 1))
-  grep -q "shared.txt: .*$text_260" "err$loser" && refused=$((refused + 1))
+  grep -q "shared.txt: .*\($text_260\|$text_277\)" "err$loser" && refused=$((refused + 1))
 done
 check "two editors at once: exactly one saved in each of $runs runs" test "$one_winner" -eq "$runs"
 check "two editors at once: the file is the winner's whole text in each run" test "$whole" -eq "$runs"

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "platform/extended_attributes.h"
 #include "platform/folders.h"
 #include "platform/regular_file.h"
+#include "platform/stopping_signals.h"
 
 namespace octrune {
 
@@ -173,8 +175,15 @@ Outcome BackupInto(const fs::path& folder, const fs::path& original, int source,
     error = "Cannot make the backup of " + original.string() + ": no free name for it in " + folder.string();
     return Outcome::Failed;
   }
+  // What killed backups of this name left goes first: on a full disk its
+  // room (as large as the file) is what this one needs.
+  platform::remove_stale_temp_files(chosen);
+  // As large as the file: a signal that ends the program meanwhile takes
+  // it away.
   std::string temp_name = platform::temp_file_pattern(chosen);
-  const int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
+  int fd = -1;
+  const platform::RemovedOnSignal temporary(
+      AT_FDCWD, temp_name, [&] { return ::mkostemp(temp_name.data(), O_CLOEXEC); }, fd);
   if (fd < 0) {
     const Outcome closed = (errno == EACCES || errno == EPERM || errno == EROFS) ? Outcome::FolderClosed : Outcome::Failed;
     error = SystemError("Cannot make the backup " + chosen.string());
@@ -208,7 +217,6 @@ Outcome BackupInto(const fs::path& folder, const fs::path& original, int source,
     return Outcome::Failed;
   }
   platform::flush_folder_of(chosen);
-  platform::remove_stale_temp_files(chosen);
   made.name = chosen;
   made.fresh = fresh;
   made.dev = copy.st_dev;
@@ -219,6 +227,26 @@ Outcome BackupInto(const fs::path& folder, const fs::path& original, int source,
 }  // namespace
 
 fs::path BackupFolderElsewhere() { return platform::state_folder() / "octrune-backups"; }
+
+void RemoveStaleBackupTemporaries(const fs::path& original_name, const std::string& extension) {
+  std::error_code ec;
+  const fs::path original = fs::absolute(original_name, ec).lexically_normal();
+  if (ec) return;
+  const std::string name = original.filename().native();
+  fs::path stem_name = original.filename();
+  stem_name.replace_extension(extension);
+  // The names Candidates gives: "<stem><ext>", "<name><ext>", "<name>.N<ext>".
+  const auto backup_name = [&](std::string_view n) {
+    if (n == stem_name.native() || n == name + extension) return true;
+    if (n.size() <= name.size() + 1 + extension.size() || n.substr(0, name.size() + 1) != name + "." ||
+        n.substr(n.size() - extension.size()) != extension)
+      return false;
+    const std::string_view number = n.substr(name.size() + 1, n.size() - name.size() - 1 - extension.size());
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  platform::remove_stale_temp_files_of(original.parent_path(), backup_name);
+  platform::remove_stale_temp_files_of(BackupFolderElsewhere(), backup_name);
+}
 
 bool MakeBackup(const fs::path& original_name, const std::string& extension, BackupMade& made, std::string& error) {
   made = BackupMade{};

@@ -41,4 +41,10 @@ void DropFreshBackup(const BackupMade& made);
 // Where backups go when the file's folder cannot be written.
 std::filesystem::path BackupFolderElsewhere();
 
+// Removes the temporaries that backups of original killed midway left
+// (each as large as the file), beside it and in BackupFolderElsewhere():
+// only those named for one of the names its backup may take, and proven
+// abandoned (platform::remove_stale_temp_files).
+void RemoveStaleBackupTemporaries(const std::filesystem::path& original, const std::string& extension);
+
 }  // namespace octrune

@@ -9,11 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/abandoned_files.h"
+#include "core/cut_saves.h"
 #include "platform/atomic_file.h"
 #include "platform/extended_attributes.h"
 #include "platform/held_folder.h"
 #include "platform/regular_file.h"
+#include "platform/stopping_signals.h"
 
 namespace octrune {
 
@@ -163,7 +164,7 @@ namespace {
 
 bool write_in_place(const platform::ReachedName& reached, const struct stat& old,
                     const std::function<bool(int fd)>& write_content, std::int64_t size, std::string& error,
-                    bool& touched) {
+                    bool& touched, const std::filesystem::path& backup) {
   const std::filesystem::path& target = reached.path;
   int fd = ::openat(reached.folder.fd(), reached.name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
@@ -185,6 +186,12 @@ bool write_in_place(const platform::ReachedName& reached, const struct stat& old
     ::close(fd);
     return false;
   }
+  // From the first byte changed until the new bytes are whole, the file is
+  // cut: a signal that would end the program waits for the end, and a kill
+  // that cannot wait leaves the record for the next start.
+  // (The record goes before the signals are let go.)
+  const platform::StoppingSignalsHeld held;
+  const InPlaceSaveRecord record(target, st, backup);
   touched = true;
   bool ok = ::ftruncate(fd, 0) == 0 && write_content(fd) && ::fsync(fd) == 0;
   if (!ok) error = system_error("Cannot write " + target.string() + " (left incomplete)");
@@ -199,7 +206,7 @@ bool write_in_place(const platform::ReachedName& reached, const struct stat& old
 
 bool replace_file(const std::filesystem::path& target_name,
                   const std::function<bool(int fd)>& write_content, std::string& error, std::int64_t size,
-                  bool never_in_place, bool* touched) {
+                  bool never_in_place, bool* touched, const std::filesystem::path& backup) {
   bool changed = false;
   if (!touched) touched = &changed;
   *touched = false;
@@ -236,19 +243,22 @@ bool replace_file(const std::filesystem::path& target_name,
   // A file with other names, another owner or in a folder closed to us
   // would not be the same file after a rename.
   if (exists && !never_in_place && platform::must_write_in_place(target, st))
-    return write_in_place(reached, st, write_content, size, error, *touched);
+    return write_in_place(reached, st, write_content, size, error, *touched, backup);
   // The suite's own pattern: it fits beside the longest name, and what a
-  // killed save left is known as ours and removed by a later one.
+  // killed save left is known as ours and removed, first of all, by a
+  // later one: on a full disk its room is what this one needs.
+  platform::remove_stale_temp_files(target);
+  // As large as the file it replaces: a signal that ends the program
+  // meanwhile takes it away.
   std::string temp_name = platform::temp_file_pattern(target);
-  int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
+  int fd = -1;
+  const platform::RemovedOnSignal temporary(
+      AT_FDCWD, temp_name, [&] { return ::mkostemp(temp_name.data(), O_CLOEXEC); }, fd);
   const std::filesystem::path temp = temp_name;
   if (fd < 0) {
     error = system_error("Cannot create a file in " + reached.folder.path().string());
     return false;
   }
-  // As large as the file it replaces: a signal that ends the program
-  // meanwhile takes it away.
-  const platform::RemovedOnSignal temporary(temp);
   mode_t mode = platform::user_file_mode(target);
   // The file replaced keeps its owner and group (or its group's access
   // goes with the group).
@@ -284,7 +294,6 @@ bool replace_file(const std::filesystem::path& target_name,
   }
   // Make the rename itself durable.
   platform::flush_folder(reached.folder);
-  platform::remove_stale_temp_files(target);
   return true;
 }
 

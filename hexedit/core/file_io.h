@@ -42,11 +42,15 @@ bool move_range(int fd, std::int64_t from, std::int64_t to, std::int64_t length)
 // touched, when given, tells a failed write that changed the target (in
 // place, past its first step) from one that left it as it was.
 // The temporary file goes when a signal (SIGTERM, SIGINT, SIGHUP) ends the
-// program meanwhile; one a killed run left is removed by the next
-// replacement of that target (platform::remove_stale_temp_files).
+// program meanwhile; one a killed run left is removed before the next
+// replacement of that target makes its own (platform::remove_stale_temp_files).
+// A write in place is finished before such a signal ends the program; one
+// a kill cuts short is named, with backup (where its old bytes are kept),
+// at the next start (core/cut_saves.h).
 bool replace_file(const std::filesystem::path& target,
                   const std::function<bool(int fd)>& write_content, std::string& error,
-                  std::int64_t size = -1, bool never_in_place = false, bool* touched = nullptr);
+                  std::int64_t size = -1, bool never_in_place = false, bool* touched = nullptr,
+                  const std::filesystem::path& backup = {});
 
 // Copies the whole file source over target through replace_file.
 bool copy_file_safely(const std::filesystem::path& source, const std::filesystem::path& target,

@@ -100,10 +100,12 @@ bool THexEditor::LoadFromFile(const std::filesystem::path& name) {
   work_fd_ = fresh;
   work_path_ = fresh_path;
   work_slot_ = fresh_slot;
-  // What saves of this file that were killed midway left beside it (as
-  // large as the file) goes now, under the suite's proof that it is ours.
-  if (const std::filesystem::path target = platform::link_target(name); !target.empty())
+  // What saves and backups of this file that were killed midway left (each
+  // as large as the file) goes now, under the suite's proof that it is ours.
+  if (const std::filesystem::path target = platform::link_target(name); !target.empty()) {
     platform::remove_stale_temp_files(target);
+    RemoveStaleBackupTemporaries(target, backup_extension_);
+  }
   size_ = st.st_size;
   file_name_ = name.string();
   file_stamp_ = platform::file_stamp(st);
@@ -147,7 +149,7 @@ bool THexEditor::SaveToFile(const std::filesystem::path& name) {
       [&](int out) {
         return ::ftruncate(out, size_) == 0 && copy_range(work_fd_, 0, out, 0, size_, true);
       },
-      error, size_, false, &touched);
+      error, size_, false, &touched, last_backup_.name);
   if (!ok) {
     // A file the failed save left as it was needs no backup; once it was
     // written into, the backup holds its old bytes and stays.

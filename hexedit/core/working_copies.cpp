@@ -1,5 +1,9 @@
 #include "core/working_copies.h"
 
+#include <fcntl.h>
+
+#include <string>
+
 #include "platform/abandoned_files.h"
 
 namespace octrune {
@@ -12,12 +16,18 @@ constexpr char kSuffix[] = ".MPHT";
 }  // namespace
 
 int CreateWorkingCopy(const std::filesystem::path& folder, std::filesystem::path& path, int& slot) {
-  slot = -1;
-  const int fd = platform::create_locked_work_file(folder, kPrefix, kSuffix, path);
-  if (fd < 0) return -1;
-  slot = platform::remove_on_signal(path);
-  // Without a free slot the copy is still removed by its owner, or by the
-  // next start after a kill.
+  // Registered as it is made: no signal can come between the two. Without
+  // a free slot the copy is still removed by its owner, or by the next
+  // start after a kill.
+  std::string made;
+  const int fd = platform::make_removed_on_signal(
+      AT_FDCWD, made,
+      [&] {
+        const int made_fd = platform::create_locked_work_file(folder, kPrefix, kSuffix, path);
+        made = path.native();
+        return made_fd;
+      },
+      slot);
   return fd;
 }
 

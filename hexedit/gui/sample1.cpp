@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "common/qt/big5_text.h"
+#include "core/cut_saves.h"
 #include "core/hex_text.h"
 #include "core/translation.h"
 #include "platform/qt/print_file.h"
@@ -372,6 +373,13 @@ void TForm1::ReportRefusal() {
 
 int TForm1::ApplyCommandLine(const CommandLine& cl) {
   int status = 0;
+  // A save into a file itself that a kill cut short in an earlier run:
+  // the file is named, with where its old bytes are kept.
+  for (const CutSave& cut : TakeCutSaves())
+    dialogs_->Error(QString::fromUtf8("A save into this file was stopped before it was finished; the file may be cut:") +
+                    "\r\n" + ShownName(cut.file) + "\r\n" +
+                    (cut.backup.empty() ? QString::fromUtf8("No copy of its old bytes was made.")
+                                        : QString::fromUtf8("Its old bytes are kept in ") + ShownName(cut.backup)));
   // A file that is not there is passed over in the window, which opens
   // empty; a run without a window has nothing to work on and says so.
   std::error_code ec;

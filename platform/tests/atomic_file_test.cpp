@@ -23,13 +23,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform_test::gone_pid;
+using platform_test::read;
 using platform_test::ScratchFolder;
-
-std::string read(const fs::path& p) {
-  std::string bytes;
-  EXPECT_TRUE(platform::read_whole_file(p, bytes)) << p;
-  return bytes;
-}
 
 std::size_t entries(const fs::path& folder) {
   std::size_t n = 0;
@@ -219,15 +215,6 @@ TEST(AtomicFile, PrivateFilesAreForTheUserAlone) {
   ASSERT_EQ(::stat((dir / "old.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(read(dir / "old.ini"), "xy");
-}
-
-// A pid that no process has: a child that ended and was waited for.
-long gone_pid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return pid;
 }
 
 void age(const fs::path& p) {

@@ -1,5 +1,6 @@
 #include "platform/save_lock.h"
 #include "platform/extended_attributes.h"
+#include "platform/folders.h"
 #include "platform/link_target.h"
 
 #include <fcntl.h>
@@ -41,6 +42,32 @@ TEST(SaveLock, TheSecondSaveOfAFileIsRefusedWhileTheFirstHoldsIt) {
   first.release();
   second.release();
   EXPECT_EQ(first.take(file), SaveLock::Outcome::Held);
+}
+
+// Anyone who may read the file may lock it: a reader's lock, shared or
+// exclusive, another user's above all, holds no save back. And no lock
+// file outlives the save that took it.
+TEST(SaveLock, AReadersLockOnTheFileHoldsNoSaveBack) {
+  ScratchFolder dir;
+  const platform_test::EnvOverride runtime("XDG_RUNTIME_DIR", std::nullopt);
+  const platform_test::EnvOverride temp("TMPDIR", dir.path().string());
+  const fs::path file = dir / "h.txt";
+  std::ofstream(file) << "text";
+  for (const int how : {LOCK_SH, LOCK_EX}) {
+    const int reader = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(reader, how | LOCK_NB), 0);
+    SaveLock lock, second;
+    EXPECT_EQ(lock.take(file), SaveLock::Outcome::Held);
+    EXPECT_EQ(second.take(file), SaveLock::Outcome::Busy);
+    lock.release();
+    ::close(reader);
+  }
+  const fs::path locks = platform::runtime_folder() / "save-locks";
+  ASSERT_TRUE(fs::is_directory(locks));
+  EXPECT_TRUE(fs::is_empty(locks));
+  struct stat st {};
+  ASSERT_EQ(::stat(locks.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 TEST(SaveLock, ANameWithoutAFileOrAFifoIsNotLocked) {

@@ -1,10 +1,17 @@
 #pragma once
-// Scratch folders and environment changes that undo themselves.
+// Scratch folders and environment changes that undo themselves, and the
+// small helpers the tests of files share.
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/atomic_file.h"
 
 namespace platform_test {
 
@@ -49,5 +56,21 @@ class EnvOverride {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// A file's bytes; a file that cannot be read fails the test.
+inline std::string read(const fs::path& p) {
+  std::string bytes;
+  EXPECT_TRUE(platform::read_whole_file(p, bytes)) << p;
+  return bytes;
+}
+
+// A pid that no process has: a child that ended and was waited for.
+inline long gone_pid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
 
 }  // namespace platform_test

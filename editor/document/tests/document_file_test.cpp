@@ -7,11 +7,14 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "editor/document/document_file.h"
 #include "editor/document/file_services.h"
+#include "editor/document/kept_old_text.h"
 #include "editor/document/private_copy.h"
 #include "platform/folders.h"
 #include "test_support.h"
@@ -667,6 +670,74 @@ TEST_F(DocumentFileTest, ASaveStaysInTheFolderItBeganInWhenALinkIsSwappedIn) {
           << f;
     fs::remove(docs);
   }
+}
+
+// Another program that writes the file while the save is on its way (here
+// while the backup is made, after the new text is written beside the file
+// or before it goes into the file itself) keeps its change: the save is
+// refused with 260 and nothing is left beside the file.
+TEST_F(DocumentFileTest, AChangeMadeWhileTheSaveRunsIsNotWrittenOver) {
+  for (const bool second_name : {false, true}) {
+    SCOPED_TRACE(second_name ? "in place" : "by rename");
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const fs::path target = write_file("f.txt", "old\r\n");
+    if (second_name) fs::create_hard_link(target, folder_ / "g.txt");
+    Document& doc = new_document();
+    ASSERT_EQ(append_line(doc, "new", 3), 0);
+    SaveGuard guard;
+    guard.checked = platform::file_stamp(target);
+    guard.backup = [&] {
+      std::ofstream(target, std::ios::app | std::ios::binary) << "theirs\r\n";
+      return 0;
+    };
+    error_number = 0;
+    EXPECT_EQ(save_document_file(doc, target, nullptr, &guard), -1);
+    EXPECT_EQ(error_number, ERR_CHANGED_ON_DISK);
+    EXPECT_EQ(read_file(target), "old\r\ntheirs\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator{}), second_name ? 2 : 1);
+  }
+}
+
+// A save in place that a kill left with its copy and record is told
+// finished by its file alone: the same file, holding the whole text the
+// record names (its size and digest); and never begun when the file still
+// holds the copy's text. A file cut short, rewritten to the same size or
+// replaced by another file is neither.
+TEST_F(DocumentFileTest, ASaveInPlaceIsToldFinishedOrNeverBegunByItsFile) {
+  const std::string text = repeat(100000, 'n') + "\r\n";
+  const fs::path target = write_file("f.txt", text);
+  TextDigest digest;
+  digest.add(text.data(), text.size());
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  InterruptedSave save;
+  save.target = target;
+  save.dev = st.st_dev;
+  save.ino = st.st_ino;
+  save.coming = NewText{static_cast<std::int64_t>(text.size()), digest.value()};
+  const std::string old_text = repeat(100000, 'o') + "\r\n";
+  save.kept.lock = ::open(write_file("copy", old_text).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(save.kept.lock, 0);
+  EXPECT_TRUE(save_was_finished(save));
+  EXPECT_FALSE(save_never_began(save));
+  std::string cut = text;
+  cut[60000] = 'o';
+  std::ofstream(target, std::ios::binary | std::ios::in | std::ios::out) << cut;
+  EXPECT_FALSE(save_was_finished(save)) << "cut, the same size";
+  EXPECT_FALSE(save_never_began(save)) << "cut, the same size";
+  std::ofstream(target, std::ios::binary | std::ios::in | std::ios::out) << old_text;
+  EXPECT_FALSE(save_was_finished(save));
+  EXPECT_TRUE(save_never_began(save));
+  std::ofstream(target, std::ios::binary | std::ios::in | std::ios::out) << text;
+  EXPECT_TRUE(save_was_finished(save));
+  save.coming.size = -1;
+  EXPECT_FALSE(save_was_finished(save)) << "a record that does not say";
+  save.coming.size = static_cast<std::int64_t>(text.size());
+  write_file("other.txt", text);
+  fs::rename(folder_ / "other.txt", target);
+  EXPECT_FALSE(save_was_finished(save)) << "another file";
+  ::close(save.kept.lock);
 }
 
 }  // namespace
