@@ -13,6 +13,7 @@
 
 #define CURL_DISABLE_TYPECHECK
 #include <cups/cups.h>
+#include <cups/pwg.h>
 #include <curl/curl.h>
 #include <fontconfig/fontconfig.h>
 
@@ -150,6 +151,10 @@ SCRIVANE_LAZY(kCups, int, cupsGetDestMediaDefault,
 SCRIVANE_LAZY(kCups, const char*, cupsLocalizeDestMedia,
               (http_t * http, cups_dest_t* dest, cups_dinfo_t* info, unsigned flags, cups_size_t* size),
               (http, dest, info, flags, size))
+// A queue's PPD, for the papers its driver offers.
+SCRIVANE_LAZY(kCups, http_status_t, cupsGetFd, (http_t * http, const char* resource, int fd), (http, resource, fd))
+SCRIVANE_LAZY(kCups, pwg_media_t*, pwgMediaForPPD, (const char* ppd), (ppd))
+SCRIVANE_LAZY(kCups, pwg_media_t*, pwgMediaForSize, (int width, int length), (width, length))
 SCRIVANE_LAZY(kCups, int, ippGetCount, (ipp_attribute_t * attr), (attr))
 SCRIVANE_LAZY(kCups, const char*, ippGetString, (ipp_attribute_t * attr, int element, const char** language),
               (attr, element, language))

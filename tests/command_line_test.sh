@@ -61,7 +61,7 @@ done <<'EOF_CASES'
 octrune: a switch before the file|0||octrune -c a.txt -w
 octrune: an unknown letter is ignored, with a warning|0|octrune: -z is no switch of octrune|octrune a.txt -z -w
 octrune: a second file is not opened|0|octrune: b.txt: only one file is opened|octrune a.txt b.txt -w
-octrune: a missing file ends a run without a window, named once with the reason|1|octrune: Cannot open file: missing.bin: No such file or directory|octrune missing.bin -w
+octrune: a missing file ends a run without a window, named once with the reason|1|octrune: 無法開啟檔案: missing.bin: No such file or directory|octrune missing.bin -w
 contexo-register: a stray word is refused|2|contexo-register: extra: it takes no argument but --remove; nothing was changed|contexo-register extra
 contexo-register: a stray word after --remove is refused|2|contexo-register: extra: it takes no argument but --remove|contexo-register --remove extra
 prentis: a switch it does not know is ignored, with a warning|0|prentis: /Q is no switch of prentis; ignored|prentis a.txt /Q "/XP='q.pdf'"

@@ -98,8 +98,9 @@ TEST_F(Browser, BrowsesAFolderShowingWhatItCanAndSayingWhatItCannot) {
   start(*form);
   EXPECT_FALSE(form->viewerShown());
   EXPECT_EQ(form->Edit1->text().toStdString(), pictures.path());
-  EXPECT_EQ(form->PictureList.size(), 8u);
-  EXPECT_EQ(form->statusText(2), texts::file_count(8));
+  // The broken file and the folder named like a picture are not counted.
+  EXPECT_EQ(form->PictureList.size(), 6u);
+  EXPECT_EQ(form->statusText(2), texts::file_count(6));
   EXPECT_TRUE(form->PanelRead->isHidden());
   // Thumbnails for every readable picture, in scan order.
   EXPECT_EQ(captions(*form), (std::vector<QString>{"b.bmp", "c.gif", "a.jpg", "f.pcx", "d.tif", "e.ico"}));
@@ -121,40 +122,38 @@ TEST_F(Browser, BrowsesAFolderShowingWhatItCanAndSayingWhatItCannot) {
   form->ComboBox1Change();
   ASSERT_TRUE(wait_idle(*form, 2));
   EXPECT_EQ(captions(*form), (std::vector<QString>{"a.jpg"}));
-  EXPECT_EQ(form->statusText(2), texts::file_count(2));
+  EXPECT_EQ(form->statusText(2), texts::file_count(1));
 }
 
 TEST_F(Browser, ViewerStepsThroughTheFolder) {
   auto form = make({pictures.path()});
   start(*form);
   told.clear();
-  form->ListView1->setCurrentRow(2);  // a.jpg, fourth of the eight
+  form->ListView1->setCurrentRow(2);  // a.jpg, third of the six that show
   form->ListView1KeyUp(Qt::Key_Return);
   ASSERT_TRUE(form->viewerShown());
-  EXPECT_EQ(form->PictureIndex, 3);
-  EXPECT_EQ(form->statusText(0), "a.jpg(4/8)");
+  EXPECT_EQ(form->PictureIndex, 2);
+  EXPECT_EQ(form->statusText(0), "a.jpg(3/6)");
   EXPECT_EQ(form->ImageShow->size(), QSize(300, 200));
   EXPECT_TRUE(form->btnPrevPic->isEnabled());
   EXPECT_TRUE(form->btnNextPic->isEnabled());
 
-  // Space and Page Down step on, Page Up back; a broken file is reported.
+  // Space and Page Down step on, Page Up back; the broken file and the
+  // folder the browser could not show are passed over.
   QTest::keyRelease(form->ScrollBox1, Qt::Key_Space);
-  EXPECT_EQ(form->CurrentPicture, pictures.path() + "/g.jpg");
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].first, texts::format_error);
+  EXPECT_EQ(form->CurrentPicture, pictures.path() + "/f.pcx");
   QTest::keyRelease(form->ScrollBox1, Qt::Key_PageDown);
-  EXPECT_EQ(form->statusText(0), "f.pcx(6/8)");
-  EXPECT_EQ(told.size(), 1u);  // a PCX picture shows like any other
+  EXPECT_EQ(form->statusText(0), "d.tif(5/6)");
+  EXPECT_TRUE(told.empty());  // a PCX picture shows like any other
   QTest::keyRelease(form->ScrollBox1, Qt::Key_PageUp);
-  EXPECT_EQ(form->PictureIndex, 4);
+  EXPECT_EQ(form->PictureIndex, 3);
 
   form->btnNextPicClick();
   form->btnNextPicClick();
-  form->btnNextPicClick();
-  EXPECT_EQ(form->PictureIndex, 7);
+  EXPECT_EQ(form->PictureIndex, 5);
   EXPECT_FALSE(form->btnNextPic->isEnabled());
   form->btnNextPicClick();  // at the end nothing moves
-  EXPECT_EQ(form->PictureIndex, 7);
+  EXPECT_EQ(form->PictureIndex, 5);
 
   // Esc goes back to the browser page; the filters agree, so no new read.
   const int reads = reads_finished;
@@ -304,10 +303,10 @@ TEST_F(Browser, FoldersAndPicturesNamedInBig5Bytes) {
       // A folder of the tree chosen afterwards is read as before.
       form->SelectFolder(pictures.path());
       ASSERT_TRUE(wait_idle(*form, 2));
-      EXPECT_EQ(form->PictureList.size(), 8u);
+      EXPECT_EQ(form->PictureList.size(), 6u);  // the two that cannot show are left out
       form->ComboBox1Change();
       ASSERT_TRUE(wait_idle(*form, 3));
-      EXPECT_EQ(form->PictureList.size(), 8u);
+      EXPECT_EQ(form->PictureList.size(), 6u);
     }
   }
 }
@@ -397,7 +396,9 @@ TEST_F(Browser, DraggingPansOnlyWhenThePictureDoesNotFit) {
   EXPECT_EQ(v->value(), 0);
 }
 
-TEST_F(Browser, CancellingKeepsWhatWasReadAndCountsAllFiles) {
+// The count leaves out the files found unreadable before the cancel; the
+// ones not read yet may still be pictures and are counted.
+TEST_F(Browser, CancellingKeepsWhatWasReadAndCountsWhatMayShow) {
   const std::string folder = big_folder(3000);
   auto form = make({pictures.path()});
   start(*form);
@@ -413,7 +414,8 @@ TEST_F(Browser, CancellingKeepsWhatWasReadAndCountsAllFiles) {
   ASSERT_TRUE(wait_idle(*form, 2));
   EXPECT_EQ(asked, 1);
   EXPECT_LT(form->pgbarRead->value(), 3002);
-  EXPECT_EQ(form->statusText(2), texts::file_count(3002));
+  const int unreadable = form->pgbarRead->value() - form->ListView1->count();
+  EXPECT_EQ(form->statusText(2), texts::file_count(3002 - unreadable));
   EXPECT_TRUE(form->PanelRead->isHidden());
 }
 
@@ -421,7 +423,7 @@ TEST_F(Browser, ATenThousandFileFolderIsReadToTheEnd) {
   const std::string folder = big_folder(10000);
   auto form = make({folder});
   start(*form);
-  EXPECT_EQ(form->statusText(2), texts::file_count(10002));
+  EXPECT_EQ(form->statusText(2), texts::file_count(2));  // the pictures it shows
   EXPECT_EQ(captions(*form), (std::vector<QString>{"p1.jpg", "p2.jpg"}));
   // One message, its list cut short.
   ASSERT_EQ(told.size(), 1u);
@@ -446,7 +448,7 @@ TEST_F(Browser, AnotherFolderDuringReadingReadsTheNewFolder) {
   }));
   EXPECT_TRUE(moved);
   EXPECT_EQ(form->Edit1->text().toStdString(), pictures.path());
-  EXPECT_EQ(form->statusText(2), texts::file_count(8));
+  EXPECT_EQ(form->statusText(2), texts::file_count(6));
   EXPECT_EQ(form->ListView1->count(), 6);
 }
 
@@ -592,7 +594,9 @@ TEST_F(Browser, ASecondStartHandsItsFileOverAndEnds) {
   EXPECT_TRUE(form->viewerShown());
   EXPECT_TRUE(form->ViewerOnly);
   EXPECT_EQ(form->CurrentPicture, pictures.path() + "/a.jpg");
-  EXPECT_EQ(form->statusText(0), "a.jpg(4/8)");
+  // The broken file and the folder the browser met in this folder are
+  // left out.
+  EXPECT_EQ(form->statusText(0), "a.jpg(3/6)");
 
   // Without arguments: back to the browser page.
   EXPECT_EQ(second_start({}), 0);

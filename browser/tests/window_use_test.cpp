@@ -1,12 +1,14 @@
-// The browser window as a user meets a damaged picture, each test in a
+// The browser window as a user meets damaged pictures, each test in a
 // process of its own (test_per_process_main): a PCX cut short gets no
-// thumbnail, the folder's message names it as a format error, and stepping
-// onto it in the viewer says so instead of showing black rows. Keys go to
-// the widget that has the focus.
+// thumbnail, the folder's message names it as a format error, the viewer
+// opened from the browser leaves it out, a viewer started on a picture
+// says so when it steps onto one instead of showing black rows, and the
+// status bar counts what shows. Keys go to the widget that has the focus.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QTest>
 
 #include "browser/core/texts.h"
@@ -42,6 +44,32 @@ TEST(DamagedPictures, ACutPcxIsAFormatErrorInTheBrowserAndTheViewer) {
   form.ListView1->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   ASSERT_TRUE(form.viewerShown());
+  // The viewer steps only through the pictures the browser could show.
+  EXPECT_EQ(form.statusText(0), "a.pcx(1/1)");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+  EXPECT_EQ(form.statusText(0), "a.pcx(1/1)");
+  EXPECT_TRUE(told.empty());
+}
+
+// Started on a picture, the viewer knows nothing of its folder's broken
+// files yet: stepping onto them says what is wrong.
+TEST(DamagedPictures, TheViewerStartedOnAPictureSaysWhatIsWrongWithTheNext) {
+  test::ensure_app();
+  test::Folder folder;
+  const QByteArray whole = test::pcx_picture_bytes({64, 48});
+  const std::string first = folder.write("a.pcx", whole);
+  folder.write("b.pcx", whole.left(whole.size() / 2));  // in its pixel data
+  folder.write("c.pcx", whole.left(whole.size() - 100));  // in its palette
+  std::vector<QString> told;
+  TFormBrow form({first});
+  form.setPrompts({[&](const QString& text, const QString&) { told.push_back(text); },
+                   [](const QString&, const QString&) { return true; }});
+  form.show();
+  ASSERT_TRUE(test::wait_until([&] { return form.activationCount() == 1; }));
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(form.viewerShown());
+  form.ScrollBox1->setFocus();
   EXPECT_EQ(form.statusText(0), "a.pcx(1/3)");
   for (const char* shown : {"b.pcx(2/3)", "c.pcx(3/3)"}) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
@@ -50,6 +78,38 @@ TEST(DamagedPictures, ACutPcxIsAFormatErrorInTheBrowserAndTheViewer) {
     EXPECT_EQ(told[0], texts::format_error);
     told.clear();
   }
+}
+
+// The status bar counts the pictures it shows, not the broken files of the
+// folder, and names the picture chosen in the list, also after the viewer
+// showed another one.
+TEST(StatusBar, CountsWhatShowsAndNamesTheChosenPicture) {
+  test::ensure_app();
+  test::Folder folder;
+  for (const char* name : {"a1.bmp", "a2.bmp", "a3.bmp"}) folder.write(name, test::encoded({40, 30}, "BMP"));
+  folder.write("bad.jpg", "not a picture");
+  folder.write("cut.bmp", test::encoded({40, 30}, "BMP").left(20));
+  TFormBrow form({folder.path()});
+  form.setPrompts({[](const QString&, const QString&) {}, [](const QString&, const QString&) { return true; }});
+  form.show();
+  ASSERT_TRUE(test::wait_until([&] { return form.activationCount() == 1 && form.readState == ReadState::Idle; }));
+  ASSERT_EQ(form.ListView1->count(), 3);
+  EXPECT_EQ(form.statusText(2), texts::file_count(3));
+
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.ListView1->setFocus();
+  form.ListView1->setCurrentRow(0);
+  ASSERT_EQ(form.statusText(0), "a1.bmp");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(form.viewerShown());
+  EXPECT_EQ(form.statusText(0), "a1.bmp(1/3)");
+  for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+  EXPECT_EQ(form.statusText(0), "a3.bmp(3/3)");
+  EXPECT_EQ(form.statusText(2), texts::file_count(3));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_FALSE(form.viewerShown());
+  EXPECT_EQ(form.statusText(0), "a1.bmp");
 }
 
 }  // namespace

@@ -251,6 +251,7 @@ void TFormBrow::SystemTreeView1Change() {
   if (folder.empty()) return;
   Edit1->setText(shown(folder));
   ClearThumbnails();
+  unreadable_.clear();
   ScanResult scan = scan_folder(folder, ComboBox1->currentIndex());
   PictureList = std::move(scan.paths);
   scan_note_ = scan.listed ? QString() : QStringLiteral(" (%1)").arg(texts::cannot_list);
@@ -311,7 +312,13 @@ void TFormBrow::ReadThumbnailsDone() {
     return;
   }
   PanelRead->hide();
-  setStatus(2, texts::file_count(static_cast<qsizetype>(reading_count_)) + scan_note_);
+  // A file that could not be read is no picture the window can show: it
+  // is neither counted nor stepped onto in the viewer.
+  for (const auto& failed : read_failures_) {
+    std::erase(PictureList, failed.first);
+    unreadable_.insert(failed.first);
+  }
+  setStatus(2, texts::file_count(static_cast<qsizetype>(reading_count_ - read_failures_.size())) + scan_note_);
   emit readFinished();
   if (read_failures_.empty()) return;
   // One message for the whole folder rather than one box per file, so a

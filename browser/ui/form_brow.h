@@ -5,6 +5,7 @@
 #include <QMovie>
 #include <QMainWindow>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,9 @@ class TFormBrow : public QMainWindow {
   std::size_t reading_count_ = 0;
   QString scan_note_;
   std::vector<std::pair<std::string, PictureError>> read_failures_;
+  // The files of the folder shown whose thumbnails could not be read: the
+  // viewer leaves them out of its list too.
+  std::set<std::string> unreadable_;
   bool following_current_folder_ = false;
   // The folder being browsed when the tree cannot show it; empty otherwise.
   std::string folder_outside_tree_;

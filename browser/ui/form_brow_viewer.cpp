@@ -146,6 +146,7 @@ void TFormBrow::ShowPicture(const std::string& path, const QString& position) {
 void TFormBrow::ComboBox2Change() {
   const std::string folder = folder_of(CurrentPicture);
   PictureList = scan_folder(folder.empty() ? std::string("/") : folder, ComboBox2->currentIndex()).paths;
+  std::erase_if(PictureList, [this](const std::string& p) { return unreadable_.count(p) > 0; });
   if (!PictureList.empty()) {
     // The picture's own name first: names that differ only in case are
     // different files here.
@@ -206,6 +207,10 @@ void TFormBrow::ListView1DblClick() { ListView1KeyUp(Qt::Key_Return); }
 
 void TFormBrow::btnBrowClick() {
   PageControl1->setCurrentWidget(TabSheet1);
+  // The status bar names the picture chosen in the list again, not the
+  // last one the viewer showed.
+  const QListWidgetItem* chosen = ListView1->currentItem();
+  setStatus(0, chosen ? chosen->text() : QString());
   if (ViewerOnly) {
     ComboBox1->setCurrentIndex(ComboBox2->currentIndex());
     SelectFolder(folder_of(CurrentPicture));

@@ -331,8 +331,13 @@ bool read_document_page_format(PrintSetupForm& f) {
     }
   }
   if (code) {
-    const bool custom = windows_number ? *code == 256 : *code == 100;
-    if (custom) {
+    // The own sizes need continuous paper: on a printer without it their
+    // radios stay off, and a header asking for one shows the printer's
+    // paper, as a setting of one does when the dialog opens.
+    const bool own_size = windows_number ? *code == 256 : *code == 100;
+    if (own_size && !f.fanfold) {
+      select_paper_number(f, -1, f.current_paper);
+    } else if (own_size) {
       if (height == 5500 && width == 8500) {
         f.paper = PrintSetupForm::HALF_SHEET;
       } else if (height == 3346 && width == 6898) {

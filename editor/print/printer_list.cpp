@@ -2,8 +2,13 @@
 
 #include <cups/cups.h>
 
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string_view>
+#include <vector>
 
 #include "common/print_service.h"
 #include "platform/codec.h"
@@ -32,6 +37,113 @@ std::string port_of(const cups_dest_t& d) {
     if (at != std::string::npos && (slash == std::string::npos || at < slash)) s.erase(host, at + 1 - host);
   }
   return s;
+}
+
+// A paper of a queue's PPD: its name ("FanFoldUS"), the text it is shown
+// with ("US Fanfold", in Traditional Chinese where the PPD has that), and
+// its size in points.
+struct PpdPaper {
+  std::string name, text;
+  double width = 0, length = 0;
+};
+
+// The papers of the PPD the scheduler keeps for a queue; none for a queue
+// without one. The scheduler's own list names a paper it has no standard
+// name for by its size alone ("custom_377.83x279.4mm_377.83x279.4mm"),
+// its PPD by the name and text the driver gave it.
+std::vector<PpdPaper> ppd_papers(const std::string& queue) {
+  std::string resource = "/printers/";
+  for (const unsigned char c : queue) {
+    if (std::isalnum(c) || c == '_' || c == '-' || c == '.') {
+      resource += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      resource += escaped;
+    }
+  }
+  resource += ".ppd";
+  std::FILE* file = std::tmpfile();
+  if (!file) return {};
+  std::vector<PpdPaper> out;
+  if (cupsGetFd(CUPS_HTTP_DEFAULT, resource.c_str(), fileno(file)) == HTTP_STATUS_OK) {
+    std::rewind(file);
+    std::map<std::string, std::string> chinese;  // name: its zh_TW text
+    char buffer[1024];
+    // "*PaperDimension NAME/TEXT: "W L"" and "*zh_TW.PageSize NAME/TEXT: ..."
+    const auto name_and_text = [](std::string_view rest, std::string& name, std::string& text) {
+      const std::size_t colon = rest.find(':');
+      if (colon == std::string_view::npos) return false;
+      const std::string_view option = rest.substr(0, colon);
+      const std::size_t slash = option.find('/');
+      name = std::string(option.substr(0, slash));
+      text = slash == std::string_view::npos ? std::string() : std::string(option.substr(slash + 1));
+      return !name.empty();
+    };
+    while (std::fgets(buffer, sizeof buffer, file)) {
+      const std::string_view line(buffer);
+      std::string name, text;
+      if (line.rfind("*PaperDimension ", 0) == 0) {
+        const std::string_view rest = line.substr(16);
+        const std::size_t quote = rest.find('"');
+        PpdPaper paper;
+        if (!name_and_text(rest, paper.name, paper.text) || quote == std::string_view::npos ||
+            std::sscanf(buffer + 16 + quote + 1, "%lf %lf", &paper.width, &paper.length) != 2)
+          continue;
+        out.push_back(paper);
+      } else if (line.rfind("*zh_TW.PageSize ", 0) == 0 && name_and_text(line.substr(16), name, text) && !text.empty()) {
+        chinese[name] = text;
+      }
+    }
+    for (PpdPaper& p : out)
+      if (const auto it = chinese.find(p.name); it != chinese.end()) p.text = it->second;
+  }
+  std::fclose(file);
+  return out;
+}
+
+// The paper number of a size (hundredths of a millimetre) that has a
+// standard name, either way round; 0 when it has none.
+int paper_number_of_size(int width, int length) {
+  for (const auto& [w, l] : {std::pair{width, length}, std::pair{length, width}})
+    if (const pwg_media_t* known = pwgMediaForSize(w, l))
+      if (const int number = paper_number_of_media(known->pwg); number != 256) return number;
+  return 0;
+}
+
+// A paper as the dialogs show it: a scheduler's name for a size of its own
+// becomes the PPD's name for it, else the standard name of that size
+// either way round (a fanfold's), else its size; its number likewise.
+PrinterPaper paper_of(const cups_size_t& size, const char* localized, const std::vector<PpdPaper>& ppd) {
+  PrinterPaper p;
+  p.width_hundredths_mm = size.width;
+  p.length_hundredths_mm = size.length;
+  p.number = paper_number_of_media(size.media);
+  const std::string media = size.media;
+  const bool own_size = media.rfind("custom_", 0) == 0;
+  std::string shown = localized && *localized && std::string_view(localized).rfind("custom_", 0) != 0 ? localized : "";
+  for (const PpdPaper& paper : ppd) {
+    const auto hundredths = [](double points) { return static_cast<int>(std::lround(points * 2540.0 / 72.0)); };
+    if (std::abs(hundredths(paper.width) - size.width) > 50 || std::abs(hundredths(paper.length) - size.length) > 50)
+      continue;
+    if (own_size || shown.empty()) shown = paper.text.empty() ? paper.name : paper.text;
+    if (p.number == 256)
+      if (const pwg_media_t* known = pwgMediaForPPD(paper.name.c_str()))
+        if (const int number = paper_number_of_media(known->pwg); number != 256) p.number = number;
+    break;
+  }
+  if (p.number == 256)
+    if (const int number = paper_number_of_size(size.width, size.length)) p.number = number;
+  if (own_size && shown.empty()) {
+    if (const pwg_media_t* known = pwgMediaForSize(size.length, size.width); known && known->ppd) shown = known->ppd;
+  }
+  if (shown.empty() && own_size) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f x %.2f mm", size.width / 100.0, size.length / 100.0);
+    shown = text;
+  }
+  p.name = to_big5(shown.empty() ? size.media : shown.c_str());
+  return p;
 }
 
 PrinterEntry entry_of(const cups_dest_t& d) {
@@ -78,21 +190,17 @@ class CupsPrinters : public PrinterSource {
   std::vector<PrinterPaper> papers(const std::string& name, int& current) override {
     std::vector<PrinterPaper> out;
     with_dest(name, [&](cups_dest_t* d, cups_dinfo_t* info) {
+      const std::vector<PpdPaper> ppd = ppd_papers(d->name);
       const int n = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, d, info, CUPS_MEDIA_FLAGS_DEFAULT);
       for (int i = 0; i < n; ++i) {
         cups_size_t size;
         if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, d, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size)) continue;
-        PrinterPaper p;
         const char* shown = cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, d, info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
-        p.name = to_big5(shown && *shown ? shown : size.media);
-        p.number = paper_number_of_media(size.media);
-        p.width_hundredths_mm = size.width;
-        p.length_hundredths_mm = size.length;
-        out.push_back(p);
+        out.push_back(paper_of(size, shown, ppd));
       }
       cups_size_t size;
       if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, CUPS_MEDIA_FLAGS_DEFAULT, &size))
-        current = paper_number_of_media(size.media);
+        current = paper_of(size, nullptr, ppd).number;
     });
     return out;
   }

@@ -157,7 +157,7 @@ void CDabrixView::DrawRow(QPainter& painter, RowIndex row, int y, bool) {
 }
 
 void CDabrixView::focusInEvent(QFocusEvent* event) {
-  if (doc_ && host_) host_->ShowQueryInBar(doc_->query());
+  if (doc_ && host_) host_->ShowQueryOnFocus(doc_->query());
   CRowView::focusInEvent(event);
 }
 

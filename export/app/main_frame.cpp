@@ -4,8 +4,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -35,8 +39,13 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <thread>
 
 #include "export/app/dabrix_view.h"
+#include "export/app/taiwan_face.h"
+#include "export/app/work_panel.h"
 #include "export/core/odbc_source.h"
 #include "platform/profile.h"
 #include "platform/qt/print_file.h"
@@ -48,7 +57,13 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kIni = "dabrix.ini";
 constexpr const char* kRecentSection = "Recent File List";
 constexpr int kRecentCount = 4;
-const QString kNoPrinter = QStringLiteral("No printer is installed: nothing was printed.");
+const QString kNoPrinter = QString::fromUtf8("沒有安裝印表機, 沒有列印。");
+// A child window is never narrower than this, however few its columns: its
+// title and buttons need the room.
+constexpr int kNarrowestChild = 320;
+// Long work shows its panel only once it has run this long: a quick query
+// does not flash one.
+constexpr int kWorkPanelDelayMs = 300;
 
 // The wait cursor while the engine opens a source or runs its query: a
 // large table is read to its end before the window can show it.
@@ -177,7 +192,32 @@ std::optional<std::string> CChildFrame::ChooseDataSource(const std::vector<std::
   return dialog.chosen();
 }
 
-void CChildFrame::ShowQueryInBar(const std::string& query) { frame_.query_edit()->setText(qs(query)); }
+void CChildFrame::ShowQueryInBar(const std::string& query) {
+  frame_.set_bar_document(this);
+  frame_.query_edit()->setText(qs(query));
+}
+
+void CChildFrame::ShowQueryOnFocus(const std::string& query) {
+  // A query typed for this document and not yet run stays.
+  if (frame_.bar_document() == this && frame_.query_edit()->isModified()) return;
+  ShowQueryInBar(query);
+}
+
+void CChildFrame::RunLong(LongWork kind, const std::string& file, WorkProgress& progress,
+                          const std::function<void()>& work) {
+  frame_.RunLong(kind, file, progress, work);
+}
+
+bool CChildFrame::EngineBusy() const { return frame_.Busy(); }
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+  if (frame_.Busy()) {
+    event->ignore();
+    frame_.statusBar()->showMessage(QString::fromUtf8("查詢或匯出正在進行, 請先按「取消」停止它。"));
+    return;
+  }
+  QWidget::closeEvent(event);
+}
 
 std::string CChildFrame::ReadQueryFromBar() { return frame_.query_edit()->text().toStdString(); }
 
@@ -202,6 +242,7 @@ void CChildFrame::RefreshViews() {
 
 CMainFrame::CMainFrame(const DabrixSettings& settings)
     : settings_(settings), mdi_(new QMdiArea(this)), query_(new QLineEdit(this)) {
+  UseTaiwanFace();
   setWindowTitle("Dabrix");
   setCentralWidget(mdi_);
 
@@ -243,8 +284,9 @@ CMainFrame::CMainFrame(const DabrixSettings& settings)
   bar->setObjectName("Query");
   bar->addWidget(new QLabel("Query ", this));
   bar->addWidget(query_);
-  bar->addAction("Requery", this, &CMainFrame::OnRequery);
-  statusBar()->showMessage("Ready");
+  requery_ = bar->addAction("Requery", this, &CMainFrame::OnRequery);
+  tools_ = tools;
+  statusBar()->showMessage(QString::fromUtf8("就緒"));
   // The three panes keep their width and show their text while the key is on.
   for (int i = 0; i < 3; ++i) {
     auto* pane = new QLabel(this);
@@ -262,7 +304,9 @@ CMainFrame::CMainFrame(const DabrixSettings& settings)
   QMenu* file = menuBar()->addMenu("&File");
   file->addAction(new_action);
   file->addAction(open_action);
-  file->addAction("&Close", this, [this] { if (auto* sub = mdi_->activeSubWindow()) sub->close(); });
+  file->addAction("&Close", this, [this] {
+    if (auto* sub = mdi_->activeSubWindow(); sub && !RefuseWhileBusy()) sub->close();
+  });
   file->addSeparator();
   file->addAction("Export Table Name ...", this, &CMainFrame::OnExportTableNames);
   file->addAction("Export ...", this, &CMainFrame::OnExport);
@@ -334,11 +378,107 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
+  if (RefuseWhileBusy()) return;
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile()) OpenDocument(url.toLocalFile().toStdString());
 }
 
+bool CMainFrame::RefuseWhileBusy() {
+  if (!Busy()) return false;
+  statusBar()->showMessage(QString::fromUtf8("查詢或匯出正在進行, 請等它結束或按「取消」停止它。"));
+  return true;
+}
+
+void CMainFrame::SetCommandsEnabled(bool on) {
+  // The query bar stays: a query may be typed while another runs.
+  menuBar()->setEnabled(on);
+  tools_->setEnabled(on);
+  requery_->setEnabled(on);
+}
+
+void CMainFrame::RunLong(LongWork kind, const std::string& file, WorkProgress& progress,
+                         const std::function<void()>& work) {
+  // Never two at once: the commands are off while one runs.
+  if (Busy()) {
+    work();
+    return;
+  }
+  running_ = &progress;
+  running_kind_ = kind;
+  running_file_ = file;
+  SetCommandsEnabled(false);
+  // The window answers meanwhile: the ordinary cursor with a busy mark.
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  QEventLoop loop;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+  });
+  // In the status bar, left of the lock panes, where no message hides it.
+  auto* panel = new CWorkPanel(kind, qs(file), progress, statusBar());
+  panel->hide();
+  statusBar()->insertPermanentWidget(0, panel, 1);
+  work_panel_ = panel;
+  QElapsedTimer running;
+  running.start();
+  QTimer ticker;
+  ticker.setInterval(100);
+  connect(&ticker, &QTimer::timeout, this, [&] {
+    panel->Update();
+    if (panel->isHidden() && running.elapsed() >= kWorkPanelDelayMs) panel->show();
+  });
+  ticker.start();
+  loop.exec();
+  worker.join();
+  ticker.stop();
+  work_panel_ = nullptr;
+  statusBar()->removeWidget(panel);
+  delete panel;
+  QApplication::restoreOverrideCursor();
+  running_ = nullptr;
+  SetCommandsEnabled(true);
+  statusBar()->clearMessage();
+  if (kind == LongWork::kQuery && progress.stopped())
+    statusBar()->showMessage(QString::fromUtf8("已停止查詢, 沒有顯示結果。"));
+  if (close_after_work_) QTimer::singleShot(0, this, &QWidget::close);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (!Busy()) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  if (close_after_work_ || running_->stopped()) {
+    close_after_work_ = true;
+    return;
+  }
+  const QString question =
+      running_kind_ == LongWork::kExport
+          ? QString::fromUtf8("正在匯出到\n%1\n\n要停止匯出並關閉視窗嗎? 停止後這個檔案保持原樣。").arg(qs(running_file_))
+          : QString::fromUtf8("查詢正在執行中。\n\n要停止查詢並關閉視窗嗎?");
+  AskingCursor asking;
+  if (QMessageBox::question(this, "Dabrix", question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+      QMessageBox::Yes)
+    return;
+  // The work may have ended while the question was up: then the window
+  // just closes.
+  if (!Busy()) {
+    QTimer::singleShot(0, this, &QWidget::close);
+    return;
+  }
+  close_after_work_ = true;
+  running_->stop = true;
+}
+
 void CMainFrame::OpenDocument(const std::string& path) {
+  if (RefuseWhileBusy()) return;
   auto* child = new CChildFrame(*this, settings_);
   QMdiSubWindow* sub = mdi_->addSubWindow(child);
   sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -367,7 +507,7 @@ void CMainFrame::FitToColumns(QMdiSubWindow* sub, CDabrixView& view) {
   // Everything around the rows: the window's frame and a vertical scroll bar.
   const int around = sub->width() - view.viewport()->width() +
                      (view.verticalScrollBar()->isVisible() ? 0 : view.verticalScrollBar()->sizeHint().width());
-  const int width = wanted + around;
+  const int width = std::max(wanted + around, kNarrowestChild);
   int room = mdi_->viewport()->width();
   if (width > room) {
     int grow = width - room;
@@ -401,6 +541,7 @@ CChildFrame* CMainFrame::active_child() {
 }
 
 void CMainFrame::OnWindowNew() {
+  if (RefuseWhileBusy()) return;
   CChildFrame* child = active_child();
   if (!child) return;
   auto* sub_of_child = child->parentWidget();
@@ -413,6 +554,7 @@ void CMainFrame::OnWindowNew() {
 }
 
 void CMainFrame::OnFileNew() {
+  if (RefuseWhileBusy()) return;
   // A new document is empty: a child window without a source, for either
   // kind of file.
   bool ok = false;
@@ -428,34 +570,57 @@ void CMainFrame::OnFileNew() {
 }
 
 void CMainFrame::OnFileOpen() {
+  if (RefuseWhileBusy()) return;
   const QString path = QFileDialog::getOpenFileName(
       this, "Open", QString(), "Access Database (*.mdb *.MDB);;Excel Files (*.xls *.XLS);;All files (*)");
   if (!path.isEmpty()) OpenDocument(path.toStdString());
 }
 
 void CMainFrame::OnRequery() {
+  if (RefuseWhileBusy()) return;
   if (auto* child = active_child(); child && child->document().database_open()) {
     WaitCursor busy;
     child->document().OnRequery();
   }
 }
 
+QString CMainFrame::DocumentFolder() {
+  CChildFrame* child = active_child();
+  if (!child) return QDir::currentPath();
+  // The database or workbook file; a data source that names none has no
+  // folder of its own.
+  const std::string source = child->document().source_file();
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(source, ec).parent_path();
+  if (source.empty() || ec || !std::filesystem::is_directory(folder, ec)) return QDir::currentPath();
+  return QFile::decodeName(QByteArray::fromStdString(folder.string()));
+}
+
 void CMainFrame::OnExport() {
+  if (RefuseWhileBusy()) return;
   auto* child = active_child();
   if (!child || !child->document().connected()) return;
-  const QString path = QFileDialog::getSaveFileName(this, "Export", "xxx.TXT", "Text (*.TXT *.txt);;All files (*)");
-  if (!path.isEmpty()) child->document().ExportRecords(path.toStdString());
+  const QString path = QFileDialog::getSaveFileName(this, "Export", QDir(DocumentFolder()).filePath("xxx.TXT"),
+                                                    "Text (*.TXT *.txt);;All files (*)");
+  if (path.isEmpty()) return;
+  const ExportResult result = child->document().ExportRecords(path.toStdString());
+  if (result.stopped)
+    statusBar()->showMessage(QString::fromUtf8("已停止匯出, %1 沒有改變。").arg(path));
+  else if (result.written)
+    statusBar()->showMessage(QString::fromUtf8("已匯出 %1 筆到 %2").arg(result.records).arg(path));
 }
 
 void CMainFrame::OnExportTableNames() {
+  if (RefuseWhileBusy()) return;
   auto* child = active_child();
   if (!child || !child->document().database_open()) return;
-  const QString path =
-      QFileDialog::getSaveFileName(this, "Export Table Name", "xxx.TXT", "Text (*.TXT *.txt);;All files (*)");
+  const QString path = QFileDialog::getSaveFileName(this, "Export Table Name", QDir(DocumentFolder()).filePath("xxx.TXT"),
+                                                    "Text (*.TXT *.txt);;All files (*)");
   if (!path.isEmpty()) child->document().ExportTableNames(path.toStdString());
 }
 
 void CMainFrame::OnOptions() {
+  if (RefuseWhileBusy()) return;
   auto* child = active_child();
   if (!child) return;
   COptionsDialog dialog(child->document().comma(), child->document().field_name_line(), this);
@@ -465,13 +630,14 @@ void CMainFrame::OnOptions() {
 }
 
 void CMainFrame::OnDisconnect() {
+  if (RefuseWhileBusy()) return;
   if (auto* child = active_child()) child->document().OnDisconnect();
 }
 
 bool CMainFrame::PrintActiveView(QString* error) {
   auto* view = active_view();
   if (!view || view->RowCount() == 0) {
-    if (error) *error = QStringLiteral("There is no table to print.");
+    if (error) *error = QString::fromUtf8("沒有可以列印的表格。");
     return false;
   }
   // Without a print queue Qt falls back to a PDF file; with no file named
@@ -487,18 +653,19 @@ bool CMainFrame::PrintActiveView(QString* error) {
   // A print into a file replaces it only once whole, and never the source.
   platform::PrintFile file(printer_);
   const auto fail = [&](const QString& why) {
-    if (error) *error = QStringLiteral("Cannot print to ") + file.target() + ": " + why;
+    if (error) *error = QString::fromUtf8("無法列印到 ") + file.target() + ": " + why;
     return false;
   };
   if (!file.ok()) return fail(QString::fromStdString(file.error()));
   if (CChildFrame* child = active_child();
       child && !file.target().isEmpty() && child->document().is_source_file(QFile::encodeName(file.target()).toStdString()))
-    return fail(QStringLiteral("it is the source being printed"));
+    return fail(QString::fromUtf8("它就是正在列印的來源檔"));
   if (!view->PrintRows(printer_, error)) return false;
   return file.commit() || fail(QString::fromStdString(file.error()));
 }
 
 void CMainFrame::OnFilePrint() {
+  if (RefuseWhileBusy()) return;
   auto* view = active_view();
   if (!view || view->RowCount() == 0) return;
   if (printer_.outputFormat() == QPrinter::NativeFormat || !printer_.outputFileName().isEmpty()) {
@@ -510,6 +677,7 @@ void CMainFrame::OnFilePrint() {
 }
 
 void CMainFrame::OnFilePrintPreview() {
+  if (RefuseWhileBusy()) return;
   QPointer<CDabrixView> view = active_view();
   if (!view) return;
   QPrintPreviewDialog preview(&printer_, this);
@@ -521,8 +689,9 @@ void CMainFrame::OnFilePrintPreview() {
 }
 
 void CMainFrame::OnFilePrintSetup() {
+  if (RefuseWhileBusy()) return;
   if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-    QMessageBox::warning(this, "Dabrix", QStringLiteral("No printer is installed."));
+    QMessageBox::warning(this, "Dabrix", QString::fromUtf8("沒有安裝印表機。"));
     return;
   }
   QPrintDialog dialog(&printer_, this);
@@ -530,7 +699,7 @@ void CMainFrame::OnFilePrintSetup() {
 }
 
 void CMainFrame::OnAbout() {
-  QMessageBox::about(this, "About Dabrix", "Dabrix: shows, prints and exports the tables of databases and sheets.");
+  QMessageBox::about(this, "About Dabrix", QString::fromUtf8("Dabrix: 顯示、列印和匯出資料庫與試算表的表格。"));
 }
 
 }  // namespace dabrix

@@ -23,6 +23,9 @@ class QLabel;
 class QMenu;
 class QDragEnterEvent;
 class QDropEvent;
+class QCloseEvent;
+class QToolBar;
+class QAction;
 
 #include "export/app/lock_keys.h"
 
@@ -67,6 +70,7 @@ class COptionsDialog : public QDialog {
 
 class CMainFrame;
 class CDabrixView;
+class CWorkPanel;
 
 // One open source: its document and the child window that shows it.
 class CChildFrame : public QWidget, public DocumentHost {
@@ -84,9 +88,18 @@ class CChildFrame : public QWidget, public DocumentHost {
   void ShowMessage(const std::string& text) override;
   std::optional<std::string> ChooseTable(const std::vector<std::string>& tables) override;
   std::optional<std::string> ChooseDataSource(const std::vector<std::string>& names) override;
+  void RunLong(LongWork kind, const std::string& file, WorkProgress& progress,
+               const std::function<void()>& work) override;
+  bool EngineBusy() const override;
+  bool ChineseMessages() const override { return true; }
   void ShowQueryInBar(const std::string& query) override;
+  void ShowQueryOnFocus(const std::string& query) override;
   std::string ReadQueryFromBar() override;
   void RefreshViews() override;
+
+ protected:
+  // While long work runs the window stays: the work may be its own.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   CMainFrame& frame_;
@@ -121,9 +134,25 @@ class CMainFrame : public QMainWindow {
   QLabel* lock_pane(int i) const { return lock_panes_[i]; }
   void UpdateLockPanes();
 
+  // Runs work on a thread of its own and waits for it in an event loop of
+  // its own: the window repaints, the work's panel in the status bar shows
+  // the rows done so far and stops it on 取消, and the commands stay off
+  // until it ends.
+  void RunLong(LongWork kind, const std::string& file, WorkProgress& progress, const std::function<void()>& work);
+  // The child window whose query the bar shows.
+  const QObject* bar_document() const { return bar_document_; }
+  void set_bar_document(QObject* child) { bar_document_ = child; }
+  // Whether long work runs now.
+  bool Busy() const { return running_ != nullptr; }
+  // The status bar's panel of the work that runs, or null.
+  CWorkPanel* work_panel() const { return work_panel_; }
+
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // Closing while long work runs asks whether to stop it; a stopped export
+  // leaves its file as it was.
+  void closeEvent(QCloseEvent* event) override;
 
  private slots:
   void OnFileNew();
@@ -144,6 +173,12 @@ class CMainFrame : public QMainWindow {
   // Widens a new window (and the frame, as far as the screen allows) so
   // that every column of its table shows.
   void FitToColumns(QMdiSubWindow* sub, CDabrixView& view);
+  // The folder the export dialogs start in: the active document's.
+  QString DocumentFolder();
+  // Says on the status bar that a command must wait for the work that runs;
+  // true when it does.
+  bool RefuseWhileBusy();
+  void SetCommandsEnabled(bool on);
 
   DabrixSettings settings_;
   QMenu* recent_ = nullptr;
@@ -153,6 +188,14 @@ class CMainFrame : public QMainWindow {
   QLabel* lock_panes_[3] = {};
   LockKeyReader lock_keys_;
   LockKeys shown_locks_;
+  QToolBar* tools_ = nullptr;
+  QAction* requery_ = nullptr;
+  WorkProgress* running_ = nullptr;
+  LongWork running_kind_ = LongWork::kQuery;
+  std::string running_file_;
+  CWorkPanel* work_panel_ = nullptr;
+  bool close_after_work_ = false;
+  QPointer<QObject> bar_document_;
 };
 
 }  // namespace dabrix

@@ -384,11 +384,32 @@ bool CDabrixDoc::OpenTableRecordset() {
     return false;
   }
   LoadFieldLayout();
-  row_count_ = batch_ ? 0 : CountRows();
+  if (batch_) {
+    row_count_ = 0;
+  } else {
+    const std::optional<long> rows = CountRows();
+    if (!rows) {
+      drop_result();
+      return false;
+    }
+    row_count_ = *rows;
+  }
   connected_ = true;
   if (!batch_) start_rows();
   host_.RefreshViews();
   return true;
+}
+
+void CDabrixDoc::drop_result() {
+  recordset_.reset();
+  rows_.reset();
+  row_count_ = 0;
+  connected_ = false;
+  host_.RefreshViews();
+}
+
+const char* CDabrixDoc::say(const char* english, const char* chinese) const {
+  return host_.ChineseMessages() ? chinese : english;
 }
 
 bool CDabrixDoc::OnRequery() {
@@ -396,6 +417,9 @@ bool CDabrixDoc::OnRequery() {
   query_ = text_to_utf8(host_.ReadQueryFromBar());
   recordset_.reset();
   rows_.reset();
+  // The old result is gone: the views show nothing while the new one is
+  // counted.
+  connected_ = false;
   EngineError error;
   recordset_ = open_recordset(error);
   if (!recordset_) {
@@ -406,7 +430,12 @@ bool CDabrixDoc::OnRequery() {
     return false;
   }
   LoadFieldLayout();
-  row_count_ = CountRows();
+  const std::optional<long> rows = CountRows();
+  if (!rows) {
+    drop_result();
+    return false;
+  }
+  row_count_ = *rows;
   connected_ = true;
   start_rows();
   host_.RefreshViews();
@@ -426,8 +455,18 @@ void CDabrixDoc::LoadFieldLayout() {
   field_count_ = static_cast<int>(field_names_.size());
 }
 
-long CDabrixDoc::CountRows() {
+void CDabrixDoc::release_statements() {
+  // A driver that hands out one statement's rows as it steps (SQLite's,
+  // with StepAPI) reads the whole rest of every other open statement of
+  // its connection into memory before it runs a new one: a result left
+  // open halfway would be copied whole, however large.
+  recordset_.reset();
+  if (rows_) rows_->ReleaseCursor();
+}
+
+std::optional<long> CDabrixDoc::CountRows() {
   if (!database_) return 0;
+  release_statements();
   // Counting reads every record. Where the Access driver could not read
   // part of the file it says so only on the error stream and ends the
   // table there: the window says it too, over the rows that were read.
@@ -439,8 +478,12 @@ long CDabrixDoc::CountRows() {
   std::vector<FieldValue> values;
   std::optional<EngineError> failure;
   long rows = 1;
-  while (counting->fetch(values, failure)) ++rows;
-  counting.reset();
+  WorkProgress progress;
+  host_.RunLong(LongWork::kQuery, {}, progress, [&] {
+    while (!progress.stopped() && counting->fetch(values, failure)) progress.count(static_cast<std::uint64_t>(rows++));
+    counting.reset();
+  });
+  if (progress.stopped()) return std::nullopt;
   if (reports) {
     const std::optional<EngineError> damage = reports->Damage(path_);
     reports.reset();
@@ -455,6 +498,8 @@ void CDabrixDoc::start_rows() {
 
 RecordRow CDabrixDoc::ReadRecordRow(std::int64_t index) {
   if (!connected_ || !rows_ || !database_) return {};
+  // Another thread uses the engine: only what was read already shows.
+  if (host_.EngineBusy()) return rows_->Kept(index).value_or(RecordRow{});
   RecordRow row = rows_->Read(index);
   if (row.status == RecordRow::kFailed) row_count_ = static_cast<long>(row.readable_records) + 1;
   return row;
@@ -468,18 +513,19 @@ bool CDabrixDoc::is_source_file(const std::string& output_path) const {
 ExportResult CDabrixDoc::ExportRecords(const std::string& output_path) {
   ExportResult result;
   if (!connected_ || !database_) {
-    result.write_error = "No table or query is open.";
+    result.write_error = say("No table or query is open.", "沒有開啟的表格或查詢。");
     host_.ShowMessage(result.write_error);
     return result;
   }
   // The export would take the place of the database or workbook it reads.
   if (is_source_file(output_path)) {
-    result.write_error = "it is the source being exported";
-    host_.ShowMessage("Cannot write " + output_path + ": " + result.write_error);
+    result.write_error = say("it is the source being exported", "它就是正在匯出的來源檔");
+    host_.ShowMessage(CannotWrite(output_path, result.write_error));
     return result;
   }
-  // Each export reads the result afresh; the first uses the recordset that
-  // the open left unread.
+  // Each export reads the result afresh; the first of a batch run uses the
+  // recordset that the open left unread.
+  if (rows_) rows_->ReleaseCursor();
   if (!recordset_) {
     EngineError error;
     recordset_ = open_recordset(error);
@@ -494,27 +540,31 @@ ExportResult CDabrixDoc::ExportRecords(const std::string& output_path) {
   // read part of the file.
   std::optional<DriverReports> reports;
   if (source_kind_ == kAccessFile) reports.emplace();
-  result = dabrix::ExportRecords(*records, path_to_system(output_path), {comma_, field_name_line_},
-                                 [&]() -> std::optional<EngineError> {
-                                   if (!reports) return std::nullopt;
-                                   return reports->Damage(path_);
-                                 });
+  WorkProgress progress;
+  host_.RunLong(LongWork::kExport, output_path, progress, [&] {
+    result = dabrix::ExportRecords(*records, path_to_system(output_path), {comma_, field_name_line_, &progress},
+                                   [&]() -> std::optional<EngineError> {
+                                     if (!reports) return std::nullopt;
+                                     return reports->Damage(path_);
+                                   });
+  });
   reports.reset();
+  if (result.stopped) return result;  // the user knows: nothing to say
   if (result.engine_error) host_.ShowDaoError(*result.engine_error);
-  else if (!result.written) host_.ShowMessage("Cannot write " + output_path + ": " + result.write_error);
+  else if (!result.written) host_.ShowMessage(CannotWrite(output_path, result.write_error));
   return result;
 }
 
 ExportResult CDabrixDoc::ExportTableNames(const std::string& output_path) {
   ExportResult result;
   if (!database_open_ || !database_) {
-    result.write_error = "No database is open.";
+    result.write_error = say("No database is open.", "沒有開啟的資料庫。");
     host_.ShowMessage(result.write_error);
     return result;
   }
   if (is_source_file(output_path)) {
-    result.write_error = "it is the source being listed";
-    host_.ShowMessage("Cannot write " + output_path + ": " + result.write_error);
+    result.write_error = say("it is the source being listed", "它就是正在列出表格的來源檔");
+    host_.ShowMessage(CannotWrite(output_path, result.write_error));
     return result;
   }
   EngineError error;
@@ -525,8 +575,12 @@ ExportResult CDabrixDoc::ExportTableNames(const std::string& output_path) {
     return result;
   }
   result = dabrix::ExportTableNames(*names, path_to_system(output_path));
-  if (!result.written) host_.ShowMessage("Cannot write " + output_path + ": " + result.write_error);
+  if (!result.written) host_.ShowMessage(CannotWrite(output_path, result.write_error));
   return result;
+}
+
+std::string CDabrixDoc::CannotWrite(const std::string& output_path, const std::string& why) const {
+  return say("Cannot write ", "無法寫入 ") + output_path + ": " + why;
 }
 
 }  // namespace dabrix

@@ -4,6 +4,7 @@
 // use. It has no window of its own; whatever it needs to ask or tell the
 // user goes through a DocumentHost (a window, or the batch run's stderr).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "export/core/record_export.h"
 #include "export/core/record_rows.h"
 #include "export/core/recordset.h"
+#include "export/core/work_progress.h"
 
 namespace dabrix {
 
@@ -37,7 +39,27 @@ class DocumentHost {
     (void)names;
     return std::nullopt;
   }
+  // Work that may take long (a query read to its end, an export to file):
+  // a window runs it on another thread and meanwhile shows progress.rows
+  // and lets the user stop it (progress.stop); elsewhere it runs here.
+  // work asks nothing of the host.
+  virtual void RunLong(LongWork kind, const std::string& file, WorkProgress& progress,
+                       const std::function<void()>& work) {
+    (void)kind;
+    (void)file;
+    (void)progress;
+    work();
+  }
+  // True while such work uses the engines: the views then draw only the
+  // rows they have read already, and nothing else may use a connection.
+  virtual bool EngineBusy() const { return false; }
+  // Whether the document's own messages go to a Chinese window (the batch
+  // run's standard error stream has them in English).
+  virtual bool ChineseMessages() const { return false; }
   virtual void ShowQueryInBar(const std::string& query) { bar_ = query; }
+  // A view of the document took the focus: the bar shows its query, unless
+  // the user is typing one there for this same document.
+  virtual void ShowQueryOnFocus(const std::string& query) { ShowQueryInBar(query); }
   virtual std::string ReadQueryFromBar() { return bar_; }
   virtual void RefreshViews() {}
 
@@ -76,8 +98,9 @@ class CDabrixDoc {
   ExportResult ExportTableNames(const std::string& output_path);
 
   // Records + 1 (the field-name row); counted on demand, since that means
-  // reading the whole result once.
-  long CountRows();
+  // reading the whole result once (as long work: nothing when the user
+  // stopped it).
+  std::optional<long> CountRows();
 
   // Record `index` (0-based) for the row view; nothing without an open
   // table or query. When the engine fails on the way, the row count
@@ -89,6 +112,9 @@ class CDabrixDoc {
   int field_count() const { return field_count_; }
   long row_count() const { return row_count_; }
   const std::string& path() const { return path_; }
+  // The file the source is read from (the workbook, the database file a
+  // data source names), empty when not known.
+  const std::string& source_file() const { return source_file_; }
   const std::string& connect() const { return connect_; }
   const std::string& query() const { return query_; }
   bool connected() const { return connected_; }
@@ -109,6 +135,14 @@ class CDabrixDoc {
   bool finish_open(const EngineError& error, SourceKind kind);
   std::unique_ptr<Recordset> open_recordset(EngineError& error);
   void start_rows();
+  // Closes the statements left open on the engine (the unread recordset,
+  // the view's cursor) before one that reads a whole result.
+  void release_statements();
+  // After the user stopped counting a new result: no result is shown.
+  void drop_result();
+  // The message in the host's language.
+  const char* say(const char* english, const char* chinese) const;
+  std::string CannotWrite(const std::string& output_path, const std::string& why) const;
 
   DocumentHost& host_;
   std::unique_ptr<Recordset> recordset_;  // opened and not yet read

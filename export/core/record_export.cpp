@@ -200,8 +200,8 @@ bool export_blocks(Recordset& records, const ExportOptions& options, ExportResul
         }
         queue.give_back(std::move(batch));
       }
-      // Nothing is written after a failed read.
-      if (result.engine_error) return;
+      // Nothing is written after a failed or stopped read.
+      if (result.engine_error || result.stopped) return;
       to_big5_from(block, 0);
       taken = block.empty() || put(block);
     } catch (...) {
@@ -226,10 +226,18 @@ bool export_blocks(Recordset& records, const ExportOptions& options, ExportResul
       if (!records.fetch(values, error)) break;
       ++batch->count;
       ++result.records;
+      if (WorkProgress* progress = options.progress) {
+        progress->count(result.records);
+        if (progress->stopped()) {
+          result.stopped = true;
+          break;
+        }
+      }
       for (const FieldValue& v : values) bytes += v.text.size();
       if (batch->count == kBatchRecords || bytes >= kBatchBytes) queue.hand_over(std::move(batch));
     }
-    // The writer reads result.engine_error only once reading is done.
+    // The writer reads result.engine_error and result.stopped only once
+    // reading is done.
     result.engine_error = error;
     if (batch && batch->count > 0) queue.hand_over(std::move(batch));
   } catch (...) {
@@ -281,6 +289,7 @@ ExportResult ExportRecords(Recordset& records, const std::string& output_path, c
   // target's place only once every record is in it.
   platform::AtomicFileWriter file(output_path);
   const bool taken = export_blocks(records, options, result, [&](std::string_view block) { return file.write(block); });
+  if (result.stopped) return result;  // the temporary file goes with the writer
   if (!result.engine_error && reader_damage) result.engine_error = reader_damage();
   if (result.engine_error) return result;  // nothing is written from a broken read
   if (!taken || !file.commit()) {

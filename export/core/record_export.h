@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "export/core/recordset.h"
+#include "export/core/work_progress.h"
 
 namespace dabrix {
 
 struct ExportOptions {
   bool comma = false;            // "," instead of TAB
   bool field_name_line = false;  // the field names as the first line
+  // When given: the records read so far go there, and a stop asked for
+  // there ends the reading (nothing is written then).
+  WorkProgress* progress = nullptr;
 };
 
 struct ExportResult {
@@ -24,6 +28,7 @@ struct ExportResult {
   std::uint64_t records = 0;
   std::optional<EngineError> engine_error;  // reading stopped on this
   std::string write_error;                  // the file could not be written
+  bool stopped = false;                     // the user stopped it: nothing was written
 };
 
 // Appends one value, quoted the way CSV readers expect when it holds the
@@ -40,7 +45,7 @@ std::string export_text(Recordset& records, const ExportOptions& options, Export
 
 // reader_damage, when given, is asked once every record has been read and
 // before the file takes its place: an error it returns fails the export
-// as a failing read does.
+// as a failing read does. A stopped export leaves the file as it was.
 ExportResult ExportRecords(Recordset& records, const std::string& output_path, const ExportOptions& options,
                            const std::function<std::optional<EngineError>()>& reader_damage = {});
 

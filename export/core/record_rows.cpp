@@ -43,6 +43,14 @@ RecordRow RecordRows::Read(std::int64_t index) {
   return past_end;
 }
 
+std::optional<RecordRow> RecordRows::Kept(std::int64_t index) const {
+  if (index < 0) return std::nullopt;
+  const auto it = blocks_.find(index / block_rows_);
+  const std::size_t at = static_cast<std::size_t>(index % block_rows_);
+  if (it == blocks_.end() || at >= it->second.rows.size()) return std::nullopt;
+  return it->second.rows[at];
+}
+
 bool RecordRows::FetchRow(RecordRow& row, bool keep_texts) {
   std::optional<EngineError> error;
   if (cursor_->fetch(values_, error)) {

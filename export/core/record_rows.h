@@ -42,6 +42,11 @@ class RecordRows {
 
   // Record `index` (0-based).
   RecordRow Read(std::int64_t index);
+  // The record when a kept block holds it; nothing is read.
+  std::optional<RecordRow> Kept(std::int64_t index) const;
+  // Closes the open statement; the next read that needs rows not kept
+  // opens the query again.
+  void ReleaseCursor() { cursor_.reset(); }
 
  private:
   struct Block {

@@ -139,7 +139,7 @@ TEST_F(RowView, ClicksBelowTheRowsAndSidewaysScrolling) {
   view.viewport()->grab();
   QString error;
   EXPECT_FALSE(frame->PrintActiveView(&error));
-  EXPECT_EQ(error, "There is no table to print.");
+  EXPECT_EQ(error, QString::fromUtf8("沒有可以列印的表格。"));
 }
 
 // A table opens with every column in view, each as wide as its widest
@@ -307,7 +307,7 @@ TEST_F(RowView, APrintIntoAFileKeepsTheSourceAndLinks) {
     frame->Printer().setOutputFileName(QString::fromStdString(name.string()));
     QString error;
     EXPECT_FALSE(frame->PrintActiveView(&error));
-    EXPECT_TRUE(error.contains("it is the source being printed")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8("它就是正在列印的來源檔"))) << error.toStdString();
     EXPECT_EQ(frame->Printer().outputFileName().toStdString(), name.string()) << "the printer keeps its file";
   }
   EXPECT_EQ(read_file(small_), source);
@@ -329,7 +329,7 @@ TEST_F(RowView, PrintingWithoutAPrinterSaysSo) {
   auto frame = Open(small_, "select * from [T]");
   QString error;
   EXPECT_FALSE(frame->PrintActiveView(&error));
-  EXPECT_EQ(error, "No printer is installed: nothing was printed.");
+  EXPECT_EQ(error, QString::fromUtf8("沒有安裝印表機, 沒有列印。"));
 }
 
 }  // namespace

@@ -134,6 +134,10 @@ class THexEditor {
 
   bool CanUndo() const { return !journal_.Empty(); }
   std::string UndoDescription() const { return journal_.Description(); }
+  // The kind of step Undo takes back; nothing when there is none.
+  std::optional<UndoType> LastUndoType() const {
+    return journal_.Empty() ? std::nullopt : std::optional<UndoType>(journal_.Back().type);
+  }
   int UndoCount() const { return journal_.Count(); }
 
   // Raised (through the host's queue, see the grid) after any change of

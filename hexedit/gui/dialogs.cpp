@@ -17,7 +17,7 @@ namespace octrune {
 
 namespace {
 
-const QString kAllFiles = QStringLiteral("All Files (*)");
+const QString kAllFiles = QString::fromUtf8("所有檔案 (*)");
 
 class QtDialogs : public TDialogs {
  public:
@@ -41,20 +41,19 @@ class QtDialogs : public TDialogs {
   void Message(const QString& text) override {
     QMessageBox::information(parent_, QString(), text);
   }
-  std::optional<QString> OpenFileName(bool& read_only) override {
-    QFileDialog dialog(parent_, QStringLiteral("Open file"), QString(), kAllFiles);
+  std::optional<QString> OpenFileName(bool& read_only, const QString& folder) override {
+    QFileDialog dialog(parent_, QString::fromUtf8("開啟舊檔"), folder, kAllFiles);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    auto* box = new QCheckBox(QStringLiteral("Open as read-only"), &dialog);
+    auto* box = new QCheckBox(QString::fromUtf8("以唯讀方式開啟"), &dialog);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
       grid->addWidget(box, grid->rowCount(), 0, 1, -1);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     read_only = box->isChecked();
     return dialog.selectedFiles().first();
   }
-  std::optional<QString> SaveFileName() override {
-    QString name = QFileDialog::getSaveFileName(parent_, QStringLiteral("Save as"), QString(),
-                                                kAllFiles);
+  std::optional<QString> SaveFileName(const QString& folder) override {
+    QString name = QFileDialog::getSaveFileName(parent_, QString::fromUtf8("另存新檔"), folder, kAllFiles);
     if (name.isEmpty()) return std::nullopt;
     return name;
   }
@@ -72,7 +71,7 @@ class QtDialogs : public TDialogs {
   }
   bool PrinterSetup(QPrinter& printer) override {
     QPrintDialog dialog(&printer, parent_);
-    dialog.setWindowTitle(QStringLiteral("Print setup"));
+    dialog.setWindowTitle(QString::fromUtf8("列印設定"));
     return dialog.exec() == QDialog::Accepted;
   }
   void ShowPreview(const QImage& page) override {
@@ -92,8 +91,8 @@ class ConsoleDialogs : public TDialogs {
   Answer Confirm(const QString&) override { return Cancel; }
   void Error(const QString& text) override { Print(text); }
   void Message(const QString& text) override { Print(text); }
-  std::optional<QString> OpenFileName(bool&) override { return std::nullopt; }
-  std::optional<QString> SaveFileName() override { return std::nullopt; }
+  std::optional<QString> OpenFileName(bool&, const QString&) override { return std::nullopt; }
+  std::optional<QString> SaveFileName(const QString&) override { return std::nullopt; }
   std::optional<std::pair<int, int>> ConvertTypes(const QString&) override { return std::nullopt; }
   std::optional<QFont> ChooseFont(const QFont&) override { return std::nullopt; }
   bool PrinterSetup(QPrinter&) override { return false; }

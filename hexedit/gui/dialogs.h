@@ -24,9 +24,10 @@ class TDialogs {
   virtual Answer Confirm(const QString& text) = 0;
   virtual void Error(const QString& text) = 0;
   virtual void Message(const QString& text) = 0;
-  // The open dialog; read_only: its read-only box.
-  virtual std::optional<QString> OpenFileName(bool& read_only) = 0;
-  virtual std::optional<QString> SaveFileName() = 0;
+  // The open dialog; read_only: its read-only box. Both file dialogs
+  // start in folder.
+  virtual std::optional<QString> OpenFileName(bool& read_only, const QString& folder) = 0;
+  virtual std::optional<QString> SaveFileName(const QString& folder) = 0;
   // The conversion dialog: the "From :" and "To :" types.
   virtual std::optional<std::pair<int, int>> ConvertTypes(const QString& caption) = 0;
   virtual std::optional<QFont> ChooseFont(const QFont& current) = 0;

@@ -458,20 +458,47 @@ void THexEditorGrid::keyPressEvent(QKeyEvent* e) {
   QAbstractScrollArea::keyPressEvent(e);
 }
 
-std::string THexEditorGrid::BytesOfText(const QString& text) const {
+namespace {
+
+// Where the character that starts at i ends: one code point and the
+// variation selectors that go with it.
+qsizetype CharacterEnd(const QString& text, qsizetype i) {
+  i += text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+  while (i < text.size() && platform::is_variation_selector(text[i].unicode())) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::string THexEditorGrid::BytesOfText(const QString& text, QString* refused) const {
   std::string bytes;
   // One byte where the character set has one (ASCII; in the ANSI view also
   // the Windows-1252 letters); the others go through the Big5 and Unicode
   // pair together, so that a user-defined character or one of two codes of
-  // the same character gives its own two bytes; anything else "?".
+  // the same character gives its own two bytes. A character with neither
+  // has no bytes in the data: it is left out, never written as "?".
   QString others;
   const auto flush = [&] {
-    bytes += platform::utf8_to_big5(others.toStdString());
+    if (others.isEmpty()) return;
+    platform::Converted run = platform::utf8_to_big5(others.toStdString(), platform::Unconvertible::Fail);
+    if (run.ok) {
+      bytes += run.text;
+    } else {
+      // Character by character: which of them have no code.
+      for (qsizetype i = 0; i < others.size();) {
+        const qsizetype end = CharacterEnd(others, i);
+        const QString one = others.mid(i, end - i);
+        platform::Converted c = platform::utf8_to_big5(one.toStdString(), platform::Unconvertible::Fail);
+        if (c.ok) bytes += c.text;
+        else if (refused) *refused += one;
+        i = end;
+      }
+    }
     others.clear();
   };
   for (QChar c : text) {
     const int b = c.unicode() < 0x80 || encoding_ == esAnsi ? AnsiFromCodePoint(c.unicode()) : -1;
-    if (b < 0) {
+    if (b < 0 || c.isSurrogate()) {
       others += c;
       continue;
     }
@@ -485,10 +512,8 @@ std::string THexEditorGrid::BytesOfText(const QString& text) const {
 std::string THexEditorGrid::WholeCharactersWithin(const QString& text, std::int64_t room) const {
   std::string bytes;
   for (qsizetype i = 0; i < text.size();) {
-    // A character: one code point and the variation selectors that go with it.
     const qsizetype start = i;
-    i += text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-    while (i < text.size() && text[i].unicode() >= 0xFE00 && text[i].unicode() <= 0xFE0F) ++i;
+    i = CharacterEnd(text, i);
     const std::string one = BytesOfText(text.mid(start, i - start));
     if (static_cast<std::int64_t>(bytes.size() + one.size()) > room) break;
     bytes += one;
@@ -510,7 +535,9 @@ void THexEditorGrid::TypeText(const QString& text) {
     for (QChar c : text)
       if (c.unicode() < 0x80) ed.TypeHexDigit(static_cast<char>(c.unicode()));
   } else {
-    std::string bytes = BytesOfText(text);
+    QString refused;
+    std::string bytes = BytesOfText(text, &refused);
+    if (!refused.isEmpty()) emit CharactersRefused(refused);
     // Overwriting stops at the end of the data: only whole characters are
     // typed there, as a lead byte without its trail would be half of one.
     const std::int64_t room = ed.DataSize() - ed.CursorPosition();

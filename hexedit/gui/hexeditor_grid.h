@@ -97,8 +97,9 @@ class THexEditorGrid : public QAbstractScrollArea {
   void MoveToCell(int column, std::int64_t row, bool extend);
 
   // The bytes that text stands for in the data: single bytes where the
-  // view's character set has them, else Big5 ("?" for neither).
-  std::string BytesOfText(const QString& text) const;
+  // view's character set has them, else Big5. A character with neither is
+  // left out and added to *refused.
+  std::string BytesOfText(const QString& text, QString* refused = nullptr) const;
   // The bytes of text's first characters that fit in room bytes, whole.
   std::string WholeCharactersWithin(const QString& text, std::int64_t room) const;
 
@@ -111,6 +112,9 @@ class THexEditorGrid : public QAbstractScrollArea {
   void StateChanged();
   // Keys go to the owner first (the main window handles Ctrl+A).
   void KeyDown(QKeyEvent* event, bool& handled);
+  // Typed characters that have no code in the data (no Big5 code, nor a
+  // single byte of the view): they were not typed.
+  void CharactersRefused(const QString& characters);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -8,7 +8,7 @@ namespace octrune {
 
 TfmPreview::TfmPreview(const QImage& page, QWidget* parent)
     : QDialog(parent), Image1(new QLabel(this)), page_(page) {
-  setWindowTitle(QStringLiteral("Print preview"));
+  setWindowTitle(QString::fromUtf8("預覽列印"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Image1);

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +30,7 @@ namespace {
 // bytes would not be a sensible clipboard and could exhaust memory.
 constexpr std::int64_t kMaxClipboardBytes = 16 << 20;
 
-const QString kNoPrinter = QStringLiteral("No printer is installed: nothing was printed.");
+const QString kNoPrinter = QString::fromUtf8("沒有安裝印表機, 沒有列印。");
 
 QString number(std::int64_t v) { return QString::number(static_cast<qlonglong>(v)); }
 
@@ -41,13 +42,29 @@ QString ShownName(const std::string& name) { return shown_file_name(name); }
 // A name the user chose in a dialog, as the system wants it.
 std::string SystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
-// "Cannot open file", the file and the reason, each on a line of its own.
+// "無法開啟檔案", the file and the reason, each on a line of its own.
 // The reason the editor core gives often begins with the file's name
 // already: it is said once.
 QString FileError(const char* what, const std::string& name, const std::string& reason) {
   const std::string named = name + ": ";
   const std::string why = reason.starts_with(named) ? reason.substr(named.size()) : reason;
   return QString::fromUtf8(what) + "\r\n" + ShownName(name) + "\r\n" + QString::fromStdString(why);
+}
+
+// What Undo takes back, as the Edit menu names it.
+QString UndoCaption(std::optional<UndoType> type) {
+  if (!type) return QString::fromUtf8("無法復原");
+  switch (*type) {
+    case UndoType::ByteChanged: return QString::fromUtf8("修改位元組");
+    case UndoType::BytesRemoved: return QString::fromUtf8("刪除位元組");
+    case UndoType::InsertBuffer: return QString::fromUtf8("插入資料");
+    case UndoType::ReplaceSelection: return QString::fromUtf8("取代選取範圍");
+    case UndoType::AppendBuffer: return QString::fromUtf8("附加資料");
+    case UndoType::InsertNibble: return QString::fromUtf8("插入半個位元組");
+    case UndoType::DeleteNibble: return QString::fromUtf8("刪除半個位元組");
+    case UndoType::Convert: return QString::fromUtf8("轉換");
+  }
+  return {};
 }
 
 // The hourglass while a long operation (load, save, search) runs.
@@ -106,6 +123,10 @@ TForm1::TForm1(const std::filesystem::path& temp_folder, std::unique_ptr<TDialog
   connect(HexEditor1, &THexEditorGrid::StateChanged, this, &TForm1::HexEditor1StateChanged);
   connect(HexEditor1, &THexEditorGrid::KeyDown, this, &TForm1::HexEditor1KeyDown,
           Qt::DirectConnection);
+  connect(HexEditor1, &THexEditorGrid::CharactersRefused, this, &TForm1::HexEditor1CharactersRefused);
+  // Text copied in another program enables the paste commands (and their
+  // keys) at once.
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TForm1::UpdateMenus);
   if (!editor_.Valid()) dialogs_->Error(QString::fromStdString(editor_.LastError()));
   HexEditor1->setFocus();
   HexEditor1StateChanged();
@@ -127,8 +148,8 @@ void TForm1::CreateMenus() {
   Open1 = add(File1, "開啟舊檔(&O)...", &TForm1::Open1Click, QKeySequence(Qt::CTRL | Qt::Key_O));
   Save1 = add(File1, "儲存檔案(&S)", &TForm1::Save1Click, QKeySequence(Qt::CTRL | Qt::Key_S));
   QMenu* save_as = File1->addMenu(QString::fromUtf8("另存新檔(&A)..."));
-  SaveAsAnyFile1 = add(save_as, "Any file...", &TForm1::SaveAsAnyFile1Click);
-  SaveAsHexText1 = add(save_as, "Hex text...", &TForm1::SaveAsHexText1Click);
+  SaveAsAnyFile1 = add(save_as, "任意檔案...", &TForm1::SaveAsAnyFile1Click);
+  SaveAsHexText1 = add(save_as, "十六進位文字...", &TForm1::SaveAsHexText1Click);
   ImportHexText1 = add(File1, "Import from Hex Text...", &TForm1::ImportHexText1Click);
   ImportHexText1->setVisible(false);
   File1->addSeparator();
@@ -177,7 +198,7 @@ void TForm1::CreateMenus() {
   FindNext1 = add(Edit1, "搜尋下一個", &TForm1::FindNext1Click, QKeySequence(Qt::Key_F3));
   // Shown (the conversion is one of the window's commands); its caption
   // says whether it converts the selection or the whole file.
-  ConvertFile1 = add(Edit1, "Convert file", &TForm1::ConvertFile1Click);
+  ConvertFile1 = add(Edit1, "轉換檔案", &TForm1::ConvertFile1Click);
 
   View1 = menuBar()->addMenu(QString::fromUtf8("檢視(&V)"));
   connect(View1, &QMenu::aboutToShow, this, &TForm1::View1Click);
@@ -279,7 +300,7 @@ void TForm1::UpdateMenus() {
   PrintPreview1->setEnabled(data);
   Print1->setEnabled(data);
   Undo1->setEnabled(editor_.CanUndo() && !view_only);
-  Undo1->setText(QString::fromUtf8("復原 : ") + QString::fromStdString(editor_.UndoDescription()));
+  Undo1->setText(QString::fromUtf8("復原 : ") + UndoCaption(editor_.LastUndoType()));
   Cut1->setEnabled(selection && !view_only);
   Copy1->setEnabled(selection);
   const QMimeData* clip = QApplication::clipboard()->mimeData();
@@ -294,7 +315,7 @@ void TForm1::UpdateMenus() {
   InsertNibble1->setEnabled(data && !view_only);
   DeleteNibble1->setEnabled(data && !view_only);
   ConvertFile1->setEnabled(data && !view_only);
-  ConvertFile1->setText(selection ? "Convert Selection" : "Convert File");
+  ConvertFile1->setText(QString::fromUtf8(selection ? "轉換選取範圍" : "轉換檔案"));
   ReadOnlyMode1->setEnabled(!read_only_locked_);
 }
 
@@ -319,8 +340,32 @@ void TForm1::HexEditor1KeyDown(QKeyEvent* event, bool& handled) {
   }
 }
 
+namespace {
+
+// At most the first few characters of a list of refused ones, each once.
+QString RefusedList(const QString& characters) {
+  constexpr int kShown = 20;
+  QStringList seen;
+  for (qsizetype i = 0; i < characters.size();) {
+    qsizetype end = i + (characters[i].isHighSurrogate() && i + 1 < characters.size() ? 2 : 1);
+    while (end < characters.size() && platform::is_variation_selector(characters[end].unicode())) ++end;
+    const QString one = characters.mid(i, end - i);
+    i = end;
+    if (seen.contains(one)) continue;
+    if (seen.size() == kShown) return seen.join(QString()) + QString::fromUtf8("…");
+    seen << one;
+  }
+  return seen.join(QString());
+}
+
+}  // namespace
+
+void TForm1::HexEditor1CharactersRefused(const QString& characters) {
+  statusBar()->showMessage(QString::fromUtf8("這些字沒有 Big5 字碼, 沒有輸入: ") + RefusedList(characters), 10000);
+}
+
 void TForm1::ReportRefusal() {
-  if (editor_.ReadOnlyView()) statusBar()->showMessage(QStringLiteral("Read-only: not changed"), 3000);
+  if (editor_.ReadOnlyView()) statusBar()->showMessage(QString::fromUtf8("唯讀模式: 資料沒有變更"), 3000);
 }
 
 // ---------------------------------------------------------------- command line
@@ -356,7 +401,7 @@ bool TForm1::LoadFile(const std::string& name, bool read_only) {
     loaded = editor_.LoadFromFile(name);
   }
   if (!loaded) {
-    dialogs_->Error(FileError("Cannot open file", name, editor_.LastError()));
+    dialogs_->Error(FileError("無法開啟檔案", name, editor_.LastError()));
     return false;
   }
   if (read_only || read_only_locked_) editor_.SetReadOnly(true);
@@ -373,8 +418,8 @@ bool TForm1::AskToSave() {
   std::error_code ec;
   const std::string& name = editor_.FileName();
   QString shown = std::filesystem::exists(name, ec) ? ShownName(name)
-                                                    : QStringLiteral("Unnamed File");
-  switch (dialogs_->Confirm("Save changes to\r\n" + shown + " ?")) {
+                                                    : QString::fromUtf8("未命名的檔案");
+  switch (dialogs_->Confirm(QString::fromUtf8("是否儲存對\r\n") + shown + QString::fromUtf8("\r\n所做的變更?"))) {
     case TDialogs::Yes: return SaveFile();
     case TDialogs::No: return true;
     case TDialogs::Cancel: return false;
@@ -392,11 +437,11 @@ bool TForm1::SaveTo(const std::string& name) {
     HexEditor1StateChanged();
     const BackupMade& backup = editor_.LastBackup();
     if (backup.elsewhere)
-      dialogs_->Message("The folder of\r\n" + ShownName(name) + "\r\ncannot be written: its backup was made as\r\n" +
-                        ShownName(backup.name.string()));
+      dialogs_->Message(QString::fromUtf8("無法寫入\r\n") + ShownName(name) +
+                        QString::fromUtf8("\r\n所在的資料夾, 備份檔存為\r\n") + ShownName(backup.name.string()));
     return true;
   }
-  dialogs_->Error(FileError("Cannot save file", name, editor_.LastError()));
+  dialogs_->Error(FileError("無法儲存檔案", name, editor_.LastError()));
   return false;
 }
 
@@ -408,14 +453,22 @@ bool TForm1::SaveFile() {
     // writing over it unasked would lose that, and the backup of a second
     // save would too.
     if (editor_.FileChangedOnDisk() &&
-        dialogs_->Confirm("The file\r\n" + ShownName(name) +
-                          "\r\nwas changed on disk since it was opened.\r\nSave over it?") != TDialogs::Yes)
+        dialogs_->Confirm(QString::fromUtf8("檔案\r\n") + ShownName(name) +
+                          QString::fromUtf8("\r\n在開啟之後已被其他程式修改。\r\n要以這裡的資料覆蓋它嗎?")) != TDialogs::Yes)
       return false;
     return SaveTo(name);
   }
-  auto chosen = dialogs_->SaveFileName();
+  auto chosen = dialogs_->SaveFileName(DocumentFolder());
   if (!chosen) return false;
   return SaveTo(SystemName(*chosen));
+}
+
+QString TForm1::DocumentFolder() const {
+  // A new buffer has no folder: the dialogs start where the program did.
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(editor_.FileName()).parent_path();
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return QDir::currentPath();
+  return ShownName(std::filesystem::absolute(folder, ec).string());
 }
 
 void TForm1::New1Click() {
@@ -429,7 +482,7 @@ void TForm1::New1Click() {
 void TForm1::Open1Click() {
   if (!AskToSave()) return;
   bool read_only = false;
-  auto name = dialogs_->OpenFileName(read_only);
+  auto name = dialogs_->OpenFileName(read_only, DocumentFolder());
   if (name) LoadFile(SystemName(*name), read_only);
 }
 
@@ -437,24 +490,24 @@ void TForm1::Save1Click() { SaveFile(); }
 
 void TForm1::SaveAsAnyFile1Click() {
   if (editor_.DataSize() == 0) return;
-  auto name = dialogs_->SaveFileName();
+  auto name = dialogs_->SaveFileName(DocumentFolder());
   if (name) SaveTo(SystemName(*name));
 }
 
 void TForm1::SaveAsHexText1Click() {
   if (editor_.DataSize() == 0) return;
-  auto name = dialogs_->SaveFileName();
+  auto name = dialogs_->SaveFileName(DocumentFolder());
   if (name && !editor_.SaveAsHexText(SystemName(*name)))
-    dialogs_->Error(FileError("Cannot save file", SystemName(*name), editor_.LastError()));
+    dialogs_->Error(FileError("無法儲存檔案", SystemName(*name), editor_.LastError()));
 }
 
 void TForm1::ImportHexText1Click() {
   bool read_only = false;
-  auto name = dialogs_->OpenFileName(read_only);
+  auto name = dialogs_->OpenFileName(read_only, DocumentFolder());
   if (!name) return;
   QFile file(*name);
   if (!file.open(QIODevice::ReadOnly)) {
-    dialogs_->Error("Cannot open file\r\n" + *name + "\r\n" + file.errorString());
+    dialogs_->Error(QString::fromUtf8("無法開啟檔案\r\n") + *name + "\r\n" + file.errorString());
     return;
   }
   QByteArray text = file.readAll();
@@ -503,13 +556,13 @@ bool TForm1::PrintFile() {
   // A print into a file replaces it only once whole.
   platform::PrintFile file(printer);
   if (!file.ok()) {
-    dialogs_->Error("Cannot print to " + file.target() + ": " + QString::fromStdString(file.error()));
+    dialogs_->Error(QString::fromUtf8("無法列印到 ") + file.target() + ": " + QString::fromStdString(file.error()));
     return false;
   }
   Hourglass busy;
   QPainter canvas;
   if (!canvas.begin(&printer)) {
-    dialogs_->Error(QStringLiteral("Cannot print: the printer could not be started."));
+    dialogs_->Error(QString::fromUtf8("無法列印: 印表機無法啟動。"));
     return false;
   }
   const QRect page(0, 0, printer.width(), printer.height());
@@ -523,8 +576,7 @@ bool TForm1::PrintFile() {
     // A page without a single line would start the same page for ever.
     if (next <= p) {
       canvas.end();
-      dialogs_->Error(QStringLiteral("The page is too small for a line of the dump: "
-                                     "the printing stopped."));
+      dialogs_->Error(QString::fromUtf8("紙張容不下一行傾印資料, 列印已停止。"));
       return false;
     }
     p = next;
@@ -533,7 +585,7 @@ bool TForm1::PrintFile() {
   }
   canvas.end();
   if (!file.commit()) {
-    dialogs_->Error("Cannot print to " + file.target() + ": " + QString::fromStdString(file.error()));
+    dialogs_->Error(QString::fromUtf8("無法列印到 ") + file.target() + ": " + QString::fromStdString(file.error()));
     return false;
   }
   return true;
@@ -582,8 +634,7 @@ std::optional<std::string> TForm1::SelectedBytes() {
   if (!editor_.HasSelection()) return std::nullopt;
   std::int64_t length = editor_.SelEnd() - editor_.SelStart() + 1;
   if (length > kMaxClipboardBytes) {
-    dialogs_->Error(QStringLiteral("The selection is too large for the clipboard (at most %1 bytes).")
-                        .arg(kMaxClipboardBytes));
+    dialogs_->Error(QString::fromUtf8("選取的資料太多, 無法放進剪貼簿 (最多 %1 個位元組)。").arg(kMaxClipboardBytes));
     return std::nullopt;
   }
   return editor_.BufferFromFile(editor_.SelStart(), length);
@@ -615,7 +666,13 @@ void TForm1::Paste1Click() {
 void TForm1::PasteText1Click() {
   UpdateMenus();
   if (!PasteText1->isEnabled()) return;
-  std::string bytes = HexEditor1->BytesOfText(QApplication::clipboard()->text());
+  QString refused;
+  std::string bytes = HexEditor1->BytesOfText(QApplication::clipboard()->text(), &refused);
+  // Half of the text would be something else than what was copied.
+  if (!refused.isEmpty()) {
+    dialogs_->Error(QString::fromUtf8("剪貼簿的文字有 Big5 沒有字碼的字, 沒有貼上: ") + RefusedList(refused));
+    return;
+  }
   if (!bytes.empty()) editor_.ReplaceSelection(bytes);
 }
 
@@ -635,12 +692,12 @@ void TForm1::DeleteNibble1Click() {
 
 void TForm1::Goto1Click() {
   if (editor_.DataSize() == 0) return;
-  auto answer = dialogs_->InputBox(QStringLiteral("Goto file position..."),
-                                   QStringLiteral("(prefix \"0x\" or \"$\" means hex)"),
+  auto answer = dialogs_->InputBox(QString::fromUtf8("定點移動"),
+                                   QString::fromUtf8("檔案位置 (以 \"0x\" 或 \"$\" 開頭為十六進位):"),
                                    number(editor_.CursorPosition()));
   if (!answer) return;
   std::int64_t value = ParseGotoAnswer(answer->toStdString());
-  if (!editor_.GotoPosition(value, 0, true)) dialogs_->Error(QStringLiteral("Invalid position"));
+  if (!editor_.GotoPosition(value, 0, true)) dialogs_->Error(QString::fromUtf8("位置不正確"));
 }
 
 void TForm1::JumpAmount1Click() {
@@ -669,7 +726,7 @@ void TForm1::RunFind(std::int64_t start, bool translate) {
                          editor_.DataSize() - 1, start);
   }
   if (m < 0) {
-    dialogs_->Message(QStringLiteral("Data not found."));
+    dialogs_->Message(QString::fromUtf8("找不到資料。"));
     return;
   }
   editor_.SetSelStart(m + static_cast<std::int64_t>(search_bytes_.size()) - 1);
@@ -681,13 +738,19 @@ void TForm1::Find1Click() {
   if (editor_.DataSize() == 0) return;
   last_match_ = -1;
   search_ignore_case_ = false;
-  auto answer = dialogs_->InputBox(QStringLiteral("Find Data"),
-                                   QStringLiteral("\"t..\" ascii, \"T..\" + ignore case, else search hex"),
+  auto answer = dialogs_->InputBox(QString::fromUtf8("搜尋"),
+                                   QString::fromUtf8("\"t..\" 搜尋文字, \"T..\" 文字不分大小寫, 其他為十六進位數字"),
                                    search_text_);
   if (!answer || answer->isEmpty()) return;
   search_text_ = *answer;
   // The answer's characters as the data's bytes.
-  std::string raw = HexEditor1->BytesOfText(*answer);
+  QString refused;
+  std::string raw = HexEditor1->BytesOfText(*answer, &refused);
+  if (!refused.isEmpty() && (answer->startsWith('t') || answer->startsWith('T'))) {
+    search_bytes_.clear();
+    dialogs_->Error(QString::fromUtf8("搜尋的文字有 Big5 沒有字碼的字: ") + RefusedList(refused));
+    return;
+  }
   auto request = ParseFindAnswer(raw);
   if (!request) {
     search_bytes_.clear();
@@ -697,8 +760,8 @@ void TForm1::Find1Click() {
     // Padding an odd digit count shifts every byte by a nibble and searches
     // for something else than what was typed: say so instead.
     search_bytes_.clear();
-    dialogs_->Error(QStringLiteral("The hex search pattern has an odd number of digits.\r\n"
-                                   "Give two digits for every byte, for example 41 42 04."));
+    dialogs_->Error(QString::fromUtf8("十六進位的搜尋資料是奇數個數字。\r\n"
+                                      "每個位元組請給兩個數字, 例如 41 42 04。"));
     return;
   }
   search_bytes_ = request->bytes;
@@ -764,7 +827,7 @@ void TForm1::ReadOnlyMode1Click() {
 }
 
 void TForm1::About1Click() {
-  dialogs_->Message(QString::fromUtf8(kProgramTitle) + QStringLiteral("\r\nVersion 1.0"));
+  dialogs_->Message(QString::fromUtf8(kProgramTitle) + QString::fromUtf8("\r\n版本 1.0"));
 }
 
 }  // namespace octrune

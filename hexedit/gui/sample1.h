@@ -66,6 +66,8 @@ class TForm1 : public QMainWindow {
  public slots:
   void HexEditor1StateChanged();
   void HexEditor1KeyDown(QKeyEvent* event, bool& handled);
+  // Says in the status bar which typed characters were refused.
+  void HexEditor1CharactersRefused(const QString& characters);
   void File1Click();
   void Edit1Click();
   void View1Click();
@@ -117,6 +119,9 @@ class TForm1 : public QMainWindow {
   // The renderer set up for printing, drawing into a page of this size.
   void PrepareRenderer(int page_width, int page_height);
   QString PrintHeader() const;
+  // The folder of the file shown, where the file dialogs start; the
+  // current folder for a new buffer.
+  QString DocumentFolder() const;
 
   std::unique_ptr<TDialogs> dialogs_;
   std::unique_ptr<QPrinter> printer_;

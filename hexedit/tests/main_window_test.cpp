@@ -89,7 +89,7 @@ TEST_F(MainWindowTest, EditAndSaveWithABackup) {
   // Undo is gone after the save; the caption says so.
   form->Edit1Click();
   EXPECT_FALSE(form->Undo1->isEnabled());
-  EXPECT_EQ(form->Undo1->text(), QString::fromUtf8("復原 : No Undo"));
+  EXPECT_EQ(form->Undo1->text(), QString::fromUtf8("復原 : 無法復原"));
 }
 
 // Every panel shows its whole text, however long the numbers of a large
@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, UntitledBufferWithTypedBytesIsOfferedForSaving) {
   script.confirms = {TDialogs::Cancel};
   EXPECT_FALSE(form->close());
   ASSERT_EQ(script.questions.size(), 1);
-  EXPECT_EQ(script.questions[0], "Save changes to\r\nUnnamed File ?");
+  EXPECT_EQ(script.questions[0], QString::fromUtf8("是否儲存對\r\n未命名的檔案\r\n所做的變更?"));
   script.confirms = {TDialogs::Yes};
   script.file_names.push_back(QString::fromStdString((dir / "new.bin").string()));
   EXPECT_TRUE(form->close());
@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, FailedSaveSaysSoAndKeepsTheEdits) {
   script.file_names.push_back(QString::fromStdString((dir / "no" / "such" / "x.bin").string()));
   form->SaveAsAnyFile1Click();
   ASSERT_EQ(script.errors.size(), 1);
-  EXPECT_TRUE(script.errors[0].startsWith("Cannot save file\r\n"));
+  EXPECT_TRUE(script.errors[0].startsWith(QString::fromUtf8("無法儲存檔案\r\n")));
   EXPECT_TRUE(Ed().Modified());
   EXPECT_EQ(ReadFile(dir / "f.bin"), "abc");
 }
@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, GotoAnswers) {
     script.inputs.push_back(QString(c.answer));
     form->Goto1Click();
     EXPECT_EQ(Ed().CursorPosition(), c.at);
-    EXPECT_EQ(script.errors, c.error ? QStringList{"Invalid position"} : QStringList{});
+    EXPECT_EQ(script.errors, c.error ? QStringList{QString::fromUtf8("位置不正確")} : QStringList{});
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, FindAndFindNext) {
   form->FindNext1Click();
   EXPECT_EQ(Ed().SelStart(), 12);
   form->FindNext1Click();
-  EXPECT_EQ(script.messages, QStringList{"Data not found."});
+  EXPECT_EQ(script.messages, QStringList{QString::fromUtf8("找不到資料。")});
   // Case matters for "t"; hex answers search bytes.
   Key(Qt::Key_Home, Qt::ControlModifier);
   script.inputs.push_back(QString("tABC"));
@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, FindAndFindNext) {
   script.inputs.push_back(QString("41 42 4"));
   form->Find1Click();
   ASSERT_EQ(script.errors.size(), 1);
-  EXPECT_TRUE(script.errors[0].contains("odd number"));
+  EXPECT_TRUE(script.errors[0].contains(QString::fromUtf8("奇數")));
   EXPECT_EQ(Ed().SelStart(), 2);
   EXPECT_FALSE(Ed().Modified());
 }
@@ -299,7 +299,7 @@ TEST_F(MainWindowTest, FilesOnTheCommandLineThatCannotBeOpened) {
     EXPECT_EQ(form->ApplyCommandLine(ParseCommandLine(c.args)), c.status);
     ASSERT_EQ(script.errors.size(), qsizetype{c.message.empty() ? 0 : 1});
     if (!c.message.empty()) {
-      EXPECT_EQ(script.errors[0].toStdString(), "Cannot open file\r\n" + c.message);
+      EXPECT_EQ(script.errors[0].toStdString(), "無法開啟檔案\r\n" + c.message);
     }
     EXPECT_EQ(Ed().FileName(), "Untitled");
   }
@@ -368,7 +368,7 @@ TEST_F(MainWindowTest, SaveOverAFileChangedOnDiskAsksFirst) {
   script.confirms = {TDialogs::No};
   form->Save1->trigger();
   ASSERT_EQ(script.questions.size(), 1);
-  EXPECT_TRUE(script.questions[0].contains("changed on disk")) << script.questions[0].toStdString();
+  EXPECT_TRUE(script.questions[0].contains(QString::fromUtf8("已被其他程式修改"))) << script.questions[0].toStdString();
   EXPECT_EQ(ReadFile(dir / "f.bin"), Hex("EE 11 22"));
   EXPECT_TRUE(Ed().Modified());
   EXPECT_EQ(Data(), "FF1122");

@@ -45,8 +45,8 @@ class RecordingDialogs : public TDialogs {
   Answer Confirm(const QString&) override { return Cancel; }
   void Error(const QString& text) override { said_.errors << text; }
   void Message(const QString&) override {}
-  std::optional<QString> OpenFileName(bool&) override { return std::nullopt; }
-  std::optional<QString> SaveFileName() override { return std::nullopt; }
+  std::optional<QString> OpenFileName(bool&, const QString&) override { return std::nullopt; }
+  std::optional<QString> SaveFileName(const QString&) override { return std::nullopt; }
   std::optional<std::pair<int, int>> ConvertTypes(const QString&) override { return std::nullopt; }
   std::optional<QFont> ChooseFont(const QFont&) override { return std::nullopt; }
   bool PrinterSetup(QPrinter&) override { return false; }
@@ -114,14 +114,14 @@ TEST_F(PrintTest, FailuresAreReportedAndEnd) {
   // No print queue and no file: Qt's fallback has nowhere to write.
   if (QPrinterInfo::availablePrinterNames().isEmpty()) {
     EXPECT_FALSE(form.PrintFile());
-    EXPECT_EQ(said.errors, QStringList{"No printer is installed: nothing was printed."});
+    EXPECT_EQ(said.errors, QStringList{QString::fromUtf8("沒有安裝印表機, 沒有列印。")});
   }
   said.errors.clear();
   form.Printer().setOutputFormat(QPrinter::PdfFormat);
   form.Printer().setOutputFileName(QString::fromStdString((dir / "no/such/folder.pdf").string()));
   EXPECT_FALSE(form.PrintFile());
   ASSERT_EQ(said.errors.size(), 1);
-  EXPECT_TRUE(said.errors[0].startsWith("Cannot print")) << said.errors[0].toStdString();
+  EXPECT_TRUE(said.errors[0].startsWith(QString::fromUtf8("無法列印"))) << said.errors[0].toStdString();
 
   // A page lower than one line: the job stops instead of adding empty pages.
   said.errors.clear();
@@ -130,7 +130,7 @@ TEST_F(PrintTest, FailuresAreReportedAndEnd) {
   form.Printer().setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   EXPECT_FALSE(form.PrintFile());
   ASSERT_EQ(said.errors.size(), 1);
-  EXPECT_TRUE(said.errors[0].contains("too small")) << said.errors[0].toStdString();
+  EXPECT_TRUE(said.errors[0].contains(QString::fromUtf8("容不下"))) << said.errors[0].toStdString();
 }
 
 TEST_F(PrintTest, DrawPageAnswers) {
@@ -191,7 +191,7 @@ TEST_F(PrintTest, PreviewShowsTheFirstPageInTheChosenStyle) {
       << form.HexToCanvas1->LineText(0, 1).toStdString();
 
   TfmPreview preview(page);
-  EXPECT_EQ(preview.windowTitle(), "Print preview");
+  EXPECT_EQ(preview.windowTitle(), QString::fromUtf8("預覽列印"));
   EXPECT_EQ(preview.size(), QSize(696, 480));
   // The page as large as the window allows, in its own proportions.
   const QSize shown = preview.Image1->pixmap().size();
@@ -231,7 +231,7 @@ TEST(PrintProgram, PrintsTheDumpWithoutAWindowAndEnds) {
   p.start(OCTRUNE_PROGRAM, {file, "-p", "-w"});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 1);
-  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("No printer is installed"));
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QString::fromUtf8("沒有安裝印表機")));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct Script {
   std::deque<std::optional<QString>> file_names;
   std::optional<std::pair<int, int>> convert;
   QStringList errors, messages, questions;
+  QStringList folders;  // where each file dialog started
 };
 
 class ScriptedDialogs : public TDialogs {
@@ -38,8 +39,14 @@ class ScriptedDialogs : public TDialogs {
   }
   void Error(const QString& text) override { s_.errors << text; }
   void Message(const QString& text) override { s_.messages << text; }
-  std::optional<QString> OpenFileName(bool&) override { return Next(s_.file_names); }
-  std::optional<QString> SaveFileName() override { return Next(s_.file_names); }
+  std::optional<QString> OpenFileName(bool&, const QString& folder) override {
+    s_.folders << folder;
+    return Next(s_.file_names);
+  }
+  std::optional<QString> SaveFileName(const QString& folder) override {
+    s_.folders << folder;
+    return Next(s_.file_names);
+  }
   std::optional<std::pair<int, int>> ConvertTypes(const QString&) override { return s_.convert; }
   std::optional<QFont> ChooseFont(const QFont&) override { return std::nullopt; }
   bool PrinterSetup(QPrinter&) override { return false; }

@@ -734,9 +734,11 @@ void TfmMain::btnSendClick() {
   AddDebugLine("++++++++++++++++" + B5(QStringLiteral("動作完成")) + "+++++++++++++++++");
   AddDebugLine(kPlusLine);
   if (!id.signature.empty()) {
+    const bool all_sent = sent_boxes_ == BoxesKey();
     QStringList lines = memBody->toPlainText().split('\n');
     for (std::size_t i = 0; i < id.signature.size() && !lines.isEmpty(); ++i) lines.removeLast();
     memBody->setPlainText(lines.join('\n'));
+    if (all_sent) sent_boxes_ = BoxesKey();
   }
 }
 
@@ -765,7 +767,9 @@ void TfmMain::RunAction(int choice) {
     return;
   }
   if (!mail_left && !news_left) {
-    if (chkCloseAfter->isChecked() && !program_.cmd.send_mode) close();
+    // What the boxes hold now went out: closing loses nothing.
+    sent_boxes_ = BoxesKey();
+    if (chkCloseAfter->isChecked() && !program_.cmd.send_mode) CloseUnasked();
     return;
   }
   // A part that went out leaves the boxes: 寄出 again sends only what did
@@ -1154,9 +1158,7 @@ bool TfmMain::DoPostNews() {
   return unposted_groups_.empty();
 }
 
-void TfmMain::KeepUnsentAndClose(bool mail_left, bool news_left) {
-  // The boxes hold what did not go out: a part that went out was taken
-  // from them, a partly delivered mail keeps those it did not reach.
+Handover TfmMain::MessageInBoxes(bool mail_left, bool news_left) const {
   // Text the user chose to send as UTF-8 is kept so: Big5 would put "?"
   // in place of what it has no code for.
   Handover message;
@@ -1171,10 +1173,6 @@ void TfmMain::KeepUnsentAndClose(bool mail_left, bool news_left) {
     message.cc = lines_of(cbCC);
   }
   if (news_left) message.news = lines_of(cbNews);
-  if (message.recipients.empty() && message.news.empty()) {
-    close();
-    return;
-  }
   if (utf8) {
     message.charset = "utf-8";
     for (const QString& line : memBody->toPlainText().split('\n')) message.body.push_back(line.toStdString());
@@ -1187,6 +1185,17 @@ void TfmMain::KeepUnsentAndClose(bool mail_left, bool news_left) {
   message.reply_address = handover_sender ? program_.handover_reply_address : program_.settings.reply_address;
   message.reply_name = first_ && !program_.handover_reply_name.empty() ? program_.handover_reply_name
                                                                        : program_.settings.reply_name;
+  return message;
+}
+
+void TfmMain::KeepUnsentAndClose(bool mail_left, bool news_left) {
+  // The boxes hold what did not go out: a part that went out was taken
+  // from them, a partly delivered mail keeps those it did not reach.
+  const Handover message = MessageInBoxes(mail_left, news_left);
+  if (message.recipients.empty() && message.news.empty()) {
+    CloseUnasked();
+    return;
+  }
   std::string why;
   const std::string folder = KeepMessage(message, &why);
   if (folder.empty()) {
@@ -1201,7 +1210,49 @@ void TfmMain::KeepUnsentAndClose(bool mail_left, bool news_left) {
            QStringLiteral("\r\n\r\n再寄出: postrel ") + shown + QStringLiteral("/handover.ini /send"),
        QStringLiteral("寄件中斷"), Icon::Information);
   close_requested_ = false;
+  CloseUnasked();
+}
+
+void TfmMain::CloseUnasked() {
+  close_unasked_ = true;
   close();
+  close_unasked_ = false;
+}
+
+QString TfmMain::BoxesKey() const {
+  // Everything a message is made of, each part apart.
+  QStringList parts;
+  for (QComboBox* box : {cbRecipient, cbCC, cbNews, cbAttach}) {
+    for (int i = 0; i < box->count(); ++i) parts << box->itemText(i);
+    parts << box->currentText() << QStringLiteral("\x1e");
+  }
+  parts << edSubject->text() << memBody->toPlainText();
+  return parts.join(QChar(0x1f));
+}
+
+bool TfmMain::HasUnsentMessage() const {
+  bool empty = edSubject->text().trimmed().isEmpty() && memBody->toPlainText().trimmed().isEmpty();
+  for (QComboBox* box : {cbRecipient, cbCC, cbNews, cbAttach})
+    empty = empty && box->count() == 0 && box->currentText().trimmed().isEmpty();
+  return !empty && BoxesKey() != sent_boxes_;
+}
+
+bool TfmMain::KeepBoxesOnClose() {
+  PrepareFields();
+  std::string why;
+  const std::string folder = KeepMessage(MessageInBoxes(true, true), &why);
+  const QString title = QStringLiteral("郵件沒有寄出");
+  if (folder.empty()) {
+    Tell(QStringLiteral("郵件無法保存到 failed_mail 資料夾 (") + QString::fromLocal8Bit(why) +
+             QStringLiteral("), 視窗不關閉。"),
+         title, Icon::Error);
+    return false;
+  }
+  const QString shown = QFile::decodeName(QByteArray::fromStdString(folder));
+  Tell(QStringLiteral("沒有寄出的郵件保存在\r\n") + shown + QStringLiteral("\r\n\r\n再開啟: postrel ") + shown +
+           QStringLiteral("/handover.ini\r\n直接寄出: postrel ") + shown + QStringLiteral("/handover.ini /send"),
+       title, Icon::Information);
+  return true;
 }
 
 void TfmMain::FormShow() {
@@ -1335,10 +1386,40 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     }
     return;
   }
+  // A filled-in message that did not go out is never dropped unasked: it
+  // is kept where failed sends are kept, or dropped on 否; Cancel, Esc or
+  // a closed box keep the window.
+  if (!close_unasked_ && !program_.cmd.send_mode && HasUnsentMessage()) {
+    const Answer a = program_.questions->Ask(
+        QStringLiteral("這封郵件還沒有寄出。\r\n\r\n"
+                       "是: 保存到 failed_mail 資料夾 (以後可以再開啟或寄出), 然後關閉視窗\r\n"
+                       "否: 不保存, 關閉視窗\r\n"
+                       "取消: 回到郵件"),
+        QStringLiteral("郵件沒有寄出"), Buttons::YesNoCancel, Icon::Question);
+    if (a != Answer::Yes && a != Answer::No) {
+      event->ignore();
+      return;
+    }
+    if (a == Answer::Yes && !KeepBoxesOnClose()) {
+      event->ignore();
+      return;
+    }
+    sent_boxes_ = BoxesKey();  // kept or dropped: not asked about again
+  }
   if (!first_) {
     hide();
     event->ignore();
     return;
+  }
+  // The further composers go with the first window: each is asked about
+  // its own message first.
+  for (TfmMain* other : findChildren<TfmMain*>(Qt::FindDirectChildrenOnly)) {
+    if (!other->isVisible()) continue;
+    other->close();
+    if (other->isVisible()) {
+      event->ignore();
+      return;
+    }
   }
   event->accept();
 }

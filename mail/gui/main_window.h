@@ -178,6 +178,19 @@ class TfmMain : public QMainWindow {
   // A close asked during a send ends here: what did not go out is kept in
   // failed_mail and the user is told where, then the window closes.
   void KeepUnsentAndClose(bool mail_left, bool news_left);
+  // The message in the boxes as a kept message holds it: the recipients
+  // and CC when mail_left, the groups when news_left, and the rest.
+  Handover MessageInBoxes(bool mail_left, bool news_left) const;
+  // Closes without the question about an unsent message (it went out, or
+  // is kept already).
+  void CloseUnasked();
+  // Whether the boxes hold a message (anything typed or handed over) that
+  // has not gone out as it stands.
+  bool HasUnsentMessage() const;
+  QString BoxesKey() const;
+  // Keeps the boxes' message in failed_mail and says where; false (the
+  // window stays) when it could not be kept.
+  bool KeepBoxesOnClose();
   // What is wrong with the data INI named (empty when nothing is).
   QString DataIniProblem() const;
   // After an unattended run: the hand-over's lists go once everything went
@@ -212,6 +225,9 @@ class TfmMain : public QMainWindow {
   bool job_busy_ = false;
   // Set when the user chose to close the window during a send.
   bool close_requested_ = false;
+  bool close_unasked_ = false;
+  // The boxes as they stood when their message last went out whole.
+  QString sent_boxes_;
   enum class TextCharset { Undecided, Big5, Utf8, Refused };
   TextCharset text_charset_ = TextCharset::Undecided;
   Lines unposted_groups_;

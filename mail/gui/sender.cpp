@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <vector>
 
 #include "mail/app/startup.h"
 #include "mail/core/header_value.h"
@@ -48,15 +50,24 @@ TfmSender::TfmSender(Program& program, QWidget* parent) : QDialog(parent), progr
   chkAsk->setChecked(true);
   layout->addWidget(chkDefault);
   layout->addWidget(chkAsk);
+  // The three rows stand in one place, one seen at a time. Their buttons
+  // are all one width and stand in fixed slots, so a button never takes
+  // the place of another when the rows change: 關閉 stays where it was
+  // after 儲存, and a second click there never lands on 刪除. An empty
+  // caption leaves its slot empty.
+  std::vector<std::pair<QHBoxLayout*, QPushButton*>> button_slots;
   auto make_row = [&](std::initializer_list<std::pair<QString, std::function<void()>>> buttons) {
     auto* row = new QWidget(this);
     auto* h = new QHBoxLayout(row);
     for (const auto& [caption, fn] : buttons) {
-      auto* b = new QPushButton(caption, row);
-      b->setObjectName(caption);
-      b->setAutoDefault(false);
-      connect(b, &QPushButton::clicked, this, fn);
-      h->addWidget(b);
+      QPushButton* b = nullptr;
+      if (!caption.isEmpty()) {
+        b = new QPushButton(caption, row);
+        b->setObjectName(caption);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, fn);
+      }
+      button_slots.emplace_back(h, b);
     }
     layout->addWidget(row);
     return row;
@@ -67,9 +78,25 @@ TfmSender::TfmSender(Program& program, QWidget* parent) : QDialog(parent), progr
                      {QStringLiteral("關閉"), [this] { reject(); }}});
   rowConfirm = make_row({{QStringLiteral("儲存"), [this] { btnSaveClick(); }},
                          {QStringLiteral("取消"), [this] { btnCancelClick(); }},
+                         {QString(), {}},
                          {QStringLiteral("關閉"), [this] { reject(); }}});
   rowChoice = make_row({{QStringLiteral("開始發送"), [this] { accept(); }},
                         {QStringLiteral("取消發送"), [this] { reject(); }}});
+  int slot_width = 0;
+  for (const auto& [row, button] : button_slots)
+    if (button) slot_width = std::max(slot_width, button->sizeHint().width());
+  QHBoxLayout* last_row = nullptr;
+  for (const auto& [row, button] : button_slots) {
+    if (button) {
+      button->setFixedWidth(slot_width);
+      row->addWidget(button);
+    } else {
+      row->addSpacing(slot_width);
+    }
+    if (last_row && last_row != row) last_row->addStretch();
+    last_row = row;
+  }
+  if (last_row) last_row->addStretch();
   ShowRow(rowOps);
   connect(cbNames, &QComboBox::activated, this, [this](int i) { ShowIdentity(i); });
   connect(chkDefault, &QCheckBox::clicked, this, [this](bool on) {
@@ -290,9 +317,26 @@ void TfmSender::done(int r) {
   QDialog::done(r);
 }
 
+bool TfmSender::AdoptSettingsSender() {
+  const std::string& ini = program_.settings_ini;
+  const std::string address = platform::get_profile_string("setup", "replyEmail", "", ini);
+  const std::string named = platform::get_profile_string("setup", "replyName", "", ini);
+  const Identity id{named.empty() ? address : named, address, {}};
+  if (address.empty() || HasControlByte(id.name) || HasControlByte(address) ||
+      !platform::profile_key_writable(id.name) || !WriteIdentity({}, id))
+    return false;
+  WriteSetting("setup", "who am i", id.name, ini);
+  LoadIdentities();
+  return Count() > 0;
+}
+
 bool TfmSender::ChooseIdentity() {
   from_menu_ = false;
   LoadIdentities();
+  // The sender postrel.ini names already (the one of an earlier send, or
+  // written there by hand) is the first identity: nobody has to type it
+  // again.
+  if (identities_.empty()) AdoptSettingsSender();
   while (identities_.empty()) {
     program_.questions->Ask(QStringLiteral("你現在沒有任何身分,\r\n將自動增添多重身分"),
                             QStringLiteral("沒有資料"), Buttons::Ok, Icon::Information);

@@ -36,6 +36,10 @@ class TfmSender : public QDialog {
   // new one); false, with the settings as they were, when it cannot.
   bool WriteIdentity(const std::string& old_name, const Identity& now);
   int Count() const { return static_cast<int>(identities_.size()); }
+  // With no identity yet: makes the sender of [setup] replyEmail and
+  // replyName the first one, and the default; false when there is none
+  // (or it cannot be kept).
+  bool AdoptSettingsSender();
 
   QLineEdit* edName = nullptr;
   QLineEdit* edReply = nullptr;

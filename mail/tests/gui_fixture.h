@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "mail/gui/windows.h"
+#include "platform/profile.h"
 #include "test_util.h"
 
 namespace postrel::test {
@@ -129,6 +130,16 @@ class ComposerWindow : public GuiTest {
   }
   static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+  }
+  // Types text into a box as a person does, and takes it with Enter.
+  static void Enter(QComboBox* box, const QString& text) {
+    Click(box);
+    Type(text);
+    Key(Qt::Key_Return);
+  }
+  // The SMTP server on this port of 127.0.0.1.
+  void UseSmtp(std::uint16_t port) {
+    platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(port), ini);
   }
   static QAction* MenuAction(TfmMain& w, const QString& text) {
     for (QAction* a : w.findChildren<QAction*>())

@@ -44,17 +44,8 @@ class SendFlow : public ComposerWindow {
   void AddIdentity(const Identity& id) {
     platform::write_profile_string("who am i", id.name, FormatIdentityValue(id), ini);
   }
-  void UseSmtp(std::uint16_t port) {
-    platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(port), ini);
-  }
   void UseNntp(std::uint16_t port) {
     platform::write_profile_string("setup", "newsHostname", "127.0.0.1:" + std::to_string(port), ini);
-  }
-  // Types text into a box as a person does, and takes it with Enter.
-  void Enter(QComboBox* box, const QString& text) {
-    Click(box);
-    Type(text);
-    Key(Qt::Key_Return);
   }
   static QStringList Items(QComboBox* box) {
     QStringList out;

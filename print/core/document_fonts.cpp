@@ -68,11 +68,24 @@ std::string best_traditional_face(FcConfig* config) {
   return {};
 }
 
+// A face that may draw what another lacks: its family and what it covers.
+struct FallbackFace {
+  std::string family;
+  FcCharSet* charset = nullptr;  // owned
+};
+
 // The program's own fontconfig configuration, released at exit.
 struct Fontconfig {
   FcConfig* config = FcInitLoadConfigAndFonts();
   std::set<std::string> families;  // every name of every installed family
+  std::set<std::string> taiwan_drawn;  // the families that draw the Taiwan forms
   TaiwanFaces taiwan;
+  // The faces that draw what a face lacks, in the order they are tried,
+  // made when first needed; the answer for each character, kept.
+  std::once_flag fallbacks_sorted;
+  std::vector<FallbackFace> fallbacks;
+  std::mutex fallback_mutex;
+  std::map<char32_t, std::string> fallback_for;
   // Fontconfig's match, sorting every face, is left until it is needed.
   std::once_flag traditional_sorted;
   std::string traditional_face{kMingFamily};
@@ -90,6 +103,7 @@ struct Fontconfig {
         if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
         faces.push_back({reinterpret_cast<const char*>(family), has_lang(set->fonts[i], "zh-tw"),
                          has_lang(set->fonts[i], "zh-cn")});
+        if (prentis::draws_taiwan_forms(faces.back())) taiwan_drawn.insert(faces.back().family);
       }
       FcFontSetDestroy(set);
     }
@@ -98,6 +112,7 @@ struct Fontconfig {
     taiwan = choose_taiwan_faces(faces);
   }
   ~Fontconfig() {
+    for (FallbackFace& f : fallbacks) FcCharSetDestroy(f.charset);
     if (config) FcConfigDestroy(config);
   }
   Fontconfig(const Fontconfig&) = delete;
@@ -110,6 +125,45 @@ Fontconfig& fontconfig() {
 }
 
 const std::set<std::string>& installed_families() { return fontconfig().families; }
+
+// The faces that draw what another lacks, best first: the Taiwan faces,
+// then fontconfig's order for Traditional Chinese; only faces whose
+// outlines a PDF can hold, one a family.
+std::vector<FallbackFace> sort_fallbacks(Fontconfig& fc) {
+  std::vector<FallbackFace> out;
+  std::set<std::string> seen;
+  const auto add = [&](const std::string& family, const FcCharSet* charset) {
+    if (family.empty() || !charset || !seen.insert(family).second) return;
+    out.push_back({family, FcCharSetCopy(const_cast<FcCharSet*>(charset))});
+  };
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
+  FcConfigSubstitute(fc.config, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult res;
+  FcFontSet* set = FcFontSort(fc.config, p, FcFalse, nullptr, &res);
+  std::vector<std::pair<std::string, FcCharSet*>> sorted;
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcChar8* family = nullptr;
+    FcChar8* format = nullptr;
+    FcCharSet* charset = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
+        FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch)
+      continue;
+    // TrueType outlines only: the PDF embeds the glyphs it draws.
+    if (FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+        std::string_view(reinterpret_cast<const char*>(format)) != "TrueType")
+      continue;
+    sorted.emplace_back(reinterpret_cast<const char*>(family), charset);
+  }
+  for (const std::string& first : {fc.taiwan.ming, fc.taiwan.kai})
+    for (const auto& [family, charset] : sorted)
+      if (family == first) add(family, charset);
+  for (const auto& [family, charset] : sorted) add(family, charset);
+  if (set) FcFontSetDestroy(set);
+  FcPatternDestroy(p);
+  return out;
+}
 
 // The installed face for the Kai names: the Taiwan Kai face, else the Ming one.
 std::string kai_face() {
@@ -160,6 +214,28 @@ std::string traditional_face() {
   });
   return fc.traditional_face;
 }
+
+std::string FontconfigFaces::fallback_family(char32_t c) { return installed_fallback_family(c); }
+
+std::string installed_fallback_family(char32_t c) {
+  Fontconfig& fc = fontconfig();
+  if (!fc.config) return {};
+  std::call_once(fc.fallbacks_sorted, [&fc] { fc.fallbacks = sort_fallbacks(fc); });
+  const std::lock_guard lock(fc.fallback_mutex);
+  if (const auto known = fc.fallback_for.find(c); known != fc.fallback_for.end()) return known->second;
+  std::string found;
+  for (const FallbackFace& f : fc.fallbacks)
+    if (FcCharSetHasChar(f.charset, c)) {
+      found = f.family;
+      break;
+    }
+  fc.fallback_for.emplace(c, found);
+  return found;
+}
+
+bool taiwan_face_installed() { return !fontconfig().taiwan.ming.empty(); }
+
+bool draws_taiwan_forms(const std::string& family) { return fontconfig().taiwan_drawn.count(family) > 0; }
 
 std::optional<FaceFile> face_file(const std::string& family) {
   FcConfig* config = fontconfig().config;

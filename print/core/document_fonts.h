@@ -45,6 +45,8 @@ class FaceProvider {
   virtual std::optional<LogFont> find_face(std::string_view face) = 0;
   // The installed family to draw a face with (substitutions applied).
   virtual std::string resolve_family(std::string_view face) = 0;
+  // The installed family that draws c where a face lacks it; empty: none.
+  virtual std::string fallback_family(char32_t /*c*/) { return {}; }
 };
 
 // Faces through fontconfig. The Windows Ming names, any face that is not
@@ -57,6 +59,7 @@ class FontconfigFaces : public FaceProvider {
   // face stands for.
   std::optional<LogFont> find_face(std::string_view face) override;
   std::string resolve_family(std::string_view face) override;
+  std::string fallback_family(char32_t c) override;
 
  private:
   // Each face's answer, kept: the installed families are read once a run,
@@ -72,6 +75,16 @@ class FontconfigFaces : public FaceProvider {
 // then Hong Kong and Macao, then the others; empty where no installed face
 // covers Traditional Chinese.
 std::string traditional_face();
+// The installed family that draws c where the face a document asked for
+// lacks it: the Taiwan Ming face, the Taiwan Kai face, then every other
+// installed face in fontconfig's order for Traditional Chinese, the first
+// whose outlines can go into a PDF (TrueType) and that has c; empty where
+// no installed face has it.
+std::string installed_fallback_family(char32_t c);
+// Whether a face that draws the Taiwan forms is installed.
+bool taiwan_face_installed();
+// Whether an installed family draws Traditional Chinese in the Taiwan forms.
+bool draws_taiwan_forms(const std::string& family);
 // Where an installed family's face is: its file and its index in a
 // collection; none when the family is not installed.
 struct FaceFile {

@@ -200,7 +200,10 @@ bool CPrentisDoc::read_print_document(const std::string& file) {
         build_print_line(*line, *this, segment, &token_ends);
         // A line wider than the page goes on on the next line instead of
         // running off the paper; lines that fit are laid out as they are.
-        const std::size_t cut = wrap_point(*line, *this, segment, token_ends, indent);
+        // The first line of the document is placed at the margins its own
+        // codes set (below): it must fit where it will stand.
+        const int placed_shift = pages.empty() ? body_rect().left - built_x : 0;
+        const std::size_t cut = wrap_point(*line, *this, segment, token_ends, indent, placed_shift);
         if (cut < segment.size()) {
           std::string next = segment.substr(cut);
           if (ends_at_ff) next += '\f' + (more ? rest : std::string());

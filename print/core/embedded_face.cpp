@@ -238,10 +238,11 @@ std::optional<char32_t> big5_code_point(std::string_view big5_char) {
 std::unique_ptr<EmbeddedFont> EmbeddedFont::open(const std::string& family) {
   std::shared_ptr<InstalledFace> face = installed_face(family);
   if (!face) return nullptr;
-  return std::unique_ptr<EmbeddedFont>(new EmbeddedFont(std::move(face)));
+  return std::unique_ptr<EmbeddedFont>(new EmbeddedFont(std::move(face), family));
 }
 
-EmbeddedFont::EmbeddedFont(std::shared_ptr<InstalledFace> face) : face_(std::move(face)) {}
+EmbeddedFont::EmbeddedFont(std::shared_ptr<InstalledFace> face, std::string family)
+    : face_(std::move(face)), family_(std::move(family)) {}
 EmbeddedFont::~EmbeddedFont() = default;
 
 unsigned EmbeddedFont::glyph(char32_t c) const { return face_->glyph(c); }

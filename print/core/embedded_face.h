@@ -27,6 +27,8 @@ class EmbeddedFont {
   EmbeddedFont(const EmbeddedFont&) = delete;
   EmbeddedFont& operator=(const EmbeddedFont&) = delete;
 
+  // The installed family it is the face of.
+  const std::string& family() const { return family_; }
   // The face's glyph for a code point; 0 when it has none.
   unsigned glyph(char32_t c) const;
   // Where the glyph's ink box lies (ems): its advance, and the face's
@@ -45,9 +47,10 @@ class EmbeddedFont {
   bool finish(void* doc, StreamCompressor& streams, std::string& why);
 
  private:
-  explicit EmbeddedFont(std::shared_ptr<InstalledFace> face);
+  EmbeddedFont(std::shared_ptr<InstalledFace> face, std::string family);
 
   std::shared_ptr<InstalledFace> face_;
+  std::string family_;
   void* dict_ = nullptr;  // HPDF_Dict of the Type0 font
   std::map<unsigned, std::pair<int, char32_t>> used_;  // glyph: width, text
 };

@@ -25,7 +25,8 @@ bool run_hand_offs(CPrentisDoc& doc, PrentisRun& run, const PrintFunction& print
     req.to = o.last_page;
     req.copies = copies;
     req.job_name = print_job_name(doc.title);
-    const PrintOutcome out = print ? print(doc, req) : PrintOutcome{false, 0, "no printer"};
+    const PrintOutcome out = print ? print(doc, req) : PrintOutcome{false, 0, "no printer", {}};
+    run.add_warning(out.warning);
     if (!out.ok) {
       run.error_text += " ==> " + out.error;
       return false;
@@ -33,10 +34,12 @@ bool run_hand_offs(CPrentisDoc& doc, PrentisRun& run, const PrintFunction& print
   }
   if (o.pdf_export) {
     std::string error;
-    if (!export_pdf_pages(doc, o.pdf_file, error)) {
+    FaceNotes notes;
+    if (!export_pdf_pages(doc, o.pdf_file, error, &notes)) {
       run.error_text += " ==> PDF export to <" + o.pdf_file + "> failed: " + error;
       return false;
     }
+    run.add_warning(notes.text());
   }
   if (o.page_count_mode && !write_page_count(static_cast<int>(doc.pages.size()), run.ini)) {
     run.error_text += " ==> the page count could not be written";

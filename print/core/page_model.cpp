@@ -199,14 +199,16 @@ void layout_print_line(PrintLine& line, CPrentisDoc& doc) {
 }
 
 std::size_t wrap_point(const PrintLine& line, const CPrentisDoc& doc, std::string_view text,
-                       const std::vector<std::size_t>& token_ends, std::size_t keep) {
+                       const std::vector<std::size_t>& token_ends, std::size_t keep, int shift) {
   const long long page = static_cast<long long>(doc.metrics().printable_width * doc.dpi_x);
-  if (line.rect.left >= 0 && line.rect.right <= page) return text.size();
+  const long long left = static_cast<long long>(line.rect.left) + shift;
+  const long long right = static_cast<long long>(line.rect.right) + shift;
+  if (left >= 0 && right <= page) return text.size();
   // A left-justified line runs off on the right; a centred one on both
   // sides (its first part is centred on the whole width); a right-justified
   // one on the left (its first part keeps the right edge).
-  long long x = std::max(line.rect.left, 0);
-  const long long limit = line.rect.left < 0 && line.rect.right <= page ? line.rect.right : page;
+  long long x = std::max(left, 0LL);
+  const long long limit = left < 0 && right <= page ? right : page;
   const char lead = doc.state_region ? doc.state_region->lead : '~';
   std::size_t start = 0;
   const std::size_t n = std::min(token_ends.size(), line.elements.size());

@@ -164,8 +164,10 @@ void build_print_line(PrintLine& line, CPrentisDoc& doc, std::string_view text,
 // code, picture or field) where the rest goes on the next line, or
 // text.size() when the line fits or cannot be cut (an element wider than
 // the page on its own, or no text after the first keep bytes).
+// `shift` moves the line that far to the right of where it was built
+// before it is measured against the page (its codes set its margin).
 std::size_t wrap_point(const PrintLine& line, const CPrentisDoc& doc, std::string_view text,
-                       const std::vector<std::size_t>& token_ends, std::size_t keep = 0);
+                       const std::vector<std::size_t>& token_ends, std::size_t keep = 0, int shift = 0);
 // Sets the line's rectangle from its elements and justification.
 void layout_print_line(PrintLine& line, CPrentisDoc& doc);
 // The first body region of the page, or the first one after `after`.

@@ -18,6 +18,7 @@
 #include "pdf_streams.h"
 #include "vertical_forms.h"
 #include "print_document.h"
+#include "taiwan_faces.h"
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
 
@@ -107,6 +108,16 @@ void append_num(std::string& out, double v) {
   out.append(buf, end);
 }
 
+// The stroke colour operator ("r g b RG").
+void append_stroke_colour(std::string& out, Colour c) {
+  append_num(out, unit(c.r));
+  out += ' ';
+  append_num(out, unit(c.g));
+  out += ' ';
+  append_num(out, unit(c.b));
+  out += " RG\n";
+}
+
 // A glyph number or UTF-16 code unit as four hex digits.
 void append_hex4(std::string& out, unsigned glyph) {
   const char digits[] = {kHex[(glyph >> 12) & 0xF], kHex[(glyph >> 8) & 0xF], kHex[(glyph >> 4) & 0xF],
@@ -150,6 +161,7 @@ std::optional<char16_t> utf16_unit(std::string_view big5_char) {
 }  // namespace
 
 PdfDevice::PdfDevice(int dpi_x, int dpi_y) : dpi_x_(dpi_x > 0 ? dpi_x : 600), dpi_y_(dpi_y > 0 ? dpi_y : 600) {
+  taiwan_installed_ = taiwan_face_installed();
   library_ = idle_library().take();
   if (library_) {
     library_->device = this;
@@ -450,35 +462,110 @@ EmbeddedFont* PdfDevice::ming_face() {
   return ming_;
 }
 
-EmbeddedFont* PdfDevice::embedded_for(const DeviceFont& font, std::string_view big5) {
+PdfDevice::PickedGlyph PdfDevice::pick_glyph(EmbeddedFont* own, char32_t c) {
+  if (own)
+    if (const unsigned g = own->glyph(c)) return {own, g};
+  // What the document's face lacks, the Ming face draws, then whatever
+  // installed face has it, as the printer falls back to another face.
   EmbeddedFont* ming = ming_face();
-  EmbeddedFont* own = font.family.empty() ? nullptr : embedded_family(font.family);
-  if (!own || own == ming) return ming;
-  if (ming) return own;  // what the face lacks, the Ming face draws
-  // No Traditional-Chinese face is installed: the face's own glyphs only
-  // for a run it draws whole, never a blank for a character it lacks.
-  for (std::size_t i = 0; i < big5.size();) {
-    const std::size_t n = static_cast<unsigned char>(big5[i]) >= 0x81 && i + 1 < big5.size() ? 2 : 1;
-    if (n == 2)
-      if (const auto code = code_point(big5.substr(i, 2)); code && own->glyph(*code) == 0) return nullptr;
-    i += n;
-  }
-  return own;
+  if (ming && ming != own)
+    if (const unsigned g = ming->glyph(c)) return {ming, g};
+  const std::string family = face_provider().fallback_family(c);
+  if (family.empty()) return {};
+  EmbeddedFont* other = embedded_family(family);
+  if (!other || other == own || other == ming) return {};
+  if (const unsigned g = other->glyph(c)) return {other, g};
+  return {};
 }
 
-unsigned PdfDevice::embedded_glyph(EmbeddedFont*& face, char32_t c, char32_t text, int width) {
-  unsigned glyph = face->glyph(c);
-  if (glyph == 0) {
-    // A character the document's face lacks is drawn with the Ming face,
-    // as the printer falls back to another installed face for it.
-    EmbeddedFont* ming = ming_face();
-    if (ming && ming != face && ming->glyph(c) != 0) {
-      face = ming;
-      glyph = ming->glyph(c);
-    }
+namespace {
+
+bool is_han(char32_t c) {
+  return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+}  // namespace
+
+void PdfDevice::use_glyph(const PickedGlyph& g, char32_t c, int width) {
+  g.face->use(g.glyph, width, c);
+  if (!taiwan_installed_ && is_han(c) && !draws_taiwan_forms(g.face->family()))
+    notes_.notes.insert("no Taiwan face is installed: Chinese is drawn in the mainland forms of " + g.face->family());
+}
+
+void PdfDevice::missing_glyph(std::string_view big5_char, int x) {
+  if (hidden_text_) return;
+  notes_.missing.emplace(big5_char);
+  boxes_.emplace_back(x, static_cast<int>(big5_char.size()));
+}
+
+void PdfDevice::draw_missing_boxes(int y, int advance, float size, Colour colour) {
+  if (boxes_.empty()) return;
+  // The outline of the cell, as a face's missing-glyph box is drawn: a
+  // tenth of the cell in from its sides, a sixteenth of the size thick.
+  ops_.assign("q ");
+  append_num(ops_, std::max(0.5f, size / 16.0f));
+  ops_ += " w 0 J [] 0 d ";
+  append_stroke_colour(ops_, colour);
+  for (const auto& [x, bytes] : boxes_) {
+    const float width = len_x(advance * bytes);
+    const float inset = std::min(width, size) / 10.0f;
+    append_num(ops_, px(x) + inset);
+    ops_ += ' ';
+    append_num(ops_, py(y) - size + inset);
+    ops_ += ' ';
+    append_num(ops_, std::max(0.0f, width - 2 * inset));
+    ops_ += ' ';
+    append_num(ops_, std::max(0.0f, size - 2 * inset));
+    ops_ += " re\n";
   }
-  face->use(glyph, width, text);
-  return glyph;
+  ops_ += "S Q\n";
+  write_content(ops_);
+  boxes_.clear();
+}
+
+void PdfDevice::note_face(const DeviceFont& font) {
+  // Runs of one font follow one another: each pair is looked at once.
+  if (font.face == noted_face_ && font.family == noted_family_) return;
+  noted_face_ = font.face;
+  noted_family_ = font.family;
+  std::string_view face = font.face;
+  if (!face.empty() && face.front() == '@') face.remove_prefix(1);
+  if (face.empty() || font.family.empty()) return;
+  const std::string name = platform::big5_to_utf8(face);
+  // A Kai face drawn with a face of another kind that is not Taiwan's Ming
+  // face (a sans face, such as the mainland fallback face).
+  if (names_kai_face(name) && !names_kai_face(font.family) && !draws_taiwan_forms(font.family))
+    notes_.notes.insert("no Kai face is installed: " + name + " is drawn with " + font.family);
+}
+
+template <class Part>
+void PdfDevice::for_each_part(std::string_view big5, EmbeddedFont* own, const Part& part) {
+  if (ming_face()) {
+    part(0, big5, false);
+    return;
+  }
+  // No face covers Traditional Chinese: a character no installed face has
+  // is named in the Ming face of the CNS1 collection, for a viewer to draw.
+  const auto named = [&](std::size_t i, std::size_t n) {
+    if (n != 2) return false;
+    const std::optional<char32_t> code = code_point(big5.substr(i, 2));
+    return !code || !pick_glyph(own, *code).face;
+  };
+  std::size_t from = 0;
+  bool from_named = false;
+  for (std::size_t i = 0; i < big5.size();) {
+    const unsigned char c = static_cast<unsigned char>(big5[i]);
+    const std::size_t n = c >= 0x81 && c <= 0xFE && i + 1 < big5.size() ? 2 : 1;
+    const bool here = named(i, n);
+    if (i == 0) from_named = here;
+    if (here != from_named) {
+      part(from, big5.substr(from, i - from), from_named);
+      from = i;
+      from_named = here;
+    }
+    i += n;
+  }
+  if (from < big5.size()) part(from, big5.substr(from), from_named);
 }
 
 void PdfDevice::select_embedded(EmbeddedFont& face, float size) {
@@ -510,12 +597,7 @@ void PdfDevice::begin_bold(bool bold, float size, Colour colour) {
   ops_.assign("2 Tr ");
   append_num(ops_, size / 72.0);
   ops_ += " w ";
-  append_num(ops_, unit(colour.r));
-  ops_ += ' ';
-  append_num(ops_, unit(colour.g));
-  ops_ += ' ';
-  append_num(ops_, unit(colour.b));
-  ops_ += " RG\n";
+  append_stroke_colour(ops_, colour);
   write_content(ops_);
   pen_applied_ = false;
 }
@@ -613,16 +695,26 @@ void PdfDevice::text(int x, int y, std::string_view big5, int advance, const Dev
     return;
   }
   if (!drawing() || font.height <= 0) return;
-  if (EmbeddedFont* face = embedded_for(font, big5)) {
-    embedded_text(x, y, big5, advance, font, style, *face);
-    return;
-  }
-  named_text(x, y, big5, advance, font, style);
+  note_face(font);
+  flush_path();
+  // The background goes under every stretch of the run at once.
+  if (style.opaque) fill_rect(style.box, {BrushKind::Solid, style.background, 0});
+  TextStyle stretch_style = style;
+  stretch_style.opaque = false;
+  EmbeddedFont* own = font.family.empty() ? nullptr : embedded_family(font.family);
+  for_each_part(big5, own, [&](std::size_t at, std::string_view part, bool named) {
+    const int from = x + advance * static_cast<int>(at);
+    if (named) named_text(from, y, part, advance, font, stretch_style);
+    else embedded_text(from, y, part, advance, font, stretch_style, own);
+  });
 }
 
 void PdfDevice::named_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
                            const TextStyle& style) {
   flush_path();
+  if (big5.find_first_not_of(' ') != std::string_view::npos)
+    notes_.notes.insert("no installed face has Chinese characters: they are written in the PDF font " +
+                        std::string(kMingFace) + ", which each viewer and printer draws with a face of its own");
   HPDF_Page p = page_of(page_);
   if (style.opaque) fill_rect(style.box, {BrushKind::Solid, style.background, 0});
   void* f = font_for(font);
@@ -683,9 +775,13 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
     vertical_text_ = true;
     return;
   }
-  EmbeddedFont* face = embedded_for(font, big5);
-  if (face) embedded_vertical_text(x, y, big5, advance, font, style, *face);
-  else named_vertical_text(x, y, big5, advance, font, style);
+  note_face(font);
+  EmbeddedFont* own = font.family.empty() ? nullptr : embedded_family(font.family);
+  for_each_part(big5, own, [&](std::size_t at, std::string_view part, bool named) {
+    const int from = x + advance * static_cast<int>(at);
+    if (named) named_vertical_text(from, y, part, advance, font, style);
+    else embedded_vertical_text(from, y, part, advance, font, style, own);
+  });
   // Extractors read a line by where its glyphs lie and which way they
   // turn: the turned glyphs say nothing (their span's text is empty), and
   // the run's text is written once more upright in its cells, invisible,
@@ -694,10 +790,15 @@ void PdfDevice::vertical_text(int x, int y, std::string_view big5, int advance, 
   upright.vertical = upright.bold = false;
   TextStyle hidden;
   hidden.colour = style.colour;
+  hidden_text_ = true;
   write_content("3 Tr\n");
-  if (face) embedded_text(x, y, big5, advance, upright, hidden, *face);
-  else named_text(x, y, big5, advance, upright, hidden);
+  for_each_part(big5, own, [&](std::size_t at, std::string_view part, bool named) {
+    const int from = x + advance * static_cast<int>(at);
+    if (named) named_text(from, y, part, advance, upright, hidden);
+    else embedded_text(from, y, part, advance, upright, hidden, own);
+  });
   write_content("0 Tr\n");
+  hidden_text_ = false;
 }
 
 void PdfDevice::named_vertical_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
@@ -706,6 +807,8 @@ void PdfDevice::named_vertical_text(int x, int y, std::string_view big5, int adv
   if (!slot)
     slot = ming_font(font.bold ? kMingBoldFace : kMingFace, "ETen-B5-V");
   if (!slot) return;
+  notes_.notes.insert("no installed face has Chinese characters: they are written in the PDF font " +
+                      std::string(kMingFace) + ", which each viewer and printer draws with a face of its own");
   HPDF_Page p = page_of(page_);
   HPDF_Font f = static_cast<HPDF_Font>(slot);
   const float size = std::clamp(len_y(font.height), 0.5f, kMaxFontSize);
@@ -764,7 +867,7 @@ void PdfDevice::named_vertical_text(int x, int y, std::string_view big5, int adv
 }
 
 void PdfDevice::embedded_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
-                              const TextStyle& style, EmbeddedFont& face) {
+                              const TextStyle& style, EmbeddedFont* own) {
   flush_path();
   HPDF_Page p = page_of(page_);
   if (style.opaque) fill_rect(style.box, {BrushKind::Solid, style.background, 0});
@@ -793,17 +896,19 @@ void PdfDevice::embedded_text(int x, int y, std::string_view big5, int advance, 
   for (std::size_t i = 0; i < big5.size() && ok();) {
     const unsigned char c = static_cast<unsigned char>(big5[i]);
     const std::size_t n = c >= 0x81 && c <= 0xFE && i + 1 < big5.size() ? 2 : 1;
-    const std::optional<char32_t> code =
-        n == 2 || (c > 0x20 && c < 0x7F) ? code_point(big5.substr(i, n)) : std::nullopt;
-    if (code) {
-      EmbeddedFont* f = &face;
-      const unsigned glyph = embedded_glyph(f, *code, *code, kByteWidth * static_cast<int>(n));
-      if (row.count > 0 && (row.bytes_each != static_cast<int>(n) || row.face != f)) flush();
-      if (row.count == 0) row.start(cx, static_cast<int>(n), f);
-      append_hex4(row.bytes, glyph);
+    // Blanks and control bytes are not drawn; every other character is.
+    const bool drawn = n == 2 || (c > 0x20 && c < 0x7F);
+    const std::optional<char32_t> code = drawn ? code_point(big5.substr(i, n)) : std::nullopt;
+    const PickedGlyph g = code ? pick_glyph(own, *code) : PickedGlyph{};
+    if (g.face) {
+      use_glyph(g, *code, kByteWidth * static_cast<int>(n));
+      if (row.count > 0 && (row.bytes_each != static_cast<int>(n) || row.face != g.face)) flush();
+      if (row.count == 0) row.start(cx, static_cast<int>(n), g.face);
+      append_hex4(row.bytes, g.glyph);
       ++row.count;
     } else {
       flush();
+      if (drawn) missing_glyph(big5.substr(i, n), cx);
     }
     cx += advance * static_cast<int>(n);
     i += n;
@@ -812,10 +917,11 @@ void PdfDevice::embedded_text(int x, int y, std::string_view big5, int advance, 
   if (spoken) write_content("EMC\n");
   end_bold(font.bold);
   check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
+  draw_missing_boxes(y, advance, size, style.colour);
 }
 
 void PdfDevice::embedded_vertical_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
-                                       const TextStyle& style, EmbeddedFont& face) {
+                                       const TextStyle& style, EmbeddedFont* own) {
   HPDF_Page p = page_of(page_);
   const float size = std::clamp(len_y(font.height), 0.5f, kMaxFontSize);
   float stretch = 1.0f;
@@ -832,30 +938,34 @@ void PdfDevice::embedded_vertical_text(int x, int y, std::string_view big5, int 
   for (std::size_t i = 0; i < big5.size() && ok();) {
     const unsigned char c = static_cast<unsigned char>(big5[i]);
     const std::size_t n = c >= 0x81 && c <= 0xFE && i + 1 < big5.size() ? 2 : 1;
-    const std::optional<char32_t> code = n == 2 ? code_point(big5.substr(i, n)) : std::nullopt;
-    if (code) {
-      // The face's vertical form where it has one, as the printer draws it.
-      EmbeddedFont* f = &face;
-      const char32_t form = vertical_form(*code);
-      unsigned glyph = form != *code ? embedded_glyph(f, form, *code, 1000) : 0;
-      if (glyph == 0) f = &face, glyph = embedded_glyph(f, *code, *code, 1000);
-      select_embedded(*f, size);
-      // Turned a quarter to the left about the cell's middle: the glyph's
-      // advance across the line, its ascent and descent along it.
-      const double across = f->advance(glyph) * size / 2;
-      const double along = (f->ascent() - f->descent()) * size / 2;
-      const double e = px(cx) + stretch * size / 2 + stretch * along;
-      const double ff = py(y) - size / 2 - across;
-      ops_.assign("0 1 ");
-      append_num(ops_, -stretch);
-      ops_ += " 0 ";
-      append_num(ops_, e);
-      ops_ += ' ';
-      append_num(ops_, ff);
-      ops_ += " Tm <";
-      append_hex4(ops_, glyph);
-      ops_ += "> Tj\n";
-      write_content(ops_);
+    if (n == 2) {
+      const std::optional<char32_t> code = code_point(big5.substr(i, n));
+      // The vertical form where a face has one, as the printer draws it.
+      PickedGlyph g;
+      if (code && vertical_form(*code) != *code) g = pick_glyph(own, vertical_form(*code));
+      if (code && !g.face) g = pick_glyph(own, *code);
+      if (g.face) {
+        use_glyph(g, *code, 1000);
+        select_embedded(*g.face, size);
+        // Turned a quarter to the left about the cell's middle: the glyph's
+        // advance across the line, its ascent and descent along it.
+        const double across = g.face->advance(g.glyph) * size / 2;
+        const double along = (g.face->ascent() - g.face->descent()) * size / 2;
+        const double e = px(cx) + stretch * size / 2 + stretch * along;
+        const double ff = py(y) - size / 2 - across;
+        ops_.assign("0 1 ");
+        append_num(ops_, -stretch);
+        ops_ += " 0 ";
+        append_num(ops_, e);
+        ops_ += ' ';
+        append_num(ops_, ff);
+        ops_ += " Tm <";
+        append_hex4(ops_, g.glyph);
+        ops_ += "> Tj\n";
+        write_content(ops_);
+      } else {
+        missing_glyph(big5.substr(i, n), cx);
+      }
     }
     cx += advance * static_cast<int>(n);
     i += n;
@@ -863,6 +973,7 @@ void PdfDevice::embedded_vertical_text(int x, int y, std::string_view big5, int 
   write_content("EMC\n");
   end_bold(font.bold);
   check(HPDF_Page_EndText(p), "HPDF_Page_EndText");
+  draw_missing_boxes(y, advance, size, style.colour);
 }
 
 void PdfDevice::image(const Rect& dest, const RgbImage& img) {
@@ -919,7 +1030,7 @@ void draw_pdf_page(PdfDevice& pdf, PrintPage& page, CPrentisDoc& doc) {
   }
 }
 
-bool export_pdf_pages(CPrentisDoc& doc, const fs::path& path, std::string& error) {
+bool export_pdf_pages(CPrentisDoc& doc, const fs::path& path, std::string& error, FaceNotes* notes) {
   // The PDF would take the place of the document it is made from (its own
   // name, a link to it or another name of it), whose text is then lost.
   if (doc.document_identity.known() && identity_of(path) == doc.document_identity) {
@@ -933,9 +1044,47 @@ bool export_pdf_pages(CPrentisDoc& doc, const fs::path& path, std::string& error
     draw_pdf_page(pdf, *page, doc);
     if (!pdf.end_page()) break;
   }
-  if (pdf.ok() && pdf.save(path)) return true;
+  if (pdf.ok() && pdf.save(path)) {
+    if (notes) notes->merge(pdf.face_notes());
+    return true;
+  }
   error = pdf.error();
   return false;
+}
+
+void FaceNotes::merge(const FaceNotes& other) {
+  missing.insert(other.missing.begin(), other.missing.end());
+  notes.insert(other.notes.begin(), other.notes.end());
+}
+
+std::string FaceNotes::text() const {
+  std::string out;
+  if (!missing.empty()) {
+    // At most a line's worth of them, each as it reads and by its number.
+    constexpr std::size_t kNamed = 20;
+    out += " ==> warning: no installed face has ";
+    std::size_t named = 0;
+    for (const std::string& ch : missing) {
+      if (named == kNamed) {
+        out += " and " + std::to_string(missing.size() - kNamed) + " more";
+        break;
+      }
+      if (named++ > 0) out += ", ";
+      char number[16];
+      if (const std::optional<char32_t> code = big5_code_point(ch)) {
+        std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(*code));
+        out += platform::big5_to_utf8(ch) + " (" + number + ")";
+      } else {
+        unsigned value = 0;
+        for (const char byte : ch) value = value << 8 | static_cast<unsigned char>(byte);
+        std::snprintf(number, sizeof number, "%04X", value);
+        out += std::string("Big5 ") + number;
+      }
+    }
+    out += ": each is drawn as a box";
+  }
+  for (const std::string& note : notes) out += " ==> warning: " + note;
+  return out;
 }
 
 }  // namespace prentis

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,19 @@ namespace prentis {
 struct PdfLibrary;
 class EmbeddedFont;
 
+// What the installed faces could not do for a document's text: the
+// characters no installed face has (each drawn as a box), and faces drawn
+// with another that is not what was asked for.
+struct FaceNotes {
+  std::set<std::string> missing;  // Big5 characters
+  std::set<std::string> notes;    // UTF-8
+  bool empty() const { return missing.empty() && notes.empty(); }
+  void merge(const FaceNotes& other);
+  // The warnings as the run reports them (" ==> warning: ..."), UTF-8;
+  // empty when there are none.
+  std::string text() const;
+};
+
 class PdfDevice : public PaintDevice {
  public:
   // dpi: device pixels per inch of the coordinates drawn with.
@@ -36,6 +50,8 @@ class PdfDevice : public PaintDevice {
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
+  // What the faces could not draw as asked, so far.
+  const FaceNotes& face_notes() const { return notes_; }
 
   // A page of the paper's size; drawing coordinates start at the printable
   // area's top-left, the given offsets (inches) from the paper's corner.
@@ -130,22 +146,37 @@ class PdfDevice : public PaintDevice {
   void* font_for(const DeviceFont& font);
   // The Ming face in an encoding, naming the installed family that stands for it.
   void* ming_font(const char* face, const char* encoding);
-  // The installed face a run of the font's text is embedded from: its own
-  // family, else the Ming face's; none where no Traditional-Chinese face
-  // is installed and the run holds a character its own face lacks (the
-  // text is then written with the Ming face "MSung-Light", named only).
-  EmbeddedFont* embedded_for(const DeviceFont& font, std::string_view big5);
   EmbeddedFont* embedded_family(const std::string& family);
   // The Ming face's (found once a device).
   EmbeddedFont* ming_face();
-  // Text written with glyphs of an embedded face, as the printer draws it.
+  // Calls part(offset, text, named) for each stretch of a run that is
+  // written alike: with the glyphs of installed faces, or (named true)
+  // with the Ming face "MSung-Light", named only, which is what the Big5
+  // characters no installed face has are written with where no face
+  // covers Traditional Chinese. Elsewhere the run is one stretch.
+  template <class Part>
+  void for_each_part(std::string_view big5, EmbeddedFont* own, const Part& part);
+  // Text written with glyphs of installed faces, as the printer draws it:
+  // each character from the first face that has it (own, the Ming face,
+  // then the others in order), one no face has as a box.
   void embedded_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
-                     const TextStyle& style, EmbeddedFont& face);
+                     const TextStyle& style, EmbeddedFont* own);
   void embedded_vertical_text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
-                              const TextStyle& style, EmbeddedFont& face);
-  // The glyph of one Big5 character (its face where the font's face lacks
-  // it), marked as used; 0 when none has it.
-  unsigned embedded_glyph(EmbeddedFont*& face, char32_t c, char32_t text, int width);
+                              const TextStyle& style, EmbeddedFont* own);
+  // The first face with a glyph for c: own, the Ming face, then the faces
+  // fontconfig has for what a face lacks; no face when none has it.
+  struct PickedGlyph {
+    EmbeddedFont* face = nullptr;
+    unsigned glyph = 0;
+  };
+  PickedGlyph pick_glyph(EmbeddedFont* own, char32_t c);
+  // Marks the glyph used, `width` thousandths of an em, for the text c.
+  void use_glyph(const PickedGlyph& g, char32_t c, int width);
+  // A character no installed face has: said, and a box drawn in its cell.
+  void missing_glyph(std::string_view big5_char, int x);
+  void draw_missing_boxes(int y, int advance, float size, Colour colour);
+  // Notes a face asked for that is drawn with one that is not of its kind.
+  void note_face(const DeviceFont& font);
   void select_embedded(EmbeddedFont& face, float size);
   // Text drawn bold by stroking the outlines too (the faces have no bold).
   void begin_bold(bool bold, float size, Colour colour);
@@ -187,6 +218,15 @@ class PdfDevice : public PaintDevice {
   std::map<std::string, std::unique_ptr<EmbeddedFont>> embedded_;
   EmbeddedFont* ming_ = nullptr;
   bool ming_known_ = false;
+  bool taiwan_installed_ = false;
+  FaceNotes notes_;
+  // The text written now is the invisible copy of vertical text.
+  bool hidden_text_ = false;
+  // The face and family note_face last looked at.
+  std::string noted_face_, noted_family_;
+  // The cells of the characters of the text being written that no face
+  // has (device x, bytes), boxed once the text is written.
+  std::vector<std::pair<int, int>> boxes_;
   // Room reused from run to run: the operators being written, the text a
   // run says and the glyphs of a row.
   std::string ops_, said_;
@@ -206,7 +246,9 @@ void draw_pdf_page(PdfDevice& pdf, PrintPage& page, CPrentisDoc& doc);
 
 // Draws every page of the document into a PDF file at path. False, with
 // the reason in error, when anything fails; no file is left at path then.
-// A path that names the document's own file is refused.
-bool export_pdf_pages(CPrentisDoc& doc, const std::filesystem::path& path, std::string& error);
+// A path that names the document's own file is refused. What the faces
+// could not draw as asked goes to notes, when given.
+bool export_pdf_pages(CPrentisDoc& doc, const std::filesystem::path& path, std::string& error,
+                      FaceNotes* notes = nullptr);
 
 }  // namespace prentis

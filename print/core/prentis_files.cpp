@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -10,10 +11,47 @@
 #include "common/big5.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 
 namespace prentis {
+
+std::vector<std::string> edit_source_command(std::string_view program, const std::string& document) {
+  std::vector<std::string> words = platform::split_command_line(program);
+  const bool default_editor = words.empty() || platform::equals_ignore_case(words.front(), "NOTEPAD.EXE") ||
+                              platform::equals_ignore_case(words.front(), "NOTEPAD");
+  if (!default_editor) {
+    const std::filesystem::path found = platform::find_program(words.front());
+    if (found.empty()) return {};
+    words.front() = found.string();
+    words.push_back(document);
+    return words;
+  }
+  // The suite's own editor, installed beside the print program.
+  const std::filesystem::path suite_editor = platform::companion_program("scrivane");
+  std::error_code ec;
+  if (!suite_editor.empty() && std::filesystem::is_regular_file(suite_editor, ec))
+    return {suite_editor.string(), document};
+  // The user's editor of the terminal, in a terminal window.
+  for (const char* variable : {"VISUAL", "EDITOR"}) {
+    const char* value = std::getenv(variable);
+    std::vector<std::string> editor = platform::split_command_line(value ? value : "");
+    if (editor.empty() || platform::find_program(editor.front()).empty()) continue;
+    for (const char* terminal : {"x-terminal-emulator", "xterm"}) {
+      const std::filesystem::path found = platform::find_program(terminal);
+      if (found.empty()) continue;
+      std::vector<std::string> line{found.string(), "-e"};
+      line.insert(line.end(), editor.begin(), editor.end());
+      line.push_back(document);
+      return line;
+    }
+  }
+  // Whatever the desktop opens a text file with.
+  const std::filesystem::path desktop = platform::find_program("xdg-open");
+  if (!desktop.empty()) return {desktop.string(), document};
+  return {};
+}
 
 ProfileSettings load_profile_settings(std::string_view ini) {
   ProfileSettings s;
@@ -39,10 +77,12 @@ bool save_profile_settings(const ProfileSettings& s, const ProfileSettings& as_r
   return ok;
 }
 
-bool write_status_ini(const RunOptions& o, std::string_view status) {
+bool write_status_ini(const RunOptions& o, std::string_view status, std::string_view warning) {
   if (o.status_ini.empty()) return false;
   bool ok = platform::write_profile_string("System", "Status", status, o.status_ini);
   ok = platform::write_profile_string("System", "PrintFile", o.document_path, o.status_ini) && ok;
+  if (!warning.empty()) ok = platform::write_profile_string("System", "Warning", warning, o.status_ini) && ok;
+  else platform::delete_profile_key("System", "Warning", o.status_ini);
   return ok;
 }
 

@@ -4,6 +4,7 @@
 // log and the fax driver's registry values.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run_options.h"
 
@@ -30,6 +31,14 @@ struct ProfileSettings {
   int max_copies = kMaxCopies;  // [PRINT] MaxCopies, 1 to kMaxCopies
 };
 ProfileSettings load_profile_settings(std::string_view ini = kPrentisIni);
+
+// The command line that opens a document for editing with the editor
+// program of [Editor] Program: that program with the document after its
+// words; for the default (NOTEPAD.EXE, which no Linux system has, or an
+// empty value) the suite's editor installed beside this program, else
+// $VISUAL or $EDITOR in a terminal, else the desktop's program for the
+// file. Empty when none of them can be found.
+std::vector<std::string> edit_source_command(std::string_view program, const std::string& document);
 // Writes each setting this run changed from as_read (what it read at
 // start), and each the file lacks; a setting another program wrote there
 // meanwhile, that this run did not change, stays as that program wrote it.
@@ -38,7 +47,10 @@ bool save_profile_settings(const ProfileSettings& s, const ProfileSettings& as_r
 
 // Writes section "System" of the status INI: Status and PrintFile. Does
 // nothing when no status INI was named.
-bool write_status_ini(const RunOptions& o, std::string_view status);
+// A run that was done with warnings (characters no face has, faces drawn
+// with another) says them in key Warning beside Status=OK; a run without
+// any has no Warning key.
+bool write_status_ini(const RunOptions& o, std::string_view status, std::string_view warning = {});
 
 // Page-count mode's result: [DOC] pagecount of prentis.ini.
 bool write_page_count(int pages, std::string_view ini = kPrentisIni);

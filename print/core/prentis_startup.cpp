@@ -17,6 +17,10 @@ std::string no_printer_message(bool english) {
   return english ? "No printer, or printer name error！" : "沒有印表機，或是印表機名稱錯誤！";
 }
 
+std::string no_default_printer_message(bool english) {
+  return english ? "No default printer." : "沒有預設的印表機";
+}
+
 std::string unreachable_service_message(bool english, const std::string& where) {
   return english ? "The print service (CUPS at " + where + ") cannot be reached."
                  : "無法連上列印服務（CUPS，" + where + "）！";
@@ -67,6 +71,13 @@ std::unique_ptr<CPrentisDoc> PrentisRun::new_document(ReaderHost& host) {
   return doc;
 }
 
+void PrentisRun::add_warning(const std::string& warning) {
+  if (warning.empty() || warning_text.find(warning) != std::string::npos) return;
+  warning_text += warning;
+  // Said at once: a print in spool mode, or a preview's, has no end of run.
+  report_to_terminal(warning);
+}
+
 void PrentisRun::report(StartupHost& host, const std::string& text, const std::string& caption) {
   if (unattended()) {
     report_to_terminal(" " + text);
@@ -78,6 +89,7 @@ void PrentisRun::report(StartupHost& host, const std::string& text, const std::s
 StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, StartupHost& host) {
   StartupResult result;
   options = RunOptions{};
+  warning_text.clear();
   const ParseResult parsed = parse_print_command_line(words, options);
   for (const std::string& word : parsed.ignored) report_to_terminal(" " + word + " is no switch of prentis; ignored");
   unattended_ = !options.status_ini.empty() || options.spool_mode || options.pdf_export ||
@@ -115,10 +127,11 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
   // Printing needs a printer; layout, preview and PDF export do not.
   const bool prints = result.mode == RunMode::PrintNow || result.mode == RunMode::Spool;
   if (prints && printer.has_settings() && !printer.has_printer()) {
-    // No printer listed, because the service that lists them never answered.
+    // No printer listed, because the service that lists them never
+    // answered, or printers but none the default: nothing is printed.
     unreachable_service_ = printer.unreachable_service();
-    error_text += unreachable_service_ ? " ==> the print service cannot be reached (CUPS at " + *unreachable_service_ + ")"
-                                       : " ==> no printer installed";
+    no_default_printer_ = !unreachable_service_ && !printer.printer_names().empty();
+    error_text += " ==> " + printer.missing_printer_reason();
     printer.drop_settings();
   }
 
@@ -175,7 +188,8 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
       if (!failed || printer_failed)
         report(host,
                unreachable_service_ ? unreachable_service_message(options.english, *unreachable_service_)
-                                    : no_printer_message(options.english),
+               : no_default_printer_ ? no_default_printer_message(options.english)
+                                     : no_printer_message(options.english),
                "Prentis");
       else if (!unattended()) host.message_box(error_lines(error_text), "Prentis");
     }
@@ -184,7 +198,7 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
     return result;
   }
   result.succeeded = true;
-  if (!options.status_ini.empty()) write_status_ini(options, "OK");
+  if (!options.status_ini.empty()) write_status_ini(options, "OK", warning_text);
   return result;
 }
 

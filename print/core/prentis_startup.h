@@ -66,6 +66,10 @@ class PrentisRun {
 
   RunOptions options;
   std::string error_text;
+  // What a print or export did other than asked, though it was done
+  // (" ==> warning: ..."): said on stderr and in the status INI.
+  std::string warning_text;
+  void add_warning(const std::string& warning);
   ProfileSettings profile;
   PrinterSettings printer;
   std::string ini;
@@ -76,6 +80,7 @@ class PrentisRun {
   bool unattended_ = false;
   std::string handed_document_;  // removed at exit (/Del outside list mode)
   std::optional<std::string> unreachable_service_;  // where the print service did not answer
+  bool no_default_printer_ = false;                  // printers, but none the default
   // The settings and font map as start-up read them: at exit only what
   // this run changed is written over what other programs wrote meanwhile.
   ProfileSettings profile_as_read_;
@@ -84,6 +89,8 @@ class PrentisRun {
 
 // The user-visible messages of start-up.
 std::string no_printer_message(bool english);
+// Printers, but none the default: nothing is printed on one not chosen.
+std::string no_default_printer_message(bool english);
 // The print service that lists the printers did not answer at where.
 std::string unreachable_service_message(bool english, const std::string& where);
 

@@ -39,6 +39,8 @@ struct PrintOutcome {
   bool ok = false;
   int jobs_done = 0;  // copies handed to the printer whole
   std::string error;
+  // What was printed other than asked, though printed (" ==> warning: ...").
+  std::string warning;
 };
 
 // Waits for the printer (up to 10 asks, `wait` 3000 ms between), then

@@ -136,7 +136,7 @@ void PrinterSettings::restore_printer_settings(const PaperOverride& ov) {
 }
 
 void PrinterSettings::select_printer_by_name(const std::string& name, const PaperOverride& ov) {
-  if (!source_.default_printer()) {
+  if (!source_.default_printer() && source_.printer_names().empty()) {
     // No printer installed at all: keep the default page setup.
     use_fallback_page();
     apply_paper_override(ov);
@@ -211,6 +211,13 @@ bool PrinterSettings::save_printer_settings() const {
     put("dnDefault", devnames_->is_default);
   }
   return ok;
+}
+
+std::string PrinterSettings::missing_printer_reason() {
+  if (const auto where = source_.unreachable_service())
+    return "the print service cannot be reached (CUPS at " + *where + ")";
+  if (!source_.printer_names().empty()) return "no printer is the default: name one with /ZN='printer'";
+  return "no printer installed";
 }
 
 int PrinterSettings::printer_is_ready(const std::string& name) {

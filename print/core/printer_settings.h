@@ -87,6 +87,9 @@ class PrinterSettings {
 
   // The installed printers, for the settings dialogs.
   std::vector<std::string> printer_names() { return source_.printer_names(); }
+  // Why there is no printer to print on (UTF-8): the print service that
+  // lists them does not answer, none is the default, or none is installed.
+  std::string missing_printer_reason();
   std::optional<std::string> unreachable_service() { return source_.unreachable_service(); }
 
   bool has_settings() const { return devmode_.has_value(); }

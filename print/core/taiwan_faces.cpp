@@ -29,6 +29,14 @@ bool contains_word(std::string_view text, std::string_view word) {
   return it != text.end();
 }
 
+bool looks_ming(std::string_view family) {
+  for (std::string_view word : {"Ming", "Sung", "Song", "Serif", "明", "宋"})
+    if (contains_word(family, word)) return true;
+  return false;
+}
+
+}  // namespace
+
 bool draws_taiwan_forms(const InstalledFamily& f) {
   if (!f.zh_tw) return false;
   const int region = regional_faces::region_rank(f.family);
@@ -37,14 +45,6 @@ bool draws_taiwan_forms(const InstalledFamily& f) {
     if (f.family.starts_with(name)) return false;
   return region == 0 || !f.zh_cn;
 }
-
-bool looks_ming(std::string_view family) {
-  for (std::string_view word : {"Ming", "Sung", "Song", "Serif", "明", "宋"})
-    if (contains_word(family, word)) return true;
-  return false;
-}
-
-}  // namespace
 
 bool names_kai_face(std::string_view face) { return contains_word(face, "Kai") || contains_word(face, "楷"); }
 

@@ -30,6 +30,9 @@ struct TaiwanFaces {
 // other Taiwan face; for Kai "AR PL UKai TW", else another Taiwan Kai face.
 TaiwanFaces choose_taiwan_faces(const std::vector<InstalledFamily>& faces);
 
+// Whether an installed face draws Traditional Chinese in the Taiwan forms.
+bool draws_taiwan_forms(const InstalledFamily& face);
+
 // Whether a face name (UTF-8) asks for a Kai face (標楷體, DFKai-SB, a name
 // with 楷 or "Kai" in it).
 bool names_kai_face(std::string_view face);

@@ -129,7 +129,9 @@ VerticalGlyph vertical_glyph(std::string_view big5_char, const std::string& fami
   // Ellipses and dashes: the form is the character turned a quarter.
   const bool turned_form = *c == U'…' || *c == U'‥' || *c == U'—' || *c == U'–';
   const auto form_ink = face->ink_middle(form);
-  std::string form_big5 = form_ink ? big5_of(form) : std::string();
+  // Big5's own vertical form wherever Big5 has one, whatever faces are
+  // installed: every face of the collection draws it upright in the column.
+  std::string form_big5 = big5_of(form);
   if (!form_big5.empty()) {
     out.big5 = std::move(form_big5);  // the form's own glyph, as on paper
   } else if (turned_form) {

@@ -30,8 +30,9 @@ struct VerticalGlyph {
 };
 
 // For the installed family `family` (the one viewers draw the PDF's face
-// with); a character without a form, or whose form the family lacks,
-// needs no shift.
+// with; empty where none is installed): a form Big5 has is written as it
+// is, whatever the family has; a character without a form, or whose form
+// the family lacks, needs no shift.
 VerticalGlyph vertical_glyph(std::string_view big5_char, const std::string& family);
 
 }  // namespace prentis

@@ -87,11 +87,11 @@ std::vector<std::string> QtPrinterSource::printer_names() {
 }
 
 std::optional<std::string> QtPrinterSource::default_printer() {
+  // Only the printer the system names as its default: with printers but
+  // no default, a job must not go to whichever printer is listed first
+  // (on paper it was not laid out for), as the editor's print refuses too.
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (!info.isNull()) return info.printerName().toStdString();
-  // A system without a default but with printers: the first one serves.
-  const auto names = QPrinterInfo::availablePrinterNames();
-  if (!names.isEmpty()) return names.front().toStdString();
   return std::nullopt;
 }
 

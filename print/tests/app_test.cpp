@@ -4,24 +4,30 @@
 #include "qt_app_fixture.h"
 
 #include <gtest/gtest.h>
+#include <cups/cups.h>
 #include <unistd.h>
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolBar>
 #include <QTimer>
 
 #include <filesystem>
 #include <fstream>
 
 #include "layout_doc.h"
+#include "main_frame.h"
+#include "prentis_files.h"
 #include "platform/profile.h"
 #include "program_runner.h"
 #include "prentis_app.h"
 #include "prentis_view.h"
+#include "private_cups.h"
 #include "reading_progress_dialog.h"
 #include "settings_dialogs.h"
 
@@ -42,8 +48,13 @@ class AppTest : public QtAppTest {
   ~AppTest() override { fs::remove_all(dir); }
 
   // Runs the event loop until the program ends it (0) or `limit_ms` passes (99).
+  // The limit goes with the loop: a loop ended sooner leaves none behind
+  // to end a later test's.
   static int run_loop(int limit_ms) {
-    QTimer::singleShot(limit_ms, [] { QCoreApplication::exit(99); });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    limit.start(limit_ms);
     return QCoreApplication::exec();
   }
 
@@ -307,6 +318,127 @@ TEST_F(AppTest, PreviewShowsNumPreviewPagesSideBySide) {
     EXPECT_EQ(app.preview()->pages_side_by_side(), 1);
   }
   platform::delete_profile_key("PREVIEW", "NumPreviewPages", "prentis.ini");
+}
+
+// The texts of the message boxes shown while the loop runs, each closed.
+class BoxWatch {
+ public:
+  BoxWatch() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        said += box->text().toStdString() + "\n";
+        box->accept();
+      }
+    });
+    timer_.start(20);
+  }
+  std::string said;
+
+ private:
+  QTimer timer_;
+};
+
+// The key sent as the desktop sends it: to the widget that has the focus
+// in the active window.
+void type_key(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QApplication::setActiveWindow(window->window());
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus ? focus : window, key, modifiers);
+}
+
+// With the print service not running, 列印 in the preview says that no
+// printer can be reached, naming where the service was looked for;
+// nothing is left unsaid.
+TEST_F(AppTest, PrintingWithoutThePrintServiceSaysSo) {
+  // A port of this machine nobody listens on: a print service that is not running.
+  const std::string where = "127.0.0.1:" + std::to_string(testing::free_port());
+  cupsSetServer(where.c_str());
+  CPrentisApp app({doc.string()});
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_TRUE(app.show_document());
+  MyPreviewView* preview = app.preview();
+  ASSERT_NE(preview, nullptr);
+  BoxWatch boxes;
+  QTimer::singleShot(0, preview, [preview] {
+    QToolBar* toolbar = preview->findChild<QToolBar*>("MY_PREVIEW_TOOLBAR");
+    QTest::mouseClick(toolbar->widgetForAction(toolbar->actions().front()), Qt::LeftButton);
+    type_key(preview, Qt::Key_Escape);
+  });
+  EXPECT_EQ(run_loop(10000), 0);
+  cupsSetServer(nullptr);
+  EXPECT_NE(boxes.said.find("無法連上列印服務（CUPS，" + where + "）"), std::string::npos) << boxes.said;
+}
+
+// The PDF export's file dialog opens in the document's folder, not in the
+// folder the program was started in.
+TEST_F(AppTest, ThePdfFileDialogOpensInTheDocumentsFolder) {
+  const fs::path started_in = dir / "started-in", documents = dir / "documents";
+  fs::create_directories(started_in);
+  fs::create_directories(documents);
+  fs::copy_file(doc, documents / "letter.txt");
+  const fs::path before = fs::current_path();
+  fs::current_path(started_in);
+  CPrentisApp app({});
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_TRUE(app.show_document());
+  ASSERT_TRUE(app.open_file((documents / "letter.txt").string()));
+  QString opened_in;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      opened_in = dialog->directory().absolutePath();
+      dialog->reject();
+      QTimer::singleShot(0, app.frame(), [&app] { app.frame()->close(); });
+    }
+  });
+  watch.start(20);
+  CMainFrame* frame = app.frame();
+  QTimer::singleShot(0, frame, [frame] {
+    type_key(frame, Qt::Key_F, Qt::AltModifier);
+    QTimer::singleShot(100, frame, [] {
+      if (QWidget* menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_D);
+    });
+  });
+  QTimer::singleShot(8000, frame, [frame] { frame->close(); });
+  run_loop(10000);
+  fs::current_path(before);
+  EXPECT_EQ(opened_in.toStdString(), documents.string());
+}
+
+// 編輯原稿 with the editor prentis.ini names by default (NOTEPAD.EXE, which
+// no Linux system has): without the suite's editor beside the program,
+// the user's $VISUAL opens the document, by its full name, in a terminal.
+TEST_F(AppTest, EditingTheSourceOpensTheUsersEditor) {
+  const fs::path bin = dir / "bin", edited = dir / "edited.txt";
+  fs::create_directories(bin);
+  std::ofstream(bin / "x-terminal-emulator") << "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec \"$@\"\n";
+  std::ofstream(bin / "fake-editor") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << edited.string() << "'\n";
+  for (const char* name : {"x-terminal-emulator", "fake-editor"})
+    fs::permissions(bin / name, fs::perms::owner_all, fs::perm_options::replace);
+  platform::write_profile_string("Editor", "Program", "NOTEPAD.EXE", std::string(kPrentisIni));
+  const char* path = std::getenv("PATH");
+  const testing::EnvironmentVariable on_path("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+  const testing::EnvironmentVariable visual("VISUAL", "fake-editor");
+  CPrentisApp app({});
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_TRUE(app.show_document());
+  ASSERT_TRUE(app.open_file(doc.string()));
+  CMainFrame* frame = app.frame();
+  QTimer::singleShot(0, frame, [frame] {
+    type_key(frame, Qt::Key_F, Qt::AltModifier);
+    QTimer::singleShot(100, frame, [] {
+      if (QWidget* menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_E);
+    });
+  });
+  BoxWatch boxes;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, frame, [&] {
+    if (fs::exists(edited) && !app.page_view()->waiting_for_editor()) frame->close();
+  });
+  poll.start(50);
+  run_loop(10000);
+  EXPECT_EQ(boxes.said, "") << "no editor failed to start";
+  EXPECT_EQ(testing::file_text(edited), doc.string() + "\n");
 }
 
 }  // namespace

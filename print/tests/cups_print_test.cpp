@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 
+#include <cups/cups.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "document_files.h"
+#include "face_coverage.h"
 #include "glyph_facing.h"
 #include "glyph_grid.h"
 #include "layout_doc.h"
@@ -24,6 +27,7 @@
 #include "prentis_view.h"
 #include "printer_settings.h"
 #include "private_cups.h"
+#include "private_fonts.h"
 #include "program_runner.h"
 #include "qt_printer_source.h"
 
@@ -441,6 +445,148 @@ TEST_F(PrintAndExport, UserDefinedCharactersAreBlankBoxes) {
       EXPECT_NEAR(width, kCharacter, kCharacter / 10) << "a character wide and high";
     EXPECT_GT(sides[2] - sides[1], kCharacter / 10) << "clear of its neighbour";
   }
+}
+
+// On a machine whose only Chinese face is Droid Sans Fallback beside
+// DejaVu Sans, the paper carries every character as the export does:
+// each from a face that has it, one no face has as a box, never a blank.
+TEST_F(PrintAndExport, EveryCharacterIsOnThePaper) {
+  const testing::PrivateFonts fonts(g_cups->root / "droid", {"Droid Sans Fallback", "DejaVu Sans"});
+  if (!fonts.missing().empty()) GTEST_SKIP() << "this machine has no " << fonts.missing();
+  const std::string line = b5("A B 1 … — 〈 〉 中 文");
+  std::vector<fs::path> outputs;
+  {
+    const testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
+    outputs = print_and_export("every", "~T48;" + line + "\r\n");
+  }
+  ASSERT_EQ(outputs.size(), 2u);
+  std::vector<bool> boxed;
+  for (const char32_t c : testing::code_points(line))
+    if (c != U' ') boxed.push_back(!testing::covered(fonts.config(), c));
+  for (const fs::path& output : outputs) {
+    SCOPED_TRACE(output.string());
+    const testing::RenderedPage page(output, 1, 150, g_cups->root);
+    ASSERT_TRUE(page.ok());
+    const std::vector<testing::InkBox> found = testing::glyph_boxes(page, 12);
+    ASSERT_EQ(found.size(), boxed.size()) << "every character is inked";
+    for (std::size_t i = 0; i < boxed.size(); ++i)
+      EXPECT_EQ(testing::outlined(page, found[i]), boxed[i]) << "character " << i + 1;
+  }
+}
+
+// A queue stopped with a reason takes jobs and holds them. A print waits
+// for it as long as the printer-ready wait lasts: started again meanwhile,
+// it prints; still stopped at the end, the job is handed over to wait in
+// the queue, and the print says that the printer is stopped and why.
+TEST_F(PrintAndExport, AStoppedQueueIsWaitedForAndThenHoldsTheJob) {
+  const std::string host = g_cups->host();
+  const fs::path doc = g_cups->root / "held.txt", status = g_cups->root / "held.ini";
+  std::ofstream(doc, std::ios::binary) << b5("第一頁") << "\r\n";
+  std::error_code ec;
+  fs::remove(g_cups->file_queue_output(), ec);
+  ASSERT_EQ(testing::run_program({"/usr/sbin/cupsdisable", "-h", host, "-r", "paused for test", testing::kFileQueue}), 0);
+  struct Started {
+    std::string host;
+    ~Started() { testing::run_program({"/usr/sbin/cupsenable", "-h", host, testing::kFileQueue}); }
+  } started_again{host};
+
+  const std::string prentis = (testing::program_folder() / "prentis").string();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string queue = std::string("/ZN='") + testing::kFileQueue + "'", named = "/I='" + status.string() + "'";
+    ::execl(prentis.c_str(), prentis.c_str(), doc.c_str(), "/P", queue.c_str(), named.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  int exit_status = 0;
+  EXPECT_EQ(::waitpid(pid, &exit_status, WNOHANG), 0) << "the print waits for the stopped printer";
+  EXPECT_FALSE(fs::exists(g_cups->file_queue_output())) << "nothing printed yet";
+  ASSERT_EQ(testing::run_program({"/usr/sbin/cupsenable", "-h", host, testing::kFileQueue}), 0);
+  for (int i = 0; i < 1200 && ::waitpid(pid, &exit_status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(WIFEXITED(exit_status) && WEXITSTATUS(exit_status) == 0);
+  EXPECT_NE(testing::file_text(status).find("Status=OK"), std::string::npos) << testing::file_text(status);
+  EXPECT_FALSE(printed_pdf().empty()) << "printed once the printer was started";
+
+  // Stopped through the whole wait (passed at once here): the job waits in
+  // the queue, and the print says why.
+  ASSERT_EQ(testing::run_program({"/usr/sbin/cupsdisable", "-h", host, "-r", "paused for test", testing::kFileQueue}), 0);
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  // This suite's scheduler, not the one an earlier suite of this process used.
+  cupsSetServer(host.c_str());
+  QtPrinterSource source;
+  std::string error;
+  PrinterSettings printer(source, error);
+  printer.select_printer_by_name(testing::kFileQueue, {});
+  ASSERT_TRUE(printer.has_printer()) << error;
+  ASSERT_TRUE(printer.measure_printer());
+  RunOptions options;
+  CPrentisDoc document(&printer, &options);
+  document.error_text = &error;
+  ASSERT_TRUE(document.read_print_document(doc.string()));
+  int asks = 0;
+  const PrintOutcome out = print_on_printer(document, printer, {1, 1, 1, "held"}, false, false, [&](int) { ++asks; });
+  EXPECT_TRUE(out.ok) << out.error;
+  EXPECT_EQ(out.jobs_done, 1);
+  EXPECT_EQ(asks, 9) << "asked ten times, waiting between";
+  EXPECT_NE(out.warning.find("\"" + std::string(testing::kFileQueue) + "\" is stopped (paused for test)"), std::string::npos)
+      << out.warning;
+  const std::string queued = testing::command_output("lpstat -h " + host + " -o " + testing::kFileQueue);
+  EXPECT_NE(queued.find(testing::kFileQueue), std::string::npos) << "the job waits in the queue: " << queued;
+  testing::run_program({"/usr/bin/cancel", "-h", host, "-a", testing::kFileQueue});
+  cupsSetServer(nullptr);
+}
+
+// A queue that refuses jobs fails the print at once, naming the queue and
+// the reason it was given.
+TEST_F(PrintAndExport, ARefusingQueueIsNamedWithItsReason) {
+  const std::string host = g_cups->host();
+  const fs::path doc = g_cups->root / "refused.txt", status = g_cups->root / "refused.ini",
+                 errors = g_cups->root / "refused.err";
+  std::ofstream(doc, std::ios::binary) << b5("第一頁") << "\r\n";
+  ASSERT_EQ(testing::run_program({"/usr/sbin/cupsreject", "-h", host, "-r", "closed for test", testing::kFileQueue}), 0);
+  const int ended = testing::run_program_within({(testing::program_folder() / "prentis").string(), doc.string(), "/P",
+                                                 std::string("/ZN='") + testing::kFileQueue + "'",
+                                                 "/I='" + status.string() + "'"},
+                                                std::chrono::seconds(90), errors);
+  testing::run_program({"/usr/sbin/cupsaccept", "-h", host, testing::kFileQueue});
+  EXPECT_EQ(ended, 1);
+  const std::string reason = "\"" + std::string(testing::kFileQueue) + "\" does not accept jobs (closed for test)";
+  for (const std::string& said : {testing::file_text(status), testing::file_text(errors)})
+    EXPECT_NE(said.find(reason), std::string::npos) << said;
+}
+
+// Queues but no default: a print without a printer named prints nothing
+// (never on whichever queue is listed first) and says there is no default
+// printer; one that names its queue prints.
+TEST_F(PrintAndExport, WithoutADefaultPrinterOnlyANamedQueuePrints) {
+  ASSERT_TRUE(g_cups->add_file_queue(false));
+  struct DefaultAgain {
+    ~DefaultAgain() { g_cups->add_file_queue(true); }
+  } default_again;
+  const fs::path doc = g_cups->root / "letter.txt", status = g_cups->root / "letter.ini",
+                 errors = g_cups->root / "letter.err";
+  std::ofstream(doc, std::ios::binary) << b5("第一頁") << "\r\n";
+  std::error_code ec;
+  fs::remove(g_cups->file_queue_output(), ec);
+  g_cups->clear_output();
+  const std::string prentis = (testing::program_folder() / "prentis").string();
+  const std::string jobs_before = testing::command_output("lpstat -h " + g_cups->host() + " -W all -o");
+  EXPECT_EQ(testing::run_program_within({prentis, doc.string(), "/P", "/I='" + status.string() + "'"},
+                                        std::chrono::seconds(90), errors),
+            1);
+  for (const std::string& said : {testing::file_text(status), testing::file_text(errors)})
+    EXPECT_NE(said.find("no printer is the default"), std::string::npos) << said;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(testing::command_output("lpstat -h " + g_cups->host() + " -W all -o"), jobs_before) << "no job on any queue";
+  EXPECT_FALSE(fs::exists(g_cups->file_queue_output()));
+
+  EXPECT_EQ(testing::run_program({prentis, doc.string(), "/P", std::string("/ZN='") + testing::kFileQueue + "'"}), 0);
+  EXPECT_FALSE(printed_pdf().empty());
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class HandOffs : public ::testing::Test {
   PrintFunction printer() {
     return [this](CPrentisDoc&, const PrintRequest& req) {
       requests.push_back(req);
-      return PrintOutcome{print_ok, print_ok ? req.copies : 0, print_ok ? "" : "refused"};
+      return PrintOutcome{print_ok, print_ok ? req.copies : 0, print_ok ? "" : "refused", {}};
     };
   }
 

@@ -154,13 +154,19 @@ struct PrivateCups {
                               "cups-pdf:/" + instance, "-P", kPpd}) != 0 ||
         run_program({"/usr/sbin/lpadmin", "-h", host, "-d", kQueue}) != 0)
       return fail("lpadmin could not add the cups-pdf queue");
-    if (raw_file_queue &&
-        (run_program({"/usr/sbin/lpadmin", "-h", host, "-p", kFileQueue, "-E", "-v",
-                      "pdfcopy:" + file_queue_output().string()}) != 0 ||
-         run_program({"/usr/sbin/lpadmin", "-h", host, "-d", kFileQueue}) != 0))
-      return fail("lpadmin could not add the file queue");
+    if (raw_file_queue && !add_file_queue(true)) return fail("lpadmin could not add the file queue");
     ::setenv("CUPS_SERVER", host.c_str(), 1);
     return true;
+  }
+
+  // The file queue (added anew when it is there), the default or not: a
+  // scheduler whose default queue was removed has queues and no default.
+  bool add_file_queue(bool as_default) {
+    const std::string host = this->host();
+    run_program({"/usr/sbin/lpadmin", "-h", host, "-x", kFileQueue});
+    return run_program({"/usr/sbin/lpadmin", "-h", host, "-p", kFileQueue, "-E", "-v",
+                        "pdfcopy:" + file_queue_output().string()}) == 0 &&
+           (!as_default || run_program({"/usr/sbin/lpadmin", "-h", host, "-d", kFileQueue}) == 0);
   }
 
   // The scheduler's program folder: the system's, with a backend of our own

@@ -5,18 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "common/box_style.h"
 #include "common/testing/display_peer.h"
 #include "common/testing/private_x_server.h"
 #include "glyph_facing.h"
+#include "face_coverage.h"
 #include "glyph_grid.h"
 #include "layout_doc.h"
 #include "picture_files.h"
@@ -600,8 +604,9 @@ TEST_F(Program, VerticalTextIsTurnedWhicheverFaceItNames) {
 
 // Without any Traditional-Chinese face the PDF names the Ming face of
 // Adobe's CNS1 collection without embedding it, which viewers draw with a
-// face of their own: the Chinese text is in the file and extracts, and the
-// run says OK only with it there.
+// face of their own: the Chinese text is in the file and extracts, the
+// Latin letters are drawn from the face that has them, and the run, done,
+// says that no face has the Chinese characters.
 TEST_F(Program, WithoutAChineseFaceTheMingFaceIsNamed) {
   const testing::PrivateFonts fonts(dir / "latin", {"DejaVu Sans"});
   ASSERT_TRUE(fonts.missing().empty()) << fonts.missing();
@@ -611,12 +616,114 @@ TEST_F(Program, WithoutAChineseFaceTheMingFaceIsNamed) {
     const testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
     ASSERT_EQ(prentis_ending({(dir / "h.txt").string(), "/XP='" + pdf.string() + "'", "/I='" + status.string() + "'"}), 0);
   }
-  EXPECT_NE(testing::file_text(status).find("Status=OK"), std::string::npos) << testing::file_text(status);
+  const std::string said = testing::file_text(status);
+  EXPECT_NE(said.find("Status=OK"), std::string::npos) << said;
+  EXPECT_NE(said.find("no installed face has Chinese characters"), std::string::npos) << said;
   const std::string fonts_listed = testing::command_output("pdffonts '" + pdf.string() + "'");
   EXPECT_NE(fonts_listed.find("MSung-Light"), std::string::npos) << fonts_listed;
-  EXPECT_EQ(fonts_listed.find("DejaVu"), std::string::npos) << "no face without the Chinese glyphs: " << fonts_listed;
   const std::string text = testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
-  for (const char* expected : {"中文", "字", "直排"}) EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
+  for (const char* expected : {"中文", "字", "直排", "Latin"}) EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
+}
+
+// On a desktop whose only Chinese face is Droid Sans Fallback (no Latin
+// letters, no ellipsis) beside DejaVu Sans, every character is on the
+// page: each drawn from a face that has it, one that no installed face has
+// as a box in its cell. The export is done, and says so, with a warning
+// that names those characters, the mainland forms the only Chinese face
+// draws, and the Kai face drawn with it.
+TEST_F(Program, EveryCharacterIsDrawnFromAFaceThatHasIt) {
+  const testing::PrivateFonts fonts(dir / "droid", {"Droid Sans Fallback", "DejaVu Sans"});
+  if (!fonts.missing().empty()) GTEST_SKIP() << "this machine has no " << fonts.missing();
+  const std::string line = b5("A B 1 2 … — 〈 〉 中 文");
+  std::ofstream(dir / "all.txt", std::ios::binary) << "~T48;" << line << "\r\n\r\n" << b5("~[CF;標楷體];~T48;楷") << "\r\n";
+  const fs::path pdf = dir / "all.pdf", status = dir / "all.ini";
+  {
+    const testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
+    ASSERT_EQ(prentis_ending({(dir / "all.txt").string(), "/XP='" + pdf.string() + "'", "/I='" + status.string() + "'"}), 0);
+  }
+  std::u32string drawn;
+  for (const char32_t c : testing::code_points(line))
+    if (c != U' ') drawn += c;
+  std::vector<bool> boxed;
+  for (const char32_t c : drawn) boxed.push_back(!testing::covered(fonts.config(), c));
+
+  const std::string said = testing::file_text(status);
+  EXPECT_NE(said.find("Status=OK"), std::string::npos) << said;
+  EXPECT_EQ(said.find("no installed face has") != std::string::npos,
+            std::find(boxed.begin(), boxed.end(), true) != boxed.end())
+      << said;
+  EXPECT_NE(said.find("mainland forms of Droid Sans Fallback"), std::string::npos) << said;
+  EXPECT_NE(said.find("標楷體 is drawn with Droid Sans Fallback"), std::string::npos) << said;
+
+  const testing::RenderedPage page(pdf, 1, 150, dir);
+  ASSERT_TRUE(page.ok());
+  const std::vector<testing::InkBox> found = testing::glyph_boxes(page, 12);
+  ASSERT_EQ(found.size(), drawn.size() + 1) << "every character of both lines is inked";
+  for (std::size_t i = 0; i < drawn.size(); ++i)
+    EXPECT_EQ(testing::outlined(page, found[i]), boxed[i]) << "character " << i + 1 << " (U+" << std::hex
+                                                   << static_cast<unsigned>(drawn[i]) << std::dec << ")";
+}
+
+// With no Chinese face installed, the brackets of vertical text take
+// Big5's own vertical forms (﹁﹂︵ for 「」（), as on paper: each is the
+// form drawn upright in a horizontal line, turned a quarter to the left.
+TEST_F(Program, VerticalBracketsTakeBig5sFormsWithoutAChineseFace) {
+  const testing::PrivateFonts fonts(dir / "latin-only", {"DejaVu Sans"});
+  ASSERT_TRUE(fonts.missing().empty()) << fonts.missing();
+  std::ofstream(dir / "brackets.txt", std::ios::binary)
+      << b5("~T72;﹁　﹂　︵\r\n\r\n~V;~T72;「　」　（\r\n");
+  const fs::path pdf = dir / "brackets.pdf", status = dir / "brackets.ini";
+  {
+    const testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
+    ASSERT_EQ(prentis_ending({(dir / "brackets.txt").string(), "/XP='" + pdf.string() + "'", "/I='" + status.string() + "'"}), 0);
+  }
+  EXPECT_NE(testing::file_text(status).find("no installed face has Chinese characters"), std::string::npos);
+  // The viewer draws the named face with a Chinese face of its own.
+  const testing::RenderedPage page(pdf, 1, 150, dir);
+  ASSERT_TRUE(page.ok());
+  const std::vector<testing::GlyphShape> shapes = testing::glyph_shapes(page, 20);
+  if (shapes.empty()) GTEST_SKIP() << "the renderer has no Chinese face to draw the named face with";
+  ASSERT_EQ(shapes.size(), 6u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const testing::GlyphShape& form = shapes[i];
+    const testing::GlyphShape& turned = shapes[i + 3];
+    EXPECT_LT(testing::differing(turned, testing::turned_left(form)) * 2 + 8, testing::differing(turned, form))
+        << "bracket " << i + 1 << " is its form turned";
+  }
+}
+
+// A margin code on the document's first line sets where that very line
+// stands: the line goes on on the next line where it would pass the
+// paper's edge, as it does with the code on a line of its own.
+TEST_F(Program, AMarginCodeOnTheFirstLineKeepsItOnThePaper) {
+  std::string chars;
+  for (int i = 0; i < 45; ++i) chars += b5("中");
+  std::ofstream(dir / "same.txt", std::ios::binary) << "~[ML;1000];" << chars << "\r\n";
+  std::ofstream(dir / "own.txt", std::ios::binary) << "~[ML;1000];\r\n" << chars << "\r\n";
+  std::vector<std::vector<int>> lines;  // the characters of each line, and where the ink ends
+  for (const char* name : {"same", "own"}) {
+    SCOPED_TRACE(name);
+    const fs::path pdf = dir / (std::string(name) + ".pdf");
+    ASSERT_EQ(prentis_ending({(dir / (std::string(name) + ".txt")).string(), "/XP='" + pdf.string() + "'"}), 0);
+    std::vector<int> counts;
+    std::istringstream text(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
+    int total = 0;
+    for (std::string l; std::getline(text, l);) {
+      const int n = static_cast<int>(testing::code_points(b5(testing::without_blanks(l))).size());
+      if (n > 0 && l.find("中") != std::string::npos) counts.push_back(n), total += n;
+    }
+    EXPECT_EQ(total, 45) << "no character is lost";
+    const testing::RenderedPage page(pdf, 1, 72, dir);
+    ASSERT_TRUE(page.ok());
+    int right = -1;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x)
+        if (page.inked(x, y)) right = std::max(right, x);
+    EXPECT_LT(right, page.width - 2) << "the ink stops short of the paper's edge";
+    lines.push_back(counts);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], lines[1]) << "as many characters a line either way";
 }
 
 // Bold text is its face's outlines stroked as well (the Ming faces have

@@ -129,8 +129,8 @@ TEST_F(SpoolPrinting, DroppedFilesArePrintedAndRemovedAndFailuresStay) {
   EXPECT_TRUE(there("_bad.txt"));
   EXPECT_EQ(outputs.size(), 3u);
 
-  // A queue that refuses jobs: the file stays with CUPS's answer as the tip,
-  // and is printed once the queue accepts again.
+  // A queue that refuses jobs: the file stays with the queue named and its
+  // reason as the tip, and is printed once the queue accepts again.
   fs::remove(inbox / "_bad.txt");
   ASSERT_EQ(testing::run_program({"/usr/sbin/cupsreject", "-h", g_cups->host(), kQueue}), 0);
   put("c.txt", 1, 5);
@@ -138,7 +138,8 @@ TEST_F(SpoolPrinting, DroppedFilesArePrintedAndRemovedAndFailuresStay) {
   tick_at(50000, 3);
   tick_at(50100, 3);
   EXPECT_TRUE(there("c.txt"));
-  EXPECT_NE(frame.tray_tip().toStdString().find("handed to the printer"), std::string::npos) << frame.tray_tip().toStdString();
+  EXPECT_NE(frame.tray_tip().toStdString().find(std::string("\"") + kQueue + "\" does not accept jobs"), std::string::npos)
+      << frame.tray_tip().toStdString();
   ASSERT_EQ(testing::run_program({"/usr/sbin/cupsaccept", "-h", g_cups->host(), kQueue}), 0);
   tick_at(60000, 3);
   tick_at(60100, 4);

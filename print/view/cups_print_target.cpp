@@ -150,6 +150,7 @@ bool CupsPrintTarget::end_doc() {
     cleanup();
     return false;
   }
+  notes_.merge(pdf_->face_notes());
   pdf_.reset();
   if (!write_whole(lock_, bytes)) {
     error_ = std::string("the print file could not be written: ") + std::strerror(errno);
@@ -173,14 +174,50 @@ bool CupsPrintTarget::end_doc() {
 
 void CupsPrintTarget::abort_doc() { cleanup(); }
 
-PrinterReadiness cups_printer_readiness(const std::string& printer) {
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
-  if (!dest) return PrinterReadiness::Failed;
-  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-  PrinterReadiness r = PrinterReadiness::Ready;
-  if (state && std::string(state) == "4") r = PrinterReadiness::Busy;
-  if (state && std::string(state) == "5") r = PrinterReadiness::Failed;
-  cupsFreeDests(1, dest);
+QueueReadiness cups_printer_readiness(const std::string& printer) {
+  QueueReadiness r;
+  const std::string named = "the printer \"" + printer + "\"";
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                   printer.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  static const char* const kWanted[] = {"printer-state", "printer-state-message", "printer-state-reasons",
+                                        "printer-is-accepting-jobs"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(std::size(kWanted)), nullptr, kWanted);
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  const ipp_status_t status = cupsLastError();
+  if (!response || status > IPP_STATUS_OK_CONFLICTING) {
+    ippDelete(response);
+    r.state = PrinterReadiness::Failed;
+    r.why = status == IPP_STATUS_ERROR_NOT_FOUND ? named + " does not exist"
+                                                 : named + " cannot be asked: " + cupsLastErrorString();
+    return r;
+  }
+  // The scheduler's own words for the state: the message the queue was
+  // stopped or refused with, else its reasons.
+  std::string reason;
+  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+    if (const char* text = ippGetString(a, 0, nullptr)) reason = text;
+  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD); a && reason.empty())
+    for (int i = 0; i < ippGetCount(a); ++i)
+      if (const char* word = ippGetString(a, i, nullptr); word && std::string_view(word) != "none")
+        reason += (reason.empty() ? "" : ", ") + std::string(word);
+  const std::string because = reason.empty() ? std::string() : " (" + reason + ")";
+  ipp_attribute_t* accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+  const bool refuses = accepting && !ippGetBoolean(accepting, 0);
+  const int state = ippGetInteger(ippFindAttribute(response, "printer-state", IPP_TAG_ENUM), 0);
+  ippDelete(response);
+  if (refuses) {
+    r.state = PrinterReadiness::Failed;
+    r.why = named + " does not accept jobs" + because;
+  } else if (state == IPP_PSTATE_STOPPED) {
+    r.state = PrinterReadiness::Busy;
+    r.why = named + " is stopped" + because + ": the job waits in its queue until the printer is started again";
+  } else if (state == IPP_PSTATE_PROCESSING) {
+    r.state = PrinterReadiness::Busy;
+  }
   return r;
 }
 

@@ -29,6 +29,8 @@ class CupsPrintTarget : public PrintTarget {
   // The CUPS job id of the last copy handed over (0: none).
   int last_job() const { return last_job_; }
   const std::string& error() const { return error_; }
+  // What the faces could not draw as asked, in the copies handed over.
+  const FaceNotes& face_notes() const { return notes_; }
 
  private:
   void cleanup();
@@ -42,6 +44,7 @@ class CupsPrintTarget : public PrintTarget {
   std::unique_ptr<PdfDevice> pdf_;
   int last_job_ = 0;
   std::string error_;
+  FaceNotes notes_;
   int lock_ = -1;  // the print file, held open (written through it) and locked while it exists
   int signal_slot_ = -1;  // its registration for removal by a signal
 };
@@ -51,8 +54,15 @@ class CupsPrintTarget : public PrintTarget {
 // than this run, their program gone); the number removed.
 int sweep_abandoned_job_files();
 
-// The readiness of a CUPS queue: idle is ready, processing busy, stopped or
-// unknown a failure.
-PrinterReadiness cups_printer_readiness(const std::string& printer);
+// The readiness of a CUPS queue: idle is ready; processing, or stopped
+// (a stopped queue takes jobs and holds them until it is started again),
+// is busy; a queue that refuses jobs, one the scheduler does not have, or
+// a scheduler that does not answer is a failure. `why` says what keeps it
+// from being ready, naming the queue and the scheduler's reason.
+struct QueueReadiness {
+  PrinterReadiness state = PrinterReadiness::Ready;
+  std::string why;
+};
+QueueReadiness cups_printer_readiness(const std::string& printer);
 
 }  // namespace prentis

@@ -1,6 +1,7 @@
 #include "prentis_view.h"
 
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include "pdf_device.h"
 #include "platform/process.h"
 #include "prentis_files.h"
+#include "prentis_startup.h"
 #include "printer_settings.h"
 #include "qt_paint_device.h"
 #include "qt_printer_source.h"
@@ -28,6 +30,14 @@
 namespace prentis {
 
 namespace {
+
+// The reasons of an error or warning text (" ==> first ==> second"), one a line.
+QString said_lines(const std::string& text) {
+  QString lines = QString::fromStdString(text).trimmed();
+  lines.replace(QStringLiteral(" ==> "), QStringLiteral("\n"));
+  if (lines.startsWith(QStringLiteral("==> "))) lines.remove(0, 4);
+  return lines.trimmed();
+}
 
 // The printing status window: document, printer, the page being printed,
 // and Cancel.
@@ -61,7 +71,7 @@ class StatusPrintTarget : public CupsPrintTarget {
 }  // namespace
 
 PrintOutcome print_on_printer(CPrentisDoc& doc, PrinterSettings& printer, const PrintRequest& req,
-                              bool status_window, bool minimised) {
+                              bool status_window, bool minimised, const std::function<void(int ms)>& wait) {
   PrintOutcome out;
   if (!printer.has_printer()) {
     out.error = "No printer, or printer name error";
@@ -76,9 +86,30 @@ PrintOutcome print_on_printer(CPrentisDoc& doc, PrinterSettings& printer, const 
     const QPageSize size = qt_page_size(*mode);
     if (size.isValid() && size.id() != QPageSize::Custom) target.set_media(size.key().toStdString());
   }
-  out = run_print_job(doc, target, req, [&] { return cups_printer_readiness(name); },
-                      [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); });
-  if (!out.ok && !target.error().empty()) out.error += " (" + target.error() + ")";
+  // The printer-ready wait: a queue that stays stopped through it takes
+  // the job to hold, and the user hears why it does not print yet.
+  QueueReadiness last;
+  out = run_print_job(
+      doc, target, req,
+      [&] {
+        last = cups_printer_readiness(name);
+        return last.state;
+      },
+      wait ? wait : [status_window](int ms) {
+        // The status window stays drawn while the job waits.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms) {
+          if (status_window) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+          QThread::msleep(status_window ? 20 : static_cast<unsigned long>(ms));
+        }
+      });
+  if (last.state == PrinterReadiness::Failed && !last.why.empty()) out.error = last.why;
+  else if (!out.ok && !target.error().empty()) out.error += " (" + target.error() + ")";
+  if (out.jobs_done > 0) {
+    if (last.state != PrinterReadiness::Ready && !last.why.empty()) out.warning += " ==> warning: " + last.why;
+    out.warning += target.face_notes().text();
+  }
   return out;
 }
 
@@ -131,6 +162,9 @@ CPrentisSView::CPrentisSView(CPrentisDoc& doc, PrinterSettings* printer, RunOpti
     : QAbstractScrollArea(parent), doc_(doc), printer_(printer), options_(options) {
   show_message = [this](const QString& text) {
     QMessageBox::critical(this, QStringLiteral("Prentis"), text);
+  };
+  show_warning = [this](const QString& text) {
+    QMessageBox::warning(this, QStringLiteral("Prentis"), text);
   };
   viewport()->setBackgroundRole(QPalette::Dark);
   setFocusPolicy(Qt::StrongFocus);
@@ -210,6 +244,18 @@ PrintOutcome CPrentisSView::print_document() {
   if (!printer_) return out;
   PrintRequest req;
   const bool english = options_ && options_->english;
+  const bool spooling = options_ && options_->spool_mode;
+  if (!printer_->has_printer()) {
+    // Nothing could be printed: the user hears why, as a batch print says it.
+    out.error = printer_->missing_printer_reason();
+    if (spooling) return out;
+    const auto where = printer_->unreachable_service();
+    const std::string said = where ? unreachable_service_message(english, *where)
+                             : printer_->printer_names().empty() ? no_printer_message(english)
+                                                                 : no_default_printer_message(english);
+    show_message(QString::fromStdString(said));
+    return out;
+  }
   PrintRangeDialog dialog(QString::fromStdString(printer_->printer_name()), 1,
                           std::max(1, static_cast<int>(doc_.pages.size())), english, this);
   if (dialog.exec() != QDialog::Accepted) return out;
@@ -217,18 +263,28 @@ PrintOutcome CPrentisSView::print_document() {
   if (options_) options_->copies = req.copies;
   req.job_name = print_job_name(doc_.title);
   out = print_on_printer(doc_, *printer_, req, true, options_ && options_->minimised_status);
-  if (!out.ok && !(options_ && options_->spool_mode))
-    QMessageBox::warning(this, QStringLiteral("Prentis"), QStringLiteral("Could not start print job."));
+  if (spooling) return out;
+  // What went wrong, or what was printed other than asked, in the words
+  // the print gave (one reason a line).
+  if (!out.ok) show_message(QStringLiteral("Could not start print job.\n") + said_lines(out.error));
+  else if (!out.warning.empty()) show_warning(said_lines(out.warning));
   return out;
 }
 
 void CPrentisSView::export_pdf() {
-  const QString file = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("doc.pdf"),
-                                                    QStringLiteral("PDF 檔案(*.PDF);;所有檔案 (*.*)"));
+  // The PDF goes beside the document unless the user says otherwise.
+  const std::filesystem::path document(doc_.full_path.empty() ? doc_.path : doc_.full_path);
+  const std::filesystem::path folder = document.has_parent_path() ? document.parent_path() : std::filesystem::path();
+  const QString start = QString::fromStdString((folder / "doc.pdf").string());
+  const QString file =
+      QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("PDF 檔案(*.PDF);;所有檔案 (*.*)"));
   if (file.isEmpty()) return;
   std::string error;
-  if (!export_pdf_pages(doc_, file.toStdString(), error))
-    QMessageBox::warning(this, QStringLiteral("Prentis"), QString::fromStdString(error));
+  FaceNotes notes;
+  if (!export_pdf_pages(doc_, file.toStdString(), error, &notes))
+    show_message(QString::fromStdString(error));
+  else if (!notes.empty())
+    show_warning(said_lines(notes.text()));
 }
 
 }  // namespace prentis
@@ -236,14 +292,12 @@ void CPrentisSView::export_pdf() {
 namespace prentis {
 
 bool CPrentisSView::edit_source(const std::string& editor) {
-  std::vector<std::string> argv = platform::split_command_line(editor);
-  const std::filesystem::path program = argv.empty() ? std::filesystem::path() : platform::find_program(argv[0]);
+  // The document by its full name: the editor may start in another folder,
+  // and a name that begins with "-" would read as one of its switches.
+  const std::string document = doc_.full_path.empty() ? doc_.path : doc_.full_path;
+  const std::vector<std::string> argv = edit_source_command(editor, document);
   platform::ProcessResult started;
-  if (!program.empty()) {
-    argv[0] = program.string();
-    argv.push_back(doc_.path);
-    started = platform::start_process(argv, false);
-  }
+  if (!argv.empty()) started = platform::start_process(argv, false);
   if (!started.started) {
     show_message(QStringLiteral("您選用的編輯器 %1 無法被成功地執行，可能因為記憶體不足或執行檔檔名有誤。請檢查錯誤！")
                      .arg(QString::fromStdString(editor)));

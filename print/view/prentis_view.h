@@ -23,8 +23,11 @@ struct RunOptions;
 // printer through CUPS. The outcome says whether every copy was accepted.
 // With a status window, it shows the document, the printer and the page,
 // and its Cancel aborts the copy being printed.
+// `wait` (by default the thread sleeps) passes the time between the asks
+// of the printer-ready wait.
 PrintOutcome print_on_printer(CPrentisDoc& doc, PrinterSettings& printer, const PrintRequest& request,
-                              bool status_window = false, bool minimised = false);
+                              bool status_window = false, bool minimised = false,
+                              const std::function<void(int ms)>& wait = {});
 
 // The range dialog of interactive printing.
 class PrintRangeDialog : public QDialog {
@@ -67,8 +70,10 @@ class CPrentisSView : public QAbstractScrollArea {
   bool edit_source(const std::string& editor_program);
   bool waiting_for_editor() const { return editor_pid_ > 0; }
 
-  // Messages to the user (a message box unless replaced).
+  // Messages to the user (a message box unless replaced): what failed,
+  // and what was done other than asked.
   std::function<void(const QString&)> show_message;
+  std::function<void(const QString&)> show_warning;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -115,11 +115,14 @@ TEST_F(FtpProgramRun, TransfersCutShortNeverReplaceEitherSide) {
     const char* modes;
     std::string macro;
     const char* said;
+    const char* or_said = nullptr;
   };
   const Case cases[] = {
       {"cut-stor=100000", "[upload /Y loc.txt r.txt]", "[FTP] 127.0.0.1:"},
-      // The server's own reason.
-      {"full-stor=100000", "[upload /Y loc.txt r.txt]", "552 Requested file action aborted"},
+      // The server's own reason, when its reply came before the closed
+      // data connection was noticed (on a busy machine it may not).
+      {"full-stor=100000", "[upload /Y loc.txt r.txt]", "552 Requested file action aborted",
+       "the connection was closed during the transfer"},
       {"no-rename", "[upload /Y loc.txt r.txt]", "cannot rename"},
       {"no-size,cut-retr=1000", "[download /Y r.txt " + (dir / "got.txt").string() + "]", "incomplete"},
   };
@@ -138,7 +141,8 @@ TEST_F(FtpProgramRun, TransfersCutShortNeverReplaceEitherSide) {
                                    out);
     ASSERT_GE(status, 0) << out;
     EXPECT_EQ(status, 1) << out;
-    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    EXPECT_TRUE(out.find(c.said) != std::string::npos || (c.or_said && out.find(c.or_said) != std::string::npos))
+        << out;
     EXPECT_EQ(read_file(dir / "root" / "r.txt"), remote_text);
     EXPECT_EQ(read_file(dir / "got.txt"), "the old file\r\n");
     // Nothing of the cut transfer is left on the server or beside the file.

@@ -4,6 +4,7 @@
 // reaches the next print; a preview starts the print program's preview.
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -256,6 +258,35 @@ TEST_F(PrintThroughCups, BatchPrintsLeaveNoCopiesBehind) {
   EXPECT_EQ(names_once(temp, kept), kept);
 }
 
+// A dot-matrix queue whose driver lists US fanfold paper (wider than it is
+// long, which the scheduler names by its size alone): the print setup's
+// list names it as the driver does, with its paper number, so the own
+// sizes (中一刀, 支票, 自訂) can be chosen for it; no paper is shown by
+// the scheduler's name for a size.
+TEST_F(PrintThroughCups, AFanfoldPrintersPapersAreRecognised) {
+  ASSERT_EQ(prentis::testing::run_program({"/usr/sbin/lpadmin", "-h", cups->host(), "-p", "Dot9", "-E", "-v",
+                                           "file:/dev/null", "-m", "drv:///sample.drv/epson9.ppd"}),
+            0);
+  int current = 0;
+  const std::vector<PrinterPaper> papers = printer_source().papers("Dot9", current);
+  // A later suite's scheduler is found anew (CUPS keeps the server it found).
+  cupsSetServer(nullptr);
+  ASSERT_FALSE(papers.empty());
+  std::string names;
+  for (const PrinterPaper& p : papers) names += p.name + "; ";
+  const auto fanfold = std::find_if(papers.begin(), papers.end(), [](const PrinterPaper& p) {
+    std::string lower = p.name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.find("fanfold") != std::string::npos;
+  });
+  ASSERT_NE(fanfold, papers.end()) << names;
+  EXPECT_EQ(fanfold->number, 39) << "US Std Fanfold";
+  for (const PrinterPaper& p : papers) EXPECT_NE(p.name.rfind("custom_", 0), 0u) << names;
+  const auto a4 = std::find_if(papers.begin(), papers.end(), [](const PrinterPaper& p) { return p.number == 9; });
+  EXPECT_NE(a4, papers.end()) << names;
+  prentis::testing::run_program({"/usr/sbin/lpadmin", "-h", cups->host(), "-x", "Dot9"});
+}
+
 // A batch run of the profile's autoexec on work/doc.txt in a fresh
 // process (CUPS_SERVER set when server is given): its exit status and what
 // it said on stderr, in UTF-8.
@@ -300,7 +331,8 @@ TEST_F(PrintThroughCups, BatchPrintsThatFailEndWithStatusOneAndSayWhy) {
   std::tie(status, said) = batch_run(work_, "[print][all quit]");
   ASSERT_EQ(prentis::testing::run_program({"/usr/sbin/cupsaccept", "-h", host, prentis::testing::kFileQueue}), 0);
   EXPECT_EQ(status, 1) << said;
-  EXPECT_NE(said.find("CUPS refused the job"), std::string::npos) << said;
+  EXPECT_NE(said.find(std::string("\"") + prentis::testing::kFileQueue + "\" does not accept jobs"), std::string::npos)
+      << said;
   EXPECT_NE(said.find("列印程式結束時回報錯誤"), std::string::npos) << said;
 
   // And a print that goes through still ends well.

@@ -122,6 +122,21 @@ TEST_F(Setup, ReadingADocumentsHeader) {
   EXPECT_FALSE(read_document_page_format(form));
 }
 
+// A printer without continuous paper offers none of the own sizes: a
+// header asking for one shows the printer's own paper instead, as a
+// setting of one does when the dialog opens.
+TEST_F(Setup, AnOwnSizeOnAPrinterWithoutContinuousPaperReadsAsItsPaper) {
+  load_print_setup(form, "Laser on usb://laser");
+  ASSERT_FALSE(form.fanfold);
+  for (const char* header : {"~{??256;1000;2000};", "~{??256;5500;8500};", "~{?100;1000;2000};"}) {
+    open_document_lines("h.txt", {header, "text"});
+    ASSERT_TRUE(read_document_page_format(form)) << header;
+    EXPECT_EQ(form.paper, PrintSetupForm::SYSTEM) << header;
+    ASSERT_GE(form.paper_index, 0) << header;
+    EXPECT_EQ(form.papers[static_cast<std::size_t>(form.paper_index)].name, "A4") << header;
+  }
+}
+
 TEST_F(Setup, AHeaderWrittenByTheBuilderReadsBackWhole) {
   load_print_setup(form, "Dot on parallel:/dev/lp0");
   form.page_number = true;

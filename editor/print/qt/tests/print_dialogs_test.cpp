@@ -92,6 +92,31 @@ TEST_F(PrintWindows, SetupShowsTheSettingAndSavesChanges) {
   EXPECT_NE(header.find("~J7V;"), std::string::npos) << header;
 }
 
+// 解析文件之設定 leaves the dialog in one state: on a printer without
+// continuous paper a header's own size shows as the printer's paper, its
+// radio and size boxes off; on one with it, 自訂 and its boxes are on.
+TEST_F(PrintWindows, ReadingAHeaderLeavesThePaperRadiosInOneState) {
+  open_document_lines("h.txt", {"~{??256;1000;2000};", "text"});
+  {
+    PrintSetupDialog laser("Laser on usb://laser");
+    child<QPushButton>(laser, "1086")->click();
+    EXPECT_TRUE(child<QRadioButton>(laser, "1148")->isChecked());
+    EXPECT_FALSE(child<QRadioButton>(laser, "1150")->isChecked());
+    EXPECT_FALSE(child<QRadioButton>(laser, "1150")->isEnabled());
+    EXPECT_FALSE(child<QLineEdit>(laser, "1110")->isEnabled());
+    EXPECT_FALSE(child<QLineEdit>(laser, "1107")->isEnabled());
+    EXPECT_TRUE(child<QComboBox>(laser, "1060")->isEnabled());
+    EXPECT_EQ(child<QComboBox>(laser, "1060")->currentText(), "A4");
+  }
+  PrintSetupDialog dot("Dot on parallel:/dev/lp0");
+  child<QPushButton>(dot, "1086")->click();
+  EXPECT_TRUE(child<QRadioButton>(dot, "1150")->isChecked());
+  EXPECT_TRUE(child<QRadioButton>(dot, "1150")->isEnabled());
+  EXPECT_TRUE(child<QLineEdit>(dot, "1110")->isEnabled());
+  EXPECT_EQ(child<QLineEdit>(dot, "1110")->text(), "5.08");
+  EXPECT_FALSE(child<QComboBox>(dot, "1060")->isEnabled());
+}
+
 TEST_F(PrintWindows, FontMapDialog) {
   create_print_font_map();
   {
