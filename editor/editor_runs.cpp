@@ -46,6 +46,14 @@ constexpr char kUsage[] =
     "Each argument is one switch or one file name; only an argument that begins with\n"
     "a switch is one, and every argument after -- is a file name.\n";
 
+// The boxes' Big5 texts, in the terminal's character set: what a window
+// would have shown. A box's caption is the window's title, no part of
+// what it says.
+void print_boxes(const HeadlessHost& host) {
+  for (const std::string& text : host.box_texts)
+    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(text).c_str());
+}
+
 // Each write that failed, with the command, the file and the reason: the
 // run's status alone would not say which or why.
 void print_file_failures(const HeadlessHost& host) {
@@ -81,11 +89,12 @@ int run_headless_mode(int argc, char** argv) {
   const HeadlessResult result = run_headless(run);
   // The documents' Big5 text in the user's character set, as the messages.
   std::printf("error %d\n%s", result.error_number, platform::terminal_text(result.report).c_str());
+  print_boxes(host);
   for (const std::string& text : result.unopened)
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(text).c_str());
   print_file_failures(host);
   if (result.error_number != 0) {
-    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(error_message_text(result.error_number)).c_str());
+    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(result.error_text).c_str());
   }
   shutdown_engine();
   set_editor_host(nullptr);
@@ -120,10 +129,8 @@ int run_startup(const std::vector<std::string>& words) {
     // So does a print that could not start or that failed.
     if (failed_prints > 0) status = 1;
   }
-  // The boxes' Big5 texts, in the terminal's character set: what went
-  // wrong comes before the advice below.
-  for (const std::string& box : host.boxes)
-    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(std::string_view(box).substr(box[0] == '|')).c_str());
+  // What went wrong comes before the advice below.
+  print_boxes(host);
   // So do the errors the message line showed (a key without a macro, an
   // unknown command), which nobody saw.
   for (const std::string& error : host.errors)

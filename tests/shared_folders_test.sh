@@ -2,7 +2,8 @@
 # The programs writing into a folder other users may write (sticky, as
 # /tmp), each in a fresh process as the user runs them, while a second
 # account (nobody, through setpriv) has put links there to the user's own
-# files: no write follows them, a name the program made up beside the
+# files, or files of its own anyone may write: no write follows the links
+# or goes into such a file, a name the program made up beside the
 # user's file is never written through them and is not written over
 # unasked, and the user's files keep their bytes, modes and places. Only
 # root can act as a second account: elsewhere the test is skipped.
@@ -88,6 +89,37 @@ status=$?
 check "prentis /XP onto the other account's link: the user's file kept" kept
 check "prentis /XP onto the other account's link: the link stays" is_link x.pdf
 check "prentis /XP onto the other account's link: failed and said" test "$status" -ne 0 -a -n "$(grep x.pdf err)"
+
+# The print program's debug log (/Debug=) and status file (/I=) named in
+# the sticky folder: never written through the other account's link, nor
+# into a file the other account made there for anyone to write; said, and
+# a status file that cannot be written fails the run.
+prentis_run() {  # prentis_run SWITCH...: an export with the switches; status in $status
+  HOME=$work SCRIVANE_HOME=$work/home TMPDIR=$work timeout 120 "$bin/prentis" shared/report.txt \
+    "/XP='$work/out.pdf'" "$@" > out 2> err < /dev/null
+  status=$?
+}
+precious
+plant p.log
+prentis_run "/Debug='$work/shared/p.log'"
+check "prentis /Debug onto the other account's link: the user's file kept" kept
+check "prentis /Debug onto the other account's link: the link stays" is_link p.log
+check "prentis /Debug onto the other account's link: said" said p.log
+check "prentis /Debug onto the other account's link: the export still made" test "$status" -eq 0 -a -s out.pdf
+rm -f shared/p.log
+"${as_other[@]}" sh -c 'umask 0; : > shared/p.log'
+prentis_run "/Debug='$work/shared/p.log'"
+check "prentis /Debug into the other account's 0666 file: nothing written" test ! -s shared/p.log
+check "prentis /Debug into the other account's 0666 file: said" said p.log
+prentis_run "/Debug='$work/keep/own.log'"
+check "prentis /Debug in the user's own folder: the line is written" grep -q "report.txt,  Size=" keep/own.log
+check "prentis /Debug in the user's own folder: the log is the user's alone" test "$(stat -c %a keep/own.log)" = 600
+precious
+plant st.ini
+prentis_run "/I='$work/shared/st.ini'"
+check "prentis /I onto the other account's link: the user's file kept" kept
+check "prentis /I onto the other account's link: the link stays" is_link st.ini
+check "prentis /I onto the other account's link: failed and said" test "$status" -eq 1 -a -n "$(grep st.ini err)"
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "all passed"

@@ -220,9 +220,10 @@ TEST_F(Browser, StartedOnAPictureShowsItsFolderInTheViewer) {
     EXPECT_EQ(form->statusText(0), "only.jpg(1/1)");
     EXPECT_FALSE(form->btnPrevPic->isEnabled());
     EXPECT_FALSE(form->btnNextPic->isEnabled());
-    // First start ever: the whole screen.
-    EXPECT_EQ(form->pos(), QPoint(0, 0));
-    EXPECT_EQ(form->size(), form->screen()->geometry().size());
+    // First start ever: the screen's work area, the frame's title bar and
+    // borders included.
+    const QRect area = form->screen()->availableGeometry();
+    EXPECT_EQ(form->frameGeometry(), area);
     form->move(5, 6);
     // Esc of a program started on a file closes it, keeping the folder and geometry.
     QTest::keyRelease(form->ScrollBox1, Qt::Key_Escape);
@@ -500,10 +501,13 @@ TEST_F(Browser, RightEdgeModeKeepsItsOwnGeometry) {
   auto form = make({pictures.path(), "right"});
   start(*form);
   EXPECT_TRUE(form->RightMode);
-  const QRect screen = form->screen()->geometry();
-  const int width = screen.width() * 3 / 4;
-  EXPECT_EQ(form->pos(), QPoint(screen.width() - width, 0));
-  EXPECT_EQ(form->size(), QSize(width, screen.height()));
+  // Three quarters of the work area's width at its right edge, and its
+  // whole height, the frame included.
+  const QRect area = form->screen()->availableGeometry();
+  EXPECT_EQ(form->width(), area.width() * 3 / 4);
+  EXPECT_EQ(form->frameGeometry().right(), area.right());
+  EXPECT_EQ(form->frameGeometry().top(), area.top());
+  EXPECT_EQ(form->frameGeometry().height(), area.height());
   // Closing from the browser page stores nothing.
   form->close();
   EXPECT_FALSE(read_geometry(true));

@@ -2,14 +2,20 @@
 // process of its own (test_per_process_main): a PCX cut short gets no
 // thumbnail, the folder's message names it as a format error, the viewer
 // opened from the browser leaves it out, a viewer started on a picture
-// says so when it steps onto one instead of showing black rows, and the
-// status bar counts what shows. Keys go to the widget that has the focus.
+// says so when it steps onto one instead of showing black rows, the
+// viewer fits the screen's work area, and the status bar counts what
+// shows. Keys go to the widget that has the focus.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTest>
+
+#include "browser/core/browser_settings.h"
+#include "platform/registry.h"
 
 #include "browser/core/texts.h"
 #include "browser/tests/fixture.h"
@@ -77,6 +83,35 @@ TEST(DamagedPictures, TheViewerStartedOnAPictureSaysWhatIsWrongWithTheNext) {
     ASSERT_EQ(told.size(), 1u) << shown;
     EXPECT_EQ(told[0], texts::format_error);
     told.clear();
+  }
+}
+
+// The viewer started on one picture fits the screen's work area, title
+// bar and borders included, so its status bar (the name and the place in
+// the folder) is in sight: with nothing stored, and with a size kept from
+// a larger screen.
+TEST(ViewerWindow, FitsTheWorkAreaWithItsStatusBarInSight) {
+  test::ensure_app();
+  test::Folder folder;
+  const std::string picture = folder.write("only.bmp", test::encoded({64, 48}, "BMP"));
+  ASSERT_TRUE(open_settings());
+  for (const bool stored : {false, true}) {
+    if (stored) {
+      ASSERT_TRUE(write_geometry(false, {0, 0, 5000, 4000}));
+    } else {
+      for (const char* name : {"BrowserX", "BrowserY", "BrowserCx", "BrowserCy"})
+        platform::registry_delete_value(platform::RegistryRoot::ClassesRoot, settings_key, name);
+    }
+    TFormBrow form({picture});
+    form.show();
+    ASSERT_TRUE(test::wait_until([&] { return form.activationCount() == 1 && form.viewerShown(); }));
+    QApplication::processEvents();
+    const QRect area = form.screen()->availableGeometry();
+    const char* how = stored ? "stored 5000 x 4000" : "nothing stored";
+    EXPECT_TRUE(area.contains(form.frameGeometry())) << how;
+    const QStatusBar* bar = form.statusBar();
+    EXPECT_TRUE(area.contains(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()))) << how;
+    EXPECT_EQ(form.statusText(0), "only.bmp(1/1)") << how;
   }
 }
 

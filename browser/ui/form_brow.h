@@ -149,6 +149,7 @@ class TFormBrow : public QMainWindow {
   void ShowPicture(const std::string& path, const QString& position);
   bool HandleAppMessage(QEvent* event);
   void FormClose();
+  void fitToWorkArea();
   void initHandover();
   void receiveHandover();
   void setStatus(int panel, const QString& text);
@@ -173,6 +174,8 @@ class TFormBrow : public QMainWindow {
   std::string folder_outside_tree_;
   bool activation_pending_ = true;
   int activation_count_ = 0;
+  // The frame is fitted to the work area once more at its first exposure.
+  bool fit_when_exposed_ = false;
   // Panning the viewer by dragging.
   bool dragging_ = false;
   QPoint drag_anchor_;

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "browser/core/browser_settings.h"
 #include "browser/core/folder_scan.h"
 #include "browser/core/texts.h"
@@ -103,14 +105,39 @@ void TFormBrow::FormActivate() {
   }
   std::optional<WindowGeometry> g = read_geometry(RightMode);
   if (!g) {
-    const QRect area = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
+    // The screen less the desktop's panels.
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     g = default_geometry(RightMode, area.width(), area.height());
+    g->left += area.x();
+    g->top += area.y();
   }
   if (isMaximized()) showNormal();
   // Left and top place the window's frame, width and height its inside, as
   // FormClose stores them.
   move(g->left, g->top);
   resize(g->width, g->height);
+  fitToWorkArea();
+  // The window manager may give the frame its title bar only once it
+  // shows: the size is fitted again when the window is first exposed.
+  fit_when_exposed_ = true;
+}
+
+// The whole frame within the screen's work area: a size kept from a larger
+// screen, or the screen's own size, would put the title bar or the status
+// bar (the picture's name and its place in the folder) out of sight.
+void TFormBrow::fitToWorkArea() {
+  const QScreen* s = screen();
+  if (!s || isMaximized() || isFullScreen() || isMinimized()) return;
+  const QRect area = s->availableGeometry();
+  const QRect frame = frameGeometry();
+  const QSize decorations = frame.size() - size();
+  const QSize inside(std::min(width(), area.width() - decorations.width()),
+                     std::min(height(), area.height() - decorations.height()));
+  if (inside != size()) resize(inside);
+  const QSize outer = inside + decorations;
+  const int left = std::clamp(frame.x(), area.x(), std::max(area.x(), area.x() + area.width() - outer.width()));
+  const int top = std::clamp(frame.y(), area.y(), std::max(area.y(), area.y() + area.height() - outer.height()));
+  if (QPoint(left, top) != frame.topLeft()) move(left, top);
 }
 
 void TFormBrow::WMCopyData(int count, const std::string& text) {

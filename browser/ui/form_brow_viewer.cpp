@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <unistd.h>
 
 #include <algorithm>
@@ -310,6 +311,12 @@ bool TFormBrow::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::Resize:
       if (watched == ScrollBox1) ScrollBox1Resize();
+      break;
+    case QEvent::Expose:
+      if (fit_when_exposed_ && watched == windowHandle() && windowHandle()->isExposed()) {
+        fit_when_exposed_ = false;
+        fitToWorkArea();
+      }
       break;
     default:
       break;

@@ -261,7 +261,7 @@ int plan_backup(const std::string& path, BackupPlan& plan) {
     // or a folder others may write is not used, and the message line says
     // so. The save goes on without a backup, as when none can be made.
     if (!platform::open_own_folder(plan.folder, plan.held, why)) {
-      cmd_message(("[autobackup] " + platform::name_from_system(why)).c_str(), -1);
+      cmd_message(("[autobackup] " + platform::name_from_system(why)).c_str(), MESSAGE_AS_TYPED);
       return -1;
     }
   }

@@ -55,7 +55,7 @@ bool trash(const fs::path& path, const std::string& big5_name) {
     return true;
   }
   const std::string text = big5_name + platform::utf8_to_big5(": 無法移到資源回收筒 (") + reason + ")";
-  cmd_message(text.c_str(), -1);
+  cmd_message(text.c_str(), MESSAGE_AS_TYPED);
   return false;
 }
 

@@ -84,7 +84,7 @@ int cmd_here(const char*, int length) {
     return -1;
   }
   const std::string text = platform::utf8_to_big5("記錄目錄 --> ") + folder;
-  cmd_message(text.c_str(), -1);
+  cmd_message(text.c_str(), MESSAGE_AS_TYPED);
   return 0;
 }
 

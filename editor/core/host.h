@@ -83,6 +83,13 @@ class EditorHost {
   virtual int ask_yes_no_cancel(std::string_view text, std::string_view caption) {
     return ask_yes_no(text, caption) ? 1 : 0;
   }
+  // A question with answers of its own (Big5 labels, "&" before an access
+  // letter), the last of them what Esc and the box's close button mean:
+  // the index of the answer chosen. A host without a user answers -1.
+  virtual int ask_choice(std::string_view /*text*/, std::string_view /*caption*/,
+                         const std::vector<std::string>& /*answers*/) {
+    return -1;
+  }
   // An information box with an OK button.
   virtual void message_box_ok(std::string_view /*text*/, std::string_view /*caption*/) {}
   // An OK/Cancel box without owner: true for OK.
@@ -156,7 +163,7 @@ class EditorHost {
   // A sound file by name ("ca.wav"); silent where there is no sound.
   virtual void play_sound(std::string_view /*name*/) {}
   // The sound commands' outputs. A host without sound (tests, batch runs)
-  // is a silent sink: nothing sounds and nothing waits.
+  // is a silent sink: nothing sounds (a run of the program still waits).
   // A wave file by full path, stopping one still playing; with wait the
   // call returns when it has played.
   virtual void play_wave_file(const std::string& /*path*/, bool /*wait*/) {}

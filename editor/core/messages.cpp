@@ -15,6 +15,7 @@
 #include "platform/folders.h"
 
 MessageLine message_line;
+int (*hint_key_marks_hook)(char* text) = nullptr;
 std::string horizontal_bracket_pairs;
 std::string vertical_bracket_pairs;
 std::string report_text;
@@ -26,6 +27,8 @@ namespace {
 std::string message_file;    // the whole file
 char message_file_language = 0;  // 'C' or 'E' when loaded by load_message_file
 std::string detail_text;     // completes message 79
+int error_text_number = 0;   // the error that shows error_text instead of its message
+std::string error_text;
 char result_buffer[MESSAGE_TEXT_LIMIT * 2 + 8];
 
 // Fixed Big5 texts of this part, converted once from their UTF-8 source.
@@ -38,38 +41,8 @@ int table_entry(std::size_t n) {
   return static_cast<std::int16_t>(lo | hi << 8);
 }
 
-// Cuts "!keyname!" marks out of a message and remembers them.
-std::string cut_key_marks(std::string_view text) {
-  std::string out;
-  if (text.find('!') == std::string_view::npos) {
-    message_line.key_marks.clear();
-    return std::string(text);
-  }
-  message_line.key_marks.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80 && i + 1 < text.size()) {
-      out += text.substr(i, 2);
-      ++i;
-      continue;
-    }
-    if (c == '!') {
-      const std::size_t close = text.find('!', i + 1);
-      if (close != std::string_view::npos) {
-        message_line.key_marks.emplace_back(static_cast<int>(out.size()),
-                                            std::string(text.substr(i + 1, close - i - 1)));
-        i = close;
-        continue;
-      }
-    }
-    out += static_cast<char>(c);
-  }
-  return out;
-}
-
-}  // namespace
-
-void write_message_line(std::string text) {
+// Puts text on the message line, cut to the window's width.
+void put_message_line(std::string text) {
   const std::size_t width = static_cast<std::size_t>(std::max(editor_host().window_width(), 1));
   if (text.size() > width) {
     // Never end the line on half a Big5 character.
@@ -82,7 +55,16 @@ void write_message_line(std::string text) {
     text.resize(cut);
   }
   message_line.shown = text;
+  message_line.progress_standing = false;
   editor_host().show_message_line(text);
+}
+
+}  // namespace
+
+void write_message_line(std::string text) {
+  // What the line showed goes, and with it the hints a click pressed there.
+  if (hint_key_marks_hook) hint_key_marks_hook(nullptr);
+  put_message_line(std::move(text));
 }
 
 int load_message_file_from(const std::string& path) {
@@ -163,7 +145,13 @@ void set_error_detail(std::string_view detail) {
 
 void show_numbered_message(int n) { cmd_message(message_file_text(n), -1); }
 
+void set_error_text(int n, std::string_view text) {
+  error_text_number = text.empty() ? 0 : n;
+  error_text.assign(text.substr(0, MESSAGE_TEXT_LIMIT - 1));
+}
+
 std::string error_message_text(int n) {
+  if (n != 0 && n == error_text_number) return error_text;
   std::string text = message_file_text(n);
   // "Not found below" names the text looked for, the detail; without one
   // (a line motion) the place and what leads to it go.
@@ -178,14 +166,24 @@ std::string error_message_text(int n) {
   return text;
 }
 
-int cmd_message(const char* text, int) {
+int cmd_message(const char* text, int length) {
+  // What a command shows now stands over a notice still pending from before
+  // it (the file loaded at the start): the replace's count is not lost.
+  message_line.pending_message = 0;
   editor_host().kill_timer(HINT_TIMER_ID);
   message_line.hint_timer_pending = false;
   message_line.state = MESSAGE_LINE_SHOWING;
   std::string body = text ? text : "";
   write_message_line("");
   if (body.size() > 255) body.resize(big5::safe_cut(body, 255));
-  write_message_line(cut_key_marks(body));
+  // The hints are the columns of this text from the line's first column.
+  if (hint_key_marks_hook && length != MESSAGE_AS_TYPED && body.find('!') != std::string::npos) {
+    std::vector<char> marked(body.begin(), body.end());
+    marked.push_back('\0');
+    const int shown = hint_key_marks_hook(marked.data());
+    body.assign(marked.data(), static_cast<std::size_t>(std::max(shown, 0)));
+  }
+  put_message_line(std::move(body));
   return 0;
 }
 
@@ -217,8 +215,10 @@ void restore_message_line() {
     return;
   }
   const signed char keep = message_line.state;
+  const int pending = message_line.pending_message;
   cmd_message(message_line.standing_hint.c_str(), -1);
   message_line.state = keep;
+  message_line.pending_message = pending;
 }
 
 void clear_message_line() {
@@ -233,6 +233,8 @@ void activate_held_message() {
 }
 
 void settle_message_line() {
+  // The command whose progress it showed is done.
+  end_progress_text();
   message_line.hint_timer_pending = false;
   switch (message_line.state) {
     case MESSAGE_LINE_SHOWING:
@@ -269,9 +271,13 @@ void report_pending_error() {
     std::string noted = shown;
     if (error_number == ERR_UNKNOWN_COMMAND && !detail_text.empty()) noted += " " + detail_text;
     editor_host().note_error(noted);
+    // The notice still pending comes after the next key.
+    const int pending = message_line.pending_message;
     cmd_message(shown.c_str(), -1);
+    message_line.pending_message = pending;
     editor_host().play_sound("ca.wav");
     error_number = 0;
+    set_error_text(0, {});
   } else if (message_line.pending_message != 0) {
     show_numbered_message(message_line.pending_message);
     message_line.pending_message = 0;
@@ -294,7 +300,7 @@ void report_file_failure(std::string_view command, std::string_view file, std::s
   text += file;
   text += ": ";
   text += reason;
-  cmd_message(text.c_str(), -1);
+  cmd_message(text.c_str(), MESSAGE_AS_TYPED);
   editor_host().note_file_failure(text);
 }
 
@@ -319,6 +325,11 @@ void enable_progress_line(bool flag) { message_line.progress_enabled = flag; }
 void show_progress_text(int n, const char* text) {
   if (!message_line.progress_enabled) return;
   write_message_line(n != 0 ? message_file_text(n) : (text ? text : ""));
+  message_line.progress_standing = true;
+}
+
+void end_progress_text() {
+  if (message_line.progress_standing) restore_message_line();
 }
 
 std::string_view keyboard_command_text;

@@ -28,10 +28,19 @@ struct MessageLine {
   bool quiet_run = false;
   bool debug_prompt = false;
   std::string shown;             // what the line shows now (Big5)
-  // Clickable key names cut out of the last message: column and name.
-  std::vector<std::pair<int, std::string>> key_marks;
+  bool progress_standing = false;  // what it shows is a long command's progress
 };
 extern MessageLine message_line;
+
+// Turns the key marks of a message ("確定!enter") into clickable hints:
+// rewrites the NUL-terminated text without them and returns its length;
+// null text forgets the hints of the last message. Installed by the mouse
+// room at start; without it a message shows as it is.
+extern int (*hint_key_marks_hook)(char* text);
+// The length cmd_message takes for a text that quotes what the user typed
+// or named (a search text, a file name): shown as it stands, a "!" in it
+// never taken for a key mark.
+constexpr int MESSAGE_AS_TYPED = -3;
 
 // Loads CMESSAGE.DAT for "C", else EMESSAGE.DAT. -1 when the file is
 // missing or unreadable (the old file stays loaded).
@@ -49,10 +58,17 @@ void set_error_detail(std::string_view detail);
 // The text an error shows: its message; that of error 198 names the text
 // looked for (the detail text), or says nothing found without a name.
 std::string error_message_text(int n);
+// Error n, raised now, shows text in place of its message (its number
+// stays what macros and callers know): one message number may stand for
+// failures of several kinds, such as a file that cannot be opened and a
+// file that was opened and is damaged. Kept until that error is reported
+// or another text is set; an empty text goes back to the message.
+void set_error_text(int n, std::string_view text);
 
 void show_numbered_message(int n);
-// Shows text on the message line (at most 255 bytes, key names made
-// clickable); [message] and [hint] are cmd_message_or_hint.
+// Shows text on the message line (at most 255 bytes, key marks made
+// clickable hints unless length is MESSAGE_AS_TYPED); [message] and [hint]
+// are cmd_message_or_hint.
 int cmd_message(const char* text, int length);
 // Writes the message line as it stands, cut to the window's width.
 void write_message_line(std::string text);
@@ -81,7 +97,12 @@ void raise_user_break();
 int check_user_break();
 void set_quiet_run(bool flag);
 void enable_progress_line(bool flag);
+// A long command's progress ("搜尋 %s ...") straight on the message line;
+// it goes when the command is done unless a message took its place.
 void show_progress_text(int n, const char* text);
+// The command is done: a progress text still standing gives way to the
+// standing hint (or a blank line).
+void end_progress_text();
 extern std::string report_text;
 // The system's text for an error code (0: errno), shown in a box.
 void show_windows_error(int code);

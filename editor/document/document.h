@@ -78,6 +78,9 @@ struct Document {
   // The first line (1-based, of the file) longer than the line limit; 0
   // when none was.
   std::int32_t first_long_line = 0;
+  // That line passed the limit only because a TAB expanded to blanks
+  // would (the TAB was left out).
+  bool long_line_by_tab = false;
   // The first line (1-based) holding bytes a save would drop (a NUL, or a
   // ^Z with more of the file after it); 0 when none did.
   std::int32_t first_dropped_line = 0;

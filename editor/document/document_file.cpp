@@ -152,6 +152,9 @@ class LineReader {
   // The first line of the text (1-based) that was longer than the line
   // limit, 0 when none was.
   std::int32_t first_long_line() const { return first_long_line_; }
+  // Whether a TAB of that line, expanded to blanks, took it past the limit
+  // (its own bytes may fit).
+  bool first_long_line_by_tab() const { return first_long_line_by_tab_; }
   // The line of the first NUL byte, 0 when none was; the line a ^Z ended
   // the text in.
   std::int32_t first_nul_line() const { return first_nul_line_; }
@@ -160,7 +163,9 @@ class LineReader {
  private:
   void note_long_line() {
     // Every line before it came whole or was cut by the wrap width.
-    if (first_long_line_ == 0) first_long_line_ = lines_out_ - cuts_ + 1;
+    if (first_long_line_ != 0) return;
+    first_long_line_ = lines_out_ - cuts_ + 1;
+    first_long_line_by_tab_ = tab_in_line_;
   }
 
   // Hands the line over; the next one begins at `next` with what the
@@ -169,6 +174,7 @@ class LineReader {
     const bool ok = sink_.line(text, length, start_);
     start_ = LineStart{next, static_cast<std::int16_t>(previous_), carry, carry_byte, true};
     appended_ = true;
+    tab_in_line_ = false;
     ++lines_out_;
     count_ = carry ? 1 : 0;
     if (carry) line_[0] = static_cast<char>(carry_byte);
@@ -180,7 +186,9 @@ class LineReader {
     if (stop < LINE_MAX_LENGTH) {
       std::memset(line_ + count_, ' ', static_cast<std::size_t>(stop - count_));
       count_ = stop;
+      tab_in_line_ = true;
     } else {
+      tab_in_line_ = true;
       note_long_line();  // a stop at 4096 or beyond drops the TAB
     }
   }
@@ -242,6 +250,8 @@ class LineReader {
   std::int32_t lines_out_ = 0;  // lines handed over so far
   std::int32_t cuts_ = 0;       // of them, parts of a longer line of the text
   std::int32_t first_long_line_ = 0;
+  bool first_long_line_by_tab_ = false;
+  bool tab_in_line_ = false;  // the line being built holds a TAB's blanks
   std::int32_t first_nul_line_ = 0;
   std::int32_t end_line_ = 0;
 };
@@ -434,6 +444,7 @@ int load_document_file(Document& doc) {
   // from a save over it.
   if (reader.first_long_line() > 0) {
     doc.first_long_line = reader.first_long_line();
+    doc.long_line_by_tab = reader.first_long_line_by_tab();
     doc.read_only = true;
   }
   // Bytes a save would drop (a NUL, a ^Z with more of the file after it)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 
 #include "editor/document/cursor_motion_commands.h"
@@ -560,7 +561,13 @@ void cancel_undo_step() {
 
 void clear_undo_journal() {
   if (!undo_enabled) return;
+  // The change that was too large to keep stays the reason [undo] gives:
+  // a save starts afresh, but it did not make that change undoable.
+  std::optional<UndoGroup> not_kept;
+  if (undo_head_not_kept()) not_kept = std::move(undo_journal.groups.back());
   undo_journal.clear();
+  if (not_kept && !not_kept->records.empty())
+    undo_journal.add(UNDO_NOT_KEPT, not_kept->document, std::move(not_kept->records.back()));
 }
 
 void reset_undo_state() {

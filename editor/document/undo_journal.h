@@ -152,6 +152,9 @@ bool undo_recording_suspended();
 // Sets undo_boundary, as every dispatched key does.
 void raise_undo_boundary();
 
+// Empties the journal (a save is the new starting point); a change too
+// large to keep that is the newest step stays, so [undo] still says why
+// it takes nothing back.
 void clear_undo_journal();
 // Records the inverse of the undo record r (kind given) in the redo journal.
 void record_redo_step(int kind, RedoRecord record);

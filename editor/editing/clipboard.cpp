@@ -39,7 +39,12 @@ PasteBuffer paste_buffer;
 
 namespace {
 
-constexpr int MSG_PASTE_IN_TRADITIONAL_FORMS = 265;  // "... (%s). Paste it with them in their traditional forms?"
+constexpr int MSG_PASTE_IN_TRADITIONAL_FORMS = 265;  // "... (%s); their traditional forms have one. Paste ...?"
+constexpr int MSG_PASTE_LEAVING_OUT_QUESTION = 266;  // "... no Big5 code, not even in a traditional form: %s"
+constexpr int MSG_CONVERT_LEAVING_OUT_ANSWER = 267;  // "Convert to traditional forms and paste, leaving them out"
+constexpr int MSG_LEAVING_OUT_ANSWER = 268;          // "Paste, leaving them out"
+constexpr int MSG_PASTED_LEAVING_OUT = 269;          // "Pasted, leaving out ...: %s"
+constexpr int MSG_CANCEL_ANSWER = 244;
 
 std::string slice(const std::string& line, int from, int to_exclusive) {
   from = std::clamp(from, 0, static_cast<int>(line.size()));
@@ -384,6 +389,19 @@ std::string outside_text() {
   return platform::utf8_to_big5(utf8);
 }
 
+// The length of the UTF-8 character at the start of text and its code point.
+std::size_t next_character(std::string_view text, char32_t& c) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = std::min<std::size_t>(lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4, text.size());
+  c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(text[k]) & 0x3F);
+  return length;
+}
+
+bool has_big5_code(std::string_view character) {
+  return platform::utf8_to_big5(character, platform::Unconvertible::Fail).ok;
+}
+
 // The characters of a UTF-8 text that have no Big5 code, as "U+XXXX"
 // words (the message line is Big5 and cannot show them), each once, the
 // first few of them; empty when every character has one.
@@ -393,15 +411,11 @@ std::string characters_without_big5(std::string_view utf8) {
   std::vector<char32_t> named;
   std::string words;
   for (std::size_t at = 0; at < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const std::string_view one = utf8.substr(at, length);
+    char32_t c = 0;
+    const std::string_view one = utf8.substr(at, next_character(utf8.substr(at), c));
     at += one.size();
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < one.size(); ++k) c = c << 6 | (static_cast<unsigned char>(one[k]) & 0x3F);
-    if (lead < 0x80 || platform::is_variation_selector(c) ||
-        std::find(named.begin(), named.end(), c) != named.end() ||
-        platform::utf8_to_big5(one, platform::Unconvertible::Fail).ok)
+    if (c < 0x80 || platform::is_variation_selector(c) || std::find(named.begin(), named.end(), c) != named.end() ||
+        has_big5_code(one))
       continue;
     if (static_cast<int>(named.size()) == kNamed) {
       words += " \xA1\x4B";  // …: there are more
@@ -415,34 +429,86 @@ std::string characters_without_big5(std::string_view utf8) {
   return words;
 }
 
+// The UTF-8 text without its characters that have no Big5 code (and the
+// variation selectors after them).
+std::string leave_out_characters_without_big5(std::string_view utf8) {
+  std::string kept;
+  for (std::size_t at = 0; at < utf8.size();) {
+    char32_t c = 0;
+    const std::size_t base = next_character(utf8.substr(at), c);
+    std::size_t whole = base;
+    while (at + whole < utf8.size()) {
+      char32_t after = 0;
+      const std::size_t n = next_character(utf8.substr(at + whole), after);
+      if (!platform::is_variation_selector(after)) break;
+      whole += n;
+    }
+    const std::string_view unit = utf8.substr(at, whole);
+    if (c < 0x80 || has_big5_code(unit)) kept += unit;
+    else if (has_big5_code(unit.substr(0, base))) kept += unit.substr(0, base);
+    at += whole;
+  }
+  return kept;
+}
+
+// A numbered message with its "%s" filled in.
+std::string message_naming(int n, const std::string& named) {
+  std::string text = message_file_text(n);
+  if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, named);
+  else text += " " + named;
+  return text;
+}
+
+// What the last outside paste left out, named for the message line.
+std::string left_out_of_paste;
+
 // The outside text a paste puts in, as Big5. A character without a Big5
-// code is never dropped: the user is asked whether to paste the text with
-// the characters in their traditional forms (the library's conversion of
-// the clipboard); else, or when some are left without a code, nothing is
-// pasted and the message line names them (error 264). False then.
+// code is never dropped unasked. Where each such character has one in its
+// traditional form (simplified Chinese), the user is asked whether to
+// paste the text so; where some have none in any form, the user may paste
+// without them (in traditional forms where that gives the others a code),
+// and the message line names what was left out. Otherwise (also where
+// nothing would be left to paste), and in a run with nobody to ask,
+// nothing is pasted and the message line names them (error 264). False
+// then.
 bool outside_text_to_paste(std::string& big5) {
   big5.clear();
+  left_out_of_paste.clear();
   std::string utf8;
   if (!clipboard_host().utf8_text(utf8)) return true;
-  std::string missing = characters_without_big5(utf8);
-  if (!missing.empty() && editor_host().can_ask_user()) {
-    std::string question = message_file_text(MSG_PASTE_IN_TRADITIONAL_FORMS);
-    if (const auto at = question.find("%s"); at != std::string::npos) question.replace(at, 2, missing);
-    if (!editor_host().ask_yes_no(question, "Scrivane")) {
-      set_error_detail(missing);
-      error_number = ERR_PASTE_WITHOUT_BIG5;
-      return false;
-    }
-    std::string converted;
-    if (traditional_forms(utf8, converted)) {
-      utf8 = std::move(converted);
-      missing = characters_without_big5(utf8);
-    }
-  }
-  if (!missing.empty()) {
-    set_error_detail(missing);
+  const std::string missing = characters_without_big5(utf8);
+  const auto refuse = [&](const std::string& named) {
+    set_error_detail(named);
     error_number = ERR_PASTE_WITHOUT_BIG5;
     return false;
+  };
+  if (!missing.empty()) {
+    if (!editor_host().can_ask_user()) return refuse(missing);
+    std::string converted;
+    const bool converts = traditional_forms(utf8, converted);
+    const std::string left = converts ? characters_without_big5(converted) : missing;
+    if (left.empty()) {
+      if (!editor_host().ask_yes_no(message_naming(MSG_PASTE_IN_TRADITIONAL_FORMS, missing), "Scrivane"))
+        return refuse(missing);
+      utf8 = std::move(converted);
+    } else {
+      // Some characters have no Big5 code in any form: they can only be
+      // left out. The conversion is offered where it gives others a code;
+      // a text of nothing but such characters is not offered at all.
+      const auto without_code = [](std::string_view t) {
+        return platform::utf8_to_big5(t, platform::Unconvertible::Replace).bad;
+      };
+      const bool conversion_helps = converts && without_code(converted) < without_code(utf8);
+      std::string kept = leave_out_characters_without_big5(conversion_helps ? converted : utf8);
+      if (kept.empty()) return refuse(missing);
+      const std::vector<std::string> answers = {
+          message_file_text(conversion_helps ? MSG_CONVERT_LEAVING_OUT_ANSWER : MSG_LEAVING_OUT_ANSWER),
+          message_file_text(MSG_CANCEL_ANSWER)};
+      if (editor_host().ask_choice(message_naming(MSG_PASTE_LEAVING_OUT_QUESTION, left), "Scrivane", answers) != 0)
+        return refuse(missing);
+      utf8 = std::move(kept);
+      left_out_of_paste = left;
+    }
   }
   big5 = platform::utf8_to_big5(utf8);
   return true;
@@ -613,7 +679,12 @@ int cmd_paste_clipboard(const char* command, int length) {
     kind = CHAR_MARK;
   }
   if (text.empty()) return 1;
-  return paste_text(kind, text, from_private);
+  const int pasted = paste_text(kind, text, from_private);
+  // The characters left out are named once the rest is in.
+  if (!left_out_of_paste.empty() && pasted >= 0 && error_number == 0)
+    cmd_message(message_naming(MSG_PASTED_LEAVING_OUT, left_out_of_paste).c_str(), MESSAGE_AS_TYPED);
+  left_out_of_paste.clear();
+  return pasted;
 }
 
 namespace {

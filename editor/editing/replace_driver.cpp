@@ -202,14 +202,14 @@ int run_replace() {
       const std::string text = format_numbered_message(
           199, {shorten_for_message(s.search_string, 22), shorten_for_message(s.replacement, 22)},
           {static_cast<long>(s.count)});
-      cmd_message(text.c_str(), -3);
+      cmd_message(text.c_str(), MESSAGE_AS_TYPED);
     }
   } else {
     command_results.found = 0;
     if (!answered) {
       s.search_failed = 1;
       const std::string text = format_numbered_message(198, {shorten_for_message(s.search_string, 60)}, {});
-      cmd_message(text.c_str(), -3);
+      cmd_message(text.c_str(), MESSAGE_AS_TYPED);
     }
   }
   return error_number != 0 ? -1 : 0;

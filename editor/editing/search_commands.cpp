@@ -183,7 +183,7 @@ int run_search() {
     if ((s.result_flags & RESULT_RECORD) || (s.repeat_flags & REPEAT_ALL)) {
       const std::string text =
           format_numbered_message(197, {shorten_for_message(s.search_string, 60)}, {static_cast<long>(s.count)});
-      cmd_message(text.c_str(), -3);
+      cmd_message(text.c_str(), MESSAGE_AS_TYPED);
     }
   } else {
     if (stepped_over_last) doc.cursor_column = column_before;
@@ -191,7 +191,7 @@ int run_search() {
     s.search_failed = 1;
     command_results.found = 0;
     const std::string text = format_numbered_message(198, {shorten_for_message(s.search_string, 60)}, {});
-    cmd_message(text.c_str(), -3);
+    cmd_message(text.c_str(), MESSAGE_AS_TYPED);
   }
   return 0;
 }

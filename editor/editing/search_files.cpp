@@ -141,5 +141,5 @@ int search_files(const std::string& pattern_text) {
   if (find_document_by_name(".SEARCH")) cmd_edit(".SEARCH", -1);
   std::string text = "Find " + std::to_string(s.count) + " (" + s.search_string + ") in " + std::to_string(run.files) + " file";
   if (run.files >= 2) text += 's';
-  return cmd_message(text.c_str(), -3);
+  return cmd_message(text.c_str(), MESSAGE_AS_TYPED);
 }

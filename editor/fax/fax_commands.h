@@ -30,8 +30,11 @@ void fax_dialog_button(FaxSettings& s, int button);
 // "瀏覽記錄檔" and "刪除記錄檔" are enabled only while the log exists.
 bool fax_log_exists();
 
+// The error of a fax that was refused in a run nobody watches.
+constexpr int ERR_FAX_NOT_DONE = 308;
 // Prepares preview.tmp and starts the fax command; send 1 faxes, 0
-// previews. 1 when it was started (and, sending, ended well).
+// previews. 1 when it was started (and, sending, ended well). Each refusal
+// is said in a box; in a run nobody watches it is also ERR_FAX_NOT_DONE.
 int send_fax(FaxSettings& s, bool send);
 
 // The modeless window over fax_settings. Unset (no window), [faxdialog]

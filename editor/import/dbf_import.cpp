@@ -14,6 +14,7 @@
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
 #include "editor/document/document_ring.h"
+#include "editor/import/import_result.h"
 #include "platform/regular_file.h"
 #include "platform/paths.h"
 
@@ -284,8 +285,15 @@ ImportResult read_dbf_table(const std::string& file, const std::string& second) 
   Table t;
   if (const int e = read_table_header(file, t); e != 0) {
     result.error = e;
+    if (e == ERR_BAD_INDEX) set_damage(result, MSG_TABLE_DAMAGED, {file.c_str()});
     return result;
   }
+  // A file shorter than its header says: the records it does hold.
+  const auto table_short = [&] {
+    const long fits = (t.size - t.header_length) / t.record_length;
+    set_damage(result, MSG_TABLE_SHORT, {file.c_str(), static_cast<std::int64_t>(t.record_count), fits});
+  };
+  const char* index_kind = ends_with_ignore_case(second, ".NTX") ? "NTX" : "NDX";
   long single = 0;
   const bool one_record = !second.empty() && second[0] == '#';
   if (one_record) {
@@ -303,6 +311,7 @@ ImportResult read_dbf_table(const std::string& file, const std::string& second) 
     if (!index || (index_size = file_size(index.get())) < header_size ||
         !read_at(index.get(), 0, index_header, static_cast<std::size_t>(header_size))) {
       result.error = ERR_BAD_INDEX;
+      if (index) set_damage(result, MSG_INDEX_DAMAGED, {second.c_str(), index_kind});
       return result;
     }
   }
@@ -314,7 +323,7 @@ ImportResult read_dbf_table(const std::string& file, const std::string& second) 
 
   if (one_record) {
     if (!read_record(t, static_cast<std::uint32_t>(single - 1))) {
-      result.error = ERR_BAD_INDEX;
+      table_short();
       return result;
     }
     for (const Field& f : t.fields) {
@@ -375,21 +384,27 @@ ImportResult read_dbf_table(const std::string& file, const std::string& second) 
   out.insert(out.end(), name_lines.begin(), name_lines.end());
   out.insert(out.end(), rule_lines.begin(), rule_lines.end());
 
+  bool cut_short = false;
   auto show = [&](std::uint32_t record) {
     // An index entry must name a record of the table.
-    if (record < 1 || record > t.record_count || !read_record(t, record - 1)) return ERR_BAD_INDEX;
+    if (record < 1 || record > t.record_count) return ERR_BAD_INDEX;
+    if (!read_record(t, record - 1)) {
+      cut_short = true;
+      return ERR_BAD_INDEX;
+    }
     add_record_line(t, record, number_width, out);
     return 0;
   };
-  if (ndx) {
-    result.error = walk_ndx(index.get(), index_size, u32(index_header), u16(index_header + 20), show);
-  } else if (ntx) {
-    result.error = walk_ntx(index.get(), index_size, u32(index_header + 4), show);
+  if (ndx || ntx) {
+    const int e = ndx ? walk_ndx(index.get(), index_size, u32(index_header), u16(index_header + 20), show)
+                      : walk_ntx(index.get(), index_size, u32(index_header + 4), show);
+    if (cut_short) table_short();
+    else if (e != 0) set_damage(result, MSG_INDEX_DAMAGED, {second.c_str(), index_kind});
   } else {
     for (std::uint32_t n = 0; n < t.record_count; ++n) {
       // A file shorter than its count says ends the table there.
       if (!read_record(t, n)) {
-        result.error = ERR_BAD_INDEX;
+        table_short();
         break;
       }
       add_record_line(t, n + 1, number_width, out);

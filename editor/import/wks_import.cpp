@@ -11,12 +11,12 @@
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
+#include "editor/import/import_result.h"
 #include "platform/regular_file.h"
 #include "platform/paths.h"
 
 namespace {
 
-constexpr int ERR_BAD_HEADER = 27;
 constexpr int MSG_WORKING = 183;
 constexpr std::size_t LINE_LIMIT = 4095;
 // A worksheet of this format has at most 256 columns.
@@ -86,8 +86,10 @@ ImportResult read_wks_sheet(const std::string& file) {
   };
   int type = 0;
   std::vector<unsigned char> data;
+  // Damaged, or a file of another kind: the error says which file and so.
+  const auto damaged = [&] { set_damage(result, MSG_SHEET_DAMAGED, {file.c_str()}); };
   if (!read_record(type, data) || type != BOF || data.size() != 2) {
-    result.error = ERR_BAD_HEADER;
+    damaged();
     return result;
   }
   result.made_document = true;
@@ -102,7 +104,7 @@ ImportResult read_wks_sheet(const std::string& file) {
   bool ended = false;
   while (!ended) {
     if (!read_record(type, data)) {
-      result.error = ERR_BAD_HEADER;  // cut short before its end record
+      damaged();  // cut short before its end record
       break;
     }
     const std::size_t n = data.size();
@@ -111,7 +113,7 @@ ImportResult read_wks_sheet(const std::string& file) {
         if (n < 6) break;
         const int columns = u16(data.data() + 4) + 1;
         if (columns > MAX_COLUMNS) {
-          result.error = ERR_BAD_HEADER;
+          damaged();
           ended = true;
           break;
         }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/command/arguments.h"
+#include "editor/command/big5_strings.h"
 #include "editor/command/command_table.h"
 #include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
@@ -20,8 +21,10 @@
 #include "editor/document/line_store.h"
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"
+#include "editor/links/file_encoding.h"
 #include "editor/links/file_hooks.h"
 #include "editor/links/file_messages.h"
+#include "editor/links/file_type.h"
 #include "platform/codec.h"
 #include "platform/file_stamp.h"
 #include "platform/folders.h"
@@ -104,6 +107,21 @@ int cmd_n(const char* text, int length) {
   return 0;
 }
 
+namespace {
+
+// Says in a box what a message of the file commands says about a file and
+// one of its lines.
+void tell_about_line(int message, std::string_view name, int line) {
+  char text[1024];
+  const std::string shown(name);
+  format_text(text, sizeof text, message_file_text(message), {shown.c_str(), line});
+  editor_host().message_box_ok(text, "");
+}
+
+const char* encoding_name(FileEncoding encoding) { return encoding == FileEncoding::Gb ? "GB" : "UTF-8"; }
+
+}  // namespace
+
 int insert_file_into_document(std::string_view name) {
   Document* doc = current_document;
   if (!doc) return 0;
@@ -113,6 +131,24 @@ int insert_file_into_document(std::string_view name) {
     error_number = ERR_BAD_FILE_NAME;
     return -1;
   }
+  // The file is read as [e] reads it: the text test first (a file that is
+  // no text is not inserted), then its encoding converted to Big5.
+  TextFileForm form;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    const TextProbe probe = probe_text_file(path, st.st_size, form);
+    if (probe == TextProbe::Unreadable) {
+      error_number = ERR_BAD_FILE_NAME;
+      return -1;
+    }
+    if (probe == TextProbe::NotText) {
+      const std::string what = why_not_text(path);
+      editor_host().message_box_ok(std::string(name) + ": " + message_file_text(ERR_INSERT_NOT_TEXT) +
+                                       (what.empty() ? "" : " (" + platform::utf8_to_big5(what) + ")"),
+                                   "");
+      error_number = ERR_INSERT_NOT_TEXT;
+      return -1;
+    }
+  }
   // The file is read into a carrier whose blocks are then linked in after
   // the current line as one undoable step.
   Document* carrier = new_document_record();
@@ -120,16 +156,42 @@ int insert_file_into_document(std::string_view name) {
     error_number = ERR_OUT_OF_MEMORY;
     return -1;
   }
-  if (read_document_file(*carrier, path) != 0) {
+  int lossy_line = 0, unconvertible_line = 0;
+  if (read_file_in_its_form(*carrier, path, form, lossy_line, &unconvertible_line) != 0) {
     free_document_record(carrier);
     return -1;
   }
+  // A character without a Big5 code (it would go in as "?" or a white
+  // square) is never put in: a paste refuses it too.
+  if (unconvertible_line > 0) {
+    free_document_record(carrier);
+    tell_about_line(MSG_INSERT_NOT_BIG5_LINE, name, unconvertible_line);
+    error_number = ERR_INSERT_NOT_BIG5;
+    return -1;
+  }
+  const int lines = carrier->line_count;
+  const FileEncoding encoding = carrier->encoding;
+  const int long_line = carrier->first_long_line;
+  const bool by_tab = carrier->long_line_by_tab;
+  const int dropped_line = carrier->first_dropped_line;
   commit_current_line();
   const int r = insert_document_after_current_line(carrier);
   free_document_record(carrier);
   if (r < 0) {
     if (error_number == 0) error_number = ERR_OUT_OF_MEMORY;
     return -1;
+  }
+  // What the text lost or gained on its way in is said, the first such
+  // line first, as [e] says it of a file it opens read-only.
+  if (dropped_line > 0 && (long_line == 0 || dropped_line <= long_line))
+    tell_about_line(MSG_INSERT_DROPPED_BYTES, name, dropped_line);
+  else if (long_line > 0)
+    tell_about_line(by_tab ? MSG_INSERT_TAB_LINE : MSG_INSERT_LONG_LINE, name, long_line);
+  if (encoding != FileEncoding::Big5) {
+    char text[1024];
+    const std::string shown(name);
+    format_text(text, sizeof text, message_file_text(MSG_INSERTED_CONVERTED), {shown.c_str(), lines, encoding_name(encoding)});
+    cmd_message(text, -1);
   }
   return 0;
 }

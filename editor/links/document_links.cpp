@@ -123,17 +123,13 @@ Document* load_document(std::string_view name) {
       return nullptr;
     }
     if (exists && S_ISREG(st.st_mode) && st.st_size > 0) {
-      std::string why;
-      const int fd = platform::open_regular_file(path, why);
-      std::FILE* probe = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
-      if (!probe) {
-        if (fd >= 0) ::close(fd);
+      const TextProbe probe = probe_text_file(path, st.st_size, form);
+      if (probe == TextProbe::Unreadable) {
         error_number = ERR_EXISTING_FILE_UNREADABLE;
+        set_error_text(error_number, {});  // its own message: it cannot be opened
         return nullptr;
       }
-      const bool text = is_text_file(probe, st.st_size, form);
-      std::fclose(probe);
-      if (!text) {
+      if (probe == TextProbe::NotText) {
         if (!open_in_hex_editor(file)) {
           // Nobody watches this run: it names the file and what in it is
           // not text, whichever command opened it.

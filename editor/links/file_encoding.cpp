@@ -138,6 +138,37 @@ bool utf8_reading_lacks_big5(std::string_view text) {
   return platform::utf8_to_big5(text.substr(0, end), platform::Unconvertible::Replace).bad > 0;
 }
 
+// How many times the double-byte character code stands in text whose
+// lead bytes are 0x81 and above (Big5, GB).
+int count_double_byte(std::string_view text, std::string_view code) {
+  int n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) < 0x81 || i + 1 == text.size()) continue;
+    if (text.substr(i, 2) == code) ++n;
+    ++i;
+  }
+  return n;
+}
+
+// The first line (1-based) of the file's text whose Big5 reading holds a
+// character the conversion had no Big5 form for: "?" for a UTF-8
+// character, the white square for a GB one (one more than the line had).
+int first_unconvertible_line(FileEncoding encoding, std::string_view text, std::string_view big5) {
+  std::size_t a = 0, b = 0;
+  for (int line = 1;; ++line) {
+    const std::size_t end_a = std::min(text.find('\n', a), text.size());
+    const std::size_t end_b = std::min(big5.find('\n', b), big5.size());
+    const std::string_view from = text.substr(a, end_a - a), to = big5.substr(b, end_b - b);
+    const bool lost = encoding == FileEncoding::Utf8
+                          ? platform::utf8_to_big5(from, platform::Unconvertible::Replace).bad > 0
+                          : count_double_byte(to, "\xA1\xBC") > count_double_byte(from, "\xA1\xF5");
+    if (lost) return line;
+    if (end_a == text.size() || end_b == big5.size()) return 0;
+    a = end_a + 1;
+    b = end_b + 1;
+  }
+}
+
 }  // namespace
 
 TextFileForm text_file_form(const unsigned char* sample, std::size_t n) {
@@ -161,8 +192,10 @@ TextFileForm text_file_form(const unsigned char* sample, std::size_t n) {
   return form;
 }
 
-int read_file_in_its_form(Document& doc, const std::string& path, const TextFileForm& form, int& lossy_line) {
+int read_file_in_its_form(Document& doc, const std::string& path, const TextFileForm& form, int& lossy_line,
+                          int* unconvertible_line) {
   lossy_line = 0;
+  if (unconvertible_line) *unconvertible_line = 0;
   doc.lf_line_ends = form.lf_line_ends;
   std::string bytes;
   std::string why;
@@ -193,6 +226,7 @@ int read_file_in_its_form(Document& doc, const std::string& path, const TextFile
     else
       convert_gb_big5_characters(big5, true, back);
     lossy_line = first_differing_line(text, back);
+    if (unconvertible_line) *unconvertible_line = first_unconvertible_line(form.encoding, text, big5);
   }
   return read_document_text(doc, big5);
 }
@@ -204,7 +238,9 @@ void report_read_only_file(const Document& doc, int lossy_line) {
   if (first(doc.first_dropped_line, doc.first_long_line) && first(doc.first_dropped_line, lossy_line))
     format_text(text, sizeof text, message_file_text(MSG_DROPPED_BYTES_READ_ONLY), {doc.name.c_str(), doc.first_dropped_line});
   else if (first(doc.first_long_line, lossy_line))
-    format_text(text, sizeof text, message_file_text(MSG_LONG_LINE_READ_ONLY), {doc.name.c_str(), doc.first_long_line});
+    format_text(text, sizeof text,
+                message_file_text(doc.long_line_by_tab ? MSG_TAB_LINE_READ_ONLY : MSG_LONG_LINE_READ_ONLY),
+                {doc.name.c_str(), doc.first_long_line});
   else
     format_text(text, sizeof text, message_file_text(MSG_OPENED_READ_ONLY), {doc.name.c_str(), lossy_line});
   editor_host().message_box_ok(text, "Scrivane");

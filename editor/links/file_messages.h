@@ -31,4 +31,17 @@ enum FileMessage : int {
   // A save over a file another program changed after it was read: the
   // question (the error when it is not written, 260, is the engine's).
   MSG_CHANGED_ON_DISK_QUESTION = 259,
+  // [insert] of a file that is not text, or that holds a character without
+  // a Big5 code: nothing was inserted. The box that names the file and the
+  // line, and the errors.
+  ERR_INSERT_NOT_TEXT = 301,
+  MSG_INSERT_NOT_BIG5_LINE = 302,
+  ERR_INSERT_NOT_BIG5 = 303,
+  // What [insert] changed while it read the file as [e] reads it: a line
+  // cut at the line limit (by its bytes, or by a TAB's blanks), NUL bytes
+  // and what followed a ^Z left out; a UTF-8 or GB file converted.
+  MSG_INSERT_LONG_LINE = 304,
+  MSG_INSERT_TAB_LINE = 305,
+  MSG_INSERT_DROPPED_BYTES = 306,
+  MSG_INSERTED_CONVERTED = 307,
 };

@@ -73,6 +73,19 @@ bool is_text_file(std::FILE* stream, long long size, TextFileForm& form) {
   return text;
 }
 
+TextProbe probe_text_file(const std::string& system_path, long long size, TextFileForm& form) {
+  std::string why;
+  const int fd = platform::open_regular_file(system_path, why);
+  std::FILE* probe = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (!probe) {
+    if (fd >= 0) ::close(fd);
+    return TextProbe::Unreadable;
+  }
+  const bool text = is_text_file(probe, size, form);
+  std::fclose(probe);
+  return text ? TextProbe::Text : TextProbe::NotText;
+}
+
 bool is_text_file(std::FILE* stream, long long size, bool& gb) {
   TextFileForm form;
   const bool text = is_text_file(stream, size, form);

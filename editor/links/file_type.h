@@ -13,6 +13,11 @@ struct Document;
 // file form tells its encoding (as the converter library detects it; Big5
 // without the library) and its line ends.
 bool is_text_file(std::FILE* stream, long long size, TextFileForm& form);
+// The text test of a plain file by its (system) name, opened so that it
+// never blocks: Text with form set, NotText, or Unreadable when it cannot
+// be opened as a plain file.
+enum class TextProbe { Text, NotText, Unreadable };
+TextProbe probe_text_file(const std::string& system_path, long long size, TextFileForm& form);
 // The same, with gb set when the file is GB.
 bool is_text_file(std::FILE* stream, long long size, bool& gb);
 // The same test on a sample in memory (whole: the sample is all of the

@@ -412,10 +412,12 @@ int confirm_end_of_editor() {
   Document* keep = current_document;
   int result = 0;
   for (Document* doc : modified) {
+    // The question stands over the document it is about: the window shows
+    // that document's text, name and status line while it asks.
+    if (doc != current_document) switch_document(doc);
     const int answer = ask_save_before_end(*doc);
     if (answer == 'D') continue;
     if (answer == 'S') {
-      if (doc != current_document) switch_document(doc);
       if (cmd_save(nullptr, -1) == 0 && error_number == 0) continue;
     }
     result = -1;  // cancelled, nobody to answer, or the save failed
@@ -429,12 +431,16 @@ int confirm_end_of_editor() {
 // count left, 'N' when it is kept, 0 for Esc, -1 when S failed to save.
 int quit_document(Document* doc, bool ask, bool typed) {
   int answer = 'Y';
+  Document* keep = current_document;
+  if (ask && doc != current_document && is_document_modified(doc) && !doc->is_work_document()) {
+    // Another document is asked about over its own text.
+    switch_document(doc);
+  }
   if (ask) answer = ask_quit_modified(*doc);
-  if (answer == 0) return 0;
-  if (answer == 'N') return 'N';
+  if (keep && keep != current_document) switch_document(keep);
+  if (answer == 0 || answer == 'N') return answer;
   if (answer == 'S') {
     // S saves before closing; a failed save keeps the document open.
-    Document* keep = current_document;
     if (doc != current_document) switch_document(doc);
     const int saved = cmd_save(nullptr, -1);
     if (keep != doc && keep) switch_document(keep);

@@ -199,7 +199,7 @@ int run_http_get(const std::string& address, const std::string& local, bool open
     }
     edit_document(local);
   }
-  if (messages_on()) cmd_message((shown + " download completed!").c_str(), -1);
+  if (messages_on()) cmd_message((shown + " download completed!").c_str(), MESSAGE_AS_TYPED);
   return 0;
 }
 

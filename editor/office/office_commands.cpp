@@ -128,14 +128,21 @@ void fail_box(const std::string& head, const std::string& reason) {
   editor_host().message_box_ok(reason.empty() ? head : head + "\n" + reason, "Scrivane");
 }
 
-int conversion_result(const Conversion& c, const char* done, const char* failed) {
+// A conversion that failed is said in a box; a run nobody watches notes
+// it as a write that failed, so that the run names the target and ends
+// with an error.
+int conversion_result(const Conversion& c, std::string_view command, const std::string& target, const char* done,
+                      const char* failed) {
   if (c.ok) {
     command_results.error = 0;
     cmd_message(done, -1);
     return 0;
   }
   command_results.error = 1;
-  fail_box(c.found ? b5(failed) : c.reason, c.found ? c.reason : std::string());
+  const std::string head = c.found ? b5(failed) : c.reason;
+  const std::string reason = c.found ? c.reason : std::string();
+  if (editor_host().can_ask_user()) fail_box(head, reason);
+  else report_file_failure(command, target, reason.empty() ? head : head + " " + reason);
   return 0;
 }
 
@@ -160,7 +167,8 @@ int cmd_txttoword(const char* text, int length) {
   add_page_header_line(lines);
   const Conversion c = convert_text_to_word(lines, target, trust_for(made_up));
   editor_host().redraw_window();
-  return conversion_result(c, "Save text to .DOC OK!", "Text->Word 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入");
+  return conversion_result(c, "txttoword", target, "Save text to .DOC OK!",
+                           "Text->Word 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入");
 }
 
 int cmd_txttopdf(const char* text, int length) {

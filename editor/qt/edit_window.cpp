@@ -322,6 +322,18 @@ void Velnor::draw_preedit(QPainter& painter) {
   painter.restore();
 }
 
+// Alt pressed alone is the editor's key: offered to the shortcuts, the
+// frame's menu bar would take the keyboard when it is let go, and the keys
+// typed next would vanish into the bar. Alt with a letter still reaches
+// the menus' access keys, and the mouse the menus themselves.
+bool Velnor::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 void Velnor::keyPressEvent(QKeyEvent* event) {
   events_.key(*event, true);
   event->accept();

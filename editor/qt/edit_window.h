@@ -45,6 +45,7 @@ class Velnor : public QWidget {
   const QString& preedit() const { return preedit_; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;

@@ -385,8 +385,13 @@ void front_end_pump_mid_command(bool with_input, int milliseconds, bool between_
   --mid_command_depth;
   if (mid_command_depth > 0 || !the_frame) return;
   // The next turn of the event loop offers the ticks again; one that
-  // comes in the middle of a command again waits once more.
-  for (const int id : deferred_timers) QTimer::singleShot(0, the_frame, [id] { front_end_timer(id); });
+  // comes in the middle of a command again waits once more. A timer the
+  // command killed meanwhile has no tick left: the hint timer of a message
+  // the command replaced must not take its new message away.
+  for (const int id : deferred_timers)
+    QTimer::singleShot(0, the_frame, [id] {
+      if (the_frame && the_frame->timer_running(id)) front_end_timer(id);
+    });
   deferred_timers.clear();
 }
 

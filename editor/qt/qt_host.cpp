@@ -129,6 +129,27 @@ int QtHost::ask_yes_no_cancel(std::string_view text_view, std::string_view capti
   return answer == QMessageBox::Yes ? 1 : answer == QMessageBox::No ? 0 : -1;
 }
 
+int QtHost::ask_choice(std::string_view text_view, std::string_view caption_view, const std::vector<std::string>& answers) {
+  const std::string text(text_view), caption(caption_view);
+  if (answers.empty()) return -1;
+  events_.before_asking();
+  QMessageBox box(QMessageBox::Question, from_big5(caption.empty() ? "Scrivane" : caption), from_big5(text),
+                  QMessageBox::NoButton, frame_);
+  std::vector<QPushButton*> buttons;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const bool last = i + 1 == answers.size();
+    buttons.push_back(box.addButton(from_big5(answers[i]), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+  }
+  // Esc and the close button are the last answer; Enter takes none of the
+  // others unasked.
+  box.setEscapeButton(buttons.back());
+  box.setDefaultButton(buttons.back());
+  box.exec();
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+  return static_cast<int>(answers.size()) - 1;
+}
+
 void QtHost::message_box_ok(std::string_view text_view, std::string_view caption_view) {
   const std::string text(text_view), caption(caption_view);
   events_.before_asking();

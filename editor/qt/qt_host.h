@@ -28,6 +28,7 @@ class QtHost : public EditorHost {
   void kill_timer(int id) override;
   bool ask_yes_no(std::string_view text, std::string_view caption) override;
   int ask_yes_no_cancel(std::string_view text, std::string_view caption) override;
+  int ask_choice(std::string_view text, std::string_view caption, const std::vector<std::string>& answers) override;
   void message_box_ok(std::string_view text, std::string_view caption) override;
   bool ask_ok_cancel(std::string_view text, std::string_view caption) override;
   void show_popup_message(std::string_view text) override;

@@ -243,7 +243,10 @@ HeadlessResult run_headless(const HeadlessRun& run) {
   int open_error = 0;
   for (const std::string& file : run.files) {
     const std::string name = given_file_name(file);
+    // A file that is not text is named below, once.
+    start_up_names_unopened_files = true;
     cmd_edit(name.c_str(), -1);
+    start_up_names_unopened_files = false;
     if (error_number == 0) continue;
     if (open_error == 0) open_error = error_number;
     result.unopened.push_back(unopened_file_text(name, error_number));
@@ -251,6 +254,7 @@ HeadlessResult run_headless(const HeadlessRun& run) {
   }
   execute_macro_text(run.macro.data(), static_cast<int>(run.macro.size()));
   result.error_number = error_number != 0 ? error_number : open_error;
+  if (result.error_number != 0) result.error_text = error_message_text(result.error_number);
   if (error_number != 0) reset_interpreter_state();
   result.report = engine_report();
   report_pending_error();

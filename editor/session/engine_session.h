@@ -24,6 +24,7 @@ struct HeadlessRun {
 
 struct HeadlessResult {
   int error_number = 0;            // the macro's error, else the first file's that could not be opened
+  std::string error_text;          // what that error says (Big5)
   std::string report;              // documents, position and variables as text
   std::vector<std::string> unopened;  // each file that could not be opened, named with the reason (Big5)
 };

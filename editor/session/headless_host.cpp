@@ -6,14 +6,27 @@
 
 bool HeadlessHost::ask_yes_no(std::string_view text, std::string_view caption) {
   boxes.push_back(std::string(caption) + "|" + std::string(text));
+  box_texts.emplace_back(text);
   if (yes_no_answers.empty()) return false;
   const bool answer = yes_no_answers.front();
   yes_no_answers.pop_front();
   return answer;
 }
 
+int HeadlessHost::ask_choice(std::string_view text, std::string_view caption, const std::vector<std::string>& answers) {
+  std::string box = std::string(caption) + "|" + std::string(text);
+  for (const std::string& a : answers) box += "|" + a;
+  boxes.push_back(box);
+  if (!can_ask_user()) return -1;
+  if (choice_answers.empty()) return answers.empty() ? -1 : static_cast<int>(answers.size()) - 1;
+  const int chosen = choice_answers.front();
+  choice_answers.pop_front();
+  return chosen;
+}
+
 void HeadlessHost::message_box_ok(std::string_view text, std::string_view caption) {
   boxes.push_back(std::string(caption) + "|" + std::string(text));
+  box_texts.emplace_back(text);
 }
 
 bool HeadlessHost::ask_ok_cancel(std::string_view text, std::string_view caption) {

@@ -33,10 +33,17 @@ class HeadlessHost : public EditorHost {
     sound_log.push_back((wait ? "wave-wait " : "wave ") + path);
   }
   void stop_wave_file() override { sound_log.emplace_back("stop"); }
+  // A run of the program takes the time a tone or a pause ([mdelay]) takes
+  // in the window, silently: what the job does next may depend on the time
+  // passing. A test's host only notes them.
   void play_tone(int frequency, int milliseconds) override {
     sound_log.push_back("tone " + std::to_string(frequency) + " " + std::to_string(milliseconds));
+    if (unattended) pause_without_input(milliseconds);
   }
-  void sound_pause(int milliseconds) override { sound_log.push_back("pause " + std::to_string(milliseconds)); }
+  void sound_pause(int milliseconds) override {
+    sound_log.push_back("pause " + std::to_string(milliseconds));
+    if (unattended) pause_without_input(milliseconds);
+  }
   int ask_key(std::string_view text, std::string_view keys, int dflt) override;
   bool ask_line(std::string_view prompt, int max_length, std::string& answer) override;
   int ask_save_changes(std::string_view text) override;
@@ -44,6 +51,7 @@ class HeadlessHost : public EditorHost {
   void start_program(const std::vector<std::string>& argv) override { started.push_back(argv); }
   void end_editor(int code) override { ended_with = code; }
   bool ask_ok_cancel(std::string_view text, std::string_view caption) override;
+  int ask_choice(std::string_view text, std::string_view caption, const std::vector<std::string>& answers) override;
   void show_popup_message(std::string_view text) override;
   void close_popup_message() override { popup_open = false; }
   bool file_dialog(FileDialogRequest& request) override;
@@ -77,7 +85,9 @@ class HeadlessHost : public EditorHost {
   int redraws = 0;
   std::string message_line;
   std::deque<bool> yes_no_answers;   // answers to give; No when empty
+  std::deque<int> choice_answers;    // answers chosen at ask_choice; the last (Esc) when empty
   std::vector<std::string> boxes;    // "caption|text" of every box shown
+  std::vector<std::string> box_texts;  // the same boxes' texts alone, for the terminal
   std::vector<std::string> file_failures;  // "[command] file: reason" of every failed write
   std::vector<std::string> errors;         // the errors reported on the message line
   std::vector<std::string> sounds;

@@ -7,6 +7,7 @@
 #include "editor/command/screen_hooks.h"
 #include "editor/command/typing_macro.h"
 #include "editor/core/host.h"
+#include "editor/core/messages.h"
 #include "editor/core/mouse_state.h"
 #include "editor/dialogs/file_dialogs.h"
 #include "editor/document/column_shift.h"
@@ -18,6 +19,7 @@
 #include "editor/editing/block_shift.h"
 #include "editor/editing/search_commands.h"
 #include "editor/forms/form_editing.h"
+#include "editor/host/mouse_hints.h"
 #include "editor/host/mouse_hooks.h"
 #include "editor/links/document_links.h"
 #include "editor/links/file_hooks.h"
@@ -93,5 +95,7 @@ void install_room_hooks() {
   // The shell: the pointer a menu moves; the prompts switch Chinese input
   // off while they ask.
   move_mouse_to_cell_hook = move_mouse_to_cell;
+  // The message line: key marks in a message become hints a click presses.
+  hint_key_marks_hook = parse_hint_key_marks;
   chinese_input_hook = switch_chinese_input;
 }

@@ -185,6 +185,10 @@ void draw_input_mode_status(int direct) {
   else text += "\xA5\x62\xA7\xCE";  // 半形
   text += "\xA1\x6A";               // 】
   const int column = status_row_left() + status_text_length + 1;
+  input_mode_width = static_cast<int>(text.size());
+  // No room before the line and column: the numbers keep theirs.
+  input_mode_shown = column + input_mode_width < line_column_start;
+  if (!input_mode_shown) return;
   if (direct) {
     unsigned char* previous = draw_to_display();
     put_status_text(column, text, color_items[4] & 0xFF);

@@ -58,8 +58,15 @@ void relayout_text_windows() {
   reset_cursor_shape();
   init_window_records();
   current_window->mode_letter = mode;
-  // The cursor stays inside the window that shrank.
-  if (Document* doc = current_document) doc->cursor_row = std::min(doc->cursor_row, text_window_rows() - 1);
+  if (Document* doc = current_document) {
+    // The cursor stays inside the window that shrank; one that grew shows
+    // the lines above its top again rather than empty rows below the end
+    // of the text.
+    const int rows = text_window_rows();
+    doc->cursor_row = std::min(doc->cursor_row, rows - 1);
+    const int to_end = doc->line_count - doc->current_line;
+    if (split_state == SPLIT_FULL && to_end > 0 && to_end < rows - doc->cursor_row) doc->cursor_row = std::min(doc->current_line, rows - to_end);
+  }
   if (split_state != SPLIT_FULL && current_document) {
     // The pane with the cursor is rebuilt from its saved view.
     static const int window_of[] = {PANE_FULL, PANE_RIGHT, PANE_LEFT, PANE_UP, PANE_DOWN};

@@ -62,6 +62,38 @@ const std::string* user_text(const char* name) {
 
 std::string to_big5_path(const std::filesystem::path& p) { return platform::utf8_to_big5(p.string()); }
 
+struct LineColumnField {
+  int start = 0;
+  std::string text;
+};
+
+// Where the line and column stand on the status row and what they show:
+// the line, at least two blanks and the column, from the usual place and
+// padded to a blank before the typing mode's text (which begins 7 columns
+// from the right). A long line number or column moves the field left, so
+// it still ends there; where that would cover the input mode's field, the
+// input mode gives way, and only in a window too narrow for the file name
+// and the numbers side by side do the numbers run into the typing mode.
+LineColumnField plan_line_column() {
+  LineColumnField f;
+  const Document* doc = current_document;
+  if (!doc) return f;
+  const long line = static_cast<long>(doc->current_line) + 1;
+  const int column = doc->cursor_column + 1;
+  const int left = status_row_left();
+  const int mode_column = left + status_geometry.status_width - 7;
+  char numbers[40];
+  std::snprintf(numbers, sizeof numbers, "%-5ld  %d", line, column);
+  f.text = numbers;
+  const int length = static_cast<int>(f.text.size());
+  f.start = std::min(left + status_geometry.status_width - (is_chinese_language() ? 18 : 19), mode_column - 1 - length);
+  const int after_name = left + status_text_length + 1;
+  if (f.start <= after_name + input_mode_width) f.start = std::max(f.start, after_name);
+  f.start = std::max(f.start, left);
+  if (f.start + length < mode_column) f.text.append(static_cast<std::size_t>(mode_column - f.start - length), ' ');
+  return f;
+}
+
 }  // namespace
 
 void draw_status_line() {
@@ -89,6 +121,7 @@ void draw_status_file_name() {
   text += system_number("InRecord") ? " R" : "  ";
   put_status_text(status_row_left(), text, modified ? attr(3) : attr(4));
   status_text_length = static_cast<int>(text.size());
+  line_column_start = plan_line_column().start;
   draw_input_mode_status(0);
 }
 
@@ -163,32 +196,27 @@ void draw_status_clock(int direct) {
 }
 
 void show_line_column() {
-  Document* doc = current_document;
-  if (!doc) return;
-  const long line = static_cast<long>(doc->current_line) + 1;
-  const int column = doc->cursor_column + 1;
-  const int offset = is_chinese_language() ? 18 : 19;
-  // The mode's text begins 7 columns from the right; the field keeps a
-  // blank before it. A four-digit column or a long line number does not
-  // fit the usual layout: the numbers then stand closer, ending at the
-  // same place, and the field reaches further left.
-  const int mode_column = status_row_left() + status_geometry.status_width - 7;
-  int start = status_row_left() + status_geometry.status_width - offset;
-  char text[40];
-  std::snprintf(text, sizeof text, "%-6ld %-4d", line, column);
-  std::string shown = text;
-  // The blanks that pad the numbers stop before the mode's text.
-  while (start + static_cast<int>(shown.size()) > mode_column && shown.back() == ' ') shown.pop_back();
-  if (start + static_cast<int>(shown.find_last_not_of(' ')) >= mode_column - 1) {
-    std::snprintf(text, sizeof text, "%ld %d ", line, column);
-    shown = text;
-    start = std::max(status_row_left(), mode_column - static_cast<int>(shown.size()));
-  } else if (line_column_reach < start && line_column_reach >= std::max(status_row_left(), start - 8)) {
-    // What a wider field wrote left of the usual place goes.
-    put_status_text(line_column_reach, std::string(static_cast<std::size_t>(start - line_column_reach), ' '), attr(4));
+  if (!current_document) return;
+  const LineColumnField f = plan_line_column();
+  const int input_column = status_row_left() + status_text_length + 1;
+  const int input_end = input_column + input_mode_width;
+  const bool input_fits = input_end < f.start;
+  // What a field further left wrote goes (never the input mode's field
+  // while it stands).
+  const int keep_left = input_mode_shown && input_fits ? input_end : input_column;
+  const int from = std::max({line_column_reach, keep_left, f.start - 8});
+  if (from < f.start) put_status_text(from, std::string(static_cast<std::size_t>(f.start - from), ' '), attr(4));
+  line_column_reach = f.start;
+  line_column_start = f.start;
+  if (!input_fits && input_mode_shown) {
+    // The input mode gives way: none of its characters stays half covered.
+    const int n = std::min(input_end, f.start) - input_column;
+    if (n > 0) put_status_text(input_column, std::string(static_cast<std::size_t>(n), ' '), attr(4));
+    input_mode_shown = false;
+  } else if (input_fits && !input_mode_shown) {
+    draw_input_mode_status(0);
   }
-  line_column_reach = start;
-  put_status_text(start, shown, attr(4));
+  put_status_text(f.start, f.text, attr(4));
 }
 
 void update_title_bar() {
@@ -237,4 +265,6 @@ void reset_status_line() {
   status_text_length = 0;
   gb_limit_row = 0;
   line_column_reach = INT_MAX;
+  line_column_start = INT_MAX;
+  input_mode_shown = false;
 }

@@ -1,6 +1,7 @@
 #include "editor/shell/status_row.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "editor/core/messages.h"
 #include "editor/shell/cell_screen.h"
@@ -8,6 +9,9 @@
 
 int status_text_length = 0;
 bool prompt_active = false;
+int input_mode_width = 14;
+bool input_mode_shown = false;
+int line_column_start = INT_MAX;
 int held_mode_text = 0;
 
 namespace {

@@ -10,6 +10,13 @@
 extern int status_text_length;
 // Up while a prompt waits: the status line leaves its row alone.
 extern bool prompt_active;
+// The input mode's field (after the file name): its width as last built
+// and whether it stands on the row. It gives way to the line and column
+// field where the row has no room for both, so that neither covers the
+// other; line_column_start is where that field begins.
+extern int input_mode_width;
+extern bool input_mode_shown;
+extern int line_column_start;
 
 // The current window's first column (0 without a window).
 int status_row_left();

@@ -18,6 +18,7 @@
 #include "editor/document/journal_line_edits.h"
 #include "editor/links/converter_binding.h"
 #include "editor/links/file_encoding.h"
+#include "editor/links/file_messages.h"
 #include "editor/tests/engine_fixture.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
@@ -168,6 +169,44 @@ TEST_F(FileEncodings, TextBig5CannotCarryOpensReadOnlyNamingTheLine) {
   EXPECT_TRUE(current_document->read_only);
   ASSERT_EQ(host.boxes.size(), 2u);
   EXPECT_NE(host.boxes[1].find("g.txt: line 2 "), std::string::npos) << host.boxes[1];
+}
+
+// [insert] reads a file as [e] does: a UTF-8 or GB file goes in as Big5
+// (said on the message line); one that is no text, or holds a character
+// without a Big5 code, is refused naming it; a line past the limit goes in
+// cut, and says so naming the line.
+TEST_F(FileEncodings, InsertReadsAFileAsEditDoes) {
+  write("doc.txt", b5("第一行\r\n"));
+  write("u8.txt", "中文UTF8內容\n");
+  write("gb.txt", gbk("简体中文的内容和发展。\n后来\n"));
+  write("nul.bin", std::string("abc\0def\r\n", 9));
+  write("emoji.txt", "fine\nsmile 😀\n");
+  write("long.txt", std::string(5000, 'x') + "\r\n");
+  const struct {
+    const char* file;
+    int error;
+    std::vector<std::string> added;
+    std::string said;  // on the message line, or in a box
+  } cases[] = {
+      {"u8.txt", 0, {b5("中文UTF8內容")}, "Inserted u8.txt: 1 line(s), UTF-8 converted to Big5"},
+      {"gb.txt", 0, {b5("簡體中文的內容和發展。"), b5("后來")}, "Inserted gb.txt: 2 line(s), GB converted to Big5"},
+      {"nul.bin", ERR_INSERT_NOT_TEXT, {}, "nul.bin: Not text: nothing was inserted (NUL bytes"},
+      {"emoji.txt", ERR_INSERT_NOT_BIG5, {}, "emoji.txt: line 2 holds a character without a Big5 code"},
+      {"long.txt", 0, {std::string(4095, 'x'), std::string(905, 'x')}, "long.txt: line 1 is longer than 4095 bytes"},
+  };
+  ASSERT_EQ(run("[e doc.txt]"), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    host.boxes.clear();
+    host.message_line.clear();
+    const std::vector<std::string> before = document_text(current_document);
+    EXPECT_EQ(run(std::string("[bottom][insert ") + c.file + "]"), c.error);
+    std::vector<std::string> expected = before;
+    expected.insert(expected.end(), c.added.begin(), c.added.end());
+    EXPECT_EQ(document_text(current_document), expected);
+    const std::string shown = host.message_line + (host.boxes.empty() ? std::string() : host.boxes.back());
+    EXPECT_NE(shown.find(c.said), std::string::npos) << shown;
+  }
 }
 
 // Every Big5 byte sequence goes into a UTF-8 file and comes back as it was:

@@ -10,6 +10,8 @@
 
 #include "editor/command/command_table.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/key_table.h"
+#include "editor/host/mouse_hints.h"
 #include "editor/command/message_commands.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
@@ -136,10 +138,15 @@ TEST_F(Messages, MessagesAreCutToTheLimitAndTheLine) {
   cmd_message("ab\xA4\x40\xA4\x40", -1);  // never half a Big5 character
   EXPECT_EQ(host.message_line, "ab\xA4\x40");
   host.width = 80;
-  cmd_message("press !a-end! now", -1);
-  EXPECT_EQ(host.message_line, "press  now");
-  ASSERT_EQ(message_line.key_marks.size(), 1u);
-  EXPECT_EQ(message_line.key_marks[0], std::make_pair(6, std::string("a-end")));
+  // A key mark after a word makes it a hint; a text that quotes the user
+  // keeps its "!".
+  cmd_message("press OK!a-end now", -1);
+  EXPECT_EQ(host.message_line, "press OK now");
+  EXPECT_EQ(hint_key_at_column(6), find_key_code("a-end"));
+  cmd_message("Find 1 (a!end)", MESSAGE_AS_TYPED);
+  EXPECT_EQ(host.message_line, "Find 1 (a!end)");
+  EXPECT_EQ(hint_key_at_column(6), 0);
+  EXPECT_EQ(error_number, 0);
 }
 
 TEST_F(Messages, PendingErrorIsShownOnceWithItsSound) {

@@ -123,7 +123,7 @@ int cmd_xml_load(const char*, int) {
   } else if (typed()) {
     std::string shown = b5("%s 載入成功");
     shown.replace(shown.find("%s"), 2, file);
-    cmd_message(shown.c_str(), -1);
+    cmd_message(shown.c_str(), MESSAGE_AS_TYPED);
   }
   return code;
 }
@@ -174,7 +174,7 @@ int cmd_xml_get(const char*, int) {
   if (xml_engine.error_code == XML_NOT_LOADED || xml_engine.error_code == XML_TOO_LONG) {
     report(xml_engine.error_code);
   } else if (typed()) {
-    if (xml_engine.current) cmd_message(result.c_str(), -1);
+    if (xml_engine.current) cmd_message(result.c_str(), MESSAGE_AS_TYPED);
     else report(XML_TAG_NOT_FOUND);
   }
   return 0;

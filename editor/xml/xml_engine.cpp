@@ -192,11 +192,14 @@ int xml_save(const std::string& file) {
   const XmlDocument& doc = *xml_engine.selected;
   // A partial tree, or one that lost text while it was read, would write
   // back less than the file held.
+  const std::string target = file.empty() ? doc.file_name : file;
   if (doc.incomplete || doc.lost_text) {
+    // Refused as any write that fails: named with why, and a run nobody
+    // watches ends with an error.
+    report_file_failure("xml.save", target, xml_error_text(XML_CANNOT_SAVE, {}));
     set_xml_error(XML_CANNOT_SAVE);
     return XML_CANNOT_SAVE;
   }
-  const std::string target = file.empty() ? doc.file_name : file;
   std::string error;
   if (!platform::write_file_atomically(platform::name_to_system(target), write_xml_text(doc), &error)) {
     report_file_failure("xml.save", target, platform::name_from_system(error));

@@ -20,6 +20,7 @@
 #include "platform/usage.h"
 #include "prentis_usage.h"
 #include "prentis_files.h"
+#include "prentis_startup.h"
 #include "run_options.h"
 #include "windowless_run.h"
 
@@ -67,6 +68,6 @@ int main(int argc, char** argv) {
   std::cerr << "prentis:" << reason << "\n";
   prentis::RunOptions options;
   prentis::parse_print_command_line(words, options);
-  prentis::write_status_ini(options, reason);
+  prentis::report_status(options, reason);
   return 1;
 }

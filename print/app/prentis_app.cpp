@@ -53,7 +53,7 @@ bool CPrentisApp::InitInstance() {
 
 int CPrentisApp::fail(const std::string& reason) {
   result_.succeeded = false;
-  write_status_ini(run_.options, reason);
+  report_status(run_.options, reason);
   return 1;
 }
 

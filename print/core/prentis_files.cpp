@@ -1,19 +1,25 @@
 #include "prentis_files.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include "common/big5.h"
 #include "platform/folders.h"
+#include "platform/held_folder.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "prentis_startup.h"
 
 namespace prentis {
 
@@ -77,12 +83,17 @@ bool save_profile_settings(const ProfileSettings& s, const ProfileSettings& as_r
   return ok;
 }
 
-bool write_status_ini(const RunOptions& o, std::string_view status, std::string_view warning) {
+bool write_status_ini(const RunOptions& o, std::string_view status, std::string_view warning, std::string* why) {
   if (o.status_ini.empty()) return false;
   bool ok = platform::write_profile_string("System", "Status", status, o.status_ini);
-  ok = platform::write_profile_string("System", "PrintFile", o.document_path, o.status_ini) && ok;
-  if (!warning.empty()) ok = platform::write_profile_string("System", "Warning", warning, o.status_ini) && ok;
-  else platform::delete_profile_key("System", "Warning", o.status_ini);
+  if (ok) ok = platform::write_profile_string("System", "PrintFile", o.document_path, o.status_ini);
+  if (ok && !warning.empty()) ok = platform::write_profile_string("System", "Warning", warning, o.status_ini);
+  else if (ok) platform::delete_profile_key("System", "Warning", o.status_ini);
+  if (!ok && why) {
+    *why = platform::profile_write_problem();
+    if (why->empty()) *why = platform::profile_read_problem(o.status_ini);
+    if (why->empty()) *why = platform::profile_path(o.status_ini) + ": cannot be written";
+  }
   return ok;
 }
 
@@ -90,8 +101,51 @@ bool write_page_count(int pages, std::string_view ini) {
   return platform::write_profile_int("DOC", "pagecount", pages, ini);
 }
 
-void write_debug_log(const RunOptions& o, std::string_view path, LogFound found) {
-  if (o.debug_log.empty()) return;
+bool append_to_log_file(const std::filesystem::path& log, std::string_view text, std::string& why) {
+  platform::ReachedName reached;
+  if (!platform::reach_name(log, platform::LinkTrust::Kernel, reached, &why)) return false;
+  const int folder = reached.folder.fd();
+  const std::string shown = reached.path.string();
+  // No link is followed from here on (one put there since the walk is
+  // refused), and the open never waits on a FIFO.
+  const int fd = ::openat(folder, reached.name.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // A FIFO nobody reads refuses a write open that does not wait.
+    why = shown + (errno == ENXIO ? std::string(": not a regular file (device, pipe or socket), not written")
+                                  : ": " + std::string(std::strerror(errno)));
+    return false;
+  }
+  struct stat st {}, held {};
+  bool ok = ::fstat(fd, &st) == 0 && ::fstat(folder, &held) == 0;
+  if (!ok) {
+    why = shown + ": " + std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    why = shown + ": not a regular file (device, pipe or socket), not written";
+    ok = false;
+  } else if (platform::others_may_write(folder, held) && (st.st_uid != ::geteuid() || st.st_nlink > 1)) {
+    // Another user put it there for this program to write into, or made
+    // it a second name of one of the user's files.
+    why = shown + (st.st_uid != ::geteuid() ? ": a file of another user" : ": a second name (hard link) of a file") +
+          " in a folder others may write, not written";
+    ok = false;
+  }
+  for (std::size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      why = shown + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+      ok = false;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool write_debug_log(const RunOptions& o, std::string_view path, LogFound found) {
+  if (o.debug_log.empty()) return true;
   std::filesystem::path log = platform::is_absolute_path(o.debug_log)
                                   ? std::filesystem::path(o.debug_log)
                                   : platform::settings_folder() / o.debug_log;
@@ -111,8 +165,15 @@ void write_debug_log(const RunOptions& o, std::string_view path, LogFound found)
   } else {
     line.append("*").append(path).append(" not Found!,  Time=").append(stamp).append("\n");
   }
-  std::ofstream out(log, std::ios::app | std::ios::binary);
-  out << line;
+  std::string why;
+  if (append_to_log_file(log, line, why)) return true;
+  // Said once: a list of documents would repeat it for each.
+  static std::string said;
+  if (said != log.string()) {
+    said = log.string();
+    report_to_terminal(" ==> the debug log cannot be written: " + why);
+  }
+  return false;
 }
 
 bool write_fax_settings(const RunOptions& o) {

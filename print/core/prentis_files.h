@@ -2,6 +2,7 @@
 // The small files and values through which the print program keeps its
 // settings and reports to its caller: prentis.ini, the status INI, the debug
 // log and the fax driver's registry values.
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,15 +50,25 @@ bool save_profile_settings(const ProfileSettings& s, const ProfileSettings& as_r
 // nothing when no status INI was named.
 // A run that was done with warnings (characters no face has, faces drawn
 // with another) says them in key Warning beside Status=OK; a run without
-// any has no Warning key.
-bool write_status_ini(const RunOptions& o, std::string_view status, std::string_view warning = {});
+// any has no Warning key. False when it cannot be written, why then
+// naming the file and the reason.
+bool write_status_ini(const RunOptions& o, std::string_view status, std::string_view warning = {},
+                      std::string* why = nullptr);
 
 // Page-count mode's result: [DOC] pagecount of prentis.ini.
 bool write_page_count(int pages, std::string_view ini = kPrentisIni);
 
 enum class LogFound { Check, Missing };
 // Appends one line for a document to the debug log (when one is named).
-void write_debug_log(const RunOptions& o, std::string_view path, LogFound found);
+// The log is a name the user gave, in a folder others may write perhaps:
+// it is never written through a link another user made there, nor into a
+// file of another user's there (or a second name of a file, a hard link),
+// nor a device or FIFO; a new log is the user's alone (0600). A log that
+// cannot be written is said on stderr, once a run; false then.
+bool write_debug_log(const RunOptions& o, std::string_view path, LogFound found);
+// Appends text to the file as the debug log is appended to; false with why
+// naming the file and the reason.
+bool append_to_log_file(const std::filesystem::path& log, std::string_view text, std::string& why);
 
 // The fax driver's values under HKEY_CURRENT_USER "Software\QxFax32\DrvSetting".
 bool write_fax_settings(const RunOptions& o);

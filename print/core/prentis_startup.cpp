@@ -30,6 +30,13 @@ void report_to_terminal(const std::string& text) {
   std::cerr << "prentis:" << platform::terminal_text(text, platform::Codepage::Utf8) << "\n";
 }
 
+bool report_status(const RunOptions& o, std::string_view status, std::string_view warning) {
+  std::string why;
+  if (o.status_ini.empty() || write_status_ini(o, status, warning, &why)) return true;
+  report_to_terminal(" ==> the status file cannot be written: " + why);
+  return false;
+}
+
 namespace {
 
 // The error text (" ==> first ==> second") as lines for a message box.
@@ -180,7 +187,7 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
   }
   if (!printer.has_settings()) {
     if (!options.status_ini.empty()) {
-      write_status_ini(options, error_text);
+      report_status(options, error_text);
     } else if (parsed.document_ok && !nothing_to_do) {
       // The no-printer message only where the printer is the trouble: a
       // document or an export that failed for a reason of its own says that
@@ -197,8 +204,10 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
     result.succeeded = false;
     return result;
   }
-  result.succeeded = true;
-  if (!options.status_ini.empty()) write_status_ini(options, "OK", warning_text);
+  // A caller that named a status file reads the run's result there: a
+  // run whose "OK" cannot be written there did not end well for it.
+  result.succeeded = report_status(options, "OK", warning_text);
+  if (!result.succeeded) result.close_now = true;
   return result;
 }
 

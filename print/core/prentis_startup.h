@@ -98,6 +98,11 @@ std::string unreachable_service_message(bool english, const std::string& where);
 // character set of the user's terminal.
 void report_to_terminal(const std::string& text);
 
+// Writes the status INI (/I=) as write_status_ini does; one that cannot be
+// written is said on stderr, naming it and why (false then): the caller
+// that waits for it would find nothing, or an old result.
+bool report_status(const RunOptions& o, std::string_view status, std::string_view warning = {});
+
 // Says on stderr that a picture a document names cannot be drawn.
 void report_picture_problem(const std::string& file, const PictureCheck& check);
 

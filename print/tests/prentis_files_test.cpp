@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -47,6 +49,34 @@ TEST(DebugLog, OneLinePerDocument) {
       << text;
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(\*/no/such not Found!,  Time=)" + stamp))) << text;
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(\*/reported not Found!, Time=)" + stamp))) << text;
+}
+
+// The log is appended to as a name the user gave in a folder others may
+// write: never a FIFO (the open does not wait), never a second name of one
+// of the user's files there; a new log is the user's alone.
+TEST(DebugLog, OnlyIntoAPlainFileOfTheUsersOwn) {
+  const fs::path shared = platform::temp_folder() / "shared_log_folder";
+  fs::remove_all(shared);
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  const fs::path log = shared / "new.log";
+  std::string why;
+  ASSERT_TRUE(append_to_log_file(log, "one\n", why)) << why;
+  ASSERT_TRUE(append_to_log_file(log, "two\n", why)) << why;
+  EXPECT_EQ(read_file(log), "one\ntwo\n");
+  EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  const fs::path precious = platform::settings_folder() / "precious.txt";
+  std::ofstream(precious) << "keep";
+  fs::create_hard_link(precious, shared / "second.log");
+  EXPECT_FALSE(append_to_log_file(shared / "second.log", "x\n", why));
+  EXPECT_NE(why.find("second.log"), std::string::npos) << why;
+  EXPECT_EQ(read_file(precious), "keep");
+
+  ASSERT_EQ(::mkfifo((shared / "fifo.log").c_str(), 0600), 0);
+  EXPECT_FALSE(append_to_log_file(shared / "fifo.log", "x\n", why));
+  EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+  fs::remove_all(shared);
 }
 
 TEST(DeleteRunInput, OnlyFilesInsideThePrivateTempFolder) {

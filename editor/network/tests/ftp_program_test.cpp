@@ -44,9 +44,9 @@ TEST_F(FtpProgramRun, OverwriteQuestionsAskAndNoKeepsBothSides) {
     const char* question;
   };
   const Case cases[] = {
-      {"download", login() + "[download /Y notes.txt][download notes.txt]", "FTP download|"},
-      {"upload", login() + "[upload mine.txt notes.txt]", "FTP upload|"},
-      {"remote save", login() + "[ftp.dir][line 3][dir.load][line 1]'new '[save]", "FTP upload|"},
+      {"download", login() + "[download /Y notes.txt][download notes.txt]", "/notes.txt 已存在，是否覆蓋？"},
+      {"upload", login() + "[upload mine.txt notes.txt]", "檔案 notes.txt 已存在，是否覆蓋？"},
+      {"remote save", login() + "[ftp.dir][line 3][dir.load][line 1]'new '[save]", "檔案 /notes.txt 已存在，是否覆蓋？"},
   };
   for (const Case& c : cases) {
     std::string out;

@@ -80,7 +80,7 @@ int BatchRun::run(const std::string& macro, std::string& out) const {
   write_file(dir_ / "job.pro", "def autoexec=" + macro + "[all quit]\n");
   const std::string command = "cd " + dir_.string() + " && HOME=" + (dir_ / "home").string() +
                               " SCRIVANE_HOME=" + (dir_ / "home").string() +
-                              " XDG_CONFIG_HOME= XDG_STATE_HOME= TMPDIR=" + (dir_ / "tmp").string() +
+                              " XDG_CONFIG_HOME= XDG_STATE_HOME= LC_ALL=C.UTF-8 TMPDIR=" + (dir_ / "tmp").string() +
                               " timeout 120 " SCRIVANE_BIN_DIR "/scrivane /B /P=job.pro >out 2>&1";
   const int status = std::system(command.c_str());
   out = read_file(dir_ / "out");

@@ -115,7 +115,7 @@ TEST_P(QuickShortcutTest, TwiceWithTheModifierLetGoFirstIsNoDoubleTap) {
   }
   EXPECT_EQ(undefined_key_boxes(), std::vector<std::string>{});
   EXPECT_EQ(text(), before) << "the letter was typed";
-  // Alt let go alone gives the keyboard to the menu bar; Ctrl stays here.
+  // Tapped alone twice, Ctrl gives its double tap.
   if (!s.double_tap) return;
   for (int n = 0; n < 2; ++n) {
     key(QEvent::KeyPress, s.modifier_key, s.modifier);

@@ -318,7 +318,7 @@ TEST_F(ChineseLetterWindowTest, StatusLineKeepsTheModeWholeAtSevenDigitLines) {
   press(Qt::Key_End);
   row = status();
   EXPECT_EQ(row.substr(row.size() - 7, mode.size()), mode) << row;
-  EXPECT_NE(row.find("1000001 1501"), std::string::npos) << row;
+  EXPECT_NE(row.find("1000001  1501"), std::string::npos) << row;
 }
 
 // --- a drag ------------------------------------------------------------------------
