@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <new>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <optional>
@@ -481,10 +483,18 @@ int reread_block_page(const LineBlock& block, unsigned char* page) {
   return sink.holds(block) ? 0 : -1;
 }
 
+namespace {
+constexpr std::size_t SAVE_PIECE = 128 * 1024;
+}  // namespace
+
 int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode) {
-  const int buffer = get_page_frame();
-  if (buffer < 0) return -1;
-  char* out = reinterpret_cast<char*>(frame_data(buffer));
+  // The text goes out in pieces larger than a page, so that a large file
+  // takes few writes; a frame of the pool serves when memory is short.
+  std::unique_ptr<char[]> larger(new (std::nothrow) char[SAVE_PIECE]);
+  const int buffer = larger ? -1 : get_page_frame();
+  if (!larger && buffer < 0) return -1;
+  char* out = larger ? larger.get() : reinterpret_cast<char*>(frame_data(buffer));
+  const std::size_t piece = larger ? SAVE_PIECE : PAGE_SIZE;
   std::size_t used = 0;
   bool ok = true;
   bool encoded_ok = true;
@@ -514,8 +524,8 @@ int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode) {
   // so even a fixed length wider than a page cannot overrun it.
   auto put = [&](const char* bytes, char fill, std::size_t n) {
     while (n > 0) {
-      if (used == PAGE_SIZE) flush();
-      const std::size_t k = std::min(n, PAGE_SIZE - used);
+      if (used == piece) flush();
+      const std::size_t k = std::min(n, piece - used);
       if (bytes) {
         std::memcpy(out + used, bytes, k);
         bytes += k;
@@ -537,12 +547,15 @@ int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode) {
   char copy[LINE_MAX_LENGTH];
   std::int64_t done = 0;
   int result = 0;
+  // The pages are read where they are: those in the pool stay there, the
+  // others are not brought in (which would write pages out to make room).
+  PageWalkReader pages;
   for (LineBlock* block = doc.first_block; block && ok; block = block->next) {
-    if (lock_block_page(block) != 0) {
+    const unsigned char* page = pages.read(block);
+    if (!page) {
       result = -1;
       break;
     }
-    const unsigned char* page = frame_data(block->frame);
     for (std::uint32_t at = 0; at < block->used;) {
       const LineRecord record = LineRecord::read(page + at);
       const char* text = reinterpret_cast<const char*>(LineRecord::text(page + at));
@@ -555,23 +568,27 @@ int write_document_file(Document& doc, std::FILE* stream, SaveEncoder encode) {
         text = copy;
       }
       const std::size_t width = fix > 0 ? static_cast<std::size_t>(fix) : static_cast<std::size_t>(n);
-      if (used + width + 2 > PAGE_SIZE) flush();
+      if (used + width + 2 > piece) flush();
       if (fix > 0) {
         const std::size_t kept = std::min<std::size_t>(static_cast<std::size_t>(n), width);
         put(text, 0, kept);
         put(nullptr, ' ', width - kept);
-      } else {
-        put(text, 0, width);
+        if (with_cr) put("\r", 0, 1);
+        if (with_lf) put("\n", 0, 1);
+        continue;
       }
-      if (with_cr) put("\r", 0, 1);
-      if (with_lf) put("\n", 0, 1);
+      // A line and its end always fit after the flush above.
+      std::memcpy(out + used, text, width);
+      used += width;
+      if (with_cr) out[used++] = '\r';
+      if (with_lf) out[used++] = '\n';
     }
-    unlock_page_frame(block->frame);
+    pages.release();
     done += block->used;
     show_file_progress(1, doc, done, doc.total_bytes);
   }
   flush();
-  free_page_frame(buffer);
+  if (buffer >= 0) free_page_frame(buffer);
   if (result != 0 || !encoded_ok) return -1;
   if (ok && std::fflush(stream) != 0) write_failed();
   if (!ok || std::ferror(stream)) {

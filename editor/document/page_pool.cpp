@@ -268,6 +268,64 @@ int lock_block_page(LineBlock* block) {
   return 0;
 }
 
+const unsigned char* PageWalkReader::read(LineBlock* block) {
+  release();
+  if (!block) {
+    error_number = ERR_SWAP_READ;
+    return nullptr;
+  }
+  if (block->frame >= 0) {
+    if (lock_block_page(block) != 0) return nullptr;
+    locked_ = block->frame;
+    return frame_data(locked_);
+  }
+  if (buffer_.empty()) {
+    try {
+      buffer_.resize(static_cast<std::size_t>(READ_AHEAD) * PAGE_SIZE);
+    } catch (const std::bad_alloc&) {
+      error_number = ERR_OUT_OF_MEMORY;
+      return nullptr;
+    }
+  }
+  if (block->slot < 0) {
+    // Read from the file's private copy again, into the buffer's last page.
+    unsigned char* page = buffer_.data() + static_cast<std::size_t>(READ_AHEAD - 1) * PAGE_SIZE;
+    if (!block->source || !page_source_hooks.reread || page_source_hooks.reread(*block, page) != 0) {
+      error_number = ERR_SWAP_READ;
+      return nullptr;
+    }
+    return page;
+  }
+  // A page read ahead: no page was written to the swap file since, and the
+  // block still has its slot and no frame, so the slot holds its page as it
+  // was read.
+  const LineBlock* at = swap_file.pages_written == read_at_ ? first_ : nullptr;
+  for (int i = 0; i < count_ && at; ++i, at = at->next)
+    if (at == block && block->slot == first_slot_ + i)
+      return buffer_.data() + static_cast<std::size_t>(i) * PAGE_SIZE;
+  // Its page and those of the blocks after it whose slots follow on.
+  int n = 1;
+  for (const LineBlock* next = block->next; n < READ_AHEAD - 1 && next && next->frame < 0 && next->slot == block->slot + n;
+       next = next->next)
+    ++n;
+  if (swap_file.state != SwapState::Open ||
+      !platform::read_all_at(swap_file.fd, buffer_.data(), static_cast<std::size_t>(n) * PAGE_SIZE, slot_offset(block->slot))) {
+    count_ = 0;
+    error_number = ERR_SWAP_READ;
+    return nullptr;
+  }
+  first_ = block;
+  first_slot_ = block->slot;
+  count_ = n;
+  read_at_ = swap_file.pages_written;
+  return buffer_.data();
+}
+
+void PageWalkReader::release() {
+  if (locked_ >= 0) unlock_page_frame(locked_);
+  locked_ = -1;
+}
+
 void unlock_page_frame(int index) {
   if (index < 0 || index >= page_pool.frame_count) return;
   PageFrame& f = page_pool.frames[index];
@@ -306,6 +364,9 @@ int write_block_page(LineBlock* block) {
     }
   }
   PageFrame& f = page_pool.frames[block->frame];
+  // Counted before the write: a slot written in part no longer holds what
+  // a walk may have read from it.
+  ++swap_file.pages_written;
   if (!platform::write_all_at(swap_file.fd, f.data, PAGE_SIZE, slot_offset(block->slot))) {
     // The slot no longer holds this page: make sure it is written again.
     f.state |= FRAME_DIRTY;

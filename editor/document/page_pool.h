@@ -52,6 +52,7 @@ struct SwapFile {
   // Slots given back, taken again before the file grows. A slot is only its
   // number (its block holds it), so a large document's slots cost no memory.
   std::vector<std::int32_t> free_slots;
+  std::uint64_t pages_written = 0;  // counts every page written, so that a copy read can tell it is still current
 };
 
 extern PagePool page_pool;
@@ -92,6 +93,39 @@ extern PageSourceHooks page_source_hooks;
 
 int get_page_frame();
 int lock_block_page(LineBlock* block);
+
+// Reads the pages of a walk through blocks for reading alone (a save, a
+// look through the text), without taking a frame of the pool for them: a
+// page in memory is read in its frame, one in the swap file together with
+// the pages of the blocks after it whose slots follow its own (one read for
+// several), one read from a file again from its private copy. The pool
+// keeps the pages it holds, so a walk through a document larger than the
+// pool writes none of them out and reads none of them back.
+class PageWalkReader {
+ public:
+  PageWalkReader() = default;
+  ~PageWalkReader() { release(); }
+  PageWalkReader(const PageWalkReader&) = delete;
+  PageWalkReader& operator=(const PageWalkReader&) = delete;
+  // The block's page (block->used bytes of records), valid until the next
+  // call or release(); null, with the pool's error, when it cannot be read.
+  // A page in memory stays locked in its frame until then.
+  const unsigned char* read(LineBlock* block);
+  // Lets go of the page read last, before other work on the pool.
+  void release();
+
+ private:
+  static constexpr int READ_AHEAD = 8;
+  std::vector<unsigned char> buffer_;  // READ_AHEAD pages
+  // The blocks whose pages buffer_ holds: from first_ on, count_ of them,
+  // their slots from first_slot_ on, read when the swap file's count of
+  // pages written stood at read_at_.
+  const LineBlock* first_ = nullptr;
+  int count_ = 0;
+  std::int32_t first_slot_ = -1;
+  std::uint64_t read_at_ = 0;
+  int locked_ = -1;  // the frame read last, locked
+};
 void unlock_page_frame(int index);
 // A page changed: it must be written out before its frame is reused, and
 // its block no longer matches the file it was read from.

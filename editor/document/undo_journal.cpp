@@ -46,6 +46,37 @@ bool redo_lost = false;       // the same for the redo journal's unit
 constexpr int MSG_BEYOND_UNDO = 291;
 constexpr int MSG_BEYOND_UNDO_QUESTION = 292;
 
+// Line steps held back (hold_undo_steps): what each record would hold
+// but its text, which lies in `texts`, the lines back to back in pieces
+// that are never moved once written.
+struct HeldStep {
+  std::int32_t line;
+  std::int32_t column;
+  std::int32_t left_column;
+  std::int32_t cursor_row;
+  std::int32_t line_count;
+  std::uint32_t text_length;
+  std::uint32_t piece;   // index in texts
+  std::uint32_t offset;  // in that piece
+  std::uint8_t flags;
+  char mode;
+  bool in_form;
+};
+
+struct HeldSteps {
+  bool on = false;
+  int kind = 0;
+  Document* doc = nullptr;
+  bool last_held = false;  // the newest step was held (cancel_undo_step takes it back)
+  std::vector<HeldStep> steps;
+  std::vector<std::string> texts;
+  // The records and bytes the unit would hold by now.
+  std::size_t records = 0;
+  std::size_t bytes = 0;
+
+  void clear() { *this = HeldSteps{}; }
+} held;
+
 }  // namespace
 
 std::size_t UndoRecord::saved_bytes() const {
@@ -277,6 +308,93 @@ void tell_beyond_undo() {
 
 }  // namespace
 
+namespace {
+
+// Holds the current line's step as record_undo_step would record it, and
+// lets the unit go where recording it would have outgrown the journal.
+void hold_step(Document& doc) {
+  const std::size_t length = static_cast<std::size_t>(std::max(line_length, 0));
+  held.records += 1;
+  held.bytes += length;
+  if (held.records > undo_record_limit || held.bytes > undo_byte_limit) {
+    // This unit alone is larger than the journal: recording its steps one
+    // by one would have dropped every older unit on the way and now lets
+    // the unit go with this step.
+    held.clear();
+    undo_journal.clear();
+    last_step_records = 0;
+    lose_unit(&doc);
+    tell_beyond_undo();
+    return;
+  }
+  constexpr std::size_t FIRST_PIECE = 4096, LARGEST_PIECE = 1u << 20;
+  if (held.texts.empty() || held.texts.back().capacity() - held.texts.back().size() < length) {
+    const std::size_t grown = held.texts.empty() ? FIRST_PIECE : std::min(held.texts.back().capacity() * 2, LARGEST_PIECE);
+    held.texts.emplace_back().reserve(std::max(grown, length));
+  }
+  std::string& piece = held.texts.back();
+  HeldStep step{};
+  step.line = doc.current_line;
+  step.column = doc.cursor_column;
+  step.left_column = doc.left_column;
+  step.cursor_row = doc.cursor_row;
+  step.line_count = doc.line_count;
+  step.text_length = static_cast<std::uint32_t>(length);
+  step.piece = static_cast<std::uint32_t>(held.texts.size() - 1);
+  step.offset = static_cast<std::uint32_t>(piece.size());
+  step.flags = take_flags(doc);
+  step.mode = replace_mode ? 'R' : 'I';
+  step.in_form = (doc.flags & DOC_FORM_MODE) != 0;
+  piece.append(line_buffer, length);
+  held.steps.push_back(step);
+  held.last_held = true;
+  last_step_records = 1;
+}
+
+}  // namespace
+
+void hold_undo_steps(int kind) {
+  release_held_undo_steps();
+  Document* doc = current_document;
+  // The steps are the current line's, with no proofreading marks to keep.
+  if (!doc || !undo_enabled || suspended > 0 || (doc->flags & (DOC_VERTICAL_TYPING | DOC_IN_COMMAND_LINE)) ||
+      is_proofing_document())
+    return;
+  held.on = true;
+  held.kind = kind;
+  held.doc = doc;
+}
+
+void release_held_undo_steps() {
+  HeldSteps steps = std::move(held);
+  held.clear();
+  for (std::size_t i = 0; i < steps.steps.size(); ++i) {
+    const HeldStep& h = steps.steps[i];
+    UndoRecord r;
+    r.line = h.line;
+    r.column = h.column;
+    r.left_column = h.left_column;
+    r.cursor_row = h.cursor_row;
+    r.line_count = h.line_count;
+    r.in_form = h.in_form;
+    r.mode = h.mode;
+    r.flags = h.flags;
+    std::string& piece = steps.texts[h.piece];
+    r.text.assign(piece, h.offset, h.text_length);
+    r.length = static_cast<std::int32_t>(r.text.size());
+    // A piece whose lines are all in records goes at once.
+    if (i + 1 == steps.steps.size() || steps.steps[i + 1].piece != h.piece) std::string().swap(piece);
+    undo_journal.add(steps.kind, steps.doc, std::move(r));
+    if (!undo_journal.trim(undo_record_limit, undo_byte_limit)) {
+      // Counted as they were held, the steps fit; should they not, the
+      // unit goes as one recorded step by step would.
+      lose_unit(steps.doc);
+      tell_beyond_undo();
+      break;
+    }
+  }
+}
+
 bool confirm_change_beyond_undo(std::size_t bytes, std::size_t records) {
   Document* doc = current_document;
   if (!doc || !undo_enabled || suspended > 0 || (doc->flags & DOC_VERTICAL_TYPING)) return true;
@@ -323,6 +441,7 @@ void record_undo_step(int kind) {
   Document* doc = current_document;
   last_step_records = 0;
   last_step_command_line = nullptr;
+  held.last_held = false;
   if (!doc || suspended > 0) return;
   if ((doc->flags & DOC_IN_COMMAND_LINE) && is_command_line_kind(kind)) {
     // The command line keeps its own steps, apart from the text's.
@@ -350,6 +469,14 @@ void record_undo_step(int kind) {
       lost_in = target;
     }
     return;
+  }
+  if (held.on) {
+    if (held.kind == kind && held.doc == doc && !range && (held.records > 0 || undo_boundary)) {
+      hold_step(*doc);
+      return;
+    }
+    // A step of another sort: the ones held go in before it.
+    release_held_undo_steps();
   }
   if (range) {
     UndoRecord r;
@@ -409,6 +536,18 @@ void record_undo_step(int kind) {
 }
 
 void cancel_undo_step() {
+  if (held.last_held && last_step_records > 0 && !held.steps.empty()) {
+    // The step held last never goes into the journal.
+    const HeldStep& h = held.steps.back();
+    if (h.flags & UNDO_UNIT_START) undo_boundary = true;
+    held.records -= 1;
+    held.bytes -= h.text_length;
+    held.texts[h.piece].resize(h.offset);
+    held.steps.pop_back();
+    held.last_held = false;
+    last_step_records = 0;
+    return;
+  }
   if (last_step_command_line) {
     cancel_command_line_step(*last_step_command_line);
     last_step_command_line = nullptr;
@@ -432,6 +571,7 @@ void clear_undo_journal() {
 }
 
 void reset_undo_state() {
+  held.clear();
   undo_journal.clear();
   redo_journal.clear();
   undo_enabled = 1;
@@ -450,6 +590,7 @@ void reset_undo_state() {
 }
 
 void forget_document_undo(const Document* doc) {
+  if (held.doc == doc) held.clear();
   undo_journal.forget_document(doc);
   redo_journal.forget_document(doc);
 }

@@ -133,6 +133,18 @@ UndoRecord capture_line(Document& doc, int n);
 void record_line_insert(int n);
 // Takes back the step just recorded when the change it announced failed.
 void cancel_undo_step();
+// Holds back the line steps of one kind that the current document's
+// current line makes from now on (a replace of every occurrence), to go
+// into the journal when release_held_undo_steps is called, each as
+// record_undo_step would have made it at its time. A run of steps larger
+// than the journal holds is let go at the same step, with the same
+// message, as when its steps are recorded one by one, and then costs only
+// their count: the steps held until then are never made. Steps of another
+// kind or document, or made while this one's text is being proofread, are
+// recorded as ever. Holding applies only from the start of a unit.
+void hold_undo_steps(int kind);
+// Puts the steps held into the journal and stops holding.
+void release_held_undo_steps();
 // Nested: recording stays off until every suspension is resumed.
 void suspend_undo_recording();
 void resume_undo_recording();

@@ -115,6 +115,15 @@ int run_replace() {
   int start_line = doc.current_line;
   const int n_old = s.pattern_length;
   const bool delete_lines = (s.result_flags & RESULT_DELETE_LINE) != 0;
+  // Every occurrence without a question: the replacements' undo steps go
+  // into the journal when the replace ends, so that a replace larger than
+  // the journal holds, whose steps would be let go, does not make them.
+  struct HeldSteps {
+    explicit HeldSteps(bool hold) {
+      if (hold) hold_undo_steps(UNDO_REPLACE_CHANGE);
+    }
+    ~HeldSteps() { release_held_undo_steps(); }
+  } held_steps(s.repeat_flags != 0 && !s.query && !delete_lines);
   pad_line_buffer = false;
   load_current_line(doc);
   // The same line end is not found again. Both anchors stand for an empty
@@ -178,6 +187,7 @@ int run_replace() {
     ++s.count;
     if (!s.upward) doc.cursor_column += static_cast<int>(s.replacement.size());
   }
+  release_held_undo_steps();
   if (s.count == 0) undo_boundary = boundary_before;
   pad_line_buffer = true;
   load_current_line(doc);

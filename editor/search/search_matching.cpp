@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
@@ -74,15 +77,14 @@ class PatternFinder final : public CandidateFinder {
  public:
   PatternFinder(const char* pattern, int n, bool exact) : pattern_(pattern, static_cast<std::size_t>(n)), n_(n), exact_(exact) {
     folded_ = !exact && std::any_of(pattern, pattern + n, [](char c) { return is_letter(c); });
-    if (!folded_) return;
     // fold(t) == fold(q) holds for a letter q exactly when t is q in either
-    // case, that is (t | 0x20) is q's small letter; for any other q only
-    // when t is q.
+    // case, that is (t | 0x20) is q's small letter; for any other q (and
+    // for every q of an exact search) only when t is q.
     or_.resize(static_cast<std::size_t>(n));
     want_.resize(static_cast<std::size_t>(n));
     for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
       const auto q = static_cast<unsigned char>(pattern[j]);
-      or_[j] = is_letter(pattern[j]) ? 0x20 : 0;
+      or_[j] = folded_ && is_letter(pattern[j]) ? 0x20 : 0;
       want_[j] = static_cast<unsigned char>(q | or_[j]);
     }
   }
@@ -91,15 +93,31 @@ class PatternFinder final : public CandidateFinder {
 
   const unsigned char* find(const unsigned char* from, const unsigned char* to) const override {
     if (to - from < n_) return to;
-    if (!folded_) {
-      const void* hit = memmem(from, static_cast<std::size_t>(to - from), pattern_.data(), pattern_.size());
+    if (!folded_ && n_ == 1) {
+      const void* hit = std::memchr(from, want_[0], static_cast<std::size_t>(to - from));
       return hit ? static_cast<const unsigned char*>(hit) : to;
     }
     const unsigned char* const last = to - n_;  // the last place the pattern may begin
     const unsigned char* at = from;
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__SSE2__)
     // Sixteen places at a time: those where the first and the last byte
-    // both fit are tried whole.
+    // both fit are tried whole. The bytes compared with are held here, as
+    // the compiler cannot keep members in registers across the text's bytes.
+    const std::size_t back = want_.size() - 1;
+    const __m128i head_or = _mm_set1_epi8(static_cast<char>(or_[0]));
+    const __m128i head_want = _mm_set1_epi8(static_cast<char>(want_[0]));
+    const __m128i tail_or = _mm_set1_epi8(static_cast<char>(or_[back]));
+    const __m128i tail_want = _mm_set1_epi8(static_cast<char>(want_[back]));
+    for (; last - at >= 15; at += 16) {
+      const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + back));
+      const __m128i fits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, head_or), head_want),
+                                         _mm_cmpeq_epi8(_mm_or_si128(tail, tail_or), tail_want));
+      if (const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(fits)))
+        if (const unsigned char* hit = first_fit(at, bits)) return hit;
+    }
+#elif defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The same without the machine's instructions named.
     for (; last - at >= 15; at += 16)
       if (const unsigned char* hit = first_fit(at, places(at))) return hit;
 #endif
@@ -117,7 +135,7 @@ class PatternFinder final : public CandidateFinder {
  private:
   static bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if !defined(__SSE2__) && defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // Bit k tells that the pattern's first and last bytes fit at p + k, for
   // the sixteen places from p (its bytes up to p + 15 + n - 1 are read).
   std::uint32_t places(const unsigned char* p) const {
@@ -135,6 +153,8 @@ class PatternFinder final : public CandidateFinder {
     return static_cast<std::uint32_t>(((low & ones) * gather) >> 56 | ((high & ones) * gather) >> 56 << 8);
   }
 
+#endif
+
   // The first of the places from `at` that `bits` name where the whole
   // pattern fits, or null.
   const unsigned char* first_fit(const unsigned char* at, std::uint32_t bits) const {
@@ -142,7 +162,6 @@ class PatternFinder final : public CandidateFinder {
       if (const unsigned char* place = at + std::countr_zero(bits); fits_at(place)) return place;
     return nullptr;
   }
-#endif
 
   // Whether the folded pattern lies at `at`.
   bool fits_at(const unsigned char* at) const {

@@ -313,4 +313,55 @@ TEST_F(UndoJournalTest, RefusedJoinLeavesNoStep) {
   EXPECT_EQ(doc->line_count, 2);
 }
 
+// A replace of every occurrence is one unit, taken back whole and redone
+// while the journal holds it, older units going first to make room, and
+// refused whole (said once) when it alone is larger than the journal.
+TEST_F(UndoJournalTest, AReplaceOfEveryOccurrenceIsTakenBackWholeWhileTheJournalHoldsIt) {
+  // 使用 -> 採用 in Big5; 10 occurrences, two lines holding two, one line
+  // whose bytes hold the word's across a character boundary (not replaced).
+  const std::string use = "\xA8\xCF\xA5\xCE", adopt = "\xB1\xC4\xA5\xCE";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 8; ++i) lines.push_back("\xA4\xA4" + use + (i % 4 == 0 ? " x " + use : " abc") + "\xA4\xE5");
+  lines.push_back("\xA4\xA8\xCF\xA5\xCE\xA4");  // three characters across whose bounds the bytes lie
+  lines.push_back("");
+  constexpr std::size_t occurrences = 10;
+  struct Case {
+    const char* name;
+    std::size_t records, bytes;
+    bool kept, older_kept;
+  };
+  for (const Case c : {Case{"room for both", 100, 8u << 20, true, true},
+                       Case{"room for the replace alone", occurrences, 8u << 20, true, false},
+                       Case{"one record short", occurrences - 1, 8u << 20, false, false},
+                       Case{"bytes short", 100, 100, false, false}}) {
+    SCOPED_TRACE(c.name);
+    free_all_documents();
+    host.boxes.clear();
+    undo_record_limit = c.records;
+    undo_byte_limit = c.bytes;
+    Document* doc = open_lines("replace.txt", lines);
+    ASSERT_EQ(run("[line 10]'z'"), 0);
+    const std::vector<std::string> typed = text(doc);
+    ASSERT_EQ(run("[top][c/" + use + "/" + adopt + "/*A]"), 0);
+    const std::vector<std::string> replaced = text(doc);
+    std::vector<std::string> expected = typed;
+    for (std::size_t i = 0; i < 8; ++i)
+      expected[i] = "\xA4\xA4" + adopt + (i % 4 == 0 ? " x " + adopt : " abc") + "\xA4\xE5";
+    ASSERT_EQ(replaced, expected) << first_difference(replaced, expected);
+    EXPECT_EQ(host.boxes.size(), c.kept ? 0u : 1u);
+    if (!c.kept) {
+      EXPECT_EQ(run("[undo]"), ERR_UNDO_NOT_KEPT);
+      EXPECT_EQ(text(doc), replaced);
+      continue;
+    }
+    ASSERT_EQ(run("[undo]"), 0);
+    EXPECT_EQ(text(doc), typed) << first_difference(text(doc), typed);
+    ASSERT_EQ(run("[redo]"), 0);
+    EXPECT_EQ(text(doc), replaced);
+    ASSERT_EQ(run("[undo]"), 0);
+    EXPECT_EQ(run("[undo]"), 0);
+    EXPECT_EQ(text(doc), c.older_kept ? lines : typed);
+  }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
-// Export of a 1,000,000-row table to CSV: Dabrix's export through the
+// Export of a 1,000,000-row table to CSV, two of its four columns lines of
+// real Traditional Chinese text: Dabrix's export through the
 // SQLite ODBC driver next to "sqlite3 -csv" on the same database, in one
 // run, in process; then both as whole processes on tables of 250,000,
 // 1,000,000 and 3,000,000 rows with their peak memory (peak_MiB) and their
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -44,18 +46,43 @@ int run(std::vector<std::string> args, const fs::path& stdout_file) {
   return status;
 }
 
-// The table of the given rows, made once a run.
+// The manual's lines (bench/zh_tw_text.h) as UTF-8, as SQLite holds text,
+// in a table of their own, numbered from 0; their count.
+long write_manual_lines(const fs::path& db) {
+  const fs::path sql = db.parent_path() / "manual-lines.sql";
+  long count = 0;
+  {
+    std::ofstream f(sql, std::ios::binary);
+    f << "create table Lines(N integer primary key, T text);\nbegin;\n";
+    for (const bench::TextLine& line : bench::zh_tw_lines()) {
+      if (line.traditional.empty()) continue;
+      std::string quoted;
+      for (const char c : line.traditional) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+      f << "insert into Lines values(" << count++ << ", '" << quoted << "');\n";
+    }
+    f << "commit;\n";
+  }
+  run({"sqlite3", db.string(), ".read " + sql.string()}, {});
+  fs::remove(sql);
+  return count;
+}
+
+// The table of the given rows, made once a run: a number, two lines of the
+// zh_TW manual (its prose, tables and commands, some with commas and
+// quotes to be quoted in CSV) and a price.
 const fs::path& database(long rows = kRows) {
   static std::map<long, fs::path> made;
   fs::path& path = made[rows];
   if (path.empty()) {
     path = bench::scratch_folder() / ("items" + std::to_string(rows) + ".db");
+    const long lines = write_manual_lines(path);
     std::ostringstream sql;
     sql << "create table Items(Id integer, Name text, Price double, Note text);"
            "with recursive n(i) as (select 1 union all select i + 1 from n where i < "
         << rows
-        << ") insert into Items select i, 'item ' || i, i * 0.25, "
-           "case when i % 10 = 0 then 'with, comma' else 'plain' end from n;";
+        << ") insert into Items select i, (select T from Lines where N = i % " << lines
+        << "), i * 0.25, (select T from Lines where N = (i * 7 + 3) % " << lines
+        << ") from n; drop table Lines; vacuum;";
     run({"sqlite3", path.string(), sql.str()}, {});
   }
   return path;
@@ -226,12 +253,12 @@ int main(int argc, char** argv) {
     pairs.push_back({"dabrix process / sqlite3 -csv, " + std::to_string(rows) + " rows", "BM_DabrixProcess" + tail,
                      "BM_Sqlite3Process" + tail, "items_per_second",
                      "Dabrix CSV export through ODBC (SQLite driver), batch mode",
-                     bench::fixed(rows / 1e6, 2) + " M rows of 4 columns", "whole process", "`sqlite3 -csv`",
+                     bench::fixed(rows / 1e6, 2) + " M rows of 4 columns, two of them zh_TW manual lines", "whole process", "`sqlite3 -csv`",
                      "peak_MiB"});
     pairs.push_back({"the same, rows per second of processor time", "BM_DabrixProcess" + tail,
                      "BM_Sqlite3Process" + tail, "processor_rows_per_second",
                      "the same, counted in processor time (user and system)",
-                     bench::fixed(rows / 1e6, 2) + " M rows of 4 columns", "whole process", "`sqlite3 -csv`"});
+                     bench::fixed(rows / 1e6, 2) + " M rows of 4 columns, two of them zh_TW manual lines", "whole process", "`sqlite3 -csv`"});
   }
   pairs.insert(pairs.end(), {{"CSV export rows/s / sqlite3 -csv", "BM_DabrixExportCsv/iterations:3",
                                   "BM_Sqlite3Csv/iterations:3", "items_per_second"},
