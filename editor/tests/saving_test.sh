@@ -524,17 +524,22 @@ while [ -z "$(ls -A home/state/saving 2>/dev/null)" ] && [ "$i" -lt 3000 ]; do s
 sleep 0.05
 kill -9 "$editor" 2>/dev/null
 wait "$editor" 2>/dev/null
-whole=no
+whole=no new_whole=no
 cmp -s huge.txt huge.orig && whole=yes
-{ printf X; cat huge.orig; } | cmp -s - huge.txt && whole=yes
+{ printf X; cat huge.orig; } | cmp -s - huge.txt && whole=yes new_whole=yes
 kept_copy=
 for f in home/state/saving/*; do [ -f "$f" ] && cmp -s "$f" huge.orig && whole=yes && kept_copy=$f; done
 check "in place without a backup, killed: the file is either text whole, or the old one is kept" test "$whole" = yes
 # The next start names where the old text is kept (a batch run asks
-# nothing and leaves it), when the kill came after the save touched the
-# file. A kill before that leaves a copy that was never needed, which the
-# next start may drop.
-if [ -n "$kept_copy" ] && ! cmp -s huge.txt huge.orig; then
+# nothing and leaves it), when the kill cut the file. A kill before the
+# save touched the file, or after the new text was whole, leaves a copy
+# that was never needed, which the next start drops without a word.
+if [ -n "$kept_copy" ] && [ "$new_whole" = yes ]; then
+  while [ "$(date +%s)" -le "$(stat -c %Y "$kept_copy")" ]; do sleep 0.1; done
+  batch '[all quit]'
+  check "in place, killed once whole: the next start says nothing of it" test ! -s err
+  check "in place, killed once whole: the copy goes" test ! -e "$kept_copy"
+elif [ -n "$kept_copy" ] && ! cmp -s huge.txt huge.orig; then
   # Only a copy older than the run looking at it can be a killed run's: the
   # next start comes in a later second.
   while [ "$(date +%s)" -le "$(stat -c %Y "$kept_copy")" ]; do sleep 0.1; done
