@@ -92,11 +92,14 @@ std::vector<CutSave> TakeCutSaves() {
     std::string text;
     Record record;
     struct stat st {};
-    // Named only while the file is still the one that save wrote into.
-    if (platform::read_whole_fd(::dup(fd), text) && ParseRecord(text, record) &&
-        ::stat(record.target.c_str(), &st) == 0 && st.st_dev == record.dev && st.st_ino == record.ino)
-      cut.push_back({record.target, record.backup});
-    ::unlink(path.c_str());
+    // Only what reads as a record a save wrote is ours to take; anything
+    // else of that name stays where it is.
+    if (platform::read_whole_fd(::dup(fd), text) && ParseRecord(text, record)) {
+      // Named only while the file is still the one that save wrote into.
+      if (::stat(record.target.c_str(), &st) == 0 && st.st_dev == record.dev && st.st_ino == record.ino)
+        cut.push_back({record.target, record.backup});
+      ::unlink(path.c_str());
+    }
     ::close(fd);
   }
   return cut;

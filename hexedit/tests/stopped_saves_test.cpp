@@ -200,5 +200,29 @@ TEST(StoppedSaves, ASaveInPlaceKilledMidwayIsNamedWithItsBackupAtTheNextStart) {
   EXPECT_EQ(RunProgram(file).find("stopped before"), std::string::npos) << "named once";
 }
 
+// The record folder's other files are not the program's to take: one of a
+// record's very name whose maker is gone but that holds no record, and one
+// of a look-alike name, both stay through a start, and nothing is named.
+TEST(StoppedSaves, FilesThatAreNotASavesRecordStay) {
+  ScratchFolder dir;
+  const fs::path file = dir / "data.bin";
+  WriteFile(file, "data");
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  fs::create_directories(RecordFolder());
+  fs::permissions(RecordFolder(), fs::perms::owner_all, fs::perm_options::replace);
+  const fs::path alike = RecordFolder() / ("save-" + std::to_string(gone) + "-Ab12Cd.rec");
+  const fs::path mine = RecordFolder() / "save-notes.rec";
+  WriteFile(alike, "the user's own notes");
+  WriteFile(mine, "mine");
+  WaitForTheNextSecond();
+  EXPECT_EQ(RunProgram(file).find("stopped before"), std::string::npos);
+  EXPECT_EQ(ReadFile(alike), "the user's own notes");
+  EXPECT_EQ(ReadFile(mine), "mine");
+  fs::remove(alike);
+  fs::remove(mine);
+}
+
 }  // namespace
 }  // namespace octrune
