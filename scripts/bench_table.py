@@ -27,7 +27,10 @@ import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BENCHMARKS = ["bench/tranzel_bench", "bench/editor_search_bench", "bench/text_store_bench", "bench/prentis_pdf_bench",
-              "bench/editor_interpreter_bench"]
+              "bench/editor_interpreter_bench", "bench/editor_peer_jobs_bench",
+              # Its whole-process rows alone: a child started by posix_spawn is
+              # counted with its parent's peak, which the in-process export raises.
+              "bench/dabrix_export_bench --benchmark_filter=Process"]
 BEGIN = "<!-- benchmark table: written by scripts/bench_table.py -->"
 END = "<!-- end of the benchmark table -->"
 HEADER = ["| Job | Corpus | Mode | Ours | Peer | Ratio |", "|---|---|---|---|---|---|"]
@@ -91,13 +94,14 @@ def run_benchmarks(build):
     outputs = []
     env = scratch_environment()
     with LoadWatch() as load:
-        for name in BENCHMARKS:
+        for line in BENCHMARKS:
+            name, *options = line.split()
             program = pathlib.Path(build) / name
             if not program.exists():
                 print(f"skipped (not built): {program}", file=sys.stderr)
                 continue
             print(f"running {program}", file=sys.stderr)
-            run = subprocess.run([str(program)], capture_output=True, text=True, env=env)
+            run = subprocess.run([str(program), *options], capture_output=True, text=True, env=env)
             if run.returncode != 0:
                 sys.exit(f"{program} failed:\n{run.stderr}")
             outputs.append(run.stdout)

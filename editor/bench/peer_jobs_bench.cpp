@@ -88,9 +88,20 @@ void BM_ScrivaneSort(benchmark::State& state) {
   time_editor(state, lines_file(state.range(0)), "[sort][save]");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+// [sort /E] orders bytes as they are, as `LC_ALL=C sort` does.
+void BM_ScrivaneSortExact(benchmark::State& state) {
+  time_editor(state, lines_file(state.range(0)), "[sort /E][save]");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
 void BM_SortOneThread(benchmark::State& state) {
   time_tool(state, lines_file(state.range(0)),
             {"sort", "--parallel=1", "-o", work_file().string(), work_file().string()});
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+// [sort] folds case by default, as `sort -f` does.
+void BM_SortFoldOneThread(benchmark::State& state) {
+  time_tool(state, lines_file(state.range(0)),
+            {"sort", "-f", "--parallel=1", "-o", work_file().string(), work_file().string()});
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 void BM_SortAllCores(benchmark::State& state) {
@@ -194,6 +205,8 @@ void BM_VimSaveOnDisk(benchmark::State& state) {
 
 #define PROCESS_BENCH(name) BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
 PROCESS_BENCH(BM_ScrivaneSort)->Arg(250000)->Arg(1000000)->Arg(2500000);
+PROCESS_BENCH(BM_SortFoldOneThread)->Arg(250000)->Arg(1000000)->Arg(2500000);
+PROCESS_BENCH(BM_ScrivaneSortExact)->Arg(250000)->Arg(1000000)->Arg(2500000);
 PROCESS_BENCH(BM_SortOneThread)->Arg(250000)->Arg(1000000)->Arg(2500000);
 PROCESS_BENCH(BM_SortAllCores)->Arg(250000)->Arg(1000000)->Arg(2500000);
 PROCESS_BENCH(BM_ScrivaneReplaceAll)->Arg(30)->Arg(100);
@@ -212,10 +225,15 @@ int main(int argc, char** argv) {
   };
   for (const long lines : {250000L, 1000000L, 2500000L}) {
     const std::string corpus = bench::fixed(lines / 1e6, 2) + " M lines, zh_TW manual corpus, Big5";
+    pairs.push_back({"[sort] / sort -f --parallel=1 " + std::to_string(lines), name("BM_ScrivaneSort", lines),
+                     name("BM_SortFoldOneThread", lines), "items_per_second", "Editor [sort] (case folded), saved in place",
+                     corpus, "whole process: start, load, sort, save, quit", "`LC_ALL=C sort -f --parallel=1`",
+                     "peak_MiB"});
     for (const auto& [peer, peer_name] : {std::pair{"BM_SortOneThread", "`LC_ALL=C sort --parallel=1`"},
                                           std::pair{"BM_SortAllCores", "`LC_ALL=C sort`, all cores"}})
-      pairs.push_back({std::string("[sort] / ") + peer_name + " " + std::to_string(lines), name("BM_ScrivaneSort", lines),
-                       name(peer, lines), "items_per_second", "Editor [sort], saved in place", corpus,
+      pairs.push_back({std::string("[sort /E] / ") + peer_name + " " + std::to_string(lines),
+                       name("BM_ScrivaneSortExact", lines), name(peer, lines), "items_per_second",
+                       "Editor [sort /E] (bytes as they are), saved in place", corpus,
                        "whole process: start, load, sort, save, quit", peer_name, "peak_MiB"});
   }
   for (const long mb : {30L, 100L})

@@ -1,6 +1,8 @@
 #include "editor/sorting/sort_lines.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -330,6 +332,74 @@ int sort_plain_lines(Document& D, int first, int last) {
 
 }  // namespace
 
+namespace {
+
+// How many bytes a and b have equal from their start, at most n: eight at a
+// time, since lines that tie usually tie for long.
+std::size_t equal_run(const char* a, const char* b, std::size_t n) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y) >> 3);
+    }
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+unsigned char folded(unsigned char c, bool trail) {
+  return !trail && c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
+
+// Columns from..E byte by byte, each folded unless it is the second byte of
+// a Big5 pair in its own line; blanks past a line's end.
+int compare_bytewise(std::string_view a, std::string_view b, int from, int E, bool ignore_case) {
+  const int la = static_cast<int>(a.size()), lb = static_cast<int>(b.size());
+  TrailWalk wa(a), wb(b);
+  for (int i = from; i <= E; ++i) {
+    if (i >= la && i >= lb) break;  // blanks on both sides from here on
+    unsigned char ca = byte_at(a, i), cb = byte_at(b, i);
+    if (ignore_case) {
+      if (i < la) ca = folded(ca, wa.trail_at(i));
+      if (i < lb) cb = folded(cb, wb.trail_at(i));
+    }
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return 0;
+}
+
+// The same comparison, skipping the bytes both lines share. Where both
+// lines split into characters alike at `from` (always when it is the line
+// start), equal bytes stay alike split, so a byte equal on both sides folds
+// alike and only the first unequal one needs its place in its character.
+int compare_columns(std::string_view a, std::string_view b, int from, int E, bool ignore_case) {
+  const int la = static_cast<int>(a.size()), lb = static_cast<int>(b.size());
+  const int common = std::min({la, lb, E + 1});
+  if (from >= common) return compare_bytewise(a, b, from, E, ignore_case);
+  TrailWalk wa(a), wb(b);
+  if (ignore_case && wa.trail_at(from) != wb.trail_at(from)) return compare_bytewise(a, b, from, E, ignore_case);
+  int i = from;
+  while (i < common) {
+    i += static_cast<int>(equal_run(a.data() + i, b.data() + i, static_cast<std::size_t>(common - i)));
+    if (i >= common) break;
+    unsigned char ca = byte_at(a, i), cb = byte_at(b, i);
+    if (ignore_case && ((ca >= 'a' && ca <= 'z') || (cb >= 'a' && cb <= 'z'))) {
+      const bool trail = wa.trail_at(i);  // the same in b: both split alike so far
+      ca = folded(ca, trail);
+      cb = folded(cb, trail);
+    }
+    if (ca != cb) return ca < cb ? -1 : 1;
+    ++i;
+  }
+  // Past the shorter line: its blanks against the longer one's bytes.
+  return compare_bytewise(a, b, i, E, ignore_case);
+}
+
+}  // namespace
+
 int compare_line_records(std::string_view first, std::string_view second) {
   const SortOptions& o = sort_options;
   const std::string_view a = o.descending ? second : first;
@@ -344,20 +414,7 @@ int compare_line_records(std::string_view first, std::string_view second) {
     if (va != vb) return va < vb ? -1 : 1;
     from = S + 1;
   }
-  // Whether byte i is the second of a Big5 pair (case folding skips it),
-  // found walking from the line start alongside the comparison: a sort
-  // compares millions of times and allocates nothing for it.
-  TrailWalk wa(a), wb(b);
-  for (int i = from; i <= E; ++i) {
-    if (i >= la && i >= lb) break;  // blanks on both sides from here on
-    unsigned char ca = byte_at(a, i), cb = byte_at(b, i);
-    if (o.ignore_case) {
-      if (i < la && !wa.trail_at(i) && ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 32);
-      if (i < lb && !wb.trail_at(i) && cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 32);
-    }
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  return 0;
+  return compare_columns(a, b, from, E, o.ignore_case);
 }
 
 int sort_lines(bool descending) {
