@@ -1,9 +1,9 @@
 #include "export/core/record_export.h"
 
+#include "export/core/big5_output.h"
 #include "export/core/query_text.h"
 #include "platform/atomic_file.h"
 #include "platform/atomic_file_writer.h"
-#include "platform/codec.h"
 
 #include <condition_variable>
 #include <deque>
@@ -16,21 +16,21 @@ namespace dabrix {
 
 namespace {
 
-// Text reaches the file in Big5. The text is built in UTF-8 and each new
-// stretch is converted once it is complete; plain ASCII stays as it is.
-void to_big5_from(std::string& text, std::size_t from) {
+// Text reaches the file in Big5. The text is built in UTF-8 and each
+// stretch is converted once it is complete, into big5 (whose room is kept
+// for the next); plain ASCII stays as it is. The stretch to write.
+std::string_view to_big5(const std::string& text, std::string& big5) {
   bool ascii = true;
-  for (std::size_t i = from; i < text.size(); ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) {
       ascii = false;
       break;
     }
-  if (ascii) return;
+  if (ascii) return text;
   // The lossless mapping: the Private Use Area goes back to the user-defined
   // codes, which the system's code page lacks.
-  std::string big5 = platform::utf8_to_big5(std::string_view(text).substr(from));
-  text.resize(from);
-  text += big5;
+  utf8_to_big5_into(text, big5);
+  return big5;
 }
 
 constexpr std::size_t kBlock = 1 << 20;
@@ -51,7 +51,7 @@ bool refuse_read_only(const std::string& path, ExportResult& result) {
   return true;
 }
 
-ExportResult write_out(const std::string& path, const std::string& bytes, ExportResult result) {
+ExportResult write_out(const std::string& path, std::string_view bytes, ExportResult result) {
   if (refuse_read_only(path, result)) return result;
   std::string error;
   if (!platform::write_file_atomically(path, bytes, &error)) {
@@ -169,7 +169,7 @@ bool export_blocks(Recordset& records, const ExportOptions& options, ExportResul
   std::exception_ptr writer_failure;
   std::thread writer([&] {
     try {
-      std::string block;
+      std::string block, big5;
       block.reserve(kBlock + kBlock / 4);
       // The field-name line only comes with a first record: an empty result
       // gives an empty file.
@@ -189,8 +189,7 @@ bool export_blocks(Recordset& records, const ExportOptions& options, ExportResul
           for (FieldValue& v : values)
             if (v.text.capacity() > kKeptText) std::string().swap(v.text);
           if (block.size() >= kBlock) {
-            to_big5_from(block, 0);
-            if (!put(block)) {
+            if (!put(to_big5(block, big5))) {
               taken = false;
               queue.stop_writer();
               return;
@@ -202,8 +201,7 @@ bool export_blocks(Recordset& records, const ExportOptions& options, ExportResul
       }
       // Nothing is written after a failed or stopped read.
       if (result.engine_error || result.stopped) return;
-      to_big5_from(block, 0);
-      taken = block.empty() || put(block);
+      taken = block.empty() || put(to_big5(block, big5));
     } catch (...) {
       writer_failure = std::current_exception();
       taken = false;
@@ -309,8 +307,8 @@ ExportResult ExportTableNames(const std::vector<std::string>& tables, const std:
     text += "\r\n";
     ++result.records;
   }
-  to_big5_from(text, 0);
-  return write_out(output_path, text, result);
+  std::string big5;
+  return write_out(output_path, to_big5(text, big5), result);
 }
 
 }  // namespace dabrix
