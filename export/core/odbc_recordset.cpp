@@ -186,13 +186,18 @@ class OdbcRecordset final : public Recordset {
       const bool read = bound_.empty() ? this->read(col, plans_[i], values[i], error)
                                        : take(col, plans_[i], bound_[i], values[i], error);
       if (!read) return false;
-      // A store may hold Big5 bytes in its text columns; they are made
-      // UTF-8 like the rest, so that they reach the file as they were.
-      FieldValue& v = values[i];
-      if (v.code == kVtString && (connection_->big5_as_latin1 || !is_valid_utf8(v.text)))
-        v.text = odbc_text_to_utf8(*connection_, v.text);
+      if (!text_step_deferred_) finish_text(values[i]);
     }
     return true;
+  }
+
+  void defer_text_step() override { text_step_deferred_ = true; }
+
+  // A store may hold Big5 bytes in its text columns; they are made UTF-8
+  // like the rest, so that they reach the file as they were.
+  void finish_text(FieldValue& v) const override {
+    if (v.code == kVtString && (connection_->big5_as_latin1 || !is_valid_utf8(v.text)))
+      v.text = odbc_text_to_utf8(*connection_, v.text);
   }
 
  private:
@@ -343,6 +348,7 @@ class OdbcRecordset final : public Recordset {
   std::vector<BoundColumn> bound_;  // empty: read value by value
   BoundColumn scratch_;             // a value read by itself
   bool done_ = false;
+  bool text_step_deferred_ = false;  // finish_text is left to the caller
   char buffer_[8192];
 };
 

@@ -154,9 +154,10 @@ class BatchQueue {
 // recordset fails; returns false when put refused a block.
 //
 // The recordset is read on the calling thread, the only one that ever
-// touches it (a driver may keep per-thread state); the lines are formatted,
-// converted and put on a second thread meanwhile, so that an export takes
-// about as long as the engine takes to hand out its records.
+// calls its engine (a driver may keep per-thread state); the texts are
+// finished, the lines formatted, converted and put on a second thread
+// meanwhile, so that an export takes about as long as the engine takes to
+// hand out its records.
 template <class Put>
 bool export_blocks(Recordset& records, const ExportOptions& options, ExportResult& result, Put put) {
   const char separator = options.comma ? ',' : '\t';
@@ -164,6 +165,8 @@ bool export_blocks(Recordset& records, const ExportOptions& options, ExportResul
   if (options.field_name_line)
     for (const auto& field : records.fields()) names.push_back(field.name);
 
+  // The reading thread only reads: what can wait goes to the second one.
+  records.defer_text_step();
   BatchQueue queue;
   bool taken = true;
   std::exception_ptr writer_failure;
@@ -185,6 +188,7 @@ bool export_blocks(Recordset& records, const ExportOptions& options, ExportResul
           }
           first = false;
           std::vector<FieldValue>& values = batch->records[r];
+          for (FieldValue& v : values) records.finish_text(v);
           FormatRecordLine(block, values, separator);
           for (FieldValue& v : values)
             if (v.text.capacity() > kKeptText) std::string().swap(v.text);

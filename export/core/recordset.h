@@ -33,6 +33,15 @@ class Recordset {
   // Moves to the next record and fills one value per field. Returns false
   // at the end; on failure returns false and sets *error.
   virtual bool fetch(std::vector<FieldValue>& values, std::optional<EngineError>& error) = 0;
+
+  // A reader that hands its records to another thread can leave the last
+  // step of a text, making it UTF-8 where the store kept other bytes, to
+  // that thread: after defer_text_step, fetch leaves a text value as the
+  // store gave it, and finish_text (safe on any thread, once per value)
+  // makes it what fetch would have made it. Sources whose texts need no
+  // such step ignore both.
+  virtual void defer_text_step() {}
+  virtual void finish_text(FieldValue&) const {}
 };
 
 class DataSource {
