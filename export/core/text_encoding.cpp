@@ -15,10 +15,10 @@ namespace dabrix {
 
 namespace {
 
-#if !defined(__SSE2__)
 // A lead byte C2-DF takes one continuation byte (80-BF), E0-EF two, F0-F4
 // three; any other byte that starts a sequence, or a sequence cut short,
 // is not UTF-8.
+#if !defined(__SSE2__)
 bool is_valid_utf8_bytewise(const unsigned char* p, const unsigned char* end) {
   const auto continues = [](unsigned char b) { return (b & 0xC0) == 0x80; };
   while (p != end) {
@@ -37,12 +37,10 @@ bool is_valid_utf8_bytewise(const unsigned char* p, const unsigned char* end) {
   return true;
 }
 #else
-// A lead byte C2-DF takes one continuation byte (80-BF), E0-EF two, F0-F4
-// three; any other byte that starts a sequence, or a sequence cut short,
-// is not UTF-8. Checked 16 bytes at a time: one bit a byte for each kind
-// of byte, and the text is UTF-8 when the continuation bytes stand exactly
-// where the lead bytes before them ask for them (a sequence running past
-// the 16 bytes asks in the next 16) and no byte is of none of the kinds.
+// Checked 16 bytes at a time: one bit a byte for each kind of byte, and
+// the text is UTF-8 when the continuation bytes stand exactly where the
+// lead bytes before them ask for them (a sequence running past the 16
+// bytes asks in the next 16) and no byte is of none of the kinds.
 bool is_valid_utf8_by_blocks(const unsigned char* p, const unsigned char* end) {
   unsigned owed = 0;  // continuation bytes the previous 16 bytes ask of these
   alignas(16) unsigned char last[16];
