@@ -33,7 +33,11 @@ std::string_view to_big5(const std::string& text, std::string& big5) {
   return big5;
 }
 
-constexpr std::size_t kBlock = 1 << 20;
+// The text converted and written at a time. While the writing thread is
+// at a block it gives no batch back, so a block converts in less time than
+// the reading thread takes to fill the batches in flight, which then need
+// not wait.
+constexpr std::size_t kBlock = 256 << 10;
 
 // One pass over the text: a find_first_of over a set of characters would
 // search the set once for every character of the text.
