@@ -5,6 +5,7 @@
 #include "convert/src/kept_result.h"
 #include "convert/src/messages.h"
 #include "convert/src/resources.h"
+#include "convert/src/split_conversion.h"
 #include "convert/src/unicode_text.h"
 
 #include <climits>
@@ -178,6 +179,9 @@ std::size_t terminator_bytes(const BufferSink& r, bool wide) {
 int deliver(std::string_view input, int key, bool wide, char* out, int out_size, const char* too_small,
             const std::function<void(BufferSink&)>& convert, bool keep) {
   if (out_size < 0) return -1;
+  // A long text read into fresh memory (a file, say) is read faster from
+  // large pages: each call asks, and a text already in them costs little.
+  TakeInLargePages(input);
   ConverterState& s = state();
   CallMemory& memory = call_memory();
   auto& last = memory.last;

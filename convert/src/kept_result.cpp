@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+// The C library's header may lack it: the system's number since Linux 6.1
+// (an older system refuses it, and the pages stay as they are).
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
@@ -32,6 +38,11 @@ void advise_whole_pages(char* bytes, std::size_t n, std::uintptr_t page, int adv
 void advise_large_pages(char* bytes, std::size_t n) { advise_whole_pages(bytes, n, kStretch, MADV_HUGEPAGE); }
 
 void fault_in_for_writing(char* bytes, std::size_t n) { advise_whole_pages(bytes, n, 4096, MADV_POPULATE_WRITE); }
+
+void take_in_large_pages(const char* bytes, std::size_t n) {
+  // Only the address is passed on: the bytes are not written.
+  advise_whole_pages(const_cast<char*>(bytes), n, kStretch, MADV_COLLAPSE);
+}
 
 bool KeptResult::reserve(std::string_view input) {
   release();

@@ -32,6 +32,9 @@ constexpr std::size_t kCutSearch = 64u << 10;
 // What the one-thread way converts after the last cut: it also takes the
 // end of the text, where positions see less than a full look-ahead.
 constexpr std::size_t kTail = 64u << 10;
+// Texts from this long are read from large pages, of this size.
+constexpr std::size_t kLargePagesFrom = 4u << 20;
+constexpr std::size_t kLargePage = 2u << 20;
 
 std::size_t processors() {
   cpu_set_t set;
@@ -121,6 +124,17 @@ std::vector<std::size_t> conversion_cuts(const FixIndex& fixes, std::string_view
 std::size_t threads_for(std::size_t size) {
   if (size < kSplitFrom) return 1;
   return std::min(processors(), kMostThreads);
+}
+
+void TakeInLargePages(std::string_view in) {
+  if (in.size() < kLargePagesFrom) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(in.data());
+  const std::uintptr_t first = (start + kLargePage - 1) / kLargePage * kLargePage;
+  const std::uintptr_t last = (start + in.size()) / kLargePage * kLargePage;
+  if (last <= first) return;
+  run_side_by_side((last - first) / kLargePage, threads_for(in.size()), [&](std::size_t k) {
+    take_in_large_pages(reinterpret_cast<const char*>(first + k * kLargePage), kLargePage);
+  });
 }
 
 std::size_t ConvertInParts(const CodeTables::Lookup& table, const FixIndex& fixes, std::string_view in,
@@ -294,6 +308,9 @@ bool UniConvertInParts(std::string_view in, int incode, int outcode, bool bom, i
   std::vector<std::size_t> at(parts, 0);
   for (std::size_t k = 1; k < parts; ++k) at[k] = at[k - 1] + made[k - 1];
   if (at[parts - 1] + made[parts - 1] > room) return false;  // the one-thread way reports it
+  // The parts fill the caller's buffer: in large pages, not a fault for
+  // every 4 KB.
+  advise_large_pages(out, at[parts - 1] + made[parts - 1]);
   std::vector<BufferSink> written;
   written.reserve(parts);
   for (std::size_t k = 0; k < parts; ++k) written.emplace_back(out + at[k], made[k]);
