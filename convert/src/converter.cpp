@@ -198,9 +198,12 @@ int deliver(std::string_view input, int key, bool wide, char* out, int out_size,
                      last.length == input.size();
   std::size_t size = last.size;
   KeptResult& result = memory.kept;
-  if (out_size == 0 && keep && result.reserve(input)) {
-    // Converted once, into memory of its own that the next call copies.
+  // A text split across threads has each part's pages taken by its thread.
+  if (out_size == 0 && keep && result.reserve(input, threads_for(input.size()) < 2)) {
+    // Converted once, into memory of its own that the next call copies
+    // (and that may be written past the result on the way).
     BufferSink writer(result.data(), result.room());
+    writer.allow_scratch();
     convert(writer);
     size = writer.total() + terminator_bytes(writer, wide);
     if (size > static_cast<std::size_t>(INT_MAX)) return too_large();

@@ -44,7 +44,7 @@ void take_in_large_pages(const char* bytes, std::size_t n) {
   advise_whole_pages(const_cast<char*>(bytes), n, kStretch, MADV_COLLAPSE);
 }
 
-bool KeptResult::reserve(std::string_view input) {
+bool KeptResult::reserve(std::string_view input, bool populate) {
   release();
   const std::size_t room = input.size() * 2 + 4096;
   if (input.size() < kPagesFrom) {
@@ -72,7 +72,7 @@ bool KeptResult::reserve(std::string_view input) {
   ::madvise(p, mapped, MADV_HUGEPAGE);
   // The pages the result will most likely fill, taken in one go rather
   // than a fault at a time (where the system cannot, as it goes).
-  ::madvise(p, std::min(mapped, (input.size() + kStretch - 1) / kStretch * kStretch), MADV_POPULATE_WRITE);
+  if (populate) ::madvise(p, std::min(mapped, (input.size() + kStretch - 1) / kStretch * kStretch), MADV_POPULATE_WRITE);
   data_ = p;
   room_ = room;
   mapped_ = mapped;

@@ -52,7 +52,10 @@ class KeptResult {
 
   // Room for the result of input (twice its length: nearly every row puts
   // out as many bytes as its source takes); false when none was given.
-  bool reserve(std::string_view input);
+  // With populate, the pages the result most likely fills are taken at
+  // once; without, the writer takes them (threads each their own part's,
+  // side by side).
+  bool reserve(std::string_view input, bool populate = true);
   char* data() const { return data_; }
   std::size_t room() const { return room_; }
 

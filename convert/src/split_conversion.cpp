@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,9 @@ constexpr std::size_t kCutSearch = 64u << 10;
 // What the one-thread way converts after the last cut: it also takes the
 // end of the text, where positions see less than a full look-ahead.
 constexpr std::size_t kTail = 64u << 10;
+// What a part may make beyond its input's length when written where its
+// input lies (nearly every row puts out as many bytes as its source).
+constexpr std::size_t kSlack = 64u << 10;
 // Texts from this long are read from large pages, of this size.
 constexpr std::size_t kLargePagesFrom = 4u << 20;
 constexpr std::size_t kLargePage = 2u << 20;
@@ -179,6 +183,34 @@ std::size_t ConvertInParts(const CodeTables::Lookup& table, const FixIndex& fixe
   const std::vector<std::size_t> cuts = conversion_cuts(fixes, in, wanted);
   if (cuts.size() < 3) return 0;
   const std::size_t parts = cuts.size() - 1;
+
+  // Into memory of the library's own with room to spare (a size query's,
+  // kept for the call after it): each part written side by side where its
+  // input lies plus some slack for each part before it, then moved down
+  // behind the parts before it. Counting the parts first would cost more
+  // than converting them.
+  if (out && sink.scratch() && room >= cuts[parts] + parts * kSlack) {
+    std::vector<FixIndex::Sweep> written(parts);
+    auto place = [&](std::size_t k) { return out + cuts[k] + k * kSlack; };
+    advise_large_pages(out, cuts[parts] + parts * kSlack);
+    run_side_by_side(parts, threads, [&](std::size_t k) {
+      fault_in_for_writing(place(k), cuts[k + 1] - cuts[k]);
+      written[k] = fixes.write_part(table, in, cuts[k], cuts[k + 1], place(k), cuts[k + 1] - cuts[k] + kSlack);
+    });
+    bool whole = true;
+    for (std::size_t k = 0; k < parts; ++k) whole = whole && written[k].pos == cuts[k + 1] && !written[k].full;
+    if (whole) {
+      std::size_t total = 0;
+      for (std::size_t k = 0; k < parts; ++k) {
+        // Never past its own place: the parts before it made at most their
+        // input and slack.
+        std::memmove(out + total, place(k), written[k].made);
+        total += written[k].made;
+      }
+      sink.made(total, last_two_after(last_two, written));
+      return cuts.back();
+    }
+  }
   const FixIndex::CountFilter filter = fixes.count_filter(table);
   // When writing, the last part's size is not needed: only where each part
   // begins in the buffer.

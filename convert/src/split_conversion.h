@@ -32,8 +32,9 @@ void TakeInLargePages(std::string_view in);
 // Converts in up to the last cut into the sink (or counts it when the sink
 // has no buffer), in parts on up to threads threads, and returns that cut;
 // 0 with fewer than two threads, too few places to cut, or a part that
-// needs the general way (the sink is then as it was, and the caller
-// converts the whole text itself).
+// needs the general way (the sink is then as it was, but for its room past
+// what was made when it allows scratch, and the caller converts the whole
+// text itself).
 std::size_t ConvertInParts(const CodeTables::Lookup& table, const FixIndex& fixes, std::string_view in,
                            BufferSink& sink, std::size_t threads);
 
