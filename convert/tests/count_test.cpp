@@ -176,11 +176,13 @@ TEST_F(Count, TextsConvertedInPartsMatchTheGeneralWay) {
       ASSERT_EQ(writer.last(), static_cast<unsigned char>(expected.back())) << c.name;
       ASSERT_EQ(writer.before_last(), static_cast<unsigned char>(expected[expected.size() - 2])) << c.name;
       // Into room to spare that may be written over (the library's own):
-      // the parts where their input lies, then moved together.
+      // the parts where their input lies, then moved together. A copy of
+      // the text, which no count just before has sized.
       std::string spare(expected.size() * 2 + 4096, '#');
       tranzel::BufferSink scratch(spare.data(), spare.size());
       scratch.allow_scratch();
-      tranzel::ConvertDirect(tables, index, tranzel::GbToBig5, c.text, scratch, threads);
+      const std::string copy(c.text);
+      tranzel::ConvertDirect(tables, index, tranzel::GbToBig5, copy, scratch, threads);
       ASSERT_EQ(scratch.total(), expected.size()) << c.name << ", " << threads << " threads, scratch";
       ASSERT_TRUE(spare.compare(0, expected.size(), expected) == 0) << c.name << ", " << threads << " threads";
       ASSERT_EQ(scratch.last(), static_cast<unsigned char>(expected.back())) << c.name;
