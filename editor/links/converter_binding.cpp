@@ -112,34 +112,33 @@ bool read_whole_file(const std::filesystem::path& path, LargeText& bytes) {
   return ok;
 }
 
+// Where a result of size bytes goes, and what is kept of it.
+char* room_for(std::string& out, std::size_t size) {
+  // Straight into the result: a document's text may be tens of megabytes,
+  // and a buffer of its own would be one more copy of it.
+  out.resize(size);
+  return out.data();
+}
+void keep_size(std::string& out, std::size_t size) { out.resize(size); }
+// Memory in large pages is left as it is before the library writes it (a
+// string's would be zeroed first).
+char* room_for(LargeText& out, std::size_t size) { return out.reserve(size) ? out.data() : nullptr; }
+void keep_size(LargeText& out, std::size_t size) { out.resize(size); }
+
 // The two-call size protocol: the size first, then the conversion.
-bool run_converter(ConvertFunction convert, std::string_view in, std::string& out) {
+template <class Out>
+bool run_converter(ConvertFunction convert, std::string_view in, Out& out) {
   if (!convert || in.size() > 0x7FFFFFFE) return false;
   const int length = static_cast<int>(in.size());
   const int size = convert(in.data(), length, nullptr, 0);
   if (size < 1) return false;
-  // Straight into the result: a document's text may be tens of megabytes,
-  // and a buffer of its own would be one more copy of it.
-  out.resize(static_cast<std::size_t>(size));
-  const int done = convert(in.data(), length, out.data(), size);
+  char* const buffer = room_for(out, static_cast<std::size_t>(size));
+  const int done = buffer ? convert(in.data(), length, buffer, size) : -1;
   if (done < 1 || done > size) {
-    out.clear();
+    keep_size(out, 0);
     return false;
   }
-  out.resize(static_cast<std::size_t>(done - 1));  // without the terminating NUL
-  return true;
-}
-
-// The same into memory in large pages, left as it is before the library
-// writes it (a string's would be zeroed first).
-bool run_converter(ConvertFunction convert, std::string_view in, LargeText& out) {
-  if (!convert || in.size() > 0x7FFFFFFE) return false;
-  const int length = static_cast<int>(in.size());
-  const int size = convert(in.data(), length, nullptr, 0);
-  if (size < 1 || !out.reserve(static_cast<std::size_t>(size))) return false;
-  const int done = convert(in.data(), length, out.data(), size);
-  if (done < 1 || done > size) return false;
-  out.resize(static_cast<std::size_t>(done - 1));  // without the terminating NUL
+  keep_size(out, static_cast<std::size_t>(done - 1));  // without the terminating NUL
   return true;
 }
 
