@@ -53,10 +53,15 @@ class BufferSink final : public ByteSink {
   void made(std::size_t n, std::uint16_t last_two);
   // The next bytes did not fit: from now on only count.
   void stop_writing() { full_ = true; }
+  // Whether the room past what is made may be written over on the way
+  // (the library's own memory, not a caller's buffer).
+  bool scratch() const { return scratch_; }
+  void allow_scratch() { scratch_ = true; }
 
  private:
   char* out_;
   std::size_t room_;
+  bool scratch_ = false;
   std::size_t total_ = 0;
   unsigned char last_ = 0, before_last_ = 0;
   bool full_ = false;

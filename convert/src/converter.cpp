@@ -5,6 +5,7 @@
 #include "convert/src/kept_result.h"
 #include "convert/src/messages.h"
 #include "convert/src/resources.h"
+#include "convert/src/split_conversion.h"
 #include "convert/src/unicode_text.h"
 
 #include <climits>
@@ -178,6 +179,9 @@ std::size_t terminator_bytes(const BufferSink& r, bool wide) {
 int deliver(std::string_view input, int key, bool wide, char* out, int out_size, const char* too_small,
             const std::function<void(BufferSink&)>& convert, bool keep) {
   if (out_size < 0) return -1;
+  // A long text read into fresh memory (a file, say) is read faster from
+  // large pages: each call asks, and a text already in them costs little.
+  TakeInLargePages(input);
   ConverterState& s = state();
   CallMemory& memory = call_memory();
   auto& last = memory.last;
@@ -194,9 +198,12 @@ int deliver(std::string_view input, int key, bool wide, char* out, int out_size,
                      last.length == input.size();
   std::size_t size = last.size;
   KeptResult& result = memory.kept;
-  if (out_size == 0 && keep && result.reserve(input)) {
-    // Converted once, into memory of its own that the next call copies.
+  // A text split across threads has each part's pages taken by its thread.
+  if (out_size == 0 && keep && result.reserve(input, threads_for(input.size()) < 2)) {
+    // Converted once, into memory of its own that the next call copies
+    // (and that may be written past the result on the way).
     BufferSink writer(result.data(), result.room());
+    writer.allow_scratch();
     convert(writer);
     size = writer.total() + terminator_bytes(writer, wide);
     if (size > static_cast<std::size_t>(INT_MAX)) return too_large();

@@ -7,7 +7,6 @@
 #include "convert/src/conversion_stream.h"
 #include "convert/src/converter.h"
 #include "convert/src/detect.h"
-#include "convert/src/kept_result.h"
 #include "convert/src/messages.h"
 #include "convert/src/show_fix_form.h"
 #include "convert/src/split_conversion.h"
@@ -65,14 +64,13 @@ int convert_export(const char* in, int in_len, char* out, int out_size, Directio
     // text's in a buffer used again for the next text, a long text's in
     // pages of its own handed back a stretch at a time as they are copied
     // into the caller's buffer, so that the process holds the result
-    // about once. On several threads a long text's query only counts its
-    // parts side by side, and the call after it writes them straight into
-    // the caller's buffer side by side: a copy would run on one thread.
-    const bool keep = text.size() < KeptResult::kPagesFrom || threads_for(text.size()) < 2;
+    // about once. On several threads a long text's query converts its
+    // parts side by side there: copying the result costs less than
+    // counting the parts first.
     return deliver(text, d, false, out, out_size, "outbufsize is not big enough", [&](BufferSink& sink) {
       ConverterState& s = state();
       ConvertDirect(s.tables, d == GbToBig5 ? s.big5_side : s.gb_side, d, text, sink);
-    }, keep);
+    }, true);
   } catch (...) {
     return -1;
   }

@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+// The C library's header may lack it: the system's number since Linux 6.1
+// (an older system refuses it, and the pages stay as they are).
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
@@ -33,7 +39,12 @@ void advise_large_pages(char* bytes, std::size_t n) { advise_whole_pages(bytes, 
 
 void fault_in_for_writing(char* bytes, std::size_t n) { advise_whole_pages(bytes, n, 4096, MADV_POPULATE_WRITE); }
 
-bool KeptResult::reserve(std::string_view input) {
+void take_in_large_pages(const char* bytes, std::size_t n) {
+  // Only the address is passed on: the bytes are not written.
+  advise_whole_pages(const_cast<char*>(bytes), n, kStretch, MADV_COLLAPSE);
+}
+
+bool KeptResult::reserve(std::string_view input, bool populate) {
   release();
   const std::size_t room = input.size() * 2 + 4096;
   if (input.size() < kPagesFrom) {
@@ -61,7 +72,7 @@ bool KeptResult::reserve(std::string_view input) {
   ::madvise(p, mapped, MADV_HUGEPAGE);
   // The pages the result will most likely fill, taken in one go rather
   // than a fault at a time (where the system cannot, as it goes).
-  ::madvise(p, std::min(mapped, (input.size() + kStretch - 1) / kStretch * kStretch), MADV_POPULATE_WRITE);
+  if (populate) ::madvise(p, std::min(mapped, (input.size() + kStretch - 1) / kStretch * kStretch), MADV_POPULATE_WRITE);
   data_ = p;
   room_ = room;
   mapped_ = mapped;

@@ -29,6 +29,14 @@ void fault_in_for_writing(char* bytes, std::size_t n);
 // large ones).
 // Nothing beyond those stretches changes; their bytes stay as they are.
 void advise_large_pages(char* bytes, std::size_t n);
+// Moves the small pages that lie whole within the 2 MB stretches of
+// bytes .. bytes + n into large pages, their bytes as they are, before a
+// conversion reads them: a caller's text read into fresh memory by the
+// system sits in small pages, and on a virtual machine the program's first
+// touch of each costs about as much as a fault (measured: 37 MB first read
+// in 55-110 ms from small pages, in 2-8 ms after 13-16 ms moving them into
+// large ones). Where the system cannot, they stay as they were.
+void take_in_large_pages(const char* bytes, std::size_t n);
 
 class KeptResult {
  public:
@@ -44,7 +52,10 @@ class KeptResult {
 
   // Room for the result of input (twice its length: nearly every row puts
   // out as many bytes as its source takes); false when none was given.
-  bool reserve(std::string_view input);
+  // With populate, the pages the result most likely fills are taken at
+  // once; without, the writer takes them (threads each their own part's,
+  // side by side).
+  bool reserve(std::string_view input, bool populate = true);
   char* data() const { return data_; }
   std::size_t room() const { return room_; }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,12 @@ constexpr std::size_t kCutSearch = 64u << 10;
 // What the one-thread way converts after the last cut: it also takes the
 // end of the text, where positions see less than a full look-ahead.
 constexpr std::size_t kTail = 64u << 10;
+// What a part may make beyond its input's length when written where its
+// input lies (nearly every row puts out as many bytes as its source).
+constexpr std::size_t kSlack = 64u << 10;
+// Texts from this long are read from large pages, of this size.
+constexpr std::size_t kLargePagesFrom = 4u << 20;
+constexpr std::size_t kLargePage = 2u << 20;
 
 std::size_t processors() {
   cpu_set_t set;
@@ -123,6 +130,17 @@ std::size_t threads_for(std::size_t size) {
   return std::min(processors(), kMostThreads);
 }
 
+void TakeInLargePages(std::string_view in) {
+  if (in.size() < kLargePagesFrom) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(in.data());
+  const std::uintptr_t first = (start + kLargePage - 1) / kLargePage * kLargePage;
+  const std::uintptr_t last = (start + in.size()) / kLargePage * kLargePage;
+  if (last <= first) return;
+  run_side_by_side((last - first) / kLargePage, threads_for(in.size()), [&](std::size_t k) {
+    take_in_large_pages(reinterpret_cast<const char*>(first + k * kLargePage), kLargePage);
+  });
+}
+
 std::size_t ConvertInParts(const CodeTables::Lookup& table, const FixIndex& fixes, std::string_view in,
                            BufferSink& sink, std::size_t threads) {
   if (threads < 2) return 0;
@@ -165,6 +183,34 @@ std::size_t ConvertInParts(const CodeTables::Lookup& table, const FixIndex& fixe
   const std::vector<std::size_t> cuts = conversion_cuts(fixes, in, wanted);
   if (cuts.size() < 3) return 0;
   const std::size_t parts = cuts.size() - 1;
+
+  // Into memory of the library's own with room to spare (a size query's,
+  // kept for the call after it): each part written side by side where its
+  // input lies plus some slack for each part before it, then moved down
+  // behind the parts before it. Counting the parts first would cost more
+  // than converting them.
+  if (out && sink.scratch() && room >= cuts[parts] + parts * kSlack) {
+    std::vector<FixIndex::Sweep> written(parts);
+    auto place = [&](std::size_t k) { return out + cuts[k] + k * kSlack; };
+    advise_large_pages(out, cuts[parts] + parts * kSlack);
+    run_side_by_side(parts, threads, [&](std::size_t k) {
+      fault_in_for_writing(place(k), cuts[k + 1] - cuts[k]);
+      written[k] = fixes.write_part(table, in, cuts[k], cuts[k + 1], place(k), cuts[k + 1] - cuts[k] + kSlack);
+    });
+    bool whole = true;
+    for (std::size_t k = 0; k < parts; ++k) whole = whole && written[k].pos == cuts[k + 1] && !written[k].full;
+    if (whole) {
+      std::size_t total = 0;
+      for (std::size_t k = 0; k < parts; ++k) {
+        // Never past its own place: the parts before it made at most their
+        // input and slack.
+        std::memmove(out + total, place(k), written[k].made);
+        total += written[k].made;
+      }
+      sink.made(total, last_two_after(last_two, written));
+      return cuts.back();
+    }
+  }
   const FixIndex::CountFilter filter = fixes.count_filter(table);
   // When writing, the last part's size is not needed: only where each part
   // begins in the buffer.
@@ -294,6 +340,9 @@ bool UniConvertInParts(std::string_view in, int incode, int outcode, bool bom, i
   std::vector<std::size_t> at(parts, 0);
   for (std::size_t k = 1; k < parts; ++k) at[k] = at[k - 1] + made[k - 1];
   if (at[parts - 1] + made[parts - 1] > room) return false;  // the one-thread way reports it
+  // The parts fill the caller's buffer: in large pages, not a fault for
+  // every 4 KB.
+  advise_large_pages(out, at[parts - 1] + made[parts - 1]);
   std::vector<BufferSink> written;
   written.reserve(parts);
   for (std::size_t k = 0; k < parts; ++k) written.emplace_back(out + at[k], made[k]);

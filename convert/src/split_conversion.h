@@ -24,11 +24,17 @@ std::vector<std::size_t> conversion_cuts(const FixIndex& fixes, std::string_view
 // short texts or a single processor.
 std::size_t threads_for(std::size_t size);
 
+// A long text's small pages moved into large ones before it is read
+// (take_in_large_pages), the stretches side by side on as many threads as
+// the text is converted on; a short text's left as they are.
+void TakeInLargePages(std::string_view in);
+
 // Converts in up to the last cut into the sink (or counts it when the sink
 // has no buffer), in parts on up to threads threads, and returns that cut;
 // 0 with fewer than two threads, too few places to cut, or a part that
-// needs the general way (the sink is then as it was, and the caller
-// converts the whole text itself).
+// needs the general way (the sink is then as it was, but for its room past
+// what was made when it allows scratch, and the caller converts the whole
+// text itself).
 std::size_t ConvertInParts(const CodeTables::Lookup& table, const FixIndex& fixes, std::string_view in,
                            BufferSink& sink, std::size_t threads);
 

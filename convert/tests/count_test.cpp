@@ -156,9 +156,10 @@ TEST_F(Count, TextsConvertedInPartsMatchTheGeneralWay) {
     std::string expected(c.text);
     tranzel::ConvertStream(expected, tranzel::GbToBig5);
     if (c.cuts_hold) {  // the parts did the work, not the one-thread way after them
-      std::string scratch(expected.size(), '\0');
-      for (char* buffer : {static_cast<char*>(nullptr), scratch.data()}) {
-        tranzel::BufferSink probe(buffer, scratch.size());
+      std::string scratch(expected.size() * 2 + 4096, '\0');
+      for (const std::size_t room : {std::size_t{0}, expected.size(), scratch.size()}) {
+        tranzel::BufferSink probe(room ? scratch.data() : nullptr, room);
+        if (room == scratch.size()) probe.allow_scratch();
         EXPECT_GT(tranzel::ConvertInParts(tables.lookup(tranzel::GbToBig5), index, c.text, probe, 4), 0u)
             << c.name;
       }
@@ -174,6 +175,18 @@ TEST_F(Count, TextsConvertedInPartsMatchTheGeneralWay) {
       ASSERT_TRUE(out == expected) << c.name << ", " << threads << " threads";
       ASSERT_EQ(writer.last(), static_cast<unsigned char>(expected.back())) << c.name;
       ASSERT_EQ(writer.before_last(), static_cast<unsigned char>(expected[expected.size() - 2])) << c.name;
+      // Into room to spare that may be written over (the library's own):
+      // the parts where their input lies, then moved together. A copy of
+      // the text, which no count just before has sized.
+      std::string spare(expected.size() * 2 + 4096, '#');
+      tranzel::BufferSink scratch(spare.data(), spare.size());
+      scratch.allow_scratch();
+      const std::string copy(c.text);
+      tranzel::ConvertDirect(tables, index, tranzel::GbToBig5, copy, scratch, threads);
+      ASSERT_EQ(scratch.total(), expected.size()) << c.name << ", " << threads << " threads, scratch";
+      ASSERT_TRUE(spare.compare(0, expected.size(), expected) == 0) << c.name << ", " << threads << " threads";
+      ASSERT_EQ(scratch.last(), static_cast<unsigned char>(expected.back())) << c.name;
+      ASSERT_EQ(scratch.before_last(), static_cast<unsigned char>(expected[expected.size() - 2])) << c.name;
     }
   }
 

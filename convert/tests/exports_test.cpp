@@ -114,6 +114,53 @@ TEST_F(Exports, LongTextsKeepTheQuerysResultOnlyForTheSameText) {
   EXPECT_TRUE(out.substr(0, want.size()) == want);
 }
 
+// A text long enough to go in parts on several threads: its size query
+// converts the parts side by side into the memory it keeps, and the call
+// after it gives what converting gives, whether the parts make as much as
+// they take, much more (past what a part may grow in place: the parts are
+// counted instead) or less; and a text changed in between is converted
+// afresh.
+TEST_F(Exports, LongTextsInPartsKeepTheQuerysResultOnlyForTheSameText) {
+  write_file(program_ / "b5fix.dat", fix_list({"A,AAAA", "B,"}));
+  write_file(program_ / "GBfix.dat", fix_list({}));
+  write_file(program_ / "STfix.dat", fix_list({}));
+  struct Case {
+    const char* name;
+    std::string line, converted;
+  };
+  for (const Case& c : {Case{"as long", "xy\xB9\xFA\r\n", "xy\xB0\xEA\r\n"},
+                        Case{"longer", "A\xB9\xFA\r\n", "AAAA\xB0\xEA\r\n"},
+                        Case{"shorter", "B\xB9\xFA\r\n", "\xB0\xEA\r\n"}}) {
+    std::string in, want;
+    while (in.size() < (6u << 20)) {
+      in += c.line;
+      want += c.converted;
+    }
+    want += '\0';
+    const int n = static_cast<int>(in.size());
+    ASSERT_EQ(gbtobig5(in.data(), n, nullptr, 0), static_cast<int>(want.size())) << c.name;
+    std::string out(want.size(), '#');
+    ASSERT_EQ(gbtobig5(in.data(), n, out.data(), static_cast<int>(out.size())), static_cast<int>(want.size()));
+    EXPECT_TRUE(out == want) << c.name;
+    // Changed between the calls, in the middle and at the end: the first
+    // four bytes of a line become 美美.
+    auto change = [&](std::string& text) {
+      for (const std::size_t at : {in.size() / 2 / c.line.size() * c.line.size(), in.size() - c.line.size()})
+        text.replace(at, 4, "\xC3\xC0\xC3\xC0");
+    };
+    std::string changed_in(in);
+    change(changed_in);
+    const std::string changed = convert_text(gbtobig5, changed_in);
+    ASSERT_EQ(gbtobig5(in.data(), n, nullptr, 0), static_cast<int>(want.size()));
+    change(in);
+    out.assign(std::max(want.size(), changed.size() + 1), '#');
+    ASSERT_EQ(gbtobig5(in.data(), n, out.data(), static_cast<int>(out.size())),
+              static_cast<int>(changed.size() + 1));
+    EXPECT_TRUE(out.compare(0, changed.size() + 1, changed + '\0') == 0) << c.name;
+    EXPECT_NE(changed + '\0', want) << c.name;
+  }
+}
+
 // Callers may convert on several threads at once: each thread's size
 // query serves its own next call, whatever the others convert meanwhile.
 TEST_F(Exports, ThreadsConvertSideBySide) {

@@ -1,7 +1,16 @@
 #include "editor/links/converter_binding.h"
 #include "editor/links/command_targets.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "editor/command/arguments.h"
@@ -44,21 +53,92 @@ std::string big5(const char* utf8) { return platform::utf8_to_big5(utf8); }
 
 void message_box(const std::string& big5_text) { editor_host().message_box_ok(big5_text, "Scrivane"); }
 
+// A file's text in memory of its own taken in large pages: tens of
+// megabytes read or converted into small pages cost a fault for every
+// 4 KB, on a virtual machine more than the conversion itself.
+class LargeText {
+ public:
+  LargeText() = default;
+  LargeText(const LargeText&) = delete;
+  LargeText& operator=(const LargeText&) = delete;
+  ~LargeText() { std::free(data_); }
+
+  // Room for n bytes, those held so far kept; false when there is none.
+  bool reserve(std::size_t n) {
+    if (n <= room_) return true;
+    const std::size_t room = (n + kLargePage - 1) / kLargePage * kLargePage;
+    auto* bytes = static_cast<char*>(std::aligned_alloc(kLargePage, room));
+    if (!bytes) return false;
+    ::madvise(bytes, room, MADV_HUGEPAGE);
+    if (size_) std::memcpy(bytes, data_, size_);
+    std::free(data_);
+    data_ = bytes;
+    room_ = room;
+    return true;
+  }
+  char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  std::size_t room() const { return room_; }
+  void resize(std::size_t n) { size_ = n; }  // within the room
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  static constexpr std::size_t kLargePage = 2u << 20;
+  char* data_ = nullptr;
+  std::size_t size_ = 0, room_ = 0;
+};
+
+// The whole file, read to its end as platform::read_whole_file reads it.
+bool read_whole_file(const std::filesystem::path& path, LargeText& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) &&
+            bytes.reserve(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1);
+  while (ok) {
+    if (bytes.size() == bytes.room() && !bytes.reserve(bytes.room() + (bytes.room() >> 1))) {
+      ok = false;
+      break;
+    }
+    const ssize_t n = ::read(fd, bytes.data() + bytes.size(), bytes.room() - bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    bytes.resize(bytes.size() + static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+// Where a result of size bytes goes, and what is kept of it.
+char* room_for(std::string& out, std::size_t size) {
+  // Straight into the result: a document's text may be tens of megabytes,
+  // and a buffer of its own would be one more copy of it.
+  out.resize(size);
+  return out.data();
+}
+void keep_size(std::string& out, std::size_t size) { out.resize(size); }
+// Memory in large pages is left as it is before the library writes it (a
+// string's would be zeroed first).
+char* room_for(LargeText& out, std::size_t size) { return out.reserve(size) ? out.data() : nullptr; }
+void keep_size(LargeText& out, std::size_t size) { out.resize(size); }
+
 // The two-call size protocol: the size first, then the conversion.
-bool run_converter(ConvertFunction convert, std::string_view in, std::string& out) {
+template <class Out>
+bool run_converter(ConvertFunction convert, std::string_view in, Out& out) {
   if (!convert || in.size() > 0x7FFFFFFE) return false;
   const int length = static_cast<int>(in.size());
   const int size = convert(in.data(), length, nullptr, 0);
   if (size < 1) return false;
-  // Straight into the result: a document's text may be tens of megabytes,
-  // and a buffer of its own would be one more copy of it.
-  out.resize(static_cast<std::size_t>(size));
-  const int done = convert(in.data(), length, out.data(), size);
+  char* const buffer = room_for(out, static_cast<std::size_t>(size));
+  const int done = buffer ? convert(in.data(), length, buffer, size) : -1;
   if (done < 1 || done > size) {
-    out.clear();
+    keep_size(out, 0);
     return false;
   }
-  out.resize(static_cast<std::size_t>(done - 1));  // without the terminating NUL
+  keep_size(out, static_cast<std::size_t>(done - 1));  // without the terminating NUL
   return true;
 }
 
@@ -85,18 +165,19 @@ void convert_file_encoding(int direction) {
     if (current_document) source = file_name_of(*current_document);
     destination = argument_text(1) ? argument_text(1) : "";
   }
-  std::string bytes;
-  if (source.empty() || !platform::read_whole_file(platform::name_to_system(source), bytes)) {
+  LargeText bytes;
+  if (source.empty() || !read_whole_file(platform::name_to_system(source), bytes)) {
     bad_command(direction == 1 ? "[big5togb] -> 找不到指定的 Big5 檔案，或無法開啟"
                                : "[big5togb] -> 找不到指定的 GB 檔案，或無法開啟");
     return;
   }
-  std::string converted;
+  LargeText converted;
   // The whole source is in memory and the destination is replaced only
   // once written, so converting a file into itself never empties it.
   const char* command = direction == 1 ? "big5togb" : "gbtobig5";
-  if (destination.empty() || !run_converter(direction == 1 ? binding.big5togb : binding.gbtobig5, bytes, converted) ||
-      !write_command_file(command, destination, converted)) {
+  if (destination.empty() ||
+      !run_converter(direction == 1 ? binding.big5togb : binding.gbtobig5, bytes.view(), converted) ||
+      !write_command_file(command, destination, converted.view())) {
     bad_command(direction == 1 ? "[srctobg] -> 無法開啟指定的 GB 檔案" : "[srctobg] -> 無法開啟指定的 Big5 檔案");
   }
 }

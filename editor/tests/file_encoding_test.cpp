@@ -342,6 +342,20 @@ TEST_F(FileEncodings, ConversionCommandsConvertFilesEvenIntoThemselves) {
   EXPECT_FALSE(fs::exists(work_ / "e.txt"));
 }
 
+// Files of several megabytes, which the commands read and convert in
+// memory of their own (large pages) and the library splits across threads,
+// ending neither at a line end nor at a whole page, come out whole.
+TEST_F(FileEncodings, ConversionCommandsConvertLongFilesWhole) {
+  const std::string big5_line = b5("中文的內容和發展，頭髮\r\n"), gb_line = gbk("中文的内容和发展，头发\r\n");
+  const int lines = (5 << 20) / static_cast<int>(gb_line.size());
+  const std::string big5 = repeated(big5_line, lines) + b5("發展"), gb = repeated(gb_line, lines) + gbk("发展");
+  write("gb.txt", gb);
+  write("big5.txt", big5);
+  ASSERT_EQ(run("[gbtobig5 gb.txt to-big5.txt][big5togb big5.txt to-gb.txt]"), 0);
+  EXPECT_TRUE(read(work_ / "to-big5.txt") == big5);
+  EXPECT_TRUE(read(work_ / "to-gb.txt") == gb);
+}
+
 // A conversion written over the open document's own file, once the user
 // lets it, keeps the text it replaces in the backups, as a save does.
 TEST_F(FileEncodings, AConversionOverAnOpenDocumentsFileBacksItUp) {
