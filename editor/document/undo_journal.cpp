@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
+#include <vector>
 #include <optional>
 #include <strings.h>
 
@@ -46,9 +50,8 @@ bool redo_lost = false;       // the same for the redo journal's unit
 constexpr int MSG_BEYOND_UNDO = 291;
 constexpr int MSG_BEYOND_UNDO_QUESTION = 292;
 
-// Line steps held back (hold_undo_steps): what each record would hold
-// but its text, which lies in `texts`, the lines back to back in pieces
-// that are never moved once written.
+// Line steps held back (hold_undo_steps): what each record would hold,
+// its text following it, back to back in pieces never moved once written.
 struct HeldStep {
   std::int32_t line;
   std::int32_t column;
@@ -56,11 +59,69 @@ struct HeldStep {
   std::int32_t cursor_row;
   std::int32_t line_count;
   std::uint32_t text_length;
-  std::uint32_t piece;   // index in texts
-  std::uint32_t offset;  // in that piece
   std::uint8_t flags;
   char mode;
   bool in_form;
+};
+
+// The pieces the held steps lie in. Past a small first piece they are
+// 2 MB, advised as huge pages: a replace of every occurrence in a large
+// document holds megabytes of lines before it outgrows the journal and
+// lets them all go, and where a fresh page is dear (a virtual machine),
+// one huge page costs far less to make than 512 small ones.
+class HeldPieces {
+ public:
+  HeldPieces() = default;
+  HeldPieces(const HeldPieces&) = delete;
+  HeldPieces& operator=(const HeldPieces&) = delete;
+  HeldPieces(HeldPieces&& other) noexcept : pieces_(std::move(other.pieces_)) { other.pieces_.clear(); }
+  HeldPieces& operator=(HeldPieces&& other) noexcept {
+    if (this != &other) {
+      free_all();
+      pieces_ = std::move(other.pieces_);
+      other.pieces_.clear();
+    }
+    return *this;
+  }
+  ~HeldPieces() { free_all(); }
+
+  struct Piece {
+    unsigned char* data;
+    std::size_t size;
+    std::size_t capacity;
+  };
+  // Room for n more bytes at the end of the last piece; null when memory
+  // is short.
+  unsigned char* room(std::size_t n) {
+    if (pieces_.empty() || pieces_.back().capacity - pieces_.back().size < n) {
+      constexpr std::size_t FIRST = 64 * 1024, LARGE = 2u << 20;
+      const std::size_t capacity = std::max(pieces_.empty() ? FIRST : LARGE, n);
+      void* data = capacity >= LARGE ? std::aligned_alloc(LARGE, (capacity + LARGE - 1) / LARGE * LARGE)
+                                     : std::malloc(capacity);
+      if (!data) return nullptr;
+      if (capacity >= LARGE) ::madvise(data, capacity, MADV_HUGEPAGE);
+      try {
+        pieces_.push_back(Piece{static_cast<unsigned char*>(data), 0, capacity});
+      } catch (const std::bad_alloc&) {
+        std::free(data);
+        return nullptr;
+      }
+    }
+    return pieces_.back().data + pieces_.back().size;
+  }
+  void grow(std::size_t n) { pieces_.back().size += n; }
+  std::vector<Piece>& pieces() { return pieces_; }
+  void free_piece(std::size_t i) {
+    std::free(pieces_[i].data);
+    pieces_[i] = Piece{nullptr, 0, 0};
+  }
+
+ private:
+  void free_all() {
+    for (Piece& p : pieces_) std::free(p.data);
+    pieces_.clear();
+  }
+  std::vector<Piece> pieces_;
 };
 
 struct HeldSteps {
@@ -68,8 +129,10 @@ struct HeldSteps {
   int kind = 0;
   Document* doc = nullptr;
   bool last_held = false;  // the newest step was held (cancel_undo_step takes it back)
-  std::vector<HeldStep> steps;
-  std::vector<std::string> texts;
+  HeldPieces pieces;
+  std::size_t last_piece = 0;   // where the newest step begins
+  std::size_t last_offset = 0;
+  std::size_t steps = 0;
   // The records and bytes the unit would hold by now.
   std::size_t records = 0;
   std::size_t bytes = 0;
@@ -327,12 +390,9 @@ void hold_step(Document& doc) {
     tell_beyond_undo();
     return;
   }
-  constexpr std::size_t FIRST_PIECE = 4096, LARGEST_PIECE = 1u << 20;
-  if (held.texts.empty() || held.texts.back().capacity() - held.texts.back().size() < length) {
-    const std::size_t grown = held.texts.empty() ? FIRST_PIECE : std::min(held.texts.back().capacity() * 2, LARGEST_PIECE);
-    held.texts.emplace_back().reserve(std::max(grown, length));
-  }
-  std::string& piece = held.texts.back();
+  // The room first: should memory be short, nothing of the step is taken.
+  unsigned char* at = held.pieces.room(sizeof(HeldStep) + length);
+  if (!at) throw std::bad_alloc();
   HeldStep step{};
   step.line = doc.current_line;
   step.column = doc.cursor_column;
@@ -340,13 +400,15 @@ void hold_step(Document& doc) {
   step.cursor_row = doc.cursor_row;
   step.line_count = doc.line_count;
   step.text_length = static_cast<std::uint32_t>(length);
-  step.piece = static_cast<std::uint32_t>(held.texts.size() - 1);
-  step.offset = static_cast<std::uint32_t>(piece.size());
   step.flags = take_flags(doc);
   step.mode = replace_mode ? 'R' : 'I';
   step.in_form = (doc.flags & DOC_FORM_MODE) != 0;
-  piece.append(line_buffer, length);
-  held.steps.push_back(step);
+  std::memcpy(at, &step, sizeof step);
+  if (length > 0) std::memcpy(at + sizeof step, line_buffer, length);
+  held.last_piece = held.pieces.pieces().size() - 1;
+  held.last_offset = held.pieces.pieces().back().size;
+  held.pieces.grow(sizeof step + length);
+  held.steps += 1;
   held.last_held = true;
   last_step_records = 1;
 }
@@ -368,30 +430,37 @@ void hold_undo_steps(int kind) {
 void release_held_undo_steps() {
   HeldSteps steps = std::move(held);
   held.clear();
-  for (std::size_t i = 0; i < steps.steps.size(); ++i) {
-    const HeldStep& h = steps.steps[i];
-    UndoRecord r;
-    r.line = h.line;
-    r.column = h.column;
-    r.left_column = h.left_column;
-    r.cursor_row = h.cursor_row;
-    r.line_count = h.line_count;
-    r.in_form = h.in_form;
-    r.mode = h.mode;
-    r.flags = h.flags;
-    std::string& piece = steps.texts[h.piece];
-    r.text.assign(piece, h.offset, h.text_length);
-    r.length = static_cast<std::int32_t>(r.text.size());
-    // A piece whose lines are all in records goes at once.
-    if (i + 1 == steps.steps.size() || steps.steps[i + 1].piece != h.piece) std::string().swap(piece);
-    undo_journal.add(steps.kind, steps.doc, std::move(r));
-    if (!undo_journal.trim(undo_record_limit, undo_byte_limit)) {
-      // Counted as they were held, the steps fit; should they not, the
-      // unit goes as one recorded step by step would.
-      lose_unit(steps.doc);
-      tell_beyond_undo();
-      break;
+  std::vector<HeldPieces::Piece>& pieces = steps.pieces.pieces();
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    bool lost = false;
+    for (std::size_t at = 0; at < pieces[p].size;) {
+      HeldStep h;
+      std::memcpy(&h, pieces[p].data + at, sizeof h);
+      UndoRecord r;
+      r.line = h.line;
+      r.column = h.column;
+      r.left_column = h.left_column;
+      r.cursor_row = h.cursor_row;
+      r.line_count = h.line_count;
+      r.in_form = h.in_form;
+      r.mode = h.mode;
+      r.flags = h.flags;
+      r.text.assign(reinterpret_cast<const char*>(pieces[p].data + at + sizeof h), h.text_length);
+      r.length = static_cast<std::int32_t>(r.text.size());
+      at += sizeof h + h.text_length;
+      undo_journal.add(steps.kind, steps.doc, std::move(r));
+      if (!undo_journal.trim(undo_record_limit, undo_byte_limit)) {
+        // Counted as they were held, the steps fit; should they not, the
+        // unit goes as one recorded step by step would.
+        lose_unit(steps.doc);
+        tell_beyond_undo();
+        lost = true;
+        break;
+      }
     }
+    // A piece whose lines are all in records goes at once.
+    steps.pieces.free_piece(p);
+    if (lost) break;
   }
 }
 
@@ -536,14 +605,16 @@ void record_undo_step(int kind) {
 }
 
 void cancel_undo_step() {
-  if (held.last_held && last_step_records > 0 && !held.steps.empty()) {
+  if (held.last_held && last_step_records > 0 && held.steps > 0) {
     // The step held last never goes into the journal.
-    const HeldStep& h = held.steps.back();
+    HeldStep h;
+    HeldPieces::Piece& piece = held.pieces.pieces()[held.last_piece];
+    std::memcpy(&h, piece.data + held.last_offset, sizeof h);
     if (h.flags & UNDO_UNIT_START) undo_boundary = true;
     held.records -= 1;
     held.bytes -= h.text_length;
-    held.texts[h.piece].resize(h.offset);
-    held.steps.pop_back();
+    piece.size = held.last_offset;
+    held.steps -= 1;
     held.last_held = false;
     last_step_records = 0;
     return;

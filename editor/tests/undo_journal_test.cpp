@@ -3,6 +3,7 @@
 // document spanning many blocks, closed documents and the journal's limits.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -362,6 +363,51 @@ TEST_F(UndoJournalTest, AReplaceOfEveryOccurrenceIsTakenBackWholeWhileTheJournal
     EXPECT_EQ(run("[undo]"), 0);
     EXPECT_EQ(text(doc), c.older_kept ? lines : typed);
   }
+}
+
+TEST_F(UndoJournalTest, AReplaceHoldingMegabytesOfLinesIsTakenBackWhole) {
+  // 4,000 replacements in lines of some 1,200 bytes: the steps held run
+  // through several pieces before they go into the journal.
+  const std::string use = "\xA8\xCF\xA5\xCE", adopt = "\xB1\xC4\xA5\xCE";
+  std::vector<std::string> lines = numbered_lines(2000, 1200);
+  for (std::string& line : lines) line.replace(100, 4, use).replace(900, 4, use);
+  Document* doc = open_lines("large.txt", lines);
+  ASSERT_EQ(run("[top][c/" + use + "/" + adopt + "/*A]"), 0);
+  std::vector<std::string> expected = lines;
+  for (std::string& line : expected) line.replace(100, 4, adopt).replace(900, 4, adopt);
+  const std::vector<std::string> replaced = text(doc);
+  ASSERT_EQ(replaced, expected) << first_difference(replaced, expected);
+  EXPECT_TRUE(host.boxes.empty());
+  ASSERT_EQ(run("[undo]"), 0);
+  EXPECT_EQ(text(doc), lines) << first_difference(text(doc), lines);
+  ASSERT_EQ(run("[redo]"), 0);
+  EXPECT_EQ(text(doc), replaced) << first_difference(text(doc), replaced);
+}
+
+TEST_F(UndoJournalTest, AHeldStepCancelledNeverReachesTheJournal) {
+  Document* doc = open_lines("held.txt", {"first", "second", "third"});
+  seek_current_line(0);
+  load_current_line(*doc);
+  undo_journal.clear();
+  raise_undo_boundary();
+  hold_undo_steps(UNDO_REPLACE_CHANGE);
+  record_undo_step(UNDO_REPLACE_CHANGE);
+  seek_current_line(1);
+  load_current_line(*doc);
+  record_undo_step(UNDO_REPLACE_CHANGE);
+  cancel_undo_step();
+  seek_current_line(2);
+  load_current_line(*doc);
+  record_undo_step(UNDO_REPLACE_CHANGE);
+  release_held_undo_steps();
+  ASSERT_EQ(undo_journal.record_count, 2u);
+  const std::deque<UndoRecord>& records = undo_journal.groups.back().records;
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].text, "first");
+  EXPECT_EQ(records[0].line, 0);
+  EXPECT_TRUE(records[0].flags & UNDO_UNIT_START);
+  EXPECT_EQ(records[1].text, "third");
+  EXPECT_EQ(records[1].line, 2);
 }
 
 }  // namespace
