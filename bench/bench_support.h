@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
@@ -105,19 +106,41 @@ struct ProcessRun {
   int status = -1;
 };
 
+// A child started from this program is counted with this program's peak:
+// it shares or copies this program's memory until it starts its own, and
+// the kernel keeps the larger figure for it. GNU time starts the program
+// from a small process of its own and says the program's own peak, so the
+// peak is taken through it where it is installed.
+inline const char* peak_reporter() {
+  static const char* const path = ::access("/usr/bin/time", X_OK) == 0 ? "/usr/bin/time" : nullptr;
+  return path;
+}
+
 inline ProcessRun run_measured(const std::vector<std::string>& args, const std::vector<std::string>& env,
                                const std::string& out = "/dev/null") {
   ProcessRun run;
+  const std::string peak_file = (scratch_folder() / "peak.txt").string();
+  std::vector<std::string> command = args;
+  if (peak_reporter()) command.insert(command.begin(), {peak_reporter(), "-f", "%M", "-o", peak_file});
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = spawn_into(args, env, out, "/dev/null");
+  const pid_t pid = spawn_into(command, env, out, "/dev/null");
   if (pid < 0) return run;
   int status = 0;
   rusage usage{};
-  wait4(pid, &status, 0, &usage);  // the child's own peak, not this program's
+  wait4(pid, &status, 0, &usage);  // user and system time with the program's own
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024;
+  if (peak_reporter()) {
+    // Its last line is the figure in KB (a line before it may say the
+    // program's exit status).
+    std::ifstream report(peak_file);
+    std::string line, last;
+    while (std::getline(report, line))
+      if (!line.empty()) last = line;
+    run.peak_mib = last.empty() ? 0 : std::strtod(last.c_str(), nullptr) / 1024;
+  }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
