@@ -93,6 +93,7 @@ def scratch_environment():
 def run_benchmarks(build):
     outputs = []
     env = scratch_environment()
+    began = time.strftime("%H:%M")
     with LoadWatch() as load:
         for line in BENCHMARKS:
             name, *options = line.split()
@@ -106,7 +107,7 @@ def run_benchmarks(build):
                 sys.exit(f"{program} failed:\n{run.stderr}")
             outputs.append(run.stdout)
     samples = load.samples or [0.0]
-    about = {"machine": machine(), "date": time.strftime("%Y-%m-%d"),
+    about = {"machine": machine(), "date": time.strftime("%Y-%m-%d"), "time": f"{began}–{time.strftime('%H:%M')}",
              "load": [min(samples), sum(samples) / len(samples), max(samples)],
              "files": env.get("TMPDIR", "/tmp")}
     return outputs, about
@@ -174,18 +175,23 @@ def moved(quiet, busy):
     return ", ".join(parts)
 
 
+def when(about):
+    # The date, and the hours of runs that kept them.
+    return about["date"] + (f" {about['time']}" if "time" in about else "")
+
+
 def describe(about, busy_about, busy_work):
     text = "Measured in one run on " + (about["machine"] if about else "this machine")
     if about:
         lo, mean, hi = about["load"]
-        text += f", {about['date']}, load average {lo:.1f}–{hi:.1f} (mean {mean:.1f}) while it ran"
+        text += f", {when(about)}, load average {lo:.1f}–{hi:.1f} (mean {mean:.1f}) while it ran"
         if about.get("files") == "/dev/shm":
             text += ", files in memory (`/dev/shm`)"
     text += f"; corpus: {CORPUS}."
     if busy_about:
         lo, mean, hi = busy_about["load"]
-        text += (f" The last column is a second run with the machine busy ({busy_work or 'other work'}; "
-                 f"load average {lo:.1f}–{hi:.1f}, mean {mean:.1f}) and how far its ratio, or else our "
+        text += (f" The last column is a second run on the same machine with it busy ({busy_work or 'other work'}; "
+                 f"{when(busy_about)}, load average {lo:.1f}–{hi:.1f}, mean {mean:.1f}) and how far its ratio, or else our "
                  "figure, moved from the quiet run.")
     return text
 

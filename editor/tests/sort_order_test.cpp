@@ -38,21 +38,22 @@ std::vector<std::string> random_lines(unsigned seed, int count) {
   return lines;
 }
 
+SortOptions options(bool descending, bool exact, bool numeric, int from = 0, int to = 4094) {
+  SortOptions o;
+  o.descending = descending;
+  o.ignore_case = !exact;
+  o.numeric = numeric;
+  o.start_column = from;
+  o.end_column = to;
+  return o;
+}
+
 TEST_F(SortOrder, EverySwitchGivesTheStableOrderOfTheLineComparison) {
   constexpr int kLines = 3000;
   const std::string last = std::to_string(kLines);
   const std::string block = "[line 1][column 3][mark block][line " + last + "][column 12][mark block]";
   // Each command and the options it sorts by (the command resets them
   // when it is done).
-  const auto options = [](bool descending, bool exact, bool numeric, int from = 0, int to = 4094) {
-    SortOptions o;
-    o.descending = descending;
-    o.ignore_case = !exact;
-    o.numeric = numeric;
-    o.start_column = from;
-    o.end_column = to;
-    return o;
-  };
   const std::vector<std::pair<std::string, SortOptions>> commands = {
       {"[sort]", options(false, false, false)},
       {"[sort /E]", options(false, true, false)},
@@ -145,12 +146,7 @@ TEST_F(SortOrder, TheLineComparisonReadsTheKeyColumnsByteByByte) {
     for (const bool ignore_case : {false, true})
       for (const bool numeric : {false, true})
         for (const auto& [from, to] : columns) {
-          SortOptions o;
-          o.descending = descending;
-          o.ignore_case = ignore_case;
-          o.numeric = numeric;
-          o.start_column = from;
-          o.end_column = to;
+          const SortOptions o = options(descending, !ignore_case, numeric, from, to);
           sort_options = o;
           for (std::size_t i = 0; i < lines.size(); ++i)
             for (std::size_t j = i; j < lines.size(); j += 1 + (j * 7 + i) % 5) {
