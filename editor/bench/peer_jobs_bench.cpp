@@ -209,8 +209,10 @@ PROCESS_BENCH(BM_SortFoldOneThread)->Arg(250000)->Arg(1000000)->Arg(2500000);
 PROCESS_BENCH(BM_ScrivaneSortExact)->Arg(250000)->Arg(1000000)->Arg(2500000);
 PROCESS_BENCH(BM_SortOneThread)->Arg(250000)->Arg(1000000)->Arg(2500000);
 PROCESS_BENCH(BM_SortAllCores)->Arg(250000)->Arg(1000000)->Arg(2500000);
-PROCESS_BENCH(BM_ScrivaneReplaceAll)->Arg(30)->Arg(100);
-PROCESS_BENCH(BM_SedReplaceAll)->Arg(30)->Arg(100);
+// Short runs move most from one to the next: nine of each.
+#define SHORT_PROCESS_BENCH(name) BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9)
+SHORT_PROCESS_BENCH(BM_ScrivaneReplaceAll)->Arg(30)->Arg(100);
+SHORT_PROCESS_BENCH(BM_SedReplaceAll)->Arg(30)->Arg(100);
 PROCESS_BENCH(BM_ScrivaneChangeAndSave)->Arg(100);
 PROCESS_BENCH(BM_VimChangeAndSave)->Arg(100);
 PROCESS_BENCH(BM_ScrivaneSaveOnDisk)->Arg(100);
@@ -236,9 +238,10 @@ int main(int argc, char** argv) {
                        "Editor [sort /E] (bytes as they are), saved in place", corpus,
                        "whole process: start, load, sort, save, quit", peer_name, "peak_MiB"});
   }
+  const auto nine = [](const char* bm, long arg) { return std::string(bm) + "/" + std::to_string(arg) + "/iterations:9"; };
   for (const long mb : {30L, 100L})
-    pairs.push_back({"replace all / sed -i " + std::to_string(mb) + " MB", name("BM_ScrivaneReplaceAll", mb),
-                     name("BM_SedReplaceAll", mb), "bytes_per_second", "Editor replace all `[c/使用/採用/*A]`, saved",
+    pairs.push_back({"replace all / sed -i " + std::to_string(mb) + " MB", nine("BM_ScrivaneReplaceAll", mb),
+                     nine("BM_SedReplaceAll", mb), "bytes_per_second", "Editor replace all `[c/使用/採用/*A]`, saved",
                      std::to_string(mb) + " MB, zh_TW manual corpus, Big5",
                      "whole process: start, load, replace, save, quit", "`sed -i`", "peak_MiB"});
   pairs.push_back({"change and save / vim 100 MB", name("BM_ScrivaneChangeAndSave", 100),
