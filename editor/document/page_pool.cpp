@@ -8,11 +8,11 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "editor/core/errors.h"
+#include "editor/document/large_pages.h"
 #include "editor/document/line_block.h"
 #include "platform/abandoned_files.h"
 #include "platform/atomic_file.h"
@@ -83,18 +83,6 @@ bool create_swap_file() {
   return true;
 }
 
-// The pool's memory in huge pages where the system has them: its first
-// use then costs a few page faults instead of thousands, which on a virtual
-// machine are dear.
-unsigned char* allocate_page_memory(std::size_t bytes) {
-  constexpr std::size_t HUGE_PAGE = 2u << 20;
-  if (bytes < HUGE_PAGE) return static_cast<unsigned char*>(std::malloc(bytes));
-  const std::size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-  void* memory = std::aligned_alloc(HUGE_PAGE, rounded);
-  if (memory) ::madvise(memory, rounded, MADV_HUGEPAGE);
-  return static_cast<unsigned char*>(memory);
-}
-
 }  // namespace
 
 void set_swap_folder(const std::filesystem::path& folder) { swap_folder_override = folder; }
@@ -153,7 +141,7 @@ int init_page_pool(int frame_count) {
     frames = nullptr;
   }
   page_pool = PagePool{};
-  page_pool.memory = memory ? memory : allocate_page_memory(static_cast<std::size_t>(frame_count) * PAGE_SIZE);
+  page_pool.memory = memory ? memory : static_cast<unsigned char*>(allocate_large_pages(static_cast<std::size_t>(frame_count) * PAGE_SIZE));
   memory_frame_count = page_pool.memory ? frame_count : 0;
   if (!frames && page_pool.memory) {
     frames = new (std::nothrow) PageFrame[static_cast<std::size_t>(frame_count)];

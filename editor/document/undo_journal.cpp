@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 #include <vector>
 #include <optional>
 #include <strings.h>
@@ -16,6 +15,7 @@
 #include "editor/document/command_line_undo.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/large_pages.h"
 #include "editor/document/line_block.h"
 #include "editor/document/line_store.h"
 #include "editor/document/typing_mode.h"
@@ -94,12 +94,10 @@ class HeldPieces {
   // is short.
   unsigned char* room(std::size_t n) {
     if (pieces_.empty() || pieces_.back().capacity - pieces_.back().size < n) {
-      constexpr std::size_t FIRST = 64 * 1024, LARGE = 2u << 20;
-      const std::size_t capacity = std::max(pieces_.empty() ? FIRST : LARGE, n);
-      void* data = capacity >= LARGE ? std::aligned_alloc(LARGE, (capacity + LARGE - 1) / LARGE * LARGE)
-                                     : std::malloc(capacity);
+      constexpr std::size_t FIRST = 64 * 1024;
+      const std::size_t capacity = std::max(pieces_.empty() ? FIRST : LARGE_PAGE, n);
+      void* data = allocate_large_pages(capacity);
       if (!data) return nullptr;
-      if (capacity >= LARGE) ::madvise(data, capacity, MADV_HUGEPAGE);
       try {
         pieces_.push_back(Piece{static_cast<unsigned char*>(data), 0, capacity});
       } catch (const std::bad_alloc&) {

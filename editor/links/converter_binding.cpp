@@ -2,7 +2,6 @@
 #include "editor/links/command_targets.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/document_ring.h"
+#include "editor/document/large_pages.h"
 #include "editor/core/host.h"
 #include "platform/regular_file.h"
 #include "platform/atomic_file.h"
@@ -66,10 +66,9 @@ class LargeText {
   // Room for n bytes, those held so far kept; false when there is none.
   bool reserve(std::size_t n) {
     if (n <= room_) return true;
-    const std::size_t room = (n + kLargePage - 1) / kLargePage * kLargePage;
-    auto* bytes = static_cast<char*>(std::aligned_alloc(kLargePage, room));
+    const std::size_t room = (n + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
+    auto* bytes = static_cast<char*>(allocate_large_pages(room));
     if (!bytes) return false;
-    ::madvise(bytes, room, MADV_HUGEPAGE);
     if (size_) std::memcpy(bytes, data_, size_);
     std::free(data_);
     data_ = bytes;
@@ -83,7 +82,6 @@ class LargeText {
   std::string_view view() const { return {data_, size_}; }
 
  private:
-  static constexpr std::size_t kLargePage = 2u << 20;
   char* data_ = nullptr;
   std::size_t size_ = 0, room_ = 0;
 };
