@@ -139,6 +139,11 @@ class FtpClient {
   // SIZE, else by its folder's listing; Unknown when neither tells.
   enum class Presence { Here, Gone, Unknown };
   Presence presence(const std::string& remote);
+  // Runs a command that should leave a remote path present or gone, and
+  // judges it by what the server then holds: not_done when it answered
+  // success and the path shows otherwise; success when it refused and the
+  // change shows all the same.
+  int changed_on_server(const std::string& path, const std::string& command, Presence wanted, int not_done);
 
   void* handle_ = nullptr;  // CURL*
   std::string host_, user_, password_;
