@@ -432,13 +432,23 @@ int FtpClient::rename(const std::string& from, const std::string& to) {
   return at_new == Presence::Gone || at_old == Presence::Here ? FTP_ERR_RENAME_FALSE : FTP_OK;
 }
 
+namespace {
+// A look or a way back after a failure leaves the failure's reason as it
+// was.
+struct KeepRefusal {
+  std::string& refusal;
+  const std::string kept;
+  ~KeepRefusal() { refusal = kept; }
+};
+}  // namespace
+
+int FtpClient::return_to(const std::string& folder) {
+  const KeepRefusal keep{refusal_, refusal_};
+  return change_folder(folder);
+}
+
 FtpClient::Presence FtpClient::presence(const std::string& remote) {
-  // A look after a failure leaves the failure's reason as it was.
-  struct KeepRefusal {
-    std::string& refusal;
-    const std::string kept;
-    ~KeepRefusal() { refusal = kept; }
-  } keep{refusal_, refusal_};
+  const KeepRefusal keep{refusal_, refusal_};
   const auto [folder, name] = split_path(remote);
   if (name.empty()) return Presence::Unknown;
   // SIZE answers for a file; a folder, or a server without SIZE, is seen

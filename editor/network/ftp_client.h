@@ -41,6 +41,9 @@ class FtpClient {
   int change_folder(const std::string& folder);
   // CDUP and PWD.
   int parent_folder();
+  // change_folder back to a folder once an operation is done: the reason a
+  // failed operation gave stays last_refusal().
+  int return_to(const std::string& folder);
   int make_folder(const std::string& path);
   int remove_folder(const std::string& path);
   int delete_file(const std::string& path);

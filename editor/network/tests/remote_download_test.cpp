@@ -7,6 +7,7 @@
 // a window can ask, a download no size checks is kept only on a yes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "editor/core/macro_quote.h"
@@ -120,9 +121,12 @@ TEST(RemoteDownloads, TheServersAnswerIsTheReasonGiven) {
        "reported that the transfer failed; it was not kept (the server said \"451 Local error in processing.\")",
        "notes.txt", "connection was closed"},
       {"faulty_ftp_peer.py", "busy-listing", "[ftp.dir]",
-       "refused to list the folder (the server said \"450 busy\")", "", "0 files"},
+       "refused to list the folder (the server said \"450 busy\")", "/", "0 files"},
+      // A named folder: the session goes back to its own after the refusal.
+      {"faulty_ftp_peer.py", "busy-listing", "[ftp.dir sub]",
+       "refused to list the folder (the server said \"450 busy\")", "/sub"},
       {"faulty_ftp_peer.py", "fail-listing", "[ftp.dir]",
-       "refused to list the folder (the server said \"550 Cannot list.\")", ""},
+       "refused to list the folder (the server said \"550 Cannot list.\")", "/"},
       {"hostile_ftp_peer.py", "421-greeting", "[download /Y notes.txt dl.txt]",
        "the server closed the connection (the server said \"421 Too many users\")", "", "did not answer in time"},
       {"hostile_ftp_peer.py", "421-command", "[download /Y notes.txt dl.txt]",
@@ -133,6 +137,7 @@ TEST(RemoteDownloads, TheServersAnswerIsTheReasonGiven) {
   const auto outcomes =
       run_side_by_side("scrivane_server_reasons", cases, [&](const Case& c, BatchRun& batch, std::string& out) {
         write_file(batch.root() / "notes.txt", kRemoteText);
+        fs::create_directory(batch.root() / "sub");
         write_file(batch.dir() / "dl.txt", "the old file\r\n");
         const bool faulty = std::string(c.peer) == "faulty_ftp_peer.py";
         NetworkPeer peer(c.peer, faulty ? std::vector<std::string>{batch.root().string(), "alice", "s3cret", c.modes}
@@ -156,7 +161,10 @@ TEST(RemoteDownloads, TheServersAnswerIsTheReasonGiven) {
     }
     EXPECT_TRUE(holds(batch.dir() / "dl.txt", "the old file\r\n"));
     EXPECT_TRUE(holds(batch.root() / "notes.txt", kRemoteText));
-    for (const auto& entry : fs::directory_iterator(batch.root())) EXPECT_EQ(entry.path().filename(), "notes.txt");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(batch.root())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "sub"}));
   }
 }
 
