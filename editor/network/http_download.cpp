@@ -131,13 +131,6 @@ std::string shown_header(std::string_view line) {
   return shown;
 }
 
-bool starts_without_case(std::string_view line, std::string_view prefix) {
-  if (line.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(line[i])) != prefix[i]) return false;
-  return true;
-}
-
 std::size_t note_header(char* data, std::size_t size, std::size_t count, void* user) {
   const std::size_t bytes = size * count;
   const std::string_view line(data, bytes);
@@ -151,7 +144,7 @@ std::size_t note_header(char* data, std::size_t size, std::size_t count, void* u
     answers->last_code = blank == std::string_view::npos ? 0 : std::atol(std::string(line.substr(blank + 1, 3)).c_str());
   } else if (line == "\r\n" || line == "\n") {
     answers->ended = true;
-  } else if (starts_without_case(line, "content-encoding:")) {
+  } else if (platform::equals_ignore_case(line.substr(0, 17), "content-encoding:")) {
     std::string value = shown_header(line.substr(17));
     value.erase(0, value.find_first_not_of(" \t"));
     answers->coding = value;

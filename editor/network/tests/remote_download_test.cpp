@@ -7,7 +7,6 @@
 // a window can ask, a download no size checks is kept only on a yes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "editor/core/macro_quote.h"
@@ -161,10 +160,7 @@ TEST(RemoteDownloads, TheServersAnswerIsTheReasonGiven) {
     }
     EXPECT_TRUE(holds(batch.dir() / "dl.txt", "the old file\r\n"));
     EXPECT_TRUE(holds(batch.root() / "notes.txt", kRemoteText));
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(batch.root())) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "sub"}));
+    EXPECT_EQ(names_in(batch.root()), (std::vector<std::string>{"notes.txt", "sub"}));
   }
 }
 

@@ -8,7 +8,6 @@
 // in the engine with the window's answers.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "editor/core/system_variables.h"
@@ -159,10 +158,7 @@ TEST(RemoteFileCommands, CommandsThatChangeTheServerAreCheckedOnIt) {
     const std::string& out = outcomes[i].out;
     SCOPED_TRACE(std::string(c.modes) + " " + c.macro);
     ASSERT_NE(outcomes[i].status, kPeerDidNotStart);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(batch.root())) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, c.now);
+    EXPECT_EQ(names_in(batch.root()), c.now);
     for (const std::string& name : c.now) {
       if (fs::is_regular_file(batch.root() / name)) {
         EXPECT_TRUE(holds(batch.root() / name, kRemoteText));
