@@ -50,8 +50,7 @@ constexpr const char* texts[] = {
     "Error: the server answered that it made the folder, but the folder is not there",
     "Error: the server answered that it removed the folder, but the folder is still there",
     "Error: the server reported that the transfer failed; it was not kept",
-    "Error: the server answered that it received the upload, but holds no such file; the remote file was not "
-    "changed",
+    "Error: the server answered that it received the upload, but holds no such file",
 };
 }  // namespace
 

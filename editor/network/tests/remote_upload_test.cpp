@@ -56,8 +56,7 @@ TEST(RemoteUploads, TheTargetIsReplacedOnlyWhenItHoldsTheWholeUpload) {
       {"no-rnto", "cannot rename"},
       {"no-rnto,no-dele", "was not changed. The upload is left on the server as notes.txt.upload-", true},
       // Taken (226), then thrown away: SIZE and the listing say it is not there.
-      {"drop-stor", "received the upload, but holds no such file; the remote file was not changed (the server "
-                    "said \"550 "},
+      {"drop-stor", "received the upload, but holds no such file (the server said \"550 "},
       // Nothing was made: nothing is said to be left.
       {"refuse-stor,no-dele", "the server refused the upload (the server said \"553 Not allowed here.\")"},
       // Renamed, though the answer says otherwise: the save is done.
