@@ -68,13 +68,38 @@ std::string percent_encoded(const std::string& text) {
 // file's or listing's data.
 enum class Stage { Login, Command, Transfer };
 
-int map_result(CURLcode r, Stage stage) {
+// The code of the last complete reply among the lines ("213 ..." ends a
+// reply, "213-" goes on with it), and its line; 0 and "" when none came.
+std::pair<int, std::string> last_reply(const std::vector<std::string>& lines) {
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    const std::string& line = *it;
+    if (line.size() < 3 || !std::isdigit(static_cast<unsigned char>(line[0])) ||
+        !std::isdigit(static_cast<unsigned char>(line[1])) || !std::isdigit(static_cast<unsigned char>(line[2])) ||
+        (line.size() > 3 && line[3] != ' '))
+      continue;
+    return {std::atoi(line.substr(0, 3).c_str()), line};
+  }
+  return {0, std::string()};
+}
+
+// A server's reply as a message shows it: one line, control bytes as "?",
+// at most 200 bytes.
+std::string shown_reply(const std::string& line) {
+  std::string shown;
+  for (const char ch : line.substr(0, 200)) shown += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '?' : ch;
+  return shown;
+}
+
+int map_result(CURLcode r, Stage stage, const std::vector<std::string>& replies) {
   switch (r) {
     case CURLE_OK: return FTP_OK;
     case CURLE_COULDNT_CONNECT: return FTP_ERR_CONNECT;
     case CURLE_COULDNT_RESOLVE_HOST: return FTP_ERR_HOST;
     case CURLE_LOGIN_DENIED: return FTP_ERR_LOGIN;
-    case CURLE_OPERATION_TIMEDOUT: return FTP_ERR_TIMEOUT;
+    // libcurl reports a 421 (the service closing the connection) as a
+    // time-out, however soon it came.
+    case CURLE_OPERATION_TIMEDOUT:
+      return last_reply(replies).first == 421 ? FTP_ERR_CONNECTION_ENDED : FTP_ERR_TIMEOUT;
     case CURLE_REMOTE_FILE_NOT_FOUND: case CURLE_REMOTE_ACCESS_DENIED: return FTP_ERR_NOT_FOUND;
     case CURLE_QUOTE_ERROR: return FTP_ERR_REFUSED;
     case CURLE_WRITE_ERROR: return FTP_ERR_LOCAL_WRITE;
@@ -147,9 +172,15 @@ int transfer_result(CURLcode r, const TransferWatch& watch, const FtpClient::Rep
   if (watch.past_deadline) return FTP_ERR_DEADLINE;
   if (watch.cancelled) return FTP_ERR_ABORTED;
   if (r == CURLE_QUOTE_ERROR) return FTP_ERR_NOT_FOUND;
-  return map_result(r, Stage::Transfer);
+  // The data came, and the server's closing reply refused the transfer
+  // (451 local error, 452 or 552 no room, ...): it failed on the server,
+  // and the connection is still there. 426 is a connection cut.
+  if (r == CURLE_PARTIAL_FILE) {
+    const int code = last_reply(replies.lines).first;
+    if (code >= 400 && code != 426) return FTP_ERR_TRANSFER_FAILED;
+  }
+  return map_result(r, Stage::Transfer, replies.lines);
 }
-
 // An operation of commands and replies alone (no file or listing comes)
 // ends at the reply deadline, however the server spreads its replies out.
 void set_reply_deadline(CURL* c) { curl_easy_setopt(c, CURLOPT_TIMEOUT, transfer_limits().reply_seconds); }
@@ -272,7 +303,7 @@ int FtpClient::login(const std::string& host, const std::string& user, const std
   set_reply_deadline(c);
   const CURLcode r = static_cast<CURLcode>(perform(c));
   if (r != CURLE_OK) {
-    const int code = replies_.too_long ? FTP_ERR_REPLY_TOO_LONG : map_result(r, Stage::Login);
+    const int code = replies_.too_long ? FTP_ERR_REPLY_TOO_LONG : map_result(r, Stage::Login, replies_.lines);
     close();
     return code;
   }
@@ -290,8 +321,7 @@ int FtpClient::perform(void* curl) {
     if (it->size() < 3 || ((*it)[0] != '4' && (*it)[0] != '5') || !std::isdigit(static_cast<unsigned char>((*it)[1])) ||
         !std::isdigit(static_cast<unsigned char>((*it)[2])))
       continue;
-    refusal_.clear();
-    for (const char ch : it->substr(0, 200)) refusal_ += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '?' : ch;
+    refusal_ = shown_reply(*it);
     break;
   }
   return r;
@@ -318,7 +348,7 @@ int FtpClient::run_quote(const std::vector<std::string>& commands) {
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(list);
   if (replies_.too_long) return FTP_ERR_REPLY_TOO_LONG;
-  return map_result(r, Stage::Command);
+  return map_result(r, Stage::Command, replies_.lines);
 }
 
 int FtpClient::read_pwd_reply() {
@@ -359,19 +389,31 @@ int FtpClient::parent_folder() {
 
 int FtpClient::make_folder(const std::string& path) {
   if (!safe_name(path)) return FTP_ERR_BAD_NAME;
-  return run_quote({"CWD " + folder_, "MKD " + path});
+  return changed_on_server(path, "MKD " + path, Presence::Here, FTP_ERR_MKD_NOT_DONE);
 }
 
 int FtpClient::remove_folder(const std::string& path) {
   if (!safe_name(path)) return FTP_ERR_BAD_NAME;
-  return run_quote({"CWD " + folder_, "RMD " + path});
+  return changed_on_server(path, "RMD " + path, Presence::Gone, FTP_ERR_RMD_NOT_DONE);
 }
 
 int FtpClient::delete_file(const std::string& path) {
   if (!safe_name(path)) return FTP_ERR_BAD_NAME;
-  if (const int r = run_quote({"CWD " + folder_, "DELE " + path}); r != FTP_OK) return r;
-  // A server may answer 250 and keep the file: it must be gone.
-  return presence(path) == Presence::Here ? FTP_ERR_DELETE_NOT_DONE : FTP_OK;
+  return changed_on_server(path, "DELE " + path, Presence::Gone, FTP_ERR_DELETE_NOT_DONE);
+}
+
+int FtpClient::changed_on_server(const std::string& path, const std::string& command, Presence wanted,
+                                 int not_done) {
+  // Whatever the server answers, the name tells what it did: a success
+  // must show, and a refusal of a change that shows anyway is the change
+  // made (what was there before tells it from a change that was never
+  // needed).
+  const Presence before = presence(path);
+  const int r = run_quote({"CWD " + folder_, command});
+  if (r != FTP_OK && r != FTP_ERR_REFUSED) return r;
+  const Presence after = presence(path);
+  if (r == FTP_OK) return after != Presence::Unknown && after != wanted ? not_done : FTP_OK;
+  return before != Presence::Unknown && before != wanted && after == wanted ? FTP_OK : r;
 }
 
 int FtpClient::rename(const std::string& from, const std::string& to) {
@@ -390,13 +432,23 @@ int FtpClient::rename(const std::string& from, const std::string& to) {
   return at_new == Presence::Gone || at_old == Presence::Here ? FTP_ERR_RENAME_FALSE : FTP_OK;
 }
 
+namespace {
+// A look or a way back after a failure leaves the failure's reason as it
+// was.
+struct KeepRefusal {
+  std::string& refusal;
+  const std::string kept;
+  ~KeepRefusal() { refusal = kept; }
+};
+}  // namespace
+
+int FtpClient::return_to(const std::string& folder) {
+  const KeepRefusal keep{refusal_, refusal_};
+  return change_folder(folder);
+}
+
 FtpClient::Presence FtpClient::presence(const std::string& remote) {
-  // A look after a failure leaves the failure's reason as it was.
-  struct KeepRefusal {
-    std::string& refusal;
-    const std::string kept;
-    ~KeepRefusal() { refusal = kept; }
-  } keep{refusal_, refusal_};
+  const KeepRefusal keep{refusal_, refusal_};
   const auto [folder, name] = split_path(remote);
   if (name.empty()) return Presence::Unknown;
   // SIZE answers for a file; a folder, or a server without SIZE, is seen
@@ -434,6 +486,13 @@ int FtpClient::list_folder(const std::string& folder, std::vector<FtpEntry>& ent
   const CURLcode r = static_cast<CURLcode>(perform(c));
   curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
+  // A refused LIST is no empty folder: libcurl takes a 450 for "no files"
+  // and gives no listing, and other refusals as a file it cannot fetch.
+  const auto [code, reply_line] = last_reply(replies_.lines);
+  if ((r == CURLE_OK && code >= 400) || r == CURLE_FTP_COULDNT_RETR_FILE) {
+    if (code >= 400) refusal_ = shown_reply(reply_line);
+    return FTP_ERR_LISTING_REFUSED;
+  }
   if (r != CURLE_OK) return transfer_result(r, watch_, replies_);
   entries = parse_list_reply(reply.text, std::time(nullptr));
   for (FtpEntry& e : entries) e.name = platform::name_from_system(e.name);
@@ -655,8 +714,16 @@ int FtpClient::send_file(const std::string& local, const std::string& remote, bo
     return q;
   }
   held_text = last_213();
+  const auto [size_code, size_reply] = last_reply(replies_.lines);
   const bool by_size = !held_text.empty();
   std::int64_t held = by_size ? size_value(held_text) : held_size(stored_path, false);
+  // SIZE answered "no such file" and the listing agrees: the server threw
+  // the upload away, whatever it answered to STOR.
+  if (held == HELD_ABSENT && size_code == 550) {
+    refusal_ = shown_reply(size_reply);
+    drop_stored();
+    return FTP_ERR_UPLOAD_GONE;
+  }
   if (held == HELD_ABSENT) held = HELD_UNKNOWN;  // a listing that hides it says nothing
   const bool checked = held >= 0;
   if (checked && held != sent) {

@@ -41,6 +41,9 @@ class FtpClient {
   int change_folder(const std::string& folder);
   // CDUP and PWD.
   int parent_folder();
+  // change_folder back to a folder once an operation is done: the reason a
+  // failed operation gave stays last_refusal().
+  int return_to(const std::string& folder);
   int make_folder(const std::string& path);
   int remove_folder(const std::string& path);
   int delete_file(const std::string& path);
@@ -139,6 +142,11 @@ class FtpClient {
   // SIZE, else by its folder's listing; Unknown when neither tells.
   enum class Presence { Here, Gone, Unknown };
   Presence presence(const std::string& remote);
+  // Runs a command that should leave a remote path present or gone, and
+  // judges it by what the server then holds: not_done when it answered
+  // success and the path shows otherwise; success when it refused and the
+  // change shows all the same.
+  int changed_on_server(const std::string& path, const std::string& command, Presence wanted, int not_done);
 
   void* handle_ = nullptr;  // CURL*
   std::string host_, user_, password_;

@@ -462,10 +462,11 @@ static int ftp_file_exists(const std::string& remote) {
     }
   }
   std::vector<FtpEntry> entries;
+  const std::string listed = client.current_folder();
   const int r = client.list(entries);
-  if (slash != std::string::npos) client.change_folder(kept);
+  if (slash != std::string::npos) client.return_to(kept);
   if (r != FTP_OK) {
-    report_ftp_result(nullptr, r);
+    report_ftp_result(nullptr, r, listed);
     return -1;
   }
   for (const FtpEntry& e : entries)
@@ -626,11 +627,12 @@ int cmd_ftp_dir(const char* text, int length) {
       return 0;
     }
   }
-  const int r = build_remote_listing(client.current_folder(), pattern);
+  const std::string listed = client.current_folder();
+  const int r = build_remote_listing(listed, pattern);
   // Listing a named folder does not move the session.
-  if (!folder.empty()) client.change_folder(kept);
+  if (!folder.empty()) client.return_to(kept);
   read_current_folder();
-  report_ftp_result(nullptr, r);
+  report_ftp_result(nullptr, r, r == FTP_OK ? std::string() : listed);
   return 0;
 }
 
@@ -724,9 +726,10 @@ int ftp_listing_up(const std::string& address) {
   const std::string folder = ftp_remote_path(address);
   int r = client.change_folder(folder.empty() ? kept : folder);
   if (r == FTP_OK) r = client.parent_folder();
-  if (r == FTP_OK) r = build_remote_listing(client.current_folder(), "");
-  client.change_folder(kept);
+  const std::string listed = client.current_folder();
+  if (r == FTP_OK) r = build_remote_listing(listed, "");
+  client.return_to(kept);
   read_current_folder();
-  report_ftp_result(nullptr, r);
+  report_ftp_result(nullptr, r, r == FTP_OK ? std::string() : listed);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "editor/network/ftp_session.h"
 #include "editor/network/network_errors.h"
 #include "editor/network/password_store.h"
+#include "editor/network/shown_address.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -26,7 +27,9 @@ void write_site(int n, const FtpSite& site) {
   const std::string section = section_of(n);
   const std::string old = platform::get_profile_string(section, "PassWord", "", main_ini_name());
   main_ini_write(section, "Name", cut(site.name, 31));
-  main_ini_write(section, "Url", cut(site.url, 127));
+  // The password has a key of its own, protected: one written into the
+  // address is never kept there.
+  main_ini_write(section, "Url", cut(without_passwords(site.url), 127));
   main_ini_write(section, "UserName", cut(site.user, 63));
   main_ini_write(section, "PassWord", protect_password(cut(site.password, 63), site.name));
   forget_password(old);

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -110,26 +111,43 @@ struct RedirectGuard {
   bool refused = false;
 };
 
-// The status line of each answer, as the headers come: the last one is
-// the answer the download ended with, and fewer lines than requests means
-// an answer came without one.
-struct StatusLines {
-  int count = 0;
-  std::string last;
+// Each answer as its headers come: the last one is the answer the
+// download ended with, and fewer status lines than requests means an
+// answer came without one.
+struct Answers {
+  int count = 0;           // status lines seen
+  std::string last;        // the last status line, as a message shows it
+  long last_code = 0;      // its status code
+  bool ended = false;      // the blank line that ends its headers came
+  std::string coding;      // its Content-Encoding, as a message shows it
 };
 
-std::size_t note_status_line(char* data, std::size_t size, std::size_t count, void* user) {
+// Shown in a message: control bytes become "?", and a line a server made
+// endless is cut.
+std::string shown_header(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  std::string shown;
+  for (const char c : line.substr(0, 200)) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  return shown;
+}
+
+std::size_t note_header(char* data, std::size_t size, std::size_t count, void* user) {
   const std::size_t bytes = size * count;
-  std::string_view line(data, bytes);
+  const std::string_view line(data, bytes);
+  auto* answers = static_cast<Answers*>(user);
   if (line.substr(0, 5) == "HTTP/") {
-    auto* lines = static_cast<StatusLines*>(user);
-    ++lines->count;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    // Shown in a message: control bytes become "?", and a line a server
-    // made endless is cut.
-    lines->last.clear();
-    for (const char c : line.substr(0, 200))
-      lines->last += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    ++answers->count;
+    answers->last = shown_header(line);
+    answers->ended = false;
+    answers->coding.clear();
+    const std::size_t blank = line.find(' ');
+    answers->last_code = blank == std::string_view::npos ? 0 : std::atol(std::string(line.substr(blank + 1, 3)).c_str());
+  } else if (line == "\r\n" || line == "\n") {
+    answers->ended = true;
+  } else if (platform::equals_ignore_case(line.substr(0, 17), "content-encoding:")) {
+    std::string value = shown_header(line.substr(17));
+    value.erase(0, value.find_first_not_of(" \t"));
+    answers->coding = value;
   }
   return bytes;
 }
@@ -150,12 +168,15 @@ std::string text_or_empty(const char* w) { return w ? w : ""; }
 
 // What the server answered and where a redirect led, for a failure's
 // message ("" when neither tells more than the code's text).
-std::string failure_detail(const std::string& address, int code) {
+std::string failure_detail(int code) {
   std::string detail;
   const HttpDownloadReport& report = download_report;
-  if (!report.status_line.empty() && (code == HTTP_REJECTED || code == HTTP_NOT_THE_FILE))
+  if (!report.status_line.empty() && (code == HTTP_REJECTED || code == HTTP_NOT_THE_FILE || code == HTTP_CUT ||
+                                      code == HTTP_NO_FINAL_ANSWER || code == HTTP_BAD_CODING))
     detail = "the server answered \"" + report.status_line + "\"";
-  if (!report.final_address.empty() && report.final_address != address) {
+  if (code == HTTP_BAD_CODING && !report.coding.empty())
+    detail += (detail.empty() ? "" : " with ") + std::string("\"Content-Encoding: ") + report.coding + "\"";
+  if (!report.final_address.empty()) {
     if (!detail.empty()) detail += "; ";
     detail += "redirected to " + without_passwords(report.final_address);
   }
@@ -177,7 +198,7 @@ int run_http_get(const std::string& address, const std::string& local, bool open
       report_file_failure("geturl", local, platform::name_from_system(download_error));
       return 0;
     }
-    const std::string detail = failure_detail(address, code);
+    const std::string detail = failure_detail(code);
     std::string where = shown;
     if (!detail.empty()) where += " (" + detail + ")";
     // The box where someone reads it; a run without a window prints the
@@ -225,8 +246,13 @@ const char* http_result_text(int code) {
       "The server did not send the file; the local file was kept.",
       "The server's reply is no HTTP answer (it has no status line); nothing was kept.",
       "The server redirected the download more than 10 times (a redirect loop); it was not followed further.",
+      "The connection was cut before the server's answer was complete (its headers never ended); the local "
+      "file was kept.",
+      "The server sent the file in a coding (Content-Encoding) that cannot be decoded; the local file was kept.",
+      "The server sent only an interim answer (1xx) and no final one; the local file was kept.",
   };
-  if (code < 0 || code > HTTP_REDIRECT_LOOP) code = HTTP_FAILURE;
+  static_assert(sizeof texts / sizeof texts[0] == HTTP_NO_FINAL_ANSWER + 1);
+  if (code < 0 || code > HTTP_NO_FINAL_ANSWER) code = HTTP_FAILURE;
   return texts[code];
 }
 
@@ -254,8 +280,9 @@ int http_download(const std::string& address, const std::string& local) {
   CURLcode r = CURLE_FAILED_INIT;
   TransferWatch watch;
   RedirectGuard guard;
-  StatusLines answers;
+  Answers answers;
   long status = 0;
+  long redirects = 0;
   if (c) {
     curl_easy_setopt(c, CURLOPT_URL, address.c_str());
     curl_easy_setopt(c, CURLOPT_DEFAULT_PROTOCOL, "http");
@@ -269,8 +296,11 @@ int http_download(const std::string& address, const std::string& local) {
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     // A 4xx or 5xx answer is a refusal, not a file.
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, note_status_line);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, note_header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &answers);
+    // The codings libcurl can decode are asked for and decoded; a server
+    // that sends another is refused below, never saved still coded.
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout_seconds));
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Scrivane");
@@ -288,27 +318,39 @@ int http_download(const std::string& address, const std::string& local) {
     receive_into(c, out, watch);
     r = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(c, CURLINFO_REDIRECT_COUNT, &redirects);
     const char* effective = nullptr;
-    if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    // libcurl writes the address in its own form (scheme added, dot
+    // segments gone): only a redirect makes it another address.
+    if (redirects > 0 && curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
       download_report.final_address = effective;
     curl_easy_cleanup(c);
   }
   download_report.status_line = answers.last;
-  if (download_report.final_address == address) download_report.final_address.clear();
+  download_report.coding = answers.coding;
+  // An answer whose headers never ended was cut: libcurl calls it done,
+  // with nothing as its body.
+  const bool cut = answers.count > 0 && !answers.ended && (r == CURLE_OK || r == CURLE_PARTIAL_FILE);
   // A failed, partial or other answer leaves the old file as it was.
-  if (r != CURLE_OK || status != 200) {
+  if (r != CURLE_OK || status != 200 || cut) {
     download_error = watch.not_ok || watch.partial ? std::string() : out.error();
     out.abandon();
-    if (watch.partial || status == 206) return HTTP_PARTIAL;
     if (guard.refused) return HTTP_REDIRECT_REFUSED;
     if (watch.over_cap || r == CURLE_FILESIZE_EXCEEDED) return HTTP_TOO_LARGE;
     if (watch.past_deadline) return HTTP_PAST_DEADLINE;
     if (watch.cancelled) return HTTP_ABORTED;
+    if (cut || r == CURLE_GOT_NOTHING) return answers.last_code / 100 == 1 ? HTTP_NO_FINAL_ANSWER : HTTP_CUT;
+    if (watch.partial || status == 206) return HTTP_PARTIAL;
+    if (r == CURLE_BAD_CONTENT_ENCODING) return HTTP_BAD_CODING;
     // The address's own scheme was checked above: a scheme libcurl will not
-    // take now is a redirect's, unless the last request got an answer
-    // without a status line (HTTP/0.9, or no HTTP at all).
-    if (r == CURLE_UNSUPPORTED_PROTOCOL)
-      return answers.count < guard.connections ? HTTP_BAD_REPLY : HTTP_REDIRECT_REFUSED;
+    // take now is a redirect's. Else the last request got an answer
+    // without a status line (HTTP/0.9, or no HTTP at all), or after an
+    // interim one (1xx).
+    if (r == CURLE_UNSUPPORTED_PROTOCOL) {
+      if (answers.count < guard.connections) return HTTP_BAD_REPLY;
+      if (answers.last_code / 100 == 1) return HTTP_NO_FINAL_ANSWER;
+      return answers.last_code / 100 == 3 ? HTTP_REDIRECT_REFUSED : HTTP_BAD_REPLY;
+    }
     if (r == CURLE_OK || watch.not_ok) return HTTP_NOT_THE_FILE;
     return map_result(r);
   }

@@ -6,7 +6,7 @@
 // machine to this one's loopback address.
 #include <string>
 
-// Result codes of a download (0 success, 1-16 failures) and their texts.
+// Result codes of a download (0 success, 1-19 failures) and their texts.
 enum HttpResult : int {
   HTTP_OK = 0,
   HTTP_CONNECT_FAILED = 1,
@@ -25,6 +25,9 @@ enum HttpResult : int {
   HTTP_NOT_THE_FILE = 14,      // a final answer that is no file: 304, 204, a 3xx with nowhere to go
   HTTP_BAD_REPLY = 15,         // a reply without an HTTP status line (HTTP/0.9, or no HTTP at all)
   HTTP_REDIRECT_LOOP = 16,     // more than 10 redirects
+  HTTP_CUT = 17,               // the connection ended before an answer's headers did
+  HTTP_BAD_CODING = 18,        // a Content-Encoding that cannot be decoded, or a body it does not decode
+  HTTP_NO_FINAL_ANSWER = 19,   // an interim answer (1xx) and nothing after it
 };
 const char* http_result_text(int code);
 
@@ -33,9 +36,11 @@ const char* http_result_text(int code);
 int http_download(const std::string& address, const std::string& local);
 // What the last download met, for its message: the server's last status
 // line ("HTTP/1.1 304 Not Modified"; "" when none came, control bytes as
-// "?"), and the address a redirect led it to ("" when it stayed).
+// "?"), that answer's Content-Encoding ("" none), and the address a
+// redirect led it to ("" when none did).
 struct HttpDownloadReport {
   std::string status_line;
+  std::string coding;
   std::string final_address;
 };
 const HttpDownloadReport& last_http_download();

@@ -46,6 +46,11 @@ constexpr const char* texts[] = {
     "its old one)",
     "Error: the server closed the connection",
     "Error: the server's reply is longer than a reply may be (64 KB); the connection was ended",
+    "Error: the server refused to list the folder",
+    "Error: the server answered that it made the folder, but the folder is not there",
+    "Error: the server answered that it removed the folder, but the folder is still there",
+    "Error: the server reported that the transfer failed; it was not kept",
+    "Error: the server answered that it received the upload, but holds no such file",
 };
 }  // namespace
 

@@ -39,6 +39,11 @@ enum FtpResult : int {
   FTP_ERR_RENAME_FALSE = 33,        // RNTO answered as done, the file not under its new name
   FTP_ERR_CONNECTION_ENDED = 34,    // the server closed the control connection
   FTP_ERR_REPLY_TOO_LONG = 35,      // a reply beyond the bound of one reply
+  FTP_ERR_LISTING_REFUSED = 36,     // LIST refused (450 busy, 550, ...)
+  FTP_ERR_MKD_NOT_DONE = 37,        // MKD answered as done, no folder there
+  FTP_ERR_RMD_NOT_DONE = 38,        // RMD answered as done, the folder still there
+  FTP_ERR_TRANSFER_FAILED = 39,     // the data came, and the server's closing reply refused it
+  FTP_ERR_UPLOAD_GONE = 40,         // STOR answered as done, the server holds no such file
 };
 
 // The text of a code; codes outside the table have the table's own

@@ -65,14 +65,24 @@ void TNNTPX::Logout() {
   TTcpIp::Disconnect();
 }
 
+void TNNTPX::ExpectReply(int code) const {
+  if (reply_code_ != code)
+    throw EProtocolError(static_cast<std::uint16_t>(reply_code_), "NNTP", ShownReply(reply_text_));
+}
+
 void TNNTPX::PostArticle() {
   SendText("POST\r\n");
   ReadReply();
+  // Only 340 invites the article: after any other answer its lines would
+  // reach the server as commands.
+  ExpectReply(340);
   SendMessageLines(source_ ? source_ : SourceOf(article_), [this](const std::string& line) {
     if (line == "..") DebugLine(texts::kDebugWrittenDots, "");
     else DebugLine(texts::kDebugWritten, line);
   });
   ReadReply();
+  // Only 240 says the article was posted; the message is kept otherwise.
+  ExpectReply(240);
 }
 
 void TNNTPX::CheckConnection() {

@@ -12,7 +12,6 @@ class TNNTPX : public TTcpIp {
   TNNTPX();
   ~TNNTPX() override;
 
-
   void SetArticle(const Lines& lines);
   void SetArticle(LineSource source);
   void Connect() override { Login(); }
@@ -28,6 +27,10 @@ class TNNTPX : public TTcpIp {
   const std::string& ReplyText() const { return reply_text_; }
 
  private:
+  // Fails (EProtocolError with the server's answer) unless the last reply
+  // has this code.
+  void ExpectReply(int code) const;
+
   int reply_code_ = 0;
   std::string reply_text_;
   Lines article_;

@@ -5,8 +5,13 @@ article is saved in OUTDIR as N.art (lines as posted, dot-stuffing removed,
 CR LF line ends). With --refuse-post, POST is answered 440.
 
 usage: nntp_peer.py OUTDIR [--refuse-post] [--refuse-first N] [--garbage]
+                   [--post-reply LINE] [--article-reply LINE]
 
 With --refuse-first N the first N posts are answered 441, later ones taken.
+With --post-reply, POST is answered LINE (in place of 340) and every line
+that comes after is read as a command. With --article-reply, the article is
+read and answered LINE (in place of 240), and nothing is stored. Every
+command line the server reads is appended to OUTDIR/commands.txt.
 """
 import argparse
 import os
@@ -28,6 +33,8 @@ class Handler(socketserver.StreamRequestHandler):
             line = self.rfile.readline()
             if not line:
                 return
+            with open(os.path.join(opts.outdir, "commands.txt"), "ab") as f:
+                f.write(line)
             cmd = line.strip().upper()
             if cmd == b"MODE READER":
                 self.send("200 reader mode")
@@ -42,6 +49,9 @@ class Handler(socketserver.StreamRequestHandler):
                 if opts.garbage:
                     self.send("hello there")
                     continue
+                if opts.post_reply:
+                    self.send(opts.post_reply)
+                    continue
                 self.send("340 send article, end with .")
                 lines = []
                 while True:
@@ -53,6 +63,9 @@ class Handler(socketserver.StreamRequestHandler):
                     if l.startswith(b"."):
                         l = l[1:]
                     lines.append(l)
+                if opts.article_reply:
+                    self.send(opts.article_reply)
+                    continue
                 self.server.count += 1
                 path = os.path.join(opts.outdir, str(self.server.count))
                 with open(path + ".tmp", "wb") as f:
@@ -72,6 +85,8 @@ def main():
     p.add_argument("--refuse-post", action="store_true")
     p.add_argument("--garbage", action="store_true")
     p.add_argument("--refuse-first", type=int, default=0)
+    p.add_argument("--post-reply", default="")
+    p.add_argument("--article-reply", default="")
     opts = p.parse_args()
     watch_parent()
     socketserver.ThreadingTCPServer.allow_reuse_address = True

@@ -490,6 +490,49 @@ TEST_F(PostrelRun, NewsGroupsOfTheHandoverArePosted) {
   EXPECT_FALSE(fs::exists(out.path + "/2.art"));
 }
 
+// Only 340 invites the article and only 240 says it was posted: a POST
+// answered otherwise gets no article (its lines would reach the server as
+// commands), and an article answered otherwise is not posted. Either way
+// the run fails naming the server and its answer, and the article is kept
+// in failed_mail to post again.
+TEST_F(PostrelRun, AnArticleIsPostedOnlyOnTheServersWord) {
+  struct Case {
+    const char* option;
+    const char* reply;
+  } cases[] = {
+      {"--post-reply", "200 reader mode"},
+      {"--post-reply", "100 help text follows"},
+      {"--article-reply", "340 send article"},
+      {"--article-reply", "100 help text follows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.reply);
+    TempDir out;
+    PeerProcess nntp("nntp_peer.py", {out.path, c.option, c.reply});
+    ASSERT_TRUE(nntp.running());
+    platform::write_profile_string("setup", "newsHostname", "127.0.0.1:" + std::to_string(nntp.port()), ini);
+    Key("news", List("QXN1.TMP", {"tw.test"}));
+    Key("article", List("QXN2.TMP", {"not posted yet"}));
+    Key("subject", "word");
+    const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("主機 127.0.0.1:" + std::to_string(nntp.port()) + " 回應: " + c.reply), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(out.path + "/1.art"));
+    const std::string commands = ReadFile(out.path + "/commands.txt");
+    EXPECT_EQ(commands.find("POST\r\n"), commands.rfind("POST\r\n")) << commands;
+    if (std::string(c.option) == "--post-reply") {
+      EXPECT_EQ(commands.find("Newsgroups:"), std::string::npos) << commands;
+    }
+    const std::string kept = KeptIn(run.err);
+    ASSERT_FALSE(kept.empty()) << run.err;
+    EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "news", "", kept + "/handover.ini")), "tw.test\r\n");
+    EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "article", "", kept + "/handover.ini")),
+              "not posted yet\r\n");
+    EXPECT_EQ(platform::get_profile_string("postrel", "news", "<none>", data_ini), "<none>");
+  }
+}
+
 // Whether every CR and LF in bytes is part of a CR LF pair.
 bool OnlyWholeLineEnds(const std::string& bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {

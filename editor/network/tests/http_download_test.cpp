@@ -147,6 +147,13 @@ TEST(ShownAddresses, PasswordsAreTakenOut) {
        "ftp://anonymous@host/x then http://u@h/ and http://h/"},
       {"FTP://user@host/dir/a:b@c", "FTP://user@host/dir/a:b@c"},
       {"no address at all: a:b", "no address at all: a:b"},
+      // A password holding "#", "?" or "/" ends the server part early: it
+      // goes all the same, up to the address's last "@".
+      {"http://bob:Hun#ter2pw@host/f.txt", "http://bob@host/f.txt"},
+      {"http://bob:a?b/c@host/f.txt", "http://bob@host/f.txt"},
+      {"bob:Hun#ter2pw@host:81/f.txt: Invalid URL supplied.", "bob@host:81/f.txt: Invalid URL supplied."},
+      {"see http://bob:p#w@h/x and ftp://u:v/w@g/y", "see http://bob@h/x and ftp://u@g/y"},
+      {"http://host/a:b@c", "http://host/a:b@c"},
   };
   for (const auto& [given, shown] : cases) EXPECT_EQ(without_passwords(given), shown) << given;
 }

@@ -24,6 +24,9 @@ void write_file(const std::filesystem::path& p, const std::string& bytes);
 // when short: a long one would fill the screen).
 ::testing::AssertionResult holds(const std::filesystem::path& file, const std::string& text);
 
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
+
 // A port nothing listens on (bound, then closed again).
 int refused_port();
 // A listening socket that never accepts: connections are made and then

@@ -100,6 +100,70 @@ TEST(RemoteDownloads, AnEndlessReplyIsSaidForWhatItIs) {
   EXPECT_TRUE(holds(outcomes[0].batch->dir() / "dl.txt", "the old file\r\n"));
 }
 
+// What a server says is the reason given, with the server and the file:
+// a 421 is the server closing the connection (libcurl takes it for a
+// time-out), a 451 after the whole file is the server failing the
+// transfer (not the connection closing), and a refused LIST (450 busy,
+// 550) is an error, never an empty folder. The local file and the
+// server's files stay as they were.
+TEST(RemoteDownloads, TheServersAnswerIsTheReasonGiven) {
+  struct Case {
+    const char* peer;  // faulty_ftp_peer.py or hostile_ftp_peer.py
+    const char* modes;
+    const char* macro;
+    std::string said;
+    const char* subject;  // named after the server ("" the server alone)
+    const char* never = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {"faulty_ftp_peer.py", "retr-451", "[download /Y notes.txt dl.txt]",
+       "reported that the transfer failed; it was not kept (the server said \"451 Local error in processing.\")",
+       "notes.txt", "connection was closed"},
+      {"faulty_ftp_peer.py", "busy-listing", "[ftp.dir]",
+       "refused to list the folder (the server said \"450 busy\")", "/", "0 files"},
+      // A named folder: the session goes back to its own after the refusal.
+      {"faulty_ftp_peer.py", "busy-listing", "[ftp.dir sub]",
+       "refused to list the folder (the server said \"450 busy\")", "/sub"},
+      {"faulty_ftp_peer.py", "fail-listing", "[ftp.dir]",
+       "refused to list the folder (the server said \"550 Cannot list.\")", "/"},
+      {"hostile_ftp_peer.py", "421-greeting", "[download /Y notes.txt dl.txt]",
+       "the server closed the connection (the server said \"421 Too many users\")", "", "did not answer in time"},
+      {"hostile_ftp_peer.py", "421-command", "[download /Y notes.txt dl.txt]",
+       "the server closed the connection (the server said \"421 Idle too long\")", "notes.txt",
+       "did not answer in time"},
+  };
+  std::vector<std::string> ports(cases.size());
+  const auto outcomes =
+      run_side_by_side("scrivane_server_reasons", cases, [&](const Case& c, BatchRun& batch, std::string& out) {
+        write_file(batch.root() / "notes.txt", kRemoteText);
+        fs::create_directory(batch.root() / "sub");
+        write_file(batch.dir() / "dl.txt", "the old file\r\n");
+        const bool faulty = std::string(c.peer) == "faulty_ftp_peer.py";
+        NetworkPeer peer(c.peer, faulty ? std::vector<std::string>{batch.root().string(), "alice", "s3cret", c.modes}
+                                        : std::vector<std::string>{c.modes});
+        if (!peer.running()) return kPeerDidNotStart;
+        ports[static_cast<std::size_t>(&c - cases.data())] = std::to_string(peer.port());
+        return batch.run(login_to(peer) + c.macro, out);
+      });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const BatchRun& batch = *outcomes[i].batch;
+    const std::string& out = outcomes[i].out;
+    SCOPED_TRACE(std::string(c.modes) + " " + c.macro);
+    ASSERT_NE(outcomes[i].status, kPeerDidNotStart);
+    EXPECT_EQ(outcomes[i].status, 1) << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    const std::string server = "127.0.0.1:" + ports[i];
+    EXPECT_NE(out.find(*c.subject ? server + " " + c.subject + ": " : server + ": "), std::string::npos) << out;
+    if (c.never) {
+      EXPECT_EQ(out.find(c.never), std::string::npos) << out;
+    }
+    EXPECT_TRUE(holds(batch.dir() / "dl.txt", "the old file\r\n"));
+    EXPECT_TRUE(holds(batch.root() / "notes.txt", kRemoteText));
+    EXPECT_EQ(names_in(batch.root()), (std::vector<std::string>{"notes.txt", "sub"}));
+  }
+}
+
 // A server's name holding a CR is listed in caret notation ("a^Mb.txt"),
 // and opening that line never fetches another file (here "a", which the
 // name's part before the CR would be): a name no FTP command can carry is

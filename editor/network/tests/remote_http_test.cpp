@@ -42,15 +42,15 @@ std::string url(const NetworkPeer& peer, const std::string& path, const std::str
 }
 
 // A job: its macro, the settings it runs with, and the start of what it
-// must print ("" for a job that must succeed, local.txt then holding
-// "hello web"); what else the message must name, and what it must never
-// show.
+// must print ("" for a job that must succeed, local.txt then holding got);
+// what else the message must name, and what it must never show.
 struct Job {
   std::string macro;
   const char* said;
   const char* settings = "";
   std::vector<std::string> names = {};
   const char* never = nullptr;
+  const char* got = "hello web\r\n";
 };
 
 std::size_t count_of(const std::string& text, const std::string& part) {
@@ -74,7 +74,7 @@ void run_and_check(const std::vector<Job>& jobs) {
     SCOPED_TRACE(jobs[i].macro);
     if (*jobs[i].said == '\0') {
       EXPECT_EQ(outcomes[i].status, 0) << out;
-      EXPECT_TRUE(holds(batch.dir() / "local.txt", "hello web\r\n")) << out;
+      EXPECT_TRUE(holds(batch.dir() / "local.txt", jobs[i].got)) << out;
       continue;
     }
     EXPECT_EQ(outcomes[i].status, 1) << out;
@@ -145,6 +145,54 @@ TEST_F(HttpRun, AnswersThatAreNotTheFileKeepTheLocalFile) {
       {get("http://bob:Hunter2pw@" + at + "/missing"), "Request rejected by server.", "",
        {"http://bob@" + at + "/missing"}, "Hunter2pw"},
       {"[http.get notaurl local.txt]", "Invalid URL supplied."},
+  });
+}
+
+// An answer is judged by what arrived: one whose headers never ended
+// (cut after a header, inside a header's name, after the status line or
+// inside it, also after a redirect) or that is an interim answer alone is
+// no download, and says so; a whole empty answer is an empty file. A
+// coded body is decoded (the codings libcurl decodes are asked for: the
+// server sends gzip only when asked), and one it cannot decode is refused,
+// naming the coding.
+TEST_F(HttpRun, AnswersAreJudgedByWhatArrived) {
+  const std::string at = "127.0.0.1:" + std::to_string(peer->port());
+  const char* cut = "The connection was cut before the server's answer was complete";
+  const char* coding = "cannot be decoded";
+  run_and_check({
+      {get(url(*peer, "/raw/cut-headers")), cut, "", {"HTTP/1.1 200 OK", at + "/raw/cut-headers"}},
+      {get(url(*peer, "/raw/cut-name")), cut, "", {"HTTP/1.1 200 OK"}},
+      {get(url(*peer, "/raw/cut-status")), cut, "", {"HTTP/1.1 200 OK"}},
+      {get(url(*peer, "/raw/cut-in-status")), cut},
+      {get(url(*peer, "/redirect/raw/cut-headers")), cut, "", {"redirected to http://" + at + "/raw/cut-headers"}},
+      {get(url(*peer, "/raw/interim")), "only an interim answer (1xx)", "", {"HTTP/1.1 100 Continue"}, "redirected"},
+      {get(url(*peer, "/raw/empty")), "", "", {}, nullptr, ""},
+      {get(url(*peer, "/coded/gzip")), ""},
+      {get(url(*peer, "/coded/deflate")), ""},
+      {get(url(*peer, "/coded/br")), ""},
+      {get(url(*peer, "/coded/asked")), ""},
+      {get(url(*peer, "/coded/compress")), coding, "", {"Content-Encoding: compress", at + "/coded/compress"}},
+      {get(url(*peer, "/coded/bad-gzip")), coding, "", {"Content-Encoding: gzip"}},
+  });
+}
+
+// A password is taken out of an address before anything shows or keeps
+// it, also one holding "#", "?" or "/", with which the address does not
+// parse; a download that was not redirected never says it was, however
+// the address was written.
+TEST_F(HttpRun, MessagesNameTheAddressAsGivenWithoutItsPassword) {
+  const std::string at = "127.0.0.1:" + std::to_string(peer->port());
+  const char* invalid = "Invalid URL supplied.";
+  const char* rejected = "Request rejected by server.";
+  run_and_check({
+      {get("http://bob:Hun#ter2pw@" + at + "/missing"), invalid, "", {"http://bob@" + at + "/missing"}, "ter2pw"},
+      {get("http://bob:Hun?ter2pw@" + at + "/missing"), invalid, "", {"http://bob@" + at + "/missing"}, "ter2pw"},
+      {get("http://bob:Hun/ter2pw@" + at + "/missing"), invalid, "", {"http://bob@" + at + "/missing"}, "ter2pw"},
+      {get("bob:Hun#ter2pw@" + at + "/missing"), invalid, "", {"bob@" + at + "/missing"}, "ter2pw"},
+      {get(at + "/missing"), rejected, "", {"404", at + "/missing"}, "redirected"},
+      {get("HTTP://" + at + "/missing"), rejected, "", {"404"}, "redirected"},
+      {get(url(*peer, "/a/../missing")), rejected, "", {"404"}, "redirected"},
+      {get("http://" + at), rejected, "", {"404"}, "redirected"},
   });
 }
 

@@ -55,6 +55,8 @@ TEST(RemoteUploads, TheTargetIsReplacedOnlyWhenItHoldsTheWholeUpload) {
       {"rnto-lies", "does not hold it"},
       {"no-rnto", "cannot rename"},
       {"no-rnto,no-dele", "was not changed. The upload is left on the server as notes.txt.upload-", true},
+      // Taken (226), then thrown away: SIZE and the listing say it is not there.
+      {"drop-stor", "received the upload, but holds no such file (the server said \"550 "},
       // Nothing was made: nothing is said to be left.
       {"refuse-stor,no-dele", "the server refused the upload (the server said \"553 Not allowed here.\")"},
       // Renamed, though the answer says otherwise: the save is done.
@@ -99,34 +101,51 @@ TEST(RemoteUploads, TheTargetIsReplacedOnlyWhenItHoldsTheWholeUpload) {
   }
 }
 
-// [ftp.del] and [ftp.ren] are done only when the server did them, whatever
-// it answered: the names on the server tell (by SIZE, or by the listing
-// where SIZE is not answered). A refusal names the server and its reply.
-TEST(RemoteFileCommands, DeleteAndRenameAreCheckedOnTheServer) {
+// Every command that changes the server ([ftp.md], [ftp.rd], [ftp.del],
+// [ftp.ren]) is done only when the server did it, whatever it answered:
+// the names on the server tell (by SIZE, or by the listing where SIZE is
+// not answered). One answered as done that did not happen fails; one
+// refused that happened all the same is done. A refusal names the server,
+// the path and the server's reply.
+TEST(RemoteFileCommands, CommandsThatChangeTheServerAreCheckedOnIt) {
   struct Case {
     const char* modes;
     const char* macro;
     const char* said;  // "" for a command that must succeed
-    const char* now;   // the name notes.txt's text is under afterwards ("" none)
+    std::vector<std::string> now;  // the names on the server afterwards
+    const char* subject = "notes.txt";  // what a failure names beside the server
   };
+  const std::vector<std::string> as_before = {"notes.txt", "olddir"};
   const std::vector<Case> cases = {
-      {"", "[ftp.del notes.txt]", "", ""},
-      {"dele-lies", "[ftp.del notes.txt]", "deleted the file, but the file is still there", "notes.txt"},
-      {"no-size,dele-lies", "[ftp.del notes.txt]", "deleted the file, but the file is still there", "notes.txt"},
-      {"no-dele", "[ftp.del notes.txt]", "(the server said \"550 Delete refused.\")", "notes.txt"},
-      {"", "[ftp.ren notes.txt new.txt]", "", "new.txt"},
+      {"", "[ftp.md newdir]", "", {"newdir", "notes.txt", "olddir"}},
+      {"mkd-lies", "[ftp.md newdir]", "made the folder, but the folder is not there", as_before, "newdir"},
+      {"no-size,mkd-lies", "[ftp.md newdir]", "made the folder, but the folder is not there", as_before, "newdir"},
+      {"mkd-550", "[ftp.md newdir]", "", {"newdir", "notes.txt", "olddir"}},
+      // There already: the refusal stands.
+      {"", "[ftp.md olddir]", "(the server said \"550 ", as_before, "olddir"},
+      {"", "[ftp.rd olddir]", "", {"notes.txt"}},
+      {"rmd-lies", "[ftp.rd olddir]", "removed the folder, but the folder is still there", as_before, "olddir"},
+      {"rmd-550", "[ftp.rd olddir]", "", {"notes.txt"}},
+      {"", "[ftp.del notes.txt]", "", {"olddir"}},
+      {"dele-lies", "[ftp.del notes.txt]", "deleted the file, but the file is still there", as_before},
+      {"no-size,dele-lies", "[ftp.del notes.txt]", "deleted the file, but the file is still there", as_before},
+      {"no-dele", "[ftp.del notes.txt]", "(the server said \"550 Delete refused.\")", as_before},
+      {"dele-550", "[ftp.del notes.txt]", "", {"olddir"}},
+      // Never there: the refusal stands.
+      {"", "[ftp.del gone.txt]", "(the server said \"550 ", as_before, "gone.txt"},
+      {"", "[ftp.ren notes.txt new.txt]", "", {"new.txt", "olddir"}},
       {"rnto-lies", "[ftp.ren notes.txt new.txt]", "renamed the file, but the file is not under its new name",
-       "notes.txt"},
+       as_before},
       {"no-size,rnto-lies", "[ftp.ren notes.txt new.txt]", "renamed the file, but the file is not under its new name",
-       "notes.txt"},
-      {"no-rnto", "[ftp.ren notes.txt new.txt]", "(the server said \"550 Rename refused.\")", "notes.txt"},
-      // Renamed, though the answer says otherwise: done.
-      {"rnto-550", "[ftp.ren notes.txt new.txt]", "", "new.txt"},
+       as_before},
+      {"no-rnto", "[ftp.ren notes.txt new.txt]", "(the server said \"550 Rename refused.\")", as_before},
+      {"rnto-550", "[ftp.ren notes.txt new.txt]", "", {"new.txt", "olddir"}},
   };
   std::vector<std::string> ports(cases.size());
   const auto outcomes =
       run_side_by_side("scrivane_remote_files", cases, [&](const Case& c, BatchRun& batch, std::string& out) {
         write_file(batch.root() / "notes.txt", kRemoteText);
+        fs::create_directory(batch.root() / "olddir");
         NetworkPeer peer("faulty_ftp_peer.py", {batch.root().string(), "alice", "s3cret", *c.modes ? c.modes : "none"});
         if (!peer.running()) return kPeerDidNotStart;
         ports[static_cast<std::size_t>(&c - cases.data())] = std::to_string(peer.port());
@@ -138,11 +157,11 @@ TEST(RemoteFileCommands, DeleteAndRenameAreCheckedOnTheServer) {
     const std::string& out = outcomes[i].out;
     SCOPED_TRACE(std::string(c.modes) + " " + c.macro);
     ASSERT_NE(outcomes[i].status, kPeerDidNotStart);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(batch.root())) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, *c.now ? std::vector<std::string>{c.now} : std::vector<std::string>{});
-    if (*c.now) {
-      EXPECT_TRUE(holds(batch.root() / c.now, kRemoteText));
+    EXPECT_EQ(names_in(batch.root()), c.now);
+    for (const std::string& name : c.now) {
+      if (fs::is_regular_file(batch.root() / name)) {
+        EXPECT_TRUE(holds(batch.root() / name, kRemoteText));
+      }
     }
     if (*c.said == '\0') {
       EXPECT_EQ(outcomes[i].status, 0) << out;
@@ -151,8 +170,8 @@ TEST(RemoteFileCommands, DeleteAndRenameAreCheckedOnTheServer) {
     }
     EXPECT_EQ(outcomes[i].status, 1) << out;
     EXPECT_NE(out.find(c.said), std::string::npos) << out;
-    // The server, by host and port, and the file.
-    EXPECT_NE(out.find("127.0.0.1:" + ports[i] + " notes.txt"), std::string::npos) << out;
+    // The server, by host and port, and the path.
+    EXPECT_NE(out.find("127.0.0.1:" + ports[i] + " " + c.subject), std::string::npos) << out;
   }
 }
 

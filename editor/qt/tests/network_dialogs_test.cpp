@@ -2,8 +2,14 @@
 // platform: what they show and what their buttons leave in the settings.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -103,6 +109,28 @@ TEST_F(NetworkDialogs, DownloadDialogProposesLocalFiles) {
   QTest::keyClicks(url, "http://host/dir/page.html");
   EXPECT_EQ(child<QLineEdit>(dialog, "1147")->text().toStdString(),
             (platform::documents_folder() / "page.html").string());
+}
+
+// A password in the address typed into the dialog, one holding "#" so
+// that the address does not parse: the box, the message line and the
+// settings show the address without it.
+TEST_F(NetworkDialogs, DownloadDialogNeverShowsOrKeepsAPassword) {
+  host.boxes.clear();
+  GetUrlDialog dialog;
+  auto* url = child<QLineEdit>(dialog, "1263");
+  url->clear();
+  QTest::keyClicks(url, "http://bob:Hun#ter2pw@127.0.0.1:9/f.txt");
+  auto* local = child<QLineEdit>(dialog, "1147");
+  local->setText(QString::fromStdString((platform::temp_folder() / "dialog password.txt").string()));
+  dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  EXPECT_EQ(main_ini_string("SET", "GETURL_URL"), "http://bob@127.0.0.1:9/f.txt");
+  std::ifstream in(main_ini_name(), std::ios::binary);
+  const std::string settings((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(settings.find("ter2pw"), std::string::npos);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0], "HTTP Error|Invalid URL supplied.\nhttp://bob@127.0.0.1:9/f.txt");
+  EXPECT_EQ(host.message_line.find("ter2pw"), std::string::npos) << host.message_line;
+  EXPECT_FALSE(std::filesystem::exists(platform::temp_folder() / "dialog password.txt"));
 }
 
 }  // namespace

@@ -21,6 +21,14 @@ The user logs in with ROOT as the home folder and every permission. MODE:
   no-dele      DELE is refused (550)
   dele-lies    DELE is answered 250, nothing deleted
   refuse-stor  STOR is refused (553) before anything is made
+  drop-stor    a STOR is taken (226), then the file is thrown away
+  retr-451     a RETR sends the whole file, then says 451
+  busy-listing a LIST is answered "450 busy"
+  mkd-lies     MKD is answered 257, nothing made
+  mkd-550      MKD makes the folder, then answers 550
+  rmd-lies     RMD is answered 250, nothing removed
+  rmd-550      RMD removes the folder, then answers 550
+  dele-550     DELE deletes the file, then answers 550
 Prints the port on the first line of stdout once it listens, and ends when
 the test that started it is gone.
 """
@@ -60,6 +68,11 @@ class FaultyDTP(DTPHandler):
 
     handle_read_event = handle_read
 
+    def close(self):
+        if ("retr-451" in MODES and not self.receive and self._resp and self._resp[0].startswith("226")):
+            self._resp = ("451 Local error in processing.", logging.debug)
+        super().close()
+
 
 class FaultyFTP(FTPHandler):
     dtp_handler = FaultyDTP
@@ -86,6 +99,9 @@ class FaultyFTP(FTPHandler):
         return super().ftp_SIZE(path)
 
     def ftp_LIST(self, path):
+        if "busy-listing" in MODES:
+            self.respond("450 busy")
+            return
         if "fail-listing" in MODES:
             self.respond("550 Cannot list.")
             return
@@ -114,7 +130,35 @@ class FaultyFTP(FTPHandler):
         if "dele-lies" in MODES:
             self.respond("250 File removed.")
             return
+        if "dele-550" in MODES:
+            os.remove(path)
+            self.respond("550 Delete failed.")
+            return
         return super().ftp_DELE(path)
+
+    def ftp_MKD(self, path):
+        if "mkd-lies" in MODES:
+            self.respond('257 "%s" directory created.' % self.fs.fs2ftp(path))
+            return
+        if "mkd-550" in MODES:
+            os.mkdir(path)
+            self.respond("550 Cannot create.")
+            return
+        return super().ftp_MKD(path)
+
+    def ftp_RMD(self, path):
+        if "rmd-lies" in MODES:
+            self.respond("250 Directory removed.")
+            return
+        if "rmd-550" in MODES:
+            os.rmdir(path)
+            self.respond("550 Cannot remove.")
+            return
+        return super().ftp_RMD(path)
+
+    def on_file_received(self, file):
+        if "drop-stor" in MODES:
+            os.remove(file)
 
     def ftp_STOR(self, file, mode="w"):
         if "refuse-stor" in MODES:

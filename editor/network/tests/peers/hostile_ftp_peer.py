@@ -17,6 +17,9 @@ turns on the client:
                    never end
   cr-name          LIST shows a file "a\rb.txt" (a CR in its name) and a
                    file "a"; RETR of "a" sends "wrong file"
+  421-greeting     the greeting is "421 Too many users", then the end
+  421-command      after the login, the first CWD is answered "421 Idle
+                   too long", then the end
 Prints the port on the first line of stdout once it listens, and ends when
 the test that started it is gone.
 """
@@ -34,6 +37,9 @@ def serve(conn, mode):
     def say(text):
         conn.sendall((text + "\r\n").encode())
 
+    if mode == "421-greeting":
+        say("421 Too many users")
+        return
     say("220 hostile")
     data_listener = None
     while True:
@@ -48,6 +54,9 @@ def serve(conn, mode):
             say("230 in")
         elif cmd == "PWD":
             say('257 "/"')
+        elif cmd == "CWD" and mode == "421-command":
+            say("421 Idle too long")
+            return
         elif cmd == "CWD":
             if mode == "drip-reply":
                 while True:

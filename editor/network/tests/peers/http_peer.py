@@ -20,15 +20,55 @@ Serves the files of ROOT on ADDRESS (127.0.0.1 unless given), and besides:
   /loop           302 to itself, without end
   /http09         an answer without a status line ("HTTP/0.9")
   /httx           an answer whose first line is "HTTX/9 abc"
+  /raw/NAME       one of the answers of RAW below as it stands, then the end
+                  (answers cut inside their headers, an interim answer
+                  alone, a whole empty answer)
+  /coded/CODING   ROOT/hello.txt sent with "Content-Encoding: CODING"
+                  (gzip, deflate, br, compress), whether the request asked
+                  for it or not; bad-gzip is "gzip" over bytes that are
+                  none; asked is gzip when the request's Accept-Encoding
+                  names it, else "no coding was asked for"
+  /               404 (no folder listing)
 Prints the port on the first line of stdout once it listens, and ends when
 the test that started it is gone.
 """
 import functools
 import gzip
 import http.server
+import os
 import sys
 import time
+import zlib
 from peer_watchdog import watch_parent
+
+RAW = {
+    "cut-headers": b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n",
+    "cut-name": b"HTTP/1.1 200 OK\r\nContent-Ty",
+    "cut-status": b"HTTP/1.1 200 OK\r\n",
+    "cut-in-status": b"HTTP/1.1 20",
+    "interim": b"HTTP/1.1 100 Continue\r\n\r\nhello web\r\n",
+    "empty": b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+}
+
+
+def brotli_stored(data):
+    """A brotli stream holding data uncompressed (one stored meta-block):
+    window bits 0, ISLAST 0, four nibbles of length, ISUNCOMPRESSED 1, the
+    bytes, then an empty last meta-block."""
+    bits = value = 0
+    for field, width in ((0, 1), (0, 1), (0, 2), (len(data) - 1, 16), (1, 1)):
+        value |= field << bits
+        bits += width
+    return value.to_bytes((bits + 7) // 8, "little") + data + b"\x03"
+
+
+CODERS = {
+    "gzip": gzip.compress,
+    "deflate": zlib.compress,
+    "br": brotli_stored,
+    "compress": lambda data: b"\x1f\x9d\x90" + data,
+    "bad-gzip": lambda data: b"this is no gzip stream",
+}
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -36,7 +76,28 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        if self.path.startswith("/redirect/"):
+        if self.path == "/":
+            self.send_error(404)
+        elif self.path.startswith("/raw/"):
+            self.wfile.write(RAW[self.path[len("/raw/"):]])
+            self.close_connection = True
+        elif self.path.startswith("/coded/"):
+            coding = self.path[len("/coded/"):]
+            with open(os.path.join(self.directory, "hello.txt"), "rb") as f:
+                body = f.read()
+            if coding == "asked":
+                if "gzip" in self.headers.get("Accept-Encoding", ""):
+                    coding = "gzip"
+                else:
+                    coding, body = "identity", b"no coding was asked for\r\n"
+            if coding != "identity":
+                body = CODERS[coding](body)
+            self.send_response(200)
+            self.send_header("Content-Encoding", "gzip" if coding == "bad-gzip" else coding)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif self.path.startswith("/redirect/"):
             self.send_response(302)
             self.send_header("Location", "/" + self.path[len("/redirect/"):])
             self.send_header("Content-Length", "0")
