@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -663,6 +664,77 @@ TEST_F(Program, EveryCharacterIsDrawnFromAFaceThatHasIt) {
     EXPECT_EQ(testing::outlined(page, found[i]), boxed[i]) << "character " << i + 1 << " (U+" << std::hex
                                                    << static_cast<unsigned>(drawn[i]) << std::dec << ")";
 }
+
+// Every format of face a desktop has is embedded: the OpenType collections
+// of Noto CJK (CFF outlines keyed by CID, the Taiwan member of the
+// collection for the Taiwan forms), a Latin OpenType face keyed by glyph
+// names beside Droid Sans Fallback, with or without DejaVu Sans. Each
+// character is drawn from a face that has it and extracts; the warning
+// names exactly the characters no installed face has, drawn as boxes.
+struct FaceFormatMachine {
+  const char* name;
+  std::vector<std::string> families;
+  std::set<std::string> embedded;
+  bool taiwan_forms;
+};
+const FaceFormatMachine kFaceFormatMachines[] = {
+    {"NotoBesideDejaVu", {"Noto Sans CJK TC:style=Regular", "DejaVu Sans"}, {"NotoSansCJKtc-Regular"}, true},
+    {"NotoAlone", {"Noto Sans CJK TC:style=Regular"}, {"NotoSansCJKtc-Regular"}, true},
+    {"CffLatinBesideDroid",
+     {"Droid Sans Fallback", "Nimbus Sans:fontformat=CFF:style=Regular"},
+     {"DroidSansFallback", "NimbusSans-Regular"},
+     false},
+};
+class FaceFormats : public Program, public ::testing::WithParamInterface<FaceFormatMachine> {};
+
+TEST_P(FaceFormats, EveryFormatOfFaceIsEmbedded) {
+  const FaceFormatMachine& machine = GetParam();
+  const std::string line = b5("A B 1 2 骨 令 〈 〉");
+  std::ofstream(dir / "formats.txt", std::ios::binary) << "~T48;" << line << "\r\n";
+  std::u32string drawn;
+  for (const char32_t c : testing::code_points(line))
+    if (c != U' ') drawn += c;
+  const testing::PrivateFonts fonts(dir / machine.name, machine.families);
+  if (!fonts.missing().empty()) GTEST_SKIP() << "this machine has no " << fonts.missing();
+  const fs::path pdf = dir / "formats.pdf", status = dir / "formats.ini";
+  {
+    const testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
+    ASSERT_EQ(prentis_ending({(dir / "formats.txt").string(), "/XP='" + pdf.string() + "'",
+                              "/I='" + status.string() + "'"}),
+              0);
+  }
+  const std::string listed = testing::command_output("pdffonts '" + pdf.string() + "'");
+  const testing::PdfFonts in_pdf = testing::pdf_fonts(listed);
+  EXPECT_EQ(in_pdf.embedded, machine.embedded) << listed;
+  EXPECT_FALSE(in_pdf.named_only) << listed;
+  const std::string text = testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
+  EXPECT_EQ(text.substr(0, std::string("AB12骨令").size()), "AB12骨令");
+
+  const std::string said = testing::file_text(status);
+  EXPECT_NE(said.find("Status=OK"), std::string::npos) << said;
+  EXPECT_EQ(said.find("MSung-Light"), std::string::npos) << said;
+  const testing::RenderedPage page(pdf, 1, 300, dir);
+  ASSERT_TRUE(page.ok());
+  const std::vector<testing::InkBox> found = testing::glyph_boxes(page, 24);
+  ASSERT_EQ(found.size(), drawn.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const bool boxed = !testing::covered(fonts.config(), drawn[i]);
+    char code[16];
+    std::snprintf(code, sizeof code, "(U+%04X)", static_cast<unsigned>(drawn[i]));
+    EXPECT_EQ(testing::outlined(page, found[i]), boxed) << code;
+    EXPECT_EQ(said.find(code) != std::string::npos, boxed) << code << " in " << said;
+  }
+  if (!machine.taiwan_forms) return;
+  EXPECT_EQ(said.find("Warning"), std::string::npos) << said;
+  // The Taiwan form of 骨 (令 differs little in this face).
+  const std::vector<testing::GlyphShape> shapes = testing::glyph_shapes(page, 24);
+  ASSERT_EQ(shapes.size(), drawn.size());
+  EXPECT_EQ(testing::form_of(shapes[4], U'骨', "Noto Sans CJK TC:style=Regular", "Noto Sans CJK SC:style=Regular"),
+            testing::FormOf::First);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FaceFormats, ::testing::ValuesIn(kFaceFormatMachines),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // With no Chinese face installed, the brackets of vertical text take
 // Big5's own vertical forms (﹁﹂︵ for 「」（), as on paper: each is the
