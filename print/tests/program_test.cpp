@@ -27,6 +27,7 @@
 #include "picture_files.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
+#include "platform/tests/other_user.h"
 #include "print/app/prentis_usage.h"
 #include "private_cups.h"
 #include "private_fonts.h"
@@ -735,6 +736,80 @@ TEST_P(FaceFormats, EveryFormatOfFaceIsEmbedded) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FaceFormats, ::testing::ValuesIn(kFaceFormatMachines),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// In a folder others may write (sticky, as /tmp) another user made the
+// files a run is told to write: the PDF of /XP=, the status file of /I=,
+// the log of /Debug=. Written into (or given their owner), the PDF, the
+// document's path and the run's result would be theirs: each is refused,
+// naming the file and its owner, and stays as they made it. A refused
+// PDF or status file fails the run; a refused log only says so.
+TEST_F(Program, AnotherUsersFileInAStickyFolderIsNeverWritten) {
+  if (const std::string why = platform_test::other_user_missing(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path shared = dir / "sticky";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  struct Row {
+    const char* file;
+    const char* switch_of_theirs;
+    int status;
+  };
+  const Row rows[] = {{"v1.pdf", "/XP=", 1}, {"st.ini", "/I=", 1}, {"debug.log", "/Debug=", 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const fs::path theirs = shared / row.file, mine = dir / "mine.pdf", errors = dir / "errors.txt";
+    ASSERT_TRUE(platform_test::as_other_user("printf '[System]\\nStatus=theirs\\n' > " + theirs.string() +
+                                             " && chmod 0666 " + theirs.string()));
+    struct stat before {};
+    ASSERT_EQ(::stat(theirs.c_str(), &before), 0);
+    std::vector<std::string> args{(dir / "sample.txt").string(), std::string(row.switch_of_theirs) + "'" + theirs.string() + "'"};
+    if (!args.back().starts_with("/XP=")) args.push_back("/XP='" + mine.string() + "'");
+    EXPECT_EQ(prentis_ending(args, errors), row.status);
+    const std::string said = testing::file_text(errors);
+    EXPECT_NE(said.find(theirs.string() + ": a file of another user (nobody)"), std::string::npos) << said;
+    struct stat after {};
+    ASSERT_EQ(::stat(theirs.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(testing::file_text(theirs), "[System]\nStatus=theirs\n");
+  }
+}
+
+// User-defined characters no bitmap draws print as blank boxes: the run
+// is done and says which (by their Big5 codes) and why (no user font, a
+// user font that cannot be read, named with the reason, or one without
+// them), on stderr and in the status file's Warning; one the user font
+// has is drawn and not named.
+TEST_F(Program, UserDefinedCharactersThatCannotBeDrawnAreNamed) {
+  std::ofstream(dir / "u.txt", std::ios::binary) << "U:\xfa\x40\xfa\x41\x8e\x40 end\r\n";
+  // A user font holding FA40 alone (index 0, stored as code 0xE000), all dots set.
+  std::string font(256, '\0');
+  font += std::string("\0\0\x00\xe0", 4) + std::string(72, '\xff');
+  std::ofstream(dir / "usrfont.24m", std::ios::binary) << font;
+  struct Row {
+    std::string user_font;  // the /U= value; empty: none
+    std::vector<std::string> named, not_named;
+  };
+  const Row rows[] = {
+      {"", {"FA40, FA41, 8E40", "no user font (/U=) is loaded"}, {}},
+      {"/nonexistent/usrfont.24m", {"/nonexistent/usrfont.24m", "No such file", "FA40, FA41, 8E40"}, {}},
+      {(dir / "usrfont.24m").string(), {"FA41, 8E40 have no bitmap"}, {"FA40"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.user_font);
+    const fs::path pdf = dir / "u.pdf", status = dir / "u.ini", errors = dir / "u.err";
+    std::vector<std::string> args{(dir / "u.txt").string(), "/XP='" + pdf.string() + "'", "/I='" + status.string() + "'"};
+    if (!row.user_font.empty()) args.push_back("/U=" + row.user_font);
+    ASSERT_EQ(prentis_ending(args, errors), 0);
+    const std::string said = testing::file_text(errors), ini = testing::file_text(status);
+    EXPECT_NE(ini.find("Status=OK"), std::string::npos) << ini;
+    for (const std::string& text : row.named) {
+      EXPECT_NE(said.find(text), std::string::npos) << text << " in " << said;
+      EXPECT_NE(ini.find(text), std::string::npos) << text << " in " << ini;
+    }
+    for (const std::string& text : row.not_named) EXPECT_EQ(ini.find(text), std::string::npos) << text << " in " << ini;
+  }
+}
 
 // With no Chinese face installed, the brackets of vertical text take
 // Big5's own vertical forms (﹁﹂︵ for 「」（), as on paper: each is the
