@@ -117,12 +117,15 @@ bool write_status_ini(const RunOptions& o, std::string_view status, std::string_
   if (ok) ok = platform::write_profile_string("System", "PrintFile", o.document_path, o.status_ini);
   if (ok && !warning.empty()) ok = platform::write_profile_string("System", "Warning", warning, o.status_ini);
   else if (ok) platform::delete_profile_key("System", "Warning", o.status_ini);
-  if (!ok && why) {
-    *why = platform::profile_write_problem();
-    if (why->empty()) *why = platform::profile_read_problem(o.status_ini);
-    if (why->empty()) *why = platform::profile_path(o.status_ini) + ": cannot be written";
-  }
+  if (!ok && why) *why = profile_write_failure(o.status_ini);
   return ok;
+}
+
+std::string profile_write_failure(std::string_view ini) {
+  std::string why = platform::profile_write_problem();
+  if (why.empty()) why = platform::profile_read_problem(ini);
+  if (why.empty()) why = platform::profile_path(ini) + ": cannot be written";
+  return why;
 }
 
 bool write_page_count(int pages, std::string_view ini) {

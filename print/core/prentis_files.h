@@ -62,6 +62,9 @@ bool write_status_ini(const RunOptions& o, std::string_view status, std::string_
 
 // Page-count mode's result: [DOC] pagecount of prentis.ini.
 bool write_page_count(int pages, std::string_view ini = kPrentisIni);
+// Why the last write of a profile file (ini) failed: its path and the
+// reason.
+std::string profile_write_failure(std::string_view ini);
 
 enum class LogFound { Check, Missing };
 // Appends one line for a document to the debug log (when one is named).

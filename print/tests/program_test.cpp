@@ -2,6 +2,9 @@
 // fields, a box table and symbols becomes a PDF whose text extracts and
 // whose pages render; a failed export is reported and leaves no file.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,6 +361,108 @@ TEST_F(Program, FailedRunsSayWhyInTheStatusFile) {
   }
   if (old_server) ::setenv("CUPS_SERVER", old_server->c_str(), 1);
   else ::unsetenv("CUPS_SERVER");
+}
+
+// A print service that is no print service: on 127.0.0.1, port 0, it takes
+// every connection and closes it at once, or answers with a page that is
+// no IPP answer.
+class HostileService {
+ public:
+  explicit HostileService(bool answers) : answers_(answers) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+      return;
+    port_ = ntohs(at.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int peer = ::accept(fd_, nullptr, nullptr);
+        if (peer < 0) return;  // the listening socket was shut down
+        if (answers_) {
+          char request[4096];
+          (void)::recv(peer, request, sizeof request, 0);
+          const std::string page = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 12\r\n\r\nno IPP here\n";
+          (void)::send(peer, page.data(), page.size(), MSG_NOSIGNAL);
+        }
+        ::close(peer);
+      }
+    });
+  }
+  ~HostileService() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HostileService(const HostileService&) = delete;
+  HostileService& operator=(const HostileService&) = delete;
+  int port() const { return port_; }
+
+ private:
+  bool answers_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// A print with a print service that takes the connection and closes it,
+// or answers what no print service answers, says where the service is and
+// what it did, never that no printer is installed.
+TEST_F(Program, APrintServiceThatIsNoneIsSaidAsSuch) {
+  const fs::path errors = dir / "stderr.txt", status = dir / "status.ini";
+  for (const bool answers : {false, true}) {
+    SCOPED_TRACE(answers ? "answers garbage" : "closes");
+    const HostileService service(answers);
+    ASSERT_GT(service.port(), 0);
+    const std::string where = "127.0.0.1:" + std::to_string(service.port());
+    const testing::EnvironmentVariable server("CUPS_SERVER", where);
+    DisplayEnvironment environment(false);
+    fs::remove(status);
+    EXPECT_EQ(prentis_ending({(dir / "sample.txt").string(), "/P", "/I='" + status.string() + "'"}, errors), 1);
+    const std::string written = testing::file_text(status), said = testing::file_text(errors);
+    for (const std::string* text : {&written, &said}) {
+      EXPECT_NE(text->find(where + ", which answered no print service's request"), std::string::npos) << *text;
+      EXPECT_EQ(text->find("no printer"), std::string::npos) << *text;
+    }
+  }
+}
+
+// A page count that cannot be written to prentis.ini (a folder of that
+// name, or an immutable file where the file system has them) fails the
+// run, naming the file and the reason.
+TEST_F(Program, APageCountThatCannotBeWrittenNamesTheFileAndWhy) {
+  const fs::path home = dir / "count-home", ini = home / "prentis.ini", errors = dir / "stderr.txt";
+  fs::create_directories(home);
+  const testing::EnvironmentVariable settings("SCRIVANE_HOME", home.string());
+  struct Row {
+    const char* name;
+    const char* said;
+    bool (*make)(const fs::path& ini);
+  };
+  const Row rows[] = {
+      {"a folder", "is a folder", [](const fs::path& p) { return fs::create_directory(p); }},
+      {"immutable", "Operation not permitted",
+       [](const fs::path& p) {
+         std::ofstream(p) << "[DOC]\r\n";
+         return testing::run_program({"/usr/bin/chattr", "+i", p.string()}) == 0;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.make(ini)) {
+      std::cout << "prentis.ini cannot be made " << row.name << " here\n";
+      continue;
+    }
+    EXPECT_EQ(prentis_ending({(dir / "sample.txt").string(), "/Getpage"}, errors), 1);
+    const std::string said = testing::file_text(errors);
+    EXPECT_NE(said.find("the page count could not be written: " + ini.string()), std::string::npos) << said;
+    EXPECT_NE(said.find(row.said), std::string::npos) << said;
+    testing::run_program({"/usr/bin/chattr", "-i", ini.string()});
+    fs::remove_all(ini);
+  }
 }
 
 // A DISPLAY naming a display no server answers is as good as none: an
