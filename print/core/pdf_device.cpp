@@ -1106,7 +1106,7 @@ std::string FaceNotes::text() const {
                     static_cast<unsigned char>(ch[1]));
       out += (named++ > 0 ? ", " : " ") + std::string(number);
     }
-    out += prentis::user_chars().on ? " have no bitmap in the user font (/U=)" : " cannot be drawn: no user font (/U=) is loaded";
+    out += prentis::user_chars().on ? " have no bitmap in the user font (/U=)" : " cannot be drawn without a user font (/U=)";
     out += ": each is drawn as a blank box";
   }
   for (const std::string& note : notes) out += " ==> warning: " + note;

@@ -439,7 +439,7 @@ TEST_F(PrintAndExport, UserDefinedCharactersAreBlankBoxes) {
   ASSERT_EQ(testing::run_program({(testing::program_folder() / "prentis").string(), (g_cups->root / "user.txt").string(),
                                   "/P", std::string("/ZN='") + testing::kFileQueue + "'", "/I='" + status.string() + "'"}),
             0);
-  EXPECT_NE(testing::file_text(status).find("user-defined characters Big5 FA40, FA41 cannot be drawn"), std::string::npos)
+  EXPECT_NE(testing::file_text(status).find("user-defined characters Big5 FA40, FA41 cannot be drawn without a user font"), std::string::npos)
       << testing::file_text(status);
   for (const fs::path& output : outputs) {
     SCOPED_TRACE(output.string());

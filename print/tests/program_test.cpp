@@ -896,9 +896,9 @@ TEST_F(Program, UserDefinedCharactersThatCannotBeDrawnAreNamed) {
     std::vector<std::string> named, not_named;
   };
   const Row rows[] = {
-      {"", {"FA40, FA41, 8E40", "no user font (/U=) is loaded"}, {}},
-      {"/nonexistent/usrfont.24m", {"/nonexistent/usrfont.24m", "No such file", "FA40, FA41, 8E40"}, {}},
-      {(dir / "usrfont.24m").string(), {"FA41, 8E40 have no bitmap"}, {"FA40"}},
+      {"", {"Big5 8E40, FA40, FA41 cannot be drawn without a user font"}, {}},
+      {"/nonexistent/usrfont.24m", {"/nonexistent/usrfont.24m", "No such file", "8E40, FA40, FA41"}, {}},
+      {(dir / "usrfont.24m").string(), {"Big5 8E40, FA41 have no bitmap"}, {"FA40"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.user_font);
