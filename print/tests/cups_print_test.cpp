@@ -128,23 +128,20 @@ TEST_F(CupsPrinting, TheProgramPrintsNowAndReportsFailures) {
     EXPECT_EQ(said.find("OpenPrinter()", first + 1), std::string::npos) << "said once: " << said;
   }
 
-  // A temporary folder the print file cannot be made in (read-only; root
-  // runs without the capability that would write it anyway) is named
-  // with the reason.
-  const fs::path read_only = g_cups->root / "read-only-tmp";
-  fs::create_directories(read_only);
-  fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                 fs::perms::others_exec, fs::perm_options::replace);
+  // A temporary folder the print file cannot be made in (TMPDIR names a
+  // file) is named with the reason.
+  const fs::path no_folder = g_cups->root / "not-a-folder";
+  std::ofstream(no_folder) << "x";
   {
-    const testing::EnvironmentVariable tmp("TMPDIR", read_only.string());
-    std::vector<std::string> argv;
-    if (::geteuid() == 0) argv = {"/usr/bin/setpriv", "--bounding-set=-all", "--inh-caps=-all", "--"};
-    argv.insert(argv.end(), {prentis, doc.string(), "/P", std::string("/ZN='") + kQueue + "'", "/I='" + status.string() + "'"});
-    EXPECT_EQ(testing::run_program_within(argv, std::chrono::seconds(90), errors), 1);
+    const testing::EnvironmentVariable tmp("TMPDIR", no_folder.string());
+    EXPECT_EQ(testing::run_program_within({prentis, doc.string(), "/P", std::string("/ZN='") + kQueue + "'",
+                                           "/I='" + status.string() + "'"},
+                                          std::chrono::seconds(90), errors),
+              1);
   }
   for (const std::string& said : {testing::file_text(status), testing::file_text(errors)})
-    EXPECT_NE(said.find("cannot create the print file in " + read_only.string()), std::string::npos) << said;
-  EXPECT_NE(testing::file_text(errors).find("Permission denied"), std::string::npos) << testing::file_text(errors);
+    EXPECT_NE(said.find("cannot create the print file in " + no_folder.string() + ": Not a directory"), std::string::npos)
+        << said;
 }
 
 // The print files ("prentis-job-<pid>-XXXXXX.pdf") in a temp folder.
