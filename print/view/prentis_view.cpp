@@ -314,12 +314,13 @@ bool CPrentisSView::edit_source(const std::string& editor) {
   if (!editor_timer_) {
     editor_timer_ = new QTimer(this);
     connect(editor_timer_, &QTimer::timeout, this, [this] {
+      // Ended, or gone some other way: either way the frame is usable
+      // again. Looked at before the document, so that what it saved
+      // before it ended is read now.
+      const bool ended = editor_pid_ > 0 && (platform::wait_process(editor_pid_, std::chrono::milliseconds(0)) ||
+                                             !platform::process_running(editor_pid_));
       if (reload_if_changed()) edited_meanwhile_ = true;
-      if (editor_pid_ <= 0) return;
-      // Ended, or gone some other way: either way the frame is usable again.
-      if (!platform::wait_process(editor_pid_, std::chrono::milliseconds(0)) &&
-          platform::process_running(editor_pid_))
-        return;
+      if (!ended) return;
       editor_pid_ = 0;
       window()->setEnabled(true);
       if (edited_meanwhile_) window()->showNormal();
