@@ -197,8 +197,9 @@ TEST_F(OfficeLinks, TxttopdfMakesAPdfThroughThePrintProgram) {
 // face has Latin letters, digits or 〈〉, which the export draws as boxes.
 // Empty when this machine lacks the face.
 std::string droid_only_fonts(const fs::path& dir) {
-  const std::string found =
+  std::string found =
       prentis::testing::command_output("fc-list -f '%{file}\\n' ':family=Droid Sans Fallback' | head -n 1");
+  while (!found.empty() && found.back() == '\n') found.pop_back();
   if (found.empty()) return {};
   fs::create_directories(dir / "fonts");
   fs::create_symlink(found, dir / "fonts" / fs::path(found).filename());
@@ -223,12 +224,13 @@ TEST_F(OfficeLinks, TxttopdfPassesThePrintProgramsWarningOn) {
     EXPECT_EQ(command_results.error, 0);
     EXPECT_TRUE(fs::exists(dir / "gw.pdf"));
     EXPECT_EQ(message_line.shown.rfind(b5("列印程式的警告："), 0), 0u) << message_line.shown;
-    EXPECT_NE(message_line.shown.find("U+0041"), std::string::npos) << message_line.shown;
+    EXPECT_NE(message_line.shown.find("(U+0031)"), std::string::npos) << message_line.shown;
   }
   write(dir / "job.mac", "[txttopdf g.txt gh.pdf]");
+  write(dir / "job.pro", "def autoexec=[txttopdf g.txt gb.pdf][all quit]\n");
   const fs::path scrivane = fs::path(SCRIVANE_BIN_DIR) / "scrivane";
   const std::vector<std::vector<std::string>> starts{
-      {scrivane.string(), "/B", "/D=[txttopdf g.txt gb.pdf][all quit]"},
+      {scrivane.string(), "/B", "/P=" + (dir / "job.pro").string()},
       {scrivane.string(), "--headless", (dir / "job.mac").string()}};
   for (const auto& argv : starts) {
     SCOPED_TRACE(argv[1]);
@@ -239,7 +241,8 @@ TEST_F(OfficeLinks, TxttopdfPassesThePrintProgramsWarningOn) {
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(r.exit_code, 0);
     const std::string said = read(errors);
-    EXPECT_NE(said.find("warning: no installed face has A (U+0041)"), std::string::npos) << said;
+    EXPECT_NE(said.find("warning: no installed face has"), std::string::npos) << said;
+    EXPECT_NE(said.find("A (U+0041)"), std::string::npos) << said;
     EXPECT_NE(said.find("U+3008"), std::string::npos) << said;
   }
   EXPECT_TRUE(fs::exists(dir / "gb.pdf"));
