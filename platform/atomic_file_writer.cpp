@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/extended_attributes.h"
+#include "platform/others_file.h"
 #include "platform/stopping_signals.h"
 
 #include <fcntl.h>
@@ -156,6 +157,22 @@ void AtomicFileWriter::abandon() {
   fd_ = -1;
   ::unlinkat(reached_.folder.fd(), temp_.c_str(), 0);
   forget_temp();
+}
+
+bool AtomicFileWriter::refuse_others_file() {
+  if (!ok()) return false;
+  const int dir = reached_.folder.fd();
+  struct stat folder {}, file {}, made {};
+  if (::fstat(dir, &folder) != 0 || ::fstat(fd_, &made) != 0) return fail("cannot look at " + target_.string(), errno);
+  std::string why;
+  if (::fstatat(dir, reached_.name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0)
+    why = others_file_problem(dir, folder, file, target_);
+  // The file was another user's when the new one was given its owner.
+  if (why.empty()) why = others_file_problem(dir, folder, made, target_);
+  if (why.empty()) return true;
+  abandon();
+  error_ = why;
+  return false;
 }
 
 void AtomicFileWriter::forget_temp() {

@@ -58,6 +58,11 @@ class AtomicFileWriter {
   bool commit();
   // Drops what was written; the target stays as it was.
   void abandon();
+  // For an output made for the user (a PDF, an export): refuses a target
+  // that is another user's file, or a second name of a file, in a folder
+  // others may write (others_file.h), whose owner would get the output;
+  // false then, error naming the file and its owner, and nothing written.
+  bool refuse_others_file();
   // The temporary file, for a writer that must name it (a printer that
   // opens its output by name): a name through its descriptor, so that it
   // is this very file; what is written there is committed as ours.

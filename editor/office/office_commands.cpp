@@ -122,6 +122,13 @@ void add_page_header_line(std::vector<std::string>& lines) {
   lines.insert(lines.begin(), std::string(DEFAULT_PAGE_HEADER) + WORD_STYLE_CODES);
 }
 
+// A warning text (" ==> warning: first ==> warning: second") as one line.
+std::string said_once(std::string text) {
+  for (std::size_t at; (at = text.find(" ==> warning: ")) != std::string::npos;)
+    text.replace(at, 14, at == 0 ? "" : "; ");
+  return text;
+}
+
 bool is_one(std::string_view key) { return main_ini_string("QXWORD", key).substr(0, 1) == "1"; }
 
 void fail_box(const std::string& head, const std::string& reason) {
@@ -212,7 +219,10 @@ int cmd_txttopdf(const char* text, int length) {
     return 0;
   }
   // The status file says why an unattended export failed; no box of its own.
-  const ProgramRun run = run_program({prentis.string(), copy, "/XP='" + pdf + "'", "/I='" + status + "'"}, true);
+  // What the print program says goes to this editor's error stream, as a
+  // print's does: a run without a window reads its warnings there.
+  const ProgramRun run =
+      run_program({prentis.string(), copy, "/XP='" + pdf + "'", "/I='" + status + "'"}, true, false);
   editor_host().redraw_window();
   std::string reason;
   if (run.ok()) {
@@ -222,9 +232,13 @@ int cmd_txttopdf(const char* text, int length) {
     const bool placed = in >= 0 && out.copy_from(in) && out.commit();
     if (in >= 0) ::close(in);
     if (placed) {
+      // Done, with what the faces could not draw (characters drawn as
+      // boxes), which the print program names in its status file.
+      const std::string warning = platform::get_profile_string("System", "Warning", "", status);
       remove_work_files();
       command_results.error = 0;
-      cmd_message("Save text to .PDF OK!", -1);
+      if (warning.empty()) cmd_message("Save text to .PDF OK!", -1);
+      else cmd_message((b5("列印程式的警告：") + platform::utf8_to_big5(said_once(warning))).c_str(), MESSAGE_AS_TYPED);
       return 0;
     }
     reason = platform::name_from_system(in < 0 ? why : out.error());

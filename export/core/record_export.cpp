@@ -4,6 +4,7 @@
 #include "export/core/query_text.h"
 #include "platform/atomic_file.h"
 #include "platform/atomic_file_writer.h"
+#include "platform/others_file.h"
 
 #include <condition_variable>
 #include <deque>
@@ -48,8 +49,13 @@ bool needs_quotes(std::string_view text, char separator) {
 }
 
 // A file the user made read-only is kept as it is, not replaced through
-// the folder.
+// the folder; another user's file in a folder others may write is not
+// written either (the export would be theirs).
 bool refuse_read_only(const std::string& path, ExportResult& result) {
+  if (std::string others = platform::others_file_problem(path); !others.empty()) {
+    result.write_error = std::move(others);
+    return true;
+  }
   if (!platform::is_write_protected(path)) return false;
   result.write_error = path + " is read-only";
   return true;
@@ -57,9 +63,9 @@ bool refuse_read_only(const std::string& path, ExportResult& result) {
 
 ExportResult write_out(const std::string& path, std::string_view bytes, ExportResult result) {
   if (refuse_read_only(path, result)) return result;
-  std::string error;
-  if (!platform::write_file_atomically(path, bytes, &error)) {
-    result.write_error = error.empty() ? "cannot write " + path : error;
+  platform::AtomicFileWriter file(path);
+  if (!file.refuse_others_file() || !file.write(bytes) || !file.commit()) {
+    result.write_error = file.error().empty() ? "cannot write " + path : file.error();
     return result;
   }
   result.written = true;
@@ -294,6 +300,7 @@ ExportResult ExportRecords(Recordset& records, const std::string& output_path, c
   // Written as it is read, through a temporary file that takes the
   // target's place only once every record is in it.
   platform::AtomicFileWriter file(output_path);
+  file.refuse_others_file();
   const bool taken = export_blocks(records, options, result, [&](std::string_view block) { return file.write(block); });
   if (result.stopped) return result;  // the temporary file goes with the writer
   if (!result.engine_error && reader_damage) result.engine_error = reader_damage();

@@ -127,6 +127,32 @@ TEST_F(Batch, AnOutputLinkAnotherUserPlantedIsNotFollowed) {
   EXPECT_TRUE(fs::is_symlink(shared / "out.txt"));
 }
 
+// In a folder others may write (sticky, as /tmp) the second account made
+// the output file, 0600: an export written into it (or given its owner)
+// would be theirs, unreadable to the user. Both exports, of a query and of
+// the table list, are refused, naming the file and its owner, and the
+// file stays theirs as it was.
+TEST_F(Batch, AnotherUsersOutputFileInAStickyFolderIsRefused) {
+  if (const std::string why = platform_test::other_user_missing(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path shared = folder_ / "shared", theirs = shared / "v1.txt";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_TRUE(platform_test::as_other_user("printf theirs > " + theirs.string() + " && chmod 0600 " + theirs.string()));
+  struct stat before {};
+  ASSERT_EQ(::stat(theirs.c_str(), &before), 0);
+  for (const std::string& what : {std::string("/S='select * from [Items]'"), std::string("/T")}) {
+    const ProgramRun r = run_dabrix({sqlite_connection(db_), what, out_switch(theirs)}, folder_);
+    EXPECT_EQ(r.exit_code, kExitOutputFailed) << what;
+    EXPECT_NE(r.messages.find(theirs.string() + ": a file of another user (nobody)"), std::string::npos) << r.messages;
+    struct stat after {};
+    ASSERT_EQ(::stat(theirs.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(read_file(theirs), "theirs");
+  }
+}
+
 TEST_F(Batch, FailedRunKeepsAnEarlierOutputUntouched) {
   const fs::path out = folder_ / "out.txt";
   write_file(out, "good earlier export\r\n");

@@ -256,6 +256,10 @@ bool CPrentisApp::open_file(const std::string& path) {
 
 void CPrentisApp::attach_view() {
   view_ = new CPrentisSView(*doc_, &run_.printer, &run_.options, pages_);
+  // The document edited and read again: the preview shows it too.
+  view_->on_reloaded = [this] {
+    if (preview_) preview_->document_changed();
+  };
   pages_->addWidget(view_);
   pages_->setCurrentWidget(view_);
   frame_->setWindowTitle(QString::fromStdString(doc_->title));

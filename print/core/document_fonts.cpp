@@ -126,6 +126,10 @@ Fontconfig& fontconfig() {
 
 const std::set<std::string>& installed_families() { return fontconfig().families; }
 
+// Outlines a PDF can hold (fontconfig's names): TrueType, and the CFF of
+// OpenType faces (Noto CJK's collections among them).
+bool embeddable_format(std::string_view format) { return format == "TrueType" || format == "CFF"; }
+
 // The faces that draw what another lacks, best first: the Taiwan faces,
 // then fontconfig's order for Traditional Chinese; only faces whose
 // outlines a PDF can hold, one a family.
@@ -150,9 +154,9 @@ std::vector<FallbackFace> sort_fallbacks(Fontconfig& fc) {
     if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
         FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch)
       continue;
-    // TrueType outlines only: the PDF embeds the glyphs it draws.
+    // TrueType or CFF outlines only: the PDF embeds the glyphs it draws.
     if (FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch ||
-        std::string_view(reinterpret_cast<const char*>(format)) != "TrueType")
+        !embeddable_format(reinterpret_cast<const char*>(format)))
       continue;
     sorted.emplace_back(reinterpret_cast<const char*>(family), charset);
   }

@@ -78,7 +78,7 @@ std::string traditional_face();
 // The installed family that draws c where the face a document asked for
 // lacks it: the Taiwan Ming face, the Taiwan Kai face, then every other
 // installed face in fontconfig's order for Traditional Chinese, the first
-// whose outlines can go into a PDF (TrueType) and that has c; empty where
+// whose outlines can go into a PDF (TrueType or CFF) and that has c; empty where
 // no installed face has it.
 std::string installed_fallback_family(char32_t c);
 // Whether a face that draws the Taiwan forms is installed.

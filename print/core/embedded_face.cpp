@@ -1,5 +1,8 @@
 #include "embedded_face.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_CID_H
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "document_fonts.h"
@@ -35,11 +39,35 @@ std::string glyph_map(const std::vector<unsigned>& glyphs, const std::vector<std
 
 }  // namespace
 
+// How a face's outlines are stored, and so how the PDF holds them.
+enum class Outlines {
+  none,        // neither (or CFF2, which a PDF cannot hold): not embedded
+  truetype,    // glyf: a CIDFontType2, drawn by glyph number through a CIDToGIDMap
+  cff_cid,     // CFF keyed by CID (the CJK collections): a CIDFontType0C, drawn by CID
+  cff_named,   // CFF keyed by glyph name: a CIDFontType0C whose CIDs are its glyph numbers
+};
+
+namespace {
+
+bool has_table(hb_face_t* face, hb_tag_t tag) {
+  hb_blob_t* blob = hb_face_reference_table(face, tag);
+  const bool there = hb_blob_get_length(blob) > 0;
+  hb_blob_destroy(blob);
+  return there;
+}
+
+}  // namespace
+
 // A face file opened once a run and shared by every PDF made in it
 // (HarfBuzz objects may be read from several threads at once).
+//
+// The PDF's text names each glyph by a code: for a TrueType face the
+// face's glyph number, for a CFF face its CID (the glyph number where the
+// face is keyed by names), which a CIDFontType0C subset keeps.
 class InstalledFace {
  public:
-  InstalledFace(hb_blob_t* blob, unsigned index) : face_(hb_face_create(blob, index)), font_(hb_font_create(face_)) {
+  InstalledFace(hb_blob_t* blob, const FaceFile& file)
+      : face_(hb_face_create(blob, static_cast<unsigned>(file.index))), font_(hb_font_create(face_)) {
     upem_ = hb_face_get_upem(face_);
     hb_font_extents_t e{};
     if (hb_font_get_h_extents(font_, &e) && upem_ > 0) {
@@ -54,6 +82,8 @@ class InstalledFace {
       if ((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '-')
         postscript_name_ += *c;
     if (postscript_name_.empty()) postscript_name_ = "Face";
+    if (has_table(face_, HB_TAG('g', 'l', 'y', 'f'))) outlines_ = Outlines::truetype;
+    else if (has_table(face_, HB_TAG('C', 'F', 'F', ' '))) outlines_ = read_cids(file) ? Outlines::cff_cid : Outlines::cff_named;
   }
   ~InstalledFace() {
     hb_face_destroy(prepared_);
@@ -63,19 +93,16 @@ class InstalledFace {
   InstalledFace(const InstalledFace&) = delete;
   InstalledFace& operator=(const InstalledFace&) = delete;
 
-  // Whether the face has outlines that can be subset (a TrueType face).
-  bool usable() const {
-    hb_blob_t* glyf = hb_face_reference_table(face_, HB_TAG('g', 'l', 'y', 'f'));
-    const bool outlines = hb_blob_get_length(glyf) > 0;
-    hb_blob_destroy(glyf);
-    return upem_ > 0 && hb_face_get_glyph_count(face_) > 1 && outlines;
-  }
+  // Whether the face has outlines that can be subset and embedded.
+  bool usable() const { return upem_ > 0 && hb_face_get_glyph_count(face_) > 1 && outlines_ != Outlines::none; }
+  Outlines outlines() const { return outlines_; }
+  // The code of c (see above); 0 when the face has no glyph for it.
   unsigned glyph(char32_t c) const {
     hb_codepoint_t g = 0;
-    return hb_font_get_nominal_glyph(font_, c, &g) ? g : 0;
+    return hb_font_get_nominal_glyph(font_, c, &g) ? code_of(g) : 0;
   }
-  double advance(unsigned glyph) const {
-    return upem_ > 0 ? static_cast<double>(hb_font_get_glyph_h_advance(font_, glyph)) / upem_ : 1.0;
+  double advance(unsigned code) const {
+    return upem_ > 0 ? static_cast<double>(hb_font_get_glyph_h_advance(font_, glyph_of(code))) / upem_ : 1.0;
   }
   double ascent() const { return ascent_; }
   double descent() const { return descent_; }
@@ -125,6 +152,15 @@ class InstalledFace {
   std::shared_ptr<const Subset> make_subset(const std::vector<unsigned>& glyphs, StreamCompressor& streams) const {
     auto made = std::make_shared<Subset>();
     made->glyphs = glyphs;
+    if (outlines_ != Outlines::truetype) {
+      // The text draws each glyph by its CID, which the subset keeps: no map.
+      std::vector<unsigned> numbers;
+      for (const unsigned code : glyphs) numbers.push_back(glyph_of(code));
+      made->file = subset_cff(face_, numbers, outlines_ == Outlines::cff_named);
+      if (!made->file.empty() && !streams.compress({made->file}, made->compressed_file))
+        made->compressed_file.clear();
+      return made;
+    }
     FaceSubset subset = subset_face(prepared(), glyphs);
     made->file = std::move(subset.file);
     made->numbers = std::move(subset.numbers);
@@ -144,8 +180,42 @@ class InstalledFace {
     return prepared_;
   }
 
+  // Reads which CID each glyph of a CID-keyed CFF face has; false when
+  // the face is not keyed by CIDs. Kept only where some CID is not its
+  // glyph number (the CJK collections number their glyphs by CID).
+  bool read_cids(const FaceFile& file) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return false;
+    FT_Face face = nullptr;
+    FT_Bool cid_keyed = 0;
+    if (FT_New_Face(library, file.path.c_str(), file.index, &face) == 0) {
+      if (FT_Get_CID_Is_Internally_CID_Keyed(face, &cid_keyed) != 0) cid_keyed = 0;
+      for (FT_Long g = 0; cid_keyed && g < face->num_glyphs; ++g) {
+        FT_UInt cid = 0;
+        if (FT_Get_CID_From_Glyph_Index(face, static_cast<FT_UInt>(g), &cid) != 0) cid = 0;
+        if (cid == static_cast<FT_UInt>(g) && cid_of_glyph_.empty()) continue;
+        if (cid_of_glyph_.empty())
+          for (FT_Long same = 0; same < g; ++same) cid_of_glyph_.push_back(static_cast<unsigned>(same));
+        cid_of_glyph_.push_back(cid);
+      }
+      FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    for (unsigned g = 0; g < cid_of_glyph_.size(); ++g) glyph_of_cid_.emplace(cid_of_glyph_[g], g);
+    return cid_keyed != 0;
+  }
+  unsigned code_of(unsigned glyph) const { return glyph < cid_of_glyph_.size() ? cid_of_glyph_[glyph] : glyph; }
+  unsigned glyph_of(unsigned code) const {
+    if (cid_of_glyph_.empty()) return code;
+    const auto it = glyph_of_cid_.find(code);
+    return it == glyph_of_cid_.end() ? 0 : it->second;
+  }
+
   hb_face_t* face_;
   hb_font_t* font_;
+  Outlines outlines_ = Outlines::none;
+  std::vector<unsigned> cid_of_glyph_;  // empty: each glyph's code is its number
+  std::unordered_map<unsigned, unsigned> glyph_of_cid_;
   mutable std::once_flag prepared_once_;
   mutable hb_face_t* prepared_ = nullptr;
   mutable std::mutex recent_mutex_;
@@ -167,7 +237,7 @@ std::shared_ptr<InstalledFace> installed_face(const std::string& family) {
   std::shared_ptr<InstalledFace> face;
   if (const std::optional<FaceFile> file = face_file(family)) {
     if (hb_blob_t* blob = hb_blob_create_from_file_or_fail(file->path.c_str())) {
-      face = std::make_shared<InstalledFace>(blob, static_cast<unsigned>(file->index));
+      face = std::make_shared<InstalledFace>(blob, *file);
       hb_blob_destroy(blob);
       if (!face->usable()) face.reset();
     }
@@ -299,9 +369,11 @@ bool EmbeddedFont::finish(void* doc, StreamCompressor& streams, std::string& why
                             static_cast<HPDF_UINT>(bytes.size())));
     if (as_is) StreamCompressor::mark_compressed(stream);
   };
+  const bool truetype = face_->outlines() == Outlines::truetype;
   HPDF_Dict font_file = made(HPDF_DictStream_New(mmgr, pdf->xref));
   if (font_file) {
-    check(HPDF_Dict_AddNumber(font_file, "Length1", static_cast<HPDF_INT32>(file.size())));
+    if (truetype) check(HPDF_Dict_AddNumber(font_file, "Length1", static_cast<HPDF_INT32>(file.size())));
+    else check(HPDF_Dict_AddName(font_file, "Subtype", "CIDFontType0C"));
     write_stream(font_file, file, subset->compressed_file);
   }
   HPDF_Dict descriptor = made(HPDF_Dict_New(mmgr));
@@ -319,7 +391,7 @@ bool EmbeddedFont::finish(void* doc, StreamCompressor& streams, std::string& why
     check(HPDF_Dict_AddNumber(descriptor, "Descent", -thousandths(face_->descent())));
     check(HPDF_Dict_AddNumber(descriptor, "CapHeight", thousandths(face_->ascent())));
     check(HPDF_Dict_AddNumber(descriptor, "StemV", 80));
-    check(HPDF_Dict_Add(descriptor, "FontFile2", font_file));
+    check(HPDF_Dict_Add(descriptor, truetype ? "FontFile2" : "FontFile3", font_file));
   }
 
   HPDF_Dict cid = made(HPDF_Dict_New(mmgr));
@@ -328,7 +400,7 @@ bool EmbeddedFont::finish(void* doc, StreamCompressor& streams, std::string& why
   HPDF_Array widths = made(HPDF_Array_New(mmgr));
   if (ok) {
     check(HPDF_Dict_AddName(cid, "Type", "Font"));
-    check(HPDF_Dict_AddName(cid, "Subtype", "CIDFontType2"));
+    check(HPDF_Dict_AddName(cid, "Subtype", truetype ? "CIDFontType2" : "CIDFontType0"));
     check(HPDF_Dict_AddName(cid, "BaseFont", name.c_str()));
     check(HPDF_Dict_Add(info, "Registry", made(HPDF_String_New(mmgr, "Adobe", nullptr))));
     check(HPDF_Dict_Add(info, "Ordering", made(HPDF_String_New(mmgr, "Identity", nullptr))));
@@ -347,8 +419,9 @@ bool EmbeddedFont::finish(void* doc, StreamCompressor& streams, std::string& why
       if (ok) check(HPDF_Array_Add(widths, run));
     }
     check(HPDF_Dict_Add(cid, "W", widths));
-    // The face's glyph number (the CID) to the face file's.
-    HPDF_Dict cid_to_gid = made(HPDF_DictStream_New(mmgr, pdf->xref));
+    // The face's glyph number (the CID) to the face file's; a CFF subset
+    // finds each glyph by its CID itself.
+    HPDF_Dict cid_to_gid = truetype ? made(HPDF_DictStream_New(mmgr, pdf->xref)) : nullptr;
     if (cid_to_gid) {
       write_stream(cid_to_gid, subset->compressed_map.empty() ? glyph_map(glyphs, subset->numbers) : std::string(),
                    subset->compressed_map);

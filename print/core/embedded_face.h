@@ -1,6 +1,8 @@
 #pragma once
-// An installed TrueType face written into a PDF: only the glyphs the
-// document drew, as a CID font whose codes are the face's glyph numbers.
+// An installed face written into a PDF: only the glyphs the document drew,
+// as a CID font (TrueType outlines as a CIDFontType2 whose codes are the
+// face's glyph numbers, CFF outlines as a CIDFontType0C whose codes are
+// the glyphs' CIDs).
 // Every viewer then draws the very outlines the printer was given (the
 // Taiwan forms of a Taiwan face above all), whatever faces it has itself.
 #include <map>
@@ -29,7 +31,8 @@ class EmbeddedFont {
 
   // The installed family it is the face of.
   const std::string& family() const { return family_; }
-  // The face's glyph for a code point; 0 when it has none.
+  // The face's glyph for a code point, as the PDF's text names it (its
+  // code: the glyph number, or the CID of a CFF face); 0 when it has none.
   unsigned glyph(char32_t c) const;
   // Where the glyph's ink box lies (ems): its advance, and the face's
   // ascent and descent (the descent as a positive number).

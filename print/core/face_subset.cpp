@@ -163,6 +163,17 @@ bool add_outlines(hb_face_t* source, hb_subset_plan_t* plan, hb_face_t* subset) 
 
 }  // namespace
 
+namespace {
+
+// The layout tables: a PDF viewer draws glyphs by number, and the
+// subsetter would otherwise add every glyph a substitution reaches.
+constexpr hb_tag_t kLayoutTables[] = {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'),
+                                      HB_TAG('G', 'D', 'E', 'F'), HB_TAG('B', 'A', 'S', 'E'),
+                                      HB_TAG('J', 'S', 'T', 'F'), HB_TAG('m', 'o', 'r', 'x'),
+                                      HB_TAG('k', 'e', 'r', 'n')};
+
+}  // namespace
+
 FaceSubset subset_face(hb_face_t* prepared, const std::vector<unsigned>& glyphs, OutlineWriter writer) {
   FaceSubset made;
   made.writer = writer;
@@ -173,10 +184,7 @@ FaceSubset subset_face(hb_face_t* prepared, const std::vector<unsigned>& glyphs,
   hb_set_add(set, 0);
   for (unsigned g : glyphs) hb_set_add(set, g);
   hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-  for (const hb_tag_t t : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
-                           HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F'), HB_TAG('m', 'o', 'r', 'x'),
-                           HB_TAG('k', 'e', 'r', 'n')})
-    hb_set_add(drop, t);
+  for (const hb_tag_t t : kLayoutTables) hb_set_add(drop, t);
   // The glyph set's closure over composite glyphs does not depend on glyf
   // being written.
   if (copied)
@@ -202,6 +210,25 @@ FaceSubset subset_face(hb_face_t* prepared, const std::vector<unsigned>& glyphs,
   hb_subset_input_destroy(input);
   if (made.file.empty() && copied) return subset_face(prepared, glyphs, OutlineWriter::harfbuzz);
   return made;
+}
+
+std::string subset_cff(hb_face_t* face, const std::vector<unsigned>& glyphs, bool keep_numbers) {
+  hb_subset_input_t* input = hb_subset_input_create_or_fail();
+  if (!input) return {};
+  hb_set_t* set = hb_subset_input_glyph_set(input);
+  hb_set_add(set, 0);
+  for (unsigned g : glyphs) hb_set_add(set, g);
+  hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+  for (const hb_tag_t t : kLayoutTables) hb_set_add(drop, t);
+  if (keep_numbers) hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+  std::string cff;
+  if (hb_face_t* sub = hb_subset_or_fail(face, input)) {
+    const Blob table(hb_face_reference_table(sub, HB_TAG('C', 'F', 'F', ' ')), &hb_blob_destroy);
+    cff = std::string(bytes_of(table));
+    hb_face_destroy(sub);
+  }
+  hb_subset_input_destroy(input);
+  return cff;
 }
 
 }  // namespace prentis

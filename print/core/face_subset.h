@@ -29,4 +29,13 @@ struct FaceSubset {
 FaceSubset subset_face(hb_face_t* prepared, const std::vector<unsigned>& glyphs,
                        OutlineWriter writer = OutlineWriter::copied);
 
+// The CFF outlines (the face's 'CFF ' table) of glyph 0 and these glyphs
+// of an OpenType face with CFF outlines, as a PDF embeds them: the face
+// itself, not one prepared for subsetting (preparing a collection of
+// 65535 CFF glyphs takes seconds; subsetting it unprepared, milliseconds).
+// A CID-keyed face keeps each glyph's CID, by which the PDF draws it; a
+// face keyed by glyph names keeps the glyph numbers (keep_numbers), which
+// a PDF takes as its CIDs. Empty when the face cannot be subset.
+std::string subset_cff(hb_face_t* face, const std::vector<unsigned>& glyphs, bool keep_numbers);
+
 }  // namespace prentis

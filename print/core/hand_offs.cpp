@@ -42,7 +42,7 @@ bool run_hand_offs(CPrentisDoc& doc, PrentisRun& run, const PrintFunction& print
     run.add_warning(notes.text());
   }
   if (o.page_count_mode && !write_page_count(static_cast<int>(doc.pages.size()), run.ini)) {
-    run.error_text += " ==> the page count could not be written";
+    run.error_text += " ==> the page count could not be written: " + profile_write_failure(run.ini);
     return false;
   }
   return true;

@@ -96,6 +96,10 @@ class PaintDevice {
   virtual void text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
                     const TextStyle& style) = 0;
   virtual void image(const Rect& dest, const RgbImage& image) = 0;
+  // A user-defined character (Big5 lead and trail byte) that no bitmap
+  // draws, drawn as a blank box: a device that says what it could not
+  // draw (the PDF's, which prints too) notes it.
+  virtual void user_char_undrawn(unsigned /*lead*/, unsigned /*trail*/) {}
 };
 
 // The palette of the colour indexes of the code state (0..15).

@@ -15,11 +15,12 @@
 #include "embedded_face.h"
 #include "font_table.h"
 #include "ming_face.h"
+#include "user_chars.h"
 #include "pdf_streams.h"
 #include "vertical_forms.h"
 #include "print_document.h"
 #include "taiwan_faces.h"
-#include "platform/atomic_file.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/codec.h"
 
 namespace prentis {
@@ -287,10 +288,13 @@ bool PdfDevice::finish(std::string& bytes) {
 }
 
 bool PdfDevice::save(const fs::path& target) {
-  std::string bytes, why;
+  std::string bytes;
   if (!finish(bytes)) return false;
-  if (!platform::write_file_atomically(target, bytes, &why)) {
-    fail(why.empty() ? "cannot write " + target.string() : why);
+  // Another user's file in a folder others may write would be theirs
+  // with the document in it.
+  platform::AtomicFileWriter file(target);
+  if (!file.refuse_others_file() || !file.write(bytes) || !file.commit()) {
+    fail(file.error().empty() ? "cannot write " + target.string() : file.error());
     return false;
   }
   return true;
@@ -1052,8 +1056,13 @@ bool export_pdf_pages(CPrentisDoc& doc, const fs::path& path, std::string& error
   return false;
 }
 
+void PdfDevice::user_char_undrawn(unsigned lead, unsigned trail) {
+  notes_.user_chars.insert({static_cast<char>(lead), static_cast<char>(trail)});
+}
+
 void FaceNotes::merge(const FaceNotes& other) {
   missing.insert(other.missing.begin(), other.missing.end());
+  user_chars.insert(other.user_chars.begin(), other.user_chars.end());
   notes.insert(other.notes.begin(), other.notes.end());
 }
 
@@ -1082,6 +1091,23 @@ std::string FaceNotes::text() const {
       }
     }
     out += ": each is drawn as a box";
+  }
+  if (!user_chars.empty()) {
+    // No face has them: only the user font's bitmaps draw them.
+    out += " ==> warning: the user-defined characters Big5";
+    std::size_t named = 0;
+    for (const std::string& ch : user_chars) {
+      if (named == 20) {
+        out += " and " + std::to_string(user_chars.size() - named) + " more";
+        break;
+      }
+      char number[8];
+      std::snprintf(number, sizeof number, "%02X%02X", static_cast<unsigned char>(ch[0]),
+                    static_cast<unsigned char>(ch[1]));
+      out += (named++ > 0 ? ", " : " ") + std::string(number);
+    }
+    out += prentis::user_chars().on ? " have no bitmap in the user font (/U=)" : " cannot be drawn without a user font (/U=)";
+    out += ": each is drawn as a blank box";
   }
   for (const std::string& note : notes) out += " ==> warning: " + note;
   return out;

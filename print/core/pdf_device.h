@@ -32,8 +32,9 @@ class EmbeddedFont;
 // with another that is not what was asked for.
 struct FaceNotes {
   std::set<std::string> missing;  // Big5 characters
+  std::set<std::string> user_chars;  // user-defined Big5 characters no bitmap draws
   std::set<std::string> notes;    // UTF-8
-  bool empty() const { return missing.empty() && notes.empty(); }
+  bool empty() const { return missing.empty() && user_chars.empty() && notes.empty(); }
   void merge(const FaceNotes& other);
   // The warnings as the run reports them (" ==> warning: ..."), UTF-8;
   // empty when there are none.
@@ -82,6 +83,7 @@ class PdfDevice : public PaintDevice {
   void arc(const Rect& box, Point start, Point end) override;
   void text(int x, int y, std::string_view big5, int advance, const DeviceFont& font,
             const TextStyle& style) override;
+  void user_char_undrawn(unsigned lead, unsigned trail) override;
   void image(const Rect& dest, const RgbImage& image) override;
 
   // Called by the library's error handler.

@@ -15,6 +15,7 @@
 #include "common/big5.h"
 #include "platform/folders.h"
 #include "platform/held_folder.h"
+#include "platform/others_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/profile.h"
@@ -23,40 +24,61 @@
 
 namespace prentis {
 
-std::vector<std::string> edit_source_command(std::string_view program, const std::string& document) {
+EditCommand edit_source_command(std::string_view program, const std::string& document) {
+  EditCommand out;
   std::vector<std::string> words = platform::split_command_line(program);
   const bool default_editor = words.empty() || platform::equals_ignore_case(words.front(), "NOTEPAD.EXE") ||
                               platform::equals_ignore_case(words.front(), "NOTEPAD");
   if (!default_editor) {
     const std::filesystem::path found = platform::find_program(words.front());
-    if (found.empty()) return {};
+    if (found.empty()) {
+      out.tried = words.front() + " ([Editor] Program of prentis.ini): not found";
+      return out;
+    }
     words.front() = found.string();
     words.push_back(document);
-    return words;
+    out.argv = std::move(words);
+    return out;
   }
   // The suite's own editor, installed beside the print program.
   const std::filesystem::path suite_editor = platform::companion_program("scrivane");
   std::error_code ec;
-  if (!suite_editor.empty() && std::filesystem::is_regular_file(suite_editor, ec))
-    return {suite_editor.string(), document};
+  if (!suite_editor.empty() && std::filesystem::is_regular_file(suite_editor, ec)) {
+    out.argv = {suite_editor.string(), document};
+    return out;
+  }
+  out.tried = "scrivane beside prentis (" + (platform::program_folder() / "scrivane").string() + "): not there";
   // The user's editor of the terminal, in a terminal window.
+  bool named = false;
   for (const char* variable : {"VISUAL", "EDITOR"}) {
     const char* value = std::getenv(variable);
     std::vector<std::string> editor = platform::split_command_line(value ? value : "");
-    if (editor.empty() || platform::find_program(editor.front()).empty()) continue;
+    if (editor.empty()) continue;
+    named = true;
+    const std::string which = std::string("$") + variable + " (" + editor.front() + ")";
+    if (platform::find_program(editor.front()).empty()) {
+      out.tried += "\n" + which + ": not found";
+      continue;
+    }
     for (const char* terminal : {"x-terminal-emulator", "xterm"}) {
       const std::filesystem::path found = platform::find_program(terminal);
       if (found.empty()) continue;
-      std::vector<std::string> line{found.string(), "-e"};
-      line.insert(line.end(), editor.begin(), editor.end());
-      line.push_back(document);
-      return line;
+      out.argv = {found.string(), "-e"};
+      out.argv.insert(out.argv.end(), editor.begin(), editor.end());
+      out.argv.push_back(document);
+      return out;
     }
+    out.tried += "\n" + which + ": no terminal window program (x-terminal-emulator, xterm) to run it in";
   }
+  if (!named) out.tried += "\n$VISUAL, $EDITOR: not set";
   // Whatever the desktop opens a text file with.
   const std::filesystem::path desktop = platform::find_program("xdg-open");
-  if (!desktop.empty()) return {desktop.string(), document};
-  return {};
+  if (!desktop.empty()) {
+    out.argv = {desktop.string(), document};
+    return out;
+  }
+  out.tried += "\nxdg-open (the desktop's program for the file): not found";
+  return out;
 }
 
 ProfileSettings load_profile_settings(std::string_view ini) {
@@ -85,16 +107,25 @@ bool save_profile_settings(const ProfileSettings& s, const ProfileSettings& as_r
 
 bool write_status_ini(const RunOptions& o, std::string_view status, std::string_view warning, std::string* why) {
   if (o.status_ini.empty()) return false;
+  // The run's result and the document's path are the caller's, never
+  // those of another user who put the file there.
+  if (std::string problem = platform::others_file_problem(platform::profile_path(o.status_ini)); !problem.empty()) {
+    if (why) *why = std::move(problem);
+    return false;
+  }
   bool ok = platform::write_profile_string("System", "Status", status, o.status_ini);
   if (ok) ok = platform::write_profile_string("System", "PrintFile", o.document_path, o.status_ini);
   if (ok && !warning.empty()) ok = platform::write_profile_string("System", "Warning", warning, o.status_ini);
   else if (ok) platform::delete_profile_key("System", "Warning", o.status_ini);
-  if (!ok && why) {
-    *why = platform::profile_write_problem();
-    if (why->empty()) *why = platform::profile_read_problem(o.status_ini);
-    if (why->empty()) *why = platform::profile_path(o.status_ini) + ": cannot be written";
-  }
+  if (!ok && why) *why = profile_write_failure(o.status_ini);
   return ok;
+}
+
+std::string profile_write_failure(std::string_view ini) {
+  std::string why = platform::profile_write_problem();
+  if (why.empty()) why = platform::profile_read_problem(ini);
+  if (why.empty()) why = platform::profile_path(ini) + ": cannot be written";
+  return why;
 }
 
 bool write_page_count(int pages, std::string_view ini) {
@@ -123,11 +154,10 @@ bool append_to_log_file(const std::filesystem::path& log, std::string_view text,
   } else if (!S_ISREG(st.st_mode)) {
     why = shown + ": not a regular file (device, pipe or socket), not written";
     ok = false;
-  } else if (platform::others_may_write(folder, held) && (st.st_uid != ::geteuid() || st.st_nlink > 1)) {
+  } else if (std::string problem = platform::others_file_problem(folder, held, st, reached.path); !problem.empty()) {
     // Another user put it there for this program to write into, or made
     // it a second name of one of the user's files.
-    why = shown + (st.st_uid != ::geteuid() ? ": a file of another user" : ": a second name (hard link) of a file") +
-          " in a folder others may write, not written";
+    why = std::move(problem);
     ok = false;
   }
   for (std::size_t done = 0; ok && done < text.size();) {

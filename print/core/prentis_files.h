@@ -38,8 +38,13 @@ ProfileSettings load_profile_settings(std::string_view ini = kPrentisIni);
 // words; for the default (NOTEPAD.EXE, which no Linux system has, or an
 // empty value) the suite's editor installed beside this program, else
 // $VISUAL or $EDITOR in a terminal, else the desktop's program for the
-// file. Empty when none of them can be found.
-std::vector<std::string> edit_source_command(std::string_view program, const std::string& document);
+// file. Its argv is empty when none of them can be found; tried then says
+// what was looked for and why each could not be used, one a line (UTF-8).
+struct EditCommand {
+  std::vector<std::string> argv;
+  std::string tried;
+};
+EditCommand edit_source_command(std::string_view program, const std::string& document);
 // Writes each setting this run changed from as_read (what it read at
 // start), and each the file lacks; a setting another program wrote there
 // meanwhile, that this run did not change, stays as that program wrote it.
@@ -57,6 +62,9 @@ bool write_status_ini(const RunOptions& o, std::string_view status, std::string_
 
 // Page-count mode's result: [DOC] pagecount of prentis.ini.
 bool write_page_count(int pages, std::string_view ini = kPrentisIni);
+// Why the last write of a profile file (ini) failed: its path and the
+// reason.
+std::string profile_write_failure(std::string_view ini);
 
 enum class LogFound { Check, Missing };
 // Appends one line for a document to the debug log (when one is named).

@@ -113,7 +113,10 @@ StartupResult PrentisRun::init_instance(const std::vector<std::string>& words, S
   }
   set_startup_font_letter(static_cast<std::uint8_t>(options.default_font_letter));
   free_user_chars();
-  if (!options.user_char_file.empty()) load_user_chars(options.user_char_file);
+  std::string unread;
+  if (!options.user_char_file.empty() && !load_user_chars(options.user_char_file, &unread))
+    add_warning(" ==> warning: the user font cannot be read (" + unread +
+                "): user-defined characters are drawn as blank boxes");
   profile = load_profile_settings(ini);
   profile_as_read_ = profile;
 

@@ -146,8 +146,11 @@ void PrinterSettings::select_printer_by_name(const std::string& name, const Pape
   int error = 0;
   auto info = source_.open_printer(name, error);
   if (!info) {
-    error_text_ += " ==> OpenPrinter() error " + std::to_string(error);
-    if (error == kInvalidPrinterName) error_text_ += ": the printer \"" + printable(name) + "\" does not exist";
+    std::string said = " ==> OpenPrinter() error " + std::to_string(error);
+    if (error == kInvalidPrinterName) said += ": the printer \"" + printable(name) + "\" does not exist";
+    // A document names its printer again each time it is read (the
+    // pre-pass, the layout): the run says it once.
+    if (error_text_.find(said) == std::string::npos) error_text_ += said;
     return;
   }
   DevMode m = info->devmode.value_or(DevMode{});

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,7 +27,8 @@ std::size_t leading_underscores(const std::string& name) {
 }
 
 bool same_file_state(const SpoolEntry& a, const SpoolEntry& b) {
-  return a.size == b.size && a.write_time == b.write_time && a.change_time == b.change_time;
+  return a.size == b.size && a.write_time == b.write_time && a.write_nanoseconds == b.write_nanoseconds &&
+         a.change_time == b.change_time;
 }
 
 }  // namespace
@@ -52,6 +54,7 @@ std::vector<SpoolEntry> read_spool_folder(const platform::HeldFolder& folder,
       continue;
     SpoolEntry e{name, static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::uintmax_t>(st.st_size),
                  static_cast<std::int64_t>(st.st_ctim.tv_sec)};
+    e.write_nanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
     e.entry_device = static_cast<std::uint64_t>(entry.st_dev);
     e.entry_inode = static_cast<std::uint64_t>(entry.st_ino);
     if (skip && skip(e)) continue;
@@ -77,7 +80,7 @@ void sort_spool_queue(std::vector<SpoolEntry>& queue, bool by_name) {
     const auto ua = leading_underscores(a.name), ub = leading_underscores(b.name);
     if (ua != ub) return ua > ub;
     if (by_name) return a.name < b.name;
-    return a.write_time < b.write_time;
+    return std::pair(a.write_time, a.write_nanoseconds) < std::pair(b.write_time, b.write_nanoseconds);
   });
 }
 

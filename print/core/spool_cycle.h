@@ -28,6 +28,8 @@ struct SpoolEntry {
   // The folder entry itself (a link, not what it points at): what may be
   // removed once the file is handled.
   std::uint64_t entry_device = 0, entry_inode = 0;
+  // Within write_time's second: files written within one keep their order.
+  std::int64_t write_nanoseconds = 0;
 };
 
 // The files of the folder held in the order the system lists them, without

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/regular_file.h"
 #include "print_token.h"
@@ -28,14 +29,18 @@ std::optional<int> user_char_index(unsigned lead, unsigned trail) {
   return std::nullopt;
 }
 
-bool load_user_chars(UserCharTable& table, const std::filesystem::path& file) {
+bool load_user_chars(UserCharTable& table, const std::filesystem::path& file, std::string* why) {
   table = UserCharTable{};
   // Only a plain file: a pipe or a device named by /U= would block start-up.
   std::string error;
   const int fd = platform::open_regular_file(file, error);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (why) *why = error;
+    return false;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
+    if (why) *why = file.string() + ": " + std::strerror(errno);
     ::close(fd);
     return false;
   }
@@ -68,8 +73,8 @@ bool load_user_chars(UserCharTable& table, const std::filesystem::path& file) {
 
 const UserCharTable& user_chars() { return g_table; }
 
-bool load_user_chars(const std::filesystem::path& file) {
-  return load_user_chars(g_table, file);
+bool load_user_chars(const std::filesystem::path& file, std::string* why) {
+  return load_user_chars(g_table, file, why);
 }
 
 void free_user_chars() {
@@ -93,6 +98,7 @@ void draw_user_char(PaintDevice& device, const UserCharTable& table, const Rect&
     device.set_pen({colour, dot, PenStyle::Solid, PenCap::Default});
     device.set_brush({});
     device.rectangle(cell);
+    device.user_char_undrawn(lead, trail);
     return;
   }
   RgbImage img;

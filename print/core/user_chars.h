@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "paint_device.h"
@@ -37,17 +38,18 @@ std::optional<int> user_char_index(unsigned lead, unsigned trail);
 // does not open leaves them off (every user-defined character is then a
 // blank box the size of its cell). More records than kMaxUserChars load none; a short
 // last record ends the loading.
-bool load_user_chars(UserCharTable& table, const std::filesystem::path& file);
+// False, with why naming the file and the reason, when it cannot be read.
+bool load_user_chars(UserCharTable& table, const std::filesystem::path& file, std::string* why = nullptr);
 
 // The program's table: loaded at start-up, emptied at exit.
 const UserCharTable& user_chars();
-bool load_user_chars(const std::filesystem::path& file);
+bool load_user_chars(const std::filesystem::path& file, std::string* why = nullptr);
 void free_user_chars();
 
 // One character stretched onto the cell: its dots in `colour` on
 // `background`, turned a quarter turn for vertical text (the glyph's left
 // column becomes its bottom row). A character the table does not hold is the
-// cell's outline, one dot of the grid thick.
+// cell's outline, one dot of the grid thick, and the device is told.
 void draw_user_char(PaintDevice& device, const UserCharTable& table, const Rect& cell, unsigned lead,
                     unsigned trail, bool vertical, Colour background, Colour colour);
 

@@ -15,14 +15,18 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolBar>
+#include <QThread>
 #include <QTimer>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "layout_doc.h"
 #include "main_frame.h"
 #include "prentis_files.h"
+#include "platform/folders.h"
 #include "platform/profile.h"
 #include "program_runner.h"
 #include "prentis_app.h"
@@ -439,6 +443,94 @@ TEST_F(AppTest, EditingTheSourceOpensTheUsersEditor) {
   run_loop(10000);
   EXPECT_EQ(boxes.said, "") << "no editor failed to start";
   EXPECT_EQ(testing::file_text(edited), doc.string() + "\n");
+}
+
+// Sends 編輯原稿 as the user chooses it: Alt+F, then E in the File menu.
+void choose_edit_source(CMainFrame* frame) {
+  QTimer::singleShot(0, frame, [frame] {
+    type_key(frame, Qt::Key_F, Qt::AltModifier);
+    QTimer::singleShot(100, frame, [] {
+      if (QWidget* menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_E);
+    });
+  });
+}
+
+// Runs the event loop until done() holds or limit_ms passes.
+bool wait_until(const std::function<bool()>& done, int limit_ms) {
+  for (int waited = 0; waited < limit_ms && !done(); waited += 20) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(20);
+  }
+  return done();
+}
+
+// 編輯原稿 with the user's editor already running: the program started
+// hands the document over and ends at once, and the user saves later.
+// The preview is read again when the document changes, not at the
+// hand-over's end; meanwhile the frame is usable again.
+TEST_F(AppTest, EditingInAnEditorAlreadyRunningRedrawsThePreviewWhenSaved) {
+  const fs::path handover = dir / "hand-over";
+  std::ofstream(handover) << "#!/bin/sh\nexit 0\n";
+  fs::permissions(handover, fs::perms::owner_all, fs::perm_options::replace);
+  platform::write_profile_string("Editor", "Program", handover.string(), std::string(kPrentisIni));
+  CPrentisApp app({doc.string()});
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_TRUE(app.show_document());
+  MyPreviewView* preview = app.preview();
+  ASSERT_NE(preview, nullptr);
+  CMainFrame* frame = app.frame();
+  BoxWatch boxes;
+  choose_edit_source(frame);
+  ASSERT_TRUE(wait_until([&] { return app.page_view()->waiting_for_editor(); }, 3000)) << boxes.said;
+  ASSERT_TRUE(wait_until([&] { return !app.page_view()->waiting_for_editor() && frame->isEnabled(); }, 5000));
+  QThread::msleep(600);
+  QCoreApplication::processEvents();
+  const QImage handed_over = preview->grab().toImage();
+
+  // The user saves in the editor, which writes a new file over the old.
+  const fs::path saved = dir / "doc.new";
+  std::ofstream(saved, std::ios::binary) << "SECOND\r\n";
+  fs::rename(saved, doc);
+  EXPECT_TRUE(wait_until([&] { return preview->grab().toImage() != handed_over; }, 3000))
+      << "the preview shows the saved text";
+  ASSERT_EQ(app.preview(), preview) << "the preview stays open";
+  EXPECT_EQ(boxes.said, "");
+  preview->close();
+  EXPECT_EQ(run_loop(5000), 0);
+}
+
+// With no editor to be found, the box names what was tried and why each
+// failed (the suite's editor beside the program, $EDITOR without a
+// terminal to run it in, the desktop's program), never NOTEPAD.EXE.
+TEST_F(AppTest, WithoutAnEditorTheBoxNamesWhatWasTried) {
+  const fs::path bin = dir / "bin", empty = dir / "no-programs";
+  fs::create_directories(bin);
+  fs::create_directories(empty);
+  std::ofstream(bin / "vi") << "#!/bin/sh\nexit 0\n";
+  fs::permissions(bin / "vi", fs::perms::owner_all, fs::perm_options::replace);
+  platform::write_profile_string("Editor", "Program", "NOTEPAD.EXE", std::string(kPrentisIni));
+  const testing::EnvironmentVariable on_path("PATH", bin.string());
+  const testing::EnvironmentVariable editor("EDITOR", "vi");
+  const char* visual = std::getenv("VISUAL");
+  const std::optional<std::string> saved_visual = visual ? std::optional<std::string>(visual) : std::nullopt;
+  ::unsetenv("VISUAL");
+  const fs::path program_folder = platform::program_folder();
+  platform::set_program_folder(empty);
+  CPrentisApp app({});
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_TRUE(app.show_document());
+  ASSERT_TRUE(app.open_file(doc.string()));
+  BoxWatch boxes;
+  choose_edit_source(app.frame());
+  wait_until([&] { return !boxes.said.empty(); }, 3000);
+  platform::set_program_folder(program_folder);
+  if (saved_visual) ::setenv("VISUAL", saved_visual->c_str(), 1);
+  for (const std::string& tried : {(empty / "scrivane").string() + "): not there", std::string("$EDITOR (vi): no terminal"),
+                                   std::string("xdg-open"), std::string("not found")})
+    EXPECT_NE(boxes.said.find(tried), std::string::npos) << tried << " in " << boxes.said;
+  EXPECT_EQ(boxes.said.find("NOTEPAD"), std::string::npos) << boxes.said;
+  EXPECT_FALSE(app.page_view()->waiting_for_editor());
+  app.frame()->close();
 }
 
 }  // namespace

@@ -122,8 +122,26 @@ TEST_F(CupsPrinting, TheProgramPrintsNowAndReportsFailures) {
   EXPECT_EQ(testing::run_program_within({prentis, doc.string(), "/P", "/ZN='NoSuchQueue'", "/I='" + status.string() + "'"},
                                         std::chrono::seconds(90), errors),
             1);
+  for (const std::string& said : {testing::file_text(status), testing::file_text(errors)}) {
+    const std::size_t first = said.find("OpenPrinter() error 1801: the printer \"NoSuchQueue\" does not exist");
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("OpenPrinter()", first + 1), std::string::npos) << "said once: " << said;
+  }
+
+  // A temporary folder the print file cannot be made in (TMPDIR names a
+  // file) is named with the reason.
+  const fs::path no_folder = g_cups->root / "not-a-folder";
+  std::ofstream(no_folder) << "x";
+  {
+    const testing::EnvironmentVariable tmp("TMPDIR", no_folder.string());
+    EXPECT_EQ(testing::run_program_within({prentis, doc.string(), "/P", std::string("/ZN='") + kQueue + "'",
+                                           "/I='" + status.string() + "'"},
+                                          std::chrono::seconds(90), errors),
+              1);
+  }
   for (const std::string& said : {testing::file_text(status), testing::file_text(errors)})
-    EXPECT_NE(said.find("the printer \"NoSuchQueue\" does not exist"), std::string::npos) << said;
+    EXPECT_NE(said.find("cannot create the print file in " + no_folder.string() + ": Not a directory"), std::string::npos)
+        << said;
 }
 
 // The print files ("prentis-job-<pid>-XXXXXX.pdf") in a temp folder.
@@ -413,6 +431,13 @@ TEST_F(PrintAndExport, ExportsDrawTheFormsThePrinterGets) {
 TEST_F(PrintAndExport, UserDefinedCharactersAreBlankBoxes) {
   const std::vector<fs::path> outputs = print_and_export("user", "~T48;U:\xFA\x40\xFA\x41 end\r\n");
   ASSERT_EQ(outputs.size(), 2u);
+  // The print is done and names them, as the export does.
+  const fs::path status = g_cups->root / "user.ini";
+  ASSERT_EQ(testing::run_program({(testing::program_folder() / "prentis").string(), (g_cups->root / "user.txt").string(),
+                                  "/P", std::string("/ZN='") + testing::kFileQueue + "'", "/I='" + status.string() + "'"}),
+            0);
+  EXPECT_NE(testing::file_text(status).find("user-defined characters Big5 FA40, FA41 cannot be drawn without a user font"), std::string::npos)
+      << testing::file_text(status);
   for (const fs::path& output : outputs) {
     SCOPED_TRACE(output.string());
     const std::string text = testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + output.string() + "' -"));

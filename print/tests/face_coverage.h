@@ -29,13 +29,16 @@ inline std::u32string code_points(const std::string& big5) {
 }
 
 // Whether a face of a fontconfig file has c, as the program can embed it
-// (TrueType outlines).
+// (TrueType or CFF outlines).
 inline bool covered(const std::filesystem::path& config, char32_t c) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(c));
-  return !command_output("FONTCONFIG_FILE='" + config.string() + "' fc-list ':charset=" + hex +
-                                  ":fontformat=TrueType' family 2>/dev/null")
-              .empty();
+  for (const char* format : {"TrueType", "CFF"})
+    if (!command_output("FONTCONFIG_FILE='" + config.string() + "' fc-list ':charset=" + hex +
+                        ":fontformat=" + format + "' family 2>/dev/null")
+             .empty())
+      return true;
+  return false;
 }
 
 // Whether the ink of a box (a character of glyph_boxes, as high as its

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QMenu>
 #include <QToolBar>
 
@@ -80,6 +83,25 @@ TEST_F(MainFrameTest, SpoolModeRunsOnTheClockAndFailedFilesStay) {
   frame.set_tray_tip(std::string(100, 'x'));
   EXPECT_EQ(frame.tray_tip().size(), 63);
   EXPECT_EQ(frame.tray_fallback()->findChild<QLabel*>("tip")->text(), frame.tray_tip());
+
+  // The stand-in window shows each command's caption whole, whatever the tip.
+  for (const std::string& tip : {std::string("Spool Mode"), std::string(63, 'x'), std::string()}) {
+    frame.set_tray_tip(tip);
+    QCoreApplication::processEvents();
+    QWidget* window = frame.tray_fallback();
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+      SCOPED_TRACE(button->text().toStdString() + " with the tip " + tip);
+      // The caption's own width, its glyphs from whichever face has them,
+      // within the part of the button the style draws text in.
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+      EXPECT_GE(contents.width(), button->fontMetrics().boundingRect(button->text()).width() + button->fontMetrics().height());
+      EXPECT_GE(button->height(), button->sizeHint().height());
+      EXPECT_TRUE(window->rect().contains(button->geometry())) << "inside the window";
+    }
+  }
 }
 
 TEST_F(MainFrameTest, PauseShowsTheFrameAndStopsSpooling) {

@@ -2,6 +2,9 @@
 // fields, a box table and symbols becomes a PDF whose text extracts and
 // whose pages render; a failed export is reported and leaves no file.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +30,7 @@
 #include "picture_files.h"
 #include "platform/codec.h"
 #include "platform/folders.h"
+#include "platform/tests/other_user.h"
 #include "print/app/prentis_usage.h"
 #include "private_cups.h"
 #include "private_fonts.h"
@@ -358,6 +363,108 @@ TEST_F(Program, FailedRunsSayWhyInTheStatusFile) {
   else ::unsetenv("CUPS_SERVER");
 }
 
+// A print service that is no print service: on 127.0.0.1, port 0, it takes
+// every connection and closes it at once, or answers with a page that is
+// no IPP answer.
+class HostileService {
+ public:
+  explicit HostileService(bool answers) : answers_(answers) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+      return;
+    port_ = ntohs(at.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int peer = ::accept(fd_, nullptr, nullptr);
+        if (peer < 0) return;  // the listening socket was shut down
+        if (answers_) {
+          char request[4096];
+          (void)::recv(peer, request, sizeof request, 0);
+          const std::string page = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 12\r\n\r\nno IPP here\n";
+          (void)::send(peer, page.data(), page.size(), MSG_NOSIGNAL);
+        }
+        ::close(peer);
+      }
+    });
+  }
+  ~HostileService() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HostileService(const HostileService&) = delete;
+  HostileService& operator=(const HostileService&) = delete;
+  int port() const { return port_; }
+
+ private:
+  bool answers_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// A print with a print service that takes the connection and closes it,
+// or answers what no print service answers, says where the service is and
+// what it did, never that no printer is installed.
+TEST_F(Program, APrintServiceThatIsNoneIsSaidAsSuch) {
+  const fs::path errors = dir / "stderr.txt", status = dir / "status.ini";
+  for (const bool answers : {false, true}) {
+    SCOPED_TRACE(answers ? "answers garbage" : "closes");
+    const HostileService service(answers);
+    ASSERT_GT(service.port(), 0);
+    const std::string where = "127.0.0.1:" + std::to_string(service.port());
+    const testing::EnvironmentVariable server("CUPS_SERVER", where);
+    DisplayEnvironment environment(false);
+    fs::remove(status);
+    EXPECT_EQ(prentis_ending({(dir / "sample.txt").string(), "/P", "/I='" + status.string() + "'"}, errors), 1);
+    const std::string written = testing::file_text(status), said = testing::file_text(errors);
+    for (const std::string* text : {&written, &said}) {
+      EXPECT_NE(text->find(where + ", which answered no print service's request"), std::string::npos) << *text;
+      EXPECT_EQ(text->find("no printer"), std::string::npos) << *text;
+    }
+  }
+}
+
+// A page count that cannot be written to prentis.ini (a folder of that
+// name, or an immutable file where the file system has them) fails the
+// run, naming the file and the reason.
+TEST_F(Program, APageCountThatCannotBeWrittenNamesTheFileAndWhy) {
+  const fs::path home = dir / "count-home", ini = home / "prentis.ini", errors = dir / "stderr.txt";
+  fs::create_directories(home);
+  const testing::EnvironmentVariable settings("SCRIVANE_HOME", home.string());
+  struct Row {
+    const char* name;
+    const char* said;
+    bool (*make)(const fs::path& ini);
+  };
+  const Row rows[] = {
+      {"a folder", "is a folder", [](const fs::path& p) { return fs::create_directory(p); }},
+      {"immutable", "Operation not permitted",
+       [](const fs::path& p) {
+         std::ofstream(p) << "[DOC]\r\n";
+         return testing::run_program({"/usr/bin/chattr", "+i", p.string()}) == 0;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.make(ini)) {
+      std::cout << "prentis.ini cannot be made " << row.name << " here\n";
+      continue;
+    }
+    EXPECT_EQ(prentis_ending({(dir / "sample.txt").string(), "/Getpage"}, errors), 1);
+    const std::string said = testing::file_text(errors);
+    EXPECT_NE(said.find("the page count could not be written: " + ini.string()), std::string::npos) << said;
+    EXPECT_NE(said.find(row.said), std::string::npos) << said;
+    testing::run_program({"/usr/bin/chattr", "-i", ini.string()});
+    fs::remove_all(ini);
+  }
+}
+
 // A DISPLAY naming a display no server answers is as good as none: an
 // export runs without a window and a preview says there is no display,
 // from either program, never ending in Qt's abort or waiting for ever. No
@@ -662,6 +769,151 @@ TEST_F(Program, EveryCharacterIsDrawnFromAFaceThatHasIt) {
   for (std::size_t i = 0; i < drawn.size(); ++i)
     EXPECT_EQ(testing::outlined(page, found[i]), boxed[i]) << "character " << i + 1 << " (U+" << std::hex
                                                    << static_cast<unsigned>(drawn[i]) << std::dec << ")";
+}
+
+// Every format of face a desktop has is embedded: the OpenType collections
+// of Noto CJK (CFF outlines keyed by CID, the Taiwan member of the
+// collection for the Taiwan forms), a Latin OpenType face keyed by glyph
+// names beside Droid Sans Fallback, with or without DejaVu Sans. Each
+// character is drawn from a face that has it and extracts; the warning
+// names exactly the characters no installed face has, drawn as boxes.
+struct FaceFormatMachine {
+  const char* name;
+  std::vector<std::string> families;
+  std::set<std::string> embedded;
+  bool taiwan_forms;
+};
+const FaceFormatMachine kFaceFormatMachines[] = {
+    {"NotoBesideDejaVu", {"Noto Sans CJK TC:style=Regular", "DejaVu Sans"}, {"NotoSansCJKtc-Regular"}, true},
+    {"NotoAlone", {"Noto Sans CJK TC:style=Regular"}, {"NotoSansCJKtc-Regular"}, true},
+    {"CffLatinBesideDroid",
+     {"Droid Sans Fallback", "Nimbus Sans:fontformat=CFF:style=Regular"},
+     {"DroidSansFallback", "NimbusSans-Regular"},
+     false},
+};
+class FaceFormats : public Program, public ::testing::WithParamInterface<FaceFormatMachine> {};
+
+TEST_P(FaceFormats, EveryFormatOfFaceIsEmbedded) {
+  const FaceFormatMachine& machine = GetParam();
+  const std::string line = b5("A B 1 2 骨 令 〈 〉");
+  std::ofstream(dir / "formats.txt", std::ios::binary) << "~T48;" << line << "\r\n";
+  std::u32string drawn;
+  for (const char32_t c : testing::code_points(line))
+    if (c != U' ') drawn += c;
+  const testing::PrivateFonts fonts(dir / machine.name, machine.families);
+  if (!fonts.missing().empty()) GTEST_SKIP() << "this machine has no " << fonts.missing();
+  const fs::path pdf = dir / "formats.pdf", status = dir / "formats.ini";
+  {
+    const testing::EnvironmentVariable in_use("FONTCONFIG_FILE", fonts.config().string());
+    ASSERT_EQ(prentis_ending({(dir / "formats.txt").string(), "/XP='" + pdf.string() + "'",
+                              "/I='" + status.string() + "'"}),
+              0);
+  }
+  const std::string listed = testing::command_output("pdffonts '" + pdf.string() + "'");
+  const testing::PdfFonts in_pdf = testing::pdf_fonts(listed);
+  EXPECT_EQ(in_pdf.embedded, machine.embedded) << listed;
+  EXPECT_FALSE(in_pdf.named_only) << listed;
+  const std::string text = testing::without_blanks(testing::command_output("pdftotext -enc UTF-8 '" + pdf.string() + "' -"));
+  EXPECT_EQ(text.substr(0, std::string("AB12骨令").size()), "AB12骨令");
+
+  const std::string said = testing::file_text(status);
+  EXPECT_NE(said.find("Status=OK"), std::string::npos) << said;
+  EXPECT_EQ(said.find("MSung-Light"), std::string::npos) << said;
+  const testing::RenderedPage page(pdf, 1, 300, dir);
+  ASSERT_TRUE(page.ok());
+  const std::vector<testing::InkBox> found = testing::glyph_boxes(page, 24);
+  ASSERT_EQ(found.size(), drawn.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const bool boxed = !testing::covered(fonts.config(), drawn[i]);
+    char code[16];
+    std::snprintf(code, sizeof code, "(U+%04X)", static_cast<unsigned>(drawn[i]));
+    EXPECT_EQ(testing::outlined(page, found[i]), boxed) << code;
+    EXPECT_EQ(said.find(code) != std::string::npos, boxed) << code << " in " << said;
+  }
+  if (!machine.taiwan_forms) return;
+  EXPECT_EQ(said.find("Warning"), std::string::npos) << said;
+  // The Taiwan form of 骨 (令 differs little in this face).
+  const std::vector<testing::GlyphShape> shapes = testing::glyph_shapes(page, 24);
+  ASSERT_EQ(shapes.size(), drawn.size());
+  EXPECT_EQ(testing::form_of(shapes[4], U'骨', "Noto Sans CJK TC:style=Regular", "Noto Sans CJK SC:style=Regular"),
+            testing::FormOf::First);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FaceFormats, ::testing::ValuesIn(kFaceFormatMachines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// In a folder others may write (sticky, as /tmp) another user made the
+// files a run is told to write: the PDF of /XP=, the status file of /I=,
+// the log of /Debug=. Written into (or given their owner), the PDF, the
+// document's path and the run's result would be theirs: each is refused,
+// naming the file and its owner, and stays as they made it. A refused
+// PDF or status file fails the run; a refused log only says so.
+TEST_F(Program, AnotherUsersFileInAStickyFolderIsNeverWritten) {
+  if (const std::string why = platform_test::other_user_missing(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path shared = dir / "sticky";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  struct Row {
+    const char* file;
+    const char* switch_of_theirs;
+    int status;
+  };
+  const Row rows[] = {{"v1.pdf", "/XP=", 1}, {"st.ini", "/I=", 1}, {"debug.log", "/Debug=", 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const fs::path theirs = shared / row.file, mine = dir / "mine.pdf", errors = dir / "errors.txt";
+    ASSERT_TRUE(platform_test::as_other_user("printf '[System]\\nStatus=theirs\\n' > " + theirs.string() +
+                                             " && chmod 0666 " + theirs.string()));
+    struct stat before {};
+    ASSERT_EQ(::stat(theirs.c_str(), &before), 0);
+    std::vector<std::string> args{(dir / "sample.txt").string(), std::string(row.switch_of_theirs) + "'" + theirs.string() + "'"};
+    if (!args.back().starts_with("/XP=")) args.push_back("/XP='" + mine.string() + "'");
+    EXPECT_EQ(prentis_ending(args, errors), row.status);
+    const std::string said = testing::file_text(errors);
+    EXPECT_NE(said.find(theirs.string() + ": a file of another user (nobody)"), std::string::npos) << said;
+    struct stat after {};
+    ASSERT_EQ(::stat(theirs.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(testing::file_text(theirs), "[System]\nStatus=theirs\n");
+  }
+}
+
+// User-defined characters no bitmap draws print as blank boxes: the run
+// is done and says which (by their Big5 codes) and why (no user font, a
+// user font that cannot be read, named with the reason, or one without
+// them), on stderr and in the status file's Warning; one the user font
+// has is drawn and not named.
+TEST_F(Program, UserDefinedCharactersThatCannotBeDrawnAreNamed) {
+  std::ofstream(dir / "u.txt", std::ios::binary) << "U:\xfa\x40\xfa\x41\x8e\x40 end\r\n";
+  // A user font holding FA40 alone (index 0, stored as code 0xE000), all dots set.
+  std::string font(256, '\0');
+  font += std::string("\0\0\x00\xe0", 4) + std::string(72, '\xff');
+  std::ofstream(dir / "usrfont.24m", std::ios::binary) << font;
+  struct Row {
+    std::string user_font;  // the /U= value; empty: none
+    std::vector<std::string> named, not_named;
+  };
+  const Row rows[] = {
+      {"", {"Big5 8E40, FA40, FA41 cannot be drawn without a user font"}, {}},
+      {"/nonexistent/usrfont.24m", {"/nonexistent/usrfont.24m", "No such file", "8E40, FA40, FA41"}, {}},
+      {(dir / "usrfont.24m").string(), {"Big5 8E40, FA41 have no bitmap"}, {"FA40"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.user_font);
+    const fs::path pdf = dir / "u.pdf", status = dir / "u.ini", errors = dir / "u.err";
+    std::vector<std::string> args{(dir / "u.txt").string(), "/XP='" + pdf.string() + "'", "/I='" + status.string() + "'"};
+    if (!row.user_font.empty()) args.push_back("/U=" + row.user_font);
+    ASSERT_EQ(prentis_ending(args, errors), 0);
+    const std::string said = testing::file_text(errors), ini = testing::file_text(status);
+    EXPECT_NE(ini.find("Status=OK"), std::string::npos) << ini;
+    for (const std::string& text : row.named) {
+      EXPECT_NE(said.find(text), std::string::npos) << text << " in " << said;
+      EXPECT_NE(ini.find(text), std::string::npos) << text << " in " << ini;
+    }
+    for (const std::string& text : row.not_named) EXPECT_EQ(ini.find(text), std::string::npos) << text << " in " << ini;
+  }
 }
 
 // With no Chinese face installed, the brackets of vertical text take

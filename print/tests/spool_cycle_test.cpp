@@ -57,14 +57,16 @@ class SpoolCycleTest : public ::testing::Test {
   }
   ~SpoolCycleTest() override { fs::remove_all(dir); }
 
-  // A file whose last-write time is `when` seconds after 2020-01-01 00:00:00 UTC.
-  void put(const std::string& name, std::int64_t when, const std::string& text = "text\n") {
+  // A file whose last-write time is `when` seconds (and ms milliseconds)
+  // after 2020-01-01 00:00:00 UTC.
+  void put(const std::string& name, std::int64_t when, const std::string& text = "text\n", int ms = 0) {
     const fs::path p = dir / "in" / name;
     std::ofstream(p, std::ios::binary) << text;
-    set_time(name, when);
+    set_time(name, when, ms);
   }
-  void set_time(const std::string& name, std::int64_t when) {
-    const auto sys = std::chrono::system_clock::time_point(std::chrono::seconds(kBase + when));
+  void set_time(const std::string& name, std::int64_t when, int ms = 0) {
+    const auto sys = std::chrono::system_clock::time_point(std::chrono::seconds(kBase + when) +
+                                                           std::chrono::milliseconds(ms));
     fs::last_write_time(dir / "in" / name, fs::file_time_type::clock::from_sys(sys));
   }
   bool exists(const std::string& name) const { return fs::exists(dir / "in" / name); }
@@ -85,8 +87,11 @@ TEST_F(SpoolCycleTest, QueueOrderPutsMoreUnderscoresFirstThenNameOrAge) {
     bool by_name;
     std::vector<std::string> expected;
   };
-  for (const Case& c : {Case{false, {"__c.txt", "_b.txt", "_a.txt", "z.txt", "a.txt"}},
-                        Case{true, {"__c.txt", "_a.txt", "_b.txt", "a.txt", "z.txt"}}}) {
+  // m2.txt and m1.txt are written within one second, m2.txt first.
+  for (const Case& c : {Case{false, {"__c.txt", "_b.txt", "_a.txt", "z.txt", "m2.txt", "m1.txt", "a.txt"}},
+                        Case{true, {"__c.txt", "_a.txt", "_b.txt", "a.txt", "m1.txt", "m2.txt", "z.txt"}}}) {
+    put("m1.txt", 30, "text\n", 700);
+    put("m2.txt", 30, "text\n", 200);
     put("a.txt", 50);
     put("_b.txt", 10);
     put("__c.txt", 90);

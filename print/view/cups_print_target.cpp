@@ -91,7 +91,8 @@ bool CupsPrintTarget::start_doc(const std::string& job_name) {
     const SignalsHeld held;
     file_ = platform::create_temp_file(std::string(kJobStem) + std::to_string(::getpid()) + "-", ".pdf").string();
     if (file_.empty()) {
-      error_ = "cannot create the print file";
+      const int err = errno;
+      error_ = "cannot create the print file in " + platform::temp_folder().string() + ": " + std::strerror(err);
       return false;
     }
     signal_slot_ = platform::remove_on_signal(file_);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -89,6 +90,10 @@ void CMainFrame::enter_spool_mode(const RunOptions& options, SpoolHost& host, Cl
       if (a->isSeparator()) continue;
       auto* b = new QPushButton(a->text(), fallback_);
       connect(b, &QPushButton::clicked, a, &QAction::trigger);
+      // The caption whole, with air on both sides, whatever face draws it
+      // (the style's hint leaves Chinese captions no room at all).
+      const QFontMetrics metrics = b->fontMetrics();
+      b->setMinimumWidth(metrics.boundingRect(a->text()).width() + 3 * metrics.height());
       layout->addWidget(b);
     }
     fallback_->show();
@@ -130,7 +135,10 @@ void CMainFrame::remove_tray() {
 void CMainFrame::set_tray_tip(const std::string& text) {
   tip_ = QString::fromStdString(text).left(kTipMax);
   if (tray_) tray_->setToolTip(tip_);
-  if (fallback_tip_) fallback_tip_->setText(tip_);
+  if (fallback_tip_) {
+    fallback_tip_->setText(tip_);
+    fallback_->adjustSize();
+  }
 }
 
 bool CMainFrame::start_editor(const std::vector<std::string>& args) {

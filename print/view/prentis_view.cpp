@@ -295,34 +295,51 @@ bool CPrentisSView::edit_source(const std::string& editor) {
   // The document by its full name: the editor may start in another folder,
   // and a name that begins with "-" would read as one of its switches.
   const std::string document = doc_.full_path.empty() ? doc_.path : doc_.full_path;
-  const std::vector<std::string> argv = edit_source_command(editor, document);
+  const EditCommand command = edit_source_command(editor, document);
   platform::ProcessResult started;
-  if (!argv.empty()) started = platform::start_process(argv, false);
+  if (!command.argv.empty()) started = platform::start_process(command.argv, false);
   if (!started.started) {
-    show_message(QStringLiteral("您選用的編輯器 %1 無法被成功地執行，可能因為記憶體不足或執行檔檔名有誤。請檢查錯誤！")
-                     .arg(QString::fromStdString(editor)));
+    show_message(command.argv.empty()
+                     ? QStringLiteral("找不到可以編輯原稿的編輯器。試過：\n%1").arg(QString::fromStdString(command.tried))
+                     : QStringLiteral("編輯器 %1 無法執行：%2")
+                           .arg(QString::fromStdString(command.argv.front()), QString::fromStdString(started.error)));
     return false;
   }
   editor_pid_ = started.pid;
+  source_stamp_ = platform::file_stamp(document);
+  edited_meanwhile_ = false;
   QWidget* frame = window();
   frame->showMinimized();
   frame->setEnabled(false);
   if (!editor_timer_) {
     editor_timer_ = new QTimer(this);
     connect(editor_timer_, &QTimer::timeout, this, [this] {
-      // Ended, or gone some other way: either way the frame is usable again.
-      if (!platform::wait_process(editor_pid_, std::chrono::milliseconds(0)) &&
-          platform::process_running(editor_pid_))
-        return;
-      editor_timer_->stop();
+      // Ended, or gone some other way: either way the frame is usable
+      // again. Looked at before the document, so that what it saved
+      // before it ended is read now.
+      const bool ended = editor_pid_ > 0 && (platform::wait_process(editor_pid_, std::chrono::milliseconds(0)) ||
+                                             !platform::process_running(editor_pid_));
+      if (reload_if_changed()) edited_meanwhile_ = true;
+      if (!ended) return;
       editor_pid_ = 0;
       window()->setEnabled(true);
-      window()->showNormal();
-      doc_.reload_print_document();
-      document_changed();
+      if (edited_meanwhile_) window()->showNormal();
     });
   }
   editor_timer_->start(500);
+  return true;
+}
+
+bool CPrentisSView::reload_if_changed() {
+  const std::string document = doc_.full_path.empty() ? doc_.path : doc_.full_path;
+  const platform::FileStamp now = platform::file_stamp(document);
+  // A save that renames a new file over the document leaves no moment
+  // without one; a document gone (for now) is not read.
+  if (!now.exists || now == source_stamp_) return false;
+  source_stamp_ = now;
+  doc_.reload_print_document();
+  document_changed();
+  if (on_reloaded) on_reloaded();
   return true;
 }
 

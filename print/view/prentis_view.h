@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_stamp.h"
 #include "print_document.h"
 #include "print_job.h"
 
@@ -65,10 +66,19 @@ class CPrentisSView : public QAbstractScrollArea {
   // The PDF export command with a save dialog.
   void export_pdf();
   // The edit command: the document's source opens in the editor program;
-  // the frame waits minimised and disabled until the editor ends, then the
-  // document is read again. False (after a message) when it cannot start.
+  // the frame waits minimised and disabled until the program started ends.
+  // From then on, whenever the document changes on disk (the editor saved
+  // it), it is read again and the views drawn anew: a program that hands
+  // the document to an editor already running ends at once, and the user
+  // saves there later. The frame comes back at the program's end where the
+  // document changed meanwhile; otherwise it stays minimised until the
+  // user, done, brings it back. False (after a message naming what was
+  // tried and why it failed) when no editor can start.
   bool edit_source(const std::string& editor_program);
   bool waiting_for_editor() const { return editor_pid_ > 0; }
+  // Called when the document was read again after an edit (the program
+  // redraws its other views, the preview among them).
+  std::function<void()> on_reloaded;
 
   // Messages to the user (a message box unless replaced): what failed,
   // and what was done other than asked.
@@ -88,8 +98,13 @@ class CPrentisSView : public QAbstractScrollArea {
   PrinterSettings* printer_;
   RunOptions* options_;
   int shown_page_ = 1;
+  // Reads the document again when it changed since last seen; true then.
+  bool reload_if_changed();
+
   int editor_pid_ = 0;
   QTimer* editor_timer_ = nullptr;
+  platform::FileStamp source_stamp_;  // the document as last read
+  bool edited_meanwhile_ = false;     // read again while the editor ran
 };
 
 }  // namespace prentis

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "editor/core/messages.h"
@@ -12,6 +13,7 @@
 #include "editor/office/office_commands.h"
 #include "editor/tests/handoff_fixture.h"
 #include "platform/process.h"
+#include "print/tests/program_runner.h"
 
 namespace fs = std::filesystem;
 
@@ -189,6 +191,62 @@ TEST_F(OfficeLinks, TxttopdfMakesAPdfThroughThePrintProgram) {
     // The blanks are kept as text, so that a viewer finds and copies words.
     EXPECT_NE(read(text).find("PDF export check"), std::string::npos) << read(text);
   }
+}
+
+// A fontconfig of the test's own holding Droid Sans Fallback alone: no
+// face has Latin letters, digits or 〈〉, which the export draws as boxes.
+// Empty when this machine lacks the face.
+std::string droid_only_fonts(const fs::path& dir) {
+  std::string found =
+      prentis::testing::command_output("fc-list -f '%{file}\\n' ':family=Droid Sans Fallback' | head -n 1");
+  while (!found.empty() && found.back() == '\n') found.pop_back();
+  if (found.empty()) return {};
+  fs::create_directories(dir / "fonts");
+  fs::create_symlink(found, dir / "fonts" / fs::path(found).filename());
+  const fs::path config = dir / "fonts.conf";
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << (dir / "fonts").string()
+                        << "</dir><cachedir>" << (dir / "cache").string() << "</cachedir></fontconfig>\n";
+  return config.string();
+}
+
+// What the print program warns of (characters drawn as boxes) reaches the
+// user in every run mode: the window's message line, and the error stream
+// of a batch run (/B) and of --headless; the PDF is made and the command
+// succeeds.
+TEST_F(OfficeLinks, TxttopdfPassesThePrintProgramsWarningOn) {
+  const std::string config = droid_only_fonts(dir);
+  if (config.empty()) GTEST_SKIP() << "this machine has no Droid Sans Fallback";
+  const prentis::testing::EnvironmentVariable fonts("FONTCONFIG_FILE", config);
+  write(dir / "g.txt", b5("ABC 123 〈〉中文") + "\r\n");
+  {
+    SCOPED_TRACE("window");
+    ASSERT_EQ(run("[txttopdf " + (dir / "g.txt").string() + " " + (dir / "gw.pdf").string() + "]"), 0);
+    EXPECT_EQ(command_results.error, 0);
+    EXPECT_TRUE(fs::exists(dir / "gw.pdf"));
+    EXPECT_EQ(message_line.shown.rfind(b5("列印程式的警告："), 0), 0u) << message_line.shown;
+    EXPECT_NE(message_line.shown.find("(U+0031)"), std::string::npos) << message_line.shown;
+  }
+  write(dir / "job.mac", "[txttopdf g.txt gh.pdf]");
+  write(dir / "job.pro", "def autoexec=[txttopdf g.txt gb.pdf][all quit]\n");
+  const fs::path scrivane = fs::path(SCRIVANE_BIN_DIR) / "scrivane";
+  const std::vector<std::vector<std::string>> starts{
+      {scrivane.string(), "/B", "/P=" + (dir / "job.pro").string()},
+      {scrivane.string(), "--headless", (dir / "job.mac").string()}};
+  for (const auto& argv : starts) {
+    SCOPED_TRACE(argv[1]);
+    const fs::path errors = dir / "errors.txt";
+    write(errors, "");
+    const prentis::testing::EnvironmentVariable home("SCRIVANE_HOME", (dir / "home").string());
+    platform::ProcessResult r = platform::start_process(argv, true, dir, false, errors);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string said = read(errors);
+    EXPECT_NE(said.find("warning: no installed face has"), std::string::npos) << said;
+    EXPECT_NE(said.find("A (U+0041)"), std::string::npos) << said;
+    EXPECT_NE(said.find("U+3008"), std::string::npos) << said;
+  }
+  EXPECT_TRUE(fs::exists(dir / "gb.pdf"));
+  EXPECT_TRUE(fs::exists(dir / "gh.pdf"));
 }
 
 TEST_F(OfficeLinks, AFailedPdfExportIsReported) {
