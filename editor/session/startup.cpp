@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "editor/command/command_table.h"
+#include <sys/stat.h>
+
+#include "editor/core/run_outcome.h"
 #include "editor/core/errors.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
@@ -70,6 +73,12 @@ std::string unopened_file_text(const std::string& name, int n, const std::string
   return text;
 }
 
+std::string startup_folder_refusal(const std::string& name) {
+  struct stat st {};
+  if (::stat(platform::name_to_system(name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return "a folder, not a file to edit; [dir] lists a folder";
+}
+
 namespace {
 
 // A file of the start that could not be opened: its name first, then
@@ -78,7 +87,9 @@ namespace {
 // is not text.
 void show_unopened_file(const std::string& name, int n, const std::string& reason = {}) {
   ++startup_open_failures;
-  editor_host().message_box_ok(unopened_file_text(name, n, reason), "");
+  const std::string text = unopened_file_text(name, n, reason);
+  editor_host().message_box_ok(text, "");
+  note_run_failure(text, true);
 }
 
 // The [e] of one start-up name. The name goes to the opener as it stands,
@@ -160,6 +171,10 @@ int open_startup_files(const StartupArguments& args) {
   }
   bool noname = first_run && args.file_names.empty();
   for (const std::string& name : args.file_names) {
+    if (const std::string folder = startup_folder_refusal(given_file_name(name)); !folder.empty()) {
+      show_unopened_file(name, ERR_BAD_FILE_NAME, folder);
+      continue;
+    }
     // A file of the start that is not text is named below, as given.
     start_up_names_unopened_files = true;
     open_one(name);

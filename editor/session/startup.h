@@ -45,6 +45,11 @@ extern bool startup_profile_unread;
 // file itself shows (missing, no permission, not a regular file, not text).
 std::string unopened_file_text(const std::string& name, int n, const std::string& reason = {});
 
+// Why a name given to open at the start is not opened though it is on
+// disk: a folder is no file to edit ([dir NAME] lists it). Empty for any
+// other name.
+std::string startup_folder_refusal(const std::string& name);
+
 // The text of message n; "error n" when the message file lacks it.
 std::string message_or_number(int n);
 

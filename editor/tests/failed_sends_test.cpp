@@ -1,0 +1,194 @@
+// Every command that transfers, prints, sends or deletes, in a batch run
+// and in a headless run, each in a fresh process: against a peer that
+// refuses (an HTTP or FTP server on 127.0.0.1, a mail server that refuses
+// a recipient, a print queue that rejects jobs on a private scheduler, no
+// scheduler at all), onto local targets it cannot write, and where nobody
+// can answer its question. The run ends with status 1, %Error is set,
+// what it said names the file or server and why, and nothing moved that
+// should not have.
+#include <gtest/gtest.h>
+
+#include "editor/network/tests/network_peer.h"
+#include "editor/tests/outcome_runs.h"
+#include "print/tests/private_cups.h"
+#include "test_peer.h"
+
+namespace {
+
+using namespace outcome_runs;
+using outcome_runs::read_file;
+using outcome_runs::write_file;
+
+std::string source_dir() {
+  const char* source = std::getenv("SCRIVANE_SOURCE_DIR");
+  return source ? source : ".";
+}
+
+// One row: the macro (@ for a local target, PORT for the peer's port),
+// what the run must say, and a check of the files afterwards.
+struct Row {
+  std::string label;
+  std::string macro;
+  std::vector<std::string> said;
+  std::function<::testing::AssertionResult(const fs::path& dir)> files;
+  std::vector<std::string> env;
+};
+
+std::string with(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+  return text;
+}
+
+::testing::AssertionResult absent(const fs::path& p) {
+  if (fs::exists(fs::symlink_status(p))) return ::testing::AssertionFailure() << p << " was made";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult holds(const fs::path& p, const std::string& text) {
+  const std::string now = read_file(p);
+  if (now != text) return ::testing::AssertionFailure() << p << " holds \"" << now << "\"";
+  return ::testing::AssertionSuccess();
+}
+
+class FailedSends : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    top_ = fs::temp_directory_path() / ("failed_sends_" + std::to_string(::getpid()));
+    fs::remove_all(top_);
+    fs::create_directories(top_ / "served");
+    systems_ = new FailingFileSystems(top_);
+  }
+  static void TearDownTestSuite() {
+    delete systems_;
+    systems_ = nullptr;
+    std::error_code ec;
+    fs::remove_all(top_, ec);
+  }
+  // Runs every row in both modes, side by side, and checks each.
+  void run_rows(const std::vector<Row>& rows) {
+    std::vector<Run> runs;
+    std::vector<const Row*> of;
+    for (const Row& row : rows)
+      for (Mode m : {Mode::Batch, Mode::Headless}) {
+        Run run;
+        run.dir = top_ / ("run" + std::to_string(count_++));
+        fs::create_directories(run.dir);
+        write_file(run.dir / "mine.txt", "mine\r\n");
+        write_file(run.dir / "got.txt", "kept\r\n");
+        write_file(run.dir / "doc.txt", "document\r\n");
+        write_file(run.dir / "home" / "postrel.ini",
+                   "[setup]\r\nhostname=127.0.0.1:" + std::to_string(smtp_port_) +
+                       "\r\nreplyEmail=me@example.org\r\nreplyName=Me\r\n");
+        run.label = row.label + " " + mode_name(m);
+        run.mode = m;
+        run.env = row.env;
+        run.files = {"doc.txt"};
+        run.macro = with(row.macro, "@", (run.dir / "out.txt").string());
+        runs.push_back(std::move(run));
+        of.push_back(&row);
+      }
+    const std::vector<Ran> ran = run_all(runs);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const Ran& r = ran[i];
+      SCOPED_TRACE(runs[i].label + "\nmacro: " + runs[i].macro + "\nsaid:\n" + r.err + "\nprinted:\n" + r.out);
+      EXPECT_EQ(r.status, 1);
+      if (runs[i].mode == Mode::Headless) EXPECT_TRUE(r.error_set()) << "%Error is not set";
+      for (const std::string& s : of[i]->said) EXPECT_NE(r.err.find(s), std::string::npos) << "not said: " << s;
+      if (of[i]->files) EXPECT_TRUE(of[i]->files(runs[i].dir));
+      EXPECT_TRUE(holds(runs[i].dir / "doc.txt", "document\r\n"));
+    }
+  }
+  static fs::path top_;
+  static FailingFileSystems* systems_;
+  int count_ = 0;
+  int smtp_port_ = 0;
+};
+fs::path FailedSends::top_;
+FailingFileSystems* FailedSends::systems_ = nullptr;
+
+// Downloads (HTTP and FTP) onto every local target they cannot write, a
+// server that has no such file or refuses the upload, and transfers onto
+// an existing file that nobody can allow.
+TEST_F(FailedSends, TransfersThatDidNotHappenFailTheRun) {
+  write_file(top_ / "served" / "notes.txt", "remote\r\n");
+  NetworkPeer http("http_peer.py", {(top_ / "served").string()});
+  NetworkPeer ftp("ftp_peer.py", {(top_ / "served").string(), "alice", "s3cret"});
+  ASSERT_TRUE(http.running() && ftp.running()) << "the peers did not start";
+  const std::string site = "http://127.0.0.1:" + std::to_string(http.port());
+  const std::string login = "[login 127.0.0.1 alice s3cret " + std::to_string(ftp.port()) + " 5]";
+  std::vector<Row> rows;
+  for (Target t : {Target::ReadOnly, Target::Full, Target::MissingFolder, Target::Fifo, Target::Folder}) {
+    if (!systems_->usable(t)) continue;
+    const fs::path at = systems_->target(t, top_ / ("t" + std::to_string(static_cast<int>(t))), "got");
+    for (const char* how : {"geturl", "download"}) {
+      const std::string macro = std::string(how) == "geturl" ? "[geturl " + site + "/notes.txt " + at.string() + "]"
+                                                             : login + "[download /Y notes.txt " + at.string() + "]";
+      rows.push_back({std::string("[") + how + "] onto a " + target_name(t), macro, {at.string()},
+                      [this, t, at](const fs::path&) { return systems_->untouched(t, at); }});
+    }
+  }
+  rows.push_back({"[geturl] of a file the server has not", "[geturl " + site + "/missing @]", {site + "/missing"},
+                  [](const fs::path& dir) { return absent(dir / "out.txt"); }});
+  rows.push_back({"[download] of a file the server has not", login + "[download /Y nothing.txt @]", {"nothing.txt"},
+                  [](const fs::path& dir) { return absent(dir / "out.txt"); }});
+  rows.push_back({"[upload] into a folder the server has not", login + "[upload mine.txt nofolder/mine.txt]",
+                  {"nofolder/mine.txt"}, {}});
+  // A question nobody can answer moves nothing.
+  rows.push_back({"[download] onto an existing file without /Y", login + "[download notes.txt got.txt]", {"got.txt"},
+                  [](const fs::path& dir) { return holds(dir / "got.txt", "kept\r\n"); }});
+  rows.push_back({"[upload] onto an existing file without /Y", login + "[upload mine.txt notes.txt]", {"notes.txt"},
+                  [this](const fs::path&) { return holds(top_ / "served" / "notes.txt", "remote\r\n"); }});
+  run_rows(rows);
+}
+
+// Mail the server refused for one recipient went to the other: the run
+// says who got it and who did not, and fails.
+TEST_F(FailedSends, MailThatReachedOnlySomeSaysWhoAndFailsTheRun) {
+  testing_support::TestPeer smtp(source_dir() + "/mail/tests/smtp_peer.py",
+                                 {(top_ / "received").string(), "--refuse", "bad"});
+  fs::create_directories(top_ / "received");
+  ASSERT_TRUE(smtp.running()) << "aiosmtpd did not start";
+  smtp_port_ = smtp.port();
+  run_rows({{"[mail /send] with a refused recipient", "[mail /to=a@example.org;bad@example.org /subject=hi /send]",
+             {"a@example.org", "bad@example.org"}, {}}});
+  // Each run's message reached a, and only a.
+  int copies = 0;
+  for (const auto& e : fs::directory_iterator(top_ / "received"))
+    if (e.path().extension() == ".json") {
+      ++copies;
+      EXPECT_EQ(read_file(e.path()).find("bad@example.org"), std::string::npos);
+    }
+  EXPECT_EQ(copies, 2);
+}
+
+// A print that did not happen: the queue rejects jobs, or there is no
+// print service at all.
+TEST_F(FailedSends, PrintsThatDidNotHappenFailTheRun) {
+  prentis::testing::PrivateCups cups;
+  cups.raw_file_queue = true;
+  std::vector<Row> rows;
+  const std::string nowhere = "127.0.0.1:" + std::to_string(refused_port());
+  rows.push_back({"[print] with no print service", "[print]", {nowhere}, {}, {"CUPS_SERVER=" + nowhere}});
+  if (cups.start() &&
+      prentis::testing::run_program({"/usr/sbin/cupsreject", "-h", cups.host(), prentis::testing::kFileQueue}) == 0) {
+    rows.push_back({"[print] to a queue that rejects jobs", "[print]", {prentis::testing::kFileQueue},
+                    {}, {"CUPS_SERVER=" + cups.host()}});
+  } else {
+    std::printf("the rejecting queue is left out: %s\n", cups.why_not.c_str());
+  }
+  run_rows(rows);
+  cups.stop();
+}
+
+// A question nobody can answer, and a shell that is not there: nothing
+// happened, and the run says so.
+TEST_F(FailedSends, RefusalsNobodySawFailTheRun) {
+  run_rows({
+      {"[dir.delete] with nobody to ask", "[dir .][search mine.txt][dir.mark][dir.delete]", {"mine.txt"},
+       [](const fs::path& dir) { return holds(dir / "mine.txt", "mine\r\n"); }},
+      {"[dos] with COMSPEC naming a missing shell", "[dos echo hi > dos.txt]", {"/no/such/shell"},
+       [](const fs::path& dir) { return absent(dir / "dos.txt"); }, {"COMSPEC=/no/such/shell"}},
+  });
+}
+
+}  // namespace
