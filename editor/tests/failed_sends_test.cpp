@@ -8,6 +8,8 @@
 // should not have.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/network/tests/network_peer.h"
 #include "editor/tests/outcome_runs.h"
 #include "print/tests/private_cups.h"
@@ -16,8 +18,6 @@
 namespace {
 
 using namespace outcome_runs;
-using outcome_runs::read_file;
-using outcome_runs::write_file;
 
 std::string source_dir() {
   const char* source = std::getenv("SCRIVANE_SOURCE_DIR");
@@ -27,10 +27,15 @@ std::string source_dir() {
 // One row: the macro (@ for a local target, PORT for the peer's port),
 // what the run must say, and a check of the files afterwards.
 struct Row {
+  using FileCheck = std::function<::testing::AssertionResult(const fs::path& dir)>;
+  Row(std::string label, std::string macro, std::vector<std::string> said, FileCheck files = {},
+      std::vector<std::string> env = {})
+      : label(std::move(label)), macro(std::move(macro)), said(std::move(said)), files(std::move(files)),
+        env(std::move(env)) {}
   std::string label;
   std::string macro;
   std::vector<std::string> said;
-  std::function<::testing::AssertionResult(const fs::path& dir)> files;
+  FileCheck files;
   std::vector<std::string> env;
 };
 
@@ -45,7 +50,7 @@ std::string with(std::string text, const std::string& from, const std::string& t
 }
 
 ::testing::AssertionResult holds(const fs::path& p, const std::string& text) {
-  const std::string now = read_file(p);
+  const std::string now = file_bytes(p);
   if (now != text) return ::testing::AssertionFailure() << p << " holds \"" << now << "\"";
   return ::testing::AssertionSuccess();
 }
@@ -66,17 +71,17 @@ class FailedSends : public ::testing::Test {
   }
   // Runs every row in both modes, side by side, and checks each.
   void run_rows(const std::vector<Row>& rows) {
-    std::vector<Run> runs;
+    std::vector<Job> runs;
     std::vector<const Row*> of;
     for (const Row& row : rows)
       for (Mode m : {Mode::Batch, Mode::Headless}) {
-        Run run;
+        Job run;
         run.dir = top_ / ("run" + std::to_string(count_++));
         fs::create_directories(run.dir);
-        write_file(run.dir / "mine.txt", "mine\r\n");
-        write_file(run.dir / "got.txt", "kept\r\n");
-        write_file(run.dir / "doc.txt", "document\r\n");
-        write_file(run.dir / "home" / "postrel.ini",
+        put_file(run.dir / "mine.txt", "mine\r\n");
+        put_file(run.dir / "got.txt", "kept\r\n");
+        put_file(run.dir / "doc.txt", "document\r\n");
+        put_file(run.dir / "home" / "postrel.ini",
                    "[setup]\r\nhostname=127.0.0.1:" + std::to_string(smtp_port_) +
                        "\r\nreplyEmail=me@example.org\r\nreplyName=Me\r\n");
         run.label = row.label + " " + mode_name(m);
@@ -87,9 +92,9 @@ class FailedSends : public ::testing::Test {
         runs.push_back(std::move(run));
         of.push_back(&row);
       }
-    const std::vector<Ran> ran = run_all(runs);
+    const std::vector<Ended> ran = run_all(runs);
     for (std::size_t i = 0; i < runs.size(); ++i) {
-      const Ran& r = ran[i];
+      const Ended& r = ran[i];
       SCOPED_TRACE(runs[i].label + "\nmacro: " + runs[i].macro + "\nsaid:\n" + r.err + "\nprinted:\n" + r.out);
       EXPECT_EQ(r.status, 1);
       if (runs[i].mode == Mode::Headless) EXPECT_TRUE(r.error_set()) << "%Error is not set";
@@ -110,7 +115,7 @@ FailingFileSystems* FailedSends::systems_ = nullptr;
 // server that has no such file or refuses the upload, and transfers onto
 // an existing file that nobody can allow.
 TEST_F(FailedSends, TransfersThatDidNotHappenFailTheRun) {
-  write_file(top_ / "served" / "notes.txt", "remote\r\n");
+  put_file(top_ / "served" / "notes.txt", "remote\r\n");
   NetworkPeer http("http_peer.py", {(top_ / "served").string()});
   NetworkPeer ftp("ftp_peer.py", {(top_ / "served").string(), "alice", "s3cret"});
   ASSERT_TRUE(http.running() && ftp.running()) << "the peers did not start";
@@ -124,7 +129,7 @@ TEST_F(FailedSends, TransfersThatDidNotHappenFailTheRun) {
       const std::string macro = std::string(how) == "geturl" ? "[geturl " + site + "/notes.txt " + at.string() + "]"
                                                              : login + "[download /Y notes.txt " + at.string() + "]";
       rows.push_back({std::string("[") + how + "] onto a " + target_name(t), macro, {at.string()},
-                      [this, t, at](const fs::path&) { return systems_->untouched(t, at); }});
+                      [t, at](const fs::path&) { return systems_->untouched(t, at); }});
     }
   }
   rows.push_back({"[geturl] of a file the server has not", "[geturl " + site + "/missing @]", {site + "/missing"},
@@ -137,7 +142,7 @@ TEST_F(FailedSends, TransfersThatDidNotHappenFailTheRun) {
   rows.push_back({"[download] onto an existing file without /Y", login + "[download notes.txt got.txt]", {"got.txt"},
                   [](const fs::path& dir) { return holds(dir / "got.txt", "kept\r\n"); }});
   rows.push_back({"[upload] onto an existing file without /Y", login + "[upload mine.txt notes.txt]", {"notes.txt"},
-                  [this](const fs::path&) { return holds(top_ / "served" / "notes.txt", "remote\r\n"); }});
+                  [](const fs::path&) { return holds(top_ / "served" / "notes.txt", "remote\r\n"); }});
   run_rows(rows);
 }
 
@@ -156,7 +161,7 @@ TEST_F(FailedSends, MailThatReachedOnlySomeSaysWhoAndFailsTheRun) {
   for (const auto& e : fs::directory_iterator(top_ / "received"))
     if (e.path().extension() == ".json") {
       ++copies;
-      EXPECT_EQ(read_file(e.path()).find("bad@example.org"), std::string::npos);
+      EXPECT_EQ(file_bytes(e.path()).find("bad@example.org"), std::string::npos);
     }
   EXPECT_EQ(copies, 2);
 }
@@ -184,7 +189,7 @@ TEST_F(FailedSends, PrintsThatDidNotHappenFailTheRun) {
 // happened, and the run says so.
 TEST_F(FailedSends, RefusalsNobodySawFailTheRun) {
   run_rows({
-      {"[dir.delete] with nobody to ask", "[dir .][search mine.txt][dir.mark][dir.delete]", {"mine.txt"},
+      {"[dir.delete] with nobody to ask", "[dir mine.txt][line 4][dir.mark][dir.delete]", {"mine.txt"},
        [](const fs::path& dir) { return holds(dir / "mine.txt", "mine\r\n"); }},
       {"[dos] with COMSPEC naming a missing shell", "[dos echo hi > dos.txt]", {"/no/such/shell"},
        [](const fs::path& dir) { return absent(dir / "dos.txt"); }, {"COMSPEC=/no/such/shell"}},

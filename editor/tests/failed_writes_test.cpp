@@ -74,24 +74,27 @@ TEST_F(FailedWrites, EveryWriteOntoEveryFailingTargetFailsTheRunAndSaysWhere) {
     fs::path path;
   };
   std::vector<Case> cases;
-  std::vector<Run> runs;
-  int n = 0;
+  std::vector<Job> runs;
+  int n = 0, row = 0;
   for (const WriteCommand& c : kCommands)
     for (Target t : kTargets)
       for (Mode m : {Mode::Batch, Mode::Headless}) {
-        if (!systems_->usable(t)) continue;
-        Run run;
+        if (!in_this_shard(row++) || !systems_->usable(t)) continue;
+        Job run;
         run.dir = top_ / ("run" + std::to_string(n++));
         fs::create_directories(run.dir);
-        write_file(run.dir / "src.txt", kText);
-        write_file(run.dir / "mv.txt", kText);
-        write_file(run.dir / "gb.txt", "\xD6\xD0\xCE\xC4\r\n");
-        write_file(run.dir / "src.xml", "<a>x</a>\r\n");
+        put_file(run.dir / "src.txt", kText);
+        put_file(run.dir / "mv.txt", kText);
+        put_file(run.dir / "gb.txt", "\xD6\xD0\xCE\xC4\r\n");
+        put_file(run.dir / "src.xml", "<a>x</a>\r\n");
+        put_file(run.dir / "doc.txt", kText);
+        // A document stays open whatever the command closes.
+        run.files = {"doc.txt"};
         // A converter that writes its second argument, as a Word
         // converter would: the failure is the target's alone.
-        write_file(run.dir / "conv.sh", "#!/bin/sh\nprintf 'doc' > \"$2\"\n");
+        put_file(run.dir / "conv.sh", "#!/bin/sh\nprintf 'doc' > \"$2\"\n");
         fs::permissions(run.dir / "conv.sh", fs::perms::owner_all);
-        write_file(run.dir / "home" / "SCRIVANE.INI",
+        put_file(run.dir / "home" / "SCRIVANE.INI",
                    "[QXWORD]\r\nToWordCommand=" + (run.dir / "conv.sh").string() + " %1 %2\r\n");
         const fs::path target = systems_->target(t, run.dir, std::string(c.name).substr(0, 4) + ".out");
         run.label = std::string("[") + c.name + "] " + mode_name(m) + " onto a " + target_name(t);
@@ -100,17 +103,17 @@ TEST_F(FailedWrites, EveryWriteOntoEveryFailingTargetFailsTheRunAndSaysWhere) {
         cases.push_back({&c, t, m, target});
         runs.push_back(std::move(run));
       }
-  const std::vector<Ran> ran = run_all(runs);
+  const std::vector<Ended> ran = run_all(runs);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    const Ran& r = ran[i];
+    const Ended& r = ran[i];
     SCOPED_TRACE(runs[i].label + "\nmacro: " + runs[i].macro + "\nsaid:\n" + r.err + "\nprinted:\n" + r.out);
     EXPECT_EQ(r.status, 1);
     if (c.mode == Mode::Headless) EXPECT_TRUE(r.error_set()) << "%Error is not set";
     EXPECT_NE(r.err.find(c.path.string()), std::string::npos) << "the target is not named";
     EXPECT_TRUE(systems_->untouched(c.target, c.path));
-    EXPECT_EQ(read_file(runs[i].dir / "src.txt"), kText);
-    EXPECT_EQ(read_file(runs[i].dir / "mv.txt"), kText) << "the source of a move that failed is gone";
+    EXPECT_EQ(file_bytes(runs[i].dir / "src.txt"), kText);
+    EXPECT_EQ(file_bytes(runs[i].dir / "mv.txt"), kText) << "the source of a move that failed is gone";
   }
 }
 

@@ -27,21 +27,30 @@ namespace outcome_runs {
 
 namespace fs = std::filesystem;
 
+// A table too long for one program under the sanitizers is cut into
+// programs of one source, each built with its share (OUTCOME_SHARD of
+// OUTCOME_SHARDS) and run by CTest side by side.
+#ifndef OUTCOME_SHARDS
+#define OUTCOME_SHARDS 1
+#define OUTCOME_SHARD 0
+#endif
+inline bool in_this_shard(int row) { return row % OUTCOME_SHARDS == OUTCOME_SHARD; }
+
 enum class Mode { Batch, Headless };
 inline const char* mode_name(Mode m) { return m == Mode::Batch ? "/B" : "--headless"; }
 
-inline std::string read_file(const fs::path& p) {
+inline std::string file_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-inline void write_file(const fs::path& p, const std::string& bytes) {
+inline void put_file(const fs::path& p, const std::string& bytes) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
 // One run: the macro in `mode` (a batch run's [autoexec] ends with
 // [all quit]; a headless run's macro ends by noting %Error in %e).
-struct Run {
+struct Job {
   std::string label;
   Mode mode = Mode::Batch;
   std::string macro;
@@ -50,7 +59,7 @@ struct Run {
   std::vector<std::string> files;      // named on the command line
 };
 
-struct Ran {
+struct Ended {
   int status = -1;  // the exit status; -1 for a signal, 124 when it had to be stopped
   std::string out, err;
   // %Error after the command: "1" when the headless run noted it so (or the
@@ -62,19 +71,19 @@ struct Ran {
 };
 
 // Starts every run at once and waits for them all (at most 90 s each).
-inline std::vector<Ran> run_all(const std::vector<Run>& runs) {
+inline std::vector<Ended> run_all(const std::vector<Job>& runs) {
   const fs::path scrivane = fs::path(SCRIVANE_BIN_DIR) / "scrivane";
   std::vector<pid_t> pids;
-  for (const Run& r : runs) {
+  for (const Job& r : runs) {
     fs::create_directories(r.dir / "home");
     fs::create_directories(r.dir / "tmp");
     std::vector<std::string> args{scrivane.string()};
     if (r.mode == Mode::Batch) {
-      write_file(r.dir / "job.pro", "def autoexec=" + r.macro + "[all quit]\n");
+      put_file(r.dir / "job.pro", "def autoexec=" + r.macro + "[all quit]\n");
       args.push_back("/B");
       args.push_back("/P=" + (r.dir / "job.pro").string());
     } else {
-      write_file(r.dir / "m.pro", r.macro + "[%e=%Error]");
+      put_file(r.dir / "m.pro", r.macro + "[%e=%Error]");
       args.push_back("--headless");
       args.push_back((r.dir / "m.pro").string());
     }
@@ -103,7 +112,7 @@ inline std::vector<Ran> run_all(const std::vector<Run>& runs) {
     }
     pids.push_back(pid);
   }
-  std::vector<Ran> results(runs.size());
+  std::vector<Ended> results(runs.size());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   std::size_t left = pids.size();
   std::vector<bool> done(pids.size(), false);
@@ -122,13 +131,16 @@ inline std::vector<Ran> run_all(const std::vector<Run>& runs) {
       }
       done[i] = true;
       --left;
-      results[i].out = read_file(runs[i].dir / "out");
-      results[i].err = read_file(runs[i].dir / "err");
+      results[i].out = file_bytes(runs[i].dir / "out");
+      results[i].err = file_bytes(runs[i].dir / "err");
     }
     if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return results;
 }
+
+// The names of the files the commands read (a run's folder holds them).
+inline constexpr const char* kSourceNames[] = {"src.txt", "mv.txt", "gb.txt", "src.xml", "doc.txt"};
 
 // The kinds of target a write may be pointed at that it cannot write.
 enum class Target { ReadOnly, Full, MissingFolder, Fifo, Folder };
@@ -165,7 +177,7 @@ class FailingFileSystems {
       why_not_ = "tmpfs cannot be mounted";
       return;
     }
-    write_file(top / "ro" / "kept.txt", "kept\r\n");
+    put_file(top / "ro" / "kept.txt", "kept\r\n");
     ::mount("tmpfs", ro.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k");
     // Filled to the last block.
     std::ofstream fill(top / "full" / "fill", std::ios::binary);
@@ -193,7 +205,11 @@ class FailingFileSystems {
         ::mkfifo((dir / name).c_str(), 0644);
         return dir / name;
       }
-      case Target::Folder: fs::create_directories(dir / name); return dir / name;
+      case Target::Folder:
+        // A command that writes into a folder it is given (as cp does)
+        // meets a folder there too: one named as each source is.
+        for (const char* source : kSourceNames) fs::create_directories(dir / name / source);
+        return dir / name;
     }
     return {};
   }
@@ -215,10 +231,17 @@ class FailingFileSystems {
       case Target::Fifo:
         if (!fs::is_fifo(target)) return ::testing::AssertionFailure() << target << " is no longer a FIFO";
         break;
-      case Target::Folder:
-        if (!fs::is_directory(target) || !fs::is_empty(target))
-          return ::testing::AssertionFailure() << target << " is no longer an empty folder";
+      case Target::Folder: {
+        std::size_t held = 0;
+        for (const auto& e : fs::directory_iterator(target, ec)) {
+          ++held;
+          if (!fs::is_directory(e.symlink_status()) || !fs::is_empty(e.path()))
+            return ::testing::AssertionFailure() << e.path() << " was written in the folder";
+        }
+        if (!fs::is_directory(target) || held != std::size(kSourceNames))
+          return ::testing::AssertionFailure() << target << " is not the folder it was";
         break;
+      }
     }
     return ::testing::AssertionSuccess();
   }
