@@ -452,7 +452,12 @@ int cmd_download(const char* text, int length) {
   }
   ftp_session.transfer_path = remote;
   progress("Receiving\\n" + remote + "\\n...");
-  report_ftp_result("FTP: File Download OK!", ftp_client().receive_file(server_path(remote), local), remote);
+  const int code = ftp_client().receive_file(server_path(remote), local);
+  // A local file that could not be written is named with why.
+  report_ftp_result("FTP: File Download OK!", code, remote,
+                    code == FTP_ERR_LOCAL_WRITE
+                        ? "The local file " + local + ": " + platform::name_from_system(ftp_client().local_error())
+                        : "");
   return 0;
 }
 
@@ -466,7 +471,7 @@ static int ftp_file_exists(const std::string& remote) {
     name = remote.substr(slash + 1);
     const int r = client.change_folder(slash == 0 ? "/" : remote.substr(0, slash));
     if (r != FTP_OK) {
-      report_ftp_result(nullptr, r);
+      report_ftp_result(nullptr, r, remote);
       return -1;
     }
   }
@@ -474,7 +479,7 @@ static int ftp_file_exists(const std::string& remote) {
   const int r = client.list(entries);
   if (slash != std::string::npos) client.change_folder(kept);
   if (r != FTP_OK) {
-    report_ftp_result(nullptr, r);
+    report_ftp_result(nullptr, r, remote);
     return -1;
   }
   for (const FtpEntry& e : entries)

@@ -12,6 +12,7 @@
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
 #include "editor/core/run_outcome.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
 #include "editor/document/document_ring.h"
@@ -73,6 +74,7 @@ void box(const std::string& text, const std::string& caption = {}) { editor_host
 void print_failure(const std::string& text) {
   box(text);
   note_run_failure("[print] " + text, true);
+  command_results.error = 1;
 }
 
 // The print program's own messages ("prentis: ..." lines, in the

@@ -24,7 +24,7 @@ std::string source_dir() {
   return source ? source : ".";
 }
 
-// One row: the macro (@ for a local target, PORT for the peer's port),
+// One row: the macro ({OUT} for a local file of the run),
 // what the run must say, and a check of the files afterwards.
 struct Row {
   using FileCheck = std::function<::testing::AssertionResult(const fs::path& dir)>;
@@ -88,7 +88,7 @@ class FailedSends : public ::testing::Test {
         run.mode = m;
         run.env = row.env;
         run.files = {"doc.txt"};
-        run.macro = with(row.macro, "@", (run.dir / "out.txt").string());
+        run.macro = with(row.macro, "{OUT}", (run.dir / "out.txt").string());
         runs.push_back(std::move(run));
         of.push_back(&row);
       }
@@ -115,6 +115,7 @@ FailingFileSystems* FailedSends::systems_ = nullptr;
 // server that has no such file or refuses the upload, and transfers onto
 // an existing file that nobody can allow.
 TEST_F(FailedSends, TransfersThatDidNotHappenFailTheRun) {
+  if (!in_this_shard(0)) GTEST_SKIP() << "run by another program of this table";
   put_file(top_ / "served" / "notes.txt", "remote\r\n");
   NetworkPeer http("http_peer.py", {(top_ / "served").string()});
   NetworkPeer ftp("ftp_peer.py", {(top_ / "served").string(), "alice", "s3cret"});
@@ -132,9 +133,9 @@ TEST_F(FailedSends, TransfersThatDidNotHappenFailTheRun) {
                       [t, at](const fs::path&) { return systems_->untouched(t, at); }});
     }
   }
-  rows.push_back({"[geturl] of a file the server has not", "[geturl " + site + "/missing @]", {site + "/missing"},
+  rows.push_back({"[geturl] of a file the server has not", "[geturl " + site + "/missing {OUT}]", {site + "/missing"},
                   [](const fs::path& dir) { return absent(dir / "out.txt"); }});
-  rows.push_back({"[download] of a file the server has not", login + "[download /Y nothing.txt @]", {"nothing.txt"},
+  rows.push_back({"[download] of a file the server has not", login + "[download /Y nothing.txt {OUT}]", {"nothing.txt"},
                   [](const fs::path& dir) { return absent(dir / "out.txt"); }});
   rows.push_back({"[upload] into a folder the server has not", login + "[upload mine.txt nofolder/mine.txt]",
                   {"nofolder/mine.txt"}, {}});
@@ -149,6 +150,7 @@ TEST_F(FailedSends, TransfersThatDidNotHappenFailTheRun) {
 // Mail the server refused for one recipient went to the other: the run
 // says who got it and who did not, and fails.
 TEST_F(FailedSends, MailThatReachedOnlySomeSaysWhoAndFailsTheRun) {
+  if (!in_this_shard(1)) GTEST_SKIP() << "run by another program of this table";
   testing_support::TestPeer smtp(source_dir() + "/mail/tests/smtp_peer.py",
                                  {(top_ / "received").string(), "--refuse", "bad"});
   fs::create_directories(top_ / "received");
@@ -169,6 +171,7 @@ TEST_F(FailedSends, MailThatReachedOnlySomeSaysWhoAndFailsTheRun) {
 // A print that did not happen: the queue rejects jobs, or there is no
 // print service at all.
 TEST_F(FailedSends, PrintsThatDidNotHappenFailTheRun) {
+  if (!in_this_shard(2)) GTEST_SKIP() << "run by another program of this table";
   prentis::testing::PrivateCups cups;
   cups.raw_file_queue = true;
   std::vector<Row> rows;
@@ -188,6 +191,7 @@ TEST_F(FailedSends, PrintsThatDidNotHappenFailTheRun) {
 // A question nobody can answer, and a shell that is not there: nothing
 // happened, and the run says so.
 TEST_F(FailedSends, RefusalsNobodySawFailTheRun) {
+  if (!in_this_shard(3)) GTEST_SKIP() << "run by another program of this table";
   run_rows({
       {"[dir.delete] with nobody to ask", "[dir mine.txt][line 4][dir.mark][dir.delete]", {"mine.txt"},
        [](const fs::path& dir) { return holds(dir / "mine.txt", "mine\r\n"); }},

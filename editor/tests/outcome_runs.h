@@ -197,11 +197,13 @@ class FailingFileSystems {
   // The target of this kind for a run in dir (ro/ and full/ are shared:
   // each run names its own file there).
   fs::path target(Target t, const fs::path& dir, const std::string& name) const {
+    fs::create_directories(dir);
     switch (t) {
       case Target::ReadOnly: return top_ / "ro" / (dir.filename().string() + "-" + name);
       case Target::Full: return top_ / "full" / (dir.filename().string() + "-" + name);
       case Target::MissingFolder: return dir / "nofolder" / name;
       case Target::Fifo: {
+        fs::create_directories(dir);
         ::mkfifo((dir / name).c_str(), 0644);
         return dir / name;
       }
