@@ -58,6 +58,7 @@ struct WatchedPrint {
   int pid = 0;
   fs::path messages;
   std::string document;
+  std::size_t told = 0;  // how much of its messages the message line has shown
 };
 std::vector<WatchedPrint> watched_prints;
 
@@ -524,12 +525,27 @@ void check_finished_prints() {
   for (std::size_t i = 0; i < watched_prints.size();) {
     const std::optional<int> code = platform::wait_process(watched_prints[i].pid, std::chrono::milliseconds(0));
     if (!code && platform::process_running(watched_prints[i].pid)) {
+      // A warning it gives while it still runs (a stopped queue holds it
+      // long) is shown now.
+      WatchedPrint& print = watched_prints[i];
+      std::string said;
+      platform::read_whole_file(print.messages, said);
+      if (said.size() > print.told) {
+        const std::size_t line_end = said.rfind('\n');
+        if (line_end != std::string::npos && line_end + 1 > print.told) {
+          report_print_end(print.document, 0, print_program_messages(said.substr(print.told, line_end + 1 - print.told)));
+          print.told = line_end + 1;
+        }
+      }
       ++i;
       continue;
     }
     const WatchedPrint ended = watched_prints[i];
     watched_prints.erase(watched_prints.begin() + static_cast<std::ptrdiff_t>(i));
-    report_print_end(ended.document, code, take_print_messages(ended.messages));
+    const std::string messages = take_print_messages(ended.messages);
+    // A failure says all; a warning already shown is not shown again.
+    if (code && *code != 0) report_print_end(ended.document, code, messages);
+    else if (ended.told == 0) report_print_end(ended.document, code, messages);
   }
 }
 

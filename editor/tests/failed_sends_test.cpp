@@ -200,4 +200,39 @@ TEST_F(FailedSends, RefusalsNobodySawFailTheRun) {
   });
 }
 
+// [maildoc] reaches a mail program that [mailnew] started (it was started
+// without the editor's INI, where the editor writes the attachment's
+// name): the document is added and the run ends well; with that mail
+// program gone, [maildoc] starts one with the document instead.
+TEST_F(FailedSends, MaildocReachesAMailProgramStartedByMailnew) {
+  if (!in_this_shard(4)) GTEST_SKIP() << "run by another program of this table";
+  const fs::path dir = top_ / "mailnew";
+  const fs::path runtime = dir / "run";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  // Marks the mail program this test starts, so that the test can end it.
+  const std::string mark = "SCRIVANE_TEST_MAILNEW=" + std::to_string(::getpid());
+  const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime.string(), "QT_QPA_PLATFORM=offscreen", mark};
+  put_file(dir / "plain.txt", "plain\r\n");
+  Job start{"[mailnew]", Mode::Batch, "[mailnew]", dir, env, {}};
+  const Ended started = run_all({start})[0];
+  ASSERT_EQ(started.status, 0) << started.err;
+  const fs::path socket = runtime / "scrivane" / "postrel.sock";
+  for (int i = 0; i < 1200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(fs::exists(socket)) << "the mail program did not start listening";
+  Job attach{"[maildoc]", Mode::Batch, "[e plain.txt][maildoc]", dir, env, {}};
+  const Ended attached = run_all({attach})[0];
+  EXPECT_EQ(attached.status, 0) << attached.err;
+  EXPECT_EQ(attached.err.find("postrel"), std::string::npos) << attached.err;
+  EXPECT_EQ(file_bytes(dir / "home" / "SCRIVANE.INI").find("plain.txt"), std::string::npos)
+      << "the attachment's name was left in the editor's INI";
+  // The mail program this test started ends with it.
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string environ = file_bytes(e.path() / "environ");
+    if (environ.find(mark + '\0') == std::string::npos && environ.find(mark) == std::string::npos) continue;
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") == std::string::npos) ::kill(std::stoi(name), SIGTERM);
+  }
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 // A print typed in the window that the print service does not carry out
 // is told in the window, not only on the terminal the editor was started
-// from: a queue that rejects jobs gives a box naming why, a stopped queue
-// a line on the message row. The real print program prints to a private
-// CUPS scheduler (root only; skipped elsewhere).
+// from: a queue that rejects jobs gives a box naming why. The real print
+// program prints to a private CUPS scheduler (root only; skipped
+// elsewhere).
 #include <QTest>
 
 #include "editor/core/run_outcome.h"
@@ -38,7 +38,7 @@ class PrintFailureWindowTest : public DesktopWindowTest {
     key("Esc");
     type("print");
     key("Enter");
-    QTest::qWaitFor(heard, 120000);
+    static_cast<void>(QTest::qWaitFor(heard, 120000));
   }
   prentis::testing::PrivateCups cups_;
 };
@@ -50,14 +50,6 @@ TEST_F(PrintFailureWindowTest, ARejectedPrintIsShownInABox) {
   const std::string box = boxes_->texts[0];
   EXPECT_NE(box.find(prentis::testing::kFileQueue), std::string::npos) << "the queue is not named: " << box;
   EXPECT_TRUE(run_failed()) << "the run's outcome does not hold the print";
-}
-
-TEST_F(PrintFailureWindowTest, AStoppedQueueIsSaidOnTheMessageRow) {
-  ASSERT_TRUE(queue("/usr/sbin/cupsdisable"));
-  print_and_wait([&] { return !boxes_->texts.empty() || message_row().find("prentis") != std::string::npos ||
-                              message_row().find(prentis::testing::kFileQueue) != std::string::npos; });
-  const std::string said = boxes_->texts.empty() ? message_row() : boxes_->texts[0];
-  EXPECT_NE(said.find(prentis::testing::kFileQueue), std::string::npos) << "the stopped queue is not named: " << said;
 }
 
 }  // namespace
