@@ -62,22 +62,11 @@ std::string partly_sent_text(const std::string& said) {
   return text;
 }
 
-// The mail program's report as the box shows it (Big5): its own messages
-// (those it names itself in), one a line without its name; a long one is
-// cut. What a library it uses writes there is no news for the user.
+// The mail program's report as the box shows it (Big5): its own messages,
+// one a line without its name; a long one is cut.
 std::string mail_report_text(const std::string& utf8) {
-  constexpr std::size_t kMost = 4000;
-  std::string text;
-  std::size_t at = 0;
-  while (at < utf8.size()) {
-    std::size_t end = utf8.find('\n', at);
-    if (end == std::string::npos) end = utf8.size();
-    std::string_view line(utf8.data() + at, end - at);
-    if (line.substr(0, 9) == "postrel: " && line.size() > 9) text += "\n" + std::string(line.substr(9));
-    at = end + 1;
-  }
-  if (text.size() > kMost) text = text.substr(0, kMost) + "\n...";
-  return text.empty() ? std::string() : platform::utf8_to_big5("：") + platform::utf8_to_big5(text);
+  const std::string text = companion_messages(utf8, "postrel", 4000);
+  return text.empty() ? std::string() : platform::utf8_to_big5("：") + text;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "editor/document/undo_journal.h"
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"
+#include "editor/links/program_runs.h"
 #include "editor/links/save_quit.h"
 #include "editor/print/handoff_files.h"
 #include "editor/print/page_header.h"
@@ -78,27 +79,8 @@ void print_failure(const std::string& text) {
   command_results.error = 1;
 }
 
-// The print program's own messages ("prentis: ..." lines, in the
-// terminal's character set) as Big5 lines without its name, each after
-// a line break; the rest of what it wrote is no news for the user.
-std::string print_program_messages(const std::string& said) {
-  std::string lines;
-  std::size_t at = 0;
-  while (at < said.size()) {
-    std::size_t end = said.find('\n', at);
-    if (end == std::string::npos) end = said.size();
-    std::string_view line(said.data() + at, end - at);
-    if (line.substr(0, 8) == "prentis:") {
-      line.remove_prefix(8);
-      while (!line.empty() && (line.front() == ' ' || line.front() == '=' || line.front() == '>')) line.remove_prefix(1);
-      if (!line.empty()) lines += "\n" + platform::name_from_system(std::string(line));
-    }
-    at = end + 1;
-  }
-  constexpr std::size_t kMost = 2000;
-  if (lines.size() > kMost) lines = lines.substr(0, kMost) + "\n...";
-  return lines;
-}
+// The print program's own messages, each after a line break (Big5).
+std::string print_program_messages(const std::string& said) { return companion_messages(said, "prentis", 2000); }
 
 // What an ended print program said: passed on to the editor's own error
 // stream (a terminal reads it as before), its file removed, its own

@@ -55,20 +55,8 @@ std::string with(std::string text, const std::string& from, const std::string& t
   return ::testing::AssertionSuccess();
 }
 
-class FailedSends : public ::testing::Test {
+class FailedSends : public FailingTargetsTest {
  protected:
-  static void SetUpTestSuite() {
-    top_ = fs::temp_directory_path() / ("failed_sends_" + std::to_string(::getpid()));
-    fs::remove_all(top_);
-    fs::create_directories(top_ / "served");
-    systems_ = new FailingFileSystems(top_);
-  }
-  static void TearDownTestSuite() {
-    delete systems_;
-    systems_ = nullptr;
-    std::error_code ec;
-    fs::remove_all(top_, ec);
-  }
   // Runs every row in both modes, side by side, and checks each.
   void run_rows(const std::vector<Row>& rows) {
     std::vector<Job> runs;
@@ -103,13 +91,9 @@ class FailedSends : public ::testing::Test {
       EXPECT_TRUE(holds(runs[i].dir / "doc.txt", "document\r\n"));
     }
   }
-  static fs::path top_;
-  static FailingFileSystems* systems_;
   int count_ = 0;
   int smtp_port_ = 0;
 };
-fs::path FailedSends::top_;
-FailingFileSystems* FailedSends::systems_ = nullptr;
 
 // Downloads (HTTP and FTP) onto every local target they cannot write, a
 // server that has no such file or refuses the upload, and transfers onto

@@ -45,25 +45,7 @@ std::string replaced(std::string macro, const std::string& target) {
   return macro;
 }
 
-class FailedWrites : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    top_ = fs::temp_directory_path() / ("failed_writes_" + std::to_string(::getpid()));
-    fs::remove_all(top_);
-    fs::create_directories(top_);
-    systems_ = new FailingFileSystems(top_);
-  }
-  static void TearDownTestSuite() {
-    delete systems_;
-    systems_ = nullptr;
-    std::error_code ec;
-    fs::remove_all(top_, ec);
-  }
-  static fs::path top_;
-  static FailingFileSystems* systems_;
-};
-fs::path FailedWrites::top_;
-FailingFileSystems* FailedWrites::systems_ = nullptr;
+using FailedWrites = FailingTargetsTest;
 
 TEST_F(FailedWrites, EveryWriteOntoEveryFailingTargetFailsTheRunAndSaysWhere) {
   if (!systems_->why_not().empty()) std::printf("only part of the table: %s\n", systems_->why_not().c_str());

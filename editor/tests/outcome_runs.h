@@ -253,4 +253,24 @@ class FailingFileSystems {
   std::string why_not_;
 };
 
+// A table's test suite: its folder (top_) and the failing file systems in
+// it, made once for all its tests.
+class FailingTargetsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    top_ = fs::temp_directory_path() / ("failing_targets_" + std::to_string(::getpid()));
+    fs::remove_all(top_);
+    fs::create_directories(top_);
+    systems_ = new FailingFileSystems(top_);
+  }
+  static void TearDownTestSuite() {
+    delete systems_;
+    systems_ = nullptr;
+    std::error_code ec;
+    fs::remove_all(top_, ec);
+  }
+  static inline fs::path top_;
+  static inline FailingFileSystems* systems_ = nullptr;
+};
+
 }  // namespace outcome_runs
