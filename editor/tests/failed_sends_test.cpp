@@ -191,11 +191,26 @@ TEST_F(FailedSends, RefusalsNobodySawFailTheRun) {
 TEST_F(FailedSends, MaildocReachesAMailProgramStartedByMailnew) {
   if (!in_this_shard(4)) GTEST_SKIP() << "run by another program of this table";
   const fs::path dir = top_ / "mailnew";
-  const fs::path runtime = dir / "run";
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all);
-  // Marks the mail program this test starts, so that the test can end it.
+  // A socket's path must be short: the runtime folder is not under top_.
+  char made[] = "/tmp/mailnew-XXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const fs::path runtime = made;
+  // Marks the mail program this test starts, so that the test ends it,
+  // whatever the test comes to.
   const std::string mark = "SCRIVANE_TEST_MAILNEW=" + std::to_string(::getpid());
+  struct EndOfTest {
+    std::string mark;
+    fs::path runtime;
+    ~EndOfTest() {
+      for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (file_bytes(e.path() / "environ").find(mark + '\0') != std::string::npos) ::kill(std::stoi(name), SIGTERM);
+      }
+      std::error_code ec;
+      fs::remove_all(runtime, ec);
+    }
+  } end_of_test{mark, runtime};
   const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime.string(), "QT_QPA_PLATFORM=offscreen", mark};
   put_file(dir / "plain.txt", "plain\r\n");
   Job start{"[mailnew]", Mode::Batch, "[mailnew]", dir, env, {}};
@@ -207,16 +222,9 @@ TEST_F(FailedSends, MaildocReachesAMailProgramStartedByMailnew) {
   Job attach{"[maildoc]", Mode::Batch, "[e plain.txt][maildoc]", dir, env, {}};
   const Ended attached = run_all({attach})[0];
   EXPECT_EQ(attached.status, 0) << attached.err;
-  EXPECT_EQ(attached.err.find("postrel"), std::string::npos) << attached.err;
+  EXPECT_EQ(attached.err.find("郵件程式"), std::string::npos) << "the mail program did not take it: " << attached.err;
   EXPECT_EQ(file_bytes(dir / "home" / "SCRIVANE.INI").find("plain.txt"), std::string::npos)
       << "the attachment's name was left in the editor's INI";
-  // The mail program this test started ends with it.
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string environ = file_bytes(e.path() / "environ");
-    if (environ.find(mark + '\0') == std::string::npos && environ.find(mark) == std::string::npos) continue;
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") == std::string::npos) ::kill(std::stoi(name), SIGTERM);
-  }
 }
 
 }  // namespace

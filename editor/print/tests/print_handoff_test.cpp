@@ -128,7 +128,12 @@ TEST_F(Handoff, HowAPrintEndedIsToldInTheWindow) {
     host.message_line.clear();
     open_document_lines("/d/one.txt", {"one"});
     ASSERT_EQ(run("[print]"), 0);
-    for (int i = 0; i < 500 && host.boxes.empty() && host.message_line.find("drawn as boxes") == std::string::npos; ++i) {
+    // A warning may show while the program still runs; its failing end
+    // comes after.
+    const auto heard = [&] {
+      return end.failed ? !host.boxes.empty() : host.message_line.find("drawn as boxes") != std::string::npos;
+    };
+    for (int i = 0; i < 500 && !heard(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       check_finished_prints();
     }
