@@ -43,7 +43,6 @@
 #include "platform/regular_file.h"
 
 std::int32_t instance_counter = 1;
-int startup_open_failures = 0;
 bool startup_profile_unread = false;
 std::int32_t full_screen_width = 0, full_screen_height = 0;
 StartupArguments startup_arguments;
@@ -84,9 +83,9 @@ namespace {
 // A file of the start that could not be opened: its name first, then
 // message n and, when the file itself stands in the way, the reason
 // (missing, no permission, not a regular file, too large), or what in it
-// is not text.
+// is not text. A failure of the run: a /B run that could not open one ends
+// with status 1.
 void show_unopened_file(const std::string& name, int n, const std::string& reason = {}) {
-  ++startup_open_failures;
   const std::string text = unopened_file_text(name, n, reason);
   editor_host().message_box_ok(text, "");
   note_run_failure(text, true);
@@ -259,7 +258,6 @@ bool run_key_loop() {
 
 void reset_startup_state() {
   instance_counter = 1;
-  startup_open_failures = 0;
   startup_profile_unread = false;
   startup_arguments = StartupArguments{};
   bind_system_variable("Instance", &instance_counter);

@@ -33,10 +33,6 @@ int open_handed_over_words(const std::vector<std::string>& words);
 // the first window, in insert mode.
 void enter_startup_input_state();
 
-// How many files the start-ups were given and could not open (the
-// profile named by /P=, a named file); each was said naming the file and
-// why. A batch run that could not open one ends with status 1.
-extern int startup_open_failures;
 // The profile named by /P= could not be read, so none of its start-up ran.
 extern bool startup_profile_unread;
 
