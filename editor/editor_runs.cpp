@@ -2,12 +2,14 @@
 // macro file's text runs against the files, in the editing state of a
 // batch run but with English messages, and the documents, the
 // position, the user variables and the error number are printed; the exit
-// status is 1 when the macro failed or a file could not be opened (each
-// such file is named on the error stream, and the rest are opened). A batch run (/B) starts as the editor
-// does (/B, /D=, /P=, /U= and file names) without a window: it loads the
-// macro file, opens the files, runs [autoexec] and handles keys until a
-// macro quits, and ends with status 1 when no macro quit. Any other run
-// opens the editor window with the named files.
+// status is 1 when the macro failed, a file could not be opened (each
+// such file is named on the error stream, and the rest are opened) or the
+// run's outcome holds anything else it failed to do. A batch run (/B)
+// starts as the editor does (/B, /D=, /P=, /U= and file names) without a
+// window: it loads the macro file, opens the files, runs [autoexec] and
+// handles keys until a macro quits, and ends with status 1 when no macro
+// quit or the run's outcome holds a failure. Any other run opens the
+// editor window with the named files.
 #include "editor/editor_runs.h"
 
 #include <cstdio>
@@ -102,14 +104,12 @@ int run_headless_mode(int argc, char** argv) {
   if (result.error_number != 0) {
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(result.error_text).c_str());
   }
-  // The run ends 1 when the macro failed, a file could not be opened or
-  // anything it was asked to write, move, print or send did not happen.
-  const bool failed = result.error_number != 0 || !result.unopened.empty() || run_failed();
   shutdown_engine();
   print_run_failures(printed);
-  const bool failed_at_end = run_failed();
   set_editor_host(nullptr);
-  return failed || failed_at_end ? 1 : 0;
+  // The run ends 1 when the macro failed, a file could not be opened or
+  // anything it was asked to write, move, print or send did not happen.
+  return result.error_number != 0 || !result.unopened.empty() || run_failed() ? 1 : 0;
 }
 
 int run_startup(const std::vector<std::string>& words) {
