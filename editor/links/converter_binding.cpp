@@ -187,18 +187,20 @@ void convert_file_encoding(int direction) {
     const std::string system = platform::name_to_system(source);
     if (why.rfind(system + ": ", 0) == 0) why.erase(0, system.size() + 2);
     report_file_failure(command, source, platform::name_from_system(why));
-    error_number = ERR_BAD_FILE_NAME;
+    bad_command(direction == 1 ? "[big5togb] -> 找不到指定的 Big5 檔案，或無法開啟"
+                               : "[gbtobig5] -> 找不到指定的 GB 檔案，或無法開啟");
     return;
   }
   LargeText converted;
   if (!run_converter(direction == 1 ? binding.big5togb : binding.gbtobig5, bytes.view(), converted)) {
     report_file_failure(command, destination, big5("轉換程式庫無法轉換這個檔案（記憶體不足，或檔案太大）"));
-    error_number = ERR_CANNOT_WRITE_FILE;
+    bad_command(direction == 1 ? "[big5togb] -> 無法轉換" : "[gbtobig5] -> 無法轉換");
     return;
   }
   // The whole source is in memory and the destination is replaced only
   // once written, so converting a file into itself never empties it.
-  if (!write_command_file(command, destination, converted.view())) error_number = ERR_CANNOT_WRITE_FILE;
+  if (!write_command_file(command, destination, converted.view()))
+    bad_command(direction == 1 ? "[big5togb] -> 無法寫入指定的 GB 檔案" : "[gbtobig5] -> 無法寫入指定的 Big5 檔案");
 }
 
 }  // namespace
