@@ -2,12 +2,14 @@
 // macro file's text runs against the files, in the editing state of a
 // batch run but with English messages, and the documents, the
 // position, the user variables and the error number are printed; the exit
-// status is 1 when the macro failed or a file could not be opened (each
-// such file is named on the error stream, and the rest are opened). A batch run (/B) starts as the editor
-// does (/B, /D=, /P=, /U= and file names) without a window: it loads the
-// macro file, opens the files, runs [autoexec] and handles keys until a
-// macro quits, and ends with status 1 when no macro quit. Any other run
-// opens the editor window with the named files.
+// status is 1 when the macro failed, a file could not be opened (each
+// such file is named on the error stream, and the rest are opened) or the
+// run's outcome holds anything else it failed to do. A batch run (/B)
+// starts as the editor does (/B, /D=, /P=, /U= and file names) without a
+// window: it loads the macro file, opens the files, runs [autoexec] and
+// handles keys until a macro quits, and ends with status 1 when no macro
+// quit or the run's outcome holds a failure. Any other run opens the
+// editor window with the named files.
 #include "editor/editor_runs.h"
 
 #include <cstdio>
@@ -20,12 +22,12 @@
 #include "editor/command/macro_files.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
+#include "editor/core/run_outcome.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/document_file.h"
 #include "editor/document/line_store.h"
 #include "editor/session/engine_session.h"
 #include "editor/links/edition.h"
-#include "editor/print/print_handoff.h"
 #include "editor/session/headless_host.h"
 #include "editor/session/startup.h"
 #include "editor/links/save_quit.h"
@@ -54,11 +56,17 @@ void print_boxes(const HeadlessHost& host) {
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(text).c_str());
 }
 
-// Each write that failed, with the command, the file and the reason: the
-// run's status alone would not say which or why.
-void print_file_failures(const HeadlessHost& host) {
-  for (const std::string& text : host.file_failures)
-    std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(text).c_str());
+// Each thing the run failed to do (a write, move, print, transfer or
+// send), with the command, the file or server and the reason, unless a box
+// printed above already said it: the run's status alone would not say
+// which or why. Printed from `from` on, so that what the engine's end adds
+// comes after the rest.
+std::size_t print_run_failures(std::size_t from = 0) {
+  const auto& failures = run_failures();
+  for (std::size_t i = from; i < failures.size(); ++i)
+    if (!failures[i].shown)
+      std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(failures[i].text).c_str());
+  return failures.size();
 }
 
 int run_headless_mode(int argc, char** argv) {
@@ -92,13 +100,16 @@ int run_headless_mode(int argc, char** argv) {
   print_boxes(host);
   for (const std::string& text : result.unopened)
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(text).c_str());
-  print_file_failures(host);
+  const std::size_t printed = print_run_failures();
   if (result.error_number != 0) {
     std::fprintf(stderr, "scrivane: %s\n", platform::terminal_text(result.error_text).c_str());
   }
   shutdown_engine();
+  print_run_failures(printed);
   set_editor_host(nullptr);
-  return result.error_number == 0 && result.unopened.empty() ? 0 : 1;
+  // The run ends 1 when the macro failed, a file could not be opened or
+  // anything it was asked to write, move, print or send did not happen.
+  return result.error_number != 0 || !result.unopened.empty() || run_failed() ? 1 : 0;
 }
 
 int run_startup(const std::vector<std::string>& words) {
@@ -123,11 +134,6 @@ int run_startup(const std::vector<std::string>& words) {
     if (error_number != 0 && !editor_exited) report_pending_error();
     enter_startup_input_state();
     quit = run_key_loop();
-    // A file it was given and could not open fails the run, whatever the
-    // macros did after.
-    if (startup_open_failures > 0) status = 1;
-    // So does a print that could not start or that failed.
-    if (failed_prints > 0) status = 1;
   }
   // What went wrong comes before the advice below.
   print_boxes(host);
@@ -154,11 +160,13 @@ int run_startup(const std::vector<std::string>& words) {
     status = 1;
   }
   // The engine's end puts a running recording in its place: a write that
-  // fails there is named too. A write a command could not make fails the
-  // run.
+  // fails there is named too. Anything the run was asked to do and did
+  // not (a file it was given and could not open, a write, move, print,
+  // transfer or send) fails the run, whatever the macros did after.
+  const std::size_t printed = print_run_failures();
   shutdown_engine();
-  print_file_failures(host);
-  if (!host.file_failures.empty()) status = 1;
+  print_run_failures(printed);
+  if (run_failed() && status == 0) status = 1;
   set_editor_host(nullptr);
   return status;
 }

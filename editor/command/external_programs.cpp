@@ -11,6 +11,7 @@
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
+#include "editor/core/run_outcome.h"
 #include "editor/core/system_variables.h"
 #include "editor/core/host.h"
 #include "platform/paths.h"
@@ -48,8 +49,12 @@ std::string_view next_word(std::string_view text, std::size_t& at) {
   return text.substr(start, at - start);
 }
 
-void show_start_failure(const std::string& reason) {
+// A program that could not be started: the box says why (a run without
+// a window prints it), %Error is 1, and the run's outcome holds it.
+void show_start_failure(const std::string& reason, std::string_view command = "win") {
   editor_host().message_box_ok(reason.substr(0, 256), "Scrivane");
+  note_run_failure("[" + std::string(command) + "] " + reason, true);
+  command_results.error = 1;
 }
 
 }  // namespace
@@ -117,10 +122,18 @@ int cmd_win(const char*, int) {
 
 int cmd_dos(const char*, int) {
   // The command shell: COMSPEC when the user set it, else the login shell.
+  command_results.error = 0;
   const char* comspec = std::getenv("COMSPEC");
-  if (!comspec || !*comspec) comspec = std::getenv("SHELL");
+  const bool named = comspec && *comspec;
+  if (!named) comspec = std::getenv("SHELL");
   const std::string shell_name = comspec && *comspec ? comspec : "/bin/sh";
   std::filesystem::path shell = platform::find_program(shell_name);
+  // The shell the user named in COMSPEC, or none: another would run the
+  // command in a language it was not written for.
+  if (shell.empty() && named) {
+    show_start_failure("COMSPEC=" + shell_name + ": " + std::strerror(ENOENT), "dos");
+    return 0;
+  }
   if (shell.empty()) shell = "/bin/sh";
 
   std::string_view command = skip_blanks(rest_of_command());
@@ -128,11 +141,11 @@ int cmd_dos(const char*, int) {
     // An interactive shell needs a terminal window of its own.
     const std::filesystem::path terminal = platform::find_program("x-terminal-emulator");
     if (terminal.empty()) {
-      show_start_failure("x-terminal-emulator: " + std::string(std::strerror(ENOENT)));
+      show_start_failure("x-terminal-emulator: " + std::string(std::strerror(ENOENT)), "dos");
       return 0;
     }
     const platform::ProcessResult r = platform::start_process({terminal.string()}, false, {}, true);
-    if (!r.started) show_start_failure(r.error);
+    if (!r.started) show_start_failure(r.error, "dos");
     else last_launched_pid = r.pid;
     return 0;
   }
@@ -153,7 +166,7 @@ int cmd_dos(const char*, int) {
   // text is the macro's own and is handed over as one argument.
   const platform::ProcessResult r =
       platform::start_process({shell.string(), "-c", std::string(command)}, false, {}, hidden);
-  if (!r.started) show_start_failure(r.error);
+  if (!r.started) show_start_failure(r.error, "dos");
   else last_launched_pid = r.pid;
   return 0;
 }

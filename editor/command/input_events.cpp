@@ -230,6 +230,7 @@ int wait_ticks_or_key(int n) {
 }
 
 void (*auto_save_idle_hook)() = nullptr;
+void (*print_idle_hook)() = nullptr;
 
 void run_idle_tasks() {
   if (!startup_files_opened) return;
@@ -237,6 +238,7 @@ void run_idle_tasks() {
   // macros.
   if (screen_hooks.status_line_idle_tick) screen_hooks.status_line_idle_tick();
   if (auto_save_idle_hook) auto_save_idle_hook();
+  if (print_idle_hook) print_idle_hook();
   run_timer_macros();
 }
 

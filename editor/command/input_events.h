@@ -42,6 +42,8 @@ int wait_interrupted();
 void run_idle_tasks();
 // The auto-save check of the idle work, installed by the auto-save.
 extern void (*auto_save_idle_hook)();
+// How the prints the window started ended, installed by the print room.
+extern void (*print_idle_hook)();
 
 constexpr int IDLE_TIMER_ID = 9901;
 

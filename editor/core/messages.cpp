@@ -8,6 +8,7 @@
 #include "editor/core/system_variables.h"
 #include <cerrno>
 #include "editor/core/host.h"
+#include "editor/core/run_outcome.h"
 #include "common/big5.h"
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
@@ -301,7 +302,23 @@ void report_file_failure(std::string_view command, std::string_view file, std::s
   text += ": ";
   text += reason;
   cmd_message(text.c_str(), MESSAGE_AS_TYPED);
-  editor_host().note_file_failure(text);
+  note_run_failure(text);
+}
+
+void report_failure_box(std::string_view command, std::string_view file, std::string_view head,
+                        std::string_view reason) {
+  if (!editor_host().can_ask_user()) {
+    std::string said(head);
+    if (!reason.empty()) said += " " + std::string(reason);
+    report_file_failure(command, file, said);
+    return;
+  }
+  std::string text(head);
+  if (!reason.empty()) text += "\n" + std::string(reason);
+  editor_host().message_box_ok(text, "Scrivane");
+  std::string noted = "[" + std::string(command) + "] " + std::string(file) + ": " + std::string(head);
+  if (!reason.empty()) noted += " " + std::string(reason);
+  note_run_failure(noted, true);
 }
 
 void raise_out_of_memory() { error_number = ERR_OUT_OF_MEMORY; }

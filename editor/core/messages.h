@@ -90,6 +90,11 @@ void set_command_error(int code, int value);
 // reason" on the message line and to the host (a run without a window
 // prints it). file is Big5; reason is the system's text or Big5.
 void report_file_failure(std::string_view command, std::string_view file, std::string_view reason);
+// The same failure where a window says it in a box (head, then the
+// reason on a line of its own); a run without a window reports it as
+// above. Either way the run's outcome holds it.
+void report_failure_box(std::string_view command, std::string_view file, std::string_view head,
+                        std::string_view reason);
 void raise_out_of_memory();
 void raise_user_break();
 // Handles one waiting event (a break key raises error 186); 1 when

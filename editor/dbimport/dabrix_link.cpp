@@ -7,6 +7,7 @@
 
 #include "common/big5.h"
 #include "editor/command/arguments.h"
+#include "editor/core/run_outcome.h"
 #include "editor/core/messages.h"
 #include "editor/dialogs/message_window.h"
 #include "editor/document/document_ring.h"
@@ -31,7 +32,11 @@ namespace fs = std::filesystem;
 constexpr std::size_t FIELD_LIMIT = 259;
 
 std::string b5(const char* utf8) { return platform::utf8_to_big5(utf8); }
-void tell(const std::string& text) { editor_host().message_box_ok(text, "Dabrix"); }
+// What kept the table from coming in: a box, and a failure of the run.
+void tell(const std::string& text) {
+  editor_host().message_box_ok(text, "Dabrix");
+  note_run_failure("[dabrixdialog] " + text, true);
+}
 
 std::string trimmed_field(std::string s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.erase(0, 1);
@@ -240,6 +245,6 @@ int cmd_dabrixdialog(const char*, int length) {
   DabrixDialog d = dabrix_dialog_opening(access, initial);
   if (dabrix_dialog_window(d) != 1) return 0;
   dabrix_open_result(d);
-  if (!access && engine == 2) tell(b5("因為透過 DAO 元件轉換，可能有欄位資料漏失，請檢查！"));
+  if (!access && engine == 2) editor_host().message_box_ok(b5("因為透過 DAO 元件轉換，可能有欄位資料漏失，請檢查！"), "Dabrix");
   return 0;
 }

@@ -79,8 +79,9 @@ struct Document {
   // when none was.
   std::int32_t first_long_line = 0;
   // That line passed the limit only because a TAB expanded to blanks
-  // would (the TAB was left out).
+  // would: the TAB was left out (tab_dropped), or the line was cut in two.
   bool long_line_by_tab = false;
+  bool long_line_tab_dropped = false;
   // The first line (1-based) holding bytes a save would drop (a NUL, or a
   // ^Z with more of the file after it); 0 when none did.
   std::int32_t first_dropped_line = 0;

@@ -156,17 +156,20 @@ class LineReader {
   // Whether a TAB of that line, expanded to blanks, took it past the limit
   // (its own bytes may fit).
   bool first_long_line_by_tab() const { return first_long_line_by_tab_; }
+  // Whether that TAB was left out, rather than the line cut.
+  bool first_long_line_tab_dropped() const { return first_long_line_tab_dropped_; }
   // The line of the first NUL byte, 0 when none was; the line a ^Z ended
   // the text in.
   std::int32_t first_nul_line() const { return first_nul_line_; }
   std::int32_t end_line() const { return end_line_; }
 
  private:
-  void note_long_line() {
+  void note_long_line(bool tab_dropped = false) {
     // Every line before it came whole or was cut by the wrap width.
     if (first_long_line_ != 0) return;
     first_long_line_ = lines_out_ - cuts_ + 1;
     first_long_line_by_tab_ = tab_in_line_;
+    first_long_line_tab_dropped_ = tab_dropped;
   }
 
   // Hands the line over; the next one begins at `next` with what the
@@ -190,7 +193,7 @@ class LineReader {
       tab_in_line_ = true;
     } else {
       tab_in_line_ = true;
-      note_long_line();  // a stop at 4096 or beyond drops the TAB
+      note_long_line(true);  // a stop at 4096 or beyond drops the TAB
     }
   }
 
@@ -252,6 +255,7 @@ class LineReader {
   std::int32_t cuts_ = 0;       // of them, parts of a longer line of the text
   std::int32_t first_long_line_ = 0;
   bool first_long_line_by_tab_ = false;
+  bool first_long_line_tab_dropped_ = false;
   bool tab_in_line_ = false;  // the line being built holds a TAB's blanks
   std::int32_t first_nul_line_ = 0;
   std::int32_t end_line_ = 0;
@@ -446,6 +450,7 @@ int load_document_file(Document& doc) {
   if (reader.first_long_line() > 0) {
     doc.first_long_line = reader.first_long_line();
     doc.long_line_by_tab = reader.first_long_line_by_tab();
+    doc.long_line_tab_dropped = reader.first_long_line_tab_dropped();
     doc.read_only = true;
   }
   // Bytes a save would drop (a NUL, a ^Z with more of the file after it)

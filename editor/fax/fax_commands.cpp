@@ -9,6 +9,7 @@
 #include "editor/command/external_programs.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/mark_total_hooks.h"
+#include "editor/core/run_outcome.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
@@ -38,6 +39,7 @@ std::string b5(const char* utf8) { return platform::utf8_to_big5(utf8); }
 // it: a batch job must not go on as if the fax were sent.
 void tell(const std::string& text) {
   editor_host().message_box_ok(text, b5("Tarvex傳真系統"));
+  note_run_failure("[fax] " + text, true);
   if (!editor_host().can_ask_user()) error_number = ERR_FAX_NOT_DONE;
 }
 

@@ -15,6 +15,7 @@
 #include "editor/command/arguments.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
+#include "editor/core/run_outcome.h"
 #include "editor/core/system_variables.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/large_pages.h"
@@ -86,12 +87,13 @@ class LargeText {
   std::size_t size_ = 0, room_ = 0;
 };
 
-// The whole file, read to its end as platform::read_whole_file reads it.
-bool read_whole_file(const std::filesystem::path& path, LargeText& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The whole of a plain file, read to its end; a folder, device or FIFO
+// (never waited on) is refused. False with why set (the system's words).
+bool read_whole_file(const std::filesystem::path& path, LargeText& bytes, std::string& why) {
+  const int fd = platform::open_regular_file(path, why);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) &&
+  bool ok = ::fstat(fd, &st) == 0 &&
             bytes.reserve(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1);
   while (ok) {
     if (bytes.size() == bytes.room() && !bytes.reserve(bytes.room() + (bytes.room() >> 1))) {
@@ -106,6 +108,7 @@ bool read_whole_file(const std::filesystem::path& path, LargeText& bytes) {
     }
     bytes.resize(bytes.size() + static_cast<std::size_t>(n));
   }
+  if (!ok) why = path.string() + ": " + std::strerror(errno != 0 ? errno : ENOMEM);
   ::close(fd);
   return ok;
 }
@@ -154,7 +157,14 @@ void bad_command(const char* utf8_detail) {
 // direction 1: Big5 to GB, 0: GB to Big5.
 void convert_file_encoding(int direction) {
   load_converter_library();
-  if (!binding.loaded) return;
+  if (!binding.loaded) {
+    // The box said why; nothing was converted.
+    note_run_failure(std::string(direction == 1 ? "[big5togb]" : "[gbtobig5]") + " libtranzel.so: " +
+                         big5("轉換程式庫無法載入，沒有轉換"),
+                     true);
+    command_results.error = 1;
+    return;
+  }
   std::string source, destination;
   if (argument_count() >= 3) {
     source = argument_text(1) ? argument_text(1) : "";
@@ -163,21 +173,34 @@ void convert_file_encoding(int direction) {
     if (current_document) source = file_name_of(*current_document);
     destination = argument_text(1) ? argument_text(1) : "";
   }
+  const char* command = direction == 1 ? "big5togb" : "gbtobig5";
+  if (source.empty() || destination.empty()) {
+    bad_command(direction == 1 ? "[big5togb] -> 要指定 Big5 來源檔和 GB 目的檔" : "[gbtobig5] -> 要指定 GB 來源檔和 Big5 目的檔");
+    return;
+  }
+  // Each failure names the command, the file and why, and is a failure of
+  // the run.
   LargeText bytes;
-  if (source.empty() || !read_whole_file(platform::name_to_system(source), bytes)) {
+  std::string why;
+  if (!read_whole_file(platform::name_to_system(source), bytes, why)) {
+    // The reader's words begin with the file's name: the reason follows it.
+    const std::string system = platform::name_to_system(source);
+    if (why.rfind(system + ": ", 0) == 0) why.erase(0, system.size() + 2);
+    report_file_failure(command, source, platform::name_from_system(why));
     bad_command(direction == 1 ? "[big5togb] -> 找不到指定的 Big5 檔案，或無法開啟"
-                               : "[big5togb] -> 找不到指定的 GB 檔案，或無法開啟");
+                               : "[gbtobig5] -> 找不到指定的 GB 檔案，或無法開啟");
     return;
   }
   LargeText converted;
+  if (!run_converter(direction == 1 ? binding.big5togb : binding.gbtobig5, bytes.view(), converted)) {
+    report_file_failure(command, destination, big5("轉換程式庫無法轉換這個檔案（記憶體不足，或檔案太大）"));
+    bad_command(direction == 1 ? "[big5togb] -> 無法轉換" : "[gbtobig5] -> 無法轉換");
+    return;
+  }
   // The whole source is in memory and the destination is replaced only
   // once written, so converting a file into itself never empties it.
-  const char* command = direction == 1 ? "big5togb" : "gbtobig5";
-  if (destination.empty() ||
-      !run_converter(direction == 1 ? binding.big5togb : binding.gbtobig5, bytes.view(), converted) ||
-      !write_command_file(command, destination, converted.view())) {
-    bad_command(direction == 1 ? "[srctobg] -> 無法開啟指定的 GB 檔案" : "[srctobg] -> 無法開啟指定的 Big5 檔案");
-  }
+  if (!write_command_file(command, destination, converted.view()))
+    bad_command(direction == 1 ? "[big5togb] -> 無法寫入指定的 GB 檔案" : "[gbtobig5] -> 無法寫入指定的 Big5 檔案");
 }
 
 }  // namespace

@@ -172,7 +172,9 @@ int insert_file_into_document(std::string_view name) {
   const int lines = carrier->line_count;
   const FileEncoding encoding = carrier->encoding;
   const int long_line = carrier->first_long_line;
-  const bool by_tab = carrier->long_line_by_tab;
+  const int long_message = !carrier->long_line_by_tab      ? MSG_INSERT_LONG_LINE
+                           : carrier->long_line_tab_dropped ? MSG_INSERT_TAB_DROPPED
+                                                            : MSG_INSERT_TAB_LINE;
   const int dropped_line = carrier->first_dropped_line;
   commit_current_line();
   const int r = insert_document_after_current_line(carrier);
@@ -186,12 +188,14 @@ int insert_file_into_document(std::string_view name) {
   if (dropped_line > 0 && (long_line == 0 || dropped_line <= long_line))
     tell_about_line(MSG_INSERT_DROPPED_BYTES, name, dropped_line);
   else if (long_line > 0)
-    tell_about_line(by_tab ? MSG_INSERT_TAB_LINE : MSG_INSERT_LONG_LINE, name, long_line);
+    tell_about_line(long_message, name, long_line);
   if (encoding != FileEncoding::Big5) {
     char text[1024];
     const std::string shown(name);
     format_text(text, sizeof text, message_file_text(MSG_INSERTED_CONVERTED), {shown.c_str(), lines, encoding_name(encoding)});
-    cmd_message(text, -1);
+    // A run without a window prints it, as it prints the boxes above.
+    if (editor_host().can_ask_user()) cmd_message(text, -1);
+    else editor_host().message_box_ok(text, "");
   }
   return 0;
 }

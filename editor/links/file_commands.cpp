@@ -115,6 +115,42 @@ bool may_replace_by_rename(const std::string& target) {
   return true;
 }
 
+// The folder of a name ("." for a bare one), as the system names it.
+std::string folder_of(const std::string& system_name) {
+  const fs::path parent = fs::path(system_name).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+// A rename the system refused: where it was a folder that may not be
+// changed (the source's or the target's), that folder is named, not the
+// target that merely could not be made.
+void report_move_refusal(const std::string& source, const std::string& target, int err) {
+  if (err == EACCES || err == EPERM || err == EROFS) {
+    for (const std::string& name : {source, target}) {
+      const std::string folder = folder_of(platform::name_to_system(name));
+      if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        report_write_failure("move", platform::name_from_system(folder), system_reason(errno));
+        return;
+      }
+    }
+  }
+  report_write_failure("move", target, system_reason(err));
+}
+
+// The last step of a move across file systems: the source goes. A source
+// that cannot be removed (its folder read-only or not the user's) means
+// the move did not happen as asked: the source stays and is named with
+// the reason, and so is the copy, which stays as well, as mv leaves it.
+bool remove_moved_source(const std::string& source, const std::string& target) {
+  if (::unlink(platform::name_to_system(source).c_str()) == 0) return true;
+  const int err = errno;
+  const std::string folder = folder_of(platform::name_to_system(source));
+  report_write_failure("move", source,
+                       system_reason(err) + " (" + platform::name_from_system(folder) +
+                           platform::utf8_to_big5(")；來源沒有移走，複製的 ") + target + platform::utf8_to_big5(" 留著"));
+  return false;
+}
+
 }  // namespace
 
 int copy_file_command(const char* source_word, const char* target_word, bool move) {
@@ -137,11 +173,10 @@ int copy_file_command(const char* source_word, const char* target_word, bool mov
     ok = may_replace_by_rename(target);
     if (ok && std::rename(from.c_str(), to.c_str()) != 0) {
       const int err = errno;
-      std::error_code ec;
       if (err == EXDEV) {
-        ok = copy_whole_file(move, source, target) && fs::remove(from, ec) && !ec;
+        ok = copy_whole_file(move, source, target) && remove_moved_source(source, target);
       } else {
-        report_write_failure("move", target, system_reason(err));
+        report_move_refusal(source, target, err);
         ok = false;
       }
     }

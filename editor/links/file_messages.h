@@ -38,10 +38,12 @@ enum FileMessage : int {
   MSG_INSERT_NOT_BIG5_LINE = 302,
   ERR_INSERT_NOT_BIG5 = 303,
   // What [insert] changed while it read the file as [e] reads it: a line
-  // cut at the line limit (by its bytes, or by a TAB's blanks), NUL bytes
+  // cut at the line limit (by its bytes, or by a TAB's blanks), a TAB left
+  // out whose blanks would pass the limit, NUL bytes
   // and what followed a ^Z left out; a UTF-8 or GB file converted.
   MSG_INSERT_LONG_LINE = 304,
   MSG_INSERT_TAB_LINE = 305,
   MSG_INSERT_DROPPED_BYTES = 306,
   MSG_INSERTED_CONVERTED = 307,
+  MSG_INSERT_TAB_DROPPED = 331,
 };

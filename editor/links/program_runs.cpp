@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "editor/command/external_programs.h"
+#include "platform/codec.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -38,4 +39,21 @@ ProgramRun run_program(const std::vector<std::string>& argv, bool wait, bool qui
     last_launched_pid = r.pid;
   }
   return run;
+}
+
+std::string companion_messages(std::string_view said, std::string_view name, std::size_t most) {
+  std::string lines;
+  std::size_t at = 0;
+  while (at < said.size()) {
+    std::size_t end = said.find('\n', at);
+    if (end == std::string_view::npos) end = said.size();
+    std::string_view line = said.substr(at, end - at);
+    at = end + 1;
+    if (line.substr(0, name.size()) != name || line.substr(name.size(), 1) != ":") continue;
+    line.remove_prefix(name.size() + 1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '=' || line.front() == '>')) line.remove_prefix(1);
+    if (!line.empty()) lines += "\n" + platform::utf8_to_big5(line);
+  }
+  if (lines.size() > most) lines = lines.substr(0, most) + "\n...";
+  return lines;
 }

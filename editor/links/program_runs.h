@@ -6,6 +6,7 @@
 // (missing, not started, failed) comes back as text for the user.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ProgramRun {
@@ -30,3 +31,10 @@ std::filesystem::path tool_path(const std::string& name);
 // platform::start_process).
 ProgramRun run_program(const std::vector<std::string>& argv, bool wait, bool quiet = true,
                        const std::filesystem::path& error_output = {});
+
+// A companion program's own messages in what it wrote on its error stream
+// (UTF-8): its lines that begin "name:", without that and the arrows
+// before the text, in Big5, each after a line break; at most `most` bytes
+// ("..." after a cut). What the libraries it uses wrote there is no news
+// for the user. Empty when it said nothing of its own.
+std::string companion_messages(std::string_view said, std::string_view name, std::size_t most);

@@ -17,6 +17,7 @@
 
 #include "editor/command/arguments.h"
 #include "editor/command/command_table.h"
+#include "editor/core/run_outcome.h"
 #include "editor/core/errors.h"
 #include "editor/command/interpreter.h"
 #include "editor/core/messages.h"
@@ -67,12 +68,18 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A save that did not happen, "file: why": a run with nobody to read the
+// message line names it; the run's outcome holds it either way.
+void say_save_failure(const std::string& text) {
+  if (!editor_host().can_ask_user()) editor_host().message_box_ok(text, "");
+  note_run_failure("[save] " + text, true);
+}
+
 // A save over a file another program changed, or that another save is
 // writing now, is not made: the window says so, a run with nobody to ask
 // names the file.
 void refuse_write_over(const Document& doc) {
-  if (!editor_host().can_ask_user())
-    editor_host().message_box_ok(file_name_of(doc) + ": " + message_file_text(ERR_CHANGED_ON_DISK), "");
+  say_save_failure(file_name_of(doc) + ": " + message_file_text(ERR_CHANGED_ON_DISK));
   error_number = ERR_CHANGED_ON_DISK;
 }
 
@@ -163,7 +170,7 @@ int save_checked(Document& doc, const std::string& target, bool own_name) {
   if (lock.take(platform::link_target(system)) == platform::SaveLock::Outcome::Busy) {
     // Another save of ours is writing it now: said as it is, with the file.
     error_number = ERR_SAVE_UNDER_WAY;
-    if (!editor_host().can_ask_user()) editor_host().message_box_ok(target + ": " + message_file_text(error_number), "");
+    say_save_failure(target + ": " + message_file_text(error_number));
     return -1;
   }
   const bool own_file = writes_own_file(doc, target, own_name);
@@ -183,11 +190,11 @@ int save_checked(Document& doc, const std::string& target, bool own_name) {
     // With nobody to read the message line, the file and the reason are
     // named: for a write the system refused with a reason the message does
     // not hold, the system's reason too.
-    if (!editor_host().can_ask_user() && error_number != 0) {
+    if (error_number != 0) {
       std::string text = target + ": " + message_file_text(error_number);
       if (error_number == ERR_CANNOT_WRITE_FILE && save_failure_errno != 0)
         text += ": " + platform::name_from_system(platform::system_reason(save_failure_errno));
-      editor_host().message_box_ok(text, "");
+      say_save_failure(text);
     }
     return -1;
   }
@@ -339,7 +346,11 @@ int save_unnamed_document(Document& doc) {
   // failed, and says so.
   if (!file_hooks.ask_save_file_name || !file_hooks.ask_save_file_name(folder_of(own), base_name(own), chosen) ||
       chosen.empty() || is_unnamed_document(chosen)) {
-    if (!editor_host().can_ask_user()) error_number = ERR_NO_FILE_NAME_GIVEN;
+    if (!editor_host().can_ask_user()) {
+      // The error itself is said where errors are.
+      error_number = ERR_NO_FILE_NAME_GIVEN;
+      note_run_failure("[save] " + doc.name + ": " + message_file_text(error_number), true);
+    }
     return -1;
   }
   if (Document* other = find_document_by_name(chosen); other && other != &doc) {

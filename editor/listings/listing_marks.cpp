@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/run_outcome.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
 #include "editor/core/system_variables.h"
@@ -21,6 +22,7 @@
 #include "editor/command/builtin_calls.h"
 #include "editor/command/set_command.h"
 #include "editor/editing/position_commands.h"
+#include "platform/codec.h"
 #include "platform/paths.h"
 
 bool (*move_to_trash)(const std::string& system_path, std::string& reason) = nullptr;
@@ -28,6 +30,8 @@ bool (*move_to_trash)(const std::string& system_path, std::string& reason) = nul
 namespace {
 
 constexpr int MSG_MOVED_TO_TRASH = 117;
+// [dir.delete] in a run with nobody to ask: nothing was deleted.
+constexpr int ERR_NOBODY_TO_ASK_DELETE = 330;
 
 const char PAIR_COLOUR_ON[] = "set paircolor \x02 LINE BLUE BLACK+ IN .DIR;.DIR1;.FTPDIR";
 const char PAIR_COLOUR_OFF[] = "set paircolor \x02 LINE RESET IN .DIR;.DIR1;.FTPDIR";
@@ -199,14 +203,28 @@ int delete_marked_entries() {
   // to the trash, from where they can be brought back.
   std::string what = paths.front();
   if (paths.size() > 1) what += " (" + std::to_string(paths.size()) + ")";
+  // With nobody to ask nothing is deleted, and the run says so as an
+  // error that names the files, as a quit of a modified document does.
+  if (!editor_host().can_ask_user()) {
+    const std::string text = what + ": " + message_file_text(ERR_NOBODY_TO_ASK_DELETE);
+    error_number = ERR_NOBODY_TO_ASK_DELETE;
+    set_error_text(error_number, text);
+    note_run_failure("[dir.delete] " + text, true);
+    command_results.error = 1;
+    return -1;
+  }
   const std::string question = fixed_big5("確定要刪除 ") + what + fixed_big5(" ？");
   if (!editor_host().ask_yes_no(question, fixed_big5("刪除"))) return 0;
   bool failed = !move_to_trash;
+  if (!move_to_trash) report_file_failure("dir.delete", what, fixed_big5("沒有資源回收筒可用，沒有刪除"));
   cmd_open_message(fixed_big5("刪除中...").c_str(), -1);
   for (const std::string& path : paths) {
     if (!move_to_trash) break;
     std::string reason;
-    if (!move_to_trash(platform::name_to_system(path), reason)) failed = true;
+    if (!move_to_trash(platform::name_to_system(path), reason)) {
+      failed = true;
+      report_file_failure("dir.delete", path, platform::name_from_system(reason));
+    }
   }
   cmd_close_message(nullptr, -1);
   if (failed) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "editor/core/run_outcome.h"
 #include "editor/core/errors.h"
 #include "editor/core/host.h"
 #include "editor/core/messages.h"
@@ -246,7 +247,9 @@ int write_mail_handover(const MailRequest& request) {
   }
   if (!written) {
     remove_files(made);
-    editor_host().message_box_ok(b5("無法寫入郵件交接檔案"), "Postrel");
+    const std::string text = b5("無法寫入郵件交接檔案 ") + platform::name_from_system(platform::profile_path(ini));
+    editor_host().message_box_ok(text, "Postrel");
+    note_run_failure("[mail] " + text, true);
     error_number = ERR_CANNOT_WRITE_FILE;
     command_results.error = 1;
     return 0;

@@ -1,9 +1,11 @@
 #include "editor/mail/mail_program.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 
+#include "editor/core/run_outcome.h"
 #include "editor/core/system_variables.h"
 #include "editor/core/host.h"
 #include "editor/links/main_ini.h"
@@ -12,6 +14,7 @@
 #include "platform/codec.h"
 #include "platform/folders.h"
 #include "platform/handover.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 
 namespace {
@@ -24,28 +27,46 @@ void tell(const std::string& text) { editor_host().message_box_ok(text, "Postrel
 
 // A mail that did not go out: the box where someone reads it; a run
 // without a window names the failure once (the mail program's own report
-// is on the error stream already) and ends with status 1.
+// is on the error stream already). The run's outcome holds it either way.
 void tell_failure(const std::string& text, const std::string& report = {}) {
-  if (editor_host().can_ask_user()) tell(text + report);
-  editor_host().note_file_failure("[mail] " + text);
+  const bool box = editor_host().can_ask_user();
+  if (box) tell(text + report);
+  note_run_failure("[mail] " + text, box);
 }
 
-// The mail program's report as the box shows it (Big5): its own messages
-// (those it names itself in), one a line without its name; a long one is
-// cut. What a library it uses writes there is no news for the user.
+// The list after `head` on a line of the mail program's report, up to the
+// line's end or `end` (UTF-8); empty when no line has it.
+std::string reported_list(const std::string& said, std::string_view head, std::string_view end = {}) {
+  const std::size_t at = said.find(head);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + head.size();
+  std::size_t to = said.find('\n', from);
+  if (to == std::string::npos) to = said.size();
+  if (!end.empty()) to = std::min(to, said.find(end, from));
+  return said.substr(from, to - from);
+}
+
+// What a send that ended with an error did deliver, from the mail
+// program's report: who got the mail and who did not, or which of mail and
+// article went. Empty when nothing went (Big5).
+std::string partly_sent_text(const std::string& said) {
+  const std::string got = reported_list(said, "postrel: the message went to: ");
+  if (said.find("the article was posted, but the mail was not sent") != std::string::npos)
+    return b5("新聞已貼出，但郵件沒有寄出");
+  if (got.empty()) return {};
+  std::string text = b5("郵件已寄給 ") + platform::utf8_to_big5(got);
+  const std::string missed = reported_list(said, "for those it did not reach (", ")");
+  if (!missed.empty()) text += b5("；沒有寄給 ") + platform::utf8_to_big5(missed);
+  if (said.find("the mail went out, but the article was not posted") != std::string::npos)
+    text += b5("；新聞沒有貼出");
+  return text;
+}
+
+// The mail program's report as the box shows it (Big5): its own messages,
+// one a line without its name; a long one is cut.
 std::string mail_report_text(const std::string& utf8) {
-  constexpr std::size_t kMost = 4000;
-  std::string text;
-  std::size_t at = 0;
-  while (at < utf8.size()) {
-    std::size_t end = utf8.find('\n', at);
-    if (end == std::string::npos) end = utf8.size();
-    std::string_view line(utf8.data() + at, end - at);
-    if (line.substr(0, 9) == "postrel: " && line.size() > 9) text += "\n" + std::string(line.substr(9));
-    at = end + 1;
-  }
-  if (text.size() > kMost) text = text.substr(0, kMost) + "\n...";
-  return text.empty() ? std::string() : platform::utf8_to_big5("：") + platform::utf8_to_big5(text);
+  const std::string text = companion_messages(utf8, "postrel", 4000);
+  return text.empty() ? std::string() : platform::utf8_to_big5("：") + text;
 }
 
 }  // namespace
@@ -76,7 +97,11 @@ int start_mail_program(const std::vector<std::string>& args, bool wait) {
     return -1;
   }
   if (wait && run.exit_code != 0) {
-    tell_failure(b5("郵件沒有寄出（郵件程式結束碼 ") + std::to_string(run.exit_code) + b5("）"), mail_report_text(said));
+    // Mail that reached some of its recipients went: the user is told who
+    // got it and who did not, never that it was not sent.
+    const std::string partly = partly_sent_text(said);
+    tell_failure(partly.empty() ? b5("郵件沒有寄出（郵件程式結束碼 ") + std::to_string(run.exit_code) + b5("）") : partly,
+                 mail_report_text(said));
     return 0;
   }
   command_results.error = 0;
@@ -92,16 +117,21 @@ bool mail_program_running() { return platform::handover_listener_exists(kMailPro
 int append_attachment_to_running_mail(const std::string& path) {
   command_results.error = 1;
   if (!platform::write_profile_string("POSTREL", "AppendAttach", path, main_ini_name())) {
-    tell(b5("無法寫入郵件交接檔案"));
+    tell_failure(b5("無法寫入郵件交接檔案 ") + platform::name_from_system(platform::profile_path(main_ini_name())) +
+                 ": " + path);
     return 0;
   }
+  // The message names the INI the key is in: a mail program started
+  // without it (by [mailnew], or by hand) finds the key all the same.
   platform::HandoverMessage message;
   message.number = WM_APPEND_ATTACHMENT;
+  message.payload = platform::profile_path(main_ini_name());
   const auto answer = platform::send_handover(kMailProgram, message, std::chrono::seconds(10));
   if (!answer || *answer == 0) {
-    // Busy with a send, or started with another data file: it did not take it.
+    // Busy with a send, or no answer: it did not take it.
     platform::write_profile_string("POSTREL", "AppendAttach", "", main_ini_name());
-    tell(b5("郵件程式沒有加入附件（正在寄信，或不是由本編輯器啟動）"));
+    tell_failure(b5(answer ? "郵件程式沒有加入附件 " : "郵件程式沒有回應，沒有加入附件 ") + path +
+                 b5(answer ? "（正在寄信，請等寄完再加）" : ""));
     return 0;
   }
   command_results.error = 0;

@@ -598,8 +598,12 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local,
   if (before > cap) return FTP_ERR_FILE_TOO_LARGE;
   // The file arrives under a temporary name beside the target and replaces
   // it only when it came whole, as a save replaces a file.
+  local_error_.clear();
   platform::AtomicFileWriter out(platform::name_to_system(local));
-  if (!out.ok()) return FTP_ERR_LOCAL_WRITE;
+  if (!out.ok()) {
+    local_error_ = out.error();
+    return FTP_ERR_LOCAL_WRITE;
+  }
   prepare();
   CURL* c = as_curl(handle_);
   curl_slist* quote = folder_commands(folder_, folder);
@@ -620,6 +624,7 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local,
   curl_slist_free_all(quote);
   if (r != CURLE_OK) {
     const bool local_write = !out.ok();
+    if (local_write) local_error_ = out.error();
     out.abandon();
     return local_write ? FTP_ERR_LOCAL_WRITE : transfer_result(r, watch_, replies_, FTP_ERR_FILE_TOO_LARGE);
   }
@@ -643,7 +648,10 @@ int FtpClient::receive_file(const std::string& remote, const std::string& local,
     out.abandon();
     return FTP_ERR_UNCHECKED;
   }
-  if (!out.commit()) return FTP_ERR_LOCAL_WRITE;
+  if (!out.commit()) {
+    local_error_ = out.error();
+    return FTP_ERR_LOCAL_WRITE;
+  }
   if (after) *after = stamp;
   return FTP_OK;
 }

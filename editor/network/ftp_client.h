@@ -102,6 +102,9 @@ class FtpClient {
   // "?", at most 200 bytes; "" when it did not fail or the server said no
   // such thing.
   const std::string& last_refusal() const { return refusal_; }
+  // Why the local file of the last download could not be written (the
+  // writer's words, naming it); "" when it could.
+  const std::string& local_error() const { return local_error_; }
   // The server of the last login, "host:port" ("" before any).
   std::string server() const;
 
@@ -156,6 +159,7 @@ class FtpClient {
   ReplySink replies_;
   std::string leftover_;
   bool leftover_sure_ = false;
+  std::string local_error_;
   std::string refusal_;
   TransferWatch watch_;  // of the operation running now
 };

@@ -13,6 +13,7 @@
 #include "common/big5.h"
 #include "editor/command/arguments.h"
 #include "editor/command/big5_strings.h"
+#include "editor/core/run_outcome.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
 #include "editor/core/set_options.h"
@@ -317,7 +318,7 @@ bool ftp_logged_in(bool warn) {
   if (ftp_session.logged_in) return true;
   if (warn) {
     editor_host().message_box_ok("You shounld login first!", "FTP");
-    editor_host().note_file_failure("[FTP] You shounld login first!");
+    note_run_failure("[FTP] You shounld login first!", true);
     command_results.error = 1;
   }
   return false;
@@ -344,7 +345,7 @@ void report_ftp_result(const char* text, int code, std::string_view subject, std
   // hides only the box.
   if (messages_on() && editor_host().can_ask_user())
     editor_host().message_box_ok(where.empty() ? reason : reason + "\n" + where, "FTP Error");
-  editor_host().note_file_failure("[FTP] " + (where.empty() ? std::string() : where + ": ") + reason);
+  note_run_failure("[FTP] " + (where.empty() ? std::string() : where + ": ") + reason);
   command_results.error = 1;
 }
 
@@ -411,6 +412,15 @@ int cmd_logout(const char*, int) {
   return 0;
 }
 
+// Whether name, already there, may be replaced by a transfer: the user's
+// yes. With nobody to ask nothing moves, and the run's outcome says why.
+static bool may_replace_existing(std::string_view command, const std::string& name, const char* caption) {
+  if (editor_host().ask_yes_no(b5("檔案 ") + name + b5(" 已存在，是否覆蓋？"), caption)) return true;
+  if (!editor_host().can_ask_user())
+    report_file_failure(command, name, b5("已存在；沒有人回答是否覆蓋，所以沒有傳輸（加上 /Y 才覆蓋）"));
+  return false;
+}
+
 int cmd_download(const char* text, int length) {
   if (!ftp_logged_in(true)) return 0;
   std::string remote, local;
@@ -436,14 +446,18 @@ int cmd_download(const char* text, int length) {
     local = temp_folder_name() + "/" + base;
     command_results.string_value = local;
   }
-  if (ask && local_file_exists(local) &&
-      !editor_host().ask_yes_no(b5("檔案 ") + local + b5(" 已存在，是否覆蓋？"), "FTP download")) {
+  if (ask && local_file_exists(local) && !may_replace_existing("download", local, "FTP download")) {
     command_results.error = 1;
     return 0;
   }
   ftp_session.transfer_path = remote;
   progress("Receiving\\n" + remote + "\\n...");
-  report_ftp_result("FTP: File Download OK!", ftp_client().receive_file(server_path(remote), local), remote);
+  const int code = ftp_client().receive_file(server_path(remote), local);
+  // A local file that could not be written is named with why.
+  report_ftp_result("FTP: File Download OK!", code, remote,
+                    code == FTP_ERR_LOCAL_WRITE
+                        ? "The local file " + local + ": " + platform::name_from_system(ftp_client().local_error())
+                        : "");
   return 0;
 }
 
@@ -457,7 +471,7 @@ static int ftp_file_exists(const std::string& remote) {
     name = remote.substr(slash + 1);
     const int r = client.change_folder(slash == 0 ? "/" : remote.substr(0, slash));
     if (r != FTP_OK) {
-      report_ftp_result(nullptr, r);
+      report_ftp_result(nullptr, r, remote);
       return -1;
     }
   }
@@ -483,8 +497,7 @@ int upload_file(const std::string& local, const std::string& remote_given, bool 
   if (ask) {
     const int found = ftp_file_exists(remote);
     if (found < 0) return -1;
-    if (found == 1 &&
-        !editor_host().ask_yes_no(b5("檔案 ") + remote + b5(" 已存在，是否覆蓋？"), "FTP upload")) {
+    if (found == 1 && !may_replace_existing("upload", remote, "FTP upload")) {
       command_results.error = 1;
       return -1;
     }
@@ -656,11 +669,13 @@ int save_ftp_document() {
   const std::string address = doc->name;
   if (const auto kept = ftp_session.stamps.find(address); kept != ftp_session.stamps.end()) {
     FtpClient::RemoteStamp now;
-    if (ftp_client().remote_stamp(remote, now) == FTP_OK && now.differs(kept->second)) {
+    const bool stamped = ftp_client().remote_stamp(remote, now) == FTP_OK;
+    if (stamped && now.differs(kept->second)) {
       if (!editor_host().can_ask_user() ||
           !editor_host().ask_yes_no(address + ": " + message_file_text(MSG_CHANGED_ON_DISK_QUESTION), "FTP upload")) {
         if (!editor_host().can_ask_user())
           editor_host().message_box_ok(address + ": " + message_file_text(ERR_CHANGED_ON_DISK), "FTP upload");
+        note_run_failure("[save] " + address + ": " + message_file_text(ERR_CHANGED_ON_DISK), true);
         error_number = ERR_CHANGED_ON_DISK;
         command_results.error = 1;
         return -1;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/command/arguments.h"
+#include "editor/core/run_outcome.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
 #include "editor/core/set_options.h"
@@ -205,7 +206,7 @@ int run_http_get(const std::string& address, const std::string& local, bool open
     // failure once, and ends with status 1.
     if (messages_on() && editor_host().can_ask_user())
       editor_host().message_box_ok(std::string(http_result_text(code)) + "\n" + where, "HTTP Error");
-    editor_host().note_file_failure("[http.get] " + where + ": " + http_result_text(code));
+    note_run_failure("[http.get] " + where + ": " + http_result_text(code));
     return 0;
   }
   if (open_after) {

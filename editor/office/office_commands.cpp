@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "editor/command/arguments.h"
@@ -131,13 +133,8 @@ std::string said_once(std::string text) {
 
 bool is_one(std::string_view key) { return main_ini_string("QXWORD", key).substr(0, 1) == "1"; }
 
-void fail_box(const std::string& head, const std::string& reason) {
-  editor_host().message_box_ok(reason.empty() ? head : head + "\n" + reason, "Scrivane");
-}
-
-// A conversion that failed is said in a box; a run nobody watches notes
-// it as a write that failed, so that the run names the target and ends
-// with an error.
+// A conversion that failed is said in a box; a run nobody watches names
+// the command, the target and why. Either way it is a failure of the run.
 int conversion_result(const Conversion& c, std::string_view command, const std::string& target, const char* done,
                       const char* failed) {
   if (c.ok) {
@@ -146,11 +143,15 @@ int conversion_result(const Conversion& c, std::string_view command, const std::
     return 0;
   }
   command_results.error = 1;
-  const std::string head = c.found ? b5(failed) : c.reason;
-  const std::string reason = c.found ? c.reason : std::string();
-  if (editor_host().can_ask_user()) fail_box(head, reason);
-  else report_file_failure(command, target, reason.empty() ? head : head + " " + reason);
+  report_failure_box(command, target, c.found ? b5(failed) : c.reason, c.found ? c.reason : std::string());
   return 0;
+}
+
+// The temp folder and why a file of this command's could not be made
+// there (errno as the failed make left it).
+std::string temp_file_failure(int err) {
+  return b5("無法在暫存資料夾 ") + platform::name_from_system(platform::temp_folder().string()) + b5(" 寫入暫存檔：") +
+         platform::name_from_system(std::strerror(err));
 }
 
 }  // namespace
@@ -199,23 +200,33 @@ int cmd_txttopdf(const char* text, int length) {
   // never read each other's text or status. The print program writes the
   // PDF among them; the editor then puts it in the target's place itself,
   // under the rules of every other write of its own.
+  errno = 0;
   const std::string copy = new_handoff_file("_qxpdf", ".tmp");
   const std::string status = new_handoff_file("_qxpdf", ".ini");
   const std::string pdf = new_handoff_file("_qxpdf", ".pdf");
+  const int made_errno = errno;
   const auto remove_work_files = [&] {
     std::error_code ec;
     for (const std::string& f : {copy, status, pdf})
       if (!f.empty()) fs::remove(platform::name_to_system(f), ec);
   };
-  if (copy.empty() || status.empty() || pdf.empty() || !write_text_lines(copy, lines)) {
+  const char* const failed = "Text->PDF 轉檔失敗";
+  if (copy.empty() || status.empty() || pdf.empty()) {
     remove_work_files();
-    fail_box(b5("Text->PDF 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), b5("無法寫入暫存檔 ") + copy);
+    report_failure_box("txttopdf", target, b5(failed), temp_file_failure(made_errno != 0 ? made_errno : EIO));
+    return 0;
+  }
+  if (!write_text_lines(copy, lines)) {
+    const int err = errno != 0 ? errno : EIO;
+    remove_work_files();
+    report_failure_box("txttopdf", target, b5(failed),
+                       b5("無法寫入暫存檔 ") + copy + ": " + platform::name_from_system(std::strerror(err)));
     return 0;
   }
   const fs::path prentis = companion_path("prentis");
   if (prentis.empty()) {
     remove_work_files();
-    fail_box(b5("找不到列印程式 prentis（應在編輯器的程式資料夾中）"), "");
+    report_failure_box("txttopdf", target, b5(failed), b5("找不到列印程式 prentis（應在編輯器的程式資料夾中）"));
     return 0;
   }
   // The status file says why an unattended export failed; no box of its own.
@@ -247,7 +258,7 @@ int cmd_txttopdf(const char* text, int length) {
                          : platform::utf8_to_big5(run.error);
   }
   remove_work_files();
-  fail_box(b5("Text->PDF 轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), reason);
+  report_failure_box("txttopdf", target, b5(failed), reason);
   return 0;
 }
 
@@ -261,7 +272,8 @@ int word_to_text(const std::string& word_file, const std::string& text_file, boo
   if (!c.ok) {
     command_results.error = 1;
     cmd_message("", -1);
-    fail_box(c.found ? b5("沒有安裝 Word，或檔名不正確，轉換失敗") : c.reason, c.found ? c.reason : std::string());
+    report_failure_box("wordtotxt", text_file, c.found ? b5("沒有安裝 Word，或檔名不正確，轉換失敗") : c.reason,
+                       c.found ? c.reason : std::string());
     return 0;
   }
   command_results.error = 0;
@@ -341,7 +353,7 @@ int convert_from_word_dialog(const WordDialogState& s) {
     if (!save_marked_text_hook(part) || !read_text_lines(part, lines)) {
       command_results.error = 1;
       cmd_close_message(nullptr, -1);
-      fail_box(b5("轉檔失敗，可能新檔名的路徑錯誤，或無法寫入"), b5("無法寫入暫存檔 ") + part);
+      report_failure_box("worddialog", s.new_file, b5("轉檔失敗"), b5("無法寫入暫存檔 ") + part);
       return 0;
     }
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
@@ -364,14 +376,15 @@ int convert_from_word_dialog(const WordDialogState& s) {
   editor_host().redraw_window();
   if (!c.ok) {
     command_results.error = 1;
-    fail_box(c.found ? b5("轉檔失敗，可能新檔名的路徑錯誤，或無法寫入") : c.reason, c.found ? c.reason : std::string());
+    report_failure_box("worddialog", s.new_file, c.found ? b5("轉檔失敗，可能新檔名的路徑錯誤，或無法寫入") : c.reason,
+                       c.found ? c.reason : std::string());
     return 0;
   }
   command_results.error = 0;
   if (s.open_after) {
     cmd_message(b5("開啟 Word...").c_str(), -1);
     if (!platform::open_with_desktop(platform::name_to_system(s.new_file)))
-      fail_box(b5("沒有可執行的程式"), "");
+      report_failure_box("worddialog", s.new_file, b5("沒有可開啟這個檔案的程式"), "");
   }
   return 0;
 }

@@ -8,8 +8,11 @@
 #include <optional>
 
 #include "editor/command/arguments.h"
+#include "editor/command/input_events.h"
 #include "editor/core/errors.h"
 #include "editor/core/messages.h"
+#include "editor/core/run_outcome.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_file.h"
 #include "editor/document/document_ring.h"
@@ -18,6 +21,7 @@
 #include "editor/document/undo_journal.h"
 #include "editor/core/host.h"
 #include "editor/links/document_links.h"
+#include "editor/links/program_runs.h"
 #include "editor/links/save_quit.h"
 #include "editor/print/handoff_files.h"
 #include "editor/print/page_header.h"
@@ -26,11 +30,11 @@
 #include "editor/print/user_font_folder.h"
 #include "editor/xml/big5_text.h"
 #include "editor/editing/block_operations.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
 PrintDialogState print_dialog;
-int failed_prints = 0;
 void (*show_print_dialog)() = nullptr;
 std::optional<std::string> (*print_user_font_folder)() = nullptr;
 
@@ -38,11 +42,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where the print program being started writes its messages: a file of
+// this print's, read when the program ends (empty: the editor's own error
+// stream).
+fs::path print_messages_file;
+
 platform::ProcessResult start_with_program_folder(const std::vector<std::string>& argv) {
-  return platform::start_process(argv, false, platform::program_folder());
+  return platform::start_process(argv, false, platform::program_folder(), false, print_messages_file);
 }
 
 std::vector<int> started_pids;
+
+// A print this editor started and has not yet heard the end of: its
+// messages' file and the document it prints.
+struct WatchedPrint {
+  int pid = 0;
+  fs::path messages;
+  std::string document;
+  std::size_t told = 0;  // how much of its messages the message line has shown
+};
+std::vector<WatchedPrint> watched_prints;
 
 std::string replace_field(std::string text, const std::string& value) {
   const std::size_t at = text.find("%s");
@@ -51,6 +70,43 @@ std::string replace_field(std::string text, const std::string& value) {
 }
 
 void box(const std::string& text, const std::string& caption = {}) { editor_host().message_box_ok(text, caption); }
+
+// A print that did not happen: the box says why, and the run's outcome
+// holds it.
+void print_failure(const std::string& text) {
+  box(text);
+  note_run_failure("[print] " + text, true);
+  command_results.error = 1;
+}
+
+// The print program's own messages, each after a line break (Big5).
+std::string print_program_messages(const std::string& said) { return companion_messages(said, "prentis", 2000); }
+
+// What an ended print program said: passed on to the editor's own error
+// stream (a terminal reads it as before), its file removed, its own
+// messages returned.
+std::string take_print_messages(const fs::path& file) {
+  if (file.empty()) return {};
+  std::string said;
+  platform::read_whole_file(file, said);
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (!said.empty()) std::fwrite(said.data(), 1, said.size(), stderr);
+  return print_program_messages(said);
+}
+
+// How a print program ended, told where the user looks: a failure in a
+// box and in the run's outcome, a warning (characters it drew as boxes)
+// on the message line.
+void report_print_end(const std::string& document, std::optional<int> code, const std::string& messages) {
+  if (code && *code != 0) {
+    print_failure(replace_field(b5("列印程式結束時回報錯誤（結束狀態 %s）"), std::to_string(*code)) +
+                  (document.empty() ? std::string() : " " + document) + messages);
+  } else if (!messages.empty()) {
+    const std::string line = b5("列印程式的警告：") + messages.substr(1);
+    cmd_message(line.substr(0, line.find('\n')).c_str(), MESSAGE_AS_TYPED);
+  }
+}
 
 std::string to_engine(const fs::path& p) { return platform::name_from_system(p.string()); }
 
@@ -132,7 +188,7 @@ std::optional<std::vector<std::string>> prepare_listed_copies(std::vector<std::s
     } else {
       std::error_code ec;
       if (!fs::is_regular_file(platform::name_to_system(source), ec)) {
-        box(replace_field(b5("找不到要列印的檔案 %s"), source));
+        print_failure(replace_field(b5("找不到要列印的檔案 %s"), source));
         error_number = ERR_BAD_FILE_NAME;
         return std::nullopt;
       }
@@ -160,14 +216,14 @@ bool launch(const std::vector<std::string>& words, int& pid) {
   const fs::path program = platform::companion_program("prentis");
   std::error_code ec;
   if (program.empty() || !fs::is_regular_file(program, ec)) {
-    box(replace_field(b5("找不到列印程式 %s"), to_engine(program)));
+    print_failure(replace_field(b5("找不到列印程式 %s"), to_engine(program)));
     return false;
   }
   std::vector<std::string> argv{program.string()};
   for (const std::string& w : words) argv.push_back(platform::name_to_system(w));
   const platform::ProcessResult r = start_print_program(argv);
   if (!r.started) {
-    box(replace_field(b5("無法啟動列印程式：%s"), platform::name_from_system(r.error)));
+    print_failure(replace_field(b5("無法啟動列印程式：%s"), platform::name_from_system(r.error)));
     return false;
   }
   if (r.pid > 0) started_pids.push_back(r.pid);
@@ -233,7 +289,8 @@ platform::ProcessResult (*start_print_program)(const std::vector<std::string>& a
 
 void reset_print_handoff() {
   print_dialog = PrintDialogState{};
-  failed_prints = 0;
+  watched_prints.clear();
+  print_idle_hook = check_finished_prints;
   reserved_name_length = 0;
   remove_print_work_files = [] { remove_finished_handoff_files(true); };
 }
@@ -270,9 +327,8 @@ int cmd_printdialog(const char* text, int length) {
   if (!def) {
     // No printer listed because the print service never answered: say
     // that, and where it was looked for.
-    if (const auto where = printer_source().unreachable_service()) box(replace_field(b5("無法連上列印服務（CUPS，%s）"), *where));
-    else box(b5("沒有預設的印表機"));
-    ++failed_prints;
+    if (const auto where = printer_source().unreachable_service()) print_failure(replace_field(b5("無法連上列印服務（CUPS，%s）"), *where));
+    else print_failure(b5("沒有預設的印表機"));
     return 0;
   }
   print_dialog.default_printer = *def;
@@ -333,6 +389,7 @@ bool send_to_print_program(bool print) {
   enable_progress_line(false);
   reserved_name_length = 0;
   const int error_before = error_number;
+  const std::size_t failures_before = run_failures().size();
   error_number = 0;
   Document* original = current_document;
   remove_finished_handoff_files(false);
@@ -387,7 +444,11 @@ bool send_to_print_program(bool print) {
   if (!prepared || error_number != 0) {
     if (error_number == 0) error_number = error_before;
     remove_files(work_files);
-    ++failed_prints;
+    // A copy that could not be prepared and no box saying why: the error
+    // names it.
+    if (run_failures().size() == failures_before)
+      note_run_failure("[print] " + (original ? original->name + ": " : std::string()) +
+                       error_message_text(error_number != 0 ? error_number : ERR_CANNOT_WRITE_FILE));
     return false;
   }
   error_number = error_before;
@@ -409,30 +470,65 @@ bool send_to_print_program(bool print) {
   const auto words = prentis_arguments(request, why);
   int pid = 0;
   bool launched = false;
+  // A print's messages are caught, to be told where the user looks once
+  // the print program ends; a preview is a window that speaks for itself.
+  print_messages_file = print ? platform::create_temp_file("QX", ".TMP") : fs::path();
   if (words) {
     const HeldHandoffFiles held(work_files);
     launched = launch(*words, pid);
   }
   if (!launched) {
-    if (!words) box(b5("列印參數錯誤") + " (" + why + ")");
+    if (!words) print_failure(b5("列印參數錯誤") + " (" + why + ")");
     remove_files(work_files);
-    ++failed_prints;
+    take_print_messages(std::exchange(print_messages_file, fs::path()));
     return false;
   }
   for (const std::string& f : work_files) hand_off_file(f, pid);
+  const fs::path messages = std::exchange(print_messages_file, fs::path());
+  const std::string document = original ? original->name : std::string();
   if (print && pid > 0 && !editor_host().can_ask_user()) {
     // Nobody watches this run: it learns how the print went by waiting for
-    // the print program, which says why on the same terminal.
+    // the print program.
     const std::optional<int> code = platform::wait_process(pid);
     remove_finished_handoff_files(false);
-    if (code && *code != 0) {
-      box(replace_field(b5("列印程式結束時回報錯誤（結束狀態 %s）"), std::to_string(*code)));
-      ++failed_prints;
-    }
+    report_print_end(document, code, take_print_messages(messages));
+  } else if (print && pid > 0) {
+    // The window goes on; the idle work hears how the print ended.
+    watched_prints.push_back({pid, messages, document});
+  } else {
+    take_print_messages(messages);
   }
   quit_after_print();
   editor_host().update_title();
   return true;
+}
+
+void check_finished_prints() {
+  for (std::size_t i = 0; i < watched_prints.size();) {
+    const std::optional<int> code = platform::wait_process(watched_prints[i].pid, std::chrono::milliseconds(0));
+    if (!code && platform::process_running(watched_prints[i].pid)) {
+      // A warning it gives while it still runs (a stopped queue holds it
+      // long) is shown now.
+      WatchedPrint& print = watched_prints[i];
+      std::string said;
+      platform::read_whole_file(print.messages, said);
+      if (said.size() > print.told) {
+        const std::size_t line_end = said.rfind('\n');
+        if (line_end != std::string::npos && line_end + 1 > print.told) {
+          report_print_end(print.document, 0, print_program_messages(said.substr(print.told, line_end + 1 - print.told)));
+          print.told = line_end + 1;
+        }
+      }
+      ++i;
+      continue;
+    }
+    const WatchedPrint ended = watched_prints[i];
+    watched_prints.erase(watched_prints.begin() + static_cast<std::ptrdiff_t>(i));
+    const std::string messages = take_print_messages(ended.messages);
+    // A failure says all; a warning already shown is not shown again.
+    if (code && *code != 0) report_print_end(ended.document, code, messages);
+    else if (ended.told == 0) report_print_end(ended.document, code, messages);
+  }
 }
 
 void quit_after_print() {

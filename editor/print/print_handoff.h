@@ -45,11 +45,12 @@ void quit_after_print();
 // Whether a print program this editor started is still running (it may
 // still be reading its copy).
 bool print_program_running();
-// Prints of this run that could not start (no printer, no print service,
-// a listed file missing) or whose print program ended with an error; a
-// run with nobody to ask waits for each print program it starts. A batch
-// run with any ends with status 1.
-extern int failed_prints;
+// A print that could not start (no printer, no print service, a listed
+// file missing) or whose print program ended with an error is noted in
+// the run's outcome. A run with nobody to ask waits for each print program
+// it starts; the window hears of each end here, from its idle work: a
+// failure in a box, a warning of the print program on the message line.
+void check_finished_prints();
 
 // The dialog's commands, for the window.
 // A setting chosen in the list: it becomes current, its printer is chosen.

@@ -11,6 +11,7 @@
 #include "editor/command/arguments.h"
 #include "editor/command/definitions.h"
 #include "editor/command/entry_fields.h"
+#include "editor/core/run_outcome.h"
 #include "editor/core/set_options.h"
 #include "editor/command/command_table.h"
 #include "editor/core/errors.h"
@@ -135,6 +136,7 @@ int start_engine(char language, bool restart) {
   init_xml_engine();
   init_print_settings();
   reset_print_handoff();
+  reset_run_outcome();
   init_message_window();
   init_file_dialogs();
   init_user_dialogs();
@@ -243,6 +245,11 @@ HeadlessResult run_headless(const HeadlessRun& run) {
   int open_error = 0;
   for (const std::string& file : run.files) {
     const std::string name = given_file_name(file);
+    if (const std::string folder = startup_folder_refusal(name); !folder.empty()) {
+      if (open_error == 0) open_error = ERR_BAD_FILE_NAME;
+      result.unopened.push_back(unopened_file_text(name, ERR_BAD_FILE_NAME, folder));
+      continue;
+    }
     // A file that is not text is named below, once.
     start_up_names_unopened_files = true;
     cmd_edit(name.c_str(), -1);

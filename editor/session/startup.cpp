@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "editor/command/command_table.h"
+#include <sys/stat.h>
+
+#include "editor/core/run_outcome.h"
 #include "editor/core/errors.h"
 #include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
@@ -40,7 +43,6 @@
 #include "platform/regular_file.h"
 
 std::int32_t instance_counter = 1;
-int startup_open_failures = 0;
 bool startup_profile_unread = false;
 std::int32_t full_screen_width = 0, full_screen_height = 0;
 StartupArguments startup_arguments;
@@ -70,15 +72,23 @@ std::string unopened_file_text(const std::string& name, int n, const std::string
   return text;
 }
 
+std::string startup_folder_refusal(const std::string& name) {
+  struct stat st {};
+  if (::stat(platform::name_to_system(name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return "a folder, not a file to edit; [dir] lists a folder";
+}
+
 namespace {
 
 // A file of the start that could not be opened: its name first, then
 // message n and, when the file itself stands in the way, the reason
 // (missing, no permission, not a regular file, too large), or what in it
-// is not text.
+// is not text. A failure of the run: a /B run that could not open one ends
+// with status 1.
 void show_unopened_file(const std::string& name, int n, const std::string& reason = {}) {
-  ++startup_open_failures;
-  editor_host().message_box_ok(unopened_file_text(name, n, reason), "");
+  const std::string text = unopened_file_text(name, n, reason);
+  editor_host().message_box_ok(text, "");
+  note_run_failure(text, true);
 }
 
 // The [e] of one start-up name. The name goes to the opener as it stands,
@@ -160,6 +170,10 @@ int open_startup_files(const StartupArguments& args) {
   }
   bool noname = first_run && args.file_names.empty();
   for (const std::string& name : args.file_names) {
+    if (const std::string folder = startup_folder_refusal(given_file_name(name)); !folder.empty()) {
+      show_unopened_file(name, ERR_BAD_FILE_NAME, folder);
+      continue;
+    }
     // A file of the start that is not text is named below, as given.
     start_up_names_unopened_files = true;
     open_one(name);
@@ -244,7 +258,6 @@ bool run_key_loop() {
 
 void reset_startup_state() {
   instance_counter = 1;
-  startup_open_failures = 0;
   startup_profile_unread = false;
   startup_arguments = StartupArguments{};
   bind_system_variable("Instance", &instance_counter);

@@ -33,10 +33,6 @@ int open_handed_over_words(const std::vector<std::string>& words);
 // the first window, in insert mode.
 void enter_startup_input_state();
 
-// How many files the start-ups were given and could not open (the
-// profile named by /P=, a named file); each was said naming the file and
-// why. A batch run that could not open one ends with status 1.
-extern int startup_open_failures;
 // The profile named by /P= could not be read, so none of its start-up ran.
 extern bool startup_profile_unread;
 
@@ -44,6 +40,11 @@ extern bool startup_profile_unread;
 // message n, then the reason in parentheses: the one given, else what the
 // file itself shows (missing, no permission, not a regular file, not text).
 std::string unopened_file_text(const std::string& name, int n, const std::string& reason = {});
+
+// Why a name given to open at the start is not opened though it is on
+// disk: a folder is no file to edit ([dir NAME] lists it). Empty for any
+// other name.
+std::string startup_folder_refusal(const std::string& name);
 
 // The text of message n; "error n" when the message file lacks it.
 std::string message_or_number(int n);

@@ -15,7 +15,7 @@ bool HandoverLink::Listen(const char* name) {
   notifier_ = std::make_unique<QSocketNotifier>(server_.fd(), QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
     server_.handle_one([this](const platform::HandoverMessage& m) -> std::int32_t {
-      if (m.number == WM_APPEND_ATTACHMENT) return window_->WmAppendAttachment();
+      if (m.number == WM_APPEND_ATTACHMENT) return window_->WmAppendAttachment(m.payload);
       return 0;
     });
   });

@@ -496,11 +496,13 @@ void TfmMain::RemoveSelectedAttachments() {
   }
 }
 
-int TfmMain::WmAppendAttachment() {
+int TfmMain::WmAppendAttachment(const std::string& sender_ini) {
   if (sending_mail_) return 0;  // the editor's key waits for the next message
-  const std::string path =
-      platform::get_profile_string("postrel", "AppendAttach", "", program_.data_ini);
-  platform::write_profile_string("postrel", "AppendAttach", "", program_.data_ini);
+  // A window started without the editor's INI (the editor's [mailnew])
+  // still finds the file where the editor wrote it.
+  const std::string& ini = sender_ini.empty() ? program_.data_ini : sender_ini;
+  const std::string path = platform::get_profile_string("postrel", "AppendAttach", "", ini);
+  platform::write_profile_string("postrel", "AppendAttach", "", ini);
   if (path.empty()) return 0;
   const QString p = Q(path);
   if (std::filesystem::is_regular_file(AttachmentFile(p))) {

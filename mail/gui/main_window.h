@@ -124,8 +124,10 @@ class TfmMain : public QMainWindow {
   // File > 寄出 and the hidden MAIL and NEWS buttons: one part alone.
   void SendMailAction();
   void PostNewsAction();
-  // WM_APPEND_ATTACHMENT (0x8003): the path comes from AppendAttach of the data INI.
-  int WmAppendAttachment();
+  // WM_APPEND_ATTACHMENT (0x8003): the path comes from AppendAttach of the
+  // INI the sender names (the editor's, which wrote it there), else of the
+  // data INI.
+  int WmAppendAttachment(const std::string& sender_ini = {});
   void FormShow();
   void mnuNewMailClick();
   void mnuImportRecipientsClick();

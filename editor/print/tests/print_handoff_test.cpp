@@ -5,6 +5,7 @@
 
 #include "common/print_switch.h"
 #include "editor/core/messages.h"
+#include "editor/core/run_outcome.h"
 #include "editor/document/marks.h"
 #include "editor/document/undo_journal.h"
 #include "editor/print/prentis_command_line.h"
@@ -107,6 +108,45 @@ TEST_F(Handoff, PrintAndPreviewTheCurrentDocument) {
   EXPECT_NE(started[2][1], started[0][1]) << "every print has a file of its own";
   ASSERT_TRUE(send_to_print_program(false));
   EXPECT_EQ(started[3][2], "/G2:3");
+}
+
+// In the window the editor does not wait for the print program: its idle
+// work hears how the print ended. A failure is a box holding the print
+// program's own reason and a failure of the run; a warning (characters
+// drawn as boxes) goes on the message line.
+TEST_F(Handoff, HowAPrintEndedIsToldInTheWindow) {
+  start_print_program = saved_start_;
+  const struct {
+    const char* exit;
+    bool failed;
+  } ends[] = {{"exit 0", false}, {"exit 3", true}};
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.exit);
+    write(work_ / "program" / "prentis",
+          std::string("#!/bin/sh\necho 'prentis: ==> the queue says: drawn as boxes' >&2\n") + end.exit + "\n");
+    host.boxes.clear();
+    host.message_line.clear();
+    open_document_lines("/d/one.txt", {"one"});
+    ASSERT_EQ(run("[print]"), 0);
+    // A warning may show while the program still runs; its failing end
+    // comes after.
+    const auto heard = [&] {
+      return end.failed ? !host.boxes.empty() : host.message_line.find("drawn as boxes") != std::string::npos;
+    };
+    for (int i = 0; i < 500 && !heard(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      check_finished_prints();
+    }
+    if (end.failed) {
+      ASSERT_EQ(host.boxes.size(), 1u);
+      EXPECT_NE(host.boxes[0].find("the queue says: drawn as boxes"), std::string::npos) << host.boxes[0];
+      EXPECT_NE(host.boxes[0].find("/d/one.txt"), std::string::npos) << "the document is not named";
+    } else {
+      EXPECT_TRUE(host.boxes.empty());
+      EXPECT_NE(host.message_line.find("the queue says: drawn as boxes"), std::string::npos) << host.message_line;
+    }
+    EXPECT_EQ(run_failed(), end.failed);
+  }
 }
 
 // The print program may read its file long after the start: each print
