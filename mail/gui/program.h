@@ -59,6 +59,10 @@ struct Program {
   int exit_code = 0;
 };
 
+// The exit status of an unattended run whose message went out while its
+// hand-over could not be cleared (it is recorded as done instead).
+inline constexpr int kSentNotCleared = 3;
+
 // Big5 (the program's text) at the window's edge.
 QString Q(const std::string& big5);
 std::string B5(const QString& text);

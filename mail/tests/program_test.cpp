@@ -34,23 +34,32 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RunResult {
-  int status = -1;
+  int status = -1;  // the exit status; -1 when a signal ended the run
+  int signal = 0;   // the signal that ended it
   std::string err;
 };
 
-// Runs postrel with its own settings folder (in folder cwd when given);
-// gives up after 60 s. The error stream goes beside the settings folder,
-// which need not exist yet. Without a display, as under cron or ssh: no
-// DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM at all.
+// How a run is started: its own settings folder (in folder cwd when
+// given), without a display as under cron or ssh, more variables, and a
+// program it runs under (prlimit, say).
 enum class Display { Offscreen, None };
-RunResult RunPostrel(const std::string& home, const std::vector<std::string>& args,
-                     const std::string& cwd = {}, Display display = Display::Offscreen,
-                     const std::string& err_name = ".stderr.txt") {
-  const std::string err_path = home + err_name;
+struct Launch {
+  std::string cwd;
+  Display display = Display::Offscreen;
+  std::string err_name = ".stderr.txt";
+  std::vector<std::string> env;
+  std::vector<std::string> under;
+};
+
+// Starts postrel; the error stream goes beside the settings folder, which
+// need not exist yet. Without a display: no DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM at all.
+pid_t StartPostrel(const std::string& home, const std::vector<std::string>& args, const Launch& how = {}) {
+  const std::string err_path = home + how.err_name;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  if (!how.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, how.cwd.c_str());
   std::vector<std::string> env_store;
   for (char** e = environ; *e; ++e) {
     const std::string_view var(*e);
@@ -60,33 +69,54 @@ RunResult RunPostrel(const std::string& home, const std::vector<std::string>& ar
     env_store.emplace_back(var);
   }
   env_store.push_back("SCRIVANE_HOME=" + home);
-  if (display == Display::Offscreen) env_store.push_back("QT_QPA_PLATFORM=offscreen");
+  if (how.display == Display::Offscreen) env_store.push_back("QT_QPA_PLATFORM=offscreen");
+  env_store.insert(env_store.end(), how.env.begin(), how.env.end());
   std::vector<char*> env;
   for (auto& e : env_store) env.push_back(e.data());
   env.push_back(nullptr);
-  std::vector<std::string> argv_store{POSTREL_EXE};
+  std::vector<std::string> argv_store = how.under;
+  argv_store.push_back(POSTREL_EXE);
   argv_store.insert(argv_store.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_store) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  RunResult run;
-  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env.data());
+  const int spawned = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&fa);
-  if (spawned != 0) return run;
+  return spawned == 0 ? pid : -1;
+}
+
+// Waits for a run; gives up after 60 s.
+RunResult WaitPostrel(pid_t pid, const std::string& home, const Launch& how = {}) {
+  RunResult run;
+  if (pid <= 0) return run;
   int status = 0;
   for (int i = 0; i < 600; ++i) {
     if (waitpid(pid, &status, WNOHANG) == pid) {
       run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      run.err = ReadFile(err_path);
+      run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+      run.err = ReadFile(home + how.err_name);
       return run;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
-  run.err = ReadFile(err_path);
+  run.err = ReadFile(home + how.err_name) + "\n(killed: the run did not end in 60 s)";
   return run;
+}
+
+RunResult RunPostrel(const std::string& home, const std::vector<std::string>& args, const Launch& how) {
+  return WaitPostrel(StartPostrel(home, args, how), home, how);
+}
+
+RunResult RunPostrel(const std::string& home, const std::vector<std::string>& args, const std::string& cwd = {},
+                     Display display = Display::Offscreen, const std::string& err_name = ".stderr.txt") {
+  Launch how;
+  how.cwd = cwd;
+  how.display = display;
+  how.err_name = err_name;
+  return RunPostrel(home, args, how);
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -1220,6 +1250,128 @@ TEST_F(PostrelRun, AKeptUtf8MessageIsSentAgainAndItsFolderGoes) {
   ASSERT_EQ(sections.size(), 1u);
   EXPECT_EQ(Log(sections[0], "主旨"), Big5("測試主旨 ") + "<U+56FD> <U+263A>");
   EXPECT_FALSE(fs::exists(kept)) << "the kept folder stayed";
+}
+
+}  // namespace
+}  // namespace postrel::test
+
+namespace postrel::test {
+namespace {
+
+// Whether the test may make file systems of its own: root, in a private
+// mount namespace (unshare -m), as on CI.
+bool CanMount() {
+  static const bool can =
+      ::geteuid() == 0 && std::system("unshare -m --propagation private true 2>/dev/null") == 0;
+  return can;
+}
+
+// The records of hand-overs done, in the state and the runtime folder.
+std::vector<fs::path> DoneRecords(const std::string& home, const std::string& runtime) {
+  std::vector<fs::path> found;
+  for (const std::string& folder : {home + "/state/postrel-done", runtime + "/scrivane/postrel-done"}) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// A case of a hand-over that cannot be cleared: shell lines that make the
+// disk ($MNT, $SRC the data INI made here, $HOME_DIR) and set INI, what
+// the first two runs run under, and what mends it before the third.
+struct Uncleared {
+  const char* name;
+  bool mounts;
+  std::string prepare, under, mend;
+  std::string ini;      // the data INI as the runs name it ("" the one made here)
+  std::string records;  // where the record goes: the state folder of "home" or "mnt", or "runtime"
+};
+
+class UnclearedHandover : public PostrelRun {
+ protected:
+  // Three runs of a hand-over as the case makes it: the first sends and
+  // cannot clear it, the second finds it sent, the third (mended) clears
+  // it. The message went out once, and each run said what happened.
+  void Check(const Uncleared& c) {
+    SCOPED_TRACE(c.name);
+    if (c.mounts && !CanMount()) {
+      std::printf("skipped: %s needs root and a private mount (unshare -m)\n", c.name);
+      return;
+    }
+    const std::string runtime = tmp.path + "/run";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    TempDir out, run;
+    const auto smtp = ServingSmtp({out.path});
+    ASSERT_TRUE(smtp->running());
+    const std::string to = List("QXR1.TMP", {"ann@example.org"});
+    const std::string body = List("QXR2.TMP", {"once only"});
+    Key("maillist", to);
+    Key("article", body);
+    Key("subject", "once");
+    // The editor's keys around the hand-over: more than the limit allows.
+    for (int i = 0; i < 100; ++i)
+      platform::write_profile_string("editor", "key" + std::to_string(i), std::string(60, 'v'), data_ini);
+    const std::string script = run.path + "/runs.sh";
+    WriteFile(script, "MNT=" + run.path + "/mnt; SRC=" + data_ini + "; HOME_DIR=" + home + "; OUT=" + run.path +
+                          "\nexport SCRIVANE_HOME=$HOME_DIR XDG_RUNTIME_DIR=" + runtime +
+                          " QT_QPA_PLATFORM=offscreen\nmkdir -p \"$MNT\"\n" + c.prepare +
+                          "\nrun() { $2 " POSTREL_EXE " \"$INI\" /send /noerr 2> \"$OUT/err$1\"; echo $? > \"$OUT/status$1\"; }\n"
+                          "run 1 \"" + c.under + "\"; run 2 \"" + c.under + "\"\n" + c.mend +
+                          "\nrun 3 \"\"\ncp \"$INI\" \"$OUT/after.ini\"\n");
+    const std::string shell = (c.mounts ? "unshare -m --propagation private " : "") + std::string("bash ") + script;
+    ASSERT_EQ(std::system(shell.c_str()), 0);
+    const std::string ini = c.ini.empty() ? data_ini : run.path + "/" + c.ini;
+    const std::string records = c.records == "home"      ? home + "/state/postrel-done/"
+                                : c.records == "runtime" ? runtime + "/scrivane/postrel-done/"
+                                                         : run.path + "/mnt/state/postrel-done/";
+    const std::string err1 = ReadFile(run.path + "/err1"), err2 = ReadFile(run.path + "/err2"),
+                      err3 = ReadFile(run.path + "/err3");
+    EXPECT_EQ(ReadFile(run.path + "/status1"), "3\n") << err1;
+    EXPECT_NE(err1.find("the message was sent, but the hand-over " + ini + " could not be cleared ("),
+              std::string::npos)
+        << err1;
+    EXPECT_NE(err1.find("it is recorded as sent in " + records), std::string::npos) << err1;
+    EXPECT_EQ(ReadFile(run.path + "/status2"), "3\n") << err2;
+    EXPECT_NE(err2.find("went out already"), std::string::npos) << err2;
+    EXPECT_NE(err2.find("it is not sent again; the hand-over still cannot be cleared"), std::string::npos) << err2;
+    EXPECT_EQ(ReadFile(run.path + "/status3"), "0\n") << err3;
+    EXPECT_NE(err3.find("the hand-over is cleared now"), std::string::npos) << err3;
+    EXPECT_EQ(Mails(out.path).size(), 1u) << "sent once";
+    EXPECT_TRUE(platform::profile_key_names("postrel", run.path + "/after.ini").empty());
+    EXPECT_EQ(platform::profile_key_names("editor", run.path + "/after.ini").size(), 100u);
+    EXPECT_FALSE(fs::exists(to));
+    EXPECT_FALSE(fs::exists(body));
+    EXPECT_TRUE(DoneRecords(home, runtime).empty());
+  }
+};
+
+// The message went out but its hand-over cannot be cleared: the run says
+// so, naming the file and that the message was sent, ends 3, and records
+// it as sent: the next run sends nothing. Once the hand-over can be
+// cleared, it is, with the record. Here the file-size limit, and a
+// read-only disk that holds the settings too (the record then goes to the
+// runtime folder).
+TEST_F(UnclearedHandover, PastTheFileSizeLimitOrOnAReadOnlyDisk) {
+  Check({"the file-size limit", false, "INI=$SRC", "prlimit --fsize=4096 --", "", "", "home"});
+  Check({"a read-only disk holding the settings", true,
+         "mount -t tmpfs -o size=1m tmpfs \"$MNT\"; cp -a \"$HOME_DIR/.\" \"$MNT/\"; cp \"$SRC\" \"$MNT/qx6.ini\"\n"
+         "INI=$MNT/qx6.ini; export SCRIVANE_HOME=$MNT\nmount -o remount,ro \"$MNT\"",
+         "", "mount -o remount,rw \"$MNT\"", "mnt/qx6.ini", "runtime"});
+}
+
+// The same on a full disk: the hand-over's alone, and one that holds the
+// settings (the record is then its name alone, which still fits).
+TEST_F(UnclearedHandover, OnAFullDisk) {
+  Check({"a full disk", true,
+         "mount -t tmpfs -o size=64k tmpfs \"$MNT\"; cp \"$SRC\" \"$MNT/qx.ini\"; INI=$MNT/qx.ini\n"
+         "dd if=/dev/zero of=\"$MNT/fill\" bs=1k 2>/dev/null || true",
+         "", "rm \"$MNT/fill\"", "mnt/qx.ini", "home"});
+  Check({"a full disk holding the settings", true,
+         "mount -t tmpfs -o size=64k tmpfs \"$MNT\"; cp -a \"$HOME_DIR/.\" \"$MNT/\"; cp \"$SRC\" \"$MNT/qx6.ini\"\n"
+         "INI=$MNT/qx6.ini; export SCRIVANE_HOME=$MNT\n"
+         "dd if=/dev/zero of=\"$MNT/fill\" bs=1k 2>/dev/null || true",
+         "", "rm \"$MNT/fill\"", "mnt/qx6.ini", "mnt"});
 }
 
 }  // namespace

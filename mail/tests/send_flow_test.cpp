@@ -606,7 +606,7 @@ TEST_F(SendFlow, ClosingDuringASendAsksAndLosesNothing) {
       windows.reset();
       Start({again});
       EXPECT_EQ(main().memBody->toPlainText(), c.text);
-      EXPECT_FALSE(fs::exists(folder)) << "the window holds the message now";
+      EXPECT_TRUE(fs::exists(again)) << "a kept message stays until it is sent or kept anew";
     }
     windows.reset();
   }
