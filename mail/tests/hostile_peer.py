@@ -52,6 +52,9 @@ class Recorder:
             f.write(line)
         return line
 
+    def close(self):
+        self.rfile.close()
+
 
 class Handler(socketserver.StreamRequestHandler):
     def setup(self):
@@ -127,8 +130,9 @@ class Handler(socketserver.StreamRequestHandler):
             elif cmd == b"DATA":
                 self.slowly("data")
                 self.send(b"354 go on\r\n")
-                while self.rfile.readline() not in (b".\r\n", b""):
-                    pass
+                while (line := self.rfile.readline()) != b".\r\n":
+                    if not line:
+                        return
                 self.slowly("end")
                 self.send(b"250 taken\r\n")
                 self.took = True

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "common/testing/big5_round_trip.h"
+#include "common/testing/program_waits.h"
 #include "peer_process.h"
 #include "scripted_peer.h"
 #include "platform/profile.h"
@@ -1274,6 +1276,71 @@ std::vector<fs::path> DoneRecords(const std::string& home, const std::string& ru
     for (const auto& entry : fs::directory_iterator(folder, ec)) found.push_back(entry.path());
   }
   return found;
+}
+
+// A signal that would end an unattended send (TERM at logout, INT, HUP,
+// QUIT) against a server slow to answer. Before the message's end goes
+// out it ends the run at once, and the hand-over is left whole. From then
+// on it waits: for the server's answer, then, without waiting for a slow
+// goodbye, until the hand-over is cleared and the log written; the run
+// says so and ends by that signal. The message went out once each time.
+TEST_F(PostrelRun, SignalsFromTheMessagesEndWaitUntilWhatWasSentIsNoted) {
+  const struct rlimit no_core {0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would leave one
+  TempDir out;
+  const std::string wire = out.path + "/wire.txt", mark = out.path + "/mark.txt";
+  PeerProcess server("hostile_peer.py",
+                     {"smtp", "slow-answers", "--interval", "0.6", "--transcript", wire, "--mark", mark});
+  ASSERT_TRUE(server.running());
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(server.port()), ini);
+  const struct {
+    int sig;
+    const char* step;  // what the server got last: "data" (the message's end not yet out) or "end"
+    double after;      // seconds: before its answer (0.6 s), or while its goodbye waits
+    bool sent;
+  } cases[] = {
+      {SIGTERM, "data", 0.2, false},
+      {SIGINT, "end", 0.2, true},
+      {SIGHUP, "end", 1.0, true},
+      {SIGQUIT, "end", 2.0, true},
+  };
+  std::size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.sig));
+    fs::remove(mark);
+    const std::string to = List("QXS1.TMP", {"ann@example.org"});
+    Key("maillist", to);
+    Key("article", List("QXS2.TMP", {"held"}));
+    Key("subject", "held");
+    const std::string handover = ReadFile(data_ini);
+    const pid_t pid = StartPostrel(home, {data_ini, "/send", "/noerr"});
+    ASSERT_GT(pid, 0);
+    const bool reached = wait_until([&] { return ReadFile(mark).find(std::string(c.step) + "\n") != std::string::npos; },
+                                    std::chrono::seconds(60));
+    std::this_thread::sleep_for(std::chrono::duration<double>(c.after));
+    ::kill(pid, c.sig);
+    const RunResult run = WaitPostrel(pid, home);
+    ASSERT_TRUE(reached) << run.err;
+    EXPECT_EQ(run.signal, c.sig) << run.err;
+    if (c.sent) {
+      ++sent;
+      EXPECT_NE(run.err.find("postrel: stopped by signal " + std::to_string(c.sig) +
+                             " (" + strsignal(c.sig) + ") after the server took the message; the message was sent "
+                             "and the hand-over cleared"),
+                std::string::npos)
+          << run.err;
+      EXPECT_TRUE(platform::profile_key_names("postrel", data_ini).empty());
+      EXPECT_FALSE(fs::exists(to));
+    } else {
+      EXPECT_EQ(ReadFile(data_ini), handover);
+      EXPECT_TRUE(fs::exists(to));
+    }
+    EXPECT_EQ(LogSections().size(), sent);
+  }
+  std::size_t ends = 0;
+  std::istringstream sent_lines(ReadFile(wire));
+  for (std::string line; std::getline(sent_lines, line);) ends += line == ".\r";
+  EXPECT_EQ(ends, sent) << "each message went out once";
 }
 
 // A case of a hand-over that cannot be cleared: shell lines that make the
