@@ -1343,6 +1343,74 @@ TEST_F(PostrelRun, SignalsFromTheMessagesEndWaitUntilWhatWasSentIsNoted) {
   EXPECT_EQ(ends, sent) << "each message went out once";
 }
 
+// What a hand-over names that is no plain file is refused by name and never
+// waited on or read without end: a FIFO, a device or a folder as an
+// attachment is left out (the rest goes); a text or list that is one, or
+// cannot be read, fails the message, naming the file and why, and the
+// hand-over stays as it was; a send log that is one is not written, and
+// said so, the message going all the same.
+TEST_F(PostrelRun, WhatIsNoPlainFileIsRefusedByNameWithoutWaiting) {
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  const std::string fifo = tmp.path + "/pipe.txt", folder = tmp.path + "/dir,x", real = tmp.path + "/real.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(folder);
+  WriteFile(real, "attached\n");
+  const std::string log = home + "/mail_log.txt";
+  const struct {
+    const char* name;
+    std::string key, value;   // the hand-over's key that names it
+    std::string log_link;     // mail_log.txt made a link to this ("" none)
+    bool sent;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"attachments", "attach", List("attach.txt", {fifo, "/dev/zero", folder, real}), "", true,
+       {"不可以加入裝置或管道 (不是一般檔案): " + fifo, "不可以加入裝置或管道 (不是一般檔案): /dev/zero",
+        "不可以加入目錄: " + folder}},
+      {"a text that is a FIFO", "article", fifo, "", false,
+       {"the hand-over's article file cannot be read: " + fifo + ": not a regular file"}},
+      {"a text that is a folder", "article", folder, "", false, {folder + ": is a folder, not a file"}},
+      // A regular file no one can read, not even root.
+      {"a text nobody can read", "article", "/proc/self/clear_refs", "", false,
+       {"the hand-over's article file cannot be read: /proc/self/clear_refs: "}},
+      {"recipients in a FIFO", "maillist", fifo, "", false,
+       {"the hand-over's maillist file cannot be read: " + fifo + ": not a regular file"}},
+      {"the send log a FIFO", "", "", fifo, true, {"mail_log.txt 無法寫入: " + log + ": not a regular file"}},
+      {"the send log a link to /dev/full", "", "", "/dev/full", true,
+       {"mail_log.txt 無法寫入: " + log + ": not a regular file"}},
+  };
+  std::size_t mails = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(data_ini);
+    const std::string to = List("QXP1.TMP", {"ann@example.org"});
+    Key("maillist", to);
+    Key("article", List("QXP2.TMP", {"text"}));
+    Key("subject", c.name);
+    if (!c.key.empty()) Key(c.key, c.value);
+    fs::remove(log);
+    if (!c.log_link.empty()) fs::create_symlink(c.log_link, log);
+    const std::string handover = ReadFile(data_ini);
+    const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+    EXPECT_EQ(run.status, c.sent ? 0 : 1) << run.err;
+    for (const std::string& said : c.said) EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
+    ASSERT_EQ(Mails(out.path).size(), mails += c.sent);
+    if (c.sent) {
+      EXPECT_TRUE(platform::profile_key_names("postrel", data_ini).empty());
+    } else {
+      EXPECT_NE(run.err.find("nothing was sent; the hand-over " + data_ini + " is left as it was"), std::string::npos)
+          << run.err;
+      EXPECT_EQ(ReadFile(data_ini), handover);
+      EXPECT_TRUE(fs::exists(to));
+    }
+  }
+  fs::remove(log);
+  const std::string eml = Mails(out.path).front().eml;
+  EXPECT_NE(eml.find("real.txt"), std::string::npos);
+  EXPECT_EQ(eml.find("pipe.txt"), std::string::npos);
+}
+
 // A case of a hand-over that cannot be cleared: shell lines that make the
 // disk ($MNT, $SRC the data INI made here, $HOME_DIR) and set INI, what
 // the first two runs run under, and what mends it before the third.
