@@ -25,6 +25,7 @@
 #include "common/testing/program_waits.h"
 #include "peer_process.h"
 #include "scripted_peer.h"
+#include "platform/handover.h"
 #include "platform/profile.h"
 #include "test_util.h"
 
@@ -1409,6 +1410,38 @@ TEST_F(PostrelRun, WhatIsNoPlainFileIsRefusedByNameWithoutWaiting) {
   const std::string eml = Mails(out.path).front().eml;
   EXPECT_NE(eml.find("real.txt"), std::string::npos);
   EXPECT_EQ(eml.find("pipe.txt"), std::string::npos);
+}
+
+// A kept message opened in a window (the command a failed send printed)
+// is still there, whole, when a signal ends the window: it goes only once
+// its message is sent again or kept anew.
+TEST_F(PostrelRun, AKeptMessageOpenedInAWindowOutlivesASignal) {
+  PeerProcess refusing("hostile_peer.py", {"smtp", "refuse-greeting"});
+  ASSERT_TRUE(refusing.running());
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(refusing.port()), ini);
+  Key("maillist", List("QXK1.TMP", {"ann@example.org"}));
+  Key("article", List("QXK2.TMP", {"keep me"}));
+  Key("subject", "kept");
+  const std::string kept = KeptIn(RunPostrel(home, {data_ini, "/send", "/noerr"}).err);
+  ASSERT_FALSE(kept.empty());
+  const std::string runtime = tmp.path + "/run";
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  Launch window;
+  window.env = {"XDG_RUNTIME_DIR=" + runtime};
+  const pid_t pid = StartPostrel(home, {kept + "/handover.ini"}, window);
+  // The window listens for the editor once it has read the message.
+  const bool up = wait_until([] { return platform::handover_listener_exists("postrel"); }, std::chrono::seconds(60));
+  ::kill(pid, SIGTERM);
+  const RunResult run = WaitPostrel(pid, home, window);
+  unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(up) << run.err;
+  EXPECT_EQ(run.signal, SIGTERM) << run.err;
+  const std::string again = kept + "/handover.ini";
+  EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "maillist", "", again)), "ann@example.org\r\n");
+  EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "article", "", again)), "keep me\r\n");
+  EXPECT_EQ(platform::get_profile_string("postrel", "subject", "", again), "kept");
 }
 
 // A case of a hand-over that cannot be cleared: shell lines that make the

@@ -794,3 +794,68 @@ TEST_F(SendFlow, AMessageTheServerTookIsSentThoughItsGoodbyeFails) {
 
 }  // namespace
 }  // namespace postrel::test
+
+namespace postrel::test {
+namespace {
+
+// A kept message opened in the window stays kept until its message is
+// sent again or kept anew, whatever ends the window: closed with 否 (or
+// ended by a signal) it is still there; 是 keeps it anew and the old folder
+// goes; a send that reaches everyone removes it, and one the server takes
+// for some keeps the rest anew in its place.
+TEST_F(SendFlow, AKeptMessageOpenedInTheWindowStaysUntilSentOrKeptAnew) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path, "--refuse", "bad"});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  const struct {
+    const char* name;
+    Lines to;
+    Answer answer;   // to the question as the window closes
+    bool send;       // 寄出 first
+    bool old_stays;  // the folder it was opened from
+    Lines kept_to;   // the recipients kept anew (none: nothing kept anew)
+  } cases[] = {
+      {"closed, 否", {"ann@example.org"}, Answer::No, false, true, {}},
+      {"closed, 是", {"ann@example.org"}, Answer::Yes, false, false, {"ann@example.org"}},
+      {"sent", {"ann@example.org"}, Answer::Cancel, true, false, {}},
+      {"sent to some", {"ann@example.org", "bad@example.org"}, Answer::Cancel, true, false, {"bad@example.org"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home.path + "/failed_mail");
+    Handover message;
+    message.recipients = c.to;
+    message.body = {"kept text"};
+    message.subject = "kept";
+    const std::string kept = KeepMessage(message);
+    ASSERT_FALSE(kept.empty());
+    Start({kept + "/handover.ini"});
+    Show(main());
+    EXPECT_EQ(main().memBody->toPlainText(), "kept text");
+    EXPECT_TRUE(fs::exists(kept + "/handover.ini")) << "opening it keeps it";
+    if (c.send) {
+      ClickSend();
+    } else {
+      questions.answers = {c.answer};
+      main().close();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(fs::exists(kept), c.old_stays);
+    std::vector<std::string> anew;
+    for (const auto& entry : fs::directory_iterator(home.path + "/failed_mail"))
+      if (entry.path() != kept) anew.push_back(entry.path().string());
+    ASSERT_EQ(anew.size(), c.kept_to.empty() ? 0u : 1u);
+    if (!anew.empty()) {
+      Lines to;
+      EXPECT_TRUE(ReadLines(platform::get_profile_string("postrel", "maillist", "", anew[0] + "/handover.ini"), to));
+      EXPECT_EQ(to, c.kept_to);
+    }
+    windows.reset();
+    questions.asked.clear();
+  }
+}
+
+}  // namespace
+}  // namespace postrel::test
