@@ -326,7 +326,7 @@ void TfmMain::ReadHandoverIntoBoxes() {
     for (const auto& [key, why] : h.unreadable)
       text += QStringLiteral("\r\n") + QString::fromStdString(key) + QStringLiteral(": ") + QString::fromLocal8Bit(why);
     SetStatus(text);
-    QTimer::singleShot(0, this, [this, text] { Tell(text, kInputError, Icon::Error); });
+    start_notes_ << text;
     return;
   }
   // Its message went out already: it is never sent twice.
@@ -368,8 +368,7 @@ void TfmMain::ReadHandoverIntoBoxes() {
     AddAttachmentItem(p);
   }
   // Said once the window is up, in one box.
-  if (!refused.isEmpty())
-    QTimer::singleShot(0, this, [this, refused] { Tell(refused.join(QStringLiteral("\r\n")), kTitle); });
+  if (!refused.isEmpty()) start_notes_ << refused.join(QStringLiteral("\r\n"));
   if (cbAttach->count()) cbAttach->setEditText(cbAttach->itemText(0));
   edSubject->setText(shown(h.subject));
   program_.handover_reply_address = h.reply_address;
@@ -1568,6 +1567,16 @@ void TfmMain::ApplySizeLimits() {
     setWindowState(windowState() & ~Qt::WindowMaximized);
     setGeometry(QRect(limits.max_position, limits.max_size));
   });
+}
+
+void TfmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // What the start has to tell stands over the window, once it is there.
+  if (start_notes_.isEmpty()) return;
+  QTimer::singleShot(0, this, [this, notes = start_notes_] {
+    for (const QString& note : notes) Tell(note, kTitle, Icon::Warning);
+  });
+  start_notes_.clear();
 }
 
 void TfmMain::changeEvent(QEvent* event) {

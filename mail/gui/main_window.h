@@ -157,6 +157,7 @@ class TfmMain : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -277,6 +278,8 @@ class TfmMain : public QMainWindow {
   std::shared_ptr<platform::StoppingSignalsHeld> held_signals_;
   // The hand-over's text as the body box held it when it was put there.
   QString handover_body_shown_;
+  // What reading the hand-over has to tell in a box, once the window shows.
+  QStringList start_notes_;
 };
 
 }  // namespace postrel
