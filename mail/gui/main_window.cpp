@@ -512,15 +512,6 @@ void TfmMain::AddAttachmentItem(const QString& path) {
   attachment_index << QString::number(lvAttach->count()) + QStringLiteral("-") + path;
 }
 
-QString TfmMain::AttachmentRefusal(const QString& path) {
-  struct stat st {};
-  if (::stat(AttachmentFile(path).c_str(), &st) != 0) return {};
-  if (S_ISDIR(st.st_mode)) return QStringLiteral("不可以加入目錄");
-  // A pipe would keep the send waiting for a writer, a device never end.
-  if (!S_ISREG(st.st_mode)) return QStringLiteral("不可以加入裝置或管道 (不是一般檔案)");
-  return {};
-}
-
 void TfmMain::RefuseAttachment(const QString& path, const QString& why) {
   const QString text = why + QStringLiteral(": ") + path;
   // Unattended, where every message of the run goes.
@@ -1776,7 +1767,15 @@ void TfmMain::btnNewsClick() {
 
 void TfmMain::btnAttachClick() {
   ExpandBox(cbAttach);
-  if (program_.attach_list) program_.attach_list->Edit(cbAttach);
+  if (!program_.attach_list) return;
+  program_.attach_list->Edit(cbAttach);
+  // The view shows what the list holds now: an item for each file there,
+  // hidden when it has none.
+  lvAttach->clear();
+  attachment_index.clear();
+  for (int i = 0; i < cbAttach->count(); ++i)
+    if (std::filesystem::exists(AttachmentFile(cbAttach->itemText(i)))) AddAttachmentItem(cbAttach->itemText(i));
+  if (lvAttach->count() == 0) lvAttach->setVisible(false);
 }
 
 void TfmMain::mnuInsertFileClick() {

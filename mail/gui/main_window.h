@@ -212,9 +212,7 @@ class TfmMain : public QMainWindow {
   // it was opened from goes (what is left is kept anew first), and a
   // hand-over that could not be cleared is recorded as done.
   void SettleWindowMessage(bool whole, bool mail_left, bool news_left);
-  // Why a path is no attachment ("" when it may be one): a folder, or a
-  // file that is no plain file. One that is not there yet may be one.
-  static QString AttachmentRefusal(const QString& path);
+  // Says why the path is no attachment (AttachmentRefusal), naming it.
   void RefuseAttachment(const QString& path, const QString& why);
   // A signal that would end the program came while a message the server
   // took is being noted: what is left is cut short, and no box is shown.

@@ -20,6 +20,7 @@
 
 #include "gui_fixture.h"
 #include "mail/app/identity.h"
+#include "mail/gui/dialogs.h"
 #include "mail/gui/questions.h"
 #include "peer_process.h"
 #include "platform/profile.h"
@@ -271,6 +272,29 @@ TEST_F(WindowUse, AFolderIsNoAttachmentAndAnEmptyViewGivesTheTextItsHeight) {
                     main().lvAttach->visualItemRect(main().lvAttach->item(0)).center());
   ASSERT_EQ(QApplication::focusWidget(), main().lvAttach);
   Key(Qt::Key_Delete);
+  EXPECT_EQ(main().cbAttach->count(), 0);
+  EXPECT_FALSE(main().lvAttach->isVisible());
+  QTRY_COMPARE(main().memBody->height(), text_height);
+
+  // The same through the attachment list (加入檔案附件): the folder refused
+  // there too, the file deleted from the list.
+  ASSERT_TRUE(main().AddDroppedFile(QString::fromStdString(real)));
+  ASSERT_TRUE(main().lvAttach->isVisible());
+  ModalAnswer list([&](QWidget* w) {
+    auto* dialog = qobject_cast<TfmAttachList*>(w);
+    ASSERT_NE(dialog, nullptr);
+    const auto done = qScopeGuard([&] { dialog->btnCloseClick(); });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::mouseClick(dialog->lbAttach->viewport(), Qt::LeftButton, {},
+                      dialog->lbAttach->visualItemRect(dialog->lbAttach->item(0)).center());
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(dialog->lbAttach->count(), 0);
+    EXPECT_FALSE(dialog->AddPath(QString::fromStdString(folder)));
+  });
+  QTest::mouseClick(main().btnAttach, Qt::LeftButton);
+  EXPECT_TRUE(list.used());
+  EXPECT_EQ(user.said.size(), 3);
+  EXPECT_EQ(user.said.back(), refused);
   EXPECT_EQ(main().cbAttach->count(), 0);
   EXPECT_FALSE(main().lvAttach->isVisible());
   QTRY_COMPARE(main().memBody->height(), text_height);
