@@ -1444,6 +1444,56 @@ TEST_F(PostrelRun, AKeptMessageOpenedInAWindowOutlivesASignal) {
   EXPECT_EQ(platform::get_profile_string("postrel", "subject", "", again), "kept");
 }
 
+// The indented lines of the README that follow the line first (itself
+// indented), up to the next line that is not, without their indent.
+std::string ReadmeSample(const std::string& readme, const std::string& first) {
+  std::string sample;
+  std::size_t at = readme.find("\n    " + first + "\n");
+  if (at == std::string::npos) return sample;
+  for (at += 1; at < readme.size() && readme.compare(at, 4, "    ") == 0;) {
+    const std::size_t end = readme.find('\n', at);
+    sample += readme.substr(at + 4, end - at - 4) + "\n";
+    at = end + 1;
+  }
+  return sample;
+}
+
+// The README's samples of postrel.ini and of a hand-over, written as they
+// stand (the server made the test's), send with the README's command, from
+// the folder of the hand-over.
+TEST_F(PostrelRun, TheReadmesSampleHandoverSends) {
+  const std::string readme = ReadFile(ScriptDir() + "/../README.md");
+  const std::string settings = ReadmeSample(readme, "; postrel.ini in the settings folder");
+  const std::string job = ReadmeSample(readme, "; job.ini, beside its lists");
+  const std::string command = ReadmeSample(readme, "postrel job.ini /send");
+  ASSERT_NE(settings.find("hostname="), std::string::npos) << settings;
+  ASSERT_NE(job.find("maillist=to.txt"), std::string::npos) << job;
+  ASSERT_EQ(command, "postrel job.ini /send\n");
+  TempDir out, folder;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  const std::string server = platform::get_profile_string("setup", "hostname", "", ini);
+  WriteFile(ini, settings);
+  platform::write_profile_string("setup", "hostname", server, ini);
+  WriteFile(folder.path + "/job.ini", job);
+  WriteFile(folder.path + "/to.txt", "Ann <ann@example.org>\r\n");
+  WriteFile(folder.path + "/cc.txt", "bob@example.org\r\n");
+  WriteFile(folder.path + "/letter.txt", "Dear all,\r\nthe minutes.\r\n");
+  WriteFile(folder.path + "/minutes.txt", "item one\n");
+  WriteFile(folder.path + "/files.txt", folder.path + "/minutes.txt\r\n");
+  const RunResult run = RunPostrel(home, {"job.ini", "/send"}, folder.path);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto mails = Mails(out.path);
+  ASSERT_EQ(mails.size(), 1u);
+  const Shown shown = ReadAsMailReader(out.path + "/1.eml");
+  EXPECT_EQ(All(shown, "subject"), std::vector<std::string>{"Minutes of Monday"});
+  EXPECT_EQ(All(shown, "from"), std::vector<std::string>{"Me <me@example.org>"});
+  for (const char* got : {"ann@example.org", "bob@example.org"}) EXPECT_NE(mails[0].json.find(got), std::string::npos);
+  EXPECT_NE(mails[0].eml.find("the minutes."), std::string::npos);
+  EXPECT_NE(mails[0].eml.find("minutes.txt"), std::string::npos);
+  EXPECT_TRUE(platform::profile_key_names("postrel", folder.path + "/job.ini").empty());
+}
+
 // A case of a hand-over that cannot be cleared: shell lines that make the
 // disk ($MNT, $SRC the data INI made here, $HOME_DIR) and set INI, what
 // the first two runs run under, and what mends it before the third.
