@@ -861,7 +861,10 @@ void TfmMain::RunAction(int choice) {
   const bool went = (mail && m != PartResult::Failed) || (news && n != PartResult::Failed);
   // Once the message went, the message it came from is done with (or kept
   // anew for what is left), before anything is asked.
-  if (went) SettleWindowMessage(!mail_left && !news_left, mail_left, news_left);
+  if (went) {
+    SettleWindowMessage(!mail_left && !news_left, mail_left, news_left);
+    SetStatus(status_parts_.join(QStringLiteral("; ")));
+  }
   ReleaseHeldSignals();
   if (close_requested_) {
     KeepUnsentAndClose(mail_left, news_left);
@@ -1714,11 +1717,12 @@ void TfmMain::mnuClearLogClick() {
   // The log is emptied where it lies (the same file), never removed nor
   // replaced: kept elsewhere through a link, or under a second name (a hard
   // link), it is the user's file, and every name of it sees it empty.
-  const bool cleared = platform::empty_file_in_place(platform::profile_path(kMailLogName));
+  std::string why;
+  const bool cleared = platform::empty_file_in_place(platform::profile_path(kMailLogName), &why);
   if (cleared)
     Tell(QStringLiteral("紀錄檔已經清除完畢!"), QStringLiteral("對話盒"));
   else
-    Tell(QStringLiteral("紀錄檔無法清除!"), QStringLiteral("對話盒"));
+    Tell(QStringLiteral("紀錄檔無法清除! ") + QString::fromLocal8Bit(why), QStringLiteral("對話盒"));
 }
 
 void TfmMain::mnuSetSmtpClick() {

@@ -1,7 +1,10 @@
 // The send flow of the composer, driven as a person drives it, against a
 // real SMTP server (aiosmtpd) and the NNTP peer on 127.0.0.1, with the
 // message boxes answered by the test.
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -855,6 +858,61 @@ TEST_F(SendFlow, AKeptMessageOpenedInTheWindowStaysUntilSentOrKeptAnew) {
     windows.reset();
     questions.asked.clear();
   }
+}
+
+}  // namespace
+}  // namespace postrel::test
+
+namespace postrel::test {
+namespace {
+
+// A window reads a hand-over it cannot clear (past the file-size limit
+// here): it says so, and once the message went it records it as sent, so
+// that the next window does not show it again; once it can be cleared, it
+// is, with the record.
+TEST_F(SendFlow, AHandoverAWindowCannotClearIsRecordedOnceItsMessageWent) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  const std::string data = home.path + "/qx.ini", to = home.path + "/to.txt";
+  WriteFile(to, "ann@example.org\r\n");
+  platform::write_profile_string("postrel", "maillist", to, data);
+  platform::write_profile_string("postrel", "subject", "once", data);
+  for (int i = 0; i < 100; ++i)
+    platform::write_profile_string("editor", "key" + std::to_string(i), std::string(60, 'v'), data);
+  struct rlimit before {};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  const auto limit = [&](rlim_t bytes) {
+    struct rlimit now = before;
+    now.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &now);
+  };
+  const auto saved_xfsz = std::signal(SIGXFSZ, SIG_IGN);
+  limit(4096);
+  Start({data});
+  EXPECT_EQ(Items(main().cbRecipient), QStringList{"ann@example.org"});
+  EXPECT_TRUE(Status().contains(QStringLiteral("無法清除"))) << Status().toStdString();
+  main().chkCloseAfter->setChecked(false);
+  ClickSend();
+  EXPECT_TRUE(Status().contains(QStringLiteral("已記錄為已寄出"))) << Status().toStdString();
+  windows.reset();
+
+  Start({data});
+  EXPECT_EQ(main().cbRecipient->count(), 0);
+  EXPECT_TRUE(Status().contains(QStringLiteral("寄出, 不再載入; 仍無法清除"))) << Status().toStdString();
+  windows.reset();
+  limit(before.rlim_cur);
+  std::signal(SIGXFSZ, saved_xfsz);
+
+  Start({data});
+  EXPECT_EQ(main().cbRecipient->count(), 0);
+  EXPECT_TRUE(Status().contains(QStringLiteral("寄出, 不再載入; 已清除"))) << Status().toStdString();
+  EXPECT_TRUE(platform::profile_key_names("postrel", data).empty());
+  EXPECT_EQ(platform::profile_key_names("editor", data).size(), 100u);
+  EXPECT_FALSE(fs::exists(home.path + "/state/postrel-done") && !fs::is_empty(home.path + "/state/postrel-done"));
+  EXPECT_EQ(SavedFiles(out.path, "eml").size(), 1u);
 }
 
 }  // namespace
