@@ -9,11 +9,11 @@
 #include <QCryptographicHash>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "send_log.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 
@@ -66,14 +66,6 @@ std::string RecordedWhat(int dir, const std::string& name) {
   if (at == std::string::npos) return {};
   const std::size_t from = at + 6;
   return all.substr(from, all.find('\n', from) - from);
-}
-
-std::string TimeText(std::time_t when) {
-  std::tm tm{};
-  localtime_r(&when, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &tm);
-  return text;
 }
 
 }  // namespace
@@ -140,7 +132,8 @@ std::optional<DoneRecord> FindHandoverDone(const std::string& data_ini, const st
           st.st_uid != ::geteuid())
         continue;
       if (name == place + digest && !found) {
-        found = DoneRecord{(folder / name).string(), TimeText(st.st_mtime), RecordedWhat(dir, name)};
+        // Its time as the send log writes one.
+        found = DoneRecord{(folder / name).string(), MailLogSection(st.st_mtime), RecordedWhat(dir, name)};
         continue;
       }
       // The same file held another hand-over when this was recorded: that

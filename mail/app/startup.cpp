@@ -13,7 +13,6 @@
 
 #include "done_record.h"
 #include "mail/core/header_value.h"
-#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/regular_file.h"
@@ -434,9 +433,9 @@ std::string KeepFailedHandover(const Handover& h, Unsent unsent, std::string* wh
   for (const auto& list : h.lists) {
     const bool mail_only = list.key == "maillist" || list.key == "cc";
     if ((mail_only && (!unsent.mail || narrowed)) || (list.key == "news" && !unsent.news)) continue;
-    std::string bytes;
-    if (!platform::read_whole_file(list.path, bytes)) {
-      if (why) *why = Failure("cannot read " + list.path);
+    std::string bytes, error;
+    if (!platform::read_regular_file(list.path, kListFileLimit, bytes, error)) {
+      if (why) *why = "cannot read " + error;
       return kept.GiveUp();
     }
     if (!kept.List(list.key, bytes)) return kept.GiveUp();

@@ -1063,11 +1063,14 @@ bool TfmMain::CheckSendError(const QString& text, const QString& title) {
   const std::string error = worker_->LastSendError();
   if (error.empty()) return true;
   worker_->ClearLastSendError();
-  // A send the user stopped by closing the window needs no box of its own,
-  // nor does one whose program is being ended.
-  if (close_requested_ || Stopping()) return false;
-  // A box waits for the user: a signal held till now goes on first.
-  if (!program_.cmd.send_mode) ReleaseHeldSignals();
+  // A send the user stopped by closing the window needs no box of its own.
+  if (close_requested_) return false;
+  // Nor does a window that is being ended; else the box waits for the
+  // user, and a signal held till now goes on first.
+  if (!program_.cmd.send_mode) {
+    if (Stopping()) return false;
+    ReleaseHeldSignals();
+  }
   if (!program_.cmd.no_error_boxes) {
     channel_.Send("check exc1");
     program_.questions->Ask(text + QStringLiteral("\r\n\r\n") + Q(error), title, Buttons::Ok,
@@ -1238,7 +1241,7 @@ bool TfmMain::DoPostNews() {
       const std::string error = worker_->LastSendError();
       if (error.empty()) return;
       worker_->ClearLastSendError();
-      if (!close_requested_ && !Stopping()) {
+      if (!close_requested_ && (program_.cmd.send_mode || !Stopping())) {
         if (!program_.cmd.send_mode) ReleaseHeldSignals();
         const Answer a =
             program_.questions->Ask(retry_text + QStringLiteral("\r\n\r\n") + Q(error),
@@ -1505,9 +1508,10 @@ std::string TfmMain::DisposeOfHandover(bool mail_sent, bool news_sent) {
     // Nothing of it is lost: the hand-over and its lists are as they came,
     // to be sent again from there.
     std::fprintf(stderr,
-                 "postrel: the message was not sent, and it could not be kept in failed_mail (%s); the hand-over "
-                 "%s and its lists are left as they were:",
-                 why.c_str(), program_.data_ini.c_str());
+                 "postrel: %s, and it could not be kept in failed_mail (%s); the hand-over "
+                 "%s and its lists are left as they were%s:",
+                 some_went ? "the message did not reach every recipient" : "the message was not sent", why.c_str(),
+                 program_.data_ini.c_str(), some_went ? " (sent from there, it goes to everyone again)" : "");
     for (const auto& list : handover_.lists) std::fprintf(stderr, " %s", list.path.c_str());
     std::fprintf(stderr, "\n");
     return "the message was not sent; the hand-over is left as it was";
