@@ -65,7 +65,8 @@ bool WriteMailLog(const MailLogEntry& e, std::time_t when, const std::string& lo
   const std::string path = platform::profile_path(log_file);
   if (struct stat st {}; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (why)
-      *why = path + (S_ISDIR(st.st_mode) ? ": is a folder, not a file" : ": not a regular file (device, pipe or socket)");
+      *why = path + (S_ISDIR(st.st_mode) ? ": is a folder, not a file"
+                                         : ": not a regular file (device, pipe or socket)");
     return false;
   }
   // Recipients and subjects: the log is the user's alone, and every write

@@ -1435,7 +1435,9 @@ void TfmMain::FormShow() {
   // A signal held since the mail went out ends the run before the news:
   // the article is kept to be posted again.
   const bool stopped_before_news = action_choice_ != 0 && Stopping();
-  const PartResult news = action_choice_ == 0 ? PartResult::Sent : stopped_before_news ? PartResult::Failed : NewsPart();
+  const PartResult news = action_choice_ == 0  ? PartResult::Sent
+                          : stopped_before_news ? PartResult::Failed
+                                                : NewsPart();
   const bool mail_sent = mail == PartResult::Sent, news_sent = news == PartResult::Sent;
   program_.exit_code = mail_sent && news_sent ? 0 : 1;
   const std::string disposed = DisposeOfHandover(mail_sent, news_sent);

@@ -1316,8 +1316,8 @@ TEST_F(PostrelRun, SignalsFromTheMessagesEndWaitUntilWhatWasSentIsNoted) {
     const std::string handover = ReadFile(data_ini);
     const pid_t pid = StartPostrel(home, {data_ini, "/send", "/noerr"});
     ASSERT_GT(pid, 0);
-    const bool reached = wait_until([&] { return ReadFile(mark).find(std::string(c.step) + "\n") != std::string::npos; },
-                                    std::chrono::seconds(60));
+    const bool reached = wait_until(
+        [&] { return ReadFile(mark).find(std::string(c.step) + "\n") != std::string::npos; }, std::chrono::seconds(60));
     std::this_thread::sleep_for(std::chrono::duration<double>(c.after));
     ::kill(pid, c.sig);
     const RunResult run = WaitPostrel(pid, home);
