@@ -1291,19 +1291,19 @@ TEST_F(PostrelRun, SignalsFromTheMessagesEndWaitUntilWhatWasSentIsNoted) {
   TempDir out;
   const std::string wire = out.path + "/wire.txt", mark = out.path + "/mark.txt";
   PeerProcess server("hostile_peer.py",
-                     {"smtp", "slow-answers", "--interval", "0.6", "--transcript", wire, "--mark", mark});
+                     {"smtp", "slow-answers", "--interval", "1", "--transcript", wire, "--mark", mark});
   ASSERT_TRUE(server.running());
   platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(server.port()), ini);
   const struct {
     int sig;
     const char* step;  // what the server got last: "data" (the message's end not yet out) or "end"
-    double after;      // seconds: before its answer (0.6 s), or while its goodbye waits
+    double after;      // seconds: before its answer (1 s), or while its goodbye waits (5 s)
     bool sent;
   } cases[] = {
       {SIGTERM, "data", 0.2, false},
       {SIGINT, "end", 0.2, true},
-      {SIGHUP, "end", 1.0, true},
-      {SIGQUIT, "end", 2.0, true},
+      {SIGHUP, "end", 1.5, true},
+      {SIGQUIT, "end", 3.0, true},
   };
   std::size_t sent = 0;
   for (const auto& c : cases) {
