@@ -125,6 +125,8 @@ StoppingSignalsHeld::StoppingSignalsHeld() {
   g_held.fetch_add(1);
 }
 
+int held_stopping_signal() { return g_pending.load(); }
+
 StoppingSignalsHeld::~StoppingSignalsHeld() {
   if (g_held.fetch_sub(1) != 1) return;
   if (const int sig = g_pending.exchange(0); sig != 0) end_by(sig);

@@ -70,4 +70,9 @@ class StoppingSignalsHeld {
   StoppingSignalsHeld& operator=(const StoppingSignalsHeld&) = delete;
 };
 
+// The signal that came while a StoppingSignalsHeld lives and will end the
+// process when the last one goes (0: none yet), so that the work in hand
+// can be cut short where that is safe.
+int held_stopping_signal();
+
 }  // namespace platform

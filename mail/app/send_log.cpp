@@ -1,5 +1,7 @@
 #include "send_log.h"
 
+#include <sys/stat.h>
+
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -58,9 +60,18 @@ bool WriteMailLog(const MailLogEntry& e, std::time_t when, const std::string& lo
   put_list(texts::kLogSkipped, e.skipped_attachments, 1);
   keys.emplace_back(texts::kLogSubject, e.subject);
 
+  // A log that is no plain file (a pipe, a device, a folder) is never
+  // opened: a pipe would keep the run waiting, a device never end.
+  const std::string path = platform::profile_path(log_file);
+  if (struct stat st {}; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (why)
+      *why = path + (S_ISDIR(st.st_mode) ? ": is a folder, not a file"
+                                         : ": not a regular file (device, pipe or socket)");
+    return false;
+  }
   // Recipients and subjects: the log is the user's alone, and every write
   // below keeps the mode it has.
-  KeepPrivate(platform::profile_path(log_file));
+  KeepPrivate(path);
   // Each run is a section of its own, appended in one write (a run to a
   // thousand recipients must not rewrite the file a thousand times) with
   // other writers kept out: a run in the same second as another, in this
@@ -69,7 +80,7 @@ bool WriteMailLog(const MailLogEntry& e, std::time_t when, const std::string& lo
   // KeepPrivate could not make the file: through a link to a log still to
   // come, it is made the user's alone.
   const std::string time = MailLogSection(when);
-  return platform::update_file_atomically(platform::profile_path(log_file),
+  return platform::update_file_atomically(path,
                                           [&](std::string& bytes) {
                                             std::string section = time;
                                             for (int n = 2; HasSection(bytes, section); ++n)

@@ -10,13 +10,12 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "done_record.h"
 #include "mail/core/header_value.h"
-#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "platform/regular_file.h"
 #include "private_file.h"
 
 namespace postrel {
@@ -226,14 +225,29 @@ Lines MergeNewsGroups(const Lines& before, const Lines& mine, const std::string&
   return read ? merged : merge({});
 }
 
-bool ReadLines(const std::string& path, Lines& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
+namespace {
+
+void SplitLines(const std::string& bytes, Lines& lines) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    lines.push_back(std::move(line));
+    at = end + 1;
   }
+}
+
+}  // namespace
+
+bool ReadLines(const std::string& path, Lines& lines, std::string* why) {
+  std::string bytes, error;
+  if (!platform::read_regular_file(path, kListFileLimit, bytes, error)) {
+    if (why) *why = error;
+    return false;
+  }
+  SplitLines(bytes, lines);
   return true;
 }
 
@@ -249,37 +263,60 @@ Handover ReadHandover(const std::string& data_ini, bool keep_lists) {
                             {"article", &h.body, true},
                             {"attach", &h.attachments, false},
                             {"news", &h.news, false}};
+  // Every key and every list's bytes go into the digest, each marked off,
+  // so that no other hand-over has the same.
+  std::string held;
+  const auto hold = [&held](std::string_view part) {
+    held += std::to_string(part.size()) + ":";
+    held += part;
+  };
   for (const auto& t : targets) {
     const std::string path = platform::get_profile_string("postrel", t.key, "", data_ini);
+    hold(path);
     if (path.empty()) continue;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    // A list that is not there is passed over; one that is there but
+    // cannot be read (a folder, a pipe, another user's file) is never
+    // taken for an empty one: it stops the message.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
       h.missing_files.push_back(path);
       continue;
     }
+    std::string bytes, why;
+    if (!platform::read_regular_file(path, kListFileLimit, bytes, why)) {
+      h.unreadable.emplace_back(t.key, why);
+      continue;
+    }
+    hold(bytes);
     Lines lines;
-    if (!ReadLines(path, lines)) {
-      h.missing_files.push_back(path);
-      continue;
-    }
+    SplitLines(bytes, lines);
     for (auto& line : lines)
       if (t.keep_empty || !line.empty()) t.lines->push_back(std::move(line));
-    const bool own = IsOwnHandoverList(path);
-    h.lists.push_back({t.key, path, own});
-    if (own && !keep_lists) fs::remove(path, ec);
+    h.lists.push_back({t.key, path, IsOwnHandoverList(path)});
   }
   h.reply_address = platform::get_profile_string("postrel", "replyEmail", "", data_ini);
   h.reply_name = platform::get_profile_string("postrel", "replyName", "", data_ini);
   h.subject = platform::get_profile_string("postrel", "subject", "", data_ini);
   h.charset = platform::get_profile_string("postrel", "charset", "", data_ini);
-  if (!keep_lists) ConsumeHandoverKeys(data_ini);
+  for (const std::string* value : {&h.reply_address, &h.reply_name, &h.subject, &h.charset}) hold(*value);
+  h.digest = ContentDigest(held);
+  // A message that cannot be read whole stays where it is.
+  if (!keep_lists && h.unreadable.empty()) {
+    ConsumeHandoverKeys(data_ini);
+    DeleteHandoverLists(h);
+  }
   return h;
 }
 
-void ConsumeHandoverKeys(const std::string& data_ini) {
+bool ConsumeHandoverKeys(const std::string& data_ini, std::string* why) {
+  bool all = true;
   for (const char* key :
-       {"article", "mailList", "cc", "attach", "news", "subject", "replyEmail", "replyName", "charset"})
-    platform::delete_profile_key("postrel", key, data_ini);
+       {"article", "mailList", "cc", "attach", "news", "subject", "replyEmail", "replyName", "charset"}) {
+    if (platform::delete_profile_key("postrel", key, data_ini)) continue;
+    if (all && why) *why = platform::profile_write_problem();
+    all = false;
+  }
+  return all;
 }
 
 void DeleteHandoverLists(const Handover& h) {
@@ -393,14 +430,12 @@ std::string KeepFailedHandover(const Handover& h, Unsent unsent, std::string* wh
     if ((!to.empty() && !kept.List("maillist", ListText(to))) || (!cc.empty() && !kept.List("cc", ListText(cc))))
       return kept.GiveUp();
   }
-  std::vector<const Handover::ListFile*> own;
   for (const auto& list : h.lists) {
-    if (list.own) own.push_back(&list);
     const bool mail_only = list.key == "maillist" || list.key == "cc";
     if ((mail_only && (!unsent.mail || narrowed)) || (list.key == "news" && !unsent.news)) continue;
-    std::string bytes;
-    if (!platform::read_whole_file(list.path, bytes)) {
-      if (why) *why = Failure("cannot read " + list.path);
+    std::string bytes, error;
+    if (!platform::read_regular_file(list.path, kListFileLimit, bytes, error)) {
+      if (why) *why = "cannot read " + error;
       return kept.GiveUp();
     }
     if (!kept.List(list.key, bytes)) return kept.GiveUp();
@@ -408,12 +443,6 @@ std::string KeepFailedHandover(const Handover& h, Unsent unsent, std::string* wh
   if (!kept.Value("subject", h.subject) || !kept.Value("replyEmail", h.reply_address) ||
       !kept.Value("replyName", h.reply_name) || !kept.Value("charset", h.charset))
     return kept.GiveUp();
-  // Only now that the copies are whole do the originals go (the lists of a
-  // part that went out are done with).
-  for (const auto* list : own) {
-    std::error_code ec;
-    fs::remove(list->path, ec);
-  }
   return kept.folder();
 }
 
@@ -432,7 +461,7 @@ std::string KeepMessage(const Handover& m, std::string* why) {
   return kept.folder();
 }
 
-bool RemoveSpentKeptMessage(const std::string& data_ini) {
+std::string KeptMessageFolder(const std::string& data_ini) {
   const fs::path ini = platform::profile_path(data_ini);
   const fs::path folder = ini.parent_path();
   struct stat st {};
@@ -443,7 +472,31 @@ bool RemoveSpentKeptMessage(const std::string& data_ini) {
   if (ini.filename() != "handover.ini" || ::lstat(ini.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
       st.st_uid != ::geteuid() || !SameFolder(folder.parent_path(), platform::settings_folder() / "failed_mail") ||
       !SameFolder(platform::get_profile_string(kKeptSection, kKeptKey, "", ini.string()), folder))
-    return false;
+    return {};
+  return folder.string();
+}
+
+bool RemoveKeptMessage(const std::string& folder) {
+  const std::string ini = folder + "/handover.ini";
+  if (folder.empty() || KeptMessageFolder(ini).empty()) return false;
+  // Its own lists are the copies it was kept with; a list it names
+  // anywhere else is left alone.
+  for (const char* key : {"maillist", "cc", "article", "attach", "news"}) {
+    const std::string list = platform::get_profile_string("postrel", key, "", ini);
+    std::error_code ec;
+    if (!list.empty() && IsOwnHandoverList(list) && SameFolder(fs::path(list).parent_path(), folder))
+      fs::remove(list, ec);
+  }
+  std::error_code ec;
+  fs::remove(ini, ec);
+  return fs::remove(folder, ec);
+}
+
+bool RemoveSpentKeptMessage(const std::string& data_ini) {
+  const std::string kept = KeptMessageFolder(data_ini);
+  if (kept.empty()) return false;
+  const fs::path ini = platform::profile_path(data_ini);
+  const fs::path folder = kept;
   // Spent: no hand-over key holds a value any more, and nothing else is in
   // the folder (its lists were consumed, or moved on to a newer folder).
   for (const auto& key : platform::profile_key_names("postrel", ini.string()))

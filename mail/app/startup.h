@@ -78,6 +78,13 @@ struct Handover {
   std::string charset;
   // Lists named but not there (the text for the window or the log).
   Lines missing_files;
+  // Lists that are there but cannot be read (another user's, a folder, a
+  // pipe, a device, too large): their key, and the file and the reason. A
+  // hand-over with one is not sent, nor consumed.
+  std::vector<std::pair<std::string, std::string>> unreadable;
+  // What the hand-over held, its keys and its lists' bytes, as one digest
+  // (done_record.h).
+  std::string digest;
   // Each list file read: its key ("maillist", "cc", "article", "attach",
   // "news") and path, and whether it is the hand-over's own copy: one the
   // editor made for it in the private temp folder (QX....TMP), or one a
@@ -100,8 +107,10 @@ Handover ReadHandover(const std::string& data_ini, bool keep_lists = false);
 
 // Deletes the hand-over's own list files.
 void DeleteHandoverLists(const Handover& h);
-// Deletes the hand-over's keys from the data INI.
-void ConsumeHandoverKeys(const std::string& data_ini);
+// Deletes the hand-over's keys from the data INI; false, with the file and
+// the reason in why, when they could not all be deleted (a full or
+// read-only disk, the file-size limit).
+bool ConsumeHandoverKeys(const std::string& data_ini, std::string* why = nullptr);
 
 // Which parts of a failed unattended run still have to go out.
 struct Unsent {
@@ -114,13 +123,13 @@ struct Unsent {
   Lines to_entries, cc_entries;
 };
 
-// After an unattended send failed: moves the hand-over's own list files
-// (and copies the others) into a new folder of the user's alone below the
-// settings folder, "failed_mail/<date>-<time>", with "handover.ini" naming
-// them as the editor's hand-over does; `postrel FOLDER/handover.ini /send`
-// then sends what did not go out. The own lists of a part that went out
-// are deleted. Returns the folder, or an empty text when it could not be
-// made, in which case the lists stay where they are and why (when given)
+// After an unattended send failed: copies the hand-over's list files into
+// a new folder of the user's alone below the settings folder,
+// "failed_mail/<date>-<time>", with "handover.ini" naming them as the
+// editor's hand-over does; `postrel FOLDER/handover.ini /send` then sends
+// what did not go out. The originals stay: the caller deletes the own ones
+// (DeleteHandoverLists) once the hand-over's keys are gone. Returns the
+// folder, or an empty text when it could not be made, and why (when given)
 // says what could not be written and the system's reason.
 std::string KeepFailedHandover(const Handover& h, Unsent unsent, std::string* why = nullptr);
 
@@ -136,7 +145,19 @@ std::string KeepMessage(const Handover& message, std::string* why = nullptr);
 // True when they went.
 bool RemoveSpentKeptMessage(const std::string& data_ini);
 
-// The lines of a list file (CR LF or LF); false when it cannot be read.
-bool ReadLines(const std::string& path, Lines& lines);
+// The folder of a kept message when data_ini is the handover.ini this
+// program wrote there; else an empty text.
+std::string KeptMessageFolder(const std::string& data_ini);
+// Removes a kept message whole (its message was sent again, or kept anew
+// elsewhere): its own lists, its handover.ini and the folder, which goes
+// only when nothing else is in it. True when the folder went.
+bool RemoveKeptMessage(const std::string& folder);
+
+// The largest list file read (a text, a list of addresses).
+inline constexpr std::size_t kListFileLimit = 64u << 20;
+// The lines of a list file (CR LF or LF): a plain file, opened without
+// waiting (never a pipe, device or folder), of at most kListFileLimit
+// bytes. False, with the file and the reason in why, when it cannot be read.
+bool ReadLines(const std::string& path, Lines& lines, std::string* why = nullptr);
 
 }  // namespace postrel

@@ -1,8 +1,12 @@
 #include "mail_news.h"
 
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -12,6 +16,7 @@
 #include "header_value.h"
 #include "ip_misc.h"
 #include "platform/codec.h"
+#include "platform/regular_file.h"
 #include "nntp.h"
 #include "postrel_texts.h"
 #include "smtp.h"
@@ -67,14 +72,17 @@ std::size_t Utf8Cut(std::string_view text, std::size_t n) {
   return cut;
 }
 
-// An attachment can be sent when it opens and its first byte reads.
-bool Readable(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fgetc(f);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+// Why an attachment cannot be sent ("" when it can): it must open as a
+// plain file, without waiting (a FIFO would wait for a writer for ever, a
+// device never end), and its first byte must read.
+std::string AttachmentProblem(const std::string& path) {
+  std::string why;
+  const int fd = platform::open_regular_file(path, why);
+  if (fd < 0) return why;
+  char byte;
+  if (::pread(fd, &byte, 1, 0) < 0) why = path + ": " + std::strerror(errno);
+  ::close(fd);
+  return why;
 }
 
 bool HasText(const Lines& body) {
@@ -214,17 +222,20 @@ class PartStream {
           return true;
         }
       } else {
-        if (!file_) {
-          file_.reset(std::fopen(s.file.c_str(), "rb"));
-          if (!file_) throw Exception(texts::kAttachmentUnreadable + s.file);
-        }
+        if (!file_) Open(s.file);
+        // As many bytes as the file had when it was opened, no more: a file
+        // that grows while it is sent cannot make the message endless.
         unsigned char block[45];
-        const std::size_t n = std::fread(block, 1, sizeof block, file_.get());
+        const std::size_t n = std::fread(block, 1, std::min<std::size_t>(sizeof block, left_), file_.get());
         if (n > 0) {
+          left_ -= n;
           line = EncodeLine(1, block, n);
           return true;
         }
-        if (std::ferror(file_.get())) throw Exception(texts::kAttachmentUnreadable + s.file);
+        // One that shrank would go out cut: the send fails instead.
+        if (std::ferror(file_.get()) || left_ > 0)
+          throw Exception(texts::kAttachmentUnreadable + s.file +
+                          (left_ > 0 ? ": changed while it was sent" : ""));
         file_.reset();
       }
       ++seg_;
@@ -234,6 +245,22 @@ class PartStream {
   }
 
  private:
+  // Opens a plain file without waiting on it, and notes its size.
+  void Open(const std::string& path) {
+    std::string why;
+    const int fd = platform::open_regular_file(path, why);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      if (fd >= 0) ::close(fd);
+      throw Exception(texts::kAttachmentUnreadable + why);
+    }
+    file_.reset(::fdopen(fd, "rb"));
+    if (!file_) {
+      ::close(fd);
+      throw Exception(texts::kAttachmentUnreadable + path);
+    }
+    left_ = static_cast<std::size_t>(st.st_size);
+  }
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
@@ -241,6 +268,7 @@ class PartStream {
   std::size_t seg_ = 0;
   std::size_t pos_ = 0;
   std::unique_ptr<std::FILE, Closer> file_;
+  std::size_t left_ = 0;
 };
 
 }  // namespace
@@ -394,6 +422,7 @@ void TNews::Post() {
     NNTP->Login();
     NNTP->SetArticle(MessageSource());
     NNTP->PostArticle();
+    if (NNTP->MessageTaken) NNTP->MessageTaken();
   } catch (...) {
     NNTP->TTcpIp::Disconnect();
     outgoing_.clear();
@@ -437,10 +466,19 @@ void TMime::ComposeAndSend() {
   if (!Mail) throw Exception("No message to send");
   // An attachment that cannot be read is left out; the rest still goes.
   Skipped.clear();
+  SkippedWhy.clear();
   Lines attached;
-  for (const auto& path : AttachedFiles) (Readable(path) ? attached : Skipped).push_back(path);
+  for (const auto& path : AttachedFiles) {
+    std::string why = AttachmentProblem(path);
+    if (why.empty()) {
+      attached.push_back(path);
+    } else {
+      Skipped.push_back(path);
+      SkippedWhy.push_back(std::move(why));
+    }
+  }
   if (!Skipped.empty() && attached.empty() && !HasText(Mail->Body))
-    throw Exception(texts::kAttachmentUnreadable + Skipped.front());
+    throw Exception(texts::kAttachmentUnreadable + SkippedWhy.front());
   // The text goes as typed where it can: unchanged when it is plain ASCII,
   // as 8-bit text where the transport takes that. A line longer than mail
   // allows (998 bytes) or holding a CR, LF or NUL of its own, or 8-bit text

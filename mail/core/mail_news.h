@@ -103,8 +103,10 @@ class TMime {
   // cannot be read is left out and listed in Skipped; only a message left
   // with neither text nor an attachment fails, before any connection.
   void ComposeAndSend();
-  // The attachments the last ComposeAndSend left out.
+  // The attachments the last ComposeAndSend left out, and why, each in
+  // the same place (the file's name and the reason).
   Lines Skipped;
+  Lines SkippedWhy;
 
  private:
   std::string boundary_;

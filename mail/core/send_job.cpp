@@ -67,8 +67,36 @@ void MailJobRunner::NameRefusals(JobReport& report) const {
   }
 }
 
+bool MailJobRunner::StopUnlessAwaitingAnswer() {
+  std::lock_guard lock(phase_mutex_);
+  if (phase_ == Phase::Awaiting) return false;
+  stop_asked_ = true;
+  cancel_.Cancel();
+  return true;
+}
+
 JobReport MailJobRunner::Run(const MailJob& given) {
   MailJob job = given;
+  {
+    std::lock_guard lock(phase_mutex_);
+    phase_ = Phase::Sending;
+    stop_asked_ = false;
+  }
+  // The message's end goes out only when no stop was asked, under the same
+  // lock as a stop: a stop comes either before it (nothing was sent) or
+  // after the answer.
+  const auto ending = [this, hold = job.hold_stopping_signals] {
+    std::lock_guard lock(phase_mutex_);
+    if (stop_asked_) throw ETcpIpError(texts::kCancelled);
+    if (hold) held_ = std::make_shared<platform::StoppingSignalsHeld>();
+    phase_ = Phase::Awaiting;
+  };
+  const auto taken = [this] {
+    std::lock_guard lock(phase_mutex_);
+    phase_ = Phase::Taken;
+  };
+  smtp_.MessageEnding = nntp_.MessageEnding = ending;
+  smtp_.MessageTaken = nntp_.MessageTaken = taken;
   if (job.charset.empty()) {
     // Big5 that strict readers would refuse goes as UTF-8 where that keeps
     // every character; else as its own bytes.
@@ -104,8 +132,9 @@ JobReport MailJobRunner::Run(const MailJob& given) {
     report.sent = true;
     report.after_sent = conn.AfterSentNote();
     report.skipped = mime_.Skipped;
-    for (const auto& path : report.skipped)
-      if (smtp_.Debug) smtp_.Debug(texts::kAttachmentSkipped + path);
+    report.skipped_why = mime_.SkippedWhy;
+    for (const auto& why : report.skipped_why)
+      if (smtp_.Debug) smtp_.Debug(texts::kAttachmentSkipped + why);
     if (report.is_mail) {
       report.accepted = smtp_.Accepted();
       // Delivered to the others, but the user must hear of each refusal.
@@ -138,6 +167,14 @@ JobReport MailJobRunner::Run(const MailJob& given) {
   } catch (...) {
     report.sent = false;
     report.error = "?";
+  }
+  {
+    std::lock_guard lock(phase_mutex_);
+    phase_ = Phase::Sending;
+    // A message that was not sent needs no note first: a signal held for
+    // it goes on at once.
+    if (report.sent) report.signals_held = std::move(held_);
+    held_.reset();
   }
   return report;
 }

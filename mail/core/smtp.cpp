@@ -186,6 +186,7 @@ void tsmtp::SendMail() {
     // Each line goes to the debug list as it is sent (SendText).
     SendMessageLines(message.lines);
     Expect(200, 299);
+    if (MessageTaken) MessageTaken();
     // The server took the message: it is sent, whatever comes after. A
     // server that closes or answers nothing before its goodbye is noted,
     // never a failure (a resend would deliver the message twice).

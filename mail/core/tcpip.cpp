@@ -295,6 +295,7 @@ void TTcpIp::SendMessageLines(const LineSource& next,
     line += "\r\n";
     SendText(line);
   }
+  if (MessageEnding) MessageEnding();
   SendText(".\r\n");
 }
 

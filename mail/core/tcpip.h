@@ -130,6 +130,11 @@ class TTcpIp {
   bool DebugMode = false;
   // The debug list: the protocol lines each client copies there.
   DebugSink Debug;
+  // Called just before the lone "." that ends a message goes out (what it
+  // raises stops the message unsent), and once the server took the
+  // message: between the two, only the server's answer tells whether it
+  // was sent.
+  std::function<void()> MessageEnding, MessageTaken;
 
   // What went wrong after the server took the message (its goodbye cut
   // short): noted for the user, never a failure of the send. "" none.

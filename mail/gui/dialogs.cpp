@@ -231,9 +231,8 @@ void TfmAttachList::Edit(QComboBox* box) {
 }
 
 bool TfmAttachList::AddPath(const QString& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(AttachmentFile(path), ec)) {
-    program_.questions->Ask(QStringLiteral("不可以加入目錄"), windowTitle());
+  if (const QString why = AttachmentRefusal(path); !why.isEmpty()) {
+    program_.questions->Ask(why + QStringLiteral(": ") + path, windowTitle());
     return false;
   }
   if (lbAttach->findItems(path, Qt::MatchExactly).isEmpty()) lbAttach->addItem(path);

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -310,10 +312,29 @@ void TfmMain::FormCreate() {
 }
 
 void TfmMain::ReadHandoverIntoBoxes() {
-  // Unattended, nothing shows the message but its lists: they stay until
-  // the message went out.
-  handover_ = ReadHandover(program_.data_ini, program_.cmd.send_mode);
+  // Read whole first, and only then consumed (a window) or left until the
+  // message went out or is kept (unattended).
+  handover_ = ReadHandover(program_.data_ini, true);
   const Handover& h = handover_;
+  const QString data_ini = QFile::decodeName(QByteArray::fromStdString(platform::profile_path(program_.data_ini)));
+  // A message that cannot be read whole is neither shown nor sent in part
+  // (an empty text is no text the user wrote): the hand-over stays.
+  if (!h.unreadable.empty()) {
+    if (program_.cmd.send_mode) return;  // FormShow says it and fails
+    QString text = QStringLiteral("交接的郵件無法完整讀取, 沒有載入; 資料設定檔 ") + data_ini +
+                   QStringLiteral(" 保留原狀:");
+    for (const auto& [key, why] : h.unreadable)
+      text += QStringLiteral("\r\n") + QString::fromStdString(key) + QStringLiteral(": ") + QString::fromLocal8Bit(why);
+    SetStatus(text);
+    start_notes_ << text;
+    return;
+  }
+  // Its message went out already: it is never sent twice.
+  handover_done_ = FindHandoverDone(program_.data_ini, h.digest);
+  if (handover_done_) {
+    if (!program_.cmd.send_mode) HandleHandoverDone();
+    return;
+  }
   // A kept message the user chose to send as UTF-8 comes back so.
   const bool utf8 = h.charset == "utf-8";
   const auto shown = [utf8](const std::string& text) { return utf8 ? QString::fromStdString(text) : Q(text); };
@@ -330,12 +351,24 @@ void TfmMain::ReadHandoverIntoBoxes() {
   memBody->setPlainText(body.join('\n'));
   // Big5 text goes out as its own bytes while it stands unchanged.
   if (!utf8) handover_body_shown_ = memBody->toPlainText();
+  QStringList refused;
   for (const auto& path : h.attachments) {
     const QString p = Q(path);
     if (cbAttach->findText(p, Qt::MatchExactly) >= 0) continue;
+    // A folder, a pipe or a device is refused as a dropped one is; one not
+    // there (yet) stays, to be named when the message goes.
+    if (const QString why = AttachmentRefusal(p); !why.isEmpty()) {
+      if (program_.cmd.send_mode)
+        RefuseAttachment(p, why);
+      else
+        refused << why + QStringLiteral(": ") + p;
+      continue;
+    }
     cbAttach->addItem(p);
     AddAttachmentItem(p);
   }
+  // Said once the window is up, in one box.
+  if (!refused.isEmpty()) start_notes_ << refused.join(QStringLiteral("\r\n"));
   if (cbAttach->count()) cbAttach->setEditText(cbAttach->itemText(0));
   edSubject->setText(shown(h.subject));
   program_.handover_reply_address = h.reply_address;
@@ -346,8 +379,44 @@ void TfmMain::ReadHandoverIntoBoxes() {
   if (!h.missing_files.empty() && program_.cmd.send_mode)
     for (const auto& missing : h.missing_files)
       std::fprintf(stderr, "postrel: list file not found: %s\n", missing.c_str());
-  // A window holds the message now; the kept folder it came from is spent.
-  if (!program_.cmd.send_mode) RemoveSpentKeptMessage(program_.data_ini);
+  if (program_.cmd.send_mode) return;
+  // A window holds the message now. A kept message stays kept until it is
+  // sent or kept anew, whatever ends the window; the editor's hand-over is
+  // consumed, and one that cannot be is recorded once its message goes.
+  kept_from_ = KeptMessageFolder(program_.data_ini);
+  if (!kept_from_.empty()) return;
+  if (ConsumeHandoverKeys(program_.data_ini, &handover_clear_why_)) {
+    DeleteHandoverLists(h);
+    return;
+  }
+  handover_uncleared_ = true;
+  SetStatus(QStringLiteral("資料設定檔 ") + data_ini + QStringLiteral(" 無法清除 (") +
+            QString::fromLocal8Bit(handover_clear_why_) + QStringLiteral("), 郵件寄出後會記錄為已寄出"));
+}
+
+void TfmMain::HandleHandoverDone() {
+  const DoneRecord& done = *handover_done_;
+  std::string why;
+  const bool cleared = ConsumeHandoverKeys(program_.data_ini, &why);
+  if (cleared) {
+    DeleteHandoverLists(handover_);
+    ForgetHandoverDone(done);
+    RemoveSpentKeptMessage(program_.data_ini);
+  }
+  const std::string ini = platform::profile_path(program_.data_ini);
+  const QString shown = QFile::decodeName(QByteArray::fromStdString(ini));
+  SetStatus(QStringLiteral("資料設定檔 ") + shown + QStringLiteral(" 的郵件已經在 ") + QString::fromStdString(done.when) +
+            QStringLiteral(" 寄出, 不再載入") +
+            (cleared ? QStringLiteral("; 已清除") : QStringLiteral("; 仍無法清除: ") + QString::fromLocal8Bit(why)));
+  if (!program_.cmd.send_mode) return;
+  std::fprintf(stderr, "postrel: the message of the hand-over %s went out already (%s%s%s); it is not sent again",
+               ini.c_str(), done.when.c_str(), done.what.empty() ? "" : ": ", done.what.c_str());
+  if (cleared)
+    std::fprintf(stderr, "; the hand-over is cleared now\n");
+  else
+    std::fprintf(stderr, "; the hand-over still cannot be cleared (%s), and the record %s stays\n", why.c_str(),
+                 done.file.c_str());
+  program_.exit_code = cleared ? 0 : kSentNotCleared;
 }
 
 QString TfmMain::DataIniProblem() const {
@@ -443,13 +512,18 @@ void TfmMain::AddAttachmentItem(const QString& path) {
   attachment_index << QString::number(lvAttach->count()) + QStringLiteral("-") + path;
 }
 
+void TfmMain::RefuseAttachment(const QString& path, const QString& why) {
+  const QString text = why + QStringLiteral(": ") + path;
+  // Unattended, where every message of the run goes.
+  if (program_.cmd.send_mode)
+    std::fprintf(stderr, "postrel: %s\n", text.toUtf8().constData());
+  else
+    Tell(text, kTitle);
+}
+
 bool TfmMain::AddDroppedFile(const QString& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(AttachmentFile(path), ec)) {
-    if (program_.cmd.send_mode)
-      std::printf("不可以加入目錄\n");
-    else
-      Tell(QStringLiteral("不可以加入目錄"), kTitle);
+  if (const QString why = AttachmentRefusal(path); !why.isEmpty()) {
+    RefuseAttachment(path, why);
     return false;
   }
   // The path is one entry however many commas it holds: it is not split
@@ -488,12 +562,11 @@ void TfmMain::RemoveSelectedAttachments() {
     if (row < attachment_index.size()) attachment_index.removeAt(row);
     delete lvAttach->takeItem(row);
   }
-  if (cbAttach->count() == 0) {
-    cbAttach->setEditText(QString());
-    lvAttach->setVisible(false);
-  } else {
-    cbAttach->setEditText(cbAttach->itemText(0));
-  }
+  if (cbAttach->count() == 0) cbAttach->setEditText(QString());
+  else cbAttach->setEditText(cbAttach->itemText(0));
+  // An empty view gives the text its height back, also while the box
+  // holds a name that is not there (which gets no item).
+  if (lvAttach->count() == 0) lvAttach->setVisible(false);
 }
 
 int TfmMain::WmAppendAttachment(const std::string& sender_ini) {
@@ -505,8 +578,9 @@ int TfmMain::WmAppendAttachment(const std::string& sender_ini) {
   platform::write_profile_string("postrel", "AppendAttach", "", ini);
   if (path.empty()) return 0;
   const QString p = Q(path);
-  if (std::filesystem::is_regular_file(AttachmentFile(p))) {
-    AddDroppedFile(p);
+  struct stat st {};
+  if (::stat(AttachmentFile(p).c_str(), &st) == 0) {
+    AddDroppedFile(p);  // a plain file, or refused (a folder, a pipe) saying why
   } else if (cbAttach->findText(p, Qt::MatchExactly) < 0) {
     // Kept in the box so the send names what is missing; no view item.
     cbAttach->addItem(p);
@@ -529,14 +603,16 @@ void TfmMain::NoteAfterSent(const JobReport& report) {
 }
 
 void TfmMain::NoteSkipped(const JobReport& report) {
-  for (const auto& path : report.skipped) {
+  for (std::size_t i = 0; i < report.skipped.size(); ++i) {
+    const std::string& path = report.skipped[i];
     auto& list = last_run.skipped_attachments;
     if (std::find(list.begin(), list.end(), path) != list.end()) continue;
     list.push_back(path);
-    const QString shown = QString::fromLocal8Bit(path.c_str());
-    SetStatus(QStringLiteral("無法讀取, 未附上的附件檔案: ") + shown);
+    // The reason names the file: "NAME: why".
+    const std::string why = i < report.skipped_why.size() ? report.skipped_why[i] : path;
+    SetStatus(QStringLiteral("無法讀取, 未附上的附件檔案: ") + QString::fromLocal8Bit(why.c_str()));
     if (program_.cmd.send_mode)
-      std::fprintf(stderr, "postrel: attachment left out (cannot be read): %s\n", path.c_str());
+      std::fprintf(stderr, "postrel: attachment left out (cannot be read): %s\n", why.c_str());
   }
 }
 
@@ -587,6 +663,8 @@ void TfmMain::JobFinished(const JobReport& report) {
   job_done_ = true;
 }
 
+bool TfmMain::Stopping() { return platform::held_stopping_signal() != 0; }
+
 JobReport TfmMain::RunJob(const MailJob& job) {
   job_done_ = false;
   // The window waits for the job's report in an event loop of its own,
@@ -600,12 +678,26 @@ JobReport TfmMain::RunJob(const MailJob& job) {
     busy.error = "busy";
     return busy;
   }
+  // A signal held for a message sent before stops this job where that is
+  // safe: before its own message's end goes out, or once the server has
+  // answered it (a slow goodbye is not waited for).
+  QTimer stop;
+  connect(&stop, &QTimer::timeout, this, [this] {
+    if (Stopping()) worker_->StopUnlessAwaitingAnswer();
+  });
+  stop.start(50);
   if (!job_done_) wait.exec();
+  stop.stop();
   disconnect(done);
   // The job is over even while its last UpdateWindow is still on its way.
   job_busy_ = false;
   ApplyBusy();
-  return job_report_;
+  JobReport report = job_report_;
+  // The hold goes on until what was sent is noted; the report's copies
+  // let go of it.
+  if (report.signals_held) held_signals_ = std::move(report.signals_held);
+  job_report_.signals_held.reset();
+  return report;
 }
 
 std::string TfmMain::TextOut(const QString& text) const {
@@ -623,6 +715,7 @@ MailJob TfmMain::BaseJob(bool mail) const {
                 job.host, job.port);
   job.connect_timeout_ms = program_.connect_timeout_ms;
   job.read_timeout_ms = program_.read_timeout_ms;
+  job.hold_stopping_signals = true;
   job.reply_to = Angled(program_.settings.reply_address);
   job.subject = TextOut(edSubject->text());
   if (text_charset_ == TextCharset::Utf8) {
@@ -760,10 +853,21 @@ void TfmMain::RunAction(int choice) {
   ApplyBusy();
   PartResult m = PartResult::Sent, n = PartResult::Sent;
   if (mail) m = MailPart();
-  if (news) n = close_requested_ ? PartResult::Failed : NewsPart();
+  // The news part asks and tells: a signal held since the mail went out
+  // (and was noted) goes on first.
+  if (news) ReleaseHeldSignals();
+  if (news) n = close_requested_ || Stopping() ? PartResult::Failed : NewsPart();
   action_running_ = false;
   ApplyBusy();
   const bool mail_left = mail && m != PartResult::Sent, news_left = news && n != PartResult::Sent;
+  const bool went = (mail && m != PartResult::Failed) || (news && n != PartResult::Failed);
+  // Once the message went, the message it came from is done with (or kept
+  // anew for what is left), before anything is asked.
+  if (went) {
+    SettleWindowMessage(!mail_left && !news_left, mail_left, news_left);
+    SetStatus(status_parts_.join(QStringLiteral("; ")));
+  }
+  ReleaseHeldSignals();
   if (close_requested_) {
     KeepUnsentAndClose(mail_left, news_left);
     return;
@@ -963,6 +1067,12 @@ bool TfmMain::CheckSendError(const QString& text, const QString& title) {
   worker_->ClearLastSendError();
   // A send the user stopped by closing the window needs no box of its own.
   if (close_requested_) return false;
+  // Nor does a window that is being ended; else the box waits for the
+  // user, and a signal held till now goes on first.
+  if (!program_.cmd.send_mode) {
+    if (Stopping()) return false;
+    ReleaseHeldSignals();
+  }
   if (!program_.cmd.no_error_boxes) {
     channel_.Send("check exc1");
     program_.questions->Ask(text + QStringLiteral("\r\n\r\n") + Q(error), title, Buttons::Ok,
@@ -1020,7 +1130,7 @@ bool TfmMain::DoSendMail() {
     record(report, recipients);
     CheckSendError(QStringLiteral("發信過程發生錯誤, 請重發"), QStringLiteral("發信失敗"));
   } else {
-    for (std::size_t i = 0; i < recipients.size() && !close_requested_; ++i) {
+    for (std::size_t i = 0; i < recipients.size() && !close_requested_ && !Stopping(); ++i) {
       const std::string entry = Angled(TextOut(cbRecipient->itemText(static_cast<int>(i))));
       job.recipients = {entry};
       SetStatus(QStringLiteral("發信給收件者(%1) ").arg(i + 1) + cbRecipient->itemText(static_cast<int>(i)));
@@ -1133,7 +1243,8 @@ bool TfmMain::DoPostNews() {
       const std::string error = worker_->LastSendError();
       if (error.empty()) return;
       worker_->ClearLastSendError();
-      if (!close_requested_) {
+      if (!close_requested_ && (program_.cmd.send_mode || !Stopping())) {
+        if (!program_.cmd.send_mode) ReleaseHeldSignals();
         const Answer a =
             program_.questions->Ask(retry_text + QStringLiteral("\r\n\r\n") + Q(error),
                                     QStringLiteral("貼新聞失敗"), Buttons::YesNo, Icon::Error);
@@ -1145,7 +1256,7 @@ bool TfmMain::DoPostNews() {
   };
   if (PostingMode() == 1) {
     for (const auto& group : groups) {
-      if (close_requested_) {
+      if (close_requested_ || Stopping()) {
         unposted_groups_.push_back(group);
         continue;
       }
@@ -1207,6 +1318,8 @@ void TfmMain::KeepUnsentAndClose(bool mail_left, bool news_left) {
     close_requested_ = false;
     return;
   }
+  // Kept anew: the kept message it came from is done with.
+  if (RemoveKeptMessage(kept_from_)) kept_from_.clear();
   const QString shown = QFile::decodeName(QByteArray::fromStdString(folder));
   Tell(QStringLiteral("寄件中斷, 沒有寄出的郵件保存在\r\n") + shown +
            QStringLiteral("\r\n\r\n再寄出: postrel ") + shown + QStringLiteral("/handover.ini /send"),
@@ -1250,11 +1363,48 @@ bool TfmMain::KeepBoxesOnClose() {
          title, Icon::Error);
     return false;
   }
+  if (RemoveKeptMessage(kept_from_)) kept_from_.clear();
   const QString shown = QFile::decodeName(QByteArray::fromStdString(folder));
   Tell(QStringLiteral("沒有寄出的郵件保存在\r\n") + shown + QStringLiteral("\r\n\r\n再開啟: postrel ") + shown +
            QStringLiteral("/handover.ini\r\n直接寄出: postrel ") + shown + QStringLiteral("/handover.ini /send"),
        title, Icon::Information);
   return true;
+}
+
+void TfmMain::SettleWindowMessage(bool whole, bool mail_left, bool news_left) {
+  if (handover_uncleared_) {
+    // The editor's hand-over this window read could not be cleared then:
+    // its message must not come back in the next window.
+    handover_uncleared_ = false;
+    std::string why;
+    const std::string record = RecordHandoverDone(program_.data_ini, handover_.digest, "sent from the window", &why);
+    const QString ini = QFile::decodeName(QByteArray::fromStdString(platform::profile_path(program_.data_ini)));
+    status_parts_ << (record.empty() ? QStringLiteral("資料設定檔 ") + ini +
+                                           QStringLiteral(" 無法清除, 也無法記錄為已寄出 (") +
+                                           QString::fromLocal8Bit(why) + QStringLiteral("): 再開啟會再載入這封郵件")
+                                     : QStringLiteral("資料設定檔 ") + ini +
+                                           QStringLiteral(" 無法清除, 已記錄為已寄出: ") +
+                                           QString::fromStdString(record));
+  }
+  if (kept_from_.empty()) return;
+  if (whole) {
+    if (RemoveKeptMessage(kept_from_)) kept_from_.clear();
+    return;
+  }
+  if (close_requested_) return;  // kept anew as the window closes
+  // Part of it went: the kept folder would send that part again. What is
+  // left is kept anew in its place.
+  std::string why;
+  const std::string folder = KeepMessage(MessageInBoxes(mail_left, news_left), &why);
+  const QString old = QFile::decodeName(QByteArray::fromStdString(kept_from_));
+  if (folder.empty()) {
+    status_parts_ << QStringLiteral("沒有寄出的部分無法另存 (") + QString::fromLocal8Bit(why) +
+                         QStringLiteral("); ") + old + QStringLiteral(" 仍是整封郵件");
+    return;
+  }
+  RemoveKeptMessage(kept_from_);
+  kept_from_ = folder;
+  status_parts_ << QStringLiteral("沒有寄出的部分改存在 ") + QFile::decodeName(QByteArray::fromStdString(folder));
 }
 
 void TfmMain::FormShow() {
@@ -1264,27 +1414,75 @@ void TfmMain::FormShow() {
     QApplication::exit(program_.exit_code = 1);
     return;
   }
+  // A hand-over that cannot be read whole sends nothing and stays.
+  if (!handover_.unreadable.empty()) {
+    for (const auto& [key, why] : handover_.unreadable)
+      std::fprintf(stderr, "postrel: the hand-over's %s file cannot be read: %s\n", key.c_str(), why.c_str());
+    std::fprintf(stderr, "postrel: nothing was sent; the hand-over %s is left as it was\n",
+                 platform::profile_path(program_.data_ini).c_str());
+    QApplication::exit(program_.exit_code = 1);
+    return;
+  }
+  // Its message went out already: it is not sent again.
+  if (handover_done_) {
+    HandleHandoverDone();
+    QApplication::exit(program_.exit_code);
+    return;
+  }
   // Every step that fails sets the exit status; the mail goes first, then
   // the news groups the hand-over names.
   program_.exit_code = 0;
   ChooseAction();
   const PartResult mail = action_choice_ != 1 ? MailPart() : PartResult::Sent;
-  const PartResult news = action_choice_ != 0 ? NewsPart() : PartResult::Sent;
+  // A signal held since the mail went out ends the run before the news:
+  // the article is kept to be posted again.
+  const bool stopped_before_news = action_choice_ != 0 && Stopping();
+  const PartResult news = action_choice_ == 0  ? PartResult::Sent
+                          : stopped_before_news ? PartResult::Failed
+                                                : NewsPart();
   const bool mail_sent = mail == PartResult::Sent, news_sent = news == PartResult::Sent;
   program_.exit_code = mail_sent && news_sent ? 0 : 1;
-  DisposeOfHandover(mail_sent, news_sent);
+  const std::string disposed = DisposeOfHandover(mail_sent, news_sent);
   RemoveSpentKeptMessage(program_.data_ini);
+  // A signal held since the server took a message ends the program now,
+  // as it would have, once what was sent is noted; it is said.
+  if (const int sig = platform::held_stopping_signal(); sig != 0 && held_signals_)
+    std::fprintf(stderr, "postrel: stopped by signal %d (%s) after the server took the message; %s\n", sig,
+                 strsignal(sig), disposed.c_str());
+  ReleaseHeldSignals();
   QApplication::exit(program_.exit_code);
 }
 
-void TfmMain::DisposeOfHandover(bool mail_sent, bool news_sent) {
+std::string TfmMain::RecordHandoverSent(const std::string& what, const std::string& why) {
+  const std::string ini = platform::profile_path(program_.data_ini);
+  std::string record_why;
+  const std::string record = RecordHandoverDone(program_.data_ini, handover_.digest, what, &record_why);
+  std::fprintf(stderr, "postrel: %s, but the hand-over %s could not be cleared (%s); ", what.c_str(), ini.c_str(),
+               why.c_str());
+  if (record.empty()) {
+    std::fprintf(stderr,
+                 "nor could it be recorded as sent (%s): running it again would send it again, so delete its "
+                 "[postrel] keys by hand\n",
+                 record_why.c_str());
+    return what + "; the hand-over could not be cleared nor recorded as sent";
+  }
+  std::fprintf(stderr, "it is recorded as sent in %s, so that it is not sent again\n", record.c_str());
+  return what + "; the hand-over is recorded as sent in " + record;
+}
+
+std::string TfmMain::DisposeOfHandover(bool mail_sent, bool news_sent) {
+  const std::string ini = platform::profile_path(program_.data_ini);
   // The hand-over stays as it was until its message is sent or kept.
   if (mail_sent && news_sent) {
-    DeleteHandoverLists(handover_);
-    ConsumeHandoverKeys(program_.data_ini);
-    return;
+    std::string why;
+    if (ConsumeHandoverKeys(program_.data_ini, &why)) {
+      DeleteHandoverLists(handover_);
+      return "the message was sent and the hand-over cleared";
+    }
+    program_.exit_code = kSentNotCleared;
+    return RecordHandoverSent("the message was sent", why);
   }
-  if (handover_.lists.empty()) return;
+  if (handover_.lists.empty()) return "the message was not sent; the hand-over is left as it was";
   Unsent unsent;
   unsent.mail = !mail_sent;
   unsent.news = !news_sent;
@@ -1305,7 +1503,8 @@ void TfmMain::DisposeOfHandover(bool mail_sent, bool news_sent) {
     return Q(names).toUtf8().toStdString();
   };
   // Whoever got it is named too: the report tells what happened whole.
-  if (!last_run.recipients.empty() || !last_run.cc.empty())
+  const bool some_went = !last_run.recipients.empty() || !last_run.cc.empty();
+  if (some_went)
     std::fprintf(stderr, "postrel: the message went to: %s\n", joined({&last_run.recipients, &last_run.cc}).c_str());
   std::string why;
   const std::string folder = KeepFailedHandover(handover_, unsent, &why);
@@ -1313,14 +1512,36 @@ void TfmMain::DisposeOfHandover(bool mail_sent, bool news_sent) {
     // Nothing of it is lost: the hand-over and its lists are as they came,
     // to be sent again from there.
     std::fprintf(stderr,
-                 "postrel: the message was not sent, and it could not be kept in failed_mail (%s); the hand-over "
-                 "%s and its lists are left as they were:",
-                 why.c_str(), program_.data_ini.c_str());
+                 "postrel: %s, and it could not be kept in failed_mail (%s); the hand-over "
+                 "%s and its lists are left as they were%s:",
+                 some_went ? "the message did not reach every recipient" : "the message was not sent", why.c_str(),
+                 program_.data_ini.c_str(), some_went ? " (sent from there, it goes to everyone again)" : "");
     for (const auto& list : handover_.lists) std::fprintf(stderr, " %s", list.path.c_str());
     std::fprintf(stderr, "\n");
-    return;
+    return "the message was not sent; the hand-over is left as it was";
   }
-  ConsumeHandoverKeys(program_.data_ini);
+  const char* what = unsent.partly ? "the message did not reach every recipient"
+                     : action_choice_ != 2 || (!mail_sent && !news_sent) ? "the message was not sent"
+                     : mail_sent ? "the mail went out, but the article was not posted"
+                                 : "the article was posted, but the mail was not sent";
+  const std::string kept = std::string(what) + "; it is kept in " + folder;
+  if (!ConsumeHandoverKeys(program_.data_ini, &why)) {
+    if (!mail_sent && !news_sent && !some_went) {
+      // Nothing went: the hand-over, left whole, is the one copy.
+      RemoveKeptMessage(folder);
+      std::fprintf(stderr,
+                   "postrel: the message was not sent; the hand-over %s is left as it was (it could not be cleared "
+                   "to keep the message in failed_mail: %s)\n",
+                   ini.c_str(), why.c_str());
+      return "the message was not sent; the hand-over is left as it was";
+    }
+    // What went must not go again from the hand-over: it is recorded, and
+    // the rest goes again from the kept folder.
+    std::fprintf(stderr, "postrel: %s (send it again with: postrel %s/handover.ini /send)\n", kept.c_str(),
+                 folder.c_str());
+    return RecordHandoverSent(kept, why);
+  }
+  DeleteHandoverLists(handover_);
   if (unsent.partly) {
     std::fprintf(stderr,
                  "postrel: the message did not reach every recipient; for those it did not "
@@ -1328,12 +1549,10 @@ void TfmMain::DisposeOfHandover(bool mail_sent, bool news_sent) {
                  "%s/handover.ini /send)\n",
                  joined({&last_run.refused}).c_str(), folder.c_str(), folder.c_str());
   } else {
-    const char* what = action_choice_ != 2 || (!mail_sent && !news_sent) ? "the message was not sent"
-                       : mail_sent ? "the mail went out, but the article was not posted"
-                                   : "the article was posted, but the mail was not sent";
     std::fprintf(stderr, "postrel: %s; it is kept in %s (send it again with: postrel %s/handover.ini /send)\n",
                  what, folder.c_str(), folder.c_str());
   }
+  return kept;
 }
 
 void TfmMain::ApplySizeLimits() {
@@ -1350,6 +1569,16 @@ void TfmMain::ApplySizeLimits() {
     setWindowState(windowState() & ~Qt::WindowMaximized);
     setGeometry(QRect(limits.max_position, limits.max_size));
   });
+}
+
+void TfmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // What the start has to tell stands over the window, once it is there.
+  if (start_notes_.isEmpty()) return;
+  QTimer::singleShot(0, this, [this, notes = start_notes_] {
+    for (const QString& note : notes) Tell(note, kTitle, Icon::Warning);
+  });
+  start_notes_.clear();
 }
 
 void TfmMain::changeEvent(QEvent* event) {
@@ -1440,7 +1669,9 @@ namespace {
 Lines ReadChosenLines(Questions* questions, QWidget* parent) {
   const QString path = FileChooser::Choose(questions, parent);
   Lines lines;
-  if (!path.isEmpty()) ReadLines(AttachmentFile(path), lines);
+  // A pipe, a device or a folder is never read (it might never end).
+  if (std::string why; !path.isEmpty() && !ReadLines(AttachmentFile(path), lines, &why))
+    questions->Ask(QStringLiteral("無法讀取 ") + QString::fromLocal8Bit(why), kTitle, Buttons::Ok, Icon::Error);
   return lines;
 }
 }  // namespace
@@ -1494,11 +1725,12 @@ void TfmMain::mnuClearLogClick() {
   // The log is emptied where it lies (the same file), never removed nor
   // replaced: kept elsewhere through a link, or under a second name (a hard
   // link), it is the user's file, and every name of it sees it empty.
-  const bool cleared = platform::empty_file_in_place(platform::profile_path(kMailLogName));
+  std::string why;
+  const bool cleared = platform::empty_file_in_place(platform::profile_path(kMailLogName), &why);
   if (cleared)
     Tell(QStringLiteral("紀錄檔已經清除完畢!"), QStringLiteral("對話盒"));
   else
-    Tell(QStringLiteral("紀錄檔無法清除!"), QStringLiteral("對話盒"));
+    Tell(QStringLiteral("紀錄檔無法清除! ") + QString::fromLocal8Bit(why), QStringLiteral("對話盒"));
 }
 
 void TfmMain::mnuSetSmtpClick() {
@@ -1547,7 +1779,15 @@ void TfmMain::btnNewsClick() {
 
 void TfmMain::btnAttachClick() {
   ExpandBox(cbAttach);
-  if (program_.attach_list) program_.attach_list->Edit(cbAttach);
+  if (!program_.attach_list) return;
+  program_.attach_list->Edit(cbAttach);
+  // The view shows what the list holds now: an item for each file there,
+  // hidden when it has none.
+  lvAttach->clear();
+  attachment_index.clear();
+  for (int i = 0; i < cbAttach->count(); ++i)
+    if (std::filesystem::exists(AttachmentFile(cbAttach->itemText(i)))) AddAttachmentItem(cbAttach->itemText(i));
+  if (lvAttach->count() == 0) lvAttach->setVisible(false);
 }
 
 void TfmMain::mnuInsertFileClick() {

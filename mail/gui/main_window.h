@@ -7,7 +7,9 @@
 #include <QSize>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
+#include "mail/app/done_record.h"
 #include "mail/app/send_log.h"
 #include "mail/core/debug_channel.h"
 #include "mail/core/send_job.h"
@@ -106,7 +108,8 @@ class TfmMain : public QMainWindow {
   void AddDebugLine(const std::string& big5);
   // To the local debug channel only (the window-creation markers).
   void SendDebugMarker(const std::string& text) { channel_.Send(text); }
-  // Adds a path as a drop does; false when the path is a folder.
+  // Adds a path as a drop does; false when it is refused (a folder, or a
+  // file that is no plain file: a pipe, a device).
   bool AddDroppedFile(const QString& path);
   // Files dropped on the window (also from other programs), the last first.
   void DropFiles(const QStringList& paths);
@@ -156,6 +159,7 @@ class TfmMain : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -196,8 +200,28 @@ class TfmMain : public QMainWindow {
   // What is wrong with the data INI named (empty when nothing is).
   QString DataIniProblem() const;
   // After an unattended run: the hand-over's lists go once everything went
-  // out; otherwise they are kept and the error stream says where.
-  void DisposeOfHandover(bool mail_sent, bool news_sent);
+  // out; otherwise they are kept and the error stream says where. Returns
+  // what became of the hand-over, in a few words.
+  std::string DisposeOfHandover(bool mail_sent, bool news_sent);
+  // The hand-over's message went out (what says how far) but its keys
+  // could not be deleted (why): it is recorded as done, so that no later
+  // run sends it again, and the error stream says so. What became of it.
+  std::string RecordHandoverSent(const std::string& what, const std::string& why);
+  // A hand-over recorded as done comes again: it is not sent again; it is
+  // cleared now where it can be.
+  void HandleHandoverDone();
+  // In a window: the message went out, whole or in part. The kept message
+  // it was opened from goes (what is left is kept anew first), and a
+  // hand-over that could not be cleared is recorded as done.
+  void SettleWindowMessage(bool whole, bool mail_left, bool news_left);
+  // Says why the path is no attachment (AttachmentRefusal), naming it.
+  void RefuseAttachment(const QString& path, const QString& why);
+  // A signal that would end the program came while a message the server
+  // took is being noted: what is left is cut short, and no box is shown.
+  static bool Stopping();
+  // Lets a signal held since a message's end go on (in a window: before a
+  // box, which would keep it waiting for the user).
+  void ReleaseHeldSignals() { held_signals_.reset(); }
   void AddAttachmentItem(const QString& path);
   // Runs one job and waits, processing events, for its report.
   JobReport RunJob(const MailJob& job);
@@ -240,8 +264,22 @@ class TfmMain : public QMainWindow {
   JobReport job_report_;
   // The hand-over an unattended run sends; its lists live until it is done.
   Handover handover_;
+  // The record that the hand-over's message went out already.
+  std::optional<DoneRecord> handover_done_;
+  // A window's hand-over whose keys could not be deleted when it was read,
+  // and why: sent from the window, it is recorded as done.
+  bool handover_uncleared_ = false;
+  std::string handover_clear_why_;
+  // The kept message (failed_mail/...) the window's message came from: it
+  // goes when the message is sent or kept anew, never before.
+  std::string kept_from_;
+  // The stopping signals held since the end of a message the server took
+  // (JobReport::signals_held), until what was sent is noted.
+  std::shared_ptr<platform::StoppingSignalsHeld> held_signals_;
   // The hand-over's text as the body box held it when it was put there.
   QString handover_body_shown_;
+  // What reading the hand-over has to tell in a box, once the window shows.
+  QStringList start_notes_;
 };
 
 }  // namespace postrel

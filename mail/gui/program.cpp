@@ -27,6 +27,14 @@ std::string AttachmentFile(const QString& shown) {
   return utf8;
 }
 
+QString AttachmentRefusal(const QString& shown) {
+  struct stat st {};
+  if (::stat(AttachmentFile(shown).c_str(), &st) != 0) return {};
+  if (S_ISDIR(st.st_mode)) return QStringLiteral("不可以加入目錄");
+  if (!S_ISREG(st.st_mode)) return QStringLiteral("不可以加入裝置或管道 (不是一般檔案)");
+  return {};
+}
+
 QString ShownName(const std::string& system_name) {
   QString shown;
   std::size_t at = 0;

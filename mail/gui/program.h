@@ -59,6 +59,10 @@ struct Program {
   int exit_code = 0;
 };
 
+// The exit status of an unattended run whose message went out while its
+// hand-over could not be cleared (it is recorded as done instead).
+inline constexpr int kSentNotCleared = 3;
+
 // Big5 (the program's text) at the window's edge.
 QString Q(const std::string& big5);
 std::string B5(const QString& text);
@@ -68,6 +72,11 @@ std::string B5(const QString& text);
 // when only that exists, the name with its parts written in Big5 bytes
 // where the disk has them so.
 std::string AttachmentFile(const QString& shown);
+// Why a path as the window shows it is no attachment ("" when it may be
+// one): "不可以加入目錄" for a folder, another refusal for a file that is
+// no plain file (a pipe would keep the send waiting, a device never end).
+// One that is not there (yet) may be one: it is named when it is sent.
+QString AttachmentRefusal(const QString& shown);
 // A system file name (or path) as the window shows it: each part that is
 // UTF-8 as it is, each other part (Big5 bytes) through the Big5 and
 // Unicode pair; AttachmentFile gives the name back.

@@ -2,6 +2,7 @@
 // that behave well, refuse, stall, babble or hang up.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -539,29 +540,36 @@ TEST(SmtpWire, FiftyMegabyteAttachmentStreamsIntact) {
   EXPECT_TRUE(decoded == bytes) << "decoded " << decoded.size() << " bytes";
 }
 
-// One attachment that cannot be read (gone, or a folder) is left out and
-// named; the text and the readable one still go out.
+// An attachment that cannot be read (gone, a folder, a FIFO that would
+// wait for a writer, a device that never ends) is left out at once and
+// named with the reason; the text and the readable one still go out.
 TEST(MailJob, UnreadableAttachmentIsSkippedAndTheRestGoes) {
   std::string data;
   ScriptedPeer peer(test::SmtpScript(&data));
   test::TempDir dir;
   test::WriteFile(dir.path + "/ok.bin", "readable bytes");
+  const std::string fifo = dir.path + "/pipe.bin";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::vector<std::string> debug;
   MailJobRunner runner;
   runner.SetDebugSink([&](std::string_view line) { debug.emplace_back(line); });
   MailJob job = SimpleJob(peer.port());
-  job.attached_files = {dir.path + "/missing.bin", dir.path + "/ok.bin", dir.path};
+  job.attached_files = {dir.path + "/missing.bin", dir.path + "/ok.bin", dir.path, fifo, "/dev/zero"};
   const JobReport r = runner.Run(job);
   ASSERT_TRUE(r.sent) << r.error;
   EXPECT_EQ(r.error, "");
-  EXPECT_EQ(r.skipped, (Lines{dir.path + "/missing.bin", dir.path}));
+  EXPECT_EQ(r.skipped, (Lines{dir.path + "/missing.bin", dir.path, fifo, "/dev/zero"}));
+  EXPECT_EQ(r.skipped_why, (Lines{dir.path + "/missing.bin: No such file or directory",
+                                  dir.path + ": is a folder, not a file",
+                                  fifo + ": not a regular file (device, pipe or socket)",
+                                  "/dev/zero: not a regular file (device, pipe or socket)"}));
   EXPECT_NE(data.find("filename=\"ok.bin\""), std::string::npos);
   EXPECT_EQ(data.find("missing.bin"), std::string::npos);
   EXPECT_NE(data.find("first line"), std::string::npos);
   int notices = 0;
   for (const auto& line : debug)
     if (line.find(Big5("未附上的附件檔案")) != std::string::npos) ++notices;
-  EXPECT_EQ(notices, 2);
+  EXPECT_EQ(notices, 4);
 }
 
 // The name in the message comes from the file's own name on disk, whether

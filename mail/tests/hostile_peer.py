@@ -7,7 +7,7 @@ finishes "successfully" instead of hanging the test. Every misbehaviour is
 bounded by --bytes, so a test without the defences still ends.
 
 usage: hostile_peer.py PROTOCOL MODE [--bytes N] [--interval SECONDS]
-                       [--transcript FILE]
+                       [--transcript FILE] [--mark FILE]
 
 PROTOCOL: smtp or nntp. MODE:
   continuation  the greeting is endless continuation lines ("220-...")
@@ -22,6 +22,10 @@ PROTOCOL: smtp or nntp. MODE:
                 post), then the connection is closed without an answer
                 to QUIT
   bare-lf       every reply line ends in LF alone, without CR
+  slow-answers  the answers to DATA and to the message's end come after
+                SECONDS each, and the goodbye to QUIT after 5 s once a
+                message was taken; with --mark, "data" and "end" are
+                appended to FILE as DATA and the message's end arrive
 
 --transcript appends every byte the clients send to FILE.
 """
@@ -47,6 +51,9 @@ class Recorder:
         with open(self.path, "ab") as f:
             f.write(line)
         return line
+
+    def close(self):
+        self.rfile.close()
 
 
 class Handler(socketserver.StreamRequestHandler):
@@ -85,6 +92,16 @@ class Handler(socketserver.StreamRequestHandler):
         else:
             self.send(code + b" ready\r\n")
 
+    def slowly(self, step):
+        """In slow-answers mode: notes the step, then waits before the answer."""
+        opts = self.server.opts
+        if opts.mode != "slow-answers":
+            return
+        if opts.mark:
+            with open(opts.mark, "a") as f:
+                f.write(step + "\n")
+        time.sleep(opts.interval)
+
     def refusal(self, code):
         # Long text with a terminal escape and a bell in it.
         body = b"no \x1b[31mway\x07 " + b"z" * self.server.opts.bytes
@@ -100,6 +117,7 @@ class Handler(socketserver.StreamRequestHandler):
             pass
 
     def smtp(self):
+        self.took = False
         self.greet(b"220")
         refuse = self.server.opts.mode == "long-refusal"
         while True:
@@ -110,13 +128,19 @@ class Handler(socketserver.StreamRequestHandler):
             if cmd.startswith(b"MAIL") and refuse:
                 self.send(self.refusal(b"550"))
             elif cmd == b"DATA":
+                self.slowly("data")
                 self.send(b"354 go on\r\n")
-                while self.rfile.readline() not in (b".\r\n", b""):
-                    pass
+                while (line := self.rfile.readline()) != b".\r\n":
+                    if not line:
+                        return
+                self.slowly("end")
                 self.send(b"250 taken\r\n")
+                self.took = True
                 if self.server.opts.mode == "close-after-data":
                     return
             elif cmd == b"QUIT":
+                if self.server.opts.mode == "slow-answers" and self.took:
+                    time.sleep(5)
                 self.send(b"221 bye\r\n")
                 return
             else:
@@ -150,10 +174,11 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("protocol", choices=["smtp", "nntp"])
     p.add_argument("mode", choices=["continuation", "long-line", "drip", "long-refusal",
-                                    "refuse-greeting", "close-after-data", "bare-lf"])
+                                    "refuse-greeting", "close-after-data", "bare-lf", "slow-answers"])
     p.add_argument("--bytes", type=int, default=2 * 1024 * 1024)
     p.add_argument("--interval", type=float, default=0.1)
     p.add_argument("--transcript", default="")
+    p.add_argument("--mark", default="")
     opts = p.parse_args()
     watch_parent()
     socketserver.ThreadingTCPServer.allow_reuse_address = True

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +22,10 @@
 #include <thread>
 
 #include "common/testing/big5_round_trip.h"
+#include "common/testing/program_waits.h"
 #include "peer_process.h"
 #include "scripted_peer.h"
+#include "platform/handover.h"
 #include "platform/profile.h"
 #include "test_util.h"
 
@@ -34,23 +37,32 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RunResult {
-  int status = -1;
+  int status = -1;  // the exit status; -1 when a signal ended the run
+  int signal = 0;   // the signal that ended it
   std::string err;
 };
 
-// Runs postrel with its own settings folder (in folder cwd when given);
-// gives up after 60 s. The error stream goes beside the settings folder,
-// which need not exist yet. Without a display, as under cron or ssh: no
-// DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM at all.
+// How a run is started: its own settings folder (in folder cwd when
+// given), without a display as under cron or ssh, more variables, and a
+// program it runs under (prlimit, say).
 enum class Display { Offscreen, None };
-RunResult RunPostrel(const std::string& home, const std::vector<std::string>& args,
-                     const std::string& cwd = {}, Display display = Display::Offscreen,
-                     const std::string& err_name = ".stderr.txt") {
-  const std::string err_path = home + err_name;
+struct Launch {
+  std::string cwd;
+  Display display = Display::Offscreen;
+  std::string err_name = ".stderr.txt";
+  std::vector<std::string> env;
+  std::vector<std::string> under;
+};
+
+// Starts postrel; the error stream goes beside the settings folder, which
+// need not exist yet. Without a display: no DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM at all.
+pid_t StartPostrel(const std::string& home, const std::vector<std::string>& args, const Launch& how = {}) {
+  const std::string err_path = home + how.err_name;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  if (!how.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, how.cwd.c_str());
   std::vector<std::string> env_store;
   for (char** e = environ; *e; ++e) {
     const std::string_view var(*e);
@@ -60,33 +72,54 @@ RunResult RunPostrel(const std::string& home, const std::vector<std::string>& ar
     env_store.emplace_back(var);
   }
   env_store.push_back("SCRIVANE_HOME=" + home);
-  if (display == Display::Offscreen) env_store.push_back("QT_QPA_PLATFORM=offscreen");
+  if (how.display == Display::Offscreen) env_store.push_back("QT_QPA_PLATFORM=offscreen");
+  env_store.insert(env_store.end(), how.env.begin(), how.env.end());
   std::vector<char*> env;
   for (auto& e : env_store) env.push_back(e.data());
   env.push_back(nullptr);
-  std::vector<std::string> argv_store{POSTREL_EXE};
+  std::vector<std::string> argv_store = how.under;
+  argv_store.push_back(POSTREL_EXE);
   argv_store.insert(argv_store.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_store) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  RunResult run;
-  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env.data());
+  const int spawned = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&fa);
-  if (spawned != 0) return run;
+  return spawned == 0 ? pid : -1;
+}
+
+// Waits for a run; gives up after 60 s.
+RunResult WaitPostrel(pid_t pid, const std::string& home, const Launch& how = {}) {
+  RunResult run;
+  if (pid <= 0) return run;
   int status = 0;
   for (int i = 0; i < 600; ++i) {
     if (waitpid(pid, &status, WNOHANG) == pid) {
       run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      run.err = ReadFile(err_path);
+      run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+      run.err = ReadFile(home + how.err_name);
       return run;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
-  run.err = ReadFile(err_path);
+  run.err = ReadFile(home + how.err_name) + "\n(killed: the run did not end in 60 s)";
   return run;
+}
+
+RunResult RunPostrel(const std::string& home, const std::vector<std::string>& args, const Launch& how) {
+  return WaitPostrel(StartPostrel(home, args, how), home, how);
+}
+
+RunResult RunPostrel(const std::string& home, const std::vector<std::string>& args, const std::string& cwd = {},
+                     Display display = Display::Offscreen, const std::string& err_name = ".stderr.txt") {
+  Launch how;
+  how.cwd = cwd;
+  how.display = display;
+  how.err_name = err_name;
+  return RunPostrel(home, args, how);
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -1263,6 +1296,343 @@ TEST_F(PostrelRun, AKeptUtf8MessageIsSentAgainAndItsFolderGoes) {
   ASSERT_EQ(sections.size(), 1u);
   EXPECT_EQ(Log(sections[0], "主旨"), Big5("測試主旨 ") + "<U+56FD> <U+263A>");
   EXPECT_FALSE(fs::exists(kept)) << "the kept folder stayed";
+}
+
+}  // namespace
+}  // namespace postrel::test
+
+namespace postrel::test {
+namespace {
+
+// Whether the test may make file systems of its own: root, in a private
+// mount namespace (unshare -m), as on CI.
+bool CanMount() {
+  static const bool can =
+      ::geteuid() == 0 && std::system("unshare -m --propagation private true 2>/dev/null") == 0;
+  return can;
+}
+
+// The records of hand-overs done, in the state and the runtime folder.
+std::vector<fs::path> DoneRecords(const std::string& home, const std::string& runtime) {
+  std::vector<fs::path> found;
+  for (const std::string& folder : {home + "/state/postrel-done", runtime + "/scrivane/postrel-done"}) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// A signal that would end an unattended send (TERM at logout, INT, HUP,
+// QUIT) against a server slow to answer. Before the message's end goes
+// out it ends the run at once, and the hand-over is left whole. From then
+// on it waits: for the server's answer, then, without waiting for a slow
+// goodbye, until the hand-over is cleared and the log written; the run
+// says so and ends by that signal. The message went out once each time.
+TEST_F(PostrelRun, SignalsFromTheMessagesEndWaitUntilWhatWasSentIsNoted) {
+  const struct rlimit no_core {0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would leave one
+  TempDir out;
+  const std::string wire = out.path + "/wire.txt", mark = out.path + "/mark.txt";
+  PeerProcess server("hostile_peer.py",
+                     {"smtp", "slow-answers", "--interval", "1", "--transcript", wire, "--mark", mark});
+  ASSERT_TRUE(server.running());
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(server.port()), ini);
+  const struct {
+    int sig;
+    const char* step;  // what the server got last: "data" (the message's end not yet out) or "end"
+    double after;      // seconds: before its answer (1 s), or while its goodbye waits (5 s)
+    bool sent;
+  } cases[] = {
+      {SIGTERM, "data", 0.2, false},
+      {SIGINT, "end", 0.2, true},
+      {SIGHUP, "end", 1.5, true},
+      {SIGQUIT, "end", 3.0, true},
+  };
+  std::size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.sig));
+    fs::remove(mark);
+    const std::string to = List("QXS1.TMP", {"ann@example.org"});
+    Key("maillist", to);
+    Key("article", List("QXS2.TMP", {"held"}));
+    Key("subject", "held");
+    const std::string handover = ReadFile(data_ini);
+    const pid_t pid = StartPostrel(home, {data_ini, "/send", "/noerr"});
+    ASSERT_GT(pid, 0);
+    const bool reached = wait_until(
+        [&] { return ReadFile(mark).find(std::string(c.step) + "\n") != std::string::npos; }, std::chrono::seconds(60));
+    std::this_thread::sleep_for(std::chrono::duration<double>(c.after));
+    ::kill(pid, c.sig);
+    const RunResult run = WaitPostrel(pid, home);
+    ASSERT_TRUE(reached) << run.err;
+    EXPECT_EQ(run.signal, c.sig) << run.err;
+    if (c.sent) {
+      ++sent;
+      EXPECT_NE(run.err.find("postrel: stopped by signal " + std::to_string(c.sig) +
+                             " (" + strsignal(c.sig) + ") after the server took the message; the message was sent "
+                             "and the hand-over cleared"),
+                std::string::npos)
+          << run.err;
+      EXPECT_TRUE(platform::profile_key_names("postrel", data_ini).empty());
+      EXPECT_FALSE(fs::exists(to));
+    } else {
+      EXPECT_EQ(ReadFile(data_ini), handover);
+      EXPECT_TRUE(fs::exists(to));
+    }
+    EXPECT_EQ(LogSections().size(), sent);
+  }
+  std::size_t ends = 0;
+  std::istringstream sent_lines(ReadFile(wire));
+  for (std::string line; std::getline(sent_lines, line);) ends += line == ".\r";
+  EXPECT_EQ(ends, sent) << "each message went out once";
+}
+
+// What a hand-over names that is no plain file is refused by name and never
+// waited on or read without end: a FIFO, a device or a folder as an
+// attachment is left out (the rest goes); a text or list that is one, or
+// cannot be read, fails the message, naming the file and why, and the
+// hand-over stays as it was; a send log that is one is not written, and
+// said so, the message going all the same.
+TEST_F(PostrelRun, WhatIsNoPlainFileIsRefusedByNameWithoutWaiting) {
+  TempDir out;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  const std::string fifo = tmp.path + "/pipe.txt", folder = tmp.path + "/dir,x", real = tmp.path + "/real.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(folder);
+  WriteFile(real, "attached\n");
+  const std::string log = home + "/mail_log.txt";
+  const struct {
+    const char* name;
+    std::string key, value;   // the hand-over's key that names it
+    std::string log_link;     // mail_log.txt made a link to this ("" none)
+    bool sent;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"attachments", "attach", List("attach.txt", {fifo, "/dev/zero", folder, real}), "", true,
+       {"不可以加入裝置或管道 (不是一般檔案): " + fifo, "不可以加入裝置或管道 (不是一般檔案): /dev/zero",
+        "不可以加入目錄: " + folder}},
+      {"a text that is a FIFO", "article", fifo, "", false,
+       {"the hand-over's article file cannot be read: " + fifo + ": not a regular file"}},
+      {"a text that is a folder", "article", folder, "", false, {folder + ": is a folder, not a file"}},
+      // A regular file no one can read, not even root.
+      {"a text nobody can read", "article", "/proc/self/clear_refs", "", false,
+       {"the hand-over's article file cannot be read: /proc/self/clear_refs: "}},
+      {"recipients in a FIFO", "maillist", fifo, "", false,
+       {"the hand-over's maillist file cannot be read: " + fifo + ": not a regular file"}},
+      {"the send log a FIFO", "", "", fifo, true, {"mail_log.txt 無法寫入: " + log + ": not a regular file"}},
+      {"the send log a link to /dev/full", "", "", "/dev/full", true,
+       {"mail_log.txt 無法寫入: " + log + ": not a regular file"}},
+  };
+  std::size_t mails = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(data_ini);
+    const std::string to = List("QXP1.TMP", {"ann@example.org"});
+    Key("maillist", to);
+    Key("article", List("QXP2.TMP", {"text"}));
+    Key("subject", c.name);
+    if (!c.key.empty()) Key(c.key, c.value);
+    fs::remove(log);
+    if (!c.log_link.empty()) fs::create_symlink(c.log_link, log);
+    const std::string handover = ReadFile(data_ini);
+    const RunResult run = RunPostrel(home, {data_ini, "/send", "/noerr"});
+    EXPECT_EQ(run.status, c.sent ? 0 : 1) << run.err;
+    for (const std::string& said : c.said) EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
+    ASSERT_EQ(Mails(out.path).size(), mails += c.sent);
+    if (c.sent) {
+      EXPECT_TRUE(platform::profile_key_names("postrel", data_ini).empty());
+    } else {
+      EXPECT_NE(run.err.find("nothing was sent; the hand-over " + data_ini + " is left as it was"), std::string::npos)
+          << run.err;
+      EXPECT_EQ(ReadFile(data_ini), handover);
+      EXPECT_TRUE(fs::exists(to));
+    }
+  }
+  fs::remove(log);
+  const std::string eml = Mails(out.path).front().eml;
+  EXPECT_NE(eml.find("real.txt"), std::string::npos);
+  EXPECT_EQ(eml.find("pipe.txt"), std::string::npos);
+}
+
+// A kept message opened in a window (the command a failed send printed)
+// is still there, whole, when a signal ends the window: it goes only once
+// its message is sent again or kept anew.
+TEST_F(PostrelRun, AKeptMessageOpenedInAWindowOutlivesASignal) {
+  PeerProcess refusing("hostile_peer.py", {"smtp", "refuse-greeting"});
+  ASSERT_TRUE(refusing.running());
+  platform::write_profile_string("setup", "hostname", "127.0.0.1:" + std::to_string(refusing.port()), ini);
+  Key("maillist", List("QXK1.TMP", {"ann@example.org"}));
+  Key("article", List("QXK2.TMP", {"keep me"}));
+  Key("subject", "kept");
+  const std::string kept = KeptIn(RunPostrel(home, {data_ini, "/send", "/noerr"}).err);
+  ASSERT_FALSE(kept.empty());
+  const std::string runtime = tmp.path + "/run";
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  Launch window;
+  window.env = {"XDG_RUNTIME_DIR=" + runtime};
+  const pid_t pid = StartPostrel(home, {kept + "/handover.ini"}, window);
+  // The window listens for the editor once it has read the message.
+  const bool up = wait_until([] { return platform::handover_listener_exists("postrel"); }, std::chrono::seconds(60));
+  ::kill(pid, SIGTERM);
+  const RunResult run = WaitPostrel(pid, home, window);
+  unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(up) << run.err;
+  EXPECT_EQ(run.signal, SIGTERM) << run.err;
+  const std::string again = kept + "/handover.ini";
+  EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "maillist", "", again)), "ann@example.org\r\n");
+  EXPECT_EQ(ReadFile(platform::get_profile_string("postrel", "article", "", again)), "keep me\r\n");
+  EXPECT_EQ(platform::get_profile_string("postrel", "subject", "", again), "kept");
+}
+
+// The indented lines of the README that follow the line first (itself
+// indented), up to the next line that is not, without their indent.
+std::string ReadmeSample(const std::string& readme, const std::string& first) {
+  std::string sample;
+  std::size_t at = readme.find("\n    " + first + "\n");
+  if (at == std::string::npos) return sample;
+  for (at += 1; at < readme.size() && readme.compare(at, 4, "    ") == 0;) {
+    const std::size_t end = readme.find('\n', at);
+    sample += readme.substr(at + 4, end - at - 4) + "\n";
+    at = end + 1;
+  }
+  return sample;
+}
+
+// The README's samples of postrel.ini and of a hand-over, written as they
+// stand (the server made the test's), send with the README's command, from
+// the folder of the hand-over.
+TEST_F(PostrelRun, TheReadmesSampleHandoverSends) {
+  const std::string readme = ReadFile(ScriptDir() + "/../README.md");
+  const std::string settings = ReadmeSample(readme, "; postrel.ini in the settings folder");
+  const std::string job = ReadmeSample(readme, "; job.ini, beside its lists");
+  const std::string command = ReadmeSample(readme, "postrel job.ini /send");
+  ASSERT_NE(settings.find("hostname="), std::string::npos) << settings;
+  ASSERT_NE(job.find("maillist=to.txt"), std::string::npos) << job;
+  ASSERT_EQ(command, "postrel job.ini /send\n");
+  TempDir out, folder;
+  const auto smtp = ServingSmtp({out.path});
+  ASSERT_TRUE(smtp->running());
+  const std::string server = platform::get_profile_string("setup", "hostname", "", ini);
+  WriteFile(ini, settings);
+  platform::write_profile_string("setup", "hostname", server, ini);
+  WriteFile(folder.path + "/job.ini", job);
+  WriteFile(folder.path + "/to.txt", "Ann <ann@example.org>\r\n");
+  WriteFile(folder.path + "/cc.txt", "bob@example.org\r\n");
+  WriteFile(folder.path + "/letter.txt", "Dear all,\r\nthe minutes.\r\n");
+  WriteFile(folder.path + "/minutes.txt", "item one\n");
+  WriteFile(folder.path + "/files.txt", folder.path + "/minutes.txt\r\n");
+  const RunResult run = RunPostrel(home, {"job.ini", "/send"}, folder.path);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto mails = Mails(out.path);
+  ASSERT_EQ(mails.size(), 1u);
+  const Shown shown = ReadAsMailReader(out.path + "/1.eml");
+  EXPECT_EQ(All(shown, "subject"), std::vector<std::string>{"Minutes of Monday"});
+  EXPECT_EQ(All(shown, "from"), std::vector<std::string>{"Me <me@example.org>"});
+  for (const char* got : {"ann@example.org", "bob@example.org"}) EXPECT_NE(mails[0].json.find(got), std::string::npos);
+  EXPECT_NE(mails[0].eml.find("the minutes."), std::string::npos);
+  EXPECT_NE(mails[0].eml.find("minutes.txt"), std::string::npos);
+  EXPECT_TRUE(platform::profile_key_names("postrel", folder.path + "/job.ini").empty());
+}
+
+// A case of a hand-over that cannot be cleared: shell lines that make the
+// disk ($MNT, $SRC the data INI made here, $HOME_DIR) and set INI, what
+// the first two runs run under, and what mends it before the third.
+struct Uncleared {
+  const char* name;
+  bool mounts;
+  std::string prepare, under, mend;
+  std::string ini;      // the data INI as the runs name it ("" the one made here)
+  std::string records;  // where the record goes: the state folder of "home" or "mnt", or "runtime"
+};
+
+class UnclearedHandover : public PostrelRun {
+ protected:
+  // Three runs of a hand-over as the case makes it: the first sends and
+  // cannot clear it, the second finds it sent, the third (mended) clears
+  // it. The message went out once, and each run said what happened.
+  void Check(const Uncleared& c) {
+    SCOPED_TRACE(c.name);
+    if (c.mounts && !CanMount()) {
+      std::printf("skipped: %s needs root and a private mount (unshare -m)\n", c.name);
+      return;
+    }
+    const std::string runtime = tmp.path + "/run";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    TempDir out, run;
+    const auto smtp = ServingSmtp({out.path});
+    ASSERT_TRUE(smtp->running());
+    const std::string to = List("QXR1.TMP", {"ann@example.org"});
+    const std::string body = List("QXR2.TMP", {"once only"});
+    Key("maillist", to);
+    Key("article", body);
+    Key("subject", "once");
+    // The editor's keys around the hand-over: more than the limit allows.
+    for (int i = 0; i < 100; ++i)
+      platform::write_profile_string("editor", "key" + std::to_string(i), std::string(60, 'v'), data_ini);
+    const std::string script = run.path + "/runs.sh";
+    WriteFile(script, "MNT=" + run.path + "/mnt; SRC=" + data_ini + "; HOME_DIR=" + home + "; OUT=" + run.path +
+                          "\nexport SCRIVANE_HOME=$HOME_DIR XDG_RUNTIME_DIR=" + runtime +
+                          " QT_QPA_PLATFORM=offscreen\nmkdir -p \"$MNT\"\n" + c.prepare +
+                          "\nrun() { $2 " POSTREL_EXE " \"$INI\" /send /noerr 2> \"$OUT/err$1\"; echo $? > \"$OUT/status$1\"; }\n"
+                          "run 1 \"" + c.under + "\"; run 2 \"" + c.under + "\"\n" + c.mend +
+                          "\nrun 3 \"\"\ncp \"$INI\" \"$OUT/after.ini\"\n");
+    const std::string shell = (c.mounts ? "unshare -m --propagation private " : "") + std::string("bash ") + script;
+    ASSERT_EQ(std::system(shell.c_str()), 0);
+    const std::string ini = c.ini.empty() ? data_ini : run.path + "/" + c.ini;
+    const std::string records = c.records == "home"      ? home + "/state/postrel-done/"
+                                : c.records == "runtime" ? runtime + "/scrivane/postrel-done/"
+                                                         : run.path + "/mnt/state/postrel-done/";
+    const std::string err1 = ReadFile(run.path + "/err1"), err2 = ReadFile(run.path + "/err2"),
+                      err3 = ReadFile(run.path + "/err3");
+    EXPECT_EQ(ReadFile(run.path + "/status1"), "3\n") << err1;
+    EXPECT_NE(err1.find("the message was sent, but the hand-over " + ini + " could not be cleared ("),
+              std::string::npos)
+        << err1;
+    EXPECT_NE(err1.find("it is recorded as sent in " + records), std::string::npos) << err1;
+    EXPECT_EQ(ReadFile(run.path + "/status2"), "3\n") << err2;
+    EXPECT_NE(err2.find("went out already"), std::string::npos) << err2;
+    EXPECT_NE(err2.find("it is not sent again; the hand-over still cannot be cleared"), std::string::npos) << err2;
+    EXPECT_EQ(ReadFile(run.path + "/status3"), "0\n") << err3;
+    EXPECT_NE(err3.find("the hand-over is cleared now"), std::string::npos) << err3;
+    EXPECT_EQ(Mails(out.path).size(), 1u) << "sent once";
+    EXPECT_TRUE(platform::profile_key_names("postrel", run.path + "/after.ini").empty());
+    EXPECT_EQ(platform::profile_key_names("editor", run.path + "/after.ini").size(), 100u);
+    EXPECT_FALSE(fs::exists(to));
+    EXPECT_FALSE(fs::exists(body));
+    EXPECT_TRUE(DoneRecords(home, runtime).empty());
+  }
+};
+
+// The message went out but its hand-over cannot be cleared: the run says
+// so, naming the file and that the message was sent, ends 3, and records
+// it as sent: the next run sends nothing. Once the hand-over can be
+// cleared, it is, with the record. Here the file-size limit, and a
+// read-only disk that holds the settings too (the record then goes to the
+// runtime folder).
+TEST_F(UnclearedHandover, PastTheFileSizeLimitOrOnAReadOnlyDisk) {
+  Check({"the file-size limit", false, "INI=$SRC", "prlimit --fsize=4096 --", "", "", "home"});
+  Check({"a read-only disk holding the settings", true,
+         "mount -t tmpfs -o size=1m tmpfs \"$MNT\"; cp -a \"$HOME_DIR/.\" \"$MNT/\"; cp \"$SRC\" \"$MNT/qx6.ini\"\n"
+         "INI=$MNT/qx6.ini; export SCRIVANE_HOME=$MNT\nmount -o remount,ro \"$MNT\"",
+         "", "mount -o remount,rw \"$MNT\"", "mnt/qx6.ini", "runtime"});
+}
+
+// The same on a full disk: the hand-over's alone, and one that holds the
+// settings (the record is then its name alone, which still fits).
+TEST_F(UnclearedHandover, OnAFullDisk) {
+  Check({"a full disk", true,
+         "mount -t tmpfs -o size=64k tmpfs \"$MNT\"; cp \"$SRC\" \"$MNT/qx.ini\"; INI=$MNT/qx.ini\n"
+         "dd if=/dev/zero of=\"$MNT/fill\" bs=1k 2>/dev/null || true",
+         "", "rm \"$MNT/fill\"", "mnt/qx.ini", "home"});
+  Check({"a full disk holding the settings", true,
+         "mount -t tmpfs -o size=64k tmpfs \"$MNT\"; cp -a \"$HOME_DIR/.\" \"$MNT/\"; cp \"$SRC\" \"$MNT/qx6.ini\"\n"
+         "INI=$MNT/qx6.ini; export SCRIVANE_HOME=$MNT\n"
+         "dd if=/dev/zero of=\"$MNT/fill\" bs=1k 2>/dev/null || true",
+         "", "rm \"$MNT/fill\"", "mnt/qx6.ini", "mnt"});
 }
 
 }  // namespace

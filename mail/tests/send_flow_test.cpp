@@ -1,7 +1,10 @@
 // The send flow of the composer, driven as a person drives it, against a
 // real SMTP server (aiosmtpd) and the NNTP peer on 127.0.0.1, with the
 // message boxes answered by the test.
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -606,7 +609,7 @@ TEST_F(SendFlow, ClosingDuringASendAsksAndLosesNothing) {
       windows.reset();
       Start({again});
       EXPECT_EQ(main().memBody->toPlainText(), c.text);
-      EXPECT_FALSE(fs::exists(folder)) << "the window holds the message now";
+      EXPECT_TRUE(fs::exists(again)) << "a kept message stays until it is sent or kept anew";
     }
     windows.reset();
   }
@@ -790,6 +793,126 @@ TEST_F(SendFlow, AMessageTheServerTookIsSentThoughItsGoodbyeFails) {
   EXPECT_TRUE(Status().contains(QStringLiteral("已發出郵件"))) << Status().toStdString();
   EXPECT_TRUE(Status().contains(QStringLiteral("主機已收下"))) << Status().toStdString();
   EXPECT_EQ(LogKey("收件人"), "ann@example.org");
+}
+
+}  // namespace
+}  // namespace postrel::test
+
+namespace postrel::test {
+namespace {
+
+// A kept message opened in the window stays kept until its message is
+// sent again or kept anew, whatever ends the window: closed with 否 (or
+// ended by a signal) it is still there; 是 keeps it anew and the old folder
+// goes; a send that reaches everyone removes it, and one the server takes
+// for some keeps the rest anew in its place.
+TEST_F(SendFlow, AKeptMessageOpenedInTheWindowStaysUntilSentOrKeptAnew) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path, "--refuse", "bad"});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  const struct {
+    const char* name;
+    Lines to;
+    Answer answer;   // to the question as the window closes
+    bool send;       // 寄出 first
+    bool old_stays;  // the folder it was opened from
+    Lines kept_to;   // the recipients kept anew (none: nothing kept anew)
+  } cases[] = {
+      {"closed, 否", {"ann@example.org"}, Answer::No, false, true, {}},
+      {"closed, 是", {"ann@example.org"}, Answer::Yes, false, false, {"ann@example.org"}},
+      {"sent", {"ann@example.org"}, Answer::Cancel, true, false, {}},
+      {"sent to some", {"ann@example.org", "bad@example.org"}, Answer::Cancel, true, false, {"bad@example.org"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home.path + "/failed_mail");
+    Handover message;
+    message.recipients = c.to;
+    message.body = {"kept text"};
+    message.subject = "kept";
+    const std::string kept = KeepMessage(message);
+    ASSERT_FALSE(kept.empty());
+    Start({kept + "/handover.ini"});
+    Show(main());
+    EXPECT_EQ(main().memBody->toPlainText(), "kept text");
+    EXPECT_TRUE(fs::exists(kept + "/handover.ini")) << "opening it keeps it";
+    if (c.send) {
+      ClickSend();
+    } else {
+      questions.answers = {c.answer};
+      main().close();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(fs::exists(kept), c.old_stays);
+    std::vector<std::string> anew;
+    for (const auto& entry : fs::directory_iterator(home.path + "/failed_mail"))
+      if (entry.path() != kept) anew.push_back(entry.path().string());
+    ASSERT_EQ(anew.size(), c.kept_to.empty() ? 0u : 1u);
+    if (!anew.empty()) {
+      Lines to;
+      EXPECT_TRUE(ReadLines(platform::get_profile_string("postrel", "maillist", "", anew[0] + "/handover.ini"), to));
+      EXPECT_EQ(to, c.kept_to);
+    }
+    windows.reset();
+    questions.asked.clear();
+  }
+}
+
+}  // namespace
+}  // namespace postrel::test
+
+namespace postrel::test {
+namespace {
+
+// A window reads a hand-over it cannot clear (past the file-size limit
+// here): it says so, and once the message went it records it as sent, so
+// that the next window does not show it again; once it can be cleared, it
+// is, with the record.
+TEST_F(SendFlow, AHandoverAWindowCannotClearIsRecordedOnceItsMessageWent) {
+  TempDir out;
+  PeerProcess smtp("smtp_peer.py", {out.path});
+  ASSERT_TRUE(smtp.running());
+  UseSmtp(smtp.port());
+  AddIdentity({"Me", "me@example.org", {}});
+  const std::string data = home.path + "/qx.ini", to = home.path + "/to.txt";
+  WriteFile(to, "ann@example.org\r\n");
+  platform::write_profile_string("postrel", "maillist", to, data);
+  platform::write_profile_string("postrel", "subject", "once", data);
+  for (int i = 0; i < 100; ++i)
+    platform::write_profile_string("editor", "key" + std::to_string(i), std::string(60, 'v'), data);
+  struct rlimit before {};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  const auto limit = [&](rlim_t bytes) {
+    struct rlimit now = before;
+    now.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &now);
+  };
+  const auto saved_xfsz = std::signal(SIGXFSZ, SIG_IGN);
+  limit(4096);
+  Start({data});
+  EXPECT_EQ(Items(main().cbRecipient), QStringList{"ann@example.org"});
+  EXPECT_TRUE(Status().contains(QStringLiteral("無法清除"))) << Status().toStdString();
+  main().chkCloseAfter->setChecked(false);
+  ClickSend();
+  EXPECT_TRUE(Status().contains(QStringLiteral("已記錄為已寄出"))) << Status().toStdString();
+  windows.reset();
+
+  Start({data});
+  EXPECT_EQ(main().cbRecipient->count(), 0);
+  EXPECT_TRUE(Status().contains(QStringLiteral("寄出, 不再載入; 仍無法清除"))) << Status().toStdString();
+  windows.reset();
+  limit(before.rlim_cur);
+  std::signal(SIGXFSZ, saved_xfsz);
+
+  Start({data});
+  EXPECT_EQ(main().cbRecipient->count(), 0);
+  EXPECT_TRUE(Status().contains(QStringLiteral("寄出, 不再載入; 已清除"))) << Status().toStdString();
+  EXPECT_TRUE(platform::profile_key_names("postrel", data).empty());
+  EXPECT_EQ(platform::profile_key_names("editor", data).size(), 100u);
+  EXPECT_FALSE(fs::exists(home.path + "/state/postrel-done") && !fs::is_empty(home.path + "/state/postrel-done"));
+  EXPECT_EQ(SavedFiles(out.path, "eml").size(), 1u);
 }
 
 }  // namespace

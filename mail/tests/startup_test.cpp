@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "mail/app/done_record.h"
 #include "mail/app/identity.h"
 #include "mail/app/send_log.h"
 #include "platform/profile.h"
@@ -64,6 +65,29 @@ struct HandoverFiles : ::testing::Test {
   TempDir tmp;
   std::string ini = tmp.path + "/qx6.ini";
 };
+
+// A hand-over recorded as sent is found by its file and what it held,
+// whatever name reaches the file; the same file holding another hand-over
+// is no such hand-over, and the old record goes.
+TEST_F(HandoverFiles, ARecordOfASentHandoverHoldsForWhatItHeldAlone) {
+  setenv("SCRIVANE_HOME", (tmp.path + "/home").c_str(), 1);
+  const std::string to = List("QXD1.TMP", "a@x.org\r\n");
+  platform::write_profile_string("postrel", "maillist", to, ini);
+  platform::write_profile_string("postrel", "subject", "once", ini);
+  const Handover sent = ReadHandover(ini, true);
+  ASSERT_EQ(sent.recipients, Lines{"a@x.org"});
+  const std::string record = RecordHandoverDone(ini, sent.digest, "sent");
+  ASSERT_FALSE(record.empty());
+  const auto found = FindHandoverDone(tmp.path + "/./qx6.ini", ReadHandover(ini, true).digest);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->file, record);
+  EXPECT_EQ(found->what, "sent");
+  // A list's bytes changed: another message.
+  WriteFile(to, "b@x.org\r\n");
+  EXPECT_FALSE(FindHandoverDone(ini, ReadHandover(ini, true).digest).has_value());
+  EXPECT_FALSE(fs::exists(record));
+  unsetenv("SCRIVANE_HOME");
+}
 
 TEST_F(HandoverFiles, LoadsListsDeletesTmpFilesAndKeys) {
   const std::string to = List("QX12.TMP", "a@x.org\r\nBob <b@x.org>\r\n\r\n");

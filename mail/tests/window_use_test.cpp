@@ -4,6 +4,9 @@
 // commits it, the window is closed as the desktop closes it, and the
 // message boxes are real ones, read and answered by clicking their buttons.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -17,6 +20,7 @@
 
 #include "gui_fixture.h"
 #include "mail/app/identity.h"
+#include "mail/gui/dialogs.h"
 #include "mail/gui/questions.h"
 #include "peer_process.h"
 #include "platform/profile.h"
@@ -225,6 +229,98 @@ TEST_F(WindowUse, TheIdentityDialogsButtonsKeepTheirPlaces) {
   EXPECT_TRUE(user.said.isEmpty()) << user.said.join('\n').toStdString();
   EXPECT_EQ(platform::profile_key_names("who am i", ini).size(), 2u);
   EXPECT_EQ(platform::get_profile_string("who am i", "Me", "", ini), "me@example.orgx");
+}
+
+// A folder handed over as an attachment, by the editor's list or its
+// message to a running Postrel, is refused, naming it; and once the real
+// attachments are deleted from the view, the view hides and the text gets
+// its height back.
+TEST_F(WindowUse, AFolderIsNoAttachmentAndAnEmptyViewGivesTheTextItsHeight) {
+  BoxUser user;
+  Start();
+  Show(main());
+  const int text_height = main().memBody->height();
+  windows.reset();
+
+  TempDir files;
+  const std::string folder = files.path + "/dir,x", real = files.path + "/real.txt";
+  fs::create_directory(folder);
+  WriteFile(real, "real");
+  const std::string data = home.path + "/qx.ini", attach = files.path + "/attach.txt";
+  WriteFile(attach, folder + "\r\n" + real + "\r\n");
+  platform::write_profile_string("postrel", "attach", attach, data);
+  Start({data});
+  main().show();
+  const QString refused = QStringLiteral("不可以加入目錄: ") + QString::fromStdString(folder);
+  QTRY_COMPARE(user.said.size(), 1);
+  EXPECT_EQ(user.said[0], refused);
+  Show(main());
+  ASSERT_EQ(main().cbAttach->count(), 1);
+  EXPECT_EQ(main().cbAttach->itemText(0), QString::fromStdString(real));
+  ASSERT_TRUE(main().lvAttach->isVisible());
+  QApplication::processEvents();
+  EXPECT_LT(main().memBody->height(), text_height);
+
+  platform::write_profile_string("postrel", "AppendAttach", folder, data);
+  main().WmAppendAttachment();
+  QTRY_COMPARE(user.said.size(), 2);
+  EXPECT_EQ(user.said[1], refused);
+  EXPECT_EQ(main().cbAttach->count(), 1);
+
+  Show(main());
+  QTest::mouseClick(main().lvAttach->viewport(), Qt::LeftButton, {},
+                    main().lvAttach->visualItemRect(main().lvAttach->item(0)).center());
+  ASSERT_EQ(QApplication::focusWidget(), main().lvAttach);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(main().cbAttach->count(), 0);
+  EXPECT_FALSE(main().lvAttach->isVisible());
+  QTRY_COMPARE(main().memBody->height(), text_height);
+
+  // The same through the attachment list (加入檔案附件): the folder refused
+  // there too, the file deleted from the list.
+  ASSERT_TRUE(main().AddDroppedFile(QString::fromStdString(real)));
+  ASSERT_TRUE(main().lvAttach->isVisible());
+  ModalAnswer list([&](QWidget* w) {
+    auto* dialog = qobject_cast<TfmAttachList*>(w);
+    ASSERT_NE(dialog, nullptr);
+    const auto done = qScopeGuard([&] { dialog->btnCloseClick(); });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::mouseClick(dialog->lbAttach->viewport(), Qt::LeftButton, {},
+                      dialog->lbAttach->visualItemRect(dialog->lbAttach->item(0)).center());
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(dialog->lbAttach->count(), 0);
+    EXPECT_FALSE(dialog->AddPath(QString::fromStdString(folder)));
+  });
+  QTest::mouseClick(main().btnAttach, Qt::LeftButton);
+  EXPECT_TRUE(list.used());
+  EXPECT_EQ(user.said.size(), 3);
+  EXPECT_EQ(user.said.back(), refused);
+  EXPECT_EQ(main().cbAttach->count(), 0);
+  EXPECT_FALSE(main().lvAttach->isVisible());
+  QTRY_COMPARE(main().memBody->height(), text_height);
+}
+
+// A hand-over whose text cannot be read (a folder here) is not shown in
+// part, where 寄出 would send a message without it: the window says which
+// file and why, and the hand-over stays as it was.
+TEST_F(WindowUse, AHandoverWhoseTextCannotBeReadIsNotShownInPart) {
+  TempDir files;
+  const std::string data = home.path + "/qx.ini", to = files.path + "/to.txt";
+  WriteFile(to, "ann@example.org\r\n");
+  platform::write_profile_string("postrel", "maillist", to, data);
+  platform::write_profile_string("postrel", "article", files.path, data);
+  platform::write_profile_string("postrel", "subject", "text", data);
+  const std::string handover = ReadFile(data);
+  BoxUser user;
+  Start({data});
+  main().show();
+  QTRY_COMPARE(user.said.size(), 1);
+  EXPECT_TRUE(user.said[0].contains(QString::fromStdString(files.path + ": is a folder, not a file")))
+      << user.said[0].toStdString();
+  EXPECT_EQ(main().cbRecipient->count(), 0);
+  EXPECT_TRUE(main().edSubject->text().isEmpty());
+  EXPECT_EQ(ReadFile(data), handover);
+  EXPECT_TRUE(fs::exists(to));
 }
 
 }  // namespace

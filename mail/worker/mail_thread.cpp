@@ -61,6 +61,11 @@ void TMailThread::CancelJob() {
   runner_.Cancel();
 }
 
+void TMailThread::StopUnlessAwaitingAnswer() {
+  std::lock_guard lock(mutex_);
+  if (busy_) runner_.StopUnlessAwaitingAnswer();
+}
+
 bool TMailThread::WaitIdle(int timeout_ms) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !busy_; });

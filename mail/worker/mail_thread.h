@@ -33,6 +33,9 @@ class TMailThread : public QObject {
   // Stops the running job: it stops waiting for its server and fails at
   // once. Nothing when idle.
   void CancelJob();
+  // Stops the running job unless its message's end is out and the server's
+  // answer still to come (MailJobRunner::StopUnlessAwaitingAnswer).
+  void StopUnlessAwaitingAnswer();
   // Waits until no job runs; false when the wait ran out first.
   bool WaitIdle(int timeout_ms) const;
   // The error text of the last failed job; cleared by the window once shown.
