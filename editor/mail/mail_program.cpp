@@ -20,6 +20,8 @@
 namespace {
 
 constexpr const char* kMailProgram = "postrel";
+// The mail program's status for a message sent whose hand-over stayed.
+constexpr int kMailSentHandoverKept = 3;
 
 std::string b5(const char* utf8) { return platform::utf8_to_big5(utf8); }
 
@@ -99,7 +101,11 @@ int start_mail_program(const std::vector<std::string>& args, bool wait) {
   if (wait && run.exit_code != 0) {
     // Mail that reached some of its recipients went: the user is told who
     // got it and who did not, never that it was not sent.
-    const std::string partly = partly_sent_text(said);
+    std::string partly = partly_sent_text(said);
+    // Status 3: the message went, but its hand-over could not be cleared;
+    // the mail program recorded it as sent so that it never goes twice.
+    if (partly.empty() && run.exit_code == kMailSentHandoverKept)
+      partly = b5("郵件已寄出，但郵件程式無法清除交接檔案（已記為寄出，不會再寄一次）");
     tell_failure(partly.empty() ? b5("郵件沒有寄出（郵件程式結束碼 ") + std::to_string(run.exit_code) + b5("）") : partly,
                  mail_report_text(said));
     return 0;
