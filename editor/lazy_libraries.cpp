@@ -167,6 +167,16 @@ SCRIVANE_LAZY(kCups, http_t*, httpConnect2,
                int blocking, int msec, int* cancel),
               (host, port, addrlist, family, encryption, blocking, msec, cancel))
 SCRIVANE_LAZY(kCups, void, httpClose, (http_t * http), (http))
+// And whether what answers is a print service.
+SCRIVANE_LAZY(kCups, void, httpSetTimeout, (http_t * http, double timeout, http_timeout_cb_t cb, void* data),
+              (http, timeout, cb, data))
+SCRIVANE_LAZY(kCups, ipp_t*, ippNewRequest, (ipp_op_t op), (op))
+SCRIVANE_LAZY(kCups, ipp_t*, cupsDoRequest, (http_t * http, ipp_t* request, const char* resource),
+              (http, request, resource))
+SCRIVANE_LAZY(kCups, ipp_status_t, cupsLastError, (void), ())
+SCRIVANE_LAZY(kCups, const char*, cupsLastErrorString, (void), ())
+SCRIVANE_LAZY(kCups, void, ippDelete, (ipp_t * ipp), (ipp))
+SCRIVANE_LAZY(kCups, const char*, ippErrorString, (ipp_status_t error), (error))
 
 SCRIVANE_LAZY(kFontconfig, FcConfig*, FcInitLoadConfigAndFonts, (void), ())
 SCRIVANE_LAZY(kFontconfig, void, FcConfigDestroy, (FcConfig * config), (config))

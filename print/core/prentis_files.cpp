@@ -47,7 +47,7 @@ EditCommand edit_source_command(std::string_view program, const std::string& doc
     out.argv = {suite_editor.string(), document};
     return out;
   }
-  out.tried = "scrivane beside prentis (" + (platform::program_folder() / "scrivane").string() + "): not there";
+  out.tried = "scrivane beside prentis (in " + platform::program_folder().string() + "): not there";
   // The user's editor of the terminal, in a terminal window.
   bool named = false;
   for (const char* variable : {"VISUAL", "EDITOR"}) {
