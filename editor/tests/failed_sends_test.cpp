@@ -85,9 +85,13 @@ class FailedSends : public FailingTargetsTest {
       const Ended& r = ran[i];
       SCOPED_TRACE(runs[i].label + "\nmacro: " + runs[i].macro + "\nsaid:\n" + r.err + "\nprinted:\n" + r.out);
       EXPECT_EQ(r.status, 1);
-      if (runs[i].mode == Mode::Headless) EXPECT_TRUE(r.error_set()) << "%Error is not set";
+      if (runs[i].mode == Mode::Headless) {
+        EXPECT_TRUE(r.error_set()) << "%Error is not set";
+      }
       for (const std::string& s : of[i]->said) EXPECT_NE(r.err.find(s), std::string::npos) << "not said: " << s;
-      if (of[i]->files) EXPECT_TRUE(of[i]->files(runs[i].dir));
+      if (of[i]->files) {
+        EXPECT_TRUE(of[i]->files(runs[i].dir));
+      }
       EXPECT_TRUE(holds(runs[i].dir / "doc.txt", "document\r\n"));
     }
   }
