@@ -21,6 +21,7 @@
 #include "core/cut_saves.h"
 #include "core/hex_text.h"
 #include "core/translation.h"
+#include "gui/print_service.h"
 #include "platform/qt/print_file.h"
 
 namespace octrune {
@@ -30,8 +31,6 @@ namespace {
 // The clipboard gets hex text, two characters a byte; more than this many
 // bytes would not be a sensible clipboard and could exhaust memory.
 constexpr std::int64_t kMaxClipboardBytes = 16 << 20;
-
-const QString kNoPrinter = QString::fromUtf8("沒有安裝印表機, 沒有列印。");
 
 QString number(std::int64_t v) { return QString::number(static_cast<qlonglong>(v)); }
 
@@ -387,6 +386,7 @@ int TForm1::ApplyCommandLine(const CommandLine& cl) {
   const bool missing = cl.has_file && !std::filesystem::exists(cl.file, ec) && !std::filesystem::is_symlink(cl.file, ec);
   if (missing && !cl.close_when_done) {
     editor_.NewBuffer(cl.file);
+    editor_.SetReadOnly(false);  // a file the user may make: Save writes it
     named_new_file_ = true;
     HexEditor1->DataChanged();
   } else if (cl.has_file && !LoadFile(cl.file, false)) {
@@ -563,13 +563,25 @@ QString TForm1::PrintHeader() const {
 }
 
 bool TForm1::PrintFile() {
-  if (editor_.DataSize() == 0) return true;
+  // An empty file prints no page: that is said, not passed over as printed.
+  if (editor_.DataSize() == 0) {
+    dialogs_->Error(QString::fromUtf8("沒有列印: 檔案是空的\r\n") + ShownName(editor_.FileName()));
+    return false;
+  }
   QPrinter& printer = Printer();
   // Without a print queue Qt falls back to a PDF file; with no file named
-  // there is nowhere to print to.
+  // there is nowhere to print to, and the print service says why.
   if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
-    dialogs_->Error(kNoPrinter);
+    dialogs_->Error(NoQueueReason());
     return false;
+  }
+  // A queue that refuses jobs takes none: said before anything is drawn.
+  const bool to_queue = printer.outputFormat() == QPrinter::NativeFormat;
+  if (to_queue) {
+    if (const QString refused = QueueRefusal(printer.printerName()); !refused.isEmpty()) {
+      dialogs_->Error(refused);
+      return false;
+    }
   }
   printer.setDocName(PrintHeader());
   // A print into a file replaces it only once whole.
@@ -602,7 +614,16 @@ bool TForm1::PrintFile() {
     if (p > last) break;
     printer.newPage();
   }
-  canvas.end();
+  // Ending the painter hands the job to the queue: whether it took it is
+  // the print service's last answer.
+  const bool ended = canvas.end();
+  if (to_queue) {
+    if (const QString refused = JobRefusal(); !refused.isEmpty() || !ended) {
+      dialogs_->Error(QString::fromUtf8("無法列印到 ") + printer.printerName() + ": " +
+                      (refused.isEmpty() ? QString::fromUtf8("印表機無法完成列印工作。") : refused));
+      return false;
+    }
+  }
   if (!file.commit()) {
     dialogs_->Error(QString::fromUtf8("無法列印到 ") + file.target() + ": " + QString::fromStdString(file.error()));
     return false;

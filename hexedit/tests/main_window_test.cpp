@@ -277,9 +277,9 @@ TEST_F(MainWindowTest, PastedTextKeepsEveryBig5Code) {
   }
 }
 
-// A file that is not there is passed over by the window, which opens empty;
-// a run without a window fails and says why. A file that is there but
-// cannot be opened (a device, a folder) gives a message either way.
+// A file that is not there is a new file of that name in the window; a run
+// without a window fails and says why. A file that is there but cannot be
+// opened (a device, a folder) gives a message either way.
 TEST_F(MainWindowTest, FilesOnTheCommandLineThatCannotBeOpened) {
   const std::string missing = (dir / "missing.bin").string();
   // The box names the file once, then the reason.
@@ -288,10 +288,10 @@ TEST_F(MainWindowTest, FilesOnTheCommandLineThatCannotBeOpened) {
     int status;
     std::string message;
   } cases[] = {
-      {{missing}, 0, ""},
       {{missing, "-w"}, 1, missing + "\r\nNo such file or directory"},
       {{"/dev/zero"}, 1, "/dev/zero\r\nnot a regular file (device, pipe or socket)"},
       {{dir.path().string()}, 1, dir.path().string() + "\r\nis a folder, not a file"},
+      {{missing}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " -w" : ""));
@@ -301,8 +301,9 @@ TEST_F(MainWindowTest, FilesOnTheCommandLineThatCannotBeOpened) {
     if (!c.message.empty()) {
       EXPECT_EQ(script.errors[0].toStdString(), "無法開啟檔案\r\n" + c.message);
     }
-    EXPECT_EQ(Ed().FileName(), "Untitled");
+    EXPECT_EQ(Ed().FileName(), c.message.empty() ? missing : "Untitled");
   }
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // The editor hands over a file named in Big5 bytes as they are on disk: the

@@ -5,6 +5,8 @@
 // or named with the backup that holds its old bytes; nothing of the save
 // stays behind.
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,7 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/cut_saves.h"
 #include "core/hexeditor.h"
+#include "platform/text_digest.h"
 #include "platform/folders.h"
 #include "tests/test_support.h"
 
@@ -198,6 +202,72 @@ TEST(StoppedSaves, ASaveInPlaceKilledMidwayIsNamedWithItsBackupAtTheNextStart) {
   EXPECT_NE(said.find((dir / "data.bak").string()), std::string::npos) << said;
   EXPECT_EQ(Find(RecordFolder(), "save-"), fs::path());
   EXPECT_EQ(RunProgram(file).find("stopped before"), std::string::npos) << "named once";
+}
+
+// A save in place killed outright leaves its record, which names the bytes
+// it was writing: the next start names the file only when it holds
+// neither those bytes whole nor its old ones (as its backup keeps them).
+// Each record is left by a process that dies holding it, with the file
+// as the kill left it; and kills at several moments of a real save are
+// told the same way.
+TEST(StoppedSaves, OnlyAFileTheKillCutIsNamedAtTheNextStart) {
+  const std::string old = Bytes('o'), saved = 'N' + old.substr(1);
+  struct Case {
+    const char* what;
+    std::string left;  // what the file holds when the save dies
+    bool named;
+  } const cases[] = {{"finished", saved, false},
+                     {"never begun", old, false},
+                     {"cut", saved.substr(0, saved.size() / 2), true},
+                     {"the same size, other bytes", std::string(saved.size(), 'x'), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir;
+    const fs::path file = dir / "data.bin", backup = dir / "data.bak";
+    WriteFile(file, old);
+    WriteFile(backup, old);
+    fs::create_hard_link(file, dir / "second-name.bin");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      struct stat st {};
+      ::stat(file.c_str(), &st);
+      platform::TextMark coming;
+      {
+        const int text = ::memfd_create("saved", 0);
+        const bool ok = text >= 0 && ::write(text, saved.data(), saved.size()) == static_cast<ssize_t>(saved.size());
+        coming = ok ? platform::mark_of_file(text) : platform::TextMark{};
+      }
+      new InPlaceSaveRecord(file, st, backup, coming);  // never let go: the kill's record
+      const int out = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+      const bool written = out >= 0 && ::write(out, c.left.data(), c.left.size()) == static_cast<ssize_t>(c.left.size());
+      ::_exit(written ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_NE(Find(RecordFolder(), "save-"), fs::path());
+    WaitForTheNextSecond();
+    const std::string said = RunProgram(dir / "second-name.bin");
+    EXPECT_EQ(said.find("stopped before it was finished") != std::string::npos, c.named) << said;
+    EXPECT_EQ(Find(RecordFolder(), "save-"), fs::path()) << "the record was read once";
+  }
+
+  int named = 0, quiet = 0;
+  for (const int delay : {0, 5, 20, 60, 150}) {
+    ScratchFolder dir;
+    const fs::path file = dir / "data.bin";
+    WriteFile(file, old);
+    fs::create_hard_link(file, dir / "second-name.bin");
+    const Stopped s = StopSave(file, RecordFolder(), "save-", SIGKILL, std::chrono::milliseconds(delay));
+    if (!s.caught) continue;
+    WaitForTheNextSecond();
+    const std::string now = ReadFile(file), said = RunProgram(file);
+    const bool whole = now == saved || now == old;
+    SCOPED_TRACE("killed " + std::to_string(delay) + " ms in, the file " + (now == saved ? "saved" : now == old ? "old" : "cut"));
+    EXPECT_EQ(said.find("stopped before it was finished") != std::string::npos, !whole) << said;
+    (whole ? quiet : named) += 1;
+  }
+  EXPECT_GT(named + quiet, 0) << "no kill came while a save was on its way";
 }
 
 // The record folder's other files are not the program's to take: one of a
