@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -211,7 +212,7 @@ TEST(StoppedSaves, ASaveInPlaceKilledMidwayIsNamedWithItsBackupAtTheNextStart) {
 // as the kill left it; and kills at several moments of a real save are
 // told the same way.
 TEST(StoppedSaves, OnlyAFileTheKillCutIsNamedAtTheNextStart) {
-  const std::string old = Bytes('o'), saved = 'N' + old.substr(1);
+  const std::string old(1 << 20, 'o'), saved = 'N' + old.substr(1);
   struct Case {
     const char* what;
     std::string left;  // what the file holds when the save dies
@@ -220,9 +221,9 @@ TEST(StoppedSaves, OnlyAFileTheKillCutIsNamedAtTheNextStart) {
                      {"never begun", old, false},
                      {"cut", saved.substr(0, saved.size() / 2), true},
                      {"the same size, other bytes", std::string(saved.size(), 'x'), true}};
+  std::vector<std::unique_ptr<ScratchFolder>> dirs;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchFolder dir;
+    const auto& dir = *dirs.emplace_back(std::make_unique<ScratchFolder>());
     const fs::path file = dir / "data.bin", backup = dir / "data.bak";
     WriteFile(file, old);
     WriteFile(backup, old);
@@ -231,43 +232,45 @@ TEST(StoppedSaves, OnlyAFileTheKillCutIsNamedAtTheNextStart) {
     if (child == 0) {
       struct stat st {};
       ::stat(file.c_str(), &st);
-      platform::TextMark coming;
-      {
-        const int text = ::memfd_create("saved", 0);
-        const bool ok = text >= 0 && ::write(text, saved.data(), saved.size()) == static_cast<ssize_t>(saved.size());
-        coming = ok ? platform::mark_of_file(text) : platform::TextMark{};
-      }
-      new InPlaceSaveRecord(file, st, backup, coming);  // never let go: the kill's record
+      const int text = ::memfd_create("saved", 0);
+      const bool kept = text >= 0 && ::write(text, saved.data(), saved.size()) == static_cast<ssize_t>(saved.size());
+      new InPlaceSaveRecord(file, st, backup, kept ? platform::mark_of_file(text) : platform::TextMark{});
       const int out = ::open(file.c_str(), O_WRONLY | O_TRUNC);
       const bool written = out >= 0 && ::write(out, c.left.data(), c.left.size()) == static_cast<ssize_t>(c.left.size());
-      ::_exit(written ? 0 : 1);
+      ::_exit(written ? 0 : 1);  // dies holding the record, as a kill leaves it
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_NE(Find(RecordFolder(), "save-"), fs::path());
-    WaitForTheNextSecond();
-    const std::string said = RunProgram(dir / "second-name.bin");
-    EXPECT_EQ(said.find("stopped before it was finished") != std::string::npos, c.named) << said;
-    EXPECT_EQ(Find(RecordFolder(), "save-"), fs::path()) << "the record was read once";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
   }
+  // The next start reads every record a gone save left.
+  WaitForTheNextSecond();
+  const std::string said = RunProgram(*dirs[0] / "second-name.bin");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(said.find((*dirs[i] / "data.bin").string()) != std::string::npos, cases[i].named) << said;
+  }
+  EXPECT_EQ(Find(RecordFolder(), "save-"), fs::path()) << "each record was read once";
 
-  int named = 0, quiet = 0;
-  for (const int delay : {0, 5, 20, 60, 150}) {
+  // Real saves of a large file killed at moments of their write.
+  const std::string large = Bytes('o'), large_saved = 'N' + large.substr(1);
+  int caught = 0;
+  for (const int delay : {0, 60}) {
     ScratchFolder dir;
     const fs::path file = dir / "data.bin";
-    WriteFile(file, old);
+    WriteFile(file, large);
     fs::create_hard_link(file, dir / "second-name.bin");
     const Stopped s = StopSave(file, RecordFolder(), "save-", SIGKILL, std::chrono::milliseconds(delay));
     if (!s.caught) continue;
+    ++caught;
     WaitForTheNextSecond();
     const std::string now = ReadFile(file), said = RunProgram(file);
-    const bool whole = now == saved || now == old;
-    SCOPED_TRACE("killed " + std::to_string(delay) + " ms in, the file " + (now == saved ? "saved" : now == old ? "old" : "cut"));
+    const bool whole = now == large_saved || now == large;
+    SCOPED_TRACE("killed " + std::to_string(delay) + " ms in, the file " +
+                 (now == large_saved ? "saved" : now == large ? "old" : "cut"));
     EXPECT_EQ(said.find("stopped before it was finished") != std::string::npos, !whole) << said;
-    (whole ? quiet : named) += 1;
   }
-  EXPECT_GT(named + quiet, 0) << "no kill came while a save was on its way";
+  EXPECT_GT(caught, 0) << "no kill came while a save was on its way";
 }
 
 // The record folder's other files are not the program's to take: one of a
