@@ -13,7 +13,7 @@ bin=$(cd "$1" && pwd)
 work=$(mktemp -d)
 holder=
 cleanup() {
-  [ -n "$holder" ] && kill "$holder" 2> /dev/null
+  [ -n "$holder" ] && kill -- -"$holder" 2> /dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -46,8 +46,9 @@ if [ "$(id -u)" -eq 0 ] && nobody=$(id -u nobody 2> /dev/null); then
   for how in -s -x; do
     printf '[a]\r\nk=1\r\nj=2\r\n[b]\r\nm=3\r\n' > shared/x.ini
     chmod 0666 shared/x.ini
-    # The other account locks the folder, then the file, and waits.
-    "${as_other[@]}" flock "$how" shared flock "$how" shared/x.ini sleep 300 &
+    # The other account locks the folder, then the file, and waits (in a
+    # process group of its own, ended whole).
+    setsid "${as_other[@]}" flock "$how" shared flock "$how" shared/x.ini sleep 300 &
     holder=$!
     for _ in $(seq 100); do
       flock -n -x shared/x.ini true 2> /dev/null || break
@@ -64,7 +65,7 @@ a key deleted|[writeini shared/x.ini,a,j,NULL]|[a] k=3 [b] m=3
 a section deleted|[writeini shared/x.ini,b,NULL,NULL]|[a] k=3 
 EOF
     check "flock $how: no file of the user's in the shared folder" test "$(ls -A shared)" = x.ini
-    kill "$holder" 2> /dev/null
+    kill -- -"$holder" 2> /dev/null
     wait "$holder" 2> /dev/null
     holder=
   done
@@ -77,7 +78,7 @@ mkfifo pipe.ini
 ln -s /dev/zero zero.ini
 mkdir folder.ini
 for name in pipe.ini zero.ini folder.ini; do
-  batch "[writeini $name,a,k,3]"
+  batch "[writeini ./$name,a,k,3]"
   check "$name: [writeini] ends at once" test "$took" -lt 30 -a "$status" -ne 124
   check "$name: [writeini] names the file" grep -q "$name" err
 done
