@@ -6,18 +6,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <cstdint>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,11 +176,18 @@ bool empty_file_in_place(const fs::path& target_in, std::string* error) {
   UpdateLock lock;
   if (!lock_name_of(target_in, LinkTrust::Kernel, target, lock, error)) return false;
   const int fd = ::openat(target.folder.fd(), target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || fail(error, "cannot open " + target.path.string(), errno);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) return true;
+    // A FIFO nobody reads refuses an open that does not wait.
+    if (err != ENXIO) return fail(error, "cannot open " + target.path.string(), err);
+    if (error) *error = target.path.string() + ": not a regular file (device, pipe or socket)";
+    return false;
+  }
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (!ok) {
-    if (error) *error = target.path.string() + ": not a regular file";
+    if (error) *error = target.path.string() + ": not a regular file (device, pipe or socket)";
   } else if (!(ok = ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0)) {
     fail(error, "cannot empty " + target.path.string(), errno);
   }

@@ -202,7 +202,7 @@ TEST(AtomicFile, NothingWaitsOnWhatIsNotAPlainFile) {
     EXPECT_FALSE(platform::read_whole_file(dir / c.name, bytes));
     if (std::string(c.name) != "folder") {
       EXPECT_FALSE(platform::empty_file_in_place(dir / c.name, &error));
-      EXPECT_FALSE(error.empty());
+      EXPECT_NE(error.find(std::string(c.shown) + ": not a regular file"), std::string::npos) << error;
     }
   }
   EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
