@@ -1,10 +1,11 @@
 #include "platform/atomic_file.h"
 
 #include "platform/atomic_file_writer.h"
+#include "platform/regular_file.h"
+#include "platform/save_lock.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,10 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,33 +103,39 @@ bool write_file_atomically(const fs::path& target, std::string_view bytes, std::
 namespace {
 
 // The lock update_file_atomically and empty_file_in_place hold: the
-// target's folder, which unlike the file is not replaced by the rename, and
-// which leaves no lock files behind. Reaches target_in (target) and returns
-// a descriptor of its folder holding the lock; -1 when it cannot be had.
-int lock_folder_of(const fs::path& target_in, LinkTrust trust, ReachedName& target, std::string* error) {
+// name's, among this user's programs alone (save_lock.h), so that another
+// user who may read the file or its folder holds no write back. Reaches
+// target_in (target) and locks it, waiting at most update_lock_wait for a
+// program of the user's that holds it; false (error says why) when the
+// name cannot be reached or that program held it all the while. Where no
+// lock can be had (no runtime folder) the write goes on unguarded.
+bool lock_name_of(const fs::path& target_in, LinkTrust trust, ReachedName& target, UpdateLock& lock,
+                  std::string* error) {
   std::string why;
   if (!reach_name(target_in, trust, target, &why)) {
     if (error) *error = why;
-    return -1;
+    return false;
   }
-  const int dir = target.folder.open_for_reading();
-  if (dir < 0) {
-    fail(error, "cannot open " + target.folder.path().string(), errno);
-    return -1;
-  }
-  while (::flock(dir, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    fail(error, "cannot lock " + target.folder.path().string(), errno);
-    ::close(dir);
-    return -1;
-  }
-  return dir;
+  if (lock.take(target.folder, target.name, update_lock_wait) != UpdateLock::Outcome::Busy) return true;
+  if (error)
+    *error = target.path.string() + ": another program of yours has been writing it for " +
+             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(update_lock_wait).count()) +
+             " s; not written";
+  return false;
 }
 
-struct Unlock {
-  int fd;
-  ~Unlock() { ::close(fd); }
-};
+// Opens name in the folder for reading when it is a plain file (never
+// waiting on a FIFO, never reading a device); -1 with errno ENOENT when
+// there is none, else with error set.
+int open_to_update(const ReachedName& target, std::string* error) {
+  std::string why;
+  const int fd = open_regular_file_at(target.folder.fd(), target.name, why);
+  const int err = errno;
+  if (fd < 0 && err != ENOENT && error)
+    *error = target.path.string() + (why.starts_with(target.name) ? why.substr(target.name.size()) : ": " + why);
+  errno = err;
+  return fd;
+}
 
 }  // namespace
 
@@ -135,15 +144,18 @@ bool update_file_atomically(const fs::path& target_in,
                             std::string* error, FileAccess access, LinkTrust trust) {
   try {
     ReachedName target;
-    const int dir = lock_folder_of(target_in, trust, target, error);
-    if (dir < 0) return false;
-    const Unlock unlock{dir};
+    UpdateLock lock;
+    if (!lock_name_of(target_in, trust, target, lock, error)) return false;
     std::string bytes;
-    const int in = ::openat(target.folder.fd(), target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0 || !read_whole_fd(in, bytes)) {
+    const int in = open_to_update(target, error);
+    if (in < 0 && errno != ENOENT) return false;
+    if (in >= 0 && !read_whole_fd(in, bytes, update_file_limit)) {
       const int err = errno;
-      if (err != ENOENT) return fail(error, "cannot read " + target.path.string(), err);
-      bytes.clear();  // a file not there yet starts empty
+      if (error)
+        *error = err == EFBIG ? target.path.string() + ": larger than " + std::to_string(update_file_limit) +
+                                    " bytes; not read"
+                              : "cannot read " + target.path.string() + ": " + system_reason(err);
+      return false;
     }
     if (!update(bytes)) {
       if (error) error->clear();
@@ -161,15 +173,21 @@ bool update_file_atomically(const fs::path& target_in,
 
 bool empty_file_in_place(const fs::path& target_in, std::string* error) {
   ReachedName target;
-  const int dir = lock_folder_of(target_in, LinkTrust::Kernel, target, error);
-  if (dir < 0) return false;
-  const Unlock unlock{dir};
+  UpdateLock lock;
+  if (!lock_name_of(target_in, LinkTrust::Kernel, target, lock, error)) return false;
   const int fd = ::openat(target.folder.fd(), target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || fail(error, "cannot open " + target.path.string(), errno);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) return true;
+    // A FIFO nobody reads refuses an open that does not wait.
+    if (err != ENXIO) return fail(error, "cannot open " + target.path.string(), err);
+    if (error) *error = target.path.string() + ": not a regular file (device, pipe or socket)";
+    return false;
+  }
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (!ok) {
-    if (error) *error = target.path.string() + ": not a regular file";
+    if (error) *error = target.path.string() + ": not a regular file (device, pipe or socket)";
   } else if (!(ok = ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0)) {
     fail(error, "cannot empty " + target.path.string(), errno);
   }
@@ -420,20 +438,23 @@ bool copy_file_contents(int source_fd, int target_fd) {
 
 bool read_whole_file(const fs::path& path, std::string& bytes) {
   bytes.clear();
-  return read_whole_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC), bytes);
+  std::string why;
+  return read_whole_fd(open_regular_file(path, why), bytes);
 }
 
-bool read_whole_fd(int fd, std::string& bytes) {
+bool read_whole_fd(int fd, std::string& bytes, std::size_t max_bytes) {
   bytes.clear();
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const int unknown = ::fstat(fd, &st) != 0 ? errno : 0;
+  if (unknown != 0 || !S_ISREG(st.st_mode)) {
+    // A FIFO, device or socket may never end: only plain files are read.
+    const int err = unknown != 0 ? unknown : S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
     ::close(fd);
     errno = err;
     return false;
   }
-  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(st.st_size, max_bytes)));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -446,6 +467,12 @@ bool read_whole_fd(int fd, std::string& bytes) {
       return false;
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) {
+      ::close(fd);
+      bytes.clear();
+      errno = EFBIG;
+      return false;
+    }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);

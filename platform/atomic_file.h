@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdint>
 #include <ctime>
 
 #include <filesystem>
@@ -30,12 +32,18 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
                            LinkTrust trust = LinkTrust::Kernel);
 
 // Read-modify-write of a whole file that other processes may change too:
-// with the file's folder locked against every other caller of this
-// function, update gets the current contents (empty when the file does not
-// exist) and returns true when it changed them, which are then written
-// atomically. Returns false when the file exists but cannot be read, or the
-// new contents cannot be written; true otherwise (also when update changed
-// nothing and so nothing was written).
+// with the name locked against every other caller of this function among
+// the user's programs (an UpdateLock of save_lock.h, never a lock another
+// user can hold; a program of the user's that holds it is waited for at
+// most update_lock_wait), update gets the current contents (empty when the
+// file does not exist) and returns true when it changed them, which are
+// then written atomically. Only a plain file is read (a FIFO, device or
+// folder is refused without waiting), and at most update_file_limit
+// bytes of it. Returns false when the file exists but cannot be read, the
+// lock was held all the while, or the new contents cannot be written; true
+// otherwise (also when update changed nothing and so nothing was written).
+inline constexpr std::chrono::milliseconds update_lock_wait{10000};
+inline constexpr std::size_t update_file_limit = std::size_t{256} << 20;
 bool update_file_atomically(const std::filesystem::path& target,
                             const std::function<bool(std::string& bytes)>& update,
                             std::string* error = nullptr, FileAccess access = FileAccess::User,
@@ -147,10 +155,12 @@ bool read_all_at(int fd, unsigned char* data, std::size_t size, off_t offset);
 // says why) when a read or a write fails.
 bool copy_file_contents(int source_fd, int target_fd);
 
-// Reads a whole file; false when it cannot be read (errno says why).
+// Reads a whole plain file; false when it cannot be read (errno says why:
+// ENXIO for a FIFO, device or socket, which is opened without waiting and
+// never read, EISDIR for a folder).
 bool read_whole_file(const std::filesystem::path& path, std::string& bytes);
 // The same from a descriptor opened for it (-1 is a failure), which it
-// closes.
-bool read_whole_fd(int fd, std::string& bytes);
+// closes; a file longer than max_bytes is not read (EFBIG).
+bool read_whole_fd(int fd, std::string& bytes, std::size_t max_bytes = SIZE_MAX);
 
 }  // namespace platform

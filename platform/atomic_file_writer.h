@@ -67,6 +67,9 @@ class AtomicFileWriter {
   // opens its output by name): a name through its descriptor, so that it
   // is this very file; what is written there is committed as ours.
   const std::string& temp_name() const { return by_descriptor_; }
+  // The temporary file's descriptor, for a writer that writes it through
+  // calls of its own (several threads' writev); commit() closes it.
+  int fd() const { return fd_; }
   // The file written, as reached (links followed), for messages.
   const std::filesystem::path& target() const { return target_; }
 

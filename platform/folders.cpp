@@ -9,14 +9,15 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 #include "platform/held_folder.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -64,7 +65,10 @@ fs::path xdg_user_folder(const char* key) {
   if (value.empty()) {
     std::string config = env("XDG_CONFIG_HOME");
     fs::path dirs = (config.empty() ? home_folder() / ".config" : fs::path(config)) / "user-dirs.dirs";
-    std::ifstream in(dirs);
+    // A plain file only (a FIFO there would keep the program waiting).
+    std::string text, why;
+    read_regular_file(dirs, 1 << 20, text, why);
+    std::istringstream in(text);
     std::string line;
     const std::string prefix = std::string(key) + "=";
     while (std::getline(in, line)) {

@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -139,6 +140,8 @@ std::optional<std::string_view> unquote(std::string_view s, std::string& out) {
   return std::nullopt;
 }
 
+constexpr std::size_t kStoreLimit = std::size_t{64} << 20;
+
 std::string store_path() { return (settings_folder() / "registry.ini").string(); }
 
 Store parse(std::string_view bytes) {
@@ -211,8 +214,10 @@ std::shared_ptr<const Store> load() {
   static std::string cached_path, cached_bytes;
   static std::shared_ptr<const Store> cached;
   const std::string path = store_path();
-  std::string bytes;
-  if (!read_whole_file(path, bytes)) bytes.clear();
+  // Only a plain file is read (a FIFO there would keep every call
+  // waiting), and no more of it than a store holds.
+  std::string bytes, why;
+  if (!read_regular_file(path, kStoreLimit, bytes, why)) bytes.clear();
   if (!cached || path != cached_path || bytes != cached_bytes) {
     cached = std::make_shared<const Store>(parse(bytes));
     cached_path = path;
@@ -226,15 +231,18 @@ std::shared_ptr<const Store> load() {
 // changed nothing; the result is then only change's own verdict. The store
 // holds paths and numbers of the user's, as the settings files beside it
 // do: it is the user's alone.
+std::string last_write_problem;  // under registry_mutex
+
 bool modify(const std::function<bool(Store&)>& change) {
   bool verdict = false;
+  last_write_problem.clear();
   const bool written = update_file_atomically(store_path(), [&](std::string& bytes) {
     Store store = parse(bytes);
     verdict = change(store);
     if (!verdict) return false;
     bytes = serialize(store);
     return true;
-  }, nullptr, FileAccess::Private);
+  }, &last_write_problem, FileAccess::Private);
   return written && verdict;
 }
 
@@ -405,6 +413,11 @@ std::vector<std::string> registry_value_names(RegistryRoot root, std::string_vie
   if (const Key* k = find(*store, path))
     for (const Value& v : k->values) names.push_back(v.name);
   return names;
+}
+
+std::string registry_write_problem() {
+  std::lock_guard lock(registry_mutex);
+  return last_write_problem;
 }
 
 }  // namespace platform

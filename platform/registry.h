@@ -2,7 +2,8 @@
 // The registry store: key paths ("Software\\Brenlow\\Quillar") under a root,
 // each with named string and number values, kept in one file in the settings
 // folder ("registry.ini") and written atomically. Key paths and value names
-// match without regard to case.
+// match without regard to case. A store that is no plain file (a FIFO, a
+// device, a folder) reads as empty and is not written.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,5 +30,9 @@ bool registry_delete_value(RegistryRoot root, std::string_view key, std::string_
 bool registry_delete_key(RegistryRoot root, std::string_view key);
 std::vector<std::string> registry_subkeys(RegistryRoot root, std::string_view key);
 std::vector<std::string> registry_value_names(RegistryRoot root, std::string_view key);
+// Why the last change of the store (of this process) could not be
+// written, naming the store's file: not a plain file, a read-only or full
+// folder, ...; empty when it was written.
+std::string registry_write_problem();
 
 }  // namespace platform

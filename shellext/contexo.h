@@ -10,6 +10,10 @@ CONTEXO_EXPORT HRESULT DllGetClassObject(const CLSID* clsid, const IID* iid, voi
 CONTEXO_EXPORT HRESULT DllCanUnloadNow(void);
 CONTEXO_EXPORT HRESULT DllRegisterServer(void);
 CONTEXO_EXPORT HRESULT DllUnregisterServer(void);
+// Why the last DllRegisterServer or DllUnregisterServer failed (the file or
+// folder and the reason), for contexo-register to say; "" after one that
+// worked. Valid until the next of those calls.
+CONTEXO_EXPORT const char* ContexoRegistrationProblem(void);
 }
 
 // The handler's class identifier and the library identifier.

@@ -48,18 +48,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   using Server = HRESULT (*)();
+  using Problem = const char* (*)();
   auto call = reinterpret_cast<Server>(dlsym(handle, remove ? "DllUnregisterServer" : "DllRegisterServer"));
+  auto problem = reinterpret_cast<Problem>(dlsym(handle, "ContexoRegistrationProblem"));
   const HRESULT hr = call ? call() : E_FAIL;
+  const std::string why = problem && problem() ? problem() : "";
   if (hr != S_OK && remove) {
-    std::fprintf(stderr, "contexo-register: the entries could not all be removed\n");
+    std::fprintf(stderr, "contexo-register: the entries could not all be removed: %s\n",
+                 why.empty() ? "the library gave no reason" : why.c_str());
     return 1;
   }
   if (hr != S_OK) {
-    std::fprintf(stderr,
-                 "contexo-register: no entry was installed: the editor \"scrivane\" is not beside %s and no "
-                 "HomeDir names its folder, the data folder cannot be written, or a file of an entry's name that it did "
-                 "not make is in the way\n",
-                 library.c_str());
+    std::fprintf(stderr, "contexo-register: no entry was installed: %s\n",
+                 why.empty() ? "the library gave no reason" : why.c_str());
     return 1;
   }
   std::printf(remove ? "contexo-register: the file managers' entries are removed\n"

@@ -32,7 +32,12 @@ FileManagerEntries file_manager_entry_paths();
 // A file at an entry's place that registering did not make (by its mark)
 // is neither written over nor removed: registering fails before writing
 // anything, unregistering leaves it.
+// A registering that fails takes back what it wrote (registry values and
+// keys, entries, the folders made for them) before it returns.
 bool register_server(const std::string& library_path);
 bool unregister_server();
+// Why the last of the two failed: the file or folder and the reason, and
+// whether what was written was taken back; empty after one that worked.
+const std::string& registration_problem();
 
 }  // namespace contexo

@@ -1,5 +1,5 @@
-// The four exports of the in-process server: the class object, the unload
-// test and registration.
+// The exports of the in-process server: the class object, the unload test,
+// registration and why it failed.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -80,5 +80,7 @@ HRESULT DllRegisterServer(void) {
 HRESULT DllUnregisterServer(void) {
   return contexo::unregister_server() ? S_OK : SELFREG_E_CLASS;
 }
+
+const char* ContexoRegistrationProblem(void) { return contexo::registration_problem().c_str(); }
 
 }  // extern "C"

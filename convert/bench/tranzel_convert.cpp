@@ -8,6 +8,13 @@
 //
 // IN may be a pipe (/dev/stdin): it is read to its end first (4 GiB at
 // most); a device or a folder is refused, naming it.
+// OUT, a plain file or a name not there yet, is written as every writer of
+// the suite writes (platform/atomic_file_writer.h): into a temporary file
+// beside it that takes its place only once the whole result is in it, with
+// the old file's mode and owner, through a link only where the kernel's
+// rule would follow it. A run that fails or is stopped leaves an earlier
+// output as it was, and says why, naming the file. A pipe or a device
+// (/dev/stdout, /dev/null) takes the result as it comes.
 // uniconvert turns simplified UTF-8 into traditional UTF-8; big5toutf8 is
 // uniconvert from Big5 to UTF-8, keeping the character forms. --one-cpu keeps
 // the process on one processor; --report prints the library's start-up
@@ -83,6 +90,9 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/atomic_file_writer.h"
 
 namespace {
 
@@ -285,10 +295,9 @@ class Job {
         convert_(convert),
         done_(windows_) {}
 
-  // Converts the whole input on up to threads threads, after
-  // prepare_output readied the output; false when that, a read, a call or
-  // a write failed.
-  bool run(std::size_t threads, const std::function<bool()>& prepare_output) {
+  // Converts the whole input on up to threads threads; false when a read,
+  // a call or a write failed.
+  bool run(std::size_t threads) {
     threads = std::max<std::size_t>(1, std::min(threads, windows_));
     ahead_ = threads * kAheadPerThread;
     // A slot to read into for each thread, and one for each window
@@ -297,19 +306,13 @@ class Job {
     if (window_ <= kSlotsUpTo)
       slots_ = std::make_unique<Slots>(threads + ahead_ + threads + 1, kBefore + window_ + kPastEnd + window_ / 4 + 64);
     std::vector<std::thread> helpers;
-    {
-      // The other threads convert while this one readies the output
-      // (cutting off an old file's bytes takes a while); nothing is
-      // written before.
-      const std::lock_guard writing(write_mutex_);
-      for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back([this] { work(); });
-      if (!prepare_output()) failed_ = true;
-    }
-    write_ready();
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back([this] { work(); });
     work();
     for (std::thread& h : helpers) h.join();
     return !failed_ && written_ == windows_;
   }
+  // Why the output could not be written (0: it was, or something else failed).
+  int write_error() const { return write_errno_; }
 
  private:
   // A window's result, once converted, until it is written.
@@ -445,7 +448,10 @@ class Job {
       }
       std::vector<iovec> parts;
       for (const Done& d : batch) parts.push_back({d.out->data(), d.bytes});
-      if (!failed_ && !write_parts(out_fd_, parts)) failed_ = true;
+      if (!failed_ && !write_parts(out_fd_, parts)) {
+        write_errno_ = errno != 0 ? errno : EIO;
+        failed_ = true;
+      }
       {
         const std::lock_guard lock(mutex_);
         for (const Done& d : batch) spare_.push_back(d.out);
@@ -495,6 +501,7 @@ class Job {
   std::size_t ahead_ = 0;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> failed_{false};
+  std::atomic<int> write_errno_{0};
   // Held by the thread that writes.
   std::mutex write_mutex_;
   // The rest, under mutex_: each window's result, the windows written, the
@@ -516,18 +523,17 @@ constexpr std::size_t kMostForOneCall = static_cast<std::size_t>(INT_MAX);
 constexpr const char* kTooLarge = "the text is too large for one call (2 GB at most)";
 
 // The whole input in one call for the size and one for the text (with
-// copy_only, only read and written out); the reason when a read, a call or
-// the write failed, else null.
+// copy_only, only read and written out); the reason when a read or a call
+// failed, else null; a failed write returns kWriteFailed with errno set.
+constexpr const char* kWriteFailed = "write";
 const char* convert_whole(int in_fd, std::size_t length, int out_fd,
-                          const std::function<int(const char*, int, char*, int)>& convert,
-                          const std::function<bool()>& prepare_output, bool copy_only) {
+                          const std::function<int(const char*, int, char*, int)>& convert, bool copy_only) {
   if (length > kMostForOneCall) return kTooLarge;
   const std::unique_ptr<char[]> in(new char[length + 1]);
   if (!read_all(in_fd, in.get(), length, 0)) return "cannot read the input";
   if (copy_only) {
-    if (!prepare_output()) return "cannot write the output";
     std::vector<iovec> parts{{in.get(), length}};
-    return write_parts(out_fd, parts) ? nullptr : "cannot write the output";
+    return write_parts(out_fd, parts) ? nullptr : kWriteFailed;
   }
   const int n = static_cast<int>(length);
   const int size = convert(in.get(), n, nullptr, 0);
@@ -537,22 +543,71 @@ const char* convert_whole(int in_fd, std::size_t length, int out_fd,
   const std::unique_ptr<char[]> out(new char[static_cast<std::size_t>(size)]);
   const int made = convert(in.get(), n, out.get(), size);
   if (made <= 0) return "the conversion failed";
-  if (!prepare_output()) return "cannot write the output";
   std::vector<iovec> parts{{out.get(), static_cast<std::size_t>(made - 1)}};
-  return write_parts(out_fd, parts) ? nullptr : "cannot write the output";
+  return write_parts(out_fd, parts) ? nullptr : kWriteFailed;
 }
 
-// Opens the output for writing without emptying it. A file that was not
-// there is made (created then true), so that a run that fails can take
-// away the empty file it made, and only that one.
-int open_output(const char* path, bool& created) {
-  created = false;
-  int fd = open(path, O_WRONLY | O_CLOEXEC);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  created = fd >= 0;
-  return fd;
-}
+// Where the result goes: a plain file (or a name not there yet) through the
+// suite's writer, which replaces it only when committed; a pipe or a device
+// straight.
+class Output {
+ public:
+  explicit Output(const char* path) : path_(path) {
+    struct stat st {};
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      fd_ = ::open(path, O_WRONLY | O_CLOEXEC);
+      if (fd_ < 0) problem_ = path_ + ": " + platform::system_reason(errno);
+      return;
+    }
+    had_file_ = ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    file_ = std::make_unique<platform::AtomicFileWriter>(path);
+    if (file_->ok()) fd_ = file_->fd();
+    // A folder on the way that is missing is named by itself: the output
+    // is named first.
+    else problem_ = file_->error().starts_with(path_) ? file_->error() : path_ + ": " + file_->error();
+  }
+  ~Output() {
+    if (!file_ && fd_ >= 0) ::close(fd_);
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  int fd() const { return fd_; }
+  // Why it cannot be written (empty: it can).
+  const std::string& problem() const { return problem_; }
+  // Puts the whole result in place; false with problem() set.
+  bool finish() {
+    if (file_) {
+      if (!file_->commit()) problem_ = file_->error() + kept();
+      return problem_.empty();
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) problem_ = path_ + ": " + platform::system_reason(errno);
+    return problem_.empty();
+  }
+  // The write failed (err): said, and the temporary goes.
+  void failed_writing(int err) {
+    problem_ = path_ + ": cannot write: " + platform::system_reason(err) + kept();
+    drop();
+  }
+  void drop() {
+    if (file_) file_->abandon();
+  }
+
+ private:
+  // What became of the file that was there.
+  std::string kept() const {
+    if (!file_) return {};
+    return had_file_ ? "; the earlier output is kept as it was" : "; no output was made";
+  }
+
+  std::string path_;
+  std::unique_ptr<platform::AtomicFileWriter> file_;
+  int fd_ = -1;
+  bool had_file_ = false;
+  std::string problem_;
+};
 
 // The most a pipe may bring: it is kept in a file until it ends.
 constexpr std::uint64_t kMostFromPipe = std::uint64_t{4} << 30;
@@ -612,12 +667,6 @@ int open_input(const char* path, struct stat& st, std::string& why) {
   close(fd);
   close(spool);
   return -1;
-}
-
-// Takes away the output this run made, while the name still leads to it.
-void remove_made_output(const char* path, const struct stat& made) {
-  struct stat now {};
-  if (lstat(path, &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino) unlink(path);
 }
 
 }  // namespace
@@ -696,26 +745,28 @@ int main(int argc, char** argv) {
   // One call takes at most 2 GB: said before any output is touched.
   if (whole && length > kMostForOneCall) return fail(kTooLarge);
 
-  // The output is written as the windows come: it must not be the input.
-  bool created = false;
-  const int out_fd = open_output(argv[a + 2], created);
-  struct stat out_st {};
-  if (out_fd < 0 || fstat(out_fd, &out_st) != 0) return fail("cannot write the output");
-  if (out_st.st_dev == st.st_dev && out_st.st_ino == st.st_ino) return fail("the output is the input");
-  const auto prepare_output = [&] { return !S_ISREG(out_st.st_mode) || ftruncate(out_fd, 0) == 0; };
-  const char* problem = nullptr;
+  // The result goes into a new file that replaces the output only once it
+  // is whole (or straight into a pipe or device).
+  Output output(argv[a + 2]);
+  if (!output.problem().empty()) return fail(output.problem().c_str());
+  std::string problem;
   if (whole) {
-    problem = convert_whole(fd, length, out_fd, convert, prepare_output, copy_only);
+    const char* failed = convert_whole(fd, length, output.fd(), convert, copy_only);
+    if (failed == kWriteFailed) output.failed_writing(errno != 0 ? errno : EIO);
+    else if (failed) problem = failed;
   } else {
-    Job job(fd, length, out_fd, utf8, window, convert);
-    if (!job.run(std::min(processors(), kMostThreads), prepare_output)) problem = "the conversion or its writing failed";
+    Job job(fd, length, output.fd(), utf8, window, convert);
+    if (!job.run(std::min(processors(), kMostThreads))) {
+      if (job.write_error() != 0) output.failed_writing(job.write_error());
+      else problem = "the conversion failed (or its input could not be read)";
+    }
   }
   close(fd);
-  if (close(out_fd) != 0 && !problem) problem = "cannot write the output";
-  if (problem) {
-    if (created) remove_made_output(argv[a + 2], out_st);
-    return fail(problem);
+  if (!problem.empty()) {
+    output.drop();
+    return fail((problem + "; " + argv[a + 2] + " was not written").c_str());
   }
+  if (!output.problem().empty() || !output.finish()) return fail(output.problem().c_str());
   if (report) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(started - start).count();
     std::printf("startup_us %lld\npeak_before_kib %ld\npeak_kib %ld\n", static_cast<long long>(us), peak_before,

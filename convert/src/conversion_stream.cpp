@@ -273,11 +273,13 @@ void UniConvert(std::string_view in, int incode, int outcode, bool bom, int type
   }
   // Big5 stays Big5: the text never goes through GB, which would lose the
   // characters GB lacks.
-  if ((incode == 4 && outcode == 4) || (incode <= 2 && outcode == incode && typeface == 2)) {
+  if (incode == 4 && outcode == 4) {
     sink.put(in.data(), in.size());
     return;
   }
 
+  // The input's byte-order mark is no character; the output's is the one
+  // the call asks for.
   auto starts = [&](std::string_view mark) { return in.substr(0, mark.size()) == mark; };
   if (incode == 0 && starts("\xFF\xFE")) in.remove_prefix(2);
   if (incode == 1 && starts("\xFE\xFF")) in.remove_prefix(2);
@@ -285,6 +287,11 @@ void UniConvert(std::string_view in, int incode, int outcode, bool bom, int type
   if (bom && outcode == 0) sink.put("\xFF\xFE", 2);
   if (bom && outcode == 1) sink.put("\xFE\xFF", 2);
   if (bom && outcode == 2) sink.put("\xEF\xBB\xBF", 3);
+  // A Unicode form into itself, the characters kept: the text as it is.
+  if (incode <= 2 && outcode == incode && typeface == 2) {
+    sink.put(in.data(), in.size());
+    return;
+  }
 
   // Big5 output takes traditional forms through the GB -> Big5 table and
   // fix pass, for the characters GB holds (the others go to Big5 as they

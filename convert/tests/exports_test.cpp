@@ -238,6 +238,25 @@ TEST_F(Exports, UniconvertBetweenUnicodeForms) {
   EXPECT_EQ(uni("\xEF\xBB\xBF" "a\xE4" "b", 2, 2, 0), "a\xEF\xBF\xBD" "b");
 }
 
+// A Unicode form into itself with the characters kept is the text as it
+// is, with the byte-order mark the call asks for: one when asked (never
+// two), none otherwise, whether the input had one or not.
+TEST_F(Exports, UniconvertIntoItsOwnFormWritesTheMarkAsked) {
+  struct Form {
+    int code;
+    std::string mark, text;
+  } const forms[] = {{0, std::string("\xFF\xFE", 2), std::string("A\0\x2D\x4E", 4)},
+                     {1, std::string("\xFE\xFF", 2), std::string("\0A\x4E\x2D", 4)},
+                     {2, "\xEF\xBB\xBF", "A\xE4\xB8\xAD"}};
+  for (const Form& f : forms)
+    for (const bool marked : {false, true})
+      for (const int bom : {0, 1}) {
+        SCOPED_TRACE("code " + std::to_string(f.code) + (marked ? ", a mark in" : "") + ", bom " + std::to_string(bom));
+        EXPECT_EQ(uni((marked ? f.mark : "") + f.text, f.code, f.code, 2, bom), (bom ? f.mark : "") + f.text);
+      }
+  EXPECT_EQ(uniconvert("A", 1, nullptr, 0, 2, 2, 2, 1), 5);  // EF BB BF 41 00
+}
+
 TEST_F(Exports, UniconvertCharacterForms) {
   install_shipped_lists();
   EXPECT_EQ(uni("头发和面条", 2, 2, 0), "頭髮和麵條");

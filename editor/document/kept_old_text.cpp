@@ -13,22 +13,7 @@
 #include "platform/folders.h"
 #include "platform/regular_file.h"
 
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
 namespace fs = std::filesystem;
-
-TextDigest::TextDigest() : state_(XXH3_createState()) {
-  if (state_) XXH3_64bits_reset(static_cast<XXH3_state_t*>(state_));
-}
-
-TextDigest::~TextDigest() { XXH3_freeState(static_cast<XXH3_state_t*>(state_)); }
-
-void TextDigest::add(const void* data, std::size_t size) {
-  if (state_) XXH3_64bits_update(static_cast<XXH3_state_t*>(state_), data, size);
-}
-
-std::uint64_t TextDigest::value() const { return state_ ? XXH3_64bits_digest(static_cast<XXH3_state_t*>(state_)) : 0; }
 
 namespace {
 
@@ -180,32 +165,14 @@ int open_saved_file(const InterruptedSave& save, std::int64_t size) {
   return -1;
 }
 
-// Reads fd to its end a block at a time, handing each to take; false when
-// a read fails or take says to stop.
-template <class Take>
-bool read_blocks(int fd, std::vector<char>& block, const Take& take) {
-  for (;;) {
-    const ssize_t n = ::read(fd, block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0;
-    if (!take(block.data(), static_cast<std::size_t>(n))) return false;
-  }
-}
-
 }  // namespace
 
 bool save_was_finished(const InterruptedSave& save) {
-  if (save.coming.size < 0) return false;
   const int fd = open_saved_file(save, save.coming.size);
   if (fd < 0) return false;
-  TextDigest digest;
-  std::vector<char> block(1 << 20);
-  const bool read = read_blocks(fd, block, [&](const char* data, std::size_t n) {
-    digest.add(data, n);
-    return true;
-  });
+  const bool whole = platform::file_holds(fd, save.coming);
   ::close(fd);
-  return read && digest.value() == save.coming.digest;
+  return whole;
 }
 
 bool save_never_began(const InterruptedSave& save) {
@@ -213,14 +180,7 @@ bool save_never_began(const InterruptedSave& save) {
   if (save.kept.lock < 0 || ::fstat(save.kept.lock, &copy) != 0) return false;
   const int fd = open_saved_file(save, copy.st_size);
   if (fd < 0) return false;
-  std::vector<char> block(1 << 20), kept(block.size());
-  off_t at = 0;
-  const bool same = read_blocks(fd, block, [&](const char* data, std::size_t n) {
-    const bool equal = platform::read_all_at(save.kept.lock, reinterpret_cast<unsigned char*>(kept.data()), n, at) &&
-                       std::memcmp(data, kept.data(), n) == 0;
-    at += static_cast<off_t>(n);
-    return equal;
-  });
+  const bool same = platform::same_bytes(fd, save.kept.lock);
   ::close(fd);
   return same;
 }

@@ -23,27 +23,13 @@
 #include <vector>
 
 #include "platform/held_folder.h"
+#include "platform/text_digest.h"
 
-// The digest (XXH3, 64 bits) of a text, taken block by block as a save
-// writes it.
-class TextDigest {
- public:
-  TextDigest();
-  ~TextDigest();
-  TextDigest(const TextDigest&) = delete;
-  TextDigest& operator=(const TextDigest&) = delete;
-  void add(const void* data, std::size_t size);
-  std::uint64_t value() const;
-
- private:
-  void* state_;
-};
+// The digest of a text, taken block by block as a save writes it.
+using TextDigest = platform::TextDigest;
 
 // The text a save in place writes: its size and digest (size -1: not known).
-struct NewText {
-  std::int64_t size = -1;
-  std::uint64_t digest = 0;
-};
+using NewText = platform::TextMark;
 
 struct KeptOldText {
   std::filesystem::path copy;    // empty: none was made

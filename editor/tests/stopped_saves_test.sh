@@ -156,12 +156,29 @@ for backups in '' '[set autobackup none]'; do
   [ "$caught_once" = 1 ] || skip "the change came after the save${backups:+ ($backups)} three times"
 done
 
+# --- A save stopped by a signal: no lock file stays --------------------------
+# The save's lock file (in the runtime folder) goes with the run, whichever
+# signal ends it; the file is the old or the new text whole.
+no_lock_file() { test -z "$(ls -A scrivane-"$(id -u)"/save-locks 2>/dev/null)"; }
+ulimit -c 0  # QUIT would dump a core
+for case in TERM:0 HUP:0.02 INT:0.05 QUIT:0; do
+  sig=${case%:*} delay=${case#*:}
+  cp big.orig f.txt
+  stopped . '.f.txt.scrivane-tmp.*' "$delay" "$sig" '' '[cursor data][top]"X"[save][all quit]' f.txt
+  what="a save by rename stopped by $sig after ${delay}s"
+  [ "$caught" = 1 ] && check "$what: ended by the signal" test "$status" -eq $((128 + $(signum "$sig")))
+  check "$what: the file is the old or the new text whole" \
+    eval 'cmp -s f.txt big.orig || { printf X; cat big.orig; } | cmp -s - f.txt'
+  check "$what: no temporary left" no_debris .
+  check "$what: no lock file left" no_lock_file
+done
+
 # --- A save in place stopped by a signal ------------------------------------
 # The file has a second name, so it is written in place; its old text is
 # kept aside first. A signal that comes while the new text goes in waits:
 # the run ends by it once the file holds the new text whole, no copy or
 # record is left, and the next start has nothing to say about it.
-for case in HUP:0 TERM:0.1 INT:0.25; do
+for case in HUP:0 TERM:0.1 INT:0.25 QUIT:0.05; do
   sig=${case%:*} delay=${case#*:}
   cp big.orig f.txt
   ln -f f.txt f2.txt
@@ -175,6 +192,7 @@ for case in HUP:0 TERM:0.1 INT:0.25; do
     eval 'cmp -s f.txt big.orig || { printf X; cat big.orig; } | cmp -s - f.txt'
   check "$what: no copy or record left" test -z "$(ls -A home/state/saving 2>/dev/null)"
   check "$what: no temporary left" no_debris .
+  check "$what: no lock file left" no_lock_file
 done
 # Killed outright at moments of the write (from the moment the record of
 # the old text's copy is whole, just before the first byte goes in): the

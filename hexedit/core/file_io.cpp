@@ -58,7 +58,8 @@ bool write_at(int fd, std::int64_t offset, const void* buffer, std::int64_t coun
 }
 
 bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset,
-                std::int64_t length, bool skip_holes) {
+                std::int64_t length, bool skip_holes, bool* write_failed) {
+  if (write_failed) *write_failed = false;
   std::vector<char> buffer(static_cast<size_t>(std::min(length, kCopyBlock)));
   std::int64_t pos = in_offset;
   const std::int64_t end = in_offset + length;
@@ -78,8 +79,14 @@ bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset
     while (pos < chunk_end) {
       std::int64_t n = std::min<std::int64_t>(chunk_end - pos, kCopyBlock);
       std::int64_t got = read_at(in, pos, buffer.data(), n);
-      if (got != n) return false;
-      if (!write_at(out, out_offset + (pos - in_offset), buffer.data(), n)) return false;
+      if (got != n) {
+        if (got >= 0) errno = EIO;  // the file ended early: it changed meanwhile
+        return false;
+      }
+      if (!write_at(out, out_offset + (pos - in_offset), buffer.data(), n)) {
+        if (write_failed) *write_failed = true;
+        return false;
+      }
       pos += n;
     }
   }
@@ -164,7 +171,7 @@ namespace {
 
 bool write_in_place(const platform::ReachedName& reached, const struct stat& old,
                     const std::function<bool(int fd)>& write_content, std::int64_t size, std::string& error,
-                    bool& touched, const std::filesystem::path& backup) {
+                    bool& touched, const std::filesystem::path& backup, const ContentMark& coming) {
   const std::filesystem::path& target = reached.path;
   int fd = ::openat(reached.folder.fd(), reached.name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
@@ -190,8 +197,11 @@ bool write_in_place(const platform::ReachedName& reached, const struct stat& old
   // cut: a signal that would end the program waits for the end, and a kill
   // that cannot wait leaves the record for the next start.
   // (The record goes before the signals are let go.)
+  // The record names the bytes coming, so that the next start tells a
+  // file that got them whole from one cut short.
+  const platform::TextMark mark = coming ? coming() : platform::TextMark{};
   const platform::StoppingSignalsHeld held;
-  const InPlaceSaveRecord record(target, st, backup);
+  const InPlaceSaveRecord record(target, st, backup, mark);
   touched = true;
   bool ok = ::ftruncate(fd, 0) == 0 && write_content(fd) && ::fsync(fd) == 0;
   if (!ok) error = system_error("Cannot write " + target.string() + " (left incomplete)");
@@ -206,7 +216,8 @@ bool write_in_place(const platform::ReachedName& reached, const struct stat& old
 
 bool replace_file(const std::filesystem::path& target_name,
                   const std::function<bool(int fd)>& write_content, std::string& error, std::int64_t size,
-                  bool never_in_place, bool* touched, const std::filesystem::path& backup) {
+                  bool never_in_place, bool* touched, const std::filesystem::path& backup,
+                  const ContentMark& coming) {
   bool changed = false;
   if (!touched) touched = &changed;
   *touched = false;
@@ -243,7 +254,7 @@ bool replace_file(const std::filesystem::path& target_name,
   // A file with other names, another owner or in a folder closed to us
   // would not be the same file after a rename.
   if (exists && !never_in_place && platform::must_write_in_place(target, st))
-    return write_in_place(reached, st, write_content, size, error, *touched, backup);
+    return write_in_place(reached, st, write_content, size, error, *touched, backup, coming);
   // The suite's own pattern: it fits beside the longest name, and what a
   // killed save left is known as ours and removed, first of all, by a
   // later one: on a full disk its room is what this one needs.
@@ -316,7 +327,7 @@ bool copy_file_safely(const std::filesystem::path& source, const std::filesystem
       [&](int out) {
         return ::ftruncate(out, st.st_size) == 0 && copy_range(in, 0, out, 0, st.st_size, true);
       },
-      error, st.st_size, same_file);
+      error, st.st_size, same_file, nullptr, {}, [&] { return platform::mark_of_file(in, st.st_size); });
   ::close(in);
   return ok;
 }

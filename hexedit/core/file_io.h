@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/text_digest.h"
+
 namespace octrune {
 
 // Reads exactly count bytes at offset (fewer only at the end of the file).
@@ -18,8 +20,10 @@ bool write_at(int fd, std::int64_t offset, const void* buffer, std::int64_t coun
 // Copies length bytes from in (at in_offset) to out (at out_offset) through a
 // bounded buffer; holes in the source are skipped when the target range is
 // known to read as zeros (skip_holes), so a sparse file stays sparse.
+// When given, write_failed tells a failed copy whose write failed (the
+// target's disk full) from one whose read did (errno says why either way).
 bool copy_range(int in, std::int64_t in_offset, int out, std::int64_t out_offset,
-                std::int64_t length, bool skip_holes);
+                std::int64_t length, bool skip_holes, bool* write_failed = nullptr);
 
 // Moves length bytes of fd at from to to (the ranges may overlap), as
 // memmove does: what is a hole at from becomes a hole at to (punched; zeros
@@ -46,11 +50,14 @@ bool move_range(int fd, std::int64_t from, std::int64_t to, std::int64_t length)
 // replacement of that target makes its own (platform::remove_stale_temp_files).
 // A write in place is finished before such a signal ends the program; one
 // a kill cuts short is named, with backup (where its old bytes are kept),
-// at the next start (core/cut_saves.h).
+// at the next start (core/cut_saves.h), unless the file holds the bytes
+// coming gives the mark of (the whole content, taken before the file is
+// touched) or its backup's.
+using ContentMark = std::function<platform::TextMark()>;
 bool replace_file(const std::filesystem::path& target,
                   const std::function<bool(int fd)>& write_content, std::string& error,
                   std::int64_t size = -1, bool never_in_place = false, bool* touched = nullptr,
-                  const std::filesystem::path& backup = {});
+                  const std::filesystem::path& backup = {}, const ContentMark& coming = {});
 
 // Copies the whole file source over target through replace_file.
 bool copy_file_safely(const std::filesystem::path& source, const std::filesystem::path& target,

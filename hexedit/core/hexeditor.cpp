@@ -76,16 +76,25 @@ bool THexEditor::LoadFromFile(const std::filesystem::path& name) {
   int fresh_slot = -1;
   int fresh = CreateWorkingCopy(temp_folder_, fresh_path, fresh_slot);
   if (fresh < 0) {
+    const int err = errno;
     ::close(in);
-    return Fail("Cannot create the working copy: " + std::string(std::strerror(errno)));
+    return Fail("Cannot make the working copy of " + name.string() + " in " + temp_folder_.string() + ": " +
+                platform::system_reason(err));
   }
-  bool ok = ::ftruncate(fresh, st.st_size) == 0 && copy_range(in, 0, fresh, 0, st.st_size, true);
+  // The copy's own trouble (its folder full, a size limit) is told from the
+  // file's: the file itself may be whole.
+  bool write_failed = false;
+  bool ok = ::ftruncate(fresh, st.st_size) == 0 || (write_failed = true, false);
+  if (ok) ok = copy_range(in, 0, fresh, 0, st.st_size, true, &write_failed);
   int saved_errno = errno;
   ::close(in);
   if (!ok) {
     ::close(fresh);
     ::unlink(fresh_path.c_str());
     ForgetWorkingCopy(fresh_slot);
+    if (write_failed)
+      return Fail("Cannot make the working copy of " + name.string() + " in " + temp_folder_.string() + ": " +
+                  platform::system_reason(saved_errno));
     return Fail("Cannot read " + name.string() + ": " + std::strerror(saved_errno));
   }
   int probe = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -149,7 +158,7 @@ bool THexEditor::SaveToFile(const std::filesystem::path& name) {
       [&](int out) {
         return ::ftruncate(out, size_) == 0 && copy_range(work_fd_, 0, out, 0, size_, true);
       },
-      error, size_, false, &touched, last_backup_.name);
+      error, size_, false, &touched, last_backup_.name, [&] { return platform::mark_of_file(work_fd_, size_); });
   if (!ok) {
     // A file the failed save left as it was needs no backup; once it was
     // written into, the backup holds its old bytes and stays.

@@ -21,6 +21,7 @@
 #include "core/cut_saves.h"
 #include "core/hex_text.h"
 #include "core/translation.h"
+#include "gui/print_service.h"
 #include "platform/qt/print_file.h"
 
 namespace octrune {
@@ -30,8 +31,6 @@ namespace {
 // The clipboard gets hex text, two characters a byte; more than this many
 // bytes would not be a sensible clipboard and could exhaust memory.
 constexpr std::int64_t kMaxClipboardBytes = 16 << 20;
-
-const QString kNoPrinter = QString::fromUtf8("沒有安裝印表機, 沒有列印。");
 
 QString number(std::int64_t v) { return QString::number(static_cast<qlonglong>(v)); }
 
@@ -380,12 +379,19 @@ int TForm1::ApplyCommandLine(const CommandLine& cl) {
                     "\r\n" + ShownName(cut.file) + "\r\n" +
                     (cut.backup.empty() ? QString::fromUtf8("No copy of its old bytes was made.")
                                         : QString::fromUtf8("Its old bytes are kept in ") + ShownName(cut.backup)));
-  // A file that is not there is passed over in the window, which opens
-  // empty; a run without a window has nothing to work on and says so.
+  // A name that is not on disk is a new file of that name in the window,
+  // written when it is saved; a run without a window has nothing to work
+  // on and says so.
   std::error_code ec;
-  const bool missing = cl.has_file && !std::filesystem::exists(cl.file, ec);
-  if (cl.has_file && !(missing && !cl.close_when_done) && !LoadFile(cl.file, false))
+  const bool missing = cl.has_file && !std::filesystem::exists(cl.file, ec) && !std::filesystem::is_symlink(cl.file, ec);
+  if (missing && !cl.close_when_done) {
+    editor_.NewBuffer(cl.file);
+    editor_.SetReadOnly(false);  // a file the user may make: Save writes it
+    named_new_file_ = true;
+    HexEditor1->DataChanged();
+  } else if (cl.has_file && !LoadFile(cl.file, false)) {
     status = 1;
+  }
   if (cl.read_only) {
     read_only_locked_ = true;
     editor_.SetReadOnly(true);
@@ -412,6 +418,7 @@ bool TForm1::LoadFile(const std::string& name, bool read_only) {
     dialogs_->Error(FileError("無法開啟檔案", name, editor_.LastError()));
     return false;
   }
+  named_new_file_ = false;
   if (read_only || read_only_locked_) editor_.SetReadOnly(true);
   if (read_only_locked_) editor_.SetReadOnlyView(true);
   last_match_ = -1;
@@ -425,8 +432,8 @@ bool TForm1::AskToSave() {
   if (!editor_.Modified()) return true;
   std::error_code ec;
   const std::string& name = editor_.FileName();
-  QString shown = std::filesystem::exists(name, ec) ? ShownName(name)
-                                                    : QString::fromUtf8("未命名的檔案");
+  QString shown = std::filesystem::exists(name, ec) || named_new_file_ ? ShownName(name)
+                                                                       : QString::fromUtf8("未命名的檔案");
   switch (dialogs_->Confirm(QString::fromUtf8("是否儲存對\r\n") + shown + QString::fromUtf8("\r\n所做的變更?"))) {
     case TDialogs::Yes: return SaveFile();
     case TDialogs::No: return true;
@@ -442,6 +449,7 @@ bool TForm1::SaveTo(const std::string& name) {
     saved = editor_.SaveToFile(name);
   }
   if (saved) {
+    named_new_file_ = false;
     HexEditor1StateChanged();
     const BackupMade& backup = editor_.LastBackup();
     if (backup.elsewhere)
@@ -466,6 +474,8 @@ bool TForm1::SaveFile() {
       return false;
     return SaveTo(name);
   }
+  // The name given on the command line for a file still to come.
+  if (named_new_file_ && !std::filesystem::exists(name, ec)) return SaveTo(name);
   auto chosen = dialogs_->SaveFileName(DocumentFolder());
   if (!chosen) return false;
   return SaveTo(SystemName(*chosen));
@@ -481,6 +491,7 @@ QString TForm1::DocumentFolder() const {
 
 void TForm1::New1Click() {
   if (!AskToSave()) return;
+  named_new_file_ = false;
   editor_.NewBuffer("Untitled");
   if (read_only_locked_) editor_.SetReadOnlyView(true);
   last_match_ = -1;
@@ -552,13 +563,25 @@ QString TForm1::PrintHeader() const {
 }
 
 bool TForm1::PrintFile() {
-  if (editor_.DataSize() == 0) return true;
+  // An empty file prints no page: that is said, not passed over as printed.
+  if (editor_.DataSize() == 0) {
+    dialogs_->Error(QString::fromUtf8("沒有列印: 檔案是空的\r\n") + ShownName(editor_.FileName()));
+    return false;
+  }
   QPrinter& printer = Printer();
   // Without a print queue Qt falls back to a PDF file; with no file named
-  // there is nowhere to print to.
+  // there is nowhere to print to, and the print service says why.
   if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
-    dialogs_->Error(kNoPrinter);
+    dialogs_->Error(NoQueueReason());
     return false;
+  }
+  // A queue that refuses jobs takes none: said before anything is drawn.
+  const bool to_queue = printer.outputFormat() == QPrinter::NativeFormat;
+  if (to_queue) {
+    if (const QString refused = QueueRefusal(printer.printerName()); !refused.isEmpty()) {
+      dialogs_->Error(refused);
+      return false;
+    }
   }
   printer.setDocName(PrintHeader());
   // A print into a file replaces it only once whole.
@@ -591,7 +614,16 @@ bool TForm1::PrintFile() {
     if (p > last) break;
     printer.newPage();
   }
-  canvas.end();
+  // Ending the painter hands the job to the queue: whether it took it is
+  // the print service's last answer.
+  const bool ended = canvas.end();
+  if (to_queue) {
+    if (const QString refused = JobRefusal(); !refused.isEmpty() || !ended) {
+      dialogs_->Error(QString::fromUtf8("無法列印到 ") + printer.printerName() + ": " +
+                      (refused.isEmpty() ? QString::fromUtf8("印表機無法完成列印工作。") : refused));
+      return false;
+    }
+  }
   if (!file.commit()) {
     dialogs_->Error(QString::fromUtf8("無法列印到 ") + file.target() + ": " + QString::fromStdString(file.error()));
     return false;
@@ -678,7 +710,7 @@ void TForm1::PasteText1Click() {
   std::string bytes = HexEditor1->BytesOfText(QApplication::clipboard()->text(), &refused);
   // Half of the text would be something else than what was copied.
   if (!refused.isEmpty()) {
-    dialogs_->Error(QString::fromUtf8("剪貼簿的文字有 Big5 沒有字碼的字, 沒有貼上: ") + RefusedList(refused));
+    dialogs_->Error(QString::fromUtf8("這些字沒有 Big5 字碼, 沒有貼上: ") + RefusedList(refused));
     return;
   }
   if (!bytes.empty()) editor_.ReplaceSelection(bytes);
@@ -756,7 +788,7 @@ void TForm1::Find1Click() {
   std::string raw = HexEditor1->BytesOfText(*answer, &refused);
   if (!refused.isEmpty() && (answer->startsWith('t') || answer->startsWith('T'))) {
     search_bytes_.clear();
-    dialogs_->Error(QString::fromUtf8("搜尋的文字有 Big5 沒有字碼的字: ") + RefusedList(refused));
+    dialogs_->Error(QString::fromUtf8("這些字沒有 Big5 字碼, 沒有搜尋: ") + RefusedList(refused));
     return;
   }
   auto request = ParseFindAnswer(raw);

@@ -135,6 +135,9 @@ class TForm1 : public QMainWindow {
   int print_style_ = 0;  // 0 hex, 1 decimal, 2 octal
   // "r" on the command line: read-only for the whole run.
   bool read_only_locked_ = false;
+  // The buffer is a new file by the name the command line gave, which is
+  // not on disk yet: a save writes it under that name.
+  bool named_new_file_ = false;
 };
 
 }  // namespace octrune

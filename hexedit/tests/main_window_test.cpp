@@ -19,6 +19,8 @@
 
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <iostream>
 
 #include "common/testing/big5_round_trip.h"
 #include "core/hex_text.h"
@@ -277,9 +279,9 @@ TEST_F(MainWindowTest, PastedTextKeepsEveryBig5Code) {
   }
 }
 
-// A file that is not there is passed over by the window, which opens empty;
-// a run without a window fails and says why. A file that is there but
-// cannot be opened (a device, a folder) gives a message either way.
+// A file that is not there is a new file of that name in the window; a run
+// without a window fails and says why. A file that is there but cannot be
+// opened (a device, a folder) gives a message either way.
 TEST_F(MainWindowTest, FilesOnTheCommandLineThatCannotBeOpened) {
   const std::string missing = (dir / "missing.bin").string();
   // The box names the file once, then the reason.
@@ -288,10 +290,10 @@ TEST_F(MainWindowTest, FilesOnTheCommandLineThatCannotBeOpened) {
     int status;
     std::string message;
   } cases[] = {
-      {{missing}, 0, ""},
       {{missing, "-w"}, 1, missing + "\r\nNo such file or directory"},
       {{"/dev/zero"}, 1, "/dev/zero\r\nnot a regular file (device, pipe or socket)"},
       {{dir.path().string()}, 1, dir.path().string() + "\r\nis a folder, not a file"},
+      {{missing}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " -w" : ""));
@@ -301,8 +303,9 @@ TEST_F(MainWindowTest, FilesOnTheCommandLineThatCannotBeOpened) {
     if (!c.message.empty()) {
       EXPECT_EQ(script.errors[0].toStdString(), "無法開啟檔案\r\n" + c.message);
     }
-    EXPECT_EQ(Ed().FileName(), "Untitled");
+    EXPECT_EQ(Ed().FileName(), c.message.empty() ? missing : "Untitled");
   }
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // The editor hands over a file named in Big5 bytes as they are on disk: the
@@ -468,6 +471,46 @@ TEST(Program, RunsWithoutAWindowAndEnds) {
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   EXPECT_EQ(ReadFile(dir / "a.bin"), "abc");
+}
+
+// The working copy a file is read into cannot be made (the temporary
+// folder full, a file-size limit): that is named, with its folder and the
+// reason, and not taken for the document's own failure.
+TEST(Program, AWorkingCopyThatCannotBeMadeIsNamedAsSuch) {
+  test::ScratchFolder dir;
+  WriteFile(dir / "doc.txt", std::string(300000, 'd'));
+  const std::string doc = (dir / "doc.txt").string(), temp = (dir / "tmp").string();
+  std::filesystem::create_directories(dir / "tmp");
+  const bool mounts = ::geteuid() == 0 && std::system("unshare -m --propagation private true 2> /dev/null") == 0;
+  struct Case {
+    const char* what;
+    std::string command, reason;
+  } const cases[] = {
+      {"a file-size limit", "prlimit --fsize=100000 '" OCTRUNE_PROGRAM "' '" + doc + "' -w",
+       "beyond the file-size limit"},
+      {"a full temporary folder",
+       "unshare -m --propagation private sh -c \"mount -t tmpfs -o size=128k tmpfs '" + temp + "' && '" OCTRUNE_PROGRAM
+           "' '" + doc + "' -w\"",
+       "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "a full temporary folder" && !mounts) {
+      std::cout << "skipped: a full temporary folder needs root and a private mount\n";
+      continue;
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", QString::fromStdString(temp));
+    p.setProcessEnvironment(env);
+    p.start("sh", {"-c", QString::fromStdString(c.command)});
+    ASSERT_TRUE(p.waitForFinished(60000)) << "the program did not end";
+    const std::string said = p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 1) << said;
+    EXPECT_NE(said.find("Cannot make the working copy of " + doc + " in " + temp), std::string::npos) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    EXPECT_EQ(said.find("Cannot read"), std::string::npos) << said;
+  }
 }
 
 // A print into a file (the print dialog's "print to file") replaces the

@@ -10,10 +10,12 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include "common/testing/test_peer.h"
 #include "core/command_line.h"
 #include "gui/hex_to_canvas.h"
 #include "gui/preview.h"
 #include "gui/sample1.h"
+#include "print/tests/private_cups.h"
 #include "tests/pdf_text.h"
 #include "tests/qt_app.h"
 #include "tests/test_support.h"
@@ -114,7 +116,8 @@ TEST_F(PrintTest, FailuresAreReportedAndEnd) {
   // No print queue and no file: Qt's fallback has nowhere to write.
   if (QPrinterInfo::availablePrinterNames().isEmpty()) {
     EXPECT_FALSE(form.PrintFile());
-    EXPECT_EQ(said.errors, QStringList{QString::fromUtf8("沒有安裝印表機, 沒有列印。")});
+    ASSERT_EQ(said.errors.size(), 1);
+    EXPECT_TRUE(said.errors[0].endsWith(QString::fromUtf8("沒有列印。"))) << said.errors[0].toStdString();
   }
   said.errors.clear();
   form.Printer().setOutputFormat(QPrinter::PdfFormat);
@@ -231,7 +234,87 @@ TEST(PrintProgram, PrintsTheDumpWithoutAWindowAndEnds) {
   p.start(OCTRUNE_PROGRAM, {file, "-p", "-w"});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 1);
-  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QString::fromUtf8("沒有安裝印表機")));
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QString::fromUtf8("沒有列印")));
+}
+
+// "-p" of the program with nothing printed: its status and what it says.
+struct Printed {
+  int status = -1;
+  QString said;
+};
+Printed PrintWithoutAWindow(const std::filesystem::path& file, const QString& server) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("OCTRUNE_TEST_PRINT_FILE");
+  env.insert("CUPS_SERVER", server);
+  p.setProcessEnvironment(env);
+  p.start(OCTRUNE_PROGRAM, {QString::fromStdString(file.string()), "-p", "-w"});
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    return {-1, "the program did not end"};
+  }
+  return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// A print that goes nowhere is named as what happened: no print service
+// where it was looked for, one that takes the connection and closes it or
+// answers what is no answer, an empty file; each ends 1.
+TEST(PrintProgram, APrintThatCannotGoSaysWhy) {
+  App();
+  test::ScratchFolder dir;
+  WriteFile(dir / "a.bin", AllBytes(40));
+  WriteFile(dir / "empty.bin", "");
+  const int nobody_there = prentis::testing::free_port();
+  testing_support::TestPeer closing(BROKEN_PRINT_SERVICE, {"close"}), garbage(BROKEN_PRINT_SERVICE, {"garbage"});
+  ASSERT_TRUE(closing.running() && garbage.running());
+  const auto at = [](int port) { return QString("127.0.0.1:%1").arg(port); };
+  struct Case {
+    const char* what;
+    const char* file;
+    QString server, said;
+  } const cases[] = {
+      {"no print service", "a.bin", at(nobody_there), at(nobody_there) + QString::fromUtf8(" 沒有回應")},
+      {"a service that closes", "a.bin", at(closing.port()), at(closing.port()) + QString::fromUtf8(") 沒有正確回答")},
+      {"a service that answers garbage", "a.bin", at(garbage.port()),
+       at(garbage.port()) + QString::fromUtf8(") 沒有正確回答")},
+      {"an empty file", "empty.bin", at(nobody_there), QString::fromUtf8("沒有列印: 檔案是空的")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Printed printed = PrintWithoutAWindow(dir / c.file, c.server);
+    EXPECT_EQ(printed.status, 1) << printed.said.toStdString();
+    EXPECT_TRUE(printed.said.contains(c.said)) << printed.said.toStdString();
+    EXPECT_FALSE(printed.said.contains(QString::fromUtf8("沒有安裝印表機"))) << printed.said.toStdString();
+  }
+}
+
+// A queue of a private scheduler that refuses jobs: "-p" names the queue
+// and the scheduler's reason and ends 1, and nothing is printed; once the
+// queue takes jobs again the same run prints and ends 0.
+TEST(PrintProgram, AQueueThatRefusesJobsIsNamed) {
+  App();
+  prentis::testing::PrivateCups cups;
+  if (!cups.start()) {
+    cups.stop();
+    if (cups.unavailable) GTEST_SKIP() << "no private cupsd: " << cups.why_not;
+    FAIL() << "the private cupsd did not start: " << cups.why_not;
+  }
+  test::ScratchFolder dir;
+  WriteFile(dir / "a.bin", AllBytes(40));
+  const QString host = QString::fromStdString(cups.host());
+  ASSERT_EQ(prentis::testing::run_program({"/usr/sbin/cupsreject", "-h", cups.host(), "-r", "closed for the test",
+                                           prentis::testing::kQueue}),
+            0);
+  const Printed refused = PrintWithoutAWindow(dir / "a.bin", host);
+  EXPECT_EQ(refused.status, 1) << refused.said.toStdString();
+  EXPECT_TRUE(refused.said.contains(QString::fromUtf8("印表機 PrentisTest 不接受列印工作 (closed for the test)")))
+      << refused.said.toStdString();
+  ASSERT_EQ(prentis::testing::run_program({"/usr/sbin/cupsaccept", "-h", cups.host(), prentis::testing::kQueue}), 0);
+  const Printed printed = PrintWithoutAWindow(dir / "a.bin", host);
+  EXPECT_EQ(printed.status, 0) << printed.said.toStdString();
+  EXPECT_EQ(cups.wait_for_output(1).size(), 1u);
+  cups.stop();
 }
 
 }  // namespace

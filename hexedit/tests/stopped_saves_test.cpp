@@ -5,6 +5,8 @@
 // or named with the backup that holds its old bytes; nothing of the save
 // stays behind.
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,12 +18,15 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/cut_saves.h"
 #include "core/hexeditor.h"
+#include "platform/text_digest.h"
 #include "platform/folders.h"
 #include "tests/test_support.h"
 
@@ -198,6 +203,74 @@ TEST(StoppedSaves, ASaveInPlaceKilledMidwayIsNamedWithItsBackupAtTheNextStart) {
   EXPECT_NE(said.find((dir / "data.bak").string()), std::string::npos) << said;
   EXPECT_EQ(Find(RecordFolder(), "save-"), fs::path());
   EXPECT_EQ(RunProgram(file).find("stopped before"), std::string::npos) << "named once";
+}
+
+// A save in place killed outright leaves its record, which names the bytes
+// it was writing: the next start names the file only when it holds
+// neither those bytes whole nor its old ones (as its backup keeps them).
+// Each record is left by a process that dies holding it, with the file
+// as the kill left it; and kills at several moments of a real save are
+// told the same way.
+TEST(StoppedSaves, OnlyAFileTheKillCutIsNamedAtTheNextStart) {
+  const std::string old(1 << 20, 'o'), saved = 'N' + old.substr(1);
+  struct Case {
+    const char* what;
+    std::string left;  // what the file holds when the save dies
+    bool named;
+  } const cases[] = {{"finished", saved, false},
+                     {"never begun", old, false},
+                     {"cut", saved.substr(0, saved.size() / 2), true},
+                     {"the same size, other bytes", std::string(saved.size(), 'x'), true}};
+  std::vector<std::unique_ptr<ScratchFolder>> dirs;
+  for (const Case& c : cases) {
+    const auto& dir = *dirs.emplace_back(std::make_unique<ScratchFolder>());
+    const fs::path file = dir / "data.bin", backup = dir / "data.bak";
+    WriteFile(file, old);
+    WriteFile(backup, old);
+    fs::create_hard_link(file, dir / "second-name.bin");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      struct stat st {};
+      ::stat(file.c_str(), &st);
+      const int text = ::memfd_create("saved", 0);
+      const bool kept = text >= 0 && ::write(text, saved.data(), saved.size()) == static_cast<ssize_t>(saved.size());
+      new InPlaceSaveRecord(file, st, backup, kept ? platform::mark_of_file(text) : platform::TextMark{});
+      const int out = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+      const bool written = out >= 0 && ::write(out, c.left.data(), c.left.size()) == static_cast<ssize_t>(c.left.size());
+      ::_exit(written ? 0 : 1);  // dies holding the record, as a kill leaves it
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+  }
+  // The next start reads every record a gone save left.
+  WaitForTheNextSecond();
+  const std::string said = RunProgram(*dirs[0] / "second-name.bin");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(said.find((*dirs[i] / "data.bin").string()) != std::string::npos, cases[i].named) << said;
+  }
+  EXPECT_EQ(Find(RecordFolder(), "save-"), fs::path()) << "each record was read once";
+
+  // Real saves of a large file killed at moments of their write.
+  const std::string large = Bytes('o'), large_saved = 'N' + large.substr(1);
+  int caught = 0;
+  for (const int delay : {0, 60}) {
+    ScratchFolder dir;
+    const fs::path file = dir / "data.bin";
+    WriteFile(file, large);
+    fs::create_hard_link(file, dir / "second-name.bin");
+    const Stopped s = StopSave(file, RecordFolder(), "save-", SIGKILL, std::chrono::milliseconds(delay));
+    if (!s.caught) continue;
+    ++caught;
+    WaitForTheNextSecond();
+    const std::string now = ReadFile(file), said = RunProgram(file);
+    const bool whole = now == large_saved || now == large;
+    SCOPED_TRACE("killed " + std::to_string(delay) + " ms in, the file " +
+                 (now == large_saved ? "saved" : now == large ? "old" : "cut"));
+    EXPECT_EQ(said.find("stopped before it was finished") != std::string::npos, !whole) << said;
+  }
+  EXPECT_GT(caught, 0) << "no kill came while a save was on its way";
 }
 
 // The record folder's other files are not the program's to take: one of a

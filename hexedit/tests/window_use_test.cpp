@@ -117,17 +117,42 @@ TEST(TypingInTheCharacterColumn, RefusesCharactersWithoutABig5Code) {
   Press(Qt::Key_Insert);
   Commit(QString::fromUtf8("😀"));
   EXPECT_EQ(ed.DataSize(), static_cast<std::int64_t>(original.size()));
-  // Nor does the pasted text: it is refused whole, with a message.
+  // Nor does the pasted text: it is refused whole; nor is a text searched
+  // for with such a character. Each says so as the status bar does.
   QApplication::clipboard()->setText(QString::fromUtf8("中们"));
   Press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-  ASSERT_EQ(script.errors.size(), 1);
-  EXPECT_TRUE(script.errors[0].contains(QString::fromUtf8("们"))) << script.errors[0].toStdString();
+  script.inputs.push_back(QString::fromUtf8("t中们"));
+  Press(Qt::Key_F, Qt::ControlModifier);
+  ASSERT_EQ(script.errors.size(), 2);
+  for (const QString& said : script.errors) {
+    EXPECT_TRUE(said.startsWith(QString::fromUtf8("這些字沒有 Big5 字碼, 沒有"))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QString::fromUtf8("们"))) << said.toStdString();
+  }
   EXPECT_EQ(ed.DataSize(), static_cast<std::int64_t>(original.size()));
 
   Press(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(test::ReadFile(dir / "b3.txt"), test::Hex("A4 E5 A4 E5 A6 72 0D 0A"));
   EXPECT_EQ(test::ReadFile(dir / "b3.bak"), original);
-  EXPECT_EQ(script.errors.size(), 1);
+  EXPECT_EQ(script.errors.size(), 2);
+}
+
+// A name not on disk is a new file of that name, as the user gave it: the
+// title shows it, and Ctrl+S writes it there without asking for a name.
+TEST(ANewFileByName, IsSavedUnderTheNameGiven) {
+  test::ScratchFolder dir, temp;
+  const std::filesystem::path name = dir / "newhex.bin";
+  Script script;
+  TForm1 form(temp.path(), std::make_unique<ScriptedDialogs>(script));
+  ShowOn(form, {name.string()});
+  EXPECT_TRUE(form.windowTitle().endsWith("[" + QString::fromStdString(name.string()) + "]"))
+      << form.windowTitle().toStdString();
+  EXPECT_FALSE(std::filesystem::exists(name));
+  Press(Qt::Key_A, Qt::ControlModifier);  // one byte FF
+  Press(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(script.folders.isEmpty()) << "a save dialog was shown";
+  EXPECT_EQ(test::ReadFile(name), test::Hex("FF"));
+  EXPECT_TRUE(script.errors.isEmpty()) << script.errors.join("|").toStdString();
+  EXPECT_FALSE(form.HexEditor1->Editor().Modified());
 }
 
 // Open and Save As start in the folder of the file shown, not where the

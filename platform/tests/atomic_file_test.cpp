@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 #include "platform/atomic_file_writer.h"
+#include "platform/registry.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -169,6 +170,50 @@ TEST(AtomicFile, AFifoIsRefusedNotReplaced) {
   }
   EXPECT_TRUE(fs::is_fifo(pipe));
   EXPECT_EQ(entries(dir.path()), 2u);
+}
+
+// A read-modify-write, emptying a file and the registry meet a FIFO (no
+// writer ever comes), a device that never ends, a folder: each is refused
+// at once, naming the file, and stays as it was; nothing is read from it.
+TEST(AtomicFile, NothingWaitsOnWhatIsNotAPlainFile) {
+  ScratchFolder dir;
+  const platform_test::EnvOverride home("SCRIVANE_HOME", dir.path().string());
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("pipe", dir / "to-pipe");
+  fs::create_symlink("/dev/zero", dir / "to-zero");
+  fs::create_directory(dir / "folder");
+  struct Case {
+    const char* name;
+    const char* shown;  // the file the name leads to
+    const char* reason;
+  } const cases[] = {{"pipe", "/pipe", "not a regular file"},
+                     {"to-pipe", "/pipe", "not a regular file"},
+                     {"to-zero", "/dev/zero", "not a regular file"},
+                     {"folder", "/folder", "is a folder"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    bool called = false;
+    EXPECT_FALSE(platform::update_file_atomically(dir / c.name, [&](std::string&) { return called = true; }, &error));
+    EXPECT_FALSE(called);
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_NE(error.find(std::string(c.shown) + ": "), std::string::npos) << error;
+    std::string bytes;
+    EXPECT_FALSE(platform::read_whole_file(dir / c.name, bytes));
+    if (std::string(c.name) != "folder") {
+      EXPECT_FALSE(platform::empty_file_in_place(dir / c.name, &error));
+      EXPECT_NE(error.find(std::string(c.shown) + ": not a regular file"), std::string::npos) << error;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+  // The registry's store as a FIFO reads as empty and is not written.
+  ASSERT_EQ(::mkfifo((dir / "registry.ini").c_str(), 0600), 0);
+  EXPECT_FALSE(platform::registry_get_string(platform::RegistryRoot::CurrentUser, "Software\\X", "v"));
+  EXPECT_FALSE(platform::registry_set_string(platform::RegistryRoot::CurrentUser, "Software\\X", "v", "1"));
+  EXPECT_NE(platform::registry_write_problem().find("registry.ini: not a regular file"), std::string::npos)
+      << platform::registry_write_problem();
+  EXPECT_TRUE(fs::is_fifo(dir / "registry.ini"));
 }
 
 TEST(AtomicFile, UpdateSeesTheCurrentContents) {

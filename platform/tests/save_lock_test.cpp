@@ -4,14 +4,27 @@
 #include "platform/link_target.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/profile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +34,72 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::SaveLock;
+using platform::UpdateLock;
+using platform_test::EnvOverride;
 using platform_test::ScratchFolder;
+using Clock = std::chrono::steady_clock;
+
+// A process that holds a lock until it is ended: body runs in a child (as
+// the user nobody when as_nobody), which then writes a byte on a pipe and
+// waits; the parent goes on once the byte came. Ended (and waited for)
+// with the object.
+class Holder {
+ public:
+  explicit Holder(const std::function<bool()>& body, bool as_nobody = false) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      if (as_nobody) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+          ::_exit(2);
+      }
+      if (!body()) ::_exit(3);
+      const char byte = 1;
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(4);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    held_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~Holder() { end(SIGKILL); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  bool held() const { return held_; }
+  // Ends the holder by sig; its wait status.
+  int end(int sig) {
+    if (pid_ <= 0) return status_;
+    ::kill(pid_, sig);
+    while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+  int status_ = 0;
+};
+
+bool lock_path(const fs::path& path, int how) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd >= 0 && ::flock(fd, how | LOCK_NB) == 0;  // held as long as the process lives
+}
+
+std::vector<std::string> files_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  return names;
+}
+
+fs::path locks_folder() { return platform::runtime_folder() / "save-locks"; }
 
 // A second save of the same file is refused while the first holds it, and
 // goes once it is let go; a name the first save renamed a new file over is
@@ -77,6 +155,118 @@ TEST(SaveLock, ANameWithoutAFileOrAFifoIsNotLocked) {
   EXPECT_FALSE(lock.file().exists);
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   EXPECT_EQ(lock.take(dir / "pipe"), SaveLock::Outcome::Unlocked);  // never opened: no writer is waited for
+}
+
+// Another user who may read a shared folder (0777) and a settings file in
+// it holds a lock, shared or exclusive, on both: every write of the file
+// (a setting, a read-modify-write, emptying it) goes through at once,
+// and no lock file of the user's lands in that folder.
+TEST(UpdateLock, AnotherUsersLocksHoldNoWriteBack) {
+  if (::geteuid() != 0 || !::getpwnam("nobody")) GTEST_SKIP() << "acting as the user nobody needs root";
+  ScratchFolder dir;
+  const EnvOverride runtime("XDG_RUNTIME_DIR", std::nullopt);
+  const EnvOverride temp("TMPDIR", (dir / "tmp").string());
+  const EnvOverride home("SCRIVANE_HOME", (dir / "home").string());
+  fs::create_directory(dir / "tmp");
+  fs::permissions(dir.path(), fs::perms::all);  // nobody must reach the shared folder
+  const fs::path shared = dir / "shared", file = shared / "x.ini";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all);
+  std::ofstream(file) << "[a]\nk=1\n";
+  fs::permissions(file, fs::perms::all);
+  for (const int how : {LOCK_SH, LOCK_EX}) {
+    SCOPED_TRACE(how == LOCK_SH ? "flock -s" : "flock -x");
+    Holder other([&] { return lock_path(shared, how) && lock_path(file, how); }, true);
+    ASSERT_TRUE(other.held());
+    const auto start = Clock::now();
+    EXPECT_TRUE(platform::write_profile_string("a", "k", "3", file.string())) << platform::profile_write_problem();
+    EXPECT_EQ(platform::get_profile_string("a", "k", "", file.string()), "3");
+    std::string error;
+    EXPECT_TRUE(platform::update_file_atomically(file, [](std::string& b) { return !(b += "x=1\n").empty(); }, &error))
+        << error;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "a write waited for another user";
+  }
+  EXPECT_TRUE(platform::empty_file_in_place(file));
+  EXPECT_EQ(fs::file_size(file), 0u);
+  EXPECT_EQ(files_in(shared), std::vector<std::string>{"x.ini"});
+}
+
+// A program of the user's own that holds the name keeps a second writer
+// out, for a while only: the second takes it once it is let go, and gives
+// up after its wait while it is not (the write then fails, saying why).
+TEST(UpdateLock, AProgramOfTheUsersIsWaitedForABoundedTime) {
+  ScratchFolder dir;
+  const EnvOverride runtime("XDG_RUNTIME_DIR", std::nullopt);
+  const EnvOverride temp("TMPDIR", dir.path().string());
+  platform::HeldFolder folder;
+  std::string why;
+  ASSERT_TRUE(platform::open_own_folder(dir.path(), folder, why)) << why;
+  Holder first([&] {
+    static UpdateLock lock;  // lives as long as the child
+    return lock.take(folder, "list.txt", std::chrono::milliseconds(0)) == UpdateLock::Outcome::Held;
+  });
+  ASSERT_TRUE(first.held());
+  UpdateLock second;
+  const auto start = Clock::now();
+  EXPECT_EQ(second.take(folder, "list.txt", std::chrono::milliseconds(300)), UpdateLock::Outcome::Busy);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(second.take(folder, "other.txt", std::chrono::milliseconds(0)), UpdateLock::Outcome::Held);
+  first.end(SIGKILL);  // a holder killed outright lets go too
+  EXPECT_EQ(second.take(folder, "list.txt", std::chrono::seconds(5)), UpdateLock::Outcome::Held);
+}
+
+// A save's lock file goes with a signal that ends the program, whichever
+// signal and whenever it comes while the lock is held; one a killed program
+// left (nobody holds it) is swept by the next program's first lock, and a
+// lock a living program holds stays.
+TEST(SaveLock, NoLockFileOutlivesItsProgram) {
+  ScratchFolder dir;
+  const EnvOverride runtime("XDG_RUNTIME_DIR", std::nullopt);
+  const EnvOverride temp("TMPDIR", dir.path().string());
+  const fs::path file = dir / "f.txt";
+  std::ofstream(file) << "text";
+  const rlimit no_core{0, 0};
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    for (const bool both : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (both ? ", a save and an update" : ", a save"));
+      Holder save([&] {
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        static SaveLock lock;
+        static UpdateLock update;
+        static platform::HeldFolder folder;
+        std::string why;
+        return lock.take(file) == SaveLock::Outcome::Held &&
+               (!both || (platform::open_own_folder(dir.path(), folder, why) &&
+                          update.take(folder, "f.txt", std::chrono::milliseconds(0)) == UpdateLock::Outcome::Held));
+      });
+      ASSERT_TRUE(save.held());
+      EXPECT_EQ(files_in(locks_folder()).size(), both ? 2u : 1u);
+      const int status = save.end(sig);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      EXPECT_TRUE(files_in(locks_folder()).empty());
+    }
+  }
+  // Killed outright: the lock file stays until a later program's first lock.
+  Holder killed([&] {
+    static SaveLock lock;
+    return lock.take(file) == SaveLock::Outcome::Held;
+  });
+  ASSERT_TRUE(killed.held());
+  const fs::path other = dir / "g.txt";
+  std::ofstream(other) << "text";
+  Holder living([&] {
+    static SaveLock lock;
+    return lock.take(other) == SaveLock::Outcome::Held;
+  });
+  ASSERT_TRUE(living.held());
+  killed.end(SIGKILL);
+  ASSERT_EQ(files_in(locks_folder()).size(), 2u);
+  std::ofstream(locks_folder() / "notes") << "not a lock file";
+  EXPECT_EQ(platform::remove_stale_lock_files(), 1);
+  EXPECT_EQ(files_in(locks_folder()).size(), 2u);  // the living one's, and the file of another name
+  SaveLock again;
+  EXPECT_EQ(again.take(file), SaveLock::Outcome::Held);
+  EXPECT_EQ(again.take(other), SaveLock::Outcome::Busy);
 }
 
 TEST(LinkTarget, FollowsChainsToAFileNotMadeYet) {

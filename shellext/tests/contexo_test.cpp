@@ -410,6 +410,79 @@ TEST_F(ContexoTest, RegisteringWithoutAnEditorFails) {
   contexo::unregister_server();
 }
 
+// What contexo-register says and leaves, run as the user runs it, with each
+// place it writes made to fail in turn: a read-only or full data folder, a
+// FIFO as the registry's store. It ends 1 without waiting, names the folder
+// or file and the reason, and what it wrote is taken back: the store byte
+// for byte as before, no entry, no folder made for one. --remove that
+// cannot remove an entry names it and why.
+TEST_F(ContexoTest, TheRegisterCommandTakesBackWhatItWroteWhenItFails) {
+  if (::geteuid() != 0 || std::system("unshare -m --propagation private true 2> /dev/null") != 0)
+    GTEST_SKIP() << "read-only and full file systems need root and a private mount (unshare -m)";
+  set_home(scratch / "home");
+  const fs::path store = platform::settings_folder() / "registry.ini";
+  const std::string before = read_file(store);
+  const fs::path data = scratch / "data";
+  fs::create_directories(data);
+  // Runs the register command after setup, in a mount namespace of its own
+  // where data may be mounted; what it said, and its status. The data
+  // folder's names as the command left them are in "after".
+  const auto run = [&](const std::string& setup, const std::string& switches) {
+    const fs::path said = scratch / "said.txt", script = scratch / "run.sh";
+    std::ofstream(script) << "set -e\n"
+                          << setup << "\nls -A '" << data.string() << "' > '" << (scratch / "before").string()
+                          << "'\nset +e\ntimeout 60 '" << REGISTER_PROGRAM << "' " << switches << " > '"
+                          << said.string() << "' 2>&1\necho $? >> '" << said.string() << "'\nls -A '"
+                          << data.string() << "' > '" << (scratch / "after").string() << "'\n";
+    const std::string command = "unshare -m --propagation private sh '" + script.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return read_file(said);
+  };
+  const std::string mount = "mount -t tmpfs -o size=256k tmpfs '" + data.string() + "'";
+  struct Case {
+    const char* what;
+    std::string setup, said;
+  } const cases[] = {
+      {"a read-only data folder", mount + "; mount -o remount,ro '" + data.string() + "'",
+       (data / "applications").string() + ": Read-only file system"},
+      {"a full data folder", mount + "; head -c 300000 /dev/zero > '" + (data / "filler").string() + "' || true",
+       "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string said = run(c.setup, "");
+    EXPECT_NE(said.find("no entry was installed"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_NE(said.find("what was written was taken back"), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("\n1\n")) << said;
+    EXPECT_EQ(read_file(store), before);
+    EXPECT_EQ(read_file(scratch / "after"), read_file(scratch / "before"));
+  }
+
+  // The store a FIFO: no waiting for a writer, the store named.
+  const fs::path moved = scratch / "registry.kept";
+  fs::rename(store, moved);
+  ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+  const std::string said = run("true", "");
+  EXPECT_NE(said.find("registry.ini: not a regular file"), std::string::npos) << said;
+  EXPECT_TRUE(said.ends_with("\n1\n")) << said;
+  EXPECT_TRUE(fs::is_empty(data));
+  fs::remove(store);
+  fs::rename(moved, store);
+
+  // Entries that cannot be removed: named, with the reason.
+  ASSERT_TRUE(contexo::register_server(CONTEXO_LIBRARY));
+  const fs::path app = contexo::desktop_entry_path();
+  const std::string copy = "cp -a '" + data.string() + "/.' '" + (scratch / "copy").string() + "'";
+  const std::string removed = run(copy + "; " + mount + "; cp -a '" + (scratch / "copy").string() + "/.' '" +
+                                      data.string() + "'; mount -o remount,ro '" + data.string() + "'",
+                                  "--remove");
+  EXPECT_NE(removed.find("could not all be removed"), std::string::npos) << removed;
+  EXPECT_NE(removed.find(app.string()), std::string::npos) << removed;
+  EXPECT_NE(removed.find("Read-only file system"), std::string::npos) << removed;
+  EXPECT_TRUE(removed.ends_with("\n1\n")) << removed;
+}
+
 // Registering also installs the file managers' own entries (Dolphin, Nemo,
 // Nautilus); each starts the editor once with every selected file, in
 // order; unregistering removes them.
