@@ -54,7 +54,8 @@ bool trash(const fs::path& path, const std::string& big5_name) {
     set_pending_message(MSG_MOVED_TO_TRASH);
     return true;
   }
-  const std::string text = big5_name + platform::utf8_to_big5(": 無法移到資源回收筒 (") + reason + ")";
+  const std::string text =
+      big5_name + platform::utf8_to_big5(": 無法移到資源回收筒 (") + platform::name_from_system(reason) + ")";
   cmd_message(text.c_str(), MESSAGE_AS_TYPED);
   return false;
 }

@@ -22,8 +22,12 @@
 #include "editor/command/set_command.h"
 #include "editor/editing/position_commands.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 
-bool (*move_to_trash)(const std::string& system_path, std::string& reason) = nullptr;
+bool move_to_user_trash(const std::string& system_path, std::string& reason) {
+  return platform::move_to_trash(system_path, reason);
+}
+bool (*move_to_trash)(const std::string& system_path, std::string& reason) = move_to_user_trash;
 
 namespace {
 
@@ -202,14 +206,21 @@ int delete_marked_entries() {
   const std::string question = fixed_big5("確定要刪除 ") + what + fixed_big5(" ？");
   if (!editor_host().ask_yes_no(question, fixed_big5("刪除"))) return 0;
   bool failed = !move_to_trash;
+  std::string failed_path, why;
   cmd_open_message(fixed_big5("刪除中...").c_str(), -1);
   for (const std::string& path : paths) {
     if (!move_to_trash) break;
     std::string reason;
-    if (!move_to_trash(platform::name_to_system(path), reason)) failed = true;
+    if (!move_to_trash(platform::name_to_system(path), reason) && !failed) {
+      failed = true;
+      failed_path = path;
+      why = platform::name_from_system(reason);
+    }
   }
   cmd_close_message(nullptr, -1);
   if (failed) {
+    // What was not moved, and why: never "moved to the trash".
+    if (!failed_path.empty()) report_file_failure("dir.delete", failed_path, fixed_big5("無法移到資源回收筒 (") + why + ")");
     command_results.error = 1;
     error_number = ERR_BAD_FILE_NAME;
     return -1;
