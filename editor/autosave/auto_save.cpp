@@ -539,9 +539,9 @@ int auto_save_documents(int flag) {
 }
 
 void remove_autosave_files() {
-  // An editor that made no copies and took none leaves the folders alone:
-  // another editor may be making its own there now.
-  if (own.lock < 0 && adopted.empty()) return;
+  // With auto-save off, an editor that made no copies and took none leaves
+  // the folders alone: another editor may be making its own there now.
+  if (own.lock < 0 && adopted.empty() && editor_options.autosave_ticks == 0) return;
   if (own.lock >= 0) {
     // Every copy this editor wrote, listed or not any more: its own folder
     // of copies holds nothing else.

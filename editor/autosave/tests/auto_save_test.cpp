@@ -402,6 +402,7 @@ TEST_F(AutoSave, CopiesAreOfferedWhateverAutoSaveIsSetToNow) {
     EXPECT_FALSE(fs::exists(autosave_folder()));
     shutdown_engine();
     ASSERT_EQ(init_engine('E'), 0);
+    set_editor_clock(fake_clock);
   }
 }
 

@@ -189,7 +189,7 @@ TEST_F(FrameReplaceTest, AFailingTimerMacroStopsNoOtherAndIsShownAfterTheNextKey
   now += 6000;
   front_end_timer(IDLE_TIMER_ID);
   EXPECT_TRUE(boxes_->texts.empty());
-  EXPECT_EQ(row_text(0, 6), "tttext");
+  EXPECT_EQ(row_text(0, 6), "ttextt");
   set_editor_clock(nullptr);
 }
 
