@@ -139,6 +139,15 @@ class AutoSave : public EngineTest {
     if (child > 0 && !written) kill_editor(child);
     return written ? child : -1;
   }
+  // A start in a fresh engine (as a new process has) whose questions are
+  // answered Yes.
+  void start_again_answering_yes(const StartupArguments& args) {
+    shutdown_engine();
+    ASSERT_EQ(init_engine('E'), 0);
+    host.boxes.clear();
+    host.yes_no_answers = {true};
+    open_startup_files(args);
+  }
   // Ends it the way a crash does.
   static bool kill_editor(pid_t editor) {
     int status = 0;
@@ -353,11 +362,7 @@ TEST_F(AutoSave, ARunningEditorsCopiesAreItsOwnAndOfferedOnlyOnceItEnded) {
   EXPECT_TRUE(untouched());
 
   // The next start that can ask offers them; its normal end removes them.
-  shutdown_engine();
-  ASSERT_EQ(init_engine('E'), 0);
-  host.boxes.clear();
-  host.yes_no_answers = {true};
-  open_startup_files(args);
+  start_again_answering_yes(args);
   ASSERT_EQ(host.boxes.size(), 2u) << "the question, and where a.txt on disk went";
   Document* a = find_document_by_name((root_ / "a.txt").string());
   ASSERT_NE(a, nullptr);
@@ -388,11 +393,7 @@ TEST_F(AutoSave, CopiesAreOfferedWhateverAutoSaveIsSetToNow) {
     });
     ASSERT_GT(editor, 0);
     ASSERT_TRUE(kill_editor(editor));
-    shutdown_engine();
-    ASSERT_EQ(init_engine('E'), 0);
-    host.boxes.clear();
-    host.yes_no_answers = {true};
-    open_startup_files(start_with_profile(""));
+    start_again_answering_yes(start_with_profile(""));
     ASSERT_FALSE(host.boxes.empty());
     EXPECT_NE(host.boxes.front().find(message_file_text(118)), std::string::npos) << host.boxes.front();
     Document* as = find_document_by_name((root_ / "as.txt").string());
@@ -427,11 +428,7 @@ TEST_F(AutoSave, OnlyCopiesProvenTheEditorsOwnAreOffered) {
   fs::create_symlink(root_ / "secret.txt", folder / "b.txt");
   std::ofstream(recovery_list(), std::ios::app)
       << "  [e \"" << (root_ / "outside.txt").string() << "\"][n \"" << (root_ / "c.txt").string() << "\"]\r\n";
-  shutdown_engine();
-  ASSERT_EQ(init_engine('E'), 0);
-  host.boxes.clear();
-  host.yes_no_answers = {true};
-  open_startup_files(args);
+  start_again_answering_yes(args);
   Document* a = find_document_by_name((root_ / "a.txt").string());
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(first_line(a), "A first");
