@@ -4,6 +4,6 @@
 #include "editor/listings/qt/listing_desktop.h"
 
 extern "C" __attribute__((visibility("default"))) const DesktopServices* scrivane_desktop_services() {
-  static const DesktopServices services{mime_type_description, trash_path};
+  static const DesktopServices services{mime_type_description};
   return &services;
 }

@@ -1,13 +1,12 @@
 #pragma once
-// The desktop services of the listings (file-type names, the trash) live in
-// a module of their own, libscrivane-desktop.so, so that the window-less
-// program loads Qt only when a listing first asks for them.
+// The desktop service of the listings (file-type names) lives in a module
+// of its own, libscrivane-desktop.so, so that the window-less program loads
+// Qt only when a listing first asks for a file type.
 #include <string>
 #include <string_view>
 
 struct DesktopServices {
   std::string (*file_type_description)(std::string_view extension);
-  bool (*move_to_trash)(const std::string& system_path, std::string& reason);
 };
 
 // The module's one export.

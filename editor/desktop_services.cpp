@@ -1,5 +1,5 @@
 // The window-less program's listing services: the desktop module is loaded
-// by the first listing that asks for a file type or the trash.
+// by the first listing that asks for a file type.
 #include "editor/desktop_module.h"
 
 #include "editor/listings/listing_services.h"
@@ -26,18 +26,8 @@ std::string type_description_on_first_use(std::string_view extension) {
   return services ? services->file_type_description(extension) : std::string();
 }
 
-bool move_to_trash_on_first_use(const std::string& system_path, std::string& reason) {
-  const DesktopServices* services = loaded_services();
-  if (!services) {
-    reason = std::string(kModule) + " cannot be loaded";
-    return false;
-  }
-  return services->move_to_trash(system_path, reason);
-}
-
 }  // namespace
 
 void install_desktop_services_on_first_use() {
   file_type_description = type_description_on_first_use;
-  move_to_trash = move_to_trash_on_first_use;
 }

@@ -34,7 +34,7 @@ int hand_to_window_program(int, char** argv) {
 
 int main(int argc, char** argv) {
   platform::ignore_file_size_signal();
-  // File types and the trash come from the desktop in every kind of run.
+  // File types come from the desktop in every kind of run.
   install_desktop_services_on_first_use();
   int status = run_editor_program(argc, argv, own_path(), hand_to_window_program);
   // Output the run could not write (a full disk, a closed pipe) was lost:

@@ -199,12 +199,17 @@ void remove_own_files(const fs::path& folder, const std::function<bool(const std
   if (remove_folder) platform::remove_own_empty_folder(folder);
 }
 
-// The lock of a folder's lock file, taken without waiting: -1 when another
-// editor holds it (that editor runs) or the file cannot be made.
-int take_lock(const fs::path& folder) {
-  const int fd = ::open((folder / LOCK_NAME).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+// The lock of a folder's lock file (the folder open as dir_fd, or by path
+// with AT_FDCWD), taken without waiting: -1 when another editor holds it
+// (that editor runs), the file cannot be made, or it is no plain file of
+// the user's.
+int take_lock(int dir_fd, const fs::path& folder) {
+  const fs::path name = dir_fd == AT_FDCWD ? folder / LOCK_NAME : fs::path(LOCK_NAME);
+  const int fd = ::openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return -1;
   }
@@ -222,7 +227,7 @@ bool make_own_session() {
   if (!::mkdtemp(made.data())) return false;
   const fs::path named = root / fs::path(made).filename().string().substr(5);
   std::error_code ec;
-  const int fd = take_lock(made);
+  const int fd = take_lock(AT_FDCWD, made);
   if (fd < 0 || ::rename(made.c_str(), named.c_str()) != 0) {
     if (fd >= 0) ::close(fd);
     fs::remove_all(made, ec);
@@ -358,6 +363,20 @@ std::vector<std::string> recovery_lines(const std::string& bytes) {
     if (line.rfind("def ", 0) != 0) lines.push_back(std::move(line));
   }
   return lines;
+}
+
+// A copy a recovery list names is one an editor made: a plain file of the
+// user's (no link) in a folder of the user's alone that bears the name of
+// the editor's own folder. Nothing else is offered, opened or removed.
+bool is_own_copy(const std::string& copy, const std::string& session_id) {
+  const fs::path path = platform::name_to_system(copy);
+  if (!path.is_absolute() || path.parent_path().filename() != session_id) return false;
+  platform::HeldFolder folder;
+  std::string error;
+  if (!platform::open_own_folder(path.parent_path(), folder, error, platform::OwnFolder::Private, false)) return false;
+  struct stat st {};
+  return ::fstatat(folder.fd(), path.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+         st.st_uid == ::geteuid();
 }
 
 // The copies a recovery list names: the word of each [e] that a [n]
@@ -520,6 +539,9 @@ int auto_save_documents(int flag) {
 }
 
 void remove_autosave_files() {
+  // With auto-save off, an editor that made no copies and took none leaves
+  // the folders alone: another editor may be making its own there now.
+  if (own.lock < 0 && adopted.empty() && editor_options.autosave_ticks == 0) return;
   if (own.lock >= 0) {
     // Every copy this editor wrote, listed or not any more: its own folder
     // of copies holds nothing else.
@@ -535,22 +557,35 @@ void remove_autosave_files() {
 }
 
 int offer_crash_recovery() {
-  if (editor_options.autosave_ticks == 0) return 0;
+  // Whatever auto-save is set to now: an editor that turned it on during
+  // its run (a /D= command, [set autosave]) left its copies all the same.
   // The copies of editors that ended (their lock could be taken); those of
   // a running editor are its own. An ended editor's folder without a list
   // has nothing left to recover and goes. The settings folder's AUTOSAVE
-  // itself is the one folder of older runs.
+  // itself is the one folder of older runs. Only real folders of the
+  // user's alone count (no link, nobody else's), checked through their
+  // descriptors.
   std::vector<Session> ended;
   std::error_code ec;
   const fs::path root = recovery_root();
-  std::vector<fs::path> folders{root};
-  for (const auto& entry : fs::directory_iterator(root, ec))
-    if (entry.is_directory(ec) && entry.path().filename().string()[0] != '.' && entry.path() != own.folder)
-      folders.push_back(entry.path());
-  for (const fs::path& folder : folders) {
-    const bool listed = fs::is_regular_file(folder / LIST_NAME, ec);
-    if (!listed && folder == root) continue;
-    Session session{folder, take_lock(folder)};
+  platform::HeldFolder held_root;
+  std::string error;
+  if (!platform::open_own_folder(root, held_root, error, platform::OwnFolder::Private, false)) return 0;
+  std::vector<std::string> names{"."};
+  for (const auto& entry : fs::directory_iterator(root, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] != '.' && entry.path() != own.folder) names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    const bool is_root = name == ".";
+    platform::HeldFolder held;
+    if (is_root) held = held_root.duplicate();
+    else if (!platform::open_own_folder(held_root, name, held, error, platform::OwnFolder::Private, false)) continue;
+    struct stat list {};
+    const bool listed = ::fstatat(held.fd(), LIST_NAME, &list, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(list.st_mode) &&
+                        list.st_uid == ::geteuid();
+    if (!listed && is_root) continue;
+    Session session{is_root ? root : root / name, take_lock(held.fd(), fs::path())};
     if (session.lock < 0) continue;
     if (listed) ended.push_back(session);
     else remove_session(session);
@@ -579,8 +614,28 @@ int offer_crash_recovery() {
   for (const Session& session : ended) {
     std::string bytes;
     if (!platform::read_whole_file(session.folder / LIST_NAME, bytes)) continue;
-    for (const std::string& line : recovery_lines(bytes))
-      for (const auto& command : parse_recovery_line(line)) run_recovery_command(command, kept);
+    const std::string id = session.folder.filename().string();
+    // A line whose copy is not proven the editor's own brings nothing
+    // back, and the file on disk it names is left alone.
+    std::vector<std::vector<std::vector<std::string>>> lines;
+    std::set<std::string> recovered;
+    for (const std::string& line : recovery_lines(bytes)) {
+      auto commands = parse_recovery_line(line);
+      bool proven = true, brings_back = false;
+      for (std::size_t i = 0; i + 1 < commands.size(); ++i) {
+        if (commands[i].size() != 2 || commands[i][0] != "e" || commands[i + 1].size() != 2 || commands[i + 1][0] != "n")
+          continue;
+        if (commands[i][1] == "NONAME" && commands[i + 1][1] == ".tmp") continue;  // the stand-in it renames
+        brings_back = true;
+        if (!is_own_copy(commands[i][1], id)) proven = false;
+        else recovered.insert(commands[i + 1][1]);
+      }
+      if (!brings_back || proven) lines.push_back(std::move(commands));
+    }
+    for (const auto& commands : lines)
+      for (const auto& command : commands)
+        if (command[0] != "copy" || recovered.count(command.size() > 1 ? command[1] : std::string()))
+          run_recovery_command(command, kept);
   }
   tell_kept_versions(kept);
   // What came back differs from the files on disk until it is saved.

@@ -48,14 +48,22 @@ bool is_xdel_command(int length) {
   return current_arguments->lengths[0] == 4 && std::memcmp(current_arguments->words[0], "xdel", 4) == 0;
 }
 
-bool trash(const fs::path& path, const std::string& big5_name) {
-  std::string reason = "no desktop trash";
+// The keyword of the running command, for messages ("xdel" from code).
+std::string command_keyword(int length) {
+  if (length < 0 || !current_arguments) return "xdel";
+  return std::string(current_arguments->words[0], static_cast<std::size_t>(current_arguments->lengths[0]));
+}
+
+// Moved to the trash, or said what stayed and why (also on the error
+// stream of a run without a window): never "moved" when it was not.
+bool trash(const fs::path& path, const std::string& big5_name, int length) {
+  std::string reason = "no trash";
   if (move_to_trash && move_to_trash(path.string(), reason) && !still_there(path)) {
     set_pending_message(MSG_MOVED_TO_TRASH);
     return true;
   }
-  const std::string text = big5_name + platform::utf8_to_big5(": 無法移到資源回收筒 (") + reason + ")";
-  cmd_message(text.c_str(), MESSAGE_AS_TYPED);
+  report_file_failure(command_keyword(length), big5_name,
+                      platform::utf8_to_big5("無法移到資源回收筒 (") + platform::name_from_system(reason) + ")");
   return false;
 }
 
@@ -77,7 +85,7 @@ int cmd_xdel(const char* text, int length) {
   const fs::path path = deletion_path(name);
   bool ok;
   if (is_xdel_command(length) || fs::is_directory(fs::symlink_status(path, ec))) {
-    ok = trash(path, name);
+    ok = trash(path, name, length);
   } else {
     ok = fs::remove(path, ec) && !ec;
     set_pending_message(ok ? MSG_FILE_DELETED : MSG_CANNOT_DELETE);

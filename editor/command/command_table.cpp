@@ -176,6 +176,8 @@ UserMacro* find_user_macro_row(std::int32_t hash, const char* text) {
   return nullptr;
 }
 
+int defining_macro_file = 0;
+
 UserMacro* define_user_macro(std::string_view name, std::string_view text) {
   UserMacro* m = user_macros;
   UserMacro** tail = &user_macros;
@@ -190,6 +192,7 @@ UserMacro* define_user_macro(std::string_view name, std::string_view text) {
   }
   m->owned.assign(text);
   m->place = loading_place_of(text.data());
+  m->origin = defining_macro_file;
   m->text = m->owned.c_str();
   m->text_length = -static_cast<int>(m->owned.size());
   m->steps.reset();

@@ -71,8 +71,14 @@ struct UserMacro {
   std::shared_ptr<MacroSteps> steps;
   // Where its definition stands (none for one made by a command).
   MacroPlace place;
+  // The macro file whose load defined it (its cache id; 0: none), so that
+  // unloading that file takes back only what it still defines.
+  int origin = 0;
 };
 extern UserMacro* user_macros;
+// The macro file being loaded (its cache id), 0 outside a load: the user
+// macros it defines note it as their origin.
+extern int defining_macro_file;
 extern UserMacro* current_definition;
 
 // The user macro the command word at the start of text names, or null.

@@ -19,11 +19,6 @@
 
 namespace {
 
-struct RunningKey {
-  const std::string* text = nullptr;
-  const std::string* const* field = nullptr;
-} running_key;
-
 bool begins_word(const char* p, const char* end, const char* word) {
   const std::size_t n = std::strlen(word);
   if (static_cast<std::size_t>(end - p) < n) return false;
@@ -247,16 +242,6 @@ int cmd_xdef(const char* text, int length) {
     return -1;
   }
   return load_definitions(DefinitionTable::Xdef, text, length);
-}
-
-void remember_running_key(const std::string* text, const std::string* const* field) {
-  running_key = {text, field};
-}
-
-void forget_running_key() { running_key = {}; }
-
-int running_key_replaced() {
-  return running_key.text && running_key.field && *running_key.field != running_key.text ? 1 : 0;
 }
 
 void abort_running_macros() { interpreter_flags.abort_macros = true; }

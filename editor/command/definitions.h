@@ -23,11 +23,7 @@ int load_definitions(DefinitionTable table, const char* text, int length);
 int cmd_def(const char* text, int length);
 int cmd_xdef(const char* text, int length);
 
-// The key macro dispatch is running and where its text is kept.
-void remember_running_key(const std::string* text, const std::string* const* field);
-void forget_running_key();
-// 1 when a key macro is recorded and its key now holds another text.
-int running_key_replaced();
+// Every running macro text stops at its next command.
 void abort_running_macros();
 
 // Installs the alias lookup in the interpreter (start-up; again harmless).

@@ -333,6 +333,7 @@ std::string key_name_of_code(int code) {
 }
 
 int (*listing_key_hook)(int code) = nullptr;
+int running_key_row = -1;
 
 int dispatch_key(int code) {
   code &= 0xFFFF;
@@ -387,6 +388,9 @@ int dispatch_key(int code) {
       const std::string text = row->macro;
       const MacroPlace place = row->place;
       bool armed_now = false;
+      // A key read inside this macro runs a key of its own meanwhile.
+      const int outer_running_row = running_key_row;
+      running_key_row = static_cast<int>(row - key_rows());
       for (;;) {
         const int r = execute_macro_text_at(text.data(), static_cast<int>(text.size()), place);
         if (r < 0 || error_number != 0) reset_interpreter_state();
@@ -410,6 +414,7 @@ int dispatch_key(int code) {
         if (keystrokes.playing || keystrokes.repeat_count == 0 || error_number != 0) break;
         if (keystrokes.repeat_count > 0) --keystrokes.repeat_count;
       }
+      running_key_row = outer_running_row;
       if (!armed_now && (!keystrokes.playing || error_number != 0)) keystrokes.repeat_count = 0;
       // The key named is the one without a macro, which a [key] in this
       // key's macro asked for.

@@ -32,6 +32,9 @@ constexpr int ERR_KEY_NESTING = 38;
 const KeyDefinition* key_rows();
 KeyDefinition* key_table();
 int key_table_size();
+// The row of the key whose macro runs now (-1: none): a reload of the
+// macro file that bound it stops that macro.
+extern int running_key_row;
 // The row to bind a key in (a row from find_key_row); the next reset
 // knows it was changed.
 KeyDefinition& bind_key_row(int row);

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string_view>
 #include <vector>
 
@@ -47,8 +46,6 @@ struct MacroFile {
   std::string path;
   fs::file_time_type time{};
   std::string text;
-  // User macros this file made or changed, removed again by [unload].
-  std::vector<std::string> user_macro_names;
 };
 
 std::vector<MacroFile> macro_files;  // in load order
@@ -59,13 +56,6 @@ bool holds(std::string_view text, const char* at) {
   return !text.empty() && not_after(text.data(), at) && not_after(at, text.data() + text.size());
 }
 
-
-std::map<std::string, std::string> user_macro_snapshot() {
-  std::map<std::string, std::string> snap;
-  for (const UserMacro* m = user_macros; m; m = m->next)
-    snap[m->name] = std::string(m->text ? m->text : "", static_cast<std::size_t>(std::abs(m->text_length)));
-  return snap;
-}
 
 UserMacro* find_named_macro(std::string_view name) {
   for (UserMacro* m = user_macros; m; m = m->next)
@@ -87,6 +77,8 @@ void remove_user_macro(const std::string& name) {
 }
 
 // Everything the file bound goes: no key, macro or timer keeps its text.
+// A definition another file (or a command) made again since holds a text
+// of its own and stays.
 void unload_definitions(const MacroFile& file) {
   for (int i = 0; i < key_table_size(); ++i) {
     KeyDefinition& d = key_table()[i];
@@ -95,7 +87,10 @@ void unload_definitions(const MacroFile& file) {
     d.has_macro = false;
     d.origin = 0;
   }
-  for (const std::string& name : file.user_macro_names) remove_user_macro(name);
+  std::vector<std::string> names;
+  for (const UserMacro* m = user_macros; m; m = m->next)
+    if (m->origin == file.id) names.push_back(m->name);
+  for (const std::string& name : names) remove_user_macro(name);
 }
 
 bool read_text(const fs::path& path, std::string& out) {
@@ -169,6 +164,7 @@ int load(const std::string& name, bool profile, bool unload) {
   }
   const fs::file_time_type time = fs::last_write_time(path, ec);
   std::size_t index = 0;
+  const bool reload = found != macro_files.end() && found->time != time;
   if (found != macro_files.end() && found->time == time) {
     index = static_cast<std::size_t>(found - macro_files.begin());
   } else {
@@ -198,18 +194,21 @@ int load(const std::string& name, bool profile, bool unload) {
   // An autoexec of an earlier file does not run for this one.
   std::string stashed_autoexec;
   MacroPlace stashed_place;
+  int stashed_origin = 0;
   bool stashed = false;
   if (index != 0) {
     if (UserMacro* a = find_named_macro("autoexec")) {
       stashed_autoexec.assign(a->text ? a->text : "", static_cast<std::size_t>(std::abs(a->text_length)));
       stashed_place = a->place;
+      stashed_origin = a->origin;
       define_user_macro("autoexec", "");
       stashed = true;
     }
   }
-  const auto before = user_macro_snapshot();
   const int id = macro_files[index].id;
   loading_macro_file_id = id;
+  const int outer_file = defining_macro_file;
+  defining_macro_file = id;
   // The reader runs over a copy: an immediate command may reload or unload
   // this very file.
   const std::string text = macro_files[index].text;
@@ -219,24 +218,23 @@ int load(const std::string& name, bool profile, bool unload) {
     r = definition_loader(text.data(), static_cast<int>(text.size()));
   }
   loading_macro_file_id = 0;
-  for (MacroFile& f : macro_files) {
-    if (f.id != id) continue;
-    for (const auto& [macro_name, macro_text] : user_macro_snapshot()) {
-      auto old = before.find(macro_name);
-      if ((old == before.end() || old->second != macro_text) && !macro_text.empty())
-        f.user_macro_names.push_back(macro_name);
-    }
-  }
+  defining_macro_file = outer_file;
   if (r < 0) return -1;
+  // The key being pressed, bound by the file read again, stops its macro
+  // after this command: the rest of its text is the old file's.
+  const bool stops_running_key =
+      reload && running_key_row >= 0 && running_key_row < key_table_size() && key_rows()[running_key_row].origin == id;
   UserMacro* autoexec = find_named_macro("autoexec");
   if (!profile && error_number == 0 && autoexec && autoexec->text_length != 0) {
     static const char run_autoexec[] = "[autoexec]";
-    return execute_macro_text(run_autoexec, static_cast<int>(sizeof run_autoexec - 1)) < 0 || error_number != 0
-               ? -1
-               : 0;
+    r = execute_macro_text(run_autoexec, static_cast<int>(sizeof run_autoexec - 1)) < 0 || error_number != 0 ? -1 : 0;
+  } else if (stashed && autoexec) {
+    UserMacro* back = define_user_macro("autoexec", stashed_autoexec);
+    back->place = stashed_place;
+    back->origin = stashed_origin;
   }
-  if (stashed && autoexec) define_user_macro("autoexec", stashed_autoexec)->place = stashed_place;
-  return 0;
+  if (stops_running_key) abort_running_macros();
+  return r;
 }
 
 }  // namespace
@@ -281,6 +279,7 @@ int macro_file_count() { return static_cast<int>(macro_files.size()); }
 void free_macro_files() {
   macro_files.clear();
   loading_macro_file_id = 0;
+  defining_macro_file = 0;
 }
 
 std::string macro_file_place(const char* at) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "editor/core/errors.h"
+#include "editor/core/messages.h"
 #include "editor/command/editor_clock.h"
 #include "editor/command/interpreter.h"
 #include "editor/command/variables.h"
@@ -55,6 +56,10 @@ void run_timer_macros() {
   const char* saved_restart = command_restart_position;
   const InterpreterFlags saved_flags = interpreter_flags;
   const int saved_error = error_number;
+  // A failing timer macro asks nothing while it runs: its error waits for
+  // the next key, and the pass goes on with the other timer macros.
+  const bool saved_quiet = message_line.quiet_run;
+  set_quiet_run(true);
   in_timer = true;
   const std::uint64_t now = editor_milliseconds();
   // A timer macro may define or remove timers: walk by period, finding each
@@ -75,6 +80,7 @@ void run_timer_macros() {
     for (int i = 1; i <= MAX_OPEN_BLOCKS; ++i) block_stack[i] = BlockFrame{};
   }
   in_timer = false;
+  set_quiet_run(saved_quiet);
   for (int i = 0; i <= MAX_OPEN_BLOCKS; ++i) block_stack[i] = saved_blocks[i];
   block_level = saved_level;
   set_current_command_text(std::move(saved_command));

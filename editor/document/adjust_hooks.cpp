@@ -80,6 +80,9 @@ void align_to_adjust_stop() {
   if (static_cast<int>(moved.size()) < target + 1) moved.resize(static_cast<std::size_t>(target + 1), ' ');
   if (new_start > 0 && pair_cut_at(moved, new_start - 1)) return;
   if (target + 1 < static_cast<int>(moved.size()) && pair_cut_at(moved, target)) return;
+  // The token lands on blanks only: where the user's own characters stand
+  // in its way, it stays where it was typed.
+  if (moved.find_first_not_of(' ', static_cast<std::size_t>(new_start)) < static_cast<std::size_t>(target + 1)) return;
   moved.replace(static_cast<std::size_t>(new_start), static_cast<std::size_t>(len), token);
   const auto end = moved.find_last_not_of(' ');
   moved.resize(end == std::string::npos ? 0 : end + 1);

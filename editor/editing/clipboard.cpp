@@ -90,17 +90,20 @@ std::size_t paste_break_point(const std::string& line) {
 // with a line break. take returns false to stop; so does this then.
 using LineTaker = std::function<bool(std::string& line)>;
 // cursor_line_length: the cursor line's length as the user left it (its
-// trailing blanks not yet trimmed by storing it).
+// trailing blanks not yet trimmed by storing it). wrap_limit, when given,
+// receives the longest a line may be once the user agreed to wrap (0: no
+// wrapping).
 bool split_paste_lines(int kind, std::string_view text, bool from_private, int cursor_line_length, bool& broken,
-                       const LineTaker& take) {
+                       const LineTaker& take, int* wrap_limit = nullptr) {
   const Document* D = current_document;
   const bool command = in_command_line();
   const int W = margin_state.on ? margin_state.right : editor_options.max_paste_length;
   const int column = D ? D->cursor_column : 0;
   const bool wrapping = !command && kind != LINE_MARK && column <= W;
   const bool may_ask = !(D && (D->flags & DOC_FORM_MODE)) && (!from_private || margin_state.on);
-  const int first_base =
-      kind == BLOCK_MARK ? std::max(cursor_line_length, column) : (column >= cursor_line_length ? column : 0);
+  // Characters follow the text before the cursor on its line, which the
+  // first line keeps.
+  const int first_base = kind == BLOCK_MARK ? std::max(cursor_line_length, column) : column;
   const int other_base = kind == BLOCK_MARK ? first_base : 0;
   const int tab = std::max(1, file_options.load_tab_width);
   int limit = 0;
@@ -132,6 +135,7 @@ bool split_paste_lines(int kind, std::string_view text, bool from_private, int c
       char question[128];
       std::snprintf(question, sizeof question, "\xA4\x40\xA6\xE6\xAA\xF8\xAB\xD7\xB6\x57\xB9\x4C %d\xA1\x41\xAC\x4F\xA7\x5F\xA6\xDB\xB0\xCA\xA7\xE9\xA6\xE6\xA1\x48", W + 1);
       if (may_ask && editor_host().ask_yes_no(question, "\xB9\xEF\xB8\xDC\xB5\xA1")) limit = W + 1;
+      if (wrap_limit) *wrap_limit = limit;
     }
     if (ch == '\t' && file_options.tab_expand) {
       const std::size_t stop = (line.size() / static_cast<std::size_t>(tab) + 1) * static_cast<std::size_t>(tab);
@@ -140,21 +144,14 @@ bool split_paste_lines(int kind, std::string_view text, bool from_private, int c
       continue;
     }
     const unsigned char b = static_cast<unsigned char>(ch);
-    const bool full = static_cast<int>(line.size()) >= LOAD_LINE_MAX_LENGTH ||
-                      (limit > 0 && base + static_cast<int>(line.size()) + 1 > limit);
+    // A line is full when this byte, or the Big5 character it opens,
+    // would take it past the limit: no line ever passes it, and a
+    // character is never cut (one too wide for an empty line goes whole).
+    const int needed = b >= 0x80 && !lead_open ? 2 : 1;
+    const int size = static_cast<int>(line.size());
+    const bool full = !line.empty() && !lead_open &&
+                      (size + needed > LOAD_LINE_MAX_LENGTH || (limit > 0 && base + size + needed > limit));
     if (full) {
-      if (lead_open) {
-        line.push_back(ch);  // the second byte stays with its first
-        if (!next_line(std::string())) return false;
-        lead_open = false;
-        continue;
-      }
-      if (b < 0x80 && i + 1 < text.size() && text[i + 1] == ' ') {
-        line.push_back(ch);  // the blank after it is dropped
-        if (!next_line(std::string())) return false;
-        ++i;
-        continue;
-      }
       const std::size_t point = b >= 0x80 ? 0 : paste_break_point(line);
       std::string carried = point > 0 ? line.substr(point) : std::string();
       if (point > 0) line.resize(point);
@@ -356,12 +353,16 @@ int paste_chars(Document* D, std::string_view text, bool from_private, int curso
     return true;
   };
   bool broken = false;
-  const bool whole = split_paste_lines(CHAR_MARK, text, from_private, cursor_line_length, broken, [&](std::string& piece) {
-    if (pieces > 0 && !settle()) return false;
-    pending = std::move(piece);
-    ++pieces;
-    return true;
-  });
+  int wrap_limit = 0;
+  const bool whole = split_paste_lines(
+      CHAR_MARK, text, from_private, cursor_line_length, broken,
+      [&](std::string& piece) {
+        if (pieces > 0 && !settle()) return false;
+        pending = std::move(piece);
+        ++pieces;
+        return true;
+      },
+      &wrap_limit);
   if (!whole) return 0;
   if (!broken && pieces == 1 && pending.empty()) return 1;  // nothing to paste
   if (broken && !no_text) {
@@ -369,10 +370,21 @@ int paste_chars(Document* D, std::string_view text, bool from_private, int curso
     pending.clear();
     ++pieces;
   }
-  std::string last = (pieces == 1 ? head : std::string()) + pending + tail;
-  if (too_long(last)) return 0;
+  std::string last = (pieces == 1 ? head : std::string()) + pending;
+  // The rest of the cursor line follows the last piece; in a wrapped paste
+  // it fills that line up to the limit (a Big5 character not cut) and what
+  // is left becomes a line of its own.
+  std::size_t fits = tail.size();
+  if (wrap_limit > 0 && last.size() + tail.size() > static_cast<std::size_t>(wrap_limit)) {
+    fits = last.size() < static_cast<std::size_t>(wrap_limit) ? static_cast<std::size_t>(wrap_limit) - last.size() : 0;
+    if (fits > 0 && pair_cut_at(tail, static_cast<int>(fits) - 1)) --fits;
+  }
+  last += tail.substr(0, fits);
+  const std::string left_over = tail.substr(fits);
+  if (too_long(last) || too_long(left_over)) return 0;
   if (pieces == 1) first_line = std::move(last);
   else if (!incoming.add(last)) return 0;
+  if (!left_over.empty() && !incoming.add(left_over)) return 0;
   record_undo_range(D, L0, L0, UNDO_RANGE_CHANGED);
   if (put_line_text(*D, L0, first_line) != 0 || !incoming.insert_into(D, L0 + 1)) return 0;
   if (no_text && broken) D->flags &= ~DOC_NO_TEXT;  // a line end was pasted

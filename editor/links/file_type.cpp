@@ -22,9 +22,18 @@ namespace {
 constexpr std::size_t TEXT_SAMPLE = 8192;
 constexpr unsigned char CTRL_Z = 26;
 
+bool begins_with_utf16_mark(const unsigned char* bytes, std::size_t n) {
+  return n >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
+}
+
 }  // namespace
 
 bool is_text_sample(const unsigned char* bytes, std::size_t n, bool whole) {
+  // A UTF-16 byte-order mark makes a UTF-16 file of any length, also one
+  // short enough to hold no zero byte: its bytes read as Big5 would be
+  // nonsense, and a save would write the nonsense back. (No Big5 or GB
+  // text begins so: 0xFF begins no character, and follows none.)
+  if (begins_with_utf16_mark(bytes, n)) return false;
   bool crlf = false, control = false;
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char b = bytes[i];
@@ -54,8 +63,7 @@ std::string why_not_text(const std::string& system_path) {
   if (got <= 0) return std::string();
   const auto n = static_cast<std::size_t>(got);
   if (is_text_sample(sample, n, sized && st.st_size <= got)) return std::string();
-  if (n >= 2 && ((sample[0] == 0xFF && sample[1] == 0xFE) || (sample[0] == 0xFE && sample[1] == 0xFF)))
-    return "UTF-16 text";
+  if (begins_with_utf16_mark(sample, n)) return "UTF-16 text";
   const std::string_view bytes(reinterpret_cast<const char*>(sample), n);
   if (bytes.find('\0') != std::string_view::npos) return "NUL bytes: UTF-16 or binary";
   if (bytes.find(static_cast<char>(CTRL_Z)) != std::string_view::npos) return "an end-of-file mark (^Z) before its end";

@@ -498,6 +498,12 @@ int cmd_q(const char*, int length) {
   return quit_document(doc, typed && !force, typed);
 }
 
+int quit_current_document_asking() {
+  if (!current_document) return 0;
+  commit_current_line();
+  return quit_document(current_document, true, false);
+}
+
 int cmd_all_quit(const char*, int length) {
   // Typed (a key, a macro, the close hook): every modified document is
   // asked about first; a cancel keeps the editor and every document.
@@ -559,7 +565,9 @@ void exit_editor(int code) {
   if (editor_exited) return;
   editor_exited = true;
   interpreter_flags.exiting = true;
-  if (editor_options.autosave_ticks != 0 && file_hooks.remove_autosave_files) file_hooks.remove_autosave_files();
+  // Also with auto-save off now: it may have been on earlier in the run,
+  // and copies of ended editors taken at the start are this one's.
+  if (file_hooks.remove_autosave_files) file_hooks.remove_autosave_files();
   if (auto_position) save_file_log();
   else free_file_log();
   if (code != -1) editor_host().message_box_ok(message_file_text(code), "");

@@ -24,6 +24,10 @@ int save_unnamed_document(Document& doc);
 int cmd_file(const char* text, int length);
 int cmd_all_save(const char* text, int length);
 int cmd_q(const char* text, int length);
+// Closes the current document from code as [q] does, asking first about
+// unsaved changes: the document count left, 'N' when it is kept, 0 for Esc
+// or nobody to answer (error 187 or 245), -1 when S failed to save.
+int quit_current_document_asking();
 int cmd_all_quit(const char* text, int length);
 
 // Writes doc to path through the safe save; with real_save and own_name

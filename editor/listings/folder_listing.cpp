@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,10 +164,9 @@ void sort_entry_lines(std::vector<std::string>& lines, std::size_t first, int na
   sort_options = saved;
 }
 
-}  // namespace
-
-std::map<std::string, std::string> parse_descriptions(std::string_view bytes) {
-  std::map<std::string, std::string> out;
+// The lines of a descriptions file, without their line ends.
+std::vector<std::string> description_file_lines(std::string_view bytes) {
+  std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);
@@ -174,20 +174,52 @@ std::map<std::string, std::string> parse_descriptions(std::string_view bytes) {
     std::string line(bytes.substr(start, end - start));
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string name, text;
-    if (!line.empty() && line[0] == '"') {
-      const std::size_t close = line.find('"', 1);
-      if (close == std::string::npos) continue;
-      name = line.substr(1, close - 1);
-      text = close + 1 < line.size() ? line.substr(close + 2 <= line.size() ? close + 2 : line.size()) : "";
-    } else {
-      const std::size_t blank = line.find(' ');
-      if (blank == std::string::npos) continue;
-      name = line.substr(0, blank);
-      text = line.substr(blank + 1);
-    }
-    out.emplace(platform::fold_case(name), text);
+    lines.push_back(std::move(line));
   }
+  return lines;
+}
+
+// The entry name and the description of one line of a descriptions file
+// (a name with a blank stands in double quotes); false for a line that
+// names no entry.
+bool split_description_line(const std::string& line, std::string& name, std::string& text) {
+  if (!line.empty() && line[0] == '"') {
+    const std::size_t close = line.find('"', 1);
+    if (close == std::string::npos) return false;
+    name = line.substr(1, close - 1);
+    text = close + 1 < line.size() ? line.substr(close + 2 <= line.size() ? close + 2 : line.size()) : "";
+    return true;
+  }
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string::npos) return false;
+  name = line.substr(0, blank);
+  text = line.substr(blank + 1);
+  return true;
+}
+
+// The lines of an older descriptions file kept beside a listing's own:
+// those of names the listing does not hold, each name's first line once.
+std::string older_descriptions(std::string_view old_file, const std::set<std::string>& listed) {
+  std::string kept;
+  std::set<std::string> seen;  // folded names, and lines that name no entry
+  std::string name, text;
+  for (const std::string& line : description_file_lines(old_file)) {
+    if (line.empty()) continue;
+    // Only the first line of a name counts, as when a listing reads it.
+    const std::string key = split_description_line(line, name, text) ? platform::fold_case(name) : "\n" + line;
+    if (listed.count(key) || !seen.insert(key).second) continue;
+    kept += line + "\r\n";
+  }
+  return kept;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> parse_descriptions(std::string_view bytes) {
+  std::map<std::string, std::string> out;
+  std::string name, text;
+  for (const std::string& line : description_file_lines(bytes))
+    if (split_description_line(line, name, text)) out.emplace(platform::fold_case(name), text);
   return out;
 }
 
@@ -374,11 +406,14 @@ int save_dir_doc(const std::string& target_folder) {
   const std::string folder_mark = message_file_text(MSG_FOLDER_MARK);
   const int D = info->geometry.description_column();
   std::string fresh;
+  std::set<std::string> listed;  // every entry of the listing, described or not (folded)
   for (int n = 2; n < doc->line_count; ++n) {
     const std::string line = document_line(*doc, n);
+    const int kind = listing_line_kind(n, line, info->geometry, false);
+    if (kind == LINE_FILE || kind == LINE_FOLDER) listed.insert(platform::fold_case(listing_line_name(line, info->geometry)));
     if (line.empty() || static_cast<int>(line.size()) <= D) continue;
     // The top entry's "我的電腦" is no description.
-    if (listing_line_kind(n, line, info->geometry, false) == LINE_TOP) continue;
+    if (kind == LINE_TOP) continue;
     if ((!folder_mark.empty() && line.find(folder_mark) != std::string::npos) || line.find(".QX_") != std::string::npos)
       continue;
     const std::string name = listing_line_name(line, info->geometry);
@@ -399,12 +434,14 @@ int save_dir_doc(const std::string& target_folder) {
     error_number = ERR_CANNOT_WRITE_FILE;
     return -1;
   }
-  // A listing of only some names keeps the older descriptions of the others
-  // behind the new ones; the file is replaced in one step either way.
+  // A listing of only some names keeps the older descriptions of the other
+  // files behind the new ones: the listed entries' own lines come from the
+  // listing alone (an erased description stays erased), and each name
+  // keeps one line. The file is replaced in one step either way.
   std::string old;
   const bool whole_folder = info->pattern.empty() || info->pattern.find("*.*") != std::string::npos;
   if (!whole_folder) platform::read_whole_fd(platform::open_regular_file_at(reached.folder.fd(), reached.name, error), old);
-  const std::string content = fresh + old;
+  const std::string content = fresh + older_descriptions(old, listed);
   if (content.empty()) {
     // Only a plain file of the user's goes; a link stays a link.
     platform::remove_own_file(fs::path(file));

@@ -24,8 +24,12 @@
 #include "editor/editing/position_commands.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 
-bool (*move_to_trash)(const std::string& system_path, std::string& reason) = nullptr;
+bool move_to_user_trash(const std::string& system_path, std::string& reason) {
+  return platform::move_to_trash(system_path, reason);
+}
+bool (*move_to_trash)(const std::string& system_path, std::string& reason) = move_to_user_trash;
 
 namespace {
 
@@ -223,7 +227,7 @@ int delete_marked_entries() {
     std::string reason;
     if (!move_to_trash(platform::name_to_system(path), reason)) {
       failed = true;
-      report_file_failure("dir.delete", path, platform::name_from_system(reason));
+      report_file_failure("dir.delete", path, fixed_big5("無法移到資源回收筒 (") + platform::name_from_system(reason) + ")");
     }
   }
   cmd_close_message(nullptr, -1);

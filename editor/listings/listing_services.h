@@ -1,8 +1,9 @@
 #pragma once
 // What the listings ask of the desktop, installed by the front end: the
-// name of a file type, the trash, the quick-view window and the folder
-// chooser. Unset (a run without a window or desktop), types fall back to the
-// extension, nothing is ever deleted, and the windows do not open.
+// name of a file type, the quick-view window and the folder chooser; and
+// the trash, the user's own by the desktops' trash rules unless a test puts
+// another in. Unset, types fall back to the extension, nothing is ever
+// deleted, and the windows do not open.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ extern std::string (*file_type_description)(std::string_view extension);
 // Moves a file or folder (system path) to the desktop's trash; false with a
 // reason when it cannot.
 extern bool (*move_to_trash)(const std::string& system_path, std::string& reason);
+// The trash by default: the user's own, by the desktops' trash rules.
+bool move_to_user_trash(const std::string& system_path, std::string& reason);
 
 // The quick view: the window shows caption and text (Big5), and reports
 // the keys that move the listing's cursor through step (which then asks

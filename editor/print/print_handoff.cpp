@@ -534,7 +534,9 @@ void check_finished_prints() {
 void quit_after_print() {
   if (!print_dialog.quit_after_print) return;
   print_dialog.quit_after_print = false;
-  cmd_q(nullptr, -1);
+  // Printed is not saved: a modified document is asked about as [q] asks,
+  // and a run with nobody to answer keeps it (error 245).
+  quit_current_document_asking();
   editor_host().redraw_window();
 }
 

@@ -199,7 +199,8 @@ check "--headless: the macro ran" grep -qx '%ok=1' out
 # the file as it was.
 printf 'one\rtwo\r' > cr.txt
 printf '\377\376o\000n\000e\000\r\000\n\000' > u16.txt
-cp cr.txt cr.before && cp u16.txt u16.before
+printf '\377\376\055\116\207\145' > u16short.txt  # 中文: no zero byte at all
+cp cr.txt cr.before && cp u16.txt u16.before && cp u16short.txt u16short.before
 while IFS='|' read -r given why; do
   timeout 60 scrivane /B "/D=[all save]" "$given" > out 2> err < /dev/null
   check "a batch run given $given ($why) ends with status 1" test $? -eq 1
@@ -209,6 +210,7 @@ while IFS='|' read -r given why; do
 done <<CASES
 cr.txt|line ends of CR alone
 u16.txt|UTF-16 text
+u16short.txt|UTF-16 text
 CASES
 
 # [cal] of a division by zero gives 0, and the macro goes on.

@@ -96,14 +96,14 @@ TEST_F(PasteTest, CharactersWithoutBig5AreNamedAndNothingIsPastedWithoutAUser) {
 }
 
 TEST_F(PasteTest, WrappingKeepsBig5WholeAndFollowsMaxpastelen) {
-  ASSERT_EQ(run("[set maxpastelen 21]"), 0);  // width 20: lines of 21 bytes, 22 for a pair at the end
+  ASSERT_EQ(run("[set maxpastelen 21]"), 0);  // width 20: lines of at most 21 bytes, a pair never cut
   std::string chinese;
   for (int i = 0; i < 25; ++i) chinese += "中";  // 50 bytes of Big5
   host.yes_no_answers = {true};
   outside(chinese);
   ASSERT_EQ(run("[paste clipboard]"), 0);
   for (const std::string& l : lines()) {
-    EXPECT_LE(l.size(), 22u);
+    EXPECT_LE(l.size(), 21u);
     EXPECT_EQ(l.size() % 2, 0u) << "a Big5 character was split";
   }
   EXPECT_EQ(lines().size(), 3u);

@@ -139,6 +139,15 @@ class AutoSave : public EngineTest {
     if (child > 0 && !written) kill_editor(child);
     return written ? child : -1;
   }
+  // A start in a fresh engine (as a new process has) whose questions are
+  // answered Yes.
+  void start_again_answering_yes(const StartupArguments& args) {
+    shutdown_engine();
+    ASSERT_EQ(init_engine('E'), 0);
+    host.boxes.clear();
+    host.yes_no_answers = {true};
+    open_startup_files(args);
+  }
   // Ends it the way a crash does.
   static bool kill_editor(pid_t editor) {
     int status = 0;
@@ -353,11 +362,7 @@ TEST_F(AutoSave, ARunningEditorsCopiesAreItsOwnAndOfferedOnlyOnceItEnded) {
   EXPECT_TRUE(untouched());
 
   // The next start that can ask offers them; its normal end removes them.
-  shutdown_engine();
-  ASSERT_EQ(init_engine('E'), 0);
-  host.boxes.clear();
-  host.yes_no_answers = {true};
-  open_startup_files(args);
+  start_again_answering_yes(args);
   ASSERT_EQ(host.boxes.size(), 2u) << "the question, and where a.txt on disk went";
   Document* a = find_document_by_name((root_ / "a.txt").string());
   ASSERT_NE(a, nullptr);
@@ -365,6 +370,78 @@ TEST_F(AutoSave, ARunningEditorsCopiesAreItsOwnAndOfferedOnlyOnceItEnded) {
   exit_editor(-1);
   EXPECT_FALSE(fs::exists(mine));
   EXPECT_FALSE(fs::exists(autosave_folder()));
+}
+
+// An editor that turned auto-save on only after its start (a /D= command,
+// or [set autosave] during the session) and was killed: the next start
+// offers its copy whatever auto-save is set to now, and its normal end,
+// with auto-save still off, removes what it took.
+TEST_F(AutoSave, CopiesAreOfferedWhateverAutoSaveIsSetToNow) {
+  struct Way {
+    const char* how;
+    const char* startup;  // the /D= command
+    const char* during;   // a command of the session
+  };
+  for (const Way& way : {Way{"/D=", "[set autosave 1]", ""}, Way{"during the session", "", "[set autosave 1]"}}) {
+    SCOPED_TRACE(way.how);
+    std::ofstream(root_ / "as.txt") << "disk\n";
+    StartupArguments args = start_with_profile("");
+    args.startup_command = way.startup;
+    const pid_t editor = editor_running_on(args, [&] {
+      if (*way.during) run(way.during);
+      edit((root_ / "as.txt").string(), "A1 ");
+    });
+    ASSERT_GT(editor, 0);
+    ASSERT_TRUE(kill_editor(editor));
+    start_again_answering_yes(start_with_profile(""));
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_NE(host.boxes.front().find(message_file_text(118)), std::string::npos) << host.boxes.front();
+    Document* as = find_document_by_name((root_ / "as.txt").string());
+    ASSERT_NE(as, nullptr);
+    EXPECT_EQ(first_line(as), "A1 disk");
+    exit_editor(-1);
+    EXPECT_FALSE(fs::exists(autosave_folder()));
+    shutdown_engine();
+    ASSERT_EQ(init_engine('E'), 0);
+    set_editor_clock(fake_clock);
+  }
+}
+
+// Only what an editor made is offered: a recovery list's line whose copy
+// is a link in the editor's folder, or a file outside it, brings nothing
+// back, opens nothing, keeps no file on disk aside, and the end removes
+// neither the link nor what it points at.
+TEST_F(AutoSave, OnlyCopiesProvenTheEditorsOwnAreOffered) {
+  std::ofstream(root_ / "a.txt") << "first\n";
+  std::ofstream(root_ / "b.txt") << "second\n";
+  std::ofstream(root_ / "secret.txt") << "secret\n";
+  std::ofstream(root_ / "outside.txt") << "outside\n";
+  const StartupArguments args = start_with_profile("set autosave 1\n");
+  const pid_t editor = editor_running_on(args, [&] {
+    edit((root_ / "a.txt").string(), "A ");
+    edit((root_ / "b.txt").string(), "B ");
+  });
+  ASSERT_GT(editor, 0);
+  ASSERT_TRUE(kill_editor(editor));
+  const fs::path folder = editor_folder();
+  fs::remove(folder / "b.txt");
+  fs::create_symlink(root_ / "secret.txt", folder / "b.txt");
+  std::ofstream(recovery_list(), std::ios::app)
+      << "  [e \"" << (root_ / "outside.txt").string() << "\"][n \"" << (root_ / "c.txt").string() << "\"]\r\n";
+  start_again_answering_yes(args);
+  Document* a = find_document_by_name((root_ / "a.txt").string());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(first_line(a), "A first");
+  for (const char* name : {"b.txt", "c.txt", "secret.txt", "outside.txt"})
+    EXPECT_EQ(find_document_by_name((root_ / name).string()), nullptr) << name;
+  std::set<std::string> kept;
+  for (const std::string& name : names_in(recovered_folder())) kept.insert(read(recovered_folder() / name));
+  EXPECT_EQ(kept, std::set<std::string>{"first\n"});
+  exit_editor(-1);
+  EXPECT_TRUE(fs::is_symlink(folder / "b.txt"));
+  EXPECT_EQ(read(root_ / "secret.txt"), "secret\n");
+  EXPECT_EQ(read(root_ / "outside.txt"), "outside\n");
+  EXPECT_EQ(read(root_ / "b.txt"), "second\n");
 }
 
 // A crash, then a start in a process of its own with a fresh engine that

@@ -10,7 +10,6 @@
 #include "editor/bookmarks/bookmarks.h"
 #include "editor/core/system_variables.h"
 #include "editor/listings/listing_services.h"
-#include "editor/listings/qt/listing_desktop.h"
 #include "editor/tests/engine_fixture.h"
 #include "platform/codec.h"
 
@@ -120,7 +119,7 @@ TEST_F(BookmarkTest, RetGoesToTheChosenBookmark) {
 }
 
 TEST_F(BookmarkTest, DeletionGoesToTheTrashAndFilesOfDelGoAtOnce) {
-  install_listing_services();
+  move_to_trash = move_to_user_trash;
   fs::current_path(root_);
   std::ofstream(root_ / "a.bak") << "a";
   std::ofstream(root_ / "b.bak") << "b";

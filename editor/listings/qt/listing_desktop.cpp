@@ -1,6 +1,5 @@
 #include "editor/listings/qt/listing_desktop.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QMimeDatabase>
 
@@ -20,12 +19,4 @@ std::string mime_type_description(std::string_view extension) {
   const std::string utf8 = comment.toStdString();
   const std::string big5 = platform::utf8_to_big5(utf8);
   return platform::big5_to_utf8(big5) == utf8 ? big5 : std::string();
-}
-
-bool trash_path(const std::string& system_path, std::string& reason) {
-  QFile file(QString::fromStdString(system_path));
-  if (file.moveToTrash()) return true;
-  reason = file.errorString().toStdString();
-  if (reason.empty()) reason = "cannot be moved to the trash";
-  return false;
 }

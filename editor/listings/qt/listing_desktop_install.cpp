@@ -6,5 +6,4 @@
 
 void install_listing_services() {
   file_type_description = mime_type_description;
-  move_to_trash = trash_path;
 }

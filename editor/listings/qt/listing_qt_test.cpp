@@ -1,6 +1,5 @@
 // The desktop side of the listings: Traditional-Chinese type names from the
-// MIME database, the freedesktop trash, the quick view and the auto-backup
-// dialog.
+// MIME database, the quick view and the auto-backup dialog.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,17 +9,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 #include "editor/autosave/qt/autobackup_dialog.h"
 #include "editor/listings/qt/listing_desktop.h"
 #include "editor/listings/qt/listing_windows.h"
 #include "platform/codec.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -29,24 +22,6 @@ TEST(ListingDesktop, TypeNamesComeInTraditionalChineseBig5) {
   EXPECT_EQ(mime_type_description("TXT"), platform::utf8_to_big5("純文字文件"));
   EXPECT_EQ(mime_type_description("no-such-extension"), "");
   EXPECT_EQ(mime_type_description(""), "");
-}
-
-TEST(ListingDesktop, TrashKeepsTheFileWhereItCanBeRestored) {
-  const fs::path root = fs::temp_directory_path() / ("scrivane_trash_" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "data");
-  ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  const fs::path file = root / "data" / "gone soon.txt";
-  std::ofstream(file) << "keep me";
-  std::string reason;
-  ASSERT_TRUE(trash_path(file.string(), reason)) << reason;
-  EXPECT_FALSE(fs::exists(file));
-  EXPECT_TRUE(fs::exists(root / "data" / "Trash" / "files" / "gone soon.txt"));
-  EXPECT_TRUE(fs::exists(root / "data" / "Trash" / "info" / "gone soon.txt.trashinfo"));
-  EXPECT_FALSE(trash_path((root / "missing").string(), reason));
-  EXPECT_FALSE(reason.empty());
-  ::unsetenv("XDG_DATA_HOME");
-  fs::remove_all(root);
 }
 
 TEST(QuickViewWindow, KeysMoveTheListingAndEnterOpens) {

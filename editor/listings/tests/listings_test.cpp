@@ -288,7 +288,8 @@ TEST_F(Listings, SavedDescriptionsKeepOlderOnesOfOtherNames) {
   ASSERT_EQ(run("[line 4][end line]\"first file\"[save]"), 0);
   std::string bytes;
   ASSERT_TRUE(platform::read_whole_file(folder_ / "DIR.DOC", bytes));
-  EXPECT_EQ(bytes, "a.txt first file\r\n\"my notes.txt\" weekly notes\r\n\"my notes.txt\" weekly notes\r\n");
+  // Each name once: the listed one's line comes from the listing.
+  EXPECT_EQ(bytes, "a.txt first file\r\n\"my notes.txt\" weekly notes\r\n");
   // A listing of every name writes the file anew.
   ASSERT_EQ(run("[dir " + folder() + "][save]"), 0);
   ASSERT_TRUE(platform::read_whole_file(folder_ / "DIR.DOC", bytes));

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -339,6 +340,31 @@ TEST_F(PrintThroughCups, BatchPrintsThatFailEndWithStatusOneAndSayWhy) {
   std::tie(status, said) = batch_run(work_, "[print][all quit]");
   EXPECT_EQ(status, 0) << said;
   EXPECT_FALSE(printed_pdf().empty());
+}
+
+// [print /QUIT] on a document with edits prints them, then closes the
+// document as [q] does: a run nobody can answer keeps the document open
+// with its edits (error 245, the run fails), the file on disk as it was;
+// an unchanged document still closes without a question.
+TEST_F(PrintThroughCups, PrintAndQuitAsksAboutEditsAsQuitDoes) {
+  write(work_ / "doc.txt", b5(kDocument));
+  write(work_ / "m.pro", "[cursor data][top]\"XYZ\"[print /QUIT]");
+  const std::string command = "cd '" + work_.string() + "' && SCRIVANE_HOME='" + (work_ / "home").string() +
+                              "' LC_ALL=C.UTF-8 timeout 120 " SCRIVANE_BIN_DIR "/scrivane --headless m.pro doc.txt"
+                              " > out 2> err < /dev/null";
+  const int status = std::system(command.c_str());
+  const std::string out = read(work_ / "out");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << out << read(work_ / "err");
+  EXPECT_EQ(out.rfind("error 245\n", 0), 0u) << out;
+  EXPECT_NE(out.find("doc.txt (modified)"), std::string::npos) << out;
+  EXPECT_NE(out.find("XYZ"), std::string::npos) << out;
+  EXPECT_EQ(read(work_ / "doc.txt"), b5(kDocument));
+  const fs::path pdf = printed_pdf();
+  ASSERT_FALSE(pdf.empty()) << "nothing was printed";
+  EXPECT_NE(pdf_text(pdf).find("XYZ"), std::string::npos);
+
+  const auto [unchanged, said] = batch_run(work_, "[print /QUIT]");
+  EXPECT_EQ(unchanged, 0) << said;
 }
 
 // The stderr of a batch run with the given locale, printing with no print

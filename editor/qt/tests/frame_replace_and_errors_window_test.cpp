@@ -11,7 +11,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "editor/command/editor_clock.h"
+#include "editor/command/input_events.h"
 #include "editor/command/interpreter.h"
+#include "editor/command/timer_macros.h"
+#include "editor/core/errors.h"
+#include "editor/core/messages.h"
 #include "editor/document/current_line.h"
 #include "editor/document/document_ring.h"
 #include "editor/document/line_store.h"
@@ -159,6 +164,50 @@ TEST_F(FrameReplaceTest, TheErrorPromptNamesTheDefinitionThatRan) {
   command_line("zqb");
   ASSERT_EQ(boxes_->texts.size(), 3u);
   EXPECT_NE(boxes_->texts[2].find(b.string() + ",  line 3"), std::string::npos) << boxes_->texts[2];
+}
+
+// --- timer macros and macro files --------------------------------------------------------
+
+// A timer macro that fails asks nothing while the timers run: the other
+// timer macro of the pass runs, the error is shown after the next key, and
+// both keep their turns.
+TEST_F(FrameReplaceTest, AFailingTimerMacroStopsNoOtherAndIsShownAfterTheNextKey) {
+  static std::uint64_t now = 1000000;
+  set_editor_clock([] { return now; });
+  open_on("text\r\n");
+  const fs::path timers = dir_ / "timers.pro";
+  std::ofstream(timers, std::ios::binary) << "def *T5=[nosuchcmd_x]\r\ndef *T3='t'\r\n";
+  run_macro(("[m " + timers.string() + "]").c_str());
+  boxes_->texts.clear();
+  now += 6000;
+  front_end_timer(IDLE_TIMER_ID);
+  EXPECT_TRUE(boxes_->texts.empty()) << boxes_->texts.front();
+  EXPECT_EQ(row_text(0, 5), "ttext");
+  press(Qt::Key_End);
+  const std::string shown = message_line.shown;
+  EXPECT_NE(shown.find(message_file_text(ERR_UNKNOWN_COMMAND)), std::string::npos) << shown;
+  now += 6000;
+  front_end_timer(IDLE_TIMER_ID);
+  EXPECT_TRUE(boxes_->texts.empty());
+  EXPECT_EQ(row_text(0, 6), "ttextt");
+  set_editor_clock(nullptr);
+}
+
+// F6 copies a new version over the macro file that binds it and loads it
+// again: the rest of F6's old text does not run, and the next F6 runs the
+// new one.
+TEST_F(FrameReplaceTest, ReloadingTheFileOfTheKeyBeingPressedStopsItsMacro) {
+  open_on("text\r\n");
+  const fs::path keys = dir_ / "k.pro", next = dir_ / "k_new.pro";
+  std::ofstream(keys, std::ios::binary) << "def f6=[copy " << next.string() << " " << keys.string() << "][m "
+                                        << keys.string() << "]'old'\r\n";
+  std::ofstream(next, std::ios::binary) << "def f6='new'\r\n";
+  run_macro(("[m " + keys.string() + "]").c_str());
+  press(Qt::Key_F6);
+  EXPECT_EQ(row_text(0, 7), "text   ");
+  press(Qt::Key_F6);
+  EXPECT_EQ(row_text(0, 7), "newtext");
+  EXPECT_TRUE(boxes_->texts.empty()) << boxes_->texts.front();
 }
 
 }  // namespace

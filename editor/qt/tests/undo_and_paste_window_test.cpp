@@ -171,4 +171,49 @@ TEST_F(WriterWindowTest, PastedSimplifiedChineseIsNeverLostWithoutAWord) {
   EXPECT_EQ(boxes_->texts.size(), 2u);
 }
 
+// A paste wider than MAXPASTELEN wraps once the user says yes, and then no
+// line passes the limit the question names: not where a word ends at the
+// limit, not where a Big5 character would end one byte past it, not the
+// line that takes the text before the cursor, nor the one that takes the
+// rest of the cursor line. Nothing pasted is lost.
+TEST_F(WriterWindowTest, AWrappedPasteLeavesNoLineOverTheLimit) {
+  struct Case {
+    const char* how;
+    const char* line;   // the cursor line
+    int column;         // the cursor's column in it
+    std::string pasted;  // UTF-8
+    std::vector<std::string> lines;  // Big5
+  };
+  const Case cases[] = {
+      {"a word ends past the limit", "", 0, "aaaaaaaaaaaaaaaaaaaaaa bbb", {"aaaaaaaaaaaaaaaaaaaaa", "a bbb"}},
+      {"a blank at the limit", "", 0, "aaaaaaaaaaaaaaaaaaaaa bbb", {"aaaaaaaaaaaaaaaaaaaaa", " bbb"}},
+      {"a Big5 character one byte past it", "", 0, "ab中中中中中中中中中中",
+       {b5("ab中中中中中中中中中"), b5("中")}},
+      {"into the middle of a line", "0123456789abcdefghij", 5, "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+       {"01234ABCDEFGHIJKLMNOP", "QRSTUVWXYZ56789abcdef", "ghij"}},
+  };
+  open_on("x\r\n");
+  command_line("set maxpastelen 21");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const fs::path file = dir_ / ("case" + std::to_string(++n) + ".txt");
+    std::ofstream(file, std::ios::binary) << c.line << "\r\n";
+    command_line(("e " + file.string()).c_str());
+    to_the_text();
+    key("Home");
+    for (int i = 0; i < c.column; ++i) key("Right");
+    QApplication::clipboard()->setText(QString::fromUtf8(c.pasted.c_str()));
+    boxes_->texts.clear();
+    boxes_->answers = {QMessageBox::Yes};
+    key("Ctrl-V");
+    ASSERT_EQ(boxes_->texts.size(), 1u);
+    EXPECT_NE(boxes_->texts[0].find("21"), std::string::npos) << boxes_->texts[0];
+    std::vector<std::string> got;
+    for (int n = 0; n < current_document->line_count; ++n) got.push_back(line(n));
+    EXPECT_EQ(got, c.lines);
+    for (const std::string& l : got) EXPECT_LE(l.size(), 21u) << l;
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "editor/command/input_events.h"
 #include "editor/command/variable_assignment.h"
 #include "editor/core/messages.h"
+#include "editor/core/system_variables.h"
 #include "editor/document/document_ring.h"
 #include "editor/links/save_quit.h"
 #include "editor/qt/tests/window_fixture.h"
@@ -253,5 +254,48 @@ INSTANTIATE_TEST_SUITE_P(Waits, MessageBeforeWaitTest,
                          ::testing::Values(Wait{"Delay", "[delay 36]"}, Wait{"Sleep", "[delay -36]"},
                                            Wait{"WaitKey", "[waitkey]"}),
                          [](const ::testing::TestParamInfo<Wait>& info) { return std::string(info.param.how); });
+
+// --- the trash ------------------------------------------------------------------
+
+// Entries deleted from a listing go to the user's trash, made where the
+// desktops keep it when there is none (~/.local/share/Trash, the user's
+// alone); nothing is made among the user's files, whose own info/ folder
+// keeps only its own file. Where the trash is not the user's own, nothing
+// moves, %Error is 1 and the message line says which file stayed.
+TEST_F(SmallFaultsTest, DeletedEntriesGoToTheUsersOwnTrashOrStay) {
+  const fs::path home = dir_ / "home", docs = dir_ / "docs";
+  const fs::path trash = home / ".local" / "share" / "Trash";
+  fs::create_directories(home);
+  fs::create_directories(docs / "info");
+  std::ofstream(docs / "notes.txt") << "mine\r\n";
+  std::ofstream(docs / "info" / "notes.txt") << "the user's\r\n";
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  open({file_});
+  boxes_->answers = {QMessageBox::Yes};
+  run_macro(("[dir " + docs.string() + "/*.txt][line 4][dir.mark][dir.delete]").c_str());
+  EXPECT_EQ(command_results.error, 0);
+  EXPECT_FALSE(fs::exists(docs / "notes.txt"));
+  EXPECT_TRUE(fs::exists(trash / "files" / "notes.txt"));
+  EXPECT_TRUE(fs::exists(trash / "info" / "notes.txt.trashinfo"));
+  for (const fs::path& f : {trash, trash / "files", trash / "info"})
+    EXPECT_EQ(fs::status(f).permissions(), fs::perms::owner_all) << f;
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(docs)) left.push_back(fs::relative(e.path(), docs).string());
+  EXPECT_EQ(left, (std::vector<std::string>{"info", "info/notes.txt"}));
+
+  // A trash whose files/ folder is a link: refused.
+  std::ofstream(docs / "later.txt") << "kept\r\n";
+  fs::remove_all(trash / "files");
+  fs::create_symlink(dir_, trash / "files");
+  boxes_->answers = {QMessageBox::Yes};
+  run_macro(("[dir " + docs.string() + "/*.txt][line 4][dir.mark][dir.delete]").c_str());
+  EXPECT_EQ(command_results.error, 1);
+  EXPECT_TRUE(fs::exists(docs / "later.txt"));
+  // The message line names the command and the file (the reason follows
+  // them), never "moved to the trash".
+  EXPECT_EQ(message_line.shown.rfind("[dir.delete] " + docs.string().substr(0, 20), 0), 0u) << message_line.shown;
+  EXPECT_EQ(message_line.shown.find(message_file_text(117)), std::string::npos) << message_line.shown;
+}
 
 }  // namespace
