@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "editor/search/replace_dialog_model.h"
+#include "common/qt/dialog_keys.h"
 #include "editor/qt/dialog_fields.h"
 
 namespace {
@@ -129,6 +130,7 @@ void ReplaceDialog::letters_typed(const QString& text) {
 }
 
 void ReplaceDialog::keyPressEvent(QKeyEvent* event) {
+  if (press_focused_button(this, event)) return;
   if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
     QDialog::keyPressEvent(event);
     return;
@@ -192,6 +194,8 @@ void ReplaceQueryDialog::give(int answer) {
 }
 
 void ReplaceQueryDialog::keyPressEvent(QKeyEvent* event) {
+  // Tab to "不要(N)" and Enter: No, as the button says.
+  if (press_focused_button(this, event)) return;
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -4,6 +4,7 @@
 // commits it, the window is closed as the desktop closes it, and the
 // message boxes are real ones, read and answered by clicking their buttons.
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -16,6 +17,8 @@
 #include <filesystem>
 
 #include "gui_fixture.h"
+#include "mail/gui/about_box.h"
+#include "test_util.h"
 #include "mail/app/identity.h"
 #include "mail/gui/questions.h"
 #include "peer_process.h"
@@ -225,6 +228,42 @@ TEST_F(WindowUse, TheIdentityDialogsButtonsKeepTheirPlaces) {
   EXPECT_TRUE(user.said.isEmpty()) << user.said.join('\n').toStdString();
   EXPECT_EQ(platform::profile_key_names("who am i", ini).size(), 2u);
   EXPECT_EQ(platform::get_profile_string("who am i", "Me", "", ini), "me@example.orgx");
+}
+
+// The about box's address lines open what they name: the support address
+// a new composer to it, beside the first window; the web address and the
+// telephone number the maker's web page, through the desktop's opener.
+TEST_F(WindowUse, TheAboutBoxAddressLinesOpen) {
+  TempDir tools;
+  const std::string opened = tools.path + "/opened.txt";
+  const char* path_before = std::getenv("PATH");
+  const std::string saved_path = path_before ? path_before : "";
+  const auto restore_path = qScopeGuard([&] { setenv("PATH", saved_path.c_str(), 1); });
+  setenv("PATH", tools.path.c_str(), 1);
+  const std::string opener = tools.path + "/xdg-open";
+  WriteFile(opener, "#!/bin/sh\necho \"$1\" >> '" + opened + "'\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  Start();
+  Show(main());
+  TAboutBox& about = *program.about;
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  for (QLabel* line : {about.lblWeb, about.lblTel}) {
+    SCOPED_TRACE(line->objectName().toStdString());
+    fs::remove(opened);
+    QTest::mouseClick(line, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadFile(opened) == std::string(kMakerWebAddress) + "\n"; }, 5000))
+        << ReadFile(opened);
+  }
+  QTest::mouseClick(about.lblEmail, Qt::LeftButton);
+  TfmMain* written = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* composer = qobject_cast<TfmMain*>(w); composer && composer != &main() && composer->isVisible())
+      written = composer;
+  ASSERT_NE(written, nullptr) << "no composer opened";
+  EXPECT_EQ(written->cbRecipient->currentText(), QString::fromLatin1(kMakerSupportAddress));
+  EXPECT_EQ(written->pos(), main().pos() + QPoint(25, 25));
+  about.hide();
 }
 
 }  // namespace

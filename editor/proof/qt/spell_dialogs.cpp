@@ -15,6 +15,7 @@
 #include "editor/core/host.h"
 #include "editor/proof/speller_binding.h"
 #include "common/qt/big5_text.h"
+#include "common/qt/dialog_keys.h"
 
 namespace {
 
@@ -50,9 +51,8 @@ SpellSetupDialog::SpellSetupDialog(QWidget* parent) : QDialog(parent), model_(op
 
   auto* lists_box = new QGroupBox(QString::fromUtf8("分類詞庫"));
   auto* lists_layout = new QGridLayout(lists_box);
-  lists_ = new QComboBox;
+  lists_ = typed_combo_box();
   lists_->setObjectName("1111");
-  lists_->setEditable(true);
   lists_layout->addWidget(lists_, 0, 0, 1, 4);
   auto* add = button("新增", "1114");
   auto* remove = button("刪除", "1115");

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "editor/core/errors.h"
 #include "editor/session/engine_session.h"
 #include "editor/core/host.h"
+#include "editor/document/document_ring.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/front_end.h"
@@ -197,6 +199,38 @@ class EditorWindowTest : public ::testing::Test {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* f = dynamic_cast<FrameWindow*>(w)) return f;
     return nullptr;
+  }
+  // A key to the widget with the focus, as the window system sends it.
+  static void press_key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(focused_widget(), key, modifiers);
+    QApplication::processEvents();
+  }
+  // A command typed on the command line, then Enter.
+  void type_command(const std::string& command) {
+    if (!cursor_in_command_line()) press_key(Qt::Key_Escape);
+    ASSERT_TRUE(cursor_in_command_line());
+    QTest::keyClicks(focused_widget(), QString::fromStdString(command));
+    press_key(Qt::Key_Return);
+  }
+  // Runs `in_dialog` on the modal dialog of that name once it shows (and
+  // has the focus, so keys reach it as from the window system), while
+  // `open_it` opens it.
+  static void with_modal_dialog(const char* name, const std::function<void()>& open_it,
+                          const std::function<void(QDialog&)>& in_dialog) {
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog || dialog->objectName() != name || seen || !dialog->focusWidget() ||
+          QApplication::activeWindow() != dialog)
+        return;
+      seen = true;
+      in_dialog(*dialog);
+    });
+    watch.start(10);
+    open_it();
+    watch.stop();
+    EXPECT_TRUE(seen) << name << " never showed";
   }
   // A user variable's value as text, empty when it is not set.
   static std::string user_variable(const std::string& name) {
