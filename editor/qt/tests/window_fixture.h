@@ -8,7 +8,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QPointer>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -218,13 +220,24 @@ class EditorWindowTest : public ::testing::Test {
   static void with_modal_dialog(const char* name, const std::function<void()>& open_it,
                           const std::function<void(QDialog&)>& in_dialog) {
     bool seen = false;
+    // A dialog that in_dialog left open (the keys did not close it) is
+    // closed after a while, and the test fails instead of waiting for ever.
+    QPointer<QDialog> acted_on;
+    QDeadlineTimer left_open;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (acted_on && acted_on->isVisible() && left_open.hasExpired()) {
+        ADD_FAILURE() << name << " was left open";
+        acted_on->reject();
+        return;
+      }
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog || dialog->objectName() != name || seen || !dialog->focusWidget() ||
           QApplication::activeWindow() != dialog)
         return;
       seen = true;
+      acted_on = dialog;
+      left_open.setRemainingTime(10000);
       in_dialog(*dialog);
     });
     watch.start(10);
