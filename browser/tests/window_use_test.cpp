@@ -26,6 +26,15 @@
 namespace pictavo {
 namespace {
 
+// Shows the browser, its messages kept in told (questions answered Yes);
+// true once its start and the folder's read have ended.
+bool browse(TFormBrow& form, std::vector<QString>& told) {
+  form.setPrompts({[&told](const QString& text, const QString&) { told.push_back(text); },
+                   [](const QString&, const QString&) { return true; }});
+  form.show();
+  return test::wait_until([&] { return form.activationCount() == 1 && form.readState == ReadState::Idle; });
+}
+
 TEST(DamagedPictures, ACutPcxIsAFormatErrorInTheBrowserAndTheViewer) {
   test::ensure_app();
   test::Folder folder;
@@ -35,10 +44,7 @@ TEST(DamagedPictures, ACutPcxIsAFormatErrorInTheBrowserAndTheViewer) {
   folder.write("c.pcx", whole.left(whole.size() - 100));  // in its palette
   std::vector<QString> told;
   TFormBrow form({folder.path()});
-  form.setPrompts({[&](const QString& text, const QString&) { told.push_back(text); },
-                   [](const QString&, const QString&) { return true; }});
-  form.show();
-  ASSERT_TRUE(test::wait_until([&] { return form.activationCount() == 1 && form.readState == ReadState::Idle; }));
+  ASSERT_TRUE(browse(form, told));
   ASSERT_EQ(form.ListView1->count(), 1);
   EXPECT_EQ(form.ListView1->item(0)->text(), "a.pcx");
   ASSERT_EQ(told.size(), 1u);
@@ -100,10 +106,7 @@ TEST(DamagedPictures, APipeOrAFolderNamedLikeAPictureIsNamedWithItsReason) {
   folder.make_folder("x.bmp");
   std::vector<QString> told;
   TFormBrow form({folder.path()});
-  form.setPrompts({[&](const QString& text, const QString&) { told.push_back(text); },
-                   [](const QString&, const QString&) { return true; }});
-  form.show();
-  ASSERT_TRUE(test::wait_until([&] { return form.activationCount() == 1 && form.readState == ReadState::Idle; }));
+  ASSERT_TRUE(browse(form, told));
   ASSERT_EQ(form.ListView1->count(), 1);
   EXPECT_EQ(form.statusText(2), texts::file_count(1));
   ASSERT_EQ(told.size(), 1u);

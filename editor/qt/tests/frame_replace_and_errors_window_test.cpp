@@ -24,20 +24,7 @@ using namespace window_test;
 
 namespace {
 
-class FrameReplaceTest : public EditorWindowTest {
- protected:
-  void SetUp() override {
-    platform::set_program_folder(SCRIVANE_BIN_DIR);
-    EditorWindowTest::SetUp();
-  }
-  static QWidget* focus() { return focused_widget(); }
-  static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { press_key(key, modifiers); }
-  void command_line(const std::string& command) { type_command(command); }
-  static void with_dialog(const char* name, const std::function<void()>& open_it,
-                          const std::function<void(QDialog&)>& in_dialog) {
-    with_modal_dialog(name, open_it, in_dialog);
-  }
-};
+class FrameReplaceTest : public ProfileWindowTest {};
 
 // --- the frame's size --------------------------------------------------------------
 
