@@ -3,7 +3,7 @@
 // drop-down box takes what is typed, exactly, unless the user picks an
 // entry of its list; and Enter on a focused push button presses that
 // button. Header only, like big5_text.h.
-#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,12 +33,24 @@ inline QComboBox* typed_combo_box(QWidget* parent = nullptr) {
 }
 
 // Enter or Return on the push button that has the focus presses it, as
-// the Space bar does, whatever else the dialog gives Enter to. For a
-// dialog's keyPressEvent: true when the key was taken.
-inline bool press_focused_button(QWidget* dialog, QKeyEvent* event) {
-  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
-  auto* button = qobject_cast<QPushButton*>(dialog->focusWidget());
-  if (!button || !button->isEnabled() || button->window() != dialog->window()) return false;
-  button->click();
-  return true;
+// the Space bar does. Qt presses on Enter only a dialog's "auto-default"
+// buttons, and makes one of those the default that Enter in any field
+// presses; the dialogs' buttons are none, so Enter reaches the dialog,
+// which gives Enter in a field its own meaning.
+class EnterPressesFocusedButton : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (!button || !button->isEnabled() || !button->isVisible() || button->window() != watched) return false;
+    button->click();
+    return true;
+  }
+};
+
+inline void enter_presses_focused_button(QWidget* dialog) {
+  dialog->installEventFilter(new EnterPressesFocusedButton(dialog));
 }

@@ -27,6 +27,7 @@ using dialog_fields::to_big5;
 
 ReplaceDialog::ReplaceDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_REPLACE_DIALOG");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("字串代換"));
   auto* layout = new QVBoxLayout(this);
 
@@ -130,7 +131,6 @@ void ReplaceDialog::letters_typed(const QString& text) {
 }
 
 void ReplaceDialog::keyPressEvent(QKeyEvent* event) {
-  if (press_focused_button(this, event)) return;
   if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
     QDialog::keyPressEvent(event);
     return;
@@ -164,6 +164,8 @@ int show_qt_replace_dialog() {
 
 ReplaceQueryDialog::ReplaceQueryDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_REPLACE_QUERY");
+  // Tab to "不要(N)" and Enter: No, as the button says; Enter elsewhere: Yes.
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("詢問代換對話窗"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QString::fromUtf8("是否要代換？")));
@@ -194,8 +196,6 @@ void ReplaceQueryDialog::give(int answer) {
 }
 
 void ReplaceQueryDialog::keyPressEvent(QKeyEvent* event) {
-  // Tab to "不要(N)" and Enter: No, as the button says.
-  if (press_focused_button(this, event)) return;
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

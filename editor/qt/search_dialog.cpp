@@ -26,6 +26,7 @@ using dialog_fields::to_big5;
 
 SearchDialog::SearchDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_SEARCH_DIALOG");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("字串搜尋"));
   auto* layout = new QVBoxLayout(this);
 
@@ -175,7 +176,6 @@ void SearchDialog::letters_typed(const QString& text) {
 }
 
 void SearchDialog::keyPressEvent(QKeyEvent* event) {
-  if (press_focused_button(this, event)) return;
   if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
     QDialog::keyPressEvent(event);
     return;

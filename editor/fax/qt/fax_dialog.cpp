@@ -41,6 +41,7 @@ QStringList font_names() {
 
 FaxDialog::FaxDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_FAX_DIALOG");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("Tarvex傳真系統"));
   setAttribute(Qt::WA_DeleteOnClose);
   // Closing the window destroys the dialog: the next one starts from the
@@ -268,7 +269,6 @@ void FaxDialog::hideEvent(QHideEvent* event) {
 }
 
 void FaxDialog::keyPressEvent(QKeyEvent* event) {
-  if (press_focused_button(this, event)) return;
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
   QDialog::keyPressEvent(event);
 }

@@ -14,6 +14,7 @@
 
 FontMapDialog::FontMapDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_FONTDLG");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("字體對應"));
   const FontFaces fonts = enumerate_fonts();
   const FontLetterTable table = read_print_font_map();

@@ -41,6 +41,7 @@ QLabel* label(const char* text, int id = 0) {
 
 PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_PRINT_DIALOG");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("列印"));
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;

@@ -183,6 +183,7 @@ W* field(const QWidget& dialog, int id) {
 PrintSetupDialog::PrintSetupDialog(const std::string& printer_entry, QWidget* parent)
     : QDialog(parent), printer_entry_(printer_entry) {
   setObjectName("QX_PRINT_SETUP");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("列印設定"));
   auto* layout = new QGridLayout(this);
   for (const Group& g : kGroups) {
