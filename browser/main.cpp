@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pictavo: %s; running without hand-over\n", server.error().c_str());
   }
 
-  if (!platform::display_for_window("pictavo")) return 1;
+  // The browser is its window: it has no other mode to suggest.
+  if (!platform::display_for_window("pictavo", false)) return 1;
   QApplication app(argc, argv);
   platform::start_desktop_program(app, "pictavo", "Pictavo");
   try {

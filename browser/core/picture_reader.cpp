@@ -48,9 +48,8 @@ int open_picture(const std::string& path, std::string& why, PictureError& error)
   std::string detail;
   const int fd = platform::open_regular_file(path, detail);
   if (fd >= 0) return fd;
-  const bool not_plain = errno == ENXIO || errno == EISDIR;
-  why = not_plain ? "not a plain file" : std::strerror(errno);
-  error = not_plain ? PictureError::BadFormat : PictureError::CannotOpen;
+  why = detail;
+  error = errno == EISDIR ? PictureError::IsFolder : errno == ENXIO ? PictureError::NotPlainFile : PictureError::CannotOpen;
   return fd;
 }
 

@@ -18,7 +18,9 @@ enum class PictureFormat { Unknown, Jpeg, QtReadable, Pcx, Metafile };
 enum class PictureError {
   None,
   CannotOpen,   // missing, no permission
-  BadFormat,    // not a picture we know (a folder or a device neither), or broken
+  BadFormat,    // not a picture we know, or broken
+  IsFolder,     // a folder named like a picture
+  NotPlainFile, // a device, pipe or socket named like one (never waited on)
   Unsupported,  // recognised, but no reader here
   TooLarge,     // decoding would need more memory than allowed
 };

@@ -8,6 +8,8 @@ namespace pictavo::texts {
 
 inline const QString title = QStringLiteral("Tarvex圖檔瀏覽系統");
 inline const QString format_error = QStringLiteral("檔案格式錯誤");
+inline const QString is_folder = QStringLiteral("檔案格式錯誤：這是資料夾，不是圖檔");
+inline const QString not_plain_file = QStringLiteral("檔案格式錯誤：這是裝置、管道或 socket，不是圖檔");
 inline const QString not_supported = QStringLiteral("不支援的圖檔格式 (format not supported)");
 inline const QString too_large = QStringLiteral("圖檔太大，無法讀取 (too large)");
 inline const QString cannot_open = QStringLiteral("無法開啟檔案");
@@ -37,6 +39,8 @@ inline QString error_text(PictureError error) {
     case PictureError::None: return {};
     case PictureError::CannotOpen: return cannot_open;
     case PictureError::BadFormat: return format_error;
+    case PictureError::IsFolder: return is_folder;
+    case PictureError::NotPlainFile: return not_plain_file;
     case PictureError::Unsupported: return not_supported;
     case PictureError::TooLarge: return too_large;
   }

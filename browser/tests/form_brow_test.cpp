@@ -6,11 +6,13 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMovie>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -518,6 +520,68 @@ TEST_F(Browser, RightEdgeModeKeepsItsOwnGeometry) {
   viewer->close();
   EXPECT_TRUE(read_geometry(true));
   EXPECT_FALSE(read_geometry(false));
+}
+
+// The window's place is set before it first shows, so that the desktop
+// frames it there (moved once shown, a window is placed by its inside and
+// its title bar can end above the screen). With nothing stored, a
+// right-edge start is three quarters of the work area wide, its whole
+// height, against its right edge; a place stored off the screen, or larger
+// than it, comes back into the work area, before and after showing.
+TEST_F(Browser, TheWindowIsPlacedBeforeItShowsAndWithinTheWorkArea) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const std::string picture = pictures.path() + "/a.jpg";
+  {
+    auto form = make({picture, "right"});
+    // Against the right edge, the whole height, three quarters wide (on
+    // the test's small screen the window's narrowest may be a little more).
+    const auto at_right_edge = [&](const QRect& g) {
+      EXPECT_EQ(g.right(), area.right());
+      EXPECT_EQ(g.top(), area.top());
+      EXPECT_EQ(g.height(), area.height());
+      EXPECT_NEAR(g.width(), area.width() * 3 / 4, area.width() / 50);
+    };
+    at_right_edge(form->geometry());  // before it shows
+    start(*form);
+    at_right_edge(form->frameGeometry());
+  }
+  struct Stored {
+    const char* what;
+    bool right;
+    WindowGeometry place;
+  } const rows[] = {
+      {"title bar above the screen", true, {area.width() / 4, -20, area.width() / 2, area.height() / 2}},
+      {"left of the screen", false, {-3000, 10, 400, 300}},
+      {"below the screen", false, {10, area.height() + 50, 400, 300}},
+      {"larger than the screen", false, {0, 0, area.width() + 500, area.height() + 400}},
+  };
+  for (const Stored& row : rows) {
+    SCOPED_TRACE(row.what);
+    platform::registry_delete_key(platform::RegistryRoot::ClassesRoot, settings_key);
+    ASSERT_TRUE(open_settings());
+    ASSERT_TRUE(write_geometry(row.right, row.place));
+    auto form = make(row.right ? std::vector<std::string>{picture, "right"} : std::vector<std::string>{pictures.path()});
+    EXPECT_TRUE(area.contains(form->frameGeometry())) << "before it shows";
+    start(*form);
+    EXPECT_TRUE(area.contains(form->frameGeometry()));
+  }
+}
+
+// Without a display the browser says so and ends; it offers no mode
+// without a window, having none.
+TEST_F(Browser, WithoutADisplayItSaysSoAndEnds) {
+  test::Folder runtime;
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+  run.setProcessEnvironment(env);
+  run.start(QStringLiteral(PICTAVO_PROGRAM), {QString::fromStdString(pictures.path())});
+  ASSERT_TRUE(run.waitForFinished(20000));
+  EXPECT_EQ(run.exitCode(), 1);
+  const QString said = QString::fromLocal8Bit(run.readAllStandardError());
+  EXPECT_TRUE(said.contains("pictavo: no display")) << said.toStdString();
+  EXPECT_FALSE(said.contains("without a window")) << said.toStdString();
 }
 
 // A name that is not there is reported as not found, not as a folder that

@@ -278,10 +278,10 @@ TEST(PictureReader, HugePngHeaderDoesNotDecodeAtFullSize) {
 // there cannot be opened.
 TEST(PictureReader, FoldersArePicturesOfNoFormatAndMissingFilesCannotBeOpened) {
   test::Folder folder;
-  EXPECT_EQ(read_picture(folder.make_folder("x.bmp")).error, PictureError::BadFormat);
+  EXPECT_EQ(read_picture(folder.make_folder("x.bmp")).error, PictureError::IsFolder);
   const std::string pipe = folder.path() + "/p.jpg";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  EXPECT_EQ(read_picture(pipe).error, PictureError::BadFormat);
+  EXPECT_EQ(read_picture(pipe).error, PictureError::NotPlainFile);
   EXPECT_EQ(read_picture(folder.path() + "/missing.jpg").error, PictureError::CannotOpen);
 }
 

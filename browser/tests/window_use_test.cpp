@@ -17,12 +17,23 @@
 #include "browser/core/browser_settings.h"
 #include "platform/registry.h"
 
+#include <sys/stat.h>
+
 #include "browser/core/texts.h"
 #include "browser/tests/fixture.h"
 #include "browser/ui/form_brow.h"
 
 namespace pictavo {
 namespace {
+
+// Shows the browser, its messages kept in told (questions answered Yes);
+// true once its start and the folder's read have ended.
+bool browse(TFormBrow& form, std::vector<QString>& told) {
+  form.setPrompts({[&told](const QString& text, const QString&) { told.push_back(text); },
+                   [](const QString&, const QString&) { return true; }});
+  form.show();
+  return test::wait_until([&] { return form.activationCount() == 1 && form.readState == ReadState::Idle; });
+}
 
 TEST(DamagedPictures, ACutPcxIsAFormatErrorInTheBrowserAndTheViewer) {
   test::ensure_app();
@@ -33,10 +44,7 @@ TEST(DamagedPictures, ACutPcxIsAFormatErrorInTheBrowserAndTheViewer) {
   folder.write("c.pcx", whole.left(whole.size() - 100));  // in its palette
   std::vector<QString> told;
   TFormBrow form({folder.path()});
-  form.setPrompts({[&](const QString& text, const QString&) { told.push_back(text); },
-                   [](const QString&, const QString&) { return true; }});
-  form.show();
-  ASSERT_TRUE(test::wait_until([&] { return form.activationCount() == 1 && form.readState == ReadState::Idle; }));
+  ASSERT_TRUE(browse(form, told));
   ASSERT_EQ(form.ListView1->count(), 1);
   EXPECT_EQ(form.ListView1->item(0)->text(), "a.pcx");
   ASSERT_EQ(told.size(), 1u);
@@ -84,6 +92,26 @@ TEST(DamagedPictures, TheViewerStartedOnAPictureSaysWhatIsWrongWithTheNext) {
     EXPECT_EQ(told[0], texts::format_error);
     told.clear();
   }
+}
+
+// A pipe or a folder named like a picture is no picture: the folder's
+// message names each with what it is, and reading the folder never waits
+// on the pipe.
+TEST(DamagedPictures, APipeOrAFolderNamedLikeAPictureIsNamedWithItsReason) {
+  test::ensure_app();
+  test::Folder folder;
+  folder.write("a.bmp", test::encoded({40, 30}, "BMP"));
+  const std::string pipe = folder.path() + "/p.jpg";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  folder.make_folder("x.bmp");
+  std::vector<QString> told;
+  TFormBrow form({folder.path()});
+  ASSERT_TRUE(browse(form, told));
+  ASSERT_EQ(form.ListView1->count(), 1);
+  EXPECT_EQ(form.statusText(2), texts::file_count(1));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].contains("p.jpg: " + texts::not_plain_file)) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains("x.bmp: " + texts::is_folder)) << told[0].toStdString();
 }
 
 // The viewer started on one picture fits the screen's work area, title

@@ -74,8 +74,12 @@ TFormBrow::TFormBrow(std::vector<std::string> args, platform::HandoverServer* ha
   ArgText = args.empty() ? std::string() : args.front();
   if (handover_) initHandover();
 
-  resize(755, 590);
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  // The window's place is set before it first shows, so the window
+  // manager places the frame, title bar included, where it is asked to;
+  // moved once shown, the window would be placed by its inside instead,
+  // and its title bar could end above the screen.
+  RightMode = ArgCount > 1;
+  applyGeometry();
 }
 
 TFormBrow::~TFormBrow() { qApp->removeEventFilter(this); }

@@ -149,6 +149,7 @@ class TFormBrow : public QMainWindow {
   void ShowPicture(const std::string& path, const QString& position);
   bool HandleAppMessage(QEvent* event);
   void FormClose();
+  void applyGeometry();
   void fitToWorkArea();
   void initHandover();
   void receiveHandover();
@@ -174,8 +175,9 @@ class TFormBrow : public QMainWindow {
   std::string folder_outside_tree_;
   bool activation_pending_ = true;
   int activation_count_ = 0;
-  // The frame is fitted to the work area once more at its first exposure.
-  bool fit_when_exposed_ = false;
+  // The frame is fitted to the work area once more at its first exposure,
+  // when the window manager has framed it.
+  bool fit_when_exposed_ = true;
   // Panning the viewer by dragging.
   bool dragging_ = false;
   QPoint drag_anchor_;

@@ -103,6 +103,15 @@ void TFormBrow::FormActivate() {
                         texts::title);
     }
   }
+  // The first start's place was set before the window showed; a
+  // hand-over applies the place of its own mode.
+  if (activation_count_ > 1) applyGeometry();
+}
+
+// The stored place of the mode, or the mode's default, within the work
+// area. Left and top place the window's frame, width and height its
+// inside, as FormClose stores them.
+void TFormBrow::applyGeometry() {
   std::optional<WindowGeometry> g = read_geometry(RightMode);
   if (!g) {
     // The screen less the desktop's panels.
@@ -112,14 +121,9 @@ void TFormBrow::FormActivate() {
     g->top += area.y();
   }
   if (isMaximized()) showNormal();
-  // Left and top place the window's frame, width and height its inside, as
-  // FormClose stores them.
   move(g->left, g->top);
   resize(g->width, g->height);
   fitToWorkArea();
-  // The window manager may give the frame its title bar only once it
-  // shows: the size is fitted again when the window is first exposed.
-  fit_when_exposed_ = true;
 }
 
 // The whole frame within the screen's work area: a size kept from a larger
@@ -130,6 +134,8 @@ void TFormBrow::fitToWorkArea() {
   if (!s || isMaximized() || isFullScreen() || isMinimized()) return;
   const QRect area = s->availableGeometry();
   const QRect frame = frameGeometry();
+  // Before the window shows it has no frame yet (the first exposure fits
+  // it again, framed).
   const QSize decorations = frame.size() - size();
   const QSize inside(std::min(width(), area.width() - decorations.width()),
                      std::min(height(), area.height() - decorations.height()));

@@ -2,6 +2,7 @@
 // its folder, keys and panning.
 #include <QComboBox>
 #include <QFile>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -140,6 +141,7 @@ void TFormBrow::ShowPicture(const std::string& path, const QString& position) {
     if (const QScreen* s = screen()) {
       const QRect area = s->availableGeometry();
       move(area.x() + area.width() - frameGeometry().width(), y());
+      fitToWorkArea();
     }
   }
 }
@@ -316,6 +318,8 @@ bool TFormBrow::eventFilter(QObject* watched, QEvent* event) {
       if (fit_when_exposed_ && watched == windowHandle() && windowHandle()->isExposed()) {
         fit_when_exposed_ = false;
         fitToWorkArea();
+        // The desktop may give the frame's size a moment after it shows.
+        QTimer::singleShot(250, this, &TFormBrow::fitToWorkArea);
       }
       break;
     default:

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "common/qt/dialog_keys.h"
 #include "platform/codec.h"
 
 namespace dialog_fields {
@@ -18,10 +19,8 @@ QString from_big5(const std::string& text) { return QString::fromStdString(platf
 std::string to_big5(const QString& text) { return platform::utf8_to_big5(text.toStdString()); }
 
 QComboBox* text_combo(const char* id) {
-  auto* box = new QComboBox;
+  QComboBox* box = typed_combo_box();
   box->setObjectName(id);
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
   box->setMinimumContentsLength(30);
   return box;
 }

@@ -31,7 +31,8 @@ QLineEdit* add_letters_row(QVBoxLayout* layout, const char* label, const char* l
 // n option boxes two to a row, named first_id on; a click calls flip(i).
 void add_option_boxes(QVBoxLayout* layout, QCheckBox** boxes, const char* const* names, int n, int first_id,
                       QObject* context, const std::function<void(int)>& flip);
-// The "確定" (1146) and "取消" (2) row; Enter never presses either.
+// The "確定" (1146) and "取消" (2) row; Enter presses either only while it has
+// the focus (the dialog gives Enter elsewhere its own meaning).
 QPushButton* add_ok_cancel_row(QVBoxLayout* layout, QPushButton** cancel);
 
 // Checks box i when letters hold box_letters[i] in either case.

@@ -16,6 +16,7 @@
 #include "editor/session/frame_messages.h"
 #include "editor/session/startup.h"
 #include "editor/host/scroll_bar.h"
+#include "editor/links/edition.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/window_events.h"
 #include "editor/shell/cell_screen.h"
@@ -40,7 +41,8 @@ FrameWindow::FrameWindow(WindowEvents& events)
   connect(scroll_bar_, &QAbstractSlider::actionTriggered, this, [this](int action) { on_scroll_action(action); });
   // 80 x 25 cells to start with.
   resize(80 * edit_->cell_width() + scroll_bar_->sizeHint().width(), 25 * edit_->row_height());
-  setWindowTitle("Scrivane");
+  // The edition's title until a document names itself there.
+  setWindowTitle(QString::fromStdString(edition_identity.product_title));
   start_timer(IDLE_TIMER_ID, 3000);
   setAcceptDrops(true);
 }

@@ -638,7 +638,10 @@ void close_editor_window(FrameWindow* frame) {
 int run_editor_window(int argc, char** argv) {
   if (!platform::display_for_window("scrivane")) return 1;
   QApplication app(argc, argv);
-  platform::start_desktop_program(app, "scrivane", "Scrivane");
+  // No display name: the frame's title is the edition's own (the product
+  // title and the document), which the desktop would otherwise follow with
+  // the program's name.
+  platform::start_desktop_program(app, "scrivane", "");
   QFont::insertSubstitution("細明體", "AR PL UMing TW");
   const std::vector<std::string> words(argv + 1, argv + argc);
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/qt/dialog_keys.h"
 #include "editor/network/ftp_sites.h"
 #include "editor/qt/dialog_fields.h"
 
@@ -36,6 +37,7 @@ QPushButton* button(const char* text, const char* id) {
 
 FtpSiteDialog::FtpSiteDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_FTP_DIALOG");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("登入遠端電腦（FTP）"));
   auto* layout = new QHBoxLayout(this);
   list_ = new QListWidget;

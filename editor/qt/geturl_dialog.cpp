@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/qt/dialog_keys.h"
 #include "editor/network/http_download.h"
 #include "editor/qt/dialog_fields.h"
 
@@ -20,6 +21,7 @@ using dialog_fields::to_big5;
 
 GetUrlDialog::GetUrlDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_GETURL_DIALOG");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("下載 HTTP 檔案"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;

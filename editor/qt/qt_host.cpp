@@ -80,13 +80,9 @@ void QtHost::update_scroll_bar(long line_count, long current_line) {
 }
 
 void QtHost::update_title() {
-  // The desktop adds the program's name after a title that does not end
-  // with it: the name goes last, once.
-  QString title = from_big5(frame_title()).trimmed();
-  const QString program = QGuiApplication::applicationDisplayName();
-  const QString prefix = program + QString::fromUtf8(" \u2500 ");
-  if (!program.isEmpty() && title.startsWith(prefix)) title = title.mid(prefix.size()).trimmed() + QString::fromUtf8(" \u2014 ") + program;
-  frame_->setWindowTitle(title);
+  // The edition's title and the document, as the engine made them; the
+  // program's display name is empty, so the desktop adds nothing to it.
+  frame_->setWindowTitle(from_big5(frame_title()).trimmed());
 }
 
 void QtHost::show_frame() { events_.show_frame(); }

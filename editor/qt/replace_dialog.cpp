@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "editor/search/replace_dialog_model.h"
+#include "common/qt/dialog_keys.h"
 #include "editor/qt/dialog_fields.h"
 
 namespace {
@@ -26,6 +27,7 @@ using dialog_fields::to_big5;
 
 ReplaceDialog::ReplaceDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_REPLACE_DIALOG");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("字串代換"));
   auto* layout = new QVBoxLayout(this);
 
@@ -162,6 +164,8 @@ int show_qt_replace_dialog() {
 
 ReplaceQueryDialog::ReplaceQueryDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_REPLACE_QUERY");
+  // Tab to "不要(N)" and Enter: No, as the button says; Enter elsewhere: Yes.
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("詢問代換對話窗"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QString::fromUtf8("是否要代換？")));

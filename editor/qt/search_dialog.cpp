@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "editor/search/search_dialog_model.h"
+#include "common/qt/dialog_keys.h"
 #include "editor/qt/dialog_fields.h"
 
 namespace {
@@ -25,6 +26,7 @@ using dialog_fields::to_big5;
 
 SearchDialog::SearchDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_SEARCH_DIALOG");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("字串搜尋"));
   auto* layout = new QVBoxLayout(this);
 
@@ -178,12 +180,14 @@ void SearchDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
     return;
   }
-  // Enter in the search text searches, as in any search box; only a
-  // multi-file search first asks for its file pattern.
+  // Enter in the search text goes on to the option letters, their text
+  // selected; Enter there searches, or a multi-file search first asks for
+  // its file pattern. So a quick second Enter is the dialog's, never a line
+  // break in the document.
   QWidget* focus = focusWidget();
   if (focus == text_ || focus == text_->lineEdit()) {
-    if (multi_->isChecked()) pattern_->setFocus();
-    else confirm();
+    letters_->setFocus();
+    letters_->selectAll();
   } else if (focus == letters_) {
     if (multi_->isChecked()) pattern_->setFocus();
     else confirm();

@@ -15,6 +15,7 @@
 #include "editor/document/document_ring.h"
 #include "editor/document/margins.h"
 #include "editor/document/typing_basics.h"
+#include "editor/links/edition.h"
 #include "editor/core/host.h"
 #include "editor/shell/caret_modes.h"
 #include "editor/shell/cell_screen.h"
@@ -35,8 +36,6 @@ std::string last_title;
 StatusClock status_clock = nullptr;
 // The leftmost column the line and column field last wrote.
 int line_column_reach = INT_MAX;
-
-constexpr const char* PRODUCT_TITLE = "Scrivane";
 
 int attr(int item) { return color_items[item] & 0xFF; }
 bool narrow() { return status_geometry.status_width < 76; }
@@ -220,7 +219,9 @@ void show_line_column() {
 }
 
 void update_title_bar() {
-  std::string title = PRODUCT_TITLE;
+  // The edition's own title first, as its users know the program (kept
+  // as UTF-8; the title is Big5 like the document's name).
+  std::string title = platform::utf8_to_big5(edition_identity.product_title);
   title += " \xA2\x77 ";  // ─
   if (!editor_options.caption.empty()) {
     title += editor_options.caption;

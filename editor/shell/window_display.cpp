@@ -321,8 +321,16 @@ void show_found_text(int length) {
   const int last = std::min(doc->cursor_column + length - 1 - doc->left_column, w.width - 1);
   if (last < first) return;
   const int row = w.top + doc->cursor_row;
+  // Inside a marked area every cell is in the mark colour already: there
+  // the occurrence shows in that colour reversed, so the eye finds it.
+  const int mark = color_items[1] & 0xFF;
+  int attribute = mark;
+  std::vector<unsigned char> cells(2 * static_cast<std::size_t>(last - first + 1));
+  read_display_cells(cells.data(), static_cast<int>(cells.size()), row, w.left + first);
+  for (std::size_t i = 1; i < cells.size(); i += 2)
+    if (cells[i] == mark) attribute = ((mark & 0x0F) << 4) | (mark >> 4);
   unsigned char* previous = draw_to_display();
-  fill_cell_attributes(row, w.left + first, row, w.left + last, color_items[1] & 0xFF);
+  fill_cell_attributes(row, w.left + first, row, w.left + last, attribute);
   set_draw_target(previous);
 }
 

@@ -489,10 +489,11 @@ void CMainFrame::OpenDocument(const std::string& path) {
     WaitCursor busy;
     child->document().OnOpenDocument(path);
   }
-  // A data source chosen in the dialog names the window, not the bare
-  // "ODBC;" it was opened with; a password stays out of the title.
-  if (child->document().source_kind() == kOdbcSource)
-    sub->setWindowTitle(qs(connection_title(child->document().connect())));
+  // The connection string given, or the data source chosen in the dialog
+  // (not the bare "ODBC;" it was opened with, nor the driver's longer form
+  // of either); a password stays out of the title.
+  if (child->document().source_kind() == kOdbcSource && !child->document().given_connection().empty())
+    sub->setWindowTitle(qs(connection_title(child->document().given_connection())));
   child->RefreshViews();
   FitToColumns(sub, child->view());
   child->view().setFocus();

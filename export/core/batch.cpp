@@ -1,5 +1,7 @@
 #include "export/core/batch.h"
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <ostream>
 
@@ -77,10 +79,17 @@ int run_table_list(const DabrixSettings& settings, std::ostream& out, std::ostre
     if (!doc.database_open()) return kExitSourceFailed;
     const auto names = doc.TableNames();
     if (!names) return kExitSourceFailed;
+    errno = 0;
     for (const std::string& name : *names)
       if (!is_system_table(name)) out << name << '\n';
     out.flush();
-    return out ? kExitDone : kExitOutputFailed;
+    if (out) return kExitDone;
+    // A full disk, a closed output or a file-size limit: the caller would
+    // otherwise take a short list for the whole one.
+    const int why = errno;
+    messages << "dabrix: the table list could not be written to the standard output: "
+             << (why != 0 ? std::strerror(why) : "write error") << '\n';
+    return kExitOutputFailed;
   });
 }
 

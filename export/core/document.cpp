@@ -14,6 +14,7 @@
 #include "export/core/odbc_source.h"
 #include "export/core/query_text.h"
 #include "export/core/sheet_source.h"
+#include "export/core/sqlite_file_check.h"
 #include "export/core/text_encoding.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -157,6 +158,7 @@ bool CDabrixDoc::OnOpenDocument(const std::string& path) {
   source_kind_ = source_kind_of(path);
   path_ = path_to_system(path);
   source_file_ = path_;
+  given_connection_.clear();
   host_.ShowQueryInBar(query_);
   switch (source_kind_) {
     case kAccessFile: return OpenAccessFile();
@@ -214,6 +216,7 @@ void CDabrixDoc::OnNewDocument() {
   close_database();
   path_.clear();
   connect_.clear();
+  given_connection_.clear();
   query_.clear();
   source_kind_ = kNoSource;
   host_.RefreshViews();
@@ -294,21 +297,46 @@ bool CDabrixDoc::OpenOdbcSource() {
       host_.ShowDaoError({3151, "Dabrix", "No ODBC data source named."});
       return false;
     }
-    connection = *chosen;
+    connection = "DSN=" + *chosen;
   }
+  given_connection_ = connection;
   if (connection.find('=') == std::string::npos) connection = "DSN=" + connection;
   source_file_ = database_file_of(connection);
   // Some drivers name a folder of files there, so anything on disk will do.
   if (!source_file_.empty()) {
     std::error_code ec;
-    if (!fs::exists(source_file_, ec)) {
+    const fs::file_status status = fs::status(source_file_, ec);
+    if (ec || !fs::exists(status)) {
       host_.ShowDaoError({3024, "Dabrix", "Could not find file '" + source_file_ + "'."});
+      return false;
+    }
+    if (auto fault = sqlite_database_fault(connection, status)) {
+      host_.ShowDaoError(*fault);
       return false;
     }
   }
   EngineError error;
   database_ = open_odbc(connection, error);
+  // The driver's own words seldom say which file it could not open.
+  if (!database_ && !source_file_.empty()) error.description += " (the database file '" + source_file_ + "')";
   return finish_open(error, kOdbcSource);
+}
+
+// SQLite's driver makes a database of any file: one of other bytes or cut
+// short would be listed and exported as one with fewer tables or rows,
+// often none.
+std::optional<EngineError> CDabrixDoc::sqlite_database_fault(const std::string& connection,
+                                                             const fs::file_status& status) const {
+  if (!uses_sqlite_driver(connection)) return std::nullopt;
+  if (!fs::is_regular_file(status)) {
+    const std::string what = fs::is_directory(status) ? "a folder" : "a device, pipe or socket";
+    return EngineError{3044, "Dabrix", "'" + source_file_ + "' is " + what + ", not a SQLite database file."};
+  }
+  const std::optional<SqliteFileFault> fault = sqlite_file_fault(source_file_);
+  if (!fault) return std::nullopt;
+  if (fault->not_a_database)
+    return EngineError{3343, "Dabrix", "'" + source_file_ + "' is not a SQLite database (" + fault->what + ")."};
+  return EngineError{3049, "Dabrix", "The file '" + source_file_ + "' is damaged: " + fault->what + "."};
 }
 
 bool CDabrixDoc::OpenSpreadsheet() {

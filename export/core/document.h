@@ -4,6 +4,7 @@
 // use. It has no window of its own; whatever it needs to ask or tell the
 // user goes through a DocumentHost (a window, or the batch run's stderr).
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,6 +117,9 @@ class CDabrixDoc {
   // data source names), empty when not known.
   const std::string& source_file() const { return source_file_; }
   const std::string& connect() const { return connect_; }
+  // The connection string the user gave or chose (not the driver's own
+  // longer form of it); empty for a file opened as a file.
+  const std::string& given_connection() const { return given_connection_; }
   const std::string& query() const { return query_; }
   bool connected() const { return connected_; }
   SourceKind source_kind() const { return source_kind_; }
@@ -143,6 +147,8 @@ class CDabrixDoc {
   // The message in the host's language.
   const char* say(const char* english, const char* chinese) const;
   std::string CannotWrite(const std::string& output_path, const std::string& why) const;
+  std::optional<EngineError> sqlite_database_fault(const std::string& connection,
+                                                   const std::filesystem::file_status& status) const;
 
   DocumentHost& host_;
   std::unique_ptr<Recordset> recordset_;  // opened and not yet read
@@ -155,6 +161,7 @@ class CDabrixDoc {
   std::string path_;
   std::string source_file_;  // the file the source is read from, when known
   std::string connect_;
+  std::string given_connection_;
   std::string query_;
   bool connected_ = false;
   SourceKind source_kind_ = kNoSource;

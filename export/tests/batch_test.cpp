@@ -103,6 +103,88 @@ TEST_F(Batch, BadInputGivesAnErrorAndNoOutput) {
   EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
+// A file named as a SQLite database that holds other bytes, one cut short
+// (inside a page, or at a page's end, short of the pages its header
+// counts) and a folder: each is named with what is wrong, the run ends
+// with 1 and writes no output, whether it lists the tables (into a file or
+// on stdout) or exports one. The driver would read such a file as a
+// database with fewer tables or rows, or none.
+TEST_F(Batch, ADamagedDatabaseOrAFolderIsNamedAndNothingIsWritten) {
+  const fs::path whole = folder_ / "whole.db";
+  make_sqlite(whole, {"create table Lines(Body text)",
+                      "insert into Lines with recursive n(i) as (select 1 union all select i + 1 from n where i < 400)"
+                      " select printf('%.*c', 100, 'x') from n"});
+  const std::string bytes = read_file(whole);
+  ASSERT_GE(bytes.size(), 4u * 4096);
+  write_file(folder_ / "random.db", std::string(bytes.size(), '\x5A'));
+  write_file(folder_ / "cut-in-page.db", bytes.substr(0, 4096 + 1000));
+  write_file(folder_ / "cut-at-page.db", bytes.substr(0, 2 * 4096));
+  fs::create_directory(folder_ / "folder.db");
+  struct Source {
+    const char* file;
+    const char* says;
+  } const sources[] = {
+      {"random.db", "is not a SQLite database"},
+      {"cut-in-page.db", "is damaged: it ends inside a page"},
+      {"cut-at-page.db", "is damaged: it holds 2 of the"},
+      {"folder.db", "is a folder, not a SQLite database file"},
+  };
+  const fs::path out = folder_ / "out.txt";
+  for (const Source& source : sources) {
+    const fs::path db = folder_ / source.file;
+    const std::vector<std::vector<std::string>> runs = {
+        {sqlite_connection(db), "/T"},
+        {sqlite_connection(db), "/T", out_switch(out)},
+        {sqlite_connection(db), out_switch(out), "/S='select * from [Lines]'"},
+        // As a user writes it, through the driver's registered name.
+        {"Driver=SQLite3;Database=" + db.string(), "/T"},
+    };
+    for (const auto& args : runs) {
+      SCOPED_TRACE(args[0] + " " + args[1]);
+      if (args[0].starts_with("Driver=SQLite3") && read_file("/etc/odbcinst.ini").find("[SQLite3]") == std::string::npos)
+        continue;
+      const ProgramRun r = run_dabrix(args, folder_);
+      EXPECT_EQ(r.exit_code, kExitSourceFailed) << r.messages;
+      EXPECT_NE(r.messages.find(source.says), std::string::npos) << r.messages;
+      EXPECT_NE(r.messages.find(db.string()), std::string::npos) << r.messages;
+      EXPECT_EQ(r.output, "");
+      EXPECT_FALSE(fs::exists(out));
+    }
+  }
+  // The whole database reads as one.
+  const ProgramRun r = run_dabrix({sqlite_connection(whole), "/T"}, folder_);
+  EXPECT_EQ(r.exit_code, kExitDone) << r.messages;
+  EXPECT_EQ(r.output, "Lines\n");
+}
+
+// /T without /O whose list cannot be written (a full device, a closed
+// stdout, a file-size limit) says so and ends with 2: a caller would
+// otherwise take a short list for the whole one.
+TEST_F(Batch, ATableListThatCannotBeWrittenSaysSo) {
+  std::vector<std::string> tables;
+  for (int i = 0; i < 40; ++i) tables.push_back("create table Table_Number_" + std::to_string(i) + "(x)");
+  make_sqlite(folder_ / "many.db", tables);
+  const std::string source = sqlite_connection(folder_ / "many.db");
+  struct Case {
+    const char* what;
+    std::optional<fs::path> standard_output;
+    std::vector<std::string> as;
+    const char* says;
+  } const cases[] = {
+      {"a full device", fs::path("/dev/full"), {}, "No space left on device"},
+      {"closed", fs::path(), {}, "Bad file descriptor"},
+      {"a file-size limit", std::nullopt, {"/usr/bin/prlimit", "--fsize=400", "--"}, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramRun r = run_dabrix({source, "/T"}, folder_, c.as, c.standard_output);
+    EXPECT_EQ(r.exit_code, kExitOutputFailed) << r.messages;
+    EXPECT_NE(r.messages.find("the table list could not be written to the standard output"), std::string::npos)
+        << r.messages;
+    EXPECT_NE(r.messages.find(c.says), std::string::npos) << r.messages;
+  }
+}
+
 // An export into a folder other users may write (sticky, as /tmp) where the
 // second account put a link to the user's file under the output's name:
 // the link is not followed, the run fails, and the user's file keeps its

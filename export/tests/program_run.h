@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "fixtures.h"
@@ -24,13 +25,17 @@ struct ProgramRun {
 // Runs dabrix with the arguments; stderr goes to a file. A run that does
 // not end within a minute (it would be waiting for someone) is killed.
 // as: a program and its words that run dabrix (setpriv as another user).
+// standard_output: where stdout goes (stdout.txt of the folder; an empty
+// path: closed).
 inline ProgramRun run_dabrix(const std::vector<std::string>& args, const fs::path& folder,
-                             const std::vector<std::string>& as = {}) {
+                             const std::vector<std::string>& as = {},
+                             const std::optional<fs::path>& standard_output = std::nullopt) {
   const fs::path err = folder / "stderr.txt";
-  const fs::path out = folder / "stdout.txt";
+  const fs::path out = standard_output.value_or(folder / "stdout.txt");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out.empty()) posix_spawn_file_actions_addclose(&actions, 1);
+  else posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   std::vector<std::string> all = as;
@@ -48,7 +53,7 @@ inline ProgramRun run_dabrix(const std::vector<std::string>& args, const fs::pat
     if (waitpid(pid, &status, WNOHANG) == pid) {
       run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       run.messages = read_file(err);
-      run.output = read_file(out);
+      run.output = fs::is_regular_file(out) ? read_file(out) : std::string();
       return run;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -63,6 +63,10 @@ TEST_F(Window, OpensTheSourceWithTheQuery) {
   EXPECT_EQ(frame.query_edit()->text().toStdString(), "select * from [Items]");
   EXPECT_TRUE(child->document().connected());
   EXPECT_EQ(child->document().row_count(), 3);
+  // The window is named by the connection string given, not by the
+  // driver's longer form of it.
+  ASSERT_NE(child->parentWidget(), nullptr);
+  EXPECT_EQ(child->parentWidget()->windowTitle().toStdString(), sqlite_connection(db_));
   // An export from the window writes the same text as batch mode.
   ASSERT_TRUE(child->document().ExportRecords((folder_ / "out.csv").string()).written);
   EXPECT_EQ(read_file(folder_ / "out.csv"), "Name,Price\r\nApple,      3.50\r\nPear,      1.00\r\n");

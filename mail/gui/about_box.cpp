@@ -1,6 +1,7 @@
 #include "about_box.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -48,9 +49,17 @@ TAboutBox::TAboutBox(Program& program, std::function<std::vector<std::string>()>
   layout->addWidget(imgPicture);
   layout->addWidget(new QLabel(QStringLiteral("Tarvex電子郵遞系統V1.2"), this));
   layout->addWidget(new QLabel(QStringLiteral("Brenlow"), this));
-  layout->addWidget(new QLabel(QStringLiteral("Email: support@brenlow.example"), this));
-  layout->addWidget(new QLabel(QStringLiteral("網址: https://www.brenlow.example/"), this));
-  layout->addWidget(new QLabel(QStringLiteral("電話: (02) 0000-0000"), this));
+  const auto link = [this, layout](const QString& text, const char* name) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setCursor(Qt::PointingHandCursor);
+    label->installEventFilter(this);
+    layout->addWidget(label);
+    return label;
+  };
+  lblEmail = link(QStringLiteral("Email: ") + QString::fromLatin1(kMakerSupportAddress), "lblEmail");
+  lblWeb = link(QStringLiteral("網址: ") + QString::fromLatin1(kMakerWebAddress), "lblWeb");
+  lblTel = link(QStringLiteral("電話: (02) 0000-0000"), "lblTel");
   btnSendDebug = new QPushButton(kSendCaption, this);
   btnSendDebug->setVisible(false);
   btnSendDebug->setFocusPolicy(Qt::NoFocus);
@@ -82,6 +91,16 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
     SetDebugMode(!program_.debug_mode);
     btnSendDebug->setVisible(program_.debug_mode);
     return true;
+  }
+  if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == lblEmail && write_to_maker) {
+      write_to_maker();
+      return true;
+    }
+    if ((watched == lblWeb || watched == lblTel) && open_web_page) {
+      open_web_page();
+      return true;
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

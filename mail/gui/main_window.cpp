@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileIconProvider>
@@ -56,8 +55,6 @@ namespace postrel {
 namespace {
 
 const QString kTitle = QStringLiteral("Tarvex電子郵遞系統");
-constexpr const char* kMakerWebAddress = "https://www.brenlow.example/";
-constexpr const char* kMakerSupportAddress = "support@brenlow.example";
 const QString kInputError = QStringLiteral("資料設定有誤");
 const std::string kPlusLine(41, '+');
 // Marks the box whose entries are file names, which may begin with a blank.
@@ -260,15 +257,8 @@ void TfmMain::FormCreate() {
   auto* about = menuBar()->addMenu(QStringLiteral("關於(&A)"));
   about->addAction(QStringLiteral("特色介紹"), this, [this] { ShowHelp(true); });
   about->addAction(QStringLiteral("使用說明"), this, [this] { ShowHelp(false); });
-  about->addAction(QStringLiteral("連到Brenlow"), this,
-                   [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMakerWebAddress))); });
-  about->addAction(QStringLiteral("寫信給Brenlow"), this, [this] {
-    TfmMain* w = NewComposer();
-    // To the maker alone, not also to the address Postrel was started with.
-    w->cbRecipient->clear();
-    w->cbRecipient->addItem(QString::fromLatin1(kMakerSupportAddress));
-    w->cbRecipient->setEditText(w->cbRecipient->itemText(0));
-  });
+  about->addAction(QStringLiteral("連到Brenlow"), this, &TfmMain::OpenMakerWebPage);
+  about->addAction(QStringLiteral("寫信給Brenlow"), this, &TfmMain::WriteToMaker);
   about->addAction(QStringLiteral("版本"), this, &TfmMain::mnuAboutClick);
 
   // In the window the box itself holds the focus (its line edit passes the
@@ -1698,10 +1688,13 @@ void TfmMain::mnuViewLogClick() {
     Tell(QStringLiteral("還沒有發信紀錄 (") + shown + QStringLiteral(")"), title);
     return;
   }
+  OpenWithDesktop(shown, QStringLiteral("無法開啟發信紀錄 ") + shown + QStringLiteral(": "), title);
+}
+
+void TfmMain::OpenWithDesktop(const QString& target, const QString& cannot, const QString& title) {
   // The desktop's opener (xdg-open) shows it; when there is none, or it
-  // finds no program for the file, the user hears why and where it is.
+  // finds no program for it, the user hears why and what it was.
   const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  const QString cannot = QStringLiteral("無法開啟發信紀錄 ") + shown + QStringLiteral(": ");
   if (opener.isEmpty()) {
     Tell(cannot + QStringLiteral("找不到開啟檔案的程式 (xdg-open)"), title, Icon::Warning);
     return;
@@ -1718,7 +1711,20 @@ void TfmMain::mnuViewLogClick() {
     run->deleteLater();
     Tell(cannot + run->errorString(), title, Icon::Warning);
   });
-  run->start(opener, {shown});
+  run->start(opener, {target});
+}
+
+void TfmMain::WriteToMaker() {
+  TfmMain* w = NewComposer();
+  // To the maker alone, not also to the address Postrel was started with.
+  w->cbRecipient->clear();
+  w->cbRecipient->addItem(QString::fromLatin1(kMakerSupportAddress));
+  w->cbRecipient->setEditText(w->cbRecipient->itemText(0));
+}
+
+void TfmMain::OpenMakerWebPage() {
+  const QString address = QString::fromLatin1(kMakerWebAddress);
+  OpenWithDesktop(address, QStringLiteral("無法開啟 ") + address + QStringLiteral(": "), kTitle);
 }
 
 void TfmMain::mnuClearLogClick() {

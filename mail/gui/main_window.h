@@ -162,8 +162,18 @@ class TfmMain : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
+ public:
+  // A new composer window to the maker's support address (the menu, and
+  // the address in the about box).
+  void WriteToMaker();
+  // The maker's web page in the desktop's browser.
+  void OpenMakerWebPage();
+
  private:
   void FormCreate();
+  // Hands target to the desktop's opener; a missing opener or one that
+  // fails is told with `cannot` first.
+  void OpenWithDesktop(const QString& target, const QString& cannot, const QString& title);
   void ApplySizeLimits();
   TfmMain* NewComposer();
   void ReadHandoverIntoBoxes();

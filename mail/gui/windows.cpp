@@ -75,6 +75,10 @@ Windows::Windows(Program& program, bool listen) : program_(program) {
     QObject::connect(new_user.get(), &TfmNewUser::ContactsChanged, user_list.get(),
                      &TfmUserList::FillAddressBook);
   if (!window) return;
+  if (about) {
+    about->write_to_maker = [window] { window->WriteToMaker(); };
+    about->open_web_page = [window] { window->OpenMakerWebPage(); };
+  }
   link = std::make_unique<HandoverLink>(window);
   // A second Postrel runs on its own; the editor's messages go to the first.
   if (listen && !program.cmd.send_mode) link->Listen();

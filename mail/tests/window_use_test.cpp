@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -19,6 +20,8 @@
 #include <filesystem>
 
 #include "gui_fixture.h"
+#include "mail/gui/about_box.h"
+#include "test_util.h"
 #include "mail/app/identity.h"
 #include "mail/gui/dialogs.h"
 #include "mail/gui/questions.h"
@@ -321,6 +324,40 @@ TEST_F(WindowUse, AHandoverWhoseTextCannotBeReadIsNotShownInPart) {
   EXPECT_TRUE(main().edSubject->text().isEmpty());
   EXPECT_EQ(ReadFile(data), handover);
   EXPECT_TRUE(fs::exists(to));
+// The about box's address lines open what they name: the support address
+// a new composer to it, beside the first window; the web address and the
+// telephone number the maker's web page, through the desktop's opener.
+TEST_F(WindowUse, TheAboutBoxAddressLinesOpen) {
+  TempDir tools;
+  const std::string opened = tools.path + "/opened.txt";
+  const char* path_before = std::getenv("PATH");
+  const std::string saved_path = path_before ? path_before : "";
+  const auto restore_path = qScopeGuard([&] { setenv("PATH", saved_path.c_str(), 1); });
+  setenv("PATH", tools.path.c_str(), 1);
+  const std::string opener = tools.path + "/xdg-open";
+  WriteFile(opener, "#!/bin/sh\necho \"$1\" >> '" + opened + "'\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  Start();
+  Show(main());
+  TAboutBox& about = *program.about;
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  for (QLabel* line : {about.lblWeb, about.lblTel}) {
+    SCOPED_TRACE(line->objectName().toStdString());
+    fs::remove(opened);
+    QTest::mouseClick(line, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadFile(opened) == std::string(kMakerWebAddress) + "\n"; }, 5000))
+        << ReadFile(opened);
+  }
+  QTest::mouseClick(about.lblEmail, Qt::LeftButton);
+  TfmMain* written = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* composer = qobject_cast<TfmMain*>(w); composer && composer != &main() && composer->isVisible())
+      written = composer;
+  ASSERT_NE(written, nullptr) << "no composer opened";
+  EXPECT_EQ(written->cbRecipient->currentText(), QString::fromLatin1(kMakerSupportAddress));
+  EXPECT_EQ(written->pos(), main().pos() + QPoint(25, 25));
+  about.hide();
 }
 
 }  // namespace

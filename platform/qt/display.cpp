@@ -13,12 +13,14 @@ bool use_windowless_platform_without_display() {
   return true;
 }
 
-bool display_for_window(const char* program) {
+bool display_for_window(const char* program, bool has_windowless_mode) {
   if (gui_platform_available_here()) return true;
   std::fprintf(stderr,
                "%s: no display to show the window on (DISPLAY and WAYLAND_DISPLAY name no display "
-               "server that answers); set one, or use a mode without a window (see %s --help)\n",
-               program, program);
+               "server that answers); set one",
+               program);
+  if (has_windowless_mode) std::fprintf(stderr, ", or use a mode without a window (see %s --help)", program);
+  std::fputc('\n', stderr);
   return false;
 }
 

@@ -11,8 +11,9 @@ namespace platform {
 bool use_windowless_platform_without_display();
 
 // For a window: true when one can be shown; otherwise says so on the error
-// stream ("PROGRAM: no display ...") and returns false, for the caller to end
-// with status 1.
-bool display_for_window(const char* program);
+// stream ("PROGRAM: no display ...", and where the program has a mode
+// without a window, that it may be used) and returns false, for the caller
+// to end with status 1.
+bool display_for_window(const char* program, bool has_windowless_mode = true);
 
 }  // namespace platform

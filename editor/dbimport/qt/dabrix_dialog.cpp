@@ -15,14 +15,14 @@
 #include <QTimer>
 
 #include "common/qt/big5_text.h"
+#include "common/qt/dialog_keys.h"
 
 DabrixWindow::DabrixWindow(DabrixDialog& d, QWidget* parent) : QDialog(parent), d_(d) {
   setObjectName("QX_DABRIX");
   setWindowTitle(QString::fromUtf8(d.access_mode ? "Access 檔案轉成文字檔" : "Excel 檔案轉成文字檔"));
   source_ = named(new QLineEdit(this), 1130);
   dest_ = named(new QLineEdit(this), 1131);
-  table_ = named(new QComboBox(this), 1133);
-  table_->setEditable(true);
+  table_ = named(typed_combo_box(this), 1133);
   comma_ = named(new QRadioButton(QString::fromUtf8("以逗號分隔"), this), 1137);
   tab_ = named(new QRadioButton(QString::fromUtf8("以TAB分隔"), this), 1138);
   auto* separators = new QButtonGroup(this);

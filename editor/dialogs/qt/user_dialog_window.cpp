@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "common/qt/dialog_keys.h"
 #include "editor/dialogs/qt/dialog_windows.h"
 #include "editor/dialogs/user_dialogs.h"
 #include "editor/links/save_quit.h"
@@ -177,9 +178,7 @@ void UserDialogWindow::build() {
       }
       case DLG_GROUPBOX: w = new QGroupBox(this); break;
       case DLG_COMBOBOX: {
-        auto* b = new QComboBox(this);
-        b->setEditable(true);
-        b->setInsertPolicy(QComboBox::NoInsert);
+        QComboBox* b = typed_combo_box(this);
         b->lineEdit()->installEventFilter(this);
         b->lineEdit()->setProperty("dialog_control", index);
         connect(b, &QComboBox::editTextChanged, this, [this, index](const QString& text) {
@@ -249,6 +248,14 @@ void UserDialogWindow::build() {
       if (width == 0 || width > text_width) width = text_width;
     }
     if (height == 0) height = std::max(m.height(), w->sizeHint().height());
+    if (c.kind == DLG_COMBOBOX) {
+      // The height given is the box dropped down, its list included: closed
+      // it is one line high, and the list shows the rows the rest holds.
+      auto* box = static_cast<QComboBox*>(w);
+      const int closed = w->sizeHint().height();
+      box->setMaxVisibleItems(std::max(1, (height - closed) / std::max(1, m.height())));
+      height = closed;
+    }
     int x = c.x * base_x_ / 4, y = c.y * base_y_ / 8;
     if (c.kind == DLG_CTEXT) x -= width / 2;
     if (c.kind == DLG_RTEXT) {

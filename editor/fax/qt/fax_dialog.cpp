@@ -21,6 +21,7 @@
 #include "editor/command/builtin_calls.h"
 #include "editor/print/font_list.h"
 #include "common/qt/big5_text.h"
+#include "common/qt/dialog_keys.h"
 
 namespace {
 
@@ -40,14 +41,23 @@ QStringList font_names() {
 
 FaxDialog::FaxDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_FAX_DIALOG");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("Tarvex傳真系統"));
   setAttribute(Qt::WA_DeleteOnClose);
-  // Closing destroys the dialog: the next one starts from the defaults.
+  // Closing the window destroys the dialog: the next one starts from the
+  // defaults. "取消" and Esc only hide it (reject).
   connect(this, &QObject::destroyed, [] { fax_settings = default_fax_settings(); });
   const auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
   const auto edit = [this](int id) { return named(new QLineEdit(this), id); };
   const auto check = [this](const char* text, int id) { return named(new QCheckBox(QString::fromUtf8(text), this), id); };
-  const auto button = [this](const char* text, int id) { return named(new QPushButton(QString::fromUtf8(text), this), id); };
+  // No button is the dialog's default: Enter in a field presses nothing
+  // (never "清單檔", whose file would replace the number typed), and on a
+  // button it presses that button.
+  const auto button = [this](const char* text, int id) {
+    auto* b = named(new QPushButton(QString::fromUtf8(text), this), id);
+    b->setAutoDefault(false);
+    return b;
+  };
 
   number_ = edit(1146);
   number_->setMaxLength(259);
@@ -247,6 +257,20 @@ void FaxDialog::press(int id) {
   fax_dialog_button(fax_settings, id);
   if (id == FAX_LOAD_SETTINGS) show_settings();
   else enable_fields();
+}
+
+void FaxDialog::reject() { hide(); }
+
+void FaxDialog::hideEvent(QHideEvent* event) {
+  // Hidden, the dialog still holds what was typed and chosen: the next
+  // [faxdialog] shows it again from the settings.
+  read_settings();
+  QDialog::hideEvent(event);
+}
+
+void FaxDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
+  QDialog::keyPressEvent(event);
 }
 
 FaxDialog* fax_dialog() { return the_dialog.data(); }

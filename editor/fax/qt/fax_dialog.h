@@ -9,6 +9,8 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QHideEvent;
+class QKeyEvent;
 
 class FaxDialog : public QDialog {
  public:
@@ -18,6 +20,12 @@ class FaxDialog : public QDialog {
   void read_settings();
   // Runs a button as a click does.
   void press(int id);
+  // "取消(&C)" and Esc hide the dialog, as it stands.
+  void reject() override;
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void enable_fields();

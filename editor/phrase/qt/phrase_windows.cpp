@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "common/qt/dialog_keys.h"
 #include "editor/phrase/phrase_dialogs.h"
 #include "platform/codec.h"
 
@@ -47,6 +48,7 @@ QPoint place_under_caret(QWidget* dialog) {
 
 PhraseKeyDialog::PhraseKeyDialog(const std::string& initial, bool end_on_blank, QWidget* parent) : QDialog(parent) {
   setObjectName("QX_PHRASE");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("片語"));
   auto* row = new QHBoxLayout(this);
   row->addWidget(new QLabel(QString::fromUtf8("片語："), this));
@@ -81,6 +83,7 @@ void PhraseKeyDialog::finish(int code, const QString& text) {
 
 PhraseSelectDialog::PhraseSelectDialog(const std::vector<std::string>& items, QWidget* parent) : QDialog(parent) {
   setObjectName("QX_PHRASE_SELECT");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("選擇片語"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 6, 10, 10);
@@ -133,6 +136,7 @@ bool PhraseSelectDialog::eventFilter(QObject* watched, QEvent* event) {
 
 PhraseSetupDialog::PhraseSetupDialog(const PhraseSettings& s, QWidget* parent) : QDialog(parent) {
   setObjectName("QX_PHRASE_SETUP");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("片語設定"));
   auto* layout = new QVBoxLayout(this);
   const auto group = [&](const char* title, const std::vector<std::pair<int, const char*>>& choices, int checked,

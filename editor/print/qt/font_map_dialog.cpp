@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/qt/dialog_keys.h"
 #include "editor/command/interpreter.h"
 #include "editor/print/font_list.h"
 #include "editor/print/qt/print_dialogs.h"
@@ -13,16 +14,15 @@
 
 FontMapDialog::FontMapDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_FONTDLG");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("字體對應"));
   const FontFaces fonts = enumerate_fonts();
   const FontLetterTable table = read_print_font_map();
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   for (int row = 0; row < FONT_LETTER_ROWS; ++row) {
-    auto* box = new QComboBox;
+    QComboBox* box = typed_combo_box();
     box->setObjectName(QString::number(1100 + row));
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
     box->lineEdit()->setMaxLength(31);
     boxes_[row] = box;
     const bool english = row == 26;

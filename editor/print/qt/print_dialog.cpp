@@ -5,12 +5,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "common/qt/dialog_keys.h"
 #include "editor/document/document_ring.h"
 #include "editor/print/font_list.h"
 #include "editor/print/print_handoff.h"
@@ -39,6 +41,7 @@ QLabel* label(const char* text, int id = 0) {
 
 PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("QX_PRINT_DIALOG");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("列印"));
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
@@ -46,10 +49,8 @@ PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
   printers_->setObjectName("1104");
   grid->addWidget(label("印表機"), 0, 0);
   grid->addWidget(printers_, 0, 1, 1, 2);
-  files_ = new QComboBox;
+  files_ = typed_combo_box();
   files_->setObjectName("1243");
-  files_->setEditable(true);
-  files_->setInsertPolicy(QComboBox::NoInsert);
   grid->addWidget(label("檔案"), 1, 0);
   grid->addWidget(files_, 1, 1);
   QPushButton* browse_button = button("瀏覽", 1241);
@@ -86,10 +87,8 @@ PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(range);
 
   auto* settings_row = new QHBoxLayout;
-  settings_ = new QComboBox;
+  settings_ = typed_combo_box();
   settings_->setObjectName("1084");
-  settings_->setEditable(true);
-  settings_->setInsertPolicy(QComboBox::NoInsert);
   settings_->lineEdit()->setMaxLength(23);
   QPushButton* add = button("新增", 1202);
   QPushButton* remove = button("刪除", 1203);
@@ -213,8 +212,17 @@ void PrintDialog::print_or_preview(bool print) {
 }
 
 void PrintDialog::reject() {
+  // Hidden, the dialog keeps what the user typed (copies, pages, the
+  // range and the printer) for the next print command.
+  store();
   quit_after_print();
   QDialog::reject();
+}
+
+void PrintDialog::refresh() {
+  fill_settings();
+  fill_file_box();
+  show_setting_printer();
 }
 
 void PrintDialog::open_setup() {
@@ -226,9 +234,12 @@ void PrintDialog::open_setup() {
 }
 
 void install_print_dialogs() {
+  // Made by the first print command, then only shown and hidden.
   show_print_dialog = [] {
-    PrintDialog dialog(QApplication::activeWindow());
-    dialog.exec();
+    static QPointer<PrintDialog> dialog;
+    if (!dialog) dialog = new PrintDialog(QApplication::activeWindow());
+    else dialog->refresh();
+    dialog->exec();
   };
   font_map_dialog = [] {
     FontMapDialog dialog(QApplication::activeWindow());

@@ -20,9 +20,11 @@ class PrintDialog : public QDialog {
   // The buttons, as clicking them does.
   void print_or_preview(bool print);
   void open_setup();
-  // "取消(&C)" and closing the window: a print that was to close the
+  // "取消(&C)", Esc and closing the window: a print that was to close the
   // document closes it now.
   void reject() override;
+  // Shown again: the lists and the file box as the command left them.
+  void refresh();
 
  private:
   void fill_settings();

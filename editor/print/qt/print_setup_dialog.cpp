@@ -12,6 +12,7 @@
 
 #include <span>
 
+#include "common/qt/dialog_keys.h"
 #include "editor/print/font_list.h"
 #include "editor/print/print_setup.h"
 #include "editor/print/qt/print_dialogs.h"
@@ -21,10 +22,8 @@
 namespace {
 
 QComboBox* combo(int id, bool editable) {
-  auto* c = new QComboBox;
+  QComboBox* c = editable ? typed_combo_box() : new QComboBox;
   c->setObjectName(QString::number(id));
-  c->setEditable(editable);
-  if (editable) c->setInsertPolicy(QComboBox::NoInsert);
   return c;
 }
 
@@ -184,6 +183,7 @@ W* field(const QWidget& dialog, int id) {
 PrintSetupDialog::PrintSetupDialog(const std::string& printer_entry, QWidget* parent)
     : QDialog(parent), printer_entry_(printer_entry) {
   setObjectName("QX_PRINT_SETUP");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("列印設定"));
   auto* layout = new QGridLayout(this);
   for (const Group& g : kGroups) {

@@ -15,6 +15,7 @@
 #include "editor/core/host.h"
 #include "editor/proof/speller_binding.h"
 #include "common/qt/big5_text.h"
+#include "common/qt/dialog_keys.h"
 
 namespace {
 
@@ -45,14 +46,14 @@ QWidget* active_window() { return QApplication::activeWindow(); }
 
 SpellSetupDialog::SpellSetupDialog(QWidget* parent) : QDialog(parent), model_(open_spell_setup()) {
   setObjectName("QX_SPELLSETUP");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("『Quorvel』設定對話窗"));
   auto* layout = new QVBoxLayout(this);
 
   auto* lists_box = new QGroupBox(QString::fromUtf8("分類詞庫"));
   auto* lists_layout = new QGridLayout(lists_box);
-  lists_ = new QComboBox;
+  lists_ = typed_combo_box();
   lists_->setObjectName("1111");
-  lists_->setEditable(true);
   lists_layout->addWidget(lists_, 0, 0, 1, 4);
   auto* add = button("新增", "1114");
   auto* remove = button("刪除", "1115");
@@ -154,6 +155,7 @@ void SpellSetupDialog::confirm() {
 
 SpellAddDialog::SpellAddDialog(SpellSetupModel& model, QWidget* parent) : QDialog(parent), model_(model) {
   setObjectName("QX_SPELLADD");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("新增詞庫"));
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
@@ -173,6 +175,7 @@ void SpellAddDialog::confirm() {
 
 SugestDialog::SugestDialog(const std::string& wrong, const std::string& right, QWidget* parent) : QDialog(parent) {
   setObjectName("QX_SPELL_SUGEST");
+  enter_presses_focused_button(this);
   setWindowTitle(QString::fromUtf8("建議詞"));
   auto* layout = new QGridLayout(this);
   auto* wrong_label = new QLabel(QString::fromUtf8("錯誤詞："));

@@ -29,52 +29,7 @@ using namespace window_test;
 
 namespace {
 
-class FrameReplaceTest : public EditorWindowTest {
- protected:
-  void SetUp() override {
-    platform::set_program_folder(SCRIVANE_BIN_DIR);
-    EditorWindowTest::SetUp();
-  }
-  // Where the keys go: the widget with the focus. A dialog that closed
-  // hands the focus back to the window it covered, as the window manager
-  // does.
-  static QWidget* focus() {
-    if (!QApplication::focusWidget()) {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && dynamic_cast<FrameWindow*>(w)) w->activateWindow();
-      QApplication::processEvents();
-    }
-    return QApplication::focusWidget();
-  }
-  static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(focus(), key, modifiers);
-    QApplication::processEvents();
-  }
-  void command_line(const std::string& command) {
-    if (!cursor_in_command_line()) press(Qt::Key_Escape);
-    ASSERT_TRUE(cursor_in_command_line());
-    QTest::keyClicks(focus(), QString::fromStdString(command));
-    press(Qt::Key_Return);
-  }
-  // Runs `in_dialog` on the modal dialog of that name once it shows, while
-  // `open_it` opens it.
-  static void with_dialog(const char* name, const std::function<void()>& open_it,
-                          const std::function<void(QDialog&)>& in_dialog) {
-    bool seen = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      // Keys go to it once it has the focus, as from the window system.
-      if (!dialog || dialog->objectName() != name || seen || !dialog->focusWidget()) return;
-      seen = true;
-      in_dialog(*dialog);
-    });
-    watch.start(10);
-    open_it();
-    watch.stop();
-    EXPECT_TRUE(seen) << name << " never showed";
-  }
-};
+class FrameReplaceTest : public ProfileWindowTest {};
 
 // --- the frame's size --------------------------------------------------------------
 
@@ -141,6 +96,88 @@ TEST_F(FrameReplaceTest, TheReplaceQuestionShowsItsMatch) {
   const std::string expected{text, mark, mark, mark, text, text};
   EXPECT_EQ(attributes, expected) << "one in the mark colour";
   EXPECT_EQ(read_line_text(*current_document, 1), "xx one") << "Esc replaced nothing";
+}
+
+// Replacing apple by APPLE (answered Esc at the question) and then banana
+// by BANANA: Ctrl+H offers banana and BANANA, and Enter, Enter, Enter
+// (old text, new text, letters) replaces the next banana, never apple.
+TEST_F(FrameReplaceTest, EnterInTheReplaceDialogKeepsTheTextsOffered) {
+  open_on("apple banana banana\r\nend\r\n");
+  const auto replace = [&](const char* old_text, const char* new_text, const char* letters) {
+    with_dialog("QX_REPLACE_DIALOG", [] { press(Qt::Key_H, Qt::ControlModifier); }, [&](QDialog&) {
+      // Each field's offer cleared (Ctrl+A, Backspace), the text typed,
+      // Enter to the next field; Enter in the letters replaces.
+      for (const char* typed : {old_text, new_text, letters}) {
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_Backspace);
+        QTest::keyClicks(focus(), typed);
+        press(Qt::Key_Return);
+      }
+    });
+  };
+  with_dialog("QX_REPLACE_QUERY", [&] { replace("apple", "APPLE", "Q"); },
+              [](QDialog& query) { QTest::keyClick(&query, Qt::Key_Escape); });
+  replace("banana", "BANANA", "");
+  ASSERT_EQ(read_line_text(*current_document, 0), "apple BANANA banana");
+  std::string old_after_enter, new_after_enter;
+  with_dialog("QX_REPLACE_DIALOG", [] { press(Qt::Key_H, Qt::ControlModifier); }, [&](QDialog& dialog) {
+    press(Qt::Key_Return);
+    old_after_enter = dialog.findChild<QComboBox*>("1150")->currentText().toStdString();
+    press(Qt::Key_Return);
+    new_after_enter = dialog.findChild<QComboBox*>("1156")->currentText().toStdString();
+    press(Qt::Key_Return);
+  });
+  EXPECT_EQ(old_after_enter, "banana");
+  EXPECT_EQ(new_after_enter, "BANANA");
+  EXPECT_EQ(read_line_text(*current_document, 0), "apple BANANA BANANA");
+  EXPECT_EQ(current_document->line_count, 2) << "no Enter reached the text";
+}
+
+// In the replace question, Tab to "不要(N)" and Enter leaves the match as
+// it is, as the button says.
+TEST_F(FrameReplaceTest, EnterOnAFocusedButtonPressesThatButton) {
+  open_on("one one\r\n");
+  std::string focused;
+  int questions = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* query = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!query || query->objectName() != "QX_REPLACE_QUERY" || !query->isVisible() || !query->focusWidget()) return;
+    // The first: No by Tab and Enter; the second: Esc.
+    if (++questions == 1) {
+      press(Qt::Key_Tab);
+      focused = focus()->objectName().toStdString();
+      press(Qt::Key_Return);
+    } else {
+      QTest::keyClick(query, Qt::Key_Escape);
+    }
+  });
+  watch.start(10);
+  command_line("top][c/one/two/*Q");
+  watch.stop();
+  EXPECT_EQ(focused, "1100");
+  EXPECT_EQ(questions, 2) << "No goes on to the next match";
+  EXPECT_EQ(read_line_text(*current_document, 0), "one one");
+}
+
+// Inside a marked line the whole mark is in the mark colour: the match the
+// question is about shows in that colour reversed.
+TEST_F(FrameReplaceTest, TheReplaceQuestionInAMarkShowsWhichMatch) {
+  open_on("zero\r\nxx one one\r\nthree\r\n");
+  std::string attributes;
+  with_dialog("QX_REPLACE_QUERY", [&] { command_line("line 2][mark line][begin line][c/one/two/*QM"); },
+              [&](QDialog& dialog) {
+                unsigned char cells[20];
+                read_display_cells(cells, 20, 1, 0);
+                for (int i = 0; i < 10; ++i) attributes += static_cast<char>(cells[2 * i + 1]);
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+              });
+  const int mark_colour = color_items[1] & 0xFF;
+  const char mark = static_cast<char>(mark_colour);
+  const char match = static_cast<char>(((mark_colour & 0x0F) << 4) | (mark_colour >> 4));
+  const std::string expected{mark, mark, mark, match, match, match, mark, mark, mark, mark};
+  EXPECT_EQ(attributes, expected) << "the first one reversed, the rest of the mark as it was";
+  EXPECT_EQ(read_line_text(*current_document, 1), "xx one one");
 }
 
 // --- where a failed macro stands --------------------------------------------------------

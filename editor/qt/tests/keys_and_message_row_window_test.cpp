@@ -78,12 +78,13 @@ TEST_F(KeysWindowTest, AKeyMarkInAMessageIsAWordAClickPresses) {
   EXPECT_EQ(file_bytes(file_), "abc\r\nyzx\r\n");
 }
 
-// Ctrl+F, a text and Enter: once the search found it, its "Searching ..."
+// Ctrl+F, a text, Enter and Enter: once the search found it, its "Searching ..."
 // text is gone from the message row.
 TEST_F(KeysWindowTest, TheSearchProgressTextGoesWhenTheSearchEnds) {
   open_active("abc\r\nxx ZZEND yy\r\n");
   key_with_dialog("Ctrl-F", "QX_SEARCH_DIALOG", [](QWidget* dialog) {
     desktop_type(dialog, "ZZEND");
+    desktop_key(dialog, "Enter");  // on to the letters
     desktop_key(dialog, "Enter");
   });
   EXPECT_EQ(current_document->current_line, 1) << "not found";

@@ -1,6 +1,7 @@
 // The search dialog under the offscreen platform: its boxes and letters, the
-// multi-file mode, Enter searching from the text and the letters, the
-// history list, and a whole [search] run through the modal dialog.
+// multi-file mode, Enter moving from the text to the letters and searching
+// from there, the history list, and a whole [search] run through the modal
+// dialog.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -76,10 +77,13 @@ TEST_F(SearchDialogTest, FilePatternTypedInTheLettersSwitchesToMultiFile) {
   EXPECT_TRUE(pattern->isEnabled());
   EXPECT_FALSE(child<QCheckBox>(dialog, "1136")->isEnabled());
   EXPECT_EQ(letters->text(), "");
-  // A multi-file search asks for its pattern before Enter searches.
+  // A multi-file search asks for its pattern before Enter searches: Enter
+  // goes from the text to the letters and on to the pattern.
   auto* text = child<QComboBox>(dialog, "1145");
   text->setFocus();
   QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(dialog.focusWidget(), letters);
+  QTest::keyClick(letters, Qt::Key_Return);
   EXPECT_EQ(dialog.focusWidget(), pattern);
   EXPECT_EQ(dialog.result(), 0);
   pattern->setText("*.txt");
@@ -119,12 +123,16 @@ TEST_F(SearchDialogTest, SearchCommandRunsThroughTheModalDialog) {
     auto* dialog = dynamic_cast<SearchDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     shown = true;
-    // Typed into the search text, Enter searches.
+    // Typed into the search text, Enter goes to the letters and a second
+    // Enter searches.
     auto* text = dialog->findChild<QComboBox*>("1145");
     text->setFocus();
     text->lineEdit()->clear();
     QTest::keyClicks(text->lineEdit(), "NEEDLE");
     QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+    QWidget* letters = dialog->findChild<QLineEdit*>("1135");
+    EXPECT_EQ(dialog->focusWidget(), letters);
+    QTest::keyClick(letters, Qt::Key_Return);
   });
   const std::string macro = "[e t.txt][top][search]";
   execute_macro_text(macro.data(), static_cast<int>(macro.size()));

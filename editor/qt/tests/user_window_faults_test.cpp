@@ -25,6 +25,7 @@
 #include "editor/links/save_quit.h"
 #include "editor/menus/menu_model.h"
 #include "editor/qt/qt_menus.h"
+#include "editor/links/edition.h"
 #include "editor/qt/tests/window_fixture.h"
 #include "editor/treeview/qt/tree_view_dialog.h"
 #include "platform/folders.h"
@@ -306,14 +307,21 @@ TEST_F(UserWindowTest, TheStatusLineKeepsTheColumnApartFromTheMode) {
   }
 }
 
-TEST_F(UserWindowTest, TheTitleNamesTheProgramOnce) {
+// The frame's title is the edition's product title, the line character
+// and the document, and a "*" once it is modified; the program adds no
+// name of its own after it.
+TEST_F(UserWindowTest, TheTitleIsTheProductTitleAndTheDocument) {
   open({file_});
-  const QString title = frame_->windowTitle();
-  EXPECT_TRUE(title.contains("a.txt")) << title.toStdString();
-  // The desktop adds the program's name to a title that does not end with it.
-  const QString program = QGuiApplication::applicationDisplayName();
-  const QString shown = program.isEmpty() || title.endsWith(program) ? title : title + " \u2014 " + program;
-  EXPECT_EQ(shown.count("Scrivane"), 1) << shown.toStdString();
+  const QString product = QString::fromStdString(edition_identity.product_title);
+  QString title = frame_->windowTitle();
+  EXPECT_TRUE(title.startsWith(product + QString::fromUtf8(" \u2500 "))) << title.toStdString();
+  EXPECT_TRUE(title.endsWith("a.txt")) << title.toStdString();
+  EXPECT_FALSE(title.contains("Scrivane")) << title.toStdString();
+  to_text();
+  QTest::keyClicks(frame_->edit_window(), "x");
+  front_end_after_input();
+  title = frame_->windowTitle();
+  EXPECT_TRUE(title.endsWith("a.txt *")) << title.toStdString();
 }
 
 TEST_F(UserWindowTest, TheTreeViewIsReadableAndTakesTheKeys) {

@@ -8,6 +8,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QPointer>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -29,11 +32,13 @@
 #include "editor/core/errors.h"
 #include "editor/session/engine_session.h"
 #include "editor/core/host.h"
+#include "editor/document/document_ring.h"
 #include "editor/qt/edit_window.h"
 #include "editor/qt/frame_window.h"
 #include "editor/qt/front_end.h"
 #include "editor/shell/cell_screen.h"
 #include "platform/events.h"
+#include "platform/folders.h"
 
 namespace window_test {
 
@@ -238,5 +243,61 @@ class EditorWindowTest : public ::testing::Test {
   FrameWindow* frame_ = nullptr;
   std::unique_ptr<BoxCloser> boxes_;  // every box shown is answered No
 };
+
+#ifdef SCRIVANE_BIN_DIR
+// The window with the shipped profile, menus and messages of the build,
+// and keys sent as the window system sends them.
+class ProfileWindowTest : public EditorWindowTest {
+ protected:
+  void SetUp() override {
+    platform::set_program_folder(SCRIVANE_BIN_DIR);
+    EditorWindowTest::SetUp();
+  }
+  static QWidget* focus() { return focused_widget(); }
+  // A key to the widget with the focus, as the window system sends it.
+  static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(focused_widget(), key, modifiers);
+    QApplication::processEvents();
+  }
+  // A command typed on the command line, then Enter.
+  void command_line(const std::string& command) {
+    if (!cursor_in_command_line()) press(Qt::Key_Escape);
+    ASSERT_TRUE(cursor_in_command_line());
+    QTest::keyClicks(focused_widget(), QString::fromStdString(command));
+    press(Qt::Key_Return);
+  }
+  // Runs `in_dialog` on the modal dialog of that name once it shows (and
+  // has the focus, so keys reach it as from the window system), while
+  // `open_it` opens it.
+  static void with_dialog(const char* name, const std::function<void()>& open_it,
+                          const std::function<void(QDialog&)>& in_dialog) {
+    bool seen = false;
+    // A dialog that in_dialog left open (the keys did not close it) is
+    // closed after a while, and the test fails instead of waiting for ever.
+    QPointer<QDialog> acted_on;
+    QDeadlineTimer left_open;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (acted_on && acted_on->isVisible() && left_open.hasExpired()) {
+        ADD_FAILURE() << name << " was left open";
+        acted_on->reject();
+        return;
+      }
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog || dialog->objectName() != name || seen || !dialog->focusWidget() ||
+          QApplication::activeWindow() != dialog)
+        return;
+      seen = true;
+      acted_on = dialog;
+      left_open.setRemainingTime(10000);
+      in_dialog(*dialog);
+    });
+    watch.start(10);
+    open_it();
+    watch.stop();
+    EXPECT_TRUE(seen) << name << " never showed";
+  }
+};
+#endif
 
 }  // namespace window_test

@@ -90,17 +90,18 @@ TEST_F(StatusLineTest, FrameTitleWithTheNameOrTheCaption) {
   open_numbered(3);
   redraw_screen();
   const std::string name = current_document->name;
-  EXPECT_EQ(last_frame_title(), "Scrivane \xA2\x77 " + name + "  ");
+  // The edition's product title first.
+  EXPECT_EQ(last_frame_title(), "TarvexXP(V8.0) \xA2\x77 " + name + "  ");
   ASSERT_EQ(run("[line 1]\"X\""), 0);
   redraw_screen();
   EXPECT_EQ(text(0, 0, 7), "Xline 1");
-  EXPECT_EQ(last_frame_title(), "Scrivane \xA2\x77 " + name + " *");
+  EXPECT_EQ(last_frame_title(), "TarvexXP(V8.0) \xA2\x77 " + name + " *");
   const int titles = host.titles;
   redraw_screen();
   EXPECT_EQ(host.titles, titles) << "the title is set only when it changed";
   run("[set caption My work]");
   redraw_screen();
-  EXPECT_EQ(last_frame_title(), "Scrivane \xA2\x77 My work");
+  EXPECT_EQ(last_frame_title(), "TarvexXP(V8.0) \xA2\x77 My work");
   EXPECT_STREQ(frame_title(), last_frame_title().c_str());
 }
 

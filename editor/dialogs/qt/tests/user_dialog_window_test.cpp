@@ -133,6 +133,25 @@ TEST_F(UserDialogWindowTest, EveryControlKindByMouseAndKeys) {
   EXPECT_EQ(number_var("ListBoxNdx5"), 2);
 }
 
+// The height a [combobox] is given holds its list dropped down: closed it
+// is one line high, and a button placed below that line (made before it)
+// is seen and clicked, not covered by the box.
+TEST_F(UserDialogWindowTest, AComboBoxIsDrawnClosedAndCoversNoButtonBelowIt) {
+  const char* const FORM =
+      "[dialogbox Pick,-1,-1,120,100,0][pushbutton &Go,7,5,22,40,14]"
+      "[combobox fruit.lst,3,5,5,80,60][defpushbutton OK,1,60,80,40,14][enddialog]";
+  EXPECT_EQ(run_with(FORM, [](QWidget* w) {
+              auto* combo = find<QComboBox>(w, "combobox3");
+              auto* go = find<QPushButton>(w, "pushbutton7");
+              EXPECT_LE(combo->height(), combo->sizeHint().height());
+              EXPECT_FALSE(combo->geometry().intersects(go->geometry()));
+              EXPECT_EQ(w->childAt(go->geometry().center()), go);
+              QTest::mouseClick(go, Qt::LeftButton);
+            }),
+            0);
+  EXPECT_EQ(number_var("PushButton"), 7);
+}
+
 TEST_F(UserDialogWindowTest, TypedTextIsDataAndEscLeavesTheVariables) {
   const char* const ASK = "[dialogbox Ask,-1,-1,120,40,0][edittext NULL,1,5,5,100,12][enddialog][%got=%EditText1]";
   EXPECT_EQ(run_with(ASK, [](QWidget* w) {
