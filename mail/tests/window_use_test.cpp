@@ -324,6 +324,8 @@ TEST_F(WindowUse, AHandoverWhoseTextCannotBeReadIsNotShownInPart) {
   EXPECT_TRUE(main().edSubject->text().isEmpty());
   EXPECT_EQ(ReadFile(data), handover);
   EXPECT_TRUE(fs::exists(to));
+}
+
 // The about box's address lines open what they name: the support address
 // a new composer to it, beside the first window; the web address and the
 // telephone number the maker's web page, through the desktop's opener.
