@@ -11,19 +11,24 @@
 
 namespace print_service {
 
-// Where the service was looked for ("host:port", or the local socket's
-// path) when it does not answer there as a print service: nobody takes
-// the connection, or what takes it closes it or answers a request for the
-// default printer with anything but IPP (then what it did follows the
-// place: "127.0.0.1:631, which answered no print service's request: ...").
-// None when it answers.
-inline std::optional<std::string> unreachable() {
+// How the service failed to answer where it was looked for: `where` is
+// "host:port" or the local socket's path; `said` is empty when nobody took
+// the connection, else what the connection did instead of answering a
+// request for the default printer with IPP (closed it, or sent anything
+// else).
+struct Unanswered {
+  std::string where;
+  std::string said;
+};
+
+// None when the service answers as a print service.
+inline std::optional<Unanswered> unanswered() {
   const char* server = cupsServer();
   const int port = ippPort();
   std::string where = server ? server : "";
   if (where.empty() || where.front() != '/') where += ":" + std::to_string(port);
   http_t* http = httpConnect2(server, port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-  if (!http) return where;
+  if (!http) return Unanswered{where, {}};
   // A listener that never answers is given up after a few seconds.
   httpSetTimeout(http, 5.0, nullptr, nullptr);
   ipp_t* answer = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
@@ -32,7 +37,19 @@ inline std::optional<std::string> unreachable() {
   ippDelete(answer);
   httpClose(http);
   if (answer || status == IPP_STATUS_ERROR_NOT_FOUND) return std::nullopt;
-  return where + ", which answered no print service's request: " + (said.empty() ? ippErrorString(status) : said);
+  // No answer at all leaves the library's last status at success, which
+  // says nothing of what happened.
+  if (status <= IPP_STATUS_OK_CONFLICTING) return Unanswered{where, "no IPP answer came (the connection was closed)"};
+  return Unanswered{where, said.empty() ? ippErrorString(status) : said};
+}
+
+// The same in one line: where, and what happened there, if anything did
+// ("127.0.0.1:631, which answered no print service's request: ...").
+inline std::optional<std::string> unreachable() {
+  const std::optional<Unanswered> u = unanswered();
+  if (!u) return std::nullopt;
+  if (u->said.empty()) return u->where;
+  return u->where + ", which answered no print service's request: " + u->said;
 }
 
 }  // namespace print_service

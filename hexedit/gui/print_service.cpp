@@ -24,8 +24,11 @@ QString Reason() { return QString::fromUtf8(cupsLastErrorString()); }
 }  // namespace
 
 QString NoQueueReason() {
-  if (const auto where = print_service::unreachable())
-    return QString::fromUtf8("列印服務 (CUPS) 在 %1 沒有回應, 沒有列印。").arg(QString::fromStdString(*where));
+  if (const auto u = print_service::unanswered()) {
+    const QString where = QString::fromStdString(u->where);
+    if (u->said.empty()) return QString::fromUtf8("列印服務 (CUPS) 在 %1 沒有回應, 沒有列印。").arg(where);
+    return QString::fromUtf8("列印服務 (CUPS, %1) 沒有正確回答: %2, 沒有列印。").arg(where, QString::fromStdString(u->said));
+  }
   ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, ippNewRequest(IPP_OP_CUPS_GET_PRINTERS), "/");
   if (!response || Failed()) {
     ippDelete(response);

@@ -187,14 +187,27 @@ TEST(StoppedSaves, ASaveInPlaceIsFinishedBeforeASignalEndsTheProgram) {
 // Killed outright while its bytes go in, the save leaves the file cut: the
 // next start names the file and the backup that holds its old bytes, once.
 TEST(StoppedSaves, ASaveInPlaceKilledMidwayIsNamedWithItsBackupAtTheNextStart) {
-  const std::string old = Bytes('o');
+  const std::string old = Bytes('o'), saved = 'N' + old.substr(1);
   ScratchFolder dir;
   const fs::path file = dir / "data.bin";
-  WriteFile(file, old);
-  fs::create_hard_link(file, dir / "second-name.bin");
-  const Stopped s = StopSave(file, RecordFolder(), "save-", SIGKILL, std::chrono::milliseconds(20));
-  ASSERT_TRUE(s.caught) << "the kill came after the save";
-  ASSERT_TRUE(WIFSIGNALED(s.status));
+  // A kill that comes once every byte is in leaves a whole file, which is
+  // not named; the moments are tried until one cuts it.
+  bool cut = false;
+  for (const int delay : {20, 10, 5, 30, 2, 15}) {
+    fs::remove(dir / "second-name.bin");
+    WriteFile(file, old);
+    fs::create_hard_link(file, dir / "second-name.bin");
+    const Stopped s = StopSave(file, RecordFolder(), "save-", SIGKILL, std::chrono::milliseconds(delay));
+    if (!s.caught) continue;
+    ASSERT_TRUE(WIFSIGNALED(s.status));
+    const std::string now = ReadFile(file);
+    if (now != old && now != saved) {
+      cut = true;
+      break;
+    }
+    RunProgram(file);  // takes the record of a whole file back
+  }
+  ASSERT_TRUE(cut) << "no kill came while the bytes went in";
   EXPECT_EQ(ReadFile(dir / "data.bak"), old);
   WaitForTheNextSecond();
   const std::string said = RunProgram(dir / "second-name.bin");

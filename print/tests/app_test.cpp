@@ -525,7 +525,7 @@ TEST_F(AppTest, WithoutAnEditorTheBoxNamesWhatWasTried) {
   wait_until([&] { return !boxes.said.empty(); }, 3000);
   platform::set_program_folder(program_folder);
   if (saved_visual) ::setenv("VISUAL", saved_visual->c_str(), 1);
-  for (const std::string& tried : {(empty / "scrivane").string() + "): not there", std::string("$EDITOR (vi): no terminal"),
+  for (const std::string& tried : {"(in " + empty.string() + "): not there", std::string("$EDITOR (vi): no terminal"),
                                    std::string("xdg-open"), std::string("not found")})
     EXPECT_NE(boxes.said.find(tried), std::string::npos) << tried << " in " << boxes.said;
   EXPECT_EQ(boxes.said.find("NOTEPAD"), std::string::npos) << boxes.said;

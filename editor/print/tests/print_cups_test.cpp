@@ -194,8 +194,10 @@ TEST_F(PrintThroughCups, BatchPrintsOfAVerticalSettingAreTurned) {
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
   std::error_code ec;
+  // The user's programs keep their lock files in a folder of their own
+  // there when no runtime folder is set; it is no print's copy.
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
+    if (it->path().filename() != "save-locks") names.push_back(it->path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
