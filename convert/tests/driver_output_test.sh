@@ -74,7 +74,7 @@ check "a good run: the link stays a link" test -L link.gb
 whole_or_earlier() { cmp -s "$1" earlier.gb || cmp -s "$1" expected.gb; }
 stopped=0
 for sig in TERM INT; do
-  for delay in 0.05 0.4; do
+  for delay in 0.005 0.02 0.05 0.4; do
     cp earlier.gb "stop.gb"
     "$driver" --one-cpu --window 4096 big5togb in.txt stop.gb 2> err &
     pid=$!
