@@ -249,16 +249,16 @@ bool compile_condition(const char* p, const char* end, CompiledCondition& out) {
 // The name of an assignment `%name=value` and where its value begins, as
 // the assignment reads them; false for anything but a plain name and a
 // number expression, a quoted text without references, or one variable.
-bool compile_pieces(const char* text, const char* p, const char* end, CompiledText& t, std::int32_t& first_reference,
-                    bool user_only);
+bool compile_pieces(const char* text, const char* p, const char* end, CompiledText& t, std::int32_t& first_reference);
 
-// A quoted text with user variables in it that closes the command
-// ("%c="%t%w""): the text joined from its stretches and the variables'
-// values. What comes before the quote stands as written, as the argument
-// frame's expansion leaves it, and a reference ends at the closing quote
-// as it would before it; the references read no system variable, so that
-// a run that gives up and goes the ordinary way reads nothing twice that
-// could change.
+// A quoted text with variables in it that closes the command
+// ("%c="%t%w"", "%u='%String'"): the text joined from its stretches and
+// the variables' values. What comes before the quote stands as written, as
+// the argument frame's expansion leaves it, and a reference ends at the
+// closing quote as it would before it. A system variable is read only
+// where reading it twice gives the same and changes nothing (a run that
+// gives up goes the ordinary way, which reads it again): the run checks
+// that before it reads any.
 bool compile_joined(const char* text, const char* value, const char* end, CompiledCommand& out) {
   const char* const content = value + 1;
   const char* const last = end - 1;  // the closing quote
@@ -271,8 +271,11 @@ bool compile_joined(const char* text, const char* value, const char* end, Compil
   t.from = static_cast<std::int32_t>(content - text);
   t.length = static_cast<std::int32_t>(last - content);
   std::int32_t first_reference = t.length;
-  if (!compile_pieces(text, content, last, t, first_reference, true) || first_reference == t.length) return false;
+  if (!compile_pieces(text, content, last, t, first_reference) || first_reference == t.length) return false;
   out.kind = CompiledCommand::Kind::AssignJoined;
+  out.reads_system = std::any_of(t.pieces.begin(), t.pieces.end(), [](const CompiledText::Piece& piece) {
+    return piece.reference && piece.item.op == Op::System;
+  });
   out.quote_at = static_cast<int>(value - text);
   out.written_blanks = static_cast<int>(std::count(content, last, ' '));
   return true;
@@ -329,11 +332,10 @@ bool compile_assignment(const char* text, const char* end, CompiledCommand& out)
 // The text from p to end (inside a command starting at text) taken apart
 // into t's pieces as the argument frame's expansion reads it: stretches as
 // they stand, and references. False for what only that expansion reads (a
-// macro argument, an index, a row found by its beginning), and with
-// user_only for a system variable. first_reference is where the first
-// reference begins, from t.from; it stays when there is none.
-bool compile_pieces(const char* text, const char* p, const char* end, CompiledText& t, std::int32_t& first_reference,
-                    bool user_only) {
+// macro argument, an index, a row found by its beginning). first_reference
+// is where the first reference begins, from t.from; it stays when there is
+// none.
+bool compile_pieces(const char* text, const char* p, const char* end, CompiledText& t, std::int32_t& first_reference) {
   const auto stretch = [&](const char* from, const char* to) {
     const auto at = static_cast<std::int32_t>(from - text);
     if (!t.pieces.empty() && !t.pieces.back().reference && t.pieces.back().from + t.pieces.back().length == at)
@@ -380,7 +382,7 @@ bool compile_pieces(const char* text, const char* p, const char* end, CompiledTe
         ++p;
         continue;
       }
-      if (row->name != name || user_only) return false;
+      if (row->name != name) return false;
       piece.item = {Op::System, static_cast<std::int32_t>(row - system_variables)};
     }
     first_reference = std::min(first_reference, static_cast<std::int32_t>(p - text) - t.from);
@@ -404,7 +406,7 @@ bool compile_call(const char* text, int length, CompiledCommand& out) {
   t.from = static_cast<std::int32_t>(p - text);
   t.length = static_cast<std::int32_t>(end - p);
   std::int32_t first_reference = t.length;
-  if (!compile_pieces(text, p, end, t, first_reference, false)) return false;
+  if (!compile_pieces(text, p, end, t, first_reference)) return false;
   out.hash = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
   const std::string_view trimmed(text + t.from, static_cast<std::size_t>(t.length));
   out.row = find_builtin_command_by_prefix(out.hash, trimmed.substr(0, static_cast<std::size_t>(first_reference)),
@@ -452,30 +454,14 @@ bool expand_compiled_text(const CompiledText& text, const char* command, std::st
     }
     out += bytes;
   };
+  NumberText digits;
   for (const CompiledText::Piece& piece : text.pieces) {
-    const std::string_view written(command + piece.from, static_cast<std::size_t>(piece.length));
     if (!piece.reference) {
-      put(written);
-    } else if (piece.item.op == Op::Variable) {
-      const UserVariable* v = slot_variable(piece.item.value);
-      if (!v) {
-        put(written);
-      } else {
-        changed = true;
-        if (v->type == 'S') put(v->text);
-        else put(number_text(v->number).view());
-      }
+      put(std::string_view(command + piece.from, static_cast<std::size_t>(piece.length)));
     } else {
-      changed = true;
-      SystemVariable& row = system_variables[piece.item.value];
-      if (row.type == 'S') {
-        read_system_variable(row);
-        put(row.text);
-      } else {
-        std::int32_t value = system_variable_number(row);
-        if (row.type == 'B' && piece.bang) value = 1 - value;
-        put(number_text(value).view());
-      }
+      bool read;
+      put(compiled_reference_text(piece, command, digits, read));
+      changed |= read;
     }
     if ((matching ? matched : out.size()) >= static_cast<std::size_t>(EXPANDED_TEXT_LIMIT)) return false;
   }

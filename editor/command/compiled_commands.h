@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/command/argument_frame.h"
@@ -80,6 +81,7 @@ struct CompiledCommand {
   // run joined.
   int quote_at = 0;
   int written_blanks = 0;
+  bool reads_system = false;  // a system variable among the references
   mutable std::string joined;
   CompiledCondition condition;  // If
   // Call: a built-in command found once by its keyword (the row, and the
@@ -115,6 +117,34 @@ inline std::int32_t system_variable_number(SystemVariable& row) {
   if (row.type == 'D') value = static_cast<std::int16_t>(value);
   if (row.shown_one_higher) value += 1;
   return value;
+}
+
+// The text a reference of a compiled text stands for, as the argument
+// frame's expansion writes it: a user variable's value, or the reference
+// as written when the variable does not exist (`read` false then); a
+// system variable's value, read now. A number's digits go into `digits`.
+inline std::string_view compiled_reference_text(const CompiledText::Piece& piece, const char* command,
+                                                NumberText& digits, bool& read) {
+  read = true;
+  if (piece.item.op == CompiledExpression::Op::Variable) {
+    const UserVariable* v = slot_variable(piece.item.value);
+    if (!v) {
+      read = false;
+      return {command + piece.from, static_cast<std::size_t>(piece.length)};
+    }
+    if (v->type == 'S') return v->text;
+    digits = number_text(v->number);
+    return digits.view();
+  }
+  SystemVariable& row = system_variables[piece.item.value];
+  if (row.type == 'S') {
+    read_system_variable(row);
+    return row.text;
+  }
+  std::int32_t value = system_variable_number(row);
+  if (row.type == 'B' && piece.bang) value = 1 - value;
+  digits = number_text(value);
+  return digits.view();
 }
 
 // An operand's value; false for a variable missing or holding text.

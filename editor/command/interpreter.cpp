@@ -476,13 +476,21 @@ enum class Assigned { Nothing, Number, Text, Quoted };
 // line feed or a NUL in a value ends the text early, a blank splits the
 // command into other words, and a long command is cut.
 bool assign_joined(const CompiledCommand& c, const char* command, UserVariable& target) {
+  if (c.reads_system) {
+    // A system variable read through a getter might give another value
+    // when the ordinary run reads it again: that run reads them all.
+    for (const CompiledText::Piece& piece : c.text.pieces)
+      if (piece.reference && piece.item.op == CompiledExpression::Op::System &&
+          system_variables[piece.item.value].getter)
+        return false;
+  }
   std::string& value = c.joined;
   value.clear();
+  NumberText digits;
   for (const CompiledText::Piece& piece : c.text.pieces) {
-    const UserVariable* v = piece.reference ? slot_variable(piece.item.value) : nullptr;
-    if (!v) value.append(command + piece.from, static_cast<std::size_t>(piece.length));
-    else if (v->type == 'S') value += v->text;
-    else value += number_text(v->number).view();
+    bool read;
+    if (!piece.reference) value.append(command + piece.from, static_cast<std::size_t>(piece.length));
+    else value += compiled_reference_text(piece, command, digits, read);
   }
   // The expanded command as long as a command's text may be (a longer one
   // is cut, and is refused past the expansion's limit).
