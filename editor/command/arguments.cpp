@@ -1,14 +1,11 @@
 #include "editor/command/arguments.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
-#include <iterator>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "common/big5.h"
 #include "editor/core/errors.h"
@@ -147,21 +144,36 @@ void keep_words(const ArgumentFrame& f, std::string_view text, KeptWords& kept) 
 }
 
 void take_kept_words(ArgumentFrame& f, const KeptWords& kept) {
+  // As split_words leaves them: the words found lie in the text, those not
+  // found are none, and the rest of the line always lies in the text.
+  const int count = kept.count;
   f.count = kept.count;
-  for (int i = 0; i <= ARGUMENT_REST; ++i) {
-    f.words[i] = kept.at[i] < 0 ? nullptr : f.text + kept.at[i];
-    f.lengths[i] = kept.lengths[i];
-  }
+  for (int i = 0; i < ARGUMENT_REST; ++i) f.words[i] = nullptr;  // a fixed size: no call
+  for (int i = 0; i < count; ++i) f.words[i] = f.text + kept.at[i];
+  f.words[ARGUMENT_REST] = f.text + kept.at[ARGUMENT_REST];
+  static_assert(sizeof f.lengths == sizeof kept.lengths);
+  std::memcpy(f.lengths, kept.lengths, sizeof f.lengths);
 }
 
 // Frames given back, taken again first: every bracket command pushes one,
-// and a loop would otherwise make and free one a command.
-std::vector<std::unique_ptr<ArgumentFrame>> spare_frames;
+// and a loop would otherwise make and free one a command. They are linked
+// through `outer`, and freed when the program ends.
+struct SpareFrames {
+  ArgumentFrame* first = nullptr;
+  std::size_t count = 0;
+  SpareFrames() = default;
+  SpareFrames(const SpareFrames&) = delete;
+  SpareFrames& operator=(const SpareFrames&) = delete;
+  ~SpareFrames() {
+    while (first) delete std::exchange(first, first->outer);
+  }
+} spare_frames;
 
 ArgumentFrame* new_frame() {
-  if (spare_frames.empty()) return new (std::nothrow) ArgumentFrame;
-  ArgumentFrame* f = spare_frames.back().release();
-  spare_frames.pop_back();
+  ArgumentFrame* f = spare_frames.first;
+  if (!f) return new (std::nothrow) ArgumentFrame;
+  spare_frames.first = f->outer;
+  --spare_frames.count;
   // As new, but for the room of its copy and its words, which every push
   // sets.
   f->count = 0;
@@ -188,12 +200,10 @@ void free_frame(ArgumentFrame* f) {
 #else
   constexpr std::size_t kSpares = 64;
 #endif
-  if (spare_frames.size() < kSpares) {
-    try {
-      spare_frames.emplace_back(f);
-      return;
-    } catch (const std::bad_alloc&) {
-    }
+  if (spare_frames.count < kSpares) {
+    f->outer = std::exchange(spare_frames.first, f);
+    ++spare_frames.count;
+    return;
   }
   delete f;
 }

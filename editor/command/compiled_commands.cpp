@@ -419,55 +419,76 @@ bool compile_call(const char* text, int length, CompiledCommand& out) {
 }  // namespace
 
 namespace {
-// The bytes at a are b's: the short pieces of a command compared without a
-// call, eight bytes at a time.
-bool same_bytes(const char* a, std::string_view b) {
-  const char* p = b.data();
-  std::size_t n = b.size();
-  for (; n >= 8; n -= 8, a += 8, p += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, p, 8);
-    if (x != y) return false;
+// A command's short pieces copied and compared without a call: in words of
+// eight bytes (the last overlapping the one before), or of four or two.
+template <class Word>
+void copy_word(char* to, const char* from) {
+  Word w;
+  std::memcpy(&w, from, sizeof w);
+  std::memcpy(to, &w, sizeof w);
+}
+
+template <class Word>
+bool same_word(const char* a, const char* b) {
+  Word x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x == y;
+}
+
+char* put_bytes(char* to, std::string_view bytes) {
+  const char* from = bytes.data();
+  const std::size_t n = bytes.size();
+  if (n > 64) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) copy_word<std::uint64_t>(to + i, from + i);
+    copy_word<std::uint64_t>(to + n - 8, from + n - 8);
+  } else if (n >= 4) {
+    copy_word<std::uint32_t>(to, from);
+    copy_word<std::uint32_t>(to + n - 4, from + n - 4);
+  } else if (n >= 2) {
+    copy_word<std::uint16_t>(to, from);
+    copy_word<std::uint16_t>(to + n - 2, from + n - 2);
+  } else if (n == 1) {
+    *to = *from;
   }
-  for (; n > 0; --n)
-    if (*a++ != *p++) return false;
-  return true;
+  return to + n;
+}
+
+bool same_bytes(const char* a, const char* b, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (!same_word<std::uint64_t>(a + i, b + i)) return false;
+    return same_word<std::uint64_t>(a + n - 8, b + n - 8);
+  }
+  if (n >= 4) return same_word<std::uint32_t>(a, b) && same_word<std::uint32_t>(a + n - 4, b + n - 4);
+  if (n >= 2) return same_word<std::uint16_t>(a, b) && same_word<std::uint16_t>(a + n - 2, b + n - 2);
+  return n == 0 || *a == *b;
 }
 }  // namespace
 
 bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed,
                           const KeptWords& kept, bool& same) {
   changed = false;
-  // Bytes are matched against the kept text as long as they agree with it;
-  // at the first that does not, the part matched goes into `out`.
-  bool matching = kept.valid;
-  std::size_t matched = 0;
-  const auto put = [&](std::string_view bytes) __attribute__((always_inline)) {
-    if (matching) {
-      if (kept.text.size() - matched >= bytes.size() && same_bytes(kept.text.data() + matched, bytes)) {
-        matched += bytes.size();
-        return;
-      }
-      out.append(kept.text, 0, matched);
-      matching = false;
-    }
-    out += bytes;
-  };
+  // Made on the stack and written into `out` once, when a reference was read.
+  char expanded[EXPANDED_TEXT_LIMIT];
+  char* at = expanded;
   NumberText digits;
   for (const CompiledText::Piece& piece : text.pieces) {
-    if (!piece.reference) {
-      put(std::string_view(command + piece.from, static_cast<std::size_t>(piece.length)));
-    } else {
+    std::string_view bytes(command + piece.from, static_cast<std::size_t>(piece.length));
+    if (piece.reference) {
       bool read;
-      put(compiled_reference_text(piece, command, digits, read));
+      bytes = compiled_reference_text(piece, command, digits, read);
       changed |= read;
     }
-    if ((matching ? matched : out.size()) >= static_cast<std::size_t>(EXPANDED_TEXT_LIMIT)) return false;
+    if (static_cast<std::size_t>(at - expanded) + bytes.size() >= static_cast<std::size_t>(EXPANDED_TEXT_LIMIT))
+      return false;
+    at = put_bytes(at, bytes);
   }
-  same = matching && matched == kept.text.size();
-  // Without a reference read the frame takes the command's own text.
-  if (matching && changed) out.append(kept.text, 0, matched);
+  const auto length = static_cast<std::size_t>(at - expanded);
+  same = kept.valid && length == kept.text.size() && same_bytes(expanded, kept.text.data(), length);
+  if (changed) out.append(expanded, length);
   return true;
 }
 
@@ -502,6 +523,8 @@ std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, con
   }
   return out;
 }
+
+void read_system_row(SystemVariable& row) { read_system_variable(row); }
 
 int evaluate_compiled_inner(const CompiledCondition& condition) { return evaluate_compiled(condition); }
 

@@ -94,12 +94,11 @@ struct CompiledCommand {
   mutable KeptWords words;
 };
 
-// Appends the text of a Call with its references read, as the argument
-// frame's expansion writes it; `changed` tells whether a reference was
-// read. False once it reaches the expanded text's limit (what was read up
-// to there stays read). While the text comes out as kept.text, the text
-// the words were kept for, nothing is written: `same` then tells that it
-// is kept.text, which `out` gets only when a reference was read.
+// The text of a Call with its references read, as the argument frame's
+// expansion writes it: `changed` tells whether a reference was read (and
+// only then is the text appended to `out`), `same` whether the text is
+// kept.text, the text the words were kept for. False once it reaches the
+// expanded text's limit (what was read up to there stays read).
 bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed,
                           const KeptWords& kept, bool& same);
 
@@ -110,9 +109,15 @@ std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, con
 
 // Evaluated inline, as a loop meets them on every pass.
 
-// A system variable's number as a reference to it reads it.
+// read_system_variable out of line, for the rows not bound to a number.
+void read_system_row(SystemVariable& row);
+
+// A system variable's number as a reference to it reads it. The rows a
+// loop reads most (%Len, %Found) are bound to their numbers: read inline,
+// without a call that a getter would need.
 inline std::int32_t system_variable_number(SystemVariable& row) {
-  read_system_variable(row);
+  if (!row.getter && !row.bound_text && row.bound_number) row.number = *row.bound_number;
+  else read_system_row(row);
   std::int32_t value = row.number;
   if (row.type == 'D') value = static_cast<std::int16_t>(value);
   if (row.shown_one_higher) value += 1;

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -880,11 +881,13 @@ int run_framed_command(const char* text, int length, ArgumentFrame* frame, std::
   // copy of its own (a handler may run other commands): the frame's
   // expanded copy, or a buffer kept for each depth of commands running
   // inside each other.
-  const CommandBuffer buffer;
   const bool own_copy = frame->owns_copy && frame->copy.size() <= static_cast<std::size_t>(COMMAND_TEXT_LIMIT);
-  if (!own_copy)
-    buffer.text().assign(frame->text, static_cast<std::size_t>(std::min(frame->text_length, COMMAND_TEXT_LIMIT)));
-  std::string& command = own_copy ? frame->copy : buffer.text();
+  std::optional<CommandBuffer> buffer;
+  if (!own_copy) {
+    buffer.emplace();
+    buffer->text().assign(frame->text, static_cast<std::size_t>(std::min(frame->text_length, COMMAND_TEXT_LIMIT)));
+  }
+  std::string& command = own_copy ? frame->copy : buffer->text();
   // Noted, not copied: the text moves into command_text when the command
   // ends, unless another command's text replaced it meanwhile.
   noted_text = command.data();
