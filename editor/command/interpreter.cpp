@@ -2,6 +2,7 @@
 #include "editor/command/interpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -305,7 +306,15 @@ int walk_macro_text(const char* text, int length, MacroSteps* steps) {
   const char* p = text;
   const char* const end = text + length;
   bool stopped = false;
-  std::unique_ptr<MacroSteps> made;
+  // Steps made here go with the walk; the command text noted from one of
+  // them (a joined assignment's) is taken first.
+  struct SettleFirst {
+    void operator()(MacroSteps* made) const {
+      settle_command_text();
+      delete made;
+    }
+  };
+  std::unique_ptr<MacroSteps, SettleFirst> made;
   const MacroStep* last = nullptr;  // the step before, when it was a kept one
   MacroStep scratch;
   while (p < end && *p != '\0') {
@@ -378,7 +387,7 @@ int walk_macro_text(const char* text, int length, MacroSteps* steps) {
         }
         p = restart;
         if (!steps) {
-          made = std::make_unique<MacroSteps>(text, length);
+          made.reset(new MacroSteps(text, length));
           steps = made.get();
           steps->read_up_to(static_cast<std::int32_t>(restart - text));
         }
@@ -449,12 +458,9 @@ namespace {
 // command's text, and %ArgvNo as its argument frame leaves it.
 void note_compiled_command(const CompiledCommand& c, const char* text) {
   if (c.kind == CompiledCommand::Kind::AssignJoined) {
-    // Its text as the argument frame expands it.
-    const auto quote_at = static_cast<std::size_t>(c.quote_at);
-    command_text.assign(text, quote_at + 1);
-    command_text += c.joined;
-    command_text += text[quote_at];
-    noted_text = nullptr;
+    // Its text as the argument frame expands it, which its run left whole.
+    noted_text = c.joined.data();
+    noted_length = c.joined.size();
   } else {
     noted_text = text;
     noted_length = static_cast<std::size_t>(c.text_length);
@@ -476,6 +482,18 @@ enum class Assigned { Nothing, Number, Text, Quoted };
 // (nothing assigned) where that run would read it otherwise: a quote, a
 // line feed or a NUL in a value ends the text early, a blank splits the
 // command into other words, and a long command is cut.
+// The bytes a joined value may hold only as the ordinary run would read
+// them otherwise: a blank, and what ends the text early.
+enum JoinedByte : std::uint8_t { Blank = 1, EndsText = 2, DoubleQuote = 4, SingleQuote = 8 };
+constexpr auto joined_bytes = [] {
+  std::array<std::uint8_t, 256> kinds{};
+  kinds[' '] = Blank;
+  kinds['\0'] = kinds['\n'] = EndsText;
+  kinds['"'] = DoubleQuote;
+  kinds['\''] = SingleQuote;
+  return kinds;
+}();
+
 bool assign_joined(const CompiledCommand& c, const char* command, UserVariable& target) {
   if (c.reads_system) {
     // A system variable read through a getter might give another value
@@ -485,26 +503,34 @@ bool assign_joined(const CompiledCommand& c, const char* command, UserVariable& 
           system_variables[piece.item.value].getter)
         return false;
   }
-  std::string& value = c.joined;
-  value.clear();
+  // The whole command as the argument frame expands it: what stands before
+  // the quote, the value, the closing quote. The text noted from its last
+  // run is taken before it changes.
+  std::string& joined = c.joined;
+  if (noted_text == joined.data()) settle_command_text();
+  const auto head = static_cast<std::size_t>(c.quote_at) + 1;
+  if (joined.size() < head) joined.assign(command, head);
+  else joined.resize(head);
   NumberText digits;
   for (const CompiledText::Piece& piece : c.text.pieces) {
     bool read;
-    if (!piece.reference) value.append(command + piece.from, static_cast<std::size_t>(piece.length));
-    else value += compiled_reference_text(piece, command, digits, read);
+    if (!piece.reference) joined.append(command + piece.from, static_cast<std::size_t>(piece.length));
+    else joined += compiled_reference_text(piece, command, digits, read);
   }
-  // The expanded command as long as a command's text may be (a longer one
-  // is cut, and is refused past the expansion's limit).
-  if (static_cast<std::size_t>(c.quote_at) + value.size() + 2 > static_cast<std::size_t>(COMMAND_TEXT_LIMIT))
-    return false;
+  // As long as a command's text may be (a longer one is cut, and is
+  // refused past the expansion's limit).
+  if (joined.size() + 1 > static_cast<std::size_t>(COMMAND_TEXT_LIMIT)) return false;
   const char quote = command[c.quote_at];
+  const std::uint8_t stops = EndsText | (quote == '"' ? DoubleQuote : SingleQuote);
   int blanks = 0;
-  for (const char b : value) {
-    if (b == quote || b == '\0' || b == '\n') return false;
-    blanks += b == ' ';
+  for (std::size_t i = head; i < joined.size(); ++i) {
+    const std::uint8_t kind = joined_bytes[static_cast<unsigned char>(joined[i])];
+    if (kind & stops) return false;
+    blanks += kind & Blank;
   }
   if (blanks != c.written_blanks) return false;
-  set_variable_text(target, value);
+  joined += quote;
+  set_variable_text(target, std::string_view(joined).substr(head, joined.size() - head - 1));
   return true;
 }
 

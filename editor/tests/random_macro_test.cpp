@@ -222,6 +222,10 @@ TEST_F(CompiledCommands, LoopsOfCompiledCommandsGiveWhatTheOrdinaryRunGives) {
     ("[%t='abcdefghij'][repeat 300][%a=%a+1][if %a == 100][%t='ab\"cd ef'][end]"
      "[if %a == 200][%t='a\xA4\x40\xA4\x40\xA4'][end][strmiddle %t 2 6][%u='%String'][strlen %u][%b=%b+%Len]"
      "[strstr %t fgh][%b=%b+%Found][%w=\"%Len-!%Found-%String\"][%v='%Line%u'][end]"),
+    // A joined text doubled on every pass until the command is too long,
+    // and one that is the last command of the macro.
+    "[%t='x'][repeat 14][%t=\"%t%t\"][end]",
+    "[%s='ab'][%w='c'][repeat 3][%a=%a+1][end][%t=\"%s%w\"]",
     // A block left open at the end, and an [else] outside any [if].
     "[repeat 300][%a=%a+1][end][if %a > 0]",
     "[repeat 3][%a=%a+1][end][else]",
