@@ -14,6 +14,7 @@
 #include "editor/command/expression_evaluator.h"
 #include "editor/command/input_events.h"
 #include "editor/command/key_table.h"
+#include "editor/command/variables.h"
 #include "editor/core/messages.h"
 #include "editor/core/set_options.h"
 #include "editor/core/system_variables.h"
@@ -55,7 +56,7 @@ void assign_whole_characters(std::string& out, std::string_view text, std::size_
     if (end < text.size() && big5::is_trail_position(text, end)) --end;
   }
   if (start >= end) out.clear();
-  else out.assign(text.substr(start, end - start));
+  else replace_text(out, text.substr(start, end - start));
 }
 
 int hex_value(char c) {

@@ -2,6 +2,7 @@
 // % references: macro arguments (%0-%9, %*), user variables and system
 // variables, their resolution and assignment.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,9 +85,21 @@ void set_user_variable_number(const std::string& name, std::int32_t value);
 // Set once a variable other than a global ("@...") was set, until the
 // local variables are freed.
 extern bool locals_flag;
+// to = text, without the general path of std::string's assign (which
+// allows for any overlap) when text lies outside it: a loop sets short
+// texts on every pass.
+inline void replace_text(std::string& to, std::string_view text) {
+  const std::less<const char*> before;
+  if (before(text.data(), to.data()) || !before(text.data(), to.data() + to.capacity() + 1)) {
+    to.clear();
+    to.append(text);
+  } else {
+    to.assign(text);
+  }
+}
 inline void set_variable_text(UserVariable& v, std::string_view text) {
   v.type = 'S';
-  v.text.assign(text);
+  replace_text(v.text, text);
   v.number = 0;
   if (v.name[0] != '@') locals_flag = true;
 }
