@@ -23,9 +23,6 @@ constexpr int STACK_LIMIT = 32;
 constexpr std::size_t NAME_LIMIT = 279;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter_or_digit(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 const char* skip_blanks(const char* p, const char* end) {
   while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
@@ -62,11 +59,11 @@ bool compile_reference(const char*& p, const char* end, bool text, CompiledExpre
   std::string name;
   if ((*q >= 'a' && *q <= 'z') || *q == '@') {
     if (*q == '@') name += *q++;
-    while (q < end && (is_letter_or_digit(*q) || *q == '_')) name += *q++;
+    while (q < end && (is_letter_or_digit_in_name(*q) || *q == '_')) name += *q++;
     if (name.empty() || name == "@" || name.size() > NAME_LIMIT || (q < end && *q == '[')) return false;
     out = {Op::Variable, user_variable_slot(name, true)};
   } else {
-    while (q < end && is_letter_or_digit(*q)) name += *q++;
+    while (q < end && is_letter_or_digit_in_name(*q)) name += *q++;
     if (name.empty() || (q < end && *q == '[')) return false;
     const SystemVariable* row = find_system_variable(name);
     // A row found by its beginning reads the name it was asked by.
@@ -295,7 +292,7 @@ bool compile_assignment(const char* text, const char* end, CompiledCommand& out)
   std::string name;
   const char* q = p;
   if (q < name_end && *q == '@') name += *q++;
-  while (q < name_end && (is_letter_or_digit(*q) || *q == '_')) name += *q++;
+  while (q < name_end && (is_letter_or_digit_in_name(*q) || *q == '_')) name += *q++;
   if (name.empty() || name == "@" || q != name_end || name.size() > NAME_LIMIT) return false;
   if (!plain(text, value)) return false;
   if (*value == '"' || *value == '\'') {
@@ -362,7 +359,7 @@ bool compile_pieces(const char* text, const char* p, const char* end, CompiledTe
     const bool user = q < end && ((*q >= 'a' && *q <= 'z') || *q == '@');
     std::string name;
     if (q < end && *q == '@') name += *q++;
-    while (q < end && (is_letter_or_digit(*q) || (user && *q == '_'))) name += *q++;
+    while (q < end && (is_letter_or_digit_in_name(*q) || (user && *q == '_'))) name += *q++;
     if (name.empty() || name == "@") {
       // No reference: the byte stays, and the scan goes on after it.
       stretch(p, p + 1);
@@ -541,31 +538,6 @@ bool evaluate_compiled_items(const CompiledExpression& expression, std::int32_t&
   }
   value = stack[0];
   return true;
-}
-
-bool evaluate_compiled_value(const CompiledExpression& expression, std::int32_t& number, const std::string*& text) {
-  text = nullptr;
-  if (expression.shape == CompiledExpression::Shape::One) {
-    const CompiledExpression::Item& item = expression.first;
-    if (item.op == Op::Variable) {
-      const UserVariable* v = slot_variable(item.value);
-      if (!v) return false;
-      if (v->type == 'S') text = &v->text;
-      else number = v->number;
-      return true;
-    }
-    if (item.op == Op::System) {
-      SystemVariable& row = system_variables[item.value];
-      if (row.type != 'S') {
-        number = system_variable_number(row);
-        return true;
-      }
-      read_system_variable(row);
-      text = &row.text;
-      return true;
-    }
-  }
-  return evaluate_compiled(expression, number);
 }
 
 bool compile_bracket_commands = true;

@@ -170,9 +170,6 @@ inline bool compiled_operand(const CompiledExpression::Item& item, std::int32_t&
   return true;
 }
 
-// The value an assignment gives: a number, or (a single variable holding
-// text) the text; false when it cannot be had here.
-bool evaluate_compiled_value(const CompiledExpression& expression, std::int32_t& number, const std::string*& text);
 
 // a op b in 32 bits, wrapping as the evaluator does; false for a division
 // by zero.
@@ -248,6 +245,34 @@ inline int evaluate_compiled(const CompiledCondition& condition) {
     }
   }
   return any;
+}
+
+// The value an assignment gives: a number, or (a single variable holding
+// text) the text; false when it cannot be had here.
+inline bool evaluate_compiled_value(const CompiledExpression& expression, std::int32_t& number,
+                                    const std::string*& text) {
+  text = nullptr;
+  if (expression.shape == CompiledExpression::Shape::One) {
+    const CompiledExpression::Item& item = expression.first;
+    if (item.op == CompiledExpression::Op::Variable) {
+      const UserVariable* v = slot_variable(item.value);
+      if (!v) return false;
+      if (v->type == 'S') text = &v->text;
+      else number = v->number;
+      return true;
+    }
+    if (item.op == CompiledExpression::Op::System) {
+      SystemVariable& row = system_variables[item.value];
+      if (row.type != 'S') {
+        number = system_variable_number(row);
+        return true;
+      }
+      read_system_variable(row);
+      text = &row.text;
+      return true;
+    }
+  }
+  return evaluate_compiled(expression, number);
 }
 
 // The compiled form of a bracket command (the text between its brackets)

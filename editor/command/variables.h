@@ -68,8 +68,11 @@ const VariableRef* lookup_variable(const char* text);
 // Evaluates the expression of an index ("%a[%i+1]"). The expression
 // evaluator reads variables in turn, so it provides this itself.
 extern bool (*evaluate_index_hook)(const char* text, int length, std::int32_t& value);
-// The bytes of a user variable's name besides "_": ASCII letters and digits.
-bool is_letter_or_digit_in_name(char c);
+// The bytes of a user variable's name besides "_": ASCII letters and digits
+// (whatever the locale, as the compiled commands read names).
+inline bool is_letter_or_digit_in_name(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 // The matching "]" of an index opened at p, or null.
 const char* variable_index_end(const char* p, const char* end);
 // The longest name an index may rebuild ("a[12][3]").
