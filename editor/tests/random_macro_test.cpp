@@ -225,7 +225,7 @@ TEST_F(CompiledCommands, LoopsOfCompiledCommandsGiveWhatTheOrdinaryRunGives) {
     // A joined text doubled on every pass until the command is too long,
     // and one that is the last command of the macro.
     "[%t='x'][repeat 14][%t=\"%t%t\"][end]",
-    "[%s='ab'][%w='c'][repeat 3][%a=%a+1][end][%t=\"%s%w\"]",
+    "[%s='ab'][%w='c'][%t=''][repeat 3][%a=%a+1][end][%t=\"%s%w\"]",
     // A block left open at the end, and an [else] outside any [if].
     "[repeat 300][%a=%a+1][end][if %a > 0]",
     "[repeat 3][%a=%a+1][end][else]",
