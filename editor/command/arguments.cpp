@@ -133,28 +133,6 @@ void split_words(ArgumentFrame& f) {
   }
 }
 
-void keep_words(const ArgumentFrame& f, std::string_view text, KeptWords& kept) {
-  kept.text.assign(text);
-  kept.count = f.count;
-  for (int i = 0; i <= ARGUMENT_REST; ++i) {
-    kept.at[i] = f.words[i] ? static_cast<std::int32_t>(f.words[i] - f.text) : -1;
-    kept.lengths[i] = f.lengths[i];
-  }
-  kept.valid = true;
-}
-
-void take_kept_words(ArgumentFrame& f, const KeptWords& kept) {
-  // As split_words leaves them: the words found lie in the text, those not
-  // found are none, and the rest of the line always lies in the text.
-  const int count = kept.count;
-  f.count = kept.count;
-  for (int i = 0; i < ARGUMENT_REST; ++i) f.words[i] = nullptr;  // a fixed size: no call
-  for (int i = 0; i < count; ++i) f.words[i] = f.text + kept.at[i];
-  f.words[ARGUMENT_REST] = f.text + kept.at[ARGUMENT_REST];
-  static_assert(sizeof f.lengths == sizeof kept.lengths);
-  std::memcpy(f.lengths, kept.lengths, sizeof f.lengths);
-}
-
 // Frames given back, taken again first: every bracket command pushes one,
 // and a loop would otherwise make and free one a command. They are linked
 // through `outer`, and freed when the program ends.
@@ -194,6 +172,7 @@ ArgumentFrame* new_frame() {
 #endif
 
 void free_frame(ArgumentFrame* f) {
+  if (f->kept_by_command) return;
 #ifdef SCRIVANE_ADDRESS_CHECKS
   // Each frame freed, so that the address checks see a use after its pop.
   constexpr std::size_t kSpares = 0;
@@ -222,18 +201,17 @@ void refuse_argument_frame(ArgumentFrame* f) {
   free_frame(f);
 }
 
-void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded, KeptWords* kept,
-                               bool kept_holds) {
+void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded) {
   f->owns_copy = expanded;
   f->text = expanded ? f->copy.c_str() : text;
   f->text_length = expanded ? static_cast<int>(f->copy.size()) : length;
-  if (kept && kept_holds) {
-    take_kept_words(*f, *kept);
-  } else {
-    split_words(*f);
-    if (kept) keep_words(*f, std::string_view(f->text, static_cast<std::size_t>(f->text_length)), *kept);
-  }
+  split_words(*f);
+  push_argument_frame_again(f);
+}
+
+void push_argument_frame_again(ArgumentFrame* f) {
   f->outer = current_arguments;
+  f->inner = nullptr;
   if (current_arguments) current_arguments->inner = f;
   current_arguments = f;
   argv_number = f->outer ? f->outer->count : f->count;

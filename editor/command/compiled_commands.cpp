@@ -465,11 +465,12 @@ bool same_bytes(const char* a, const char* b, std::size_t n) {
 }
 }  // namespace
 
-bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed,
-                          const KeptWords& kept, bool& same) {
+bool same_expanded_text(const std::string& kept, std::string_view now) {
+  return kept.size() == now.size() && same_bytes(kept.data(), now.data(), now.size());
+}
+
+int expand_compiled_text(const CompiledText& text, const char* command, char* expanded, bool& changed) {
   changed = false;
-  // Made on the stack and written into `out` once, when a reference was read.
-  char expanded[EXPANDED_TEXT_LIMIT];
   char* at = expanded;
   NumberText digits;
   for (const CompiledText::Piece& piece : text.pieces) {
@@ -480,13 +481,10 @@ bool expand_compiled_text(const CompiledText& text, const char* command, std::st
       changed |= read;
     }
     if (static_cast<std::size_t>(at - expanded) + bytes.size() >= static_cast<std::size_t>(EXPANDED_TEXT_LIMIT))
-      return false;
+      return -1;
     at = put_bytes(at, bytes);
   }
-  const auto length = static_cast<std::size_t>(at - expanded);
-  same = kept.valid && length == kept.text.size() && same_bytes(expanded, kept.text.data(), length);
-  if (changed) out.append(expanded, length);
-  return true;
+  return static_cast<int>(at - expanded);
 }
 
 std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, const char* text, int length) {

@@ -90,18 +90,20 @@ struct CompiledCommand {
   const char* keyword = nullptr;
   std::int32_t hash = 0;
   CompiledText text;
-  // The words of its text as last expanded.
-  mutable KeptWords words;
+  // Its own argument frame (made when it first runs), and whether it is
+  // in use: a built-in that runs the command again takes another.
+  mutable std::unique_ptr<ArgumentFrame> frame;
+  mutable bool frame_in_use = false;
 };
 
 // The text of a Call with its references read, as the argument frame's
-// expansion writes it: `changed` tells whether a reference was read (and
-// only then is the text appended to `out`), `same` whether the text is
-// kept.text, the text the words were kept for. False once it reaches the
+// expansion writes it, into `expanded` (EXPANDED_TEXT_LIMIT bytes): its
+// length, and whether a reference was read. -1 once it reaches the
 // expanded text's limit (what was read up to there stays read).
-bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed,
-                          const KeptWords& kept, bool& same);
-
+int expand_compiled_text(const CompiledText& text, const char* command, char* expanded, bool& changed);
+// Whether an expanded text is the one a frame kept (compared without a
+// call: a command's text is short).
+bool same_expanded_text(const std::string& kept, std::string_view now);
 // The compiled form of a bracket command (the text between its brackets)
 // that the interpreter takes for an assignment, [if], [else] or [end]; null
 // when its text is not plain enough.

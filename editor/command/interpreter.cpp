@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -885,18 +886,45 @@ int run_bracket_text(const char* text, int length) {
 }
 
 // A built-in command compiled once: run as run_bracket_text runs its text,
-// its references read by their slots and rows and its row known.
+// its references read by their slots and rows and its row known. It runs
+// in a frame of its own, which keeps its expanded text and words from one
+// pass to the next (a built-in that runs the command again meanwhile takes
+// another frame); while the text comes out the same, its words stand.
 int run_compiled_call(const CompiledCommand& c, const char* text, int length) {
   if (branch_skipped()) return 0;
-  ArgumentFrame* frame = take_argument_frame();
+  ArgumentFrame* frame = nullptr;
+  if (!c.frame_in_use) {
+    if (!c.frame) {
+      c.frame.reset(new (std::nothrow) ArgumentFrame);
+      if (c.frame) c.frame->kept_by_command = true;
+    }
+    frame = c.frame.get();
+  }
+  if (!frame) frame = take_argument_frame();
   if (!frame) return -1;
-  bool changed = false, same = false;
-  if (!expand_compiled_text(c.text, text, frame->copy, changed, c.words, same)) {
+  char expanded[EXPANDED_TEXT_LIMIT];
+  bool changed = false;
+  const int n = expand_compiled_text(c.text, text, expanded, changed);
+  if (n < 0) {
     refuse_argument_frame(frame);
     return -1;
   }
-  push_taken_argument_frame(frame, text + c.text.from, c.text.length, changed, &c.words, same);
-  return run_framed_command(text, length, frame, c.hash, BlockKeyword::None, c.row);
+  const std::string_view now(expanded, static_cast<std::size_t>(n));
+  if (frame->count > 0 && (changed ? frame->owns_copy && same_expanded_text(frame->copy, now) : !frame->owns_copy)) {
+    push_argument_frame_again(frame);
+  } else {
+    if (changed) {
+      // The text noted from the last pass is taken before it changes.
+      if (noted_text == frame->copy.data()) settle_command_text();
+      frame->copy.assign(now);
+    }
+    push_taken_argument_frame(frame, text + c.text.from, c.text.length, changed);
+  }
+  if (!frame->kept_by_command) return run_framed_command(text, length, frame, c.hash, BlockKeyword::None, c.row);
+  c.frame_in_use = true;
+  const int r = run_framed_command(text, length, frame, c.hash, BlockKeyword::None, c.row);
+  c.frame_in_use = false;
+  return r;
 }
 
 // The rest of a command's run once its frame is pushed (known_row, when not
@@ -965,7 +993,9 @@ int run_framed_command(const char* text, int length, ArgumentFrame* frame, std::
     // A command the user typed is reported on the message line instead.
     if (!is_typed_by_user(text) && show_error_prompt(shown.c_str(), text) == 0 && error_number == 0) result = 0;
   }
-  if (noted_text == command.data()) {
+  // A compiled command's own frame keeps its text for the next pass: the
+  // text stays noted there until it is asked for or changes.
+  if (noted_text == command.data() && !(own_copy && frame->kept_by_command)) {
     command_text.swap(command);
     noted_text = nullptr;
   }
