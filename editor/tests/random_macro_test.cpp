@@ -228,7 +228,7 @@ TEST_F(CompiledCommands, LoopsOfCompiledCommandsGiveWhatTheOrdinaryRunGives) {
     "[%s='ab'][%w='c'][%t=''][repeat 3][%a=%a+1][end][%t=\"%s%w\"]",
     // A built-in that runs again while it runs, through the macro run
     // when a character is typed, with another text.
-    ("[e .cc][def kk=[put %w]][def OnType=[if %d < 1][%d=%d+1][%w='xyz'][kk][end]][%w='ab'][%d=0][kk]"
+    ("[e .cc][line 1][def kk=[put %w]][def OnType=[if %d < 1][%d=%d+1][%w='xyz'][kk][end]][%w='ab'][%d=0][kk]"
      "[%w='ab'][kk]"),
     // A block left open at the end, and an [else] outside any [if].
     "[repeat 300][%a=%a+1][end][if %a > 0]",
