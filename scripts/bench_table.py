@@ -218,12 +218,17 @@ def behind(rows):
     """The rows whose ratio is under 1 against a peer they name: in the quiet
     run, and in the busy one where the table has it."""
     quiet, busy = [], []
+    job = ""
     for row in rows:
         c = cells(row)
+        # A row that says "the same, ..." is named after the job above it.
+        same = c[0].startswith("the same") if c else False
+        if c and not same:
+            job = c[0]
         if len(c) < 6 or not c[4]:
             continue
         peer = re.sub(r" user$", "", re.split(r" [0-9]", c[4])[0])  # its name, without its figures
-        name = f"{c[0]} ({c[1]}; {c[2]}; against {peer})"
+        name = f"{job + ': ' if same and job else ''}{c[0]} ({c[1]}; {c[2]}; against {peer})"
         ratio = ratio_of(c[5])
         if ratio is not None and ratio < 1:
             quiet.append(f"{name}: {c[5]}")
@@ -242,10 +247,10 @@ def behind_lines(quiet, busy):
     return lines
 
 
-def report_behind(quiet, busy):
-    for title, names in (("quiet", quiet), ("busy", busy)):
+def report_behind(quiet, busy, run="the quiet run"):
+    for title, names in ((run, quiet), ("the busy run", busy)):
         if names:
-            print(f"behind the peer in the {title} run (ratio under 1):", file=sys.stderr)
+            print(f"behind the peer in {title} (ratio under 1):", file=sys.stderr)
             for name in names:
                 print(f"  {name}", file=sys.stderr)
 
@@ -286,7 +291,8 @@ def main():
         sys.exit("no rows: the outputs hold no 'README rows:' section")
     if args.no_write:
         print("\n".join(rows))
-        report_behind(*behind(rows))
+        # Not yet known as the quiet or the busy run.
+        report_behind(*behind(rows), run="this run")
         return
     busy_about = None
     header = HEADER

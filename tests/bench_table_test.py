@@ -33,16 +33,20 @@ def saved_run(folder, rows):
 BEHIND = "| Loop behind | 1,000,000 passes | whole process | 120 ms | Vim9 compiled `def` 100 ms | 0.83× |"
 AHEAD = "| Loop ahead | 1,000,000 passes | whole process, one core | 80 ms | Vim9 compiled `def` 100 ms | 1.25× |"
 ALONE = "| Start-up alone | 6 bytes | in process | 3.1 ms | | |"
+# A row that says "the same" after another is named after the job above it.
+SAME = "| the same, in processor time | 1,000,000 passes | whole process | 130 ms | Vim9 compiled `def` 100 ms | 0.77× |"
 AHEAD_BUSY = "| Loop behind | 1,000,000 passes | whole process | 90 ms | Vim9 compiled `def` 100 ms | 1.11× |"
 BEHIND_BUSY = "| Loop ahead | 1,000,000 passes | whole process, one core | 125 ms | Vim9 compiled `def` 100 ms | 0.80× |"
 
 # quiet rows, busy rows (or None), what the lines after the table name,
 # what they must not name.
 QUIET_BEHIND = "- Loop behind (1,000,000 passes; whole process; against Vim9 compiled `def`): 0.83×"
+SAME_BEHIND = "- Loop ahead: the same, in processor time (1,000,000 passes; whole process; against Vim9 compiled `def`): 0.77×"
 BUSY_BEHIND = "- Loop ahead (1,000,000 passes; whole process, one core; against Vim9 compiled `def`): 0.80×"
 cases = [
-    ([BEHIND, AHEAD, ALONE], None, ["Behind the peer in the quiet run (ratio under 1):", QUIET_BEHIND],
-     ["Loop ahead", "Start-up alone", "busy run"]),
+    ([BEHIND, AHEAD, SAME, ALONE], None,
+     ["Behind the peer in the quiet run (ratio under 1):", QUIET_BEHIND, SAME_BEHIND],
+     ["Loop ahead (1,000,000 passes; whole process, one core", "Start-up alone", "busy run"]),
     ([BEHIND, AHEAD, ALONE], [AHEAD_BUSY, BEHIND_BUSY, ALONE],
      [QUIET_BEHIND, "Behind the peer in the busy run:", BUSY_BEHIND], ["Start-up alone"]),
     ([AHEAD, ALONE], None, ["No row is behind its peer in the quiet run."], ["Loop ahead", "Start-up alone"]),
