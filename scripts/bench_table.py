@@ -9,7 +9,10 @@ markers in bench/README.md, under a line naming the machine, its load while the
 benchmarks ran and the corpus.
 
 A run on a quiet machine is the table; a second run with other work going
-on (--busy) adds a column saying how far each row moved under load:
+on (--busy) adds a column saying how far each row moved under load. Every
+row whose ratio is under 1 (ours behind its peer) is named, on the standard
+error and in a line after the table, so that a regression shows where the
+figures are made:
 
     scripts/bench_table.py build-bench --save quiet        # quiet machine
     scripts/bench_table.py build-bench --save busy --no-write  # while a build runs
@@ -196,6 +199,62 @@ def describe(about, busy_about, busy_work):
     return text
 
 
+def ratio_of(cell):
+    """The ratio a cell begins with ("0.94×"), or None."""
+    m = re.match(r"([0-9.]+)×", cell)
+    return float(m.group(1)) if m else None
+
+
+def busy_ratio_of(row):
+    """The busy run's ratio in a row's last column, or None."""
+    c = cells(row)
+    if len(c) < 7:
+        return None
+    m = re.search(r"([0-9.]+)× \(ratio", c[6])
+    return float(m.group(1)) if m else None
+
+
+def behind(rows):
+    """The rows whose ratio is under 1 against a peer they name: in the quiet
+    run, and in the busy one where the table has it."""
+    quiet, busy = [], []
+    job = ""
+    for row in rows:
+        c = cells(row)
+        # A row that says "the same, ..." is named after the job above it.
+        same = c[0].startswith("the same") if c else False
+        if c and not same:
+            job = c[0]
+        if len(c) < 6 or not c[4]:
+            continue
+        peer = re.sub(r" user$", "", re.split(r" [0-9]", c[4])[0])  # its name, without its figures
+        name = f"{job + ': ' if same and job else ''}{c[0]} ({c[1]}; {c[2]}; against {peer})"
+        ratio = ratio_of(c[5])
+        if ratio is not None and ratio < 1:
+            quiet.append(f"{name}: {c[5]}")
+        ratio = busy_ratio_of(row)
+        if ratio is not None and ratio < 1:
+            busy.append(f"{name}: {ratio:.2f}×")
+    return quiet, busy
+
+
+def behind_lines(quiet, busy):
+    """The lines after the table that name the rows behind their peer."""
+    lines = ["Behind the peer in the quiet run (ratio under 1):", ""] + [f"- {n}" for n in quiet] \
+        if quiet else ["No row is behind its peer in the quiet run."]
+    if busy:
+        lines += ["", "Behind the peer in the busy run:", ""] + [f"- {n}" for n in busy]
+    return lines
+
+
+def report_behind(quiet, busy, run="the quiet run"):
+    for title, names in ((run, quiet), ("the busy run", busy)):
+        if names:
+            print(f"behind the peer in {title} (ratio under 1):", file=sys.stderr)
+            for name in names:
+                print(f"  {name}", file=sys.stderr)
+
+
 def rows_of(output):
     rows, inside = [], False
     for line in output.splitlines():
@@ -232,6 +291,8 @@ def main():
         sys.exit("no rows: the outputs hold no 'README rows:' section")
     if args.no_write:
         print("\n".join(rows))
+        # Not yet known as the quiet or the busy run.
+        report_behind(*behind(rows), run="this run")
         return
     busy_about = None
     header = HEADER
@@ -246,9 +307,12 @@ def main():
         sys.exit(f"{readme} lacks the table's markers")
     head, rest = text.split(BEGIN, 1)
     _, tail = rest.split(END, 1)
-    table = "\n".join([BEGIN, describe(about, busy_about, args.busy_work), ""] + header + rows + [END])
+    quiet, busy = behind(rows)
+    table = "\n".join([BEGIN, describe(about, busy_about, args.busy_work), ""] + header + rows +
+                      [""] + behind_lines(quiet, busy) + [END])
     readme.write_text(head + table + tail, encoding="utf-8")
     print(f"{len(rows)} rows written to {readme}", file=sys.stderr)
+    report_behind(quiet, busy)
 
 
 if __name__ == "__main__":

@@ -3,12 +3,15 @@
 // system variables (%Len, %Found, %String), and a macro that edits every
 // line of a large document. Then the loops as a whole process, against
 // the same loops in Vim script: the first both as the legacy kind and as a
-// Vim9 compiled function, the string work as a Vim9 function; and string
-// work on Big5 text that joins two texts on every pass, both programs kept
-// to one core, with their peak memory.
+// Vim9 compiled function, the string work as a Vim9 function; string work
+// on Big5 text that joins two texts on every pass, and string work on a
+// user's own short ASCII text that keeps %String through a quoted
+// assignment, both programs kept to one core, with their peak memory.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "bench/zh_tw_text.h"
@@ -184,6 +187,60 @@ void BM_Vim9Big5StringLoopProcess(benchmark::State& state) {
                       bench::scrivane_environment(), [] {});
 }
 
+// The string built-ins on a user's own short ASCII text, a million
+// passes, each result read back: a piece of the text kept in a variable
+// through a quoted %String, its length, and a search. Both programs on one
+// core, and both must come to the same n.
+const std::string own_text_loop_macro =
+    "[%t='abcdefghij'][%n=0][%u='']"
+    "[repeat 1000000][strmiddle %t 2 6][%u='%String'][strlen %u][%n=%n+%Len][strstr %t fgh][%n=%n+%Found][end]";
+
+std::string own_text_loop_vim9(const std::string& result_file) {
+  return "vim9script\ndef Loop(): number\n  var t = 'abcdefghij'\n  var n = 0\n  var u = ''\n"
+         "  for _ in range(1000000)\n    u = strpart(t, 1, 6)\n    n += strlen(u)\n"
+         "    n += stridx(t, 'fgh') >= 0 ? 1 : 0\n  endfor\n  return n\nenddef\n"
+         "writefile([string(Loop())], '" + result_file + "')\nqall!\n";
+}
+
+// The n a run of either program came to ("" when it gave none): the
+// editor prints its variables, Vim writes the number to a file.
+std::string own_text_loop_result(const std::vector<std::string>& args, const std::string& result_file) {
+  const std::string out = (bench::scratch_folder() / "own_text_out.txt").string();
+  if (bench::run_measured(args, bench::scrivane_environment(), out).status != 0) return "";
+  std::ifstream printed(result_file.empty() ? out : result_file);
+  std::string line;
+  while (std::getline(printed, line)) {
+    if (result_file.empty() && line.rfind("%n=", 0) == 0) return line.substr(3);
+    if (!result_file.empty()) return line;
+  }
+  return "";
+}
+
+void BM_ScrivaneOwnTextLoopProcess(benchmark::State& state) {
+  const auto args = bench::on_one_core({bench::scrivane_program().string(), "--headless",
+                                        loop_file("own_text.mac", own_text_loop_macro), loop_file("empty.txt", "")});
+  const std::string result_file = (bench::scratch_folder() / "own_text_vim9.txt").string();
+  const std::string n = own_text_loop_result(args, "");
+  const std::string vim_n = own_text_loop_result(
+      {"vim", "-es", "-u", "NONE", "-i", "NONE", "-N", "-S", loop_file("own_text.vim", own_text_loop_vim9(result_file))},
+      result_file);
+  if (n.empty() || n != vim_n) {
+    state.SkipWithError(("not the same result: n=" + n + ", Vim9 " + vim_n).c_str());
+    return;
+  }
+  bench::time_process(state, args, bench::scrivane_environment(), [] {});
+}
+
+void BM_Vim9OwnTextLoopProcess(benchmark::State& state) {
+  const std::string result_file = (bench::scratch_folder() / "own_text_vim9.txt").string();
+  bench::time_process(state,
+                      bench::on_one_core({"vim", "-es", "-u", "NONE", "-i", "NONE", "-N", "-S",
+                                          loop_file("own_text.vim", own_text_loop_vim9(result_file))}),
+                      bench::scrivane_environment(), [] {});
+}
+
+BENCHMARK(BM_ScrivaneOwnTextLoopProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_Vim9OwnTextLoopProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_ScrivaneBig5StringLoopProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Vim9Big5StringLoopProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ScrivaneStringLoopProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -210,5 +267,10 @@ int main(int argc, char** argv) {
         "BM_Vim9Big5StringLoopProcess/iterations:5", "",
         "Macro loop of string work on Big5 text: [strlen], [strstr], [strmiddle], and `[%c=\"%t%w\"]` joining two "
         "texts",
+        work, "whole process, one core", "Vim9 compiled `def`", "peak_MiB"},
+       {"scrivane own-text string loop, one core / Vim9 def", "BM_ScrivaneOwnTextLoopProcess/iterations:7",
+        "BM_Vim9OwnTextLoopProcess/iterations:7", "",
+        "Macro loop of string work on the user's own text `abcdefghij`: [strmiddle], `[%u='%String']`, [strlen], "
+        "[strstr], results read from %Len, %Found (the same n checked)",
         work, "whole process, one core", "Vim9 compiled `def`", "peak_MiB"}});
 }

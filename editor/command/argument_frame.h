@@ -19,17 +19,9 @@ struct ArgumentFrame {
   ArgumentFrame* inner = nullptr;
   const char* text = nullptr;   // the (expanded) command text
   std::string copy;
-};
-
-// The words of a command text as offsets into it (-1: no such word), kept
-// by a command run again and again, so that a pass whose expanded text is
-// the same as the last one's takes them without looking for them again.
-struct KeptWords {
-  std::string text;  // the text they were found in
-  bool valid = false;
-  std::uint8_t count = 0;
-  std::int32_t at[11] = {};
-  std::int32_t lengths[11] = {};
+  // A compiled command's own frame, which a pop leaves to it: run again,
+  // the command takes the words it holds while its text comes out the same.
+  bool kept_by_command = false;
 };
 
 extern ArgumentFrame* current_arguments;

@@ -1,14 +1,11 @@
 #include "editor/command/arguments.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
-#include <iterator>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "common/big5.h"
 #include "editor/core/errors.h"
@@ -136,32 +133,25 @@ void split_words(ArgumentFrame& f) {
   }
 }
 
-void keep_words(const ArgumentFrame& f, std::string_view text, KeptWords& kept) {
-  kept.text.assign(text);
-  kept.count = f.count;
-  for (int i = 0; i <= ARGUMENT_REST; ++i) {
-    kept.at[i] = f.words[i] ? static_cast<std::int32_t>(f.words[i] - f.text) : -1;
-    kept.lengths[i] = f.lengths[i];
-  }
-  kept.valid = true;
-}
-
-void take_kept_words(ArgumentFrame& f, const KeptWords& kept) {
-  f.count = kept.count;
-  for (int i = 0; i <= ARGUMENT_REST; ++i) {
-    f.words[i] = kept.at[i] < 0 ? nullptr : f.text + kept.at[i];
-    f.lengths[i] = kept.lengths[i];
-  }
-}
-
 // Frames given back, taken again first: every bracket command pushes one,
-// and a loop would otherwise make and free one a command.
-std::vector<std::unique_ptr<ArgumentFrame>> spare_frames;
+// and a loop would otherwise make and free one a command. They are linked
+// through `outer`, and freed when the program ends.
+struct SpareFrames {
+  ArgumentFrame* first = nullptr;
+  std::size_t count = 0;
+  SpareFrames() = default;
+  SpareFrames(const SpareFrames&) = delete;
+  SpareFrames& operator=(const SpareFrames&) = delete;
+  ~SpareFrames() {
+    while (first) delete std::exchange(first, first->outer);
+  }
+} spare_frames;
 
 ArgumentFrame* new_frame() {
-  if (spare_frames.empty()) return new (std::nothrow) ArgumentFrame;
-  ArgumentFrame* f = spare_frames.back().release();
-  spare_frames.pop_back();
+  ArgumentFrame* f = spare_frames.first;
+  if (!f) return new (std::nothrow) ArgumentFrame;
+  spare_frames.first = f->outer;
+  --spare_frames.count;
   // As new, but for the room of its copy and its words, which every push
   // sets.
   f->count = 0;
@@ -182,18 +172,17 @@ ArgumentFrame* new_frame() {
 #endif
 
 void free_frame(ArgumentFrame* f) {
+  if (f->kept_by_command) return;
 #ifdef SCRIVANE_ADDRESS_CHECKS
   // Each frame freed, so that the address checks see a use after its pop.
   constexpr std::size_t kSpares = 0;
 #else
   constexpr std::size_t kSpares = 64;
 #endif
-  if (spare_frames.size() < kSpares) {
-    try {
-      spare_frames.emplace_back(f);
-      return;
-    } catch (const std::bad_alloc&) {
-    }
+  if (spare_frames.count < kSpares) {
+    f->outer = std::exchange(spare_frames.first, f);
+    ++spare_frames.count;
+    return;
   }
   delete f;
 }
@@ -212,18 +201,17 @@ void refuse_argument_frame(ArgumentFrame* f) {
   free_frame(f);
 }
 
-void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded, KeptWords* kept,
-                               bool kept_holds) {
+void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded) {
   f->owns_copy = expanded;
   f->text = expanded ? f->copy.c_str() : text;
   f->text_length = expanded ? static_cast<int>(f->copy.size()) : length;
-  if (kept && kept_holds) {
-    take_kept_words(*f, *kept);
-  } else {
-    split_words(*f);
-    if (kept) keep_words(*f, std::string_view(f->text, static_cast<std::size_t>(f->text_length)), *kept);
-  }
+  split_words(*f);
+  push_argument_frame_again(f);
+}
+
+void push_argument_frame_again(ArgumentFrame* f) {
   f->outer = current_arguments;
+  f->inner = nullptr;
   if (current_arguments) current_arguments->inner = f;
   current_arguments = f;
   argv_number = f->outer ? f->outer->count : f->count;

@@ -23,12 +23,10 @@ void pop_argument_frame();
 // blanks around it (with expanded, over its copy), or refused when the
 // expansion passed its limit (error_number set).
 ArgumentFrame* take_argument_frame();
-// With kept, the words are taken from it when the caller found the text
-// the same as the one they were found in (kept_holds), and kept there
-// otherwise.
-void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded,
-                               KeptWords* kept = nullptr, bool kept_holds = false);
+void push_taken_argument_frame(ArgumentFrame* f, const char* text, int length, bool expanded);
 void refuse_argument_frame(ArgumentFrame* f);
+// Pushes a frame whose text and words stand as its last push left them.
+void push_argument_frame_again(ArgumentFrame* f);
 
 // Word n (n < count, or 10) without its surrounding double quotes, in a
 // shared buffer the next call overwrites; null when missing, empty or 260

@@ -32,6 +32,27 @@ void convert_case(char* text, F convert) {
 
 }  // namespace
 
+bool ascii_only(const char* p, std::size_t n) {
+  // Words read whole, the last overlapping the one before.
+  const auto word = [p]<class Word>(Word, std::size_t at) {
+    Word w;
+    std::memcpy(&w, p + at, sizeof w);
+    return static_cast<std::uint64_t>(w);
+  };
+  std::uint64_t high = 0;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) high |= word(std::uint64_t{}, i);
+    high |= word(std::uint64_t{}, n - 8);
+  } else if (n >= 4) {
+    high = word(std::uint32_t{}, 0) | word(std::uint32_t{}, n - 4);
+  } else if (n >= 2) {
+    high = word(std::uint16_t{}, 0) | word(std::uint16_t{}, n - 2);
+  } else if (n == 1) {
+    high = static_cast<unsigned char>(*p);
+  }
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
 char terminate_at(char* text, int n) {
   const char old = text[n];
   text[n] = '\0';
@@ -110,6 +131,7 @@ std::size_t find_substring_dbcs(std::string_view text, std::string_view pattern,
     for (std::size_t start = 0;;) {
       const std::size_t hit = text.find(pattern, start);
       if (hit == std::string_view::npos) return hit;
+      if (ascii_only(text.data() + start, hit - start)) return hit;
       while (start < hit) start += has_high_bit(text[start]) && start + 1 < text.size() ? 2 : 1;
       if (start == hit) return hit;
     }

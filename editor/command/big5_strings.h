@@ -10,6 +10,10 @@
 #include <string_view>
 
 inline bool has_high_bit(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+// Whether the n bytes at p are all ASCII (eight at a time): then no
+// position among them, or just after them, is a Big5 character's second
+// byte.
+bool ascii_only(const char* p, std::size_t n);
 
 char terminate_at(char* text, int n);
 void restore_char_at(char* text, int n, char c);

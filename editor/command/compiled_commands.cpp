@@ -23,9 +23,6 @@ constexpr int STACK_LIMIT = 32;
 constexpr std::size_t NAME_LIMIT = 279;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter_or_digit(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 const char* skip_blanks(const char* p, const char* end) {
   while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
@@ -62,11 +59,11 @@ bool compile_reference(const char*& p, const char* end, bool text, CompiledExpre
   std::string name;
   if ((*q >= 'a' && *q <= 'z') || *q == '@') {
     if (*q == '@') name += *q++;
-    while (q < end && (is_letter_or_digit(*q) || *q == '_')) name += *q++;
+    while (q < end && (is_letter_or_digit_in_name(*q) || *q == '_')) name += *q++;
     if (name.empty() || name == "@" || name.size() > NAME_LIMIT || (q < end && *q == '[')) return false;
     out = {Op::Variable, user_variable_slot(name, true)};
   } else {
-    while (q < end && is_letter_or_digit(*q)) name += *q++;
+    while (q < end && is_letter_or_digit_in_name(*q)) name += *q++;
     if (name.empty() || (q < end && *q == '[')) return false;
     const SystemVariable* row = find_system_variable(name);
     // A row found by its beginning reads the name it was asked by.
@@ -249,16 +246,16 @@ bool compile_condition(const char* p, const char* end, CompiledCondition& out) {
 // The name of an assignment `%name=value` and where its value begins, as
 // the assignment reads them; false for anything but a plain name and a
 // number expression, a quoted text without references, or one variable.
-bool compile_pieces(const char* text, const char* p, const char* end, CompiledText& t, std::int32_t& first_reference,
-                    bool user_only);
+bool compile_pieces(const char* text, const char* p, const char* end, CompiledText& t, std::int32_t& first_reference);
 
-// A quoted text with user variables in it that closes the command
-// ("%c="%t%w""): the text joined from its stretches and the variables'
-// values. What comes before the quote stands as written, as the argument
-// frame's expansion leaves it, and a reference ends at the closing quote
-// as it would before it; the references read no system variable, so that
-// a run that gives up and goes the ordinary way reads nothing twice that
-// could change.
+// A quoted text with variables in it that closes the command
+// ("%c="%t%w"", "%u='%String'"): the text joined from its stretches and
+// the variables' values. What comes before the quote stands as written, as
+// the argument frame's expansion leaves it, and a reference ends at the
+// closing quote as it would before it. A system variable is read only
+// where reading it twice gives the same and changes nothing (a run that
+// gives up goes the ordinary way, which reads it again): the run checks
+// that before it reads any.
 bool compile_joined(const char* text, const char* value, const char* end, CompiledCommand& out) {
   const char* const content = value + 1;
   const char* const last = end - 1;  // the closing quote
@@ -271,8 +268,11 @@ bool compile_joined(const char* text, const char* value, const char* end, Compil
   t.from = static_cast<std::int32_t>(content - text);
   t.length = static_cast<std::int32_t>(last - content);
   std::int32_t first_reference = t.length;
-  if (!compile_pieces(text, content, last, t, first_reference, true) || first_reference == t.length) return false;
+  if (!compile_pieces(text, content, last, t, first_reference) || first_reference == t.length) return false;
   out.kind = CompiledCommand::Kind::AssignJoined;
+  out.reads_system = std::any_of(t.pieces.begin(), t.pieces.end(), [](const CompiledText::Piece& piece) {
+    return piece.reference && piece.item.op == Op::System;
+  });
   out.quote_at = static_cast<int>(value - text);
   out.written_blanks = static_cast<int>(std::count(content, last, ' '));
   return true;
@@ -292,7 +292,7 @@ bool compile_assignment(const char* text, const char* end, CompiledCommand& out)
   std::string name;
   const char* q = p;
   if (q < name_end && *q == '@') name += *q++;
-  while (q < name_end && (is_letter_or_digit(*q) || *q == '_')) name += *q++;
+  while (q < name_end && (is_letter_or_digit_in_name(*q) || *q == '_')) name += *q++;
   if (name.empty() || name == "@" || q != name_end || name.size() > NAME_LIMIT) return false;
   if (!plain(text, value)) return false;
   if (*value == '"' || *value == '\'') {
@@ -329,11 +329,10 @@ bool compile_assignment(const char* text, const char* end, CompiledCommand& out)
 // The text from p to end (inside a command starting at text) taken apart
 // into t's pieces as the argument frame's expansion reads it: stretches as
 // they stand, and references. False for what only that expansion reads (a
-// macro argument, an index, a row found by its beginning), and with
-// user_only for a system variable. first_reference is where the first
-// reference begins, from t.from; it stays when there is none.
-bool compile_pieces(const char* text, const char* p, const char* end, CompiledText& t, std::int32_t& first_reference,
-                    bool user_only) {
+// macro argument, an index, a row found by its beginning). first_reference
+// is where the first reference begins, from t.from; it stays when there is
+// none.
+bool compile_pieces(const char* text, const char* p, const char* end, CompiledText& t, std::int32_t& first_reference) {
   const auto stretch = [&](const char* from, const char* to) {
     const auto at = static_cast<std::int32_t>(from - text);
     if (!t.pieces.empty() && !t.pieces.back().reference && t.pieces.back().from + t.pieces.back().length == at)
@@ -360,7 +359,7 @@ bool compile_pieces(const char* text, const char* p, const char* end, CompiledTe
     const bool user = q < end && ((*q >= 'a' && *q <= 'z') || *q == '@');
     std::string name;
     if (q < end && *q == '@') name += *q++;
-    while (q < end && (is_letter_or_digit(*q) || (user && *q == '_'))) name += *q++;
+    while (q < end && (is_letter_or_digit_in_name(*q) || (user && *q == '_'))) name += *q++;
     if (name.empty() || name == "@") {
       // No reference: the byte stays, and the scan goes on after it.
       stretch(p, p + 1);
@@ -380,7 +379,7 @@ bool compile_pieces(const char* text, const char* p, const char* end, CompiledTe
         ++p;
         continue;
       }
-      if (row->name != name || user_only) return false;
+      if (row->name != name) return false;
       piece.item = {Op::System, static_cast<std::int32_t>(row - system_variables)};
     }
     first_reference = std::min(first_reference, static_cast<std::int32_t>(p - text) - t.from);
@@ -404,7 +403,7 @@ bool compile_call(const char* text, int length, CompiledCommand& out) {
   t.from = static_cast<std::int32_t>(p - text);
   t.length = static_cast<std::int32_t>(end - p);
   std::int32_t first_reference = t.length;
-  if (!compile_pieces(text, p, end, t, first_reference, false)) return false;
+  if (!compile_pieces(text, p, end, t, first_reference)) return false;
   out.hash = command_hash(std::string_view(text, static_cast<std::size_t>(length)));
   const std::string_view trimmed(text + t.from, static_cast<std::size_t>(t.length));
   out.row = find_builtin_command_by_prefix(out.hash, trimmed.substr(0, static_cast<std::size_t>(first_reference)),
@@ -417,72 +416,75 @@ bool compile_call(const char* text, int length, CompiledCommand& out) {
 }  // namespace
 
 namespace {
-// The bytes at a are b's: the short pieces of a command compared without a
-// call, eight bytes at a time.
-bool same_bytes(const char* a, std::string_view b) {
-  const char* p = b.data();
-  std::size_t n = b.size();
-  for (; n >= 8; n -= 8, a += 8, p += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, p, 8);
-    if (x != y) return false;
+// A command's short pieces copied and compared without a call: in words of
+// eight bytes (the last overlapping the one before), or of four or two.
+template <class Word>
+void copy_word(char* to, const char* from) {
+  Word w;
+  std::memcpy(&w, from, sizeof w);
+  std::memcpy(to, &w, sizeof w);
+}
+
+template <class Word>
+bool same_word(const char* a, const char* b) {
+  Word x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x == y;
+}
+
+char* put_bytes(char* to, std::string_view bytes) {
+  const char* from = bytes.data();
+  const std::size_t n = bytes.size();
+  if (n > 64) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) copy_word<std::uint64_t>(to + i, from + i);
+    copy_word<std::uint64_t>(to + n - 8, from + n - 8);
+  } else if (n >= 4) {
+    copy_word<std::uint32_t>(to, from);
+    copy_word<std::uint32_t>(to + n - 4, from + n - 4);
+  } else if (n >= 2) {
+    copy_word<std::uint16_t>(to, from);
+    copy_word<std::uint16_t>(to + n - 2, from + n - 2);
+  } else if (n == 1) {
+    *to = *from;
   }
-  for (; n > 0; --n)
-    if (*a++ != *p++) return false;
-  return true;
+  return to + n;
+}
+
+bool same_bytes(const char* a, const char* b, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (!same_word<std::uint64_t>(a + i, b + i)) return false;
+    return same_word<std::uint64_t>(a + n - 8, b + n - 8);
+  }
+  if (n >= 4) return same_word<std::uint32_t>(a, b) && same_word<std::uint32_t>(a + n - 4, b + n - 4);
+  if (n >= 2) return same_word<std::uint16_t>(a, b) && same_word<std::uint16_t>(a + n - 2, b + n - 2);
+  return n == 0 || *a == *b;
 }
 }  // namespace
 
-bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed,
-                          const KeptWords& kept, bool& same) {
+bool same_expanded_text(const std::string& kept, std::string_view now) {
+  return kept.size() == now.size() && same_bytes(kept.data(), now.data(), now.size());
+}
+
+int expand_compiled_text(const CompiledText& text, const char* command, char* expanded, bool& changed) {
   changed = false;
-  // Bytes are matched against the kept text as long as they agree with it;
-  // at the first that does not, the part matched goes into `out`.
-  bool matching = kept.valid;
-  std::size_t matched = 0;
-  const auto put = [&](std::string_view bytes) __attribute__((always_inline)) {
-    if (matching) {
-      if (kept.text.size() - matched >= bytes.size() && same_bytes(kept.text.data() + matched, bytes)) {
-        matched += bytes.size();
-        return;
-      }
-      out.append(kept.text, 0, matched);
-      matching = false;
-    }
-    out += bytes;
-  };
+  char* at = expanded;
+  NumberText digits;
   for (const CompiledText::Piece& piece : text.pieces) {
-    const std::string_view written(command + piece.from, static_cast<std::size_t>(piece.length));
-    if (!piece.reference) {
-      put(written);
-    } else if (piece.item.op == Op::Variable) {
-      const UserVariable* v = slot_variable(piece.item.value);
-      if (!v) {
-        put(written);
-      } else {
-        changed = true;
-        if (v->type == 'S') put(v->text);
-        else put(number_text(v->number).view());
-      }
-    } else {
-      changed = true;
-      SystemVariable& row = system_variables[piece.item.value];
-      if (row.type == 'S') {
-        read_system_variable(row);
-        put(row.text);
-      } else {
-        std::int32_t value = system_variable_number(row);
-        if (row.type == 'B' && piece.bang) value = 1 - value;
-        put(number_text(value).view());
-      }
+    std::string_view bytes(command + piece.from, static_cast<std::size_t>(piece.length));
+    if (piece.reference) {
+      bool read;
+      bytes = compiled_reference_text(piece, command, digits, read);
+      changed |= read;
     }
-    if ((matching ? matched : out.size()) >= static_cast<std::size_t>(EXPANDED_TEXT_LIMIT)) return false;
+    if (static_cast<std::size_t>(at - expanded) + bytes.size() >= static_cast<std::size_t>(EXPANDED_TEXT_LIMIT))
+      return -1;
+    at = put_bytes(at, bytes);
   }
-  same = matching && matched == kept.text.size();
-  // Without a reference read the frame takes the command's own text.
-  if (matching && changed) out.append(kept.text, 0, matched);
-  return true;
+  return static_cast<int>(at - expanded);
 }
 
 std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, const char* text, int length) {
@@ -517,6 +519,8 @@ std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, con
   return out;
 }
 
+void read_system_row(SystemVariable& row) { read_system_variable(row); }
+
 int evaluate_compiled_inner(const CompiledCondition& condition) { return evaluate_compiled(condition); }
 
 bool evaluate_compiled_items(const CompiledExpression& expression, std::int32_t& value) {
@@ -532,31 +536,6 @@ bool evaluate_compiled_items(const CompiledExpression& expression, std::int32_t&
   }
   value = stack[0];
   return true;
-}
-
-bool evaluate_compiled_value(const CompiledExpression& expression, std::int32_t& number, const std::string*& text) {
-  text = nullptr;
-  if (expression.shape == CompiledExpression::Shape::One) {
-    const CompiledExpression::Item& item = expression.first;
-    if (item.op == Op::Variable) {
-      const UserVariable* v = slot_variable(item.value);
-      if (!v) return false;
-      if (v->type == 'S') text = &v->text;
-      else number = v->number;
-      return true;
-    }
-    if (item.op == Op::System) {
-      SystemVariable& row = system_variables[item.value];
-      if (row.type != 'S') {
-        number = system_variable_number(row);
-        return true;
-      }
-      read_system_variable(row);
-      text = &row.text;
-      return true;
-    }
-  }
-  return evaluate_compiled(expression, number);
 }
 
 bool compile_bracket_commands = true;

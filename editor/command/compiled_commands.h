@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/command/argument_frame.h"
@@ -80,6 +81,7 @@ struct CompiledCommand {
   // run joined.
   int quote_at = 0;
   int written_blanks = 0;
+  bool reads_system = false;  // a system variable among the references
   mutable std::string joined;
   CompiledCondition condition;  // If
   // Call: a built-in command found once by its keyword (the row, and the
@@ -88,19 +90,20 @@ struct CompiledCommand {
   const char* keyword = nullptr;
   std::int32_t hash = 0;
   CompiledText text;
-  // The words of its text as last expanded.
-  mutable KeptWords words;
+  // Its own argument frame (made when it first runs), and whether it is
+  // in use: a built-in that runs the command again takes another.
+  mutable std::unique_ptr<ArgumentFrame> frame;
+  mutable bool frame_in_use = false;
 };
 
-// Appends the text of a Call with its references read, as the argument
-// frame's expansion writes it; `changed` tells whether a reference was
-// read. False once it reaches the expanded text's limit (what was read up
-// to there stays read). While the text comes out as kept.text, the text
-// the words were kept for, nothing is written: `same` then tells that it
-// is kept.text, which `out` gets only when a reference was read.
-bool expand_compiled_text(const CompiledText& text, const char* command, std::string& out, bool& changed,
-                          const KeptWords& kept, bool& same);
-
+// The text of a Call with its references read, as the argument frame's
+// expansion writes it, into `expanded` (EXPANDED_TEXT_LIMIT bytes): its
+// length, and whether a reference was read. -1 once it reaches the
+// expanded text's limit (what was read up to there stays read).
+int expand_compiled_text(const CompiledText& text, const char* command, char* expanded, bool& changed);
+// Whether an expanded text is the one a frame kept (compared without a
+// call: a command's text is short).
+bool same_expanded_text(const std::string& kept, std::string_view now);
 // The compiled form of a bracket command (the text between its brackets)
 // that the interpreter takes for an assignment, [if], [else] or [end]; null
 // when its text is not plain enough.
@@ -108,13 +111,47 @@ std::unique_ptr<CompiledCommand> compile_command(CompiledCommand::Kind kind, con
 
 // Evaluated inline, as a loop meets them on every pass.
 
-// A system variable's number as a reference to it reads it.
+// read_system_variable out of line, for the rows not bound to a number.
+void read_system_row(SystemVariable& row);
+
+// A system variable's number as a reference to it reads it. The rows a
+// loop reads most (%Len, %Found) are bound to their numbers: read inline,
+// without a call that a getter would need.
 inline std::int32_t system_variable_number(SystemVariable& row) {
-  read_system_variable(row);
+  if (!row.getter && !row.bound_text && row.bound_number) row.number = *row.bound_number;
+  else read_system_row(row);
   std::int32_t value = row.number;
   if (row.type == 'D') value = static_cast<std::int16_t>(value);
   if (row.shown_one_higher) value += 1;
   return value;
+}
+
+// The text a reference of a compiled text stands for, as the argument
+// frame's expansion writes it: a user variable's value, or the reference
+// as written when the variable does not exist (`read` false then); a
+// system variable's value, read now. A number's digits go into `digits`.
+inline std::string_view compiled_reference_text(const CompiledText::Piece& piece, const char* command,
+                                                NumberText& digits, bool& read) {
+  read = true;
+  if (piece.item.op == CompiledExpression::Op::Variable) {
+    const UserVariable* v = slot_variable(piece.item.value);
+    if (!v) {
+      read = false;
+      return {command + piece.from, static_cast<std::size_t>(piece.length)};
+    }
+    if (v->type == 'S') return v->text;
+    digits = number_text(v->number);
+    return digits.view();
+  }
+  SystemVariable& row = system_variables[piece.item.value];
+  if (row.type == 'S') {
+    read_system_variable(row);
+    return row.text;
+  }
+  std::int32_t value = system_variable_number(row);
+  if (row.type == 'B' && piece.bang) value = 1 - value;
+  digits = number_text(value);
+  return digits.view();
 }
 
 // An operand's value; false for a variable missing or holding text.
@@ -135,9 +172,6 @@ inline bool compiled_operand(const CompiledExpression::Item& item, std::int32_t&
   return true;
 }
 
-// The value an assignment gives: a number, or (a single variable holding
-// text) the text; false when it cannot be had here.
-bool evaluate_compiled_value(const CompiledExpression& expression, std::int32_t& number, const std::string*& text);
 
 // a op b in 32 bits, wrapping as the evaluator does; false for a division
 // by zero.
@@ -213,6 +247,34 @@ inline int evaluate_compiled(const CompiledCondition& condition) {
     }
   }
   return any;
+}
+
+// The value an assignment gives: a number, or (a single variable holding
+// text) the text; false when it cannot be had here.
+inline bool evaluate_compiled_value(const CompiledExpression& expression, std::int32_t& number,
+                                    const std::string*& text) {
+  text = nullptr;
+  if (expression.shape == CompiledExpression::Shape::One) {
+    const CompiledExpression::Item& item = expression.first;
+    if (item.op == CompiledExpression::Op::Variable) {
+      const UserVariable* v = slot_variable(item.value);
+      if (!v) return false;
+      if (v->type == 'S') text = &v->text;
+      else number = v->number;
+      return true;
+    }
+    if (item.op == CompiledExpression::Op::System) {
+      SystemVariable& row = system_variables[item.value];
+      if (row.type != 'S') {
+        number = system_variable_number(row);
+        return true;
+      }
+      read_system_variable(row);
+      text = &row.text;
+      return true;
+    }
+  }
+  return evaluate_compiled(expression, number);
 }
 
 // The compiled form of a bracket command (the text between its brackets)

@@ -358,20 +358,9 @@ int condition(const char* p, const char* end) {
 
 }  // namespace
 
-bool evaluate_expression_checked(const char* text, int length, std::int32_t& value) {
+bool evaluate_expression_text(const char* text, int length, std::int32_t& value) {
   expression_result_type = 0;
   expression_result_text.clear();
-  if (text && length > 0 && length <= 9) {
-    // Up to nine digits alone (a count, a column) are their value, as the
-    // evaluator would read them, without it.
-    std::int32_t n = 0;
-    int i = 0;
-    while (i < length && text[i] >= '0' && text[i] <= '9') n = n * 10 + (text[i++] - '0');
-    if (i == length) {
-      value = n;
-      return true;
-    }
-  }
   if (!text || length <= 0) {
     error_number = ERR_EXPRESSION_SYNTAX;
     value = EXPRESSION_ERROR;
@@ -384,11 +373,6 @@ bool evaluate_expression_checked(const char* text, int length, std::int32_t& val
   return true;
 }
 
-std::int32_t evaluate_expression(const char* text, int length) {
-  std::int32_t value;
-  evaluate_expression_checked(text, length, value);
-  return value;
-}
 
 int compare_condition_term(const char* text, int length) {
   if (!text || length <= 0) {

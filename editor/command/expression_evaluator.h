@@ -14,11 +14,34 @@ constexpr std::int32_t EXPRESSION_ERROR = 0x7FFFFFFF;
 extern int expression_result_type;
 extern std::string expression_result_text;
 
-// The integer value, or EXPRESSION_ERROR with error 21, 22 or 23 set.
-// Arithmetic wraps around at 32 bits and never traps.
-std::int32_t evaluate_expression(const char* text, int length);
-// As above, telling failure apart from a value that equals the error value.
-bool evaluate_expression_checked(const char* text, int length, std::int32_t& value);
+// The expression evaluated by the evaluator itself, as
+// evaluate_expression_checked does with a text that is not a plain number.
+bool evaluate_expression_text(const char* text, int length, std::int32_t& value);
+
+// The integer value, or EXPRESSION_ERROR with error 21, 22 or 23 set, and
+// false. Arithmetic wraps around at 32 bits and never traps. Inline: up to
+// nine digits alone (a count, a column) are their value, as the evaluator
+// would read them, without it.
+inline bool evaluate_expression_checked(const char* text, int length, std::int32_t& value) {
+  if (text && length > 0 && length <= 9) {
+    std::int32_t n = 0;
+    int i = 0;
+    while (i < length && text[i] >= '0' && text[i] <= '9') n = n * 10 + (text[i++] - '0');
+    if (i == length) {
+      expression_result_type = 0;
+      expression_result_text.clear();
+      value = n;
+      return true;
+    }
+  }
+  return evaluate_expression_text(text, length, value);
+}
+// As above, where the error value stands for a failure.
+inline std::int32_t evaluate_expression(const char* text, int length) {
+  std::int32_t value;
+  evaluate_expression_checked(text, length, value);
+  return value;
+}
 // 1 true, 0 false, -1 error (error_number set). An unknown variable makes
 // the condition false without an error.
 int evaluate_condition(const char* text, int length);

@@ -2,11 +2,14 @@
 #include "editor/command/interpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -304,7 +307,15 @@ int walk_macro_text(const char* text, int length, MacroSteps* steps) {
   const char* p = text;
   const char* const end = text + length;
   bool stopped = false;
-  std::unique_ptr<MacroSteps> made;
+  // Steps made here go with the walk; the command text noted from one of
+  // them (a joined assignment's) is taken first.
+  struct SettleFirst {
+    void operator()(MacroSteps* made) const {
+      settle_command_text();
+      delete made;
+    }
+  };
+  std::unique_ptr<MacroSteps, SettleFirst> made;
   const MacroStep* last = nullptr;  // the step before, when it was a kept one
   MacroStep scratch;
   while (p < end && *p != '\0') {
@@ -377,7 +388,7 @@ int walk_macro_text(const char* text, int length, MacroSteps* steps) {
         }
         p = restart;
         if (!steps) {
-          made = std::make_unique<MacroSteps>(text, length);
+          made.reset(new MacroSteps(text, length));
           steps = made.get();
           steps->read_up_to(static_cast<std::int32_t>(restart - text));
         }
@@ -448,12 +459,9 @@ namespace {
 // command's text, and %ArgvNo as its argument frame leaves it.
 void note_compiled_command(const CompiledCommand& c, const char* text) {
   if (c.kind == CompiledCommand::Kind::AssignJoined) {
-    // Its text as the argument frame expands it.
-    const auto quote_at = static_cast<std::size_t>(c.quote_at);
-    command_text.assign(text, quote_at + 1);
-    command_text += c.joined;
-    command_text += text[quote_at];
-    noted_text = nullptr;
+    // Its text as the argument frame expands it, which its run left whole.
+    noted_text = c.joined.data();
+    noted_length = c.joined.size();
   } else {
     noted_text = text;
     noted_length = static_cast<std::size_t>(c.text_length);
@@ -475,27 +483,55 @@ enum class Assigned { Nothing, Number, Text, Quoted };
 // (nothing assigned) where that run would read it otherwise: a quote, a
 // line feed or a NUL in a value ends the text early, a blank splits the
 // command into other words, and a long command is cut.
+// The bytes a joined value may hold only as the ordinary run would read
+// them otherwise: a blank, and what ends the text early.
+enum JoinedByte : std::uint8_t { Blank = 1, EndsText = 2, DoubleQuote = 4, SingleQuote = 8 };
+constexpr auto joined_bytes = [] {
+  std::array<std::uint8_t, 256> kinds{};
+  kinds[' '] = Blank;
+  kinds['\0'] = kinds['\n'] = EndsText;
+  kinds['"'] = DoubleQuote;
+  kinds['\''] = SingleQuote;
+  return kinds;
+}();
+
 bool assign_joined(const CompiledCommand& c, const char* command, UserVariable& target) {
-  std::string& value = c.joined;
-  value.clear();
-  for (const CompiledText::Piece& piece : c.text.pieces) {
-    const UserVariable* v = piece.reference ? slot_variable(piece.item.value) : nullptr;
-    if (!v) value.append(command + piece.from, static_cast<std::size_t>(piece.length));
-    else if (v->type == 'S') value += v->text;
-    else value += number_text(v->number).view();
+  if (c.reads_system) {
+    // A system variable read through a getter might give another value
+    // when the ordinary run reads it again: that run reads them all.
+    for (const CompiledText::Piece& piece : c.text.pieces)
+      if (piece.reference && piece.item.op == CompiledExpression::Op::System &&
+          system_variables[piece.item.value].getter)
+        return false;
   }
-  // The expanded command as long as a command's text may be (a longer one
-  // is cut, and is refused past the expansion's limit).
-  if (static_cast<std::size_t>(c.quote_at) + value.size() + 2 > static_cast<std::size_t>(COMMAND_TEXT_LIMIT))
-    return false;
+  // The whole command as the argument frame expands it: what stands before
+  // the quote, the value, the closing quote. The text noted from its last
+  // run is taken before it changes.
+  std::string& joined = c.joined;
+  if (noted_text == joined.data()) settle_command_text();
+  const auto head = static_cast<std::size_t>(c.quote_at) + 1;
+  if (joined.size() < head) joined.assign(command, head);
+  else joined.resize(head);
+  NumberText digits;
+  for (const CompiledText::Piece& piece : c.text.pieces) {
+    bool read;
+    if (!piece.reference) joined.append(command + piece.from, static_cast<std::size_t>(piece.length));
+    else joined += compiled_reference_text(piece, command, digits, read);
+  }
+  // As long as a command's text may be (a longer one is cut, and is
+  // refused past the expansion's limit).
+  if (joined.size() + 1 > static_cast<std::size_t>(COMMAND_TEXT_LIMIT)) return false;
   const char quote = command[c.quote_at];
+  const std::uint8_t stops = EndsText | (quote == '"' ? DoubleQuote : SingleQuote);
   int blanks = 0;
-  for (const char b : value) {
-    if (b == quote || b == '\0' || b == '\n') return false;
-    blanks += b == ' ';
+  for (std::size_t i = head; i < joined.size(); ++i) {
+    const std::uint8_t kind = joined_bytes[static_cast<unsigned char>(joined[i])];
+    if (kind & stops) return false;
+    blanks += kind & Blank;
   }
   if (blanks != c.written_blanks) return false;
-  set_variable_text(target, value);
+  joined += quote;
+  set_variable_text(target, std::string_view(joined).substr(head, joined.size() - head - 1));
   return true;
 }
 
@@ -850,18 +886,45 @@ int run_bracket_text(const char* text, int length) {
 }
 
 // A built-in command compiled once: run as run_bracket_text runs its text,
-// its references read by their slots and rows and its row known.
+// its references read by their slots and rows and its row known. It runs
+// in a frame of its own, which keeps its expanded text and words from one
+// pass to the next (a built-in that runs the command again meanwhile takes
+// another frame); while the text comes out the same, its words stand.
 int run_compiled_call(const CompiledCommand& c, const char* text, int length) {
   if (branch_skipped()) return 0;
-  ArgumentFrame* frame = take_argument_frame();
+  ArgumentFrame* frame = nullptr;
+  if (!c.frame_in_use) {
+    if (!c.frame) {
+      c.frame.reset(new (std::nothrow) ArgumentFrame);
+      if (c.frame) c.frame->kept_by_command = true;
+    }
+    frame = c.frame.get();
+  }
+  if (!frame) frame = take_argument_frame();
   if (!frame) return -1;
-  bool changed = false, same = false;
-  if (!expand_compiled_text(c.text, text, frame->copy, changed, c.words, same)) {
+  char expanded[EXPANDED_TEXT_LIMIT];
+  bool changed = false;
+  const int n = expand_compiled_text(c.text, text, expanded, changed);
+  if (n < 0) {
     refuse_argument_frame(frame);
     return -1;
   }
-  push_taken_argument_frame(frame, text + c.text.from, c.text.length, changed, &c.words, same);
-  return run_framed_command(text, length, frame, c.hash, BlockKeyword::None, c.row);
+  const std::string_view now(expanded, static_cast<std::size_t>(n));
+  if (frame->count > 0 && (changed ? frame->owns_copy && same_expanded_text(frame->copy, now) : !frame->owns_copy)) {
+    push_argument_frame_again(frame);
+  } else {
+    if (changed) {
+      // The text noted from the last pass is taken before it changes.
+      if (noted_text == frame->copy.data()) settle_command_text();
+      frame->copy.assign(now);
+    }
+    push_taken_argument_frame(frame, text + c.text.from, c.text.length, changed);
+  }
+  if (!frame->kept_by_command) return run_framed_command(text, length, frame, c.hash, BlockKeyword::None, c.row);
+  c.frame_in_use = true;
+  const int r = run_framed_command(text, length, frame, c.hash, BlockKeyword::None, c.row);
+  c.frame_in_use = false;
+  return r;
 }
 
 // The rest of a command's run once its frame is pushed (known_row, when not
@@ -872,11 +935,13 @@ int run_framed_command(const char* text, int length, ArgumentFrame* frame, std::
   // copy of its own (a handler may run other commands): the frame's
   // expanded copy, or a buffer kept for each depth of commands running
   // inside each other.
-  const CommandBuffer buffer;
   const bool own_copy = frame->owns_copy && frame->copy.size() <= static_cast<std::size_t>(COMMAND_TEXT_LIMIT);
-  if (!own_copy)
-    buffer.text().assign(frame->text, static_cast<std::size_t>(std::min(frame->text_length, COMMAND_TEXT_LIMIT)));
-  std::string& command = own_copy ? frame->copy : buffer.text();
+  std::optional<CommandBuffer> buffer;
+  if (!own_copy) {
+    buffer.emplace();
+    buffer->text().assign(frame->text, static_cast<std::size_t>(std::min(frame->text_length, COMMAND_TEXT_LIMIT)));
+  }
+  std::string& command = own_copy ? frame->copy : buffer->text();
   // Noted, not copied: the text moves into command_text when the command
   // ends, unless another command's text replaced it meanwhile.
   noted_text = command.data();
@@ -928,7 +993,9 @@ int run_framed_command(const char* text, int length, ArgumentFrame* frame, std::
     // A command the user typed is reported on the message line instead.
     if (!is_typed_by_user(text) && show_error_prompt(shown.c_str(), text) == 0 && error_number == 0) result = 0;
   }
-  if (noted_text == command.data()) {
+  // A compiled command's own frame keeps its text for the next pass: the
+  // text stays noted there until it is asked for or changes.
+  if (noted_text == command.data() && !(own_copy && frame->kept_by_command)) {
     command_text.swap(command);
     noted_text = nullptr;
   }

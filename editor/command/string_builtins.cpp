@@ -1,6 +1,7 @@
 #include "editor/command/string_builtins.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "editor/command/expression_evaluator.h"
 #include "editor/command/input_events.h"
 #include "editor/command/key_table.h"
+#include "editor/command/variables.h"
 #include "editor/core/messages.h"
 #include "editor/core/set_options.h"
 #include "editor/core/system_variables.h"
@@ -30,10 +32,10 @@ std::string_view word_text(int n) {
   const ArgumentFrame* f = current_arguments;
   if (!f || n < 1 || n >= f->count || n >= ARGUMENT_REST || !f->words[n] || f->lengths[n] <= 0) return {};
   std::string_view w(f->words[n], static_cast<std::size_t>(f->lengths[n]));
-  bool begins = false, ends = false;
-  argument_quote_flags(n, begins, ends);
-  if (begins) w.remove_prefix(1);
+  const bool ends = w.back() == '"' || w.back() == '\'';
+  if (w.front() == '"' || w.front() == '\'') w.remove_prefix(1);
   if (ends && !w.empty()) w.remove_suffix(1);
+  if (w.size() <= static_cast<std::size_t>(STRING_RESULT_LIMIT)) return w;
   return w.substr(0, big5::safe_cut(w, STRING_RESULT_LIMIT));
 }
 
@@ -47,13 +49,14 @@ char keyword_letter(int index) {
 
 // The bytes [start, start + count) of text with a Big5 character cut at
 // either edge left out, so %String never holds half a character.
-std::string whole_characters(std::string_view text, std::size_t start, std::size_t count) {
+void assign_whole_characters(std::string& out, std::string_view text, std::size_t start, std::size_t count) {
   std::size_t end = std::min(text.size(), start + count);
-  if (start >= end) return {};
-  if (big5::is_trail_position(text, start)) ++start;
-  if (end < text.size() && big5::is_trail_position(text, end)) --end;
-  if (start >= end) return {};
-  return std::string(text.substr(start, end - start));
+  if (start < end && !ascii_only(text.data(), end)) {
+    if (big5::is_trail_position(text, start)) ++start;
+    if (end < text.size() && big5::is_trail_position(text, end)) --end;
+  }
+  if (start >= end) out.clear();
+  else replace_text(out, text.substr(start, end - start));
 }
 
 int hex_value(char c) {
@@ -155,7 +158,7 @@ int cmd_strleft(const char*, int) {
     start = kind == 'R' ? len - count : 0;
   }
   count = std::min<long long>(count, STRING_RESULT_LIMIT);
-  out = whole_characters(text, static_cast<std::size_t>(start), static_cast<std::size_t>(count));
+  assign_whole_characters(out, text, static_cast<std::size_t>(start), static_cast<std::size_t>(count));
   return 0;
 }
 

@@ -15,11 +15,6 @@ UserVariable* user_variables = nullptr;
 std::vector<UserVariable*> user_variable_slots;
 VariableRef variable_ref;
 
-bool is_letter_or_digit_in_name(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return u < 0x80 && std::isalnum(u);
-}
-
 const char* variable_index_end(const char* p, const char* end) {
   int depth = 0;
   for (; p < end && *p; ++p) {

@@ -2,6 +2,7 @@
 // % references: macro arguments (%0-%9, %*), user variables and system
 // variables, their resolution and assignment.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,11 @@ const VariableRef* lookup_variable(const char* text);
 // Evaluates the expression of an index ("%a[%i+1]"). The expression
 // evaluator reads variables in turn, so it provides this itself.
 extern bool (*evaluate_index_hook)(const char* text, int length, std::int32_t& value);
-// The bytes of a user variable's name besides "_": ASCII letters and digits.
-bool is_letter_or_digit_in_name(char c);
+// The bytes of a user variable's name besides "_": ASCII letters and digits
+// (whatever the locale, as the compiled commands read names).
+inline bool is_letter_or_digit_in_name(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 // The matching "]" of an index opened at p, or null.
 const char* variable_index_end(const char* p, const char* end);
 // The longest name an index may rebuild ("a[12][3]").
@@ -84,9 +88,21 @@ void set_user_variable_number(const std::string& name, std::int32_t value);
 // Set once a variable other than a global ("@...") was set, until the
 // local variables are freed.
 extern bool locals_flag;
+// to = text, without the general path of std::string's assign (which
+// allows for any overlap) when text lies outside it: a loop sets short
+// texts on every pass.
+inline void replace_text(std::string& to, std::string_view text) {
+  const std::less<const char*> before;
+  if (before(text.data(), to.data()) || !before(text.data(), to.data() + to.capacity() + 1)) {
+    to.clear();
+    to.append(text);
+  } else {
+    to.assign(text);
+  }
+}
 inline void set_variable_text(UserVariable& v, std::string_view text) {
   v.type = 'S';
-  v.text.assign(text);
+  replace_text(v.text, text);
   v.number = 0;
   if (v.name[0] != '@') locals_flag = true;
 }

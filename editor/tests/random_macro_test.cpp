@@ -143,7 +143,7 @@ TEST_F(CompiledCommands, GiveWhatTheOrdinaryRunGives) {
     // variable, text after the quote, and values holding a quote or a blank.
     "[%t=\"%s%w\"]", "[%t=\"%t%w\"]", "[%u='<%t>%a']", "[%t=\"%nothing%w\"]", "[%t=\"%s %w\"]",
     "[%t=\"\xA4\x40%w\xA4\"]", "[%t=\"%String%w\"]", "[%t=\"%w\"x]", "[%t= \"!%w%a\"]", "[%w='a\"b']",
-    "[%w='x y']", "[%s='\xA4\x40\xA5']"};
+    "[%w='x y']", "[%s='\xA4\x40\xA5']", "[%u='%String']", "[%t='!%Found%Len%String']", "[%t=\"%Line %t\"]"};
   std::mt19937 rng(4242);
   for (int round = 0; round < 200; ++round) {
     // A loop gone round at the start makes the macro's own commands run
@@ -216,6 +216,20 @@ TEST_F(CompiledCommands, LoopsOfCompiledCommandsGiveWhatTheOrdinaryRunGives) {
      "[if %a == 150][%w='c d'][end][if %a == 200][%w='wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww']"
      "[%w=\"%w%w\"][%w=\"%w%w\"][end]"
      "[strlen %t][%b=%b+%Len][end][strlen %u]"),
+    // Texts joined from system variables: %String as the built-ins leave
+    // it, until it holds a quote, a blank or half a Big5 character; a
+    // number, a flag read as its opposite, a row read through a getter.
+    ("[%t='abcdefghij'][repeat 300][%a=%a+1][if %a == 100][%t='ab\"cd ef'][end]"
+     "[if %a == 200][%t='a\xA4\x40\xA4\x40\xA4'][end][strmiddle %t 2 6][%u='%String'][strlen %u][%b=%b+%Len]"
+     "[strstr %t fgh][%b=%b+%Found][%w=\"%Len-!%Found-%String\"][%v='%Line%u'][end]"),
+    // A joined text doubled on every pass until the command is too long,
+    // and one that is the last command of the macro.
+    "[%t='x'][repeat 14][%t=\"%t%t\"][end]",
+    "[%s='ab'][%w='c'][%t=''][repeat 3][%a=%a+1][end][%t=\"%s%w\"]",
+    // A built-in that runs again while it runs, through the macro run
+    // when a character is typed, with another text.
+    ("[e .cc][line 1][def kk=[put %w]][def OnType=[if %d < 1][%d=%d+1][%w='xyz'][kk][end]][%w='ab'][%d=0][kk]"
+     "[%w='ab'][kk]"),
     // A block left open at the end, and an [else] outside any [if].
     "[repeat 300][%a=%a+1][end][if %a > 0]",
     "[repeat 3][%a=%a+1][end][else]",
