@@ -142,11 +142,25 @@ TEST_F(MailHandoff, SendStartsTheMailProgramUnattendedAndReportsItsFailure) {
   EXPECT_EQ(run("[mail /to=ann@ex.org /send]"), 0);
   EXPECT_EQ(args(), (std::vector<std::string>{main_ini_path(), "/SEND"}));
   EXPECT_EQ(command_results.error, 0);
-  fake_postrel("1");
-  EXPECT_EQ(run("[mail /to=ann@ex.org /send]"), 0);
-  EXPECT_EQ(command_results.error, 1);
-  ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_NE(host.boxes[0].find("1"), std::string::npos);
+  // A message that did not go, and one that went though the mail program
+  // could not clear its hand-over (it records the message as sent): each
+  // fails the command, and only the second says the mail went.
+  const struct {
+    const char* code;
+    const char* said;
+    bool went;
+  } ends[] = {{"1", "郵件沒有寄出（郵件程式結束碼 1）", false},
+              {"3", "郵件已寄出，但郵件程式無法清除交接檔案", true}};
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.code);
+    host.boxes.clear();
+    fake_postrel(end.code);
+    EXPECT_EQ(run("[mail /to=ann@ex.org /send]"), 0);
+    EXPECT_EQ(command_results.error, 1);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].find(b5(end.said)), std::string::npos) << host.boxes[0];
+    EXPECT_EQ(host.boxes[0].find(b5("郵件沒有寄出")) == std::string::npos, end.went) << host.boxes[0];
+  }
 }
 
 TEST_F(MailHandoff, AttachmentsNamedByTheDocumentAreNotSentUnasked) {
