@@ -91,7 +91,9 @@ TEST_F(FailedWrites, EveryWriteOntoEveryFailingTargetFailsTheRunAndSaysWhere) {
     const Ended& r = ran[i];
     SCOPED_TRACE(runs[i].label + "\nmacro: " + runs[i].macro + "\nsaid:\n" + r.err + "\nprinted:\n" + r.out);
     EXPECT_EQ(r.status, 1);
-    if (c.mode == Mode::Headless) EXPECT_TRUE(r.error_set()) << "%Error is not set";
+    if (c.mode == Mode::Headless) {
+      EXPECT_TRUE(r.error_set()) << "%Error is not set";
+    }
     EXPECT_NE(r.err.find(c.path.string()), std::string::npos) << "the target is not named";
     EXPECT_TRUE(systems_->untouched(c.target, c.path));
     EXPECT_EQ(file_bytes(runs[i].dir / "src.txt"), kText);
