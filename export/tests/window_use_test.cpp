@@ -244,14 +244,29 @@ TEST_F(WindowUse, ClosingDuringAnExportAsksAndKeepsTheOldFile) {
   ASSERT_NE(export_action, nullptr);
 
   QStringList dialog_folders, questions;
+  qsizetype dialog_count = 0;
+  int ticks_in_dialog = 0;
+  QStringList chosen;  // what each file dialog was accepted with
   bool closing = false;
   QTimer user;
   user.setInterval(20);
   QObject::connect(&user, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      dialog_folders << dialog->directory().absolutePath();
-      dialog->selectFile(QString::fromStdString(out.string()));
+      const QString wanted = QString::fromStdString(out.string());
+      // The dialog fills in its offered name as its folder loads, which may
+      // come after a name chosen at once: it is accepted only once it
+      // holds the name chosen, on a later tick.
+      if (dialog_folders.size() == dialog_count) dialog_folders << dialog->directory().absolutePath();
+      if (dialog->selectedFiles() != QStringList{wanted} && ++ticks_in_dialog < 100) {
+        // Typed into the name box, as the user would.
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(wanted);
+        dialog->selectFile(wanted);
+        return;
+      }
+      chosen << dialog->selectedFiles().join(";");
+      ticks_in_dialog = 0;
+      ++dialog_count;
       // Outside this tick: the box it may ask comes up in a loop of its own.
       QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -277,6 +292,7 @@ TEST_F(WindowUse, ClosingDuringAnExportAsksAndKeepsTheOldFile) {
   user.stop();
 
   EXPECT_TRUE(closing);
+  EXPECT_EQ(chosen, (QStringList{QString::fromStdString(out.string()), QString::fromStdString(out.string())}));
   ASSERT_EQ(questions.size(), 2) << questions.join("\n").toStdString();  // replace?, then stop?
   EXPECT_TRUE(questions[1].contains(QString::fromUtf8("正在匯出到"))) << questions[1].toStdString();
   EXPECT_TRUE(questions[1].contains(QString::fromStdString(out.string()))) << questions[1].toStdString();
