@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +37,17 @@ std::string Place(const std::string& data_ini) {
   std::error_code ec;
   const fs::path full = fs::weakly_canonical(fs::absolute(platform::profile_path(data_ini), ec), ec);
   return ContentDigest(full.string()).substr(0, 16);
+}
+
+// Whether a name is a record of the hand-over at place: the place, then
+// a digest (64 hex digits) and nothing else, as RecordHandoverDone names
+// them; whatever else lies in the folder is never taken for one.
+bool IsRecordOf(const std::string& place, const char* name) {
+  const std::size_t length = std::strlen(name);
+  if (length != place.size() + 64 || std::strncmp(name, place.c_str(), place.size()) != 0) return false;
+  for (const char* c = name + place.size(); *c; ++c)
+    if (!std::isxdigit(static_cast<unsigned char>(*c))) return false;
+  return true;
 }
 
 // The folder as one of the user's alone, open by its descriptor (made
@@ -123,7 +135,7 @@ std::optional<DoneRecord> FindHandoverDone(const std::string& data_ini, const st
     while (entries) {
       const dirent* entry = ::readdir(entries);
       if (!entry) break;
-      if (std::strncmp(entry->d_name, place.c_str(), place.size()) == 0) names.emplace_back(entry->d_name);
+      if (IsRecordOf(place, entry->d_name)) names.emplace_back(entry->d_name);
     }
     if (entries) ::closedir(entries);
     for (const std::string& name : names) {

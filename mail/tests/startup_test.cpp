@@ -82,10 +82,20 @@ TEST_F(HandoverFiles, ARecordOfASentHandoverHoldsForWhatItHeldAlone) {
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->file, record);
   EXPECT_EQ(found->what, "sent");
+  // Beside it: another hand-over's record, and a file named like a record
+  // that is none; neither goes with this hand-over's old record.
+  const std::string other_ini = tmp.path + "/other.ini";
+  platform::write_profile_string("postrel", "subject", "another", other_ini);
+  const std::string other = RecordHandoverDone(other_ini, ReadHandover(other_ini, true).digest, "sent");
+  ASSERT_FALSE(other.empty());
+  const std::string lookalike = record + ".keep";
+  WriteFile(lookalike, "not a record");
   // A list's bytes changed: another message.
   WriteFile(to, "b@x.org\r\n");
   EXPECT_FALSE(FindHandoverDone(ini, ReadHandover(ini, true).digest).has_value());
   EXPECT_FALSE(fs::exists(record));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(lookalike));
   unsetenv("SCRIVANE_HOME");
 }
 
