@@ -21,13 +21,18 @@ struct Unanswered {
   std::string said;
 };
 
+// Where the service is looked for: "host:port", or the local socket's path.
+inline std::string where() {
+  const char* server = cupsServer();
+  std::string where = server ? server : "";
+  if (where.empty() || where.front() != '/') where += ":" + std::to_string(ippPort());
+  return where;
+}
+
 // None when the service answers as a print service.
 inline std::optional<Unanswered> unanswered() {
-  const char* server = cupsServer();
-  const int port = ippPort();
-  std::string where = server ? server : "";
-  if (where.empty() || where.front() != '/') where += ":" + std::to_string(port);
-  http_t* http = httpConnect2(server, port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+  const std::string where = print_service::where();
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
   if (!http) return Unanswered{where, {}};
   // A listener that never answers is given up after a few seconds.
   httpSetTimeout(http, 5.0, nullptr, nullptr);

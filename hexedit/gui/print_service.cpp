@@ -10,12 +10,7 @@ namespace octrune {
 
 namespace {
 
-QString Where() {
-  const char* server = cupsServer();
-  std::string where = server ? server : "";
-  if (where.empty() || where.front() != '/') where += ":" + std::to_string(ippPort());
-  return QString::fromStdString(where);
-}
+QString Where() { return QString::fromStdString(print_service::where()); }
 
 bool Failed() { return cupsLastError() > IPP_STATUS_OK_CONFLICTING; }
 
